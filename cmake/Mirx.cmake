@@ -1,0 +1,88 @@
+# Helpers every folder's CMakeLists.txt uses, so that a folder declares only its name and deps.
+#
+#   mirx_library([NAME n] [SHARED] [NOT_IN_APP] [DEPS a b] [PRIVATE_DEPS c] [EXCLUDE x.cpp])
+#     One library from the folder's *.cpp and *.h (tests, fuzzers and main.cpp left out).
+#     NAME defaults to mirx_<folder path with _>, e.g. mirx_platform_foundation.
+#     Links into Mirx6 unless NOT_IN_APP.
+#   mirx_tests([DEPS a b])
+#     *_test.cpp (label unit), *_gltest.cpp (label gl) and *_audiotest.cpp (label audio), beside
+#     the code or in tests/, become one test program per label linked to the folder's library.
+#     A test that needs GL or audio gets a Qt GUI application from the shared test main.
+
+function(mirx_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+function(mirx_folder_target_name out)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" n "${rel}")
+  string(REPLACE "-" "_" n "${n}")
+  set(${out} "mirx_${n}" PARENT_SCOPE)
+endfunction()
+
+function(mirx_library)
+  cmake_parse_arguments(A "SHARED;NOT_IN_APP" "NAME" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
+  if(NOT A_NAME)
+    mirx_folder_target_name(A_NAME)
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER srcs EXCLUDE REGEX "_(test|gltest|audiotest|fuzz)\\.cpp$")
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  foreach(x IN LISTS A_EXCLUDE)
+    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${x})
+  endforeach()
+  if(A_SHARED)
+    add_library(${A_NAME} SHARED ${srcs})
+    set_target_properties(${A_NAME} PROPERTIES CXX_VISIBILITY_PRESET default)
+  else()
+    add_library(${A_NAME} STATIC ${srcs})
+  endif()
+  target_include_directories(${A_NAME} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(${A_NAME} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  mirx_warnings(${A_NAME})
+  if(NOT A_NOT_IN_APP)
+    set_property(GLOBAL APPEND PROPERTY MIRX_APP_LIBS ${A_NAME})
+  endif()
+  set(MIRX_FOLDER_LIB ${A_NAME} PARENT_SCOPE)
+endfunction()
+
+function(mirx_tests)
+  if(NOT MIRX_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "LIB" "DEPS" ${ARGN})
+  if(NOT A_LIB)
+    set(A_LIB ${MIRX_FOLDER_LIB})
+  endif()
+  foreach(label unit gl audio)
+    if(label STREQUAL "unit")
+      set(suffix test)
+    else()
+      set(suffix ${label}test)
+    endif()
+    file(GLOB tsrcs CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/*_${suffix}.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_${suffix}.cpp)
+    if(NOT tsrcs)
+      continue()
+    endif()
+    set(exe ${A_LIB}_${label}_tests)
+    add_executable(${exe} ${tsrcs})
+    if(label STREQUAL "unit")
+      target_link_libraries(${exe} PRIVATE mirx_testmain_core)
+    else()
+      target_link_libraries(${exe} PRIVATE mirx_testmain_gui)
+    endif()
+    target_link_libraries(${exe} PRIVATE ${A_LIB} ${A_DEPS} GTest::gtest GTest::gmock)
+    target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_compile_definitions(${exe} PRIVATE MIRX_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+    mirx_warnings(${exe})
+    set(env "MIRX_NETWORK=loopback")
+    if(NOT label STREQUAL "unit")
+      list(APPEND env "QT_QPA_PLATFORM=xcb")
+    endif()
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 30
+      PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT 120)
+  endforeach()
+endfunction()

@@ -1,0 +1,48 @@
+// main() for the test programs. Each run gets its own config, support and cache folders so that
+// no test reads a developer's settings or another test's leftovers.
+#include <QTemporaryDir>
+#include <QtGlobal>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#ifdef MIRX_TEST_GUI
+#include <QGuiApplication>
+using TestApp = QGuiApplication;
+#else
+#include <QCoreApplication>
+using TestApp = QCoreApplication;
+#endif
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    qputenv("MIRX_NETWORK", qgetenv("MIRX_NETWORK").isEmpty() ? QByteArray("loopback") : qgetenv("MIRX_NETWORK"));
+
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        std::fprintf(stderr, "test main: cannot make a temporary folder\n");
+        return 2;
+    }
+    const QByteArray root = scratch.path().toLocal8Bit();
+    for (const char* name : {"MIRX_CONFIG_DIR", "MIRX_SUPPORT_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                             "XDG_CACHE_HOME"}) {
+        if (qgetenv(name).isEmpty())
+            qputenv(name, root + "/" + name);
+    }
+
+#ifdef MIRX_TEST_GUI
+    // Listing tests needs no display; running them does, and says so plainly.
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || qstrcmp(argv[i], "--gtest_list_tests") == 0;
+    if (!listing && qgetenv("DISPLAY").isEmpty() && qgetenv("QT_QPA_PLATFORM") != "offscreen") {
+        std::fprintf(stderr, "this test needs an X server: set DISPLAY (scripts/test starts Xvfb)\n");
+        return 2;
+    }
+    if (listing)
+        return RUN_ALL_TESTS();
+#endif
+    TestApp app(argc, argv);
+    return RUN_ALL_TESTS();
+}
