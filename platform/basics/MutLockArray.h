@@ -1,99 +1,204 @@
 #pragma once
 // An array guarded by its own reader/writer lock. Explicit locking (rdlock / wrlock / unlock, then
 // array() while locked) for loops; self-locking lock* operations for single steps. "IdenticalPtr"
-// operations compare by identity (the pointer), not by equality. Call out to other objects only on
-// a copy (lockCreateArrayCopy), never while holding the lock.
+// operations compare by identity (the pointer), not by equality; a null pointer is never found.
+// Call out to other objects only on a copy (lockCreateArrayCopy), never while holding the lock,
+// except through lockBruteForceMakeObjectsPerform, which exists to do exactly that.
+// Elements that the self-locking removals drop are released after the lock is let go, so an
+// element whose destructor touches this array cannot deadlock on it.
 // Any thread. Lock kind: std::shared_mutex (not recursive: never lock twice on one thread).
+#include "platform/basics/MutLockSupport.h"
+
 #include <QList>
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
-#include <type_traits>
-
-namespace mirx_detail {
-template <class T> const void* identityOf(const T& v)
-{
-    if constexpr (std::is_pointer_v<T>)
-        return static_cast<const void*>(v);
-    else
-        return static_cast<const void*>(v.get());   // shared_ptr, unique_ptr, QPointer-like
-}
-} // namespace mirx_detail
 
 template <class T>
 class MutLockArray {
 public:
     static constexpr qsizetype NotFound = -1;
 
-    MutLockArray() = default;
-    explicit MutLockArray(QList<T> initial) : array_(std::move(initial)) {}
+    MutLockArray() { array_.reserve(1); }
+    explicit MutLockArray(const QList<T>& initial) : array_(mirx_detail::privateCopy(initial)) {}
     MutLockArray(const MutLockArray&) = delete;
     MutLockArray& operator=(const MutLockArray&) = delete;
 
-    // Explicit locking.
-    void rdlock() const { lock_.lock_shared(); }
-    void wrlock() const { lock_.lock(); writer_ = true; }
+    // Explicit locking. One unlock() for either kind, as the callers are written.
+    void rdlock() const { lock_.rdlock(); }
+    bool tryRdlock() const { return lock_.tryRdlock(); }
+    void wrlock() const { lock_.wrlock(); }
+    bool tryWrlock() const { return lock_.tryWrlock(); }
     void unlock() const
     {
-        // One unlock() for either kind, as the callers are written.
-        if (writer_) { writer_ = false; lock_.unlock(); }
-        else { lock_.unlock_shared(); }
+        if (lock_.heldAsWriter())
+            mirx_detail::keepPrivate(array_);
+        lock_.unlock();
     }
-    // The contents; touch only while holding the lock.
+    // The contents; touch only while holding the lock (the write lock to change them).
     QList<T>& array() { return array_; }
     const QList<T>& array() const { return array_; }
 
     // Under the caller's lock.
     qsizetype count() const { return array_.size(); }
+    T objectAtIndex(qsizetype i) const { return (i >= 0 && i < array_.size()) ? array_.at(i) : T{}; }
+    T lastObject() const { return array_.isEmpty() ? T{} : array_.last(); }
     void addObject(const T& v) { array_.append(v); }
     void insertObject(const T& v, qsizetype index) { array_.insert(std::clamp<qsizetype>(index, 0, array_.size()), v); }
     void removeObjectAtIndex(qsizetype i) { if (i >= 0 && i < array_.size()) array_.removeAt(i); }
     void removeAllObjects() { array_.clear(); }
-    qsizetype indexOfIdenticalPtr(const void* p) const
+    template <class P> qsizetype indexOfIdenticalPtr(const P& p) const
     {
+        const void* id = mirx_detail::identityOf(p);
+        if (!id)
+            return NotFound;
         for (qsizetype i = 0; i < array_.size(); ++i)
-            if (mirx_detail::identityOf(array_[i]) == p) return i;
+            if (mirx_detail::identityOf(array_.at(i)) == id)
+                return i;
         return NotFound;
     }
-    void removeIdenticalPtr(const void* p) { removeObjectAtIndex(indexOfIdenticalPtr(p)); }
+    template <class P> bool containsIdenticalPtr(const P& p) const { return indexOfIdenticalPtr(p) != NotFound; }
+    // True when an element was removed.
+    template <class P> bool removeIdenticalPtr(const P& p)
+    {
+        const qsizetype i = indexOfIdenticalPtr(p);
+        if (i == NotFound)
+            return false;
+        array_.removeAt(i);
+        return true;
+    }
 
     // Self-locking.
-    void lockAddObject(const T& v) { std::unique_lock g(lock_); array_.append(v); }
-    void lockInsertObject(const T& v, qsizetype index) { std::unique_lock g(lock_); insertObject(v, index); }
-    void lockRemoveObjectAtIndex(qsizetype i) { std::unique_lock g(lock_); removeObjectAtIndex(i); }
-    void lockRemoveIdenticalPtr(const void* p) { std::unique_lock g(lock_); removeIdenticalPtr(p); }
-    template <class P> void lockRemoveIdenticalPtr(const P& p) { lockRemoveIdenticalPtr(mirx_detail::identityOf(p)); }
-    qsizetype lockIndexOfIdenticalPtr(const void* p) const { std::shared_lock g(lock_); return indexOfIdenticalPtr(p); }
-    template <class P> qsizetype lockIndexOfIdenticalPtr(const P& p) const { return lockIndexOfIdenticalPtr(mirx_detail::identityOf(p)); }
-    bool lockContainsIdenticalPtr(const void* p) const { return lockIndexOfIdenticalPtr(p) != NotFound; }
-    template <class P> bool lockContainsIdenticalPtr(const P& p) const { return lockContainsIdenticalPtr(mirx_detail::identityOf(p)); }
-    void lockRemoveAllObjects() { std::unique_lock g(lock_); array_.clear(); }
-    void lockReplaceWithObjectsFromArray(QList<T> objects) { std::unique_lock g(lock_); array_ = std::move(objects); }
+    void lockAddObject(const T& v)
+    {
+        Write w(*this);
+        array_.append(v);
+    }
+    void lockAddObjectsFromArray(const QList<T>& objects)
+    {
+        Write w(*this);
+        for (const T& v : objects)
+            array_.append(v);
+    }
+    void lockInsertObject(const T& v, qsizetype index)
+    {
+        Write w(*this);
+        insertObject(v, index);
+    }
+    void lockRemoveObjectAtIndex(qsizetype i)
+    {
+        T dropped{};
+        Write w(*this);
+        if (i >= 0 && i < array_.size())
+            dropped = array_.takeAt(i);
+    }
+    // Indexes outside the array are skipped; duplicates count once.
+    void lockRemoveObjectsAtIndexes(QList<qsizetype> indexes)
+    {
+        std::sort(indexes.begin(), indexes.end(), std::greater<>());
+        indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+        QList<T> dropped;
+        Write w(*this);
+        for (qsizetype i : indexes)
+            if (i >= 0 && i < array_.size())
+                dropped.append(array_.takeAt(i));
+    }
+    template <class P> bool lockRemoveIdenticalPtr(const P& p)
+    {
+        T dropped{};
+        Write w(*this);
+        const qsizetype i = indexOfIdenticalPtr(p);
+        if (i == NotFound)
+            return false;
+        dropped = array_.takeAt(i);
+        return true;
+    }
+    template <class P> qsizetype lockIndexOfIdenticalPtr(const P& p) const
+    {
+        std::shared_lock g(lock_.native());
+        return indexOfIdenticalPtr(p);
+    }
+    template <class P> bool lockContainsIdenticalPtr(const P& p) const { return lockIndexOfIdenticalPtr(p) != NotFound; }
+    // By equality (operator==), unlike the IdenticalPtr forms.
+    qsizetype lockIndexOfObject(const T& v) const
+    {
+        std::shared_lock g(lock_.native());
+        return array_.indexOf(v);
+    }
+    bool lockContainsObject(const T& v) const { return lockIndexOfObject(v) != NotFound; }
+    void lockRemoveAllObjects()
+    {
+        QList<T> dropped;
+        Write w(*this);
+        dropped.swap(array_);
+    }
+    void lockReplaceWithObjectsFromArray(const QList<T>& objects)
+    {
+        QList<T> dropped = mirx_detail::privateCopy(objects);
+        Write w(*this);
+        dropped.swap(array_);
+    }
     // A default T (null) when out of range.
     T lockObjectAtIndex(qsizetype i) const
     {
-        std::shared_lock g(lock_);
-        return (i >= 0 && i < array_.size()) ? array_[i] : T{};
+        std::shared_lock g(lock_.native());
+        return objectAtIndex(i);
     }
-    T lockLastObject() const { std::shared_lock g(lock_); return array_.isEmpty() ? T{} : array_.last(); }
-    qsizetype lockCount() const { std::shared_lock g(lock_); return array_.size(); }
-    // Stable sort by a "less than" comparison.
+    T lockLastObject() const
+    {
+        std::shared_lock g(lock_.native());
+        return lastObject();
+    }
+    qsizetype lockCount() const
+    {
+        std::shared_lock g(lock_.native());
+        return array_.size();
+    }
+    // Stable sort by a "less than" comparison, which must not touch this array.
     void lockSortUsing(const std::function<bool(const T&, const T&)>& less)
     {
-        std::unique_lock g(lock_);
+        if (!less)
+            return;
+        Write w(*this);
         std::stable_sort(array_.begin(), array_.end(), less);
     }
     // Calls fn on each element of a copy, outside the lock.
     void lockMakeObjectsPerform(const std::function<void(const T&)>& fn) const
     {
+        if (!fn)
+            return;
         const QList<T> copy = lockCreateArrayCopy();
-        for (const T& v : copy) fn(v);
+        for (const T& v : copy)
+            fn(v);
     }
-    QList<T> lockCreateArrayCopy() const { std::shared_lock g(lock_); return array_; }
+    // Calls fn on each element while holding the read lock, so that no element is removed
+    // (and released) during the call. fn may read this array but must not change it.
+    void lockBruteForceMakeObjectsPerform(const std::function<void(const T&)>& fn) const
+    {
+        if (!fn)
+            return;
+        std::shared_lock g(lock_.native());
+        for (const T& v : array_)
+            fn(v);
+    }
+    // A plain array of its own, to be used without the lock.
+    QList<T> lockCreateArrayCopy() const
+    {
+        std::shared_lock g(lock_.native());
+        return mirx_detail::privateCopy(array_);
+    }
 
 private:
-    mutable std::shared_mutex lock_;
-    mutable bool writer_ = false;    // set only while the write lock is held
-    QList<T> array_;
+    struct Write {
+        explicit Write(MutLockArray& a) : a_(a) { a_.wrlock(); }
+        ~Write() { a_.unlock(); }
+        Write(const Write&) = delete;
+        Write& operator=(const Write&) = delete;
+        MutLockArray& a_;
+    };
+
+    mirx_detail::RWLock lock_;
+    mutable QList<T> array_;
 };

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #ifdef MIRX_TEST_GUI
-#include <QGuiApplication>
-using TestApp = QGuiApplication;
+#include <QApplication>
+using TestApp = QApplication;   // widgets too: dialogs and sheets are tested here
 #else
 #include <QCoreApplication>
 using TestApp = QCoreApplication;
@@ -33,9 +33,7 @@ int main(int argc, char** argv)
 
 #ifdef MIRX_TEST_GUI
     // Listing tests needs no display; running them does, and says so plainly.
-    bool listing = false;
-    for (int i = 1; i < argc; ++i)
-        listing = listing || qstrcmp(argv[i], "--gtest_list_tests") == 0;
+    const bool listing = GTEST_FLAG_GET(list_tests);
     if (!listing && qgetenv("DISPLAY").isEmpty() && qgetenv("QT_QPA_PLATFORM") != "offscreen") {
         std::fprintf(stderr, "this test needs an X server: set DISPLAY (scripts/test starts Xvfb)\n");
         return 2;

@@ -1,0 +1,697 @@
+#include "app/canvas/Canvas.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <sys/time.h>
+
+namespace {
+const QString kLayersChanged = QStringLiteral("CanvasLayersChangedNotification");
+const QString kSizeChanged = QStringLiteral("CanvasSizeChangedNotification");
+constexpr double kDefaultFPS = 30.0;
+constexpr double kDefaultWidth = 1280.0;
+constexpr double kDefaultHeight = 720.0;
+
+std::atomic<Canvas*> gMainCanvas{nullptr};
+// Owns the main canvas for the rest of the process (see initialize()).
+std::atomic<std::shared_ptr<Canvas>*> gMainCanvasOwner{nullptr};
+std::atomic<float> gCanvasDefaultFPS{float(kDefaultFPS)};
+std::mutex gDefaultSizeLock;
+QSizeF gCanvasDefaultSize(kDefaultWidth, kDefaultHeight);
+std::atomic<bool> gDisplayDrivenRenderer{true};
+std::atomic<bool> gApplyFXToDuplicateFrames{false};
+std::atomic<double> gMax2DTextureSize{16384.0};
+std::atomic<Canvas::FadeFactorFn> gFadeFactor{nullptr};
+std::atomic<Canvas::SortTapsFn> gSortTaps{nullptr};
+
+bool isNumberType(const QVariant& v)
+{
+    const int t = v.metaType().id();
+    return t == QMetaType::LongLong || t == QMetaType::Double || t == QMetaType::Int
+        || t == QMetaType::UInt || t == QMetaType::ULongLong;
+}
+
+QByteArray describe(const QVariant& v)
+{
+    if (v.metaType().id() == QMetaType::QString)
+        return '"' + v.toString().toUtf8() + '"';
+    if (isNumberType(v) || v.metaType().id() == QMetaType::Bool)
+        return v.toString().toUtf8();
+    return QByteArray("a value of type ") + v.typeName();
+}
+
+// A boolean from a snapshot or the defaults: booleans and numbers count, anything else does not.
+bool boolValue(const QVariant& v, bool fallback)
+{
+    if (v.metaType().id() == QMetaType::Bool)
+        return v.toBool();
+    if (isNumberType(v))
+        return v.toDouble() != 0.0;
+    return fallback;
+}
+
+// One side of a stored default size: whole pixels, 1 ... max.
+double defaultSide(const UserDefaults& d, const char* key, double fallback)
+{
+    const QVariant v = d.objectForKey(QString::fromLatin1(key));
+    if (!v.isValid())
+        return fallback;
+    const double max = Canvas::max2DTextureSize();
+    if (!isNumberType(v) || !std::isfinite(v.toDouble()) || v.toDouble() < 1.0) {
+        PLLog("\t\terr: \"%s\" holds %s, not a usable size; using %g - %s", key, describe(v).constData(),
+              fallback, "+[Canvas initialize]");
+        return fallback;
+    }
+    const double side = std::trunc(v.toDouble());
+    if (side > max) {
+        PLLog("\t\terr: \"%s\" holds %g, above the largest texture size; using %g - %s", key, side, max,
+              "+[Canvas initialize]");
+        return max;
+    }
+    return side;
+}
+} // namespace
+
+// ---- Class level
+
+const QString& Canvas::canvasName()
+{
+    static const QString name = QStringLiteral("Canvas/Main Output");
+    return name;
+}
+
+Canvas* Canvas::mainCanvas()
+{
+    return gMainCanvas.load();
+}
+
+void Canvas::initialize()
+{
+    static std::mutex initLock;
+    std::lock_guard g(initLock);
+    static bool loaded = false;
+    if (!loaded) {
+        loaded = true;
+        PLLog("%s", "+[Canvas load]");
+        timeval tv{};
+        gettimeofday(&tv, nullptr);
+        std::srand(unsigned(tv.tv_usec));
+    }
+    if (mainCanvas())
+        return;
+    PLLog("%s", "+[Canvas initialize]");
+    readSettings(UserDefaults::standardUserDefaults());
+    // The main canvas lives until the process ends; it is never destroyed during exit, when the
+    // objects its teardown would reach may already be gone.
+    gMainCanvasOwner.store(new std::shared_ptr<Canvas>(std::make_shared<Canvas>(Key{}, true)));
+}
+
+std::shared_ptr<Canvas> Canvas::create()
+{
+    return std::make_shared<Canvas>(Key{}, false);
+}
+
+QSizeF Canvas::mainCanvasSize()
+{
+    Canvas* c = mainCanvas();
+    return c ? c->canvasSize() : QSizeF(80, 60);
+}
+
+// ---- Settings
+
+void Canvas::readSettings(const UserDefaults& d)
+{
+    const QVariant fps = d.objectForKey(QStringLiteral("defaultCanvasFPS"));
+    if (fps.isValid()) {
+        // A rate of 0 would make the render period infinite; fall back to the default instead.
+        if (!isNumberType(fps) || !setCanvasDefaultFPS(fps.toDouble())) {
+            PLLog("\t\terr: \"defaultCanvasFPS\" holds %s, not a usable rate; using 30 - %s",
+                  describe(fps).constData(), "+[Canvas initialize]");
+            gCanvasDefaultFPS.store(float(kDefaultFPS));
+        }
+    } else {
+        gCanvasDefaultFPS.store(float(kDefaultFPS));
+    }
+    const double w = defaultSide(d, "defaultCanvasWidth", kDefaultWidth);
+    const double h = defaultSide(d, "defaultCanvasHeight", kDefaultHeight);
+    {
+        std::lock_guard g(gDefaultSizeLock);
+        gCanvasDefaultSize = QSizeF(w, h);
+    }
+    const QVariant dd = d.objectForKey(QStringLiteral("displayDrivenRenderer"));
+    gDisplayDrivenRenderer.store(boolValue(dd, true));
+    const QVariant fx = d.objectForKey(QStringLiteral("applyFXToDuplicateFrames"));
+    gApplyFXToDuplicateFrames.store(boolValue(fx, false));
+}
+
+float Canvas::canvasDefaultFPS()
+{
+    return gCanvasDefaultFPS.load();
+}
+
+bool Canvas::setCanvasDefaultFPS(double fps)
+{
+    const float f = float(fps);
+    if (!std::isfinite(f) || !(f > 0.0f))
+        return false;
+    gCanvasDefaultFPS.store(f);
+    return true;
+}
+
+QSizeF Canvas::canvasDefaultSize()
+{
+    std::lock_guard g(gDefaultSizeLock);
+    return gCanvasDefaultSize;
+}
+
+void Canvas::setCanvasDefaultSize(const QSizeF& size)
+{
+    const double max = max2DTextureSize();
+    std::lock_guard g(gDefaultSizeLock);
+    const double w = std::isnan(size.width()) ? gCanvasDefaultSize.width() : std::clamp(size.width(), 1.0, max);
+    const double h = std::isnan(size.height()) ? gCanvasDefaultSize.height() : std::clamp(size.height(), 1.0, max);
+    gCanvasDefaultSize = QSizeF(w, h);
+}
+
+bool Canvas::displayDrivenRendererFlag() { return gDisplayDrivenRenderer.load(); }
+void Canvas::setDisplayDrivenRendererFlag(bool on) { gDisplayDrivenRenderer.store(on); }
+bool Canvas::applyFXToDuplicateFramesFlag() { return gApplyFXToDuplicateFrames.load(); }
+void Canvas::setApplyFXToDuplicateFramesFlag(bool on) { gApplyFXToDuplicateFrames.store(on); }
+
+double Canvas::max2DTextureSize()
+{
+    return gMax2DTextureSize.load();
+}
+
+void Canvas::setMax2DTextureSize(double size)
+{
+    if (std::isfinite(size) && size >= 1.0)
+        gMax2DTextureSize.store(std::trunc(size));
+}
+
+void Canvas::setPresetFadingOpacityModifier(FadeFactorFn fn) { gFadeFactor.store(fn); }
+void Canvas::setSortTapsHook(SortTapsFn fn) { gSortTaps.store(fn); }
+
+// ---- Life
+
+Canvas::Canvas(Key, bool registerAsMain)
+    : LayerTreeItem(true), registeredAsMain_(registerAsMain), layerArray_(std::make_shared<CanvasLayerArray>()),
+      canvasSize_(canvasDefaultSize())
+{
+    // Registered first, so that everything made while the canvas sets up already finds it.
+    if (registerAsMain)
+        gMainCanvas.store(this);
+}
+
+Canvas::~Canvas()
+{
+    if (!deleted_.load()) {
+        PLLog("\t\tERR: %s- released without prepareToBeDeleted; tearing down from here", "-[Canvas dealloc]");
+        tearDown();
+    }
+    Canvas* self = this;
+    gMainCanvas.compare_exchange_strong(self, nullptr);
+}
+
+void Canvas::prepareToBeDeleted()
+{
+    if (deleted_.load())
+        return;
+    tearDown();
+}
+
+void Canvas::tearDown()
+{
+    std::lock_guard edit(editLock_);
+    if (deleted_.exchange(true))
+        return;
+    layerArray_->wrlock();
+    const QList<std::shared_ptr<CanvasLayerNode>> layers = std::move(layerArray_->array());
+    layerArray_->array().clear();
+    layerArray_->unlock();
+    for (const auto& layer : layers)
+        if (layer)
+            layer->prepareToBeDeleted();
+    std::shared_ptr<CanvasController> gc, fx;
+    {
+        std::lock_guard g(controllerLock_);
+        gc = std::move(groupController_);
+        fx = std::move(fxController_);
+    }
+    if (gc)
+        gc->prepareToBeDeleted();
+    if (fx)
+        fx->prepareToBeDeleted();
+}
+
+QString Canvas::description() const
+{
+    return QStringLiteral("<Canvas %1>").arg(canvasName());
+}
+
+std::shared_ptr<Canvas> Canvas::selfCanvas() const
+{
+    const std::weak_ptr<const LayerTreeItem> weak = weak_from_this();
+    return std::const_pointer_cast<Canvas>(std::static_pointer_cast<const Canvas>(weak.lock()));
+}
+
+// ---- Properties
+
+QSizeF Canvas::canvasSize() const
+{
+    std::lock_guard g(sizeLock_);
+    return canvasSize_;
+}
+
+void Canvas::setCanvasSize(const QSizeF& requested)
+{
+    if (deleted_.load())
+        return;
+    const QSizeF current = canvasSize();
+    const double max = max2DTextureSize();
+    auto side = [max](double v, double keep) { return std::isnan(v) ? keep : std::clamp(v, 1.0, max); };
+    const QSizeF size(side(requested.width(), current.width()), side(requested.height(), current.height()));
+    if (size != requested)
+        PLLog("\t\terr: canvas size %g x %g is out of range, using %g x %g - %s", requested.width(),
+              requested.height(), size.width(), size.height(), "-[Canvas setCanvasSize:]");
+    {
+        std::lock_guard g(sizeLock_);
+        if (canvasSize_ == size)
+            return;
+        canvasSize_ = size;
+    }
+    if (auto gc = groupController())
+        gc->setRenderSize(size);
+    for (const auto& layer : layerArray_->lockCreateArrayCopy())
+        if (layer)
+            layer->setLastCanvasSize(size);
+    NotificationCenter::defaultCenter().post(kSizeChanged, this);
+}
+
+double Canvas::masterOpacity() const
+{
+    const double v = masterOpacity_.load();
+    if (!fadeSnapshot())
+        return v;
+    const FadeFactorFn fade = gFadeFactor.load();
+    return fade ? v * fade() : v;
+}
+
+void Canvas::setMasterOpacity(double opacity)
+{
+    if (!std::isfinite(opacity)) {
+        PLLog("\t\terr: %s refused a non-finite opacity", "-[Canvas setMasterOpacity:]");
+        return;
+    }
+    masterOpacity_.store(opacity);
+}
+
+std::shared_ptr<CanvasController> Canvas::groupController() const
+{
+    std::lock_guard g(controllerLock_);
+    return groupController_;
+}
+
+void Canvas::setGroupController(std::shared_ptr<CanvasController> controller)
+{
+    if (deleted_.load())
+        return;
+    std::lock_guard g(controllerLock_);
+    groupController_ = std::move(controller);
+}
+
+std::shared_ptr<CanvasController> Canvas::fxController() const
+{
+    std::lock_guard g(controllerLock_);
+    return fxController_;
+}
+
+void Canvas::setFXController(std::shared_ptr<CanvasController> controller)
+{
+    if (deleted_.load())
+        return;
+    std::lock_guard g(controllerLock_);
+    fxController_ = std::move(controller);
+}
+
+// ---- Layer tree
+
+void Canvas::postLayersChanged(int times)
+{
+    for (int i = 0; i < times; ++i)
+        NotificationCenter::defaultCenter().post(kLayersChanged, this);
+}
+
+void Canvas::insertLayers(const QList<std::shared_ptr<CanvasLayerNode>>& layers, qsizetype atIndex,
+                          const std::shared_ptr<CanvasLayerNode>& inLayer, bool fromSnapshot)
+{
+    int posts = 0;
+    {
+        std::lock_guard edit(editLock_);
+        posts = _insertLayers(layers, atIndex, inLayer, fromSnapshot);
+    }
+    postLayersChanged(posts);
+}
+
+int Canvas::_insertLayers(const QList<std::shared_ptr<CanvasLayerNode>>& given, qsizetype atIndex,
+                          const std::shared_ptr<CanvasLayerNode>& target, bool fromSnapshot)
+{
+    if (deleted_.load())
+        return 0;
+    // A layer listed twice would end up twice in its container.
+    QList<std::shared_ptr<CanvasLayerNode>> layers;
+    for (const auto& l : given)
+        if (l && !layers.contains(l))
+            layers.append(l);
+    if (layers.isEmpty())
+        return 0;
+
+    std::shared_ptr<CanvasLayerArray> dest = layerArray_;
+    if (target) {
+        if (!target->groupFlag())
+            return 0;
+        for (const auto& l : layers)
+            if (l->containsLayer(target.get())) {
+                PLLog("\t\terr, cancelling insert: attempted to insert into a sub-layer of one of the dragged layers");
+                return 0;
+            }
+        dest = target->layerArray();
+        if (!dest)
+            return 0;
+    }
+
+    // Layers that already sit in the destination and come before the drop point shift it up by
+    // one each once they are taken out. A layer dropped at its own position stays there.
+    qsizetype j = atIndex;
+    {
+        const auto current = dest->lockCreateArrayCopy();
+        for (const auto& l : layers) {
+            if (l->parentLayer() != target)
+                continue;
+            const qsizetype f = current.indexOf(l);
+            if (f >= 0 && f < atIndex)
+                --j;
+        }
+    }
+    if (j < 0)
+        j = 0;
+
+    // Out of their old containers; those already in the destination move in one locked step below.
+    for (const auto& l : layers) {
+        const auto parent = l->parentLayer();
+        const auto source = parent ? parent->layerArray() : layerArray_;
+        if (source && source != dest)
+            source->lockRemoveIdenticalPtr(l.get());
+        l->setParentLayer(nullptr);
+    }
+    if (!fromSnapshot)
+        for (const auto& l : layers)
+            l->updateCompModeButton();
+
+    dest->wrlock();
+    for (const auto& l : layers)
+        dest->removeIdenticalPtr(l.get());
+    const qsizetype at = std::min(j, dest->count());
+    for (qsizetype k = layers.size() - 1; k >= 0; --k)
+        dest->insertObject(layers[k], at);
+    dest->unlock();
+
+    _recalculateTree();
+    return 1;
+}
+
+void Canvas::deleteLayer(const std::shared_ptr<CanvasLayerNode>& layer)
+{
+    if (!layer)
+        return;
+    int posts = 0;
+    {
+        std::lock_guard edit(editLock_);
+        if (deleted_.load())
+            return;
+        const auto parent = layer->parentLayer();
+        const auto container = parent ? parent->layerArray() : layerArray_;
+        if (layer->groupFlag()) {
+            const auto array = layer->layerArray();
+            const auto members = array ? array->lockCreateArrayCopy() : QList<std::shared_ptr<CanvasLayerNode>>{};
+            if (!members.isEmpty()) {
+                const qsizetype at = container ? container->lockIndexOfIdenticalPtr(layer.get()) : 0;
+                posts += _insertLayers(members, at, parent, false);
+            }
+        }
+        layer->prepareToBeDeleted();
+        if (container)
+            container->lockRemoveIdenticalPtr(layer.get());
+        _recalculateTree();
+        ++posts;
+    }
+    postLayersChanged(posts);
+}
+
+void Canvas::deleteAllLayers()
+{
+    {
+        std::lock_guard edit(editLock_);
+        if (deleted_.load())
+            return;
+        // Emptied first and torn down outside the array's lock, so that a layer's teardown may
+        // look the tree up without locking the array it is being removed from.
+        layerArray_->wrlock();
+        const QList<std::shared_ptr<CanvasLayerNode>> layers = std::move(layerArray_->array());
+        layerArray_->array().clear();
+        layerArray_->unlock();
+        for (const auto& layer : layers)
+            if (layer)
+                layer->prepareToBeDeleted();
+        _recalculateTree();
+    }
+    postLayersChanged(1);
+}
+
+void Canvas::_recalculateTree()
+{
+    calculateLayerDepths();
+    calculateParentLayers();
+    calculateLayerIndices();
+}
+
+void Canvas::calculateLayerDepths()
+{
+    for (const auto& layer : layerArray_->lockCreateArrayCopy())
+        if (layer)
+            layer->setLayerDepth(0);
+}
+
+void Canvas::calculateParentLayers()
+{
+    for (const auto& layer : layerArray_->lockCreateArrayCopy())
+        if (layer)
+            layer->setParentLayer(nullptr);
+}
+
+void Canvas::calculateLayerIndices()
+{
+    qint32 counter = 1;
+    for (const auto& layer : layerArray_->lockCreateArrayCopy())
+        if (layer)
+            layer->setLayerIndex(counter);
+    if (const SortTapsFn sort = gSortTaps.load())
+        sort();
+}
+
+std::shared_ptr<LayerTreeItem> Canvas::findLayerNamed(const QString& name) const
+{
+    if (name.isNull())
+        return nullptr;
+    if (name == canvasName())
+        return selfCanvas();
+    for (const auto& layer : layerArray_->lockCreateArrayCopy())
+        if (layer)
+            if (auto hit = layer->findLayerNamed(name))
+                return hit;
+    return nullptr;
+}
+
+std::shared_ptr<LayerTreeItem> Canvas::findGroupNamed(const QString& name) const
+{
+    auto hit = findLayerNamed(name);
+    return hit && hit->groupFlag() ? hit : nullptr;
+}
+
+std::shared_ptr<CanvasLayerNode> Canvas::findNonGroupNamed(const QString& name) const
+{
+    auto hit = findLayerNamed(name);
+    if (!hit || hit->groupFlag() || hit->isCanvas())
+        return nullptr;
+    return std::static_pointer_cast<CanvasLayerNode>(hit);
+}
+
+std::shared_ptr<CanvasLayerNode> Canvas::findImmediateSublayerNamed(const QString& name) const
+{
+    for (const auto& layer : layerArray_->lockCreateArrayCopy())
+        if (layer && layer->layerName() == name)
+            return layer;
+    return nullptr;
+}
+
+std::shared_ptr<CanvasLayerNode> Canvas::findImmediateSublayerBefore(const CanvasLayerNode* layer) const
+{
+    const auto top = layerArray_->lockCreateArrayCopy();
+    for (qsizetype i = 1; i < top.size(); ++i)
+        if (top[i].get() == layer)
+            return top[i - 1];
+    return nullptr;
+}
+
+std::shared_ptr<CanvasLayerNode> Canvas::findImmediateSublayerAfter(const CanvasLayerNode* layer) const
+{
+    const auto top = layerArray_->lockCreateArrayCopy();
+    for (qsizetype i = 0; i + 1 < top.size(); ++i)
+        if (top[i].get() == layer)
+            return top[i + 1];
+    return nullptr;
+}
+
+QString Canvas::uniqueName(const QString& pattern) const
+{
+    QStringList names;
+    for (const auto& layer : layerArray_->lockCreateArrayCopy())
+        if (layer)
+            layer->assembleLayerNameArray(names);
+    const QSet<QString> taken(names.cbegin(), names.cend());
+    for (qint64 n = 1;; ++n) {
+        const QString candidate = pattern.arg(n);
+        if (!taken.contains(candidate))
+            return candidate;
+    }
+}
+
+QString Canvas::generateUniqueLayerName() const
+{
+    return uniqueName(QStringLiteral("Layer %1"));
+}
+
+QString Canvas::generateUniqueGroupName() const
+{
+    return uniqueName(QStringLiteral("Group %1"));
+}
+
+QList<std::shared_ptr<LayerTreeItem>> Canvas::flatLayerArray() const
+{
+    QList<std::shared_ptr<LayerTreeItem>> flat;
+    flat.append(selfCanvas());
+    std::function<void(const QList<std::shared_ptr<CanvasLayerNode>>&)> walk =
+        [&](const QList<std::shared_ptr<CanvasLayerNode>>& layers) {
+            for (const auto& layer : layers) {
+                if (!layer)
+                    continue;
+                flat.append(layer);
+                if (layer->groupFlag())
+                    if (const auto sub = layer->layerArray())
+                        walk(sub->lockCreateArrayCopy());
+            }
+        };
+    walk(layerArray_->lockCreateArrayCopy());
+    return flat;
+}
+
+QStringList Canvas::assembleLayerNameArray() const
+{
+    QStringList names{QStringLiteral("Canvas")};
+    for (const auto& layer : layerArray_->lockCreateArrayCopy())
+        if (layer)
+            layer->assembleLayerNameArray(names);
+    return names;
+}
+
+void Canvas::_sublayerSizePosChanged()
+{
+    if (auto gc = groupController())
+        gc->_sublayerSizePosChanged();
+}
+
+// ---- Snapshots
+
+QVariantMap Canvas::createSnapshot()
+{
+    QVariantMap snap;
+    if (deleted_.load())
+        return snap;
+    snap.insert(QStringLiteral("name"), canvasName());
+    snap.insert(QStringLiteral("grp"), qint64(1));
+    snap.insert(QStringLiteral("fdSnp"), fadeSnapshot());
+    if (auto gc = groupController()) {
+        const QVariantMap s = gc->createSnapshot();
+        if (!s.isEmpty())
+            snap.insert(QStringLiteral("GrpCtrlr"), s);
+    }
+    QVariantList lyrs;
+    for (const auto& layer : layerArray_->lockCreateArrayCopy())
+        if (layer) {
+            const QVariantMap s = layer->createSnapshot();
+            if (!s.isEmpty())
+                lyrs.append(s);
+        }
+    if (!lyrs.isEmpty())
+        snap.insert(QStringLiteral("lyrs"), lyrs);
+    if (auto fx = fxController()) {
+        const QVariantMap s = fx->createSnapshot();
+        if (!s.isEmpty())
+            snap.insert(QStringLiteral("FXCtrlr"), s);
+    }
+    return snap;
+}
+
+QVariantMap Canvas::createStructureSnapshot()
+{
+    QVariantMap snap;
+    snap.insert(QStringLiteral("name"), canvasName());
+    QVariantList lyrs;
+    for (const auto& layer : layerArray_->lockCreateArrayCopy())
+        if (layer) {
+            const QVariantMap s = layer->createStructureSnapshot();
+            if (!s.isEmpty())
+                lyrs.append(s);
+        }
+    if (!lyrs.isEmpty())
+        snap.insert(QStringLiteral("lyrs"), lyrs);
+    return snap;
+}
+
+void Canvas::loadSnapshot(const QVariantMap& snapshot)
+{
+    if (deleted_.load())
+        return;
+    _threadedLoadSnapshot(snapshot);
+}
+
+void Canvas::_threadedLoadSnapshot(const QVariantMap& snapshot)
+{
+    setFadeSnapshot(boolValue(snapshot.value(QStringLiteral("fdSnp")), true));
+    const QVariant grp = snapshot.value(QStringLiteral("GrpCtrlr"));
+    if (grp.metaType().id() == QMetaType::QVariantMap)
+        if (auto gc = groupController())
+            gc->loadSnapshot(grp.toMap());
+    const QVariant fx = snapshot.value(QStringLiteral("FXCtrlr"));
+    if (fx.metaType().id() == QMetaType::QVariantMap)
+        if (auto c = fxController())
+            c->loadSnapshot(fx.toMap());
+}
+
+void Canvas::newProject()
+{
+    if (deleted_.load())
+        return;
+    const QSizeF size = canvasDefaultSize();
+    if (auto gc = groupController()) {
+        gc->setRenderSize(size);
+        gc->_setRenderInterval(1.0 / double(canvasDefaultFPS()));
+    }
+    setCanvasSize(size);
+}

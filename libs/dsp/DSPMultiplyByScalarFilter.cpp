@@ -1,0 +1,17 @@
+#include "libs/dsp/DSPMultiplyByScalarFilter.h"
+
+std::shared_ptr<DSPSignalBuffer> DSPMultiplyByScalarFilter::processSignalBuffer(
+    const std::shared_ptr<DSPSignalBuffer>& buffer)
+{
+    if (!buffer)
+        return nullptr;
+    auto result = reusableCopy(*buffer, output_);
+    const float by = factor();
+    for (const auto& channel : result->channels()) {
+        float* samples = channel->data();
+        const std::uint64_t length = samples ? channel->frameLength() : 0;
+        for (std::uint64_t i = 0; i < length; ++i)
+            samples[i] *= by;
+    }
+    return result;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The ExprTk side of ExprtkExpression: a symbol table, a compiled expression and the compile and
+// evaluation steps. ExprTk's header is huge, so only ExprtkEngine.cpp includes it; this interface
+// stays small and stable so that edits elsewhere in the library never recompile it.
+// Used by one thread at a time, like the expression that owns it. Private to the library.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class __attribute__((visibility("hidden"))) ExprtkEngine {
+public:
+    // One compile error as ExprTk reported it, with its position resolved against the text.
+    struct Diagnostic {
+        std::string description;
+        std::string token;
+        std::size_t tokenPosition = 0;
+        std::size_t line = 0;
+        std::size_t column = 0;
+        bool fromScanner = false;  // raised by ExprTk's lexical scanner
+    };
+
+    // loopBudget bounds the loop iterations of one evaluation, all loops together.
+    // maxVectorSize bounds the elements of a vector the text declares.
+    ExprtkEngine(std::uint64_t loopBudget, std::size_t maxVectorSize);
+    ~ExprtkEngine();
+    ExprtkEngine(const ExprtkEngine&) = delete;
+    ExprtkEngine& operator=(const ExprtkEngine&) = delete;
+
+    // Compiles text (UTF-8). Values of variables that survive the compile are kept. On success
+    // fills the sorted variable names (non-constants and used constants); on failure fills the
+    // diagnostics in ExprTk's order.
+    bool compile(const std::string& text, std::vector<std::string>& dependent,
+                 std::vector<std::string>& builtin, std::vector<Diagnostic>& diagnostics);
+
+    // False when nothing is compiled or the evaluation was stopped (loop budget, vector bounds,
+    // memory); nothing is written then.
+    bool evaluate(double& result) noexcept;
+
+    // Storage of a non-constant variable of the symbol table, valid until the next compile;
+    // null when there is none.
+    double* variable(const std::string& name);
+
+    // Every variable and constant of the symbol table.
+    std::vector<std::pair<std::string, double>> values() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,298 @@
+#include "libs/expression/ExprtkExpression.h"
+
+#include "libs/expression/ExprtkEngine.h"
+#include "libs/expression/ExprtkNSStringAdditions.h"
+
+#include <QTextBoundaryFinder>
+
+#include <cstdint>
+#include <string>
+
+const QString kExprtkExpressionError_LineNumber = QStringLiteral("kExprtkExpressionError_LineNumber");
+const QString kExprtkExpressionError_CharStartIdx = QStringLiteral("kExprtkExpressionError_CharStartIdx");
+const QString kExprtkExpressionError_Symbol = QStringLiteral("kExprtkExpressionError_Symbol");
+const QString kExprtkExpressionError_FullExpression = QStringLiteral("kExprtkExpressionError_FullExpression");
+
+namespace {
+
+// Expressions run on control ticks: a million loop iterations is far beyond any sensible
+// expression yet ends a runaway one within milliseconds.
+constexpr std::uint64_t kLoopBudget = 1'000'000;
+// Vectors declared by the text; larger ones would only exhaust memory.
+constexpr std::size_t kMaxVectorSize = 1'000'000;
+
+// The grapheme that contains UTF-16 index at.
+QString composedCharacterAt(const QString& text, qsizetype at)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(at);
+    qsizetype start = at;
+    if (!finder.isAtBoundary()) {
+        start = finder.toPreviousBoundary();
+        if (start < 0)
+            start = 0;
+    }
+    finder.setPosition(at);
+    qsizetype end = finder.toNextBoundary();
+    if (end < 0 || end > text.size())
+        end = text.size();
+    return text.mid(start, end - start);
+}
+
+bool asciiOnly(const QByteArray& bytes, std::size_t count)
+{
+    for (std::size_t i = 0; i < count && i < std::size_t(bytes.size()); ++i)
+        if (static_cast<unsigned char>(bytes[qsizetype(i)]) >= 0x80)
+            return false;
+    return true;
+}
+
+PLError makeError(const ExprtkEngine::Diagnostic& diagnostic, const QString& text, const QByteArray& utf8)
+{
+    // The scanner's error token is two bytes long, so at the end of the text it takes the
+    // terminating NUL along; keep only bytes of the text.
+    std::string token = diagnostic.token;
+    std::string text8 = diagnostic.description;
+    if (diagnostic.tokenPosition < std::size_t(utf8.size())) {
+        const std::size_t room = std::size_t(utf8.size()) - diagnostic.tokenPosition;
+        if (token.size() > room) {
+            const std::string beyond = token.substr(room);
+            token.resize(room);
+            if (text8.ends_with(beyond))
+                text8.resize(text8.size() - beyond.size());
+        }
+    }
+    QString description = ExprtkNSStringFromStdString(text8);
+    QString symbol = ExprtkNSStringFromStdString(token);
+
+    // The scanner reads bytes, so it splits characters of three or four UTF-8 bytes; name the
+    // whole character instead of a fragment.
+    if (diagnostic.fromScanner && !token.empty() && !ExprtkIsValidUTF8(token)) {
+        const std::size_t q = diagnostic.tokenPosition;
+        if (q < std::size_t(text.size()) && asciiOnly(utf8, q)) {
+            symbol = composedCharacterAt(text, qsizetype(q));
+            description = QStringLiteral("Unsupported character '%1'").arg(symbol);
+        } else {
+            description = QStringLiteral("Unsupported character in expression");
+            symbol = QStringLiteral("");
+        }
+    }
+
+    qint64 code = 0;
+    const QStringList parts = captureComponentsMatchedByRegex(description, QStringLiteral("ERR([0-9]+)"));
+    if (parts.size() >= 2)
+        code = parts.at(1).toLongLong();
+
+    QVariantMap info;
+    info.insert(kExprtkExpressionError_LineNumber, QVariant::fromValue<quint64>(diagnostic.line));
+    info.insert(kExprtkExpressionError_CharStartIdx, QVariant::fromValue<quint64>(diagnostic.column));
+    info.insert(kExprtkExpressionError_Symbol, symbol);
+    info.insert(kExprtkExpressionError_FullExpression, text);
+    PLError error(QStringLiteral("ExprBridge"), code, {}, info);
+    error.userInfo.insert(QStringLiteral("NSLocalizedDescription"), description);
+    return error;
+}
+
+}  // namespace
+
+std::shared_ptr<ExprtkExpression> ExprtkExpression::create()
+{
+    return createWithString(QStringLiteral(""));
+}
+
+std::shared_ptr<ExprtkExpression> ExprtkExpression::createWithString(const QString& string)
+{
+    if (string.isNull())
+        return nullptr;
+    try {
+        return std::make_shared<ExprtkExpression>(string);
+    } catch (...) {
+        return nullptr;  // out of memory: callers already handle a missing expression
+    }
+}
+
+ExprtkExpression::ExprtkExpression() : ExprtkExpression(QStringLiteral(""))
+{
+}
+
+ExprtkExpression::ExprtkExpression(const QString& string)
+    : _engine(std::make_unique<ExprtkEngine>(kLoopBudget, kMaxVectorSize))
+{
+    ExprtkExpression::setString(string);
+}
+
+ExprtkExpression::~ExprtkExpression()
+{
+    {
+        std::lock_guard lock(_propertyLock);
+        _delegate.reset();
+    }
+    _dependentSlots.clear();
+    _engine.reset();
+}
+
+QString ExprtkExpression::string() const
+{
+    std::lock_guard lock(_propertyLock);
+    return _string;
+}
+
+void ExprtkExpression::setString(const QString& string)
+{
+    const QString text = string.isNull() ? QStringLiteral("") : string;
+    {
+        std::lock_guard lock(_propertyLock);
+        if (_stringSet && _string == text)
+            return;
+        _string = text;
+        _stringSet = true;
+    }
+    setNeedsRecompile(true);
+    double scratch = 0.0;
+    evaluateTo(&scratch, nullptr, nullptr);
+    if (const auto listener = delegate())
+        listener->expressionChanged(this);
+}
+
+bool ExprtkExpression::evaluateTo(double* result, const QVariantMap* variablesIn, QVariantMap* variablesOut)
+{
+    // The frequent case (compiled, no dictionaries) stays small: no frame for the rest.
+    if (needsRecompile() || variablesIn || variablesOut) [[unlikely]]
+        return evaluateWithDictionaries(result, variablesIn, variablesOut);
+    double value = 0.0;
+    if (_hasErrors.load(std::memory_order_relaxed) || !_engine->evaluate(value))
+        return false;
+    if (result)
+        *result = value;
+    return true;
+}
+
+bool ExprtkExpression::evaluateWithDictionaries(double* result, const QVariantMap* variablesIn,
+                                                QVariantMap* variablesOut)
+{
+    try {
+        if (needsRecompile())
+            compile();
+        if (needsRecompile() || _hasErrors.load(std::memory_order_relaxed))
+            return false;
+        if (variablesIn && !variablesIn->isEmpty())
+            applyInputs(*variablesIn);
+        double value = 0.0;
+        if (!_engine->evaluate(value))
+            return false;
+        if (variablesOut) {
+            QVariantMap all;
+            for (const auto& [name, v] : _engine->values())
+                all.insert(QString::fromStdString(name), v);
+            *variablesOut = std::move(all);
+        }
+        if (result)
+            *result = value;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void ExprtkExpression::applyInputs(const QVariantMap& variablesIn)
+{
+    // Walk the few dependents rather than the caller's whole dictionary.
+    for (qsizetype i = 0; i < _dependentNames.size(); ++i) {
+        const auto it = variablesIn.constFind(_dependentNames.at(i));
+        if (it == variablesIn.cend())
+            continue;
+        bool ok = false;
+        const double value = it->toDouble(&ok);
+        if (ok)
+            *_dependentSlots[std::size_t(i)] = value;
+    }
+}
+
+void ExprtkExpression::compile()
+{
+    const QString text = string();
+    const QByteArray utf8 = text.toUtf8();
+    const std::string bytes(utf8.constData(), std::size_t(utf8.size()));
+    std::vector<std::string> dependent;
+    std::vector<std::string> builtin;
+    std::vector<ExprtkEngine::Diagnostic> diagnostics;
+
+    _dependentSlots.clear();
+    _dependentNames.clear();
+    if (_engine->compile(bytes, dependent, builtin, diagnostics)) {
+        QStringList dependentNames;
+        QStringList builtinNames;
+        for (const std::string& name : dependent) {
+            double* slot = _engine->variable(name);
+            if (!slot)
+                continue;  // cannot happen: every collected non-constant is in the table
+            dependentNames.append(QString::fromStdString(name));
+            _dependentSlots.push_back(slot);
+        }
+        for (const std::string& name : builtin)
+            builtinNames.append(QString::fromStdString(name));
+        _dependentNames = dependentNames;
+        setNeedsRecompile(false);
+        setErrors({});
+        setDependentVariables(dependentNames);
+        setBuiltinVariables(builtinNames);
+        return;
+    }
+
+    QList<PLError> errors;
+    for (const auto& diagnostic : diagnostics)
+        errors.append(makeError(diagnostic, text, utf8));
+    setNeedsRecompile(true);
+    setErrors(errors);
+    setDependentVariables(std::nullopt);
+    setBuiltinVariables(std::nullopt);
+}
+
+QList<PLError> ExprtkExpression::errors() const
+{
+    std::lock_guard lock(_propertyLock);
+    return _errors;
+}
+
+void ExprtkExpression::setErrors(const QList<PLError>& errors)
+{
+    std::lock_guard lock(_propertyLock);
+    _errors = errors;
+    _hasErrors.store(!errors.isEmpty(), std::memory_order_relaxed);
+}
+
+std::optional<QStringList> ExprtkExpression::dependentVariables() const
+{
+    std::lock_guard lock(_propertyLock);
+    return _dependentVariables;
+}
+
+void ExprtkExpression::setDependentVariables(const std::optional<QStringList>& names)
+{
+    std::lock_guard lock(_propertyLock);
+    _dependentVariables = names;
+}
+
+std::optional<QStringList> ExprtkExpression::builtinVariables() const
+{
+    std::lock_guard lock(_propertyLock);
+    return _builtinVariables;
+}
+
+void ExprtkExpression::setBuiltinVariables(const std::optional<QStringList>& names)
+{
+    std::lock_guard lock(_propertyLock);
+    _builtinVariables = names;
+}
+
+std::shared_ptr<ExprtkExpressionDelegate> ExprtkExpression::delegate() const
+{
+    std::lock_guard lock(_propertyLock);
+    return _delegate.lock();
+}
+
+void ExprtkExpression::setDelegate(std::weak_ptr<ExprtkExpressionDelegate> delegate)
+{
+    std::lock_guard lock(_propertyLock);
+    _delegate = std::move(delegate);
+}

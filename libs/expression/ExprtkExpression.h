@@ -1,0 +1,116 @@
+#pragma once
+// A math expression held as text, compiled with ExprTk (double precision) and evaluated with
+// named variables. Every symbol the text uses and nobody defined becomes a variable starting at
+// 1.0, unless the text calls it as a function anywhere; compile failures become PLErrors of the
+// domain "ExprBridge" with the line, byte index and symbol under the keys below. Variables keep
+// their values between evaluations and across recompiles, failed ones included.
+//
+// Threads: any thread, one at a time per object (compile and evaluation change the symbol
+// table and the compiled expression without a lock; subclasses serialise their calls). errors(),
+// dependentVariables(), builtinVariables(), string() and the delegate may be read from another
+// thread. Different objects are independent. The library starts no thread.
+//
+// Subclassing: setString() and evaluateTo() are virtual, and setString() compiles through
+// evaluateTo(), so a subclass's evaluation runs for every text change. In C++ the constructor
+// compiles the first text through this class's evaluateTo(), as no override exists yet.
+#include "libs/expression/ExprBridgeExport.h"
+#include "libs/expression/ExprtkExpressionDelegate.h"
+#include "platform/foundation/PLError.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class ExprtkEngine;
+
+// User-info keys of compile errors; each value equals its name.
+EXPRBRIDGE_EXPORT extern const QString kExprtkExpressionError_LineNumber;     // quint64, 0-based
+EXPRBRIDGE_EXPORT extern const QString kExprtkExpressionError_CharStartIdx;   // quint64, bytes in line
+EXPRBRIDGE_EXPORT extern const QString kExprtkExpressionError_Symbol;         // QString, may be ""
+EXPRBRIDGE_EXPORT extern const QString kExprtkExpressionError_FullExpression; // QString
+
+class EXPRBRIDGE_EXPORT ExprtkExpression {
+public:
+    // Always the base class, empty text. Null only when memory runs out.
+    static std::shared_ptr<ExprtkExpression> create();
+    // Null when string is null (or memory runs out).
+    static std::shared_ptr<ExprtkExpression> createWithString(const QString& string);
+
+    ExprtkExpression();
+    // Compiles string at once (a null string counts as "").
+    explicit ExprtkExpression(const QString& string);
+    virtual ~ExprtkExpression();
+    ExprtkExpression(const ExprtkExpression&) = delete;
+    ExprtkExpression& operator=(const ExprtkExpression&) = delete;
+
+    QString string() const;
+    // Null counts as "". The same text again does nothing; otherwise stores it, compiles and
+    // evaluates once through evaluateTo(), then tells the delegate.
+    virtual void setString(const QString& string);
+
+    // Compiles first when needsRecompile() is set, then sets the inputs that name dependent
+    // variables and evaluates. True when a value was computed: the result goes to *result and
+    // every variable and constant to *variablesOut (either may be null). On false nothing is
+    // written. An evaluation that runs away (loops beyond a bound, a vector index out of range)
+    // is stopped and gives false.
+    virtual bool evaluateTo(double* result, const QVariantMap* variablesIn = nullptr,
+                            QVariantMap* variablesOut = nullptr);
+
+    // Sets dependent variable number index (into dependentVariables()) without a name lookup,
+    // for callers that evaluate often. False when the index is out of range or the last compile
+    // failed.
+    bool setDependentVariable(qsizetype index, double value)
+    {
+        if (index < 0 || std::size_t(index) >= _dependentSlots.size())
+            return false;
+        *_dependentSlots[std::size_t(index)] = value;
+        return true;
+    }
+
+    // Errors of the last failed compile; empty after a successful one.
+    QList<PLError> errors() const;
+    void setErrors(const QList<PLError>& errors);
+    // Variables of the last successful compile, sorted by byte value; nullopt after a failure.
+    std::optional<QStringList> dependentVariables() const;
+    void setDependentVariables(const std::optional<QStringList>& names);
+    // The constants (pi, epsilon, inf) the text uses, sorted; nullopt after a failure.
+    std::optional<QStringList> builtinVariables() const;
+    void setBuiltinVariables(const std::optional<QStringList>& names);
+
+    bool needsRecompile() const { return _needsRecompile.load(std::memory_order_relaxed); }
+    // Set it to force a recompile at the next evaluation.
+    void setNeedsRecompile(bool needsRecompile) { _needsRecompile.store(needsRecompile, std::memory_order_relaxed); }
+
+    std::shared_ptr<ExprtkExpressionDelegate> delegate() const;
+    void setDelegate(std::weak_ptr<ExprtkExpressionDelegate> delegate);
+
+private:
+    void compile();
+    __attribute__((noinline)) bool evaluateWithDictionaries(double* result, const QVariantMap* variablesIn,
+                                                            QVariantMap* variablesOut);
+    void applyInputs(const QVariantMap& variablesIn);
+
+    std::unique_ptr<ExprtkEngine> _engine;  // symbol table and compiled expression
+    std::atomic<bool> _needsRecompile{true};
+    std::atomic<bool> _hasErrors{false};
+    // Storage of each dependent variable in the engine, in dependentVariables() order; valid
+    // until the next compile. Touched only by the thread that compiles and evaluates.
+    std::vector<double*> _dependentSlots;
+    QStringList _dependentNames;
+
+    // Guards the fields below (the object's "atomic" properties); never held while calling out.
+    mutable std::mutex _propertyLock;
+    QString _string;
+    bool _stringSet = false;  // false until the first setString()
+    QList<PLError> _errors;
+    std::optional<QStringList> _dependentVariables;
+    std::optional<QStringList> _builtinVariables;
+    std::weak_ptr<ExprtkExpressionDelegate> _delegate;
+};

@@ -1,0 +1,287 @@
+#include "libs/expression/ExprBridge.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+namespace {
+
+struct ErrorSpec {
+    QString description;
+    qint64 code;
+    quint64 line;
+    quint64 index;
+    QString symbol;
+};
+
+// One action on the expression and what it must show afterwards.
+struct Step {
+    std::optional<QString> text{};  // set this text first (std::nullopt: keep)
+    QVariantMap inputs{};
+    bool forceRecompile = false;
+    bool evaluates = true;
+    double value = 0.0;
+    std::optional<QStringList> dependent{};
+    std::optional<QStringList> builtin{};
+    int errorCount = 0;
+    std::optional<ErrorSpec> firstError{};
+    QStringList outputKeys{};  // checked when not empty
+};
+
+struct Case {
+    const char* name;
+    QString initial;
+    std::vector<Step> steps;
+};
+
+QStringList sortedKeys(const QVariantMap& map)
+{
+    QStringList keys = map.keys();
+    keys.sort();
+    return keys;
+}
+
+const QString kCall = QStringLiteral("ERR232 - Failed to create variable: '%1' - Undefined function: '%1'");
+
+}  // namespace
+
+TEST(ExprtkExpression, CompilesEvaluatesAndReports)
+{
+    const QStringList none;
+    const std::vector<Case> cases = {
+        {"empty text", "",
+         {{.evaluates = false, .dependent = std::nullopt, .builtin = std::nullopt, .errorCount = 1,
+           .firstError = ErrorSpec{"ERR001 - Empty expression!", 1, 0, 0, ""}}}},
+        {"unknown symbols start at one and keep their inputs", "a + b",
+         {{.value = 2.0, .dependent = QStringList{"a", "b"}, .builtin = none},
+          {.inputs = {{"a", 3}, {"zz", 9}}, .value = 4.0, .dependent = QStringList{"a", "b"}, .builtin = none},
+          {.value = 4.0, .dependent = QStringList{"a", "b"}, .builtin = none},
+          {.inputs = {{"a", "not a number"}, {"b", false}}, .value = 3.0, .dependent = QStringList{"a", "b"},
+           .builtin = none}}},
+        {"constants are builtin and listed in the output", "pi * r",
+         {{.value = std::numbers::pi, .dependent = QStringList{"r"}, .builtin = QStringList{"pi"},
+           .outputKeys = {"epsilon", "inf", "pi", "r"}}}},
+        {"constants cannot be set", "pi + 0",
+         {{.inputs = {{"pi", 3}}, .value = std::numbers::pi, .dependent = none, .builtin = QStringList{"pi"}}}},
+        {"a called name is refused", "foo(1) + 2",
+         {{.evaluates = false, .errorCount = 1, .firstError = ErrorSpec{kCall.arg("foo"), 232, 0, 0, "foo"}}}},
+        {"a blank before the parenthesis changes nothing", "foo (1) + 2",
+         {{.evaluates = false, .errorCount = 1, .firstError = ErrorSpec{kCall.arg("foo"), 232, 0, 0, "foo"}}}},
+        {"only whole words count as calls", "foo + afoo(1)",
+         {{.evaluates = false, .errorCount = 1, .firstError = ErrorSpec{kCall.arg("afoo"), 232, 0, 6, "afoo"}}}},
+        {"names are case-sensitive", "Speed + speed",
+         {{.inputs = {{"speed", 5}}, .value = 6.0, .dependent = QStringList{"Speed", "speed"}, .builtin = none}}},
+        {"values survive a recompile", "a * 2",
+         {{.inputs = {{"a", 5}}, .value = 10.0},
+          {.text = "a * 3", .value = 15.0, .dependent = QStringList{"a"}},
+          {.forceRecompile = true, .value = 15.0},
+          {.text = "a * 3 +", .evaluates = false, .dependent = std::nullopt, .errorCount = 1},
+          {.text = "a * 3 + 1", .value = 16.0},
+          {.text = "b * 3", .value = 3.0, .dependent = QStringList{"b"}, .outputKeys = {"b", "epsilon", "inf", "pi"}},
+          {.text = "a * 3", .value = 3.0}}},
+        {"assignments land in the output", "k_x := 0.5; k_y := k_y + 1",
+         // Setting the text evaluated it once already.
+         {{.value = 3.0, .dependent = QStringList{"k_x", "k_y"}, .outputKeys = {"epsilon", "inf", "k_x", "k_y", "pi"}},
+          {.value = 4.0}}},
+        {"a split character is named whole", "a + \u20AC",
+         {{.evaluates = false, .errorCount = 1,
+           .firstError = ErrorSpec{"Unsupported character '\u20AC'", 0, 0, 4, "\u20AC"}}}},
+        {"a split character after other non-ASCII text", "// \u00E9\na + \U0001F600",
+         {{.evaluates = false, .errorCount = 1,
+           .firstError = ErrorSpec{"Unsupported character in expression", 0, 1, 4, ""}}}},
+        {"a whole two-byte character keeps the scanner's text", "a + \u00E9",
+         {{.evaluates = false, .errorCount = 1,
+           .firstError = ErrorSpec{"ERR004 - General token error: \u00E9", 4, 0, 4, "\u00E9"}}}},
+        {"an unreadable last character", "a + @",
+         {{.evaluates = false, .errorCount = 1,
+           .firstError = ErrorSpec{"ERR004 - General token error: @", 4, 0, 4, "@"}}}},
+        {"the line and index of a later line", "x := 1;\ny := 2;\nz := x + foo(1);",
+         {{.evaluates = false, .errorCount = 1, .firstError = ErrorSpec{kCall.arg("foo"), 232, 2, 9, "foo"}}}},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto e = ExprtkExpression::createWithString(c.initial);
+        ASSERT_TRUE(e);
+        int n = 0;
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(testing::Message() << "step " << n++);
+            if (s.text)
+                e->setString(*s.text);
+            if (s.forceRecompile)
+                e->setNeedsRecompile(true);
+            double result = -123.0;
+            QVariantMap out{{"untouched", 1}};
+            const bool ok = e->evaluateTo(&result, s.inputs.isEmpty() ? nullptr : &s.inputs, &out);
+            ASSERT_EQ(ok, s.evaluates);
+            if (ok) {
+                EXPECT_DOUBLE_EQ(result, s.value);
+                EXPECT_FALSE(out.contains("untouched"));
+                if (!s.outputKeys.isEmpty()) {
+                    EXPECT_EQ(sortedKeys(out), s.outputKeys);
+                }
+                EXPECT_TRUE(e->errors().isEmpty());
+                EXPECT_FALSE(e->needsRecompile());
+            } else {
+                EXPECT_EQ(result, -123.0);
+                EXPECT_TRUE(out.contains("untouched"));
+                EXPECT_TRUE(e->needsRecompile());
+                EXPECT_FALSE(e->dependentVariables().has_value());
+                EXPECT_FALSE(e->builtinVariables().has_value());
+            }
+            if (s.dependent || !ok) {
+                EXPECT_EQ(e->dependentVariables(), s.dependent);
+            }
+            if (s.builtin) {
+                EXPECT_EQ(e->builtinVariables(), s.builtin);
+            }
+            const QList<PLError> errors = e->errors();
+            EXPECT_EQ(errors.size(), s.errorCount);
+            if (s.firstError && !errors.isEmpty()) {
+                const PLError& err = errors.first();
+                const ErrorSpec& want = *s.firstError;
+                EXPECT_EQ(err.domain, "ExprBridge");
+                EXPECT_EQ(err.localizedDescription(), want.description);
+                EXPECT_EQ(err.code, want.code);
+                EXPECT_EQ(err.userInfo.value(kExprtkExpressionError_LineNumber).toULongLong(), want.line);
+                EXPECT_EQ(err.userInfo.value(kExprtkExpressionError_CharStartIdx).toULongLong(), want.index);
+                EXPECT_EQ(err.userInfo.value(kExprtkExpressionError_Symbol).toString(), want.symbol);
+                EXPECT_EQ(err.userInfo.value(kExprtkExpressionError_FullExpression).toString(), e->string());
+            }
+        }
+    }
+}
+
+TEST(ExprtkExpression, RunawayEvaluationStopsAndLeavesTheObjectUsable)
+{
+    struct Row {
+        const char* text;
+        bool evaluates;
+        double value;
+    };
+    const Row rows[] = {
+        {"while (a > 0) { b += 1; }", false, 0},
+        {"repeat b += 1; until (a < 0);", false, 0},
+        {"for (var i := 0; i < 1e12; i += 1) { b += 1; }", false, 0},
+        // Each loop alone stays under any per-loop bound; together they never end.
+        {"for (var i := 0; i < 1e5; i += 1) { for (var j := 0; j < 1e5; j += 1) { b += 1; } }", false, 0},
+        {"var v[3] := {1, 2, 3}; v[a * 1000000]", false, 0},
+        {"var v[3] := {1, 2, 3}; v[a - 2]", false, 0},
+        {"var v[2000000000]; v[0]", false, 0},
+        {"var s := 0; for (var i := 0; i < 1000; i += 1) { s += i; }; s", true, 499500},
+        {"var v[3] := {1, 2, 3}; v[a]", true, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        const auto e = ExprtkExpression::createWithString(r.text);
+        double result = -1.0;
+        EXPECT_EQ(e->evaluateTo(&result), r.evaluates);
+        if (r.evaluates) {
+            EXPECT_DOUBLE_EQ(result, r.value);
+        } else {
+            EXPECT_EQ(result, -1.0);
+        }
+        // The same object still works for the next text.
+        e->setString("b * 0 + 7");
+        ASSERT_TRUE(e->evaluateTo(&result));
+        EXPECT_DOUBLE_EQ(result, 7.0);
+    }
+}
+
+namespace {
+
+struct Recorder : ExprtkExpressionDelegate {
+    void expressionChanged(ExprtkExpression* expression) override
+    {
+        seen.push_back(expression);
+        wasCompiled.push_back(!expression->needsRecompile());
+    }
+    std::vector<ExprtkExpression*> seen;
+    std::vector<bool> wasCompiled;
+};
+
+// A subclass whose evaluation must run for every change of text.
+struct Counting : ExprtkExpression {
+    using ExprtkExpression::ExprtkExpression;
+    bool evaluateTo(double* result, const QVariantMap* in = nullptr, QVariantMap* out = nullptr) override
+    {
+        ++evaluations;
+        return ExprtkExpression::evaluateTo(result, in, out);
+    }
+    int evaluations = 0;
+};
+
+}  // namespace
+
+TEST(ExprtkExpression, TellsTheDelegateOfEachChangeThroughTheOverride)
+{
+    EXPECT_EQ(ExprtkExpression::createWithString(QString()), nullptr);
+
+    Counting e;
+    EXPECT_EQ(e.evaluations, 0);  // the constructor compiled through the base
+    EXPECT_EQ(e.string(), "");
+    EXPECT_FALSE(e.string().isNull());
+    const auto recorder = std::make_shared<Recorder>();
+    e.setDelegate(recorder);
+
+    e.setString(QString());  // nil on empty text: nothing
+    e.setString("");
+    EXPECT_TRUE(recorder->seen.empty());
+    EXPECT_EQ(e.evaluations, 0);
+
+    e.setString("a + 1");
+    e.setString("a + 1");
+    e.setString("a +");  // failed compiles are told too
+    ASSERT_EQ(recorder->seen.size(), 2u);
+    EXPECT_EQ(recorder->seen[0], &e);
+    EXPECT_EQ(recorder->wasCompiled, (std::vector<bool>{true, false}));
+    EXPECT_EQ(e.evaluations, 2);
+
+    // The delegate is held weakly.
+    auto gone = std::make_shared<Recorder>();
+    e.setDelegate(gone);
+    gone.reset();
+    EXPECT_EQ(e.delegate(), nullptr);
+    e.setString("2");
+    EXPECT_EQ(recorder->seen.size(), 2u);
+}
+
+TEST(ExprtkExpression, SetsDependentVariablesByIndex)
+{
+    const auto e = ExprtkExpression::createWithString("x * 10 + y");
+    ASSERT_EQ(e->dependentVariables(), (QStringList{"x", "y"}));
+    EXPECT_TRUE(e->setDependentVariable(0, 0.5));
+    EXPECT_TRUE(e->setDependentVariable(1, 2));
+    EXPECT_FALSE(e->setDependentVariable(2, 1));
+    EXPECT_FALSE(e->setDependentVariable(-1, 1));
+    double result = 0;
+    ASSERT_TRUE(e->evaluateTo(&result));
+    EXPECT_DOUBLE_EQ(result, 7.0);
+
+    e->setString("x +");
+    EXPECT_FALSE(e->setDependentVariable(0, 1));
+    e->setString("x + 1");  // the value set before the failed compile is kept
+    ASSERT_TRUE(e->evaluateTo(&result));
+    EXPECT_DOUBLE_EQ(result, 1.5);
+}
+
+TEST(ExprtkExpression, ExportsItsConstantsAndVersion)
+{
+    EXPECT_EQ(kExprtkExpressionError_LineNumber, "kExprtkExpressionError_LineNumber");
+    EXPECT_EQ(kExprtkExpressionError_CharStartIdx, "kExprtkExpressionError_CharStartIdx");
+    EXPECT_EQ(kExprtkExpressionError_Symbol, "kExprtkExpressionError_Symbol");
+    EXPECT_EQ(kExprtkExpressionError_FullExpression, "kExprtkExpressionError_FullExpression");
+    // C names, visible to a dynamic lookup.
+    const auto* number = static_cast<const double*>(dlsym(RTLD_DEFAULT, "ExprBridgeVersionNumber"));
+    const auto* text = static_cast<const char*>(dlsym(RTLD_DEFAULT, "ExprBridgeVersionString"));
+    ASSERT_NE(number, nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(*number, 1.0);
+    EXPECT_STREQ(text, "@(#)PROGRAM:ExprBridge  PROJECT:ExprBridge-1\n");
+    EXPECT_EQ(number, &ExprBridgeVersionNumber);
+}

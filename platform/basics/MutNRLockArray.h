@@ -1,0 +1,208 @@
+#pragma once
+// A locked array that never keeps its members alive: each member sits in a zeroing weak
+// ObjectHolder, so a member that goes away leaves an empty holder (object() null) that readers
+// skip and purgeEmptyHolders drops. Locking as MutLockArray: rdlock / wrlock / unlock around
+// array() (the holders), self-locking lock* operations for single steps, identity comparison for
+// the IdenticalPtr operations.
+//
+// Members are held weakly whatever the zwr flag says: the only other way not to retain a member
+// is a bare pointer, which dangles once the member is freed. The flag is kept for callers that
+// set it.
+//
+// Add objects once a shared_ptr owns them (weak_from_this() is empty inside a constructor).
+// Strong references taken while locked are released after unlocking, so a member whose last
+// owner lets go during a call is destroyed outside this array's lock.
+// Any thread. Lock kind: std::shared_mutex (not recursive).
+#include "platform/basics/MutLockSupport.h"
+#include "platform/basics/ObjectHolder.h"
+
+#include <QList>
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+
+template <class T>
+class MutNRLockArray {
+public:
+    static constexpr qsizetype NotFound = -1;
+    using Holder = ObjectHolder<T>;
+
+    MutNRLockArray() { array_.reserve(1); }
+    MutNRLockArray(const MutNRLockArray&) = delete;
+    MutNRLockArray& operator=(const MutNRLockArray&) = delete;
+
+    void setZwrFlag(bool on) { zwrFlag_ = on; }
+    bool zwrFlag() const { return zwrFlag_; }
+
+    // Explicit locking.
+    void rdlock() const { lock_.rdlock(); }
+    bool tryRdlock() const { return lock_.tryRdlock(); }
+    void wrlock() const { lock_.wrlock(); }
+    bool tryWrlock() const { return lock_.tryWrlock(); }
+    void unlock() const
+    {
+        if (lock_.heldAsWriter())
+            mirx_detail::keepPrivate(array_);
+        lock_.unlock();
+    }
+    // The holders; touch only while holding the lock.
+    QList<Holder>& array() { return array_; }
+    const QList<Holder>& array() const { return array_; }
+
+    // Under the caller's lock. count() includes empty holders.
+    qsizetype count() const { return array_.size(); }
+    std::shared_ptr<T> objectAtIndex(qsizetype i) const
+    {
+        return (i >= 0 && i < array_.size()) ? array_.at(i).object() : nullptr;
+    }
+    void addObject(const std::shared_ptr<T>& v) { array_.append(holderFor(v)); }
+    void insertObject(const std::shared_ptr<T>& v, qsizetype index)
+    {
+        array_.insert(std::clamp<qsizetype>(index, 0, array_.size()), holderFor(v));
+    }
+    void removeObjectAtIndex(qsizetype i) { if (i >= 0 && i < array_.size()) array_.removeAt(i); }
+    void removeAllObjects() { array_.clear(); }
+    template <class P> qsizetype indexOfIdenticalPtr(const P& p) const
+    {
+        const void* id = mirx_detail::identityOf(p);
+        if (!id)
+            return NotFound;
+        for (qsizetype i = 0; i < array_.size(); ++i)
+            if (array_.at(i).isIdenticalTo(id))
+                return i;
+        return NotFound;
+    }
+    template <class P> bool containsIdenticalPtr(const P& p) const { return indexOfIdenticalPtr(p) != NotFound; }
+    template <class P> bool removeIdenticalPtr(const P& p)
+    {
+        const qsizetype i = indexOfIdenticalPtr(p);
+        if (i == NotFound)
+            return false;
+        array_.removeAt(i);
+        return true;
+    }
+    // Drops the holders whose object is gone; under the caller's write lock.
+    void purgeEmptyHolders()
+    {
+        array_.removeIf([](const Holder& h) { return h.isEmpty(); });
+    }
+
+    // Self-locking.
+    void lockAddObject(const std::shared_ptr<T>& v)
+    {
+        Write w(*this);
+        addObject(v);
+    }
+    void lockInsertObject(const std::shared_ptr<T>& v, qsizetype index)
+    {
+        Write w(*this);
+        insertObject(v, index);
+    }
+    void lockRemoveObjectAtIndex(qsizetype i)
+    {
+        Write w(*this);
+        removeObjectAtIndex(i);
+    }
+    template <class P> bool lockRemoveIdenticalPtr(const P& p)
+    {
+        Write w(*this);
+        return removeIdenticalPtr(p);
+    }
+    template <class P> qsizetype lockIndexOfIdenticalPtr(const P& p) const
+    {
+        std::shared_lock g(lock_.native());
+        return indexOfIdenticalPtr(p);
+    }
+    template <class P> bool lockContainsIdenticalPtr(const P& p) const { return lockIndexOfIdenticalPtr(p) != NotFound; }
+    void lockRemoveAllObjects()
+    {
+        Write w(*this);
+        array_.clear();
+    }
+    void lockPurgeEmptyHolders()
+    {
+        Write w(*this);
+        purgeEmptyHolders();
+    }
+    // Null when out of range or when that member is gone.
+    std::shared_ptr<T> lockObjectAtIndex(qsizetype i) const
+    {
+        std::shared_lock g(lock_.native());
+        return objectAtIndex(i);
+    }
+    std::shared_ptr<T> lockLastObject() const
+    {
+        std::shared_lock g(lock_.native());
+        return array_.isEmpty() ? nullptr : array_.last().object();
+    }
+    qsizetype lockCount() const
+    {
+        std::shared_lock g(lock_.native());
+        return array_.size();
+    }
+    // The holders, copied under the read lock.
+    QList<Holder> lockCreateArrayCopy() const
+    {
+        std::shared_lock g(lock_.native());
+        return mirx_detail::privateCopy(array_);
+    }
+    // The members still alive, strongly held, in order.
+    QList<std::shared_ptr<T>> lockCreateArrayCopyFromObjects() const
+    {
+        QList<std::shared_ptr<T>> out;
+        std::shared_lock g(lock_.native());
+        out.reserve(array_.size());
+        for (const Holder& h : array_)
+            if (std::shared_ptr<T> o = h.object())
+                out.append(std::move(o));
+        return out;
+    }
+    // Calls fn on each live member of a copy, outside the lock.
+    void lockMakeObjectsPerform(const std::function<void(const std::shared_ptr<T>&)>& fn) const
+    {
+        if (!fn)
+            return;
+        const QList<std::shared_ptr<T>> live = lockCreateArrayCopyFromObjects();
+        for (const auto& o : live)
+            fn(o);
+    }
+    // Calls fn on each live member while holding the read lock (no member leaves the array
+    // during the broadcast). fn may read this array but must not change it.
+    void lockBruteForceMakeObjectsPerform(const std::function<void(const std::shared_ptr<T>&)>& fn) const
+    {
+        if (!fn)
+            return;
+        QList<std::shared_ptr<T>> keep;   // released after the lock
+        std::shared_lock g(lock_.native());
+        keep.reserve(array_.size());
+        for (const Holder& h : array_) {
+            if (std::shared_ptr<T> o = h.object()) {
+                fn(o);
+                keep.append(std::move(o));
+            }
+        }
+    }
+
+private:
+    struct Write {
+        explicit Write(MutNRLockArray& a) : a_(a) { a_.wrlock(); }
+        ~Write() { a_.unlock(); }
+        Write(const Write&) = delete;
+        Write& operator=(const Write&) = delete;
+        MutNRLockArray& a_;
+    };
+
+    static Holder holderFor(const std::shared_ptr<T>& v)
+    {
+        Holder h;
+        h.setZWRObject(v);
+        return h;
+    }
+
+    mirx_detail::RWLock lock_;
+    mutable QList<Holder> array_;
+    std::atomic<bool> zwrFlag_{true};
+};
