@@ -109,7 +109,17 @@ std::shared_ptr<DSPSignalBuffer> DSPSignalPeakFinder::processSignalBuffer(const 
             isPeak = q == p || !(x[q] >= x[p]);
         if (!isPeak)
             continue;
-        pos[accepted] = static_cast<float>(p);
+        double at = static_cast<double>(p);
+        if (outputAsBPMs() && p > 0 && p + 1 < length) {
+            // A beat period that falls between two lags splits its peak over both; the vertex of the
+            // parabola through the three samples puts it back where it belongs, so that such a tempo
+            // is not outvoted by its half, whose lag happens to be whole.
+            const double l = x[p - 1], m = x[p], r = x[p + 1];
+            const double curve = l - 2.0 * m + r;
+            if (std::isfinite(curve) && curve < 0.0)
+                at += std::clamp(0.5 * (l - r) / curve, -0.5, 0.5);
+        }
+        pos[accepted] = static_cast<float>(at);
         mag[accepted] = x[p];
         ++accepted;
     }

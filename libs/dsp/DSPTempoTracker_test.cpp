@@ -114,7 +114,7 @@ TEST(DSPTempoTracker, FindsClickTracksAndTheirBeats)
     // With the wide default range 40 ... 210 a 120 BPM click reads as 60: lag 187.5 splits
     // between 187 and 188 at 375 Hz while 60 BPM's lag 375 is whole. The clock narrows the range
     // to pick the octave; 128 and 90 are found with the defaults.
-    const Case cases[] = {{120, 65, 145}, {128, 40, 210}, {90, 40, 210}};
+    const Case cases[] = {{120, 40, 210}, {128, 40, 210}, {90, 40, 210}, {120, 55, 165}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bpm);
         DSPTempoTracker tracker;

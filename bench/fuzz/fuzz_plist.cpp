@@ -1,0 +1,34 @@
+// Feeds arbitrary bytes to the property-list reader and the keyed-archive reader, and writes back
+// whatever they accept, in both formats.
+#include "platform/foundation/PLKeyedArchive.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLPropertyList.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool quiet = [] {
+        PLLogSetSink([](const QByteArray&) {});
+        PLLogSetEchoToStderr(false);
+        return true;
+    }();
+    (void)quiet;
+    // Not a copy: reads past `size` are caught by the address sanitizer.
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+
+    PLError error;
+    const QVariant v = PLPropertyList::read(bytes, &error);
+    if (v.isValid()) {
+        for (auto format : {PLPropertyListFormat::XML, PLPropertyListFormat::Binary}) {
+            const QByteArray out = PLPropertyList::write(v, format, &error);
+            if (!out.isEmpty())
+                (void)PLPropertyList::read(out, &error);
+        }
+    }
+    const QVariant root = PLKeyedArchive::unarchiveObjectWithData(bytes, &error, {QStringLiteral("NSColor")});
+    if (root.isValid())
+        (void)PLKeyedArchive::archivedDataWithRootObject(root, &error);
+    return 0;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// An OSC address tree; the space is itself the root node ("/"). The application-wide tree
+// (_mainDIZAZAddressSpace) is mainAddressSpace(); other spaces (the OSCQuery server's, mirrors
+// of remote servers) are made with createWithName.
+// Thread-safe: lookups, creation and dispatch from any thread; renames and removals are
+// serialised by the space's edit lock, which is taken before any node lock and never held while
+// calling out. Delegates (of the space and of its nodes) are called on the editing thread once
+// the edit's locks are released.
+#include "platform/osc/OSCNode.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+
+class OSCAddressSpaceDelegateProtocol {
+public:
+    virtual ~OSCAddressSpaceDelegateProtocol() = default;
+    // The node has a new full name: it was renamed or moved, or it was created in or added to
+    // the space (so that links waiting for an address can find it). Called once per node of a
+    // moved or added subtree.
+    virtual void nodeRenamed(const std::shared_ptr<OSCNode>& node) { (void)node; }
+};
+
+class OSCAddressSpace : public OSCNode {
+public:
+    using Ptr = std::shared_ptr<OSCAddressSpace>;
+
+    static const Ptr& mainAddressSpace();
+    static Ptr createWithName(const QString& name = QStringLiteral("/"));
+    explicit OSCAddressSpace(const QString& name);
+
+    bool isOSCAddressSpace() const override { return true; }
+    QString description() const override;
+
+    // "/a//b/" gives ["a", "b"]; "/" gives [].
+    static QStringList addressArrayForString(const QString& address);
+
+    // The node at a "/" path, the space itself for "/"; with createIfMissing also every missing
+    // node on the way (through findNodeForAddressArray, which subclasses may replace).
+    OSCNode::Ptr findNodeForAddress(const QString& address, bool createIfMissing = false);
+    // Existing nodes matching OSC 1.0 patterns, one per component: ? * [abc] [a-z] [!a] {x,y}.
+    // Components without pattern characters are compared exactly. Nothing is created.
+    QList<OSCNode::Ptr> findNodesMatchingAddressArray(const QStringList& patterns);
+    QList<OSCNode::Ptr> findNodesMatchingAddress(const QString& pattern);
+
+    // Moves the node at `from`, with its subtree, delegates and last message, to `to`, creating
+    // missing parents. When a node exists at `to` the moved node is merged into it: its children
+    // join (recursively merged by name) and its delegates are handed over with nodeNameChanged.
+    // No node at `from`, a move into its own subtree or a path beyond the create depth changes
+    // nothing and answers false.
+    bool renameAddress(const QString& from, const QString& to);
+    bool renameAddressArray(const QStringList& from, const QStringList& to);
+    // With nullptr: removes the node at the address and its subtree; every delegate of them gets
+    // nodeDeleted. With a node (without a parent): puts it at the address, creating parents; a
+    // node already there is replaced as by addLocalNode. The root cannot be set or removed.
+    bool setNode(const OSCNode::Ptr& node, const QString& address);
+    bool setNodeForAddressArray(const OSCNode::Ptr& node, const QStringList& path);
+
+    // Delivers the message synchronously on this thread to the node at its address (nothing
+    // when there is none); an address with pattern characters goes to every matching node.
+    void dispatchMessage(const OSCMessage::Ptr& msg) override;
+
+    std::shared_ptr<OSCAddressSpaceDelegateProtocol> delegate() const;
+    void setDelegate(const std::weak_ptr<OSCAddressSpaceDelegateProtocol>& d);
+
+private:
+    friend class OSCNode;
+    void _reportNodeRenamed(const OSCNode::Ptr& node);
+
+    std::mutex editLock_;
+    mutable std::mutex spaceDelegateLock_;
+    std::weak_ptr<OSCAddressSpaceDelegateProtocol> delegate_;
+};

@@ -1,0 +1,88 @@
+#pragma once
+// A UDP port that receives OSC on a thread of its own and hands every message to its delegate,
+// on that thread. With MIRX_NETWORK=loopback it listens on 127.0.0.1 only, else on every
+// interface. Main thread for set-up (create, start, setPort, teardown); label, port, delegate and
+// snapshot reads from any thread; delegate calls on the port's thread.
+#include "platform/foundation/MirxObject.h"
+#include "platform/osc/OSCMessage.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class OSCInPortDelegateProtocol {
+public:
+    virtual ~OSCInPortDelegateProtocol() = default;
+    // On the port's thread (or the thread that parsed a raw packet for the port).
+    virtual void receivedOSCMessage(const OSCMessage::Ptr& msg) { (void)msg; }
+};
+
+class OSCInPort : public MirxObject, public std::enable_shared_from_this<OSCInPort> {
+public:
+    using Ptr = std::shared_ptr<OSCInPort>;
+
+    // A port bound to the UDP port (0: any free one, see port()), not yet started; nullptr when
+    // the port cannot be opened.
+    static Ptr createWithPort(std::uint16_t port, const QString& labelled);
+    // The same for a subclass constructed as T(port, label).
+    template <class T> static std::shared_ptr<T> createPortOfClass(std::uint16_t port, const QString& label)
+    {
+        auto p = std::make_shared<T>(port, label);
+        if (!p->_open(port))
+            return nullptr;
+        return p;
+    }
+
+    OSCInPort(std::uint16_t port, const QString& label);   // opens nothing: use the factories
+    ~OSCInPort() override;
+    OSCInPort(const OSCInPort&) = delete;
+    OSCInPort& operator=(const OSCInPort&) = delete;
+
+    QString description() const override;
+
+    void start();   // starts receiving; nothing when running or torn down
+    void stop();    // stops and waits for the thread (from the port's own thread: no wait)
+    bool isRunning() const;
+
+    std::uint16_t port() const;
+    // Moves to another UDP port, keeping the old one when the new one cannot be opened.
+    bool setPort(std::uint16_t port);
+    QString portLabel() const;
+    void setPortLabel(const QString& label);
+
+    std::shared_ptr<OSCInPortDelegateProtocol> delegate() const;
+    void setDelegate(const std::weak_ptr<OSCInPortDelegateProtocol>& d);
+
+    // {"portLabel": text, "port": number}
+    QVariantMap createSnapshot() const;
+
+    // Hands messages to the delegate as if they had arrived here (the receive path and
+    // OSCPacket::parseRawBuffer use it).
+    void handleParsedMessages(const QList<OSCMessage::Ptr>& msgs);
+
+    virtual void prepareToBeDeleted();
+    bool deleted() const { return deleted_.load(); }
+
+    // Malformed packets logged one by one before the log goes quiet (then every 1000th).
+    static constexpr int kLoggedBadPackets = 10;
+
+private:
+    struct Receiver;   // socket, wake-up descriptor and the thread's buffer, shared with the thread
+    bool _open(std::uint16_t port);
+    static void _run(std::shared_ptr<Receiver> r);
+    void _handleDatagram(const char* bytes, qsizetype length, std::uint32_t fromAddr, std::uint16_t fromPort);
+
+    mutable std::mutex lock_;   // guards everything below but the atomics
+    std::shared_ptr<Receiver> receiver_;
+    std::thread thread_;
+    std::uint16_t port_ = 0;
+    QString label_;
+    std::weak_ptr<OSCInPortDelegateProtocol> delegate_;
+    std::atomic<bool> deleted_{false};
+    std::atomic<std::uint64_t> badPackets_{0};
+};

@@ -1,0 +1,144 @@
+#include "platform/osc/OSCAddressSpace.h"
+#include "platform/osc/OSCInPort.h"
+#include "platform/osc/OSCUDPSocket.h"
+#include "tests/OSCTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Sends raw bytes to 127.0.0.1:port from a socket of its own.
+void sendRaw(std::uint16_t port, const QByteArray& bytes)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::sendto(fd, bytes.constData(), size_t(bytes.size()), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to), bytes.size());
+    ::close(fd);
+}
+
+// Routes a port's messages into an address space, as the manager does.
+class SpaceRouter : public OSCInPortDelegateProtocol {
+public:
+    explicit SpaceRouter(OSCAddressSpace::Ptr s) : space(std::move(s)) {}
+    void receivedOSCMessage(const OSCMessage::Ptr& m) override { space->dispatchMessage(m); }
+    OSCAddressSpace::Ptr space;
+};
+
+class InPortTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        port = OSCInPort::createWithPort(0, "test in");
+        ASSERT_NE(port, nullptr);
+        ASSERT_NE(port->port(), 0);
+        port->setDelegate(router);
+        space->findNodeForAddress("/a/b", true)->addDelegate(bound);
+        port->start();
+    }
+    OSCAddressSpace::Ptr space = OSCAddressSpace::createWithName();
+    std::shared_ptr<SpaceRouter> router = std::make_shared<SpaceRouter>(space);
+    std::shared_ptr<RecordingDelegate> bound = std::make_shared<RecordingDelegate>();
+    OSCInPort::Ptr port;
+};
+
+TEST_F(InPortTest, MessageFromAnotherProgramArrivesTyped)
+{
+    const QString oscsend = QStandardPaths::findExecutable("oscsend");
+    ASSERT_FALSE(oscsend.isEmpty()) << "this test needs oscsend from liblo-tools";
+    const int rc = QProcess::execute(oscsend, {"127.0.0.1", QString::number(port->port()), "/a/b", "ifsTF", "1", "2.5", "hello"});
+    ASSERT_EQ(rc, 0);
+    ASSERT_TRUE(bound->waitFor('m', 1)) << "nothing arrived on the bound node";
+
+    const RecordingDelegate::Event e = bound->events().first();
+    EXPECT_NE(e.thread, std::this_thread::get_id()) << "delivered on the port's thread";
+    const OSCMessage::Ptr m = e.msg;
+    ASSERT_EQ(m->valueCount(), 5);
+    EXPECT_EQ(m->valueAtIndex(0)->type(), OSCValInt);
+    EXPECT_EQ(m->valueAtIndex(0)->intValue(), 1);
+    EXPECT_EQ(m->valueAtIndex(1)->type(), OSCValFloat);
+    EXPECT_FLOAT_EQ(m->valueAtIndex(1)->floatValue(), 2.5f);
+    EXPECT_EQ(m->valueAtIndex(2)->stringValue(), "hello");
+    EXPECT_EQ(m->valueAtIndex(3)->type(), OSCValBool);
+    EXPECT_TRUE(m->valueAtIndex(3)->boolValue());
+    EXPECT_FALSE(m->valueAtIndex(4)->boolValue());
+    EXPECT_EQ(m->txAddress(), 0x7f000001u);
+    EXPECT_NE(m->txPort(), 0);
+}
+
+TEST_F(InPortTest, MalformedDatagramsAreDroppedAndReceptionGoesOn)
+{
+    LogCapture log;
+    for (int i = 0; i < OSCInPort::kLoggedBadPackets + 5; ++i)
+        sendRaw(port->port(), QByteArray("/a/b\0\0\0\0,f\0\0", 12));   // the float is missing
+    sendRaw(port->port(), QByteArray("/a/b\0\0\0\0,i\0\0\0\0\0\7", 16));
+    ASSERT_TRUE(bound->waitFor('m', 1));
+    EXPECT_EQ(bound->count('m'), 1);
+    EXPECT_EQ(bound->events().first().msg->calculateIntValue(), 7);
+    EXPECT_EQ(log.count("dropped a malformed packet"), OSCInPort::kLoggedBadPackets) << "the log goes quiet after a few";
+}
+
+TEST_F(InPortTest, PortsCanMoveStopAndRefuseTakenPorts)
+{
+    EXPECT_EQ(OSCInPort::createWithPort(port->port(), "clash"), nullptr) << "a port in use cannot be opened twice";
+
+    const QVariantMap snap = port->createSnapshot();
+    EXPECT_EQ(snap.value("portLabel").toString(), "test in");
+    EXPECT_EQ(snap.value("port").toInt(), port->port());
+
+    const std::uint16_t before = port->port();
+    const OSCInPort::Ptr blocker = OSCInPort::createWithPort(0, "blocker");
+    ASSERT_NE(blocker, nullptr);
+    EXPECT_FALSE(port->setPort(blocker->port()));
+    EXPECT_EQ(port->port(), before) << "a refused move keeps the old port";
+
+    ASSERT_TRUE(port->setPort(0));
+    EXPECT_NE(port->port(), before);
+    EXPECT_TRUE(port->isRunning());
+    sendRaw(port->port(), QByteArray("/a/b\0\0\0\0,i\0\0\0\0\0\1", 16));
+    ASSERT_TRUE(bound->waitFor('m', 1));
+
+    port->stop();
+    EXPECT_FALSE(port->isRunning());
+    port->prepareToBeDeleted();
+    EXPECT_TRUE(port->deleted());
+    port->start();
+    EXPECT_FALSE(port->isRunning()) << "a torn-down port stays down";
+}
+
+TEST(OSCInPortLifetime, ReleasingThePortFromItsOwnDelegateCallIsSafe)
+{
+    // The delegate drops the last reference to the port while the port's thread is calling it.
+    struct Dropper : OSCInPortDelegateProtocol {
+        OSCInPort::Ptr held;
+        std::atomic<bool> done{false};
+        void receivedOSCMessage(const OSCMessage::Ptr&) override
+        {
+            held.reset();
+            done.store(true);
+        }
+    };
+    auto d = std::make_shared<Dropper>();
+    OSCInPort::Ptr p = OSCInPort::createWithPort(0, "self");
+    ASSERT_NE(p, nullptr);
+    const std::uint16_t n = p->port();
+    p->setDelegate(d);
+    p->start();
+    d->held = std::move(p);
+    sendRaw(n, QByteArray("/x\0\0,i\0\0\0\0\0\1", 12));
+    for (int i = 0; i < 4000 && !d->done.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(d->done.load());
+}
+
+} // namespace

@@ -1,0 +1,548 @@
+#include "platform/osc/OSCNode.h"
+
+#include "platform/foundation/PLLog.h"
+#include "platform/osc/OSCAddressSpace.h"
+
+#include <vector>
+
+namespace {
+using Ptr = OSCNode::Ptr;
+
+// Calls to outside code made during a tree edit wait here until the edit's locks are released.
+struct PendingCalls {
+    int depth = 0;
+    std::vector<std::function<void()>> calls;
+};
+thread_local PendingCalls t_pending;
+
+class ReadGuard {
+public:
+    explicit ReadGuard(const MutLockArray<Ptr>& a) : a_(a) { a_.rdlock(); }
+    ~ReadGuard() { a_.unlock(); }
+    ReadGuard(const ReadGuard&) = delete;
+    ReadGuard& operator=(const ReadGuard&) = delete;
+private:
+    const MutLockArray<Ptr>& a_;
+};
+
+class WriteGuard {
+public:
+    explicit WriteGuard(MutLockArray<Ptr>& a) : a_(a) { a_.wrlock(); }
+    ~WriteGuard() { a_.unlock(); }
+    WriteGuard(const WriteGuard&) = delete;
+    WriteGuard& operator=(const WriteGuard&) = delete;
+private:
+    MutLockArray<Ptr>& a_;
+};
+
+bool sameOwner(const OSCNode::DelegatePtr& a, const OSCNode::DelegatePtr& b)
+{
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
+// The names from the root down to `start`; false when the root is no address space.
+bool pathOf(const OSCNode* start, QStringList& parts)
+{
+    const OSCNode* cur = start;
+    Ptr hold;
+    for (int guard = 0; guard < 100000; ++guard) {
+        Ptr parent = cur->parentNode();
+        if (!parent)
+            return cur->isOSCAddressSpace();
+        parts.prepend(cur->nodeName());
+        hold = std::move(parent);
+        cur = hold.get();
+    }
+    return false;
+}
+} // namespace
+
+void OSCNode::callOut(std::function<void()> fn)
+{
+    if (t_pending.depth > 0)
+        t_pending.calls.push_back(std::move(fn));
+    else
+        fn();
+}
+
+OSCNode::CallOutScope::CallOutScope() { ++t_pending.depth; }
+
+OSCNode::CallOutScope::~CallOutScope()
+{
+    if (--t_pending.depth > 0)
+        return;
+    while (!t_pending.calls.empty()) {
+        std::vector<std::function<void()>> calls;
+        calls.swap(t_pending.calls);
+        for (auto& c : calls)
+            c();
+    }
+}
+
+OSCNode::Ptr OSCNode::createWithName(const QString& name) { return std::make_shared<OSCNode>(name); }
+
+OSCNode::OSCNode(const QString& name) : name_(name) {}
+
+OSCNode::~OSCNode()
+{
+    if (!deleted_.load())
+        _teardown(false);   // no owner left to hand to delegates; they hold us weakly anyway
+}
+
+QString OSCNode::description() const
+{
+    const QString f = fullName();
+    return QStringLiteral("<OSCNode %1>").arg(f.isNull() ? nodeName() : f);
+}
+
+QString OSCNode::nodeName() const
+{
+    std::lock_guard g(nameLock_);
+    return name_;
+}
+
+OSCNode::Ptr OSCNode::parentNode() const
+{
+    std::lock_guard g(nameLock_);
+    return parent_.lock();
+}
+
+void OSCNode::_setParent(const Ptr& parent, const QString& name)
+{
+    std::lock_guard g(nameLock_);
+    parent_ = parent;
+    name_ = name;
+}
+
+QStringList OSCNode::fullNameArray() const
+{
+    QStringList parts;
+    if (!pathOf(this, parts))
+        return {};
+    return parts;
+}
+
+QString OSCNode::fullName() const
+{
+    QStringList parts;
+    if (!pathOf(this, parts))
+        return QString();
+    return QLatin1Char('/') + parts.join(QLatin1Char('/'));
+}
+
+std::shared_ptr<OSCAddressSpace> OSCNode::addressSpace() const
+{
+    const OSCNode* cur = this;
+    Ptr hold;
+    for (int guard = 0; guard < 100000; ++guard) {
+        Ptr parent = cur->parentNode();
+        if (!parent) {
+            if (!cur->isOSCAddressSpace())
+                return nullptr;
+            Ptr root = hold ? hold : std::const_pointer_cast<OSCNode>(cur->weak_from_this().lock());
+            return std::static_pointer_cast<OSCAddressSpace>(root);
+        }
+        hold = std::move(parent);
+        cur = hold.get();
+    }
+    return nullptr;
+}
+
+bool OSCNode::setNodeName(const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/'))) {
+        PLLog("\t\terr: refused node name \"%s\" in %s", qPrintable(name), __func__);
+        return false;
+    }
+    CallOutScope scope;
+    const Ptr parent = parentNode();
+    if (parent) {
+        if (auto space = addressSpace()) {
+            const QStringList from = fullNameArray();
+            QStringList to = from;
+            to.last() = name;
+            return space->renameAddressArray(from, to);
+        }
+        // A tree outside any space: rename in place unless a sibling has the name.
+        WriteGuard g(parent->contents_);
+        for (const Ptr& sib : parent->contents_.array())
+            if (sib.get() != this && sib->nodeName() == name)
+                return false;
+        std::lock_guard n(nameLock_);
+        name_ = name;
+    } else {
+        std::lock_guard n(nameLock_);
+        name_ = name;
+    }
+    QList<Ptr> subtree;
+    _collectSubtree(subtree);
+    for (const Ptr& n : subtree)
+        n->informDelegatesOfNameChange();
+    return true;
+}
+
+// --- attributes
+
+QString OSCNode::oscDescription() const { std::lock_guard g(attrLock_); return oscDescription_; }
+void OSCNode::setOSCDescription(const QString& v) { std::lock_guard g(attrLock_); oscDescription_ = v; }
+QString OSCNode::typeTagString() const { std::lock_guard g(attrLock_); return typeTagString_; }
+void OSCNode::setTypeTagString(const QString& v) { std::lock_guard g(attrLock_); typeTagString_ = v; }
+QVariantList OSCNode::tags() const { std::lock_guard g(attrLock_); return tags_; }
+void OSCNode::setTags(const QVariantList& v) { std::lock_guard g(attrLock_); tags_ = v; }
+QVariantList OSCNode::extendedType() const { std::lock_guard g(attrLock_); return extendedType_; }
+void OSCNode::setExtendedType(const QVariantList& v) { std::lock_guard g(attrLock_); extendedType_ = v; }
+QVariantList OSCNode::range() const { std::lock_guard g(attrLock_); return range_; }
+void OSCNode::setRange(const QVariantList& v) { std::lock_guard g(attrLock_); range_ = v; }
+QVariantList OSCNode::clipmode() const { std::lock_guard g(attrLock_); return clipmode_; }
+void OSCNode::setClipmode(const QVariantList& v) { std::lock_guard g(attrLock_); clipmode_ = v; }
+QVariantList OSCNode::units() const { std::lock_guard g(attrLock_); return units_; }
+void OSCNode::setUnits(const QVariantList& v) { std::lock_guard g(attrLock_); units_ = v; }
+
+// --- children
+
+bool OSCNode::_attachChild(const Ptr& child, const QString& name, bool replace, Ptr* existing)
+{
+    const Ptr self = weak_from_this().lock();
+    if (!self)
+        return false;
+    WriteGuard g(contents_);
+    if (deleted_.load())
+        return false;
+    QList<Ptr>& arr = contents_.array();
+    for (qsizetype i = 0; i < arr.size(); ++i) {
+        if (arr[i] == child || arr[i]->nodeName() != name)
+            continue;
+        if (existing)
+            *existing = arr[i];
+        if (!replace)
+            return false;
+        arr[i]->_setParent(nullptr, name);
+        child->_setParent(self, name);
+        arr[i] = child;
+        return true;
+    }
+    child->_setParent(self, name);
+    arr.append(child);
+    return true;
+}
+
+OSCNode::Ptr OSCNode::_findOrCreateChild(const QString& name, bool* created)
+{
+    *created = false;
+    {
+        ReadGuard g(contents_);
+        for (const Ptr& c : contents_.array())
+            if (c->nodeName() == name)
+                return c;
+    }
+    const Ptr self = weak_from_this().lock();
+    if (!self)
+        return nullptr;
+    WriteGuard g(contents_);
+    if (deleted_.load())
+        return nullptr;
+    for (const Ptr& c : contents_.array())
+        if (c->nodeName() == name)
+            return c;
+    Ptr child = createWithName(name);
+    child->_setParent(self, name);
+    contents_.array().append(child);
+    *created = true;
+    return child;
+}
+
+bool OSCNode::_isAncestorOrSelf(const OSCNode* n) const
+{
+    const OSCNode* cur = this;
+    Ptr hold;
+    for (int guard = 0; cur && guard < 100000; ++guard) {
+        if (cur == n)
+            return true;
+        hold = cur->parentNode();
+        cur = hold.get();
+    }
+    return false;
+}
+
+bool OSCNode::addLocalNode(const Ptr& node)
+{
+    if (!node || node.get() == this || node->isOSCAddressSpace() || node->parentNode() || deleted_.load())
+        return false;
+    if (_isAncestorOrSelf(node.get()))
+        return false;
+    const QString name = node->nodeName();
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return false;
+    CallOutScope scope;
+    Ptr old;
+    if (!_attachChild(node, name, true, &old))
+        return false;
+    if (old)
+        _mergeNode(old, node, nullptr);
+    node->_reportNamed();
+    return true;
+}
+
+void OSCNode::addLocalNodes(const QList<Ptr>& nodes)
+{
+    CallOutScope scope;
+    for (const Ptr& n : nodes)
+        addLocalNode(n);
+}
+
+bool OSCNode::removeLocalNode(const Ptr& node)
+{
+    if (!node)
+        return false;
+    WriteGuard g(contents_);
+    const qsizetype i = contents_.indexOfIdenticalPtr(node.get());
+    if (i == MutLockArray<Ptr>::NotFound)
+        return false;
+    contents_.removeObjectAtIndex(i);
+    node->_setParent(nullptr, node->nodeName());
+    return true;
+}
+
+OSCNode::Ptr OSCNode::findLocalNodeNamed(const QString& name, bool createIfMissing)
+{
+    if (name.isEmpty())
+        return nullptr;
+    if (!createIfMissing) {
+        ReadGuard g(contents_);
+        for (const Ptr& c : contents_.array())
+            if (c->nodeName() == name)
+                return c;
+        return nullptr;
+    }
+    CallOutScope scope;
+    bool created = false;
+    Ptr c = _findOrCreateChild(name, &created);
+    if (created)
+        c->_reportNamed();
+    return c;
+}
+
+OSCNode::Ptr OSCNode::findNodeForAddressArray(const QStringList& path, bool createIfMissing)
+{
+    if (path.isEmpty())
+        return nullptr;
+    if (createIfMissing && path.size() > kMaxCreateDepth) {
+        PLLog("\t\terr: address of %d components is too deep to create, in %s", int(path.size()), __func__);
+        return nullptr;
+    }
+    if (path.contains(QString()))
+        return nullptr;
+    CallOutScope scope;
+    // A walk that meets a node being removed meanwhile starts again from here, so that creation
+    // never answers a node that has just left the tree.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        Ptr cur = weak_from_this().lock();
+        bool raced = false;
+        for (qsizetype i = 0; cur && i < path.size(); ++i) {
+            Ptr next = cur->findLocalNodeNamed(path[i], false);
+            if (!next && createIfMissing) {
+                next = cur->findLocalNodeNamed(path[i], true);
+                if (!next)
+                    raced = cur->deleted();
+                else if (i + 1 < path.size() && next->nodeType() == OSCNodeTypeUnknown)
+                    next->setNodeType(OSCNodeDirectory);
+            }
+            cur = std::move(next);
+        }
+        if (!raced || deleted())
+            return cur;
+    }
+    return nullptr;
+}
+
+void OSCNode::_mergeNode(const Ptr& src, const Ptr& dst, QList<Ptr>* moved)
+{
+    QList<Ptr> kids;
+    {
+        WriteGuard g(src->contents_);
+        kids.swap(src->contents_.array());
+    }
+    for (const Ptr& k : kids) {
+        const QString name = k->nodeName();
+        k->_setParent(nullptr, name);
+        Ptr existing;
+        if (dst->_attachChild(k, name, false, &existing)) {
+            if (moved)
+                moved->append(k);
+        } else if (existing) {
+            _mergeNode(k, existing, moved);
+        } else {
+            k->prepareToBeDeleted();   // dst was torn down meanwhile
+        }
+    }
+    std::vector<DelegatePtr> ds;
+    {
+        std::lock_guard g(src->delegateLock_);
+        ds.swap(src->delegates_);
+    }
+    for (const DelegatePtr& w : ds) {
+        if (auto d = w.lock()) {
+            dst->addDelegate(w);
+            callOut([d, dst] { d->nodeNameChanged(dst); });
+        }
+    }
+    if (dst->nodeType() == OSCNodeTypeUnknown)
+        dst->setNodeType(src->nodeType());
+    src->_teardown(false);
+}
+
+void OSCNode::_collectSubtree(QList<Ptr>& out)
+{
+    Ptr self = weak_from_this().lock();
+    if (!self)
+        return;
+    out.append(self);
+    for (const Ptr& c : contents_.lockCreateArrayCopy())
+        c->_collectSubtree(out);
+}
+
+void OSCNode::_reportNamed()
+{
+    const auto space = addressSpace();
+    if (!space)
+        return;
+    QList<Ptr> nodes;
+    _collectSubtree(nodes);
+    for (const Ptr& n : nodes)
+        space->_reportNodeRenamed(n);
+}
+
+// --- delegates
+
+void OSCNode::addDelegate(const DelegatePtr& d)
+{
+    if (d.expired())
+        return;
+    std::lock_guard g(delegateLock_);
+    std::erase_if(delegates_, [](const DelegatePtr& w) { return w.expired(); });
+    for (const DelegatePtr& w : delegates_)
+        if (sameOwner(w, d))
+            return;
+    delegates_.push_back(d);
+}
+
+void OSCNode::removeDelegate(const DelegatePtr& d)
+{
+    std::lock_guard g(delegateLock_);
+    std::erase_if(delegates_, [&](const DelegatePtr& w) { return w.expired() || sameOwner(w, d); });
+}
+
+void OSCNode::removeDelegate(const OSCNodeDelegateProtocol* d)
+{
+    std::lock_guard g(delegateLock_);
+    std::erase_if(delegates_, [&](const DelegatePtr& w) {
+        const auto p = w.lock();
+        return !p || p.get() == d;
+    });
+}
+
+QList<OSCNode::DelegatePtr> OSCNode::delegateArray() const
+{
+    std::lock_guard g(delegateLock_);
+    QList<DelegatePtr> out;
+    for (const DelegatePtr& w : delegates_)
+        if (!w.expired())
+            out.append(w);
+    return out;
+}
+
+void OSCNode::informDelegatesOfNameChange()
+{
+    const Ptr self = weak_from_this().lock();
+    if (!self)
+        return;
+    for (const DelegatePtr& w : delegateArray())
+        if (auto d = w.lock())
+            callOut([d, self] { d->nodeNameChanged(self); });
+}
+
+// --- messages
+
+void OSCNode::dispatchMessage(const OSCMessage::Ptr& msg)
+{
+    if (!msg || deleted_.load())
+        return;
+    {
+        std::lock_guard g(msgLock_);
+        lastMessage_ = msg;
+    }
+    const Ptr self = weak_from_this().lock();
+    if (!self)
+        return;
+    std::vector<std::shared_ptr<OSCNodeDelegateProtocol>> live;
+    {
+        std::lock_guard g(delegateLock_);
+        live.reserve(delegates_.size());
+        bool dead = false;
+        for (const DelegatePtr& w : delegates_) {
+            if (auto d = w.lock())
+                live.push_back(std::move(d));
+            else
+                dead = true;
+        }
+        if (dead)
+            std::erase_if(delegates_, [](const DelegatePtr& w) { return w.expired(); });
+    }
+    for (const auto& d : live)
+        d->node(self, msg);
+}
+
+OSCMessage::Ptr OSCNode::lastReceivedMessage() const
+{
+    std::lock_guard g(msgLock_);
+    return lastMessage_;
+}
+
+OSCValue::Ptr OSCNode::lastReceivedValue() const
+{
+    const OSCMessage::Ptr m = lastReceivedMessage();
+    return m ? m->value() : nullptr;
+}
+
+// --- teardown
+
+void OSCNode::prepareToBeDeleted()
+{
+    CallOutScope scope;
+    const Ptr self = weak_from_this().lock();
+    if (const Ptr parent = parentNode(); parent && self)
+        parent->removeLocalNode(self);
+    _teardown(true);
+}
+
+void OSCNode::_teardown(bool notify)
+{
+    QList<Ptr> kids;
+    {
+        WriteGuard g(contents_);
+        if (deleted_.exchange(true))
+            return;
+        kids.swap(contents_.array());
+    }
+    for (const Ptr& k : kids) {
+        k->_setParent(nullptr, k->nodeName());
+        k->prepareToBeDeleted();
+    }
+    std::vector<DelegatePtr> ds;
+    {
+        std::lock_guard g(delegateLock_);
+        ds.swap(delegates_);
+    }
+    {
+        std::lock_guard g(msgLock_);
+        lastMessage_.reset();
+    }
+    if (!notify)
+        return;
+    const Ptr self = weak_from_this().lock();
+    if (!self)
+        return;
+    for (const DelegatePtr& w : ds)
+        if (auto d = w.lock())
+            callOut([d, self] { d->nodeDeleted(self); });
+}

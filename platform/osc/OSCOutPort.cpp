@@ -1,0 +1,156 @@
+#include "platform/osc/OSCOutPort.h"
+
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLNetwork.h"
+#include "platform/osc/OSCPacket.h"
+#include "platform/osc/OSCUDPSocket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+struct OSCOutPort::Socket {
+    int fd = -1;
+    explicit Socket(int f) : fd(f) {}
+    ~Socket() { OSCUDPSocket::closeQuietly(fd); }
+};
+
+OSCOutPort::Ptr OSCOutPort::createWithAddress(const QString& address, std::uint16_t port, const QString& labelled)
+{
+    return createPortOfClass<OSCOutPort>(address, port, labelled);
+}
+
+OSCOutPort::OSCOutPort(const QString& address, std::uint16_t port, const QString& label)
+    : address_(address.trimmed()), port_(port), label_(label)
+{
+}
+
+OSCOutPort::~OSCOutPort()
+{
+    if (!deleted_.load())
+        OSCOutPort::prepareToBeDeleted();
+}
+
+QString OSCOutPort::description() const
+{
+    std::lock_guard g(lock_);
+    return QStringLiteral("<OSCOutPort %1, %2:%3>").arg(label_, address_).arg(port_);
+}
+
+bool OSCOutPort::_open()
+{
+    // Bound like every socket here, so that under loopback-only nothing leaves 127.0.0.1.
+    const int fd = OSCUDPSocket::openBound(0, nullptr);
+    if (fd < 0) {
+        PLLog("\t\terr: could not make a socket for OSC output %s: %s", qPrintable(portLabel()), std::strerror(errno));
+        return false;
+    }
+    if (PLNetworkAllowsBroadcast()) {
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    }
+    std::lock_guard g(lock_);
+    socket_ = std::make_shared<Socket>(fd);
+    _resolveLocked();
+    return true;
+}
+
+void OSCOutPort::_resolveLocked()
+{
+    raw_ = 0;
+    allowed_ = false;
+    std::uint32_t a = 0;
+    if (!OSCUDPSocket::resolveIPv4(address_, !PLNetworkLoopbackOnly(), &a)) {
+        if (PLNetworkLoopbackOnly() && !address_.isEmpty())
+            PLLog("\t\terr: OSC output %s refused destination %s: the network is loopback-only", qPrintable(label_),
+                  qPrintable(address_));
+        else
+            PLLog("\t\terr: OSC output %s cannot use the address \"%s\"", qPrintable(label_), qPrintable(address_));
+        return;
+    }
+    raw_ = a;
+    allowed_ = PLNetworkAllowsDestination(a);
+    if (!allowed_)
+        PLLog("\t\terr: OSC output %s refused destination %s: the network is loopback-only", qPrintable(label_),
+              qPrintable(address_));
+}
+
+QString OSCOutPort::addressString() const { std::lock_guard g(lock_); return address_; }
+std::uint16_t OSCOutPort::port() const { std::lock_guard g(lock_); return port_; }
+QString OSCOutPort::portLabel() const { std::lock_guard g(lock_); return label_; }
+void OSCOutPort::setPortLabel(const QString& label) { std::lock_guard g(lock_); label_ = label; }
+std::uint32_t OSCOutPort::rawAddress() const { std::lock_guard g(lock_); return raw_; }
+bool OSCOutPort::destinationAllowed() const { std::lock_guard g(lock_); return allowed_ && socket_; }
+
+void OSCOutPort::setAddressString(const QString& address)
+{
+    std::lock_guard g(lock_);
+    address_ = address.trimmed();
+    _resolveLocked();
+}
+
+void OSCOutPort::setPort(std::uint16_t port)
+{
+    std::lock_guard g(lock_);
+    port_ = port;
+}
+
+void OSCOutPort::setAddressString(const QString& address, std::uint16_t andPort)
+{
+    std::lock_guard g(lock_);
+    address_ = address.trimmed();
+    port_ = andPort;
+    _resolveLocked();
+}
+
+bool OSCOutPort::sendThisMessage(const OSCMessage::Ptr& msg)
+{
+    if (!msg || deleted_.load())
+        return false;
+    const auto packet = OSCPacket::createWithContent(msg);
+    if (!packet) {
+        PLLog("\t\terr: could not encode %s for OSC output %s", qPrintable(msg->address()), qPrintable(portLabel()));
+        return false;
+    }
+    return sendThisPacket(*packet);
+}
+
+bool OSCOutPort::sendThisPacket(const OSCPacket& packet)
+{
+    if (deleted_.load() || packet.bufferLength() <= 0)
+        return false;
+    if (packet.bufferLength() > OSCPacket::kMaxUDPPayload) {
+        PLLog("\t\terr: OSC packet of %d bytes is too large for one datagram, not sent", packet.bufferLength());
+        return false;
+    }
+    std::shared_ptr<Socket> sock;
+    sockaddr_in to{};
+    {
+        std::lock_guard g(lock_);
+        if (!allowed_ || !socket_ || port_ == 0)
+            return false;
+        sock = socket_;
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port_);
+        to.sin_addr.s_addr = htonl(raw_);
+    }
+    const ssize_t sent = ::sendto(sock->fd, packet.payload(), size_t(packet.bufferLength()), MSG_DONTWAIT | MSG_NOSIGNAL,
+                                  reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    return sent == packet.bufferLength();
+}
+
+QVariantMap OSCOutPort::createSnapshot() const
+{
+    std::lock_guard g(lock_);
+    return {{QStringLiteral("portLabel"), label_}, {QStringLiteral("addressString"), address_}, {QStringLiteral("port"), int(port_)}};
+}
+
+void OSCOutPort::prepareToBeDeleted()
+{
+    if (deleted_.exchange(true))
+        return;
+    std::lock_guard g(lock_);
+    socket_.reset();
+}

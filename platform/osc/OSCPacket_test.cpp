@@ -1,0 +1,224 @@
+#include "platform/osc/OSCInPort.h"
+#include "platform/osc/OSCPacket.h"
+#include "tests/OSCTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QtEndian>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+OSCMessage::Ptr everyType()
+{
+    const OSCMessage::Ptr m = OSCMessage::createWithAddress("/all/types");
+    m->addInt(-123456);
+    m->addFloat(0.25f);
+    m->addString(QString::fromUtf8("h\u00e9llo"));
+    m->addValue(OSCValue::createWithTimeTag(0x0123456789abcdefULL));
+    m->addLongLong(-(std::int64_t(1) << 50));
+    m->addDouble(1.0 / 3.0);
+    m->addValue(OSCValue::createWithChar('q'));
+    m->addColor(QColor(10, 20, 30, 40));
+    m->addValue(OSCValue::createWithMIDI(1, 0x90, 60, 127));
+    m->addBOOL(true);
+    m->addBOOL(false);
+    m->addValue(OSCValue::createWithNil());
+    m->addValue(OSCValue::createWithInfinity());
+    const OSCValue::Ptr outer = OSCValue::createArray();
+    outer->addValue(OSCValue::createWithFloat(1));
+    const OSCValue::Ptr inner = OSCValue::createArray();
+    inner->addValue(OSCValue::createWithString("in"));
+    outer->addValue(inner);
+    m->addValue(outer);
+    m->addValue(OSCValue::createWithBlob(QByteArray("\x00\x01\x02\xff\x7f", 5)));
+    m->addValue(OSCValue::createWithString(""));
+    return m;
+}
+
+QList<OSCMessage::Ptr> parse(const QByteArray& bytes, QString* error = nullptr)
+{
+    const auto r = OSCPacket::parseMessages(bytes.constData(), bytes.size(), 0x7f000001, 9000, error);
+    return r ? *r : QList<OSCMessage::Ptr>();
+}
+
+bool parses(const QByteArray& bytes) { return OSCPacket::parseMessages(bytes.constData(), bytes.size(), 0, 0).has_value(); }
+
+QByteArray be32(std::uint32_t v)
+{
+    QByteArray b(4, '\0');
+    qToBigEndian(v, b.data());
+    return b;
+}
+
+// "#bundle", time tag 1, then each element with its size.
+QByteArray bundleOf(const QList<QByteArray>& elements)
+{
+    QByteArray b("#bundle\0", 8);
+    b += QByteArray("\0\0\0\0\0\0\0\1", 8);
+    for (const QByteArray& e : elements)
+        b += be32(std::uint32_t(e.size())) + e;
+    return b;
+}
+
+QByteArray encoded(const OSCMessage::Ptr& m) { return OSCPacket::createWithContent(m)->data(); }
+
+TEST(OSCPacket, EveryTypeSurvivesTheWire)
+{
+    const OSCMessage::Ptr sent = everyType();
+    const auto packet = OSCPacket::createWithContent(sent);
+    ASSERT_NE(packet, nullptr);
+    EXPECT_EQ(packet->bufferLength() % 4, 0);
+    EXPECT_EQ(packet->payload(), packet->data().constData());
+
+    const QList<OSCMessage::Ptr> got = parse(packet->data());
+    ASSERT_EQ(got.size(), 1);
+    const OSCMessage::Ptr r = got.first();
+    EXPECT_EQ(r->address(), "/all/types");
+    EXPECT_EQ(r->typeTagString(), sent->typeTagString());
+    ASSERT_EQ(r->valueCount(), sent->valueCount());
+    for (int i = 0; i < sent->valueCount(); ++i)
+        EXPECT_EQ(r->valueAtIndex(i)->compare(sent->valueAtIndex(i)), 0) << i << ": " << qPrintable(r->valueAtIndex(i)->lengthyDescription());
+    EXPECT_EQ(r->valueAtIndex(2)->stringValue(), QString::fromUtf8("h\u00e9llo"));
+    EXPECT_EQ(r->valueAtIndex(8)->midiStatus(), 0x90);
+    EXPECT_EQ(r->valueAtIndex(13)->valueArray().at(1)->valueArray().at(0)->stringValue(), "in");
+    EXPECT_EQ(r->txAddress(), 0x7f000001u);
+    EXPECT_EQ(r->txPort(), 9000);
+}
+
+TEST(OSCPacket, BundlesNestedAndFlat)
+{
+    const OSCMessage::Ptr a = OSCMessage::createWithAddress("/a");
+    a->addInt(1);
+    const OSCMessage::Ptr b = OSCMessage::createWithAddress("/b");
+    b->addString("two");
+    const auto bundle = OSCPacket::createWithBundle({a, b});
+    ASSERT_NE(bundle, nullptr);
+    QList<OSCMessage::Ptr> got = parse(bundle->data());
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_EQ(got[0]->address(), "/a");
+    EXPECT_EQ(got[1]->valueAtIndex(0)->stringValue(), "two");
+
+    // Nested to the allowed depth, in order, with an empty bundle in between.
+    QByteArray nested = encoded(a);
+    for (int depth = 1; depth < OSCPacket::kMaxBundleDepth; ++depth)
+        nested = bundleOf({nested, bundleOf({}), encoded(b)});
+    got = parse(nested);
+    ASSERT_EQ(got.size(), OSCPacket::kMaxBundleDepth);
+    EXPECT_EQ(got.first()->address(), "/a");
+    EXPECT_EQ(got.last()->address(), "/b");
+
+    // One level more is refused as a whole.
+    QString error;
+    EXPECT_TRUE(parse(bundleOf({nested}), &error).isEmpty());
+    EXPECT_TRUE(error.contains("deep")) << qPrintable(error);
+
+    // A message without type tags is a message without values.
+    got = parse(QByteArray("/old\0\0\0\0", 8));
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0]->valueCount(), 0);
+}
+
+TEST(OSCPacket, HostilePacketsAreRefused)
+{
+    const QByteArray good = encoded(everyType());
+    QByteArray hugeBlob = encoded([] {
+        auto m = OSCMessage::createWithAddress("/b");
+        m->addValue(OSCValue::createWithBlob("abcd"));
+        return m;
+    }());
+    hugeBlob.replace(hugeBlob.size() - 8, 4, be32(0x7fffffff));
+    QByteArray nanFloat = QByteArray("/f\0\0,f\0\0", 8) + be32(0x7fc00000);
+    QByteArray infDouble = QByteArray("/d\0\0,d\0\0", 8) + be32(0x7ff00000) + be32(0);
+    QByteArray deepArrays = QByteArray("/a\0\0,", 5) + QByteArray(OSCPacket::kMaxArrayDepth + 1, '[')
+                            + QByteArray(OSCPacket::kMaxArrayDepth + 1, ']');
+    deepArrays.append(QByteArray(4 - deepArrays.size() % 4, '\0'));
+    QList<QByteArray> many;
+    for (int i = 0; i <= OSCPacket::kMaxMessagesPerPacket; ++i)
+        many.append(QByteArray("/m\0\0", 4));
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"size not a multiple of 4", good.left(good.size() - 1)},
+        {"no leading slash", QByteArray("abc\0,i\0\0\0\0\0\1", 12)},
+        {"address without terminator", QByteArray("/abc", 4)},
+        {"type tags without terminator", QByteArray("/a\0\0,iii", 8)},
+        {"missing argument bytes", QByteArray("/a\0\0,ii\0\0\0\0\1", 12)},
+        {"unknown type tag", QByteArray("/a\0\0,x\0\0\0\0\0\1", 12)},
+        {"padding that is not NUL", QByteArray("/a\0\0,i\0,\0\0\0\1", 12)},
+        {"address padding that is not NUL", QByteArray("/a\0x,i\0\0\0\0\0\1", 12)},
+        {"string runs past the end", QByteArray("/a\0\0,s\0\0abcd", 12)},
+        {"blob size beyond the packet", hugeBlob},
+        {"NaN float", nanFloat},
+        {"infinite double", infDouble},
+        {"unbalanced array close", QByteArray("/a\0\0,]\0\0", 8)},
+        {"array left open", QByteArray("/a\0\0,[\0\0", 8)},
+        {"arrays nested too deep", deepArrays},
+        {"bundle header cut short", QByteArray("#bundle\0\0\0\0\0", 12)},
+        {"bundle element larger than the bundle", bundleOf({}) + be32(4096) + QByteArray("/a\0\0", 4)},
+        {"bundle element of size zero", bundleOf({}) + be32(0)},
+        {"bundle element of negative size", bundleOf({}) + be32(0xfffffff0u) + QByteArray("/a\0\0", 4)},
+        {"bundle element size not a multiple of 4", bundleOf({}) + be32(3) + QByteArray("/a\0\0", 4)},
+        {"bundle element with a bad message", bundleOf({QByteArray("xx\0\0", 4)})},
+        {"too many messages", bundleOf(many)},
+        {"oversized", QByteArray(OSCPacket::kMaxPacketSize + 4, '/')},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const auto r = OSCPacket::parseMessages(c.bytes.constData(), c.bytes.size(), 0, 0, &error);
+        EXPECT_FALSE(r.has_value()) << c.what;
+        EXPECT_FALSE(error.isEmpty()) << c.what;
+    }
+
+    // Every cut of a valid packet either parses to a shorter message or is refused; none crashes.
+    for (qsizetype n = 0; n < good.size(); ++n) {
+        const QByteArray cut = good.left(n);
+        const auto r = OSCPacket::parseMessages(cut.constData(), cut.size(), 0, 0);
+        if (r) {
+            EXPECT_LT(r->first()->valueCount(), everyType()->valueCount()) << n;
+        }
+    }
+    EXPECT_TRUE(parses(good));
+}
+
+class Collector : public OSCInPortDelegateProtocol {
+public:
+    void receivedOSCMessage(const OSCMessage::Ptr& m) override { got.append(m); }
+    QList<OSCMessage::Ptr> got;
+};
+
+TEST(OSCPacket, RawBufferIsDeliveredAsIfReceivedByThePort)
+{
+    const OSCInPort::Ptr port = OSCInPort::createWithPort(0, "raw");
+    ASSERT_NE(port, nullptr);
+    auto c = std::make_shared<Collector>();
+    port->setDelegate(c);
+    const OSCMessage::Ptr a = OSCMessage::createWithAddress("/q/a");
+    a->addFloat(2);
+    const auto bundle = OSCPacket::createWithBundle({a, a});
+    OSCPacket::parseRawBuffer(bundle->payload(), bundle->bufferLength(), port, 0, 0);
+    ASSERT_EQ(c->got.size(), 2);
+    EXPECT_EQ(c->got[0]->address(), "/q/a");
+    EXPECT_EQ(c->got[0]->txAddress(), 0u);
+
+    LogCapture log;
+    OSCPacket::parseRawBuffer("/bad", 4, port, 0, 0);
+    EXPECT_EQ(c->got.size(), 2);
+    EXPECT_EQ(log.count("dropped OSC packet"), 1);
+    OSCPacket::parseRawBuffer(nullptr, 0, port, 0, 0);
+    EXPECT_EQ(log.count("dropped OSC packet"), 2);
+}
+
+TEST(OSCPacket, EncodingRefusesWhatCannotBeSent)
+{
+    EXPECT_EQ(OSCPacket::createWithContent(nullptr), nullptr);
+    const OSCMessage::Ptr big = OSCMessage::createWithAddress("/big");
+    big->addValue(OSCValue::createWithBlob(QByteArray(OSCPacket::kMaxPacketSize, 'x')));
+    EXPECT_EQ(OSCPacket::createWithContent(big), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+#include "platform/osc/OSCUDPSocket.h"
+
+#include "platform/foundation/PLNetwork.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace OSCUDPSocket {
+
+int openBound(std::uint16_t port, std::uint16_t* boundPort)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    if (::inet_pton(AF_INET, PLNetworkBindAddress().toLatin1().constData(), &a.sin_addr) != 1)
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    sockaddr_in got{};
+    socklen_t len = sizeof got;
+    if (boundPort)
+        *boundPort = ::getsockname(fd, reinterpret_cast<sockaddr*>(&got), &len) == 0 ? ntohs(got.sin_port) : port;
+    return fd;
+}
+
+bool resolveIPv4(const QString& host, bool allowLookup, std::uint32_t* hostOrder)
+{
+    const QString h = host.trimmed();
+    if (h.isEmpty())
+        return false;
+    if (h.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
+        *hostOrder = INADDR_LOOPBACK;
+        return true;
+    }
+    in_addr a{};
+    if (::inet_pton(AF_INET, h.toLatin1().constData(), &a) == 1) {
+        *hostOrder = ntohl(a.s_addr);
+        return true;
+    }
+    if (!allowLookup)
+        return false;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* res = nullptr;
+    if (::getaddrinfo(h.toUtf8().constData(), nullptr, &hints, &res) != 0 || !res)
+        return false;
+    *hostOrder = ntohl(reinterpret_cast<const sockaddr_in*>(res->ai_addr)->sin_addr.s_addr);
+    ::freeaddrinfo(res);
+    return true;
+}
+
+QString dottedIPv4(std::uint32_t hostOrder)
+{
+    return QStringLiteral("%1.%2.%3.%4").arg(hostOrder >> 24).arg((hostOrder >> 16) & 0xff).arg((hostOrder >> 8) & 0xff).arg(hostOrder & 0xff);
+}
+
+void closeQuietly(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+} // namespace OSCUDPSocket
