@@ -133,8 +133,9 @@ TEST(OSCInPortLifetime, ReleasingThePortFromItsOwnDelegateCallIsSafe)
     ASSERT_NE(p, nullptr);
     const std::uint16_t n = p->port();
     p->setDelegate(d);
+    d->held = p;   // before start(), so the port thread's reset is ordered after this write
     p->start();
-    d->held = std::move(p);
+    p.reset();
     sendRaw(n, QByteArray("/x\0\0,i\0\0\0\0\0\1", 12));
     for (int i = 0; i < 4000 && !d->done.load(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
