@@ -1,5 +1,6 @@
 #pragma once
-// The folders Mirx reads and writes. Each is created when missing (except the installed one).
+// The folders Mirx reads and writes. Each is created when missing (except the installed one; a
+// folder that cannot be made is logged and still answered). Any thread.
 //   support    $XDG_DATA_HOME/Mirx/<kind>     (MIRX_SUPPORT_DIR/<kind> in tests)
 //   installed  <prefix>/share/mirx/<kind>     (read-only content shipped with the program)
 //   user       $XDG_DATA_HOME/Mirx            ("UserPath": content the user keeps)

@@ -1,7 +1,10 @@
 #pragma once
 // The one seam for modal alerts. On the main thread it shows a modal message box and answers
-// 1000, 1001 or 1002 for the first, second or third button (absent titles leave a button out).
-// A responder installed by a test or a headless run answers instead, without a window.
+// 1000, 1001 or 1002 for the first, second or third button (absent titles leave a button out;
+// without any, one "OK" button). A responder installed by a test or a headless run answers
+// instead, without a window, on the calling thread. Any thread: off the main thread the box is
+// shown on main while the caller waits (never from the render or audio threads). Without a
+// QApplication the alert is logged and answered with the first button.
 #include <QString>
 #include <functional>
 

@@ -1,7 +1,8 @@
 #pragma once
 // A named serial queue ("com.palund.LayerAudioMixer", "DSProc"): blocks run one at a time, in
 // submission order (delayed blocks when their time comes), on one worker thread of the queue's own.
-// Destroying the queue runs what was already submitted, drops delayed blocks not yet due, and joins.
+// Destroying the queue runs what was already submitted, drops delayed blocks not yet due, and joins;
+// never destroy a queue from one of its own blocks. Any thread; a block that throws is logged.
 #include <QString>
 #include <chrono>
 #include <condition_variable>
