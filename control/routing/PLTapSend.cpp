@@ -1,0 +1,844 @@
+#include "control/routing/PLTapSend.h"
+
+#include "control/routing/PLAssociatedAudioSource.h"
+#include "control/routing/PLTapLayerProducer.h"
+#include "control/routing/PLTapMenus.h"
+#include "control/routing/PLTapReceive.h"
+#include "control/routing/PLTapSendDelegate.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+std::atomic<bool> notificationsSuppressed{false};
+
+std::mutex menuInfoLock;   // guards menuInfoPending
+bool menuInfoPending = false;
+
+// Unstamped frames (NaN) carry the same time as one another.
+bool sameFrameTime(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+QString nameOrNull(const QString& s)
+{
+    return s.isNull() ? QStringLiteral("(null)") : s;
+}
+
+// Holds the list's write lock for a scope. Declare the keep-alive list before it, so that taps
+// (and layers) referenced while sorting are released after the unlock: a tap whose last owner
+// lets go meanwhile then tears itself down outside the lock it needs.
+struct ListWriteGuard {
+    ListWriteGuard() { PLTapSend::tapList().wrlock(); }
+    ~ListWriteGuard() { PLTapSend::tapList().unlock(); }
+    ListWriteGuard(const ListWriteGuard&) = delete;
+    ListWriteGuard& operator=(const ListWriteGuard&) = delete;
+};
+
+} // namespace
+
+struct PLTapSend::SortKey {
+    bool live = false;
+    qint64 type = 0;
+    bool hasLayer = false;
+    qint32 layerIndex = 0;
+    qint64 priority = 0;
+    QString group;
+    QString name;
+};
+
+// ---- Class-wide state
+
+MutNRLockArray<PLTapSend>& PLTapSend::tapList()
+{
+    // Never destroyed: taps released during exit still find it.
+    static auto* list = [] {
+        auto* l = new MutNRLockArray<PLTapSend>;
+        l->setZwrFlag(true);
+        return l;
+    }();
+    return *list;
+}
+
+void PLTapSend::setTapSendNotificationsSuppressed(bool flag)
+{
+    notificationsSuppressed.store(flag);
+}
+
+bool PLTapSend::tapSendNotificationsSuppressed()
+{
+    return notificationsSuppressed.load();
+}
+
+// ---- Creation
+
+PLTapSend::PLTapSend(Key, qint64 type)
+    : type_(type), lastSentBufferTimestamp_(std::numeric_limits<double>::quiet_NaN())
+{
+    receivers_.setZwrFlag(true);
+    everyFrameReceivers_.setZwrFlag(true);
+}
+
+std::shared_ptr<PLTapSend> PLTapSend::makeTap(const QString& name, qint64 type, bool checkName,
+                                              const std::function<void(PLTapSend&)>& setUp)
+{
+    auto tap = std::make_shared<PLTapSend>(Key{}, type);
+    {
+        std::lock_guard<std::mutex> g(tap->nameLock_);
+        tap->name_ = name;
+    }
+    if (setUp)
+        setUp(*tap);
+    if (!tap->initCleanup(checkName))
+        return nullptr;
+    return tap;
+}
+
+std::shared_ptr<PLTapSend> PLTapSend::create(const QString& name, qint64 type)
+{
+    if (name.isNull())
+        return nullptr;
+    return makeTap(name, type, true, {});
+}
+
+std::shared_ptr<PLTapSend> PLTapSend::create(const QString& name, qint64 type, const QString& subgroupTitle,
+                                             qint64 priority, const QImage& thumbnail,
+                                             const QString& toolTipString)
+{
+    if (name.isNull())
+        return nullptr;
+    const QString title = TrimmedStringOrNil(subgroupTitle);
+    const QImage icon = TapMenuIconFromImage(thumbnail);
+    return makeTap(name, type, true, [&](PLTapSend& t) {
+        std::lock_guard<std::mutex> g(t.nameLock_);
+        t.subgroupTitle_ = title;
+        t.subgroupTitleSet_ = true;   // also for a blank title: the tap then has no group
+        t.subgroupPriority_ = priority;
+        t.tapThumbnailSource_ = thumbnail;
+        t.tapThumbnail_ = icon;
+        t.toolTipString_ = toolTipString;
+    });
+}
+
+std::shared_ptr<PLTapSend> PLTapSend::createWithLayerPtr(const QString& name,
+                                                         const std::shared_ptr<MirxObject>& layerPtr, bool preFXFlag)
+{
+    if (!layerPtr || name.isNull())
+        return nullptr;
+    qint64 type;
+    if (layerPtr->isCanvas())
+        type = PLTapType::MainOutput;
+    else if (layerPtr->isAGroupLayer())
+        type = preFXFlag ? PLTapType::GroupPreFX : PLTapType::Group;
+    else
+        type = preFXFlag ? PLTapType::LayerPreFX : PLTapType::Layer;
+    return makeTap(name, type, true, [&](PLTapSend& t) {
+        std::lock_guard<std::mutex> g(t.holderLock_);
+        t.layerPtrHolder_ = layerPtr;
+    });
+}
+
+std::shared_ptr<PLTapSend> PLTapSend::makeProducerTap(const QString& name, qint64 type,
+                                                      std::weak_ptr<MirxObject> PLTapSend::*holder,
+                                                      const std::shared_ptr<MirxObject>& producer)
+{
+    if (!producer)
+        return nullptr;
+    return makeTap(name, type, false, [&](PLTapSend& t) {
+        std::lock_guard<std::mutex> g(t.holderLock_);
+        t.*holder = producer;
+    });
+}
+
+std::shared_ptr<PLTapSend> PLTapSend::createWithPluginPtr(const QString& name, const std::shared_ptr<MirxObject>& plugin)
+{
+    return makeProducerTap(name, PLTapType::Plugin, &PLTapSend::pluginPtrHolder_, plugin);
+}
+
+std::shared_ptr<PLTapSend> PLTapSend::createWithVidInPtr(const QString& name, const std::shared_ptr<MirxObject>& vidIn)
+{
+    return makeProducerTap(name, PLTapType::VideoInput, &PLTapSend::vidInPtrHolder_, vidIn);
+}
+
+std::shared_ptr<PLTapSend> PLTapSend::createWithBmVidInPtr(const QString& name, const std::shared_ptr<MirxObject>& bmVidIn)
+{
+    return makeProducerTap(name, PLTapType::BlackmagicInput, &PLTapSend::bmVidInPtrHolder_, bmVidIn);
+}
+
+std::shared_ptr<PLTapSend> PLTapSend::createWithDisplayVidInPtr(const QString& name,
+                                                                const std::shared_ptr<MirxObject>& displayVidIn)
+{
+    return makeProducerTap(name, PLTapType::DisplayInput, &PLTapSend::displayVidInPtrHolder_, displayVidIn);
+}
+
+std::shared_ptr<PLTapSend> PLTapSend::createWithWindowPtr(const QString& name, const std::shared_ptr<MirxObject>& window)
+{
+    return makeProducerTap(name, PLTapType::WindowInput, &PLTapSend::windowPtrHolder_, window);
+}
+
+std::shared_ptr<PLTapSend> PLTapSend::createWithNdiVidInPtr(const QString& name, const std::shared_ptr<MirxObject>& ndiVidIn)
+{
+    return makeProducerTap(name, PLTapType::NDIInput, &PLTapSend::ndiVidInPtrHolder_, ndiVidIn);
+}
+
+bool PLTapSend::initCleanup(bool checkName)
+{
+    const QString myName = name();
+    {
+        KeepAlive keep;
+        ListWriteGuard g;
+        MutNRLockArray<PLTapSend>& list = tapList();
+        // The name test and the insertion are one step, so two taps made at once on two threads
+        // can never both take a name.
+        if (checkName) {
+            for (const auto& h : list.array()) {
+                std::shared_ptr<PLTapSend> t = h.object();
+                if (!t)
+                    continue;
+                keep.append(t);
+                if (!t->deleted() && t->name() == myName)
+                    return false;
+            }
+        }
+        list.addObject(shared_from_this());
+        sortListLocked(keep);
+        initialized_ = true;
+    }
+    postListChanged();
+    const auto self = shared_from_this();
+    for (const auto& r : PLTapReceive::tapArray().lockCreateArrayCopyFromObjects())
+        r->newTapCreated(self);
+    return true;
+}
+
+// ---- Teardown
+
+PLTapSend::~PLTapSend()
+{
+    if (initialized_ && !deleted_.load())
+        prepareToBeDeleted();
+}
+
+void PLTapSend::prepareToBeDeleted()
+{
+    if (!initialized_ || deleted_.exchange(true))
+        return;
+    setDelegate(nullptr);
+    {
+        std::lock_guard<std::mutex> g(holderLock_);
+        layerPtrHolder_.reset();
+        pluginPtrHolder_.reset();
+        vidInPtrHolder_.reset();
+        bmVidInPtrHolder_.reset();
+        displayVidInPtrHolder_.reset();
+        windowPtrHolder_.reset();
+        ndiVidInPtrHolder_.reset();
+    }
+    std::shared_ptr<PLMTLTextureImage> old;
+    {
+        std::lock_guard<std::mutex> g(bufferLock_);
+        old = std::move(buffer_);
+    }
+    old.reset();
+    {
+        ListWriteGuard g;
+        // From the destructor our own holder is already empty: the purge drops it.
+        tapList().removeIdenticalPtr(this);
+        tapList().purgeEmptyHolders();
+    }
+    for (const auto& r : receivers_.lockCreateArrayCopyFromObjects())
+        r->tapDeleted(this);
+    for (const auto& r : everyFrameReceivers_.lockCreateArrayCopyFromObjects())
+        r->tapDeleted(this);
+    postListChanged();
+}
+
+QString PLTapSend::description() const
+{
+    return QStringLiteral("<PLTapSend %1>").arg(nameOrNull(name()));
+}
+
+// ---- Frames
+
+void PLTapSend::setBuffer(const std::shared_ptr<PLMTLTextureImage>& frame)
+{
+    if (deleted_.load())
+        return;
+    const double time = frame ? frame->time() : 0.0;
+    std::shared_ptr<PLMTLTextureImage> old;
+    bool isNew = false;
+    {
+        std::lock_guard<std::mutex> g(bufferLock_);
+        if (deleted_.load())
+            return;   // teardown dropped the frame meanwhile: keep none
+        old = std::move(buffer_);
+        buffer_ = frame;
+        if (frame && !sameFrameTime(time, lastSentBufferTimestamp_)) {
+            lastSentBufferTimestamp_ = time;
+            isNew = true;
+        }
+    }
+    old.reset();   // a pooled texture goes home outside the frame lock
+    if (!isNew)
+        return;
+    fpsCalc_.addFrameTimeNow();
+    if (everyFrameReceivers_.lockCount() == 0)
+        return;
+    for (const auto& r : everyFrameReceivers_.lockCreateArrayCopyFromObjects())
+        r->pushNewFramesToDelegates();
+}
+
+std::shared_ptr<PLMTLTextureImage> PLTapSend::allocAndSafelyGetBuffer() const
+{
+    if (deleted_.load())
+        return nullptr;
+    std::lock_guard<std::mutex> g(bufferLock_);
+    return buffer_;
+}
+
+std::shared_ptr<PLMTLTextureImage> PLTapSend::allocAndSafelyGetBufferCopy() const
+{
+    const std::shared_ptr<PLMTLTextureImage> frame = allocAndSafelyGetBuffer();
+    return frame ? frame->copy() : nullptr;
+}
+
+QSizeF PLTapSend::safelyGetSize() const
+{
+    const std::shared_ptr<PLMTLTextureImage> frame = allocAndSafelyGetBuffer();
+    return frame ? frame->srcRect().size() : QSizeF(640, 480);
+}
+
+double PLTapSend::tapFPS() const
+{
+    if (deleted_.load())
+        return 0.0;
+    double mean = 0.0;
+    if (!fpsCalc_.calculateMeanFPS(&mean, nullptr, nullptr) || !std::isfinite(mean) || mean < 0.0)
+        return 0.0;
+    return mean;
+}
+
+// ---- Receivers
+
+namespace {
+void addTo(MutNRLockArray<PLTapReceive>& list, const std::shared_ptr<PLTapReceive>& r)
+{
+    list.wrlock();
+    if (!list.containsIdenticalPtr(r))
+        list.addObject(r);
+    list.unlock();
+}
+
+void removeFrom(MutNRLockArray<PLTapReceive>& list, const PLTapReceive* r)
+{
+    list.wrlock();
+    list.removeIdenticalPtr(r);
+    list.purgeEmptyHolders();
+    list.unlock();
+}
+} // namespace
+
+void PLTapSend::addReceiver(const std::shared_ptr<PLTapReceive>& receiver)
+{
+    if (!receiver)
+        return;
+    addTo(receivers_, receiver);
+    notifyDelegateReceiverCountChanged();
+}
+
+void PLTapSend::removeReceiver(const PLTapReceive* receiver)
+{
+    if (!receiver)
+        return;
+    removeFrom(receivers_, receiver);
+    notifyDelegateReceiverCountChanged();
+}
+
+void PLTapSend::addEveryFrameReceiver(const std::shared_ptr<PLTapReceive>& receiver)
+{
+    if (!receiver)
+        return;
+    addTo(everyFrameReceivers_, receiver);
+    notifyDelegateReceiverCountChanged();
+}
+
+void PLTapSend::removeEveryFrameReceiver(const PLTapReceive* receiver)
+{
+    if (!receiver)
+        return;
+    removeFrom(everyFrameReceivers_, receiver);
+    notifyDelegateReceiverCountChanged();
+}
+
+void PLTapSend::notifyDelegateReceiverCountChanged()
+{
+    if (const std::shared_ptr<PLTapSendDelegate> d = delegate())
+        d->tapSendReceiversChanged(this);
+}
+
+qsizetype PLTapSend::receiverCount() const
+{
+    qsizetype n = 0;
+    for (const MutNRLockArray<PLTapReceive>* list : {&receivers_, &everyFrameReceivers_}) {
+        list->rdlock();
+        for (const auto& h : list->array())
+            if (!h.isEmpty())
+                ++n;
+        list->unlock();
+    }
+    return n;
+}
+
+// ---- Name and menu data
+
+QString PLTapSend::name() const
+{
+    std::lock_guard<std::mutex> g(nameLock_);
+    return name_;
+}
+
+void PLTapSend::setName(const QString& newName)
+{
+    if (newName.isNull() || deleted_.load())
+        return;
+    {
+        KeepAlive keep;
+        ListWriteGuard g;
+        for (const auto& h : tapList().array()) {
+            std::shared_ptr<PLTapSend> t = h.object();
+            if (!t)
+                continue;
+            keep.append(t);
+            if (!t->deleted() && t->name() == newName)
+                return;   // taken (also by this tap): nobody is told
+        }
+        {
+            std::lock_guard<std::mutex> n(nameLock_);
+            name_ = newName;
+        }
+        sortListLocked(keep);
+    }
+    for (const auto& r : receivers_.lockCreateArrayCopyFromObjects())
+        r->tapRenamed();
+    for (const auto& r : everyFrameReceivers_.lockCreateArrayCopyFromObjects())
+        r->tapRenamed();
+    if (const std::shared_ptr<PLTapSend> self = weak_from_this().lock()) {
+        for (const auto& r : PLTapReceive::tapArray().lockCreateArrayCopyFromObjects())
+            r->newTapCreated(self);
+    }
+    postListChanged();
+}
+
+QString PLTapSend::subgroupTitleLocked() const
+{
+    return subgroupTitleSet_ ? subgroupTitle_ : DefaultSubgroupTitleForTapType(type_);
+}
+
+QString PLTapSend::subgroupTitle() const
+{
+    std::lock_guard<std::mutex> g(nameLock_);
+    return subgroupTitleLocked();
+}
+
+void PLTapSend::setSubgroupTitle(const QString& title)
+{
+    const QString trimmed = TrimmedStringOrNil(title);
+    QString before;
+    {
+        std::lock_guard<std::mutex> g(nameLock_);
+        before = subgroupTitleLocked();
+        subgroupTitle_ = trimmed;
+        subgroupTitleSet_ = true;
+    }
+    if (!StringsEqualOrBothNil(before, trimmed) && !deleted_.load())
+        _resortAndPostListChanged();
+}
+
+qint64 PLTapSend::subgroupPriority() const
+{
+    std::lock_guard<std::mutex> g(nameLock_);
+    return subgroupPriority_;
+}
+
+void PLTapSend::setSubgroupPriority(qint64 priority)
+{
+    bool changed;
+    {
+        std::lock_guard<std::mutex> g(nameLock_);
+        changed = subgroupPriority_ != priority;
+        subgroupPriority_ = priority;
+    }
+    if (changed && !deleted_.load() && !TapTypeIsLayerType(type_))
+        _resortAndPostListChanged();
+}
+
+QImage PLTapSend::tapThumbnail() const
+{
+    {
+        std::lock_guard<std::mutex> g(nameLock_);
+        if (!tapThumbnail_.isNull())
+            return tapThumbnail_;
+    }
+    return ThumbnailForTapType(type_);
+}
+
+void PLTapSend::setTapThumbnail(const QImage& image)
+{
+    {
+        std::lock_guard<std::mutex> g(nameLock_);
+        if (image.cacheKey() == tapThumbnailSource_.cacheKey())
+            return;
+    }
+    const QImage icon = TapMenuIconFromImage(image);   // made outside the lock
+    {
+        std::lock_guard<std::mutex> g(nameLock_);
+        if (image.cacheKey() == tapThumbnailSource_.cacheKey())
+            return;   // another thread stored this very source meanwhile
+        tapThumbnailSource_ = image;
+        tapThumbnail_ = icon;
+    }
+    menuInfoChanged();
+}
+
+QString PLTapSend::toolTipString() const
+{
+    std::lock_guard<std::mutex> g(nameLock_);
+    return toolTipString_;
+}
+
+void PLTapSend::setToolTipString(const QString& string)
+{
+    {
+        std::lock_guard<std::mutex> g(nameLock_);
+        if (StringsEqualOrBothNil(toolTipString_, string))
+            return;
+        toolTipString_ = string;
+    }
+    menuInfoChanged();
+}
+
+void PLTapSend::menuInfoChanged()
+{
+    if (deleted_.load() || notificationsSuppressed.load())
+        return;
+    {
+        std::lock_guard<std::mutex> g(menuInfoLock);
+        if (menuInfoPending)
+            return;
+        menuInfoPending = true;
+    }
+    runOnMain([] {
+        {
+            std::lock_guard<std::mutex> g(menuInfoLock);
+            menuInfoPending = false;
+        }
+        if (!notificationsSuppressed.load())
+            NotificationCenter::defaultCenter().post(PLTapSendMenuInfoChangedNotification, nullptr);
+    });
+}
+
+void PLTapSend::postListChanged()
+{
+    if (!notificationsSuppressed.load())
+        NotificationCenter::defaultCenter().post(PLTapSendArrayChangedNotification, this);
+}
+
+void PLTapSend::_resortAndPostListChanged()
+{
+    {
+        KeepAlive keep;
+        ListWriteGuard g;
+        sortListLocked(keep);
+    }
+    if (notificationsSuppressed.load())
+        return;
+    if (isMainThread()) {
+        postListChanged();
+        return;
+    }
+    std::shared_ptr<PLTapSend> self = weak_from_this().lock();
+    if (!self)
+        return;
+    runOnMain([self] {
+        if (!notificationsSuppressed.load())
+            NotificationCenter::defaultCenter().post(PLTapSendArrayChangedNotification, self.get());
+    });
+}
+
+// ---- Order
+
+PLTapSend::SortKey PLTapSend::sortKey(KeepAlive& keep) const
+{
+    SortKey k;
+    k.live = true;
+    k.type = type_;
+    {
+        std::lock_guard<std::mutex> g(nameLock_);
+        k.priority = subgroupPriority_;
+        k.group = subgroupTitleLocked();
+        k.name = name_;
+    }
+    if (TapTypeIsLayerType(type_)) {
+        if (std::shared_ptr<MirxObject> layer = layerPtr()) {
+            if (const auto* p = dynamic_cast<const PLTapLayerProducer*>(layer.get())) {
+                k.hasLayer = true;
+                k.layerIndex = p->layerIndex();
+            }
+            keep.append(std::move(layer));
+        }
+    }
+    return k;
+}
+
+int PLTapSend::compareKeys(const SortKey& a, const SortKey& b)
+{
+    if (TapTypeIsLayerType(a.type) && TapTypeIsLayerType(b.type)) {
+        if (a.type == PLTapType::MainOutput)
+            return -1;
+        if (b.type == PLTapType::MainOutput)
+            return 1;
+        if (!a.hasLayer || !b.hasLayer)
+            return 0;
+        if (a.layerIndex != b.layerIndex)
+            return a.layerIndex < b.layerIndex ? -1 : 1;
+        // The two taps of one layer: the pre-FX one first.
+        return (a.type == PLTapType::Layer || a.type == PLTapType::Group) ? 1 : -1;
+    }
+    if (a.type != b.type)
+        return a.type < b.type ? -1 : 1;
+    return CompareTapOrder(a.priority, a.group, a.name, b.priority, b.group, b.name);
+}
+
+void PLTapSend::sortListLocked(KeepAlive& keep)
+{
+    // Keys are read once per tap, so the order used while sorting cannot change under the sort.
+    QList<ObjectHolder<PLTapSend>>& array = tapList().array();
+    std::vector<std::pair<ObjectHolder<PLTapSend>, SortKey>> items;
+    items.reserve(size_t(array.size()));
+    for (const auto& h : array) {
+        SortKey k;
+        if (std::shared_ptr<PLTapSend> t = h.object()) {
+            k = t->sortKey(keep);
+            keep.append(std::move(t));
+        }
+        items.emplace_back(h, std::move(k));
+    }
+    std::stable_sort(items.begin(), items.end(), [](const auto& x, const auto& y) {
+        if (x.second.live != y.second.live)
+            return x.second.live;   // gone taps sort last
+        if (!x.second.live)
+            return false;
+        return compareKeys(x.second, y.second) < 0;
+    });
+    array.clear();
+    for (auto& item : items)
+        array.append(std::move(item.first));
+}
+
+int PLTapSend::tapTypeCompare(const PLTapSend* other) const
+{
+    if (!other)
+        return 1;
+    KeepAlive keep;
+    const SortKey a = sortKey(keep);
+    const SortKey b = other->sortKey(keep);
+    return compareKeys(a, b);
+}
+
+void PLTapSend::sortTaps()
+{
+    {
+        KeepAlive keep;
+        ListWriteGuard g;
+        sortListLocked(keep);
+    }
+    if (!notificationsSuppressed.load())
+        NotificationCenter::defaultCenter().post(PLTapSendArrayChangedNotification, nullptr);
+}
+
+// ---- Look-ups
+
+std::shared_ptr<PLTapSend> PLTapSend::findTapNamed(const QString& name)
+{
+    if (name.isNull())
+        return nullptr;
+    for (const auto& t : tapList().lockCreateArrayCopyFromObjects())
+        if (!t->deleted() && t->name() == name)
+            return t;
+    return nullptr;
+}
+
+QStringList PLTapSend::tapNamesMatchingType(qint64 mask)
+{
+    QStringList names;
+    for (const auto& t : tapList().lockCreateArrayCopyFromObjects()) {
+        if (t->deleted() || !(t->type() & mask))
+            continue;
+        const QString n = t->name();
+        if (!n.isEmpty())
+            names.append(n);
+    }
+    return names;
+}
+
+QString PLTapSend::uniqueTapNameBasedOnString(const QString& string)
+{
+    if (string.isNull())
+        return QString();
+    QSet<QString> taken;
+    for (const auto& t : tapList().lockCreateArrayCopyFromObjects())
+        if (!t->deleted())
+            taken.insert(t->name());
+    if (!taken.contains(string))
+        return string;
+    for (qint64 i = 2;; ++i) {
+        const QString candidate = string + QLatin1Char(' ') + QString::number(i);
+        if (!taken.contains(candidate))
+            return candidate;
+    }
+}
+
+std::optional<PLTapMenuEntries> PLTapSend::menuEntriesOfAllTaps()
+{
+    return menuEntriesOfTapsMatchingMask(PLTapType::AllTypes);
+}
+
+std::optional<PLTapMenuEntries> PLTapSend::menuEntriesOfTapsMatchingMask(qint64 mask)
+{
+    QList<std::shared_ptr<PLTapSend>> taps = tapList().lockCreateArrayCopyFromObjects();
+    taps.removeIf([](const std::shared_ptr<PLTapSend>& t) { return t->deleted(); });
+    if (taps.isEmpty())
+        return std::nullopt;
+    PLTapMenuEntries out;
+    out.startingType = taps.first()->type();
+    // Made after the list lock is released: thumbnails may load images.
+    for (const auto& t : taps) {
+        const qint64 type = t->type();
+        const QString n = t->name();
+        if (!(type & mask) || n.isEmpty())
+            continue;
+        QString title = n;
+        if (type == PLTapType::Layer || type == PLTapType::LayerPreFX || type == PLTapType::Group ||
+            type == PLTapType::GroupPreFX) {
+            const std::shared_ptr<MirxObject> layer = t->layerPtr();
+            if (const auto* p = dynamic_cast<const PLTapLayerProducer*>(layer.get())) {
+                const qint32 depth = std::clamp<qint32>(p->layerDepth(), 0, 64);
+                title = QString(depth * 4, QLatin1Char(' ')) + n;
+            }
+        }
+        out.entries.append(std::make_shared<PLTapMenuEntry>(title, n, type, t->subgroupTitle(), t->tapThumbnail(),
+                                                            t->toolTipString()));
+    }
+    return out;
+}
+
+// ---- Producers and audio
+
+std::shared_ptr<MirxObject> PLTapSend::holderObject(std::weak_ptr<MirxObject> PLTapSend::*holder) const
+{
+    std::lock_guard<std::mutex> g(holderLock_);
+    return (this->*holder).lock();
+}
+
+std::shared_ptr<MirxObject> PLTapSend::layerPtr() const { return holderObject(&PLTapSend::layerPtrHolder_); }
+std::shared_ptr<MirxObject> PLTapSend::pluginPtr() const { return holderObject(&PLTapSend::pluginPtrHolder_); }
+std::shared_ptr<MirxObject> PLTapSend::vidInPtr() const { return holderObject(&PLTapSend::vidInPtrHolder_); }
+std::shared_ptr<MirxObject> PLTapSend::bmVidInPtr() const { return holderObject(&PLTapSend::bmVidInPtrHolder_); }
+std::shared_ptr<MirxObject> PLTapSend::displayVidInPtr() const
+{
+    return holderObject(&PLTapSend::displayVidInPtrHolder_);
+}
+std::shared_ptr<MirxObject> PLTapSend::windowPtr() const { return holderObject(&PLTapSend::windowPtrHolder_); }
+std::shared_ptr<MirxObject> PLTapSend::ndiVidInPtr() const { return holderObject(&PLTapSend::ndiVidInPtrHolder_); }
+
+std::shared_ptr<PLAssociatedAudioSource> PLTapSend::_associatedAudioSource() const
+{
+    if (deleted_.load())
+        return nullptr;
+    std::shared_ptr<MirxObject> producer;
+    for (auto holder : {&PLTapSend::layerPtrHolder_, &PLTapSend::vidInPtrHolder_, &PLTapSend::ndiVidInPtrHolder_,
+                        &PLTapSend::bmVidInPtrHolder_, &PLTapSend::pluginPtrHolder_, &PLTapSend::windowPtrHolder_,
+                        &PLTapSend::displayVidInPtrHolder_}) {
+        producer = holderObject(holder);
+        if (producer)
+            break;
+    }
+    return std::dynamic_pointer_cast<PLAssociatedAudioSource>(producer);
+}
+
+std::shared_ptr<PLAudioDevice> PLTapSend::associatedAudioDevice() const
+{
+    const auto source = _associatedAudioSource();
+    return source ? source->associatedAudioDevice() : nullptr;
+}
+
+std::shared_ptr<PLAudioDevice> PLTapSend::associatedPreFaderAudioDevice() const
+{
+    const auto source = _associatedAudioSource();
+    return source ? source->associatedPreFaderAudioDevice() : nullptr;
+}
+
+std::shared_ptr<PLAudioDevice> PLTapSend::associatedAudioDeviceForMonitor() const
+{
+    const auto source = _associatedAudioSource();
+    return source ? source->associatedAudioDeviceForMonitor() : nullptr;
+}
+
+std::shared_ptr<PLAudioDevice> PLTapSend::suggestedAudioDevice() const
+{
+    if (type_ & (PLTapType::LayerPreFX | PLTapType::GroupPreFX)) {
+        if (std::shared_ptr<PLAudioDevice> pre = associatedPreFaderAudioDevice())
+            return pre;
+    }
+    return associatedAudioDevice();
+}
+
+std::shared_ptr<PLAudioDevice> PLTapSend::suggestedAudioDeviceForTapNamed(const QString& name)
+{
+    const std::shared_ptr<PLTapSend> tap = findTapNamed(name);
+    return tap ? tap->suggestedAudioDevice() : nullptr;
+}
+
+// ---- Syphon
+
+void PLTapSend::setEnableSyphon(bool flag)
+{
+    if (enableSyphon_.exchange(flag) == flag)
+        return;
+    if (flag) {
+        static std::once_flag logged;
+        std::call_once(logged, [] {
+            PLLog("Syphon is not available on this system: video taps publish no Syphon server");
+        });
+    }
+}
+
+void PLTapSend::disableSyphon()
+{
+    for (const auto& t : tapList().lockCreateArrayCopyFromObjects())
+        t->setEnableSyphon(false);
+}
+
+// ---- Delegate
+
+std::shared_ptr<PLTapSendDelegate> PLTapSend::delegate() const
+{
+    std::lock_guard<std::mutex> g(delegateLock_);
+    return delegate_.lock();
+}
+
+void PLTapSend::setDelegate(const std::shared_ptr<PLTapSendDelegate>& delegate)
+{
+    std::lock_guard<std::mutex> g(delegateLock_);
+    delegate_ = delegate;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// A GL fence sync object: inserted (and flushed) in the context current when it is made, so that
+// work in another context of the share group can wait for it, on the GPU (waitGPU) or on the
+// CPU (waitCPU). Any thread with a share-group context current for the waits; deleting it
+// needs none (the sync goes to the device's deletion queue).
+#include <memory>
+
+typedef struct __GLsync* GLsync;
+class PLGLDeletionQueue;
+
+class PLGLFence {
+public:
+    // Inserts a fence after all commands issued so far in the current context and flushes
+    // them. nullptr without a share-group context.
+    static std::shared_ptr<PLGLFence> create();
+    ~PLGLFence();
+    PLGLFence(const PLGLFence&) = delete;
+    PLGLFence& operator=(const PLGLFence&) = delete;
+
+    // Makes the current context's later commands wait for the fence, without blocking the CPU.
+    bool waitGPU() const;
+    // Blocks until the fence signals or `timeoutSeconds` pass; true when it signalled.
+    bool waitCPU(double timeoutSeconds) const;
+    // Signalled already? Never blocks.
+    bool isSignaled() const;
+
+private:
+    PLGLFence(GLsync sync, std::shared_ptr<PLGLDeletionQueue> queue);
+    GLsync sync_;
+    std::weak_ptr<PLGLDeletionQueue> queue_;
+};

@@ -1,0 +1,95 @@
+#include "platform/gpu/PLGLThreadContext.h"
+
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLMTLDevice.h"
+#include "platform/gpu/RenderProperties.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+
+#include <memory>
+
+namespace {
+
+struct ThreadContext {
+    std::weak_ptr<PLMTLDevice> device;
+    QOffscreenSurface* surface = nullptr;   // owned by the device's spare list when returned
+    QOpenGLContext* context = nullptr;       // owned; lives on this thread
+    bool failureLogged = false;
+
+    void release()
+    {
+        if (context) {
+            auto dev = device.lock();
+            if (dev && context->makeCurrent(surface))
+                dev->deletionQueue().drain();
+            delete context;   // current here, so its per-context objects go with it
+            context = nullptr;
+        }
+        if (surface) {
+            if (auto dev = device.lock()) {
+                dev->returnSurface(surface);
+            } else {
+                surface->deleteLater();   // a surface may only be destroyed on the main thread
+            }
+            surface = nullptr;
+        }
+    }
+    ~ThreadContext() { release(); }
+};
+
+thread_local ThreadContext tc;
+
+}
+
+bool PLGLThreadContext::makeCurrentForThisThread()
+{
+    if (isMainThread()) {
+        auto device = RenderProperties::global().device();
+        return device && device->makeShareContextCurrent();
+    }
+    auto device = RenderProperties::global().device();
+    if (!device || !device->shareContext()) {
+        if (tc.context)
+            tc.release();
+        return false;
+    }
+    if (tc.context && tc.device.lock() != device)
+        tc.release();   // a new device since this thread's context was made
+    if (!tc.context) {
+        QOffscreenSurface* surface = device->takeSurface();
+        if (!surface) {
+            if (!tc.failureLogged)
+                PLLog("ERR: no offscreen GL surface left for this thread");
+            tc.failureLogged = true;
+            return false;
+        }
+        auto* ctx = new QOpenGLContext;
+        ctx->setFormat(device->format());
+        ctx->setShareContext(device->shareContext());
+        if (!ctx->create() || !ctx->shareContext()) {
+            if (!tc.failureLogged)
+                PLLog("ERR: unable to create a GL context for this thread");
+            tc.failureLogged = true;
+            delete ctx;
+            device->returnSurface(surface);
+            return false;
+        }
+        tc.device = device;
+        tc.surface = surface;
+        tc.context = ctx;
+    }
+    return tc.context->makeCurrent(tc.surface);
+}
+
+QOpenGLContext* PLGLThreadContext::contextForThisThread()
+{
+    return tc.context;
+}
+
+void PLGLThreadContext::releaseForThisThread()
+{
+    if (!isMainThread())
+        tc.release();
+}

@@ -1,0 +1,19 @@
+#pragma once
+// A GL context of the render device's share group for one thread other than the main thread.
+// Each thread gets its own on first use: the context is made on that thread, over an offscreen
+// surface the device made ahead on the main thread, so that no render thread ever waits for
+// the main thread. The context is destroyed when the thread ends (or releaseForThisThread()).
+// Any thread but main; main uses the device's share context.
+class QOpenGLContext;
+
+class PLGLThreadContext {
+public:
+    // Makes this thread's context current, creating it first; false when there is no render
+    // device, no spare surface or the context cannot be made (logged once per thread).
+    static bool makeCurrentForThisThread();
+    // The thread's context or nullptr; never creates.
+    static QOpenGLContext* contextForThisThread();
+    // Destroys this thread's context (after draining the deletion queue) and returns its
+    // surface to the device.
+    static void releaseForThisThread();
+};

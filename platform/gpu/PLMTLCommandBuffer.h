@@ -1,0 +1,73 @@
+#pragma once
+// One batch of GPU work. The encoders it hands out issue GL commands at once in the context
+// current on the encoding thread; commit() flushes them behind a fence, gives that fence to
+// every texture the batch wrote (so another context waits for it on the GPU before reading,
+// PLMTLTexture::waitForWrites) and hands the buffer to the completion thread, which runs the
+// completion handlers once the GPU has finished.
+// Encode and commit on one thread; addCompletedHandler before commit; waitUntilCompleted and
+// status from any thread. Handlers run on the completion thread.
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class PLGLFence;
+class PLMTLCommandQueue;
+class PLMTLComputeCommandEncoder;
+class PLMTLRenderCommandEncoder;
+class PLMTLTexture;
+class QOpenGLContext;
+struct PLMTLRenderPassDescriptor;
+
+class PLMTLCommandBuffer : public std::enable_shared_from_this<PLMTLCommandBuffer> {
+public:
+    enum class Status { NotEnqueued, Committed, Completed };
+
+    ~PLMTLCommandBuffer();
+
+    QString label() const;
+    void setLabel(const QString& label);
+    std::shared_ptr<PLMTLCommandQueue> commandQueue() const { return queue_; }
+
+    // Runs on the completion thread after the GPU finished this buffer's work.
+    void addCompletedHandler(std::function<void()> handler);
+    // Flushes the work behind a fence; a second commit is refused (logged).
+    void commit();
+    // Returns once the work has finished and the handlers have run. Logs and returns at once
+    // for a buffer that was never committed.
+    void waitUntilCompleted();
+    Status status() const;
+
+    // A render pass into the descriptor's texture, or nullptr (logged) when it cannot render
+    // there. Needs a share-group context (made current when missing).
+    std::unique_ptr<PLMTLRenderCommandEncoder> renderCommandEncoder(const PLMTLRenderPassDescriptor& descriptor);
+    std::unique_ptr<PLMTLComputeCommandEncoder> computeCommandEncoder();
+    // Copies texels between textures of the same size class (a blit); false when it cannot.
+    bool copyFromTexture(const std::shared_ptr<PLMTLTexture>& source, const QRect& sourceRegion,
+                         const std::shared_ptr<PLMTLTexture>& destination, const QPoint& destinationOrigin);
+
+    // Encoders report what they wrote and what the GPU must keep alive until completion.
+    void noteWritten(const std::shared_ptr<PLMTLTexture>& texture);
+    // Called by the completion thread.
+    void _complete();
+
+private:
+    friend class PLMTLCommandQueue;
+    explicit PLMTLCommandBuffer(std::shared_ptr<PLMTLCommandQueue> queue);
+    bool noteEncodingContext();
+
+    const std::shared_ptr<PLMTLCommandQueue> queue_;
+    mutable std::mutex lock_;
+    std::condition_variable completed_;
+    QString label_;
+    Status status_ = Status::NotEnqueued;
+    QOpenGLContext* encodingContext_ = nullptr;   // non-owning; only compared
+    std::vector<std::function<void()>> handlers_;
+    std::vector<std::shared_ptr<PLMTLTexture>> written_;
+    std::shared_ptr<PLGLFence> fence_;
+};

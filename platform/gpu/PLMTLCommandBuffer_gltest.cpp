@@ -1,0 +1,135 @@
+#include "platform/gpu/PLMTLCommandBuffer.h"
+
+#include "platform/gpu/CMVMTLDrawObject.h"
+#include "platform/gpu/CMVMTLDrawObjectScene.h"
+#include "platform/gpu/CopierMTLScene.h"
+#include "platform/gpu/PLGLContextGuard.h"
+#include "platform/gpu/PLMTLCommandQueue.h"
+#include "platform/gpu/PLMTLImageFunctions.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "tests/GpuTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// A hand-off slot between two threads.
+struct Mailbox {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::pair<int, std::shared_ptr<PLMTLTextureImage>>> frames;
+
+    void put(int i, std::shared_ptr<PLMTLTextureImage> img)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        frames.emplace_back(i, std::move(img));
+        changed.notify_all();
+    }
+    std::pair<int, std::shared_ptr<PLMTLTextureImage>> take()
+    {
+        std::unique_lock<std::mutex> g(lock);
+        changed.wait_for(g, std::chrono::seconds(30), [this] { return !frames.empty(); });
+        if (frames.empty())
+            return {-1, nullptr};
+        auto f = frames.front();
+        frames.pop_front();
+        return f;
+    }
+};
+
+QColor frameColour(int i)
+{
+    return QColor::fromRgb((i * 37) % 256, (i * 91) % 256, 255 - (i * 13) % 256);
+}
+
+}
+
+TEST(PLMTLCommandBuffer, TexturesRenderedOnOneThreadReadBackOnAnotherAfterTheFence)
+{
+    REQUIRE_GPU();
+    const int frames = 24;
+    const QSize size(64, 48);
+    Mailbox box;
+    std::thread producer([&] {
+        CMVMTLDrawObjectScene scene(gputest::device());
+        scene.renderPassDescriptor().colorAttachment.loadAction = PLMTLLoadAction::Clear;
+        for (int i = 0; i < frames; ++i) {
+            auto target = PLMTLPool::global()->bgra8TexSized(QSizeF(size));
+            auto obj = CMVMTLDrawObject::createWithGeometryBufferCount(8, 10);
+            obj->encodeQuad(QRectF(0, 0, size.width(), size.height()), frameColour(i));
+            obj->encodeQuad(QRectF(0, 0, 8, 8), Qt::white);   // marks the bottom-left corner
+            scene.setDrawObject(obj);
+            auto cb = RenderProperties::global().renderQueue()->commandBuffer();
+            scene.renderToTexture(target, cb.get());
+            cb->commit();   // no wait: the consumer's context waits for the fence on the GPU
+            box.put(i, target);
+        }
+    });
+    std::vector<QImage> seen(frames);
+    std::thread consumer([&] {
+        CopierMTLScene copier(gputest::device());
+        for (int n = 0; n < frames; ++n) {
+            auto [i, img] = box.take();
+            if (!img)
+                return;
+            // Sample it into another texture here, then read that back.
+            auto copy = PLMTLPool::global()->bgra8TexSized(QSizeF(size));
+            auto cb = RenderProperties::global().bgCmdQueue()->commandBuffer();
+            copier.copyImg(img, copy, false, 4, cb.get());
+            cb->commit();
+            seen[size_t(i)] = CreateCGImageRefFromMTLTexture(copy->texture()).convertToFormat(QImage::Format_ARGB32);
+        }
+    });
+    producer.join();
+    consumer.join();
+    for (int i = 0; i < frames; ++i) {
+        ASSERT_FALSE(seen[size_t(i)].isNull()) << "frame " << i;
+        EXPECT_EQ(seen[size_t(i)].pixel(40, 10), frameColour(i).rgb()) << "frame " << i;
+        EXPECT_EQ(seen[size_t(i)].pixel(2, 45), qRgb(255, 255, 255)) << "frame " << i;
+    }
+}
+
+TEST(PLMTLCommandBuffer, HandlersRunOnTheCompletionThreadInCommitOrder)
+{
+    REQUIRE_GPU();
+    auto queue = RenderProperties::global().renderQueue();
+    std::mutex lock;
+    std::vector<int> order;
+    std::vector<std::thread::id> threads;
+    std::vector<std::shared_ptr<PLMTLCommandBuffer>> buffers;
+    PLGLContextGuard guard;
+    for (int i = 0; i < 5; ++i) {
+        auto cb = queue->commandBuffer();
+        auto img = PLMTLPool::global()->bgra8TexSized(QSizeF(16, 16));
+        CopierMTLScene copier(gputest::device());
+        copier.copyImg(PLMTLPool::global()->createFromNSBitmapImageRep(gputest::solid(4, 4, Qt::red)), img, true, 2,
+                       cb.get());
+        cb->addCompletedHandler([&, i] {
+            std::lock_guard<std::mutex> g(lock);
+            order.push_back(i);
+            threads.push_back(std::this_thread::get_id());
+        });
+        EXPECT_EQ(cb->status(), PLMTLCommandBuffer::Status::NotEnqueued);
+        cb->commit();
+        buffers.push_back(cb);
+    }
+    buffers.back()->waitUntilCompleted();
+    for (auto& cb : buffers)
+        cb->waitUntilCompleted();
+    std::lock_guard<std::mutex> g(lock);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    for (auto id : threads)
+        EXPECT_NE(id, std::this_thread::get_id());
+    EXPECT_EQ(buffers[0]->status(), PLMTLCommandBuffer::Status::Completed);
+
+    // A second commit and a handler after commit are refused; the first handlers stay.
+    buffers[0]->commit();
+    buffers[0]->addCompletedHandler([&] { order.push_back(99); });
+    EXPECT_EQ(order.size(), 5u);
+}

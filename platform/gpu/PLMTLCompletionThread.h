@@ -1,0 +1,39 @@
+#pragma once
+// The thread that waits for committed command buffers to finish on the GPU and then runs their
+// completion handlers, in commit order. It has its own context of the share group, with which
+// it also drains the device's deletion queue now and then.
+// Started on the main thread (it needs a surface made there); submit() from any thread.
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class PLGLFence;
+class PLMTLCommandBuffer;
+class PLMTLDevice;
+
+class PLMTLCompletionThread {
+public:
+    explicit PLMTLCompletionThread(std::shared_ptr<PLMTLDevice> device);
+    ~PLMTLCompletionThread();   // finishes the queued buffers (bounded wait), then joins
+
+    // The buffer's handlers run once `fence` has signalled (at once for no fence).
+    void submit(std::shared_ptr<PLMTLCommandBuffer> buffer, std::shared_ptr<PLGLFence> fence);
+    void stop();
+    bool isCurrentThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+
+private:
+    void run();
+
+    struct Job {
+        std::shared_ptr<PLMTLCommandBuffer> buffer;
+        std::shared_ptr<PLGLFence> fence;
+    };
+    std::weak_ptr<PLMTLDevice> device_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    bool stopping_ = false;
+    std::thread thread_;
+};

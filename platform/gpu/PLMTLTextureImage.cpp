@@ -1,0 +1,196 @@
+#include "platform/gpu/PLMTLTextureImage.h"
+
+#include "platform/gpu/PLMTLTexture.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+std::shared_ptr<PLMTLTextureImage> PLMTLTextureImage::create(std::shared_ptr<PLMTLTexture> texture)
+{
+    if (!texture)
+        return nullptr;
+    return std::make_shared<PLMTLTextureImage>(std::move(texture));
+}
+
+PLMTLTextureImage::PLMTLTextureImage(std::shared_ptr<PLMTLTexture> texture)
+    : texture_(std::move(texture)), time_(std::numeric_limits<double>::quiet_NaN())
+{
+    if (texture_)
+        srcRect_ = QRectF(0, 0, texture_->width(), texture_->height());
+}
+
+std::shared_ptr<PLMTLTexture> PLMTLTextureImage::iosfc() const
+{
+    return texture_ && texture_->isIOSurfaceBacked() ? texture_ : nullptr;
+}
+
+QSizeF PLMTLTextureImage::size() const
+{
+    return texture_ ? QSizeF(texture_->width(), texture_->height()) : QSizeF();
+}
+
+int PLMTLTextureImage::width() const
+{
+    return texture_ ? texture_->width() : 0;
+}
+
+int PLMTLTextureImage::height() const
+{
+    return texture_ ? texture_->height() : 0;
+}
+
+QRectF PLMTLTextureImage::srcRect() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return srcRect_;
+}
+
+void PLMTLTextureImage::setSrcRect(const QRectF& rect)
+{
+    if (!std::isfinite(rect.x()) || !std::isfinite(rect.y()) || !std::isfinite(rect.width()) ||
+        !std::isfinite(rect.height()))
+        return;
+    std::lock_guard<std::mutex> g(lock_);
+    srcRect_ = rect;
+}
+
+bool PLMTLTextureImage::flipH() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return flipH_;
+}
+
+void PLMTLTextureImage::setFlipH(bool flag)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    flipH_ = flag;
+}
+
+bool PLMTLTextureImage::flipV() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return flipV_;
+}
+
+void PLMTLTextureImage::setFlipV(bool flag)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    flipV_ = flag;
+}
+
+bool PLMTLTextureImage::preferDeletion() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return preferDeletion_;
+}
+
+void PLMTLTextureImage::setPreferDeletion(bool flag)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    preferDeletion_ = flag;
+}
+
+std::shared_ptr<MirxObject> PLMTLTextureImage::supportingObject() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return supportingObject_;
+}
+
+void PLMTLTextureImage::setSupportingObject(std::shared_ptr<MirxObject> object)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    supportingObject_ = std::move(object);
+}
+
+double PLMTLTextureImage::time() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return time_;
+}
+
+void PLMTLTextureImage::setTime(double seconds)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    time_ = seconds;
+}
+
+double PLMTLTextureImage::duration() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return duration_;
+}
+
+void PLMTLTextureImage::setDuration(double seconds)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    duration_ = seconds;
+}
+
+bool PLMTLTextureImage::hasTimestamp() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return !std::isnan(time_);
+}
+
+bool PLMTLTextureImage::matchesTimestamp(const PLMTLTextureImage* other) const
+{
+    if (!other)
+        return false;
+    const double mine = time();
+    const double theirs = other->time();
+    return !std::isnan(mine) && !std::isnan(theirs) && mine == theirs;
+}
+
+std::shared_ptr<PLMTLTextureImage> PLMTLTextureImage::copy() const
+{
+    auto c = std::make_shared<PLMTLTextureImage>(texture_);
+    std::lock_guard<std::mutex> g(lock_);
+    c->srcRect_ = srcRect_;
+    c->flipH_ = flipH_;
+    c->flipV_ = flipV_;
+    c->preferDeletion_ = preferDeletion_;
+    c->time_ = time_;
+    c->duration_ = duration_;
+    c->supportingObject_ = supportingObject_;
+    return c;
+}
+
+void PLMTLTextureImage::populateStruct(void* out) const
+{
+    if (!out)
+        return;
+    PLMTLTextureImageStruct s{};
+    const QRectF r = srcRect();
+    const float w = float(width());
+    const float h = float(height());
+    s.srcRect[0] = float(r.x());
+    s.srcRect[1] = float(r.y());
+    s.srcRect[2] = float(r.width());
+    s.srcRect[3] = float(r.height());
+    s.textureSize[0] = w;
+    s.textureSize[1] = h;
+    s.textureSize[2] = w > 0 ? 1.0f / w : 0.0f;
+    s.textureSize[3] = h > 0 ? 1.0f / h : 0.0f;
+    s.dstRect[2] = float(r.width());
+    s.dstRect[3] = float(r.height());
+    s.flips[0] = flipH() ? 1.0f : 0.0f;
+    s.flips[1] = flipV() ? 1.0f : 0.0f;
+    for (float& v : s.scale)
+        v = 1.0f;
+    memcpy(out, &s, sizeof s);
+}
+
+QString PLMTLTextureImage::description() const
+{
+    const QRectF r = srcRect();
+    return QStringLiteral("<PLMTLTextureImage %1 x %2, src (%3, %4) %5 x %6%7%8>")
+        .arg(width())
+        .arg(height())
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height())
+        .arg(flipH() ? QStringLiteral(", flipH") : QString())
+        .arg(flipV() ? QStringLiteral(", flipV") : QString());
+}

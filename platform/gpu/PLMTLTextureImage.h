@@ -1,0 +1,90 @@
+#pragma once
+// A picture on the GPU: a texture plus the region of it that holds the picture (`srcRect`, in
+// texels, y counting texture rows from row 0), mirror flags, the source frame's timestamp and
+// the object it was made from. Rows run from the top of the picture down, as in a QImage:
+// with flipV off, texture row 0 is the picture's top row; with flipV on the picture is stored
+// upside down.
+// Shared between threads as std::shared_ptr; every accessor is safe from any thread. When the
+// last image and holder of its texture let go, a pooled texture goes back to its pool.
+#include "platform/foundation/MirxObject.h"
+
+#include <QRectF>
+#include <QSizeF>
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+
+class PLMTLTexture;
+
+// The geometry record a shader gets for an image (populateStruct): six vec4, 96 bytes.
+struct PLMTLTextureImageStruct {
+    float srcRect[4];       // bytes 0-15: x, y, width, height in texels
+    float textureSize[4];   // 16-31: width, height, 1/width, 1/height
+    float dstRect[4];       // 32-47: where the picture is drawn: 0, 0, srcRect width, height
+    float flips[4];         // 48-63: flipH, flipV (0 or 1), 0, 0
+    float scale[4];         // 64-79: 1, 1, 1, 1
+    float reserved[4];      // 80-95: 0
+};
+static_assert(sizeof(PLMTLTextureImageStruct) == 96, "shaders read this record as six vec4");
+
+class PLMTLTextureImage : public MirxObject {
+public:
+    static constexpr size_t structSize = sizeof(PLMTLTextureImageStruct);
+
+    // An image of the whole texture; nullptr for no texture.
+    static std::shared_ptr<PLMTLTextureImage> create(std::shared_ptr<PLMTLTexture> texture);
+    explicit PLMTLTextureImage(std::shared_ptr<PLMTLTexture> texture);
+
+    std::shared_ptr<PLMTLTexture> texture() const { return texture_; }
+    // The shareable surface behind the texture (the texture itself when it was made
+    // surface-backed), else nullptr.
+    std::shared_ptr<PLMTLTexture> iosfc() const;
+    QSizeF size() const;
+    int width() const;
+    int height() const;
+
+    QRectF srcRect() const;
+    void setSrcRect(const QRectF& rect);   // non-finite values are refused
+    bool flipH() const;
+    void setFlipH(bool flag);
+    bool flipV() const;
+    void setFlipV(bool flag);
+    bool preferDeletion() const;
+    void setPreferDeletion(bool flag);
+
+    std::shared_ptr<MirxObject> supportingObject() const;
+    void setSupportingObject(std::shared_ptr<MirxObject> object);
+
+    // Seconds on the program's monotonic clock, or the source's own time; NaN until stamped.
+    double time() const;
+    void setTime(double seconds);
+    double duration() const;
+    void setDuration(double seconds);
+    bool hasTimestamp() const;
+    // Whether both images carry the same source frame. Images never stamped match nothing.
+    bool matchesTimestamp(const PLMTLTextureImage* other) const;
+    bool matchesTimestamp(const std::shared_ptr<PLMTLTextureImage>& other) const
+    {
+        return matchesTimestamp(other.get());
+    }
+
+    // A second image on the same texture with the same fields, whose srcRect and flags can
+    // then change without touching this one.
+    std::shared_ptr<PLMTLTextureImage> copy() const;
+    // Writes the 96-byte geometry record (PLMTLTextureImageStruct) to `out`.
+    void populateStruct(void* out) const;
+
+    QString description() const override;
+
+private:
+    const std::shared_ptr<PLMTLTexture> texture_;
+    mutable std::mutex lock_;
+    QRectF srcRect_;
+    bool flipH_ = false;
+    bool flipV_ = false;
+    bool preferDeletion_ = false;
+    double time_;
+    double duration_ = 0.0;
+    std::shared_ptr<MirxObject> supportingObject_;
+};
