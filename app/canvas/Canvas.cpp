@@ -1,9 +1,20 @@
 #include "app/canvas/Canvas.h"
 
+#include "app/canvas/CanvasCompositor.h"
+#include "app/canvas/CanvasRenderContext.h"
+#include "app/canvas/CanvasThumbGenerator.h"
+#include "app/canvas/LayerThumbGenObj.h"
+#include "control/routing/PLTapSend.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLPaths.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/RenderProperties.h"
+#include "platform/gpu/RenderThread.h"
 
+#include <QImageReader>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -27,8 +38,16 @@ QSizeF gCanvasDefaultSize(kDefaultWidth, kDefaultHeight);
 std::atomic<bool> gDisplayDrivenRenderer{true};
 std::atomic<bool> gApplyFXToDuplicateFrames{false};
 std::atomic<double> gMax2DTextureSize{16384.0};
+std::atomic<bool> gSkipCanvasRender{false};
 std::atomic<Canvas::FadeFactorFn> gFadeFactor{nullptr};
-std::atomic<Canvas::SortTapsFn> gSortTaps{nullptr};
+std::atomic<Canvas::SortTapsFn> gSortTaps{&PLTapSend::sortTaps};
+constexpr int kDisabledImageMaxDimension = 640;
+
+// Factories and the picture's path, read by each new canvas on the main thread.
+std::mutex gFactoryLock;
+Canvas::CompositorFactory gCompositorFactory;
+Canvas::ThumbGeneratorFactory gThumbGeneratorFactory;
+QString gDisabledImagePath;
 
 bool isNumberType(const QVariant& v)
 {
@@ -109,12 +128,16 @@ void Canvas::initialize()
     readSettings(UserDefaults::standardUserDefaults());
     // The main canvas lives until the process ends; it is never destroyed during exit, when the
     // objects its teardown would reach may already be gone.
-    gMainCanvasOwner.store(new std::shared_ptr<Canvas>(std::make_shared<Canvas>(Key{}, true)));
+    auto canvas = std::make_shared<Canvas>(Key{}, true);
+    gMainCanvasOwner.store(new std::shared_ptr<Canvas>(canvas));
+    canvas->generalInit();
 }
 
 std::shared_ptr<Canvas> Canvas::create()
 {
-    return std::make_shared<Canvas>(Key{}, false);
+    auto canvas = std::make_shared<Canvas>(Key{}, false);
+    canvas->generalInit();
+    return canvas;
 }
 
 QSizeF Canvas::mainCanvasSize()
@@ -148,6 +171,9 @@ void Canvas::readSettings(const UserDefaults& d)
     gDisplayDrivenRenderer.store(boolValue(dd, true));
     const QVariant fx = d.objectForKey(QStringLiteral("applyFXToDuplicateFrames"));
     gApplyFXToDuplicateFrames.store(boolValue(fx, false));
+    // On only for the value 1 (a stored YES counts as 1).
+    const QVariant skip = d.objectForKey(QStringLiteral("skipCanvasRender"));
+    gSkipCanvasRender.store((isNumberType(skip) || skip.metaType().id() == QMetaType::Bool) && skip.toDouble() == 1.0);
 }
 
 float Canvas::canvasDefaultFPS()
@@ -183,6 +209,8 @@ bool Canvas::displayDrivenRendererFlag() { return gDisplayDrivenRenderer.load();
 void Canvas::setDisplayDrivenRendererFlag(bool on) { gDisplayDrivenRenderer.store(on); }
 bool Canvas::applyFXToDuplicateFramesFlag() { return gApplyFXToDuplicateFrames.load(); }
 void Canvas::setApplyFXToDuplicateFramesFlag(bool on) { gApplyFXToDuplicateFrames.store(on); }
+bool Canvas::skipCanvasRenderFlag() { return gSkipCanvasRender.load(); }
+void Canvas::setSkipCanvasRenderFlag(bool on) { gSkipCanvasRender.store(on); }
 
 double Canvas::max2DTextureSize()
 {
@@ -198,15 +226,112 @@ void Canvas::setMax2DTextureSize(double size)
 void Canvas::setPresetFadingOpacityModifier(FadeFactorFn fn) { gFadeFactor.store(fn); }
 void Canvas::setSortTapsHook(SortTapsFn fn) { gSortTaps.store(fn); }
 
+void Canvas::setCompositorFactory(CompositorFactory factory)
+{
+    std::lock_guard g(gFactoryLock);
+    gCompositorFactory = std::move(factory);
+}
+
+void Canvas::setLayerThumbGeneratorFactory(ThumbGeneratorFactory factory)
+{
+    std::lock_guard g(gFactoryLock);
+    gThumbGeneratorFactory = std::move(factory);
+}
+
+QString Canvas::canvasDisabledImagePath()
+{
+    {
+        std::lock_guard g(gFactoryLock);
+        if (!gDisabledImagePath.isNull())
+            return gDisabledImagePath;
+    }
+    return PLResourcesFolder() + QStringLiteral("/CanvasRenderingDisabled.jpg");
+}
+
+void Canvas::setCanvasDisabledImagePath(const QString& path)
+{
+    std::lock_guard g(gFactoryLock);
+    gDisabledImagePath = path;
+}
+
+QOpenGLContext* Canvas::sharedContext()
+{
+    return mainCanvas() ? CanvasRenderContext::sharedContext() : nullptr;
+}
+
+std::shared_ptr<PLMTLDevice> Canvas::sharedDevice()
+{
+    return mainCanvas() ? CanvasRenderContext::sharedDevice() : nullptr;
+}
+
+std::shared_ptr<PLBufferPool> Canvas::glBufferPool()
+{
+    return mainCanvas() ? CanvasRenderContext::glBufferPool() : nullptr;
+}
+
+std::shared_ptr<PLMTLPool> Canvas::mtlBufferPool()
+{
+    return mainCanvas() ? CanvasRenderContext::mtlBufferPool() : nullptr;
+}
+
 // ---- Life
 
 Canvas::Canvas(Key, bool registerAsMain)
     : LayerTreeItem(true), registeredAsMain_(registerAsMain), layerArray_(std::make_shared<CanvasLayerArray>()),
-      canvasSize_(canvasDefaultSize())
+      canvasSize_(canvasDefaultSize()), displayDriven_(displayDrivenRendererFlag())
 {
     // Registered first, so that everything made while the canvas sets up already finds it.
     if (registerAsMain)
         gMainCanvas.store(this);
+    // Made stopped: the display set-up starts it in render-thread mode. Its callback reaches
+    // the canvas by pointer; teardown stops the thread and waits for it first.
+    canvasRenderThread_ = std::make_unique<RenderThread>(1.0 / double(canvasDefaultFPS()), [this] { renderCallback(); });
+}
+
+void Canvas::generalInit()
+{
+    // The shared GPU context comes first: everything below may render or upload.
+    CanvasRenderContext::setUp(canvasSize());
+    if (CanvasRenderContext::isSetUp())
+        setMax2DTextureSize(RenderProperties::global().max2DTextureSize());
+
+    sTap_ = PLTapSend::createWithLayerPtr(QStringLiteral("Main Output"), selfCanvas(), false);
+    if (!sTap_)
+        PLLog("\t\terr: %s - the tap \"Main Output\" exists already, this canvas publishes nothing",
+              "-[Canvas init]");
+
+    CompositorFactory compositorFactory;
+    ThumbGeneratorFactory thumbFactory;
+    {
+        std::lock_guard g(gFactoryLock);
+        compositorFactory = gCompositorFactory;
+        thumbFactory = gThumbGeneratorFactory;
+    }
+    if (thumbFactory)
+        layerThumbGenerator_ = thumbFactory();
+
+    loadCanvasDisabledImage();
+    if (skipCanvasRenderFlag() && sTap_)
+        sTap_->setBuffer(canvasDisabledImage_);
+
+    glslRecipeHousekeepingThrottle_.store(0);
+    if (compositorFactory)
+        compositor_ = compositorFactory();
+}
+
+void Canvas::loadCanvasDisabledImage()
+{
+    const QString path = canvasDisabledImagePath();
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && std::max(size.width(), size.height()) > kDisabledImageMaxDimension)
+        reader.setScaledSize(size.scaled(kDisabledImageMaxDimension, kDisabledImageMaxDimension, Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    if (image.isNull())
+        return;   // no picture: a skipped pass leaves the main output empty
+    if (const auto pool = PLMTLPool::global())
+        canvasDisabledImage_ = pool->createFromNSBitmapImageRep(image);
 }
 
 Canvas::~Canvas()
@@ -228,9 +353,16 @@ void Canvas::prepareToBeDeleted()
 
 void Canvas::tearDown()
 {
+    // The render thread's callback reaches this object: it ends before anything goes.
+    if (canvasRenderThread_)
+        canvasRenderThread_->stopAndWaitUntilDone();
     std::lock_guard edit(editLock_);
     if (deleted_.exchange(true))
         return;
+    if (sTap_)
+        sTap_->prepareToBeDeleted();
+    if (compositor_)
+        compositor_->prepareToBeDeleted();
     layerArray_->wrlock();
     const QList<std::shared_ptr<CanvasLayerNode>> layers = std::move(layerArray_->array());
     layerArray_->array().clear();
@@ -689,9 +821,11 @@ void Canvas::newProject()
     if (deleted_.load())
         return;
     const QSizeF size = canvasDefaultSize();
-    if (auto gc = groupController()) {
+    const double interval = 1.0 / double(canvasDefaultFPS());
+    if (auto gc = groupController())
         gc->setRenderSize(size);
-        gc->_setRenderInterval(1.0 / double(canvasDefaultFPS()));
-    }
+    canvasRenderThread_->setInterval(interval);
+    if (auto gc = groupController())
+        gc->_setRenderInterval(interval);
     setCanvasSize(size);
 }

@@ -1,25 +1,44 @@
 #pragma once
 // The single main composition: root of the layer tree (named "Canvas/Main Output", always a
-// group), canvas size and rates, master opacity, the canvas's own group and effect tabs, and the
-// process-wide canvas settings. The render pass, displays, windows and the GPU context hang off it
-// in their own files.
+// group), canvas size and rates, master opacity, the canvas's own group and effect tabs, the
+// process-wide canvas settings, and the canvas pass that publishes the main output tap
+// "Main Output" (CanvasRenderPass.cpp). Displays and windows hang off it in their own folder.
 //
-// Threads: any thread may call any operation. Tree edits (insert, delete, delete-all) are
+// Threads: any thread may call the model operations. Tree edits (insert, delete, delete-all) are
 // serialised by the canvas's edit lock, which is held across the calls into layers that an edit
 // makes (teardown included) but never while a notification is posted; notifications go out on the
-// calling thread after the edit. The render thread reads the top-level array through
-// layerArray()->lockCreateArrayCopy() (a constant-time shared copy) and never waits for an edit.
-// Lock order: edit lock, then a member array's lock; member arrays are never locked two at once.
+// calling thread after the edit. Lock order: edit lock, then a member array's lock; member arrays
+// are never locked two at once.
+// The pass (renderCallback) and the upkeep (renderUpkeep) run on the driving display's
+// display-link thread or on the canvas render thread, never on the main thread. The pass walks a
+// locked copy of the top-level array, so it never waits for a tree edit and an edit never waits
+// for a frame; a second thread that calls renderCallback while a pass runs skips its pass
+// (try-lock) instead of waiting. The main thread never waits for a pass, except once at teardown
+// when the canvas render thread is stopped.
 #include "app/canvas/CanvasController.h"
 #include "app/canvas/CanvasLayerNode.h"
+#include "app/canvas/LayerTimingDescriptor.h"
+#include "platform/basics/PLStopwatch.h"
 
 #include <QSizeF>
 #include <QStringList>
 #include <QVariantMap>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
+class CanvasCompositor;
+class CanvasThumbGenerator;
+class LayerThumbGenObj;
+class LayerThumbGenResults;
+class PLBufferPool;
+class PLMTLDevice;
+class PLMTLPool;
+class PLMTLTextureImage;
+class PLTapSend;
+class QOpenGLContext;
+class RenderThread;
 class UserDefaults;
 
 class Canvas : public LayerTreeItem {
@@ -35,7 +54,8 @@ public:
     // Runs its body once, while no main canvas exists. The statistics checker's set-up (which may
     // write default rendering settings) must have run before.
     static void initialize();
-    // A canvas that is not the main one (tests, tools).
+    // A canvas that is not the main one (tests, tools). Made on the main thread; it sets up the
+    // shared render context too when nothing has yet.
     static std::shared_ptr<Canvas> create();
     static QSizeF mainCanvasSize();                // the main canvas's size; 80 x 60 without one
 
@@ -49,15 +69,38 @@ public:
     static void setDisplayDrivenRendererFlag(bool on);
     static bool applyFXToDuplicateFramesFlag();
     static void setApplyFXToDuplicateFramesFlag(bool on);
+    // Canvas rendering switched off: the pass publishes the disabled picture instead. Owned by
+    // the canvas settings, which set it; until they exist, readSettings takes "skipCanvasRender"
+    // (on only for 1).
+    static bool skipCanvasRenderFlag();
+    static void setSkipCanvasRenderFlag(bool on);
     // Largest texture side the renderer takes; 16384 until the GPU context says otherwise.
     static double max2DTextureSize();
     static void setMax2DTextureSize(double size);
 
-    // ---- Seams filled in by later set-ups (plain function pointers: read on render threads)
+    // ---- Seams filled in by later set-ups (the function pointers are read on render threads,
+    // the factories by each new canvas on the main thread)
     using FadeFactorFn = double (*)();
     static void setPresetFadingOpacityModifier(FadeFactorFn fn);   // the preset list's fade factor
     using SortTapsFn = void (*)();
-    static void setSortTapsHook(SortTapsFn fn);    // re-sorts the tap list after renumbering
+    static void setSortTapsHook(SortTapsFn fn);    // re-sorts the tap list (PLTapSend::sortTaps by default)
+    // The layers subsystem's blend pass and thumbnail generator, made by each new canvas at set-up;
+    // a canvas made without a compositor renders nothing.
+    using CompositorFactory = std::function<std::shared_ptr<CanvasCompositor>()>;
+    static void setCompositorFactory(CompositorFactory factory);
+    using ThumbGeneratorFactory = std::function<std::shared_ptr<CanvasThumbGenerator>()>;
+    static void setLayerThumbGeneratorFactory(ThumbGeneratorFactory factory);
+    // Where the picture shown while rendering is skipped is read from (the "CanvasRenderingDisabled"
+    // jpg of the resources by default); read by each new canvas at set-up.
+    static QString canvasDisabledImagePath();
+    static void setCanvasDisabledImagePath(const QString& path);
+
+    // ---- The shared render context, as the main canvas holds it (null without a main canvas or
+    // without a GPU; CanvasRenderContext answers it for other canvases)
+    static QOpenGLContext* sharedContext();
+    static std::shared_ptr<PLMTLDevice> sharedDevice();
+    static std::shared_ptr<PLBufferPool> glBufferPool();
+    static std::shared_ptr<PLMTLPool> mtlBufferPool();
 
     Canvas(Key, bool registerAsMain);
     ~Canvas() override;
@@ -127,10 +170,43 @@ public:
     void loadSnapshot(const QVariantMap& snapshot);
     void _threadedLoadSnapshot(const QVariantMap& snapshot);
 
-    // Resets size and the group tab's render size and interval for a new project (main thread).
+    // Resets size, render period and the group tab's render size and interval for a new project
+    // (main thread).
     void newProject();
 
+    // ---- Render side (CanvasRenderPass.cpp)
+    // One canvas pass: the layers render (last first), the compositor blends them at canvasSize,
+    // the canvas effect chain runs and the result goes to "Main Output"; in render-thread mode
+    // the upkeep follows; then thumbnails and pool housekeeping. Rendering thread only.
+    void renderCallback();
+    // The per-frame duties of other subsystems and every top-level layer (CanvasRenderHooks).
+    void renderUpkeep();
+    // Queues a thumbnail request of this pass; null is ignored. Rendering thread.
+    void addLayerThumbGenObj(const std::shared_ptr<LayerThumbGenObj>& object);
+    QList<std::shared_ptr<LayerThumbGenObj>> layerThumbObjects() const;
+    // Cuts a finished atlas into each named item's colour or alpha thumbnail (UI-item render thread).
+    void processLayerThumbResults(const std::shared_ptr<LayerThumbGenResults>& results);
+    // "Canvas" and every layer's name, each with a copy of its last pass's timing. Any thread.
+    LayerTimingDescriptorDict assembleTimingDescriptors() const;
+
+    // The render mode, fixed when the canvas was made from displayDrivenRendererFlag: a display
+    // link drives the pass (true) or the canvas render thread does (false).
+    bool displayDrivenRenderer() const { return displayDriven_; }
+    // Calls renderCallback every 1/canvasDefaultFPS seconds once started (render-thread mode);
+    // made stopped. Never null after set-up.
+    RenderThread* canvasRenderThread() const { return canvasRenderThread_.get(); }
+    std::shared_ptr<PLTapSend> sTap() const { return sTap_; }
+    std::shared_ptr<CanvasCompositor> compositor() const { return compositor_; }
+    std::shared_ptr<PLMTLTextureImage> canvasDisabledImage() const { return canvasDisabledImage_; }
+    const LayerTimingDescriptor& timingDescriptor() const { return timingDescriptor_; }
+    qint64 glslRecipeHousekeepingThrottle() const { return glslRecipeHousekeepingThrottle_.load(); }
+
 private:
+    // The initialiser's steps that need the canvas held by its shared pointer (the tap keeps a
+    // weak reference to it).
+    void generalInit();
+    void loadCanvasDisabledImage();
+    void renderThumbnailAtlas();
     std::shared_ptr<Canvas> selfCanvas() const;
     int _insertLayers(const QList<std::shared_ptr<CanvasLayerNode>>& layers, qsizetype atIndex,
                       const std::shared_ptr<CanvasLayerNode>& inLayer, bool fromSnapshot);
@@ -153,4 +229,19 @@ private:
     mutable std::mutex controllerLock_;   // groupController_, fxController_
     std::shared_ptr<CanvasController> groupController_;
     std::shared_ptr<CanvasController> fxController_;
+
+    // ---- Render side. Set once by generalInit() before any pass can run; not changed after.
+    const bool displayDriven_;
+    std::unique_ptr<RenderThread> canvasRenderThread_;
+    std::shared_ptr<PLTapSend> sTap_;
+    std::shared_ptr<CanvasCompositor> compositor_;
+    std::shared_ptr<CanvasThumbGenerator> layerThumbGenerator_;
+    std::shared_ptr<PLMTLTextureImage> canvasDisabledImage_;
+    // Rendering thread only (one pass at a time, see passLock_).
+    PLStopwatch stopwatch_;
+    LayerTimingDescriptor timingDescriptor_;
+    std::atomic<qint64> glslRecipeHousekeepingThrottle_{0};
+    std::mutex passLock_;                  // one pass at a time; taken with try-lock only
+    mutable std::mutex thumbObjectsLock_;  // layerThumbObjects_
+    QList<std::shared_ptr<LayerThumbGenObj>> layerThumbObjects_;
 };

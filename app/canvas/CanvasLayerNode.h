@@ -4,13 +4,15 @@
 // written once here, recursing through the members of a group.
 // Any thread: depth and index are atomics, the parent sits behind a small lock, and every walk
 // goes over a copy of a member array, calling members outside its lock.
+#include "app/canvas/LayerTimingDescriptor.h"
 #include "app/canvas/LayerTreeItem.h"
+#include "control/routing/PLTapLayerProducer.h"
 
 #include <QSizeF>
 #include <QStringList>
 #include <QVariantMap>
 
-class CanvasLayerNode : public LayerTreeItem {
+class CanvasLayerNode : public LayerTreeItem, public PLTapLayerProducer {
 public:
     bool isALayer() const override { return true; }
     QString description() const override;   // "<Layer name>"
@@ -26,15 +28,24 @@ public:
     // Called by the canvas when a layer is moved, unless the move restores a snapshot.
     virtual void updateCompModeButton() {}
 
+    // ---- Rendering, on the rendering thread of the canvas pass
+    // One pass of the layer (a group renders its members first); returns at once once deleted.
+    virtual void renderCallback() {}
+    // The per-frame duties after the pass.
+    virtual void renderUpkeep() {}
+    // Adds a copy of the layer's timing descriptor under its name (a group adds its members'
+    // too). Any thread.
+    virtual void addTimingDescriptorToDict(LayerTimingDescriptorDict& dict) const { (void)dict; }
+
     // The group holding the layer, held weakly; null at the top level.
     std::shared_ptr<CanvasLayerNode> parentLayer() const;
     // Stores the parent; a group then makes itself the parent of each member.
     virtual void setParentLayer(const std::shared_ptr<CanvasLayerNode>& parent);
 
-    qint32 layerDepth() const { return layerDepth_.load(); }
+    qint32 layerDepth() const override { return layerDepth_.load(); }
     // Stores the depth; a group hands depth + 1 to each member.
     virtual void setLayerDepth(qint32 depth);
-    qint32 layerIndex() const { return layerIndex_.load(); }
+    qint32 layerIndex() const override { return layerIndex_.load(); }
     // Takes the counter's value and increments it, then a group numbers its members (pre-order).
     virtual void setLayerIndex(qint32& counter);
     // Ascending order of depth: -1 when this is shallower, 1 when deeper, 0 when equal.

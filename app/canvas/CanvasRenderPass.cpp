@@ -1,0 +1,243 @@
+// The canvas pass, the render upkeep and the thumbnail round trip of Canvas.
+#include "app/canvas/Canvas.h"
+
+#include "app/canvas/CanvasCompositor.h"
+#include "app/canvas/CanvasRenderHooks.h"
+#include "app/canvas/CanvasThumbGenerator.h"
+#include "app/canvas/LayerThumbGenObj.h"
+#include "app/canvas/LayerThumbGenResults.h"
+#include "app/canvas/PLFrame.h"
+#include "control/routing/PLTapSend.h"
+#include "platform/basics/PLRunLoop.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLBufferPool.h"
+#include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLCommandQueue.h"
+#include "platform/gpu/PLMTLImageFunctions.h"
+#include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/RenderProperties.h"
+#include "platform/gpu/RenderThread.h"
+
+#include <QImage>
+
+#include <cmath>
+
+namespace {
+std::shared_ptr<PLMTLCommandBuffer> newCommandBuffer()
+{
+    const auto queue = RenderProperties::global().renderQueue();
+    return queue ? queue->commandBuffer() : nullptr;
+}
+
+bool offMainThread(const char* where)
+{
+    if (!isMainThread())
+        return true;
+    // The GUI thread never renders: a pass here would stall every window of the interface.
+    PLLog("\t\tERR: %s called on the main thread, skipped", where);
+    return false;
+}
+
+QString rectString(const QRectF& r)
+{
+    return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+} // namespace
+
+void Canvas::renderCallback()
+{
+    if (deleted_.load() || !offMainThread("-[Canvas renderCallback]"))
+        return;
+    // Passes never overlap and never queue: a caller that finds one running skips its own.
+    std::unique_lock pass(passLock_, std::try_to_lock);
+    if (!pass.owns_lock())
+        return;
+    const std::shared_ptr<CanvasCompositor> compositor = compositor_;
+    const std::shared_ptr<CanvasLayerArray> layers = layerArray_;
+    if (!compositor || !layers)
+        return;
+
+    renderLayerThumbsThisPass_.store(renderLayerThumbsNextPass_.load());
+    {
+        QList<std::shared_ptr<LayerThumbGenObj>> dropped;
+        std::lock_guard g(thumbObjectsLock_);
+        dropped.swap(layerThumbObjects_);
+    }
+
+    if (skipCanvasRenderFlag()) {
+        timingDescriptor_.clear();
+        if (sTap_)
+            sTap_->setBuffer(canvasDisabledImage_);
+        // Layer taps and outputs keep flowing while the canvas itself is not composited.
+        const auto top = layers->lockCreateArrayCopy();
+        for (qsizetype i = top.size() - 1; i >= 0; --i)
+            if (top[i])
+                top[i]->renderCallback();
+        addLayerThumbGenObj(LayerThumbGenObj::createWithName(canvasName(), canvasDisabledImage_));
+    } else {
+        timingDescriptor_.setTargetTime(canvasRenderThread_->interval());
+        stopwatch_.start();
+        const auto top = layers->lockCreateArrayCopy();
+        for (qsizetype i = top.size() - 1; i >= 0; --i)
+            if (top[i])
+                top[i]->renderCallback();
+
+        const std::shared_ptr<PLMTLCommandBuffer> commandBuffer = newCommandBuffer();
+        const std::shared_ptr<CanvasController> group = groupController();
+        const std::shared_ptr<LayerGroupSpriteManager> spriteManager =
+            group && group->showHandles() ? group->canvasSpriteManager() : nullptr;
+        const std::shared_ptr<PLFrame> frame =
+            compositor->allocAndRenderFrameForCompositeeProtocolArray(layers, canvasSize(), spriteManager, commandBuffer);
+        if (commandBuffer)
+            commandBuffer->commit();
+        const double sourceTime = stopwatch_.timeSinceStart();
+        timingDescriptor_.setSourceTime(sourceTime);
+        if (frame) {
+            if (const auto fx = fxController())
+                fx->processFrame(frame, nullptr);
+            timingDescriptor_.setFxTime(stopwatch_.timeSinceStart() - sourceTime);
+        }
+        const std::shared_ptr<PLMTLTextureImage> texture = frame ? frame->texture() : nullptr;
+        if (sTap_)
+            sTap_->setBuffer(texture);
+        addLayerThumbGenObj(LayerThumbGenObj::createWithName(canvasName(), texture));
+        timingDescriptor_.setTotalTime(stopwatch_.timeSinceStart());
+    }
+
+    if (!displayDriven_)
+        renderUpkeep();
+
+    if (renderLayerThumbsThisPass_.load()) {
+        renderLayerThumbsThisPass_.store(false);
+        renderLayerThumbsNextPass_.store(false);
+        renderThumbnailAtlas();
+    }
+
+    if (const auto glPool = PLBufferPool::globalPLBufferPool())
+        glPool->housekeeping();
+    if (const auto pool = PLMTLPool::global())
+        pool->housekeeping();
+    CanvasRenderHooks::run(CanvasRenderHooks::Step::TDResPoolHousekeeping);
+
+    // The recipes are tidied on every 301st pass.
+    if (glslRecipeHousekeepingThrottle_.fetch_add(1) >= 300) {
+        CanvasRenderHooks::run(CanvasRenderHooks::Step::GLSLRecipeHousekeeping);
+        glslRecipeHousekeepingThrottle_.store(0);
+    }
+}
+
+void Canvas::renderThumbnailAtlas()
+{
+    const std::shared_ptr<CanvasThumbGenerator> generator = layerThumbGenerator_;
+    if (!generator)
+        return;
+    const std::shared_ptr<PLMTLCommandBuffer> commandBuffer = newCommandBuffer();
+    if (!commandBuffer)
+        return;
+    const auto results = generator->processObjects(layerThumbObjects(), commandBuffer);
+    if (results) {
+        // Once the GPU is done the atlas is cut up on the UI-item render thread; only the
+        // canvas's weak reference and the result cross over.
+        const std::weak_ptr<Canvas> weak = selfCanvas();
+        commandBuffer->addCompletedHandler([weak, results] {
+            const auto loop = CanvasRenderHooks::uiItemRunLoop();
+            if (!loop)
+                return;
+            loop->performBlock([weak, results] {
+                if (const auto canvas = weak.lock())
+                    canvas->processLayerThumbResults(results);
+            });
+        });
+    }
+    commandBuffer->commit();
+}
+
+void Canvas::renderUpkeep()
+{
+    if (deleted_.load() || !offMainThread("-[Canvas renderUpkeep]"))
+        return;
+    using Step = CanvasRenderHooks::Step;
+    CanvasRenderHooks::scheduleControlTick();
+    CanvasRenderHooks::run(Step::WindowCaptureUpkeep);
+    CanvasRenderHooks::run(Step::SpriteViewDraw);
+    CanvasRenderHooks::run(Step::CaptureInputsPushToTap);
+    CanvasRenderHooks::run(Step::BlackmagicFetchFrames);
+    // A copy, so that a tree edit never waits for the upkeep; a layer deleted meanwhile
+    // returns at once from its upkeep.
+    for (const auto& layer : layerArray_->lockCreateArrayCopy())
+        if (layer)
+            layer->renderUpkeep();
+    CanvasRenderHooks::run(Step::RenderQCPlugins);
+    CanvasRenderHooks::run(Step::RenderScopesPlugins);
+    CanvasRenderHooks::run(Step::RenderVuoPlugins);
+    CanvasRenderHooks::run(Step::RenderTDPlugins);
+    CanvasRenderHooks::run(Step::InspectorRenderCallback);
+    CanvasRenderHooks::run(Step::GammaWaveUpdate);
+}
+
+void Canvas::addLayerThumbGenObj(const std::shared_ptr<LayerThumbGenObj>& object)
+{
+    if (!object)
+        return;
+    std::lock_guard g(thumbObjectsLock_);
+    layerThumbObjects_.append(object);
+}
+
+QList<std::shared_ptr<LayerThumbGenObj>> Canvas::layerThumbObjects() const
+{
+    std::lock_guard g(thumbObjectsLock_);
+    return layerThumbObjects_;
+}
+
+void Canvas::processLayerThumbResults(const std::shared_ptr<LayerThumbGenResults>& results)
+{
+    const auto atlas = results ? results->atlasTexture() : nullptr;
+    if (!atlas)
+        return;
+    const char* where = "-[Canvas processLayerThumbResults:]";
+    QImage image = CreateCGImageRefFromPLMTLTextureImage(atlas);
+    if (image.isNull()) {
+        PLLog("ERR: unable to create CGImageRef from texture, %s", where);
+        return;
+    }
+    const QRect bounds = image.rect();
+    const int atlasHeight = image.height();
+    for (const auto& entry : results->resultObjects()) {
+        if (!entry)
+            continue;
+        const QRectF r = entry->atlasRect();
+        // Atlas rectangles count y up from the atlas's bottom; image rows count down.
+        const bool finite = std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width())
+                            && std::isfinite(r.height());
+        const QRect cut = finite ? QRect(int(std::lround(r.x())), int(std::lround(atlasHeight - (r.y() + r.height()))),
+                                         int(std::lround(r.width())), int(std::lround(r.height())))
+                                 : QRect();
+        if (!finite || cut.isEmpty() || !bounds.contains(cut)) {
+            PLLog("ERR: unable to create img (%s) from atlas (%d x %d) in %s", qPrintable(rectString(r)),
+                  image.width(), image.height(), where);
+            continue;
+        }
+        const QImage thumb = image.copy(cut);
+        const auto owner = findLayerNamed(entry->name());
+        if (!owner)
+            continue;   // the layer went away while the atlas was drawn
+        if (entry->alphaFlag())
+            owner->setAlphaLayerThumb(thumb);
+        else
+            owner->setRgbLayerThumb(thumb);
+    }
+    image = QImage();
+    CanvasRenderHooks::run(CanvasRenderHooks::Step::UpdateLayerThumbs);
+}
+
+LayerTimingDescriptorDict Canvas::assembleTimingDescriptors() const
+{
+    LayerTimingDescriptorDict dict;
+    dict.insert(QStringLiteral("Canvas"), timingDescriptor_.copy());
+    for (const auto& layer : layerArray_->lockCreateArrayCopy())
+        if (layer)
+            layer->addTimingDescriptorToDict(dict);
+    return dict;
+}

@@ -1,0 +1,305 @@
+// The canvas pass with a real GPU context: the disabled picture, the thumbnail round trip from
+// a finished atlas to each item's images, and render-thread mode keeping its rate.
+#include "app/canvas/Canvas.h"
+
+#include "app/canvas/CanvasCompositor.h"
+#include "app/canvas/CanvasRenderContext.h"
+#include "app/canvas/CanvasRenderHooks.h"
+#include "app/canvas/CanvasThumbGenerator.h"
+#include "app/canvas/LayerThumbGenObj.h"
+#include "app/canvas/LayerThumbGenResults.h"
+#include "app/canvas/PLFrame.h"
+#include "control/routing/PLTapSend.h"
+#include "platform/basics/PLThreadLoop.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLMTLDevice.h"
+#include "platform/gpu/PLMTLImageFunctions.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/RenderThread.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArrayList>
+#include <QCoreApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// Lets the main thread's event loop run while waiting (the GPU layer makes surfaces there).
+bool waitUntil(const std::function<bool()>& done, double seconds)
+{
+    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (Clock::now() > until)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+struct LogCapture {
+    std::mutex lock;
+    QByteArrayList lines;
+    LogCapture()
+    {
+        PLLogSetSink([this](const QByteArray& l) {
+            std::lock_guard g(lock);
+            lines.append(l.trimmed());
+        });
+    }
+    ~LogCapture() { PLLogSetSink(nullptr); }
+    bool has(const char* text)
+    {
+        std::lock_guard g(lock);
+        for (const auto& l : lines)
+            if (l.contains(text))
+                return true;
+        return false;
+    }
+};
+
+void onRenderThread(const std::function<void()>& fn)
+{
+    std::thread t(fn);
+    t.join();
+}
+
+class CountingLayer : public CanvasLayerNode {
+public:
+    explicit CountingLayer(QString n) : name(std::move(n)) {}
+    QString layerName() const override { return name; }
+    bool groupFlag() const override { return false; }
+    std::shared_ptr<CanvasLayerArray> layerArray() const override { return nullptr; }
+    void prepareToBeDeleted() override {}
+    QVariantMap createSnapshot() override { return {}; }
+    void renderCallback() override
+    {
+        std::lock_guard g(lock);
+        sequence += 'P';
+        at.push_back(Clock::now());
+    }
+    void renderUpkeep() override
+    {
+        std::lock_guard g(lock);
+        sequence += 'U';
+    }
+    QString name;
+    std::mutex lock;
+    std::string sequence;
+    std::vector<Clock::time_point> at;
+};
+
+class CountingCompositor : public CanvasCompositor {
+public:
+    std::shared_ptr<PLFrame> allocAndRenderFrameForCompositeeProtocolArray(
+        const std::shared_ptr<CanvasLayerArray>&, const QSizeF&, const std::shared_ptr<LayerGroupSpriteManager>&,
+        const std::shared_ptr<PLMTLCommandBuffer>&) override
+    {
+        ++calls;
+        return std::make_shared<PLFrame>();
+    }
+    std::atomic<int> calls{0};
+};
+
+// Answers an atlas made from a bitmap whose four 160 x 90 cells have their own colours, and
+// places the entries one per cell, bottom row first (atlas rectangles count y up).
+class CellAtlasGenerator : public CanvasThumbGenerator {
+public:
+    std::shared_ptr<LayerThumbGenResults> processObjects(const QList<std::shared_ptr<LayerThumbGenObj>>& objects,
+                                                         const std::shared_ptr<PLMTLCommandBuffer>& cb) override
+    {
+        ++calls;
+        if (!cb || objects.isEmpty())
+            return nullptr;
+        {
+            std::lock_guard g(lock);
+            names.clear();
+            for (const auto& o : objects)
+                names << o->name();
+        }
+        QImage bitmap(320, 180, QImage::Format_ARGB32);
+        bitmap.fill(Qt::black);
+        const QColor cells[] = {Qt::red, Qt::green, Qt::blue, Qt::white};   // as seen: TL, TR, BL, BR
+        for (int i = 0; i < 4; ++i)
+            for (int y = 0; y < 90; ++y)
+                for (int x = 0; x < 160; ++x)
+                    bitmap.setPixelColor((i % 2) * 160 + x, (i / 2) * 90 + y, cells[i]);
+        QList<std::shared_ptr<LayerThumbGenObj>> placed;
+        const QRectF rects[] = {{0, 0, 160, 90}, {160, 90, 160, 90}, {0, 90, 10, 10}};
+        for (qsizetype i = 0; i < objects.size() && i < 3; ++i) {
+            auto e = objects[i]->copy();
+            e->setAtlasRect(rects[i]);
+            e->setAlphaFlag(i == 1);
+            placed << e;
+        }
+        // One entry outside the atlas: logged and given to nobody.
+        auto outside = LayerThumbGenObj::createWithName("Layer 1", nullptr);
+        outside->setAtlasRect(QRectF(400, 0, 160, 90));
+        placed << outside;
+        return LayerThumbGenResults::createWithObjects(placed, CreateTextureFromCGImage(bitmap));
+    }
+    std::atomic<int> calls{0};
+    std::mutex lock;
+    QStringList names;
+};
+
+class CanvasRenderPassGLTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (canvas)
+            canvas->prepareToBeDeleted();
+        Canvas::setCompositorFactory(nullptr);
+        Canvas::setLayerThumbGeneratorFactory(nullptr);
+        Canvas::setSkipCanvasRenderFlag(false);
+        Canvas::setDisplayDrivenRendererFlag(true);
+        Canvas::setCanvasDisabledImagePath(QString());
+        CanvasRenderHooks::setUIItemRunLoopProvider(nullptr);
+        CanvasRenderHooks::setHook(CanvasRenderHooks::Step::UpdateLayerThumbs, nullptr);
+    }
+    void make()
+    {
+        compositor = std::make_shared<CountingCompositor>();
+        Canvas::setCompositorFactory([c = compositor] { return c; });
+        canvas = Canvas::create();
+        ASSERT_NE(CanvasRenderContext::sharedDevice(), nullptr) << "needs a GL 4.5 core context";
+        ASSERT_NE(canvas->sTap(), nullptr) << "another canvas holds \"Main Output\"";
+        layer = std::make_shared<CountingLayer>("Layer 1");
+        canvas->insertLayers({layer}, 0, nullptr);
+    }
+    std::shared_ptr<Canvas> canvas;
+    std::shared_ptr<CountingCompositor> compositor;
+    std::shared_ptr<CountingLayer> layer;
+};
+} // namespace
+
+TEST_F(CanvasRenderPassGLTest, SkippedRenderingShowsTheDisabledPicture)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(1280, 640, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 30));
+    ASSERT_TRUE(picture.save(dir.filePath("disabled.jpg"), "JPG"));
+    Canvas::setCanvasDisabledImagePath(dir.filePath("disabled.jpg"));
+    Canvas::setSkipCanvasRenderFlag(true);
+    ASSERT_NO_FATAL_FAILURE(make());
+
+    const auto disabled = canvas->canvasDisabledImage();
+    ASSERT_NE(disabled, nullptr);
+    EXPECT_EQ(disabled->size(), QSizeF(640, 320)) << "read at most 640 pixels on its longer side";
+    EXPECT_EQ(canvas->sTap()->allocAndSafelyGetBuffer(), disabled) << "published from the start";
+
+    onRenderThread([&] { canvas->renderCallback(); });
+    EXPECT_EQ(compositor->calls.load(), 0);
+    EXPECT_EQ(layer->sequence.substr(0, 1), "P") << "layers still render";
+    const auto shown = canvas->sTap()->allocAndSafelyGetBuffer();
+    ASSERT_EQ(shown, disabled);
+    const QImage back = CreateCGImageRefFromPLMTLTextureImage(shown);
+    ASSERT_FALSE(back.isNull());
+    const QColor c = back.pixelColor(320, 160);
+    EXPECT_NEAR(c.red(), 200, 12);
+    EXPECT_NEAR(c.green(), 30, 12);
+    const LayerTimingDescriptor& t = canvas->timingDescriptor();
+    EXPECT_EQ(t.sourceTime() + t.fxTime() + t.totalTime() + t.targetTime(), 0.0);
+}
+
+TEST_F(CanvasRenderPassGLTest, AThumbnailPassHandsItsAtlasToTheItemsOnTheUIItemThread)
+{
+    auto generator = std::make_shared<CellAtlasGenerator>();
+    Canvas::setLayerThumbGeneratorFactory([generator] { return generator; });
+    Canvas::setDisplayDrivenRendererFlag(true);
+    ASSERT_NO_FATAL_FAILURE(make());
+    PLThreadLoop uiItemLoop(0);
+    uiItemLoop.start();
+    CanvasRenderHooks::setUIItemRunLoopProvider([&uiItemLoop] { return uiItemLoop.runLoop(); });
+    std::atomic<int> refreshes{0};
+    std::atomic<bool> refreshedOnUIItemThread{false};
+    CanvasRenderHooks::setHook(CanvasRenderHooks::Step::UpdateLayerThumbs, [&] {
+        refreshedOnUIItemThread = uiItemLoop.runLoop() && uiItemLoop.runLoop()->isCurrent();
+        ++refreshes;
+    });
+
+    // A layer that asks for its thumbnail like a real one does, and a request for a layer that
+    // is gone by the time the atlas is cut.
+    struct Asking : CountingLayer {
+        using CountingLayer::CountingLayer;
+        Canvas* canvas = nullptr;
+        void renderCallback() override
+        {
+            canvas->addLayerThumbGenObj(LayerThumbGenObj::createWithName(name, nullptr));
+            canvas->addLayerThumbGenObj(LayerThumbGenObj::createWithName("Gone", nullptr));
+        }
+    };
+    auto asking = std::make_shared<Asking>("Layer 2");
+    asking->canvas = canvas.get();
+    canvas->insertLayers({asking}, 0, nullptr);
+
+    LogCapture log;
+    onRenderThread([&] { canvas->renderCallback(); });
+    EXPECT_EQ(generator->calls.load(), 0) << "no thumbnails asked for";
+    canvas->setRenderLayerThumbsNextPass(true);
+    onRenderThread([&] { canvas->renderCallback(); });
+    ASSERT_EQ(generator->calls.load(), 1);
+    {
+        std::lock_guard g(generator->lock);
+        EXPECT_EQ(generator->names, QStringList({"Layer 2", "Gone", "Canvas/Main Output"}));
+    }
+    ASSERT_TRUE(waitUntil([&] { return refreshes.load() > 0; }, 20.0));
+    EXPECT_TRUE(refreshedOnUIItemThread.load());
+
+    // Entry 0 at the atlas's bottom-left: the bitmap's bottom-left cell (blue).
+    const QImage rgb = asking->rgbLayerThumb();
+    ASSERT_EQ(rgb.size(), QSize(160, 90));
+    EXPECT_EQ(rgb.pixelColor(80, 45), QColor(Qt::blue));
+    // Entry 2 ("Canvas/Main Output") 10 x 10 at y 90 from the bottom: the top-left cell (red).
+    const QImage canvasThumb = canvas->rgbLayerThumb();
+    ASSERT_EQ(canvasThumb.size(), QSize(10, 10));
+    EXPECT_EQ(canvasThumb.pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_TRUE(canvas->alphaLayerThumb().isNull()) << "entry 1 belonged to a layer that is gone";
+    EXPECT_TRUE(layer->rgbLayerThumb().isNull());
+    EXPECT_TRUE(log.has("ERR: unable to create img ({{400, 0}, {160, 90}}) from atlas (320 x 180) in "
+                        "-[Canvas processLayerThumbResults:]"));
+    EXPECT_EQ(generator->calls.load(), 1);
+    CanvasRenderHooks::setUIItemRunLoopProvider(nullptr);
+    uiItemLoop.stopAndWaitUntilDone();
+}
+
+TEST_F(CanvasRenderPassGLTest, RenderThreadModeRunsAPassAndItsUpkeepEvery40ms)
+{
+    Canvas::setDisplayDrivenRendererFlag(false);
+    ASSERT_TRUE(Canvas::setCanvasDefaultFPS(25));
+    ASSERT_NO_FATAL_FAILURE(make());
+    EXPECT_FALSE(canvas->displayDrivenRenderer());
+    EXPECT_DOUBLE_EQ(canvas->canvasRenderThread()->interval(), 0.04);
+
+    const auto start = Clock::now();
+    canvas->canvasRenderThread()->start();
+    waitUntil([] { return false; }, 2.0);
+    canvas->canvasRenderThread()->stopAndWaitUntilDone();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+    std::lock_guard g(layer->lock);
+    const int passes = int(layer->at.size());
+    const double expected = seconds / 0.04;
+    // Deadlines are absolute and late ticks are dropped, never burst: never more than the clock
+    // allows, and on a loaded machine only a few missed.
+    EXPECT_LE(passes, expected + 2);
+    EXPECT_GE(passes, expected * 0.6) << passes << " passes in " << seconds << " s";
+    std::string alternating;
+    for (int i = 0; i < passes; ++i)
+        alternating += "PU";
+    EXPECT_EQ(layer->sequence, alternating) << "each pass ends with its upkeep";
+    if (passes > 10) {
+        const double mean = std::chrono::duration<double>(layer->at.back() - layer->at[5]).count() / (passes - 6);
+        EXPECT_GT(mean, 0.036);
+        EXPECT_LT(mean, 0.07);
+    }
+    EXPECT_DOUBLE_EQ(canvas->timingDescriptor().targetTime(), 0.04);
+}

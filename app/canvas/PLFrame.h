@@ -1,0 +1,30 @@
+#pragma once
+// The holder of one texture image that renderers hand to one another. Every render-a-frame
+// operation returns a new frame owned by its caller; an effect chain replaces the texture in
+// place, so that after the chain the same frame holds the processed image. A frame without a
+// texture is a valid result.
+// Any thread: the texture is read and swapped atomically.
+#include "platform/foundation/MirxObject.h"
+
+#include <memory>
+#include <mutex>
+
+class PLMTLTextureImage;
+
+class PLFrame : public MirxObject {
+public:
+    static std::shared_ptr<PLFrame> createWithTexture(std::shared_ptr<PLMTLTextureImage> texture);
+    PLFrame() = default;
+    explicit PLFrame(std::shared_ptr<PLMTLTextureImage> texture);
+    PLFrame(const PLFrame&) = delete;
+    PLFrame& operator=(const PLFrame&) = delete;
+
+    std::shared_ptr<PLMTLTextureImage> texture() const;
+    void setTexture(std::shared_ptr<PLMTLTextureImage> texture);
+
+    QString description() const override;
+
+private:
+    mutable std::mutex lock_;   // texture_ (held only to copy or swap the pointer)
+    std::shared_ptr<PLMTLTextureImage> texture_;
+};
