@@ -1,0 +1,109 @@
+#include "app/outputs/CanvasOutputs.h"
+
+#include "app/canvas/Canvas.h"
+#include "app/outputs/CanvasDisplayPtr.h"
+#include "platform/basics/PLCursor.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/gpu/RenderThread.h"
+
+#include <cmath>
+
+namespace {
+
+bool displayDriven()
+{
+    Canvas* canvas = Canvas::mainCanvas();
+    return canvas ? canvas->displayDrivenRenderer() : Canvas::displayDrivenRendererFlag();
+}
+
+} // namespace
+
+CanvasOutputs& CanvasOutputs::mainOutputs()
+{
+    static CanvasOutputs* outputs = new CanvasOutputs;   // outlives every display link
+    return *outputs;
+}
+
+void CanvasOutputs::loadDisplayArray(const QList<std::shared_ptr<CanvasDisplayPtr>>& displays)
+{
+    if (!isMainThread())
+        PLLog("ERR: %s called off the main thread", "-[Canvas loadDisplayArray:]");
+    PLCursor::safeUnhide();
+
+    Canvas* canvas = Canvas::mainCanvas();
+    const bool driven = displayDriven();
+    QList<std::shared_ptr<CanvasDisplayPtr>> old;
+
+    displayArray_.wrlock();
+    if (driven && canvas && canvas->canvasRenderThread())
+        canvas->canvasRenderThread()->stop();   // asks it to end; never waits
+    for (const auto& d : displayArray_.array())
+        if (d)
+            d->stopDisplayLink();
+    for (const auto& d : displayArray_.array())
+        if (d)
+            d->closeWindows();
+    old.swap(displayArray_.array());
+    for (const auto& d : displays)
+        if (d)
+            displayArray_.array().append(d);
+    if (!driven && canvas && canvas->canvasRenderThread())
+        canvas->canvasRenderThread()->start();
+    {
+        std::lock_guard g(canvasSync_);
+        for (const auto& d : displayArray_.array())
+            d->startDisplayLink();
+        for (const auto& d : displayArray_.array())
+            d->openWindows();
+    }
+    displayArray_.unlock();
+    old.clear();   // the old displays go once their links have stopped in the background
+    _updateNominalRenderingFPS();
+}
+
+void CanvasOutputs::_updateNominalRenderingFPS()
+{
+    double fps = 30, nonDrop = 30;
+    Canvas* canvas = Canvas::mainCanvas();
+    if (displayDriven()) {
+        displayArray_.rdlock();
+        for (const auto& d : displayArray_.array()) {
+            if (d && d->drivesCanvasRender()) {
+                fps = d->nominalRenderingFPS();
+                nonDrop = double(d->nominalNonDropRenderingFPS());
+                break;
+            }
+        }
+        displayArray_.unlock();
+    } else if (canvas && canvas->canvasRenderThread()) {
+        const double period = canvas->canvasRenderThread()->interval();
+        if (std::isfinite(period) && period > 0)
+            fps = nonDrop = 1.0 / period;
+    }
+    nominalRenderingFPS_.store(fps);
+    nominalNonDropRenderingFPS_.store(nonDrop);
+    if (canvas) {
+        canvas->setNominalRenderingFPS(fps);
+        canvas->setNominalNonDropRenderingFPS(nonDrop);
+    }
+}
+
+bool CanvasOutputs::willFullscreenHideAModal()
+{
+    return mainOutputs().hidesAModal();
+}
+
+bool CanvasOutputs::hidesAModal() const
+{
+    bool hides = false;
+    displayArray_.rdlock();
+    for (const auto& d : displayArray_.array()) {
+        if (d && d->fullscreenFlag() && d->screenNumber() == 0 && d->windowArray().lockCount() > 0) {
+            hides = true;
+            break;
+        }
+    }
+    displayArray_.unlock();
+    return hides;
+}

@@ -1,0 +1,228 @@
+#include "app/outputs/CanvasWindow.h"
+
+#include "app/outputs/CanvasScreens.h"
+#include "app/outputs/CanvasWindowMTLView.h"
+#include "platform/gpu/GLScene.h"
+
+#include <QExposeEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QResizeEvent>
+
+#include <cmath>
+
+namespace {
+
+std::mutex keyHandlerLock;
+CanvasWindow::KeyHandler keyHandler;   // under keyHandlerLock
+
+// Actions of the background sprite, as the view's mouse handling numbers them.
+constexpr int kMouseDown = 1;
+constexpr int kMouseDragged = 2;
+constexpr int kMouseUp = 3;
+constexpr int kRightMouseDown = 5;
+constexpr int kRightMouseUp = 6;
+
+} // namespace
+
+std::unique_ptr<CanvasWindow> CanvasWindow::createWithContentRect(const QRectF& frame, int swapInterval)
+{
+    std::unique_ptr<CanvasWindow> w(new CanvasWindow(swapInterval));
+    w->setGeometry(CanvasScreens::qtGeometryForFrame(frame));
+    w->QWindow::create();
+    if (!w->handle())
+        return nullptr;
+    w->updateSurfaceMetrics();
+    return w;
+}
+
+CanvasWindow::CanvasWindow(int swapInterval)
+{
+    QSurfaceFormat format = GLScene::defaultPixelFormat();
+    format.setSwapInterval(swapInterval);
+    setSurfaceType(QSurface::OpenGLSurface);
+    setFormat(format);
+    setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
+    canvasView_ = std::make_unique<CanvasWindowMTLView>(this);
+    connect(this, &QWindow::screenChanged, this, [this] { screenChangedNotification(); });
+}
+
+CanvasWindow::~CanvasWindow()
+{
+    if (canvasView_)
+        canvasView_->prepareToBeDeleted();
+    visibleOnScreen_.store(false);
+    canvasView_.reset();
+}
+
+bool CanvasWindow::isFullScreen() const
+{
+    return windowStates().testFlag(Qt::WindowFullScreen);
+}
+
+void CanvasWindow::setFrame(const QRectF& frame, bool display)
+{
+    (void)display;   // the display link draws the new size on its next tick
+    setGeometry(CanvasScreens::qtGeometryForFrame(frame));
+}
+
+QRectF CanvasWindow::frame() const
+{
+    return CanvasScreens::frameForQtGeometry(geometry());
+}
+
+void CanvasWindow::setLevel(int level)
+{
+    const bool onTop = level >= StatusWindowLevel;
+    level_ = level;
+    if (flags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
+        return;
+    const bool wasVisible = isVisible();
+    setFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (wasVisible && !isVisible())
+        showNormal();   // some platforms hide a window whose hints change
+}
+
+void CanvasWindow::orderFront()
+{
+    show();
+    raise();
+}
+
+void CanvasWindow::orderOut()
+{
+    visibleOnScreen_.store(false, std::memory_order_release);
+    hide();
+}
+
+QSize CanvasWindow::pixelSize() const
+{
+    std::lock_guard g(metricsLock_);
+    return QSize(int(std::lround(pointSize_.width() * backingScale_)), int(std::lround(pointSize_.height() * backingScale_)));
+}
+
+QSizeF CanvasWindow::pointSize() const
+{
+    std::lock_guard g(metricsLock_);
+    return pointSize_;
+}
+
+double CanvasWindow::backingScale() const
+{
+    std::lock_guard g(metricsLock_);
+    return backingScale_;
+}
+
+void CanvasWindow::updateSurfaceMetrics()
+{
+    const double dpr = devicePixelRatio();
+    std::lock_guard g(metricsLock_);
+    pointSize_ = QSizeF(size());
+    backingScale_ = (std::isfinite(dpr) && dpr > 0) ? dpr : 1.0;
+}
+
+void CanvasWindow::setKeyHandler(KeyHandler handler)
+{
+    std::lock_guard g(keyHandlerLock);
+    keyHandler = std::move(handler);
+}
+
+void CanvasWindow::keyDown(QKeyEvent* event)
+{
+    KeyHandler h;
+    {
+        std::lock_guard g(keyHandlerLock);
+        h = keyHandler;
+    }
+    if (h)
+        h(event);
+}
+
+void CanvasWindow::keyUp(QKeyEvent* event)
+{
+    keyDown(event);   // the handler reads the event's type
+}
+
+void CanvasWindow::screenChangedNotification()
+{
+    updateSurfaceMetrics();
+    if (canvasView_)
+        canvasView_->setSpritesNeedUpdate(true);
+}
+
+void CanvasWindow::exposeEvent(QExposeEvent* event)
+{
+    updateSurfaceMetrics();
+    visibleOnScreen_.store(isExposed(), std::memory_order_release);
+    if (canvasView_)
+        canvasView_->setSpritesNeedUpdate(true);
+    event->accept();
+}
+
+void CanvasWindow::resizeEvent(QResizeEvent* event)
+{
+    updateSurfaceMetrics();
+    if (canvasView_)
+        canvasView_->setSpritesNeedUpdate(true);
+    QWindow::resizeEvent(event);
+}
+
+void CanvasWindow::keyPressEvent(QKeyEvent* event)
+{
+    keyDown(event);
+}
+
+void CanvasWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    keyUp(event);
+}
+
+void CanvasWindow::spriteAction(int actionType, const QPointF& localPoint)
+{
+    if (!canvasView_)
+        return;
+    // View coordinates are y-up backing pixels, as the sprites measure them.
+    const double scale = backingScale();
+    const QSizeF points = pointSize();
+    canvasView_->canvasGLBGSpriteAction(actionType,
+                                        QPointF(localPoint.x() * scale, (points.height() - localPoint.y()) * scale));
+}
+
+void CanvasWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        spriteAction(kMouseDown, event->position());
+    else if (event->button() == Qt::RightButton)
+        spriteAction(kRightMouseDown, event->position());
+    event->accept();
+}
+
+void CanvasWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons().testFlag(Qt::LeftButton))
+        spriteAction(kMouseDragged, event->position());
+    event->accept();
+}
+
+void CanvasWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        spriteAction(kMouseUp, event->position());
+    else if (event->button() == Qt::RightButton)
+        spriteAction(kRightMouseUp, event->position());
+    event->accept();
+}
+
+bool CanvasWindow::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Hide:
+        visibleOnScreen_.store(false, std::memory_order_release);
+        break;
+    case QEvent::UpdateRequest:
+        return true;   // drawn by the display link, not by Qt's update cycle
+    default:
+        break;
+    }
+    return QWindow::event(event);
+}

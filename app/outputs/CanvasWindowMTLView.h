@@ -1,0 +1,113 @@
+#pragma once
+// The content of an output window: once per tick of its display's link it puts a frame on the
+// window. Normally it shows the tap its window names (its own PLTapReceive, which finds the tap
+// again whenever one of that name appears), cut to the window's source rectangle, placed by the
+// sizing mode or the window's destination rectangle, mirrored by the texture's flips and
+// darkened by the canvas's master opacity; the window's own flips mirror the projection. While
+// the canvas pass is switched off, a view that shows the main output composites the layers
+// itself (when the layers subsystem installed a compositor factory).
+// While the mouse is down it samples the colour under the last click and posts
+// "PLPrevWinClickColorNotification" with a pointer to the QColor as object (valid for the call).
+//
+// Threads: made, torn down and given mouse actions on the main thread; draw() on the display
+// link thread. The view draws with a GL context of its own in the render device's share group.
+// The context is made on the first draw; between draws it belongs to no thread, so that whichever
+// link thread draws next (or the main thread at teardown) takes it over. No draw waits on the
+// main thread; teardown runs under the display's write lock, when no draw is in flight.
+#include <QColor>
+#include <QPointF>
+#include <QRectF>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include <QtGui/qopengl.h>
+
+class Canvas;
+class CanvasWindow;
+class CanvasWindowCompositor;
+class CanvasWindowPtr;
+class PLMTLTextureImage;
+class PLTapReceive;
+class QOpenGLContext;
+class QOpenGLFunctions_4_5_Core;
+
+class CanvasWindowMTLView {
+public:
+    explicit CanvasWindowMTLView(CanvasWindow* window);   // non-owning: the window owns the view
+    ~CanvasWindowMTLView();
+    CanvasWindowMTLView(const CanvasWindowMTLView&) = delete;
+    CanvasWindowMTLView& operator=(const CanvasWindowMTLView&) = delete;
+
+    // Leaves the tap, drops the compositor and the GL context; draws answer false afterwards.
+    void prepareToBeDeleted();
+    bool deleted() const { return deleted_.load(); }
+
+    // One frame; false when torn down, without a window or GL, or (direct path) hidden.
+    bool draw();
+    // Chooses the path before a draw: the direct path, once taken, stays for the view's life.
+    void prepForDrawing();
+    bool usesDirectPath() const { return direct_.load(); }
+
+    std::shared_ptr<PLTapReceive> rTap() const { return rTap_; }
+    std::shared_ptr<CanvasWindowPtr> windowPtr() const;
+    void setWindowPtr(const std::weak_ptr<CanvasWindowPtr>& windowPtr);
+    std::shared_ptr<PLMTLTextureImage> tmpDisplayTex() const;
+    void setTmpDisplayTex(const std::shared_ptr<PLMTLTextureImage>& texture);
+    // The projection with the window's flips, made on the next draw when none is set.
+    std::optional<std::array<float, 16>> mvpBuffer() const;
+    void setMvpBuffer(const std::optional<std::array<float, 16>>& matrix);
+
+    // ---- Mouse (main thread): actions of the background sprite in y-up backing pixels
+    // (1 down, 2 dragged, 3 up, 4 down again, 5 right down, 6 right up).
+    void canvasGLBGSpriteAction(int actionType, const QPointF& backingPoint);
+    QPointF clickedColorPoint() const;
+    bool mouseIsDown() const { return mouseDown_.load(); }
+    // Where the handles and resizing of the output window hook in; nothing to track yet.
+    void updateTrackingAreas() {}
+
+    // ---- Sprites: the background sprite covers the view
+    void setSpritesNeedUpdate(bool flag) { spritesNeedUpdate_.store(flag); }
+    bool spritesNeedUpdate() const { return spritesNeedUpdate_.load(); }
+    void updateSprites();
+    QRectF bgSpriteRect() const;
+
+    // The layers subsystem's blend pass for the direct path; null for none.
+    using CompositorFactory = std::function<std::shared_ptr<CanvasWindowCompositor>()>;
+    static void setCompositorFactory(CompositorFactory factory);
+
+private:
+    struct TexSlot;
+    struct GLState;
+    bool beginGL();
+    void endGL();
+    void releaseGL();
+    bool ensureProgram();
+    bool drawTapPath();
+    bool drawDirectPath();
+    void performDrawing(const std::shared_ptr<PLMTLTextureImage>& texture);
+    void sampleClickedColor(const QSize& pixels);
+
+    CanvasWindow* const window_;   // non-owning: the window owns this view
+    Canvas* const canvas_;         // the main canvas at set-up; it lives until the process ends
+    std::atomic<bool> deleted_{false};
+    const std::shared_ptr<PLTapReceive> rTap_;
+    const std::shared_ptr<TexSlot> tmpDisplayTex_;   // shared with completion handlers
+    std::shared_ptr<CanvasWindowCompositor> comp_;   // under glLock_; set once, by a draw
+    std::atomic<bool> direct_{false};
+
+    mutable std::mutex stateLock_;   // the fields below up to the GL state
+    std::weak_ptr<CanvasWindowPtr> windowPtr_;
+    std::optional<std::array<float, 16>> mvp_;
+    QPointF clickedColorPoint_;
+    QRectF bgSpriteRect_;
+    std::atomic<bool> mouseDown_{false};
+    std::atomic<bool> spritesNeedUpdate_{true};
+
+    std::mutex glLock_;   // the GL state; a draw holds it, teardown takes it
+    std::unique_ptr<GLState> gl_;
+};

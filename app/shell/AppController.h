@@ -1,0 +1,89 @@
+#pragma once
+// The application delegate and the skeleton of start-up and shutdown: its set-up brings up the
+// application-wide services and the canvas; when launching has finished it starts the UI-item
+// render loop, keeps the display awake and restores the window positions; a quarter of a second
+// later the delayed launch opens the handed-over file or the starting point. On quit it asks
+// for confirmation and on termination saves what must not be lost.
+// Main thread only; the UI-item render tick runs on the render loop's own thread.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+#include "platform/foundation/NotificationCenter.h"
+
+class PLThreadLoop;
+class QThreadPool;
+class ScreenSaverInhibitor;
+class UserDefaults;
+
+class AppController : public QObject {
+    Q_OBJECT
+public:
+    enum class TerminateReply { Cancel, Now };
+
+    AppController();
+    ~AppController() override;
+    AppController(const AppController&) = delete;
+    AppController& operator=(const AppController&) = delete;
+
+    // The controller, or null before it is made.
+    static AppController* mainInstance();
+    // Class set-up, once: the "AdHoc" queue, the "Mirx6" log folder (20 logs), the version line.
+    static void initializeClass();
+    // Concurrent queue for short background jobs; never released. Any thread.
+    static QThreadPool* adHocQueue();
+
+    // ---- Interface
+    // Makes the stand-in workspace window and applies the interface settings.
+    void loadMainInterface();
+    QWidget* workspaceWindow() const { return workspaceWindow_; }
+    void setWorkspaceWindow(QWidget* window) { workspaceWindow_ = window; }
+    QWidget* inspectorWindow() const { return inspectorWindow_; }
+    void setInspectorWindow(QWidget* window) { inspectorWindow_ = window; }
+    // When set, workspace windows refuse moves, resizes, closes and tab drags. Any thread.
+    static bool windowLockFlag();
+    static void setWindowLockFlag(bool on);
+
+    // ---- Launch
+    void applicationDidFinishLaunchingNotification();
+    void delayedLaunch();
+    bool finishedLaunching() const { return finishedLaunching_; }
+    // A file handed over before launching finished; opened by the delayed launch.
+    QString loadFileOnLaunch() const { return loadFileOnLaunch_; }
+    void setLoadFileOnLaunch(const QString& path) { loadFileOnLaunch_ = path; }
+    // The UI-item render loop (null before launch finished); others perform work on its run
+    // loop and change its period.
+    PLThreadLoop* uiItemRenderLoop() const { return uiItemRenderLoop_.get(); }
+    // 1/"itemRenderingFPS" (the rate held to 1...30 per second), 0.05 s when unset or unusable.
+    static double uiItemRenderPeriod(const UserDefaults& defaults);
+    void _renderAllUIItems();
+
+    // ---- Quit
+    TerminateReply applicationShouldTerminate();
+    // The Quit item and the main window's close button: quits when the confirmation allows;
+    // answers whether the quit goes ahead (also when it already does).
+    bool requestQuit();
+    // Quits through the normal termination, without asking (timed smoke runs).
+    void terminateWithoutConfirmation();
+    void applicationWillTerminateNotification();
+
+private:
+    class AddressSpaceDelegate;
+    void hardwareLearnFlagChanged();
+    void restoreWindowPositions();
+    void saveWindowPositions();
+
+    bool finishedLaunching_ = false;
+    bool quitting_ = false;
+    bool terminated_ = false;
+    QString loadFileOnLaunch_;
+    std::unique_ptr<QWidget> standInWindow_;
+    QPointer<QWidget> workspaceWindow_;
+    QPointer<QWidget> inspectorWindow_;
+    std::shared_ptr<AddressSpaceDelegate> addressSpaceDelegate_;
+    PLObserverToken hardwareLearnObserver_;
+    ScreenSaverInhibitor* screenSaver_ = nullptr;   // child of this
+    std::unique_ptr<PLThreadLoop> uiItemRenderLoop_;   // stopped first in the destructor
+};
