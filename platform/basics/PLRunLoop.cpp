@@ -2,6 +2,7 @@
 
 #include "platform/foundation/PLLog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <pthread.h>
@@ -69,8 +70,10 @@ void PLRunLoop::run()
     threadId_.store(std::this_thread::get_id());
     pthread_setname_np(pthread_self(), "PLThreadLoop");
 
+    // Periods beyond ~31 years are held at that: converting a larger one to clock ticks would
+    // overflow, and the loop would then run flat out instead of hardly ever.
     const auto toDuration = [](double s) {
-        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::min(s, 1.0e9)));
     };
 
     std::unique_lock l(lock_);

@@ -32,9 +32,13 @@ int leadingNumber(const QString& part)
 
 } // namespace
 
-int PLSysVersion::majorSysVersion() { return running().major; }
+int PLSysVersion::majorSysVersion() { return kCurrentMajorSysVersion; }
 
-int PLSysVersion::minorSysVersion() { return running().minor; }
+int PLSysVersion::minorSysVersion() { return 0; }
+
+int PLSysVersion::kernelMajorVersion() { return running().major; }
+
+int PLSysVersion::kernelMinorVersion() { return running().minor; }
 
 void PLSysVersion::parseRelease(const QString& release, int* major, int* minor)
 {

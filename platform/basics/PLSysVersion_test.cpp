@@ -25,6 +25,28 @@ TEST(PLSysVersion, ReadsTheLeadingNumbersOfARelease)
         EXPECT_EQ(major, c.major);
         EXPECT_EQ(minor, c.minor);
     }
-    EXPECT_GT(PLSysVersion::majorSysVersion(), 0);   // this machine's kernel
-    EXPECT_GE(PLSysVersion::minorSysVersion(), 0);
+    EXPECT_GT(PLSysVersion::kernelMajorVersion(), 0);   // this machine's kernel
+    EXPECT_GE(PLSysVersion::kernelMinorVersion(), 0);
+}
+
+TEST(PLSysVersion, CallersSeeACurrentSystem)
+{
+    // The thresholds the callers use, each with the answer a current system must give.
+    const int v = PLSysVersion::majorSysVersion();
+    const struct {
+        const char* check;
+        bool holds;
+        bool wanted;
+    } cases[] = {
+        {"above 8: windows may join all spaces", v > 8, true},
+        {"17 or lower: early-driver alert", v <= 17, false},
+        {"9: leaky-system workaround", v == 9, false},
+        {"at least 6: tap observers", v >= 6, true},
+        {"below 15: HID checks off", v < 15, false},
+        {"15 or lower: table row offset", v <= 15, false},
+        {"below 18: old bounds origin and width", v < 18, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.holds, c.wanted) << c.check;
+    EXPECT_EQ(PLSysVersion::minorSysVersion(), 0);
 }

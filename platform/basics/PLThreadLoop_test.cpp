@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -143,4 +144,20 @@ TEST(PLThreadLoop, StopsFromInsideAndWhenDestroyedRunning)
     const int atDestruction = blocksRun.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(blocksRun.load(), atDestruction);
+}
+
+TEST(PLThreadLoop, FarIntervalsMeanHardlyEverNotFlatOut)
+{
+    for (const double interval : {1.0e12, 1.0e300, std::numeric_limits<double>::max()}) {
+        SCOPED_TRACE(interval);
+        std::atomic<int> ticks{0};
+        PLThreadLoop loop(interval, [&] { ++ticks; });
+        loop.start();
+        loop.setInterval(interval * 0.5);
+        std::atomic<bool> fenced{false};
+        ASSERT_TRUE(loop.runLoop()->performBlock([&] { fenced = true; }));
+        ASSERT_TRUE(waitFor([&] { return fenced.load(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(ticks.load(), 0);
+    }
 }

@@ -108,7 +108,7 @@ void runOnMain(std::function<void()> fn, bool inlineIfMain)
     if (!fn)
         return;
     if (inlineIfMain && isMainThread()) {
-        fn();
+        runGuarded(fn);
         return;
     }
     QCoreApplication* app = QCoreApplication::instance();
@@ -129,7 +129,7 @@ void runOnMainSync(const std::function<void()>& fn)
     if (isMainThread() || !app) {
         if (!app)
             warnNoApp();
-        fn();
+        runGuarded(fn);
         return;
     }
     std::mutex m;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -55,4 +56,20 @@ TEST(MainThread, QueuedAndWaitedWorkRunsOnMain)
     EXPECT_TRUE(inlineIfMain);
     EXPECT_FALSE(queued);
     EXPECT_TRUE(pumpUntil([&] { return queued; }));
+}
+
+TEST(MainThread, WorkThatThrowsIsCaughtOnEveryPath)
+{
+    ASSERT_TRUE(isMainThread());
+    const auto bad = [] { throw std::runtime_error("bad work"); };
+    EXPECT_NO_THROW(runOnMain(bad, true));
+    EXPECT_NO_THROW(runOnMainSync(bad));
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        runOnMain(bad);
+        runOnMainSync(bad);
+        finished = true;
+    });
+    EXPECT_TRUE(pumpUntil([&] { return finished.load(); }));
+    worker.join();
 }

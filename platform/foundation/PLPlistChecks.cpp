@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -35,7 +36,7 @@ public:
         const quint64 count = be(t + 8, 8);
         const quint64 top = be(t + 16, 8);
         const quint64 table = be(t + 24, 8);
-        if (!isPow2Size(offSize_) || !isPow2Size(refSize_))
+        if (!isIntSize(offSize_) || !isIntSize(refSize_))
             return fail(PLPropertyList::ErrorMalformed, QStringLiteral("binary property list: bad offset or reference size"));
         if (count == 0 || top >= count)
             return fail(PLPropertyList::ErrorMalformed, QStringLiteral("binary property list: bad object count or top object"));
@@ -46,6 +47,12 @@ public:
             return fail(PLPropertyList::ErrorMalformed, QStringLiteral("binary property list: offset table out of bounds"));
         count_ = count;
         table_ = qint64(table);
+        // Writers share only scalars between references, so a sound list expands to at most
+        // about one value per byte. Shared arrays and dictionaries can blow a few hundred bytes up
+        // to millions of values (each one a parsed node and a QVariant): allow a margin over the
+        // size, never the full cap for a small list.
+        maxExpanded_ = std::min<quint64>(quint64(PLPropertyList::kMaxNodes),
+                                         std::max<quint64>(kMinExpandedCap, quint64(n_) * kExpansionPerByte));
         state_.assign(count, 0);
         weight_.assign(count, 0);
         quint32 w = 0;
@@ -53,7 +60,9 @@ public:
     }
 
 private:
-    static bool isPow2Size(int s) { return s == 1 || s == 2 || s == 4 || s == 8; }
+    // Any width from 1 to 8 bytes: writers pick the smallest that fits, and libplist (our own
+    // writer) uses 3 bytes for offsets in lists between 64 KiB and 16 MiB.
+    static bool isIntSize(int s) { return s >= 1 && s <= 8; }
 
     static quint64 be(const uchar* p, int size)
     {
@@ -115,7 +124,7 @@ private:
     bool addWeight(quint32& total, quint32 w)
     {
         const quint64 sum = quint64(total) + w;
-        if (sum > quint64(PLPropertyList::kMaxNodes))
+        if (sum > maxExpanded_)
             return fail(PLPropertyList::ErrorTooManyNodes,
                         QStringLiteral("binary property list: too many values once shared ones expand"));
         total = quint32(sum);
@@ -272,8 +281,12 @@ private:
         return true;
     }
 
+    static constexpr quint64 kMinExpandedCap = quint64(1) << 18;
+    static constexpr quint64 kExpansionPerByte = 8;
+
     const uchar* d_;
     qint64 n_;
+    quint64 maxExpanded_ = 0;
     int offSize_ = 0, refSize_ = 0;
     quint64 count_ = 0;
     qint64 table_ = 0;

@@ -3,8 +3,9 @@
 // real → double, boolean → bool, string → QString, data → QByteArray, date → QDateTime (UTC),
 // array → QVariantList, dictionary → QVariantMap, UID → PLPropertyListUID.
 // Input is outside input: its size, nesting depth and node count are capped. A binary list's
-// trailer, offset table and object graph are checked before libplist parses it; XML is read by a
-// linear reader of our own. Writing goes through libplist, which holds dates as 32-bit seconds
+// trailer, offset table and object graph are checked before libplist parses it, and the values
+// its shared references expand to may number at most 8 per byte of the list (at least 2^18,
+// at most kMaxNodes); XML is read by a linear reader of our own. Writing goes through libplist, which holds dates as 32-bit seconds
 // around 2001: dates outside 1933-2068 are refused rather than written wrong. Any thread.
 #include "platform/foundation/PLError.h"
 

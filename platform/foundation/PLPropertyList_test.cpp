@@ -298,13 +298,15 @@ TEST(PLPropertyList, HostileInputGivesAnErrorNotACrash)
         {"XML depth bomb", deepXml(PLPropertyList::kMaxDepth + 10), E::ErrorTooDeep},
         {"XML deep beyond any stack", deepXml(200000), E::ErrorTooDeep},
         {"shared references expanding to 2^40 values", doubling(40), E::ErrorTooManyNodes},
+        {"a few hundred bytes expanding to 4M values", doubling(22), E::ErrorTooManyNodes},
         {"reference cycle", cycle.finish(), E::ErrorMalformed},
         {"reference out of range", badRef.finish(), E::ErrorMalformed},
         {"object offset outside the file", outsideOffset.finish(), E::ErrorMalformed},
         {"offset table past the end", one.finish(0, 4, 1000), E::ErrorMalformed},
         {"top object past the count", one.finish(3), E::ErrorMalformed},
         {"object count past the table", one.finish(0, 4, 0, 1'000'000), E::ErrorMalformed},
-        {"offset size 3", one.finish(0, 3), E::ErrorMalformed},
+        {"offset size 0", one.finish(0, 0), E::ErrorMalformed},
+        {"offset size 9", one.finish(0, 9), E::ErrorMalformed},
         {"huge element count", hugeCount.finish(), E::ErrorMalformed},
         {"integer beyond 64 bits", bigInt.finish(), E::ErrorUnsupportedValue},
         {"binary date beyond 2069", farDate.finish(), E::ErrorUnsupportedValue},
@@ -337,7 +339,26 @@ TEST(PLPropertyList, HostileInputGivesAnErrorNotACrash)
     // The same builder makes lists that are fine when they stay within the limits.
     EXPECT_TRUE(PLPropertyList::read(chain(PLPropertyList::kMaxDepth - 1)).isValid());
     EXPECT_EQ(PLPropertyList::read(doubling(12)).toList().size(), 2);
+
     EXPECT_EQ(PLPropertyList::read(one.finish()), QVariant(true));
+    EXPECT_EQ(PLPropertyList::read(one.finish(0, 3)), QVariant(true)) << "offsets may be 3 bytes wide";
+}
+
+TEST_P(PLPropertyListFormats, LargeListsRoundTrip)
+{
+    // Past 64 KiB and 65536 objects the binary form's offsets and references grow to 3 bytes;
+    // the shared `true` makes the values outnumber the list's bytes.
+    QVariantList names;
+    for (int i = 0; i < 70000; ++i)
+        names.append(QStringLiteral("layer %1").arg(i));
+    const QVariantMap tree{{QStringLiteral("names"), names},
+                           {QStringLiteral("flags"), QVariantList(600000, QVariant(true))}};
+    PLError error;
+    const QByteArray bytes = PLPropertyList::write(tree, GetParam(), &error);
+    ASSERT_FALSE(bytes.isEmpty()) << qPrintable(error.localizedDescription());
+    const QVariant back = PLPropertyList::read(bytes, &error);
+    ASSERT_TRUE(back.isValid()) << qPrintable(error.localizedDescription());
+    EXPECT_TRUE(sameTree(back, tree));
 }
 
 TEST(PLPropertyList, RefusesToWriteWhatAListCannotHold)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
 
 namespace {
 thread_local const SerialQueue* currentQueue = nullptr;
@@ -75,17 +76,32 @@ void SerialQueue::sync(const std::function<void()>& fn)
         fn();
         return;
     }
-    std::mutex m;
-    std::condition_variable done;
-    bool finished = false;
-    async([&] {
-        fn();
-        std::lock_guard<std::mutex> g(m);
-        finished = true;
-        done.notify_one();
-    });
-    std::unique_lock<std::mutex> g(m);
-    done.wait(g, [&] { return finished; });
+    // The waiter is released when the queued block is destroyed, not when fn returns: a block
+    // that throws, or one dropped by a queue being torn down, must not leave the caller waiting.
+    struct Waiter {
+        std::mutex m;
+        std::condition_variable done;
+        bool finished = false;
+    };
+    struct Release {
+        explicit Release(std::shared_ptr<Waiter> waiter) : w(std::move(waiter)) {}
+        Release(const Release&) = delete;
+        Release& operator=(const Release&) = delete;
+        std::shared_ptr<Waiter> w;
+        ~Release()
+        {
+            std::lock_guard<std::mutex> g(w->m);
+            w->finished = true;
+            w->done.notify_one();
+        }
+    };
+    const auto waiter = std::make_shared<Waiter>();
+    {
+        auto release = std::make_shared<Release>(waiter);
+        async([&fn, release] { fn(); });
+    }
+    std::unique_lock<std::mutex> g(waiter->m);
+    waiter->done.wait(g, [&] { return waiter->finished; });
 }
 
 bool SerialQueue::isCurrent() const

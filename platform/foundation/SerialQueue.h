@@ -20,7 +20,8 @@ public:
 
     const QString& label() const { return label_; }
     void async(std::function<void()> fn);
-    // Runs fn on the queue and waits; inline when called from the queue itself.
+    // Runs fn on the queue and waits; inline when called from the queue itself. Also returns when
+    // fn throws (logged) or is dropped by a queue being destroyed.
     void sync(const std::function<void()>& fn);
     void asyncAfter(double seconds, std::function<void()> fn);
     bool isCurrent() const;   // called from this queue's worker

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -91,4 +92,13 @@ TEST(SerialQueue, DestructionRunsWhatWasSubmittedAndDropsWhatIsNotDue)
     }
     EXPECT_EQ(ran.load(), 50);
     EXPECT_FALSE(delayedRan.load());
+}
+
+TEST(SerialQueue, SyncReturnsWhenItsBlockThrows)
+{
+    SerialQueue q(QStringLiteral("throws"));
+    q.sync([] { throw std::runtime_error("bad block"); });   // logged by the queue, not a hang
+    bool after = false;
+    q.sync([&] { after = true; });
+    EXPECT_TRUE(after);
 }

@@ -39,11 +39,14 @@ QList<OSCNode::Ptr> OSCAddressSpace::findNodesMatchingAddressArray(const QString
         QList<OSCNode::Ptr> next;
         const bool wild = OSCMessage::addressHasWildcards(pattern);
         for (const OSCNode::Ptr& n : current) {
-            if (!wild) {
-                if (OSCNode::Ptr c = n->findLocalNodeNamed(pattern, false))
-                    next.append(c);
+            // A name that is the component itself wins: names such as "ctrl [7]" hold pattern
+            // characters, and a message sent to one must reach it.
+            if (OSCNode::Ptr c = n->findLocalNodeNamed(pattern, false)) {
+                next.append(c);
                 continue;
             }
+            if (!wild)
+                continue;
             for (const OSCNode::Ptr& c : n->nodeContents().lockCreateArrayCopy())
                 if (OSCPatternMatchesName(pattern, c->nodeName()))
                     next.append(c);

@@ -11,8 +11,13 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <mutex>
+
+class QAction;
+class QMenu;
+class QObject;
 
 class OSCAddressSpaceDelegateProtocol {
 public:
@@ -41,7 +46,9 @@ public:
     // node on the way (through findNodeForAddressArray, which subclasses may replace).
     OSCNode::Ptr findNodeForAddress(const QString& address, bool createIfMissing = false);
     // Existing nodes matching OSC 1.0 patterns, one per component: ? * [abc] [a-z] [!a] {x,y}.
-    // Components without pattern characters are compared exactly. Nothing is created.
+    // Components without pattern characters are compared exactly. A child named exactly like
+    // the component is the one match for it ("ctrl [7]" reaches the node "ctrl [7]", not
+    // "ctrl 7"). Nothing is created.
     QList<OSCNode::Ptr> findNodesMatchingAddressArray(const QStringList& patterns);
     QList<OSCNode::Ptr> findNodesMatchingAddress(const QString& pattern);
 
@@ -64,6 +71,22 @@ public:
 
     std::shared_ptr<OSCAddressSpaceDelegateProtocol> delegate() const;
     void setDelegate(const std::weak_ptr<OSCAddressSpaceDelegateProtocol>& d);
+
+    // --- node menus (main thread, with a QApplication)
+    // A menu of the subtree below `node`, leaving out hidden nodes and all below them. A node with
+    // visible children is a submenu titled with its name, headed by an item for the node itself
+    // when it can be chosen; any other node is an item. Containers (type 1) are never items; with
+    // `ofType`, only nodes of those types are, and submenus appear only on the way to one. An
+    // item's data() is the node's full address; choosing it calls `action` with the item while
+    // `withTarget` (the connection's context; the menu itself when null) lives. nullptr for no
+    // node or without a QApplication; an empty menu when nothing qualifies. The caller owns it.
+    using MenuAction = std::function<void(QAction* item)>;
+    static QMenu* makeMenuForNode(const OSCNode::Ptr& node, QObject* withTarget, const MenuAction& action);
+    static QMenu* makeMenuForNode(const OSCNode::Ptr& node, const QList<int>& ofType, QObject* withTarget,
+                                  const MenuAction& action);
+    // Menus are made from the tree each time one is asked for, so none is kept that could be
+    // out of date: there is nothing to rebuild here.
+    static void refreshMenu();
 
 private:
     friend class OSCNode;

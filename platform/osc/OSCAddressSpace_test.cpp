@@ -304,6 +304,27 @@ TEST_F(AddressSpaceTest, WildcardAddressesReachEveryMatchingNode)
     EXPECT_EQ(d12->count('m'), 0);
 }
 
+TEST_F(AddressSpaceTest, NamesHoldingPatternCharactersAreReachedExactly)
+{
+    // MIDI control nodes are named like "ctrl [7]"; a message to that address is for that node.
+    for (const char* a : {"/MIDI/ch. 1/ctrl [7]", "/MIDI/ch. 1/ctrl 7", "/MIDI/ch. 1/note [7]"})
+        space->findNodeForAddress(a, true);
+    auto ctrl = bind("/MIDI/ch. 1/ctrl [7]");
+    auto plain = bind("/MIDI/ch. 1/ctrl 7");
+    space->dispatchMessage(floatMsg("/MIDI/ch. 1/ctrl [7]", 0.5f));
+    EXPECT_EQ(ctrl->count('m'), 1);
+    EXPECT_EQ(plain->count('m'), 0);
+
+    // Without such a name the component is still a pattern.
+    space->dispatchMessage(floatMsg("/MIDI/ch. 1/ctrl [6-8]", 0.5f));
+    EXPECT_EQ(plain->count('m'), 1);
+    EXPECT_EQ(ctrl->count('m'), 1);
+    QSet<QString> got;
+    for (const OSCNode::Ptr& n : space->findNodesMatchingAddress("/MIDI/ch. ?/*"))
+        got.insert(n->fullName());
+    EXPECT_EQ(got, (QSet<QString>{"/MIDI/ch. 1/ctrl [7]", "/MIDI/ch. 1/ctrl 7", "/MIDI/ch. 1/note [7]"}));
+}
+
 TEST(OSCPatternMatch, OneComponent)
 {
     struct Case {

@@ -1,3 +1,4 @@
+#include "platform/foundation/PLNetwork.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCInPort.h"
 #include "platform/osc/OSCUDPSocket.h"
@@ -5,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QSet>
 #include <QProcess>
+#include <dirent.h>
+#include <unistd.h>
 #include <QStandardPaths>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -25,6 +30,53 @@ void sendRaw(std::uint16_t port, const QByteArray& bytes)
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::sendto(fd, bytes.constData(), size_t(bytes.size()), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to), bytes.size());
     ::close(fd);
+}
+
+// Inodes of this process's own sockets: other programs on the machine may use the same port
+// number on another address, and they are not ours to judge.
+QSet<QByteArray> ownSocketInodes()
+{
+    QSet<QByteArray> inodes;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return inodes;
+    while (const dirent* entry = ::readdir(dir)) {
+        char target[64] = {};
+        const QByteArray path = QByteArray("/proc/self/fd/") + entry->d_name;
+        const ssize_t n = ::readlink(path.constData(), target, sizeof target - 1);
+        const QByteArray t(target, n > 0 ? int(n) : 0);
+        if (t.startsWith("socket:[") && t.endsWith(']'))
+            inodes.insert(t.mid(8, t.size() - 9));
+    }
+    ::closedir(dir);
+    return inodes;
+}
+
+// The local IPv4 addresses the kernel lists for this process's UDP sockets on `port`
+// (/proc/net/udp), dotted.
+QStringList boundAddressesOfUdpPort(std::uint16_t port)
+{
+    QFile f(QStringLiteral("/proc/net/udp"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {QStringLiteral("unreadable")};
+    const QSet<QByteArray> own = ownSocketInodes();
+    QStringList out;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> cols = lines[i].simplified().split(' ');
+        if (cols.size() < 10 || !own.contains(cols[9]))
+            continue;
+        const QList<QByteArray> local = cols[1].split(':');   // "0100007F:04D2": raw address, port
+        bool okA = false, okP = false;
+        const quint32 raw = local.value(0).toUInt(&okA, 16);
+        const uint p = local.value(1).toUInt(&okP, 16);
+        if (!okA || !okP || p != port)
+            continue;
+        in_addr a{};
+        a.s_addr = raw;   // printed as the in-memory word, so it goes back as it is
+        out.append(QString::fromLatin1(::inet_ntoa(a)));
+    }
+    return out;
 }
 
 // Routes a port's messages into an address space, as the manager does.
@@ -114,6 +166,20 @@ TEST_F(InPortTest, PortsCanMoveStopAndRefuseTakenPorts)
     EXPECT_TRUE(port->deleted());
     port->start();
     EXPECT_FALSE(port->isRunning()) << "a torn-down port stays down";
+}
+
+TEST_F(InPortTest, ListensOnLoopbackOnlyWhenTheNetworkIsLoopbackOnly)
+{
+    ASSERT_TRUE(PLNetworkLoopbackOnly()) << "tests run with MIRX_NETWORK=loopback";
+    EXPECT_EQ(boundAddressesOfUdpPort(port->port()), QStringList{"127.0.0.1"});
+    ASSERT_TRUE(port->setPort(0));
+    EXPECT_EQ(boundAddressesOfUdpPort(port->port()), QStringList{"127.0.0.1"}) << "also after a move";
+
+    std::uint16_t outPort = 0;
+    const int fd = OSCUDPSocket::openBound(0, &outPort);   // what output ports send from
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(boundAddressesOfUdpPort(outPort), QStringList{"127.0.0.1"});
+    OSCUDPSocket::closeQuietly(fd);
 }
 
 TEST(OSCInPortLifetime, ReleasingThePortFromItsOwnDelegateCallIsSafe)

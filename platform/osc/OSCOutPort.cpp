@@ -51,30 +51,45 @@ bool OSCOutPort::_open()
         const int on = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
     }
-    std::lock_guard g(lock_);
-    socket_ = std::make_shared<Socket>(fd);
-    _resolveLocked();
+    {
+        std::lock_guard g(lock_);
+        socket_ = std::make_shared<Socket>(fd);
+    }
+    _setDestination(addressString(), nullptr);
     return true;
 }
 
-void OSCOutPort::_resolveLocked()
+void OSCOutPort::_setDestination(const QString& address, const std::uint16_t* port)
 {
-    raw_ = 0;
-    allowed_ = false;
-    std::uint32_t a = 0;
-    if (!OSCUDPSocket::resolveIPv4(address_, !PLNetworkLoopbackOnly(), &a)) {
-        if (PLNetworkLoopbackOnly() && !address_.isEmpty())
-            PLLog("\t\terr: OSC output %s refused destination %s: the network is loopback-only", qPrintable(label_),
-                  qPrintable(address_));
-        else
-            PLLog("\t\terr: OSC output %s cannot use the address \"%s\"", qPrintable(label_), qPrintable(address_));
-        return;
+    const QString trimmed = address.trimmed();
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard g(lock_);
+        generation = ++destinationGeneration_;
     }
-    raw_ = a;
-    allowed_ = PLNetworkAllowsDestination(a);
-    if (!allowed_)
-        PLLog("\t\terr: OSC output %s refused destination %s: the network is loopback-only", qPrintable(label_),
-              qPrintable(address_));
+    std::uint32_t a = 0;
+    const bool usable = OSCUDPSocket::resolveIPv4(trimmed, !PLNetworkLoopbackOnly(), &a);
+    const bool allowed = usable && PLNetworkAllowsDestination(a);
+
+    QString label;
+    {
+        std::lock_guard g(lock_);
+        if (generation != destinationGeneration_)
+            return;   // a later change was made while this one was being looked up
+        address_ = trimmed;
+        if (port)
+            port_ = *port;
+        raw_ = usable ? a : 0;
+        allowed_ = allowed;
+        label = label_;
+    }
+    if (allowed)
+        return;
+    if (PLNetworkLoopbackOnly() && (usable || !trimmed.isEmpty()))
+        PLLog("\t\terr: OSC output %s refused destination %s: the network is loopback-only", qPrintable(label),
+              qPrintable(trimmed));
+    else
+        PLLog("\t\terr: OSC output %s cannot use the address \"%s\"", qPrintable(label), qPrintable(trimmed));
 }
 
 QString OSCOutPort::addressString() const { std::lock_guard g(lock_); return address_; }
@@ -86,9 +101,7 @@ bool OSCOutPort::destinationAllowed() const { std::lock_guard g(lock_); return a
 
 void OSCOutPort::setAddressString(const QString& address)
 {
-    std::lock_guard g(lock_);
-    address_ = address.trimmed();
-    _resolveLocked();
+    _setDestination(address, nullptr);
 }
 
 void OSCOutPort::setPort(std::uint16_t port)
@@ -99,10 +112,7 @@ void OSCOutPort::setPort(std::uint16_t port)
 
 void OSCOutPort::setAddressString(const QString& address, std::uint16_t andPort)
 {
-    std::lock_guard g(lock_);
-    address_ = address.trimmed();
-    port_ = andPort;
-    _resolveLocked();
+    _setDestination(address, &andPort);
 }
 
 bool OSCOutPort::sendThisMessage(const OSCMessage::Ptr& msg)

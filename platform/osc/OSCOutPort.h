@@ -61,7 +61,9 @@ public:
 
 private:
     bool _open();
-    void _resolveLocked();
+    // Looks the address up without holding lock_ (a resolver may take seconds and senders must
+    // never wait on it), then stores it unless a later change has been stored meanwhile.
+    void _setDestination(const QString& address, const std::uint16_t* port);
 
     struct Socket;   // closes its descriptor when the last sender lets go of it
 
@@ -72,5 +74,6 @@ private:
     QString label_;
     std::uint32_t raw_ = 0;
     bool allowed_ = false;
+    std::uint64_t destinationGeneration_ = 0;
     std::atomic<bool> deleted_{false};
 };
