@@ -268,23 +268,28 @@ void CanvasWindowPtr::setSource(const QString& source)
     nameViewTap();
 }
 
-void CanvasWindowPtr::nameViewTap()
+void CanvasWindowPtr::withViewOnMain(void (*change)(CanvasWindowPtr&, CanvasWindowMTLView&))
 {
     // The window is replaced only on the main thread, so its view is reached there.
     if (!isMainThread()) {
         auto self = weak_from_this();
         if (self.expired() || !windowForDraw_.load())
             return;
-        runOnMain([self] {
+        runOnMain([self, change] {
             if (auto w = self.lock())
-                w->nameViewTap();
+                w->withViewOnMain(change);
         });
         return;
     }
     if (!window_)
         return;
     if (CanvasWindowMTLView* view = window_->canvasView())
-        view->rTap()->setName(source());
+        change(*this, *view);
+}
+
+void CanvasWindowPtr::nameViewTap()
+{
+    withViewOnMain([](CanvasWindowPtr& w, CanvasWindowMTLView& view) { view.rTap()->setName(w.source()); });
 }
 
 QRectF CanvasWindowPtr::displayFrame() const
@@ -366,20 +371,7 @@ void CanvasWindowPtr::setFlipV(bool flag)
 
 void CanvasWindowPtr::dropViewProjection()
 {
-    if (!isMainThread()) {
-        auto self = weak_from_this();
-        if (self.expired() || !windowForDraw_.load())
-            return;
-        runOnMain([self] {
-            if (auto w = self.lock())
-                w->dropViewProjection();
-        });
-        return;
-    }
-    if (!window_)
-        return;
-    if (CanvasWindowMTLView* view = window_->canvasView())
-        view->setMvpBuffer(std::nullopt);
+    withViewOnMain([](CanvasWindowPtr&, CanvasWindowMTLView& view) { view.setMvpBuffer(std::nullopt); });
 }
 
 std::optional<QTransform> CanvasWindowPtr::displayToCanvasTransform() const

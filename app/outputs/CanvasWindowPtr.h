@@ -27,6 +27,7 @@
 
 class CanvasDisplayPtr;
 class CanvasWindow;
+class CanvasWindowMTLView;
 
 class CanvasWindowPtr : public MirxObject, public std::enable_shared_from_this<CanvasWindowPtr> {
 public:
@@ -98,6 +99,8 @@ private:
     void applyFrameToWindow();
     void dropViewProjection();
     void nameViewTap();
+    // Runs `change` on the open window's view, on the main thread (queued from other threads).
+    void withViewOnMain(void (*change)(CanvasWindowPtr&, CanvasWindowMTLView&));
 
     std::atomic<bool> deleted_{false};
     std::atomic<bool> windowIsOpen_{false};

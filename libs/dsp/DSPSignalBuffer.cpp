@@ -1,6 +1,21 @@
 #include "libs/dsp/DSPSignalBuffer.h"
 
-DSPSignalBuffer::DSPSignalBuffer(Channels channels) : channels_(std::move(channels)) {}
+namespace {
+
+// Every filter reads its channels without asking whether they exist; a missing one becomes an
+// empty channel (no storage, length 0), which every operation passes over.
+DSPSignalBuffer::Channels withoutMissing(DSPSignalBuffer::Channels channels)
+{
+    for (qsizetype k = 0; k < channels.size(); ++k) {
+        if (!channels.at(k))
+            channels[k] = DSPSignalData::createWithCapacity(0);
+    }
+    return channels;
+}
+
+} // namespace
+
+DSPSignalBuffer::DSPSignalBuffer(Channels channels) : channels_(withoutMissing(std::move(channels))) {}
 
 std::shared_ptr<DSPSignalBuffer> DSPSignalBuffer::createBufferWithCapacity(std::uint64_t capacity,
                                                                            std::uint64_t channelCount)
@@ -39,6 +54,7 @@ const DSPSignalBuffer::Channels DSPSignalBuffer::channels() const
 
 void DSPSignalBuffer::setChannels(Channels channels)
 {
+    channels = withoutMissing(std::move(channels));
     std::lock_guard<std::mutex> guard(lock_);
     channels_.swap(channels);
 }

@@ -15,7 +15,8 @@ public:
     using Channels = QList<std::shared_ptr<DSPSignalData>>;
 
     DSPSignalBuffer() = default;                       // no channels
-    explicit DSPSignalBuffer(Channels channels);       // takes the channels, no copy of them
+    // Takes the channels, no copy of them; a null entry becomes an empty channel.
+    explicit DSPSignalBuffer(Channels channels);
     DSPSignalBuffer(const DSPSignalBuffer&) = delete;
     DSPSignalBuffer& operator=(const DSPSignalBuffer&) = delete;
 

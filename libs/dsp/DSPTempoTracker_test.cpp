@@ -109,11 +109,11 @@ TEST(DSPTempoTracker, FindsClickTracksAndTheirBeats)
 {
     struct Case {
         double bpm;
-        float lowest, highest;   // preferred range: 120 needs the clock's 65 ... 145 (see below)
+        float lowest, highest;   // preferred range
     };
-    // With the wide default range 40 ... 210 a 120 BPM click reads as 60: lag 187.5 splits
-    // between 187 and 188 at 375 Hz while 60 BPM's lag 375 is whole. The clock narrows the range
-    // to pick the octave; 128 and 90 are found with the defaults.
+    // 120 BPM's lag of 187.5 onset samples splits between 187 and 188 while 60 BPM's lag 375 is
+    // whole: the peak finder's interpolation must keep the default range 40 ... 210 from reading
+    // it as 60. The clock's narrower ranges find it too.
     const Case cases[] = {{120, 40, 210}, {128, 40, 210}, {90, 40, 210}, {120, 55, 165}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bpm);

@@ -5,6 +5,7 @@
 #include "libs/expression/ExprBridgeUSR.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <exception>
@@ -33,18 +34,35 @@ using Parser = exprtk::parser<double>;
 // Thrown out of ExprTk's nodes to abandon one evaluation.
 struct EvaluationStopped {};
 
-// One bound for all loops of one evaluation together, so nested loops cannot multiply it.
+// One bound for all loops of one evaluation together, so nested loops cannot multiply it, and
+// a time bound beside it: an iteration that works on a long vector costs a million times more
+// than one that adds two numbers, so iterations alone do not bound the time. The clock is read
+// only once loops run, on the first and then every 64th iteration.
 struct LoopBudget final : exprtk::loop_runtime_check {
-    explicit LoopBudget(std::uint64_t limit) : limit(limit)
+    using Clock = std::chrono::steady_clock;
+
+    LoopBudget(std::uint64_t limit, Clock::duration time) : limit(limit), time(time)
     {
         loop_set = e_all_loops;
         max_loop_iterations = limit;
     }
-    bool check() override { return ++used <= limit; }
+    bool check() override
+    {
+        if (++used > limit)
+            return false;
+        if ((used & 63) != 1)
+            return true;
+        const Clock::time_point now = Clock::now();
+        if (used == 1)
+            deadline = now + time;
+        return now <= deadline;
+    }
     void handle_runtime_violation(const violation_context&) override { throw EvaluationStopped(); }
 
     std::uint64_t limit;
-    std::uint64_t used = 0;
+    Clock::duration time;
+    std::uint64_t used = 0;  // renewed by each evaluation
+    Clock::time_point deadline;
 };
 
 // A vector index out of range stops the evaluation instead of touching foreign memory.
@@ -75,7 +93,8 @@ private:
 }  // namespace
 
 struct ExprtkEngine::Impl {
-    Impl(std::uint64_t loopBudget, std::size_t maxVector) : loops(loopBudget), maxVectorSize(maxVector)
+    Impl(std::uint64_t loopBudget, std::chrono::steady_clock::duration loopTime, std::size_t maxVector)
+        : loops(loopBudget, loopTime), maxVectorSize(maxVector)
     {
         table.add_constants();
         expr.register_symbol_table(table);
@@ -105,10 +124,26 @@ struct ExprtkEngine::Impl {
     // Values that a failed compile would otherwise lose, handed to the next compile.
     std::map<std::string, double> carried;
     bool carrying = false;
+
+    // What an evaluation costs beyond ExprTk's own is the call into this. Exceptions end here
+    // (the loop budget, vector bounds and allocation failures throw out of ExprTk's nodes); none
+    // reaches the caller. Renewing the budget costs nothing measurable, so it is renewed always.
+    static bool run(void* context, double& result) noexcept
+    {
+        auto* self = static_cast<Impl*>(context);
+        self->loops.used = 0;
+        try {
+            result = self->expr.value();
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
 };
 
-ExprtkEngine::ExprtkEngine(std::uint64_t loopBudget, std::size_t maxVectorSize)
-    : d(std::make_unique<Impl>(loopBudget, maxVectorSize))
+ExprtkEngine::ExprtkEngine(std::uint64_t loopBudget, std::chrono::steady_clock::duration loopTime,
+                           std::size_t maxVectorSize)
+    : d(std::make_unique<Impl>(loopBudget, loopTime, maxVectorSize))
 {
 }
 
@@ -193,17 +228,18 @@ bool ExprtkEngine::compile(const std::string& text, std::vector<std::string>& de
     return false;
 }
 
-bool ExprtkEngine::evaluate(double& result) noexcept
+ExprtkEngine::Runner ExprtkEngine::runner() const
 {
     if (!d->compiled)
-        return false;
-    d->loops.used = 0;
-    try {
-        result = d->expr.value();
-        return true;
-    } catch (...) {
-        return false;
-    }
+        return nullptr;
+    return &Impl::run;
+}
+
+void* ExprtkEngine::runnerContext() const
+{
+    if (!d->compiled)
+        return nullptr;
+    return d.get();
 }
 
 double* ExprtkEngine::variable(const std::string& name)

@@ -3,6 +3,7 @@
 // evaluation steps. ExprTk's header is huge, so only ExprtkEngine.cpp includes it; this interface
 // stays small and stable so that edits elsewhere in the library never recompile it.
 // Used by one thread at a time, like the expression that owns it. Private to the library.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -22,9 +23,10 @@ public:
         bool fromScanner = false;  // raised by ExprTk's lexical scanner
     };
 
-    // loopBudget bounds the loop iterations of one evaluation, all loops together.
-    // maxVectorSize bounds the elements of a vector the text declares.
-    ExprtkEngine(std::uint64_t loopBudget, std::size_t maxVectorSize);
+    // loopBudget bounds the loop iterations of one evaluation, all loops together, and loopTime
+    // the time its loops may run. maxVectorSize bounds the elements of a vector the text declares.
+    ExprtkEngine(std::uint64_t loopBudget, std::chrono::steady_clock::duration loopTime,
+                 std::size_t maxVectorSize);
     ~ExprtkEngine();
     ExprtkEngine(const ExprtkEngine&) = delete;
     ExprtkEngine& operator=(const ExprtkEngine&) = delete;
@@ -35,9 +37,14 @@ public:
     bool compile(const std::string& text, std::vector<std::string>& dependent,
                  std::vector<std::string>& builtin, std::vector<Diagnostic>& diagnostics);
 
-    // False when nothing is compiled or the evaluation was stopped (loop budget, vector bounds,
-    // memory); nothing is written then.
-    bool evaluate(double& result) noexcept;
+    // Runs the compiled expression; false when the evaluation was stopped (loop budget, vector
+    // bounds, memory), and then result is not written. Never throws.
+    using Runner = bool (*)(void* context, double& result) noexcept;
+
+    // What evaluates the last successful compile: call runner() with runnerContext(). Both stay
+    // valid until the next compile or the engine's end; null when nothing is compiled.
+    Runner runner() const;
+    void* runnerContext() const;
 
     // Storage of a non-constant variable of the symbol table, valid until the next compile;
     // null when there is none.

@@ -5,6 +5,7 @@
 
 #include <QTextBoundaryFinder>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -16,8 +17,10 @@ const QString kExprtkExpressionError_FullExpression = QStringLiteral("kExprtkExp
 namespace {
 
 // Expressions run on control ticks: a million loop iterations is far beyond any sensible
-// expression yet ends a runaway one within milliseconds.
+// expression yet ends a runaway one within milliseconds; loops over long vectors are ended by
+// the time bound, which no expression fit for a control tick comes near.
 constexpr std::uint64_t kLoopBudget = 1'000'000;
+constexpr std::chrono::steady_clock::duration kLoopTime = std::chrono::seconds(1);
 // Vectors declared by the text; larger ones would only exhaust memory.
 constexpr std::size_t kMaxVectorSize = 1'000'000;
 
@@ -116,7 +119,7 @@ ExprtkExpression::ExprtkExpression() : ExprtkExpression(QStringLiteral(""))
 }
 
 ExprtkExpression::ExprtkExpression(const QString& string)
-    : _engine(std::make_unique<ExprtkEngine>(kLoopBudget, kMaxVectorSize))
+    : _engine(std::make_unique<ExprtkEngine>(kLoopBudget, kLoopTime, kMaxVectorSize))
 {
     ExprtkExpression::setString(string);
 }
@@ -154,31 +157,17 @@ void ExprtkExpression::setString(const QString& string)
         listener->expressionChanged(this);
 }
 
-bool ExprtkExpression::evaluateTo(double* result, const QVariantMap* variablesIn, QVariantMap* variablesOut)
-{
-    // The frequent case (compiled, no dictionaries) stays small: no frame for the rest.
-    if (needsRecompile() || variablesIn || variablesOut) [[unlikely]]
-        return evaluateWithDictionaries(result, variablesIn, variablesOut);
-    double value = 0.0;
-    if (_hasErrors.load(std::memory_order_relaxed) || !_engine->evaluate(value))
-        return false;
-    if (result)
-        *result = value;
-    return true;
-}
-
-bool ExprtkExpression::evaluateWithDictionaries(double* result, const QVariantMap* variablesIn,
-                                                QVariantMap* variablesOut)
+bool ExprtkExpression::evaluateSlowly(double* result, const QVariantMap* variablesIn, QVariantMap* variablesOut)
 {
     try {
         if (needsRecompile())
             compile();
-        if (needsRecompile() || _hasErrors.load(std::memory_order_relaxed))
-            return false;
+        if (_blocked.load(std::memory_order_relaxed) != 0)
+            return false;  // needs a recompile, holds errors or has nothing compiled
         if (variablesIn && !variablesIn->isEmpty())
             applyInputs(*variablesIn);
         double value = 0.0;
-        if (!_engine->evaluate(value))
+        if (!_run(_runContext, value))
             return false;
         if (variablesOut) {
             QVariantMap all;
@@ -219,6 +208,9 @@ void ExprtkExpression::compile()
 
     _dependentSlots.clear();
     _dependentNames.clear();
+    setBlocked(kNotCompiled, true);
+    _run = nullptr;
+    _runContext = nullptr;
     if (_engine->compile(bytes, dependent, builtin, diagnostics)) {
         QStringList dependentNames;
         QStringList builtinNames;
@@ -232,6 +224,9 @@ void ExprtkExpression::compile()
         for (const std::string& name : builtin)
             builtinNames.append(QString::fromStdString(name));
         _dependentNames = dependentNames;
+        _run = _engine->runner();
+        _runContext = _engine->runnerContext();
+        setBlocked(kNotCompiled, _run == nullptr);
         setNeedsRecompile(false);
         setErrors({});
         setDependentVariables(dependentNames);
@@ -258,7 +253,7 @@ void ExprtkExpression::setErrors(const QList<PLError>& errors)
 {
     std::lock_guard lock(_propertyLock);
     _errors = errors;
-    _hasErrors.store(!errors.isEmpty(), std::memory_order_relaxed);
+    setBlocked(kHasErrors, !errors.isEmpty());
 }
 
 std::optional<QStringList> ExprtkExpression::dependentVariables() const

@@ -23,6 +23,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,10 +59,24 @@ public:
     // Compiles first when needsRecompile() is set, then sets the inputs that name dependent
     // variables and evaluates. True when a value was computed: the result goes to *result and
     // every variable and constant to *variablesOut (either may be null). On false nothing is
-    // written. An evaluation that runs away (loops beyond a bound, a vector index out of range)
-    // is stopped and gives false.
+    // written. An evaluation that runs away (loops beyond an iteration or time bound, a vector
+    // index out of range) is stopped and gives false.
+    //
+    // Inline so that callers evaluating often pay one flag test and one call into the library
+    // beyond ExprTk's own work; everything else is in evaluateSlowly().
     virtual bool evaluateTo(double* result, const QVariantMap* variablesIn = nullptr,
-                            QVariantMap* variablesOut = nullptr);
+                            QVariantMap* variablesOut = nullptr)
+    {
+        if (_blocked.load(std::memory_order_relaxed) == 0 && !variablesIn && !variablesOut) [[likely]] {
+            double value;
+            if (!_run(_runContext, value))
+                return false;
+            if (result)
+                *result = value;
+            return true;
+        }
+        return evaluateSlowly(result, variablesIn, variablesOut);
+    }
 
     // Sets dependent variable number index (into dependentVariables()) without a name lookup,
     // for callers that evaluate often. False when the index is out of range or the last compile
@@ -84,22 +99,40 @@ public:
     std::optional<QStringList> builtinVariables() const;
     void setBuiltinVariables(const std::optional<QStringList>& names);
 
-    bool needsRecompile() const { return _needsRecompile.load(std::memory_order_relaxed); }
+    bool needsRecompile() const { return (_blocked.load(std::memory_order_relaxed) & kNeedsRecompile) != 0; }
     // Set it to force a recompile at the next evaluation.
-    void setNeedsRecompile(bool needsRecompile) { _needsRecompile.store(needsRecompile, std::memory_order_relaxed); }
+    void setNeedsRecompile(bool needsRecompile) { setBlocked(kNeedsRecompile, needsRecompile); }
 
     std::shared_ptr<ExprtkExpressionDelegate> delegate() const;
     void setDelegate(std::weak_ptr<ExprtkExpressionDelegate> delegate);
 
 private:
+    // Reasons the fast path of evaluateTo() may not run; it runs when none is set.
+    enum : std::uint8_t {
+        kNeedsRecompile = 1,
+        kHasErrors = 2,
+        kNotCompiled = 4,  // _run is not set
+    };
+    void setBlocked(std::uint8_t reason, bool on)
+    {
+        if (on)
+            _blocked.fetch_or(reason, std::memory_order_relaxed);
+        else
+            _blocked.fetch_and(std::uint8_t(~reason), std::memory_order_relaxed);
+    }
+
     void compile();
-    __attribute__((noinline)) bool evaluateWithDictionaries(double* result, const QVariantMap* variablesIn,
-                                                            QVariantMap* variablesOut);
+    bool evaluateSlowly(double* result, const QVariantMap* variablesIn, QVariantMap* variablesOut);
     void applyInputs(const QVariantMap& variablesIn);
 
+    // Runs the compiled expression (see ExprtkEngine): never throws, false when stopped.
+    using Runner = bool (*)(void* context, double& result) noexcept;
+
     std::unique_ptr<ExprtkEngine> _engine;  // symbol table and compiled expression
-    std::atomic<bool> _needsRecompile{true};
-    std::atomic<bool> _hasErrors{false};
+    std::atomic<std::uint8_t> _blocked{kNeedsRecompile | kNotCompiled};
+    // Set by each successful compile, on the thread that compiles and evaluates.
+    Runner _run = nullptr;
+    void* _runContext = nullptr;
     // Storage of each dependent variable in the engine, in dependentVariables() order; valid
     // until the next compile. Touched only by the thread that compiles and evaluates.
     std::vector<double*> _dependentSlots;

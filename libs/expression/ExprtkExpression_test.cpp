@@ -173,7 +173,11 @@ TEST(ExprtkExpression, RunawayEvaluationStopsAndLeavesTheObjectUsable)
         {"var v[3] := {1, 2, 3}; v[a * 1000000]", false, 0},
         {"var v[3] := {1, 2, 3}; v[a - 2]", false, 0},
         {"var v[2000000000]; v[0]", false, 0},
+        // Few iterations, each over a long vector: ended by the time bound, not the count.
+        {"var v[1000000]; for (var i := 0; i < 1000000; i += 1) { v += 1; }; v[0]", false, 0},
         {"var s := 0; for (var i := 0; i < 1000; i += 1) { s += i; }; s", true, 499500},
+        // Most of the iteration budget, so that a budget not renewed runs out on the second run.
+        {"var s := 0; for (var i := 0; i < 600000; i += 1) { s += 1; }; s", true, 600000},
         {"var v[3] := {1, 2, 3}; v[a]", true, 2},
     };
     for (const Row& r : rows) {
@@ -185,6 +189,9 @@ TEST(ExprtkExpression, RunawayEvaluationStopsAndLeavesTheObjectUsable)
             EXPECT_DOUBLE_EQ(result, r.value);
         } else {
             EXPECT_EQ(result, -1.0);
+        }
+        if (r.evaluates) {  // the bound is per evaluation
+            EXPECT_TRUE(e->evaluateTo(&result));
         }
         // The same object still works for the next text.
         e->setString("b * 0 + 7");
@@ -235,6 +242,11 @@ TEST(ExprtkExpression, TellsTheDelegateOfEachChangeThroughTheOverride)
     EXPECT_EQ(e.evaluations, 0);
 
     e.setString("a + 1");
+    ExprtkExpression& base = e;  // the override runs through the base too
+    double result = 0;
+    EXPECT_TRUE(base.evaluateTo(&result));
+    EXPECT_EQ(e.evaluations, 2);
+    e.evaluations = 1;
     e.setString("a + 1");
     e.setString("a +");  // failed compiles are told too
     ASSERT_EQ(recorder->seen.size(), 2u);
@@ -249,6 +261,43 @@ TEST(ExprtkExpression, TellsTheDelegateOfEachChangeThroughTheOverride)
     EXPECT_EQ(e.delegate(), nullptr);
     e.setString("2");
     EXPECT_EQ(recorder->seen.size(), 2u);
+}
+
+TEST(ExprtkExpression, EvaluatesOnlyACleanCompile)
+{
+    const auto e = ExprtkExpression::createWithString("a + 1");
+    double result = -1;
+    QVariantMap in{{"a", 2}};
+    QVariantMap out{{"untouched", 1}};
+    const auto refused = [&] {
+        result = -1;
+        EXPECT_FALSE(e->evaluateTo(&result));
+        EXPECT_FALSE(e->evaluateTo(&result, &in, &out));
+        EXPECT_EQ(result, -1);
+        EXPECT_TRUE(out.contains("untouched"));
+    };
+    ASSERT_TRUE(e->evaluateTo(&result));
+    EXPECT_EQ(result, 2);
+
+    // Errors a caller stores stop evaluation until they are cleared.
+    e->setErrors({PLError("Elsewhere", 1)});
+    refused();
+    e->setErrors({});
+    ASSERT_TRUE(e->evaluateTo(&result));
+
+    // Clearing the flags after a failed compile does not bring back the expression before it.
+    e->setString("a +");
+    e->setNeedsRecompile(false);
+    refused();
+    e->setErrors({});
+    refused();
+
+    e->setNeedsRecompile(true);  // now the text is compiled again, and fails again
+    refused();
+    EXPECT_EQ(e->errors().size(), 1);
+    e->setString("a + 2");
+    ASSERT_TRUE(e->evaluateTo(&result, &in, nullptr));
+    EXPECT_EQ(result, 4);
 }
 
 TEST(ExprtkExpression, SetsDependentVariablesByIndex)

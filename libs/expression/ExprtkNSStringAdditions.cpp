@@ -11,12 +11,17 @@ QStringList captureComponentsMatchedByRegex(const QString& text, const QString& 
     const QRegularExpression re(pattern, options);
     if (!re.isValid())
         return {};
-    const QRegularExpressionMatch match = re.match(text);
-    if (!match.hasMatch())
-        return {};
     QStringList parts{text};
-    for (int i = 1; i <= re.captureCount(); ++i)
-        parts.append(match.captured(i));
+    if (re.captureCount() == 0) {
+        // Without groups: the text of every match.
+        for (auto it = re.globalMatch(text); it.hasNext();)
+            parts.append(it.next().captured(0));
+    } else {
+        const QRegularExpressionMatch match = re.match(text);
+        if (match.hasMatch())
+            for (int i = 1; i <= re.captureCount(); ++i)
+                parts.append(match.captured(i));
+    }
     if (parts.size() < 2)
         return {};
     return parts;

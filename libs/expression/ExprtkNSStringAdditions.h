@@ -6,8 +6,9 @@
 
 #include <string>
 
-// The text itself followed by the capture groups of the first match of pattern; empty when the
-// pattern is empty or invalid, the text is shorter than two characters or nothing matches.
+// The text itself followed by groups 1 to n of the first match of pattern, or, for a pattern
+// without groups, by the text of every match; empty when the pattern is empty or invalid, the
+// text is shorter than two characters or nothing matches.
 __attribute__((visibility("hidden"))) QStringList captureComponentsMatchedByRegex(
     const QString& text, const QString& pattern);
 __attribute__((visibility("hidden"))) QStringList captureComponentsMatchedByRegex(
