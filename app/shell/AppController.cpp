@@ -2,6 +2,7 @@
 
 #include "MirxVersion.h"
 #include "app/canvas/Canvas.h"
+#include "app/modes/ProjCanvasWindowController.h"
 #include "app/outputs/PLRectString.h"
 #include "app/shell/AppShellHooks.h"
 #include "app/shell/ScreenSaverInhibitor.h"
@@ -16,6 +17,7 @@
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/osc/OSCAddressSpace.h"
+#include "render/layers/Compositor.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -121,6 +123,8 @@ AppController::AppController()
     TheApplication::initialize();
     // The statistics checker may write the rendering defaults the canvas reads.
     PLStatChecker::initialize();
+    // The canvas's blend pass comes from the layers library; install it before the canvas is made.
+    Compositor::installAsCanvasCompositor();
     Canvas::initialize();
     finishedLaunching_ = false;
     loadFileOnLaunch_.clear();
@@ -211,14 +215,24 @@ void AppController::delayedLaunch()
             defaults().setObject(shown, key);
         }
         defaults().setInteger(0, key);
-        AppShellHooks::openStartingPointWindow();
+        if (!AppShellHooks::openStartingPointWindow())
+            restoreOutputMode();
         defaults().setObject(shown, key);
         defaults().synchronize();
         if (!AppShellHooks::openProject(loadFileOnLaunch_))
             PLLog("ERR: %s - nothing can open %s in this build", __func__, qPrintable(loadFileOnLaunch_));
-    } else {
-        AppShellHooks::openStartingPointWindow();
+    } else if (!AppShellHooks::openStartingPointWindow()) {
+        restoreOutputMode();
     }
+}
+
+// Without a starting point, the window output mode shows the canvas in its output window.
+void AppController::restoreOutputMode()
+{
+    if (!windowOutputController_)
+        windowOutputController_ = std::make_unique<ProjCanvasWindowController>();
+    windowOutputController_->recalculate();
+    windowOutputController_->pushDisplaysToCanvas();
 }
 
 void AppController::_renderAllUIItems()

@@ -14,6 +14,7 @@
 #include "platform/foundation/NotificationCenter.h"
 
 class PLThreadLoop;
+class ProjCanvasWindowController;
 class QThreadPool;
 class ScreenSaverInhibitor;
 class UserDefaults;
@@ -49,6 +50,9 @@ public:
     // ---- Launch
     void applicationDidFinishLaunchingNotification();
     void delayedLaunch();
+    // The window output mode, made by the delayed launch when no starting point restores the
+    // output mode; kept for the process. Null before.
+    ProjCanvasWindowController* windowOutputController() const { return windowOutputController_.get(); }
     bool finishedLaunching() const { return finishedLaunching_; }
     // A file handed over before launching finished; opened by the delayed launch.
     QString loadFileOnLaunch() const { return loadFileOnLaunch_; }
@@ -74,6 +78,7 @@ private:
     void hardwareLearnFlagChanged();
     void restoreWindowPositions();
     void saveWindowPositions();
+    void restoreOutputMode();
 
     bool finishedLaunching_ = false;
     bool quitting_ = false;
@@ -85,5 +90,6 @@ private:
     std::shared_ptr<AddressSpaceDelegate> addressSpaceDelegate_;
     PLObserverToken hardwareLearnObserver_;
     ScreenSaverInhibitor* screenSaver_ = nullptr;   // child of this
+    std::unique_ptr<ProjCanvasWindowController> windowOutputController_;
     std::unique_ptr<PLThreadLoop> uiItemRenderLoop_;   // stopped first in the destructor
 };

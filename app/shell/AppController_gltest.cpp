@@ -1,6 +1,10 @@
 #include "app/shell/AppController.h"
 
 #include "app/canvas/Canvas.h"
+#include "app/modes/ProjCanvasWindowController.h"
+#include "app/outputs/CanvasDisplayPtr.h"
+#include "app/outputs/CanvasOutputs.h"
+#include "app/outputs/CanvasWindowPtr.h"
 #include "app/outputs/PLRectString.h"
 #include "app/shell/AppShellHooks.h"
 #include "app/shell/WindowPositions.h"
@@ -30,6 +34,19 @@ bool waitFor(Pred pred)
     return pred();
 }
 
+// Takes the outputs down and waits until their links have stopped and the displays are gone, so that no canvas pass runs
+// while the test program tears the GUI down.
+void unloadOutputs()
+{
+    QList<std::weak_ptr<CanvasDisplayPtr>> gone;
+    for (const auto& d : CanvasOutputs::mainOutputs().displayArray().lockCreateArrayCopy())
+        gone.append(d);
+    CanvasOutputs::mainOutputs().loadDisplayArray({});
+    // A display is released on the main thread once its link has stopped.
+    for (const auto& d : gone)
+        waitFor([&] { return d.expired(); });
+}
+
 class AppControllerLaunch : public ::testing::Test {
 protected:
     void SetUp() override
@@ -38,7 +55,11 @@ protected:
         standard().setObject(dir_.path() + QStringLiteral("/user/"), QStringLiteral("UserPath"));
         standard().setObject(dir_.path() + QStringLiteral("/rec/"), QStringLiteral("PLCaptureDefaultDestination"));
     }
-    void TearDown() override { PLSetAlertResponder(nullptr); }
+    void TearDown() override
+    {
+        unloadOutputs();
+        PLSetAlertResponder(nullptr);
+    }
     QTemporaryDir dir_;
 };
 
@@ -75,6 +96,21 @@ TEST_F(AppControllerLaunch, WindowPositionsComeBackAndTheUIItemLoopRuns)
     ASSERT_TRUE(saved);
     EXPECT_EQ(*saved, WindowPositions::storedFrame(window->frameGeometry(), screenHeight));
     AppShellHooks::setUIItemRenderer(QStringLiteral("SliderUIObject"), nullptr);
+}
+
+TEST_F(AppControllerLaunch, WithoutAStartingPointTheLaunchShowsTheOutputWindow)
+{
+    AppShellHooks::setOpenStartingPointWindow(nullptr);
+    AppController controller;
+    controller.delayedLaunch();
+    ASSERT_TRUE(controller.windowOutputController());
+    const auto displays = CanvasOutputs::mainOutputs().displayArray().lockCreateArrayCopy();
+    ASSERT_EQ(displays.size(), 1);
+    const auto windows = displays[0]->windowArray().lockCreateArrayCopy();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_TRUE(windows[0]->windowIsOpen());
+    EXPECT_TRUE(windows[0]->source().isEmpty()) << "no source: Main Output";
+    EXPECT_EQ(windows[0]->uuid(), controller.windowOutputController()->window()->uuid());
 }
 
 TEST_F(AppControllerLaunch, ClosingTheMainWindowAsksBeforeQuitting)

@@ -1,0 +1,165 @@
+#include "app/modes/ProjCanvasController.h"
+#include "app/modes/ProjCanvasWindowController.h"
+
+#include "app/canvas/Canvas.h"
+#include "app/outputs/CanvasDisplayPtr.h"
+#include "app/outputs/CanvasOutputs.h"
+#include "app/outputs/CanvasWindowPtr.h"
+#include "control/routing/PLTapSend.h"
+#include "platform/foundation/PLRunAlertPanel.h"
+#include "platform/foundation/UserDefaults.h"
+#include "render/layers/Compositor.h"
+
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+UserDefaults& defaults() { return UserDefaults::standardUserDefaults(); }
+
+template <typename Pred>
+bool waitFor(Pred pred)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!pred() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return pred();
+}
+
+// Takes the outputs down and waits until their links have stopped and the displays are gone, so that no canvas pass runs
+// while the test program tears the GUI down.
+void unloadOutputs()
+{
+    QList<std::weak_ptr<CanvasDisplayPtr>> gone;
+    for (const auto& d : CanvasOutputs::mainOutputs().displayArray().lockCreateArrayCopy())
+        gone.append(d);
+    CanvasOutputs::mainOutputs().loadDisplayArray({});
+    // A display is released on the main thread once its link has stopped.
+    for (const auto& d : gone)
+        waitFor([&] { return d.expired(); });
+}
+
+// A mode whose one display is fullscreen on the main screen, or a plain window when `covers`
+// is off.
+class CoveringMode : public ProjCanvasController {
+public:
+    bool covers = true;
+    void recalculate() override
+    {
+        displayArray().lockRemoveAllObjects();
+        auto d = CanvasDisplayPtr::create();
+        d->setFullscreenFlag(true);
+        d->setScreenNumber(covers ? 0 : 1);
+        auto w = CanvasWindowPtr::create();
+        w->setDisplayFrame(QRectF(0, 0, 320, 240));
+        w->setSourceRect(QRectF(0, 0, 320, 240));
+        d->addWindow(w);
+        displayArray().lockAddObject(d);
+    }
+};
+
+class OutputModes : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Compositor::installAsCanvasCompositor();
+        Canvas::initialize();
+    }
+    void SetUp() override
+    {
+        defaults().removeObjectForKey("fullscreenAlertString");
+        defaults().removeObjectForKey("outputWinFrame");
+        PLSetAlertResponder([this](const PLAlertRequest& r) {
+            requests.append(r);
+            return PLAlertAnswer{1000, suppress};
+        });
+    }
+    void TearDown() override
+    {
+        PLSetAlertResponder(nullptr);
+        unloadOutputs();
+    }
+
+    QList<PLAlertRequest> requests;
+    bool suppress = false;
+};
+
+TEST_F(OutputModes, WindowModeShowsMainOutputAndTheCanvasRenders)
+{
+    Canvas* canvas = Canvas::mainCanvas();
+    ASSERT_TRUE(canvas);
+    ProjCanvasWindowController mode;
+    mode.recalculate();
+    mode.pushDisplaysToCanvas();
+    EXPECT_TRUE(requests.isEmpty()) << "a window is no fullscreen output";
+
+    const auto displays = CanvasOutputs::mainOutputs().displayArray().lockCreateArrayCopy();
+    ASSERT_EQ(displays.size(), 1);
+    ASSERT_NE(displays[0], mode.displayArray().lockObjectAtIndex(0)) << "the canvas gets a copy";
+    EXPECT_EQ(displays[0]->drivesCanvasRender(), canvas->displayDrivenRenderer());
+    const auto windows = displays[0]->windowArray().lockCreateArrayCopy();
+    ASSERT_EQ(windows.size(), 1);
+    const auto live = windows[0];
+    EXPECT_EQ(live->uuid(), mode.window()->uuid());
+    EXPECT_TRUE(live->source().isEmpty() || live->source() == QStringLiteral("Main Output")) << "null means Main Output";
+    EXPECT_TRUE(live->windowIsOpen());
+    EXPECT_TRUE(waitFor([&] { return live->window() != nullptr; }));
+
+    // Passes keep publishing new frames on the canvas's tap.
+    ASSERT_TRUE(waitFor([&] { return canvas->sTap()->allocAndSafelyGetBuffer() != nullptr; }));
+    const auto first = canvas->sTap()->allocAndSafelyGetBuffer();
+    EXPECT_TRUE(waitFor([&] { return canvas->sTap()->allocAndSafelyGetBuffer() != first; }));
+
+    // The live window reports a user move: the mode takes it and saves it.
+    live->setDisplayFrame(QRectF(200, 200, 480, 270));
+    NotificationCenter::defaultCenter().post("UserResizedCanvasWindowNotification", live.get());
+    EXPECT_EQ(mode.window()->displayFrame(), QRectF(200, 200, 480, 270));
+    EXPECT_EQ(defaults().stringForKey("outputWinFrame"), QStringLiteral("{{200, 200}, {480, 270}}"));
+}
+
+TEST_F(OutputModes, FullscreenWarningOnlyWhenTheMainScreenBecomesCovered)
+{
+    CoveringMode mode;
+    mode.recalculate();
+
+    mode.pushDisplaysToCanvasShowingFullscreenWarning(false);
+    EXPECT_TRUE(requests.isEmpty()) << "asked not to warn";
+    EXPECT_TRUE(CanvasOutputs::willFullscreenHideAModal());
+    mode.pushDisplaysToCanvas();
+    EXPECT_TRUE(requests.isEmpty()) << "the main screen is covered already";
+
+    CanvasOutputs::mainOutputs().loadDisplayArray({});
+    mode.pushDisplaysToCanvas();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].title, QStringLiteral("Fullscreen Warning!"));
+    EXPECT_EQ(requests[0].message,
+              QStringLiteral("You are about to go fullscreen on the main screen!  This will cover Mirx's interface!\n\n"
+                             "Show the main screen: ESC\nToggle fullscreen: cmd-Shift-F"));
+    EXPECT_TRUE(requests[0].suppressionButton);
+    EXPECT_EQ(CanvasOutputs::mainOutputs().displayArray().lockCount(), 1) << "pushed whatever the answer";
+    EXPECT_FALSE(defaults().boolForKey("fullscreenAlertString"));
+
+    // Fullscreen elsewhere does not warn.
+    CanvasOutputs::mainOutputs().loadDisplayArray({});
+    mode.covers = false;
+    mode.recalculate();
+    mode.pushDisplaysToCanvas();
+    EXPECT_EQ(requests.size(), 1);
+
+    // Suppressed once, never again.
+    CanvasOutputs::mainOutputs().loadDisplayArray({});
+    mode.covers = true;
+    mode.recalculate();
+    suppress = true;
+    mode.pushDisplaysToCanvas();
+    EXPECT_EQ(requests.size(), 2);
+    EXPECT_TRUE(defaults().boolForKey("fullscreenAlertString"));
+    CanvasOutputs::mainOutputs().loadDisplayArray({});
+    mode.pushDisplaysToCanvas();
+    EXPECT_EQ(requests.size(), 2);
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+#pragma once
+// The window output mode: one ordinary, movable and resizable output window that shows the whole
+// canvas with one of four sizing modes (0 fit, 1 fill, 2 stretch, 3 copy). Its one display is
+// tied to no screen. The window's frame ("outputWinFrame", y-up screen coordinates) and the
+// sizing mode ("ProjWindowSizingMode") persist in the user defaults. A window that ends up
+// mostly off the screens is brought back to the centre of the first screen.
+// Main thread only.
+#include "app/modes/ProjCanvasController.h"
+
+#include "platform/foundation/NotificationCenter.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QRectF>
+
+class CanvasWindowPtr;
+
+class ProjCanvasWindowController : public ProjCanvasController {
+public:
+    explicit ProjCanvasWindowController(const std::shared_ptr<Canvas>& canvas = {});
+    ~ProjCanvasWindowController() override;
+
+    void recalculate() override;
+    void applicationWillTerminateNotification() override;
+
+    // The screens changed: a window left mostly off them is moved to the origin and the mode
+    // asks for a new push without the fullscreen warning (the recalculation then centres it).
+    void screensChangedNotification();
+    // The user moved or resized the live output window `window`: the mode's window takes its
+    // frame and the frame is saved. Only while window mode is the selected output mode.
+    void userResizedCanvasWindowNotification(const CanvasWindowPtr* window);
+
+    qint64 sizingMode() const { return sizingMode_; }
+    void setSizingMode(qint64 mode) { sizingMode_ = mode; }
+
+    // The mode's one window; null when it has none.
+    std::shared_ptr<CanvasWindowPtr> window() const;
+
+protected:
+    const char* className() const override { return "ProjCanvasWindowController"; }
+
+private:
+    void observeScreens();
+    void observeScreen(class QScreen* screen);
+
+    qint64 sizingMode_ = 0;
+    PLObserverToken resizedObserver_;
+    QList<QMetaObject::Connection> screenConnections_;
+};

@@ -1,0 +1,87 @@
+#include "app/modes/ProjScreens.h"
+
+#include "app/outputs/CanvasScreens.h"
+
+#include <QGuiApplication>
+#include <QMutex>
+#include <QScreen>
+
+#include <cmath>
+
+namespace {
+
+QMutex gProviderLock;
+ProjScreens::FramesProvider gProvider;
+
+double area(const QRectF& r) { return r.width() * r.height(); }
+
+bool usable(const QRectF& r)
+{
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height())
+        && r.width() > 0 && r.height() > 0;
+}
+
+// The largest overlap of `rect` with one screen, as an area; 0 when none has width and height.
+double largestOverlap(const QRectF& rect, const QList<QRectF>& screens)
+{
+    double best = 0;
+    for (const QRectF& s : screens) {
+        const QRectF i = rect.intersected(s);
+        if (i.width() > 0 && i.height() > 0)
+            best = std::max(best, area(i));
+    }
+    return best;
+}
+
+} // namespace
+
+QList<QRectF> ProjScreens::screenFrames()
+{
+    FramesProvider provider;
+    {
+        QMutexLocker g(&gProviderLock);
+        provider = gProvider;
+    }
+    if (provider)
+        return provider();
+    QList<QRectF> frames;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return frames;
+    QList<QScreen*> screens = QGuiApplication::screens();
+    // The main screen first, as frames are measured from it.
+    if (QScreen* primary = QGuiApplication::primaryScreen()) {
+        screens.removeAll(primary);
+        screens.prepend(primary);
+    }
+    for (QScreen* s : screens)
+        frames.append(CanvasScreens::frameForQtGeometry(s->geometry()));
+    return frames;
+}
+
+QRectF ProjScreens::firstScreenFrame()
+{
+    const QList<QRectF> frames = screenFrames();
+    return frames.isEmpty() ? QRectF() : frames.first();
+}
+
+void ProjScreens::setScreenFramesProvider(FramesProvider provider)
+{
+    QMutexLocker g(&gProviderLock);
+    gProvider = std::move(provider);
+}
+
+bool ProjScreens::isRectMostlyOnscreen(const QRectF& rect) { return isRectMostlyOnscreen(rect, screenFrames()); }
+
+bool ProjScreens::isRectMostlyOnscreen(const QRectF& rect, const QList<QRectF>& screens)
+{
+    if (!usable(rect))
+        return false;
+    return largestOverlap(rect, screens) >= 0.1 * area(rect);
+}
+
+bool ProjScreens::isRectHalfOnscreen(const QRectF& rect, const QList<QRectF>& screens)
+{
+    if (!usable(rect))
+        return false;
+    return largestOverlap(rect, screens) > 0.5 * area(rect);
+}
