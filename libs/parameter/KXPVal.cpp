@@ -141,8 +141,8 @@ std::shared_ptr<KXPVal> KXPVal::createWithColor(const QColor& color)
         for (double& c : s._union._color)
             c = 0.0;
     } else {
-        // Extended RGB keeps components outside 0...1; other models are read as RGB.
-        const QColor rgb = (color.spec() == QColor::Rgb || color.spec() == QColor::ExtendedRgb) ? color : color.toRgb();
+        // Extended RGB keeps components outside 0...1 and reads every other model as RGB.
+        const QColor rgb = color.toExtendedRgb();
         s._union._color[0] = rgb.redF();
         s._union._color[1] = rgb.greenF();
         s._union._color[2] = rgb.blueF();

@@ -52,10 +52,10 @@ std::shared_ptr<PLBuffer> PLBufferPool::allocBufferForTexBackedIOSurfaceSized(co
         if (auto img = pool->bgra8IOSurfaceBackedTexSized(QSizeF(size)))
             surface = img->texture();
     } else {
-        PLMTLTexture::Spec spec;
-        spec.width = size.width();
-        spec.height = size.height();
-        surface = PLMTLTexture::create(spec);
+        PLMTLTexture::Shape shape;
+        shape.width = size.width();
+        shape.height = size.height();
+        surface = PLMTLTexture::create(shape);
         if (surface)
             surface->setIOSurfaceBacked(true);
     }

@@ -27,7 +27,7 @@ std::shared_ptr<PLMTLPool>& globalPool()
     return *p;
 }
 
-bool sameKind(const PLMTLTexture::Spec& a, const PLMTLTexture::Spec& b)
+bool sameKind(const PLMTLTexture::Shape& a, const PLMTLTexture::Shape& b)
 {
     return a.type == b.type && a.pixelFormat == b.pixelFormat && a.width == b.width && a.height == b.height &&
            a.depth == b.depth;
@@ -162,7 +162,7 @@ double PLMTLPool::currentTime()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::shared_ptr<PLMTLTexture> PLMTLPool::pooledTexture(const PLMTLTexture::Spec& spec)
+std::shared_ptr<PLMTLTexture> PLMTLPool::pooledTexture(const PLMTLTexture::Shape& shape)
 {
     if (!device_ || !device_->shareContext())
         return nullptr;
@@ -171,7 +171,7 @@ std::shared_ptr<PLMTLTexture> PLMTLPool::pooledTexture(const PLMTLTexture::Spec&
         std::lock_guard<std::mutex> g(state_->lock);
         auto& list = state_->textures;
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
-            if (sameKind(it->texture->spec(), spec)) {
+            if (sameKind(it->texture->shape(), shape)) {
                 reuse = std::move(*it);
                 list.erase(std::next(it).base());
                 state_->pooledBytes -= reuse.texture->byteSize();
@@ -187,25 +187,25 @@ std::shared_ptr<PLMTLTexture> PLMTLPool::pooledTexture(const PLMTLTexture::Spec&
         if (reuse.releaseFence)
             reuse.releaseFence->waitGPU();
         t = std::move(reuse.texture);
-        t->spec_.storageMode = spec.storageMode;
-        t->spec_.usage = spec.usage;
+        t->shape_.storageMode = shape.storageMode;
+        t->shape_.usage = shape.usage;
     } else {
-        t = PLMTLTexture::create(spec);
+        t = PLMTLTexture::create(shape);
         if (!t)
             return nullptr;
     }
     return std::shared_ptr<PLMTLTexture>(t.release(), TextureRecycler{state_});
 }
 
-std::shared_ptr<PLMTLTextureImage> PLMTLPool::pooledImage(const PLMTLTexture::Spec& spec)
+std::shared_ptr<PLMTLTextureImage> PLMTLPool::pooledImage(const PLMTLTexture::Shape& shape)
 {
-    return PLMTLTextureImage::create(pooledTexture(spec));
+    return PLMTLTextureImage::create(pooledTexture(shape));
 }
 
 namespace {
-PLMTLTexture::Spec spec2D(PLMTLPixelFormat f, int w, int h)
+PLMTLTexture::Shape shape2D(PLMTLPixelFormat f, int w, int h)
 {
-    PLMTLTexture::Spec s;
+    PLMTLTexture::Shape s;
     s.pixelFormat = f;
     s.width = w;
     s.height = h;
@@ -218,7 +218,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPool::bgra8TexSized(const QSizeF& size)
     int w = 0, h = 0;
     if (!pixelSize(size, &w, &h))
         return nullptr;
-    return pooledImage(spec2D(PLMTLPixelFormat::BGRA8Unorm, w, h));
+    return pooledImage(shape2D(PLMTLPixelFormat::BGRA8Unorm, w, h));
 }
 
 std::shared_ptr<PLMTLTextureImage> PLMTLPool::bgra8IOSurfaceBackedTexSized(const QSizeF& size)
@@ -234,7 +234,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPool::rgba8TexSized(const QSizeF& size)
     int w = 0, h = 0;
     if (!pixelSize(size, &w, &h))
         return nullptr;
-    return pooledImage(spec2D(PLMTLPixelFormat::RGBA8Unorm, w, h));
+    return pooledImage(shape2D(PLMTLPixelFormat::RGBA8Unorm, w, h));
 }
 
 std::shared_ptr<PLMTLTextureImage> PLMTLPool::rgbaFloatTexSized(const QSizeF& size)
@@ -242,7 +242,7 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPool::rgbaFloatTexSized(const QSizeF& si
     int w = 0, h = 0;
     if (!pixelSize(size, &w, &h))
         return nullptr;
-    return pooledImage(spec2D(PLMTLPixelFormat::RGBA32Float, w, h));
+    return pooledImage(shape2D(PLMTLPixelFormat::RGBA32Float, w, h));
 }
 
 std::shared_ptr<PLMTLTextureImage> PLMTLPool::textureForDescriptor(
@@ -263,10 +263,10 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPool::textureForDescriptor(
         const qsizetype bpr = d->bytesPerRow() ? d->bytesPerRow() : qsizetype(w) * info->bytesPerPixel;
         if (info->compressed || bpr < qsizetype(w) * info->bytesPerPixel || qsizetype(buffer->length()) < bpr * h)
             return nullptr;
-        PLMTLTexture::Spec spec = spec2D(d->pixelFormat(), w, h);
-        spec.storageMode = d->storage();
-        spec.usage = d->usage();
-        std::shared_ptr<PLMTLTexture> tex = PLMTLTexture::create(spec);
+        PLMTLTexture::Shape shape = shape2D(d->pixelFormat(), w, h);
+        shape.storageMode = d->storage();
+        shape.usage = d->usage();
+        std::shared_ptr<PLMTLTexture> tex = PLMTLTexture::create(shape);
         if (!tex)
             return nullptr;
         tex->backing_ = buffer;
@@ -279,10 +279,10 @@ std::shared_ptr<PLMTLTextureImage> PLMTLPool::textureForDescriptor(
             return nullptr;
         img = PLMTLTextureImage::create(tex);
     } else {
-        PLMTLTexture::Spec spec = spec2D(d->pixelFormat(), w, h);
-        spec.storageMode = d->storage();
-        spec.usage = d->usage();
-        img = pooledImage(spec);
+        PLMTLTexture::Shape shape = shape2D(d->pixelFormat(), w, h);
+        shape.storageMode = d->storage();
+        shape.usage = d->usage();
+        img = pooledImage(shape);
     }
     if (img && d->cvpbBacking())
         img->setSupportingObject(d->cvpbBacking());
@@ -298,15 +298,15 @@ std::shared_ptr<PLMTLTextureLUT> PLMTLPool::lutForDescriptor(const std::shared_p
     for (int64_t v : s)
         if (v < 1 || v > limit)
             return nullptr;
-    PLMTLTexture::Spec spec;
-    spec.type = PLMTLTexture::Type::Texture3D;
-    spec.pixelFormat = d->pixelFormat();
-    spec.width = int(s[0]);
-    spec.height = int(s[1]);
-    spec.depth = int(s[2]);
-    spec.storageMode = d->storage();
-    spec.usage = d->usage();
-    std::shared_ptr<PLMTLTexture> tex = PLMTLTexture::create(spec);
+    PLMTLTexture::Shape shape;
+    shape.type = PLMTLTexture::Type::Texture3D;
+    shape.pixelFormat = d->pixelFormat();
+    shape.width = int(s[0]);
+    shape.height = int(s[1]);
+    shape.depth = int(s[2]);
+    shape.storageMode = d->storage();
+    shape.usage = d->usage();
+    std::shared_ptr<PLMTLTexture> tex = PLMTLTexture::create(shape);
     if (!tex)
         return nullptr;
     return std::make_shared<PLMTLTextureLUT>(std::move(tex), d);

@@ -80,8 +80,8 @@ public:
     struct State;
 
 private:
-    std::shared_ptr<PLMTLTextureImage> pooledImage(const PLMTLTexture::Spec& spec);
-    std::shared_ptr<PLMTLTexture> pooledTexture(const PLMTLTexture::Spec& spec);
+    std::shared_ptr<PLMTLTextureImage> pooledImage(const PLMTLTexture::Shape& shape);
+    std::shared_ptr<PLMTLTexture> pooledTexture(const PLMTLTexture::Shape& shape);
 
     std::shared_ptr<PLMTLDevice> device_;
     std::shared_ptr<State> state_;

@@ -23,16 +23,16 @@ qint64 compressedSize(const PLMTLPixelFormatInfo* info, int w, int h)
 
 }
 
-std::unique_ptr<PLMTLTexture> PLMTLTexture::create(const Spec& spec)
+std::unique_ptr<PLMTLTexture> PLMTLTexture::create(const Shape& shape)
 {
-    const PLMTLPixelFormatInfo* info = PLMTLPixelFormatGetInfo(spec.pixelFormat);
+    const PLMTLPixelFormatInfo* info = PLMTLPixelFormatGetInfo(shape.pixelFormat);
     auto device = RenderProperties::global().device();
     if (!info || !device)
         return nullptr;
-    const bool is3D = spec.type == Type::Texture3D;
+    const bool is3D = shape.type == Type::Texture3D;
     const int limit = is3D ? device->maxTexture3DSize() : device->maxTexture2DSize();
-    const int depth = is3D ? spec.depth : 1;
-    if (spec.width < 1 || spec.height < 1 || depth < 1 || spec.width > limit || spec.height > limit ||
+    const int depth = is3D ? shape.depth : 1;
+    if (shape.width < 1 || shape.height < 1 || depth < 1 || shape.width > limit || shape.height > limit ||
         depth > limit)
         return nullptr;
     if (is3D && info->compressed)
@@ -45,19 +45,19 @@ std::unique_ptr<PLMTLTexture> PLMTLTexture::create(const Spec& spec)
     GLuint name = 0;
     gl->glCreateTextures(is3D ? GL_TEXTURE_3D : GL_TEXTURE_2D, 1, &name);
     if (is3D)
-        gl->glTextureStorage3D(name, 1, info->internalFormat, spec.width, spec.height, depth);
+        gl->glTextureStorage3D(name, 1, info->internalFormat, shape.width, shape.height, depth);
     else
-        gl->glTextureStorage2D(name, 1, info->internalFormat, spec.width, spec.height);
+        gl->glTextureStorage2D(name, 1, info->internalFormat, shape.width, shape.height);
     gl->glTextureParameteri(name, GL_TEXTURE_MAX_LEVEL, 0);
     if (gl->glGetError() != GL_NO_ERROR) {
-        PLLog("ERR: unable to make a %d x %d %s texture", spec.width, spec.height, info->name);
+        PLLog("ERR: unable to make a %d x %d %s texture", shape.width, shape.height, info->name);
         gl->glDeleteTextures(1, &name);
         return nullptr;
     }
     std::unique_ptr<PLMTLTexture> t(new PLMTLTexture);
     t->name_ = name;
-    t->spec_ = spec;
-    t->spec_.depth = depth;
+    t->shape_ = shape;
+    t->shape_.depth = depth;
     t->deletions_ = device->deletionQueueRef();
     return t;
 }
@@ -71,9 +71,9 @@ std::shared_ptr<PLMTLTexture> PLMTLTexture::wrap(GLuint name, PLMTLPixelFormat f
     std::shared_ptr<PLMTLTexture> t(new PLMTLTexture);
     t->name_ = name;
     t->owned_ = takeOwnership;
-    t->spec_.pixelFormat = format;
-    t->spec_.width = width;
-    t->spec_.height = height;
+    t->shape_.pixelFormat = format;
+    t->shape_.width = width;
+    t->shape_.height = height;
     t->deletions_ = device->deletionQueueRef();
     return t;
 }
@@ -94,24 +94,24 @@ PLMTLTexture::~PLMTLTexture()
 
 GLenum PLMTLTexture::target() const
 {
-    return spec_.type == Type::Texture3D ? GL_TEXTURE_3D : GL_TEXTURE_2D;
+    return shape_.type == Type::Texture3D ? GL_TEXTURE_3D : GL_TEXTURE_2D;
 }
 
 qint64 PLMTLTexture::byteSize() const
 {
-    const PLMTLPixelFormatInfo* info = PLMTLPixelFormatGetInfo(spec_.pixelFormat);
+    const PLMTLPixelFormatInfo* info = PLMTLPixelFormatGetInfo(shape_.pixelFormat);
     if (!info)
         return 0;
     if (info->compressed)
-        return compressedSize(info, spec_.width, spec_.height);
-    return qint64(spec_.width) * spec_.height * spec_.depth * info->bytesPerPixel;
+        return compressedSize(info, shape_.width, shape_.height);
+    return qint64(shape_.width) * shape_.height * shape_.depth * info->bytesPerPixel;
 }
 
 bool PLMTLTexture::replaceRegion(const QRect& region, int mipmapLevel, const void* bytes, qsizetype bytesPerRow)
 {
-    const PLMTLPixelFormatInfo* info = PLMTLPixelFormatGetInfo(spec_.pixelFormat);
-    if (!info || !bytes || mipmapLevel != 0 || spec_.type != Type::Texture2D || region.isEmpty() ||
-        !QRect(0, 0, spec_.width, spec_.height).contains(region))
+    const PLMTLPixelFormatInfo* info = PLMTLPixelFormatGetInfo(shape_.pixelFormat);
+    if (!info || !bytes || mipmapLevel != 0 || shape_.type != Type::Texture2D || region.isEmpty() ||
+        !QRect(0, 0, shape_.width, shape_.height).contains(region))
         return false;
     PLGLContextGuard guard;
     if (!guard)
@@ -157,9 +157,9 @@ bool PLMTLTexture::replaceRegion(const QRect& region, int mipmapLevel, const voi
 bool PLMTLTexture::replaceRegion3D(int x, int y, int z, int w, int h, int d, const void* bytes,
                                    qsizetype bytesPerRow, qsizetype bytesPerImage)
 {
-    const PLMTLPixelFormatInfo* info = PLMTLPixelFormatGetInfo(spec_.pixelFormat);
-    if (!info || info->compressed || !bytes || spec_.type != Type::Texture3D || w < 1 || h < 1 || d < 1 ||
-        x < 0 || y < 0 || z < 0 || x + w > spec_.width || y + h > spec_.height || z + d > spec_.depth)
+    const PLMTLPixelFormatInfo* info = PLMTLPixelFormatGetInfo(shape_.pixelFormat);
+    if (!info || info->compressed || !bytes || shape_.type != Type::Texture3D || w < 1 || h < 1 || d < 1 ||
+        x < 0 || y < 0 || z < 0 || x + w > shape_.width || y + h > shape_.height || z + d > shape_.depth)
         return false;
     const qsizetype tightRow = qsizetype(w) * info->bytesPerPixel;
     if (bytesPerRow == 0)
@@ -191,9 +191,9 @@ bool PLMTLTexture::replaceRegion3D(int x, int y, int z, int w, int h, int d, con
 bool PLMTLTexture::getBytes(void* bytes, qsizetype bytesPerRow, const QRect& region, GLenum format,
                             GLenum type) const
 {
-    const PLMTLPixelFormatInfo* info = PLMTLPixelFormatGetInfo(spec_.pixelFormat);
-    if (!info || !bytes || spec_.type != Type::Texture2D || region.isEmpty() ||
-        !QRect(0, 0, spec_.width, spec_.height).contains(region))
+    const PLMTLPixelFormatInfo* info = PLMTLPixelFormatGetInfo(shape_.pixelFormat);
+    if (!info || !bytes || shape_.type != Type::Texture2D || region.isEmpty() ||
+        !QRect(0, 0, shape_.width, shape_.height).contains(region))
         return false;
     if (!format) {
         format = info->compressed ? GL_RGBA : info->uploadFormat;
@@ -252,13 +252,13 @@ void PLMTLTexture::waitForWrites() const
 
 bool PLMTLTexture::uploadFromBackingBuffer(qsizetype offset, qsizetype length)
 {
-    const PLMTLPixelFormatInfo* info = PLMTLPixelFormatGetInfo(spec_.pixelFormat);
+    const PLMTLPixelFormatInfo* info = PLMTLPixelFormatGetInfo(shape_.pixelFormat);
     if (!backing_ || !info || info->compressed || bytesPerRow_ <= 0 || length <= 0 || offset < 0)
         return false;
     const qsizetype rel = offset - backingOffset_;
     int firstRow = int(std::max<qsizetype>(0, rel) / bytesPerRow_);
-    int lastRow = int(std::min<qsizetype>(qsizetype(spec_.height) * bytesPerRow_ - 1, rel + length - 1) / bytesPerRow_);
-    if (rel + length <= 0 || firstRow >= spec_.height || lastRow < firstRow)
+    int lastRow = int(std::min<qsizetype>(qsizetype(shape_.height) * bytesPerRow_ - 1, rel + length - 1) / bytesPerRow_);
+    if (rel + length <= 0 || firstRow >= shape_.height || lastRow < firstRow)
         return true;   // nothing of the picture changed
     PLGLContextGuard guard;
     if (!guard)
@@ -270,7 +270,7 @@ bool PLMTLTexture::uploadFromBackingBuffer(qsizetype offset, qsizetype length)
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(bytesPerRow_ / info->bytesPerPixel));
     const qsizetype start = backingOffset_ + qsizetype(firstRow) * bytesPerRow_;
-    gl->glTextureSubImage2D(name_, 0, 0, firstRow, spec_.width, lastRow - firstRow + 1, info->uploadFormat,
+    gl->glTextureSubImage2D(name_, 0, 0, firstRow, shape_.width, lastRow - firstRow + 1, info->uploadFormat,
                             info->uploadType, reinterpret_cast<const void*>(start));
     gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);

@@ -22,7 +22,7 @@ class PLMTLBuffer;
 class PLMTLTexture {
 public:
     enum class Type { Texture2D, Texture3D };
-    struct Spec {
+    struct Shape {
         Type type = Type::Texture2D;
         PLMTLPixelFormat pixelFormat = PLMTLPixelFormat::BGRA8Unorm;
         int width = 0;
@@ -34,7 +34,7 @@ public:
 
     // nullptr for a size outside 1 … the device's largest, an unknown format, no context or a
     // GL error (logged).
-    static std::unique_ptr<PLMTLTexture> create(const Spec& spec);
+    static std::unique_ptr<PLMTLTexture> create(const Shape& shape);
     // Wraps a 2D texture made elsewhere in the share group; with `takeOwnership` the name is
     // deleted with this object.
     static std::shared_ptr<PLMTLTexture> wrap(GLuint name, PLMTLPixelFormat format, int width, int height,
@@ -45,15 +45,15 @@ public:
 
     GLuint name() const { return name_; }
     GLenum target() const;
-    Type type() const { return spec_.type; }
-    PLMTLPixelFormat pixelFormat() const { return spec_.pixelFormat; }
-    int width() const { return spec_.width; }
-    int height() const { return spec_.height; }
-    int depth() const { return spec_.depth; }
-    QSize size() const { return {spec_.width, spec_.height}; }
-    int storageMode() const { return spec_.storageMode; }
-    int usage() const { return spec_.usage; }
-    const Spec& spec() const { return spec_; }
+    Type type() const { return shape_.type; }
+    PLMTLPixelFormat pixelFormat() const { return shape_.pixelFormat; }
+    int width() const { return shape_.width; }
+    int height() const { return shape_.height; }
+    int depth() const { return shape_.depth; }
+    QSize size() const { return {shape_.width, shape_.height}; }
+    int storageMode() const { return shape_.storageMode; }
+    int usage() const { return shape_.usage; }
+    const Shape& shape() const { return shape_; }
     qint64 byteSize() const;
     // Made by a pool call that asks for a surface shared with other APIs. In GL every texture
     // of the share group is shared already, so this is only a mark the bridges read.
@@ -94,7 +94,7 @@ private:
     GLuint name_ = 0;
     bool owned_ = true;
     bool ioSurfaceBacked_ = false;
-    Spec spec_;
+    Shape shape_;
     std::weak_ptr<PLGLDeletionQueue> deletions_;
     std::shared_ptr<PLMTLBuffer> backing_;
     qsizetype bytesPerRow_ = 0;
