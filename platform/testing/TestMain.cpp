@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #ifdef MIRX_TEST_GUI
+#include <chrono>
+#include <thread>
+#include <xcb/xcb.h>
 #include <QApplication>
 using TestApp = QApplication;   // widgets too: dialogs and sheets are tested here
 #else
@@ -40,6 +43,24 @@ int main(int argc, char** argv)
     }
     if (listing)
         return RUN_ALL_TESTS();
+    // A busy X server can refuse a connection for a moment when many tests start at once; Qt
+    // would abort on the first refusal, so wait until the server takes one.
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen") {
+        bool reached = false;
+        for (int attempt = 0; attempt < 100 && !reached; ++attempt) {
+            xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+            reached = c && xcb_connection_has_error(c) == 0;
+            if (c)
+                xcb_disconnect(c);
+            if (!reached)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!reached) {
+            std::fprintf(stderr, "this test needs an X server: cannot connect to DISPLAY=%s\n",
+                         qgetenv("DISPLAY").constData());
+            return 2;
+        }
+    }
 #endif
     TestApp app(argc, argv);
     return RUN_ALL_TESTS();
