@@ -76,6 +76,7 @@ QStringList boundAddressesOfUdpPort(std::uint16_t port)
         a.s_addr = raw;   // printed as the in-memory word, so it goes back as it is
         out.append(QString::fromLatin1(::inet_ntoa(a)));
     }
+    out.removeDuplicates();   // the kernel may list one socket more than once
     return out;
 }
 

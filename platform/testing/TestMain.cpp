@@ -11,7 +11,29 @@
 #include <thread>
 #include <xcb/xcb.h>
 #include <QApplication>
+#include <unistd.h>
+#include <vector>
 using TestApp = QApplication;   // widgets too: dialogs and sheets are tested here
+
+namespace {
+std::vector<char*> originalArgv;   // as the program was started, for a fresh start
+
+// When many test programs start at once, a busy X server can refuse one of them; Qt then gives up
+// for good. Start the program again a few times before calling it a failure.
+void startAgainWhenTheDisplayRefused(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    if (type != QtFatalMsg || !message.contains(QLatin1String("no Qt platform plugin could be initialized")))
+        return;
+    const int tries = qEnvironmentVariableIntValue("MIRX_TEST_DISPLAY_RETRIES");
+    if (tries >= 5)
+        return;
+    qputenv("MIRX_TEST_DISPLAY_RETRIES", QByteArray::number(tries + 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300 * (tries + 1)));
+    std::fprintf(stderr, "test main: the X server refused the connection; starting again\n");
+    ::execv("/proc/self/exe", originalArgv.data());
+}
+} // namespace
 #else
 #include <QCoreApplication>
 using TestApp = QCoreApplication;
@@ -19,6 +41,10 @@ using TestApp = QCoreApplication;
 
 int main(int argc, char** argv)
 {
+#ifdef MIRX_TEST_GUI
+    originalArgv.assign(argv, argv + argc);
+    originalArgv.push_back(nullptr);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     qputenv("MIRX_NETWORK", qgetenv("MIRX_NETWORK").isEmpty() ? QByteArray("loopback") : qgetenv("MIRX_NETWORK"));
 
@@ -61,7 +87,11 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-#endif
+    qInstallMessageHandler(startAgainWhenTheDisplayRefused);
     TestApp app(argc, argv);
+    qInstallMessageHandler(nullptr);
+#else
+    TestApp app(argc, argv);
+#endif
     return RUN_ALL_TESTS();
 }
