@@ -1,5 +1,6 @@
 // The canvas pass with a real GPU context: the disabled picture, the thumbnail round trip from
 // a finished atlas to each item's images, and render-thread mode keeping its rate.
+#include "platform/testing/PLLogCapture.h"
 #include "app/canvas/Canvas.h"
 
 #include "app/canvas/CanvasCompositor.h"
@@ -44,26 +45,6 @@ bool waitUntil(const std::function<bool()>& done, double seconds)
     return true;
 }
 
-struct LogCapture {
-    std::mutex lock;
-    QByteArrayList lines;
-    LogCapture()
-    {
-        PLLogSetSink([this](const QByteArray& l) {
-            std::lock_guard g(lock);
-            lines.append(l.trimmed());
-        });
-    }
-    ~LogCapture() { PLLogSetSink(nullptr); }
-    bool has(const char* text)
-    {
-        std::lock_guard g(lock);
-        for (const auto& l : lines)
-            if (l.contains(text))
-                return true;
-        return false;
-    }
-};
 
 void onRenderThread(const std::function<void()>& fn)
 {
@@ -241,7 +222,7 @@ TEST_F(CanvasRenderPassGLTest, AThumbnailPassHandsItsAtlasToTheItemsOnTheUIItemT
     asking->canvas = canvas.get();
     canvas->insertLayers({asking}, 0, nullptr);
 
-    LogCapture log;
+    PLLogCapture log;
     onRenderThread([&] { canvas->renderCallback(); });
     EXPECT_EQ(generator->calls.load(), 0) << "no thumbnails asked for";
     canvas->setRenderLayerThumbsNextPass(true);

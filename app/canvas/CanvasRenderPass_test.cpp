@@ -1,6 +1,7 @@
 // The canvas pass and upkeep as logic: order of the layers, the compositor, the effect chain,
 // the upkeep steps, timing, thumbnail scheduling and housekeeping. No GPU here: the compositor
 // is a stand-in and frames carry no texture (the gl tests read real pixels).
+#include "platform/testing/PLLogCapture.h"
 #include "app/canvas/Canvas.h"
 
 #include "app/canvas/CanvasCompositor.h"
@@ -313,25 +314,11 @@ TEST_F(CanvasRenderPassTest, GLSLHousekeepingRunsOnEvery301stPass)
 
 TEST_F(CanvasRenderPassTest, PassesNeverOverlapAndNeverRunOnTheMainThread)
 {
-    struct LogCapture {
-        QByteArrayList lines;
-        std::mutex lock;
-        LogCapture()
-        {
-            PLLogSetSink([this](const QByteArray& l) {
-                std::lock_guard g(lock);
-                lines.append(l);
-            });
-        }
-        ~LogCapture() { PLLogSetSink(nullptr); }
-    } log;
+    PLLogCapture log;
     canvas->renderCallback();
     canvas->renderUpkeep();
     EXPECT_TRUE(events.take().isEmpty());
-    {
-        std::lock_guard g(log.lock);
-        EXPECT_TRUE(log.lines.join().contains("-[Canvas renderCallback] called on the main thread"));
-    }
+    EXPECT_TRUE(log.has("-[Canvas renderCallback] called on the main thread"));
 
     compositor->slow = true;
     std::atomic<bool> go{false};

@@ -1,3 +1,4 @@
+#include "platform/testing/PLLogCapture.h"
 #include "app/canvas/Canvas.h"
 
 #include "platform/foundation/NotificationCenter.h"
@@ -72,18 +73,6 @@ QStringList namesIn(const std::shared_ptr<CanvasLayerArray>& array)
     return n;
 }
 
-struct LogCapture {
-    QByteArrayList lines;
-    LogCapture() { PLLogSetSink([this](const QByteArray& l) { lines.append(l.trimmed()); }); }
-    ~LogCapture() { PLLogSetSink(nullptr); }
-    bool has(const char* text) const
-    {
-        for (const auto& l : lines)
-            if (l.contains(text))
-                return true;
-        return false;
-    }
-};
 
 class CanvasTest : public ::testing::Test {
 protected:
@@ -196,7 +185,7 @@ TEST_F(CanvasTest, RefusedAndIgnoredInserts)
     auto inner = group("H", {"Z"}, g, 0);
     const QVariantMap before = canvas->createStructureSnapshot();
 
-    LogCapture log;
+    PLLogCapture log;
     for (const auto& target : {std::static_pointer_cast<CanvasLayerNode>(g), std::static_pointer_cast<CanvasLayerNode>(inner)}) {
         canvas->insertLayers({g}, 0, target);
         EXPECT_TRUE(log.has("err, cancelling insert: attempted to insert into a sub-layer of one of the dragged layers"));
@@ -388,7 +377,7 @@ TEST_F(CanvasTest, CanvasSizeReachesLayersBeforeTheNotificationAndIsClamped)
     EXPECT_TRUE(layersHadIt);
     EXPECT_EQ(gc->renderSize, QSizeF(1920, 1080));
 
-    LogCapture log;
+    PLLogCapture log;
     struct Row { QSizeF in, out; } rows[] = {
         {{0, -5}, {1, 1}}, {{20000, 720}, {16384, 720}}, {{double(NAN), 500}, {16384, 500}},
         {{-double(INFINITY), double(INFINITY)}, {1, 16384}},
@@ -414,7 +403,7 @@ TEST_F(CanvasTest, SettingsFromTheDefaultsFallBackWhenUnusable)
     };
     for (const Row& r : fpsRows) {
         d.setObject(r.fps, "defaultCanvasFPS");
-        LogCapture log;
+        PLLogCapture log;
         Canvas::readSettings(d);
         EXPECT_EQ(Canvas::canvasDefaultFPS(), r.expectFPS) << r.fps.toString().toStdString();
         EXPECT_EQ(log.has("\"defaultCanvasFPS\""), r.logs) << r.fps.toString().toStdString();
@@ -505,7 +494,7 @@ TEST_F(CanvasTest, TeardownIsTwoPhase)
     EXPECT_EQ(canvas->layerArray()->lockCount(), 0);
     EXPECT_EQ(posts, 0);
 
-    LogCapture log;
+    PLLogCapture log;
     {
         auto forgotten = Canvas::create();
         auto l = FakeLayer::make("L");

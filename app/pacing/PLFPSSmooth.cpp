@@ -235,36 +235,28 @@ void PLFPSSmooth::_seedIngestFPS(double fps)
 
 void PLFPSSmooth::autoDetectIngestFPS()
 {
-    auto meter = PLFPSCalc::create(clock_);
-    std::weak_ptr<PLFPSSmooth> weak = weak_from_this();
-    meter->collectDataFor(kDetectSeconds, [weak](PLFPSCalc& calc) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        double mean, nearest, mode;
-        if (calc.calculateMeanFPS(&mean, &nearest, &mode))
-            self->_seedIngestFPS(nearest);
-        else
-            PLLog("**** ERR: unable to calculate FPS");
-    });
-    std::lock_guard g(lock_);
-    seedFPSCalc_ = std::move(meter);
+    detectFPS(&PLFPSSmooth::seedFPSCalc_, [](PLFPSSmooth& self, double fps) { self._seedIngestFPS(fps); });
 }
 
 void PLFPSSmooth::autoDetectVendFPS()
 {
+    detectFPS(&PLFPSSmooth::vendFPSCalc_, [](PLFPSSmooth& self, double fps) { self.setVendFPS(fps); });
+}
+
+void PLFPSSmooth::detectFPS(std::shared_ptr<PLFPSCalc> PLFPSSmooth::*slot, void (*apply)(PLFPSSmooth&, double))
+{
     auto meter = PLFPSCalc::create(clock_);
     std::weak_ptr<PLFPSSmooth> weak = weak_from_this();
-    meter->collectDataFor(kDetectSeconds, [weak](PLFPSCalc& calc) {
+    meter->collectDataFor(kDetectSeconds, [weak, apply](PLFPSCalc& calc) {
         auto self = weak.lock();
         if (!self)
             return;
         double mean, nearest, mode;
         if (calc.calculateMeanFPS(&mean, &nearest, &mode))
-            self->setVendFPS(nearest);
+            apply(*self, nearest);
         else
             PLLog("**** ERR: unable to calculate FPS");
     });
     std::lock_guard g(lock_);
-    vendFPSCalc_ = std::move(meter);
+    this->*slot = std::move(meter);
 }

@@ -58,6 +58,9 @@ private:
     qsizetype count_ = 0;
     Object objectOnDeck_;
     std::shared_ptr<PLFPSCalc> ingestFPSCalc_;
+    // Measures the rate for kDetectSeconds, then hands the nearest common rate to `apply`; the
+    // meter is kept in `slot` until then.
+    void detectFPS(std::shared_ptr<PLFPSCalc> PLFPSSmooth::*slot, void (*apply)(PLFPSSmooth&, double));
     std::shared_ptr<PLFPSCalc> seedFPSCalc_;
     std::shared_ptr<PLFPSCalc> vendFPSCalc_;
     double ingestFPS_ = 30;

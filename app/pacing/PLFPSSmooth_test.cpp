@@ -1,3 +1,4 @@
+#include "platform/testing/PLLogCapture.h"
 #include "app/pacing/PLFPSSmooth.h"
 
 #include "platform/foundation/PLLog.h"
@@ -48,11 +49,6 @@ std::vector<int> steadyRun(Stream& s, int inEvery, int outEvery, int ticks)
     return out;
 }
 
-struct LogCapture {
-    QByteArrayList lines;
-    LogCapture() { PLLogSetSink([this](const QByteArray& l) { lines.append(l.trimmed()); }); }
-    ~LogCapture() { PLLogSetSink(nullptr); }
-};
 } // namespace
 
 TEST(PLFPSSmooth, PassThroughWhileTheVendRateIsUnknown)
@@ -198,7 +194,7 @@ TEST(PLFPSSmooth, AutoDetectionAdoptsTheMeasuredCommonRate)
         {{40}, 30, true},   // perfectly even arrivals give no mode: nothing changes
     };
     for (const Row& r : rows) {
-        LogCapture log;
+        PLLogCapture log;
         Timeline tl;
         tl.now = PLTime::make(0, 1000);
         auto smooth = PLFPSSmooth::create(tl.fn());
@@ -210,7 +206,7 @@ TEST(PLFPSSmooth, AutoDetectionAdoptsTheMeasuredCommonRate)
             ms += r.intervalsMs[size_t(i) % r.intervalsMs.size()];
         }
         EXPECT_EQ(smooth->ingestFPS(), r.expected);
-        EXPECT_EQ(log.lines.contains("**** ERR: unable to calculate FPS"), r.fails);
+        EXPECT_EQ(log.hasLine("**** ERR: unable to calculate FPS"), r.fails);
     }
 
     Timeline tl;

@@ -84,7 +84,7 @@ TEST_F(AddressSpaceTest, CreationDepthIsBounded)
     QStringList deep;
     for (int i = 0; i < OSCNode::kMaxCreateDepth + 1; ++i)
         deep.append(QStringLiteral("n"));
-    LogCapture log;
+    PLLogCapture log;
     EXPECT_EQ(space->findNodeForAddressArray(deep, true), nullptr);
     EXPECT_TRUE(space->nodeContents().lockCreateArrayCopy().isEmpty());
     EXPECT_EQ(log.count("too deep"), 1);

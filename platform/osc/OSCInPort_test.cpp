@@ -131,7 +131,7 @@ TEST_F(InPortTest, MessageFromAnotherProgramArrivesTyped)
 
 TEST_F(InPortTest, MalformedDatagramsAreDroppedAndReceptionGoesOn)
 {
-    LogCapture log;
+    PLLogCapture log;
     for (int i = 0; i < OSCInPort::kLoggedBadPackets + 5; ++i)
         sendRaw(port->port(), QByteArray("/a/b\0\0\0\0,f\0\0", 12));   // the float is missing
     sendRaw(port->port(), QByteArray("/a/b\0\0\0\0,i\0\0\0\0\0\7", 16));

@@ -150,7 +150,7 @@ TEST(OSCManager, SubclassesChooseThePortKinds)
 
 TEST(OSCManager, LoopbackOnlyHostAndNoZeroConf)
 {
-    LogCapture log;
+    PLLogCapture log;
     auto manager = std::make_shared<OSCManager>();
     EXPECT_EQ(OSCManager::hostIPv4Addresses(), QStringList({"127.0.0.1"}));
     ASSERT_NE(manager->zeroConfManager(), nullptr);

@@ -59,7 +59,7 @@ TEST(OSCOutPort, SendsToALoopbackInputFromAnyThread)
 TEST(OSCOutPort, RefusesDestinationsOffLoopback)
 {
     ASSERT_TRUE(PLNetworkLoopbackOnly()) << "tests run with MIRX_NETWORK=loopback";
-    LogCapture log;
+    PLLogCapture log;
     const OSCOutPort::Ptr out = OSCOutPort::createWithAddress("192.0.2.10", 9000, "outside");
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(log.count("refused destination 192.0.2.10"), 1);
@@ -88,7 +88,7 @@ TEST(OSCOutPort, SnapshotTeardownAndOversizedPackets)
     EXPECT_EQ(snap.value("addressString").toString(), "127.0.0.1");
     EXPECT_EQ(snap.value("port").toInt(), 7000);
 
-    LogCapture log;
+    PLLogCapture log;
     EXPECT_FALSE(out->sendThisPacket(OSCPacket(QByteArray(OSCPacket::kMaxUDPPayload + 4, '\0'))));
     EXPECT_EQ(log.count("too large"), 1);
 

@@ -205,7 +205,7 @@ TEST(OSCPacket, RawBufferIsDeliveredAsIfReceivedByThePort)
     EXPECT_EQ(c->got[0]->address(), "/q/a");
     EXPECT_EQ(c->got[0]->txAddress(), 0u);
 
-    LogCapture log;
+    PLLogCapture log;
     OSCPacket::parseRawBuffer("/bad", 4, port, 0, 0);
     EXPECT_EQ(c->got.size(), 2);
     EXPECT_EQ(log.count("dropped OSC packet"), 1);

@@ -1,5 +1,6 @@
 // The blend pass as the canvas uses it today: a new canvas-size BGRA frame cleared to black, the
 // command-buffer rules, failures, and "Main Output" of a canvas pass read back as pixels.
+#include "platform/testing/PLLogCapture.h"
 #include "render/layers/Compositor.h"
 
 #include "app/canvas/Canvas.h"
@@ -34,26 +35,6 @@ int nonBlackPixels(const QImage& image)
     return bad;
 }
 
-struct LogCapture {
-    std::mutex lock;
-    QByteArrayList lines;
-    LogCapture()
-    {
-        PLLogSetSink([this](const QByteArray& l) {
-            std::lock_guard g(lock);
-            lines.append(l.trimmed());
-        });
-    }
-    ~LogCapture() { PLLogSetSink(nullptr); }
-    bool has(const char* text)
-    {
-        std::lock_guard g(lock);
-        for (const auto& l : lines)
-            if (l.contains(text))
-                return true;
-        return false;
-    }
-};
 
 class CompositorGLTest : public ::testing::Test {
 protected:
@@ -121,7 +102,7 @@ TEST_F(CompositorGLTest, AGivenCommandBufferIsLeftToTheCaller)
 
 TEST_F(CompositorGLTest, MissingPrerequisitesGiveNoFrame)
 {
-    LogCapture log;
+    PLLogCapture log;
     auto layers = std::make_shared<CanvasLayerArray>();
     Compositor compositor;
     std::thread([&] {

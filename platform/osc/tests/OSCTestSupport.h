@@ -1,5 +1,6 @@
 #pragma once
-// Helpers shared by the OSC tests: a log capture and a node delegate that records what it hears.
+// Helpers shared by the OSC tests: the log capture and a node delegate that records what it hears.
+#include "platform/testing/PLLogCapture.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCNode.h"
 
@@ -11,34 +12,7 @@
 #include <mutex>
 #include <thread>
 
-class LogCapture {
-public:
-    LogCapture()
-    {
-        PLLogSetSink([this](const QByteArray& line) {
-            std::lock_guard g(lock_);
-            lines_.append(line);
-        });
-    }
-    ~LogCapture() { PLLogSetSink(nullptr); }
-    int count(const char* text) const
-    {
-        std::lock_guard g(lock_);
-        int n = 0;
-        for (const QByteArray& l : lines_)
-            n += l.contains(text) ? 1 : 0;
-        return n;
-    }
-    int total() const
-    {
-        std::lock_guard g(lock_);
-        return int(lines_.size());
-    }
 
-private:
-    mutable std::mutex lock_;
-    QList<QByteArray> lines_;
-};
 
 class RecordingDelegate : public OSCNodeDelegateProtocol {
 public:
