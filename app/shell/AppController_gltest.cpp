@@ -1,3 +1,4 @@
+#include "app/outputs/tests/OutputsTestSupport.h"
 #include "app/shell/AppController.h"
 
 #include "app/canvas/Canvas.h"
@@ -34,18 +35,7 @@ bool waitFor(Pred pred)
     return pred();
 }
 
-// Takes the outputs down and waits until their links have stopped and the displays are gone, so that no canvas pass runs
-// while the test program tears the GUI down.
-void unloadOutputs()
-{
-    QList<std::weak_ptr<CanvasDisplayPtr>> gone;
-    for (const auto& d : CanvasOutputs::mainOutputs().displayArray().lockCreateArrayCopy())
-        gone.append(d);
-    CanvasOutputs::mainOutputs().loadDisplayArray({});
-    // A display is released on the main thread once its link has stopped.
-    for (const auto& d : gone)
-        waitFor([&] { return d.expired(); });
-}
+using outputstest::unloadOutputs;
 
 class AppControllerLaunch : public ::testing::Test {
 protected:

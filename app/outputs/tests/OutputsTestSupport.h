@@ -91,6 +91,19 @@ inline bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds
     return true;
 }
 
+// Takes the main outputs down and waits until their links have stopped and the displays are gone,
+// so that no canvas pass runs while the test program tears the GUI down.
+inline void unloadOutputs()
+{
+    QList<std::weak_ptr<CanvasDisplayPtr>> gone;
+    for (const auto& d : CanvasOutputs::mainOutputs().displayArray().lockCreateArrayCopy())
+        gone.append(d);
+    CanvasOutputs::mainOutputs().loadDisplayArray({});
+    // A display is released on the main thread once its link has stopped.
+    for (const auto& d : gone)
+        waitFor([&] { return d.expired(); });
+}
+
 class OutputsFixture : public ::testing::Test {
 protected:
     void SetUp() override
