@@ -7,6 +7,29 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace {
+// Values in the tree, counting stops at `limit`.
+qsizetype valueCount(const QVariant& v, qsizetype limit)
+{
+    qsizetype n = 1;
+    if (v.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& e : v.toList()) {
+            n += valueCount(e, limit - n);
+            if (n >= limit)
+                return n;
+        }
+    } else if (v.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap m = v.toMap();
+        for (auto it = m.cbegin(); it != m.cend(); ++it) {
+            n += valueCount(it.value(), limit - n);
+            if (n >= limit)
+                return n;
+        }
+    }
+    return n;
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = [] {
@@ -20,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     PLError error;
     const QVariant v = PLPropertyList::read(bytes, &error);
-    if (v.isValid()) {
+    // The writer is not what is fuzzed here, and libplist writes very large trees slowly: round-trip
+    // only values of a size that real snapshots have.
+    if (v.isValid() && valueCount(v, 20000) < 20000) {
         for (auto format : {PLPropertyListFormat::XML, PLPropertyListFormat::Binary}) {
             const QByteArray out = PLPropertyList::write(v, format, &error);
             if (!out.isEmpty())
