@@ -9,6 +9,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLGL.h"
+#include "platform/gpu/PLGLThreadContext.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLDevice.h"
@@ -442,6 +443,7 @@ bool CanvasWindowMTLView::beginGL()
         auto* ctx = new QOpenGLContext;   // made on this thread; handed to no thread after the draw
         ctx->setFormat(window_->format());
         ctx->setShareContext(device->shareContext());
+        std::unique_lock<std::mutex> life(PLGLThreadContext::lifetimeLock());
         if (!ctx->create() || !ctx->shareContext()) {
             PLLog("ERR: unable to create the GL context of an output window");
             delete ctx;
@@ -548,6 +550,7 @@ void CanvasWindowMTLView::releaseGL()
                 device->deletionQueue().deleteBuffer(gl_->vbo);
         }
         // The vertex array and framebuffer belong to the context and go with it.
+        std::lock_guard<std::mutex> life(PLGLThreadContext::lifetimeLock());
         delete gl_->context;
     }
     gl_.reset();

@@ -7,10 +7,17 @@
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 
 #include <memory>
+#include <mutex>
 
 namespace {
+
+std::mutex& lifetimeLock()
+{
+    return PLGLThreadContext::lifetimeLock();
+}
 
 struct ThreadContext {
     std::weak_ptr<PLMTLDevice> device;
@@ -22,8 +29,12 @@ struct ThreadContext {
     {
         if (context) {
             auto dev = device.lock();
-            if (dev && context->makeCurrent(surface))
+            if (dev && context->makeCurrent(surface)) {
                 dev->deletionQueue().drain();
+                if (QOpenGLFunctions* f = context->functions())
+                    f->glFinish();   // nothing of ours still in flight when it goes
+            }
+            std::lock_guard<std::mutex> g(lifetimeLock());
             delete context;   // current here, so its per-context objects go with it
             context = nullptr;
         }
@@ -68,11 +79,19 @@ bool PLGLThreadContext::makeCurrentForThisThread()
         auto* ctx = new QOpenGLContext;
         ctx->setFormat(device->format());
         ctx->setShareContext(device->shareContext());
-        if (!ctx->create() || !ctx->shareContext()) {
+        bool made = false;
+        {
+            std::lock_guard<std::mutex> g(lifetimeLock());
+            made = ctx->create() && ctx->shareContext();
+        }
+        if (!made) {
             if (!tc.failureLogged)
                 PLLog("ERR: unable to create a GL context for this thread");
             tc.failureLogged = true;
-            delete ctx;
+            {
+                std::lock_guard<std::mutex> g(lifetimeLock());
+                delete ctx;
+            }
             device->returnSurface(surface);
             return false;
         }
@@ -81,6 +100,12 @@ bool PLGLThreadContext::makeCurrentForThisThread()
         tc.context = ctx;
     }
     return tc.context->makeCurrent(tc.surface);
+}
+
+std::mutex& PLGLThreadContext::lifetimeLock()
+{
+    static std::mutex m;
+    return m;
 }
 
 QOpenGLContext* PLGLThreadContext::contextForThisThread()

@@ -5,6 +5,7 @@
 #include "platform/gpu/GLScene.h"
 #include "platform/gpu/PLGL.h"
 #include "platform/gpu/PLGLContextObjects.h"
+#include "platform/gpu/PLGLThreadContext.h"
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>
@@ -38,7 +39,12 @@ std::shared_ptr<PLMTLDevice> PLMTLDevice::createSystemDefaultDevice()
     auto* surface = new QOffscreenSurface;
     device->shareContext_ = ctx;
     device->mainSurface_ = surface;
-    if (!ctx->create()) {
+    bool made = false;
+    {
+        std::lock_guard<std::mutex> g(PLGLThreadContext::lifetimeLock());
+        made = ctx->create();
+    }
+    if (!made) {
         PLLog("ERR: unable to create the GL share context");
         return nullptr;
     }
@@ -237,8 +243,13 @@ void PLMTLDevice::shutdown()
     }
     // Deleted while still current, so that its per-context objects go with it
     // (PLGLContextObjects listens to aboutToBeDestroyed).
-    delete shareContext_;
-    shareContext_ = nullptr;
+    {
+        if (QOpenGLFunctions_4_5_Core* gl = PLGL::functions())
+            gl->glFinish();
+        std::lock_guard<std::mutex> g(PLGLThreadContext::lifetimeLock());
+        delete shareContext_;
+        shareContext_ = nullptr;
+    }
     for (QOffscreenSurface* s : spares)
         delete s;
     delete mainSurface_;

@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -60,14 +59,25 @@ TEST(AppEventFilterWidgets, EditKeysReachTheFocusedFieldOrFallThrough)
     QWidget window;
     auto* field = new QLineEdit(QStringLiteral("copy me"), &window);
     window.show();
-    window.activateWindow();
-    field->setFocus();
-    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == field; }))
-        << "the test window never got the keyboard focus";
-    field->selectAll();
-    QGuiApplication::clipboard()->clear();
-    EXPECT_TRUE(AppEventFilter::sendEditAction(AppEventFilter::Verdict::Copy));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copy me"));
+    // The X server's keyboard focus is shared with the other test programs running at the
+    // same time, so the window is made active inside this process only; a focus change
+    // arriving from the server in between is met by setting it again.
+    bool focused = false;
+    for (int attempt = 0; attempt < 50 && !focused; ++attempt) {
+        QApplication::setActiveWindow(&window);
+        field->setFocus();
+        QApplication::processEvents();
+        focused = QApplication::focusWidget() == field;
+    }
+    ASSERT_TRUE(focused) << "the test window never got the keyboard focus";
+    // The clipboard is shared with the other programs too, so the edits are seen in the field.
+    field->deselect();
+    EXPECT_TRUE(AppEventFilter::sendEditAction(AppEventFilter::Verdict::SelectAll));
+    EXPECT_EQ(field->selectedText(), QStringLiteral("copy me"));
+    EXPECT_TRUE(AppEventFilter::sendEditAction(AppEventFilter::Verdict::Cut));
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_TRUE(AppEventFilter::sendEditAction(AppEventFilter::Verdict::Undo));
+    EXPECT_EQ(field->text(), QStringLiteral("copy me"));
 
     // Nothing focused that can copy: the key goes on as a normal key.
     field->clearFocus();
