@@ -29,6 +29,41 @@ bool StringsEqualOrBothNil(const QString& a, const QString& b)
     return a.isNull() && b.isNull();
 }
 
+QString StringByRemovingLeadingIndent(const QString& string)
+{
+    qsizetype i = 0;
+    while (i < string.size() && (string.at(i) == QLatin1Char(' ') || string.at(i) == QLatin1Char('\t')))
+        ++i;
+    return i == 0 ? string : string.mid(i);
+}
+
+QList<qint64> IndicesOfMatchingMenuTitles(const QStringList& oldTitles, const QStringList& newTitles)
+{
+    QList<qint64> result(newTitles.size(), PLTapMenuIndexNotFound);
+    QList<bool> used(oldTitles.size(), false);
+    auto pass = [&](const QStringList& olds, const QStringList& news) {
+        for (qsizetype n = 0; n < news.size(); ++n) {
+            if (result[n] != PLTapMenuIndexNotFound)
+                continue;
+            for (qsizetype o = 0; o < olds.size(); ++o) {
+                if (!used[o] && olds[o] == news[n]) {
+                    result[n] = o;
+                    used[o] = true;
+                    break;
+                }
+            }
+        }
+    };
+    pass(oldTitles, newTitles);
+    QStringList oldStripped, newStripped;
+    for (const QString& t : oldTitles)
+        oldStripped.append(StringByRemovingLeadingIndent(t));
+    for (const QString& t : newTitles)
+        newStripped.append(StringByRemovingLeadingIndent(t));
+    pass(oldStripped, newStripped);
+    return result;
+}
+
 int CompareTapOrder(qint64 priorityA, const QString& groupTitleA, const QString& nameA, qint64 priorityB,
                     const QString& groupTitleB, const QString& nameB)
 {

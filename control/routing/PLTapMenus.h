@@ -3,7 +3,11 @@
 // and the string helpers they rely on. Every function may run on any thread; only the
 // per-type thumbnail cache keeps state (its lock is held for look-up and insertion only).
 #include <QImage>
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <limits>
 
 // True for the layer types (every value below 32).
 bool TapTypeIsLayerType(qint64 type);
@@ -13,6 +17,16 @@ bool TapTypeIsLayerType(qint64 type);
 QString TrimmedStringOrNil(const QString& string);
 // Both present: equal strings; otherwise true only when both are null.
 bool StringsEqualOrBothNil(const QString& a, const QString& b);
+
+// The string without its leading run of spaces and tabs (only these two characters).
+QString StringByRemovingLeadingIndent(const QString& string);
+
+// "Not found" in the index lists below: the largest signed 64-bit value.
+inline constexpr qint64 PLTapMenuIndexNotFound = std::numeric_limits<qint64>::max();
+// For each new title, the index of the old title it carries on from, or PLTapMenuIndexNotFound:
+// exact matches first, then matches that ignore leading indents; each old index is used once.
+// Lets a rebuilt pop-up keep the state of the items that are still there.
+QList<qint64> IndicesOfMatchingMenuTitles(const QStringList& oldTitles, const QStringList& newTitles);
 
 // The tie-break of the tap list for taps of equal type that are not layer taps: smaller
 // priority first, then a tap without group title first, then group titles (case-sensitive),

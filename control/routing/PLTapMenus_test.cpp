@@ -87,6 +87,30 @@ TEST(PLTapMenus, StringHelpers)
     EXPECT_FALSE(StringsEqualOrBothNil(QStringLiteral("a"), QStringLiteral("A")));
 }
 
+TEST(PLTapMenus, LeadingIndentsAndTitleMatching)
+{
+    EXPECT_EQ(StringByRemovingLeadingIndent(QStringLiteral(" \t  Layer 2 ")), QStringLiteral("Layer 2 "));
+    EXPECT_EQ(StringByRemovingLeadingIndent(QStringLiteral("\nLayer")), QStringLiteral("\nLayer"));   // only blanks and tabs
+    EXPECT_EQ(StringByRemovingLeadingIndent(QStringLiteral("    ")), QString(""));
+
+    const qint64 none = PLTapMenuIndexNotFound;
+    struct Case {
+        QStringList olds, news;
+        QList<qint64> expected;
+    };
+    const Case cases[] = {
+        // exact matches win over indent-insensitive ones, and each old index is used once
+        {{"A", "    B", "B"}, {"B", "B", "B"}, {2, 1, none}},
+        {{"    Cam", "Cam"}, {"  Cam", "Cam"}, {0, 1}},
+        {{}, {"A"}, {none}},
+        {{"A"}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.news.join(QLatin1Char(','))));
+        EXPECT_EQ(IndicesOfMatchingMenuTitles(c.olds, c.news), c.expected);
+    }
+}
+
 TEST(PLTapMenus, ImagesComeOnlyFromNamedResources)
 {
     EXPECT_TRUE(ImageForSymbolOrImageName(QString()).isNull());

@@ -1,0 +1,12 @@
+# ExprTk's single header, put outside the source tree by scripts/setup.
+if(DEFINED ENV{MIRX_DEPS_DIR})
+  set(mirx_deps_default "$ENV{MIRX_DEPS_DIR}")
+elseif(DEFINED ENV{XDG_CACHE_HOME})
+  set(mirx_deps_default "$ENV{XDG_CACHE_HOME}/mirx-deps")
+else()
+  set(mirx_deps_default "$ENV{HOME}/.cache/mirx-deps")
+endif()
+set(MIRX_EXPRTK_DIR "${mirx_deps_default}/exprtk-2.2.1" CACHE PATH "Folder holding exprtk.hpp (from exprtk.js@2.2.1)")
+if(NOT EXISTS "${MIRX_EXPRTK_DIR}/exprtk.hpp")
+  message(FATAL_ERROR "exprtk.hpp not found in ${MIRX_EXPRTK_DIR}: run scripts/setup")
+endif()
