@@ -2,6 +2,10 @@
 
 #include "control/routing/PLTapType.h"
 #include "platform/foundation/PLPaths.h"
+#include "ui/workspace/PLMenuItemRep.h"
+#include "ui/workspace/PLMenuRep.h"
+
+#include <QAction>
 
 #include <QFileInfo>
 #include <QHash>
@@ -207,4 +211,116 @@ QImage ThumbnailForTapType(qint64 type)
         return it.value();   // another thread made it meanwhile: the first one stored wins
     cache->insert(type, icon);
     return icon;
+}
+
+// ---- Menu models
+
+namespace {
+std::shared_ptr<PLMenuRep> newTapMenu(const QString& title)
+{
+    auto menu = PLMenuRep::create(title);
+    menu->setAutoenablesItems(false);
+    return menu;
+}
+} // namespace
+
+std::shared_ptr<PLMenuItemRep> CreateMenuItemRepForTapEntry(const std::shared_ptr<PLTapMenuEntry>& entry)
+{
+    if (!entry)
+        return nullptr;
+    auto item = PLMenuItemRep::createWithTitle(entry->title(), entry->name());
+    item->setToolTip(entry->toolTip().isEmpty() ? entry->name() : entry->toolTip());
+    if (!entry->image().isNull())
+        item->setImage(entry->image());
+    return item;
+}
+
+std::shared_ptr<PLMenuRep> CreateMenuRepForTaps(const QList<std::shared_ptr<PLTapMenuEntry>>& entries,
+                                                qint64 startingType, bool allowSubmenus, quint64 minCount)
+{
+    auto menu = newTapMenu(QStringLiteral("ASDF"));
+    if (allowSubmenus && quint64(entries.size()) >= minCount) {
+        enum class Last { None, Item, Submenu } last = Last::None;
+        QHash<QString, std::shared_ptr<PLMenuRep>> submenus;
+        for (const auto& entry : entries) {
+            auto item = CreateMenuItemRepForTapEntry(entry);
+            if (!item)
+                continue;
+            const QString group = TrimmedStringOrNil(entry->subgroupTitle());
+            if (!group.isNull()) {
+                std::shared_ptr<PLMenuRep>& submenu = submenus[group];
+                if (!submenu) {
+                    submenu = newTapMenu(group);
+                    auto holder = PLMenuItemRep::createWithTitle(group);
+                    holder->setSubmenu(submenu);
+                    if (last == Last::Item)
+                        menu->addSeparatorItem();
+                    menu->addItem(holder);
+                    last = Last::Submenu;
+                }
+                submenu->addItem(item);
+            } else {
+                if (last == Last::Submenu)
+                    menu->addSeparatorItem();
+                menu->addItem(item);
+                last = Last::Item;
+            }
+        }
+        return menu;
+    }
+    qint64 previous = startingType;
+    for (const auto& entry : entries) {
+        auto item = CreateMenuItemRepForTapEntry(entry);
+        if (!item)
+            continue;
+        const qint64 type = entry->type();
+        if (type != previous && !TapTypeIsLayerType(type | previous)) {
+            menu->addSeparatorItem();
+            previous = type;
+        }
+        menu->addItem(item);
+    }
+    return menu;
+}
+
+QString TapNameForMenuItem(const std::shared_ptr<PLMenuItemRep>& item)
+{
+    if (!item)
+        return QString();
+    const QVariant represented = item->representedObject();
+    if (represented.typeId() == QMetaType::QString)
+        return represented.toString();
+    const QString tip = item->toolTip();
+    if (!tip.isEmpty())
+        return tip;
+    return item->title();
+}
+
+QString TapNameForMenuItem(const QAction* item)
+{
+    if (!item)
+        return QString();
+    if (item->data().typeId() == QMetaType::QString)
+        return item->data().toString();
+    // QAction::toolTip() falls back to the text: only an explicitly set tip counts here.
+    const QString tip = item->toolTip();
+    const QString title = PLMenuItemRep::titleOfSystemItem(item);
+    if (!tip.isEmpty() && tip != item->iconText())
+        return tip;
+    return title;
+}
+
+std::shared_ptr<PLMenuItemRep> FindMatchingMenuItemRep(const std::shared_ptr<PLMenuRep>& menu,
+                                                       const std::shared_ptr<PLMenuItemRep>& item)
+{
+    if (!menu || !item || item->hasSubmenu())
+        return nullptr;
+    if (menu->hierContainsItem(item))
+        return item;
+    const QString title = item->title();
+    if (title.isNull())
+        return nullptr;
+    if (auto same = menu->hierSingleItemWithTitle(title))
+        return same;
+    return menu->hierSingleItemWithIndentedTitle(StringByRemovingLeadingIndent(title));
 }

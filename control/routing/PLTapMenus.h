@@ -1,13 +1,41 @@
 #pragma once
-// Plain helpers of tap menus: per-type group titles and images, the tie-break order of taps,
-// and the string helpers they rely on. Every function may run on any thread; only the
-// per-type thumbnail cache keeps state (its lock is held for look-up and insertion only).
+// Tap menus: the menu models of the tap list, the per-type group titles and images, the
+// tie-break order of taps, and the matching helpers a rebuilt pop-up uses to keep its state.
+// Every function may run on any thread; only the per-type thumbnail cache keeps state (its
+// lock is held for look-up and insertion only).
+#include "control/routing/PLTapMenuEntry.h"
+
 #include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <limits>
+#include <memory>
+
+class PLMenuItemRep;
+class PLMenuRep;
+class QAction;
+
+// A menu model of the entries (in tap-list order), titled "ASDF", items not auto-enabled. With
+// submenus allowed and at least minCount entries, entries are gathered under one submenu per
+// group title at the place of the group's first entry; otherwise the menu is flat, with a
+// separator wherever the type changes (all layer types count as one, and the count starts from
+// startingType, the type of the first tap of the whole list).
+std::shared_ptr<PLMenuRep> CreateMenuRepForTaps(const QList<std::shared_ptr<PLTapMenuEntry>>& entries,
+                                                qint64 startingType, bool allowSubmenus, quint64 minCount);
+// An item titled with the entry's title, carrying the tap name as represented object; tool tip:
+// the entry's, else the tap name; image: the entry's, when it has one.
+std::shared_ptr<PLMenuItemRep> CreateMenuItemRepForTapEntry(const std::shared_ptr<PLTapMenuEntry>& entry);
+// The tap name an item stands for: its represented object when that is a string, else its tool
+// tip when it has one, else its title. Null for null.
+QString TapNameForMenuItem(const std::shared_ptr<PLMenuItemRep>& item);
+QString TapNameForMenuItem(const QAction* item);
+// The leaf of menu that stands for a chosen item (of this or an older menu): the item itself
+// when the menu holds it, else the first leaf of the same title, else the first whose title
+// matches without leading indents. Null for null arguments and for an item with a submenu.
+std::shared_ptr<PLMenuItemRep> FindMatchingMenuItemRep(const std::shared_ptr<PLMenuRep>& menu,
+                                                       const std::shared_ptr<PLMenuItemRep>& item);
 
 // True for the layer types (every value below 32).
 bool TapTypeIsLayerType(qint64 type);

@@ -742,6 +742,24 @@ std::optional<PLTapMenuEntries> PLTapSend::menuEntriesOfTapsMatchingMask(qint64 
     return out;
 }
 
+std::shared_ptr<PLMenuRep> PLTapSend::menuRepOfAllTaps()
+{
+    return menuRepOfTapsMatchingMask(PLTapType::AllTypes);
+}
+
+std::shared_ptr<PLMenuRep> PLTapSend::menuRepOfTapsMatchingMask(qint64 mask)
+{
+    return menuRepOfTapsMatchingMask(mask, false, 0);
+}
+
+std::shared_ptr<PLMenuRep> PLTapSend::menuRepOfTapsMatchingMask(qint64 mask, bool allowSubmenus, quint64 minCount)
+{
+    const std::optional<PLTapMenuEntries> entries = menuEntriesOfTapsMatchingMask(mask);
+    if (!entries)
+        return nullptr;
+    return CreateMenuRepForTaps(entries->entries, entries->startingType, allowSubmenus, minCount);
+}
+
 // ---- Producers and audio
 
 std::shared_ptr<MirxObject> PLTapSend::holderObject(std::weak_ptr<MirxObject> PLTapSend::*holder) const

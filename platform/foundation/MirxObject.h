@@ -16,4 +16,6 @@ public:
     virtual bool isAGroupLayer() const { return false; }
     virtual bool isOSCNode() const { return false; }
     virtual bool isOSCAddressSpace() const { return false; }
+    virtual bool isPLMenuItemRep() const { return false; }
+    virtual bool isPLMenuRep() const { return false; }
 };
