@@ -2,6 +2,7 @@
 
 #include "control/routing/PLTapType.h"
 #include "platform/foundation/PLPaths.h"
+#include "ui/controls/StringAdditions.h"
 #include "ui/workspace/PLMenuItemRep.h"
 #include "ui/workspace/PLMenuRep.h"
 
@@ -35,10 +36,7 @@ bool StringsEqualOrBothNil(const QString& a, const QString& b)
 
 QString StringByRemovingLeadingIndent(const QString& string)
 {
-    qsizetype i = 0;
-    while (i < string.size() && (string.at(i) == QLatin1Char(' ') || string.at(i) == QLatin1Char('\t')))
-        ++i;
-    return i == 0 ? string : string.mid(i);
+    return stringByDeletingPrependedWhitespaces(string);
 }
 
 QList<qint64> IndicesOfMatchingMenuTitles(const QStringList& oldTitles, const QStringList& newTitles)

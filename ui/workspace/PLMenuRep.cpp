@@ -2,6 +2,7 @@
 
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
+#include "ui/controls/StringAdditions.h"
 
 #include <QAction>
 #include <QMenu>
@@ -10,15 +11,6 @@ namespace {
 
 constexpr const char* kAutoenablesProperty = "PLAutoenablesItems";
 constexpr const char* kDelegateProperty = "PLDelegate";
-
-// The string without its leading run of blanks and tabs.
-QString stringByDeletingPrependedWhitespaces(const QString& string)
-{
-    qsizetype i = 0;
-    while (i < string.size() && (string.at(i) == QLatin1Char(' ') || string.at(i) == QLatin1Char('\t')))
-        ++i;
-    return i == 0 ? string : string.mid(i);
-}
 
 // Holds one level's read lock for a scope.
 class ReadLock {
