@@ -443,10 +443,9 @@ bool CanvasWindowMTLView::beginGL()
         auto* ctx = new QOpenGLContext;   // made on this thread; handed to no thread after the draw
         ctx->setFormat(window_->format());
         ctx->setShareContext(device->shareContext());
-        std::unique_lock<std::mutex> life(PLGLThreadContext::lifetimeLock());
-        if (!ctx->create() || !ctx->shareContext()) {
+        if (!PLGLThreadContext::createContext(ctx) || !ctx->shareContext()) {
             PLLog("ERR: unable to create the GL context of an output window");
-            delete ctx;
+            PLGLThreadContext::destroyContext(ctx);
             gl_->failed = true;
             return false;
         }
@@ -550,8 +549,7 @@ void CanvasWindowMTLView::releaseGL()
                 device->deletionQueue().deleteBuffer(gl_->vbo);
         }
         // The vertex array and framebuffer belong to the context and go with it.
-        std::lock_guard<std::mutex> life(PLGLThreadContext::lifetimeLock());
-        delete gl_->context;
+        PLGLThreadContext::destroyContext(gl_->context);
     }
     gl_.reset();
 }

@@ -7,7 +7,6 @@
 #include "ui/workspace/PLMenuRep.h"
 
 #include <QAction>
-
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>

@@ -16,7 +16,8 @@ namespace {
 
 std::mutex& lifetimeLock()
 {
-    return PLGLThreadContext::lifetimeLock();
+    static std::mutex m;
+    return m;
 }
 
 struct ThreadContext {
@@ -34,8 +35,7 @@ struct ThreadContext {
                 if (QOpenGLFunctions* f = context->functions())
                     f->glFinish();   // nothing of ours still in flight when it goes
             }
-            std::lock_guard<std::mutex> g(lifetimeLock());
-            delete context;   // current here, so its per-context objects go with it
+            PLGLThreadContext::destroyContext(context);   // current here, so its per-context objects go with it
             context = nullptr;
         }
         if (surface) {
@@ -79,19 +79,11 @@ bool PLGLThreadContext::makeCurrentForThisThread()
         auto* ctx = new QOpenGLContext;
         ctx->setFormat(device->format());
         ctx->setShareContext(device->shareContext());
-        bool made = false;
-        {
-            std::lock_guard<std::mutex> g(lifetimeLock());
-            made = ctx->create() && ctx->shareContext();
-        }
-        if (!made) {
+        if (!createContext(ctx) || !ctx->shareContext()) {
             if (!tc.failureLogged)
                 PLLog("ERR: unable to create a GL context for this thread");
             tc.failureLogged = true;
-            {
-                std::lock_guard<std::mutex> g(lifetimeLock());
-                delete ctx;
-            }
+            destroyContext(ctx);
             device->returnSurface(surface);
             return false;
         }
@@ -102,10 +94,18 @@ bool PLGLThreadContext::makeCurrentForThisThread()
     return tc.context->makeCurrent(tc.surface);
 }
 
-std::mutex& PLGLThreadContext::lifetimeLock()
+bool PLGLThreadContext::createContext(QOpenGLContext* context)
 {
-    static std::mutex m;
-    return m;
+    if (!context)
+        return false;
+    std::lock_guard<std::mutex> g(lifetimeLock());
+    return context->create();
+}
+
+void PLGLThreadContext::destroyContext(QOpenGLContext* context)
+{
+    std::lock_guard<std::mutex> g(lifetimeLock());
+    delete context;
 }
 
 QOpenGLContext* PLGLThreadContext::contextForThisThread()

@@ -4,8 +4,6 @@
 // surface the device made ahead on the main thread, so that no render thread ever waits for
 // the main thread. The context is destroyed when the thread ends (or releaseForThisThread()).
 // Any thread but main; main uses the device's share context.
-#include <mutex>
-
 class QOpenGLContext;
 
 class PLGLThreadContext {
@@ -18,8 +16,9 @@ public:
     // Destroys this thread's context (after draining the deletion queue) and returns its
     // surface to the device.
     static void releaseForThisThread();
-    // Held while any context of the share group is made or destroyed: Mesa's software
-    // driver is not safe against that happening on several threads at once (a rare heap
-    // corruption at exit). It costs nothing once the threads are running.
-    static std::mutex& lifetimeLock();
+    // Every context of the share group is made (create()) and destroyed (delete) through these,
+    // one at a time: Mesa's software driver is not safe against that happening on several
+    // threads at once (a rare heap corruption at exit). Costs nothing once threads run.
+    static bool createContext(QOpenGLContext* context);
+    static void destroyContext(QOpenGLContext* context);
 };

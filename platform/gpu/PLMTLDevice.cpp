@@ -39,12 +39,7 @@ std::shared_ptr<PLMTLDevice> PLMTLDevice::createSystemDefaultDevice()
     auto* surface = new QOffscreenSurface;
     device->shareContext_ = ctx;
     device->mainSurface_ = surface;
-    bool made = false;
-    {
-        std::lock_guard<std::mutex> g(PLGLThreadContext::lifetimeLock());
-        made = ctx->create();
-    }
-    if (!made) {
+    if (!PLGLThreadContext::createContext(ctx)) {
         PLLog("ERR: unable to create the GL share context");
         return nullptr;
     }
@@ -243,13 +238,10 @@ void PLMTLDevice::shutdown()
     }
     // Deleted while still current, so that its per-context objects go with it
     // (PLGLContextObjects listens to aboutToBeDestroyed).
-    {
-        if (QOpenGLFunctions_4_5_Core* gl = PLGL::functions())
-            gl->glFinish();
-        std::lock_guard<std::mutex> g(PLGLThreadContext::lifetimeLock());
-        delete shareContext_;
-        shareContext_ = nullptr;
-    }
+    if (QOpenGLFunctions_4_5_Core* gl = PLGL::functions())
+        gl->glFinish();
+    PLGLThreadContext::destroyContext(shareContext_);
+    shareContext_ = nullptr;
     for (QOffscreenSurface* s : spares)
         delete s;
     delete mainSurface_;

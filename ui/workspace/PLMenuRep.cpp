@@ -288,6 +288,19 @@ PLMenuRep::ItemPtr PLMenuRep::hierFirstMatch(const std::function<bool(const Item
     return found;
 }
 
+PLMenuRep::ItemPtr PLMenuRep::hierFirstItemWithValue(QVariant (PLMenuItemRep::*value)() const, const QVariant& object,
+                                                     qint64& carryIndex) const
+{
+    if (!object.isValid())
+        return nullptr;
+    return hierFirstMatch(
+        [&](const ItemPtr& item) {
+            const QVariant v = ((*item).*value)();
+            return v.isValid() && v == object;
+        },
+        carryIndex);
+}
+
 bool PLMenuRep::hierContainsItem(const ItemPtr& item) const
 {
     if (!item)
@@ -428,14 +441,7 @@ PLMenuRep::ItemPtr PLMenuRep::hierItemWithRepresentedObject(const QVariant& obje
 
 PLMenuRep::ItemPtr PLMenuRep::hierItemWithRepresentedObject(const QVariant& object, qint64& carryIndex) const
 {
-    if (!object.isValid())
-        return nullptr;
-    return hierFirstMatch(
-        [&object](const ItemPtr& item) {
-            const QVariant v = item->representedObject();
-            return v.isValid() && v == object;
-        },
-        carryIndex);
+    return hierFirstItemWithValue(&PLMenuItemRep::representedObject, object, carryIndex);
 }
 
 PLMenuRep::ItemPtr PLMenuRep::hierItemWithUserInfo(const QVariant& object) const
@@ -446,14 +452,7 @@ PLMenuRep::ItemPtr PLMenuRep::hierItemWithUserInfo(const QVariant& object) const
 
 PLMenuRep::ItemPtr PLMenuRep::hierItemWithUserInfo(const QVariant& object, qint64& carryIndex) const
 {
-    if (!object.isValid())
-        return nullptr;
-    return hierFirstMatch(
-        [&object](const ItemPtr& item) {
-            const QVariant v = item->userInfo();
-            return v.isValid() && v == object;
-        },
-        carryIndex);
+    return hierFirstItemWithValue(&PLMenuItemRep::userInfo, object, carryIndex);
 }
 
 PLMenuRep::ItemPtr PLMenuRep::hierFirstItemPassingTest(const ItemTest& test) const

@@ -144,6 +144,9 @@ private:
     using Visitor = std::function<bool(const ItemPtr& item, bool isLeaf, qint64 carryIndex)>;
     bool hierWalk(const Visitor& visit, qint64& carryIndex) const;
     ItemPtr hierFirstMatch(const std::function<bool(const ItemPtr&)>& matches, qint64& carryIndex) const;
+    // The first item whose value (represented object or user info) is valid and equals object.
+    ItemPtr hierFirstItemWithValue(QVariant (PLMenuItemRep::*value)() const, const QVariant& object,
+                                   qint64& carryIndex) const;
     void allItemNamesRecursively(QStringList& names) const;
     void allItemsRecursively(QList<ItemPtr>& items) const;
 
