@@ -8,7 +8,7 @@
 #include "app/outputs/CanvasWindowMTLView.h"
 #include "app/outputs/CanvasWindowPtr.h"
 #include "app/outputs/PLDisplayLinkTimeStamp.h"
-#include "app/pacing/PLNominalFPS.h"
+#include "platform/basics/PLNominalFPS.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"

@@ -2,8 +2,8 @@
 
 #include "app/outputs/CanvasRenderMutex.h"
 #include "app/outputs/PLDisplayLinkTimeStamp.h"
-#include "app/pacing/PLNominalFPS.h"
-#include "app/pacing/PLTime.h"
+#include "platform/basics/PLNominalFPS.h"
+#include "platform/basics/PLTime.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // tolerance (15 % of a period by default) early; a caller more than a period behind gets one frame
 // and the schedule restarts from then, so missed frames are dropped, not caught up in a burst.
 // Any thread: each operation runs under the pacer's lock, so two pollers never get the same frame.
-#include "app/pacing/PLTime.h"
+#include "platform/basics/PLTime.h"
 
 #include <memory>
 #include <mutex>

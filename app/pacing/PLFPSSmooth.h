@@ -5,7 +5,7 @@
 // Any thread: ingest on a capture thread, vend on a render thread. Lock order: the converter's lock
 // before a meter's; meters are fed outside the converter's lock. Made only through create(), so
 // that a rate detection running for 3 s can hold the converter weakly.
-#include "app/pacing/PLFPSCalc.h"
+#include "platform/basics/PLFPSCalc.h"
 
 #include <array>
 #include <memory>

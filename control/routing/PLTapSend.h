@@ -23,7 +23,7 @@
 // A tap released without it runs it from its destructor.
 #include "control/routing/PLTapMenuEntry.h"
 #include "control/routing/PLTapType.h"
-#include "app/pacing/PLFPSCalc.h"
+#include "platform/basics/PLFPSCalc.h"
 #include "platform/basics/MutNRLockArray.h"
 #include "platform/foundation/MirxObject.h"
 
@@ -39,7 +39,6 @@
 
 class PLAssociatedAudioSource;
 class PLAudioDevice;
-class PLMenuRep;
 class PLMTLTextureImage;
 class PLTapReceive;
 class PLTapSendDelegate;
@@ -159,10 +158,6 @@ public:
     // The menu entries of the matching named taps in list order; nothing when the list is empty.
     static std::optional<PLTapMenuEntries> menuEntriesOfAllTaps();
     static std::optional<PLTapMenuEntries> menuEntriesOfTapsMatchingMask(qint64 mask);
-    // Menu models of the matching taps (see CreateMenuRepForTaps); null when the list is empty.
-    static std::shared_ptr<PLMenuRep> menuRepOfAllTaps();
-    static std::shared_ptr<PLMenuRep> menuRepOfTapsMatchingMask(qint64 mask);
-    static std::shared_ptr<PLMenuRep> menuRepOfTapsMatchingMask(qint64 mask, bool allowSubmenus, quint64 minCount);
     // While set, no list-changed or menu-info notification is posted.
     static void setTapSendNotificationsSuppressed(bool flag);
     static bool tapSendNotificationsSuppressed();

@@ -1,6 +1,4 @@
 #include "control/routing/PLTapSend.h"
-#include "ui/workspace/PLMenuItemRep.h"
-#include "ui/workspace/PLMenuRep.h"
 
 #include "tests/TapTestSupport.h"
 
@@ -420,18 +418,6 @@ TEST_F(PLTapSendTest, MenuEntries)
     EXPECT_EQ(audio->entries.size(), 2);
     EXPECT_EQ(PLTapSend::tapNamesMatchingType(8192 | 16384), (QStringList{"Mic-Wave", "Mic-FFT"}));
     EXPECT_TRUE(PLTapSend::tapNamesMatchingType(4096).isEmpty());
-
-    // The menu model of the same list: layers, plugin and audio in blocks; items carry tap names.
-    const auto menu = PLTapSend::menuRepOfAllTaps();
-    ASSERT_TRUE(menu);
-    EXPECT_EQ(menu->allItemNames(), (QStringList{"Main Output", "        inner", "scope", "Mic-Wave", "Mic-FFT"}));
-    EXPECT_EQ(menu->numberOfItems(), 5 + 3);   // separators before the plugin, the wave and the FFT
-    EXPECT_EQ(menu->hierItemWithTitle("        inner")->representedObject().toString(), QStringLiteral("inner"));
-    EXPECT_EQ(menu->hierItemWithTitle("scope")->toolTip(), QStringLiteral("a scope"));
-    const auto grouped = PLTapSend::menuRepOfTapsMatchingMask(PLTapType::AllTypes, true, 0);
-    ASSERT_TRUE(grouped);
-    EXPECT_EQ(grouped->allItemNames(), (QStringList{"Layers", "Plugins", "Mic-Wave", "Mic"}));
-    EXPECT_EQ(grouped->hierNumberOfItems(), 5 + 2);   // the leaves and two separators
 }
 
 TEST_F(PLTapSendTest, SyphonIsOnlyAFlag)

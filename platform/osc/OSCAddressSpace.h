@@ -16,7 +16,6 @@
 #include <mutex>
 
 class QAction;
-class QMenu;
 class QObject;
 
 class OSCAddressSpaceDelegateProtocol {
@@ -72,21 +71,6 @@ public:
     std::shared_ptr<OSCAddressSpaceDelegateProtocol> delegate() const;
     void setDelegate(const std::weak_ptr<OSCAddressSpaceDelegateProtocol>& d);
 
-    // --- node menus (main thread, with a QApplication)
-    // A menu of the subtree below `node`, leaving out hidden nodes and all below them. A node with
-    // visible children is a submenu titled with its name, headed by an item for the node itself
-    // when it can be chosen; any other node is an item. Containers (type 1) are never items; with
-    // `ofType`, only nodes of those types are, and submenus appear only on the way to one. An
-    // item's data() is the node's full address; choosing it calls `action` with the item while
-    // `withTarget` (the connection's context; the menu itself when null) lives. nullptr for no
-    // node or without a QApplication; an empty menu when nothing qualifies. The caller owns it.
-    using MenuAction = std::function<void(QAction* item)>;
-    static QMenu* makeMenuForNode(const OSCNode::Ptr& node, QObject* withTarget, const MenuAction& action);
-    static QMenu* makeMenuForNode(const OSCNode::Ptr& node, const QList<int>& ofType, QObject* withTarget,
-                                  const MenuAction& action);
-    // Menus are made from the tree each time one is asked for, so none is kept that could be
-    // out of date: there is nothing to rebuild here.
-    static void refreshMenu();
 
 private:
     friend class OSCNode;

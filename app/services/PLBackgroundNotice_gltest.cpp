@@ -1,0 +1,87 @@
+#include "app/services/PLBackgroundNotice.h"
+
+#include "app/services/AppEventFilter.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QMessageBox* noticeWindow(const QString& title)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->text() == title)
+            return box;
+    return nullptr;
+}
+
+template <typename Pred>
+bool waitFor(Pred pred)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!pred() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return pred();
+}
+
+} // namespace
+
+TEST(PLBackgroundNoticeWindow, ANoticeIsANonModalWindowThatForgetsItselfWhenClosed)
+{
+    PLBackgroundNotice::showNoticeWithTitle("Warning!", "Check the cables", "");
+    QMessageBox* box = noticeWindow("Warning!");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);   // the show goes on
+    EXPECT_EQ(box->informativeText(), QStringLiteral("Check the cables"));
+    ASSERT_EQ(box->buttons().size(), 1);   // an empty title gives the standard button
+    EXPECT_EQ(PLBackgroundNotice::noticeCount(), 1);
+
+    box->buttons().first()->click();
+    EXPECT_TRUE(waitFor([] { return PLBackgroundNotice::noticeCount() == 0; }));
+    EXPECT_TRUE(waitFor([] { return noticeWindow("Warning!") == nullptr; }));
+
+    PLBackgroundNotice::showNoticeWithTitle("Warning!", "Check the cables", "Okay");
+    box = noticeWindow("Warning!");
+    ASSERT_TRUE(box);
+    ASSERT_EQ(box->buttons().size(), 1);
+    EXPECT_EQ(box->buttons().first()->text(), QStringLiteral("Okay"));
+    box->close();
+    EXPECT_TRUE(waitFor([] { return PLBackgroundNotice::noticeCount() == 0; }));
+}
+
+TEST(AppEventFilterWidgets, EditKeysReachTheFocusedFieldOrFallThrough)
+{
+    QWidget window;
+    auto* field = new QLineEdit(QStringLiteral("copy me"), &window);
+    window.show();
+    // The X server's keyboard focus is shared with the other test programs running at the
+    // same time, so the window is made active inside this process only; a focus change
+    // arriving from the server in between is met by setting it again.
+    bool focused = false;
+    for (int attempt = 0; attempt < 50 && !focused; ++attempt) {
+        QApplication::setActiveWindow(&window);
+        field->setFocus();
+        QApplication::processEvents();
+        focused = QApplication::focusWidget() == field;
+    }
+    ASSERT_TRUE(focused) << "the test window never got the keyboard focus";
+    // The clipboard is shared with the other programs too, so the edits are seen in the field.
+    field->deselect();
+    EXPECT_TRUE(AppEventFilter::sendEditAction(AppEventFilter::Verdict::SelectAll));
+    EXPECT_EQ(field->selectedText(), QStringLiteral("copy me"));
+    EXPECT_TRUE(AppEventFilter::sendEditAction(AppEventFilter::Verdict::Cut));
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_TRUE(AppEventFilter::sendEditAction(AppEventFilter::Verdict::Undo));
+    EXPECT_EQ(field->text(), QStringLiteral("copy me"));
+
+    // Nothing focused that can copy: the key goes on as a normal key.
+    field->clearFocus();
+    window.setFocus();
+    EXPECT_FALSE(AppEventFilter::sendEditAction(AppEventFilter::Verdict::Copy));
+    EXPECT_FALSE(AppEventFilter::sendEditAction(AppEventFilter::Verdict::Dispatch));
+}

@@ -1,0 +1,492 @@
+#include "app/services/TheApplication.h"
+
+#include "MirxVersion.h"
+#include "app/services/AppEventFilter.h"
+#include "app/services/NamedHooks.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLNetwork.h"
+#include "platform/foundation/PLPaths.h"
+#include "platform/foundation/PLPropertyList.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/osc/OSCAddressSpace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QNetworkInterface>
+#include <QPixmap>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+const QString kPortedKey = QStringLiteral("PortedM5Prefs");
+const QString kUserPathKey = QStringLiteral("UserPath");
+const QString kRecordingKey = QStringLiteral("PLCaptureDefaultDestination");
+
+// A font larger than this is not a font we ship.
+constexpr qint64 kMaxFontBytes = qint64(64) << 20;
+
+std::atomic<bool> gHardwareLearn{false};
+
+std::mutex gDomainLock;
+QString gWebDomain;   // under gDomainLock
+
+NamedHooks& uninspectHooks()
+{
+    static NamedHooks hooks;
+    return hooks;
+}
+
+// Main thread only.
+std::function<bool()> gLockScreenActive;
+std::function<void()> gLockScreenMenuItemUsed;
+
+const QStringList& lowLevelUIItemClasses()
+{
+    static const QStringList list = {
+        QStringLiteral("SliderUIObject"), QStringLiteral("ButtonUIObject"),
+        QStringLiteral("PopUpButtonUIObject"), QStringLiteral("LocalPresetUIObject"),
+        QStringLiteral("ColorWheel"), QStringLiteral("ColorUI"),
+        QStringLiteral("StringElementTextField"), QStringLiteral("MultiButtonGroup"),
+        QStringLiteral("MultiSliderGroup"), QStringLiteral("BoolNodeReceiver"),
+        QStringLiteral("FloatNodeReceiver"), QStringLiteral("StringNodeReceiver"),
+        QStringLiteral("ColorNodeReceiver"), QStringLiteral("PLWaveform"),
+        QStringLiteral("CompositeeQuadVertex"), QStringLiteral("CSExpression"),
+        QStringLiteral("MIDISender"), QStringLiteral("OSCSender"), QStringLiteral("DMXSender"),
+        QStringLiteral("CSPositionElement"), QStringLiteral("FileElementIOController"),
+    };
+    return list;
+}
+
+// The "~" form of a path under the home folder, so a stored folder survives a moved home.
+QString abbreviateWithTilde(const QString& path)
+{
+    const QString home = QDir::homePath();
+    if (home.isEmpty() || home == QLatin1String("/"))
+        return path;
+    if (path == home)
+        return QStringLiteral("~");
+    if (path.startsWith(home + QLatin1Char('/')))
+        return QLatin1Char('~') + path.mid(home.size());
+    return path;
+}
+
+QString withTrailingSlash(const QString& path)
+{
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+// A folder key's value: when it is absent (or empty), the default is registered and written.
+QString folderSetting(const QString& key, const QString& fallback)
+{
+    UserDefaults& d = UserDefaults::standardUserDefaults();
+    QString value = d.stringForKey(key);
+    if (value.isEmpty()) {
+        value = fallback;
+        d.registerDefaults({{key, value}});
+        d.setObject(value, key);
+        d.synchronize();
+    }
+    return TheApplication::expandTilde(value);
+}
+
+// Creates the folder when nothing exists at its path; errors are ignored.
+void makeFolderIfMissing(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        QDir().mkpath(path);
+}
+
+bool routableAddress(const QHostAddress& a)
+{
+    if (a.isLoopback() || a.isNull())
+        return false;
+    if (a.protocol() == QAbstractSocket::IPv6Protocol)
+        return !a.isLinkLocal();
+    return !a.isInSubnet(QHostAddress(QStringLiteral("169.254.0.0")), 16);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- object
+
+TheApplication::TheApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    load();
+    initialize();
+    PLLog("%s", "-[TheApplication init]");
+}
+
+TheApplication::~TheApplication() = default;
+
+// ---------------------------------------------------------------- class set-up
+
+QString TheApplication::previousVersionDomainPath()
+{
+    return QFileInfo(UserDefaults::defaultFilePath()).absolutePath() + QStringLiteral("/com.palund.Mirx5.plist");
+}
+
+void TheApplication::load()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        portPreviousVersionSettings(UserDefaults::standardUserDefaults(), previousVersionDomainPath());
+    });
+}
+
+void TheApplication::portPreviousVersionSettings(UserDefaults& current, const QString& oldDomainPath)
+{
+    if (current.boolForKey(kPortedKey))
+        return;
+    if (QFileInfo::exists(oldDomainPath)) {
+        PLError error;
+        const QVariant old = PLPropertyList::readFile(oldDomainPath, &error);
+        if (old.metaType().id() != QMetaType::QVariantMap) {
+            PLLog("ERR: %s - cannot read the previous version's settings %s: %s", __func__,
+                  qPrintable(oldDomainPath),
+                  old.isValid() ? "not a dictionary" : qPrintable(error.localizedDescription()));
+        } else {
+            static const QSet<QString> neverCopied = {QStringLiteral("colors"), QStringLiteral("colorTheme"),
+                                                      QStringLiteral("PLPasteboard")};
+            const QVariantMap values = old.toMap();
+            int copied = 0;
+            for (auto it = values.begin(); it != values.end(); ++it) {
+                if (neverCopied.contains(it.key()) || current.hasKey(it.key()))
+                    continue;
+                current.setObject(it.value(), it.key());
+                ++copied;
+            }
+            PLLog("\t\tcarried over %d settings from %s", copied, qPrintable(oldDomainPath));
+        }
+    }
+    // Also without an old domain, so that one appearing later is never read.
+    current.setBool(true, kPortedKey);
+    current.synchronize();
+}
+
+void TheApplication::initialize()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const OSCAddressSpace::Ptr& space = OSCAddressSpace::mainAddressSpace();
+        UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("ApplePersistenceIgnoreState"));
+        for (const char* name : {"Key", "MIDI", "Button", "OSC"}) {
+            if (OSCNode::Ptr node = space->findNodeForAddress(QLatin1String(name), true)) {
+                node->setHiddenInMenu(true);
+                node->setNodeType(OSCNodeDirectory);
+            }
+        }
+        gHardwareLearn.store(false);
+        (void)hlmColor();
+        loadFonts();
+        verifyUserPath();
+        verifyRecordingDest();
+        (void)aboutImage();
+    });
+}
+
+// ---------------------------------------------------------------- folders
+
+QString TheApplication::expandTilde(const QString& path)
+{
+    if (path == QLatin1String("~"))
+        return QDir::homePath();
+    if (path.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
+
+QString TheApplication::customUserPath()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return folderSetting(kUserPathKey, abbreviateWithTilde(withTrailingSlash(data + QStringLiteral("/Mirx"))));
+}
+
+void TheApplication::verifyUserPath()
+{
+    const QString user = customUserPath();
+    if (user.isEmpty()) {
+        PLLog("\terr: couldn't get user folder %s", __func__);
+        return;
+    }
+    makeFolderIfMissing(user);
+    for (const char* sub : {"qcFX", "qcTextSources", "plugins", "qcCompModes", "qcImageSources", "qcSources",
+                            "Mirx6 templates", "LUTs"})
+        makeFolderIfMissing(user + QLatin1Char('/') + QLatin1String(sub));
+}
+
+QList<QUrl> TheApplication::appScopedISFDirectories()
+{
+    QString user = customUserPath();
+    while (user.endsWith(QLatin1Char('/')))
+        user.chop(1);
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    // The user's folder, then the machine-wide ones (ours and the one installed with the
+    // program), then the default user folder.
+    const QStringList candidates = {
+        user + QStringLiteral("/ISF"),
+        PLSupportFolder(QStringLiteral("ISF")),
+        PLInstalledSupportFolder(QStringLiteral("ISF")),
+        data + QStringLiteral("/Mirx/ISF"),
+    };
+    QList<QUrl> urls;
+    QSet<QString> seen;
+    for (const QString& c : candidates) {
+        const QString expanded = expandTilde(c);
+        const QString standard = QDir::cleanPath(expanded);
+        if (seen.contains(standard))
+            continue;
+        seen.insert(standard);
+        urls.append(QUrl::fromLocalFile(expanded));
+    }
+    return urls;
+}
+
+QString TheApplication::customRecordingDest()
+{
+    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    return folderSetting(kRecordingKey, abbreviateWithTilde(withTrailingSlash(movies)));
+}
+
+void TheApplication::verifyRecordingDest()
+{
+    const QString dest = customRecordingDest();
+    if (dest.isEmpty()) {
+        PLLog("\terr: couldn't get custom movie rec dest %s", __func__);
+        return;
+    }
+    makeFolderIfMissing(dest);
+}
+
+// ---------------------------------------------------------------- hardware learn
+
+bool TheApplication::hardwareLearnFlag()
+{
+    return gHardwareLearn.load();
+}
+
+void TheApplication::setHardwareLearnFlag(bool on)
+{
+    if (gHardwareLearn.exchange(on) == on)
+        return;
+    NotificationCenter::defaultCenter().post(QStringLiteral("HardwareLearnFlagChangedNotification"));
+}
+
+QColor TheApplication::hlmColor()
+{
+    static const QColor color = QColor::fromRgbF(0.0f, 0.0f, 0.75f, 1.0f);
+    return color;
+}
+
+// ---------------------------------------------------------------- system
+
+QString TheApplication::webDomain()
+{
+    std::lock_guard<std::mutex> g(gDomainLock);
+    return gWebDomain;
+}
+
+void TheApplication::setWebDomain(const QString& domain)
+{
+    std::lock_guard<std::mutex> g(gDomainLock);
+    gWebDomain = domain.trimmed();
+}
+
+bool TheApplication::isInternetAvailable()
+{
+    if (!PLNetworkAllowsOutsideRequests())
+        return false;
+    if (webDomain().isEmpty()) {
+        PLLog("\t\terr: couldn't create target, %s", __func__);
+        return false;
+    }
+    // Answered from the interfaces alone: asking a resolver here could stall the main thread.
+    const auto required = QNetworkInterface::IsUp | QNetworkInterface::IsRunning;
+    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
+        if ((iface.flags() & required) != required || (iface.flags() & QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& e : iface.addressEntries())
+            if (routableAddress(e.ip()))
+                return true;
+    }
+    return false;
+}
+
+void TheApplication::loadFonts()
+{
+    const QDir folder(PLResourcesFolder() + QStringLiteral("/Fonts"));
+    const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
+    if (files.isEmpty())
+        return;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        PLLog("ERR: %s - fonts need the GUI application; none loaded", __func__);
+        return;
+    }
+    for (const QFileInfo& fi : files) {
+        QFile f(fi.absoluteFilePath());
+        if (fi.size() > kMaxFontBytes || !f.open(QIODevice::ReadOnly)) {
+            PLLog("\t\terr: couldn't make font DP in %s", __func__);
+            continue;
+        }
+        const QByteArray data = f.readAll();
+        if (data.isEmpty()) {
+            PLLog("\t\terr: couldn't make font in %s", __func__);
+            continue;
+        }
+        if (QFontDatabase::addApplicationFontFromData(data) < 0)
+            PLLog("\t\terror %s for %s", "font not accepted", qPrintable(fi.absoluteFilePath()));
+    }
+}
+
+// ---------------------------------------------------------------- uninspect family
+
+void TheApplication::setUninspectAllHook(const QString& className, std::function<void()> hook)
+{
+    uninspectHooks().setHook(className, std::move(hook));
+}
+
+void TheApplication::uninspectLowLevelUIItems()
+{
+    uninspectHooks().run(lowLevelUIItemClasses());
+}
+
+void TheApplication::uninspectLowLevelUIItemsExceptClass(const QString& className)
+{
+    QStringList list = lowLevelUIItemClasses();
+    list.removeAll(QStringLiteral("CSExpression"));
+    list.removeAll(className);
+    uninspectHooks().run(list);
+}
+
+void TheApplication::uninspectAssets()
+{
+    uninspectHooks().run({QStringLiteral("PLFile"), QStringLiteral("PLMediaPage"),
+                          QStringLiteral("AssetRefNumFXChain"), QStringLiteral("AssetRefCompMode"),
+                          QStringLiteral("AssetRefVidFXChain"), QStringLiteral("AssetRefTXTIMG"),
+                          QStringLiteral("UIBuilder")});
+}
+
+void TheApplication::uninspectLayers()
+{
+    uninspectHooks().run({QStringLiteral("LayerSrcController"), QStringLiteral("LayerGroupController"),
+                          QStringLiteral("LayerFXController"), QStringLiteral("CompositeeController"),
+                          QStringLiteral("UIBuilder")});
+}
+
+void TheApplication::uninspectFiles()
+{
+    uninspectHooks().run({QStringLiteral("PLFile"), QStringLiteral("PLMediaPage"),
+                          QStringLiteral("LayerSrcController"), QStringLiteral("LayerFXController"),
+                          QStringLiteral("CompositeeController"), QStringLiteral("UIBuilder"),
+                          QStringLiteral("AssetRefBufferViewInspector")});
+}
+
+void TheApplication::uninspectVideoInputs()
+{
+    uninspectHooks().run({QStringLiteral("CaptureInputController"), QStringLiteral("WindowInputController"),
+                          QStringLiteral("BMInputController"), QStringLiteral("DisplayInputController"),
+                          QStringLiteral("NDIInputController"), QStringLiteral("AssetRefBufferViewInspector")});
+}
+
+void TheApplication::uninspectPresets()
+{
+    uninspectHooks().run({QStringLiteral("PLMasterPreset")});
+}
+
+void TheApplication::uninspectNumFXChains()
+{
+    uninspectHooks().run({QStringLiteral("NumFXChain")});
+}
+
+void TheApplication::uninspectPlugins()
+{
+    uninspectHooks().run({QStringLiteral("PLPlugin"), QStringLiteral("UIBuilder")});
+}
+
+void TheApplication::uninspectFuckingEverything()
+{
+    uninspectLowLevelUIItems();
+    uninspectLayers();
+    uninspectFiles();
+    uninspectVideoInputs();
+    uninspectPresets();
+    uninspectNumFXChains();
+    uninspectPlugins();
+}
+
+// ---------------------------------------------------------------- lock screen and events
+
+void TheApplication::setLockScreenHooks(std::function<bool()> isActive, std::function<void()> menuItemUsed)
+{
+    gLockScreenActive = std::move(isActive);
+    gLockScreenMenuItemUsed = std::move(menuItemUsed);
+}
+
+bool TheApplication::isLockScreenActive()
+{
+    return gLockScreenActive && gLockScreenActive();
+}
+
+bool TheApplication::notify(QObject* receiver, QEvent* event)
+{
+    // Input arrives on the main thread only; everything else passes untouched (and may be
+    // delivered on other threads, where the lock-screen hooks must not be read).
+    const QEvent::Type type = event->type();
+    if (!event->isInputEvent() && type != QEvent::Enter && type != QEvent::Leave)
+        return QApplication::notify(receiver, event);
+    int key = 0;
+    Qt::KeyboardModifiers mods;
+    if (type == QEvent::KeyPress) {
+        const auto* ke = static_cast<QKeyEvent*>(event);
+        key = ke->key();
+        mods = ke->modifiers();
+    }
+    const AppEventFilter::Verdict verdict = AppEventFilter::classify(type, key, mods, isLockScreenActive());
+    switch (verdict) {
+    case AppEventFilter::Verdict::Dispatch:
+        break;
+    case AppEventFilter::Verdict::Drop:
+        return true;
+    case AppEventFilter::Verdict::LockScreenMenu:
+        if (gLockScreenMenuItemUsed)
+            gLockScreenMenuItemUsed();
+        else
+            PLLog("\t\tERR: windowsMenu nil in %s", __func__);
+        return true;
+    default:
+        if (AppEventFilter::sendEditAction(verdict))
+            return true;
+        break;
+    }
+    return QApplication::notify(receiver, event);
+}
+
+// ---------------------------------------------------------------- about panel
+
+QImage TheApplication::aboutImage()
+{
+    static const QImage image(PLResourcesFolder() + QStringLiteral("/Rough.png"));
+    return image;
+}
+
+void TheApplication::orderFrontStandardAboutPanel()
+{
+    const QString text = QStringLiteral("Mirx %1").arg(QStringLiteral(MIRX_VERSION_STRING));
+    const QImage image = aboutImage();
+    if ((QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier) && !image.isNull()) {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About Mirx"), text);
+        box.setIconPixmap(QPixmap::fromImage(image).scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        box.exec();
+        return;
+    }
+    QMessageBox::about(nullptr, QStringLiteral("About Mirx"), text);
+}

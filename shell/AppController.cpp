@@ -1,0 +1,336 @@
+#include "shell/AppController.h"
+
+#include "MirxVersion.h"
+#include "app/canvas/Canvas.h"
+#include "app/modes/ProjCanvasWindowController.h"
+#include "app/outputs/PLRectString.h"
+#include "shell/AppShellHooks.h"
+#include "shell/ScreenSaverInhibitor.h"
+#include "shell/WindowPositions.h"
+#include "shell/WorkspaceStandInWindow.h"
+#include "app/services/ModalVisibility.h"
+#include "app/services/PLStatChecker.h"
+#include "app/services/TheApplication.h"
+#include "platform/basics/PLLogger.h"
+#include "platform/basics/PLThreadLoop.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLRunAlertPanel.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/osc/OSCAddressSpace.h"
+#include "render/layers/Compositor.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+const QString kInstallationMode = QStringLiteral("installationMode");
+const QString kWorkspaceWindowKey = QStringLiteral("workspaceInspectorWindow");
+const QString kInspectorWindowKey = QStringLiteral("inspectorWindow");
+constexpr double kDefaultUIItemPeriod = 0.05;
+constexpr int kDelayedLaunchMs = 250;
+
+std::atomic<AppController*> gMainInstance{nullptr};
+std::atomic<bool> gWindowLock{false};
+
+UserDefaults& defaults() { return UserDefaults::standardUserDefaults(); }
+
+double firstScreenHeight()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return 0;
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 0;
+}
+
+} // namespace
+
+// Receives the address space's rename reports on the editing thread.
+class AppController::AddressSpaceDelegate : public OSCAddressSpaceDelegateProtocol {
+public:
+    void nodeRenamed(const std::shared_ptr<OSCNode>& node) override { AppShellHooks::nodeRenamed(node); }
+};
+
+// ---------------------------------------------------------------- class level
+
+void AppController::initializeClass()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        (void)adHocQueue();
+        // Lives until the process exits; its destruction flushes the last lines to the file.
+        static std::unique_ptr<PLLogger> logger = std::make_unique<PLLogger>(QStringLiteral("Mirx6"), 20);
+        logger->redirectLogs();
+        PLLog("\t\tMirx version %s", MIRX_VERSION_STRING);
+    });
+}
+
+QThreadPool* AppController::adHocQueue()
+{
+    static QThreadPool* queue = [] {
+        auto* q = new QThreadPool;
+        q->setObjectName(QStringLiteral("AdHoc"));
+        return q;
+    }();
+    return queue;
+}
+
+AppController* AppController::mainInstance()
+{
+    return gMainInstance.load();
+}
+
+bool AppController::windowLockFlag()
+{
+    return gWindowLock.load();
+}
+
+void AppController::setWindowLockFlag(bool on)
+{
+    gWindowLock.store(on);
+}
+
+double AppController::uiItemRenderPeriod(const UserDefaults& d)
+{
+    const QVariant v = d.objectForKey(QStringLiteral("itemRenderingFPS"));
+    const int type = v.metaType().id();
+    if (type != QMetaType::LongLong && type != QMetaType::Double)
+        return kDefaultUIItemPeriod;
+    const double fps = v.toDouble();
+    if (!std::isfinite(fps) || fps <= 0)
+        return kDefaultUIItemPeriod;
+    return 1.0 / std::clamp(fps, 1.0, 30.0);
+}
+
+// ---------------------------------------------------------------- set-up
+
+AppController::AppController()
+{
+    initializeClass();
+    gMainInstance.store(this);
+    TheApplication::initialize();
+    // The statistics checker may write the rendering defaults the canvas reads.
+    PLStatChecker::initialize();
+    // The canvas's blend pass comes from the layers library; install it before the canvas is made.
+    Compositor::installAsCanvasCompositor();
+    Canvas::initialize();
+    finishedLaunching_ = false;
+    loadFileOnLaunch_.clear();
+
+    addressSpaceDelegate_ = std::make_shared<AddressSpaceDelegate>();
+    OSCAddressSpace::mainAddressSpace()->setDelegate(addressSpaceDelegate_);
+
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &AppController::applicationWillTerminateNotification);
+    hardwareLearnObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("HardwareLearnFlagChangedNotification"), nullptr,
+        // Posted on any thread; queued calls die with the controller.
+        [this](const PLNotification&) { QMetaObject::invokeMethod(this, [this] { hardwareLearnFlagChanged(); }); }));
+}
+
+AppController::~AppController()
+{
+    uiItemRenderLoop_.reset();
+    hardwareLearnObserver_.reset();
+    const OSCAddressSpace::Ptr& space = OSCAddressSpace::mainAddressSpace();
+    if (space->delegate() == addressSpaceDelegate_)
+        space->setDelegate({});
+    AppController* self = this;
+    gMainInstance.compare_exchange_strong(self, nullptr);
+}
+
+void AppController::loadMainInterface()
+{
+    PLLog("%s ", "-[AppController awakeFromNib]");
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        app->setQuitOnLastWindowClosed(false);
+    if (!standInWindow_) {
+        standInWindow_ = std::make_unique<WorkspaceStandInWindow>([this] { return requestQuit(); });
+        workspaceWindow_ = standInWindow_.get();
+    }
+    if (defaults().hasKey(QStringLiteral("windowLock"))) {
+        setWindowLockFlag(defaults().boolForKey(QStringLiteral("windowLock")));
+        NotificationCenter::defaultCenter().post(QStringLiteral("PLRedrawWindowsNotification"));
+        NotificationCenter::defaultCenter().post(QStringLiteral("PLRedrawInspectorsNotification"));
+    }
+    // An installation keeps its windows hidden from the start.
+    if (!defaults().boolForKey(kInstallationMode))
+        standInWindow_->show();
+}
+
+// ---------------------------------------------------------------- launch
+
+void AppController::applicationDidFinishLaunchingNotification()
+{
+    if (!uiItemRenderLoop_) {
+        uiItemRenderLoop_ = std::make_unique<PLThreadLoop>(uiItemRenderPeriod(defaults()), [this] { _renderAllUIItems(); });
+        uiItemRenderLoop_->start();
+    }
+    QTimer::singleShot(kDelayedLaunchMs, this, &AppController::delayedLaunch);
+
+    if (defaults().boolForKey(kInstallationMode)) {
+        if (inspectorWindow_)
+            inspectorWindow_->hide();
+        if (workspaceWindow_)
+            workspaceWindow_->hide();
+    } else {
+        restoreWindowPositions();
+    }
+
+    if (!screenSaver_) {
+        screenSaver_ = new ScreenSaverInhibitor(this);
+        screenSaver_->inhibit(QStringLiteral("Mirx"), QStringLiteral("Mirx is running."));
+    }
+}
+
+void AppController::delayedLaunch()
+{
+    if (AppShellHooks::launchCompileInProgress()) {
+        QTimer::singleShot(kDelayedLaunchMs, this, &AppController::delayedLaunch);
+        return;
+    }
+    if (finishedLaunching_)
+        return;
+    finishedLaunching_ = true;
+
+    if (!loadFileOnLaunch_.isEmpty()) {
+        // The starting point runs without asking (a new project and the output mode) and the
+        // user's choice comes back afterwards.
+        const QString key = QStringLiteral("showStartingPointWindow");
+        QVariant shown = defaults().objectForKey(key);
+        if (!shown.isValid()) {
+            shown = qint64(1);
+            defaults().setObject(shown, key);
+        }
+        defaults().setInteger(0, key);
+        if (!AppShellHooks::openStartingPointWindow())
+            restoreOutputMode();
+        defaults().setObject(shown, key);
+        defaults().synchronize();
+        if (!AppShellHooks::openProject(loadFileOnLaunch_))
+            PLLog("ERR: %s - nothing can open %s in this build", __func__, qPrintable(loadFileOnLaunch_));
+    } else if (!AppShellHooks::openStartingPointWindow()) {
+        restoreOutputMode();
+    }
+}
+
+// Without a starting point, the window output mode shows the canvas in its output window.
+void AppController::restoreOutputMode()
+{
+    if (!windowOutputController_)
+        windowOutputController_ = std::make_unique<ProjCanvasWindowController>();
+    windowOutputController_->recalculate();
+    windowOutputController_->pushDisplaysToCanvas();
+}
+
+void AppController::_renderAllUIItems()
+{
+    AppShellHooks::renderAllUIItems();
+    if (Canvas* canvas = Canvas::mainCanvas())
+        canvas->setRenderLayerThumbsNextPass(true);
+}
+
+void AppController::restoreWindowPositions()
+{
+    const double screenHeight = firstScreenHeight();
+    const std::pair<const QString*, QWidget*> windows[] = {{&kWorkspaceWindowKey, workspaceWindow_},
+                                                           {&kInspectorWindowKey, inspectorWindow_}};
+    for (const auto& [key, window] : windows) {
+        const QString text = defaults().stringForKey(*key);
+        if (!window || text.isNull())
+            continue;
+        const std::optional<QRectF> stored = PLRectString::toRect(text);
+        if (!stored) {
+            PLLog("ERR: %s - unusable window position \"%s\" under %s", __func__, qPrintable(text), qPrintable(*key));
+            continue;
+        }
+        window->move(WindowPositions::restoredTopLeft(*stored, screenHeight, window->frameGeometry().height()));
+    }
+}
+
+void AppController::hardwareLearnFlagChanged()
+{
+    auto* window = qobject_cast<QMainWindow*>(workspaceWindow_.data());
+    if (!window)
+        return;
+    for (QAction* top : window->menuBar()->actions()) {
+        if (!top->menu() || top->text() != QLatin1String("Workspace"))
+            continue;
+        for (QAction* item : top->menu()->actions())
+            if (item->text() == QLatin1String("Hardware Learn Toggle"))
+                item->setChecked(TheApplication::hardwareLearnFlag());
+    }
+}
+
+// ---------------------------------------------------------------- quit
+
+AppController::TerminateReply AppController::applicationShouldTerminate()
+{
+    if (defaults().boolForKey(kInstallationMode))
+        return TerminateReply::Now;
+    if (PLWillFullscreenHideAModal())
+        return TerminateReply::Cancel;
+    const int answer = PLRunAlertPanel(QStringLiteral("Hang on a second...."),
+                                       QStringLiteral("Are you sure you want to quit? Unsaved changes will be lost!"),
+                                       QStringLiteral("Nope"), QString(), QStringLiteral("Yep"));
+    if (answer == 1000)
+        return TerminateReply::Cancel;
+    PLLog("Mirx ready to quit at %s",
+          qPrintable(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss +0000"))));
+    return TerminateReply::Now;
+}
+
+bool AppController::requestQuit()
+{
+    if (quitting_)
+        return true;
+    if (applicationShouldTerminate() != TerminateReply::Now)
+        return false;
+    terminateWithoutConfirmation();
+    return true;
+}
+
+void AppController::terminateWithoutConfirmation()
+{
+    quitting_ = true;
+    // exit() rather than quit(): quit() first closes every window, and the main window's close
+    // is itself a quit request.
+    QCoreApplication::exit(0);
+}
+
+void AppController::applicationWillTerminateNotification()
+{
+    if (terminated_)
+        return;
+    terminated_ = true;
+    saveWindowPositions();
+    if (screenSaver_)
+        screenSaver_->release();
+}
+
+void AppController::saveWindowPositions()
+{
+    const double screenHeight = firstScreenHeight();
+    const std::pair<const QString*, QWidget*> windows[] = {{&kWorkspaceWindowKey, workspaceWindow_},
+                                                           {&kInspectorWindowKey, inspectorWindow_}};
+    for (const auto& [key, window] : windows) {
+        // A window this build does not have keeps the position saved by one that had it.
+        if (!window)
+            continue;
+        const QRectF stored = WindowPositions::storedFrame(window->frameGeometry(), screenHeight);
+        defaults().setObject(PLRectString::fromRect(stored), *key);
+    }
+    defaults().synchronize();
+}

@@ -1,0 +1,121 @@
+#include "app/outputs/tests/OutputsTestSupport.h"
+#include "shell/AppController.h"
+
+#include "app/canvas/Canvas.h"
+#include "app/modes/ProjCanvasWindowController.h"
+#include "app/outputs/CanvasDisplayPtr.h"
+#include "app/outputs/CanvasOutputs.h"
+#include "app/outputs/CanvasWindowPtr.h"
+#include "app/outputs/PLRectString.h"
+#include "shell/AppShellHooks.h"
+#include "shell/WindowPositions.h"
+#include "platform/basics/PLThreadLoop.h"
+#include "platform/foundation/PLRunAlertPanel.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+UserDefaults& standard() { return UserDefaults::standardUserDefaults(); }
+
+template <typename Pred>
+bool waitFor(Pred pred)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!pred() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return pred();
+}
+
+using outputstest::unloadOutputs;
+
+class AppControllerLaunch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        standard().setObject(dir_.path() + QStringLiteral("/user/"), QStringLiteral("UserPath"));
+        standard().setObject(dir_.path() + QStringLiteral("/rec/"), QStringLiteral("PLCaptureDefaultDestination"));
+    }
+    void TearDown() override
+    {
+        unloadOutputs();
+        PLSetAlertResponder(nullptr);
+    }
+    QTemporaryDir dir_;
+};
+
+} // namespace
+
+TEST_F(AppControllerLaunch, WindowPositionsComeBackAndTheUIItemLoopRuns)
+{
+    std::atomic<int> ticks{0};   // outlives the controller, whose loop calls the renderer
+    standard().setObject(QStringLiteral("{{120, 300}, {10, 10}}"), QStringLiteral("workspaceInspectorWindow"));
+    AppController controller;
+    controller.loadMainInterface();
+    QWidget* window = controller.workspaceWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitFor([&] { return window->isVisible(); }));
+    AppShellHooks::setUIItemRenderer(QStringLiteral("SliderUIObject"), [&] { ++ticks; });
+    Canvas::mainCanvas()->setRenderLayerThumbsNextPass(false);
+
+    controller.applicationDidFinishLaunchingNotification();
+    ASSERT_TRUE(controller.uiItemRenderLoop());
+    EXPECT_DOUBLE_EQ(controller.uiItemRenderLoop()->interval(), 0.05);
+    const double screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+    const QPoint expected(120, int(screenHeight - 300 - window->frameGeometry().height()));
+    EXPECT_TRUE(waitFor([&] { return window->frameGeometry().topLeft() == expected; }))
+        << window->frameGeometry().x() << "," << window->frameGeometry().y();
+    EXPECT_TRUE(waitFor([&] { return ticks.load() >= 3; }));
+    EXPECT_TRUE(Canvas::mainCanvas()->renderLayerThumbsNextPass());
+    EXPECT_TRUE(waitFor([&] { return controller.finishedLaunching(); }));
+
+    window->move(200, 100);
+    ASSERT_TRUE(waitFor([&] { return window->frameGeometry().topLeft() == QPoint(200, 100); }));
+    controller.applicationWillTerminateNotification();
+    const std::optional<QRectF> saved =
+        PLRectString::toRect(standard().stringForKey(QStringLiteral("workspaceInspectorWindow")));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved, WindowPositions::storedFrame(window->frameGeometry(), screenHeight));
+    AppShellHooks::setUIItemRenderer(QStringLiteral("SliderUIObject"), nullptr);
+}
+
+TEST_F(AppControllerLaunch, WithoutAStartingPointTheLaunchShowsTheOutputWindow)
+{
+    AppShellHooks::setOpenStartingPointWindow(nullptr);
+    AppController controller;
+    controller.delayedLaunch();
+    ASSERT_TRUE(controller.windowOutputController());
+    const auto displays = CanvasOutputs::mainOutputs().displayArray().lockCreateArrayCopy();
+    ASSERT_EQ(displays.size(), 1);
+    const auto windows = displays[0]->windowArray().lockCreateArrayCopy();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_TRUE(windows[0]->windowIsOpen());
+    EXPECT_TRUE(windows[0]->source().isEmpty()) << "no source: Main Output";
+    EXPECT_EQ(windows[0]->uuid(), controller.windowOutputController()->window()->uuid());
+}
+
+TEST_F(AppControllerLaunch, ClosingTheMainWindowAsksBeforeQuitting)
+{
+    AppController controller;
+    controller.loadMainInterface();
+    QWidget* window = controller.workspaceWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitFor([&] { return window->isVisible(); }));
+    int alerts = 0;
+    PLSetAlertResponder([&](const PLAlertRequest&) {
+        ++alerts;
+        return PLAlertAnswer{1000, false};   // "Nope"
+    });
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(alerts, 1);
+    EXPECT_TRUE(window->isVisible());
+}

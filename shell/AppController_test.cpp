@@ -1,0 +1,157 @@
+#include "shell/AppController.h"
+
+#include "app/outputs/PLRectString.h"
+#include "shell/AppShellHooks.h"
+#include "shell/WindowPositions.h"
+#include "app/services/ModalVisibility.h"
+#include "platform/foundation/PLRunAlertPanel.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+UserDefaults& standard() { return UserDefaults::standardUserDefaults(); }
+
+class AppControllerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // Keep the set-up's folders inside the test's own.
+        static QTemporaryDir dir;
+        standard().setObject(dir.path() + QStringLiteral("/user/"), QStringLiteral("UserPath"));
+        standard().setObject(dir.path() + QStringLiteral("/rec/"), QStringLiteral("PLCaptureDefaultDestination"));
+        controller_ = new AppController;
+    }
+    static void TearDownTestSuite()
+    {
+        delete controller_;
+        controller_ = nullptr;
+    }
+    void TearDown() override
+    {
+        PLSetAlertResponder(nullptr);
+        PLSetWillFullscreenHideAModalCheck(nullptr);
+        AppShellHooks::setLaunchCompileInProgress(nullptr);
+        AppShellHooks::setOpenStartingPointWindow(nullptr);
+        AppShellHooks::setOpenProject(nullptr);
+        standard().removeObjectForKey(QStringLiteral("installationMode"));
+    }
+    static AppController* controller_;
+};
+AppController* AppControllerTest::controller_ = nullptr;
+
+template <typename Pred>
+bool waitFor(Pred pred)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!pred() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return pred();
+}
+
+} // namespace
+
+TEST_F(AppControllerTest, QuitConfirmation)
+{
+    using R = AppController::TerminateReply;
+    struct Case {
+        const char* name;
+        bool installation;
+        bool fullscreenHides;
+        int answer;        // the alert's button, -1: no alert expected
+        R expected;
+    };
+    const Case cases[] = {
+        {"installation mode quits at once", true, true, -1, R::Now},
+        {"a fullscreen output would hide the alert", false, true, -1, R::Cancel},
+        {"Nope", false, false, 1000, R::Cancel},
+        {"Yep", false, false, 1002, R::Now},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standard().setBool(c.installation, QStringLiteral("installationMode"));
+        PLSetWillFullscreenHideAModalCheck([&] { return c.fullscreenHides; });
+        int alerts = 0;
+        PLSetAlertResponder([&](const PLAlertRequest& r) {
+            ++alerts;
+            EXPECT_EQ(r.title, QStringLiteral("Hang on a second...."));
+            EXPECT_EQ(r.message, QStringLiteral("Are you sure you want to quit? Unsaved changes will be lost!"));
+            EXPECT_EQ(r.button1, QStringLiteral("Nope"));
+            EXPECT_TRUE(r.button2.isEmpty());
+            EXPECT_EQ(r.button3, QStringLiteral("Yep"));
+            return PLAlertAnswer{c.answer, false};
+        });
+        EXPECT_EQ(controller_->applicationShouldTerminate(), c.expected);
+        EXPECT_EQ(alerts, c.answer < 0 ? 0 : 1);
+    }
+}
+
+TEST_F(AppControllerTest, UIItemRenderPeriod)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    UserDefaults d(dir.filePath(QStringLiteral("Defaults.plist")));
+    const QString key = QStringLiteral("itemRenderingFPS");
+    struct Case {
+        QVariant value;
+        double period;
+    };
+    const Case cases[] = {
+        {QVariant(), 0.05},
+        {QVariant(qint64(10)), 0.1},
+        {QVariant(20.0), 0.05},
+        {QVariant(qint64(0)), 0.05},
+        {QVariant(-5.0), 0.05},
+        {QVariant(std::numeric_limits<double>::quiet_NaN()), 0.05},
+        {QVariant(QStringLiteral("fast")), 0.05},
+        {QVariant(qint64(1000000)), 1.0 / 30},   // held to the preferences' range
+        {QVariant(0.25), 1.0},
+    };
+    for (const Case& c : cases) {
+        d.setObject(c.value, key);
+        EXPECT_DOUBLE_EQ(AppController::uiItemRenderPeriod(d), c.period) << qPrintable(c.value.toString());
+    }
+}
+
+TEST_F(AppControllerTest, DelayedLaunchWaitsForTheLaunchCompileAndKeepsTheStartingPointSetting)
+{
+    AppController controller;   // a fresh one: the suite's may have launched already
+    int compileAsks = 0;
+    AppShellHooks::setLaunchCompileInProgress([&] { return ++compileAsks <= 2; });
+    QList<qint64> startingPointSetting;
+    AppShellHooks::setOpenStartingPointWindow([&] {
+        startingPointSetting << standard().integerForKey(QStringLiteral("showStartingPointWindow"));
+    });
+    QStringList opened;
+    AppShellHooks::setOpenProject([&](const QString& p) { opened << p; });
+    standard().setInteger(1, QStringLiteral("showStartingPointWindow"));
+    controller.setLoadFileOnLaunch(QStringLiteral("/shows/tonight.mirx"));
+
+    controller.delayedLaunch();
+    EXPECT_FALSE(controller.finishedLaunching());   // re-armed: the compile still runs
+    ASSERT_TRUE(waitFor([&] { return controller.finishedLaunching(); }));
+    EXPECT_EQ(compileAsks, 3);
+    EXPECT_EQ(startingPointSetting, QList<qint64>{0});   // skipped without asking
+    EXPECT_EQ(standard().integerForKey(QStringLiteral("showStartingPointWindow")), 1);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("/shows/tonight.mirx")});
+}
+
+TEST(WindowPositions, StoredFramesRoundTripThroughTheSettingsText)
+{
+    const QRect frame(100, 50, 800, 600);
+    const QRectF stored = WindowPositions::storedFrame(frame, 1080);
+    EXPECT_EQ(stored, QRectF(100, 430, 800, 600));   // y up from the bottom of the screen
+    const std::optional<QRectF> back = PLRectString::toRect(PLRectString::fromRect(stored));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(WindowPositions::restoredTopLeft(*back, 1080, 600), frame.topLeft());
+    // Far outside any screen is applied as stored, within bounds that cannot overflow.
+    EXPECT_EQ(WindowPositions::restoredTopLeft(QRectF(1e300, 0, 1, 1), 1080, 100).x(), 1000000);
+}

@@ -1,0 +1,77 @@
+// Mirx6: the program's entry.
+//   Mirx6 --version            prints "Mirx <version>" and exits (no display needed)
+//   Mirx6 --quit-after SECONDS quits through the normal termination after that time, without
+//                              asking (smoke runs)
+#include "MirxVersion.h"
+#include "shell/AppController.h"
+#include "app/services/TheApplication.h"
+#include "platform/gpu/GLScene.h"
+
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+constexpr double kMaxQuitAfterSeconds = 7 * 24 * 3600.0;
+
+struct Options {
+    bool version = false;
+    std::optional<double> quitAfter;
+    bool bad = false;
+};
+
+Options parseOptions(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+            o.version = true;
+        } else if (std::strcmp(argv[i], "--quit-after") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "Mirx6: --quit-after needs a number of seconds\n");
+                o.bad = true;
+                break;
+            }
+            char* end = nullptr;
+            const double s = std::strtod(argv[++i], &end);
+            if (end == argv[i] || *end != '\0' || !std::isfinite(s) || s < 0 || s > kMaxQuitAfterSeconds) {
+                std::fprintf(stderr, "Mirx6: --quit-after takes seconds from 0 to %.0f, not \"%s\"\n",
+                             kMaxQuitAfterSeconds, argv[i]);
+                o.bad = true;
+                break;
+            }
+            o.quitAfter = s;
+        }
+    }
+    return o;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options options = parseOptions(argc, argv);
+    if (options.bad)
+        return 2;
+    if (options.version) {
+        std::printf("Mirx %s\n", MIRX_VERSION_STRING);
+        return 0;
+    }
+    // Every GL context shares one pixel format and one share group: set before the application.
+    GLScene::installDefaultPixelFormat();
+    QCoreApplication::setApplicationName(QStringLiteral("Mirx"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MIRX_VERSION_STRING));
+
+    TheApplication app(argc, argv);
+    AppController controller;
+    controller.loadMainInterface();
+    QTimer::singleShot(0, &controller, &AppController::applicationDidFinishLaunchingNotification);
+    if (options.quitAfter)
+        QTimer::singleShot(int(std::lround(*options.quitAfter * 1000)), &controller,
+                           &AppController::terminateWithoutConfirmation);
+    return app.exec();
+}
