@@ -4,7 +4,7 @@
 #include "app/canvas/Canvas.h"
 #include "app/modes/ProjCanvasWindowController.h"
 #include "app/outputs/PLRectString.h"
-#include "shell/AppShellHooks.h"
+#include "shell/ShellSeams.h"
 #include "shell/ScreenSaverInhibitor.h"
 #include "shell/WindowPositions.h"
 #include "shell/WorkspaceStandInWindow.h"
@@ -60,7 +60,7 @@ double firstScreenHeight()
 // Receives the address space's rename reports on the editing thread.
 class AppController::AddressSpaceDelegate : public OSCAddressSpaceDelegateProtocol {
 public:
-    void nodeRenamed(const std::shared_ptr<OSCNode>& node) override { AppShellHooks::nodeRenamed(node); }
+    void nodeRenamed(const std::shared_ptr<OSCNode>& node) override { ShellSeams::nodeRenamed(node); }
 };
 
 // ---------------------------------------------------------------- class level
@@ -134,10 +134,11 @@ AppController::AppController()
 
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &AppController::applicationWillTerminateNotification);
-    hardwareLearnObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addObserver(
+    // Posted on any thread; the menu is touched on the main thread only, and the token's removal
+    // in the destructor stops a call still queued.
+    hardwareLearnObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
         QStringLiteral("HardwareLearnFlagChangedNotification"), nullptr,
-        // Posted on any thread; queued calls die with the controller.
-        [this](const PLNotification&) { QMetaObject::invokeMethod(this, [this] { hardwareLearnFlagChanged(); }); }));
+        [this](const PLNotification&) { hardwareLearnFlagChanged(); }));
 }
 
 AppController::~AppController()
@@ -197,7 +198,7 @@ void AppController::applicationDidFinishLaunchingNotification()
 
 void AppController::delayedLaunch()
 {
-    if (AppShellHooks::launchCompileInProgress()) {
+    if (ShellSeams::launchCompileInProgress().value_or(false)) {
         QTimer::singleShot(kDelayedLaunchMs, this, &AppController::delayedLaunch);
         return;
     }
@@ -215,13 +216,13 @@ void AppController::delayedLaunch()
             defaults().setObject(shown, key);
         }
         defaults().setInteger(0, key);
-        if (!AppShellHooks::openStartingPointWindow())
+        if (!ShellSeams::openStartingPointWindow())
             restoreOutputMode();
         defaults().setObject(shown, key);
         defaults().synchronize();
-        if (!AppShellHooks::openProject(loadFileOnLaunch_))
+        if (!ShellSeams::openProject(loadFileOnLaunch_))
             PLLog("ERR: %s - nothing can open %s in this build", __func__, qPrintable(loadFileOnLaunch_));
-    } else if (!AppShellHooks::openStartingPointWindow()) {
+    } else if (!ShellSeams::openStartingPointWindow()) {
         restoreOutputMode();
     }
 }
@@ -237,7 +238,7 @@ void AppController::restoreOutputMode()
 
 void AppController::_renderAllUIItems()
 {
-    AppShellHooks::renderAllUIItems();
+    ShellSeams::uiItemRenderer.runEach(ShellSeams::uiItemRendererOrder());
     if (Canvas* canvas = Canvas::mainCanvas())
         canvas->setRenderLayerThumbsNextPass(true);
 }

@@ -7,14 +7,14 @@
 #include "app/outputs/CanvasOutputs.h"
 #include "app/outputs/CanvasWindowPtr.h"
 #include "app/outputs/PLRectString.h"
-#include "shell/AppShellHooks.h"
+#include "shell/ShellSeams.h"
 #include "shell/WindowPositions.h"
 #include "platform/basics/PLThreadLoop.h"
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/testing/PLWaitFor.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -25,15 +25,6 @@
 namespace {
 
 UserDefaults& standard() { return UserDefaults::standardUserDefaults(); }
-
-template <typename Pred>
-bool waitFor(Pred pred)
-{
-    const QDeadlineTimer deadline(10000);
-    while (!pred() && !deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    return pred();
-}
 
 using outputstest::unloadOutputs;
 
@@ -63,8 +54,8 @@ TEST_F(AppControllerLaunch, WindowPositionsComeBackAndTheUIItemLoopRuns)
     controller.loadMainInterface();
     QWidget* window = controller.workspaceWindow();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(waitFor([&] { return window->isVisible(); }));
-    AppShellHooks::setUIItemRenderer(QStringLiteral("SliderUIObject"), [&] { ++ticks; });
+    ASSERT_TRUE(PLWaitFor([&] { return window->isVisible(); }));
+    ShellSeams::uiItemRenderer.set(QStringLiteral("SliderUIObject"), [&] { ++ticks; });
     Canvas::mainCanvas()->setRenderLayerThumbsNextPass(false);
 
     controller.applicationDidFinishLaunchingNotification();
@@ -72,25 +63,25 @@ TEST_F(AppControllerLaunch, WindowPositionsComeBackAndTheUIItemLoopRuns)
     EXPECT_DOUBLE_EQ(controller.uiItemRenderLoop()->interval(), 0.05);
     const double screenHeight = QGuiApplication::primaryScreen()->geometry().height();
     const QPoint expected(120, int(screenHeight - 300 - window->frameGeometry().height()));
-    EXPECT_TRUE(waitFor([&] { return window->frameGeometry().topLeft() == expected; }))
+    EXPECT_TRUE(PLWaitFor([&] { return window->frameGeometry().topLeft() == expected; }))
         << window->frameGeometry().x() << "," << window->frameGeometry().y();
-    EXPECT_TRUE(waitFor([&] { return ticks.load() >= 3; }));
+    EXPECT_TRUE(PLWaitFor([&] { return ticks.load() >= 3; }));
     EXPECT_TRUE(Canvas::mainCanvas()->renderLayerThumbsNextPass());
-    EXPECT_TRUE(waitFor([&] { return controller.finishedLaunching(); }));
+    EXPECT_TRUE(PLWaitFor([&] { return controller.finishedLaunching(); }));
 
     window->move(200, 100);
-    ASSERT_TRUE(waitFor([&] { return window->frameGeometry().topLeft() == QPoint(200, 100); }));
+    ASSERT_TRUE(PLWaitFor([&] { return window->frameGeometry().topLeft() == QPoint(200, 100); }));
     controller.applicationWillTerminateNotification();
     const std::optional<QRectF> saved =
         PLRectString::toRect(standard().stringForKey(QStringLiteral("workspaceInspectorWindow")));
     ASSERT_TRUE(saved);
     EXPECT_EQ(*saved, WindowPositions::storedFrame(window->frameGeometry(), screenHeight));
-    AppShellHooks::setUIItemRenderer(QStringLiteral("SliderUIObject"), nullptr);
+    ShellSeams::uiItemRenderer.set(QStringLiteral("SliderUIObject"), nullptr);
 }
 
 TEST_F(AppControllerLaunch, WithoutAStartingPointTheLaunchShowsTheOutputWindow)
 {
-    AppShellHooks::setOpenStartingPointWindow(nullptr);
+    ShellSeams::openStartingPointWindow.reset();
     AppController controller;
     controller.delayedLaunch();
     ASSERT_TRUE(controller.windowOutputController());
@@ -109,7 +100,7 @@ TEST_F(AppControllerLaunch, ClosingTheMainWindowAsksBeforeQuitting)
     controller.loadMainInterface();
     QWidget* window = controller.workspaceWindow();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(waitFor([&] { return window->isVisible(); }));
+    ASSERT_TRUE(PLWaitFor([&] { return window->isVisible(); }));
     int alerts = 0;
     PLSetAlertResponder([&](const PLAlertRequest&) {
         ++alerts;

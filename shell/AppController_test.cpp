@@ -1,14 +1,14 @@
 #include "shell/AppController.h"
 
 #include "app/outputs/PLRectString.h"
-#include "shell/AppShellHooks.h"
+#include "shell/ShellSeams.h"
 #include "shell/WindowPositions.h"
 #include "app/services/ModalVisibility.h"
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/testing/PLWaitFor.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -39,23 +39,12 @@ protected:
     {
         PLSetAlertResponder(nullptr);
         PLSetWillFullscreenHideAModalCheck(nullptr);
-        AppShellHooks::setLaunchCompileInProgress(nullptr);
-        AppShellHooks::setOpenStartingPointWindow(nullptr);
-        AppShellHooks::setOpenProject(nullptr);
+        PLSeams::resetAll();
         standard().removeObjectForKey(QStringLiteral("installationMode"));
     }
     static AppController* controller_;
 };
 AppController* AppControllerTest::controller_ = nullptr;
-
-template <typename Pred>
-bool waitFor(Pred pred)
-{
-    const QDeadlineTimer deadline(10000);
-    while (!pred() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return pred();
-}
 
 } // namespace
 
@@ -125,19 +114,19 @@ TEST_F(AppControllerTest, DelayedLaunchWaitsForTheLaunchCompileAndKeepsTheStarti
 {
     AppController controller;   // a fresh one: the suite's may have launched already
     int compileAsks = 0;
-    AppShellHooks::setLaunchCompileInProgress([&] { return ++compileAsks <= 2; });
+    ShellSeams::launchCompileInProgress.set([&] { return ++compileAsks <= 2; });
     QList<qint64> startingPointSetting;
-    AppShellHooks::setOpenStartingPointWindow([&] {
+    ShellSeams::openStartingPointWindow.set([&] {
         startingPointSetting << standard().integerForKey(QStringLiteral("showStartingPointWindow"));
     });
     QStringList opened;
-    AppShellHooks::setOpenProject([&](const QString& p) { opened << p; });
+    ShellSeams::openProject.set([&](const QString& p) { opened << p; });
     standard().setInteger(1, QStringLiteral("showStartingPointWindow"));
     controller.setLoadFileOnLaunch(QStringLiteral("/shows/tonight.mirx"));
 
     controller.delayedLaunch();
     EXPECT_FALSE(controller.finishedLaunching());   // re-armed: the compile still runs
-    ASSERT_TRUE(waitFor([&] { return controller.finishedLaunching(); }));
+    ASSERT_TRUE(PLWaitFor([&] { return controller.finishedLaunching(); }));
     EXPECT_EQ(compileAsks, 3);
     EXPECT_EQ(startingPointSetting, QList<qint64>{0});   // skipped without asking
     EXPECT_EQ(standard().integerForKey(QStringLiteral("showStartingPointWindow")), 1);

@@ -1,5 +1,5 @@
 #pragma once
-// The main window until the workspace windows exist: the program's name and a File menu whose
+// The main window: the program's name and a File menu whose
 // Quit item (Ctrl+Q), like the window's close button, asks the controller to quit. The window
 // closes only when the quit was allowed.
 // Main thread only.

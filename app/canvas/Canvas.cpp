@@ -2,6 +2,7 @@
 
 #include "app/canvas/CanvasCompositor.h"
 #include "app/canvas/CanvasRenderContext.h"
+#include "app/canvas/CanvasSeams.h"
 #include "app/canvas/CanvasThumbGenerator.h"
 #include "app/canvas/LayerThumbGenObj.h"
 #include "control/routing/PLTapSend.h"
@@ -25,76 +26,25 @@
 namespace {
 const QString kLayersChanged = QStringLiteral("CanvasLayersChangedNotification");
 const QString kSizeChanged = QStringLiteral("CanvasSizeChangedNotification");
-constexpr double kDefaultFPS = 30.0;
-constexpr double kDefaultWidth = 1280.0;
-constexpr double kDefaultHeight = 720.0;
 
 std::atomic<Canvas*> gMainCanvas{nullptr};
 // Owns the main canvas for the rest of the process (see initialize()).
 std::atomic<std::shared_ptr<Canvas>*> gMainCanvasOwner{nullptr};
-std::atomic<float> gCanvasDefaultFPS{float(kDefaultFPS)};
-std::mutex gDefaultSizeLock;
-QSizeF gCanvasDefaultSize(kDefaultWidth, kDefaultHeight);
-std::atomic<bool> gDisplayDrivenRenderer{true};
-std::atomic<bool> gApplyFXToDuplicateFrames{false};
-std::atomic<double> gMax2DTextureSize{16384.0};
-std::atomic<bool> gSkipCanvasRender{false};
-std::atomic<Canvas::FadeFactorFn> gFadeFactor{nullptr};
-std::atomic<Canvas::SortTapsFn> gSortTaps{&PLTapSend::sortTaps};
 constexpr int kDisabledImageMaxDimension = 640;
 
-// Factories and the picture's path, read by each new canvas on the main thread.
-std::mutex gFactoryLock;
-Canvas::CompositorFactory gCompositorFactory;
-Canvas::ThumbGeneratorFactory gThumbGeneratorFactory;
-QString gDisabledImagePath;
-
-bool isNumberType(const QVariant& v)
-{
-    const int t = v.metaType().id();
-    return t == QMetaType::LongLong || t == QMetaType::Double || t == QMetaType::Int
-        || t == QMetaType::UInt || t == QMetaType::ULongLong;
-}
-
-QByteArray describe(const QVariant& v)
-{
-    if (v.metaType().id() == QMetaType::QString)
-        return '"' + v.toString().toUtf8() + '"';
-    if (isNumberType(v) || v.metaType().id() == QMetaType::Bool)
-        return v.toString().toUtf8();
-    return QByteArray("a value of type ") + v.typeName();
-}
-
-// A boolean from a snapshot or the defaults: booleans and numbers count, anything else does not.
+// A boolean from a snapshot: booleans and numbers count, anything else does not.
 bool boolValue(const QVariant& v, bool fallback)
 {
-    if (v.metaType().id() == QMetaType::Bool)
+    const int t = v.metaType().id();
+    if (t == QMetaType::Bool)
         return v.toBool();
-    if (isNumberType(v))
+    if (t == QMetaType::LongLong || t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::UInt
+        || t == QMetaType::ULongLong)
         return v.toDouble() != 0.0;
     return fallback;
 }
 
-// One side of a stored default size: whole pixels, 1 ... max.
-double defaultSide(const UserDefaults& d, const char* key, double fallback)
-{
-    const QVariant v = d.objectForKey(QString::fromLatin1(key));
-    if (!v.isValid())
-        return fallback;
-    const double max = Canvas::max2DTextureSize();
-    if (!isNumberType(v) || !std::isfinite(v.toDouble()) || v.toDouble() < 1.0) {
-        PLLog("\t\terr: \"%s\" holds %s, not a usable size; using %g - %s", key, describe(v).constData(),
-              fallback, "+[Canvas initialize]");
-        return fallback;
-    }
-    const double side = std::trunc(v.toDouble());
-    if (side > max) {
-        PLLog("\t\terr: \"%s\" holds %g, above the largest texture size; using %g - %s", key, side, max,
-              "+[Canvas initialize]");
-        return max;
-    }
-    return side;
-}
+
 } // namespace
 
 // ---- Class level
@@ -146,113 +96,7 @@ QSizeF Canvas::mainCanvasSize()
     return c ? c->canvasSize() : QSizeF(80, 60);
 }
 
-// ---- Settings
-
-void Canvas::readSettings(const UserDefaults& d)
-{
-    const QVariant fps = d.objectForKey(QStringLiteral("defaultCanvasFPS"));
-    if (fps.isValid()) {
-        // A rate of 0 would make the render period infinite; fall back to the default instead.
-        if (!isNumberType(fps) || !setCanvasDefaultFPS(fps.toDouble())) {
-            PLLog("\t\terr: \"defaultCanvasFPS\" holds %s, not a usable rate; using 30 - %s",
-                  describe(fps).constData(), "+[Canvas initialize]");
-            gCanvasDefaultFPS.store(float(kDefaultFPS));
-        }
-    } else {
-        gCanvasDefaultFPS.store(float(kDefaultFPS));
-    }
-    const double w = defaultSide(d, "defaultCanvasWidth", kDefaultWidth);
-    const double h = defaultSide(d, "defaultCanvasHeight", kDefaultHeight);
-    {
-        std::lock_guard g(gDefaultSizeLock);
-        gCanvasDefaultSize = QSizeF(w, h);
-    }
-    const QVariant dd = d.objectForKey(QStringLiteral("displayDrivenRenderer"));
-    gDisplayDrivenRenderer.store(boolValue(dd, true));
-    const QVariant fx = d.objectForKey(QStringLiteral("applyFXToDuplicateFrames"));
-    gApplyFXToDuplicateFrames.store(boolValue(fx, false));
-    // On only for the value 1 (a stored YES counts as 1).
-    const QVariant skip = d.objectForKey(QStringLiteral("skipCanvasRender"));
-    gSkipCanvasRender.store((isNumberType(skip) || skip.metaType().id() == QMetaType::Bool) && skip.toDouble() == 1.0);
-}
-
-float Canvas::canvasDefaultFPS()
-{
-    return gCanvasDefaultFPS.load();
-}
-
-bool Canvas::setCanvasDefaultFPS(double fps)
-{
-    const float f = float(fps);
-    if (!std::isfinite(f) || !(f > 0.0f))
-        return false;
-    gCanvasDefaultFPS.store(f);
-    return true;
-}
-
-QSizeF Canvas::canvasDefaultSize()
-{
-    std::lock_guard g(gDefaultSizeLock);
-    return gCanvasDefaultSize;
-}
-
-void Canvas::setCanvasDefaultSize(const QSizeF& size)
-{
-    const double max = max2DTextureSize();
-    std::lock_guard g(gDefaultSizeLock);
-    const double w = std::isnan(size.width()) ? gCanvasDefaultSize.width() : std::clamp(size.width(), 1.0, max);
-    const double h = std::isnan(size.height()) ? gCanvasDefaultSize.height() : std::clamp(size.height(), 1.0, max);
-    gCanvasDefaultSize = QSizeF(w, h);
-}
-
-bool Canvas::displayDrivenRendererFlag() { return gDisplayDrivenRenderer.load(); }
-void Canvas::setDisplayDrivenRendererFlag(bool on) { gDisplayDrivenRenderer.store(on); }
-bool Canvas::applyFXToDuplicateFramesFlag() { return gApplyFXToDuplicateFrames.load(); }
-void Canvas::setApplyFXToDuplicateFramesFlag(bool on) { gApplyFXToDuplicateFrames.store(on); }
-bool Canvas::skipCanvasRenderFlag() { return gSkipCanvasRender.load(); }
-void Canvas::setSkipCanvasRenderFlag(bool on) { gSkipCanvasRender.store(on); }
-
-double Canvas::max2DTextureSize()
-{
-    return gMax2DTextureSize.load();
-}
-
-void Canvas::setMax2DTextureSize(double size)
-{
-    if (std::isfinite(size) && size >= 1.0)
-        gMax2DTextureSize.store(std::trunc(size));
-}
-
-void Canvas::setPresetFadingOpacityModifier(FadeFactorFn fn) { gFadeFactor.store(fn); }
-void Canvas::setSortTapsHook(SortTapsFn fn) { gSortTaps.store(fn); }
-
-void Canvas::setCompositorFactory(CompositorFactory factory)
-{
-    std::lock_guard g(gFactoryLock);
-    gCompositorFactory = std::move(factory);
-}
-
-void Canvas::setLayerThumbGeneratorFactory(ThumbGeneratorFactory factory)
-{
-    std::lock_guard g(gFactoryLock);
-    gThumbGeneratorFactory = std::move(factory);
-}
-
-QString Canvas::canvasDisabledImagePath()
-{
-    {
-        std::lock_guard g(gFactoryLock);
-        if (!gDisabledImagePath.isNull())
-            return gDisabledImagePath;
-    }
-    return PLResourcesFolder() + QStringLiteral("/CanvasRenderingDisabled.jpg");
-}
-
-void Canvas::setCanvasDisabledImagePath(const QString& path)
-{
-    std::lock_guard g(gFactoryLock);
-    gDisabledImagePath = path;
-}
+// ---- Shared render context
 
 QOpenGLContext* Canvas::sharedContext()
 {
@@ -300,23 +144,14 @@ void Canvas::generalInit()
         PLLog("\t\terr: %s - the tap \"Main Output\" exists already, this canvas publishes nothing",
               "-[Canvas init]");
 
-    CompositorFactory compositorFactory;
-    ThumbGeneratorFactory thumbFactory;
-    {
-        std::lock_guard g(gFactoryLock);
-        compositorFactory = gCompositorFactory;
-        thumbFactory = gThumbGeneratorFactory;
-    }
-    if (thumbFactory)
-        layerThumbGenerator_ = thumbFactory();
+    layerThumbGenerator_ = CanvasSeams::makeLayerThumbGenerator().value_or(nullptr);
 
     loadCanvasDisabledImage();
     if (skipCanvasRenderFlag() && sTap_)
         sTap_->setBuffer(canvasDisabledImage_);
 
     glslRecipeHousekeepingThrottle_.store(0);
-    if (compositorFactory)
-        compositor_ = compositorFactory();
+    compositor_ = CanvasSeams::makeCompositor().value_or(nullptr);
 }
 
 void Canvas::loadCanvasDisabledImage()
@@ -431,8 +266,7 @@ double Canvas::masterOpacity() const
     const double v = masterOpacity_.load();
     if (!fadeSnapshot())
         return v;
-    const FadeFactorFn fade = gFadeFactor.load();
-    return fade ? v * fade() : v;
+    return v * CanvasSeams::presetFadingOpacityModifier().value_or(1.0);
 }
 
 void Canvas::setMasterOpacity(double opacity)
@@ -633,8 +467,7 @@ void Canvas::calculateLayerIndices()
     for (const auto& layer : layerArray_->lockCreateArrayCopy())
         if (layer)
             layer->setLayerIndex(counter);
-    if (const SortTapsFn sort = gSortTaps.load())
-        sort();
+    PLTapSend::sortTaps();
 }
 
 std::shared_ptr<LayerTreeItem> Canvas::findLayerNamed(const QString& name) const
@@ -643,11 +476,7 @@ std::shared_ptr<LayerTreeItem> Canvas::findLayerNamed(const QString& name) const
         return nullptr;
     if (name == canvasName())
         return selfCanvas();
-    for (const auto& layer : layerArray_->lockCreateArrayCopy())
-        if (layer)
-            if (auto hit = layer->findLayerNamed(name))
-                return hit;
-    return nullptr;
+    return findSublayerNamed(name);
 }
 
 std::shared_ptr<LayerTreeItem> Canvas::findGroupNamed(const QString& name) const
@@ -664,38 +493,10 @@ std::shared_ptr<CanvasLayerNode> Canvas::findNonGroupNamed(const QString& name) 
     return std::static_pointer_cast<CanvasLayerNode>(hit);
 }
 
-std::shared_ptr<CanvasLayerNode> Canvas::findImmediateSublayerNamed(const QString& name) const
-{
-    for (const auto& layer : layerArray_->lockCreateArrayCopy())
-        if (layer && layer->layerName() == name)
-            return layer;
-    return nullptr;
-}
-
-std::shared_ptr<CanvasLayerNode> Canvas::findImmediateSublayerBefore(const CanvasLayerNode* layer) const
-{
-    const auto top = layerArray_->lockCreateArrayCopy();
-    for (qsizetype i = 1; i < top.size(); ++i)
-        if (top[i].get() == layer)
-            return top[i - 1];
-    return nullptr;
-}
-
-std::shared_ptr<CanvasLayerNode> Canvas::findImmediateSublayerAfter(const CanvasLayerNode* layer) const
-{
-    const auto top = layerArray_->lockCreateArrayCopy();
-    for (qsizetype i = 0; i + 1 < top.size(); ++i)
-        if (top[i].get() == layer)
-            return top[i + 1];
-    return nullptr;
-}
-
 QString Canvas::uniqueName(const QString& pattern) const
 {
     QStringList names;
-    for (const auto& layer : layerArray_->lockCreateArrayCopy())
-        if (layer)
-            layer->assembleLayerNameArray(names);
+    appendSublayerNames(names);
     const QSet<QString> taken(names.cbegin(), names.cend());
     for (qint64 n = 1;; ++n) {
         const QString candidate = pattern.arg(n);
@@ -736,9 +537,7 @@ QList<std::shared_ptr<LayerTreeItem>> Canvas::flatLayerArray() const
 QStringList Canvas::assembleLayerNameArray() const
 {
     QStringList names{QStringLiteral("Canvas")};
-    for (const auto& layer : layerArray_->lockCreateArrayCopy())
-        if (layer)
-            layer->assembleLayerNameArray(names);
+    appendSublayerNames(names);
     return names;
 }
 
@@ -784,13 +583,7 @@ QVariantMap Canvas::createStructureSnapshot()
 {
     QVariantMap snap;
     snap.insert(QStringLiteral("name"), canvasName());
-    QVariantList lyrs;
-    for (const auto& layer : layerArray_->lockCreateArrayCopy())
-        if (layer) {
-            const QVariantMap s = layer->createStructureSnapshot();
-            if (!s.isEmpty())
-                lyrs.append(s);
-        }
+    const QVariantList lyrs = sublayerStructureSnapshots();
     if (!lyrs.isEmpty())
         snap.insert(QStringLiteral("lyrs"), lyrs);
     return snap;

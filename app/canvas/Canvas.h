@@ -69,27 +69,14 @@ public:
     static void setDisplayDrivenRendererFlag(bool on);
     static bool applyFXToDuplicateFramesFlag();
     static void setApplyFXToDuplicateFramesFlag(bool on);
-    // Canvas rendering switched off: the pass publishes the disabled picture instead. Owned by
-    // the canvas settings, which set it; until they exist, readSettings takes "skipCanvasRender"
-    // (on only for 1).
+    // Canvas rendering switched off: the pass publishes the disabled picture instead.
+    // readSettings takes "skipCanvasRender" (on only for 1).
     static bool skipCanvasRenderFlag();
     static void setSkipCanvasRenderFlag(bool on);
     // Largest texture side the renderer takes; 16384 until the GPU context says otherwise.
     static double max2DTextureSize();
     static void setMax2DTextureSize(double size);
 
-    // ---- Seams filled in by later set-ups (the function pointers are read on render threads,
-    // the factories by each new canvas on the main thread)
-    using FadeFactorFn = double (*)();
-    static void setPresetFadingOpacityModifier(FadeFactorFn fn);   // the preset list's fade factor
-    using SortTapsFn = void (*)();
-    static void setSortTapsHook(SortTapsFn fn);    // re-sorts the tap list (PLTapSend::sortTaps by default)
-    // The layers subsystem's blend pass and thumbnail generator, made by each new canvas at set-up;
-    // a canvas made without a compositor renders nothing.
-    using CompositorFactory = std::function<std::shared_ptr<CanvasCompositor>()>;
-    static void setCompositorFactory(CompositorFactory factory);
-    using ThumbGeneratorFactory = std::function<std::shared_ptr<CanvasThumbGenerator>()>;
-    static void setLayerThumbGeneratorFactory(ThumbGeneratorFactory factory);
     // Where the picture shown while rendering is skipped is read from (the "CanvasRenderingDisabled"
     // jpg of the resources by default); read by each new canvas at set-up.
     static QString canvasDisabledImagePath();
@@ -149,9 +136,6 @@ public:
     std::shared_ptr<LayerTreeItem> findLayerNamed(const QString& name) const;
     std::shared_ptr<LayerTreeItem> findGroupNamed(const QString& name) const;   // the canvas counts
     std::shared_ptr<CanvasLayerNode> findNonGroupNamed(const QString& name) const;
-    std::shared_ptr<CanvasLayerNode> findImmediateSublayerNamed(const QString& name) const;
-    std::shared_ptr<CanvasLayerNode> findImmediateSublayerBefore(const CanvasLayerNode* layer) const;
-    std::shared_ptr<CanvasLayerNode> findImmediateSublayerAfter(const CanvasLayerNode* layer) const;
     // "Layer N" / "Group N" with the smallest N >= 1 that no layer or group in the tree carries.
     QString generateUniqueLayerName() const;
     QString generateUniqueGroupName() const;
@@ -179,8 +163,12 @@ public:
     // the canvas effect chain runs and the result goes to "Main Output"; in render-thread mode
     // the upkeep follows; then thumbnails and pool housekeeping. Rendering thread only.
     void renderCallback();
-    // The per-frame duties of other subsystems and every top-level layer (CanvasRenderHooks).
+    // The per-frame duties of other subsystems and every top-level layer (CanvasSeams).
     void renderUpkeep();
+    // Schedules the control tick (CanvasSeams::controlTick) 100 microseconds from now on the
+    // control-tick queue; false when either is missing. One per upkeep: the serial queue runs
+    // them one after another, so a slow tick delays the next one instead of overlapping it.
+    static bool scheduleControlTick();
     // Queues a thumbnail request of this pass; null is ignored. Rendering thread.
     void addLayerThumbGenObj(const std::shared_ptr<LayerThumbGenObj>& object);
     QList<std::shared_ptr<LayerThumbGenObj>> layerThumbObjects() const;

@@ -1,7 +1,7 @@
 #pragma once
 // What the canvas pass asks of its blend pass (the layers subsystem's Compositor): a new frame
-// of the canvas size with the top-level layers blended onto it. The canvas owns one, made by
-// the factory installed with Canvas::setCompositorFactory.
+// of the canvas size with the top-level layers blended onto it. The canvas owns one, made
+// through CanvasSeams::makeCompositor.
 // Called on the rendering thread of the pass (a display-link thread or the canvas render thread).
 #include "app/canvas/LayerTreeItem.h"
 

@@ -5,14 +5,6 @@ QString CanvasLayerNode::description() const
     return QStringLiteral("<Layer %1>").arg(layerName());
 }
 
-QList<std::shared_ptr<CanvasLayerNode>> CanvasLayerNode::sublayersCopy() const
-{
-    if (!groupFlag())
-        return {};
-    const auto array = layerArray();
-    return array ? array->lockCreateArrayCopy() : QList<std::shared_ptr<CanvasLayerNode>>{};
-}
-
 std::shared_ptr<CanvasLayerNode> CanvasLayerNode::selfNode()
 {
     // Layers in a tree are always owned by shared pointers; a bare one has no self to hand out.
@@ -26,13 +18,7 @@ QVariantMap CanvasLayerNode::createStructureSnapshot()
     const QString name = layerName();
     if (!name.isEmpty())
         snap.insert(QStringLiteral("name"), name);
-    QVariantList lyrs;
-    for (const auto& sub : sublayersCopy())
-        if (sub) {
-            const QVariantMap s = sub->createStructureSnapshot();
-            if (!s.isEmpty())
-                lyrs.append(s);
-        }
+    const QVariantList lyrs = sublayerStructureSnapshots();
     if (!lyrs.isEmpty())
         snap.insert(QStringLiteral("lyrs"), lyrs);
     return snap;
@@ -101,37 +87,7 @@ std::shared_ptr<CanvasLayerNode> CanvasLayerNode::findLayerNamed(const QString& 
     if (layerName() == name)
         return std::const_pointer_cast<CanvasLayerNode>(
             std::static_pointer_cast<const CanvasLayerNode>(weak_from_this().lock()));
-    for (const auto& sub : sublayersCopy())
-        if (sub)
-            if (auto hit = sub->findLayerNamed(name))
-                return hit;
-    return nullptr;
-}
-
-std::shared_ptr<CanvasLayerNode> CanvasLayerNode::findImmediateSublayerNamed(const QString& name) const
-{
-    for (const auto& sub : sublayersCopy())
-        if (sub && sub->layerName() == name)
-            return sub;
-    return nullptr;
-}
-
-std::shared_ptr<CanvasLayerNode> CanvasLayerNode::findImmediateSublayerBefore(const CanvasLayerNode* layer) const
-{
-    const auto subs = sublayersCopy();
-    for (qsizetype i = 1; i < subs.size(); ++i)
-        if (subs[i].get() == layer)
-            return subs[i - 1];
-    return nullptr;
-}
-
-std::shared_ptr<CanvasLayerNode> CanvasLayerNode::findImmediateSublayerAfter(const CanvasLayerNode* layer) const
-{
-    const auto subs = sublayersCopy();
-    for (qsizetype i = 0; i + 1 < subs.size(); ++i)
-        if (subs[i].get() == layer)
-            return subs[i + 1];
-    return nullptr;
+    return findSublayerNamed(name);
 }
 
 void CanvasLayerNode::assembleLayerNameArray(QStringList& names) const
@@ -139,7 +95,5 @@ void CanvasLayerNode::assembleLayerNameArray(QStringList& names) const
     const QString name = layerName();
     if (!name.isEmpty())
         names.append(name);
-    for (const auto& sub : sublayersCopy())
-        if (sub)
-            sub->assembleLayerNameArray(names);
+    appendSublayerNames(names);
 }

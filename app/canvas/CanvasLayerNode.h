@@ -1,7 +1,8 @@
 #pragma once
 // One layer of the canvas's layer tree, as the tree operations see it. The real layer implements
-// the pure virtuals; the tree walks below (containment, finds, numbering, parents, name lists) are
-// written once here, recursing through the members of a group.
+// the pure virtuals; the tree walks below (containment, finds, numbering, parents, name lists)
+// recurse through the members of a group, with the member walks that the canvas shares in
+// LayerTreeItem.
 // Any thread: depth and index are atomics, the parent sits behind a small lock, and every walk
 // goes over a copy of a member array, calling members outside its lock.
 #include "app/canvas/LayerTimingDescriptor.h"
@@ -55,16 +56,11 @@ public:
     bool containsLayer(const CanvasLayerNode* layer) const;
     // The layer itself when its name matches, else the first hit below it; null for a null name.
     std::shared_ptr<CanvasLayerNode> findLayerNamed(const QString& name) const;
-    std::shared_ptr<CanvasLayerNode> findImmediateSublayerNamed(const QString& name) const;
-    std::shared_ptr<CanvasLayerNode> findImmediateSublayerBefore(const CanvasLayerNode* layer) const;
-    std::shared_ptr<CanvasLayerNode> findImmediateSublayerAfter(const CanvasLayerNode* layer) const;
     // Appends the name (when it has one), then the members' names, in pre-order.
     void assembleLayerNameArray(QStringList& names) const;
 
 protected:
     explicit CanvasLayerNode(bool fadeSnapshot = false) : LayerTreeItem(fadeSnapshot) {}
-    // Members of a group, as an unlocked copy; empty for a non-group.
-    QList<std::shared_ptr<CanvasLayerNode>> sublayersCopy() const;
     std::shared_ptr<CanvasLayerNode> selfNode();
 
 private:

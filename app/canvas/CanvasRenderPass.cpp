@@ -2,7 +2,7 @@
 #include "app/canvas/Canvas.h"
 
 #include "app/canvas/CanvasCompositor.h"
-#include "app/canvas/CanvasRenderHooks.h"
+#include "app/canvas/CanvasSeams.h"
 #include "app/canvas/CanvasThumbGenerator.h"
 #include "app/canvas/LayerThumbGenObj.h"
 #include "app/canvas/LayerThumbGenResults.h"
@@ -11,6 +11,7 @@
 #include "platform/basics/PLRunLoop.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/SerialQueue.h"
 #include "platform/gpu/PLBufferPool.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
@@ -119,11 +120,11 @@ void Canvas::renderCallback()
         glPool->housekeeping();
     if (const auto pool = PLMTLPool::global())
         pool->housekeeping();
-    CanvasRenderHooks::run(CanvasRenderHooks::Step::TDResPoolHousekeeping);
+    CanvasSeams::tdResPoolHousekeeping();
 
     // The recipes are tidied on every 301st pass.
     if (glslRecipeHousekeepingThrottle_.fetch_add(1) >= 300) {
-        CanvasRenderHooks::run(CanvasRenderHooks::Step::GLSLRecipeHousekeeping);
+        CanvasSeams::glslRecipeHousekeeping();
         glslRecipeHousekeepingThrottle_.store(0);
     }
 }
@@ -142,7 +143,7 @@ void Canvas::renderThumbnailAtlas()
         // canvas's weak reference and the result cross over.
         const std::weak_ptr<Canvas> weak = selfCanvas();
         commandBuffer->addCompletedHandler([weak, results] {
-            const auto loop = CanvasRenderHooks::uiItemRunLoop();
+            const auto loop = CanvasSeams::uiItemRunLoop().value_or(nullptr);
             if (!loop)
                 return;
             loop->performBlock([weak, results] {
@@ -154,27 +155,36 @@ void Canvas::renderThumbnailAtlas()
     commandBuffer->commit();
 }
 
+bool Canvas::scheduleControlTick()
+{
+    constexpr double kControlTickDelay = 100e-6;   // 100 000 ns
+    const std::shared_ptr<SerialQueue> queue = CanvasSeams::controlTickQueue().value_or(nullptr);
+    if (!queue || !CanvasSeams::controlTick.isSet())
+        return false;
+    queue->asyncAfter(kControlTickDelay, [] { CanvasSeams::controlTick(); });
+    return true;
+}
+
 void Canvas::renderUpkeep()
 {
     if (deleted_.load() || !offMainThread("-[Canvas renderUpkeep]"))
         return;
-    using Step = CanvasRenderHooks::Step;
-    CanvasRenderHooks::scheduleControlTick();
-    CanvasRenderHooks::run(Step::WindowCaptureUpkeep);
-    CanvasRenderHooks::run(Step::SpriteViewDraw);
-    CanvasRenderHooks::run(Step::CaptureInputsPushToTap);
-    CanvasRenderHooks::run(Step::BlackmagicFetchFrames);
+    scheduleControlTick();
+    CanvasSeams::windowCaptureUpkeep();
+    CanvasSeams::spriteViewDraw();
+    CanvasSeams::captureInputsPushToTap();
+    CanvasSeams::blackmagicFetchFrames();
     // A copy, so that a tree edit never waits for the upkeep; a layer deleted meanwhile
     // returns at once from its upkeep.
     for (const auto& layer : layerArray_->lockCreateArrayCopy())
         if (layer)
             layer->renderUpkeep();
-    CanvasRenderHooks::run(Step::RenderQCPlugins);
-    CanvasRenderHooks::run(Step::RenderScopesPlugins);
-    CanvasRenderHooks::run(Step::RenderVuoPlugins);
-    CanvasRenderHooks::run(Step::RenderTDPlugins);
-    CanvasRenderHooks::run(Step::InspectorRenderCallback);
-    CanvasRenderHooks::run(Step::GammaWaveUpdate);
+    CanvasSeams::renderQCPlugins();
+    CanvasSeams::renderScopesPlugins();
+    CanvasSeams::renderVuoPlugins();
+    CanvasSeams::renderTDPlugins();
+    CanvasSeams::inspectorRenderCallback();
+    CanvasSeams::gammaWaveUpdate();
 }
 
 void Canvas::addLayerThumbGenObj(const std::shared_ptr<LayerThumbGenObj>& object)
@@ -229,7 +239,7 @@ void Canvas::processLayerThumbResults(const std::shared_ptr<LayerThumbGenResults
             owner->setRgbLayerThumb(thumb);
     }
     image = QImage();
-    CanvasRenderHooks::run(CanvasRenderHooks::Step::UpdateLayerThumbs);
+    CanvasSeams::updateLayerThumbs();
 }
 
 LayerTimingDescriptorDict Canvas::assembleTimingDescriptors() const

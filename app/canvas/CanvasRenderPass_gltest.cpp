@@ -5,7 +5,7 @@
 
 #include "app/canvas/CanvasCompositor.h"
 #include "app/canvas/CanvasRenderContext.h"
-#include "app/canvas/CanvasRenderHooks.h"
+#include "app/canvas/CanvasSeams.h"
 #include "app/canvas/CanvasThumbGenerator.h"
 #include "app/canvas/LayerThumbGenObj.h"
 #include "app/canvas/LayerThumbGenResults.h"
@@ -17,6 +17,7 @@
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/RenderThread.h"
+#include "platform/testing/PLWaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -31,20 +32,6 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
-
-// Lets the main thread's event loop run while waiting (the GPU layer makes surfaces there).
-bool waitUntil(const std::function<bool()>& done, double seconds)
-{
-    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (Clock::now() > until)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 
 void onRenderThread(const std::function<void()>& fn)
 {
@@ -137,18 +124,15 @@ protected:
     {
         if (canvas)
             canvas->prepareToBeDeleted();
-        Canvas::setCompositorFactory(nullptr);
-        Canvas::setLayerThumbGeneratorFactory(nullptr);
+        PLSeams::resetAll();
         Canvas::setSkipCanvasRenderFlag(false);
         Canvas::setDisplayDrivenRendererFlag(true);
         Canvas::setCanvasDisabledImagePath(QString());
-        CanvasRenderHooks::setUIItemRunLoopProvider(nullptr);
-        CanvasRenderHooks::setHook(CanvasRenderHooks::Step::UpdateLayerThumbs, nullptr);
     }
     void make()
     {
         compositor = std::make_shared<CountingCompositor>();
-        Canvas::setCompositorFactory([c = compositor] { return c; });
+        CanvasSeams::makeCompositor.set([c = compositor] { return c; });
         canvas = Canvas::create();
         ASSERT_NE(CanvasRenderContext::sharedDevice(), nullptr) << "needs a GL 4.5 core context";
         ASSERT_NE(canvas->sTap(), nullptr) << "another canvas holds \"Main Output\"";
@@ -194,15 +178,15 @@ TEST_F(CanvasRenderPassGLTest, SkippedRenderingShowsTheDisabledPicture)
 TEST_F(CanvasRenderPassGLTest, AThumbnailPassHandsItsAtlasToTheItemsOnTheUIItemThread)
 {
     auto generator = std::make_shared<CellAtlasGenerator>();
-    Canvas::setLayerThumbGeneratorFactory([generator] { return generator; });
+    CanvasSeams::makeLayerThumbGenerator.set([generator] { return generator; });
     Canvas::setDisplayDrivenRendererFlag(true);
     ASSERT_NO_FATAL_FAILURE(make());
     PLThreadLoop uiItemLoop(0);
     uiItemLoop.start();
-    CanvasRenderHooks::setUIItemRunLoopProvider([&uiItemLoop] { return uiItemLoop.runLoop(); });
+    CanvasSeams::uiItemRunLoop.set([&uiItemLoop] { return uiItemLoop.runLoop(); });
     std::atomic<int> refreshes{0};
     std::atomic<bool> refreshedOnUIItemThread{false};
-    CanvasRenderHooks::setHook(CanvasRenderHooks::Step::UpdateLayerThumbs, [&] {
+    CanvasSeams::updateLayerThumbs.set([&] {
         refreshedOnUIItemThread = uiItemLoop.runLoop() && uiItemLoop.runLoop()->isCurrent();
         ++refreshes;
     });
@@ -232,7 +216,7 @@ TEST_F(CanvasRenderPassGLTest, AThumbnailPassHandsItsAtlasToTheItemsOnTheUIItemT
         std::lock_guard g(generator->lock);
         EXPECT_EQ(generator->names, QStringList({"Layer 2", "Gone", "Canvas/Main Output"}));
     }
-    ASSERT_TRUE(waitUntil([&] { return refreshes.load() > 0; }, 20.0));
+    ASSERT_TRUE(PLWaitFor([&] { return refreshes.load() > 0; }, std::chrono::seconds(20)));
     EXPECT_TRUE(refreshedOnUIItemThread.load());
 
     // Entry 0 at the atlas's bottom-left: the bitmap's bottom-left cell (blue).
@@ -248,7 +232,7 @@ TEST_F(CanvasRenderPassGLTest, AThumbnailPassHandsItsAtlasToTheItemsOnTheUIItemT
     EXPECT_TRUE(log.has("ERR: unable to create img ({{400, 0}, {160, 90}}) from atlas (320 x 180) in "
                         "-[Canvas processLayerThumbResults:]"));
     EXPECT_EQ(generator->calls.load(), 1);
-    CanvasRenderHooks::setUIItemRunLoopProvider(nullptr);
+    CanvasSeams::uiItemRunLoop.reset();
     uiItemLoop.stopAndWaitUntilDone();
 }
 
@@ -262,7 +246,7 @@ TEST_F(CanvasRenderPassGLTest, RenderThreadModeRunsAPassAndItsUpkeepEvery40ms)
 
     const auto start = Clock::now();
     canvas->canvasRenderThread()->start();
-    waitUntil([] { return false; }, 2.0);
+    PLWaitFor([] { return false; }, std::chrono::seconds(2));
     canvas->canvasRenderThread()->stopAndWaitUntilDone();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 

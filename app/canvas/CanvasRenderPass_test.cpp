@@ -5,7 +5,7 @@
 #include "app/canvas/Canvas.h"
 
 #include "app/canvas/CanvasCompositor.h"
-#include "app/canvas/CanvasRenderHooks.h"
+#include "app/canvas/CanvasSeams.h"
 #include "app/canvas/LayerThumbGenObj.h"
 #include "app/canvas/PLFrame.h"
 #include "control/routing/PLTapSend.h"
@@ -32,7 +32,6 @@ inline void PrintTo(const QString& s, std::ostream* os)
 QT_END_NAMESPACE
 
 namespace {
-using Step = CanvasRenderHooks::Step;
 
 // What happened during passes, in order, from whichever thread.
 struct Events {
@@ -137,12 +136,9 @@ protected:
     {
         if (canvas)
             canvas->prepareToBeDeleted();
-        Canvas::setCompositorFactory(nullptr);
+        PLSeams::resetAll();
         Canvas::setSkipCanvasRenderFlag(false);
         Canvas::setDisplayDrivenRendererFlag(true);
-        for (int s = 0; s < int(Step::Count); ++s)
-            CanvasRenderHooks::setHook(Step(s), nullptr);
-        CanvasRenderHooks::setControlTickQueue({}, nullptr);
     }
     void make(bool displayDriven)
     {
@@ -150,7 +146,7 @@ protected:
             canvas->prepareToBeDeleted();
         Canvas::setDisplayDrivenRendererFlag(displayDriven);
         compositor = std::make_shared<FakeCompositor>(events);
-        Canvas::setCompositorFactory([c = compositor] { return c; });
+        CanvasSeams::makeCompositor.set([c = compositor] { return c; });
         canvas = Canvas::create();
         fx = std::make_shared<FakeFX>(events);
         canvas->setFXController(fx);
@@ -192,17 +188,18 @@ TEST_F(CanvasRenderPassTest, OnePassRunsItsStepsInOrderInBothModes)
 {
     const QStringList upkeep = {"window capture", "sprite views", "capture inputs", "blackmagic", "upkeep A",
                                 "upkeep B", "upkeep C", "qc", "scopes", "vuo", "td", "inspectors", "gamma wave"};
-    const std::pair<Step, const char*> hooks[] = {
-        {Step::WindowCaptureUpkeep, "window capture"}, {Step::SpriteViewDraw, "sprite views"},
-        {Step::CaptureInputsPushToTap, "capture inputs"}, {Step::BlackmagicFetchFrames, "blackmagic"},
-        {Step::RenderQCPlugins, "qc"}, {Step::RenderScopesPlugins, "scopes"}, {Step::RenderVuoPlugins, "vuo"},
-        {Step::RenderTDPlugins, "td"}, {Step::InspectorRenderCallback, "inspectors"},
-        {Step::GammaWaveUpdate, "gamma wave"}};
+    const std::pair<const PLSeam<void()>*, const char*> hooks[] = {
+        {&CanvasSeams::windowCaptureUpkeep, "window capture"}, {&CanvasSeams::spriteViewDraw, "sprite views"},
+        {&CanvasSeams::captureInputsPushToTap, "capture inputs"}, {&CanvasSeams::blackmagicFetchFrames, "blackmagic"},
+        {&CanvasSeams::renderQCPlugins, "qc"}, {&CanvasSeams::renderScopesPlugins, "scopes"},
+        {&CanvasSeams::renderVuoPlugins, "vuo"}, {&CanvasSeams::renderTDPlugins, "td"},
+        {&CanvasSeams::inspectorRenderCallback, "inspectors"}, {&CanvasSeams::gammaWaveUpdate, "gamma wave"}};
     std::mutex m;
     std::condition_variable cv;
     int ticks = 0;
     auto dsProc = std::make_shared<SerialQueue>(QStringLiteral("DSProc"));
-    CanvasRenderHooks::setControlTickQueue(dsProc, [&] {
+    CanvasSeams::controlTickQueue.set([dsProc] { return dsProc; });
+    CanvasSeams::controlTick.set([&] {
         std::lock_guard g(m);
         ++ticks;
         cv.notify_all();
@@ -212,7 +209,7 @@ TEST_F(CanvasRenderPassTest, OnePassRunsItsStepsInOrderInBothModes)
         SCOPED_TRACE(displayDriven ? "display-driven" : "render thread");
         make(displayDriven);
         for (const auto& [step, name] : hooks)
-            CanvasRenderHooks::setHook(step, [this, n = QString(name)] { events.add(n); });
+            step->set([this, n = QString(name)] { events.add(n); });
 
         pass();
         QStringList expected = {"render C", "render B", "render A", "composite 1280x720", "fx"};
@@ -303,9 +300,9 @@ TEST_F(CanvasRenderPassTest, GLSLHousekeepingRunsOnEvery301stPass)
     std::vector<int> ranOn;
     int passNumber = 0;
     layers[0]->duringPass = [&] { ++passNumber; };
-    CanvasRenderHooks::setHook(Step::GLSLRecipeHousekeeping, [&] { ranOn.push_back(passNumber); });
+    CanvasSeams::glslRecipeHousekeeping.set([&] { ranOn.push_back(passNumber); });
     std::atomic<int> tdPool{0};
-    CanvasRenderHooks::setHook(Step::TDResPoolHousekeeping, [&] { ++tdPool; });
+    CanvasSeams::tdResPoolHousekeeping.set([&] { ++tdPool; });
     pass(903);
     EXPECT_EQ(ranOn, std::vector<int>({301, 602, 903}));
     EXPECT_EQ(tdPool.load(), 903) << "pools are tidied every pass";
@@ -337,28 +334,30 @@ TEST_F(CanvasRenderPassTest, PassesNeverOverlapAndNeverRunOnTheMainThread)
     EXPECT_GT(events.take().count("composite 1280x720"), 0);
 }
 
-TEST(CanvasRenderHooksTest, TheControlTickRunsOnItsQueueAndStopsWithIt)
+TEST(CanvasSeamsTest, TheControlTickRunsOnItsQueueAndStopsWithIt)
 {
     std::mutex m;
     std::condition_variable cv;
     std::thread::id tickThread;
     bool ticked = false;
     auto queue = std::make_shared<SerialQueue>(QStringLiteral("DSProc"));
-    CanvasRenderHooks::setControlTickQueue(queue, [&] {
+    // The queue's owner answers it while it lives.
+    CanvasSeams::controlTickQueue.set([weak = std::weak_ptr<SerialQueue>(queue)] { return weak.lock(); });
+    CanvasSeams::controlTick.set([&] {
         std::lock_guard g(m);
         tickThread = std::this_thread::get_id();
         ticked = true;
         cv.notify_all();
     });
-    EXPECT_TRUE(CanvasRenderHooks::scheduleControlTick());
+    EXPECT_TRUE(Canvas::scheduleControlTick());
     {
         std::unique_lock g(m);
         ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(10), [&] { return ticked; }));
         EXPECT_NE(tickThread, std::this_thread::get_id());
     }
     queue.reset();
-    EXPECT_FALSE(CanvasRenderHooks::scheduleControlTick()) << "no DSProc queue, no tick";
-    CanvasRenderHooks::setControlTickQueue({}, nullptr);
+    EXPECT_FALSE(Canvas::scheduleControlTick()) << "no DSProc queue, no tick";
+    PLSeams::resetAll();
 }
 
 TEST(CanvasSettingsTest, SkipCanvasRenderIsOnOnlyForOne)

@@ -1,8 +1,8 @@
 #pragma once
 // What the canvas pass asks of the thumbnail generator (layer thumbnails): draw the requests of
 // one pass into one atlas in the given command buffer and answer the result at once (the atlas
-// is ready when the buffer completes). The canvas owns one, made by the factory installed with
-// Canvas::setLayerThumbGeneratorFactory; without one, thumbnail passes draw no atlas.
+// is ready when the buffer completes). The canvas owns one, made through
+// CanvasSeams::makeLayerThumbGenerator; without one, thumbnail passes draw no atlas.
 // Called on the rendering thread of the pass.
 #include <QList>
 

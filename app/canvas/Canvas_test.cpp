@@ -1,5 +1,7 @@
 #include "platform/testing/PLLogCapture.h"
 #include "app/canvas/Canvas.h"
+#include "app/canvas/CanvasSeams.h"
+#include "control/routing/PLTapSend.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
@@ -452,23 +454,25 @@ TEST_F(CanvasTest, TheMainCanvasIsMadeOnceByTheClassSetUp)
 
 TEST_F(CanvasTest, MasterOpacityFollowsPresetFadesOnlyWhenMarked)
 {
-    Canvas::setPresetFadingOpacityModifier([] { return 0.5; });
+    CanvasSeams::presetFadingOpacityModifier.set([] { return 0.5; });
     canvas->setMasterOpacity(0.8);
     EXPECT_DOUBLE_EQ(canvas->masterOpacity(), 0.4);
     canvas->setFadeSnapshot(false);
     EXPECT_DOUBLE_EQ(canvas->masterOpacity(), 0.8);
     canvas->setMasterOpacity(double(NAN));
     EXPECT_DOUBLE_EQ(canvas->masterOpacity(), 0.8);
-    Canvas::setPresetFadingOpacityModifier(nullptr);
+    CanvasSeams::presetFadingOpacityModifier.reset();
 }
 
 TEST_F(CanvasTest, RenumberingSortsTapsAndNewProjectResetsSize)
 {
-    static std::atomic<int> sorts{0};
-    Canvas::setSortTapsHook([] { ++sorts; });
-    top("A");
-    EXPECT_GT(sorts.load(), 0);
-    Canvas::setSortTapsHook(nullptr);
+    std::atomic<int> sorts{0};
+    {
+        PLObserverToken t(NotificationCenter::defaultCenter().addObserver(
+            PLTapSendArrayChangedNotification, nullptr, [&](const auto&) { ++sorts; }));
+        top("A");
+    }
+    EXPECT_GT(sorts.load(), 0) << "renumbering re-sorts the tap list";
 
     auto gc = std::make_shared<FakeController>();
     canvas->setGroupController(gc);

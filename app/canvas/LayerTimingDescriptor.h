@@ -1,7 +1,7 @@
 #pragma once
 // How long the last render pass of a layer (or of the canvas) took, stage by stage, in seconds.
 // A new descriptor reads -1 for every time (nothing measured yet). The effect names and times
-// are shared arrays that nothing fills yet; they stay empty (null) until someone sets them.
+// are shared arrays; they stay empty (null) until someone sets them.
 // Any thread: the rendering thread writes the times, any thread copies. Writes and copies take
 // the edit lock; reading a single time does not, so a copy may mix two consecutive passes.
 #include <QList>

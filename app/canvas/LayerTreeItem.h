@@ -7,6 +7,9 @@
 #include "platform/foundation/MirxObject.h"
 
 #include <QImage>
+#include <QList>
+#include <QStringList>
+#include <QVariantList>
 #include <QString>
 #include <atomic>
 #include <memory>
@@ -29,6 +32,12 @@ public:
     bool fadeSnapshot() const { return fadeSnapshot_.load(); }
     virtual void setFadeSnapshot(bool on) { fadeSnapshot_.store(on); }
 
+    // ---- Walks over the members, written once for the canvas and its groups (each over a copy
+    // of the member array, calling members outside its lock)
+    std::shared_ptr<CanvasLayerNode> findImmediateSublayerNamed(const QString& name) const;
+    std::shared_ptr<CanvasLayerNode> findImmediateSublayerBefore(const CanvasLayerNode* layer) const;
+    std::shared_ptr<CanvasLayerNode> findImmediateSublayerAfter(const CanvasLayerNode* layer) const;
+
     QImage rgbLayerThumb() const;
     void setRgbLayerThumb(const QImage& image);
     QImage alphaLayerThumb() const;
@@ -36,6 +45,14 @@ public:
 
 protected:
     explicit LayerTreeItem(bool fadeSnapshot) : fadeSnapshot_(fadeSnapshot) {}
+    // Members as an unlocked copy; empty for a layer that is not a group.
+    QList<std::shared_ptr<CanvasLayerNode>> sublayersCopy() const;
+    // The first member, or layer below one, named `name`; null for a null name.
+    std::shared_ptr<CanvasLayerNode> findSublayerNamed(const QString& name) const;
+    // Each member's name (when it has one) followed by its members', in pre-order.
+    void appendSublayerNames(QStringList& names) const;
+    // The members' structure snapshots that are not empty.
+    QVariantList sublayerStructureSnapshots() const;
 
 private:
     std::atomic<bool> fadeSnapshot_;

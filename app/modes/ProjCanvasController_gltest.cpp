@@ -3,15 +3,19 @@
 #include "app/modes/ProjCanvasWindowController.h"
 
 #include "app/canvas/Canvas.h"
+#include "app/canvas/CanvasCompositor.h"
+#include "app/canvas/CanvasSeams.h"
+#include "app/canvas/PLFrame.h"
 #include "app/outputs/CanvasDisplayPtr.h"
 #include "app/outputs/CanvasOutputs.h"
 #include "app/outputs/CanvasWindowPtr.h"
 #include "control/routing/PLTapSend.h"
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
-#include "render/layers/Compositor.h"
+#include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/testing/PLWaitFor.h"
 
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -21,16 +25,23 @@ namespace {
 
 UserDefaults& defaults() { return UserDefaults::standardUserDefaults(); }
 
-template <typename Pred>
-bool waitFor(Pred pred)
-{
-    const QDeadlineTimer deadline(10000);
-    while (!pred() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return pred();
-}
-
 using outputstest::unloadOutputs;
+
+// Each pass a new, stamped texture of the canvas size, as the layers' compositor makes it.
+class NewFrameCompositor : public CanvasCompositor {
+public:
+    std::shared_ptr<PLFrame> allocAndRenderFrameForCompositeeProtocolArray(
+        const std::shared_ptr<CanvasLayerArray>&, const QSizeF& frameSize, const std::shared_ptr<LayerGroupSpriteManager>&,
+        const std::shared_ptr<PLMTLCommandBuffer>&) override
+    {
+        const auto pool = PLMTLPool::global();
+        if (!pool)
+            return nullptr;
+        auto frame = std::make_shared<PLFrame>(pool->bgra8TexSized(frameSize));
+        pool->timestampThis(frame->texture());
+        return frame;
+    }
+};
 
 // A mode whose one display is fullscreen on the main screen, or a plain window when `covers`
 // is off.
@@ -55,7 +66,7 @@ class OutputModes : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        Compositor::installAsCanvasCompositor();
+        CanvasSeams::makeCompositor.set([] { return std::make_shared<NewFrameCompositor>(); });
         Canvas::initialize();
     }
     void SetUp() override
@@ -96,12 +107,12 @@ TEST_F(OutputModes, WindowModeShowsMainOutputAndTheCanvasRenders)
     EXPECT_EQ(live->uuid(), mode.window()->uuid());
     EXPECT_TRUE(live->source().isEmpty() || live->source() == QStringLiteral("Main Output")) << "null means Main Output";
     EXPECT_TRUE(live->windowIsOpen());
-    EXPECT_TRUE(waitFor([&] { return live->window() != nullptr; }));
+    EXPECT_TRUE(PLWaitFor([&] { return live->window() != nullptr; }));
 
     // Passes keep publishing new frames on the canvas's tap.
-    ASSERT_TRUE(waitFor([&] { return canvas->sTap()->allocAndSafelyGetBuffer() != nullptr; }));
+    ASSERT_TRUE(PLWaitFor([&] { return canvas->sTap()->allocAndSafelyGetBuffer() != nullptr; }));
     const auto first = canvas->sTap()->allocAndSafelyGetBuffer();
-    EXPECT_TRUE(waitFor([&] { return canvas->sTap()->allocAndSafelyGetBuffer() != first; }));
+    EXPECT_TRUE(PLWaitFor([&] { return canvas->sTap()->allocAndSafelyGetBuffer() != first; }));
 
     // The live window reports a user move: the mode takes it and saves it.
     live->setDisplayFrame(QRectF(200, 200, 480, 270));

@@ -74,7 +74,7 @@ TEST(CanvasDisplayPtr, CopyKeepsIdentityFlagsAndWindowCopiesButNoLink)
     // Let the background stop finish before the next test counts ticks.
     std::weak_ptr<CanvasDisplayPtr> weak = d;
     d.reset();
-    EXPECT_TRUE(waitFor([&] { return weak.expired(); }));
+    EXPECT_TRUE(PLWaitFor([&] { return weak.expired(); }));
 }
 
 TEST_F(DisplayLinks, OnlyDisplaysWithWindowsOrTheDriveGetALink)
@@ -86,7 +86,7 @@ TEST_F(DisplayLinks, OnlyDisplaysWithWindowsOrTheDriveGetALink)
     auto drives = display(0, true);
     start(drives);
     ASSERT_TRUE(drives->displayLinkIsRunning());
-    ASSERT_TRUE(waitFor([&] { return recorder.count("upkeep") >= 10; }));
+    ASSERT_TRUE(PLWaitFor([&] { return recorder.count("upkeep") >= 10; }));
     drives->stopDisplayLink();
     EXPECT_FALSE(drives->displayLinkIsRunning());
 
@@ -109,7 +109,7 @@ TEST_F(DisplayLinks, SecondDisplayDrivesFirstOnlyDraws)
     addRecordingWindow(second, "B")->openWindow();
     start(first);
     start(second);
-    ASSERT_TRUE(waitFor([&] { return recorder.count("upkeep") >= 10 && recorder.count("draw:A") >= 10; }));
+    ASSERT_TRUE(PLWaitFor([&] { return recorder.count("upkeep") >= 10 && recorder.count("draw:A") >= 10; }));
     first->stopDisplayLink();
     second->stopDisplayLink();
 
@@ -146,11 +146,11 @@ TEST_F(DisplayLinks, BusyRenderMutexSkipsPassAndUpkeepButStillDraws)
     auto d = display(0, true);
     addRecordingWindow(d, "A")->openWindow();
     start(d);
-    ASSERT_TRUE(waitFor([&] { return recorder.count("draw:A") >= 5; }));
+    ASSERT_TRUE(PLWaitFor([&] { return recorder.count("draw:A") >= 5; }));
     EXPECT_EQ(recorder.count("pass"), 0);
     EXPECT_EQ(recorder.count("upkeep"), 0);
     UnlockCanvasRenderMutex();
-    EXPECT_TRUE(waitFor([&] { return recorder.count("upkeep") >= 3; }));
+    EXPECT_TRUE(PLWaitFor([&] { return recorder.count("upkeep") >= 3; }));
 }
 
 TEST_F(DisplayLinks, StopNeverWaitsForATickInFlight)
@@ -178,7 +178,7 @@ TEST_F(DisplayLinks, DeleteArrayIsDrainedOnTheLinkThreadAtTheEndOfEachTick)
     EXPECT_EQ(CanvasDisplayPtr::currentThreadDeleteArray(), nullptr);
     auto d = display(0, true);
     start(d);
-    ASSERT_TRUE(waitFor([&] { return recorder.count("released") >= 5; }));
+    ASSERT_TRUE(PLWaitFor([&] { return recorder.count("released") >= 5; }));
     d->stopDisplayLink();
     const auto events = recorder.events();
     std::vector<std::string> seq;
@@ -199,7 +199,7 @@ TEST_F(DisplayLinks, QuittingStopsTheLinkBeforeReturning)
     auto d = display(0, true);
     addRecordingWindow(d, "A")->openWindow();
     start(d);
-    ASSERT_TRUE(waitFor([&] { return recorder.count("upkeep") >= 2; }));
+    ASSERT_TRUE(PLWaitFor([&] { return recorder.count("upkeep") >= 2; }));
     d->applicationWillTerminateNotification();
     EXPECT_FALSE(d->displayLinkIsRunning());
     const auto after = recorder.events().size();
@@ -211,7 +211,7 @@ TEST_F(DisplayLinks, TeardownAnnouncesTheEndOfTheDeleteArray)
 {
     auto d = display(0, true);
     start(d);
-    ASSERT_TRUE(waitFor([&] { return recorder.count("upkeep") >= 1; }));
+    ASSERT_TRUE(PLWaitFor([&] { return recorder.count("upkeep") >= 1; }));
     d->stopDisplayLink();
     started.clear();
     const void* array = d->deleteArray().get();
@@ -221,7 +221,7 @@ TEST_F(DisplayLinks, TeardownAnnouncesTheEndOfTheDeleteArray)
         RTDeleteArrayDestroyNotification, nullptr, [&](const PLNotification& n) { announced.store(n.object); }));
     std::weak_ptr<CanvasDisplayPtr> weak = d;
     d.reset();   // the stop queue may hold the last reference for a moment
-    ASSERT_TRUE(waitFor([&] { return weak.expired(); }));
+    ASSERT_TRUE(PLWaitFor([&] { return weak.expired(); }));
     EXPECT_EQ(announced.load(), array);
 }
 
@@ -230,7 +230,7 @@ TEST_F(DisplayLinks, TicksPublishTheirOutputTime)
     const double before = PLHostTimeSecondsNow();
     auto d = display(0, true);
     start(d);
-    ASSERT_TRUE(waitFor([&] { return recorder.count("upkeep") >= 3; }));
+    ASSERT_TRUE(PLWaitFor([&] { return recorder.count("upkeep") >= 3; }));
     const PLDisplayLinkTimeStamp t = lastDisplayLinkOutputTime();
     EXPECT_EQ(t.videoTimeScale, 1'000'000'000);
     EXPECT_EQ(t.videoRefreshPeriod, std::llround(1e9 / 60.0));

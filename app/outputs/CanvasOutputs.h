@@ -1,6 +1,6 @@
 #pragma once
 // The canvas's live set of output displays (the copies the output modes hand over), kept beside
-// the canvas until the canvas holds them itself. loadDisplayArray swaps the set: the old links
+// the canvas. loadDisplayArray swaps the set: the old links
 // are stopped in the background (the caller never waits for a tick), the old windows close, the
 // new links start and the new windows open. It also keeps the canvas's nominal rates in step
 // with the driving display, and answers whether a fullscreen output would hide a modal alert.

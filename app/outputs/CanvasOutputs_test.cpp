@@ -51,7 +51,7 @@ TEST_F(Outputs, LoadingStartsLinksOpensWindowsAndTracksTheDrivingRate)
     EXPECT_FALSE(idle->displayLinkIsRunning());
     EXPECT_DOUBLE_EQ(outputs.nominalRenderingFPS(), 59.94);
     EXPECT_DOUBLE_EQ(outputs.nominalNonDropRenderingFPS(), 60);
-    EXPECT_TRUE(waitFor([&] { return recorder.count("draw:A") >= 3 && recorder.count("upkeep") >= 3; }));
+    EXPECT_TRUE(PLWaitFor([&] { return recorder.count("draw:A") >= 3 && recorder.count("upkeep") >= 3; }));
 
     outputs.loadDisplayArray({idle});
     EXPECT_FALSE(w->isOpen());
@@ -94,7 +94,7 @@ TEST_F(Outputs, SwappingArraysMidTickNeverRunsTwoPassesAtOnce)
         addRecordingWindow(d, "A");
         outputs.loadDisplayArray({d});
         const int seen = passes.load();
-        waitFor([&] { return passes.load() > seen; }, std::chrono::seconds(2));
+        PLWaitFor([&] { return passes.load() > seen; }, std::chrono::seconds(2));
     }
     outputs.loadDisplayArray({});
     EXPECT_GE(passes.load(), 40);

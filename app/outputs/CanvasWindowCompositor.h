@@ -1,8 +1,8 @@
 #pragma once
 // What an output view asks of its own blend pass when the canvas pass is switched off and the
 // window shows the main output: composite the canvas's top-level layers over a region of the
-// canvas straight into the view's drawable. Made by the factory the layers subsystem installs
-// (CanvasWindowMTLView::setCompositorFactory); without one, views keep reading their tap.
+// canvas straight into the view's drawable. Made through OutputSeams::makeWindowCompositor;
+// without one, views keep reading their tap.
 // Called on the display-link thread of the view's display, with the view's GL context current.
 #include "app/canvas/LayerTreeItem.h"
 

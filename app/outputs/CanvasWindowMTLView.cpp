@@ -4,6 +4,7 @@
 #include "app/outputs/CanvasWindow.h"
 #include "app/outputs/CanvasWindowCompositor.h"
 #include "app/outputs/CanvasWindowPtr.h"
+#include "app/outputs/OutputSeams.h"
 #include "app/outputs/CanvasWindowQuad.h"
 #include "control/routing/PLTapReceive.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -13,7 +14,10 @@
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLDevice.h"
+#include "platform/gpu/PLMTLLibrary.h"
+#include "platform/gpu/PLMTLPipelineState.h"
 #include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLRenderCommandEncoder.h"
 #include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/RenderProperties.h"
@@ -24,40 +28,36 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 
 namespace {
 
 const QString kMainOutput = QStringLiteral("Main Output");
-const QByteArray kProgramKey = QByteArrayLiteral("CanvasWindowMTLView/sprite/1");
 
-std::mutex factoryLock;
-CanvasWindowMTLView::CompositorFactory compositorFactory;   // under factoryLock
-
+// The sprite shaders read the strips (PLSpriteVertex, 48 bytes: std140's stride for this struct)
+// from a uniform block by vertex id, so a draw needs no vertex array or buffer of its own.
 const char* kVertexShader = R"(#version 450 core
-layout(location = 0) in vec4 inColor;
-layout(location = 1) in vec4 inPosition;
-layout(location = 2) in vec2 inTexCoord;
-layout(location = 3) in uint inTexSwitch;
-uniform mat4 mvp;
-out vec4 vColor;
-out vec2 vTexCoord;
-flat out uint vTexSwitch;
+struct SpriteVertex { vec4 color; vec4 position; vec2 texCoord; uint texSwitch; };
+layout(std140, binding = 0) uniform CanvasWindowSprites { SpriteVertex vertices[8]; };
+layout(std140, binding = 1) uniform CanvasWindowMVP { mat4 mvp; };
+layout(location = 0) out vec4 vColor;
+layout(location = 1) out vec2 vTexCoord;
+layout(location = 2) flat out uint vTexSwitch;
 void main()
 {
-    gl_Position = mvp * inPosition;
-    vColor = inColor;
-    vTexCoord = inTexCoord;
-    vTexSwitch = inTexSwitch;
+    SpriteVertex v = vertices[gl_VertexID];
+    gl_Position = mvp * v.position;
+    vColor = v.color;
+    vTexCoord = v.texCoord;
+    vTexSwitch = v.texSwitch & 0xFFu;
 }
 )";
 
 const char* kFragmentShader = R"(#version 450 core
-in vec4 vColor;
-in vec2 vTexCoord;
-flat in uint vTexSwitch;
 layout(binding = 0) uniform sampler2D tex;
-out vec4 fragColor;
+layout(location = 0) in vec4 vColor;
+layout(location = 1) in vec2 vTexCoord;
+layout(location = 2) flat in uint vTexSwitch;
+layout(location = 0) out vec4 fragColor;
 void main()
 {
     if (vTexSwitch == 0u)
@@ -67,21 +67,48 @@ void main()
 }
 )";
 
-GLuint compileShader(QOpenGLFunctions_4_5_Core* f, GLenum type, const char* source)
+struct SpriteStrips {
+    CanvasWindowQuad::Strip picture;
+    CanvasWindowQuad::Strip veil;
+};
+static_assert(sizeof(SpriteStrips) == 8 * 48, "the vertex shader reads eight 48-byte vertices");
+
+// One pipeline for every view, linked on first use; made again for a new render device.
+std::shared_ptr<PLMTLRenderPipelineState> spritePipeline()
 {
-    const GLuint s = f->glCreateShader(type);
-    f->glShaderSource(s, 1, &source, nullptr);
-    f->glCompileShader(s);
-    GLint ok = 0;
-    f->glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        f->glGetShaderInfoLog(s, sizeof(log) - 1, nullptr, log);
-        PLLog("ERR: output window shader did not compile: %s", log);
-        f->glDeleteShader(s);
-        return 0;
+    static std::mutex lock;
+    static std::weak_ptr<PLMTLDevice> madeFor;   // under lock, with the two below
+    static std::shared_ptr<PLMTLRenderPipelineState> pipeline;
+    static bool failed = false;
+    auto device = RenderProperties::global().device();
+    if (!device)
+        return nullptr;
+    std::lock_guard g(lock);
+    if (madeFor.lock() != device) {
+        madeFor = device;
+        pipeline.reset();
+        failed = false;
     }
-    return s;
+    if (!pipeline && !failed) {
+        PLMTLRenderPipelineDescriptor d;
+        d.vertexFunction = std::make_shared<PLMTLFunction>(QStringLiteral("CanvasWindowMTLViewVertShader"),
+                                                           PLMTLFunctionType::Vertex, QByteArray(kVertexShader));
+        d.fragmentFunction = std::make_shared<PLMTLFunction>(
+            QStringLiteral("CanvasWindowMTLViewFragShader"), PLMTLFunctionType::Fragment, QByteArray(kFragmentShader));
+        d.label = QStringLiteral("CanvasWindowMTLView");
+        d.blendingEnabled = true;
+        d.sourceRGBBlendFactor = PLMTLBlendFactor::SourceAlpha;
+        d.destinationRGBBlendFactor = PLMTLBlendFactor::OneMinusSourceAlpha;
+        d.sourceAlphaBlendFactor = PLMTLBlendFactor::One;
+        d.destinationAlphaBlendFactor = PLMTLBlendFactor::OneMinusSourceAlpha;
+        QString error;
+        pipeline = PLMTLRenderPipelineState::create(d, &error);
+        if (!pipeline) {
+            failed = true;   // the sources do not change, so neither would the outcome
+            PLLog("ERR: unable to make PSO, %s", qPrintable(error));
+        }
+    }
+    return pipeline;
 }
 
 } // namespace
@@ -108,10 +135,6 @@ struct CanvasWindowMTLView::GLState {
     QOpenGLContext* context = nullptr;   // owned; belongs to no thread between draws
     std::weak_ptr<PLMTLDevice> device;
     QOpenGLFunctions_4_5_Core* f = nullptr;   // valid while the context is current
-    GLuint program = 0;                       // shared, kept by the device's program cache
-    GLint mvpLocation = -1;
-    GLuint vao = 0;       // this context's own
-    GLuint vbo = 0;       // shared: freed through the device's deletion queue
     GLuint readFbo = 0;   // this context's own
     bool failed = false;  // logged once; the view then draws nothing
 };
@@ -145,12 +168,6 @@ void CanvasWindowMTLView::prepareToBeDeleted()
     }
     releaseGL();
     tmpDisplayTex_->set(nullptr);
-}
-
-void CanvasWindowMTLView::setCompositorFactory(CompositorFactory factory)
-{
-    std::lock_guard g(factoryLock);
-    compositorFactory = std::move(factory);
 }
 
 std::shared_ptr<CanvasWindowPtr> CanvasWindowMTLView::windowPtr() const
@@ -242,14 +259,7 @@ void CanvasWindowMTLView::prepForDrawing()
     const QString src = wp->source();
     if (!src.isNull() && src != kMainOutput)
         return;
-    CompositorFactory factory;
-    {
-        std::lock_guard g(factoryLock);
-        factory = compositorFactory;
-    }
-    if (!factory)
-        return;
-    comp_ = factory();
+    comp_ = OutputSeams::makeWindowCompositor().value_or(nullptr);
     if (comp_) {
         comp_->setTopLevelAndSkippingCanvas(true);
         direct_.store(true);
@@ -316,13 +326,88 @@ bool CanvasWindowMTLView::drawDirectPath()
     comp_->renderCompositeeProtocolArray(canvas_->layerArray(), canvasRect, drawable, nullptr, cb);
     if (cb)
         cb->commit();
+    present(drawable, px, nullptr);
+    endGL();
+    return true;
+}
 
+void CanvasWindowMTLView::performDrawing(const std::shared_ptr<PLMTLTextureImage>& texture)
+{
+    const QSize px = window_->pixelSize();
+    auto pool = PLMTLPool::global();
+    auto queue = RenderProperties::global().displayCmdQueue();
+    if (px.isEmpty() || !pool || !queue)
+        return;
+    auto frame = pool->bgra8TexSized(QSizeF(px));
+    if (!frame)
+        return;
+
+    const auto wp = windowPtr();
+    SpriteDraw draw{};
+    {
+        std::lock_guard g(stateLock_);
+        if (!mvp_)
+            mvp_ = CanvasWindowQuad::projection(px, wp && wp->flipH(), wp && wp->flipV());
+        draw.mvp = *mvp_;
+    }
+    // The picture (drawBgSprite): nothing without a canvas or a frame.
+    const bool drawable = canvas_ && texture && texture->texture() &&
+                          texture->texture()->type() == PLMTLTexture::Type::Texture2D;
+    if (drawable) {
+        const QRectF src = CanvasWindowQuad::textureSourceRect(wp ? wp->sourceRect() : QRectF(),
+                                                              canvas_->canvasSize().height(), texture->flipV());
+        const QRectF dst = CanvasWindowQuad::destinationRect(src, window_->pointSize(),
+                                                             wp ? wp->canvasSizingMode() : 0,
+                                                             wp ? wp->windowDstRect() : QRectF());
+        draw.picture = CanvasWindowQuad::pictureStrip(dst, window_->backingScale(), src, texture->flipH(),
+                                                      texture->flipV());
+        draw.veil = CanvasWindowQuad::opacityStrip(QSizeF(px), canvas_->masterOpacity());
+    }
+    auto cb = queue->commandBuffer();
+    if (!encodeSprites(cb.get(), frame->texture(), drawable ? texture->texture() : nullptr, draw))
+        return;
+    cb->commit();
+    present(frame, px, drawable ? texture : nullptr);
+}
+
+bool CanvasWindowMTLView::encodeSprites(PLMTLCommandBuffer* commandBuffer, const std::shared_ptr<PLMTLTexture>& target,
+                                        const std::shared_ptr<PLMTLTexture>& texture, const SpriteDraw& draw)
+{
+    if (!commandBuffer || !target)
+        return false;
+    auto pipeline = spritePipeline();
+    if (!pipeline)
+        return false;
+    PLMTLRenderPassDescriptor pass;
+    pass.colorAttachment.texture = target;
+    pass.colorAttachment.loadAction = PLMTLLoadAction::Clear;
+    pass.colorAttachment.clearColor = {0, 0, 0, 1};
+    auto encoder = commandBuffer->renderCommandEncoder(pass);
+    if (!encoder)
+        return false;
+    if (texture) {
+        const SpriteStrips strips{draw.picture, draw.veil};
+        encoder->setRenderPipelineState(pipeline);
+        encoder->setVertexBytes(&strips, sizeof strips, 0);
+        encoder->setVertexBytes(draw.mvp.data(), sizeof draw.mvp, 1);
+        encoder->setFragmentTexture(texture, 0);
+        encoder->drawPrimitives(PLMTLPrimitiveType::TriangleStrip, 0, 4);
+        encoder->drawPrimitives(PLMTLPrimitiveType::TriangleStrip, 4, 4);
+        encoder->setFragmentTexture(nullptr, 0);
+    }
+    encoder->endEncoding();
+    return true;
+}
+
+void CanvasWindowMTLView::present(const std::shared_ptr<PLMTLTextureImage>& frame, const QSize& px,
+                                  std::shared_ptr<PLMTLTextureImage> keep)
+{
     QOpenGLFunctions_4_5_Core* f = gl_->f;
     const GLuint target = gl_->context->defaultFramebufferObject();
-    drawable->texture()->waitForWrites();
+    frame->texture()->waitForWrites();
     if (!gl_->readFbo)
         f->glCreateFramebuffers(1, &gl_->readFbo);
-    f->glNamedFramebufferTexture(gl_->readFbo, GL_COLOR_ATTACHMENT0, drawable->texture()->name(), 0);
+    f->glNamedFramebufferTexture(gl_->readFbo, GL_COLOR_ATTACHMENT0, frame->texture()->name(), 0);
     f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
     f->glDisable(GL_SCISSOR_TEST);
     f->glViewport(0, 0, px.width(), px.height());
@@ -332,78 +417,11 @@ bool CanvasWindowMTLView::drawDirectPath()
     f->glNamedFramebufferTexture(gl_->readFbo, GL_COLOR_ATTACHMENT0, 0, 0);
     if (mouseDown_.load())
         sampleClickedColor(px);
+    // Keep the frames until the GPU has read them.
     if (auto display = RenderProperties::global().displayCmdQueue()) {
         auto hold = display->commandBuffer();
-        hold->addCompletedHandler([drawable] {});
+        hold->addCompletedHandler([frame, keep = std::move(keep)] {});
         hold->commit();
-    }
-    gl_->context->swapBuffers(window_);
-    endGL();
-    return true;
-}
-
-void CanvasWindowMTLView::performDrawing(const std::shared_ptr<PLMTLTextureImage>& texture)
-{
-    const QSize px = window_->pixelSize();
-    if (px.isEmpty())
-        return;
-    QOpenGLFunctions_4_5_Core* f = gl_->f;
-    f->glBindFramebuffer(GL_FRAMEBUFFER, gl_->context->defaultFramebufferObject());
-    f->glViewport(0, 0, px.width(), px.height());
-    f->glDisable(GL_SCISSOR_TEST);
-    f->glDisable(GL_DEPTH_TEST);
-    f->glClearColor(0, 0, 0, 1);
-    f->glClear(GL_COLOR_BUFFER_BIT);
-
-    const auto wp = windowPtr();
-    std::array<float, 16> mvp;
-    {
-        std::lock_guard g(stateLock_);
-        if (!mvp_)
-            mvp_ = CanvasWindowQuad::projection(px, wp && wp->flipH(), wp && wp->flipV());
-        mvp = *mvp_;
-    }
-
-    // The picture (drawBgSprite): nothing without a canvas or a frame.
-    const bool drawable = canvas_ && texture && texture->texture() &&
-                          texture->texture()->type() == PLMTLTexture::Type::Texture2D;
-    if (drawable) {
-        f->glUseProgram(gl_->program);
-        f->glUniformMatrix4fv(gl_->mvpLocation, 1, GL_FALSE, mvp.data());
-        f->glEnable(GL_BLEND);
-        f->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        const QRectF src = CanvasWindowQuad::textureSourceRect(wp ? wp->sourceRect() : QRectF(),
-                                                              canvas_->canvasSize().height(), texture->flipV());
-        const QRectF dst = CanvasWindowQuad::destinationRect(src, window_->pointSize(),
-                                                             wp ? wp->canvasSizingMode() : 0,
-                                                             wp ? wp->windowDstRect() : QRectF());
-        const auto picture = CanvasWindowQuad::pictureStrip(dst, window_->backingScale(), src, texture->flipH(),
-                                                            texture->flipV());
-        const auto veil = CanvasWindowQuad::opacityStrip(QSizeF(px), canvas_->masterOpacity());
-        texture->texture()->waitForWrites();
-        f->glBindTextureUnit(0, texture->texture()->name());
-        if (auto device = gl_->device.lock())
-            f->glBindSampler(0, device->linearSampler());
-        f->glNamedBufferSubData(gl_->vbo, 0, sizeof(picture), picture.data());
-        f->glNamedBufferSubData(gl_->vbo, sizeof(picture), sizeof(veil), veil.data());
-        f->glBindVertexArray(gl_->vao);
-        f->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        f->glDrawArrays(GL_TRIANGLE_STRIP, 4, 4);
-        f->glBindVertexArray(0);
-        f->glBindSampler(0, 0);
-        f->glBindTextureUnit(0, 0);
-        f->glDisable(GL_BLEND);
-        f->glUseProgram(0);
-    }
-    if (mouseDown_.load())
-        sampleClickedColor(px);
-    // Keep the frame until the GPU has read it.
-    if (drawable) {
-        if (auto display = RenderProperties::global().displayCmdQueue()) {
-            auto hold = display->commandBuffer();
-            hold->addCompletedHandler([texture] {});
-            hold->commit();
-        }
     }
     gl_->context->swapBuffers(window_);
 }
@@ -459,7 +477,7 @@ bool CanvasWindowMTLView::beginGL()
         return false;
     }
     gl_->f = PLGL::functions();
-    if (!gl_->f || !ensureProgram()) {
+    if (!gl_->f) {
         endGL();
         return false;
     }
@@ -476,66 +494,6 @@ void CanvasWindowMTLView::endGL()
     gl_->context->moveToThread(nullptr);
 }
 
-bool CanvasWindowMTLView::ensureProgram()
-{
-    QOpenGLFunctions_4_5_Core* f = gl_->f;
-    auto device = gl_->device.lock();
-    if (!device)
-        return false;
-    if (!gl_->program) {
-        GLuint program = device->cachedProgram(kProgramKey);
-        if (!program) {
-            const GLuint vs = compileShader(f, GL_VERTEX_SHADER, kVertexShader);
-            const GLuint fs = compileShader(f, GL_FRAGMENT_SHADER, kFragmentShader);
-            if (vs && fs) {
-                program = f->glCreateProgram();
-                f->glAttachShader(program, vs);
-                f->glAttachShader(program, fs);
-                f->glLinkProgram(program);
-                GLint ok = 0;
-                f->glGetProgramiv(program, GL_LINK_STATUS, &ok);
-                if (!ok) {
-                    PLLog("ERR: output window shader did not link");
-                    f->glDeleteProgram(program);
-                    program = 0;
-                }
-            }
-            if (vs)
-                f->glDeleteShader(vs);
-            if (fs)
-                f->glDeleteShader(fs);
-            if (!program) {
-                gl_->failed = true;
-                return false;
-            }
-            // Another window may have linked one meanwhile: keep the cached one.
-            if (const GLuint cached = device->cachedProgram(kProgramKey)) {
-                f->glDeleteProgram(program);
-                program = cached;
-            } else {
-                device->cacheProgram(kProgramKey, program);
-            }
-        }
-        gl_->program = program;
-        gl_->mvpLocation = f->glGetUniformLocation(program, "mvp");
-    }
-    if (!gl_->vao) {
-        f->glCreateBuffers(1, &gl_->vbo);
-        f->glNamedBufferData(gl_->vbo, 8 * sizeof(PLSpriteVertex), nullptr, GL_DYNAMIC_DRAW);
-        f->glCreateVertexArrays(1, &gl_->vao);
-        f->glVertexArrayVertexBuffer(gl_->vao, 0, gl_->vbo, 0, sizeof(PLSpriteVertex));
-        f->glVertexArrayAttribFormat(gl_->vao, 0, 4, GL_FLOAT, GL_FALSE, offsetof(PLSpriteVertex, color));
-        f->glVertexArrayAttribFormat(gl_->vao, 1, 4, GL_FLOAT, GL_FALSE, offsetof(PLSpriteVertex, position));
-        f->glVertexArrayAttribFormat(gl_->vao, 2, 2, GL_FLOAT, GL_FALSE, offsetof(PLSpriteVertex, texCoord));
-        f->glVertexArrayAttribIFormat(gl_->vao, 3, 1, GL_UNSIGNED_BYTE, offsetof(PLSpriteVertex, texSwitch));
-        for (GLuint a = 0; a < 4; ++a) {
-            f->glEnableVertexArrayAttrib(gl_->vao, a);
-            f->glVertexArrayAttribBinding(gl_->vao, a, 0);
-        }
-    }
-    return PLGL::checkErrors(f, "CanvasWindowMTLView set-up");
-}
-
 void CanvasWindowMTLView::releaseGL()
 {
     if (!gl_)
@@ -544,11 +502,7 @@ void CanvasWindowMTLView::releaseGL()
         // Between draws the context belongs to no thread, so this thread may take it to delete it.
         if (gl_->context->thread() != QThread::currentThread())
             gl_->context->moveToThread(QThread::currentThread());
-        if (auto device = gl_->device.lock()) {
-            if (gl_->vbo)
-                device->deletionQueue().deleteBuffer(gl_->vbo);
-        }
-        // The vertex array and framebuffer belong to the context and go with it.
+        // The read framebuffer belongs to the context and goes with it.
         PLGLThreadContext::destroyContext(gl_->context);
     }
     gl_.reset();

@@ -14,6 +14,13 @@
 // The context is made on the first draw; between draws it belongs to no thread, so that whichever
 // link thread draws next (or the main thread at teardown) takes it over. No draw waits on the
 // main thread; teardown runs under the display's write lock, when no draw is in flight.
+// Both paths render a frame into a pooled texture and blit it to the window. The sprite program
+// is one pipeline state for every view, so views of displays on different link threads use it at
+// once: it must hold no per-draw state. Each draw passes its projection and vertices with the
+// draw (setVertexBytes: the stream buffer of the context current on the drawing thread); never
+// set a uniform on it.
+#include "app/outputs/CanvasWindowQuad.h"
+
 #include <QColor>
 #include <QPointF>
 #include <QRectF>
@@ -25,16 +32,15 @@
 #include <mutex>
 #include <optional>
 
-#include <QtGui/qopengl.h>
-
 class Canvas;
 class CanvasWindow;
 class CanvasWindowCompositor;
 class CanvasWindowPtr;
+class PLMTLCommandBuffer;
+class PLMTLTexture;
 class PLMTLTextureImage;
 class PLTapReceive;
 class QOpenGLContext;
-class QOpenGLFunctions_4_5_Core;
 
 class CanvasWindowMTLView {
 public:
@@ -76,9 +82,18 @@ public:
     void updateSprites();
     QRectF bgSpriteRect() const;
 
-    // The layers subsystem's blend pass for the direct path; null for none.
-    using CompositorFactory = std::function<std::shared_ptr<CanvasWindowCompositor>()>;
-    static void setCompositorFactory(CompositorFactory factory);
+    // The tap path's frame: `target` cleared to opaque black, then (with a texture) the
+    // picture strip sampling it and the master-opacity veil, blended under `mvp`. Target rows
+    // run from the top of the window. False when it cannot encode (no pipeline or target). The
+    // caller keeps `texture` until the command buffer has completed.
+    // Any thread with a share-group context current, several at once.
+    struct SpriteDraw {
+        std::array<float, 16> mvp;
+        CanvasWindowQuad::Strip picture;
+        CanvasWindowQuad::Strip veil;
+    };
+    static bool encodeSprites(PLMTLCommandBuffer* commandBuffer, const std::shared_ptr<PLMTLTexture>& target,
+                              const std::shared_ptr<PLMTLTexture>& texture, const SpriteDraw& draw);
 
 private:
     struct TexSlot;
@@ -86,10 +101,13 @@ private:
     bool beginGL();
     void endGL();
     void releaseGL();
-    bool ensureProgram();
     bool drawTapPath();
     bool drawDirectPath();
     void performDrawing(const std::shared_ptr<PLMTLTextureImage>& texture);
+    // Blits the frame to the window, samples the click colour, keeps `frame` and `keep` until
+    // the GPU has read them and swaps.
+    void present(const std::shared_ptr<PLMTLTextureImage>& frame, const QSize& pixels,
+                 std::shared_ptr<PLMTLTextureImage> keep);
     void sampleClickedColor(const QSize& pixels);
 
     CanvasWindow* const window_;   // non-owning: the window owns this view

@@ -4,16 +4,21 @@
 #include "app/outputs/CanvasWindow.h"
 #include "app/outputs/CanvasWindowCompositor.h"
 #include "app/outputs/CanvasWindowMTLView.h"
+#include "app/outputs/OutputSeams.h"
 #include "app/outputs/CanvasWindowPtr.h"
 #include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSend.h"
 #include "control/routing/PLTapType.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/gpu/PLGLThreadContext.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLCommandQueue.h"
+#include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLRenderCommandEncoder.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/RenderProperties.h"
+#include "platform/testing/PLWaitFor.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -21,7 +26,9 @@
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <latch>
 #include <mutex>
 #include <thread>
 
@@ -29,18 +36,7 @@ namespace {
 
 constexpr QSizeF kCanvas(64, 48);
 const QColor kRed(255, 0, 0), kGreen(0, 255, 0), kBlue(0, 0, 255), kWhite(255, 255, 255), kBlack(0, 0, 0);
-
-bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(15))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+constexpr auto kShowLimit = std::chrono::seconds(15);   // windows and surfaces on a busy X server
 
 // Four quadrants as a QImage shows them: red top-left, green top-right, blue bottom-left, white
 // bottom-right.
@@ -86,11 +82,11 @@ public:
         QMouseEvent down(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window, &down);
         QColor seen;
-        waitFor([&] {
+        PLWaitFor([&] {
             std::lock_guard g(lock_);
             seen = last_;
             return count_ > 0 && near(last_, expected);
-        });
+        }, kShowLimit);
         QMouseEvent up(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window, &up);
         std::lock_guard g(lock_);
@@ -135,7 +131,7 @@ protected:
     {
         CanvasOutputs::mainOutputs().loadDisplayArray({});
         Canvas::setSkipCanvasRenderFlag(false);
-        CanvasWindowMTLView::setCompositorFactory({});
+        OutputSeams::makeWindowCompositor.reset();
         CanvasWindow::setKeyHandler({});
         canvas->setMasterOpacity(1);
     }
@@ -162,7 +158,7 @@ protected:
         CanvasOutputs::mainOutputs().loadDisplayArray({d});
         for (const auto& w : windows) {
             EXPECT_TRUE(w->windowIsOpen());
-            EXPECT_TRUE(waitFor([&] { return w->window() && w->window()->isVisibleOnScreen(); }));
+            EXPECT_TRUE(PLWaitFor([&] { return w->window() && w->window()->isVisibleOnScreen(); }, kShowLimit));
         }
         return windows;
     }
@@ -296,7 +292,7 @@ struct FillCompositor : CanvasWindowCompositor {
 TEST_F(OutputWindows, SkippedCanvasPassMainOutputWindowsCompositeThemselves)
 {
     auto comp = std::make_shared<FillCompositor>();
-    CanvasWindowMTLView::setCompositorFactory([comp] { return comp; });
+    OutputSeams::makeWindowCompositor.set([comp] { return comp; });
     Canvas::setSkipCanvasRenderFlag(true);
     auto other = PLTapSend::create(QStringLiteral("Other Tap"), PLTapType::Plugin);
     ASSERT_NE(other, nullptr);
@@ -317,6 +313,81 @@ TEST_F(OutputWindows, SkippedCanvasPassMainOutputWindowsCompositeThemselves)
         EXPECT_EQ(comp->rect, QRectF(0, 0, 160, 120));   // the window's frame in canvas pixels
     }
     other->prepareToBeDeleted();
+}
+
+// Display links of two displays draw on two threads, each in a context of its own: every pass
+// must show its own projection and opacity, whatever the other thread draws meanwhile.
+TEST_F(OutputWindows, SpritePassesOnTwoThreadsAtOnceKeepTheirOwnValues)
+{
+    const QSize size = kCanvas.toSize();
+    struct Case {
+        bool flipH, flipV;
+        double opacity;
+        QColor topLeft, topRight, bottomLeft, bottomRight;   // target rows from the top
+    } cases[] = {
+        {false, false, 1.0, kRed, kGreen, kBlue, kWhite},
+        {true, true, 0.5, QColor(128, 128, 128), QColor(0, 0, 128), QColor(0, 128, 0), QColor(128, 0, 0)},
+    };
+    constexpr int kRounds = 60, kTargetsPerRound = 4;
+    struct Outcome {
+        int drawn = 0, wrong = 0;
+        std::string firstWrong;
+    } outcomes[2];
+    std::latch start(2);
+    std::atomic<int> finished{0};
+    auto run = [&](int t) {
+        const Case& c = cases[t];
+        Outcome& out = outcomes[t];
+        if (PLGLThreadContext::makeCurrentForThisThread()) {
+            CanvasWindowMTLView::SpriteDraw draw;
+            draw.mvp = CanvasWindowQuad::projection(size, c.flipH, c.flipV);
+            const QRectF src = CanvasWindowQuad::textureSourceRect(QRectF(QPointF(0, 0), kCanvas), kCanvas.height(),
+                                                                  false);
+            draw.picture = CanvasWindowQuad::pictureStrip(QRectF(QPointF(0, 0), kCanvas), 1, src, false, false);
+            draw.veil = CanvasWindowQuad::opacityStrip(kCanvas, c.opacity);
+            start.arrive_and_wait();
+            for (int round = 0; round < kRounds; ++round) {
+                auto cb = RenderProperties::global().displayCmdQueue()->commandBuffer();
+                std::vector<std::shared_ptr<PLMTLTextureImage>> targets;
+                for (int i = 0; i < kTargetsPerRound; ++i) {
+                    targets.push_back(PLMTLPool::global()->bgra8TexSized(kCanvas));
+                    if (!targets.back() ||
+                        !CanvasWindowMTLView::encodeSprites(cb.get(), targets.back()->texture(),
+                                                            mainPicture->texture(), draw))
+                        targets.pop_back();
+                }
+                cb->commit();
+                for (const auto& target : targets) {
+                    const QImage img = CreateCGImageRefFromMTLTexture(target->texture());
+                    const QPoint at[4] = {{16, 12}, {48, 12}, {16, 36}, {48, 36}};
+                    const QColor want[4] = {c.topLeft, c.topRight, c.bottomLeft, c.bottomRight};
+                    ++out.drawn;
+                    for (int k = 0; k < 4; ++k) {
+                        const QColor seen = img.isNull() ? QColor() : img.pixelColor(at[k]);
+                        if (near(seen, want[k]))
+                            continue;
+                        if (out.wrong++ == 0)
+                            out.firstWrong = "round " + std::to_string(round) + " saw " +
+                                             seen.name().toStdString() + " for " + want[k].name().toStdString();
+                        break;
+                    }
+                }
+            }
+        } else {
+            start.count_down();
+        }
+        PLGLThreadContext::releaseForThisThread();
+        ++finished;
+    };
+    std::thread a(run, 0), b(run, 1);
+    PLWaitFor([&] { return finished.load() == 2; }, kShowLimit);   // surfaces are made on this thread meanwhile
+    a.join();
+    b.join();
+    for (int t = 0; t < 2; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(outcomes[t].drawn, kRounds * kTargetsPerRound);
+        EXPECT_EQ(outcomes[t].wrong, 0) << outcomes[t].firstWrong;
+    }
 }
 
 TEST_F(OutputWindows, KeysReachTheHandlerAndTheWindowNeverTakesFocus)
@@ -352,7 +423,7 @@ TEST_F(OutputWindows, DrivingDisplayRunsTheCanvasBesideItsWindow)
     ASSERT_TRUE(d->displayLinkIsRunning());
     EXPECT_DOUBLE_EQ(canvas->nominalRenderingFPS(), d->nominalRenderingFPS());
     EXPECT_DOUBLE_EQ(canvas->nominalNonDropRenderingFPS(), double(d->nominalNonDropRenderingFPS()));
-    ASSERT_TRUE(waitFor([&] { return w->window() && w->window()->isVisibleOnScreen(); }));
+    ASSERT_TRUE(PLWaitFor([&] { return w->window() && w->window()->isVisibleOnScreen(); }, kShowLimit));
     // Without a compositor the canvas pass publishes nothing, so the producer's picture stays.
     EXPECT_SHOWS(sampler, w->window(), bottomRight, kWhite);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Whether a fullscreen output would hide a modal alert on the main screen. Asked before alerts
-// and notices throughout the application. The answer comes from the output displays, which
-// install their check here once they exist; until then nothing covers the main screen.
+// and notices throughout the application. The answer comes from the check the output displays
+// install here; without one nothing covers the main screen.
 // Any thread; the check itself must be safe on the calling thread.
 #include <functional>
 

@@ -1,10 +1,10 @@
 #include "app/services/PLBackgroundNotice.h"
 
 #include "app/services/AppEventFilter.h"
+#include "platform/testing/PLWaitFor.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -20,15 +20,6 @@ QMessageBox* noticeWindow(const QString& title)
     return nullptr;
 }
 
-template <typename Pred>
-bool waitFor(Pred pred)
-{
-    const QDeadlineTimer deadline(10000);
-    while (!pred() && !deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    return pred();
-}
-
 } // namespace
 
 TEST(PLBackgroundNoticeWindow, ANoticeIsANonModalWindowThatForgetsItselfWhenClosed)
@@ -42,8 +33,8 @@ TEST(PLBackgroundNoticeWindow, ANoticeIsANonModalWindowThatForgetsItselfWhenClos
     EXPECT_EQ(PLBackgroundNotice::noticeCount(), 1);
 
     box->buttons().first()->click();
-    EXPECT_TRUE(waitFor([] { return PLBackgroundNotice::noticeCount() == 0; }));
-    EXPECT_TRUE(waitFor([] { return noticeWindow("Warning!") == nullptr; }));
+    EXPECT_TRUE(PLWaitFor([] { return PLBackgroundNotice::noticeCount() == 0; }));
+    EXPECT_TRUE(PLWaitFor([] { return noticeWindow("Warning!") == nullptr; }));
 
     PLBackgroundNotice::showNoticeWithTitle("Warning!", "Check the cables", "Okay");
     box = noticeWindow("Warning!");
@@ -51,7 +42,7 @@ TEST(PLBackgroundNoticeWindow, ANoticeIsANonModalWindowThatForgetsItselfWhenClos
     ASSERT_EQ(box->buttons().size(), 1);
     EXPECT_EQ(box->buttons().first()->text(), QStringLiteral("Okay"));
     box->close();
-    EXPECT_TRUE(waitFor([] { return PLBackgroundNotice::noticeCount() == 0; }));
+    EXPECT_TRUE(PLWaitFor([] { return PLBackgroundNotice::noticeCount() == 0; }));
 }
 
 TEST(AppEventFilterWidgets, EditKeysReachTheFocusedFieldOrFallThrough)

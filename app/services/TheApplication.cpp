@@ -2,7 +2,7 @@
 
 #include "MirxVersion.h"
 #include "app/services/AppEventFilter.h"
-#include "app/services/NamedHooks.h"
+#include "app/services/ApplicationSeams.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLNetwork.h"
@@ -40,15 +40,6 @@ std::atomic<bool> gHardwareLearn{false};
 std::mutex gDomainLock;
 QString gWebDomain;   // under gDomainLock
 
-NamedHooks& uninspectHooks()
-{
-    static NamedHooks hooks;
-    return hooks;
-}
-
-// Main thread only.
-std::function<bool()> gLockScreenActive;
-std::function<void()> gLockScreenMenuItemUsed;
 
 const QStringList& lowLevelUIItemClasses()
 {
@@ -349,14 +340,9 @@ void TheApplication::loadFonts()
 
 // ---------------------------------------------------------------- uninspect family
 
-void TheApplication::setUninspectAllHook(const QString& className, std::function<void()> hook)
-{
-    uninspectHooks().setHook(className, std::move(hook));
-}
-
 void TheApplication::uninspectLowLevelUIItems()
 {
-    uninspectHooks().run(lowLevelUIItemClasses());
+    ApplicationSeams::uninspectAll.runEach(lowLevelUIItemClasses());
 }
 
 void TheApplication::uninspectLowLevelUIItemsExceptClass(const QString& className)
@@ -364,12 +350,12 @@ void TheApplication::uninspectLowLevelUIItemsExceptClass(const QString& classNam
     QStringList list = lowLevelUIItemClasses();
     list.removeAll(QStringLiteral("CSExpression"));
     list.removeAll(className);
-    uninspectHooks().run(list);
+    ApplicationSeams::uninspectAll.runEach(list);
 }
 
 void TheApplication::uninspectAssets()
 {
-    uninspectHooks().run({QStringLiteral("PLFile"), QStringLiteral("PLMediaPage"),
+    ApplicationSeams::uninspectAll.runEach({QStringLiteral("PLFile"), QStringLiteral("PLMediaPage"),
                           QStringLiteral("AssetRefNumFXChain"), QStringLiteral("AssetRefCompMode"),
                           QStringLiteral("AssetRefVidFXChain"), QStringLiteral("AssetRefTXTIMG"),
                           QStringLiteral("UIBuilder")});
@@ -377,14 +363,14 @@ void TheApplication::uninspectAssets()
 
 void TheApplication::uninspectLayers()
 {
-    uninspectHooks().run({QStringLiteral("LayerSrcController"), QStringLiteral("LayerGroupController"),
+    ApplicationSeams::uninspectAll.runEach({QStringLiteral("LayerSrcController"), QStringLiteral("LayerGroupController"),
                           QStringLiteral("LayerFXController"), QStringLiteral("CompositeeController"),
                           QStringLiteral("UIBuilder")});
 }
 
 void TheApplication::uninspectFiles()
 {
-    uninspectHooks().run({QStringLiteral("PLFile"), QStringLiteral("PLMediaPage"),
+    ApplicationSeams::uninspectAll.runEach({QStringLiteral("PLFile"), QStringLiteral("PLMediaPage"),
                           QStringLiteral("LayerSrcController"), QStringLiteral("LayerFXController"),
                           QStringLiteral("CompositeeController"), QStringLiteral("UIBuilder"),
                           QStringLiteral("AssetRefBufferViewInspector")});
@@ -392,24 +378,24 @@ void TheApplication::uninspectFiles()
 
 void TheApplication::uninspectVideoInputs()
 {
-    uninspectHooks().run({QStringLiteral("CaptureInputController"), QStringLiteral("WindowInputController"),
+    ApplicationSeams::uninspectAll.runEach({QStringLiteral("CaptureInputController"), QStringLiteral("WindowInputController"),
                           QStringLiteral("BMInputController"), QStringLiteral("DisplayInputController"),
                           QStringLiteral("NDIInputController"), QStringLiteral("AssetRefBufferViewInspector")});
 }
 
 void TheApplication::uninspectPresets()
 {
-    uninspectHooks().run({QStringLiteral("PLMasterPreset")});
+    ApplicationSeams::uninspectAll.runEach({QStringLiteral("PLMasterPreset")});
 }
 
 void TheApplication::uninspectNumFXChains()
 {
-    uninspectHooks().run({QStringLiteral("NumFXChain")});
+    ApplicationSeams::uninspectAll.runEach({QStringLiteral("NumFXChain")});
 }
 
 void TheApplication::uninspectPlugins()
 {
-    uninspectHooks().run({QStringLiteral("PLPlugin"), QStringLiteral("UIBuilder")});
+    ApplicationSeams::uninspectAll.runEach({QStringLiteral("PLPlugin"), QStringLiteral("UIBuilder")});
 }
 
 void TheApplication::uninspectFuckingEverything()
@@ -425,15 +411,9 @@ void TheApplication::uninspectFuckingEverything()
 
 // ---------------------------------------------------------------- lock screen and events
 
-void TheApplication::setLockScreenHooks(std::function<bool()> isActive, std::function<void()> menuItemUsed)
-{
-    gLockScreenActive = std::move(isActive);
-    gLockScreenMenuItemUsed = std::move(menuItemUsed);
-}
-
 bool TheApplication::isLockScreenActive()
 {
-    return gLockScreenActive && gLockScreenActive();
+    return ApplicationSeams::isLockScreenActive().value_or(false);
 }
 
 bool TheApplication::notify(QObject* receiver, QEvent* event)
@@ -457,9 +437,7 @@ bool TheApplication::notify(QObject* receiver, QEvent* event)
     case AppEventFilter::Verdict::Drop:
         return true;
     case AppEventFilter::Verdict::LockScreenMenu:
-        if (gLockScreenMenuItemUsed)
-            gLockScreenMenuItemUsed();
-        else
+        if (!ApplicationSeams::lockScreenMenuItemUsed())
             PLLog("\t\tERR: windowsMenu nil in %s", __func__);
         return true;
     default:

@@ -56,8 +56,8 @@ public:
     static void setWebDomain(const QString& domain);
     static void loadFonts();
 
-    // ---- Uninspect family: each runs the "uninspectAll" hook that a class registered
-    static void setUninspectAllHook(const QString& className, std::function<void()> hook);
+    // ---- Uninspect family: each runs the "uninspectAll" of the classes it names
+    // (ApplicationSeams::uninspectAll)
     static void uninspectLowLevelUIItems();
     static void uninspectLowLevelUIItemsExceptClass(const QString& className);
     static void uninspectAssets();
@@ -69,8 +69,7 @@ public:
     static void uninspectPlugins();
     static void uninspectFuckingEverything();
 
-    // ---- Lock screen (its controller installs these; until then the lock is never active)
-    static void setLockScreenHooks(std::function<bool()> isActive, std::function<void()> menuItemUsed);
+    // ---- Lock screen (ApplicationSeams; until its controller sets them the lock is never active)
     static bool isLockScreenActive();
 
     // The about panel; with Alt held it shows the about image as its icon.

@@ -1,4 +1,5 @@
 #include "app/services/TheApplication.h"
+#include "app/services/ApplicationSeams.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLPaths.h"
@@ -167,7 +168,7 @@ TEST(TheApplication, UninspectOperationsRunTheRegisteredClassesInOrder)
     const QStringList classes = {"SliderUIObject", "CSExpression", "OSCSender", "LayerFXController",
                                  "PLFile", "UIBuilder", "PLMasterPreset", "PLPlugin", "AssetRefTXTIMG"};
     for (const QString& c : classes)
-        TheApplication::setUninspectAllHook(c, [&ran, c] { ran << c; });
+        ApplicationSeams::uninspectAll.set(c, [&ran, c] { ran << c; });
 
     TheApplication::uninspectLowLevelUIItemsExceptClass(QStringLiteral("OSCSender"));
     EXPECT_EQ(ran, QStringList{"SliderUIObject"});
@@ -179,8 +180,7 @@ TEST(TheApplication, UninspectOperationsRunTheRegisteredClassesInOrder)
                                 "PLFile", "LayerFXController", "UIBuilder",      // files
                                 "PLMasterPreset",                                // presets
                                 "PLPlugin", "UIBuilder"}));                      // plugins
-    for (const QString& c : classes)
-        TheApplication::setUninspectAllHook(c, nullptr);
+    PLSeams::resetAll();
 }
 
 TEST(TheApplication, NoInternetWhileTheNetworkIsKeptOnLoopback)

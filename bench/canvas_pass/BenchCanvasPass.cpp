@@ -10,6 +10,7 @@
 // Needs an X server with GL 4.5 core (Mesa llvmpipe is fine):
 //     xvfb-run -a build/bench/canvas_pass/bench_canvas_pass [passes per N, default 300]
 #include "app/canvas/Canvas.h"
+#include "app/canvas/CanvasSeams.h"
 #include "app/canvas/CanvasCompositor.h"
 #include "app/canvas/CanvasRenderContext.h"
 #include "app/canvas/PLFrame.h"
@@ -227,7 +228,7 @@ int main(int argc, char** argv)
     Canvas::setCanvasDefaultSize(QSizeF(kWidth, kHeight));
     Canvas::setDisplayDrivenRendererFlag(true);   // the pass alone; the display runs the upkeep
     std::shared_ptr<QuadCompositor> compositor;
-    Canvas::setCompositorFactory([&compositor] { return compositor; });
+    CanvasSeams::makeCompositor.set([&compositor] { return compositor; });
     // The render context comes with the first canvas; the compositor needs its pool first.
     CanvasRenderContext::setUp(QSizeF(kWidth, kHeight));
     if (!CanvasRenderContext::isSetUp()) {

@@ -12,8 +12,8 @@
 // connection after the lock is released, by one thread at a time. Frame accessors are safe on
 // render threads (they fetch the tap under the receiver's lock and call it outside).
 //
-// Pop-up buttons are not attached here yet: updatePopUpButton is the seam the tap-list
-// notifications call, and does nothing while no pop-up is attached.
+// updatePopUpButton is what the tap-list notifications call; it does nothing while no pop-up is
+// attached.
 #include "control/routing/TapReceiveDelegateProtocol.h"
 #include "platform/basics/MutNRLockArray.h"
 #include "platform/foundation/MirxObject.h"

@@ -383,16 +383,7 @@ TEST_F(PLTapSendTest, MenuEntries)
 {
     EXPECT_FALSE(PLTapSend::menuEntriesOfAllTaps().has_value());
 
-    const auto canvas = makeCanvas();
-    const auto nested = makeLayer(2, 2);
-    const auto producer = std::make_shared<FakeProducer>();
-    auto main = PLTapSend::createWithLayerPtr("Main Output", canvas, false);
-    auto inner = PLTapSend::createWithLayerPtr("inner", nested, false);
-    auto plugin = PLTapSend::createWithPluginPtr("scope", producer);
-    plugin->setToolTipString("a scope");
-    auto wave = PLTapSend::create("Mic-Wave", 8192, "   ", 0, QImage(), QString());   // blank title: no group
-    auto fft = PLTapSend::create("Mic-FFT", 16384);
-    fft->setSubgroupTitle("  Mic  ");
+    const MixedTapList taps;
 
     auto all = PLTapSend::menuEntriesOfAllTaps();
     ASSERT_TRUE(all.has_value());

@@ -1,6 +1,7 @@
 #include "render/layers/Compositor.h"
 
 #include "app/canvas/Canvas.h"
+#include "app/canvas/CanvasSeams.h"
 #include "app/canvas/PLFrame.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
@@ -19,7 +20,7 @@ Compositor::~Compositor()
 
 void Compositor::installAsCanvasCompositor()
 {
-    Canvas::setCompositorFactory([] { return std::make_shared<Compositor>(); });
+    CanvasSeams::makeCompositor.set([] { return std::make_shared<Compositor>(); });
 }
 
 void Compositor::prepareToBeDeleted()

@@ -1,8 +1,7 @@
 #pragma once
 // The blend pass: draws an ordered array of compositees (the first on top) onto one destination
-// texture. For now every pass gives a black destination (nothing is blended yet; the layers
-// come with their own classes); the frame of a given size is a new canvas-size BGRA texture
-// from the global pool.
+// texture. A pass clears the destination to opaque black; the frame of a given size is a new
+// canvas-size BGRA texture from the global pool.
 // A pass runs on its caller's thread (a display-link thread or the canvas render thread). One
 // pass at a time per compositor: a second thread that finds a pass running fails its own
 // instead of waiting; nested use from the same thread is allowed.

@@ -4,6 +4,7 @@
 #include "render/layers/Compositor.h"
 
 #include "app/canvas/Canvas.h"
+#include "app/canvas/CanvasSeams.h"
 #include "app/canvas/CanvasRenderContext.h"
 #include "app/canvas/PLFrame.h"
 #include "control/routing/PLTapSend.h"
@@ -50,7 +51,7 @@ protected:
     {
         if (canvas)
             canvas->prepareToBeDeleted();
-        Canvas::setCompositorFactory(nullptr);
+        CanvasSeams::makeCompositor.reset();
     }
     std::shared_ptr<Canvas> canvas;
 };

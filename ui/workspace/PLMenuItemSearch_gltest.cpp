@@ -1,5 +1,6 @@
 #include "ui/workspace/PLMenuItemSearch.h"
 #include "ui/workspace/PLMenuRep.h"
+#include "platform/testing/PLWaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -16,22 +17,9 @@
 
 namespace {
 
-// Runs the event loop until pred holds or a generous deadline passes.
-bool waitFor(const std::function<bool()>& pred, int ms = 8000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 void spinFor(int ms)
 {
-    waitFor([] { return false; }, ms);
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(ms));
 }
 
 void type(QWidget* field, const QString& text)
@@ -88,12 +76,12 @@ TEST(PLMenuItemSearch, HandsEachNewTextOnceWhileTheMenuIsOpen)
     ASSERT_NE(item, nullptr);
 
     menu->popup(QPoint(40, 40));
-    ASSERT_TRUE(waitFor([&] { return item->checkSearchStringTimer() != nullptr; })) << "the menu never opened";
+    ASSERT_TRUE(PLWaitFor([&] { return item->checkSearchStringTimer() != nullptr; })) << "the menu never opened";
     QLineEdit* field = item->searchField();
 
     // Typing, then a pause: one call; the poll that follows does not repeat it.
     type(field, QStringLiteral("hel"));
-    ASSERT_TRUE(waitFor([&] { return calls.count == 1; }));
+    ASSERT_TRUE(PLWaitFor([&] { return calls.count == 1; }));
     EXPECT_EQ(calls.last, QStringLiteral("hel"));
     EXPECT_EQ(calls.item, item);
     spinFor(1500);
@@ -104,26 +92,26 @@ TEST(PLMenuItemSearch, HandsEachNewTextOnceWhileTheMenuIsOpen)
         const QSignalBlocker quiet(field);
         field->setText(QStringLiteral("polled"));
     }
-    ASSERT_TRUE(waitFor([&] { return calls.count == 2; }));
+    ASSERT_TRUE(PLWaitFor([&] { return calls.count == 2; }));
     EXPECT_EQ(calls.last, QStringLiteral("polled"));
 
     // Deleting the text reports the empty text.
     field->clear();
-    ASSERT_TRUE(waitFor([&] { return calls.count == 3; }));
+    ASSERT_TRUE(PLWaitFor([&] { return calls.count == 3; }));
     EXPECT_EQ(calls.last, QStringLiteral(""));
 
     // Closing stops the poll and empties the field; after reopening the same text counts again.
     type(field, QStringLiteral("hel"));
-    ASSERT_TRUE(waitFor([&] { return calls.count == 4; }));
+    ASSERT_TRUE(PLWaitFor([&] { return calls.count == 4; }));
     menu->hide();
-    ASSERT_TRUE(waitFor([&] { return item->checkSearchStringTimer() == nullptr; }));
+    ASSERT_TRUE(PLWaitFor([&] { return item->checkSearchStringTimer() == nullptr; }));
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_EQ(item->lastSearchString(), QStringLiteral(""));
 
     menu->popup(QPoint(40, 40));
-    ASSERT_TRUE(waitFor([&] { return item->checkSearchStringTimer() != nullptr; }));
+    ASSERT_TRUE(PLWaitFor([&] { return item->checkSearchStringTimer() != nullptr; }));
     type(field, QStringLiteral("hel"));
-    ASSERT_TRUE(waitFor([&] { return calls.count == 5; }));
+    ASSERT_TRUE(PLWaitFor([&] { return calls.count == 5; }));
     EXPECT_EQ(calls.last, QStringLiteral("hel"));
     menu->hide();
 }

@@ -132,16 +132,7 @@ TEST(PLTapMenus, MenuOfTheTapList)
 {
     EXPECT_EQ(PLTapSendMenus::menuRepOfAllTaps(), nullptr);   // an empty list has no menu
 
-    const auto canvas = makeCanvas();
-    const auto nested = makeLayer(2, 2);
-    const auto producer = std::make_shared<FakeProducer>();
-    auto main = PLTapSend::createWithLayerPtr("Main Output", canvas, false);
-    auto inner = PLTapSend::createWithLayerPtr("inner", nested, false);
-    auto plugin = PLTapSend::createWithPluginPtr("scope", producer);
-    plugin->setToolTipString("a scope");
-    auto wave = PLTapSend::create("Mic-Wave", 8192, "   ", 0, QImage(), QString());   // blank title: no group
-    auto fft = PLTapSend::create("Mic-FFT", 16384);
-    fft->setSubgroupTitle("  Mic  ");
+    const MixedTapList taps;
 
     // Layers, plugin and audio in blocks; items carry tap names.
     const auto menu = PLTapSendMenus::menuRepOfAllTaps();
@@ -155,6 +146,4 @@ TEST(PLTapMenus, MenuOfTheTapList)
     EXPECT_EQ(grouped->allItemNames(), (QStringList{"Layers", "Plugins", "Mic-Wave", "Mic"}));
     EXPECT_EQ(grouped->hierNumberOfItems(), 5 + 2);   // the leaves and two separators
 
-    for (const auto& tap : {main, inner, plugin, wave, fft})
-        tap->prepareToBeDeleted();
 }

@@ -6,6 +6,7 @@
 #include "app/outputs/CanvasOutputs.h"
 #include "app/outputs/CanvasScreens.h"
 #include "app/outputs/CanvasWindowPtr.h"
+#include "platform/testing/PLWaitFor.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -78,19 +79,6 @@ private:
     std::atomic<bool> open_{false};
 };
 
-// Waits (processing the main thread's queued work) until pred holds or the time is up.
-inline bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(10))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 // Takes the main outputs down and waits until their links have stopped and the displays are gone,
 // so that no canvas pass runs while the test program tears the GUI down.
 inline void unloadOutputs()
@@ -101,7 +89,7 @@ inline void unloadOutputs()
     CanvasOutputs::mainOutputs().loadDisplayArray({});
     // A display is released on the main thread once its link has stopped.
     for (const auto& d : gone)
-        waitFor([&] { return d.expired(); });
+        PLWaitFor([&] { return d.expired(); });
 }
 
 class OutputsFixture : public ::testing::Test {
@@ -127,7 +115,7 @@ protected:
         releaseGate();
         // Links stop in the background, and a display goes only once its link thread has ended:
         // when every display made here is gone, no tick can touch this fixture any more.
-        EXPECT_TRUE(waitFor([this] {
+        EXPECT_TRUE(PLWaitFor([this] {
             for (const auto& w : made)
                 if (!w.expired())
                     return false;

@@ -117,3 +117,22 @@ struct CountingSendDelegate : PLTapSendDelegate {
     std::atomic<int> calls{0};
     std::atomic<qsizetype> lastCount{0};
 };
+
+// A list of every kind a tap menu groups: the main output, a nested layer, a plugin with a tool
+// tip, an audio wave without a group title and an audio spectrum with a padded one.
+struct MixedTapList {
+    std::shared_ptr<FakeLayer> canvas = makeCanvas();
+    std::shared_ptr<FakeLayer> nested = makeLayer(2, 2);
+    std::shared_ptr<FakeProducer> producer = std::make_shared<FakeProducer>();
+    std::shared_ptr<PLTapSend> main = PLTapSend::createWithLayerPtr("Main Output", canvas, false);
+    std::shared_ptr<PLTapSend> inner = PLTapSend::createWithLayerPtr("inner", nested, false);
+    std::shared_ptr<PLTapSend> plugin = PLTapSend::createWithPluginPtr("scope", producer);
+    std::shared_ptr<PLTapSend> wave = PLTapSend::create("Mic-Wave", 8192, "   ", 0, QImage(), QString());
+    std::shared_ptr<PLTapSend> fft = PLTapSend::create("Mic-FFT", 16384);
+
+    MixedTapList()
+    {
+        plugin->setToolTipString("a scope");
+        fft->setSubgroupTitle("  Mic  ");
+    }
+};

@@ -1,0 +1,167 @@
+// The process-wide canvas settings: read once from the user defaults at set-up, written live by
+// the preferences. Atomics (the size under its lock), so any thread may read them.
+#include "app/canvas/Canvas.h"
+
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLPaths.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+namespace {
+constexpr double kDefaultFPS = 30.0;
+constexpr double kDefaultWidth = 1280.0;
+constexpr double kDefaultHeight = 720.0;
+std::atomic<float> gCanvasDefaultFPS{float(kDefaultFPS)};
+std::mutex gDefaultSizeLock;
+QSizeF gCanvasDefaultSize(kDefaultWidth, kDefaultHeight);
+std::atomic<bool> gDisplayDrivenRenderer{true};
+std::atomic<bool> gApplyFXToDuplicateFrames{false};
+std::atomic<double> gMax2DTextureSize{16384.0};
+std::atomic<bool> gSkipCanvasRender{false};
+
+// The picture's path, read by each new canvas on the main thread.
+std::mutex gDisabledImagePathLock;
+QString gDisabledImagePath;
+
+bool isNumberType(const QVariant& v)
+{
+    const int t = v.metaType().id();
+    return t == QMetaType::LongLong || t == QMetaType::Double || t == QMetaType::Int
+        || t == QMetaType::UInt || t == QMetaType::ULongLong;
+}
+
+QByteArray describe(const QVariant& v)
+{
+    if (v.metaType().id() == QMetaType::QString)
+        return '"' + v.toString().toUtf8() + '"';
+    if (isNumberType(v) || v.metaType().id() == QMetaType::Bool)
+        return v.toString().toUtf8();
+    return QByteArray("a value of type ") + v.typeName();
+}
+
+// A boolean from a snapshot or the defaults: booleans and numbers count, anything else does not.
+bool boolValue(const QVariant& v, bool fallback)
+{
+    if (v.metaType().id() == QMetaType::Bool)
+        return v.toBool();
+    if (isNumberType(v))
+        return v.toDouble() != 0.0;
+    return fallback;
+}
+
+// One side of a stored default size: whole pixels, 1 ... max.
+double defaultSide(const UserDefaults& d, const char* key, double fallback)
+{
+    const QVariant v = d.objectForKey(QString::fromLatin1(key));
+    if (!v.isValid())
+        return fallback;
+    const double max = Canvas::max2DTextureSize();
+    if (!isNumberType(v) || !std::isfinite(v.toDouble()) || v.toDouble() < 1.0) {
+        PLLog("\t\terr: \"%s\" holds %s, not a usable size; using %g - %s", key, describe(v).constData(),
+              fallback, "+[Canvas initialize]");
+        return fallback;
+    }
+    const double side = std::trunc(v.toDouble());
+    if (side > max) {
+        PLLog("\t\terr: \"%s\" holds %g, above the largest texture size; using %g - %s", key, side, max,
+              "+[Canvas initialize]");
+        return max;
+    }
+    return side;
+}
+} // namespace
+
+void Canvas::readSettings(const UserDefaults& d)
+{
+    const QVariant fps = d.objectForKey(QStringLiteral("defaultCanvasFPS"));
+    if (fps.isValid()) {
+        // A rate of 0 would make the render period infinite; fall back to the default instead.
+        if (!isNumberType(fps) || !setCanvasDefaultFPS(fps.toDouble())) {
+            PLLog("\t\terr: \"defaultCanvasFPS\" holds %s, not a usable rate; using 30 - %s",
+                  describe(fps).constData(), "+[Canvas initialize]");
+            gCanvasDefaultFPS.store(float(kDefaultFPS));
+        }
+    } else {
+        gCanvasDefaultFPS.store(float(kDefaultFPS));
+    }
+    const double w = defaultSide(d, "defaultCanvasWidth", kDefaultWidth);
+    const double h = defaultSide(d, "defaultCanvasHeight", kDefaultHeight);
+    {
+        std::lock_guard g(gDefaultSizeLock);
+        gCanvasDefaultSize = QSizeF(w, h);
+    }
+    const QVariant dd = d.objectForKey(QStringLiteral("displayDrivenRenderer"));
+    gDisplayDrivenRenderer.store(boolValue(dd, true));
+    const QVariant fx = d.objectForKey(QStringLiteral("applyFXToDuplicateFrames"));
+    gApplyFXToDuplicateFrames.store(boolValue(fx, false));
+    // On only for the value 1 (a stored YES counts as 1).
+    const QVariant skip = d.objectForKey(QStringLiteral("skipCanvasRender"));
+    gSkipCanvasRender.store((isNumberType(skip) || skip.metaType().id() == QMetaType::Bool) && skip.toDouble() == 1.0);
+}
+
+float Canvas::canvasDefaultFPS()
+{
+    return gCanvasDefaultFPS.load();
+}
+
+bool Canvas::setCanvasDefaultFPS(double fps)
+{
+    const float f = float(fps);
+    if (!std::isfinite(f) || !(f > 0.0f))
+        return false;
+    gCanvasDefaultFPS.store(f);
+    return true;
+}
+
+QSizeF Canvas::canvasDefaultSize()
+{
+    std::lock_guard g(gDefaultSizeLock);
+    return gCanvasDefaultSize;
+}
+
+void Canvas::setCanvasDefaultSize(const QSizeF& size)
+{
+    const double max = max2DTextureSize();
+    std::lock_guard g(gDefaultSizeLock);
+    const double w = std::isnan(size.width()) ? gCanvasDefaultSize.width() : std::clamp(size.width(), 1.0, max);
+    const double h = std::isnan(size.height()) ? gCanvasDefaultSize.height() : std::clamp(size.height(), 1.0, max);
+    gCanvasDefaultSize = QSizeF(w, h);
+}
+
+bool Canvas::displayDrivenRendererFlag() { return gDisplayDrivenRenderer.load(); }
+void Canvas::setDisplayDrivenRendererFlag(bool on) { gDisplayDrivenRenderer.store(on); }
+bool Canvas::applyFXToDuplicateFramesFlag() { return gApplyFXToDuplicateFrames.load(); }
+void Canvas::setApplyFXToDuplicateFramesFlag(bool on) { gApplyFXToDuplicateFrames.store(on); }
+bool Canvas::skipCanvasRenderFlag() { return gSkipCanvasRender.load(); }
+void Canvas::setSkipCanvasRenderFlag(bool on) { gSkipCanvasRender.store(on); }
+
+double Canvas::max2DTextureSize()
+{
+    return gMax2DTextureSize.load();
+}
+
+void Canvas::setMax2DTextureSize(double size)
+{
+    if (std::isfinite(size) && size >= 1.0)
+        gMax2DTextureSize.store(std::trunc(size));
+}
+
+QString Canvas::canvasDisabledImagePath()
+{
+    {
+        std::lock_guard g(gDisabledImagePathLock);
+        if (!gDisabledImagePath.isNull())
+            return gDisabledImagePath;
+    }
+    return PLResourcesFolder() + QStringLiteral("/CanvasRenderingDisabled.jpg");
+}
+
+void Canvas::setCanvasDisabledImagePath(const QString& path)
+{
+    std::lock_guard g(gDisabledImagePathLock);
+    gDisabledImagePath = path;
+}
