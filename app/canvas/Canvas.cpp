@@ -9,6 +9,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPaths.h"
+#include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTextureImage.h"
@@ -31,20 +32,6 @@ std::atomic<Canvas*> gMainCanvas{nullptr};
 // Owns the main canvas for the rest of the process (see initialize()).
 std::atomic<std::shared_ptr<Canvas>*> gMainCanvasOwner{nullptr};
 constexpr int kDisabledImageMaxDimension = 640;
-
-// A boolean from a snapshot: booleans and numbers count, anything else does not.
-bool boolValue(const QVariant& v, bool fallback)
-{
-    const int t = v.metaType().id();
-    if (t == QMetaType::Bool)
-        return v.toBool();
-    if (t == QMetaType::LongLong || t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::UInt
-        || t == QMetaType::ULongLong)
-        return v.toDouble() != 0.0;
-    return fallback;
-}
-
-
 } // namespace
 
 // ---- Class level
@@ -598,7 +585,7 @@ void Canvas::loadSnapshot(const QVariantMap& snapshot)
 
 void Canvas::_threadedLoadSnapshot(const QVariantMap& snapshot)
 {
-    setFadeSnapshot(boolValue(snapshot.value(QStringLiteral("fdSnp")), true));
+    setFadeSnapshot(PLSnapshotValue::boolean(snapshot.value(QStringLiteral("fdSnp"))).value_or(true));
     const QVariant grp = snapshot.value(QStringLiteral("GrpCtrlr"));
     if (grp.metaType().id() == QMetaType::QVariantMap)
         if (auto gc = groupController())

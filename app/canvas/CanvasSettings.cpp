@@ -4,12 +4,14 @@
 
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPaths.h"
+#include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace {
 constexpr double kDefaultFPS = 30.0;
@@ -27,30 +29,14 @@ std::atomic<bool> gSkipCanvasRender{false};
 std::mutex gDisabledImagePathLock;
 QString gDisabledImagePath;
 
-bool isNumberType(const QVariant& v)
-{
-    const int t = v.metaType().id();
-    return t == QMetaType::LongLong || t == QMetaType::Double || t == QMetaType::Int
-        || t == QMetaType::UInt || t == QMetaType::ULongLong;
-}
-
+// How a refused value reads in the log.
 QByteArray describe(const QVariant& v)
 {
     if (v.metaType().id() == QMetaType::QString)
         return '"' + v.toString().toUtf8() + '"';
-    if (isNumberType(v) || v.metaType().id() == QMetaType::Bool)
+    if (PLSnapshotValue::number(v) || v.metaType().id() == QMetaType::Double)
         return v.toString().toUtf8();
     return QByteArray("a value of type ") + v.typeName();
-}
-
-// A boolean from a snapshot or the defaults: booleans and numbers count, anything else does not.
-bool boolValue(const QVariant& v, bool fallback)
-{
-    if (v.metaType().id() == QMetaType::Bool)
-        return v.toBool();
-    if (isNumberType(v))
-        return v.toDouble() != 0.0;
-    return fallback;
 }
 
 // One side of a stored default size: whole pixels, 1 ... max.
@@ -60,12 +46,13 @@ double defaultSide(const UserDefaults& d, const char* key, double fallback)
     if (!v.isValid())
         return fallback;
     const double max = Canvas::max2DTextureSize();
-    if (!isNumberType(v) || !std::isfinite(v.toDouble()) || v.toDouble() < 1.0) {
+    const std::optional<double> n = PLSnapshotValue::number(v);
+    if (!n || *n < 1.0) {
         PLLog("\t\terr: \"%s\" holds %s, not a usable size; using %g - %s", key, describe(v).constData(),
               fallback, "+[Canvas initialize]");
         return fallback;
     }
-    const double side = std::trunc(v.toDouble());
+    const double side = std::trunc(*n);
     if (side > max) {
         PLLog("\t\terr: \"%s\" holds %g, above the largest texture size; using %g - %s", key, side, max,
               "+[Canvas initialize]");
@@ -80,7 +67,8 @@ void Canvas::readSettings(const UserDefaults& d)
     const QVariant fps = d.objectForKey(QStringLiteral("defaultCanvasFPS"));
     if (fps.isValid()) {
         // A rate of 0 would make the render period infinite; fall back to the default instead.
-        if (!isNumberType(fps) || !setCanvasDefaultFPS(fps.toDouble())) {
+        const std::optional<double> n = PLSnapshotValue::number(fps);
+        if (!n || !setCanvasDefaultFPS(*n)) {
             PLLog("\t\terr: \"defaultCanvasFPS\" holds %s, not a usable rate; using 30 - %s",
                   describe(fps).constData(), "+[Canvas initialize]");
             gCanvasDefaultFPS.store(float(kDefaultFPS));
@@ -95,12 +83,12 @@ void Canvas::readSettings(const UserDefaults& d)
         gCanvasDefaultSize = QSizeF(w, h);
     }
     const QVariant dd = d.objectForKey(QStringLiteral("displayDrivenRenderer"));
-    gDisplayDrivenRenderer.store(boolValue(dd, true));
+    gDisplayDrivenRenderer.store(PLSnapshotValue::boolean(dd).value_or(true));
     const QVariant fx = d.objectForKey(QStringLiteral("applyFXToDuplicateFrames"));
-    gApplyFXToDuplicateFrames.store(boolValue(fx, false));
+    gApplyFXToDuplicateFrames.store(PLSnapshotValue::boolean(fx).value_or(false));
     // On only for the value 1 (a stored YES counts as 1).
     const QVariant skip = d.objectForKey(QStringLiteral("skipCanvasRender"));
-    gSkipCanvasRender.store((isNumberType(skip) || skip.metaType().id() == QMetaType::Bool) && skip.toDouble() == 1.0);
+    gSkipCanvasRender.store(PLSnapshotValue::number(skip) == 1.0);
 }
 
 float Canvas::canvasDefaultFPS()

@@ -3,6 +3,7 @@
 #include "platform/basics/PLModalProgressSheet.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPaths.h"
+#include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/PLGLContextGuard.h"
 #include "platform/gpu/PLMTLLibrary.h"
@@ -104,11 +105,7 @@ QString ShaderWarmUp::cacheDirectory()
 
 bool ShaderWarmUp::clearCacheOnceIfNeeded(UserDefaults& defaults)
 {
-    const QVariant marker = defaults.objectForKey(kAutoClearKey);
-    const int type = marker.metaType().id();
-    const bool isOne = (type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::Double)
-                       && marker.toDouble() == 1.0;
-    if (isOne)
+    if (PLSnapshotValue::number(defaults.objectForKey(kAutoClearKey)) == 1.0)
         return false;
     const ISFCompiler c = compiler();
     if (c.clearCache)

@@ -73,7 +73,7 @@ public:
     void canvasGLBGSpriteAction(int actionType, const QPointF& backingPoint);
     QPointF clickedColorPoint() const;
     bool mouseIsDown() const { return mouseDown_.load(); }
-    // Where the handles and resizing of the output window hook in; nothing to track yet.
+    // Where the handles and resizing of the output window hook in; the view tracks nothing itself.
     void updateTrackingAreas() {}
 
     // ---- Sprites: the background sprite covers the view

@@ -1,8 +1,7 @@
 #include "platform/basics/GCDThrottle.h"
 
 #include "platform/foundation/MainThread.h"
-
-#include <QCoreApplication>
+#include "platform/testing/PLWaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +11,6 @@
 
 // Main-thread delivery needs the Qt event loop, so it is tested here rather than among the
 // unit tests that also run under the thread sanitizer.
-
-namespace {
-template <class F> bool pumpUntil(F done)
-{
-    for (int i = 0; i < 2000 && !done(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
-} // namespace
 
 TEST(GCDThrottle, CalledOnMainRunsOnMainOnce)
 {
@@ -35,10 +23,8 @@ TEST(GCDThrottle, CalledOnMainRunsOnMainOnce)
             ++runs;
             onMain = isMainThread();
         });
-    EXPECT_TRUE(pumpUntil([&] { return runs > 0; }));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-    while (std::chrono::steady_clock::now() < until)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(PLWaitFor([&] { return runs > 0; }));
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(250));   // time for a second run to show
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(onMain);
 
@@ -47,5 +33,5 @@ TEST(GCDThrottle, CalledOnMainRunsOnMainOnce)
     std::thread([&] {
         GCDThrottle::throttle(0.05, &key, 2, GCDThrottle::Queue::Main, [&] { ranOnMain = isMainThread(); });
     }).join();
-    EXPECT_TRUE(pumpUntil([&] { return ranOnMain.load(); }));
+    EXPECT_TRUE(PLWaitFor([&] { return ranOnMain.load(); }));
 }

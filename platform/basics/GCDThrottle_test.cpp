@@ -1,5 +1,6 @@
 #include "platform/basics/GCDThrottle.h"
 #include "platform/basics/PLStopwatch.h"
+#include "platform/testing/PLWaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,6 @@
 // These run the blocks on the throttle's own timer thread (no event loop involved).
 
 namespace {
-
-template <class F> bool waitFor(F done, double seconds = 10)
-{
-    PLStopwatch w;
-    while (!done() && w.timeSinceStart() < seconds)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return done();
-}
 
 using Q = GCDThrottle::Queue;
 
@@ -39,7 +32,7 @@ TEST(GCDThrottle, BurstCollapsesIntoOneRunOfTheLatestBlock)
             onTimerThread = onTimerThread && std::this_thread::get_id() != caller;
         });
     }
-    ASSERT_TRUE(waitFor([&] { return runs.load() >= 1; }));
+    ASSERT_TRUE(PLWaitFor([&] { return runs.load() >= 1; }));
     std::this_thread::sleep_for(std::chrono::duration<double>(interval * 2));
     EXPECT_EQ(runs.load(), 1);
     EXPECT_EQ(lastValue.load(), 199);
@@ -71,9 +64,9 @@ TEST(GCDThrottle, KeysAreInstanceAndTypeAndRunsAreAnIntervalApart)
             c.join();
     };
     burst();
-    ASSERT_TRUE(waitFor([&] { std::lock_guard g(m); return aRuns.size() == 1 && others.load() == 2; }));
+    ASSERT_TRUE(PLWaitFor([&] { std::lock_guard g(m); return aRuns.size() == 1 && others.load() == 2; }));
     burst();   // right after the first run: the second waits a full interval
-    ASSERT_TRUE(waitFor([&] { std::lock_guard g(m); return aRuns.size() == 2; }));
+    ASSERT_TRUE(PLWaitFor([&] { std::lock_guard g(m); return aRuns.size() == 2; }));
     std::this_thread::sleep_for(std::chrono::duration<double>(interval * 2));
     std::lock_guard g(m);
     EXPECT_EQ(aRuns.size(), 2u);
@@ -88,5 +81,5 @@ TEST(GCDThrottle, OddIntervalsAndEmptyBlocks)
     GCDThrottle::throttle(0.05, &key, 3, Q::Timer, nullptr);   // ignored
     GCDThrottle::throttle(std::numeric_limits<double>::quiet_NaN(), &key, 4, Q::Timer, [&] { ++runs; });
     GCDThrottle::throttle(-5, &key, 5, Q::Timer, [&] { ++runs; });
-    EXPECT_TRUE(waitFor([&] { return runs.load() == 2; }));
+    EXPECT_TRUE(PLWaitFor([&] { return runs.load() == 2; }));
 }

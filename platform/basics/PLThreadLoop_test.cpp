@@ -1,5 +1,6 @@
 #include "platform/basics/PLStopwatch.h"
 #include "platform/basics/PLThreadLoop.h"
+#include "platform/testing/PLWaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -8,18 +9,6 @@
 #include <limits>
 #include <thread>
 #include <vector>
-
-namespace {
-
-template <class F> bool waitFor(F done, double seconds = 10)
-{
-    PLStopwatch w;
-    while (!done() && w.timeSinceStart() < seconds)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return done();
-}
-
-} // namespace
 
 // Each call takes most of the period: due times are absolute, so the average period holds.
 TEST(PLThreadLoop, KeepsItsPeriod)
@@ -36,7 +25,7 @@ TEST(PLThreadLoop, KeepsItsPeriod)
         std::this_thread::sleep_for(std::chrono::milliseconds(12));
     });
     loop.start();
-    ASSERT_TRUE(waitFor([&] { return ticks.load() >= 51; }));
+    ASSERT_TRUE(PLWaitFor([&] { return ticks.load() >= 51; }));
     loop.stopAndWaitUntilDone();
     const int n = ticks.load();
     const double average = (last.load() - first.load()) / (n - 1);
@@ -52,12 +41,12 @@ TEST(PLThreadLoop, IntervalChangesStartAndStopTheCalls)
     loop.setInterval(-1);                                          // refused
     EXPECT_EQ(loop.interval(), 0);
     loop.setInterval(0.005);
-    ASSERT_TRUE(waitFor([&] { return ticks.load() >= 5; }));
+    ASSERT_TRUE(PLWaitFor([&] { return ticks.load() >= 5; }));
     loop.setInterval(0);
     // Once a block queued after the change has run, no further call may start.
     std::atomic<bool> fenced{false};
     ASSERT_TRUE(loop.runLoop()->performBlock([&] { fenced = true; }));
-    ASSERT_TRUE(waitFor([&] { return fenced.load(); }));
+    ASSERT_TRUE(PLWaitFor([&] { return fenced.load(); }));
     const int frozen = ticks.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(ticks.load(), frozen);
@@ -92,7 +81,7 @@ TEST(PLThreadLoop, RunLoopRunsBlocksInOrderOnItsThread)
     }
     for (auto& t : threads)
         t.join();
-    ASSERT_TRUE(waitFor([&] { return ran.load() == producers * perProducer; }));
+    ASSERT_TRUE(PLWaitFor([&] { return ran.load() == producers * perProducer; }));
     EXPECT_EQ(outOfOrder.load(), 0);
     EXPECT_EQ(offThread.load(), 0);
 
@@ -103,7 +92,7 @@ TEST(PLThreadLoop, RunLoopRunsBlocksInOrderOnItsThread)
     loop.start();   // and can run again
     std::atomic<bool> again{false};
     loop.runLoop()->performBlock([&] { again = true; });
-    EXPECT_TRUE(waitFor([&] { return again.load(); }));
+    EXPECT_TRUE(PLWaitFor([&] { return again.load(); }));
 }
 
 TEST(PLThreadLoop, StopsFromInsideAndWhenDestroyedRunning)
@@ -118,7 +107,7 @@ TEST(PLThreadLoop, StopsFromInsideAndWhenDestroyedRunning)
         stoppedInside = true;
     });
     owned->start();
-    ASSERT_TRUE(waitFor([&] { return stoppedInside.load(); }));
+    ASSERT_TRUE(PLWaitFor([&] { return stoppedInside.load(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(ticks.load(), 1);
     EXPECT_FALSE(owned->isRunning());
@@ -139,7 +128,7 @@ TEST(PLThreadLoop, StopsFromInsideAndWhenDestroyedRunning)
                 ++blocksRun;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             });
-        ASSERT_TRUE(waitFor([&] { return inCall.load(); }));
+        ASSERT_TRUE(PLWaitFor([&] { return inCall.load(); }));
     }
     const int atDestruction = blocksRun.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -156,7 +145,7 @@ TEST(PLThreadLoop, FarIntervalsMeanHardlyEverNotFlatOut)
         loop.setInterval(interval * 0.5);
         std::atomic<bool> fenced{false};
         ASSERT_TRUE(loop.runLoop()->performBlock([&] { fenced = true; }));
-        ASSERT_TRUE(waitFor([&] { return fenced.load(); }));
+        ASSERT_TRUE(PLWaitFor([&] { return fenced.load(); }));
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         EXPECT_EQ(ticks.load(), 0);
     }

@@ -94,7 +94,16 @@ private:
     bool wakePending_ = false;
 };
 
+// The dispatcher is made on the main thread as the application object starts, so that no
+// worker ever constructs it (and its thread affinity is plain to the thread sanitizer).
+void makeDispatcherOnMain()
+{
+    MainDispatcher::forApp(QCoreApplication::instance());
+}
+
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(makeDispatcherOnMain)
 
 bool isMainThread()
 {

@@ -1,4 +1,5 @@
 #include "platform/foundation/MainThread.h"
+#include "platform/testing/PLWaitFor.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -9,21 +10,6 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
-
-namespace {
-// Processes main-thread events until `done` holds; the generous bound only turns a hang into a
-// failure on a loaded machine.
-template <class F>
-bool pumpUntil(F done)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < giveUp) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
-} // namespace
 
 TEST(MainThread, QueuedAndWaitedWorkRunsOnMain)
 {
@@ -40,7 +26,7 @@ TEST(MainThread, QueuedAndWaitedWorkRunsOnMain)
         });
         finished = true;
     });
-    EXPECT_TRUE(pumpUntil([&] { return finished.load(); }));
+    EXPECT_TRUE(PLWaitFor([&] { return finished.load(); }, std::chrono::seconds(60)));
     worker.join();
     EXPECT_FALSE(workerSawMain.load());
     EXPECT_TRUE(syncRanOnMain.load());
@@ -55,7 +41,7 @@ TEST(MainThread, QueuedAndWaitedWorkRunsOnMain)
     EXPECT_TRUE(inlineRan);
     EXPECT_TRUE(inlineIfMain);
     EXPECT_FALSE(queued);
-    EXPECT_TRUE(pumpUntil([&] { return queued; }));
+    EXPECT_TRUE(PLWaitFor([&] { return queued; }, std::chrono::seconds(60)));
 }
 
 TEST(MainThread, WorkThatThrowsIsCaughtOnEveryPath)
@@ -70,6 +56,6 @@ TEST(MainThread, WorkThatThrowsIsCaughtOnEveryPath)
         runOnMainSync(bad);
         finished = true;
     });
-    EXPECT_TRUE(pumpUntil([&] { return finished.load(); }));
+    EXPECT_TRUE(PLWaitFor([&] { return finished.load(); }, std::chrono::seconds(60)));
     worker.join();
 }

@@ -1,8 +1,24 @@
 #include "platform/foundation/NotificationCenter.h"
 
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <exception>
+#include <thread>
+
+// Shared by the center's entry and every call in flight or queued, so a queued main-thread call
+// never reaches back into the center (which a test may already have destroyed).
+struct NotificationCenter::Slot {
+    explicit Slot(Observer f, bool main) : onMain(main), fn(std::make_shared<Observer>(std::move(f))) {}
+
+    const bool onMain;
+    std::mutex lock;                          // fn and running
+    std::condition_variable callEnded;
+    std::shared_ptr<Observer> fn;             // null once removed
+    std::vector<std::thread::id> running;     // one per call in flight (nested calls repeat a thread)
+};
 
 NotificationCenter& NotificationCenter::defaultCenter()
 {
@@ -10,67 +26,103 @@ NotificationCenter& NotificationCenter::defaultCenter()
     return center;
 }
 
-NotificationCenter::Token NotificationCenter::addObserver(const QString& name, const void* object, Observer observer)
+NotificationCenter::Token NotificationCenter::add(const QString& name, const void* object, Observer observer, bool onMain)
 {
     if (!observer)
         return 0;
+    auto slot = std::make_shared<Slot>(std::move(observer), onMain);
     std::lock_guard<std::mutex> g(lock_);
     const Token t = next_++;
-    entries_.push_back(Entry{t, name, object, std::make_shared<Observer>(std::move(observer)),
-                             std::make_shared<bool>(true)});
+    entries_.push_back(Entry{t, name, object, std::move(slot)});
     return t;
+}
+
+NotificationCenter::Token NotificationCenter::addObserver(const QString& name, const void* object, Observer observer)
+{
+    return add(name, object, std::move(observer), false);
+}
+
+NotificationCenter::Token NotificationCenter::addMainThreadObserver(const QString& name, const void* object,
+                                                                    Observer observer)
+{
+    return add(name, object, std::move(observer), true);
 }
 
 void NotificationCenter::removeObserver(Token token)
 {
     if (token == 0)
         return;
-    std::shared_ptr<Observer> dropped;   // released after the lock, in case it owns something that posts
+    std::shared_ptr<Slot> slot;
     {
         std::lock_guard<std::mutex> g(lock_);
-        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-            if (it->token == token) {
-                *it->alive = false;
-                dropped = std::move(it->fn);
-                entries_.erase(it);
-                break;
-            }
-        }
+        auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.token == token; });
+        if (it == entries_.end())
+            return;
+        slot = std::move(it->slot);
+        entries_.erase(it);
+    }
+    // Released after the locks, in case what it owns posts or removes in its destructor.
+    std::shared_ptr<Observer> dropped;
+    {
+        std::unique_lock<std::mutex> g(slot->lock);
+        dropped = std::move(slot->fn);
+        const std::thread::id self = std::this_thread::get_id();
+        slot->callEnded.wait(g, [&] {
+            return std::all_of(slot->running.begin(), slot->running.end(), [&](std::thread::id t) { return t == self; });
+        });
     }
 }
 
 void NotificationCenter::post(const QString& name, const void* object, const QVariantMap& userInfo)
 {
-    struct Call {
-        std::shared_ptr<Observer> fn;
-        std::shared_ptr<bool> alive;
-    };
-    std::vector<Call> calls;
+    std::vector<std::shared_ptr<Slot>> called;
+    bool anyOnMain = false;
     {
         std::lock_guard<std::mutex> g(lock_);
         for (const Entry& e : entries_) {
-            if ((e.name.isEmpty() || e.name == name) && (!e.object || e.object == object))
-                calls.push_back(Call{e.fn, e.alive});
+            if ((e.name.isEmpty() || e.name == name) && (!e.object || e.object == object)) {
+                called.push_back(e.slot);
+                anyOnMain = anyOnMain || e.slot->onMain;
+            }
         }
     }
-    if (calls.empty())
+    if (called.empty())
         return;
     const PLNotification note{name, object, userInfo};
-    for (const Call& c : calls) {
-        {
-            // An observer removed by an earlier one in this post is skipped.
-            std::lock_guard<std::mutex> g(lock_);
-            if (!*c.alive)
-                continue;
-        }
-        try {
-            (*c.fn)(note);
-        } catch (const std::exception& ex) {
-            PLLog("ERR: observer of %s threw: %s", qPrintable(name), ex.what());
-        } catch (...) {
-            PLLog("ERR: observer of %s threw", qPrintable(name));
-        }
+    const bool queueMain = anyOnMain && !isMainThread();
+    for (const std::shared_ptr<Slot>& slot : called) {
+        if (slot->onMain && queueMain)
+            runOnMain([slot, note] { deliver(slot, note); });
+        else
+            deliver(slot, note);
     }
+}
+
+void NotificationCenter::deliver(const std::shared_ptr<Slot>& slot, const PLNotification& note)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    std::shared_ptr<Observer> fn;
+    {
+        // Checked and marked under one lock, so a removal either sees this call or stops it.
+        std::lock_guard<std::mutex> g(slot->lock);
+        if (!slot->fn)
+            return;
+        fn = slot->fn;
+        slot->running.push_back(self);
+    }
+    try {
+        (*fn)(note);
+    } catch (const std::exception& ex) {
+        PLLog("ERR: observer of %s threw: %s", qPrintable(note.name), ex.what());
+    } catch (...) {
+        PLLog("ERR: observer of %s threw", qPrintable(note.name));
+    }
+    fn.reset();   // after a removal the function dies before the removal returns
+    {
+        std::lock_guard<std::mutex> g(slot->lock);
+        slot->running.erase(std::find(slot->running.begin(), slot->running.end(), self));
+    }
+    slot->callEnded.notify_all();
 }
 
 PLObserverToken& PLObserverToken::operator=(PLObserverToken&& o) noexcept

@@ -1,8 +1,25 @@
 #pragma once
-// Notifications by literal name ("CanvasLayersChangedNotification"). Delivered synchronously on
-// the posting thread, in the order observers were added. An observer may remove itself or any
-// other observer while a post is running: a removed observer is not called again, even later in
-// the same post. Thread-safe; no lock is held while an observer runs.
+// Notifications by literal name ("CanvasLayersChangedNotification"). Thread-safe; no lock is held
+// while an observer runs.
+//
+// Where an observer runs: one added with addObserver, synchronously on the posting thread, in the
+// order observers were added. One added with addMainThreadObserver, on the main thread: at once
+// (in that order) when the post is made there, otherwise queued through runOnMain, so that queued
+// calls keep the order of their posts (without an application object runOnMain runs it at once on
+// the poster). Widgets may only be touched from the latter. A queued call may run after the poster
+// is gone: its `object` is an identity to compare, never to dereference.
+//
+// Removal is final: when removeObserver (or a token's reset) returns, the observer is not running
+// on any other thread and never starts again, neither from a post under way nor from a queued
+// main-thread call. For that, removal waits for the observer's calls in flight on other threads.
+// It never waits for a call on its own thread, so an observer may remove itself, or one that an
+// outer call on the same thread is running (that call, the caller's own stack, finishes; nothing
+// else of the observer runs). A removed observer is skipped by the rest of a post under way.
+//
+// The rule that follows: never remove an observer from a thread that one of its calls may be
+// waiting on — the main thread while the observer calls runOnMainSync, a thread holding a lock
+// the observer takes, or a thread a main-thread observer waits for. Two threads that each remove,
+// from inside a call, the observer the other is running wait for each other: don't.
 #include <QString>
 #include <QVariantMap>
 #include <cstdint>
@@ -15,7 +32,7 @@ class MirxObject;
 
 struct PLNotification {
     QString name;
-    const void* object = nullptr;   // non-owning: the poster, valid for the call only
+    const void* object = nullptr;   // non-owning: the poster, valid for a synchronous call only
     QVariantMap userInfo;
 };
 
@@ -26,20 +43,27 @@ public:
 
     static NotificationCenter& defaultCenter();
 
-    // Called for posts of `name` (every name when empty) from `object` (any object when null).
+    // Called for posts of `name` (every name when empty) from `object` (any object when null),
+    // on the posting thread.
     Token addObserver(const QString& name, const void* object, Observer observer);
+    // The same, called on the main thread (see above).
+    Token addMainThreadObserver(const QString& name, const void* object, Observer observer);
+    // Any thread; waits for the observer's calls running on other threads (see above).
     void removeObserver(Token token);
     void post(const QString& name, const void* object = nullptr, const QVariantMap& userInfo = {});
 
 private:
+    struct Slot;   // one observer: its function and the calls of it in flight
     struct Entry {
         Token token;
         QString name;
         const void* object;
-        std::shared_ptr<Observer> fn;
-        std::shared_ptr<bool> alive;   // cleared under the lock on removal
+        std::shared_ptr<Slot> slot;
     };
-    std::mutex lock_;
+    Token add(const QString& name, const void* object, Observer observer, bool onMain);
+    static void deliver(const std::shared_ptr<Slot>& slot, const PLNotification& note);
+
+    std::mutex lock_;   // entries_ and next_; released before any slot's lock is taken
     std::vector<Entry> entries_;
     Token next_ = 1;
 };
@@ -54,7 +78,7 @@ public:
     PLObserverToken(const PLObserverToken&) = delete;
     PLObserverToken& operator=(const PLObserverToken&) = delete;
     ~PLObserverToken() { reset(); }
-    void reset();
+    void reset();   // removal from the default center, with its waiting rule
     NotificationCenter::Token token() const { return token_; }
 
 private:

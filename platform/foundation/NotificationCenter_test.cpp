@@ -1,10 +1,26 @@
 #include "platform/foundation/NotificationCenter.h"
 
+#include "platform/foundation/MainThread.h"
+#include "platform/testing/PLWaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
+
+namespace {
+// Long enough that a removal returning early is caught in the act.
+constexpr auto kBusy = std::chrono::milliseconds(50);
+
+// The main thread's queue is made by its first user. Made on a worker, it would reach the main
+// thread through Qt's event queue, which the thread sanitizer cannot see; so main makes it first.
+void makeMainQueueOnMain()
+{
+    runOnMain([] {});
+}
+} // namespace
 
 TEST(NotificationCenter, ObserversRemovedDuringAPostAreNotCalledAgain)
 {
@@ -82,4 +98,113 @@ TEST(NotificationCenter, IsSafeAcrossThreads)
     for (auto& t : threads)
         t.join();
     EXPECT_GE(calls.load(), 2000);   // each thread sees at least its own observer
+}
+
+// Removal on one thread while a post runs on another: once removal returns, neither the observer
+// being called nor one later in the same post runs.
+TEST(NotificationCenter, RemovalWaitsForACallRunningOnAnotherThread)
+{
+    for (const bool removeTheRunningOne : {true, false}) {
+        SCOPED_TRACE(removeTheRunningOne ? "the running observer" : "an observer later in the post");
+        NotificationCenter c;
+        std::atomic<bool> entered{false}, removed{false}, ranAfterRemoval{false};
+        const NotificationCenter::Token running = c.addObserver(QStringLiteral("N"), nullptr, [&](const PLNotification&) {
+            entered = true;
+            std::this_thread::sleep_for(kBusy);
+            if (removed && removeTheRunningOne)
+                ranAfterRemoval = true;
+        });
+        const NotificationCenter::Token later = c.addObserver(QStringLiteral("N"), nullptr, [&](const PLNotification&) {
+            if (removed && !removeTheRunningOne)
+                ranAfterRemoval = true;
+        });
+        std::thread poster([&] { c.post(QStringLiteral("N")); });
+        ASSERT_TRUE(PLWaitFor([&] { return entered.load(); }));
+        c.removeObserver(removeTheRunningOne ? running : later);
+        removed = true;
+        poster.join();
+        EXPECT_FALSE(ranAfterRemoval);
+        c.removeObserver(removeTheRunningOne ? later : running);
+    }
+}
+
+// Removal never waits for its own thread: an observer running in an outer call may be removed from
+// an inner one (here by another observer), and is not called again.
+TEST(NotificationCenter, RemovalInsideANestedPostOnTheSameThreadReturns)
+{
+    NotificationCenter c;
+    int outerCalls = 0;
+    NotificationCenter::Token outer = 0;
+    outer = c.addObserver(QStringLiteral("Outer"), nullptr, [&](const PLNotification&) {
+        ++outerCalls;
+        c.post(QStringLiteral("Inner"));
+    });
+    c.addObserver(QStringLiteral("Inner"), nullptr, [&](const PLNotification&) { c.removeObserver(outer); });
+    c.post(QStringLiteral("Outer"));
+    c.post(QStringLiteral("Outer"));
+    EXPECT_EQ(outerCalls, 1);
+}
+
+// A post on the main thread calls main-thread observers at once, in order with the others.
+TEST(NotificationCenter, MainThreadObserversAreCalledAtOnceForAPostOnTheMainThread)
+{
+    ASSERT_TRUE(isMainThread());
+    NotificationCenter c;
+    std::vector<int> calls;
+    c.addObserver(QStringLiteral("N"), nullptr, [&](const PLNotification&) { calls.push_back(1); });
+    c.addMainThreadObserver(QStringLiteral("N"), nullptr, [&](const PLNotification&) { calls.push_back(2); });
+    c.addObserver(QStringLiteral("N"), nullptr, [&](const PLNotification&) { calls.push_back(3); });
+    c.post(QStringLiteral("N"));
+    EXPECT_EQ(calls, (std::vector<int>{1, 2, 3}));
+}
+
+// A post from a worker reaches main-thread observers later, on the main thread; one removed while
+// its call is still queued is never called.
+TEST(NotificationCenter, MainThreadObserversGetWorkerPostsOnTheMainThread)
+{
+    makeMainQueueOnMain();
+    NotificationCenter c;
+    int kept = 0, dropped = 0, last = 0;
+    bool keptOnMain = false;
+    QVariant info;
+    c.addMainThreadObserver(QStringLiteral("N"), nullptr, [&](const PLNotification& n) {
+        ++kept;
+        keptOnMain = isMainThread();
+        info = n.userInfo.value(QStringLiteral("k"));
+    });
+    const auto drop = c.addMainThreadObserver(QStringLiteral("N"), nullptr, [&](const PLNotification&) { ++dropped; });
+    c.addMainThreadObserver(QStringLiteral("N"), nullptr, [&](const PLNotification&) { ++last; });
+    std::thread([&] { c.post(QStringLiteral("N"), nullptr, {{QStringLiteral("k"), 7}}); }).join();
+    EXPECT_EQ(kept, 0);   // queued, the main thread has not run its events yet
+    c.removeObserver(drop);
+    ASSERT_TRUE(PLWaitFor([&] { return last == 1; }));   // queued after the dropped one
+    EXPECT_EQ(kept, 1);
+    EXPECT_TRUE(keptOnMain);
+    EXPECT_EQ(info, QVariant(7));
+    EXPECT_EQ(dropped, 0);
+}
+
+// A worker removing a main-thread observer while its call runs on the main thread waits for it.
+TEST(NotificationCenter, RemovalFromAWorkerWaitsForTheMainThreadCall)
+{
+    makeMainQueueOnMain();
+    NotificationCenter c;
+    std::atomic<bool> entered{false}, removed{false}, ranAfterRemoval{false}, onMain{false};
+    const auto token = c.addMainThreadObserver(QStringLiteral("N"), nullptr, [&](const PLNotification&) {
+        onMain = isMainThread();
+        entered = true;
+        std::this_thread::sleep_for(kBusy);
+        if (removed)
+            ranAfterRemoval = true;
+    });
+    std::thread worker([&] {
+        c.post(QStringLiteral("N"));
+        if (PLWaitFor([&] { return entered.load(); }))
+            c.removeObserver(token);
+        removed = true;
+    });
+    EXPECT_TRUE(PLWaitFor([&] { return removed.load(); }));   // runs the queued call meanwhile
+    worker.join();
+    EXPECT_TRUE(onMain);
+    EXPECT_FALSE(ranAfterRemoval);
 }

@@ -3,6 +3,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPropertyList.h"
+#include "platform/foundation/PLSnapshotValue.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <cmath>
 #include <mutex>
 
 namespace {
@@ -29,11 +29,6 @@ QString corruptPathFor(const QString& path)
             return p;
     }
     return base;
-}
-
-bool isNumber(int type)
-{
-    return type == QMetaType::LongLong || type == QMetaType::Double || type == QMetaType::Bool;
 }
 } // namespace
 
@@ -142,38 +137,22 @@ bool UserDefaults::hasKey(const QString& key) const
 
 bool UserDefaults::boolForKey(const QString& key) const
 {
-    const QVariant v = objectForKey(key);
-    if (!isNumber(v.metaType().id()))
-        return false;
-    if (v.metaType().id() == QMetaType::Double)
-        return v.toDouble() != 0.0;   // NaN counts as set, as in C
-    return v.toLongLong() != 0;
+    return PLSnapshotValue::boolean(objectForKey(key)).value_or(false);
 }
 
 qint64 UserDefaults::integerForKey(const QString& key) const
 {
-    const QVariant v = objectForKey(key);
-    const int type = v.metaType().id();
-    if (type == QMetaType::Double) {
-        const double d = v.toDouble();
-        // Out-of-range or NaN reals give 0 rather than an undefined conversion.
-        if (!std::isfinite(d) || d >= 9.2233720368547758e18 || d < -9.2233720368547758e18)
-            return 0;
-        return qint64(d);
-    }
-    return isNumber(type) ? v.toLongLong() : 0;
+    return PLSnapshotValue::integer(objectForKey(key)).value_or(0);
 }
 
 double UserDefaults::doubleForKey(const QString& key) const
 {
-    const QVariant v = objectForKey(key);
-    return isNumber(v.metaType().id()) ? v.toDouble() : 0.0;
+    return PLSnapshotValue::number(objectForKey(key)).value_or(0.0);
 }
 
 QString UserDefaults::stringForKey(const QString& key) const
 {
-    const QVariant v = objectForKey(key);
-    return v.metaType().id() == QMetaType::QString ? v.toString() : QString();
+    return PLSnapshotValue::string(objectForKey(key)).value_or(QString());
 }
 
 QVariantList UserDefaults::arrayForKey(const QString& key) const

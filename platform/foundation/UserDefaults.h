@@ -28,10 +28,11 @@ public:
 
     QVariant objectForKey(const QString& key) const;        // invalid QVariant when absent
     bool hasKey(const QString& key) const;                   // set by the user, not registered
-    bool boolForKey(const QString& key) const;               // false when absent or not a number/bool
-    qint64 integerForKey(const QString& key) const;          // 0 when absent or not a number
-    double doubleForKey(const QString& key) const;           // 0 when absent or not a number
-    QString stringForKey(const QString& key) const;          // null when absent or not a string
+    // Read as PLSnapshotValue reads: the empty value when absent or unusable (NaN is no number).
+    bool boolForKey(const QString& key) const;               // false
+    qint64 integerForKey(const QString& key) const;          // 0
+    double doubleForKey(const QString& key) const;           // 0
+    QString stringForKey(const QString& key) const;          // null
     QVariantList arrayForKey(const QString& key) const;
     QVariantMap dictionaryForKey(const QString& key) const;
     QByteArray dataForKey(const QString& key) const;

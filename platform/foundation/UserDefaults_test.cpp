@@ -2,18 +2,18 @@
 
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPropertyList.h"
+#include "platform/testing/PLWaitFor.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QList>
 #include <QFile>
 #include <QPointF>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -109,19 +109,21 @@ TEST_F(UserDefaultsTest, TypedGettersAnswerTheirEmptyValueForOtherTypes)
         const char* key;
         bool b;
         qint64 i;
+        double r;
         bool isString;
     } cases[] = {
-        {"text", false, 0, true},   // a string is not a number
-        {"nan", true, 0, false},
-        {"huge", true, 0, false},   // out of integer range gives 0, not an undefined conversion
-        {"real", true, 2, false},
-        {"yes", true, 1, false},
-        {"absent", false, 0, false},
+        {"text", false, 0, 0, true},   // a string is not a number
+        {"nan", false, 0, 0, false},   // nor is NaN, not even a set flag
+        {"huge", true, 0, 1e300, false},   // out of integer range gives 0, not an undefined conversion
+        {"real", true, 2, 2.9, false},
+        {"yes", true, 1, 1, false},
+        {"absent", false, 0, 0, false},
     };
     for (const auto& c : cases) {
         const QString key = QLatin1String(c.key);
         EXPECT_EQ(d.boolForKey(key), c.b) << c.key;
         EXPECT_EQ(d.integerForKey(key), c.i) << c.key;
+        EXPECT_EQ(d.doubleForKey(key), c.r) << c.key;
         EXPECT_EQ(d.stringForKey(key).isNull(), !c.isString) << c.key;
         EXPECT_TRUE(d.arrayForKey(key).isEmpty()) << c.key;
         EXPECT_TRUE(d.dictionaryForKey(key).isEmpty()) << c.key;
@@ -143,10 +145,7 @@ TEST_F(UserDefaultsTest, ChangesAreSavedSoonWithoutAskingOnTheMainLoop)
     UserDefaults d(path_);
     d.setInteger(3, QStringLiteral("itemRenderingFPS"));
     // Bounded wait for the queued save; no claim about how soon it comes.
-    for (int i = 0; i < 1000 && !QFileInfo::exists(path_); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
+    PLWaitFor([&] { return QFileInfo::exists(path_); }, std::chrono::seconds(20));
     EXPECT_EQ(PLPropertyList::readFile(path_).toMap().value(QStringLiteral("itemRenderingFPS")), QVariant(qint64(3)));
 }
 

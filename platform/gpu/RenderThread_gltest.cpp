@@ -2,6 +2,7 @@
 
 #include "platform/gpu/PLGL.h"
 #include "tests/GpuTestSupport.h"
+#include "platform/testing/PLWaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -30,17 +31,6 @@ struct Ticks {
     }
 };
 
-bool waitFor(const std::function<bool()>& done, double seconds)
-{
-    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (Clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 }
 
 TEST(RenderThread, KeepsItsPeriodWithTheContextCurrent)
@@ -49,7 +39,7 @@ TEST(RenderThread, KeepsItsPeriodWithTheContextCurrent)
     Ticks ticks;
     RenderThread thread(0.01, [&] { ticks.tick(); });
     thread.start();
-    ASSERT_TRUE(waitFor([&] { return ticks.count >= 60; }, 30.0));
+    ASSERT_TRUE(PLWaitFor([&] { return ticks.count >= 60; }, std::chrono::seconds(30)));
     thread.stopAndWaitUntilDone();
     EXPECT_FALSE(thread.isRunning());
     std::lock_guard<std::mutex> g(ticks.lock);
@@ -69,7 +59,7 @@ TEST(RenderThread, PauseIntervalStopAndRestart)
     RenderThread thread(0.005, [&] { ticks.tick(); });
     EXPECT_FALSE(thread.isRunning());
     thread.start();
-    ASSERT_TRUE(waitFor([&] { return ticks.count >= 3; }, 30.0));
+    ASSERT_TRUE(PLWaitFor([&] { return ticks.count >= 3; }, std::chrono::seconds(30)));
 
     thread.pause();
     EXPECT_TRUE(thread.isPaused());
@@ -77,7 +67,7 @@ TEST(RenderThread, PauseIntervalStopAndRestart)
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_LE(ticks.count, atPause + 1);   // at most the tick that was running
     thread.start();                        // resumes
-    ASSERT_TRUE(waitFor([&] { return ticks.count >= atPause + 3; }, 30.0));
+    ASSERT_TRUE(PLWaitFor([&] { return ticks.count >= atPause + 3; }, std::chrono::seconds(30)));
 
     // An interval of 0 (or NaN) idles the thread rather than spinning.
     thread.setInterval(0);
@@ -89,7 +79,7 @@ TEST(RenderThread, PauseIntervalStopAndRestart)
     thread.setInterval(std::nan(""));
     EXPECT_EQ(thread.interval(), 0.0);
     thread.setInterval(0.005);
-    ASSERT_TRUE(waitFor([&] { return ticks.count >= idle + 3; }, 30.0));
+    ASSERT_TRUE(PLWaitFor([&] { return ticks.count >= idle + 3; }, std::chrono::seconds(30)));
 
     thread.stopAndWaitUntilDone();
     const int stopped = ticks.count;
@@ -97,7 +87,7 @@ TEST(RenderThread, PauseIntervalStopAndRestart)
     EXPECT_EQ(ticks.count, stopped);
 
     thread.start();   // after a stop it runs again
-    ASSERT_TRUE(waitFor([&] { return ticks.count >= stopped + 3; }, 30.0));
+    ASSERT_TRUE(PLWaitFor([&] { return ticks.count >= stopped + 3; }, std::chrono::seconds(30)));
     // The destructor stops and waits.
 }
 
@@ -112,7 +102,7 @@ TEST(RenderThread, StopFromItsOwnCallbackEndsTheLoop)
     });
     self = &thread;
     thread.start();
-    ASSERT_TRUE(waitFor([&] { return !thread.isRunning(); }, 30.0));
+    ASSERT_TRUE(PLWaitFor([&] { return !thread.isRunning(); }, std::chrono::seconds(30)));
     thread.stopAndWaitUntilDone();
     EXPECT_EQ(calls, 3);
 }
