@@ -1,6 +1,7 @@
 #include "platform/foundation/PLKeyedArchive.h"
 
 #include "platform/foundation/PLPropertyList.h"
+#include "platform/testing/PLGuardedBytes.h"
 
 #include <QDateTime>
 #include <QPointF>
@@ -162,43 +163,183 @@ TEST(PLKeyedArchive, RefusesWhatIsNotPlainOrNotSound)
         return bytesOf(archiveOf(o, 2));
     };
 
+    // An allowed object `n` arrays down whose field `f` nests `fieldDepth` lists (or dictionaries)
+    // deep: each nesting is within what a property list may hold, together they are not.
+    auto deepField = [](int n, int fieldDepth, bool maps) {
+        QVariant f = qint64(1);
+        for (int i = 0; i < fieldDepth; ++i)
+            f = maps ? QVariant(QVariantMap{{QStringLiteral("a"), f}}) : QVariant(QVariantList{f});
+        QVariantList o{QStringLiteral("$null"), classRecord(QStringLiteral("NSArray"), {QStringLiteral("NSArray")}),
+                       classRecord(QStringLiteral("MirxThing"), {QStringLiteral("MirxThing")})};
+        for (int i = 0; i < n; ++i)
+            o.append(QVariantMap{{QStringLiteral("NS.objects"), QVariantList{uid(quint64(o.size() + 1))}},
+                                 {QStringLiteral("$class"), uid(1)}});
+        o.append(QVariantMap{{QStringLiteral("f"), f}, {QStringLiteral("$class"), uid(2)}});
+        return bytesOf(archiveOf(o, 3));
+    };
+    // The allowed object at 19 with the given fields, as the root.
+    auto thing = [&](const QVariantMap& fields) {
+        QVariantList o = layout;
+        o.append(classRecord(QStringLiteral("MirxThing"), {QStringLiteral("MirxThing")}));   // 19
+        QVariantMap t = fields;
+        t.insert(QStringLiteral("$class"), uid(19));
+        o.append(t);                                                                          // 20
+        return bytesOf(archiveOf(o, 20));
+    };
+    auto archiveWith = [&](const QString& key, const QVariant& value) {
+        QVariantMap a = archiveOf(layout);
+        a.insert(key, value);
+        return bytesOf(a);
+    };
+    auto array = [](const QVariantList& refs) {
+        return QVariantMap{{QStringLiteral("NS.objects"), refs}, {QStringLiteral("$class"), uid(12)}};
+    };
+    auto rootDict = [](const QVariant& keys, const QVariant& objects) {
+        QVariantMap m{{QStringLiteral("$class"), uid(15)}};
+        if (keys.isValid())
+            m.insert(QStringLiteral("NS.keys"), keys);
+        if (objects.isValid())
+            m.insert(QStringLiteral("NS.objects"), objects);
+        return m;
+    };
+    const QVariantList fiveKeys{uid(2), uid(3), uid(4), uid(5), uid(6)};
+    const QVariantList fiveObjects{uid(7), uid(9), uid(11), uid(13), uid(9)};
+    auto classed = [](const char* key, const QVariant& value, quint64 cls) {
+        QVariantMap m{{QStringLiteral("$class"), uid(cls)}};
+        if (value.isValid())
+            m.insert(QLatin1String(key), value);
+        return m;
+    };
+
+    // An allowed object whose one field lists shared arrays worth just under the cap on values,
+    // then enough plain values to pass it.
+    const QByteArray inlinePastTheCap = [] {
+        constexpr int n = 22;   // arrays at 3 .. 3 + n - 1, each holding the next twice
+        QVariantList o{QStringLiteral("$null"), classRecord(QStringLiteral("NSArray"), {QStringLiteral("NSArray")}),
+                       classRecord(QStringLiteral("MirxThing"), {QStringLiteral("MirxThing")})};
+        for (int i = 0; i < n; ++i) {
+            const quint64 next = quint64(o.size() + 1);
+            o.append(QVariantMap{{QStringLiteral("NS.objects"), i + 1 < n ? QVariantList{uid(next), uid(next)} : QVariantList{}},
+                                 {QStringLiteral("$class"), uid(1)}});
+        }
+        // The array k from the end stands for 2^(k+1) - 1 values: 21, 20, 19, 18 and 16 add up
+        // to 7 995 387 of the 8 000 000 allowed.
+        QVariantList f;
+        for (int k : {21, 20, 19, 18, 16})
+            f.append(uid(quint64(3 + n - 1 - k)));
+        for (int i = 0; i < 20000; ++i)
+            f.append(qint64(1));
+        o.append(QVariantMap{{QStringLiteral("f"), f}, {QStringLiteral("$class"), uid(2)}});
+        return bytesOf(archiveOf(o, quint64(o.size() - 1)));
+    }();
+
     using E = PLKeyedArchive::ErrorCode;
     const struct {
         const char* name;
         QByteArray bytes;
         E code;
+        const char* text;
     } cases[] = {
-        {"an object of a class not allowed", notAllowed, E::ErrorClassNotAllowed},
-        {"reference past the object table",
-         with(11, QVariantMap{{QStringLiteral("NS.objects"), QVariantList{uid(999)}}, {QStringLiteral("$class"), uid(12)}}), E::ErrorBadReference},
-        {"array that holds itself",
-         with(11, QVariantMap{{QStringLiteral("NS.objects"), QVariantList{uid(11)}}, {QStringLiteral("$class"), uid(12)}}), E::ErrorCycle},
-        {"dictionary that holds its parent",
-         with(11, QVariantMap{{QStringLiteral("NS.objects"), QVariantList{uid(1)}}, {QStringLiteral("$class"), uid(12)}}), E::ErrorCycle},
-        {"class reference to a string", with(12, QStringLiteral("NSMutableArray")), E::ErrorMalformed},
-        {"nil inside an array",
-         with(11, QVariantMap{{QStringLiteral("NS.objects"), QVariantList{uid(0)}}, {QStringLiteral("$class"), uid(12)}}), E::ErrorMalformed},
-        {"dictionary key that is a number", with(2, qint64(5)), E::ErrorUnsupportedValue},
-        {"keys and objects of different lengths",
-         with(1, QVariantMap{{QStringLiteral("NS.keys"), QVariantList{uid(2)}}, {QStringLiteral("NS.objects"), QVariantList{}},
-                             {QStringLiteral("$class"), uid(15)}}), E::ErrorMalformed},
-        {"a plain property list", bytesOf(QVariantMap{{QStringLiteral("a"), 1}}), E::ErrorNotAnArchive},
+        // The archive around the objects.
+        {"a plain property list", bytesOf(QVariantMap{{QStringLiteral("a"), 1}}), E::ErrorNotAnArchive, "not a keyed archive"},
+        {"a list at the top", PLPropertyList::write(QVariantList{QStringLiteral("NSKeyedArchiver")}, PLPropertyListFormat::Binary),
+         E::ErrorNotAnArchive, "not a keyed archive"},
+        {"another archiver", archiveWith(QStringLiteral("$archiver"), QStringLiteral("NSArchiver")), E::ErrorNotAnArchive,
+         "not a keyed archive"},
+        {"objects that are not a list", archiveWith(QStringLiteral("$objects"), QVariantMap{}), E::ErrorNotAnArchive,
+         "not a keyed archive"},
+        {"a top that is not a dictionary", archiveWith(QStringLiteral("$top"), QVariantList{uid(1)}), E::ErrorNotAnArchive,
+         "not a keyed archive"},
         {"an archive without a root", [&] { QVariantMap a = archiveOf(layout); a.remove(QStringLiteral("$top")); return bytesOf(a); }(),
-         E::ErrorNotAnArchive},
-        {"nesting past the limit", deep(PLPropertyList::kMaxDepth + 5), E::ErrorTooDeep},
-        {"shared references expanding to 2^40 values", doubling(40), E::ErrorTooManyObjects},
+         E::ErrorNotAnArchive, "not a keyed archive"},
+        {"a root that is not a reference", archiveWith(QStringLiteral("$top"), QVariantMap{{QStringLiteral("root"), qint64(1)}}),
+         E::ErrorNotAnArchive, "without a root object"},
+        // References.
+        {"reference past the object table", with(11, array({uid(999)})), E::ErrorBadReference, "object reference 999 out of range"},
+        {"reference at the object table's size", with(11, array({uid(19)})), E::ErrorBadReference, "object reference 19 out of range"},
+        {"array element that is not a reference", with(11, array({qint64(16)})), E::ErrorMalformed, "expected an object reference"},
+        {"array that holds itself", with(11, array({uid(11)})), E::ErrorCycle, "refers back to itself"},
+        {"dictionary that holds its parent", with(11, array({uid(1)})), E::ErrorCycle, "refers back to itself"},
+        {"nil inside an array", with(11, array({uid(0)})), E::ErrorMalformed, "nil inside a collection"},
+        {"nil as a dictionary key", with(1, rootDict(QVariantList{uid(0)}, QVariantList{uid(7)})), E::ErrorMalformed,
+         "nil inside a collection"},
+        {"nil as a dictionary value", with(1, rootDict(QVariantList{uid(2)}, QVariantList{uid(0)})), E::ErrorMalformed,
+         "nil inside a collection"},
+        {"a list in the object table", with(16, QVariantList{}), E::ErrorMalformed, "unexpected value in the object table"},
+        {"a reference in the object table", with(16, uid(17)), E::ErrorMalformed, "unexpected value in the object table"},
+        // Classes.
+        {"an object without a class", with(9, QVariantMap{{QStringLiteral("NS.string"), QStringLiteral("x")}}), E::ErrorMalformed,
+         "object without a class"},
+        {"a class that is not a reference", with(9, QVariantMap{{QStringLiteral("NS.string"), QStringLiteral("x")},
+                                                                {QStringLiteral("$class"), qint64(10)}}),
+         E::ErrorMalformed, "object without a class"},
+        {"class reference to $null", with(9, classed("NS.string", QStringLiteral("x"), 0)), E::ErrorBadReference,
+         "class reference 0 out of range"},
+        {"class reference past the table", with(9, classed("NS.string", QStringLiteral("x"), 19)), E::ErrorBadReference,
+         "class reference 19 out of range"},
+        {"class reference to a string", with(12, QStringLiteral("NSMutableArray")), E::ErrorMalformed, "is not a class"},
+        {"class without a name", with(12, QVariantMap{{QStringLiteral("$classname"), qint64(3)}}), E::ErrorMalformed,
+         "is not a class"},
+        {"an object of a class not allowed", notAllowed, E::ErrorClassNotAllowed, "\"NSColor\", which is not allowed"},
+        // The plain classes' fields.
+        {"array without NS.objects", with(11, QVariantMap{{QStringLiteral("$class"), uid(12)}}), E::ErrorMalformed,
+         "NSMutableArray without NS.objects"},
+        {"dictionary without keys", with(1, rootDict({}, fiveObjects)), E::ErrorMalformed, "with unmatched keys and objects"},
+        {"dictionary without objects", with(1, rootDict(fiveKeys, {})), E::ErrorMalformed, "with unmatched keys and objects"},
+        {"keys and objects of different lengths", with(1, rootDict(QVariantList{uid(2)}, QVariantList{})), E::ErrorMalformed,
+         "with unmatched keys and objects"},
+        {"dictionary key that is a number", with(2, qint64(5)), E::ErrorUnsupportedValue, "dictionary key is not a string"},
+        {"string without its text", with(9, classed("NS.string", {}, 10)), E::ErrorMalformed, "NSMutableString without its text"},
+        {"string whose text is a number", with(9, classed("NS.string", qint64(6), 10)), E::ErrorMalformed,
+         "NSMutableString without its text"},
+        {"data without its bytes", with(13, classed("NS.data", {}, 14)), E::ErrorMalformed, "NSMutableData without its bytes"},
+        {"data that refers to a string", with(13, classed("NS.data", uid(2), 14)), E::ErrorMalformed,
+         "NSMutableData without its bytes"},
+        {"data that refers past the table", with(13, classed("NS.data", uid(99), 14)), E::ErrorBadReference, "out of range"},
+        {"date without NS.time", with(7, classed("NS.time", {}, 8)), E::ErrorMalformed, "NSDate without NS.time"},
+        {"date whose time is text", with(7, classed("NS.time", QStringLiteral("soon"), 8)), E::ErrorMalformed,
+         "NSDate without NS.time"},
+        {"date that is NaN", with(7, classed("NS.time", std::numeric_limits<double>::quiet_NaN(), 8)), E::ErrorUnsupportedValue,
+         "date out of range"},
+        {"date past what a date holds", with(7, classed("NS.time", 1.5e13, 8)), E::ErrorUnsupportedValue, "date out of range"},
+        {"date before what a date holds", with(7, classed("NS.time", qint64(-20'000'000'000'000), 8)), E::ErrorUnsupportedValue,
+         "date out of range"},
+        // Fields of an allowed class.
+        {"allowed object with a field past the table", thing({{QStringLiteral("r"), uid(99)}}), E::ErrorBadReference,
+         "object reference 99 out of range"},
+        {"allowed object that refers to itself", thing({{QStringLiteral("me"), uid(20)}}), E::ErrorCycle, "refers back to itself"},
+        {"allowed object with lists nested too deep", deepField(400, 200, false), E::ErrorTooDeep, "archive nested too deep"},
+        {"allowed object with dictionaries nested too deep", deepField(400, 200, true), E::ErrorTooDeep, "archive nested too deep"},
+        // Limits.
+        {"nesting past the limit", deep(PLPropertyList::kMaxDepth + 5), E::ErrorTooDeep, "archive nested too deep"},
+        {"shared references expanding to 2^40 values", doubling(40), E::ErrorTooManyObjects, "too many objects"},
+        {"allowed object whose plain fields pass the cap", inlinePastTheCap, E::ErrorTooManyObjects, "too many objects"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PLGuardedBytes guarded(c.bytes);
         PLError error;
-        EXPECT_FALSE(PLKeyedArchive::unarchiveObjectWithData(c.bytes, &error).isValid()) << c.name;
-        EXPECT_EQ(error.domain, QStringLiteral("PLKeyedArchive")) << c.name;
-        EXPECT_EQ(error.code, c.code) << c.name << ": " << qPrintable(error.localizedDescription());
+        EXPECT_FALSE(PLKeyedArchive::unarchiveObjectWithData(guarded.bytes(), &error, {QStringLiteral("MirxThing")}).isValid());
+        const QString text = error.localizedDescription();
+        EXPECT_EQ(error.domain, QStringLiteral("PLKeyedArchive"));
+        EXPECT_EQ(error.code, c.code) << qPrintable(text);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.text))) << qPrintable(text);
         if (c.code == E::ErrorClassNotAllowed) {
             EXPECT_EQ(error.userInfo.value(QStringLiteral("className")).toString(), QStringLiteral("NSColor"));
-            EXPECT_TRUE(error.localizedDescription().contains(QStringLiteral("NSColor")));
         }
     }
     EXPECT_TRUE(PLKeyedArchive::unarchiveObjectWithData(deep(PLPropertyList::kMaxDepth - 5)).isValid());
+    for (bool maps : {false, true})
+        EXPECT_TRUE(PLKeyedArchive::unarchiveObjectWithData(deepField(400, 100, maps), nullptr, {QStringLiteral("MirxThing")}).isValid());
+    // A string may keep its text as UTF-8 bytes.
+    EXPECT_EQ(PLKeyedArchive::unarchiveObjectWithData(with(9, classed("NS.bytes", QByteArray("6.0.0"), 10))),
+              QVariant(kArchiverLayoutValue));
+    // A nil root is no error.
+    {
+        PLError error;
+        EXPECT_FALSE(PLKeyedArchive::unarchiveObjectWithData(bytesOf(archiveOf(layout, 0)), &error).isValid());
+        EXPECT_EQ(error.code, 0);
+    }
 
     PLError error;
     EXPECT_FALSE(PLKeyedArchive::unarchiveObjectWithData(QByteArray("not an archive"), &error).isValid());

@@ -151,10 +151,7 @@ private:
         const int unit = type == 0x6 ? 2 : 1;
         if (!inObjects(payload, count * unit))
             return true;
-        for (quint64 i = 0; i < count; ++i)
-            if (be(d_ + payload + qint64(i) * unit, unit) == 0)
-                return false;
-        return true;
+        return !holdsNul(payload, count, unit);
     }
 
     bool visit(quint64 obj, int depth, quint32& weight)
@@ -223,6 +220,11 @@ private:
                 return malformed("truncated data or string");
             if (type == 0x6 && !checkUtf16(payload, count))
                 return malformed("broken UTF-16 string");
+            // The writer refuses strings holding NUL, and the library would cut an ASCII one
+            // short there: refuse them here too, whatever their width.
+            if (type != 0x4 && holdsNul(payload, count, type == 0x6 ? 2 : 1))
+                return fail(PLPropertyList::ErrorUnsupportedValue,
+                            QStringLiteral("binary property list: string holds a NUL character"));
             break;
         }
         case 0x8:
@@ -261,6 +263,14 @@ private:
         weight_[obj] = w;
         weight = w;
         return true;
+    }
+
+    bool holdsNul(qint64 payload, quint64 units, int unit) const
+    {
+        for (quint64 i = 0; i < units; ++i)
+            if (be(d_ + payload + qint64(i) * unit, unit) == 0)
+                return true;
+        return false;
     }
 
     bool checkUtf16(qint64 payload, quint64 units) const

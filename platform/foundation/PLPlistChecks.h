@@ -1,8 +1,9 @@
 #pragma once
 // Checks run on binary property lists before libplist parses them, so that hostile input meets
 // a clear error instead of the library's weak spots (shared references that expand without bound,
-// keys holding NUL, 32-bit dates, integers past 64 bits, offsets outside the file). Used by
-// PLPropertyList only. Any thread.
+// keys holding NUL, 32-bit dates, integers past 64 bits, offsets outside the file). Strings that
+// hold NUL are refused as unsupported values: the writer refuses them, and the library would cut
+// an ASCII one short. Used by PLPropertyList only. Any thread.
 #include "platform/foundation/PLError.h"
 
 #include <QtGlobal>

@@ -5,14 +5,20 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 
 #include <plist/plist.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -232,6 +238,24 @@ plist_t toPlist(const QVariant& v)
     }
 }
 
+// A date node's seconds from 2001 as the double the binary form stores: "bplist00", the 0x33
+// marker, then 8 bytes big-endian.
+double dateSeconds(plist_t node)
+{
+    char* out = nullptr;
+    uint32_t len = 0;
+    plist_to_bin(node, &out, &len);
+    double t = 0;
+    if (out && len >= 17 && uchar(out[8]) == 0x33) {
+        quint64 bits = 0;
+        for (int i = 9; i < 17; ++i)
+            bits = (bits << 8) | uchar(out[i]);
+        std::memcpy(&t, &bits, sizeof t);
+    }
+    plist_to_bin_free(out);
+    return t;
+}
+
 struct Converter {
     PLError* error;
     qint64 nodes = 0;
@@ -278,9 +302,15 @@ struct Converter {
         case PLIST_DATE: {
             int32_t sec = 0, usec = 0;
             plist_get_date_val(node, &sec, &usec);
-            // The library splits t into trunc(t) and |fraction|: put the sign back.
-            const qint64 fracMs = qint64(std::llround(double(usec) / 1000.0));
-            const qint64 ms = qint64(sec) * 1000 + (sec < 0 ? -fracMs : fracMs);
+            // The library splits t into trunc(t) and |fraction|: put the sign back. Within the
+            // second before 2001 trunc(t) is 0 and the sign is lost; the binary form has it.
+            qint64 ms = 0;
+            if (sec == 0 && usec != 0) {
+                ms = std::llround(dateSeconds(node) * 1000.0);
+            } else {
+                const qint64 fracMs = qint64(std::llround(double(usec) / 1000.0));
+                ms = qint64(sec) * 1000 + (sec < 0 ? -fracMs : fracMs);
+            }
             return QVariant(QDateTime::fromMSecsSinceEpoch(ms + kEpoch2001Ms, Qt::UTC));
         }
         case PLIST_UID: {
@@ -338,6 +368,149 @@ struct Converter {
     }
 };
 
+// ---- XML ---------------------------------------------------------------------------------------
+
+// The XML form, laid out as libplist and the usual writers lay it out. Written here rather than
+// by libplist, which drops the sign of -0.0 and puts times before 2001 that carry a fraction in
+// the second after theirs. `v` is normalized for XML. Dates keep whole seconds (the form other
+// readers take), rounded down.
+class XmlWriter {
+public:
+    QByteArray run(const QVariant& v)
+    {
+        out_ = QByteArrayLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+            "<plist version=\"1.0\">\n");
+        value(v, 0);
+        out_.append("</plist>\n");
+        return out_;
+    }
+
+private:
+    void indent(int depth)
+    {
+        for (int i = 0; i < depth; ++i)
+            out_.append('\t');
+    }
+
+    void element(int depth, const char* name, const QByteArray& text)
+    {
+        indent(depth);
+        out_.append('<').append(name).append('>').append(text).append("</").append(name).append(">\n");
+    }
+
+    // A raw carriage return would be read back as a line feed.
+    static QByteArray escaped(const QString& s)
+    {
+        const QByteArray u = s.toUtf8();
+        QByteArray e;
+        e.reserve(u.size());
+        for (char c : u) {
+            switch (c) {
+            case '&': e.append("&amp;"); break;
+            case '<': e.append("&lt;"); break;
+            case '>': e.append("&gt;"); break;
+            case '\r': e.append("&#13;"); break;
+            default: e.append(c); break;
+            }
+        }
+        return e;
+    }
+
+    static QByteArray real(double d)
+    {
+        if (std::isnan(d))
+            return QByteArrayLiteral("nan");
+        if (std::isinf(d))
+            return d > 0 ? QByteArrayLiteral("+infinity") : QByteArrayLiteral("-infinity");
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, d);   // shortest exact form, "-0" kept
+        return QByteArray(buf, qsizetype(r.ptr - buf));
+    }
+
+    static QByteArray date(const QDateTime& dt)
+    {
+        const qint64 ms = dt.toMSecsSinceEpoch();
+        const qint64 sec = ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
+        return QDateTime::fromSecsSinceEpoch(sec, Qt::UTC).toString(Qt::ISODate).toLatin1();
+    }
+
+    void value(const QVariant& v, int depth)
+    {
+        switch (v.metaType().id()) {
+        case QMetaType::Bool:
+            indent(depth);
+            out_.append(v.toBool() ? "<true/>\n" : "<false/>\n");
+            return;
+        case QMetaType::LongLong:
+            element(depth, "integer", QByteArray::number(v.toLongLong()));
+            return;
+        case QMetaType::Double:
+            element(depth, "real", real(v.toDouble()));
+            return;
+        case QMetaType::QString:
+            element(depth, "string", escaped(v.toString()));
+            return;
+        case QMetaType::QDateTime:
+            element(depth, "date", date(v.toDateTime()));
+            return;
+        case QMetaType::QByteArray: {
+            const QByteArray b64 = v.toByteArray().toBase64();
+            indent(depth);
+            out_.append("<data>\n");
+            for (qsizetype i = 0; i < b64.size(); i += 60) {
+                indent(depth);
+                out_.append(b64.mid(i, 60)).append('\n');
+            }
+            indent(depth);
+            out_.append("</data>\n");
+            return;
+        }
+        case QMetaType::QVariantList: {
+            const QVariantList l = v.toList();
+            indent(depth);
+            if (l.isEmpty()) {
+                out_.append("<array/>\n");
+                return;
+            }
+            out_.append("<array>\n");
+            for (const QVariant& e : l)
+                value(e, depth + 1);
+            indent(depth);
+            out_.append("</array>\n");
+            return;
+        }
+        case QMetaType::QVariantMap: {
+            const QVariantMap m = v.toMap();
+            indent(depth);
+            if (m.isEmpty()) {
+                out_.append("<dict/>\n");
+                return;
+            }
+            out_.append("<dict>\n");
+            for (auto it = m.begin(); it != m.end(); ++it) {
+                element(depth + 1, "key", escaped(it.key()));
+                value(it.value(), depth + 1);
+            }
+            indent(depth);
+            out_.append("</dict>\n");
+            return;
+        }
+        default:   // a UID, the only other type a normalized value holds
+            indent(depth);
+            out_.append("<dict>\n");
+            element(depth + 1, "key", QByteArrayLiteral("CF$UID"));
+            element(depth + 1, "integer", QByteArray::number(v.value<PLPropertyListUID>().value));
+            indent(depth);
+            out_.append("</dict>\n");
+            return;
+        }
+    }
+
+    QByteArray out_;
+};
+
 bool isBinary(const QByteArray& b)
 {
     return b.startsWith("bplist");
@@ -392,37 +565,53 @@ QByteArray PLPropertyList::write(const QVariant& value, PLPropertyListFormat for
     const QVariant v = normalized(value, error, format == PLPropertyListFormat::XML);
     if (!v.isValid())
         return {};
+    if (format == PLPropertyListFormat::XML)
+        return XmlWriter().run(v);
     PlistPtr root(toPlist(v));
     char* out = nullptr;
     uint32_t len = 0;
-    if (format == PLPropertyListFormat::Binary)
-        plist_to_bin(root.get(), &out, &len);
-    else
-        plist_to_xml(root.get(), &out, &len);
+    plist_to_bin(root.get(), &out, &len);
     if (!out || len == 0) {
         std::free(out);
         setError(error, ErrorUnsupportedValue, QStringLiteral("the property list could not be encoded"));
         return {};
     }
     QByteArray result(out, qsizetype(len));
-    if (format == PLPropertyListFormat::Binary) {
-        plist_to_bin_free(out);
-    } else {
-        plist_to_xml_free(out);
-        // A raw carriage return would be read back as a line feed; only text can hold one here.
-        result.replace("\r", "&#13;");
-    }
+    plist_to_bin_free(out);
     return result;
 }
 
 QVariant PLPropertyList::readFile(const QString& path, PLError* error, PLPropertyListFormat* format)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        setError(error, ErrorFile, QStringLiteral("cannot open %1: %2").arg(path, f.errorString()), path);
-        return {};
+    // Only regular files: a FIFO would block the open or the read for ever, a device need not end.
+    // The stat keeps devices from being opened at all; the non-blocking open and fstat catch a
+    // path swapped for something else in between.
+    const QByteArray native = QFile::encodeName(path);
+    auto refuse = [&](const QString& why) {
+        setError(error, ErrorFile, QStringLiteral("cannot open %1: %2").arg(path, why), path);
+        return QVariant();
+    };
+    auto systemError = [](int e) { return QString::fromLocal8Bit(std::strerror(e)); };
+    const QString notRegular = QStringLiteral("not a regular file");
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0)
+        return refuse(systemError(errno));
+    if (!S_ISREG(st.st_mode))
+        return refuse(notRegular);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return refuse(systemError(errno));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = errno;
+        ::close(fd);
+        return refuse(S_ISREG(st.st_mode) ? systemError(e) : notRegular);
     }
-    if (f.size() > kMaxInputBytes) {
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return refuse(f.errorString());
+    }
+    if (qint64(st.st_size) > kMaxInputBytes) {
         setError(error, ErrorTooLarge, QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(kMaxInputBytes), path);
         return {};
     }

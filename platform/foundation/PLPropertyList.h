@@ -5,8 +5,13 @@
 // Input is outside input: its size, nesting depth and node count are capped. A binary list's
 // trailer, offset table and object graph are checked before libplist parses it, and the values
 // its shared references expand to may number at most 8 per byte of the list (at least 2^18,
-// at most kMaxNodes); XML is read by a linear reader of our own. Writing goes through libplist, which holds dates as 32-bit seconds
-// around 2001: dates outside 1933-2068 are refused rather than written wrong. Any thread.
+// at most kMaxNodes); XML is read by a linear reader of our own. The binary form is written by
+// libplist, which holds dates as 32-bit seconds around 2001: dates outside 1933-2068 are refused
+// rather than written wrong, in both forms so that a list can move between them. XML is written
+// by our own writer; its dates keep whole seconds (what other readers take), rounded down, and
+// -0.0 keeps its sign. The writer refuses strings holding NUL, so the reader does not hand one
+// out: a binary list's string holding NUL is refused with ErrorUnsupportedValue (XML cannot hold
+// one at all). Any thread.
 #include "platform/foundation/PLError.h"
 
 #include <QByteArray>
@@ -45,6 +50,7 @@ public:
     // The encoded list, or empty and *error when the tree holds a value a list cannot carry.
     static QByteArray write(const QVariant& value, PLPropertyListFormat format, PLError* error = nullptr);
 
+    // Only a regular file is read: a FIFO, folder or device is refused with ErrorFile unopened.
     static QVariant readFile(const QString& path, PLError* error = nullptr,
                              PLPropertyListFormat* format = nullptr);
     // Written to a temporary file beside `path` and renamed into place; the folder must exist.

@@ -1,4 +1,5 @@
 #include "platform/foundation/PLPropertyList.h"
+#include "platform/testing/PLGuardedBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,9 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -134,6 +143,60 @@ QByteArray xmlWith(const QByteArray& body)
     return QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\">") + body + "</plist>";
 }
 
+// A row of a hostile-input table: the bytes, the error code and a piece of the error text that
+// names the check that must refuse them (several checks share a code).
+struct Refusal {
+    const char* name;
+    QByteArray bytes;
+    PLPropertyList::ErrorCode code;
+    const char* text;
+};
+
+// Each input sits against a guard page, so that a read past its end crashes the test.
+void expectRefused(const Refusal& c)
+{
+    SCOPED_TRACE(c.name);
+    const PLGuardedBytes guarded(c.bytes);
+    PLError error;
+    EXPECT_FALSE(PLPropertyList::read(guarded.bytes(), &error).isValid());
+    const QString text = error.localizedDescription();
+    EXPECT_EQ(error.domain, QStringLiteral("PLPropertyList"));
+    EXPECT_EQ(error.code, c.code) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QLatin1String(c.text))) << qPrintable(text);
+}
+
+QByteArray single(const QByteArray& object)
+{
+    BinaryBuilder b;
+    b.add(object);
+    return b.finish();
+}
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray b;
+    for (int v : values)
+        b.append(char(v));
+    return b;
+}
+
+QByteArray dateObject(double t)
+{
+    quint64 bits;
+    std::memcpy(&bits, &t, 8);
+    return bytes({0x33}) + BinaryBuilder::be(bits, 8);
+}
+
+// {key: true} with the key object given.
+QByteArray dictWithKey(const QByteArray& key)
+{
+    BinaryBuilder b;
+    b.add(bytes({0xD1, 1, 2}));
+    b.add(key);
+    b.add(bytes({0x09}));
+    return b.finish();
+}
+
 } // namespace
 
 class PLPropertyListFormats : public ::testing::TestWithParam<PLPropertyListFormat> {};
@@ -229,7 +292,7 @@ print('OK')
     EXPECT_TRUE(sameTree(read, theirs));
 }
 
-TEST(PLPropertyList, HostileInputGivesAnErrorNotACrash)
+TEST(PLPropertyList, HostileBinaryListsAreRefused)
 {
     const QByteArray good = PLPropertyList::write(everyType(true), PLPropertyListFormat::Binary);
     ASSERT_FALSE(good.isEmpty());
@@ -251,6 +314,22 @@ TEST(PLPropertyList, HostileInputGivesAnErrorNotACrash)
             b.add(b.array({i - 1, i - 1}));
         return b.finish(quint64(n - 1));
     };
+    // A chain 500 deep, reached from the top at once and again from under 30 more arrays: each
+    // object is within the limit where it is first met, the expanded tree is not.
+    // The chain is of arrays or of dictionaries.
+    auto sharedTooDeep = [](bool dicts) {
+        BinaryBuilder b;
+        b.refSize = 2;
+        const int key = b.add(bytes({0x51, 'k'}));
+        int inner = b.add(bytes({dicts ? 0xD0 : 0xA0}));
+        for (int i = 1; i < 500; ++i)
+            inner = b.add(dicts ? bytes({0xD1}) + BinaryBuilder::be(quint64(key), 2) + BinaryBuilder::be(quint64(inner), 2)
+                                : b.array({inner}));
+        int under = inner;
+        for (int j = 0; j < 30; ++j)
+            under = b.add(b.array({under}));
+        return b.finish(quint64(b.add(b.array({inner, under}))));
+    };
     BinaryBuilder cycle;
     cycle.add(cycle.array({1}));
     cycle.add(cycle.array({0}));
@@ -258,17 +337,15 @@ TEST(PLPropertyList, HostileInputGivesAnErrorNotACrash)
     one.add(QByteArray(1, char(0x09)));   // true
     BinaryBuilder badRef;
     badRef.add(badRef.array({5}));
+    BinaryBuilder refAtCount;   // [true, <object 2>] in a list of two objects
+    refAtCount.add(refAtCount.array({1, 2}));
+    refAtCount.add(bytes({0x09}));
     BinaryBuilder hugeCount;   // an array claiming 2^40 elements
     hugeCount.add(QByteArray("\xAF\x13", 2) + BinaryBuilder::be(quint64(1) << 40, 8));
     BinaryBuilder bigInt;      // 2^64 - 1 in the 16-byte form
     bigInt.add(QByteArray(1, char(0x14)) + BinaryBuilder::be(0, 8) + BinaryBuilder::be(~quint64(0), 8));
     BinaryBuilder farDate;     // year 2200
-    {
-        const double t = 6.3e9;
-        quint64 bits;
-        std::memcpy(&bits, &t, 8);
-        farDate.add(QByteArray(1, char(0x33)) + BinaryBuilder::be(bits, 8));
-    }
+    farDate.add(dateObject(6.3e9));
     BinaryBuilder loneSurrogate;
     loneSurrogate.add(QByteArray(1, char(0x61)) + BinaryBuilder::be(0xDC00, 2));
     BinaryBuilder numberKey;   // {1: true}
@@ -281,67 +358,238 @@ TEST(PLPropertyList, HostileInputGivesAnErrorNotACrash)
     nulKey.add(QByteArray(1, char(0x09)));
     BinaryBuilder outsideOffset = one;
     outsideOffset.offsets[0] = 4000;
+    BinaryBuilder offsetAtTable = one;
+    offsetAtTable.offsets[0] = 9;   // where the offset table begins
+    BinaryBuilder offsetInHeader = one;
+    offsetInHeader.offsets[0] = 3;
+    BinaryBuilder keyOutside = nulKey;
+    keyOutside.offsets[1] = 4000;
+    BinaryBuilder refSize0 = one;
+    refSize0.refSize = 0;
+    BinaryBuilder refSize9 = one;
+    refSize9.refSize = 9;
 
     using E = PLPropertyList::ErrorCode;
+    const Refusal cases[] = {
+        // Header and trailer.
+        {"header only", QByteArray("bplist00"), E::ErrorMalformed, "bad header or too short"},
+        {"another version", QByteArray("bplist01") + one.finish().mid(8), E::ErrorMalformed, "bad header or too short"},
+        {"truncated to half", good.left(good.size() / 2), E::ErrorMalformed, "binary property list"},
+        {"truncated by one", good.left(good.size() - 1), E::ErrorMalformed, "binary property list"},
+        {"offset size 0", one.finish(0, 0), E::ErrorMalformed, "bad offset or reference size"},
+        {"offset size 9", one.finish(0, 9), E::ErrorMalformed, "bad offset or reference size"},
+        {"reference size 0", refSize0.finish(), E::ErrorMalformed, "bad offset or reference size"},
+        {"reference size 9", refSize9.finish(), E::ErrorMalformed, "bad offset or reference size"},
+        {"no objects", one.finish(0, 4, 0, -1), E::ErrorMalformed, "bad object count or top object"},
+        {"top object past the count", one.finish(3), E::ErrorMalformed, "bad object count or top object"},
+        {"top object at the count", one.finish(1), E::ErrorMalformed, "bad object count or top object"},
+        {"more objects than values allowed", one.finish(0, 4, 0, PLPropertyList::kMaxNodes), E::ErrorTooManyNodes,
+         "too many objects"},
+        {"offset table inside the header", one.finish(0, 4, -1), E::ErrorMalformed, "offset table out of bounds"},
+        {"offset table past the end", one.finish(0, 4, 1000), E::ErrorMalformed, "offset table out of bounds"},
+        {"offset table over the trailer", one.finish(0, 4, 1), E::ErrorMalformed, "offset table out of bounds"},
+        {"object count past the table", one.finish(0, 4, 0, 1'000'000), E::ErrorMalformed, "offset table out of bounds"},
+        // Where objects are.
+        {"object offset outside the file", outsideOffset.finish(), E::ErrorMalformed, "object offset out of bounds"},
+        {"object offset at the offset table", offsetAtTable.finish(), E::ErrorMalformed, "object offset out of bounds"},
+        {"object offset in the header", offsetInHeader.finish(), E::ErrorMalformed, "object offset out of bounds"},
+        {"reference out of range", badRef.finish(), E::ErrorMalformed, "reference out of range"},
+        {"reference at the object count", refAtCount.finish(), E::ErrorMalformed, "reference out of range"},
+        {"reference cycle", cycle.finish(), E::ErrorMalformed, "reference cycle"},
+        // Scalars.
+        {"null", single(bytes({0x00})), E::ErrorMalformed, "unsupported simple value"},
+        {"fill byte", single(bytes({0x0F})), E::ErrorMalformed, "unsupported simple value"},
+        {"integer of 32 bytes", single(bytes({0x15}) + QByteArray(32, '\1')), E::ErrorMalformed, "bad integer size"},
+        {"truncated integer", single(bytes({0x13, 0, 0})), E::ErrorMalformed, "truncated integer"},
+        {"integer beyond 64 bits", bigInt.finish(), E::ErrorUnsupportedValue, "integer out of range"},
+        {"negative 16-byte integer", single(bytes({0x14}) + BinaryBuilder::be(~quint64(0), 8) + BinaryBuilder::be(1, 8)),
+         E::ErrorUnsupportedValue, "integer out of range"},
+        {"real of 2 bytes", single(bytes({0x21, 0, 0})), E::ErrorMalformed, "bad real size"},
+        {"truncated real", single(bytes({0x23, 0, 0, 0, 0})), E::ErrorMalformed, "truncated real"},
+        {"date of 4 bytes", single(bytes({0x32, 0, 0, 0, 0})), E::ErrorMalformed, "bad date"},
+        {"truncated date", single(bytes({0x33, 0, 0, 0, 0})), E::ErrorMalformed, "bad date"},
+        {"date beyond 2069", farDate.finish(), E::ErrorUnsupportedValue, "date out of range"},
+        {"date before 1933", single(dateObject(-2.2e9)), E::ErrorUnsupportedValue, "date out of range"},
+        {"date that is NaN", single(dateObject(std::numeric_limits<double>::quiet_NaN())), E::ErrorUnsupportedValue,
+         "date out of range"},
+        {"UID of 3 bytes", single(bytes({0x82, 0, 0, 1})), E::ErrorMalformed, "unsupported UID size"},
+        {"truncated UID", single(bytes({0x83, 0, 1})), E::ErrorMalformed, "truncated UID"},
+        {"unsupported kind", single(bytes({0x70})), E::ErrorMalformed, "unsupported object kind"},
+        {"set", single(bytes({0xC0})), E::ErrorMalformed, "unsupported object kind"},
+        // Lengths, data and strings.
+        {"length marker cut off", single(bytes({0x4F})), E::ErrorMalformed, "truncated length"},
+        {"length marker not an integer", single(bytes({0x4F, 0x20, 0})), E::ErrorMalformed, "bad length marker"},
+        {"length of 16 bytes", single(bytes({0x4F, 0x14}) + QByteArray(16, '\0')), E::ErrorMalformed, "bad length marker"},
+        {"length bytes cut off", single(bytes({0x4F, 0x12, 0})), E::ErrorMalformed, "truncated length"},
+        {"length beyond 63 bits", single(bytes({0x4F, 0x13}) + BinaryBuilder::be(~quint64(0), 8)), E::ErrorMalformed,
+         "length out of range"},
+        {"UTF-16 length beyond 63 bits of bytes", single(bytes({0x6F, 0x13}) + BinaryBuilder::be(quint64(1) << 62, 8)),
+         E::ErrorMalformed, "length out of range"},
+        {"truncated data", single(bytes({0x45, 1, 2})), E::ErrorMalformed, "truncated data or string"},
+        {"truncated ASCII string", single(bytes({0x55, 'a', 'b'})), E::ErrorMalformed, "truncated data or string"},
+        {"truncated UTF-16 string", single(bytes({0x62, 0, 'a', 0})), E::ErrorMalformed, "truncated data or string"},
+        {"lone UTF-16 surrogate", loneSurrogate.finish(), E::ErrorMalformed, "broken UTF-16 string"},
+        {"high surrogate at the end, a low one after it", [] {
+             BinaryBuilder b;   // the bytes after the string are not part of it
+             b.add(bytes({0x61, 0xD8, 0x00}));
+             b.add(bytes({0xDC, 0x00}));
+             return b.finish();
+         }(),
+         E::ErrorMalformed, "broken UTF-16 string"},
+        {"high surrogate before a letter", single(bytes({0x62, 0xD8, 0x00, 0, 'a'})), E::ErrorMalformed, "broken UTF-16 string"},
+        {"ASCII string holding NUL", single(bytes({0x53, 'a', 0, 'b'})), E::ErrorUnsupportedValue, "string holds a NUL"},
+        {"UTF-16 string holding NUL", single(bytes({0x63, 0, 'a', 0, 0, 0, 'b'})), E::ErrorUnsupportedValue,
+         "string holds a NUL"},
+        // Arrays and dictionaries.
+        {"huge element count", hugeCount.finish(), E::ErrorMalformed, "truncated array or dictionary"},
+        {"array with a broken length", single(bytes({0xAF, 0x20, 0})), E::ErrorMalformed, "bad length marker"},
+        {"array of 3 with one reference", single(bytes({0xA3, 0})), E::ErrorMalformed, "truncated array or dictionary"},
+        {"dictionary of 2 with two references", single(bytes({0xD2, 0, 0})), E::ErrorMalformed, "truncated array or dictionary"},
+        {"dictionary key not a string", numberKey.finish(), E::ErrorMalformed, "dictionary key is not a string"},
+        {"dictionary key holding NUL", nulKey.finish(), E::ErrorMalformed, "dictionary key is not a string or holds a NUL"},
+        {"dictionary key outside the file", keyOutside.finish(), E::ErrorMalformed, "dictionary key is not a string"},
+        {"dictionary key with a broken length", dictWithKey(bytes({0x5F, 0x20, 0})), E::ErrorMalformed, "bad length marker"},
+        {"dictionary key with a huge length", dictWithKey(bytes({0x5F, 0x13}) + BinaryBuilder::be(quint64(1) << 40, 8)),
+         E::ErrorMalformed, "truncated data or string"},
+        {"dictionary key longer than the file", dictWithKey(bytes({0x65, 0, 'a'})), E::ErrorMalformed, "truncated data or string"},
+        // Limits.
+        {"binary depth bomb", chain(PLPropertyList::kMaxDepth + 10), E::ErrorTooDeep, "binary property list: nesting too deep"},
+        {"shared arrays too deep where they are met again", sharedTooDeep(false), E::ErrorTooDeep, "nesting too deep"},
+        {"shared dictionaries too deep where they are met again", sharedTooDeep(true), E::ErrorTooDeep, "nesting too deep"},
+        {"shared references expanding to 2^40 values", doubling(40), E::ErrorTooManyNodes, "once shared ones expand"},
+        {"a few hundred bytes expanding to 4M values", doubling(22), E::ErrorTooManyNodes, "once shared ones expand"},
+    };
+    for (const Refusal& c : cases)
+        expectRefused(c);
+
+    // Too large is refused before a byte is looked at.
+    {
+        const PLGuardedBytes huge(PLPropertyList::kMaxInputBytes + 1);
+        PLError error;
+        EXPECT_FALSE(PLPropertyList::read(huge.bytes(), &error).isValid());
+        EXPECT_EQ(error.code, PLPropertyList::ErrorTooLarge);
+    }
+
+    // The same builders make lists that are fine at the limits.
+    EXPECT_TRUE(PLPropertyList::read(chain(PLPropertyList::kMaxDepth - 1)).isValid());
+    EXPECT_EQ(PLPropertyList::read(doubling(12)).toList().size(), 2);
     const struct {
         const char* name;
         QByteArray bytes;
-        E code;
-    } cases[] = {
-        {"empty", QByteArray(), E::ErrorMalformed},
-        {"not a property list", QByteArray("hello there"), E::ErrorMalformed},
-        {"header only", QByteArray("bplist00"), E::ErrorMalformed},
-        {"truncated to half", good.left(good.size() / 2), E::ErrorMalformed},
-        {"truncated by one", good.left(good.size() - 1), E::ErrorMalformed},
-        {"truncated XML", PLPropertyList::write(everyType(false), PLPropertyListFormat::XML).left(300), E::ErrorMalformed},
-        {"binary depth bomb", chain(PLPropertyList::kMaxDepth + 10), E::ErrorTooDeep},
-        {"XML depth bomb", deepXml(PLPropertyList::kMaxDepth + 10), E::ErrorTooDeep},
-        {"XML deep beyond any stack", deepXml(200000), E::ErrorTooDeep},
-        {"shared references expanding to 2^40 values", doubling(40), E::ErrorTooManyNodes},
-        {"a few hundred bytes expanding to 4M values", doubling(22), E::ErrorTooManyNodes},
-        {"reference cycle", cycle.finish(), E::ErrorMalformed},
-        {"reference out of range", badRef.finish(), E::ErrorMalformed},
-        {"object offset outside the file", outsideOffset.finish(), E::ErrorMalformed},
-        {"offset table past the end", one.finish(0, 4, 1000), E::ErrorMalformed},
-        {"top object past the count", one.finish(3), E::ErrorMalformed},
-        {"object count past the table", one.finish(0, 4, 0, 1'000'000), E::ErrorMalformed},
-        {"offset size 0", one.finish(0, 0), E::ErrorMalformed},
-        {"offset size 9", one.finish(0, 9), E::ErrorMalformed},
-        {"huge element count", hugeCount.finish(), E::ErrorMalformed},
-        {"integer beyond 64 bits", bigInt.finish(), E::ErrorUnsupportedValue},
-        {"binary date beyond 2069", farDate.finish(), E::ErrorUnsupportedValue},
-        {"lone UTF-16 surrogate", loneSurrogate.finish(), E::ErrorMalformed},
-        {"dictionary key not a string", numberKey.finish(), E::ErrorMalformed},
-        {"dictionary key holding NUL", nulKey.finish(), E::ErrorMalformed},
-        {"XML integer beyond 64 bits", xmlWith("<integer>99999999999999999999</integer>"), E::ErrorUnsupportedValue},
-        {"XML integer that is not one", xmlWith("<integer>12abc</integer>"), E::ErrorMalformed},
-        {"XML real that is not one", xmlWith("<real>1.2.3</real>"), E::ErrorMalformed},
-        {"XML bad date", xmlWith("<date>yesterday</date>"), E::ErrorMalformed},
-        {"XML bad base64", xmlWith("<data>!!!!</data>"), E::ErrorMalformed},
-        {"XML NUL character", xmlWith("<string>a&#0;b</string>"), E::ErrorMalformed},
-        {"XML raw NUL in a key", xmlWith(QByteArray("<dict><key>a\0b</key><true/></dict>", 35)), E::ErrorMalformed},
-        {"XML unterminated comment", xmlWith("<!-- <array>"), E::ErrorMalformed},
-        {"XML key without a value", xmlWith("<dict><key>a</key></dict>"), E::ErrorMalformed},
-        {"XML entry without a key", xmlWith("<dict><string>a</string></dict>"), E::ErrorMalformed},
-        {"XML two root values", xmlWith("<true/><false/>"), E::ErrorMalformed},
-        {"XML unknown element", xmlWith("<color>red</color>"), E::ErrorMalformed},
-        {"XML text between values", xmlWith("<array>stray<true/></array>"), E::ErrorMalformed},
-        {"XML empty plist", xmlWith(""), E::ErrorMalformed},
+        QVariant value;
+    } accepted[] = {
+        {"true", one.finish(), QVariant(true)},
+        {"offsets 3 bytes wide", one.finish(0, 3), QVariant(true)},
+        {"offsets 8 bytes wide", one.finish(0, 8), QVariant(true)},
+        {"16-byte integer at the top of 63 bits",
+         single(bytes({0x14}) + BinaryBuilder::be(0, 8) + BinaryBuilder::be(quint64(std::numeric_limits<qint64>::max()), 8)),
+         QVariant(std::numeric_limits<qint64>::max())},
+        {"UIDs of 1, 2 and 4 bytes", [] {
+             BinaryBuilder b;
+             b.add(b.array({1, 2, 3}));
+             b.add(bytes({0x80, 7}));
+             b.add(bytes({0x81, 1, 0}));
+             b.add(bytes({0x83, 0, 1, 0, 0}));
+             return b.finish();
+         }(),
+         QVariant(QVariantList{QVariant::fromValue(PLPropertyListUID{7}), QVariant::fromValue(PLPropertyListUID{256}),
+                               QVariant::fromValue(PLPropertyListUID{65536})})},
+        {"UTF-16 pair", single(bytes({0x62, 0xD8, 0x34, 0xDD, 0x1E})), QVariant(QStringLiteral("𝄞"))},
+        {"string filling the object area", single(bytes({0x5F, 0x10, 3, 'a', 'b', 'c'})), QVariant(QStringLiteral("abc"))},
+        {"date just inside the range", single(dateObject(2147483646.0)),
+         QVariant(QDateTime::fromSecsSinceEpoch(978307200LL + 2147483646LL, Qt::UTC))},
     };
-    for (const auto& c : cases) {
+    for (const auto& a : accepted) {
+        SCOPED_TRACE(a.name);
+        const PLGuardedBytes guarded(a.bytes);
         PLError error;
-        const QVariant v = PLPropertyList::read(c.bytes, &error);
-        EXPECT_FALSE(v.isValid()) << c.name;
-        EXPECT_EQ(error.domain, QStringLiteral("PLPropertyList")) << c.name;
-        EXPECT_EQ(error.code, c.code) << c.name << ": " << qPrintable(error.localizedDescription());
+        const QVariant v = PLPropertyList::read(guarded.bytes(), &error);
+        EXPECT_TRUE(sameTree(v, a.value)) << qPrintable(error.localizedDescription());
     }
+}
 
-    // The same builder makes lists that are fine when they stay within the limits.
-    EXPECT_TRUE(PLPropertyList::read(chain(PLPropertyList::kMaxDepth - 1)).isValid());
-    EXPECT_EQ(PLPropertyList::read(doubling(12)).toList().size(), 2);
+TEST(PLPropertyList, HostileXmlListsAreRefused)
+{
+    QByteArray tooMany("<array>");
+    for (qint64 i = 0; i < PLPropertyList::kMaxNodes; ++i)
+        tooMany.append("<true/>");
+    tooMany.append("</array>");
+    auto deepDicts = [](int depth) {
+        QByteArray s;
+        for (int i = 0; i < depth; ++i)
+            s.append("<dict><key>k</key>");
+        s.append("<true/>");
+        for (int i = 0; i < depth; ++i)
+            s.append("</dict>");
+        return xmlWith(s);
+    };
 
-    EXPECT_EQ(PLPropertyList::read(one.finish()), QVariant(true));
-    EXPECT_EQ(PLPropertyList::read(one.finish(0, 3)), QVariant(true)) << "offsets may be 3 bytes wide";
+    using E = PLPropertyList::ErrorCode;
+    const Refusal cases[] = {
+        {"empty", QByteArray(), E::ErrorMalformed, "empty property list"},
+        {"not a property list", QByteArray("hello there"), E::ErrorMalformed, "XML property list, line 1"},
+        {"only a declaration", QByteArray("<?xml version=\"1.0\"?>"), E::ErrorMalformed, "XML property list"},
+        {"truncated XML", PLPropertyList::write(everyType(false), PLPropertyListFormat::XML).left(300), E::ErrorMalformed,
+         "XML property list"},
+        {"XML depth bomb", deepXml(PLPropertyList::kMaxDepth + 10), E::ErrorTooDeep, "nesting too deep"},
+        {"XML deep beyond any stack", deepXml(200000), E::ErrorTooDeep, "nesting too deep"},
+        {"XML dictionaries too deep", deepDicts(PLPropertyList::kMaxDepth + 1), E::ErrorTooDeep, "nesting too deep"},
+        {"XML too many values", tooMany, E::ErrorTooManyNodes, "too many values"},
+        // Integers.
+        {"XML integer beyond 64 bits", xmlWith("<integer>99999999999999999999</integer>"), E::ErrorUnsupportedValue,
+         "integer out of range"},
+        {"XML hex integer beyond 63 bits", xmlWith("<integer>0x8000000000000000</integer>"), E::ErrorUnsupportedValue,
+         "integer out of range"},
+        {"XML negative hex integer beyond 63 bits", xmlWith("<integer>-0x8000000000000001</integer>"),
+         E::ErrorUnsupportedValue, "integer out of range"},
+        {"XML hex integer beyond 64 bits", xmlWith("<integer>0x10000000000000000</integer>"), E::ErrorMalformed, "bad integer"},
+        {"XML hex integer that is not one", xmlWith("<integer>0xZZ</integer>"), E::ErrorMalformed, "bad integer"},
+        {"XML integer that is not one", xmlWith("<integer>12abc</integer>"), E::ErrorMalformed, "bad integer"},
+        {"XML integer of other digits", xmlWith("<integer>\xd9\xa1\xd9\xa2</integer>"), E::ErrorMalformed, "bad integer"},
+        {"XML empty integer", xmlWith("<integer></integer>"), E::ErrorMalformed, "bad integer"},
+        {"XML lone minus", xmlWith("<integer>-</integer>"), E::ErrorMalformed, "bad integer"},
+        // Other scalars.
+        {"XML real that is not one", xmlWith("<real>1.2.3</real>"), E::ErrorMalformed, "bad real"},
+        {"XML empty real", xmlWith("<real/>"), E::ErrorMalformed, "bad real"},
+        {"XML bad date", xmlWith("<date>yesterday</date>"), E::ErrorMalformed, "bad date"},
+        {"XML bad base64", xmlWith("<data>!!!!</data>"), E::ErrorMalformed, "bad base64"},
+        {"XML base64 with a letter outside ASCII", xmlWith("<data>AA\xc3\xa9" "A</data>"), E::ErrorMalformed, "bad base64"},
+        {"XML element inside a string", xmlWith("<string>a<b/></string>"), E::ErrorMalformed, "XML property list"},
+        {"XML element inside an integer", xmlWith("<integer>1<b/></integer>"), E::ErrorMalformed, "XML property list"},
+        {"XML element inside a real", xmlWith("<real>1<b/></real>"), E::ErrorMalformed, "XML property list"},
+        {"XML element inside a date", xmlWith("<date><b/></date>"), E::ErrorMalformed, "XML property list"},
+        {"XML element inside data", xmlWith("<data>AA<b/></data>"), E::ErrorMalformed, "XML property list"},
+        {"XML element inside a boolean", xmlWith("<true><b/></true>"), E::ErrorMalformed, "XML property list"},
+        {"XML NUL character", xmlWith("<string>a&#0;b</string>"), E::ErrorMalformed, "XML property list"},
+        {"XML raw NUL in a key", xmlWith(QByteArray("<dict><key>a\0b</key><true/></dict>", 35)), E::ErrorMalformed,
+         "XML property list"},
+        // Structure.
+        {"XML unterminated comment", xmlWith("<!-- <array>"), E::ErrorMalformed, "XML property list"},
+        {"XML unclosed array", QByteArray("<array><true/>"), E::ErrorMalformed, "XML property list"},
+        {"XML key without a value", xmlWith("<dict><key>a</key></dict>"), E::ErrorMalformed, "without a value"},
+        {"XML entry without a key", xmlWith("<dict><string>a</string></dict>"), E::ErrorMalformed, "without a key"},
+        {"XML element inside a key", xmlWith("<dict><key>a<b/></key><true/></dict>"), E::ErrorMalformed, "XML property list"},
+        {"XML bad value in a dictionary", xmlWith("<dict><key>a</key><integer>x</integer></dict>"), E::ErrorMalformed,
+         "bad integer"},
+        {"XML text inside a dictionary", xmlWith("<dict>stray</dict>"), E::ErrorMalformed, "text outside a value"},
+        {"XML two root values", xmlWith("<true/><false/>"), E::ErrorMalformed, "more than one value"},
+        {"XML text after the value", xmlWith("<true/>stray"), E::ErrorMalformed, "text outside a value"},
+        {"XML two bare root values", QByteArray("<true/><false/>"), E::ErrorMalformed, "XML property list"},
+        {"XML content after the plist", xmlWith("<true/>") + "<plist/>", E::ErrorMalformed, "XML property list"},
+        {"XML unknown element", xmlWith("<color>red</color>"), E::ErrorMalformed, "unknown element <color>"},
+        {"XML text between values", xmlWith("<array>stray<true/></array>"), E::ErrorMalformed, "text outside a value"},
+        {"XML empty plist", xmlWith(""), E::ErrorMalformed, "empty plist"},
+    };
+    for (const Refusal& c : cases)
+        expectRefused(c);
+
+    // At the limits.
+    EXPECT_TRUE(PLPropertyList::read(deepXml(PLPropertyList::kMaxDepth)).isValid());
+    EXPECT_TRUE(PLPropertyList::read(deepDicts(PLPropertyList::kMaxDepth)).isValid());
+    EXPECT_EQ(PLPropertyList::read(xmlWith("<integer>-0x8000000000000000</integer>")),
+              QVariant(std::numeric_limits<qint64>::min()));
+    EXPECT_EQ(PLPropertyList::read(xmlWith("<integer>0x7fffffffffffffff</integer>")),
+              QVariant(std::numeric_limits<qint64>::max()));
 }
 
 TEST_P(PLPropertyListFormats, LargeListsRoundTrip)
@@ -463,4 +711,120 @@ TEST(PLPropertyList, ReadsXmlAsOtherWritersWriteIt)
     EXPECT_EQ(m.value(QStringLiteral("ref")).value<PLPropertyListUID>().value, 3u);
     EXPECT_EQ(m.value(QStringLiteral("empty")).metaType().id(), QMetaType::QString);
     EXPECT_FALSE(m.value(QStringLiteral("empty")).toString().isNull());
+}
+
+// Around the 2001 epoch each form has its own edge: times before it count down, and the second
+// before it has a zero whole part. XML keeps whole seconds, rounded down; binary keeps milliseconds.
+TEST_P(PLPropertyListFormats, DatesAroundTheEpochRoundTrip)
+{
+    const bool binary = GetParam() == PLPropertyListFormat::Binary;
+    const struct {
+        const char* date;
+        const char* xmlBack;
+    } cases[] = {
+        {"2000-12-31T23:59:59.500Z", "2000-12-31T23:59:59Z"},
+        {"2000-12-31T23:59:59.999Z", "2000-12-31T23:59:59Z"},
+        {"2000-12-31T23:59:59.001Z", "2000-12-31T23:59:59Z"},
+        {"2000-12-31T23:59:59Z", "2000-12-31T23:59:59Z"},
+        {"2000-12-31T23:59:58.250Z", "2000-12-31T23:59:58Z"},
+        {"1990-06-01T12:00:00.750Z", "1990-06-01T12:00:00Z"},
+        {"1969-12-31T23:59:59.500Z", "1969-12-31T23:59:59Z"},
+        {"1950-01-01T00:00:00.250Z", "1950-01-01T00:00:00Z"},
+        {"1950-01-01T00:00:00Z", "1950-01-01T00:00:00Z"},
+        {"2001-01-01T00:00:00Z", "2001-01-01T00:00:00Z"},
+        {"2001-01-01T00:00:00.500Z", "2001-01-01T00:00:00Z"},
+        {"2001-01-01T00:00:01.999Z", "2001-01-01T00:00:01Z"},
+        {"2024-03-05T06:07:08.123Z", "2024-03-05T06:07:08Z"},
+        {"2024-03-05T06:07:08Z", "2024-03-05T06:07:08Z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date);
+        const QDateTime sent = utc(c.date);
+        PLError error;
+        const QVariant back = PLPropertyList::read(PLPropertyList::write(QVariantList{sent}, GetParam(), &error), &error);
+        ASSERT_TRUE(back.isValid()) << qPrintable(error.localizedDescription());
+        const QDateTime got = back.toList().value(0).toDateTime();
+        EXPECT_EQ(got, binary ? sent : utc(c.xmlBack)) << qPrintable(got.toString(Qt::ISODateWithMs));
+        EXPECT_EQ(got.timeSpec(), Qt::UTC);
+    }
+}
+
+// Reals come back bit for bit, the sign of zero too.
+TEST_P(PLPropertyListFormats, RealsRoundTripBitForBit)
+{
+    const double reals[] = {-0.0, 0.0, 0.1, -1.5, 3.0, 1e300, -1e-300, 5e-324, std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::lowest(), std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity()};
+    QVariantList sent;
+    for (double d : reals)
+        sent.append(d);
+    sent.append(std::numeric_limits<double>::quiet_NaN());
+    PLError error;
+    const QVariantList back = PLPropertyList::read(PLPropertyList::write(sent, GetParam(), &error), &error).toList();
+    ASSERT_EQ(back.size(), sent.size()) << qPrintable(error.localizedDescription());
+    for (qsizetype i = 0; i < qsizetype(std::size(reals)); ++i) {
+        SCOPED_TRACE(reals[i]);
+        ASSERT_EQ(back[i].metaType().id(), QMetaType::Double);
+        const double got = back[i].toDouble();
+        EXPECT_EQ(std::memcmp(&got, &reals[i], sizeof got), 0) << got;
+        EXPECT_EQ(std::signbit(got), std::signbit(reals[i]));
+    }
+    EXPECT_TRUE(std::isnan(back.last().toDouble()));
+}
+
+// A FIFO would hold the reader for ever, a device need not end: only regular files are read.
+TEST(PLPropertyList, ReadFileRefusesWhatIsNotARegularFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("pipe.plist"));
+    const QByteArray fifoName = QFile::encodeName(fifo);
+    ASSERT_EQ(::mkfifo(fifoName.constData(), 0600), 0);
+    // A writer keeps trying the pipe without waiting. Its open succeeds only while someone has the
+    // pipe open for reading; that also frees a reader that waits for a writer, so that a reader
+    // which opens the pipe fails the test instead of hanging it.
+    std::atomic<bool> stop{false}, openedForReading{false};
+    std::thread writer([&] {
+        while (!stop) {
+            const int fd = ::open(fifoName.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                openedForReading = true;
+                ::close(fd);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    });
+
+    const struct {
+        const char* name;
+        QString path;
+    } cases[] = {
+        {"FIFO", fifo},
+        {"folder", dir.path()},
+        {"character device", QStringLiteral("/dev/null")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PLError error;
+        EXPECT_FALSE(PLPropertyList::readFile(c.path, &error).isValid());
+        EXPECT_EQ(error.domain, QStringLiteral("PLPropertyList"));
+        EXPECT_EQ(error.code, PLPropertyList::ErrorFile) << qPrintable(error.localizedDescription());
+        EXPECT_EQ(error.userInfo.value(QStringLiteral("path")).toString(), c.path);
+    }
+
+    stop = true;
+    writer.join();
+    EXPECT_FALSE(openedForReading) << "the FIFO was opened for reading";
+
+    // A regular file is read, and what is wrong inside it names the file.
+    const QString garbage = dir.filePath(QStringLiteral("garbage.plist"));
+    QFile g(garbage);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write("bplist00 not really");
+    g.close();
+    PLError error;
+    EXPECT_FALSE(PLPropertyList::readFile(garbage, &error).isValid());
+    EXPECT_EQ(error.code, PLPropertyList::ErrorMalformed);
+    EXPECT_EQ(error.userInfo.value(QStringLiteral("file")).toString(), garbage);
 }

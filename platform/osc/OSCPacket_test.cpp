@@ -1,5 +1,6 @@
 #include "platform/osc/OSCInPort.h"
 #include "platform/osc/OSCPacket.h"
+#include "platform/testing/PLGuardedBytes.h"
 #include "tests/OSCTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -138,40 +139,101 @@ TEST(OSCPacket, HostilePacketsAreRefused)
     for (int i = 0; i <= OSCPacket::kMaxMessagesPerPacket; ++i)
         many.append(QByteArray("/m\0\0", 4));
 
+    // Bundles nested as deep as allowed, and one level more.
+    QByteArray atDepthLimit("/a\0\0", 4);
+    for (int depth = 0; depth < OSCPacket::kMaxBundleDepth; ++depth)
+        atDepthLimit = bundleOf({atDepthLimit});
+    const QByteArray tooDeep = bundleOf({atDepthLimit});
+
     struct Case {
         const char* what;
         QByteArray bytes;
+        const char* error;
     } cases[] = {
-        {"empty", QByteArray()},
-        {"size not a multiple of 4", good.left(good.size() - 1)},
-        {"no leading slash", QByteArray("abc\0,i\0\0\0\0\0\1", 12)},
-        {"address without terminator", QByteArray("/abc", 4)},
-        {"type tags without terminator", QByteArray("/a\0\0,iii", 8)},
-        {"missing argument bytes", QByteArray("/a\0\0,ii\0\0\0\0\1", 12)},
-        {"unknown type tag", QByteArray("/a\0\0,x\0\0\0\0\0\1", 12)},
-        {"padding that is not NUL", QByteArray("/a\0\0,i\0,\0\0\0\1", 12)},
-        {"address padding that is not NUL", QByteArray("/a\0x,i\0\0\0\0\0\1", 12)},
-        {"string runs past the end", QByteArray("/a\0\0,s\0\0abcd", 12)},
-        {"blob size beyond the packet", hugeBlob},
-        {"NaN float", nanFloat},
-        {"infinite double", infDouble},
-        {"unbalanced array close", QByteArray("/a\0\0,]\0\0", 8)},
-        {"array left open", QByteArray("/a\0\0,[\0\0", 8)},
-        {"arrays nested too deep", deepArrays},
-        {"bundle header cut short", QByteArray("#bundle\0\0\0\0\0", 12)},
-        {"bundle element larger than the bundle", bundleOf({}) + be32(4096) + QByteArray("/a\0\0", 4)},
-        {"bundle element of size zero", bundleOf({}) + be32(0)},
-        {"bundle element of negative size", bundleOf({}) + be32(0xfffffff0u) + QByteArray("/a\0\0", 4)},
-        {"bundle element size not a multiple of 4", bundleOf({}) + be32(3) + QByteArray("/a\0\0", 4)},
-        {"bundle element with a bad message", bundleOf({QByteArray("xx\0\0", 4)})},
-        {"too many messages", bundleOf(many)},
-        {"oversized", QByteArray(OSCPacket::kMaxPacketSize + 4, '/')},
+        {"empty", QByteArray(), "empty packet"},
+        {"oversized", QByteArray(OSCPacket::kMaxPacketSize + 4, '/'), "packet too large"},
+        {"size not a multiple of 4", good.left(good.size() - 1), "element size is not a positive multiple of 4"},
+        // The address and the type tags.
+        {"no leading slash", QByteArray("abc\0,i\0\0\0\0\0\1", 12), "message address does not start with /"},
+        {"address without terminator", QByteArray("/abc", 4), "address runs past the end"},
+        {"address padding that is not NUL", QByteArray("/a\0x,i\0\0\0\0\0\1", 12), "address runs past the end"},
+        {"no type tag string after the address", QByteArray("/a\0\0xyz\0", 8), "missing type tag string"},
+        {"type tags without terminator", QByteArray("/a\0\0,iii", 8), "type tags run past the end"},
+        {"padding that is not NUL", QByteArray("/a\0\0,i\0,\0\0\0\1", 12), "type tags run past the end"},
+        {"unknown type tag", QByteArray("/a\0\0,x\0\0\0\0\0\1", 12), "unknown type tag"},
+        // Arguments.
+        {"missing argument bytes", QByteArray("/a\0\0,ii\0\0\0\0\1", 12), "argument runs past the end"},
+        {"64-bit argument cut short", QByteArray("/a\0\0,h\0\0\0\0\0\1", 12), "argument runs past the end"},
+        {"float with no bytes", QByteArray("/a\0\0,f\0\0", 8), "argument runs past the end"},
+        {"double with half its bytes", QByteArray("/a\0\0,d\0\0\0\0\0\0", 12), "argument runs past the end"},
+        {"NaN float", nanFloat, "float argument is not finite"},
+        {"infinite float", QByteArray("/f\0\0,f\0\0", 8) + be32(0xff800000u), "float argument is not finite"},
+        {"infinite double", infDouble, "double argument is not finite"},
+        {"NaN double", QByteArray("/d\0\0,d\0\0", 8) + be32(0x7ff80000) + be32(0), "double argument is not finite"},
+        {"string runs past the end", QByteArray("/a\0\0,s\0\0abcd", 12), "string argument runs past the end"},
+        {"string with no bytes", QByteArray("/a\0\0,s\0\0", 8), "string argument runs past the end"},
+        {"symbol runs past the end", QByteArray("/a\0\0,S\0\0abcd", 12), "string argument runs past the end"},
+        {"blob with no size", QByteArray("/a\0\0,b\0\0", 8), "blob size runs past the end"},
+        {"blob size beyond the packet", hugeBlob, "blob size is larger than the packet"},
+        {"blob longer than what follows", QByteArray("/a\0\0,b\0\0", 8) + be32(8) + QByteArray("abcd", 4),
+         "blob runs past the end"},
+        {"blob whose padding runs past the end", QByteArray("/a\0\0,b\0\0", 8) + be32(5) + QByteArray("abcd", 4),
+         "blob runs past the end"},
+        {"unbalanced array close", QByteArray("/a\0\0,]\0\0", 8), "array closed that was not opened"},
+        {"array left open", QByteArray("/a\0\0,[\0\0", 8), "array left open"},
+        {"arrays nested too deep", deepArrays, "arrays nested too deep"},
+        // Bundles.
+        {"bundle header cut short", QByteArray("#bundle\0\0\0\0\0", 12), "bundle shorter than its header"},
+        {"bundles nested too deep", tooDeep, "bundles nested too deep"},
+        {"bundle element larger than the bundle", bundleOf({}) + be32(4096) + QByteArray("/a\0\0", 4), "bad bundle element size"},
+        {"bundle element one word past the bundle", bundleOf({}) + be32(8) + QByteArray("/a\0\0", 4), "bad bundle element size"},
+        {"bundle element of size zero", bundleOf({}) + be32(0), "bad bundle element size"},
+        {"bundle element of negative size", bundleOf({}) + be32(0xfffffff0u) + QByteArray("/a\0\0", 4), "bad bundle element size"},
+        {"bundle element size not a multiple of 4", bundleOf({}) + be32(3) + QByteArray("/a\0\0", 4), "bad bundle element size"},
+        {"bundle element with a bad message", bundleOf({QByteArray("xx\0\0", 4)}), "message address does not start with /"},
+        {"too many messages", bundleOf(many), "too many messages in one packet"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Against a guard page: a read past the packet crashes the test.
+        const PLGuardedBytes guarded(c.bytes);
         QString error;
-        const auto r = OSCPacket::parseMessages(c.bytes.constData(), c.bytes.size(), 0, 0, &error);
-        EXPECT_FALSE(r.has_value()) << c.what;
-        EXPECT_FALSE(error.isEmpty()) << c.what;
+        const auto r = OSCPacket::parseMessages(guarded.data(), guarded.size(), 0, 0, &error);
+        EXPECT_FALSE(r.has_value());
+        EXPECT_EQ(error, QLatin1String(c.error));
+    }
+    {
+        QString error;
+        EXPECT_FALSE(OSCPacket::parseMessages(nullptr, 8, 0, 0, &error).has_value());
+        EXPECT_EQ(error, QStringLiteral("empty packet"));
+    }
+
+    // Each limit itself is allowed, and data may end exactly where the packet does.
+    many.removeLast();
+    QByteArray arraysAtLimit = QByteArray("/a\0\0,", 5) + QByteArray(OSCPacket::kMaxArrayDepth, '[')
+                               + QByteArray(OSCPacket::kMaxArrayDepth, ']');
+    arraysAtLimit.append(QByteArray(4 - arraysAtLimit.size() % 4, '\0'));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        int messages;
+    } accepted[] = {
+        {"as many messages as allowed", bundleOf(many), OSCPacket::kMaxMessagesPerPacket},
+        {"arrays nested as deep as allowed", arraysAtLimit, 1},
+        {"blob that ends the packet", QByteArray("/a\0\0,b\0\0", 8) + be32(4) + QByteArray("abcd", 4), 1},
+        {"string that ends the packet", QByteArray("/a\0\0,s\0\0abc\0", 12), 1},
+        {"double that ends the packet", QByteArray("/a\0\0,d\0\0", 8) + be32(0x3ff00000) + be32(0), 1},
+        {"bundle element that ends the bundle", bundleOf({QByteArray("/a\0\0", 4)}), 1},
+        {"empty bundle", bundleOf({}), 0},
+        {"bundles nested as deep as allowed", atDepthLimit, 1},
+    };
+    for (const auto& a : accepted) {
+        SCOPED_TRACE(a.what);
+        const PLGuardedBytes guarded(a.bytes);
+        QString error;
+        const auto r = OSCPacket::parseMessages(guarded.data(), guarded.size(), 0, 0, &error);
+        ASSERT_TRUE(r.has_value()) << qPrintable(error);
+        EXPECT_EQ(r->size(), a.messages);
     }
 
     // Every cut of a valid packet either parses to a shorter message or is refused; none crashes.
