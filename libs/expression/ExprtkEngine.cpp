@@ -5,6 +5,7 @@
 #include "libs/expression/ExprBridgeUSR.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <deque>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <list>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -78,7 +80,9 @@ public:
     bool process(const std::string& symbol, usr_symbol_type& type, double& defaultValue,
                  std::string& errorMessage) override
     {
-        errorMessage = ExprBridgeUSRRefusal(text_, symbol);
+        if (!calls_)
+            calls_.emplace(text_);
+        errorMessage = calls_->refusal(symbol);
         if (!errorMessage.empty())
             return false;
         type = e_usr_variable_type;
@@ -88,7 +92,93 @@ public:
 
 private:
     const std::string& text_;  // non-owning: the text of the compile this resolver serves
+    std::optional<ExprBridgeUSRCalls> calls_;  // made at the first unknown symbol
 };
+
+std::string shortestText(double value)
+{
+    if (std::isnan(value))
+        return "nan";  // whatever its sign bit
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("?");
+}
+
+// ExprTk turns a vector's declared size into an integer before it checks the range, also on the
+// way to refusing it, which is undefined for a size no integer holds (infinite, NaN, huge). So
+// each declared size is evaluated here first, alone; one that is not finite, is negative or
+// exceeds the bound refuses the text with ExprTk's own diagnostic for a bad size, at the closing
+// bracket as ExprTk reports it. Sizes that do not compile alone or are not constant are left to
+// ExprTk, which refuses those before any conversion; so is a size that itself declares a vector,
+// as a declaration is never constant (its own size is checked here). One pass over the tokens,
+// and the sizes evaluated never overlap. True when the text is refused.
+bool refuseVectorSizes(const std::string& text, std::size_t maxVectorSize,
+                       std::vector<ExprtkEngine::Diagnostic>& diagnostics)
+{
+    using Token = exprtk::lexer::token;
+    if (text.find("var") == std::string::npos)
+        return false;
+    exprtk::lexer::generator lexer;
+    if (!lexer.process(text))
+        return false;  // the compile stops at the same scanner error
+
+    struct Open {
+        std::size_t token;         // index of the "["
+        bool declares;             // "var name [": a vector size
+        bool holdsDeclaration;     // a vector is declared inside
+    };
+    struct Size {
+        std::size_t open;   // token index of "["
+        std::size_t close;  // token index of the matching "]"
+    };
+    std::vector<Open> open;
+    std::vector<Size> sizes;
+    for (std::size_t i = 0; i < lexer.size(); ++i) {
+        if (lexer[i].type == Token::e_lsqrbracket) {
+            const bool declares = i >= 2 && lexer[i - 1].type == Token::e_symbol
+                && lexer[i - 2].type == Token::e_symbol && exprtk::details::imatch(lexer[i - 2].value, "var");
+            // Innermost first: once one is marked, so are those outside it.
+            for (auto outer = open.rbegin(); declares && outer != open.rend() && !outer->holdsDeclaration; ++outer)
+                outer->holdsDeclaration = true;
+            open.push_back({i, declares, false});
+        } else if (lexer[i].type == Token::e_rsqrbracket && !open.empty()) {
+            const Open o = open.back();
+            open.pop_back();
+            if (o.declares && !o.holdsDeclaration)
+                sizes.push_back({o.token, i});
+        }
+    }
+
+    SymbolTable constants;
+    constants.add_constants();
+    Parser parser;
+    for (const Size& size : sizes) {
+        const std::size_t from = lexer[size.open].position + 1;
+        const std::size_t to = lexer[size.close].position;
+        Expression alone;
+        alone.register_symbol_table(constants);
+        if (!parser.compile(text.substr(from, to - from), alone))
+            continue;
+        double value;
+        if (exprtk::expression_helper<double>::is_literal(alone))
+            value = alone.value();
+        else if (exprtk::expression_helper<double>::is_string(alone))
+            value = std::numeric_limits<double>::quiet_NaN();  // what ExprTk reads a string as
+        else
+            continue;
+        if (std::isfinite(value) && value >= 0.0 && value <= double(maxVectorSize))
+            continue;
+        exprtk::parser_error::type error = exprtk::parser_error::make_error(
+            exprtk::parser_error::e_syntax, lexer[size.close],
+            "ERR160 - Invalid vector size. Must be an integer in the range [0," + std::to_string(maxVectorSize)
+                + "], size: " + shortestText(value));
+        exprtk::parser_error::update_error(error, text);
+        diagnostics.push_back({error.diagnostic, error.token.value, error.token.position, error.line_no,
+                               error.column_no, false});
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -149,8 +239,8 @@ ExprtkEngine::ExprtkEngine(std::uint64_t loopBudget, std::chrono::steady_clock::
 
 ExprtkEngine::~ExprtkEngine() = default;
 
-bool ExprtkEngine::compile(const std::string& text, std::vector<std::string>& dependent,
-                           std::vector<std::string>& builtin, std::vector<Diagnostic>& diagnostics)
+ExprtkEngine::Outcome ExprtkEngine::compile(const std::string& text, std::vector<std::string>& dependent,
+                                            std::vector<std::string>& builtin, std::vector<Diagnostic>& diagnostics)
 {
     dependent.clear();
     builtin.clear();
@@ -165,6 +255,14 @@ bool ExprtkEngine::compile(const std::string& text, std::vector<std::string>& de
             saved.insert(list.begin(), list.end());
         }
         d->reset();
+        const auto refuse = [&] {
+            d->reset();
+            d->carried = std::move(saved);
+            d->carrying = true;
+            return Outcome::Refused;
+        };
+        if (refuseVectorSizes(text, d->maxVectorSize, diagnostics))
+            return refuse();
 
         Parser parser;
         parser.settings().set_max_local_vector_size(d->maxVectorSize);
@@ -182,10 +280,7 @@ bool ExprtkEngine::compile(const std::string& text, std::vector<std::string>& de
                                        error.line_no, error.column_no,
                                        error.mode == exprtk::parser_error::e_lexer});
             }
-            d->reset();
-            d->carried = std::move(saved);
-            d->carrying = true;
-            return false;
+            return refuse();
         }
 
         std::deque<Parser::dependent_entity_collector::symbol_t> symbols;
@@ -206,7 +301,7 @@ bool ExprtkEngine::compile(const std::string& text, std::vector<std::string>& de
         d->compiled = true;
         d->carried.clear();
         d->carrying = false;
-        return true;
+        return Outcome::Compiled;
     } catch (const std::exception& e) {
         diagnostics.push_back({std::string("Expression could not be compiled: ") + e.what(), {},
                                std::numeric_limits<std::size_t>::max(), 0, 0, false});
@@ -225,7 +320,7 @@ bool ExprtkEngine::compile(const std::string& text, std::vector<std::string>& de
         d->carried = std::move(saved);
         d->carrying = true;
     }
-    return false;
+    return Outcome::Failed;
 }
 
 ExprtkEngine::Runner ExprtkEngine::runner() const

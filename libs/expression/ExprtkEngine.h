@@ -31,11 +31,17 @@ public:
     ExprtkEngine(const ExprtkEngine&) = delete;
     ExprtkEngine& operator=(const ExprtkEngine&) = delete;
 
+    enum class Outcome {
+        Compiled,
+        Refused,  // the text has errors: compiling it again gives the same ones
+        Failed,   // could not be compiled (out of memory): may compile later
+    };
+
     // Compiles text (UTF-8). Values of variables that survive the compile are kept. On success
-    // fills the sorted variable names (non-constants and used constants); on failure fills the
+    // fills the sorted variable names (non-constants and used constants); otherwise fills the
     // diagnostics in ExprTk's order.
-    bool compile(const std::string& text, std::vector<std::string>& dependent,
-                 std::vector<std::string>& builtin, std::vector<Diagnostic>& diagnostics);
+    Outcome compile(const std::string& text, std::vector<std::string>& dependent,
+                    std::vector<std::string>& builtin, std::vector<Diagnostic>& diagnostics);
 
     // Runs the compiled expression; false when the evaluation was stopped (loop budget, vector
     // bounds, memory), and then result is not written. Never throws.

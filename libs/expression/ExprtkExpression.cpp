@@ -50,7 +50,7 @@ bool asciiOnly(const QByteArray& bytes, std::size_t count)
     return true;
 }
 
-PLError makeError(const ExprtkEngine::Diagnostic& diagnostic, const QString& text, const QByteArray& utf8)
+ExprBridgeError makeError(const ExprtkEngine::Diagnostic& diagnostic, const QString& text, const QByteArray& utf8)
 {
     // The scanner's error token is two bytes long, so at the end of the text it takes the
     // terminating NUL along; keep only bytes of the text.
@@ -91,9 +91,8 @@ PLError makeError(const ExprtkEngine::Diagnostic& diagnostic, const QString& tex
     info.insert(kExprtkExpressionError_CharStartIdx, QVariant::fromValue<quint64>(diagnostic.column));
     info.insert(kExprtkExpressionError_Symbol, symbol);
     info.insert(kExprtkExpressionError_FullExpression, text);
-    PLError error(QStringLiteral("ExprBridge"), code, {}, info);
-    error.userInfo.insert(QStringLiteral("NSLocalizedDescription"), description);
-    return error;
+    info.insert(QStringLiteral("NSLocalizedDescription"), description);
+    return {QStringLiteral("ExprBridge"), code, info};
 }
 
 }  // namespace
@@ -160,7 +159,7 @@ void ExprtkExpression::setString(const QString& string)
 bool ExprtkExpression::evaluateSlowly(double* result, const QVariantMap* variablesIn, QVariantMap* variablesOut)
 {
     try {
-        if (needsRecompile())
+        if (needsRecompile() && _recompileRequests.load(std::memory_order_acquire) != _refusedAtRequest)
             compile();
         if (_blocked.load(std::memory_order_relaxed) != 0)
             return false;  // needs a recompile, holds errors or has nothing compiled
@@ -199,6 +198,9 @@ void ExprtkExpression::applyInputs(const QVariantMap& variablesIn)
 
 void ExprtkExpression::compile()
 {
+    // Read before the text: a request made while compiling is never taken as answered.
+    const std::uint64_t request = _recompileRequests.load(std::memory_order_acquire);
+    ++_compileCount;
     const QString text = string();
     const QByteArray utf8 = text.toUtf8();
     const std::string bytes(utf8.constData(), std::size_t(utf8.size()));
@@ -211,7 +213,9 @@ void ExprtkExpression::compile()
     setBlocked(kNotCompiled, true);
     _run = nullptr;
     _runContext = nullptr;
-    if (_engine->compile(bytes, dependent, builtin, diagnostics)) {
+    _refusedAtRequest = kNoFailure;
+    const ExprtkEngine::Outcome outcome = _engine->compile(bytes, dependent, builtin, diagnostics);
+    if (outcome == ExprtkEngine::Outcome::Compiled) {
         QStringList dependentNames;
         QStringList builtinNames;
         for (const std::string& name : dependent) {
@@ -227,29 +231,31 @@ void ExprtkExpression::compile()
         _run = _engine->runner();
         _runContext = _engine->runnerContext();
         setBlocked(kNotCompiled, _run == nullptr);
-        setNeedsRecompile(false);
+        setBlocked(kNeedsRecompile, false);
         setErrors({});
         setDependentVariables(dependentNames);
         setBuiltinVariables(builtinNames);
         return;
     }
 
-    QList<PLError> errors;
+    QList<ExprBridgeError> errors;
     for (const auto& diagnostic : diagnostics)
         errors.append(makeError(diagnostic, text, utf8));
-    setNeedsRecompile(true);
+    setBlocked(kNeedsRecompile, true);  // not a request: the same text is not compiled again
     setErrors(errors);
     setDependentVariables(std::nullopt);
     setBuiltinVariables(std::nullopt);
+    if (outcome == ExprtkEngine::Outcome::Refused)
+        _refusedAtRequest = request;  // last, so that a compile cut short is tried again
 }
 
-QList<PLError> ExprtkExpression::errors() const
+QList<ExprBridgeError> ExprtkExpression::errors() const
 {
     std::lock_guard lock(_propertyLock);
     return _errors;
 }
 
-void ExprtkExpression::setErrors(const QList<PLError>& errors)
+void ExprtkExpression::setErrors(const QList<ExprBridgeError>& errors)
 {
     std::lock_guard lock(_propertyLock);
     _errors = errors;

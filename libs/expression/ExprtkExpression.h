@@ -1,9 +1,11 @@
 #pragma once
 // A math expression held as text, compiled with ExprTk (double precision) and evaluated with
 // named variables. Every symbol the text uses and nobody defined becomes a variable starting at
-// 1.0, unless the text calls it as a function anywhere; compile failures become PLErrors of the
-// domain "ExprBridge" with the line, byte index and symbol under the keys below. Variables keep
-// their values between evaluations and across recompiles, failed ones included.
+// 1.0, unless the text calls it as a function anywhere; compile failures become ExprBridgeErrors
+// of the domain "ExprBridge" with the line, byte index and symbol under the keys below. Variables
+// keep their values between evaluations and across recompiles, failed ones included. A text that
+// failed to compile is not compiled again until it changes or a caller asks for a recompile: the
+// outcome depends on the text alone.
 //
 // Threads: any thread, one at a time per object (compile and evaluation change the symbol
 // table and the compiled expression without a lock; subclasses serialise their calls). errors(),
@@ -13,9 +15,9 @@
 // Subclassing: setString() and evaluateTo() are virtual, and setString() compiles through
 // evaluateTo(), so a subclass's evaluation runs for every text change. In C++ the constructor
 // compiles the first text through this class's evaluateTo(), as no override exists yet.
+#include "libs/expression/ExprBridgeError.h"
 #include "libs/expression/ExprBridgeExport.h"
 #include "libs/expression/ExprtkExpressionDelegate.h"
-#include "platform/foundation/PLError.h"
 
 #include <QList>
 #include <QString>
@@ -90,8 +92,8 @@ public:
     }
 
     // Errors of the last failed compile; empty after a successful one.
-    QList<PLError> errors() const;
-    void setErrors(const QList<PLError>& errors);
+    QList<ExprBridgeError> errors() const;
+    void setErrors(const QList<ExprBridgeError>& errors);
     // Variables of the last successful compile, sorted by byte value; nullopt after a failure.
     std::optional<QStringList> dependentVariables() const;
     void setDependentVariables(const std::optional<QStringList>& names);
@@ -99,12 +101,23 @@ public:
     std::optional<QStringList> builtinVariables() const;
     void setBuiltinVariables(const std::optional<QStringList>& names);
 
+    // Set by each change of text and kept after a failed compile; evaluations then give false
+    // without compiling the same text again (a compile cut short by lack of memory is retried).
     bool needsRecompile() const { return (_blocked.load(std::memory_order_relaxed) & kNeedsRecompile) != 0; }
-    // Set it to force a recompile at the next evaluation.
-    void setNeedsRecompile(bool needsRecompile) { setBlocked(kNeedsRecompile, needsRecompile); }
+    // Setting it forces a compile at the next evaluation, also of a text that failed.
+    void setNeedsRecompile(bool needsRecompile)
+    {
+        if (needsRecompile)
+            _recompileRequests.fetch_add(1, std::memory_order_release);
+        setBlocked(kNeedsRecompile, needsRecompile);
+    }
 
     std::shared_ptr<ExprtkExpressionDelegate> delegate() const;
     void setDelegate(std::weak_ptr<ExprtkExpressionDelegate> delegate);
+
+protected:
+    // Compiles this object has run, for tests and diagnostics. Read on the evaluating thread.
+    std::uint64_t compileCount() const { return _compileCount; }
 
 private:
     // Reasons the fast path of evaluateTo() may not run; it runs when none is set.
@@ -137,12 +150,18 @@ private:
     // until the next compile. Touched only by the thread that compiles and evaluates.
     std::vector<double*> _dependentSlots;
     QStringList _dependentNames;
+    // Counts the requests to recompile (each change of text is one); a compile that the text
+    // refused keeps the count it began at, and the same count skips the compile.
+    std::atomic<std::uint64_t> _recompileRequests{0};
+    static constexpr std::uint64_t kNoFailure = ~std::uint64_t(0);
+    std::uint64_t _refusedAtRequest = kNoFailure;  // evaluating thread only
+    std::uint64_t _compileCount = 0;               // evaluating thread only
 
     // Guards the fields below (the object's "atomic" properties); never held while calling out.
     mutable std::mutex _propertyLock;
     QString _string;
     bool _stringSet = false;  // false until the first setString()
-    QList<PLError> _errors;
+    QList<ExprBridgeError> _errors;
     std::optional<QStringList> _dependentVariables;
     std::optional<QStringList> _builtinVariables;
     std::weak_ptr<ExprtkExpressionDelegate> _delegate;

@@ -140,10 +140,10 @@ TEST(ExprtkExpression, CompilesEvaluatesAndReports)
             if (s.builtin) {
                 EXPECT_EQ(e->builtinVariables(), s.builtin);
             }
-            const QList<PLError> errors = e->errors();
+            const QList<ExprBridgeError> errors = e->errors();
             EXPECT_EQ(errors.size(), s.errorCount);
             if (s.firstError && !errors.isEmpty()) {
-                const PLError& err = errors.first();
+                const ExprBridgeError& err = errors.first();
                 const ErrorSpec& want = *s.firstError;
                 EXPECT_EQ(err.domain, "ExprBridge");
                 EXPECT_EQ(err.localizedDescription(), want.description);
@@ -280,7 +280,7 @@ TEST(ExprtkExpression, EvaluatesOnlyACleanCompile)
     EXPECT_EQ(result, 2);
 
     // Errors a caller stores stop evaluation until they are cleared.
-    e->setErrors({PLError("Elsewhere", 1)});
+    e->setErrors({ExprBridgeError{"Elsewhere", 1, {}}});
     refused();
     e->setErrors({});
     ASSERT_TRUE(e->evaluateTo(&result));
@@ -298,6 +298,134 @@ TEST(ExprtkExpression, EvaluatesOnlyACleanCompile)
     e->setString("a + 2");
     ASSERT_TRUE(e->evaluateTo(&result, &in, nullptr));
     EXPECT_EQ(result, 4);
+}
+
+namespace {
+
+struct CompileCounting : ExprtkExpression {
+    using ExprtkExpression::ExprtkExpression;
+    using ExprtkExpression::compileCount;
+};
+
+// count names v0, v1, ... summed in statements of eight (one long sum would exceed ExprTk's
+// bound on expression depth).
+QString manyNames(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            text += i % 8 ? QStringLiteral(" + ") : QStringLiteral(";\n");
+        text += QStringLiteral("v%1").arg(i);
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(ExprtkExpression, CompilesTextsOfManyNames)
+{
+    constexpr int kNames = 20'000;
+    const QString text = manyNames(kNames);
+    const auto e = ExprtkExpression::createWithString(text);
+    const auto names = e->dependentVariables();
+    ASSERT_TRUE(names.has_value());
+    ASSERT_EQ(names->size(), kNames);
+    EXPECT_EQ(names->first(), "v0");
+    EXPECT_EQ(names->last(), "v9999");  // sorted by byte value
+    EXPECT_TRUE(names->contains("v19999"));
+    double result = 0;
+    ASSERT_TRUE(e->evaluateTo(&result));
+    EXPECT_EQ(result, 8.0);  // the last statement: eight names at 1.0
+
+    // A call anywhere still refuses its name, and only that one.
+    e->setString(text + QStringLiteral(";\nv0 * v12345 (2)"));
+    const QList<ExprBridgeError> errors = e->errors();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.first().localizedDescription(), kCall.arg("v12345"));
+    EXPECT_EQ(errors.first().userInfo.value(kExprtkExpressionError_LineNumber).toULongLong(), 12345u / 8);
+}
+
+TEST(ExprtkExpression, AFailedTextIsCompiledOnceUntilItChanges)
+{
+    CompileCounting e("a +");
+    EXPECT_EQ(e.compileCount(), 1u);
+    double result = -1;
+    const QVariantMap in{{"a", 2}};
+    QVariantMap out;
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_FALSE(e.evaluateTo(&result));
+        EXPECT_FALSE(e.evaluateTo(&result, &in, &out));
+    }
+    EXPECT_EQ(e.compileCount(), 1u);
+    EXPECT_TRUE(e.needsRecompile());  // still reported, as after every failed compile
+    EXPECT_EQ(e.errors().size(), 1);
+
+    // An explicit request compiles again (a subclass may know of a change the text does not show).
+    e.setNeedsRecompile(true);
+    EXPECT_FALSE(e.evaluateTo(&result));
+    EXPECT_FALSE(e.evaluateTo(&result));
+    EXPECT_EQ(e.compileCount(), 2u);
+
+    e.setString("a + 1");
+    EXPECT_EQ(e.compileCount(), 3u);
+    ASSERT_TRUE(e.evaluateTo(&result, &in, nullptr));
+    EXPECT_EQ(result, 3.0);
+    e.setString("a +");
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE(e.evaluateTo(&result));
+    EXPECT_EQ(e.compileCount(), 4u);
+    e.setString("a + 1");  // the values survived the failure in between
+    ASSERT_TRUE(e.evaluateTo(&result));
+    EXPECT_EQ(result, 3.0);
+}
+
+TEST(ExprtkExpression, RefusesVectorSizesNoIntegerHolds)
+{
+    const QString kSize =
+        QStringLiteral("ERR160 - Invalid vector size. Must be an integer in the range [0,1000000], size: %1");
+    const struct {
+        const char* text;
+        const char* size;  // in the description; nullptr: the text compiles
+        quint64 line;
+        quint64 index;     // of the closing bracket
+    } rows[] = {
+        {"var v[3inf] := {1, 2, 3};", "inf", 0, 10},
+        {"x := 1;\nvar v[1/0]; v[0]", "inf", 1, 9},
+        {"var v[-inf]; 1", "-inf", 0, 10},
+        {"var v[0/0]; 1", "nan", 0, 9},
+        {"var v[-3]; 1", "-3", 0, 8},
+        {"var v[1e30]; 1", "1e+30", 0, 10},
+        {"var v[2^64]; 1", "18446744073709551616", 0, 10},
+        {"var v[1000001]; 1", "1000001", 0, 13},
+        {"var v['abc']; 1", "nan", 0, 11},
+        // A size inside a size is checked first.
+        {"var v[~{var w[inf]; 3}]; 1", "inf", 0, 17},
+        {"var v[1000000]; v[0]", nullptr, 0, 0},
+        {"var v[3] := {1, 2, 3}; v[1] + v[]", nullptr, 0, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text);
+        const auto e = ExprtkExpression::createWithString(r.text);
+        double result = 0;
+        if (!r.size) {
+            EXPECT_TRUE(e->evaluateTo(&result));
+            continue;
+        }
+        EXPECT_FALSE(e->evaluateTo(&result));
+        const QList<ExprBridgeError> errors = e->errors();
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors.first().code, 160);
+        EXPECT_EQ(errors.first().localizedDescription(), kSize.arg(r.size));
+        EXPECT_EQ(errors.first().userInfo.value(kExprtkExpressionError_Symbol).toString(), "]");
+        EXPECT_EQ(errors.first().userInfo.value(kExprtkExpressionError_LineNumber).toULongLong(), r.line);
+        EXPECT_EQ(errors.first().userInfo.value(kExprtkExpressionError_CharStartIdx).toULongLong(), r.index);
+    }
+    // Sizes ExprTk refuses by itself still give its own errors.
+    for (const char* text : {"var v[2.5]; 1", "var v[0]; 1", "var n := 3; var v[n]; 1"}) {
+        SCOPED_TRACE(text);
+        const auto e = ExprtkExpression::createWithString(text);
+        EXPECT_FALSE(e->errors().isEmpty());
+    }
 }
 
 TEST(ExprtkExpression, SetsDependentVariablesByIndex)

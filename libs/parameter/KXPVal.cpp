@@ -1,5 +1,6 @@
 #include "libs/parameter/KXPVal.h"
 
+#include <QFloat16>
 #include <QLocale>
 
 #include <algorithm>
@@ -36,6 +37,12 @@ float colorComponent(double d, bool isAlpha)
     if (isAlpha)
         return static_cast<float>(std::clamp(d, 0.0, 1.0));
     return static_cast<float>(d);
+}
+
+// Whether the half-float form of extended RGB holds d exactly.
+bool fitsHalfFloat(double d)
+{
+    return static_cast<double>(static_cast<float>(qfloat16(static_cast<float>(d)))) == d;
 }
 
 QString shortest(double d)
@@ -141,12 +148,21 @@ std::shared_ptr<KXPVal> KXPVal::createWithColor(const QColor& color)
         for (double& c : s._union._color)
             c = 0.0;
     } else {
-        // Extended RGB keeps components outside 0...1 and reads every other model as RGB.
-        const QColor rgb = color.toExtendedRgb();
-        s._union._color[0] = rgb.redF();
-        s._union._color[1] = rgb.greenF();
-        s._union._color[2] = rgb.blueF();
-        s._union._color[3] = rgb.alphaF();
+        // The components exactly as the colour holds them: 16-bit integers of RGB (other models
+        // are converted to it), half floats of extended RGB. Converting RGB to extended RGB would
+        // round them to half floats, and the colour would not come back from colorVal().
+        if (color.spec() == QColor::ExtendedRgb) {
+            s._union._color[0] = color.redF();
+            s._union._color[1] = color.greenF();
+            s._union._color[2] = color.blueF();
+            s._union._color[3] = color.alphaF();
+        } else {
+            const QRgba64 rgb = color.rgba64();
+            s._union._color[0] = rgb.red() / 65535.0;
+            s._union._color[1] = rgb.green() / 65535.0;
+            s._union._color[2] = rgb.blue() / 65535.0;
+            s._union._color[3] = rgb.alpha() / 65535.0;
+        }
     }
     return std::make_shared<KXPVal>(std::move(s));
 }
@@ -268,8 +284,29 @@ QColor KXPVal::colorVal() const
     if (_valStruct._type != KXPTypeColor)
         return QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.0f);
     const double* c = _valStruct._union._color;
-    return QColor::fromRgbF(colorComponent(c[0], false), colorComponent(c[1], false),
-                            colorComponent(c[2], false), colorComponent(c[3], true));
+    // The form that holds the components exactly, so that createWithColor() gives this value
+    // back: RGB for multiples of 1/65535 in 0...1, extended RGB for half floats; the nearest
+    // RGB colour (extended outside 0...1) for anything else.
+    uint16_t wide[4];
+    if (std::all_of(c, c + 4, [](double d) { return d >= 0.0 && d <= 1.0; })) {
+        bool exact = true;
+        for (int i = 0; i < 4; ++i) {
+            wide[i] = static_cast<uint16_t>(std::lround(c[i] * 65535.0));
+            exact = exact && wide[i] / 65535.0 == c[i];
+        }
+        if (exact || !std::all_of(c, c + 4, fitsHalfFloat))
+            return QColor::fromRgba64(wide[0], wide[1], wide[2], wide[3]);
+    }
+    const float r = colorComponent(c[0], false);
+    const float g = colorComponent(c[1], false);
+    const float b = colorComponent(c[2], false);
+    const float a = colorComponent(c[3], true);
+    if (std::all_of(c, c + 4, fitsHalfFloat)) {
+        QColor extended(QColor::ExtendedRgb); // keeps that form whatever the components
+        extended.setRgbF(r, g, b, a);
+        return extended;
+    }
+    return QColor::fromRgbF(r, g, b, a);
 }
 
 const double* KXPVal::colorValPtr() const

@@ -55,8 +55,9 @@ public:
     static std::shared_ptr<KXPVal> createWithPoint2D(QPointF point);
     // Each side truncated toward zero; the low 32 bits are kept (so -1 becomes 4294967295).
     static std::shared_ptr<KXPVal> createWithResolution2D(QSizeF size);
-    // Red, green, blue and alpha; colours of other models are converted to RGB first, and an
-    // invalid colour gives transparent black.
+    // Red, green, blue and alpha exactly as the colour holds them, so that colorVal() gives it
+    // back; colours of other models are converted to RGB first, and an invalid colour gives
+    // transparent black.
     static std::shared_ptr<KXPVal> createWithColor(const QColor& color);
     static std::shared_ptr<KXPVal> createWithString(const QString& string);
     static std::shared_ptr<KXPVal> createWithImage(std::shared_ptr<KXObject> image);

@@ -170,6 +170,53 @@ TEST(KXPVal, ColoursAreStoredAsRgb)
     EXPECT_EQ(odd.alphaF(), 1.0f);
 }
 
+TEST(KXPVal, ColoursRoundTripExactly)
+{
+    const QColor extendedInRange = QColor::fromRgbF(0.3f, 0.6f, 0.9f, 0.5f).toExtendedRgb();
+    const struct {
+        const char* label;
+        QColor color;
+        QColor back; // what colorVal() must give
+    } cases[] = {
+        { "8-bit", QColor(255, 0, 16, 128), QColor(255, 0, 16, 128) },
+        { "16-bit", QColor::fromRgba64(1, 2, 65534, 40000), QColor::fromRgba64(1, 2, 65534, 40000) },
+        { "from floats", QColor::fromRgbF(0.3f, 0.6f, 0.9f, 0.5f), QColor::fromRgbF(0.3f, 0.6f, 0.9f, 0.5f) },
+        { "extended beyond 0...1", QColor::fromRgbF(1.5f, -0.25f, 0.3f, 0.7f),
+          QColor::fromRgbF(1.5f, -0.25f, 0.3f, 0.7f) },
+        { "extended within 0...1", extendedInRange, extendedInRange },
+        { "other model", QColor::fromHsvF(0.1f, 0.5f, 0.7f, 0.25f), QColor::fromHsvF(0.1f, 0.5f, 0.7f, 0.25f).toRgb() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto val = KXPVal::createWithColor(c.color);
+        const QColor got = val->colorVal();
+        // Same form and components; QColor's own == is fuzzy for extended colours.
+        EXPECT_EQ(got.spec(), c.back.spec());
+        EXPECT_EQ(got.redF(), c.back.redF());
+        EXPECT_EQ(got.greenF(), c.back.greenF());
+        EXPECT_EQ(got.blueF(), c.back.blueF());
+        EXPECT_EQ(got.alphaF(), c.back.alphaF());
+        EXPECT_EQ(got.rgba64(), c.back.rgba64());
+
+        const auto again = KXPVal::createWithColor(got);
+        EXPECT_TRUE(again->isEqual(val.get()));
+        EXPECT_EQ(NSStringFromKXPVal(again), NSStringFromKXPVal(val));
+
+        // Through a state and its copy: the value read back is equal, so writing it fires nothing.
+        const auto state = KXPState::create();
+        state->setVal(val);
+        int fired = 0;
+        state->setValChangeBlock(
+            [&](KXPState*, const std::shared_ptr<KXPVal>&, const std::shared_ptr<KXPVal>&) { ++fired; });
+        const auto copy = state->copy();
+        EXPECT_TRUE(copy->isEqual(state.get()));
+        copy->setVal(KXPVal::createWithColor(copy->val()->colorVal()));
+        state->setVal(KXPVal::createWithColor(state->val()->colorVal()));
+        EXPECT_EQ(fired, 0);
+        EXPECT_TRUE(copy->isEqual(state.get()));
+    }
+}
+
 TEST(KXPVal, Equality)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

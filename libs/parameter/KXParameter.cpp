@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -12,6 +13,34 @@ QString orNullText(const QString& s)
 }
 
 } // namespace
+
+KXParameter::~KXParameter()
+{
+    // The outermost teardown on a thread drains a queue; a parameter ended during it only queues
+    // its children. Only lists whose owner is ending are moved, so a child someone else holds
+    // keeps its own children. Without memory for the queue the children end the nested way.
+    using Children = QList<std::shared_ptr<KXParameter>>;
+    thread_local std::vector<Children>* draining = nullptr;
+    if (_children.isEmpty())
+        return;
+    try {
+        if (draining) {
+            draining->push_back(std::move(_children));
+            return;
+        }
+        std::vector<Children> queue;
+        queue.push_back(std::move(_children));
+        draining = &queue;
+        while (!queue.empty()) {
+            Children list = std::move(queue.back());
+            queue.pop_back();
+            list.clear(); // may queue more
+        }
+        draining = nullptr;
+    } catch (...) {
+        // push_back leaves the list where it was when it cannot grow
+    }
+}
 
 std::shared_ptr<KXParameter> KXParameter::create()
 {

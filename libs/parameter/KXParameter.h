@@ -22,6 +22,9 @@ class KXPARAMETER_EXPORT KXParameter : public KXObject, public std::enable_share
 public:
     // Everything empty, kind None.
     KXParameter() = default;
+    // Children released with it are ended in a loop, not one nested call per level, so that a
+    // chain of any depth fits the thread's stack.
+    ~KXParameter() override;
     static std::shared_ptr<KXParameter> create();
 
     std::shared_ptr<KXPState> state() const;

@@ -122,6 +122,37 @@ TEST(KXParameter, SetStateReplacesAndPointsBack)
     EXPECT_EQ(p->state(), nullptr);
 }
 
+TEST(KXParameter, ReleasingADeepChainEndsEveryLevel)
+{
+    // A chain far deeper than one stack frame per level allows; a parameter another owner still
+    // holds survives the release with its own children.
+    constexpr int kDepth = 400'000;
+    constexpr int kKeptAt = 200'000;
+    std::shared_ptr<KXParameter> kept;
+    std::weak_ptr<KXParameter> deepest;
+    std::weak_ptr<KXParameter> aboveKept;
+    {
+        auto root = KXParameter::create();
+        std::shared_ptr<KXParameter> level = root;
+        for (int i = 1; i < kDepth; ++i) {
+            auto child = KXParameter::create();
+            level->setChildren({ child });
+            if (i == kKeptAt - 1)
+                aboveKept = child;
+            if (i == kKeptAt)
+                kept = child;
+            level = std::move(child);
+        }
+        deepest = level;
+    }
+    EXPECT_TRUE(aboveKept.expired());
+    ASSERT_FALSE(deepest.expired());
+    ASSERT_EQ(kept->children().size(), 1);
+
+    kept.reset();
+    EXPECT_TRUE(deepest.expired());
+}
+
 TEST(KXParameterAdditions, FlatLookups)
 {
     const auto first = param("i1", "n", KXPTypeInt);
