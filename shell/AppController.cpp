@@ -16,6 +16,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
+#include "control/routing/PLNodeReceiver.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "render/layers/Compositor.h"
 
@@ -60,7 +61,7 @@ double firstScreenHeight()
 // Receives the address space's rename reports on the editing thread.
 class AppController::AddressSpaceDelegate : public OSCAddressSpaceDelegateProtocol {
 public:
-    void nodeRenamed(const std::shared_ptr<OSCNode>& node) override { ShellSeams::nodeRenamed(node); }
+    void nodeRenamed(const std::shared_ptr<OSCNode>& node) override { PLNodeReceiver::checkForBrokenLinksToNode(node); }
 };
 
 // ---------------------------------------------------------------- class level

@@ -7,9 +7,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <memory>
-
-class OSCNode;
 
 namespace ShellSeams {
 
@@ -19,8 +16,6 @@ inline const PLSeam<bool()> launchCompileInProgress{"Shell.launchCompileInProgre
 inline const PLSeam<void()> openStartingPointWindow{"Shell.openStartingPointWindow"};
 // Opens a project file without a workspace snapshot.
 inline const PLSeam<void(const QString& path)> openProject{"Shell.openProject"};
-// A node of the application-wide address space got a new full name (receivers re-link).
-inline const PLSeam<void(const std::shared_ptr<OSCNode>& node)> nodeRenamed{"Shell.nodeRenamed"};
 // The class-level render operation of each UI-item class, under the class's name, run by every
 // render tick in the order of uiItemRendererOrder().
 inline const PLNamedSeam<void()> uiItemRenderer{"Shell.uiItemRenderer"};

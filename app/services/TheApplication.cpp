@@ -3,6 +3,7 @@
 #include "MirxVersion.h"
 #include "app/services/AppEventFilter.h"
 #include "app/services/ApplicationSeams.h"
+#include "control/routing/PLHardwareLearn.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLNetwork.h"
@@ -34,8 +35,6 @@ const QString kRecordingKey = QStringLiteral("PLCaptureDefaultDestination");
 
 // A font larger than this is not a font we ship.
 constexpr qint64 kMaxFontBytes = qint64(64) << 20;
-
-std::atomic<bool> gHardwareLearn{false};
 
 std::mutex gDomainLock;
 QString gWebDomain;   // under gDomainLock
@@ -176,7 +175,6 @@ void TheApplication::initialize()
                 node->setNodeType(OSCNodeDirectory);
             }
         }
-        gHardwareLearn.store(false);
         (void)hlmColor();
         loadFonts();
         verifyUserPath();
@@ -262,20 +260,17 @@ void TheApplication::verifyRecordingDest()
 
 bool TheApplication::hardwareLearnFlag()
 {
-    return gHardwareLearn.load();
+    return PLHardwareLearn::hardwareLearnFlag();
 }
 
 void TheApplication::setHardwareLearnFlag(bool on)
 {
-    if (gHardwareLearn.exchange(on) == on)
-        return;
-    NotificationCenter::defaultCenter().post(QStringLiteral("HardwareLearnFlagChangedNotification"));
+    PLHardwareLearn::setHardwareLearnFlag(on);
 }
 
 QColor TheApplication::hlmColor()
 {
-    static const QColor color = QColor::fromRgbF(0.0f, 0.0f, 0.75f, 1.0f);
-    return color;
+    return PLHardwareLearn::hlmColor();
 }
 
 // ---------------------------------------------------------------- system

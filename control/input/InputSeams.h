@@ -18,6 +18,11 @@ inline const PLSeam<void()> dmxFixturesPortsWillSend{"Input.dmxFixturesPortsWill
 inline const PLSeam<void()> oscOutputsAboutToChange{"Input.oscOutputsAboutToChange"};
 inline const PLSeam<void()> oscOutputsChanged{"Input.oscOutputsChanged"};
 
+// The node receivers: every live receiver drops its MIDI echo destination before the MIDI setup
+// changes, and finds it again by full name afterwards. On the thread that changed the setup.
+inline const PLSeam<void()> midiSetupAboutToChange{"Input.midiSetupAboutToChange"};
+inline const PLSeam<void()> midiSetupChanged{"Input.midiSetupChanged"};
+
 // The OSCQuery client: the display name of the UI item it would build for a reference to a
 // mirrored value ("Slider", "Toggle"), empty when it builds none. Any thread; must not call
 // back into anything but the value's accessors.

@@ -1,0 +1,178 @@
+#pragma once
+// The application's OSC manager: the framework's port lists kept in the user defaults, and the
+// routing of every incoming message onto the address spaces:
+//   - a message whose address is a dedicated source key goes to /Dedicated OSC/<name> only;
+//   - "/Mirx/..." reaches existing nodes of the application-wide space, "/OSCQUERY/..." existing
+//     nodes of the OSCQuery space; neither creates a node;
+//   - anything else lands on /OSC<address>, made when missing (up to "OSCMaxCreatedNodes" nodes
+//     under /OSC, so that a peer cannot grow the tree without bound);
+//   - with wildcard matching on ("oscRegexEnabled"), a pattern reaches every existing match.
+// Each routed message posts "DIZAZDetectNotification" (object: the OSCMessage; user info: the
+// node under kDetectNodeKey) or "DIZAZNonDetectNotification" (no node); learning follows these.
+// It also owns the application's own OSCQuery server, its input port and its address space.
+//
+// Threads: set-up, port edits, defaults and dedicated edits on main; receivedOSCMessage on the
+// input ports' threads (and wherever an OSCQuery packet is parsed), synchronously through nodes
+// and notification observers. The wildcard flag is an atomic read without a lock; the dedicated
+// registry, the port lists and the memory of routes have their own leaf locks, never held
+// together nor while calling out.
+// Make it with create() (inputs and the OSCQuery server hold it weakly); mainManager() is the one
+// the application uses.
+#include "control/input/DIZAZQueryServer.h"
+#include "control/input/M5DedicatedSources.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/osc/OSCAddressSpace.h"
+#include "platform/osc/OSCManager.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <shared_mutex>
+
+class UserDefaults;
+
+inline const QString DIZAZDetectNotification = QStringLiteral("DIZAZDetectNotification");
+inline const QString DIZAZNonDetectNotification = QStringLiteral("DIZAZNonDetectNotification");
+
+class M5OSCManager : public OSCManager, public DIZAZQueryServerDelegate {
+public:
+    using Ptr = std::shared_ptr<M5OSCManager>;
+
+    static const QString kInPortsDefaultsKey;          // "OSCInPortSnapshotArray2"
+    static const QString kLegacyInPortsDefaultsKey;    // "OSCInPortSnapshotArray", read only
+    static const QString kOutPortsDefaultsKey;         // "OSCOutPortArray"
+    static const QString kRegexDefaultsKey;            // "oscRegexEnabled"
+    static const QString kOSCQueryEnabledDefaultsKey;  // "oscqEnabled"
+    static const QString kMaxCreatedNodesDefaultsKey;  // "OSCMaxCreatedNodes"
+    static const QString kDetectNodeKey;               // "node": the OSCNode::Ptr in the user info
+    // Enough for large control layouts; few enough that looking up a node among its siblings
+    // (a linear search) stays cheap on the input threads.
+    static constexpr qint64 kDefaultMaxCreatedNodes = 4096;
+    static constexpr int kMaxCreatedNameLength = 1024;   // longer components never become nodes
+    static constexpr std::uint16_t kOSCQueryInPortFirst = 3546;
+
+    // --- process-wide (any thread)
+    static const Ptr& mainManager();
+    // For the application-wide space and the standard defaults when null. Opens the OSCQuery
+    // input port when there is none. T: this class or a subclass constructed alike.
+    template <class T = M5OSCManager>
+    static std::shared_ptr<T> create(std::shared_ptr<OSCAddressSpace> space = nullptr, UserDefaults* defaults = nullptr)
+    {
+        _classSetUp();
+        auto m = std::make_shared<T>(std::move(space), defaults);
+        m->_generalInit();
+        return m;
+    }
+    // Set from "oscRegexEnabled" when the class is first used; the OSC preferences set it.
+    static bool oscRegexMatching();
+    static void setOSCRegexMatching(bool on);
+    // "/" with node type 1 and the description "root node"; control surfaces publish into it.
+    static const OSCAddressSpace::Ptr& oscQueryAddressSpace();
+    static DIZAZQueryServer& oscQueryServer();   // "Mirx6-OSCQuery", stopped until enabled
+    // Receives the OSC meant for the OSCQuery server: UDP 3546, or the next port that opens.
+    static OSCInPort::Ptr oscQueryInPort();
+    static void setOSCQueryServerEnabled(bool enabled);
+    static bool oscQueryServerEnabled();
+    // "oscqEnabled", on when unset: what the preferences pass to setOSCQueryServerEnabled.
+    static bool oscQueryServerEnabledInDefaults();
+    static bool wasOSCQueryServerAskedToListenToAddress(const QString& address);
+    // The node a detect notification carries; nullptr for a non-detect.
+    static OSCNode::Ptr nodeFromDetectNotification(const PLNotification& n);
+
+    M5OSCManager(std::shared_ptr<OSCAddressSpace> space, UserDefaults* defaults);   // use create()
+    ~M5OSCManager() override;
+
+    const OSCAddressSpace::Ptr& addressSpace() const { return space_; }
+
+    // --- ports in the defaults (main thread)
+    void savePortsToDefaults();
+    void clearPortsFromDefaults();
+    void loadPortsFromDefaults();
+
+    InPortFactory inPortClass() const override;     // M5OSCInPort
+    OutPortFactory outPortClass() const override;   // M5OSCOutPort
+
+    // --- incoming OSC (input threads)
+    void receivedOSCMessage(const OSCMessage::Ptr& msg) override;
+
+    // The label of the output that echoes go to for this sender: the output at that address and
+    // port, else the first at that address; null when none.
+    QString defaultEchoLabelForRawAddress(std::uint32_t address, std::uint16_t andPort) const;
+
+    // Passed on to every node receiver (through InputSeams) around output list changes.
+    void oscOutputsAboutToChangeNotification();
+    void oscOutputsChangedNotification();
+
+    // --- dedicated sources: the registry's operations (see M5DedicatedSources)
+    M5DedicatedSources& dedicatedSources() { return *dedicated_; }
+    QString _publishedNameForSourceKey(const QString& key) const { return dedicated_->_publishedNameForSourceKey(key); }
+    QVariantMap dedicatedSourcesSnapshot() const { return dedicated_->dedicatedSourcesSnapshot(); }
+    QVariantMap dedicatedNotesSnapshot() const { return dedicated_->dedicatedNotesSnapshot(); }
+    bool dedicateSourceKey(const QString& key, const QString& asPublishedName) { return dedicated_->dedicateSourceKey(key, asPublishedName); }
+    bool renameDedicatedSourceKey(const QString& key, const QString& toPublishedName) { return dedicated_->renameDedicatedSourceKey(key, toPublishedName); }
+    bool repointDedicatedPublishedName(const QString& name, const QString& toSourceKey) { return dedicated_->repointDedicatedPublishedName(name, toSourceKey); }
+    void removeDedicatedSourceKey(const QString& key) { dedicated_->removeDedicatedSourceKey(key); }
+    void removeDedicatedSourceKeys(const QStringList& keys) { dedicated_->removeDedicatedSourceKeys(keys); }
+    void setNote(const QString& note, const QString& forSourceKey) { dedicated_->setNote(note, forSourceKey); }
+    void applyDedicatedDict(const QVariantMap& sources, const std::optional<QVariantMap>& notes = std::nullopt) { dedicated_->applyDedicatedDict(sources, notes); }
+    void saveDedicatedToDefaults() { dedicated_->saveDedicatedToDefaults(); }
+    void clearDedicatedFromDefaults() { dedicated_->clearDedicatedFromDefaults(); }
+    void loadDedicatedFromDefaults() { dedicated_->loadDedicatedFromDefaults(); }
+    QString getUniqueDedicatedName() const { return dedicated_->getUniqueDedicatedName(); }
+    static QString normalizedSourceKey(const QString& key) { return M5DedicatedSources::normalizedSourceKey(key); }
+    static QStringList reservedFirstComponents() { return M5DedicatedSources::reservedFirstComponents(); }
+    static bool _sourceKeyIsReserved(const QString& key) { return M5DedicatedSources::_sourceKeyIsReserved(key); }
+
+    // --- OSCQuery server delegate (the server's threads)
+    QJsonObject hostInfoQueryFromServer(const DIZAZQueryServer& server) override;
+    // Parsed into the OSCQuery input port, so it is routed like UDP input (sender 0:0).
+    void serverReceivedOSCPacket(const DIZAZQueryServer& server, const char* bytes, qsizetype sized) override;
+    // True when the node exists in the OSCQuery space (none is made).
+    bool serverWantsToListenTo(const DIZAZQueryServer& server, const QString& address) override;
+
+    void prepareToBeDeleted() override;
+
+protected:
+    static void _classSetUp();
+    void _generalInit();
+    // The computer's name, put before the labels of ports read from the older defaults key.
+    virtual QString computerName() const;
+
+private:
+    void _loadInputsFrom(const QVariantList& entries, bool legacy);
+    void _dispatchToMatches(const std::shared_ptr<OSCAddressSpace>& space, const QStringList& path, const OSCMessage::Ptr& msg);
+    void _dispatchToExisting(const std::shared_ptr<OSCAddressSpace>& space, const QStringList& path, const OSCMessage::Ptr& msg);
+    // The node under /OSC for the path (which starts with "OSC"), made when missing and the
+    // limits allow it.
+    OSCNode::Ptr _plainNode(const QStringList& path);
+    bool _reserveCreatedNodes(qint64 count);
+    qint64 _countNodesUnderOSC() const;
+    // Where a plain address led last time, if that node still sits at that path (checked by
+    // walking up from it, far cheaper than searching down through the children).
+    OSCNode::Ptr _cachedRoute(const QString& address) const;
+    void _cacheRoute(const QString& address, const OSCNode::Ptr& node, const QStringList& path);
+
+    const std::shared_ptr<OSCAddressSpace> space_;
+    UserDefaults* const defaults_;                      // non-owning: the standard store, or a test's
+    std::unique_ptr<M5DedicatedSources> dedicated_;
+    PLObserverToken aboutToChangeObserver_, changedObserver_;
+
+    // Nodes made under /OSC by incoming messages, recounted from the tree when the limit is met
+    // (at most once a second, so a flood at the limit costs no tree walks).
+    std::atomic<qint64> createdNodes_{-1};   // -1: not counted yet
+    std::atomic<std::int64_t> lastRecount_{0};
+    std::atomic<bool> limitLogged_{false};
+    std::atomic<std::uint64_t> longNamesRefused_{0};
+
+    struct Route {
+        std::weak_ptr<OSCNode> node;
+        QStringList path;   // "OSC" and the address's components
+    };
+    static constexpr int kMaxRoutes = 4096;   // then the cache starts again empty
+    static constexpr int kMaxRoutedAddressLength = 512;   // longer addresses are not remembered
+    mutable std::shared_mutex routeLock_;     // routes_; a leaf
+    QHash<QString, Route> routes_;
+};

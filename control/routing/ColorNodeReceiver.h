@@ -1,0 +1,53 @@
+#pragma once
+// The receiver kind that feeds colours to its owner: each colour value arriving at its node (the
+// one at listItemIndex of a multi-value OSC message) goes to the delegate whole; numbers, lists of
+// floats and MIDI values are ignored, no colour space is converted. Colours go back to an OSC
+// source with echoColorVals.
+//
+// Threads: node() on the dispatching thread, which also calls the delegate; settings from the
+// main thread or a loading snapshot. configLock_ guards listItemIndex (a leaf, never held while
+// the delegate runs).
+#include "control/routing/ColorReceiverDelegateProtocol.h"
+#include "control/routing/NodeReceiverInspectorProtocol.h"
+#include "control/routing/PLNodeReceiver.h"
+
+class ColorNodeReceiver : public PLNodeReceiver {
+public:
+    using Ptr = std::shared_ptr<ColorNodeReceiver>;
+
+    static Ptr createWithSrc(const QString& src, bool enabled, const std::shared_ptr<OSCAddressSpace>& space = nullptr);
+    explicit ColorNodeReceiver(const QString& src, const std::shared_ptr<OSCAddressSpace>& space = nullptr);   // use createWithSrc
+    ~ColorNodeReceiver() override;
+
+    static QVariantMap createGenericSnapshot();   // enabled, no source chosen
+    static MutNRLockArray<ColorNodeReceiver>& _colorNodeArray();
+    static NodeReceiverInspectorSlot& sharedInspector();
+
+    virtual bool isColorNodeReceiver() const { return true; }
+    QString description() const override;
+
+    std::int32_t listItemIndex() const;
+    void setListItemIndex(std::int32_t index);
+
+    void node(const std::shared_ptr<OSCNode>& node, const std::shared_ptr<OSCMessage>& msg) override;
+    void setDelegate(const std::weak_ptr<PLNodeReceiverDelegateProtocol>& delegate) override;
+    std::shared_ptr<ColorReceiverDelegateProtocol> colorDelegate() const;
+    void enableFlagChanged() override;
+    bool defaultState() const override;
+    void resetToDefault() override;
+    QVariantMap createSnapshot() const override;
+    void loadSnapshot(const QVariantMap& snapshot, bool andOutput = true) override;
+    void prepareToBeDeleted() override;
+
+protected:
+    void _joinClassLists() override;
+    bool _isPathSafe(const QString& src) override;
+    void _refreshInspector() const override;
+    void _echoSettingsChanged() override;
+
+private:
+    mutable std::mutex configLock_;
+    std::int32_t listItemIndex_ = 0;
+    mutable std::mutex colorDelegateLock_;   // a leaf
+    std::weak_ptr<ColorReceiverDelegateProtocol> colorDelegate_;
+};

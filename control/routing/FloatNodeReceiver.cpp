@@ -1,0 +1,735 @@
+#include "control/routing/FloatNodeReceiver.h"
+
+#include "control/routing/PLValExpression.h"
+#include "control/routing/RoutingSeams.h"
+#include "platform/foundation/PLSnapshotValue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace {
+
+const QString kNormKey = QStringLiteral("norm");
+const QString kListItemKey = QStringLiteral("LII");
+const QString kMaxOutNoteKey = QStringLiteral("mxNote");
+const QString kEndlessKey = QStringLiteral("endF");
+const QString kEndlessModeKey = QStringLiteral("endM");
+const QString kEndlessDeltaKey = QStringLiteral("endD");
+const QString kInvertKey = QStringLiteral("inv");
+const QString kScaleKey = QStringLiteral("scal");
+const QString kUseNumFXKey = QStringLiteral("useNFX");
+const QString kNumFXKey = QStringLiteral("NFX");
+const QString kSkipDuplicatesKey = QStringLiteral("skDp");
+const QString kIgnoreIfCloseKey = QStringLiteral("igIfCl");
+const QString kIgnoreDeltaKey = QStringLiteral("igDelta");
+const QString kExprFlagKey = QStringLiteral("exprF");
+const QString kExprKey = QStringLiteral("expr");
+
+constexpr double kDefaultEndlessDelta = 0.01;
+constexpr double kDefaultIgnoreDelta = 0.075;
+// A chain that changes with time runs again after this long.
+constexpr double kConsistentEvalInterval = 0.015;
+// Node values are 7- and 14-bit values divided by 127 or 16384, often as 32-bit floats; reading
+// them back multiplies and truncates, so a value a hair below its integer is taken as that integer.
+constexpr double kTruncationTolerance = 1e-4;
+
+std::int32_t int32Of(const QVariant& v, std::int32_t fallback)
+{
+    return std::int32_t(PLSnapshotValue::integer(v, std::numeric_limits<std::int32_t>::min(),
+                                                 std::numeric_limits<std::int32_t>::max())
+                            .value_or(fallback));
+}
+
+bool boolOf(const QVariant& v, bool fallback)
+{
+    return PLSnapshotValue::boolean(v).value_or(fallback);
+}
+
+double finiteOr(std::optional<double> v, double fallback)
+{
+    return v && std::isfinite(*v) ? *v : fallback;
+}
+
+// The step of a relative encoder.
+int endlessStep(double x, std::int32_t mode, bool midi)
+{
+    if (!midi)
+        return mode == 0 ? (x == 0.0 ? -1 : 1) : 0;
+    // 14-bit values stay below 128 / 16384; a 7-bit 1 sent as a 32-bit float lands a hair below
+    // 1 / 127 and is still a 7-bit value.
+    const double scaled = (x > 0.0 && x < 1.0 / 127.0 - 1e-6) ? x * 16384.0 : x * 127.0;
+    const int r = int(std::clamp(std::trunc(scaled + kTruncationTolerance), -1.0, 16384.0));
+    switch (mode) {
+    case 0: return r == 63 ? -1 : (r == 65 ? 1 : 0);
+    case 1: return r == 0 ? -1 : (r == 127 ? 1 : 0);
+    case 2:
+    case 5: return r - 64;
+    case 3:
+        if (r >= 1 && r <= 63)
+            return r;
+        if (r >= 65 && r <= 127)
+            return 64 - r;
+        return 0;
+    case 4:
+        if (r <= 64)
+            return r;
+        if (r <= 127)
+            return r - 128;
+        return 0;
+    case 6: return r == 1 ? 1 : (r == 127 ? -1 : 0);
+    default: return 0;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- creation and class state
+
+FloatNodeReceiver::Ptr FloatNodeReceiver::createWithSrc(const QString& src, bool enabled, const std::shared_ptr<OSCAddressSpace>& space)
+{
+    auto r = std::make_shared<FloatNodeReceiver>(src, space);
+    r->_finishInit(enabled);
+    return r;
+}
+
+FloatNodeReceiver::FloatNodeReceiver(const QString& src, const std::shared_ptr<OSCAddressSpace>& space)
+    : PLNodeReceiver(src, space)
+{
+    setNodeType(1);
+}
+
+FloatNodeReceiver::~FloatNodeReceiver()
+{
+    if (!deleted())
+        FloatNodeReceiver::prepareToBeDeleted();
+}
+
+void FloatNodeReceiver::_joinClassLists()
+{
+    PLNodeReceiver::_joinClassLists();
+    _floatNodeArray().lockAddObject(std::static_pointer_cast<FloatNodeReceiver>(shared_from_this()));
+}
+
+MutNRLockArray<FloatNodeReceiver>& FloatNodeReceiver::_floatNodeArray()
+{
+    static auto* list = new MutNRLockArray<FloatNodeReceiver>;   // never destroyed, as the base list
+    return *list;
+}
+
+NodeReceiverInspectorSlot& FloatNodeReceiver::sharedInspector()
+{
+    static auto* slot = new NodeReceiverInspectorSlot;
+    return *slot;
+}
+
+void FloatNodeReceiver::_refreshInspector() const
+{
+    if (inspected())
+        sharedInspector().setNeedsRefresh();
+}
+
+QVariantMap FloatNodeReceiver::createGenericSnapshot()
+{
+    return {{QStringLiteral("wantsEnbl"), true}, {QStringLiteral("src"), kNoSrcChosen}};
+}
+
+QVariantMap FloatNodeReceiver::createGenericNonNormalizedSnapshot()
+{
+    QVariantMap snap = createGenericSnapshot();
+    snap.insert(kNormKey, false);
+    return snap;
+}
+
+std::optional<QVariantMap> FloatNodeReceiver::_convertB7SliderSnapDict(const QVariantMap& dict)
+{
+    if (!RoutingSeams::isB7SliderSnapDict(dict).value_or(false))
+        return std::nullopt;
+    QVariantMap out;
+    const QString src = _b7SrcForSyncArray(dict.value(QStringLiteral("syncArray")));
+    if (src.isNull())
+        return out;
+    out.insert(QStringLiteral("src"), src);
+    if (boolOf(dict.value(QStringLiteral("syncFlag")), false))
+        out.insert(QStringLiteral("wantsEnbl"), true);
+    else if (src == QLatin1String("/Mouse/X"))
+        return std::nullopt;
+    return out;
+}
+
+QString FloatNodeReceiver::description() const
+{
+    const QString src = srcString();
+    return QStringLiteral("<FloatNodeReceiver:%1:%2:%3>")
+        .arg(int(enabled()))
+        .arg(int(wantsToBeEnabled()))
+        .arg(src.isNull() ? QStringLiteral("(null)") : src);
+}
+
+// ---------------------------------------------------------------- settings
+
+template <class T> T FloatNodeReceiver::_get(T Settings::*field) const
+{
+    std::lock_guard g(configLock_);
+    return settings_.*field;
+}
+
+template <class T> void FloatNodeReceiver::_set(T Settings::*field, T value, bool refresh)
+{
+    if (deleted())
+        return;
+    {
+        std::lock_guard g(configLock_);
+        settings_.*field = value;
+    }
+    if (refresh)
+        _refreshInspector();
+}
+
+bool FloatNodeReceiver::normalizedFlag() const { return _get(&Settings::normalizedFlag); }
+void FloatNodeReceiver::setNormalizedFlag(bool v) { _set(&Settings::normalizedFlag, v); }
+std::int32_t FloatNodeReceiver::listItemIndex() const { return _get(&Settings::listItemIndex); }
+void FloatNodeReceiver::setListItemIndex(std::int32_t v) { _set(&Settings::listItemIndex, v); }
+bool FloatNodeReceiver::applyDelegateRangeConversion() const { return _get(&Settings::applyDelegateRangeConversion); }
+void FloatNodeReceiver::setApplyDelegateRangeConversion(bool v) { _set(&Settings::applyDelegateRangeConversion, v, false); }
+bool FloatNodeReceiver::maxOutNoteFlag() const { return _get(&Settings::maxOutNoteFlag); }
+void FloatNodeReceiver::setMaxOutNoteFlag(bool v) { _set(&Settings::maxOutNoteFlag, v); }
+bool FloatNodeReceiver::endlessFlag() const { return _get(&Settings::endlessFlag); }
+void FloatNodeReceiver::setEndlessFlag(bool v) { _set(&Settings::endlessFlag, v); }
+std::int32_t FloatNodeReceiver::endlessMode() const { return _get(&Settings::endlessMode); }
+void FloatNodeReceiver::setEndlessMode(std::int32_t v) { _set(&Settings::endlessMode, v); }
+double FloatNodeReceiver::endlessDelta() const { return _get(&Settings::endlessDelta); }
+bool FloatNodeReceiver::invertFlag() const { return _get(&Settings::invertFlag); }
+void FloatNodeReceiver::setInvertFlag(bool v) { _set(&Settings::invertFlag, v); }
+bool FloatNodeReceiver::scaleFlag() const { return _get(&Settings::scaleFlag); }
+void FloatNodeReceiver::setScaleFlag(bool v) { _set(&Settings::scaleFlag, v); }
+void FloatNodeReceiver::_setScaleFlagQuietly(bool v) { _set(&Settings::scaleFlag, v, false); }
+bool FloatNodeReceiver::useNumFX() const { return _get(&Settings::useNumFX); }
+void FloatNodeReceiver::setUseNumFX(bool v) { _set(&Settings::useNumFX, v); }
+bool FloatNodeReceiver::skipDuplicates() const { return _get(&Settings::skipDuplicates); }
+void FloatNodeReceiver::setSkipDuplicates(bool v) { _set(&Settings::skipDuplicates, v); }
+bool FloatNodeReceiver::defaultSkipDuplicates() const { return _get(&Settings::defaultSkipDuplicates); }
+void FloatNodeReceiver::setDefaultSkipDuplicates(bool v) { _set(&Settings::defaultSkipDuplicates, v); }
+bool FloatNodeReceiver::ignoreIfClose() const { return _get(&Settings::ignoreIfClose); }
+void FloatNodeReceiver::setIgnoreIfClose(bool v) { _set(&Settings::ignoreIfClose, v); }
+double FloatNodeReceiver::ignoreDelta() const { return _get(&Settings::ignoreDelta); }
+
+void FloatNodeReceiver::setEndlessDelta(double v)
+{
+    if (std::isfinite(v))
+        _set(&Settings::endlessDelta, v);
+}
+
+void FloatNodeReceiver::setIgnoreDelta(double v)
+{
+    if (std::isfinite(v))
+        _set(&Settings::ignoreDelta, v);
+}
+
+std::shared_ptr<NumFXChainProtocol> FloatNodeReceiver::numFXChain() const
+{
+    std::lock_guard g(configLock_);
+    return numFXChain_;
+}
+
+void FloatNodeReceiver::setNumFXChain(const std::shared_ptr<NumFXChainProtocol>& chain)
+{
+    if (deleted())
+        return;
+    std::shared_ptr<NumFXChainProtocol> old;   // released outside the lock
+    {
+        std::lock_guard g(configLock_);
+        old = std::exchange(numFXChain_, chain);
+    }
+    if (chain)
+        chain->setUIItemDescription(receiverDescription());
+}
+
+bool FloatNodeReceiver::exprFlag() const
+{
+    std::lock_guard g(exprLock_);
+    return exprFlag_;
+}
+
+void FloatNodeReceiver::setExprFlag(bool v)
+{
+    {
+        std::lock_guard g(exprLock_);
+        exprFlag_ = v;
+    }
+    _refreshInspector();
+}
+
+QString FloatNodeReceiver::exprString() const
+{
+    std::lock_guard g(exprLock_);
+    return exprString_;
+}
+
+void FloatNodeReceiver::setExprString(const QString& text)
+{
+    const QString stored = text == PLValExpression::kIdentity ? QString() : text;
+    {
+        std::lock_guard g(exprLock_);
+        if (stored.isNull() == exprString_.isNull() && stored == exprString_)
+            return;
+    }
+    // Compiled outside the lock, so that an input thread never waits for a compile.
+    std::unique_ptr<PLValExpression> compiled = stored.isNull() ? nullptr : PLValExpression::createWithString(stored);
+    {
+        std::lock_guard g(exprLock_);
+        exprString_ = stored;
+        compiled.swap(expr_);
+    }
+    _refreshInspector();
+}
+
+// ---------------------------------------------------------------- values
+
+double FloatNodeReceiver::lastReceivedVal() const
+{
+    std::lock_guard g(valLock_);
+    return lastReceivedVal_;
+}
+
+double FloatNodeReceiver::persistentNumFXVal() const
+{
+    std::lock_guard g(valLock_);
+    return persistentNumFXVal_;
+}
+
+void FloatNodeReceiver::setPersistentNumFXVal(double value)
+{
+    std::lock_guard g(valLock_);
+    persistentNumFXVal_ = value;
+}
+
+double FloatNodeReceiver::persistentFloatVal() const
+{
+    std::lock_guard g(valLock_);
+    return persistentFloatVal_;
+}
+
+// ---------------------------------------------------------------- receiving
+
+void FloatNodeReceiver::node(const std::shared_ptr<OSCNode>& node, const std::shared_ptr<OSCMessage>& msg)
+{
+    (void)node;
+    if (!msg || deleted())
+        return;
+    refreshEchoOutPortNameIfNeeded();
+    Settings s;
+    {
+        std::lock_guard g(configLock_);
+        s = settings_;
+    }
+    const std::int32_t kind = srcType();
+    const std::int32_t midiType = midiSrcType();
+
+    const auto value = valueForMessage(*msg, kind, s.listItemIndex);
+    if (!value)
+        return;
+    const auto number = numberForValue(*value);
+    if (!number)
+        return;
+    double x = *number;
+
+    const auto d = floatDelegate();
+    // The delegate's range conversion, when it offers one and the receiver uses it.
+    const auto toVal = [&](double ranged) {
+        if (!s.applyDelegateRangeConversion || !d)
+            return ranged;
+        return finiteOr(d->convertRangedToVal(ranged), ranged);
+    };
+    const double cur = d ? finiteOr(d->doubleValue(), 0.5) : 0.5;
+
+    if (s.endlessFlag && (kind == SrcOSC || (kind == SrcMIDI && midiType == MIDIController))) {
+        double fps = 0.0;
+        double base = cur;
+        if (d) {
+            {
+                std::lock_guard g(valLock_);
+                persistentFloatVal_ = cur;
+            }
+            if (const auto f = d->SMPTEFPS()) {
+                fps = std::isfinite(*f) ? *f : 0.0;
+                if (s.applyDelegateRangeConversion)
+                    base = finiteOr(d->convertValToRanged(cur), cur);
+            }
+        }
+        const int step = endlessStep(x, s.endlessMode, kind == SrcMIDI);
+        if (fps > 0.0) {
+            double k = s.endlessDelta > 0.001 ? 10.0 * s.endlessDelta : 1.0;
+            k /= fps;
+            x = toVal(base + step * k);
+        } else {
+            std::lock_guard g(valLock_);
+            x = s.endlessDelta * step + persistentFloatVal_;
+        }
+        std::lock_guard g(valLock_);
+        persistentFloatVal_ = x;
+    }
+
+    if (!s.normalizedFlag || (kind == SrcMIDI && midiType == MIDITimecode)) {
+        if (kind == SrcDMX)
+            x *= 255.0;
+        x = toVal(x);
+    }
+    if (!std::isfinite(x))
+        return;
+
+    if (s.skipDuplicates) {
+        std::lock_guard g(valLock_);
+        if (x == lastReceivedVal_)
+            return;
+    }
+    if (s.ignoreIfClose && std::abs(x - cur) <= toVal(s.ignoreDelta))
+        return;
+    {
+        std::lock_guard g(valLock_);
+        lastReceivedVal_ = x;
+    }
+    evaluateNumFXAndOutput();
+}
+
+void FloatNodeReceiver::_envelope(const std::shared_ptr<FloatReceiverDelegateProtocol>& d, double* lo, double* hi)
+{
+    *lo = 0.0;
+    *hi = 1.0;
+    if (!d)
+        return;
+    if (d->isASliderUIObject()) {
+        *lo = d->minEnv();
+        *hi = d->maxEnv();
+    } else if (d->isACompositeeQuadVertex()) {
+        *lo = d->minEnvForRxr(this);
+        *hi = d->maxEnvForRxr(this);
+    }
+    if (!std::isfinite(*lo) || !std::isfinite(*hi)) {
+        *lo = 0.0;
+        *hi = 1.0;
+    }
+}
+
+void FloatNodeReceiver::evaluateNumFXAndOutput()
+{
+    if (deleted())
+        return;
+    bool invert, scale, useFX, skip;
+    std::shared_ptr<NumFXChainProtocol> chain;
+    {
+        std::lock_guard g(configLock_);
+        invert = settings_.invertFlag;
+        scale = settings_.scaleFlag;
+        useFX = settings_.useNumFX;
+        skip = settings_.skipDuplicates;
+        chain = numFXChain_;
+    }
+    double v;
+    {
+        std::unique_lock g(valLock_);
+        v = lastReceivedVal_;
+        if (useFX && chain) {
+            persistentNumFXVal_ = v;
+            g.unlock();
+            chain->passPtrThruChain(*this);
+            g.lock();
+            v = persistentNumFXVal_;
+        }
+        // A chain that answers no number passes nothing on.
+        if (!std::isfinite(v))
+            return;
+        if (skip && v == persistentFloatVal_)
+            return;
+        persistentFloatVal_ = v;
+    }
+    const auto d = floatDelegate();
+    double lo, hi;
+    _envelope(d, &lo, &hi);
+    {
+        std::lock_guard g(exprLock_);
+        if (exprFlag_ && expr_) {
+            if (const auto r = expr_->evaluate(v, lo, hi)) {
+                v = *r;
+                std::lock_guard gv(valLock_);
+                persistentFloatVal_ = v;
+            }
+        }
+    }
+    if (invert)
+        v = 1.0 - v;
+    if (scale && d && (d->isASliderUIObject() || d->isACompositeeQuadVertex()))
+        v = lo + v * (hi - lo);
+    if (d && enabled())
+        d->floatReceiverValueReceived(this, v);
+}
+
+void FloatNodeReceiver::numFXEvalCallback()
+{
+    std::shared_ptr<NumFXChainProtocol> chain;
+    {
+        std::lock_guard g(configLock_);
+        if (settings_.useNumFX)
+            chain = numFXChain_;
+    }
+    if (!chain)
+        return;
+    if (chain->needsEval() || (chain->evalConsistently() && chain->timeSinceLastEval() > kConsistentEvalInterval))
+        evaluateNumFXAndOutput();
+}
+
+bool FloatNodeReceiver::hasAtLeastOneEnabledNumFX() const
+{
+    if (deleted())
+        return false;
+    std::shared_ptr<NumFXChainProtocol> chain;
+    {
+        std::lock_guard g(configLock_);
+        if (settings_.useNumFX)
+            chain = numFXChain_;
+    }
+    return chain && chain->hasAtLeastOneEnabledObject();
+}
+
+// ---------------------------------------------------------------- overrides of the base
+
+void FloatNodeReceiver::setDelegate(const std::weak_ptr<PLNodeReceiverDelegateProtocol>& delegate)
+{
+    PLNodeReceiver::setDelegate(delegate);
+    std::lock_guard g(floatDelegateLock_);
+    floatDelegate_ = std::dynamic_pointer_cast<FloatReceiverDelegateProtocol>(delegate.lock());
+}
+
+std::shared_ptr<FloatReceiverDelegateProtocol> FloatNodeReceiver::floatDelegate() const
+{
+    std::lock_guard g(floatDelegateLock_);
+    return floatDelegate_.lock();
+}
+
+bool FloatNodeReceiver::_isPathSafe(const QString& src)
+{
+    const auto d = floatDelegate();
+    return !d || d->floatReceiverIsPathSafe(this, src);
+}
+
+void FloatNodeReceiver::_echoSettingsChanged()
+{
+    if (const auto d = floatDelegate())
+        d->floatReceiverEnableFlagChanged(this);
+}
+
+void FloatNodeReceiver::enableFlagChanged()
+{
+    if (const auto d = floatDelegate())
+        d->floatReceiverEnableFlagChanged(this);
+}
+
+void FloatNodeReceiver::setReceiverDescription(const QString& description)
+{
+    PLNodeReceiver::setReceiverDescription(description);
+    if (const auto chain = numFXChain())
+        chain->setUIItemDescription(description);
+}
+
+void FloatNodeReceiver::echoNormalizedDouble(double value)
+{
+    const auto d = floatDelegate();
+    bool scale, invert;
+    {
+        std::lock_guard g(configLock_);
+        scale = settings_.scaleFlag;
+        invert = settings_.invertFlag;
+    }
+    if (d && d->isASliderUIObject() && scale) {
+        const double lo = d->minEnv();
+        const double hi = d->maxEnv();
+        if (hi == lo)
+            return;
+        value = (value - lo) / (hi - lo);
+    }
+    if (invert)
+        value = 1.0 - value;
+    PLNodeReceiver::echoNormalizedDouble(value);
+}
+
+void FloatNodeReceiver::echoNonNormalizedDouble(double value)
+{
+    const auto d = floatDelegate();
+    bool scale, invert, convert;
+    {
+        std::lock_guard g(configLock_);
+        scale = settings_.scaleFlag;
+        invert = settings_.invertFlag;
+        convert = settings_.applyDelegateRangeConversion;
+    }
+    const auto a0 = d && convert ? d->convertRangedToVal(value) : std::nullopt;
+    if (!a0) {
+        PLNodeReceiver::echoNonNormalizedDouble(value);
+        return;
+    }
+    double a = *a0;
+    if (scale && d->isASliderUIObject()) {
+        const double lo = d->minEnv();
+        const double hi = d->maxEnv();
+        if (hi == lo)
+            return;
+        a = (a - lo) / (hi - lo);
+    }
+    if (invert)
+        a = 1.0 - a;
+    const auto ranged = d->convertValToRanged(a);
+    PLNodeReceiver::echoNonNormalizedDouble(ranged ? *ranged : value);
+}
+
+// ---------------------------------------------------------------- defaults and reset
+
+bool FloatNodeReceiver::defaultState() const
+{
+    if (const auto block = defaultStateBlock())
+        return block(this);
+    if (!_baseDefaultState())
+        return false;
+    std::lock_guard g(configLock_);
+    const Settings& s = settings_;
+    return s.normalizedFlag && s.listItemIndex == 0 && s.maxOutNoteFlag && !s.endlessFlag && s.endlessMode == 0 &&
+           !s.invertFlag && s.scaleFlag && s.useNumFX && s.skipDuplicates == s.defaultSkipDuplicates &&
+           (!numFXChain_ || numFXChain_->count() == 0);
+}
+
+void FloatNodeReceiver::resetToDefault()
+{
+    if (const auto block = resetToDefaultBlock()) {
+        block(this);
+        return;
+    }
+    _baseResetToDefault();
+    std::shared_ptr<NumFXChainProtocol> removed;
+    {
+        std::lock_guard g(configLock_);
+        Settings& s = settings_;
+        s.normalizedFlag = true;
+        s.listItemIndex = 0;
+        s.maxOutNoteFlag = true;
+        s.endlessFlag = false;
+        s.endlessMode = 0;
+        s.invertFlag = false;
+        s.scaleFlag = true;
+        s.useNumFX = true;
+        s.skipDuplicates = s.defaultSkipDuplicates;
+        removed.swap(numFXChain_);
+    }
+    if (removed)
+        removed->prepareToBeDeleted();
+    _refreshInspector();
+}
+
+// ---------------------------------------------------------------- snapshot
+
+QVariantMap FloatNodeReceiver::createSnapshot() const
+{
+    QVariantMap snap = PLNodeReceiver::createSnapshot();
+    {
+        std::lock_guard g(configLock_);
+        const Settings& s = settings_;
+        if (!s.normalizedFlag)
+            snap.insert(kNormKey, false);
+        if (s.listItemIndex != 0)
+            snap.insert(kListItemKey, qint64(s.listItemIndex));
+        if (!s.maxOutNoteFlag)
+            snap.insert(kMaxOutNoteKey, false);
+        if (s.endlessFlag)
+            snap.insert(kEndlessKey, true);
+        if (s.endlessMode != 0)
+            snap.insert(kEndlessModeKey, qint64(s.endlessMode));
+        if (s.endlessDelta != kDefaultEndlessDelta)
+            snap.insert(kEndlessDeltaKey, s.endlessDelta);
+        if (s.invertFlag)
+            snap.insert(kInvertKey, true);
+        if (!s.scaleFlag)
+            snap.insert(kScaleKey, false);
+        if (!s.useNumFX)
+            snap.insert(kUseNumFXKey, false);
+        if (numFXChain_ && numFXChain_->count() > 0)
+            snap.insert(kNumFXKey, numFXChain_->createSnapshot());
+        if (s.skipDuplicates != s.defaultSkipDuplicates)
+            snap.insert(kSkipDuplicatesKey, s.skipDuplicates);
+        if (s.ignoreIfClose) {
+            snap.insert(kIgnoreIfCloseKey, true);
+            snap.insert(kIgnoreDeltaKey, s.ignoreDelta);
+        }
+    }
+    std::lock_guard g(exprLock_);
+    if (exprFlag_)
+        snap.insert(kExprFlagKey, true);
+    if (!exprString_.isNull())
+        snap.insert(kExprKey, exprString_);
+    return snap;
+}
+
+void FloatNodeReceiver::loadSnapshot(const QVariantMap& snap, bool andOutput)
+{
+    const QVariant nfx = snap.value(kNumFXKey);
+    const bool hasChain = nfx.metaType().id() == QMetaType::QVariantMap;
+    std::shared_ptr<NumFXChainProtocol> chain;
+    std::shared_ptr<NumFXChainProtocol> released;   // outside the lock
+    bool madeChain = false;
+    {
+        std::lock_guard g(configLock_);
+        Settings& s = settings_;
+        s.normalizedFlag = boolOf(snap.value(kNormKey), true);
+        s.listItemIndex = int32Of(snap.value(kListItemKey), 0);
+        s.maxOutNoteFlag = boolOf(snap.value(kMaxOutNoteKey), true);
+        s.endlessFlag = boolOf(snap.value(kEndlessKey), false);
+        s.endlessMode = int32Of(snap.value(kEndlessModeKey), 0);
+        s.endlessDelta = PLSnapshotValue::number(snap.value(kEndlessDeltaKey)).value_or(kDefaultEndlessDelta);
+        s.invertFlag = boolOf(snap.value(kInvertKey), false);
+        s.scaleFlag = boolOf(snap.value(kScaleKey), true);
+        s.useNumFX = boolOf(snap.value(kUseNumFXKey), true);
+        s.skipDuplicates = boolOf(snap.value(kSkipDuplicatesKey), s.defaultSkipDuplicates);
+        if (snap.contains(kIgnoreIfCloseKey)) {
+            s.ignoreIfClose = boolOf(snap.value(kIgnoreIfCloseKey), false);
+            s.ignoreDelta = PLSnapshotValue::number(snap.value(kIgnoreDeltaKey)).value_or(kDefaultIgnoreDelta);
+        } else {
+            s.ignoreIfClose = false;
+        }
+        if (!hasChain)
+            released.swap(numFXChain_);
+        chain = numFXChain_;
+    }
+    if (hasChain) {
+        if (!chain) {
+            chain = RoutingSeams::createNumFXChain().value_or(nullptr);
+            madeChain = chain != nullptr;
+        }
+        if (chain) {
+            if (madeChain) {
+                chain->setUIItemDescription(receiverDescription());
+                std::lock_guard g(configLock_);
+                numFXChain_ = chain;
+            }
+            chain->loadSnapshot(nfx.toMap());
+        }
+    }
+    setExprFlag(boolOf(snap.value(kExprFlagKey), false));
+    setExprString(PLSnapshotValue::string(snap.value(kExprKey)).value_or(QString()));
+    PLNodeReceiver::loadSnapshot(snap, andOutput);
+}
+
+// ---------------------------------------------------------------- teardown
+
+void FloatNodeReceiver::prepareToBeDeleted()
+{
+    if (deleted())
+        return;
+    if (inspected())
+        sharedInspector().uninspectThisObject(this);
+    auto& list = _floatNodeArray();
+    list.wrlock();
+    list.removeIdenticalPtr(this);
+    list.purgeEmptyHolders();
+    list.unlock();
+    if (const auto chain = numFXChain())
+        chain->prepareToBeDeleted();
+    PLNodeReceiver::prepareToBeDeleted();
+}

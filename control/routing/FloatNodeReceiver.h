@@ -1,0 +1,155 @@
+#pragma once
+// The receiver kind that turns whatever arrives at its node into one decimal value for its
+// delegate. Pipeline, per message: the value (one of a multi-value OSC message), relative encoder
+// decoding, conversion of non-normalised input into the delegate's range, the duplicate and
+// closeness filters, then evaluateNumFXAndOutput: the value-effect chain, the math expression
+// over $VAL, $MIN and $MAX, inversion and scaling into the delegate's envelope. The chain runs
+// again on the value-effect pass while it asks for it (numFXEvalCallback). Echo maps values back.
+//
+// Threads: node() on the dispatching thread; numFXEvalCallback on the value-effect pass; both may
+// reach evaluateNumFXAndOutput at once. Settings from the main thread or a loading snapshot.
+// Locks (leaves unless noted): configLock_ (settings and chain reference; held while the chain
+// gives its snapshot or count), exprLock_ (expression; valLock_ is taken inside it while a result
+// is stored), valLock_ (the three values; never held while the chain runs), and the base's.
+// The delegate is called with no lock held.
+#include "control/routing/FloatReceiverDelegateProtocol.h"
+#include "control/routing/NodeReceiverInspectorProtocol.h"
+#include "control/routing/NumFXChainProtocol.h"
+#include "control/routing/PLNodeReceiver.h"
+
+#include <memory>
+#include <optional>
+
+class PLValExpression;
+
+class FloatNodeReceiver : public PLNodeReceiver, public NumFXValueCarrier {
+public:
+    using Ptr = std::shared_ptr<FloatNodeReceiver>;
+
+    static Ptr createWithSrc(const QString& src, bool enabled, const std::shared_ptr<OSCAddressSpace>& space = nullptr);
+    explicit FloatNodeReceiver(const QString& src, const std::shared_ptr<OSCAddressSpace>& space = nullptr);   // use createWithSrc
+    ~FloatNodeReceiver() override;
+
+    // ---- class operations
+    static QVariantMap createGenericSnapshot();                // enabled, no source chosen
+    static QVariantMap createGenericNonNormalizedSnapshot();   // the same with "norm" off
+    static MutNRLockArray<FloatNodeReceiver>& _floatNodeArray();
+    // An older slider snapshot as a receiver snapshot; nothing when it is not of that format or
+    // stands for an unsynced mouse source; empty when it names no source.
+    static std::optional<QVariantMap> _convertB7SliderSnapDict(const QVariantMap& dict);
+    // The shared inspector of float and slider receivers.
+    static NodeReceiverInspectorSlot& sharedInspector();
+
+    virtual bool isFloatNodeReceiver() const { return true; }
+    QString description() const override;
+
+    // ---- settings
+    bool normalizedFlag() const;
+    void setNormalizedFlag(bool v);
+    std::int32_t listItemIndex() const;
+    void setListItemIndex(std::int32_t v);
+    bool applyDelegateRangeConversion() const;
+    void setApplyDelegateRangeConversion(bool v);
+    bool maxOutNoteFlag() const;
+    void setMaxOutNoteFlag(bool v);
+    bool endlessFlag() const;
+    void setEndlessFlag(bool v);
+    std::int32_t endlessMode() const;
+    void setEndlessMode(std::int32_t v);
+    double endlessDelta() const;
+    void setEndlessDelta(double v);   // NaN and infinities are refused
+    bool invertFlag() const;
+    void setInvertFlag(bool v);
+    bool scaleFlag() const;
+    virtual void setScaleFlag(bool v);
+    bool useNumFX() const;
+    void setUseNumFX(bool v);
+    std::shared_ptr<NumFXChainProtocol> numFXChain() const;
+    void setNumFXChain(const std::shared_ptr<NumFXChainProtocol>& chain);
+    bool skipDuplicates() const;
+    void setSkipDuplicates(bool v);
+    bool defaultSkipDuplicates() const;
+    void setDefaultSkipDuplicates(bool v);
+    bool ignoreIfClose() const;
+    void setIgnoreIfClose(bool v);
+    double ignoreDelta() const;
+    void setIgnoreDelta(double v);    // NaN and infinities are refused
+    bool exprFlag() const;
+    void setExprFlag(bool v);
+    QString exprString() const;
+    // "$VAL" is stored as no expression; a text that does not compile stays stored and has no
+    // effect.
+    void setExprString(const QString& text);
+
+    // ---- values
+    double lastReceivedVal() const override;
+    double persistentNumFXVal() const override;
+    void setPersistentNumFXVal(double value) override;
+    double persistentFloatVal() const;
+
+    // ---- evaluation
+    void evaluateNumFXAndOutput();
+    // The value-effect pass: runs the chain again when it needs it or changes with time.
+    void numFXEvalCallback();
+    bool hasAtLeastOneEnabledNumFX() const;
+
+    // ---- overrides
+    void node(const std::shared_ptr<OSCNode>& node, const std::shared_ptr<OSCMessage>& msg) override;
+    void setDelegate(const std::weak_ptr<PLNodeReceiverDelegateProtocol>& delegate) override;
+    std::shared_ptr<FloatReceiverDelegateProtocol> floatDelegate() const;
+    void enableFlagChanged() override;
+    void setReceiverDescription(const QString& description) override;
+    void echoNormalizedDouble(double value) override;
+    void echoNonNormalizedDouble(double value) override;
+    bool defaultState() const override;
+    void resetToDefault() override;
+    QVariantMap createSnapshot() const override;
+    void loadSnapshot(const QVariantMap& snapshot, bool andOutput = true) override;
+    void prepareToBeDeleted() override;
+
+protected:
+    void _joinClassLists() override;
+    bool _isPathSafe(const QString& src) override;
+    void _refreshInspector() const override;
+    void _echoSettingsChanged() override;
+    // The scale flag without the setter's refresh (the slider kind's target rule).
+    void _setScaleFlagQuietly(bool v);
+
+private:
+    struct Settings {
+        bool normalizedFlag = true;
+        std::int32_t listItemIndex = 0;
+        bool applyDelegateRangeConversion = true;
+        bool maxOutNoteFlag = true;
+        bool endlessFlag = false;
+        std::int32_t endlessMode = 0;
+        double endlessDelta = 0.01;
+        bool invertFlag = false;
+        bool scaleFlag = true;
+        bool useNumFX = true;
+        bool skipDuplicates = false;
+        bool defaultSkipDuplicates = false;
+        bool ignoreIfClose = false;
+        double ignoreDelta = 0.075;
+    };
+    template <class T> T _get(T Settings::*field) const;
+    template <class T> void _set(T Settings::*field, T value, bool refresh = true);
+    void _envelope(const std::shared_ptr<FloatReceiverDelegateProtocol>& d, double* lo, double* hi);
+
+    mutable std::mutex configLock_;
+    Settings settings_;
+    std::shared_ptr<NumFXChainProtocol> numFXChain_;
+
+    mutable std::mutex exprLock_;
+    bool exprFlag_ = false;
+    QString exprString_;
+    std::unique_ptr<PLValExpression> expr_;
+
+    mutable std::mutex valLock_;
+    double lastReceivedVal_ = 0.0;
+    double persistentNumFXVal_ = 0.0;
+    double persistentFloatVal_ = 0.5;
+
+    mutable std::mutex floatDelegateLock_;   // a leaf
+    std::weak_ptr<FloatReceiverDelegateProtocol> floatDelegate_;
+};

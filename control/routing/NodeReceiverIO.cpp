@@ -1,0 +1,56 @@
+#include "control/routing/NodeReceiverIO.h"
+
+#include "control/input/M5DMXManager.h"
+#include "control/input/M5MIDIManager.h"
+#include "control/input/M5OSCManager.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex gLock;   // a leaf: held only to copy or swap the pointers
+std::shared_ptr<M5MIDIManager> gMIDI;
+std::shared_ptr<M5OSCManager> gOSC;
+std::shared_ptr<M5DMXManager> gDMX;
+
+template <class T> void put(std::shared_ptr<T>& slot, std::shared_ptr<T> manager)
+{
+    std::lock_guard g(gLock);
+    slot.swap(manager);
+}
+
+} // namespace
+
+std::shared_ptr<M5MIDIManager> NodeReceiverIO::midiManager()
+{
+    std::shared_ptr<M5MIDIManager> set;
+    {
+        std::lock_guard g(gLock);
+        set = gMIDI;
+    }
+    return set ? set : M5MIDIManager::mainManager();
+}
+
+std::shared_ptr<M5OSCManager> NodeReceiverIO::oscManager()
+{
+    std::shared_ptr<M5OSCManager> set;
+    {
+        std::lock_guard g(gLock);
+        set = gOSC;
+    }
+    return set ? set : M5OSCManager::mainManager();
+}
+
+std::shared_ptr<M5DMXManager> NodeReceiverIO::dmxManager()
+{
+    std::shared_ptr<M5DMXManager> set;
+    {
+        std::lock_guard g(gLock);
+        set = gDMX;
+    }
+    return set ? set : M5DMXManager::mainManager();
+}
+
+void NodeReceiverIO::setMIDIManager(std::shared_ptr<M5MIDIManager> manager) { put(gMIDI, std::move(manager)); }
+void NodeReceiverIO::setOSCManager(std::shared_ptr<M5OSCManager> manager) { put(gOSC, std::move(manager)); }
+void NodeReceiverIO::setDMXManager(std::shared_ptr<M5DMXManager> manager) { put(gDMX, std::move(manager)); }

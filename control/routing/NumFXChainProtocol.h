@@ -1,0 +1,42 @@
+#pragma once
+// What a float receiver needs of a value-effect chain, and what the chain needs of the value it
+// carries. The chains themselves (their modifiers, manager, inspector and evaluation pass) live
+// above this folder; a receiver holds one through this interface, and a null chain is no chain.
+//
+// Threads: passPtrThruChain runs on the thread that delivered a value, or on the value-effect
+// pass; the chain serialises two evaluations of itself. The other operations: any thread.
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+
+// The value passed through a chain: the chain reads persistentNumFXVal, each modifier writes its
+// result back, and the carrier reads the final value afterwards.
+class NumFXValueCarrier {
+public:
+    virtual ~NumFXValueCarrier() = default;
+    virtual double persistentNumFXVal() const = 0;
+    virtual void setPersistentNumFXVal(double value) = 0;
+    // The value as it arrived, before the chain.
+    virtual double lastReceivedVal() const = 0;
+};
+
+class NumFXChainProtocol {
+public:
+    virtual ~NumFXChainProtocol() = default;
+
+    virtual void passPtrThruChain(NumFXValueCarrier& carrier) = 0;
+    // The output may differ from the last evaluation without new input (objects or parameters
+    // changed); cleared by each evaluation.
+    virtual bool needsEval() const = 0;
+    // An enabled modifier changes with time and wants to run on every pass.
+    virtual bool evalConsistently() const = 0;
+    virtual double timeSinceLastEval() const = 0;   // seconds
+    virtual bool hasAtLeastOneEnabledObject() const = 0;
+    virtual int count() const = 0;                  // modifiers in the chain
+
+    virtual QVariantMap createSnapshot() const = 0;
+    virtual void loadSnapshot(const QVariantMap& snapshot) = 0;
+    virtual void setUIItemDescription(const QString& description) = 0;
+    virtual void prepareToBeDeleted() = 0;
+};

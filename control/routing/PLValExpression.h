@@ -1,0 +1,44 @@
+#pragma once
+// A math expression over one received value, as receivers and senders store it: the text names
+// the value as $VAL and the bounds of the owner's envelope as $MIN and $MAX ("$VAL * 2",
+// "($VAL * 0.5) + $MIN"). The "$" prefix marks a substituted variable; ExprTk has no such prefix,
+// so it is dropped before compiling ("$VAL" becomes the variable VAL). Compiled once, evaluated
+// many times without allocating.
+//
+// Threads: made on any thread; evaluate() one caller at a time (the owner's lock serialises it).
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class ExprtkExpression;
+
+class PLValExpression {
+public:
+    // The identity text, which owners store as no expression.
+    static const QString kIdentity;   // "$VAL"
+
+    // Null when the text is null, empty or does not compile.
+    static std::unique_ptr<PLValExpression> createWithString(const QString& text);
+    // The text as ExprTk reads it: each "$" that starts a name is dropped; ExprTk's own "$fNN"
+    // functions and quoted strings stay as written.
+    static QString exprtkTextForString(const QString& text);
+
+    ~PLValExpression();
+    PLValExpression(const PLValExpression&) = delete;
+    PLValExpression& operator=(const PLValExpression&) = delete;
+
+    const QString& string() const { return text_; }
+    // nullopt when the evaluation fails, runs away, or gives NaN or an infinity.
+    std::optional<double> evaluate(double val, double min = 0.0, double max = 1.0);
+
+private:
+    PLValExpression() = default;
+
+    QString text_;
+    std::shared_ptr<ExprtkExpression> expr_;
+    // Indexes of VAL, MIN and MAX among the compiled expression's variables; -1 when unused.
+    qsizetype valIndex_ = -1;
+    qsizetype minIndex_ = -1;
+    qsizetype maxIndex_ = -1;
+};

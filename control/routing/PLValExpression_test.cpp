@@ -1,0 +1,64 @@
+#include "control/routing/PLValExpression.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+TEST(PLValExpression, DropsThePrefixOfSubstitutedNamesOnly)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"$VAL * 2", "VAL * 2"},
+        {"($VAL * 0.5) + $MIN", "(VAL * 0.5) + MIN"},
+        {"$MAX-$VAL", "MAX-VAL"},
+        {"$f01(1, 2, 3)", "$f01(1, 2, 3)"},          // ExprTk's own special function
+        {"'$VAL' + $VAL", "'$VAL' + VAL"},            // quoted text stays
+        {"$ 1", "$ 1"},                               // no name follows
+        {"$$VAL", "$VAL"},
+        {"$_x", "_x"},
+    };
+    for (const auto& [text, exprtk] : cases)
+        EXPECT_EQ(PLValExpression::exprtkTextForString(QString::fromUtf8(text)), QString::fromUtf8(exprtk)) << text;
+}
+
+TEST(PLValExpression, EvaluatesWithTheValueAndTheEnvelope)
+{
+    struct Case {
+        const char* text;
+        double val, min, max;
+        std::optional<double> result;   // nothing: no expression, or no result
+        bool compiles = true;
+    };
+    const Case cases[] = {
+        {"$VAL * 2", 0.25, 0, 1, 0.5},
+        {"$MIN + ($MAX - $MIN) * $VAL", 0.5, 0.2, 0.6, 0.4},
+        {"max($VAL, $MAX)", 0.3, 0, 0.9, 0.9},        // the function max and the variable MAX
+        {"VAL + 1", 1, 0, 1, 2},                      // without the prefix it is the same variable
+        {"$VAL + $other", 1, 0, 1, 2},                // unknown names start at 1
+        {"7", 0, 0, 1, 7},
+        {"$VAL / 0", 1, 0, 1, std::nullopt},          // no finite result
+        {"sqrt(-$VAL)", 1, 0, 1, std::nullopt},
+        {"$VAL * (", 1, 0, 1, std::nullopt, false},
+        {"", 1, 0, 1, std::nullopt, false},
+        {"   ", 1, 0, 1, std::nullopt, false},
+        {"while (true) { 1 }", 1, 0, 1, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto e = PLValExpression::createWithString(QString::fromUtf8(c.text));
+        ASSERT_EQ(e != nullptr, c.compiles);
+        if (!e)
+            continue;
+        EXPECT_EQ(e->string(), QString::fromUtf8(c.text));
+        const auto r = e->evaluate(c.val, c.min, c.max);
+        ASSERT_EQ(r.has_value(), c.result.has_value());
+        if (r) {
+            EXPECT_DOUBLE_EQ(*r, *c.result);
+        }
+    }
+    EXPECT_FALSE(PLValExpression::createWithString(QString()));
+
+    // Compiled once, evaluated with new values each time.
+    const auto e = PLValExpression::createWithString("$VAL - $MIN");
+    for (double v : {0.0, 0.5, 1.0})
+        EXPECT_DOUBLE_EQ(*e->evaluate(v, 0.25, 1), v - 0.25);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// One MIDI system the manager reaches (the ALSA sequencer, JACK MIDI, the in-process ports of
+// tests): it lists the ports of other programs and devices and opens them. The manager calls a
+// backend from its set-up (rescans, on the rescan thread or the caller's) and from source enable
+// changes (any thread); a backend serialises that itself. Byte sinks run on the backend's own
+// thread and must only hand the bytes on.
+#include <QList>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+struct PLMIDIPortInfo {
+    QString id;       // the backend's own name of the port, stable while the port exists
+    QString device;   // the client or device that has the port
+    QString name;     // the port's own name
+    bool operator==(const PLMIDIPortInfo& o) const { return id == o.id && device == o.device && name == o.name; }
+};
+
+// Receives while it lives; destroying it stops the sink calls before it returns.
+class PLMIDIInputConnection {
+public:
+    virtual ~PLMIDIInputConnection() = default;
+};
+
+// Sends whole messages. Callers serialise the calls of one connection.
+class PLMIDIOutputConnection {
+public:
+    virtual ~PLMIDIOutputConnection() = default;
+    virtual bool send(const unsigned char* bytes, std::size_t count) = 0;
+};
+
+// The bytes of one packet of a port, on the backend's thread.
+using PLMIDIBytesSink = std::function<void(const unsigned char* bytes, std::size_t count)>;
+
+class PLMIDIBackend {
+public:
+    virtual ~PLMIDIBackend() = default;
+
+    virtual QString apiName() const = 0;   // "ALSA", "JACK", ...
+    // Looks whether the system is there, reconnecting when it was lost. Its ports and
+    // connections belong to one generation: a new one starts each time it comes back, and
+    // connections of an older one no longer work.
+    virtual bool refreshAvailability() = 0;
+    virtual bool isAvailable() const = 0;
+    virtual std::uint64_t generation() const = 0;
+
+    // The ports of everyone but this program (its own clients are left out), in the system's order.
+    virtual QList<PLMIDIPortInfo> sources() = 0;
+    virtual QList<PLMIDIPortInfo> destinations() = 0;
+
+    // nullptr when the port is gone or cannot be opened (logged).
+    virtual std::unique_ptr<PLMIDIInputConnection> openSource(const PLMIDIPortInfo& port, PLMIDIBytesSink sink) = 0;
+    virtual std::unique_ptr<PLMIDIOutputConnection> openDestination(const PLMIDIPortInfo& port) = 0;
+    // This program's own ports, which other programs see: one they send to, one they receive from.
+    virtual std::unique_ptr<PLMIDIInputConnection> openVirtualSource(const QString& name, PLMIDIBytesSink sink) = 0;
+    virtual std::unique_ptr<PLMIDIOutputConnection> openVirtualDestination(const QString& name) = 0;
+};

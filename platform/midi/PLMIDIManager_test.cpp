@@ -1,0 +1,513 @@
+#include "platform/midi/PLMIDIManager.h"
+
+#include "platform/midi/PLMIDIInputQueue.h"
+#include "platform/midi/PLMIDIRtBackend.h"
+#include "platform/midi/PLMIDIVirtualBackend.h"
+#include "platform/testing/PLLogCapture.h"
+#include "platform/testing/PLWaitFor.h"
+#include "tests/PLMIDITestSupport.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+class PLMIDIManagerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        backend = std::make_shared<PLMIDIVirtualBackend>();
+        PLMIDIManagerSettings s;
+        s.clientName = QStringLiteral("Test");
+        s.backends = {backend};
+        manager = std::make_unique<RecordingMIDIManager>(s);
+        manager->generalInit();
+    }
+
+    PLMIDINode::Ptr source(const QString& fullName) const { return manager->findSourceNodeWithFullName(fullName); }
+    PLMIDINode::Ptr dest(const QString& fullName) const { return manager->findDestNodeWithFullName(fullName); }
+    bool waitForWire(const PLMIDINode::Ptr& node, const QString& wire) const
+    {
+        return PLWaitFor([&] { return manager->wireFrom(node) == wire; });
+    }
+
+    std::shared_ptr<PLMIDIVirtualBackend> backend;
+    std::unique_ptr<RecordingMIDIManager> manager;
+};
+
+} // namespace
+
+TEST_F(PLMIDIManagerTest, PortsBecomeNodesWithUniqueUsableNames)
+{
+    backend->addSource("Keys", "Port 1");
+    backend->addSource("Keys", "Port 1");
+    backend->addSource("Pad/Box*", "A?{1}");
+    backend->addSource("Solo", "Solo");
+    backend->addSource("  ", "\x01");
+    backend->addDestination("Keys", "Port 1");
+    manager->rescan();
+
+    EXPECT_EQ(manager->sourceNodeFullNameArray(),
+              QStringList({"Keys:Port 1", "Keys:Port 1 2", "Pad_Box_:A__1_", "Solo", "MIDI"}));
+    EXPECT_EQ(manager->destNodeFullNameArray(), QStringList({"Keys:Port 1"}));
+    const PLMIDINode::Ptr keys = source("Keys:Port 1");
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(keys->name(), "Port 1");
+    EXPECT_EQ(keys->deviceName(), "Keys");
+    EXPECT_EQ(keys->apiName(), "Virtual");
+    EXPECT_TRUE(keys->isSource());
+    EXPECT_TRUE(keys->enabled());
+    EXPECT_FALSE(keys->isVirtual());
+
+    // The program's own ports stand apart from the lists.
+    const PLMIDINode::Ptr in = manager->virtualSource(), out = manager->virtualDest();
+    ASSERT_TRUE(in && out);
+    EXPECT_EQ(in->fullName(), "To Test");
+    EXPECT_EQ(in->deviceName(), "Test");
+    EXPECT_TRUE(in->isVirtual() && in->isSource());
+    EXPECT_EQ(out->fullName(), "From Test");
+    EXPECT_TRUE(out->isVirtual() && out->isDestination());
+    EXPECT_FALSE(manager->findSourceNodeWithFullName("To Test"));
+    EXPECT_FALSE(manager->findDestNodeWithFullName("From Test"));
+}
+
+TEST_F(PLMIDIManagerTest, LookUpsByFullNameNameAndDevice)
+{
+    backend->addSource("Keys", "In");
+    backend->addDestination("Keys", "Out");
+    backend->addDestination("Pads", "In");
+    manager->rescan();
+    struct Case {
+        const char* what;
+        PLMIDINode::Ptr found;
+        const char* fullName;   // nullptr: none
+    } cases[] = {
+        {"source by full name", manager->findSourceNodeWithFullName("Keys:In"), "Keys:In"},
+        {"source by name", manager->findSourceNodeNamed("In"), "Keys:In"},
+        {"source by a destination's name", manager->findSourceNodeWithFullName("Keys:Out"), nullptr},
+        {"destination by name", manager->findDestNodeNamed("In"), "Pads:In"},
+        {"destination by device", manager->findDestNodeWithDeviceName("Keys"), "Keys:Out"},
+        {"destination by an unknown device", manager->findDestNodeWithDeviceName("Drums"), nullptr},
+        {"an empty name", manager->findDestNodeNamed(""), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.fullName) {
+            EXPECT_FALSE(c.found);
+            continue;
+        }
+        ASSERT_TRUE(c.found);
+        EXPECT_EQ(c.found->fullName(), c.fullName);
+    }
+}
+
+TEST_F(PLMIDIManagerTest, SourcesDeliverParsedPacketsOnTheInputThread)
+{
+    const QString id = backend->addSource("Keys", "In");
+    manager->rescan();
+    const PLMIDINode::Ptr keys = source("Keys:In");
+    ASSERT_TRUE(keys);
+    EXPECT_TRUE(backend->isSourceOpen(id));
+    EXPECT_TRUE(backend->sendFromSource(id, midiHex("903c643e50")));
+    EXPECT_TRUE(backend->sendFromSource(id, midiHex("b00740")));
+    ASSERT_TRUE(waitForWire(keys, "903c64 903e50 b00740"));
+    const auto batches = manager->batches();
+    ASSERT_EQ(batches.size(), 2);
+    EXPECT_EQ(batches[0].messages.size(), 2);   // one batch per packet
+    EXPECT_NE(batches[0].thread, std::this_thread::get_id());
+    EXPECT_EQ(batches[0].thread, batches[1].thread);
+
+    // Other programs reach the program's own virtual source.
+    EXPECT_TRUE(backend->sendToVirtualSource("To Test", midiHex("f8")));
+    EXPECT_TRUE(waitForWire(manager->virtualSource(), "f8"));
+}
+
+TEST_F(PLMIDIManagerTest, ADisabledSourceIsClosed)
+{
+    const QString id = backend->addSource("Keys", "In");
+    manager->rescan();
+    const PLMIDINode::Ptr keys = source("Keys:In");
+    keys->setEnabled(false);
+    EXPECT_FALSE(keys->enabled());
+    EXPECT_FALSE(backend->isSourceOpen(id));
+    EXPECT_FALSE(backend->sendFromSource(id, midiHex("903c64")));
+    keys->setEnabled(true);
+    EXPECT_TRUE(backend->isSourceOpen(id));
+    EXPECT_TRUE(backend->sendFromSource(id, midiHex("903c65")));
+    EXPECT_TRUE(waitForWire(keys, "903c65"));
+
+    manager->virtualSource()->setEnabled(false);   // the program's own port stays open
+    EXPECT_TRUE(manager->virtualSource()->enabled());
+}
+
+TEST_F(PLMIDIManagerTest, RescansFollowPortsComingAndGoing)
+{
+    const int initial = manager->setupChanges();
+    manager->rescan();
+    EXPECT_EQ(manager->setupChanges(), initial);   // nothing changed
+    manager->rescan(true);
+    EXPECT_EQ(manager->setupChanges(), initial + 1);
+
+    const QString a = backend->addSource("Keys", "A");
+    const QString out = backend->addDestination("Keys", "Out");
+    manager->rescan();
+    EXPECT_EQ(manager->setupChanges(), initial + 2);
+    const PLMIDINode::Ptr keysA = source("Keys:A"), keysOut = dest("Keys:Out");
+    ASSERT_TRUE(keysA && keysOut);
+
+    backend->addSource("Keys", "B");
+    manager->rescan();
+    EXPECT_EQ(source("Keys:A"), keysA);   // kept: the same node
+    EXPECT_EQ(manager->sourceNodeFullNameArray(), QStringList({"Keys:A", "Keys:B"}));
+
+    backend->removePort(a);
+    backend->removePort(out);
+    manager->rescan();
+    EXPECT_FALSE(keysA->online());
+    EXPECT_FALSE(keysOut->online());
+    EXPECT_EQ(manager->sourceNodeFullNameArray(), QStringList({"Keys:B"}));
+    EXPECT_TRUE(manager->destNodeFullNameArray().isEmpty());
+    EXPECT_FALSE(keysOut->sendMsg(PLMIDIMessage::createFromVals(0x90, 0, 60, 100)));
+
+    // A port of the same name coming back is a new node with the old full name.
+    backend->addSource("Keys", "A");
+    manager->rescan();
+    const PLMIDINode::Ptr again = source("Keys:A");
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, keysA);
+}
+
+TEST_F(PLMIDIManagerTest, NewSourcesOpenOnlyAfterTheSetupChangeDecided)
+{
+    const QString id = backend->addSource("Keys", "Late");
+    bool openDuringChange = true;
+    manager->afterRebuild = [&](RecordingMIDIManager& m) {
+        openDuringChange = backend->isSourceOpen(id);
+        if (auto n = m.findSourceNodeWithFullName("Keys:Late"))
+            n->setEnabled(false);
+    };
+    manager->rescan();
+    EXPECT_FALSE(openDuringChange);
+    EXPECT_FALSE(backend->isSourceOpen(id));
+    ASSERT_TRUE(source("Keys:Late"));
+    EXPECT_FALSE(source("Keys:Late")->enabled());
+}
+
+TEST_F(PLMIDIManagerTest, ALostSystemTakesItsNodesAlongAndComesBackAsNew)
+{
+    const QString id = backend->addSource("Keys", "In");
+    manager->rescan();
+    const PLMIDINode::Ptr before = source("Keys:In");
+    ASSERT_TRUE(before);
+
+    backend->setAvailable(false);
+    manager->rescan();
+    EXPECT_TRUE(manager->sourceNodeFullNameArray().isEmpty());
+    EXPECT_FALSE(before->online());
+    EXPECT_FALSE(backend->sendToVirtualSource("To Test", midiHex("f8")));
+    EXPECT_FALSE(manager->virtualDest()->sendMsg(PLMIDIMessage::createFromVals(0xF8, 0, 0, 0)));
+
+    backend->setAvailable(true);
+    manager->rescan();
+    const PLMIDINode::Ptr after = source("Keys:In");
+    ASSERT_TRUE(after);
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(backend->isSourceOpen(id));
+    EXPECT_TRUE(backend->sendToVirtualSource("To Test", midiHex("fa")));
+    EXPECT_TRUE(waitForWire(manager->virtualSource(), "fa"));
+    EXPECT_TRUE(manager->virtualDest()->sendMsg(PLMIDIMessage::createFromVals(0xFC, 0, 0, 0)));
+    EXPECT_EQ(backend->receivedFromVirtualDestination("From Test"), QList<QByteArray>({midiHex("fc")}));
+}
+
+TEST_F(PLMIDIManagerTest, EnableStatesInSnapshots)
+{
+    backend->addSource("Keys", "Port 1");
+    backend->addSource("Pads", "Port 1");
+    backend->addSource("Pads", "Port 2");
+    manager->rescan();
+    const auto keys = source("Keys:Port 1"), pads1 = source("Pads:Port 1"), pads2 = source("Pads:Port 2");
+    pads2->setEnabled(false);
+    EXPECT_EQ(manager->createSnapshot(),
+              QVariantMap({{"fullSrc", QVariantMap({{"Keys:Port 1", true}, {"Pads:Port 1", true}, {"Pads:Port 2", false}})}}));
+
+    struct Case {
+        const char* what;
+        QVariantMap snapshot;
+        bool keys, pads1, pads2;
+    } cases[] = {
+        {"by full name; unknown names and values that are no bool are skipped",
+         {{"fullSrc", QVariantMap({{"Keys:Port 1", false}, {"Pads:Port 2", QStringLiteral("yes")}, {"Gone", true}})}},
+         false, true, false},
+        {"numbers count as bools", {{"fullSrc", QVariantMap({{"Keys:Port 1", 1}, {"Pads:Port 2", 1}})}}, true, true, true},
+        {"by name, the older form", {{"src", QVariantMap({{"Port 1", false}})}}, false, false, true},
+        {"the full names win", {{"fullSrc", QVariantMap({{"Keys:Port 1", true}})}, {"src", QVariantMap({{"Port 2", false}})}},
+         true, false, true},
+        {"no dictionary", {{"fullSrc", QStringLiteral("all")}}, true, false, true},
+        {"nothing", {}, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager->loadSnapshot(c.snapshot);
+        EXPECT_EQ(keys->enabled(), c.keys);
+        EXPECT_EQ(pads1->enabled(), c.pads1);
+        EXPECT_EQ(pads2->enabled(), c.pads2);
+    }
+}
+
+TEST_F(PLMIDIManagerTest, SendingToDestinations)
+{
+    const QString out = backend->addDestination("Synth", "In");
+    backend->addSource("Synth", "Out");
+    manager->rescan();
+    const auto note = PLMIDIMessage::createFromVals(0x90, 2, 60, 100);
+    const auto off = PLMIDIMessage::createFromVals(0x80, 2, 60, 0);
+
+    EXPECT_TRUE(dest("Synth:In")->sendMsg(note));
+    EXPECT_TRUE(dest("Synth:In")->sendMessages({off, nullptr, note}));
+    EXPECT_TRUE(manager->sendMsgToDestWithFullName(off, "Synth:In"));
+    EXPECT_EQ(backend->receivedAtDestination(out),
+              QList<QByteArray>({midiHex("923c64"), midiHex("823c00"), midiHex("923c64"), midiHex("823c00")}));
+
+    EXPECT_TRUE(manager->sendMsgToDestWithFullName(note, "From Test"));   // the program's own port
+    EXPECT_EQ(backend->receivedFromVirtualDestination("From Test"), QList<QByteArray>({midiHex("923c64")}));
+
+    EXPECT_FALSE(manager->sendMsgToDestWithFullName(note, "Nobody:In"));
+    EXPECT_FALSE(manager->sendMsgToDestWithFullName(nullptr, "Synth:In"));
+    EXPECT_FALSE(dest("Synth:In")->sendMsg(nullptr));
+    EXPECT_FALSE(source("Synth:Out")->sendMsg(note));
+    EXPECT_EQ(backend->receivedAtDestination(out).size(), 4);
+}
+
+TEST_F(PLMIDIManagerTest, TimecodeIsKeptBeforeEachTimecodeMessageArrives)
+{
+    const QString id = backend->addSource("Clock", "Out");
+    manager->rescan();
+    const PLMIDINode::Ptr clock = source("Clock:Out");
+    // 00:00:01:00 at 25 fps, then one piece more, in one packet with a clock in between.
+    backend->sendFromSource(id, midiHex("f100f110f121f130f140f150f160f172 f8 f101"));
+    ASSERT_TRUE(PLWaitFor([&] { return manager->batches().size() == 9; }));
+    const auto batches = manager->batches();
+    EXPECT_DOUBLE_EQ(batches[7].timecode, 1 + 1.75 / 25);
+    EXPECT_EQ(midiWire(batches[8].messages), "f8 f101");   // a batch ends after each timecode message
+    EXPECT_DOUBLE_EQ(batches[8].timecode, 1 + 2.0 / 25);
+    EXPECT_DOUBLE_EQ(clock->MTCQuarterFrameSMPTEAsDouble(), 1 + 2.0 / 25);
+    EXPECT_DOUBLE_EQ(clock->MTCFPS(), 25.0);
+
+    backend->sendFromSource(id, midiHex("f07f7f010160000000f7"));   // full frame 00:00:00:00 at 30
+    ASSERT_TRUE(PLWaitFor([&] { return manager->batches().size() == 10; }));
+    EXPECT_DOUBLE_EQ(clock->MTCFPS(), 30.0);
+    EXPECT_DOUBLE_EQ(clock->MTCQuarterFrameSMPTEAsDouble(), 0.0);
+}
+
+TEST_F(PLMIDIManagerTest, MalformedInputIsDroppedAndLoggedPerBurst)
+{
+    const QString id = backend->addSource("Noisy", "Out");
+    manager->rescan();
+    const PLMIDINode::Ptr noisy = source("Noisy:Out");
+    PLLogCapture log;
+    for (int i = 0; i < 5; ++i)
+        backend->sendFromSource(id, midiHex("3c64f7"));
+    backend->sendFromSource(id, midiHex("903c64"));
+    ASSERT_TRUE(waitForWire(noisy, "903c64"));
+    const int lines = log.count("malformed MIDI");
+    EXPECT_GE(lines, 1);
+    EXPECT_LT(lines, 5);
+    EXPECT_TRUE(log.has("Noisy:Out"));
+}
+
+TEST_F(PLMIDIManagerTest, TeardownClosesEverything)
+{
+    const QString id = backend->addSource("Keys", "In");
+    backend->addDestination("Keys", "Out");
+    manager->rescan();
+    const PLMIDINode::Ptr in = source("Keys:In"), out = dest("Keys:Out"), own = manager->virtualDest();
+    manager->prepareToBeDeleted();
+    manager->prepareToBeDeleted();
+    EXPECT_TRUE(manager->deleted());
+    EXPECT_FALSE(in->online());
+    EXPECT_FALSE(backend->isSourceOpen(id));
+    EXPECT_FALSE(out->sendMsg(PLMIDIMessage::createFromVals(0xF8, 0, 0, 0)));
+    EXPECT_FALSE(own->sendMsg(PLMIDIMessage::createFromVals(0xF8, 0, 0, 0)));
+    EXPECT_TRUE(manager->sourceNodeFullNameArray().isEmpty());
+    backend->addSource("Keys", "Late");
+    manager->rescan();
+    EXPECT_TRUE(manager->sourceNodeFullNameArray().isEmpty());
+}
+
+// With no MIDI system on the machine (no ALSA sequencer device, no JACK server) the system
+// backends list nothing, open nothing and return at once.
+TEST(PLMIDIRtBackend, WithoutAMIDISystemNothingIsListedOrOpened)
+{
+    const QByteArray savedServer = qgetenv("JACK_DEFAULT_SERVER");
+    qputenv("JACK_DEFAULT_SERVER", QByteArray("mirx-no-such-server-") + QByteArray::number(qint64(::getpid())));
+    const bool alsaDevice = ::access("/dev/snd/seq", R_OK | W_OK) == 0;
+    {
+        PLLogCapture log;
+        PLMIDIManagerSettings s;
+        s.clientName = QStringLiteral("MirxTest");
+        s.backends = PLMIDIRtBackend::systemBackends(s.clientName);
+        RecordingMIDIManager m(s);
+        m.generalInit();
+        m.rescan(true);
+        m.rescan(true);
+        const auto jack = s.backends.at(1);
+        EXPECT_EQ(jack->apiName(), "JACK");
+        EXPECT_FALSE(jack->isAvailable());
+        EXPECT_TRUE(jack->sources().isEmpty());
+        EXPECT_FALSE(jack->openSource({"x:y", "x", "y"}, [](const unsigned char*, std::size_t) {}));
+        EXPECT_FALSE(jack->openVirtualDestination("From MirxTest"));
+        EXPECT_EQ(log.count("JACK MIDI not available"), 1);
+        if (!alsaDevice) {
+            const auto alsa = s.backends.at(0);
+            EXPECT_FALSE(alsa->isAvailable());
+            EXPECT_TRUE(alsa->sources().isEmpty());
+            EXPECT_TRUE(alsa->destinations().isEmpty());
+            EXPECT_FALSE(alsa->openDestination({"x:y 1:0", "x", "y"}));
+            EXPECT_EQ(log.count("ALSA MIDI not available"), 1);
+            EXPECT_TRUE(m.sourceNodeFullNameArray().isEmpty());
+            EXPECT_FALSE(m.virtualDest()->sendMsg(PLMIDIMessage::createFromVals(0xF8, 0, 0, 0)));
+        }
+        m.prepareToBeDeleted();
+    }
+    if (savedServer.isNull())
+        qunsetenv("JACK_DEFAULT_SERVER");
+    else
+        qputenv("JACK_DEFAULT_SERVER", savedServer);
+}
+
+TEST(PLMIDIRtBackend, PortNamesAndOwnClients)
+{
+    struct Split {
+        const char* raw;
+        bool alsa;
+        const char* device;   // nullptr: refused
+        const char* name;
+    } splits[] = {
+        {"Midi Through:Midi Through Port-0 14:0", true, "Midi Through", "Midi Through Port-0"},
+        {"nanoKONTROL2:nanoKONTROL2 _ CTRL 24:0", true, "nanoKONTROL2", "nanoKONTROL2 _ CTRL"},
+        {"system:midi_capture_1", false, "system", "midi_capture_1"},
+        {"a2j:Midi Through [14] (capture): Port-0", false, "a2j", "Midi Through [14] (capture): Port-0"},
+        {"Lonely 20:0", true, "Lonely", "Lonely"},
+        {"14:0", false, "14", "0"},
+        {"", false, nullptr, nullptr},
+        {"  ", true, nullptr, nullptr},
+    };
+    for (const Split& c : splits) {
+        SCOPED_TRACE(c.raw);
+        PLMIDIPortInfo info;
+        const bool ok = PLMIDIRtBackend::splitPortName(c.raw, c.alsa, &info);
+        ASSERT_EQ(ok, c.device != nullptr);
+        if (!ok)
+            continue;
+        EXPECT_EQ(info.id, c.raw);
+        EXPECT_EQ(info.device, c.device);
+        EXPECT_EQ(info.name, c.name);
+    }
+
+    struct Own {
+        const char* device;
+        bool jack, own;
+    } owns[] = {
+        {"Mirx6", false, true}, {"Mirx6", true, true},    {"Mirx6-01", true, true},  {"Mirx6-01", false, false},
+        {"Mirx6-", true, false}, {"Mirx6-x1", true, false}, {"Mirx60", true, false}, {"mirx6", true, false},
+        {"Other", true, false},
+    };
+    for (const Own& c : owns) {
+        SCOPED_TRACE(testing::Message() << c.device << (c.jack ? " on JACK" : " on ALSA"));
+        EXPECT_EQ(PLMIDIRtBackend::isOwnClient(c.device, "Mirx6", c.jack), c.own);
+    }
+}
+
+TEST(PLMIDINode, SanitizedNames)
+{
+    struct Case {
+        QString in, out;
+    } cases[] = {
+        {"Keys", "Keys"},
+        {"a/b", "a_b"},
+        {"#*,?{}", "______"},
+        {"ctrl [7]", "ctrl [7]"},
+        {"  padded  ", "padded"},
+        {QString("tab\there\x01"), "tabhere"},
+        {"", "MIDI"},
+        {"\x02\x03", "MIDI"},
+        {QString(300, 'x'), QString(256, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in.toStdString());
+        EXPECT_EQ(PLMIDINode::sanitizedName(c.in), c.out);
+    }
+}
+
+TEST(PLMIDIInputQueue, BoundedAndInOrder)
+{
+    std::mutex lock;
+    QList<QByteArray> got;
+    PLMIDIInputQueue q([&](PLMIDIInputStream&, const unsigned char* b, std::size_t n) {
+        std::lock_guard g(lock);
+        got.append(QByteArray(reinterpret_cast<const char*>(b), qsizetype(n)));
+    });
+    auto stream = std::make_shared<PLMIDIInputStream>();
+    const QByteArray big(qsizetype(PLMIDIInputQueue::kMaxPacketBytes) + 1, '\x01');
+    EXPECT_FALSE(q.push(stream, reinterpret_cast<const unsigned char*>(big.constData()), std::size_t(big.size())));
+    EXPECT_FALSE(q.push(nullptr, reinterpret_cast<const unsigned char*>("\xF8"), 1));
+    EXPECT_FALSE(q.push(stream, reinterpret_cast<const unsigned char*>("\xF8"), 0));
+    EXPECT_EQ(q.takeDroppedCount(), 3u);
+    EXPECT_EQ(q.takeDroppedCount(), 0u);
+
+    // Before the thread starts, packets wait, up to the bound.
+    for (int i = 0; i < PLMIDIInputQueue::kMaxPackets; ++i) {
+        const unsigned char b = std::uint8_t(i & 0x7F);
+        ASSERT_TRUE(q.push(stream, &b, 1));
+    }
+    const unsigned char extra = 0x7F;
+    EXPECT_FALSE(q.push(stream, &extra, 1));
+    EXPECT_EQ(q.takeDroppedCount(), 1u);
+    q.start();
+    ASSERT_TRUE(PLWaitFor([&] {
+        std::lock_guard g(lock);
+        return got.size() == PLMIDIInputQueue::kMaxPackets;
+    }));
+    {
+        std::lock_guard g(lock);
+        for (int i = 0; i < got.size(); ++i)
+            ASSERT_EQ(std::uint8_t(got[i].at(0)), std::uint8_t(i & 0x7F));
+    }
+    q.stop();
+    EXPECT_FALSE(q.push(stream, &extra, 1));
+}
+
+TEST(PLMIDILogLimiter, OneLinePerBurst)
+{
+    using namespace std::chrono;
+    PLMIDILogLimiter limiter(seconds(1), seconds(60));
+    const auto t0 = PLMIDILogLimiter::Clock::time_point{} + hours(1);
+    struct Step {
+        milliseconds at;
+        bool logged;
+        std::uint64_t leftOut;   // reported with a logged line
+    } steps[] = {
+        {milliseconds(0), true, 0},        // the first event
+        {milliseconds(10), false, 0},
+        {milliseconds(900), false, 0},
+        {milliseconds(1800), false, 0},    // under a second after the last event: the same burst
+        {milliseconds(3000), true, 3},     // a quiet gap: a new burst says what was left out
+        {milliseconds(3500), false, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.at.count());
+        std::uint64_t left = 99;
+        EXPECT_EQ(limiter.admit(0, t0 + s.at, &left), s.logged);
+        if (s.logged) {
+            EXPECT_EQ(left, s.leftOut);
+        }
+    }
+    // A burst that never pauses still gets a line a minute (the last was at 3 s); kinds are apart.
+    int lines = 0;
+    for (int i = 1; i <= 140; ++i)
+        lines += limiter.admit(0, t0 + milliseconds(3500) + milliseconds(500) * i, nullptr) ? 1 : 0;
+    EXPECT_EQ(lines, 1);
+    EXPECT_TRUE(limiter.admit(1, t0 + seconds(4), nullptr));
+    EXPECT_FALSE(limiter.admit(8, t0, nullptr));
+    EXPECT_FALSE(limiter.admit(-1, t0, nullptr));
+}
