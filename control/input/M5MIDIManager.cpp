@@ -2,7 +2,6 @@
 
 #include "control/input/InputSeams.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/midi/PLMIDIRtBackend.h"
 
 #include <cmath>
 
@@ -75,7 +74,7 @@ const M5MIDIManager::Ptr& M5MIDIManager::mainManager()
     static const Ptr manager = [] {
         M5MIDIManagerSettings s;
         s.midi.clientName = QStringLiteral("Mirx6");
-        s.midi.backends = PLMIDIRtBackend::systemBackends(s.midi.clientName);
+        s.midi.backends = PLMIDIManager::systemBackends(s.midi.clientName);
         s.midi.rescanInterval = 1.0;
         return create(std::move(s));
     }();

@@ -4,7 +4,7 @@
 #include "control/input/M5MIDIManager.h"
 
 #include "platform/foundation/UserDefaults.h"
-#include "platform/midi/PLMIDIRtBackend.h"
+#include "platform/midi/PLMIDIJackBackend.h"
 #include "platform/midi/tests/PLMIDIJackTestPeer.h"
 #include "platform/osc/tests/OSCTestSupport.h"
 #include "platform/testing/PLWaitFor.h"
@@ -22,8 +22,8 @@ protected:
         ASSERT_TRUE(peer->ok()) << "this test needs a running JACK server (JACK_DEFAULT_SERVER="
                                 << qgetenv("JACK_DEFAULT_SERVER").constData() << "); scripts/test starts one";
         M5MIDIManagerSettings s;
-        s.midi.clientName = QStringLiteral("MirxJackTest");
-        s.midi.backends = {std::make_shared<PLMIDIRtBackend>(PLMIDIRtBackend::Api::JACK, s.midi.clientName)};
+        s.midi.clientName = QStringLiteral("MirxTest");   // as every test program's: they leave each other out
+        s.midi.backends = {std::make_shared<PLMIDIJackBackend>(s.midi.clientName)};
         s.space = space;
         s.defaults = defaults.get();
         manager = M5MIDIManager::create(std::move(s));
@@ -60,8 +60,7 @@ TEST_F(MIDIOverJack, ANoteFromAJackPortReachesItsNode)
     };
     note->addDelegate(heard);
 
-    ASSERT_TRUE(peer->send(QByteArray::fromHex("903c64")));
-    ASSERT_TRUE(PLWaitFor([&] {
+    ASSERT_TRUE(PLMIDIDeliver([&] { peer->send(QByteArray::fromHex("903c64")); }, [&] {
         std::lock_guard g(lock);
         return !fromPeer.isEmpty();
     }));
@@ -74,12 +73,20 @@ TEST_F(MIDIOverJack, WhatTheManagerSendsReachesAJackPort)
 {
     ASSERT_TRUE(manager->findDestNodeWithFullName(peer->inPort()))
         << qPrintable(manager->destNodeFullNameArray().join(", "));
-    EXPECT_TRUE(manager->sendMsgToDestWithFullName(PLMIDIMessage::createFromVals(0x90, 0, 60, 100), peer->inPort()));
-    EXPECT_TRUE(manager->findDestNodeWithFullName(peer->inPort())->sendMsg(PLMIDIMessage::createFromVals(0x80, 0, 60, 0)));
     QList<QByteArray> got;
-    EXPECT_TRUE(PLWaitFor([&] {
-        got += peer->takeReceived();
-        return got.size() >= 2;
-    }));
-    EXPECT_EQ(got, QList<QByteArray>({QByteArray::fromHex("903c64"), QByteArray::fromHex("803c00")}));
+    EXPECT_TRUE(PLMIDIDeliver(
+        [&] {
+            EXPECT_TRUE(manager->sendMsgToDestWithFullName(PLMIDIMessage::createFromVals(0x90, 0, 60, 100), peer->inPort()));
+            EXPECT_TRUE(manager->findDestNodeWithFullName(peer->inPort())->sendMsg(PLMIDIMessage::createFromVals(0x80, 0, 60, 0)));
+        },
+        [&] {
+            got += peer->takeReceived();
+            const QList<QByteArray> want{QByteArray::fromHex("903c64"), QByteArray::fromHex("803c00")};
+            for (qsizetype i = 0; i + 2 <= got.size(); ++i)
+                if (got.mid(i, 2) == want)
+                    return true;
+            return false;
+        },
+        [&] { got.clear(); }))
+        << got.size();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Carries the packets of every open MIDI port from the backends' threads (RtMidi's ALSA threads,
-// the JACK process thread, a test's thread) to one thread of the manager, "PLMIDIInput", where
-// they are parsed and dispatched: a JACK process callback must not do the work of a dispatch, and
-// one thread keeps the packets of a port in order. Bounded: at most kMaxPackets wait, and a packet
+// the JACK backend's drain thread, a test's thread) to one thread of the manager, "PLMIDIInput",
+// where they are parsed and dispatched: a backend's thread then never waits on receivers, and one
+// thread keeps the packets of a port in order. Bounded: at most kMaxPackets wait, and a packet
 // above kMaxPacketBytes is refused (drops are counted, the input thread logs them).
 // push from any thread; start, stop and the destructor from any thread but the input thread's
 // own handler (stop from there only stops: the thread ends after that packet).

@@ -2,7 +2,9 @@
 
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
+#include "platform/midi/PLMIDIAlsaBackend.h"
 #include "platform/midi/PLMIDIInputQueue.h"
+#include "platform/midi/PLMIDIJackBackend.h"
 
 #include <QSet>
 
@@ -23,6 +25,11 @@ PLMIDIManager::PLMIDIManager(PLMIDIManagerSettings settings) : settings_(std::mo
 PLMIDIManager::~PLMIDIManager()
 {
     prepareToBeDeleted();
+}
+
+QList<std::shared_ptr<PLMIDIBackend>> PLMIDIManager::systemBackends(const QString& clientName)
+{
+    return {std::make_shared<PLMIDIAlsaBackend>(clientName), std::make_shared<PLMIDIJackBackend>(clientName)};
 }
 
 QString PLMIDIManager::receivingNodeName() const
@@ -219,9 +226,12 @@ void PLMIDIManager::_handleInput(PLMIDIInputStream& stream, const unsigned char*
     const std::uint64_t packetsDropped = queue_->takeDroppedCount();
     if (dropped || packetsDropped)
         _logDrop(*node, dropped, packetsDropped);
-    // Each timecode message goes out with the position it set, so a batch ends after one.
+    // Each timecode message goes out with the position it set, so a batch ends after one. Active
+    // sensing, which devices send three times a second, stays here (as RtMidi leaves it out on ALSA).
     QList<PLMIDIMessage::Ptr> batch;
     for (const PLMIDIMessage::Ptr& m : std::as_const(messages)) {
+        if (m->type() == 0xFE)
+            continue;
         batch.append(m);
         if (node->_noteTimecode(*m)) {
             receivedMIDI(batch, node);

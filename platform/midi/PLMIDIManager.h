@@ -48,6 +48,9 @@ class PLMIDIManager : public MirxObject {
 public:
     explicit PLMIDIManager(PLMIDIManagerSettings settings);
     ~PLMIDIManager() override;
+
+    // The system's MIDI: the ALSA sequencer and JACK, in that order, as that client.
+    static QList<std::shared_ptr<PLMIDIBackend>> systemBackends(const QString& clientName);
     PLMIDIManager(const PLMIDIManager&) = delete;
     PLMIDIManager& operator=(const PLMIDIManager&) = delete;
 
@@ -94,7 +97,8 @@ public:
     virtual QString receivingNodeName() const;   // "To <client>"
     virtual QString sendingNodeName() const;     // "From <client>"
 
-    // The messages of one packet of a source, in order, on the input thread. Nothing here.
+    // The messages of one packet of a source, in order (active sensing left out), on the input
+    // thread. Nothing here.
     virtual void receivedMIDI(const QList<PLMIDIMessage::Ptr>& messages, const PLMIDINode::Ptr& fromNode);
 
 protected:

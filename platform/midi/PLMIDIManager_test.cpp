@@ -1,7 +1,8 @@
 #include "platform/midi/PLMIDIManager.h"
 
 #include "platform/midi/PLMIDIInputQueue.h"
-#include "platform/midi/PLMIDIRtBackend.h"
+#include "platform/midi/PLMIDIAlsaBackend.h"
+#include "platform/midi/PLMIDIJackBackend.h"
 #include "platform/midi/PLMIDIVirtualBackend.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
@@ -109,7 +110,8 @@ TEST_F(PLMIDIManagerTest, SourcesDeliverParsedPacketsOnTheInputThread)
     ASSERT_TRUE(keys);
     EXPECT_TRUE(backend->isSourceOpen(id));
     EXPECT_TRUE(backend->sendFromSource(id, midiHex("903c643e50")));
-    EXPECT_TRUE(backend->sendFromSource(id, midiHex("b00740")));
+    EXPECT_TRUE(backend->sendFromSource(id, midiHex("fe")));   // active sensing stays in the framework
+    EXPECT_TRUE(backend->sendFromSource(id, midiHex("b0fe0740")));
     ASSERT_TRUE(waitForWire(keys, "903c64 903e50 b00740"));
     const auto batches = manager->batches();
     ASSERT_EQ(batches.size(), 2);
@@ -336,7 +338,7 @@ TEST_F(PLMIDIManagerTest, TeardownClosesEverything)
 
 // With no MIDI system on the machine (no ALSA sequencer device, no JACK server) the system
 // backends list nothing, open nothing and return at once.
-TEST(PLMIDIRtBackend, WithoutAMIDISystemNothingIsListedOrOpened)
+TEST(PLMIDISystemBackends, WithoutAMIDISystemNothingIsListedOrOpened)
 {
     const QByteArray savedServer = qgetenv("JACK_DEFAULT_SERVER");
     qputenv("JACK_DEFAULT_SERVER", QByteArray("mirx-no-such-server-") + QByteArray::number(qint64(::getpid())));
@@ -345,7 +347,7 @@ TEST(PLMIDIRtBackend, WithoutAMIDISystemNothingIsListedOrOpened)
         PLLogCapture log;
         PLMIDIManagerSettings s;
         s.clientName = QStringLiteral("MirxTest");
-        s.backends = PLMIDIRtBackend::systemBackends(s.clientName);
+        s.backends = PLMIDIManager::systemBackends(s.clientName);
         RecordingMIDIManager m(s);
         m.generalInit();
         m.rescan(true);
@@ -375,7 +377,7 @@ TEST(PLMIDIRtBackend, WithoutAMIDISystemNothingIsListedOrOpened)
         qputenv("JACK_DEFAULT_SERVER", savedServer);
 }
 
-TEST(PLMIDIRtBackend, PortNamesAndOwnClients)
+TEST(PLMIDISystemBackends, PortNames)
 {
     struct Split {
         const char* raw;
@@ -385,17 +387,17 @@ TEST(PLMIDIRtBackend, PortNamesAndOwnClients)
     } splits[] = {
         {"Midi Through:Midi Through Port-0 14:0", true, "Midi Through", "Midi Through Port-0"},
         {"nanoKONTROL2:nanoKONTROL2 _ CTRL 24:0", true, "nanoKONTROL2", "nanoKONTROL2 _ CTRL"},
+        {"Lonely 20:0", true, "Lonely", "Lonely"},
+        {"  ", true, nullptr, nullptr},
         {"system:midi_capture_1", false, "system", "midi_capture_1"},
         {"a2j:Midi Through [14] (capture): Port-0", false, "a2j", "Midi Through [14] (capture): Port-0"},
-        {"Lonely 20:0", true, "Lonely", "Lonely"},
-        {"14:0", false, "14", "0"},
+        {"Mirx6-01:To Mirx 2:0", false, "Mirx6-01", "To Mirx 2:0"},   // only ALSA names end in numbers
         {"", false, nullptr, nullptr},
-        {"  ", true, nullptr, nullptr},
     };
     for (const Split& c : splits) {
         SCOPED_TRACE(c.raw);
         PLMIDIPortInfo info;
-        const bool ok = PLMIDIRtBackend::splitPortName(c.raw, c.alsa, &info);
+        const bool ok = c.alsa ? PLMIDIAlsaBackend::splitPortName(c.raw, &info) : PLMIDIJackBackend::splitPortName(c.raw, &info);
         ASSERT_EQ(ok, c.device != nullptr);
         if (!ok)
             continue;
@@ -403,18 +405,20 @@ TEST(PLMIDIRtBackend, PortNamesAndOwnClients)
         EXPECT_EQ(info.device, c.device);
         EXPECT_EQ(info.name, c.name);
     }
+}
 
+TEST(PLMIDISystemBackends, OwnClientNames)
+{
     struct Own {
         const char* device;
-        bool jack, own;
+        bool own;
     } owns[] = {
-        {"Mirx6", false, true}, {"Mirx6", true, true},    {"Mirx6-01", true, true},  {"Mirx6-01", false, false},
-        {"Mirx6-", true, false}, {"Mirx6-x1", true, false}, {"Mirx60", true, false}, {"mirx6", true, false},
-        {"Other", true, false},
+        {"Mirx6", true}, {"Mirx6-01", true}, {"Mirx6-123", true}, {"Mirx6-", false},
+        {"Mirx6-x1", false}, {"Mirx60", false}, {"mirx6", false}, {"Other", false},
     };
     for (const Own& c : owns) {
-        SCOPED_TRACE(testing::Message() << c.device << (c.jack ? " on JACK" : " on ALSA"));
-        EXPECT_EQ(PLMIDIRtBackend::isOwnClient(c.device, "Mirx6", c.jack), c.own);
+        SCOPED_TRACE(c.device);
+        EXPECT_EQ(PLMIDIJackBackend::isOwnClientName(c.device, "Mirx6"), c.own);
     }
 }
 

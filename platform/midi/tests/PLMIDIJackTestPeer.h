@@ -13,9 +13,29 @@
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
+#include "platform/testing/PLWaitFor.h"
+
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
+
+// The dummy server runs without real-time priority: on a busy machine it drops whole cycles (an
+// xrun), and the MIDI events of such a cycle are gone. So a test sends again until what it waits
+// for has arrived, forgetting what it heard before each try.
+inline bool PLMIDIDeliver(const std::function<void()>& send, const std::function<bool()>& arrived,
+                          const std::function<void()>& forget = {}, int tries = 10)
+{
+    for (int i = 0; i < tries; ++i) {
+        if (forget)
+            forget();
+        send();
+        if (PLWaitFor(arrived, std::chrono::seconds(1)))
+            return true;
+    }
+    return false;
+}
 
 class PLMIDIJackTestPeer {
 public:

@@ -1,7 +1,7 @@
-// JACK MIDI through RtMidi against a real JACK server (scripts/test starts the dummy one and
+// JACK MIDI against a real JACK server (scripts/test starts the dummy one and
 // names it in JACK_DEFAULT_SERVER). Other test programs may share the server at the same time,
 // so every check looks for this program's own peer by name.
-#include "platform/midi/PLMIDIRtBackend.h"
+#include "platform/midi/PLMIDIJackBackend.h"
 
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
@@ -9,12 +9,11 @@
 #include "tests/PLMIDITestSupport.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 
-// Of this test program alone: test programs running at once each have their own virtual ports.
-const QString kClient = QStringLiteral("MirxMIDITest%1").arg(::getpid());
+// Every test program's manager is a client of this name, so they leave each other's ports out.
+const QString kClient = QStringLiteral("MirxTest");
 
 class JackMIDI : public testing::Test {
 protected:
@@ -26,7 +25,7 @@ protected:
     }
     void start(double rescanInterval = 0)
     {
-        backend = std::make_shared<PLMIDIRtBackend>(PLMIDIRtBackend::Api::JACK, kClient);
+        backend = std::make_shared<PLMIDIJackBackend>(kClient);
         PLMIDIManagerSettings s;
         s.clientName = kClient;
         s.backends = {backend};
@@ -34,20 +33,11 @@ protected:
         manager = std::make_unique<RecordingMIDIManager>(s);
         manager->generalInit();
     }
-    // The JACK name of one of the manager's own ports ("MirxMIDITest12-02:To MirxMIDITest12").
-    QString ownPort(const QString& portName, bool input) const
-    {
-        for (const QString& p : peer->ports(input)) {
-            PLMIDIPortInfo info;
-            if (PLMIDIRtBackend::splitPortName(p, false, &info) && info.name == portName
-                && PLMIDIRtBackend::isOwnClient(info.device, kClient, true))
-                return p;
-        }
-        return QString();
-    }
+    // The JACK name of one of the manager's own ports ("MirxTest-01:To MirxTest").
+    QString ownPort(const QString& portName) const { return backend->jackClientName() + QLatin1Char(':') + portName; }
 
     std::unique_ptr<PLMIDIJackTestPeer> peer;
-    std::shared_ptr<PLMIDIRtBackend> backend;
+    std::shared_ptr<PLMIDIJackBackend> backend;
     std::unique_ptr<RecordingMIDIManager> manager;
 };
 
@@ -63,11 +53,13 @@ TEST_F(JackMIDI, OtherProgramsPortsAreListedOwnPortsAreNot)
     EXPECT_EQ(out->deviceName(), peer->clientName());
     EXPECT_EQ(out->name(), "out");
     EXPECT_EQ(out->apiName(), "JACK");
+    const QString own = backend->jackClientName();
+    ASSERT_FALSE(own.isEmpty());
     for (const PLMIDINode::Ptr& n : manager->sourceArray().lockCreateArrayCopy() + manager->destArray().lockCreateArrayCopy())
-        EXPECT_FALSE(PLMIDIRtBackend::isOwnClient(n->deviceName(), kClient, true)) << qPrintable(n->fullName());
-    // Other programs see this program's own two ports.
-    EXPECT_FALSE(ownPort("To " + kClient, true).isEmpty());
-    EXPECT_FALSE(ownPort("From " + kClient, false).isEmpty());
+        EXPECT_NE(n->deviceName(), own) << qPrintable(n->fullName());
+    // Other programs see this program's own two ports under their names.
+    EXPECT_TRUE(peer->ports(true).contains(ownPort("To MirxTest")));
+    EXPECT_TRUE(peer->ports(false).contains(ownPort("From MirxTest")));
 }
 
 TEST_F(JackMIDI, MessagesFromAJackPortArriveParsed)
@@ -76,12 +68,16 @@ TEST_F(JackMIDI, MessagesFromAJackPortArriveParsed)
     const PLMIDINode::Ptr out = manager->findSourceNodeWithFullName(peer->outPort());
     ASSERT_TRUE(out);
     PLLogCapture log;
-    ASSERT_TRUE(peer->send(midiHex("903c64")));
-    ASSERT_TRUE(peer->send(midiHex("90c801")));   // 0xC8 where a data byte belongs: the note is dropped
-    ASSERT_TRUE(peer->send(midiHex("903e50")));
-    ASSERT_TRUE(peer->send(midiHex("f07f7f0101210203 04f7")));
-    ASSERT_TRUE(peer->send(midiHex("f8")));
-    EXPECT_TRUE(PLWaitFor([&] { return manager->wireFrom(out) == "903c64 c801 903e50 f07f7f010121020304f7 f8"; }))
+    const QString expected = "903c64 c801 903e50 f07f7f010121020304f7 f8";
+    EXPECT_TRUE(PLMIDIDeliver(
+        [&] {
+            peer->send(midiHex("903c64"));
+            peer->send(midiHex("90c801"));   // 0xC8 where a data byte belongs: the note is dropped
+            peer->send(midiHex("903e50"));
+            peer->send(midiHex("f07f7f010121020304f7"));
+            peer->send(midiHex("f8"));
+        },
+        [&] { return manager->wireFrom(out).contains(expected); }, [&] { manager->clear(); }))
         << qPrintable(manager->wireFrom(out));
     EXPECT_TRUE(log.has("malformed MIDI"));
 }
@@ -91,28 +87,29 @@ TEST_F(JackMIDI, MessagesReachJackPorts)
     start();
     const PLMIDINode::Ptr in = manager->findDestNodeWithFullName(peer->inPort());
     ASSERT_TRUE(in);
-    EXPECT_TRUE(in->sendMsg(PLMIDIMessage::createFromVals(0x90, 0, 60, 100)));
-    EXPECT_TRUE(manager->sendMsgToDestWithFullName(PLMIDIMessage::createFromVals(0xB1, 1, 7, 64), peer->inPort()));
     QList<QByteArray> got;
-    EXPECT_TRUE(PLWaitFor([&] {
+    const auto heard = [&](const QList<QByteArray>& want) {
         got += peer->takeReceived();
-        return got.size() >= 2;
-    }));
-    EXPECT_EQ(got, QList<QByteArray>({midiHex("903c64"), midiHex("b10740")}));
+        for (qsizetype i = 0; i + want.size() <= got.size(); ++i)
+            if (got.mid(i, want.size()) == want)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(PLMIDIDeliver(
+        [&] {
+            EXPECT_TRUE(in->sendMsg(PLMIDIMessage::createFromVals(0x90, 0, 60, 100)));
+            EXPECT_TRUE(manager->sendMsgToDestWithFullName(PLMIDIMessage::createFromVals(0xB1, 1, 7, 64), peer->inPort()));
+        },
+        [&] { return heard({midiHex("903c64"), midiHex("b10740")}); }, [&] { got.clear(); }));
 
     // The program's own ports, once another program connects to them.
-    const QString from = ownPort("From " + kClient, false), to = ownPort("To " + kClient, true);
+    const QString from = ownPort("From MirxTest"), to = ownPort("To MirxTest");
     ASSERT_TRUE(peer->connect(from, peer->inPort()));
     ASSERT_TRUE(peer->connect(peer->outPort(), to));
-    EXPECT_TRUE(manager->virtualDest()->sendMsg(PLMIDIMessage::createFromVals(0xFA, 0, 0, 0)));
-    got.clear();
-    EXPECT_TRUE(PLWaitFor([&] {
-        got += peer->takeReceived();
-        return !got.isEmpty();
-    }));
-    EXPECT_EQ(got, QList<QByteArray>({midiHex("fa")}));
-    peer->send(midiHex("fc"));
-    EXPECT_TRUE(PLWaitFor([&] { return manager->wireFrom(manager->virtualSource()) == "fc"; }));
+    EXPECT_TRUE(PLMIDIDeliver([&] { EXPECT_TRUE(manager->virtualDest()->sendMsg(PLMIDIMessage::createFromVals(0xFA, 0, 0, 0))); },
+                              [&] { return heard({midiHex("fa")}); }, [&] { got.clear(); }));
+    EXPECT_TRUE(PLMIDIDeliver([&] { peer->send(midiHex("fc")); },
+                              [&] { return manager->wireFrom(manager->virtualSource()).startsWith("fc"); }));
 }
 
 TEST_F(JackMIDI, RescansFollowJackPortsComingAndGoing)

@@ -1,0 +1,320 @@
+#include "platform/midi/PLMIDIAlsaBackend.h"
+
+#include "platform/foundation/PLLog.h"
+#include "platform/midi/PLMIDILogLimiter.h"
+
+#include <RtMidi.h>
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <chrono>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kRetry = std::chrono::seconds(10);
+constexpr const char* kDevice = "/dev/snd/seq";
+
+void rtMidiErrorCallback(RtMidiError::Type, const std::string& text, void*)
+{
+    static PLMIDILogLimiter limiter;
+    std::uint64_t left = 0;
+    if (!limiter.admit(0, Clock::now(), &left))
+        return;
+    if (left)
+        PLLog("PLMIDI: RtMidi: %s (%llu more left out)", text.c_str(), static_cast<unsigned long long>(left));
+    else
+        PLLog("PLMIDI: RtMidi: %s", text.c_str());
+}
+
+struct InputContext {
+    PLMIDIBytesSink sink;
+};
+
+void rtMidiInputCallback(double, std::vector<unsigned char>* message, void* user)
+{
+    auto* c = static_cast<InputContext*>(user);
+    if (c && message && !message->empty())
+        c->sink(message->data(), message->size());
+}
+
+class RtInput : public PLMIDIInputConnection {
+public:
+    std::unique_ptr<InputContext> context;   // outlives `in`, which is destroyed first
+    std::unique_ptr<RtMidiIn> in;
+    ~RtInput() override
+    {
+        try {
+            in.reset();
+        } catch (const RtMidiError& e) {
+            rtMidiErrorCallback(e.getType(), e.getMessage(), nullptr);
+        }
+    }
+};
+
+class RtOutput : public PLMIDIOutputConnection {
+public:
+    std::unique_ptr<RtMidiOut> out;
+    bool send(const unsigned char* bytes, std::size_t count) override
+    {
+        if (!out || !bytes || !count)
+            return false;
+        try {
+            out->sendMessage(bytes, count);
+            return true;
+        } catch (const RtMidiError& e) {
+            rtMidiErrorCallback(e.getType(), e.getMessage(), nullptr);
+            return false;
+        }
+    }
+    ~RtOutput() override
+    {
+        try {
+            out.reset();
+        } catch (const RtMidiError& e) {
+            rtMidiErrorCallback(e.getType(), e.getMessage(), nullptr);
+        }
+    }
+};
+
+// RtMidi opens by index in a list it reads again. The id carries the client and port numbers,
+// so a port that moved is found again here; the window left inside RtMidi is short.
+int indexOfPort(RtMidi& r, const QString& id)
+{
+    const std::string want = id.toStdString();
+    const unsigned n = r.getPortCount();
+    for (unsigned i = 0; i < n; ++i)
+        if (r.getPortName(i) == want)
+            return int(i);
+    return -1;
+}
+
+} // namespace
+
+struct PLMIDIAlsaBackend::Impl {
+    QString client;
+    std::string clientStd;
+
+    mutable std::mutex lock;   // everything below
+    bool available = false;
+    bool reportedMissing = false;
+    std::uint64_t generation = 0;
+    bool attempted = false;
+    Clock::time_point lastAttempt{};
+    // Two clients without ports, only for listing.
+    std::unique_ptr<RtMidiIn> probeIn;
+    std::unique_ptr<RtMidiOut> probeOut;
+
+    void missing(const char* why)
+    {
+        probeIn.reset();
+        probeOut.reset();
+        if (available || !reportedMissing)
+            PLLog("PLMIDI: ALSA MIDI not available (%s)", why);
+        available = false;
+        reportedMissing = true;
+    }
+
+    bool refresh()
+    {
+        if (available)
+            return true;
+        const auto now = Clock::now();
+        if (attempted && now - lastAttempt < kRetry)
+            return false;
+        attempted = true;
+        lastAttempt = now;
+        // Looked at first: without the device alsa-lib would complain on every attempt.
+        if (::access(kDevice, R_OK | W_OK) != 0) {
+            missing("no ALSA sequencer device");
+            return false;
+        }
+        try {
+            probeIn = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, clientStd);
+            probeOut = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, clientStd);
+            probeIn->setErrorCallback(rtMidiErrorCallback);
+            probeOut->setErrorCallback(rtMidiErrorCallback);
+        } catch (const RtMidiError& e) {
+            missing(e.what());
+            return false;
+        }
+        available = true;
+        reportedMissing = false;
+        ++generation;
+        return true;
+    }
+
+    QList<PLMIDIPortInfo> list(bool sources)
+    {
+        QList<PLMIDIPortInfo> out;
+        if (!available)
+            return out;
+        QStringList names;
+        try {
+            RtMidi& r = sources ? static_cast<RtMidi&>(*probeIn) : static_cast<RtMidi&>(*probeOut);
+            const unsigned n = r.getPortCount();
+            for (unsigned i = 0; i < n; ++i)
+                names.append(QString::fromStdString(r.getPortName(i)));
+        } catch (const RtMidiError& e) {
+            rtMidiErrorCallback(e.getType(), e.getMessage(), nullptr);
+        }
+        for (const QString& n : names) {
+            PLMIDIPortInfo info;
+            if (splitPortName(n, &info) && info.device != client)
+                out.append(info);
+        }
+        return out;
+    }
+};
+
+PLMIDIAlsaBackend::PLMIDIAlsaBackend(const QString& clientName) : d_(std::make_unique<Impl>())
+{
+    d_->client = clientName.isEmpty() ? QStringLiteral("Mirx6") : clientName;
+    d_->clientStd = d_->client.toStdString();
+}
+
+PLMIDIAlsaBackend::~PLMIDIAlsaBackend()
+{
+    std::lock_guard g(d_->lock);
+    d_->probeIn.reset();
+    d_->probeOut.reset();
+}
+
+bool PLMIDIAlsaBackend::refreshAvailability()
+{
+    std::lock_guard g(d_->lock);
+    return d_->refresh();
+}
+
+bool PLMIDIAlsaBackend::isAvailable() const
+{
+    std::lock_guard g(d_->lock);
+    return d_->available;
+}
+
+std::uint64_t PLMIDIAlsaBackend::generation() const
+{
+    std::lock_guard g(d_->lock);
+    return d_->generation;
+}
+
+QList<PLMIDIPortInfo> PLMIDIAlsaBackend::sources()
+{
+    std::lock_guard g(d_->lock);
+    return d_->list(true);
+}
+
+QList<PLMIDIPortInfo> PLMIDIAlsaBackend::destinations()
+{
+    std::lock_guard g(d_->lock);
+    return d_->list(false);
+}
+
+std::unique_ptr<PLMIDIInputConnection> PLMIDIAlsaBackend::openSource(const PLMIDIPortInfo& port, PLMIDIBytesSink sink)
+{
+    if (!isAvailable() || !sink)
+        return nullptr;
+    try {
+        auto c = std::make_unique<RtInput>();
+        c->context = std::make_unique<InputContext>(InputContext{std::move(sink)});
+        c->in = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, d_->clientStd);
+        c->in->setErrorCallback(rtMidiErrorCallback);
+        const int index = indexOfPort(*c->in, port.id);
+        if (index < 0) {
+            PLLog("PLMIDI: ALSA source %s is gone", qPrintable(port.id));
+            return nullptr;
+        }
+        c->in->ignoreTypes(false, false, true);   // keep system exclusive and timing, not active sensing
+        c->in->setCallback(rtMidiInputCallback, c->context.get());
+        c->in->openPort(unsigned(index), "input");
+        if (!c->in->isPortOpen()) {
+            PLLog("PLMIDI: ALSA source %s cannot be opened", qPrintable(port.id));
+            return nullptr;
+        }
+        return c;
+    } catch (const RtMidiError& e) {
+        PLLog("PLMIDI: ALSA source %s cannot be opened: %s", qPrintable(port.id), e.what());
+        return nullptr;
+    }
+}
+
+std::unique_ptr<PLMIDIOutputConnection> PLMIDIAlsaBackend::openDestination(const PLMIDIPortInfo& port)
+{
+    if (!isAvailable())
+        return nullptr;
+    try {
+        auto c = std::make_unique<RtOutput>();
+        c->out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, d_->clientStd);
+        c->out->setErrorCallback(rtMidiErrorCallback);
+        const int index = indexOfPort(*c->out, port.id);
+        if (index < 0) {
+            PLLog("PLMIDI: ALSA destination %s is gone", qPrintable(port.id));
+            return nullptr;
+        }
+        c->out->openPort(unsigned(index), "output");
+        if (!c->out->isPortOpen()) {
+            PLLog("PLMIDI: ALSA destination %s cannot be opened", qPrintable(port.id));
+            return nullptr;
+        }
+        return c;
+    } catch (const RtMidiError& e) {
+        PLLog("PLMIDI: ALSA destination %s cannot be opened: %s", qPrintable(port.id), e.what());
+        return nullptr;
+    }
+}
+
+std::unique_ptr<PLMIDIInputConnection> PLMIDIAlsaBackend::openVirtualSource(const QString& name, PLMIDIBytesSink sink)
+{
+    if (!isAvailable() || !sink)
+        return nullptr;
+    try {
+        auto c = std::make_unique<RtInput>();
+        c->context = std::make_unique<InputContext>(InputContext{std::move(sink)});
+        c->in = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, d_->clientStd);
+        c->in->setErrorCallback(rtMidiErrorCallback);
+        c->in->ignoreTypes(false, false, true);
+        c->in->setCallback(rtMidiInputCallback, c->context.get());
+        c->in->openVirtualPort(name.toStdString());
+        return c;
+    } catch (const RtMidiError& e) {
+        PLLog("PLMIDI: ALSA port \"%s\" cannot be made: %s", qPrintable(name), e.what());
+        return nullptr;
+    }
+}
+
+std::unique_ptr<PLMIDIOutputConnection> PLMIDIAlsaBackend::openVirtualDestination(const QString& name)
+{
+    if (!isAvailable())
+        return nullptr;
+    try {
+        auto c = std::make_unique<RtOutput>();
+        c->out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, d_->clientStd);
+        c->out->setErrorCallback(rtMidiErrorCallback);
+        c->out->openVirtualPort(name.toStdString());
+        return c;
+    } catch (const RtMidiError& e) {
+        PLLog("PLMIDI: ALSA port \"%s\" cannot be made: %s", qPrintable(name), e.what());
+        return nullptr;
+    }
+}
+
+bool PLMIDIAlsaBackend::splitPortName(const QString& rtMidiName, PLMIDIPortInfo* out)
+{
+    static const QRegularExpression address(QStringLiteral("\\s+\\d+:\\d+$"));
+    QString s = rtMidiName.trimmed();
+    s.remove(address);
+    if (s.isEmpty() || !out)
+        return false;
+    const qsizetype colon = s.indexOf(QLatin1Char(':'));
+    out->id = rtMidiName;
+    if (colon <= 0 || colon == s.size() - 1) {
+        out->device = s;
+        out->name = s;
+    } else {
+        out->device = s.left(colon);
+        out->name = s.mid(colon + 1);
+    }
+    return true;
+}

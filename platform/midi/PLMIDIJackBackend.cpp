@@ -1,0 +1,513 @@
+#include "platform/midi/PLMIDIJackBackend.h"
+
+#include "platform/foundation/PLLog.h"
+#include "platform/midi/PLMIDILogLimiter.h"
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <pthread.h>
+#include <semaphore.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kRetry = std::chrono::seconds(5);
+constexpr int kMaxShortName = 100;
+
+PLMIDILogLimiter& logLimiter()
+{
+    static PLMIDILogLimiter l;
+    return l;
+}
+
+enum LogKind { kJackError = 0, kQueueFull = 1, kInputFull = 2 };
+
+void limitedLog(int kind, const char* text)
+{
+    std::uint64_t left = 0;
+    if (!logLimiter().admit(kind, Clock::now(), &left))
+        return;
+    if (left)
+        PLLog("PLMIDI: JACK: %s (%llu more left out)", text, static_cast<unsigned long long>(left));
+    else
+        PLLog("PLMIDI: JACK: %s", text);
+}
+
+// libjack reports to one process-wide function; our own look for a server is expected to fail
+// while none runs, so its complaints on that thread are not logged.
+thread_local bool lookingForServer = false;
+
+void jackErrorFunction(const char* text)
+{
+    if (!lookingForServer)
+        limitedLog(kJackError, text ? text : "");
+}
+
+void installJackErrorFunction()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { jack_set_error_function(jackErrorFunction); });
+}
+
+// A port's short name from any text: no ":" (JACK's separator), bounded.
+QString shortPortName(const QString& text)
+{
+    QString s = text;
+    s.replace(QLatin1Char(':'), QLatin1Char('-'));
+    return s.left(kMaxShortName);
+}
+
+} // namespace
+
+struct PLMIDIJackBackend::Session {
+    struct Slot {
+        std::atomic<jack_port_t*> port{nullptr};   // published last, read by the process thread
+        bool input = false;
+        std::uint32_t serial = 0;                  // new each time the slot is taken
+        PLMIDIBytesSink sink;                      // inputs; called on the drain thread only
+        jack_ringbuffer_t* queue = nullptr;        // outputs: [uint32 length][bytes]...
+    };
+    // An input event on its way from the process thread to the drain thread.
+    struct Record {
+        std::uint16_t slot;
+        std::uint32_t serial;
+        std::uint32_t length;
+    };
+    static constexpr std::size_t kInputBytes = 1 << 20;
+
+    jack_client_t* client = nullptr;
+    std::atomic<bool> lost{false};
+    std::atomic<std::uint64_t> cycleStart{0}, cycleEnd{0};
+    Slot ports_[kMaxPorts];
+    std::mutex lock;   // used, serials, sinks, port registration; the drain thread calls sinks under it
+    bool used[kMaxPorts] = {};
+    std::uint32_t nextSerial = 0;
+
+    // The process thread must neither allocate nor lock: it writes input into this ring and the
+    // drain thread ("PLMIDIJackInput") hands it on.
+    jack_ringbuffer_t* input = jack_ringbuffer_create(kInputBytes);
+    sem_t inputReady;
+    std::atomic<bool> stopping{false};
+    std::atomic<std::uint64_t> inputDropped{0};
+    std::thread drain;
+
+    Session()
+    {
+        sem_init(&inputReady, 0, 0);
+        drain = std::thread([this] { drainInput(); });
+    }
+
+    ~Session()
+    {
+        if (client) {
+            lookingForServer = lost.load();   // a client whose server went away only complains
+            jack_deactivate(client);
+        }
+        stopping.store(true);
+        sem_post(&inputReady);
+        if (drain.joinable())
+            drain.join();
+        if (client) {
+            jack_client_close(client);
+            lookingForServer = false;
+        }
+        sem_destroy(&inputReady);
+        jack_ringbuffer_free(input);
+        for (Slot& s : ports_)
+            if (s.queue)
+                jack_ringbuffer_free(s.queue);
+    }
+
+    static void shutdown(void* arg) { static_cast<Session*>(arg)->lost.store(true); }
+
+    static int process(jack_nframes_t frames, void* arg)
+    {
+        auto* s = static_cast<Session*>(arg);
+        s->cycleStart.fetch_add(1, std::memory_order_acq_rel);
+        bool wrote = false;
+        for (int index = 0; index < kMaxPorts; ++index) {
+            Slot& slot = s->ports_[index];
+            jack_port_t* port = slot.port.load(std::memory_order_acquire);
+            if (!port)
+                continue;
+            void* buf = jack_port_get_buffer(port, frames);
+            if (!buf)
+                continue;
+            if (slot.input) {
+                const jack_nframes_t n = jack_midi_get_event_count(buf);
+                for (jack_nframes_t i = 0; i < n; ++i) {
+                    jack_midi_event_t e;
+                    if (jack_midi_event_get(&e, buf, i) != 0 || e.size == 0)
+                        continue;
+                    const Record r{std::uint16_t(index), slot.serial, std::uint32_t(e.size)};
+                    if (jack_ringbuffer_write_space(s->input) < sizeof r + e.size) {
+                        s->inputDropped.fetch_add(1, std::memory_order_relaxed);
+                        continue;
+                    }
+                    jack_ringbuffer_write(s->input, reinterpret_cast<const char*>(&r), sizeof r);
+                    jack_ringbuffer_write(s->input, reinterpret_cast<const char*>(e.buffer), e.size);
+                    wrote = true;
+                }
+                continue;
+            }
+            jack_midi_clear_buffer(buf);
+            std::uint32_t length = 0;
+            while (jack_ringbuffer_read_space(slot.queue) >= sizeof length) {
+                jack_ringbuffer_peek(slot.queue, reinterpret_cast<char*>(&length), sizeof length);
+                if (jack_ringbuffer_read_space(slot.queue) < sizeof length + length)
+                    break;
+                jack_midi_data_t* room = jack_midi_event_reserve(buf, 0, length);
+                if (!room)
+                    break;   // the cycle's buffer is full: the rest goes in the next one
+                jack_ringbuffer_read_advance(slot.queue, sizeof length);
+                jack_ringbuffer_read(slot.queue, reinterpret_cast<char*>(room), length);
+            }
+        }
+        if (wrote)
+            sem_post(&s->inputReady);
+        s->cycleEnd.fetch_add(1, std::memory_order_release);
+        return 0;
+    }
+
+    void drainInput()
+    {
+        pthread_setname_np(pthread_self(), "PLMIDIJackInput");
+        std::vector<unsigned char> bytes;
+        while (!stopping.load()) {
+            sem_wait(&inputReady);
+            Record r{};
+            while (jack_ringbuffer_read_space(input) >= sizeof r) {
+                jack_ringbuffer_peek(input, reinterpret_cast<char*>(&r), sizeof r);
+                if (jack_ringbuffer_read_space(input) < sizeof r + r.length)
+                    break;   // the rest of the record comes with the next post
+                jack_ringbuffer_read_advance(input, sizeof r);
+                bytes.resize(r.length);
+                jack_ringbuffer_read(input, reinterpret_cast<char*>(bytes.data()), r.length);
+                if (r.slot >= kMaxPorts)
+                    continue;
+                std::lock_guard g(lock);   // closePort waits for a sink call in progress
+                const Slot& slot = ports_[r.slot];
+                if (used[r.slot] && slot.serial == r.serial && slot.sink)
+                    slot.sink(bytes.data(), bytes.size());
+            }
+            if (const std::uint64_t n = inputDropped.exchange(0)) {
+                const std::string text = std::to_string(n) + " incoming MIDI events dropped: the input ring is full";
+                limitedLog(kInputFull, text.c_str());
+            }
+        }
+    }
+
+    // A new port of ours; -1 when none can be made (logged).
+    int openPort(const QString& name, bool input, PLMIDIBytesSink sink)
+    {
+        std::lock_guard g(lock);
+        if (lost.load())
+            return -1;
+        int index = -1;
+        for (int i = 0; i < kMaxPorts && index < 0; ++i)
+            if (!used[i])
+                index = i;
+        if (index < 0) {
+            PLLog("PLMIDI: JACK: no more than %d ports are open at once; \"%s\" is not opened", kMaxPorts,
+                  qPrintable(name));
+            return -1;
+        }
+        jack_port_t* port = nullptr;
+        const QString base = shortPortName(name);
+        for (int n = 1; !port && n <= 50; ++n) {
+            const QString candidate = n == 1 ? base : base + QLatin1Char(' ') + QString::number(n);
+            if (!jack_port_by_name(client, (QString::fromUtf8(jack_get_client_name(client)) + QLatin1Char(':') + candidate)
+                                               .toUtf8()
+                                               .constData()))
+                port = jack_port_register(client, candidate.toUtf8().constData(), JACK_DEFAULT_MIDI_TYPE,
+                                          input ? JackPortIsInput : JackPortIsOutput, 0);
+        }
+        if (!port) {
+            PLLog("PLMIDI: JACK: port \"%s\" cannot be made", qPrintable(name));
+            return -1;
+        }
+        Slot& slot = ports_[index];
+        slot.input = input;
+        slot.serial = ++nextSerial;
+        slot.sink = std::move(sink);
+        if (!input) {
+            if (!slot.queue)
+                slot.queue = jack_ringbuffer_create(kQueueBytes);
+            jack_ringbuffer_reset(slot.queue);
+        }
+        used[index] = true;
+        slot.port.store(port, std::memory_order_release);
+        return index;
+    }
+
+    void closePort(int index)
+    {
+        if (index < 0 || index >= kMaxPorts)
+            return;
+        std::lock_guard g(lock);
+        Slot& slot = ports_[index];
+        jack_port_t* port = slot.port.exchange(nullptr, std::memory_order_acq_rel);
+        if (!port)
+            return;
+        // Wait for a cycle that may still hold the port; a stalled server is waited for a second.
+        const std::uint64_t started = cycleStart.load(std::memory_order_acquire);
+        for (int i = 0; i < 1000 && !lost.load() && cycleEnd.load(std::memory_order_acquire) < started; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!lost.load())
+            jack_port_unregister(client, port);
+        slot.sink = nullptr;
+        used[index] = false;
+    }
+
+    jack_port_t* port(int index) const { return ports_[index].port.load(std::memory_order_acquire); }
+
+    bool send(int index, const unsigned char* bytes, std::size_t count)
+    {
+        if (lost.load() || !bytes || count == 0 || count > kQueueBytes / 2)
+            return false;
+        jack_ringbuffer_t* q = ports_[index].queue;
+        const std::uint32_t length = std::uint32_t(count);
+        if (jack_ringbuffer_write_space(q) < sizeof length + count) {
+            limitedLog(kQueueFull, "messages waiting to be sent fill the port; dropped");
+            return false;
+        }
+        jack_ringbuffer_write(q, reinterpret_cast<const char*>(&length), sizeof length);
+        jack_ringbuffer_write(q, reinterpret_cast<const char*>(bytes), count);
+        return true;
+    }
+};
+
+namespace {
+
+using Session = PLMIDIJackBackend::Session;
+
+class JackInput : public PLMIDIInputConnection {
+public:
+    JackInput(std::shared_ptr<Session> s, int slot) : s_(std::move(s)), slot_(slot) {}
+    ~JackInput() override { s_->closePort(slot_); }
+
+private:
+    std::shared_ptr<Session> s_;
+    int slot_;
+};
+
+class JackOutput : public PLMIDIOutputConnection {
+public:
+    JackOutput(std::shared_ptr<Session> s, int slot) : s_(std::move(s)), slot_(slot) {}
+    ~JackOutput() override { s_->closePort(slot_); }
+    bool send(const unsigned char* bytes, std::size_t count) override { return s_->send(slot_, bytes, count); }
+
+private:
+    std::shared_ptr<Session> s_;
+    int slot_;
+};
+
+} // namespace
+
+struct PLMIDIJackBackend::Impl {
+    QString client;
+    mutable std::mutex lock;   // everything below
+    std::shared_ptr<Session> session;
+    std::uint64_t generation = 0;
+    bool reportedMissing = false, attempted = false;
+    Clock::time_point lastAttempt{};
+
+    void missing(const char* why)
+    {
+        if (session || !reportedMissing)
+            PLLog("PLMIDI: JACK MIDI not available (%s)", why);
+        session.reset();
+        reportedMissing = true;
+    }
+
+    bool refresh()
+    {
+        if (session && !session->lost.load())
+            return true;
+        if (session)
+            missing("the JACK server stopped");
+        const auto now = Clock::now();
+        if (attempted && now - lastAttempt < kRetry)
+            return false;
+        attempted = true;
+        lastAttempt = now;
+        installJackErrorFunction();
+        auto s = std::make_shared<Session>();
+        jack_status_t status{};
+        lookingForServer = true;
+        s->client = jack_client_open(client.toUtf8().constData(), JackNoStartServer, &status);
+        lookingForServer = false;
+        if (!s->client) {
+            missing("no JACK server");
+            return false;
+        }
+        jack_set_process_callback(s->client, &Session::process, s.get());
+        jack_on_shutdown(s->client, &Session::shutdown, s.get());
+        if (jack_activate(s->client) != 0) {
+            missing("the JACK client cannot be activated");
+            return false;
+        }
+        session = std::move(s);
+        reportedMissing = false;
+        ++generation;
+        return true;
+    }
+
+    QList<PLMIDIPortInfo> list(bool sources) const
+    {
+        QList<PLMIDIPortInfo> out;
+        if (!session || session->lost.load())
+            return out;
+        jack_client_t* c = session->client;
+        const char** ports = jack_get_ports(c, nullptr, JACK_DEFAULT_MIDI_TYPE, sources ? JackPortIsOutput : JackPortIsInput);
+        for (const char** p = ports; p && *p; ++p) {
+            jack_port_t* port = jack_port_by_name(c, *p);
+            if (!port || jack_port_is_mine(c, port))
+                continue;
+            PLMIDIPortInfo info;
+            if (splitPortName(QString::fromUtf8(*p), &info) && !isOwnClientName(info.device, client))
+                out.append(info);
+        }
+        if (ports)
+            jack_free(ports);
+        return out;
+    }
+};
+
+PLMIDIJackBackend::PLMIDIJackBackend(const QString& clientName) : d_(std::make_unique<Impl>())
+{
+    d_->client = clientName.isEmpty() ? QStringLiteral("Mirx6") : clientName;
+}
+
+PLMIDIJackBackend::~PLMIDIJackBackend() = default;
+
+std::shared_ptr<PLMIDIJackBackend::Session> PLMIDIJackBackend::session() const
+{
+    std::lock_guard g(d_->lock);
+    return d_->session && !d_->session->lost.load() ? d_->session : nullptr;
+}
+
+QString PLMIDIJackBackend::jackClientName() const
+{
+    const auto s = session();
+    return s ? QString::fromUtf8(jack_get_client_name(s->client)) : QString();
+}
+
+bool PLMIDIJackBackend::refreshAvailability()
+{
+    std::lock_guard g(d_->lock);
+    return d_->refresh();
+}
+
+bool PLMIDIJackBackend::isAvailable() const
+{
+    return session() != nullptr;
+}
+
+std::uint64_t PLMIDIJackBackend::generation() const
+{
+    std::lock_guard g(d_->lock);
+    return d_->generation;
+}
+
+QList<PLMIDIPortInfo> PLMIDIJackBackend::sources()
+{
+    std::lock_guard g(d_->lock);
+    return d_->list(true);
+}
+
+QList<PLMIDIPortInfo> PLMIDIJackBackend::destinations()
+{
+    std::lock_guard g(d_->lock);
+    return d_->list(false);
+}
+
+std::unique_ptr<PLMIDIInputConnection> PLMIDIJackBackend::openSource(const PLMIDIPortInfo& port, PLMIDIBytesSink sink)
+{
+    const auto s = session();
+    if (!s || !sink)
+        return nullptr;
+    const int slot = s->openPort(QStringLiteral("from ") + port.id, true, std::move(sink));
+    if (slot < 0)
+        return nullptr;
+    auto c = std::make_unique<JackInput>(s, slot);
+    const int rc = jack_connect(s->client, port.id.toUtf8().constData(), jack_port_name(s->port(slot)));
+    if (rc != 0 && rc != EEXIST) {
+        PLLog("PLMIDI: JACK source %s cannot be connected", qPrintable(port.id));
+        return nullptr;
+    }
+    return c;
+}
+
+std::unique_ptr<PLMIDIOutputConnection> PLMIDIJackBackend::openDestination(const PLMIDIPortInfo& port)
+{
+    const auto s = session();
+    if (!s)
+        return nullptr;
+    const int slot = s->openPort(QStringLiteral("to ") + port.id, false, {});
+    if (slot < 0)
+        return nullptr;
+    auto c = std::make_unique<JackOutput>(s, slot);
+    const int rc = jack_connect(s->client, jack_port_name(s->port(slot)), port.id.toUtf8().constData());
+    if (rc != 0 && rc != EEXIST) {
+        PLLog("PLMIDI: JACK destination %s cannot be connected", qPrintable(port.id));
+        return nullptr;
+    }
+    return c;
+}
+
+std::unique_ptr<PLMIDIInputConnection> PLMIDIJackBackend::openVirtualSource(const QString& name, PLMIDIBytesSink sink)
+{
+    const auto s = session();
+    if (!s || !sink)
+        return nullptr;
+    const int slot = s->openPort(name, true, std::move(sink));
+    return slot < 0 ? nullptr : std::make_unique<JackInput>(s, slot);
+}
+
+std::unique_ptr<PLMIDIOutputConnection> PLMIDIJackBackend::openVirtualDestination(const QString& name)
+{
+    const auto s = session();
+    if (!s)
+        return nullptr;
+    const int slot = s->openPort(name, false, {});
+    return slot < 0 ? nullptr : std::make_unique<JackOutput>(s, slot);
+}
+
+bool PLMIDIJackBackend::isOwnClientName(const QString& device, const QString& clientName)
+{
+    if (device == clientName)
+        return true;
+    if (!device.startsWith(clientName + QLatin1Char('-')) || device.size() == clientName.size() + 1)
+        return false;
+    for (QChar c : QStringView(device).mid(clientName.size() + 1))
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+bool PLMIDIJackBackend::splitPortName(const QString& jackName, PLMIDIPortInfo* out)
+{
+    const QString s = jackName.trimmed();
+    if (s.isEmpty() || !out)
+        return false;
+    const qsizetype colon = s.indexOf(QLatin1Char(':'));
+    out->id = jackName;
+    if (colon <= 0 || colon == s.size() - 1) {
+        out->device = s;
+        out->name = s;
+    } else {
+        out->device = s.left(colon);
+        out->name = s.mid(colon + 1);
+    }
+    return true;
+}
