@@ -16,6 +16,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
+#include "control/routing/NumFXChainManager.h"
 #include "control/routing/PLNodeReceiver.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "render/layers/Compositor.h"
@@ -156,6 +157,8 @@ AppController::~AppController()
 void AppController::loadMainInterface()
 {
     PLLog("%s ", "-[AppController awakeFromNib]");
+    // Receivers made from here on get their value-effect chains.
+    NumFXChainManager::initialize();
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         app->setQuitOnLastWindowClosed(false);
     if (!standInWindow_) {

@@ -30,12 +30,14 @@ QList<QVariantMap> entriesOf(const QVariant& v, const char* key)
 
 const M5DMXManager::Ptr& M5DMXManager::mainManager()
 {
-    static const Ptr manager = [] {
+    // Never destroyed: its threads and sockets live until the process ends, and a teardown during
+    // exit would meet objects that are already gone.
+    static const Ptr* manager = new Ptr([] {
         Ptr m = create();
         m->start();
         return m;
-    }();
-    return manager;
+    }());
+    return *manager;
 }
 
 M5DMXManager::Ptr M5DMXManager::create(const PLLightingSettings& settings)

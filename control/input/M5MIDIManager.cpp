@@ -71,14 +71,16 @@ void recursivelyAddThisDict(QVariantMap& into, const QVariantMap& add)
 
 const M5MIDIManager::Ptr& M5MIDIManager::mainManager()
 {
-    static const Ptr manager = [] {
+    // Never destroyed: its threads and sockets live until the process ends, and a teardown during
+    // exit would meet objects that are already gone.
+    static const Ptr* manager = new Ptr([] {
         M5MIDIManagerSettings s;
         s.midi.clientName = QStringLiteral("Mirx6");
         s.midi.backends = PLMIDIManager::systemBackends(s.midi.clientName);
         s.midi.rescanInterval = 1.0;
         return create(std::move(s));
-    }();
-    return manager;
+    }());
+    return *manager;
 }
 
 M5MIDIManager::Ptr M5MIDIManager::create(M5MIDIManagerSettings settings)

@@ -69,12 +69,14 @@ void M5OSCManager::_classSetUp()
 
 const M5OSCManager::Ptr& M5OSCManager::mainManager()
 {
-    static const Ptr manager = [] {
+    // Never destroyed: its threads and sockets live until the process ends, and a teardown during
+    // exit would meet objects that are already gone.
+    static const Ptr* manager = new Ptr([] {
         Ptr m = create();
         oscQueryServer().setDelegate(std::static_pointer_cast<DIZAZQueryServerDelegate>(m));
         return m;
-    }();
-    return manager;
+    }());
+    return *manager;
 }
 
 bool M5OSCManager::oscRegexMatching() { return g_regexMatching.load(std::memory_order_relaxed); }

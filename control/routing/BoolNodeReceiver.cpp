@@ -1,11 +1,11 @@
 #include "control/routing/BoolNodeReceiver.h"
 
+#include "control/routing/RoutingSnapshotValue.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 const QString BoolNodeReceiver::kMIDITriggerModeDefaultsKey = QStringLiteral("BoolRxrDefMIDITriggerMode");
 const QString BoolNodeReceiver::kOSCTriggerModeDefaultsKey = QStringLiteral("BoolRxrDefOSCTriggerMode");
@@ -13,7 +13,6 @@ const QString BoolNodeReceiver::kOSCTriggerModeDefaultsKey = QStringLiteral("Boo
 namespace {
 
 const QString kThreshKey = QStringLiteral("thr");
-const QString kListItemKey = QStringLiteral("LII");
 const QString kLatchKey = QStringLiteral("ltch");
 const QString kToggleKey = QStringLiteral("tog");
 const QString kRiseKey = QStringLiteral("rise");
@@ -22,20 +21,13 @@ const QString kInvertKey = QStringLiteral("inv");
 
 constexpr double kDefaultThresh = 0.1;
 
-bool boolOf(const QVariant& v, bool fallback)
-{
-    return PLSnapshotValue::boolean(v).value_or(fallback);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- creation and class state
 
 BoolNodeReceiver::Ptr BoolNodeReceiver::createWithSrc(const QString& src, bool enabled, const std::shared_ptr<OSCAddressSpace>& space)
 {
-    auto r = std::make_shared<BoolNodeReceiver>(src, space);
-    r->_finishInit(enabled);
-    return r;
+    return _createWithSrc<BoolNodeReceiver>(src, enabled, space);
 }
 
 BoolNodeReceiver::BoolNodeReceiver(const QString& src, const std::shared_ptr<OSCAddressSpace>& space)
@@ -50,30 +42,14 @@ BoolNodeReceiver::~BoolNodeReceiver()
         BoolNodeReceiver::prepareToBeDeleted();
 }
 
-NodeReceiverInspectorSlot& BoolNodeReceiver::sharedInspector()
-{
-    static auto* slot = new NodeReceiverInspectorSlot;
-    return *slot;
-}
-
-void BoolNodeReceiver::_refreshInspector() const
-{
-    if (inspected())
-        sharedInspector().setNeedsRefresh();
-}
-
 QString BoolNodeReceiver::description() const
 {
-    const QString src = srcString();
-    return QStringLiteral("<BoolNodeReceiver:%1:%2:%3>")
-        .arg(int(enabled()))
-        .arg(int(wantsToBeEnabled()))
-        .arg(src.isNull() ? QStringLiteral("(null)") : src);
+    return _descriptionWithClassName("BoolNodeReceiver");
 }
 
 QVariantMap BoolNodeReceiver::createGenericToggleOnInputSnapshot()
 {
-    return {{QStringLiteral("wantsEnbl"), true}, {QStringLiteral("src"), kNoSrcChosen}};
+    return _createGenericSnapshot();
 }
 
 QVariantMap BoolNodeReceiver::createGenericToggleOnAllRisesSnapshot()
@@ -97,22 +73,16 @@ std::optional<QVariantMap> BoolNodeReceiver::_convertB7ButtonSnapDict(const QVar
 {
     if (!dict.contains(QStringLiteral("triggerMode")) || !dict.contains(QStringLiteral("syncArray")))
         return std::nullopt;
-    QVariantMap out;
-    const QString src = _b7SrcForSyncArray(dict.value(QStringLiteral("syncArray")));
-    if (src.isNull())
+    std::optional<QVariantMap> out = _convertB7SyncDict(dict);
+    if (!out || out->isEmpty())
         return out;
-    out.insert(QStringLiteral("src"), src);
-    if (boolOf(dict.value(QStringLiteral("syncFlag")), false))
-        out.insert(QStringLiteral("wantsEnbl"), true);
-    else if (src == QLatin1String("/Mouse/X"))
-        return std::nullopt;
     if (const auto t = PLSnapshotValue::number(dict.value(QStringLiteral("threshVal"))); t && *t != kDefaultThresh)
-        out.insert(kThreshKey, *t);
-    out.insert(kToggleKey, PLSnapshotValue::integer(dict.value(QStringLiteral("triggerMode"))).value_or(0) == 1);
+        out->insert(kThreshKey, *t);
+    out->insert(kToggleKey, PLSnapshotValue::integer(dict.value(QStringLiteral("triggerMode"))).value_or(0) == 1);
     if (const auto r = PLSnapshotValue::boolean(dict.value(QStringLiteral("triggerOnRise"))); r && !*r)
-        out.insert(kRiseKey, false);
+        out->insert(kRiseKey, false);
     if (const auto f = PLSnapshotValue::boolean(dict.value(QStringLiteral("triggerOnFall"))); f && *f)
-        out.insert(kFallKey, true);
+        out->insert(kFallKey, true);
     return out;
 }
 
@@ -173,10 +143,7 @@ void BoolNodeReceiver::node(const std::shared_ptr<OSCNode>& node, const std::sha
         std::lock_guard g(configLock_);
         s = settings_;
     }
-    const auto value = valueForMessage(*msg, kind, s.listItemIndex);
-    if (!value)
-        return;
-    const auto number = numberForValue(*value);
+    const auto number = numberForMessage(*msg, kind, s.listItemIndex);
     if (!number)
         return;
     const double x = *number;
@@ -210,8 +177,10 @@ void BoolNodeReceiver::node(const std::shared_ptr<OSCNode>& node, const std::sha
                 d->boolReceiverValueReceived(this, out);
         }
     }
-    if (inspected())
-        sharedInspector().updateLevelViewImmediately(x);
+    if (inspected()) {
+        if (const auto i = inspectorInstance())
+            i->updateLevelViewImmediately(x);
+    }
 }
 
 void BoolNodeReceiver::enableFlagChanged()
@@ -233,14 +202,7 @@ void BoolNodeReceiver::enableFlagChanged()
 void BoolNodeReceiver::setDelegate(const std::weak_ptr<PLNodeReceiverDelegateProtocol>& delegate)
 {
     PLNodeReceiver::setDelegate(delegate);
-    std::lock_guard g(boolDelegateLock_);
-    boolDelegate_ = std::dynamic_pointer_cast<BoolReceiverDelegateProtocol>(delegate.lock());
-}
-
-std::shared_ptr<BoolReceiverDelegateProtocol> BoolNodeReceiver::boolDelegate() const
-{
-    std::lock_guard g(boolDelegateLock_);
-    return boolDelegate_.lock();
+    boolDelegate_.set(delegate);
 }
 
 bool BoolNodeReceiver::_isPathSafe(const QString& src)
@@ -282,31 +244,19 @@ void BoolNodeReceiver::oscDetectNotification(const std::shared_ptr<OSCNode>& nod
 
 // ---------------------------------------------------------------- defaults and reset
 
-bool BoolNodeReceiver::defaultState() const
+bool BoolNodeReceiver::_kindSettingsAreDefault() const
 {
-    if (const auto block = defaultStateBlock())
-        return block(this);
-    if (!_baseDefaultState())
-        return false;
     std::lock_guard g(configLock_);
     const Settings& s = settings_;
     return s.latchFlag && s.listItemIndex == 0 && s.toggleOnInputFlag && s.triggerOnRiseFlag && !s.triggerOnFallFlag &&
            !s.invertFlag && s.thresh == kDefaultThresh;
 }
 
-void BoolNodeReceiver::resetToDefault()
+void BoolNodeReceiver::_resetKindSettings()
 {
-    if (const auto block = resetToDefaultBlock()) {
-        block(this);
-        return;
-    }
-    _baseResetToDefault();
     lastValSent_.store(false);
-    {
-        std::lock_guard g(configLock_);
-        settings_ = Settings{};
-    }
-    _refreshInspector();
+    std::lock_guard g(configLock_);
+    settings_ = Settings{};
 }
 
 // ---------------------------------------------------------------- snapshot
@@ -320,7 +270,7 @@ QVariantMap BoolNodeReceiver::createSnapshot() const
     if (s.thresh != kDefaultThresh)
         snap.insert(kThreshKey, double(float(s.thresh)));
     if (s.listItemIndex != 0)
-        snap.insert(kListItemKey, qint64(s.listItemIndex));
+        snap.insert(kListItemIndexKey, qint64(s.listItemIndex));
     if (!s.latchFlag)
         snap.insert(kLatchKey, false);
     if (!s.toggleOnInputFlag)
@@ -341,25 +291,12 @@ void BoolNodeReceiver::loadSnapshot(const QVariantMap& snap, bool andOutput)
         Settings& s = settings_;
         // Used as stored, without the clamp of setThresh: a negative one never sees "on".
         s.thresh = PLSnapshotValue::number(snap.value(kThreshKey)).value_or(kDefaultThresh);
-        s.listItemIndex = std::int32_t(PLSnapshotValue::integer(snap.value(kListItemKey), std::numeric_limits<std::int32_t>::min(),
-                                                                std::numeric_limits<std::int32_t>::max())
-                                           .value_or(0));
-        s.latchFlag = boolOf(snap.value(kLatchKey), true);
-        s.toggleOnInputFlag = boolOf(snap.value(kToggleKey), true);
-        s.triggerOnRiseFlag = boolOf(snap.value(kRiseKey), true);
-        s.triggerOnFallFlag = boolOf(snap.value(kFallKey), false);
-        s.invertFlag = boolOf(snap.value(kInvertKey), false);
+        s.listItemIndex = RoutingSnapshotValue::int32(snap.value(kListItemIndexKey)).value_or(0);
+        s.latchFlag = RoutingSnapshotValue::boolean(snap.value(kLatchKey), true);
+        s.toggleOnInputFlag = RoutingSnapshotValue::boolean(snap.value(kToggleKey), true);
+        s.triggerOnRiseFlag = RoutingSnapshotValue::boolean(snap.value(kRiseKey), true);
+        s.triggerOnFallFlag = RoutingSnapshotValue::boolean(snap.value(kFallKey), false);
+        s.invertFlag = RoutingSnapshotValue::boolean(snap.value(kInvertKey), false);
     }
     PLNodeReceiver::loadSnapshot(snap, andOutput);
-}
-
-// ---------------------------------------------------------------- teardown
-
-void BoolNodeReceiver::prepareToBeDeleted()
-{
-    if (deleted())
-        return;
-    if (inspected())
-        sharedInspector().uninspectThisObject(this);
-    PLNodeReceiver::prepareToBeDeleted();
 }

@@ -14,9 +14,10 @@
 
 #include <optional>
 
-class BoolNodeReceiver : public PLNodeReceiver {
+class BoolNodeReceiver : public PLNodeReceiver, public NodeReceiverClassInspection<BoolNodeReceiver> {
 public:
     using Ptr = std::shared_ptr<BoolNodeReceiver>;
+    static constexpr const char* kInspectorClassName = "BoolNodeReceiverInspector";
 
     // The user defaults that choose the mode after a MIDI or an OSC learn: 0 or unset toggle
     // mode, anything else value mode.
@@ -34,10 +35,10 @@ public:
     // An older button snapshot as a receiver snapshot; nothing when it lacks "triggerMode" or
     // "syncArray" or stands for an unsynced mouse source; empty when it names no source.
     static std::optional<QVariantMap> _convertB7ButtonSnapDict(const QVariantMap& dict);
-    static NodeReceiverInspectorSlot& sharedInspector();
 
     virtual bool isBoolNodeReceiver() const { return true; }
     QString description() const override;
+    QString inspectorClassName() const override { return QString::fromLatin1(kInspectorClassName); }
 
     // ---- settings
     double thresh() const;
@@ -59,20 +60,18 @@ public:
     // ---- overrides
     void node(const std::shared_ptr<OSCNode>& node, const std::shared_ptr<OSCMessage>& msg) override;
     void setDelegate(const std::weak_ptr<PLNodeReceiverDelegateProtocol>& delegate) override;
-    std::shared_ptr<BoolReceiverDelegateProtocol> boolDelegate() const;
+    std::shared_ptr<BoolReceiverDelegateProtocol> boolDelegate() const { return boolDelegate_.get(); }
     void enableFlagChanged() override;
     void midiDetectNotification(const std::shared_ptr<OSCNode>& node) override;
     void oscDetectNotification(const std::shared_ptr<OSCNode>& node) override;
-    bool defaultState() const override;
-    void resetToDefault() override;
     QVariantMap createSnapshot() const override;
     void loadSnapshot(const QVariantMap& snapshot, bool andOutput = true) override;
-    void prepareToBeDeleted() override;
 
 protected:
     bool _isPathSafe(const QString& src) override;
-    void _refreshInspector() const override;
     void _echoSettingsChanged() override;
+    bool _kindSettingsAreDefault() const override;
+    void _resetKindSettings() override;
 
 private:
     struct Settings {
@@ -92,6 +91,5 @@ private:
     mutable std::mutex configLock_;
     Settings settings_;
 
-    mutable std::mutex boolDelegateLock_;   // a leaf
-    std::weak_ptr<BoolReceiverDelegateProtocol> boolDelegate_;
+    KindDelegate<BoolReceiverDelegateProtocol> boolDelegate_;
 };

@@ -234,9 +234,11 @@ TEST_F(BoolNodeReceiverTest, SnapshotsAndOlderButtonSnapshots)
 TEST_F(BoolNodeReceiverTest, InspectedReceiversShowTheirInputLevel)
 {
     auto inspector = std::make_shared<FakeInspector>();
-    BoolNodeReceiver::sharedInspector().setInspectorInstance(inspector);
+    RoutingSeams::receiverInspectorInstance.set([inspector](const QString& name) -> std::shared_ptr<NodeReceiverInspectorProtocol> {
+        return name == QLatin1String("BoolNodeReceiverInspector") ? inspector : nullptr;
+    });
     const auto r = make("/OSC/level");
-    BoolNodeReceiver::sharedInspector().inspectThisObject(r);
+    BoolNodeReceiver::inspectThisObject(r);
     EXPECT_TRUE(r->inspected());
     dispatch(floatMsg("/OSC/level", 0.25f));
     EXPECT_EQ(inspector->levels, std::vector<double>{0.25});
@@ -247,5 +249,5 @@ TEST_F(BoolNodeReceiverTest, InspectedReceiversShowTheirInputLevel)
     // Teardown leaves the inspector.
     r->prepareToBeDeleted();
     EXPECT_TRUE(inspector->shown.isEmpty());
-    BoolNodeReceiver::sharedInspector().setInspectorInstance(nullptr);
+    RoutingSeams::receiverInspectorInstance.reset();
 }

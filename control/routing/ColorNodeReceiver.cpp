@@ -1,27 +1,10 @@
 #include "control/routing/ColorNodeReceiver.h"
 
-#include "platform/foundation/PLSnapshotValue.h"
-
-#include <limits>
-
-namespace {
-
-const QString kListItemKey = QStringLiteral("LII");
-
-std::optional<std::int32_t> listItemOf(const QVariantMap& snap)
-{
-    const auto v = PLSnapshotValue::integer(snap.value(kListItemKey), std::numeric_limits<std::int32_t>::min(),
-                                            std::numeric_limits<std::int32_t>::max());
-    return v ? std::optional<std::int32_t>(std::int32_t(*v)) : std::nullopt;
-}
-
-} // namespace
+#include "control/routing/RoutingSnapshotValue.h"
 
 ColorNodeReceiver::Ptr ColorNodeReceiver::createWithSrc(const QString& src, bool enabled, const std::shared_ptr<OSCAddressSpace>& space)
 {
-    auto r = std::make_shared<ColorNodeReceiver>(src, space);
-    r->_finishInit(enabled);
-    return r;
+    return _createWithSrc<ColorNodeReceiver>(src, enabled, space);
 }
 
 ColorNodeReceiver::ColorNodeReceiver(const QString& src, const std::shared_ptr<OSCAddressSpace>& space)
@@ -48,46 +31,21 @@ MutNRLockArray<ColorNodeReceiver>& ColorNodeReceiver::_colorNodeArray()
     return *list;
 }
 
-NodeReceiverInspectorSlot& ColorNodeReceiver::sharedInspector()
-{
-    static auto* slot = new NodeReceiverInspectorSlot;
-    return *slot;
-}
-
-void ColorNodeReceiver::_refreshInspector() const
-{
-    if (inspected())
-        sharedInspector().setNeedsRefresh();
-}
-
 QVariantMap ColorNodeReceiver::createGenericSnapshot()
 {
-    return {{QStringLiteral("wantsEnbl"), true}, {QStringLiteral("src"), kNoSrcChosen}};
+    return _createGenericSnapshot();
 }
 
 QString ColorNodeReceiver::description() const
 {
-    const QString src = srcString();
-    return QStringLiteral("<ColorNodeReceiver:%1:%2:%3>")
-        .arg(int(enabled()))
-        .arg(int(wantsToBeEnabled()))
-        .arg(src.isNull() ? QStringLiteral("(null)") : src);
-}
-
-std::int32_t ColorNodeReceiver::listItemIndex() const
-{
-    std::lock_guard g(configLock_);
-    return listItemIndex_;
+    return _descriptionWithClassName("ColorNodeReceiver");
 }
 
 void ColorNodeReceiver::setListItemIndex(std::int32_t index)
 {
     if (deleted())
         return;
-    {
-        std::lock_guard g(configLock_);
-        listItemIndex_ = index;
-    }
+    listItemIndex_.store(index);
     _refreshInspector();
 }
 
@@ -107,14 +65,7 @@ void ColorNodeReceiver::node(const std::shared_ptr<OSCNode>& node, const std::sh
 void ColorNodeReceiver::setDelegate(const std::weak_ptr<PLNodeReceiverDelegateProtocol>& delegate)
 {
     PLNodeReceiver::setDelegate(delegate);
-    std::lock_guard g(colorDelegateLock_);
-    colorDelegate_ = std::dynamic_pointer_cast<ColorReceiverDelegateProtocol>(delegate.lock());
-}
-
-std::shared_ptr<ColorReceiverDelegateProtocol> ColorNodeReceiver::colorDelegate() const
-{
-    std::lock_guard g(colorDelegateLock_);
-    return colorDelegate_.lock();
+    colorDelegate_.set(delegate);
 }
 
 bool ColorNodeReceiver::_isPathSafe(const QString& src)
@@ -135,53 +86,16 @@ void ColorNodeReceiver::enableFlagChanged()
         d->colorReceiverEnableFlagChanged(this);
 }
 
-bool ColorNodeReceiver::defaultState() const
-{
-    if (const auto block = defaultStateBlock())
-        return block(this);
-    return _baseDefaultState() && listItemIndex() == 0;
-}
-
-void ColorNodeReceiver::resetToDefault()
-{
-    if (const auto block = resetToDefaultBlock()) {
-        block(this);
-        return;
-    }
-    _baseResetToDefault();
-    {
-        std::lock_guard g(configLock_);
-        listItemIndex_ = 0;
-    }
-    _refreshInspector();
-}
-
 QVariantMap ColorNodeReceiver::createSnapshot() const
 {
     QVariantMap snap = PLNodeReceiver::createSnapshot();
-    snap.insert(kListItemKey, qint64(listItemIndex()));
+    snap.insert(kListItemIndexKey, qint64(listItemIndex()));
     return snap;
 }
 
 void ColorNodeReceiver::loadSnapshot(const QVariantMap& snap, bool andOutput)
 {
-    if (const auto index = listItemOf(snap)) {
-        std::lock_guard g(configLock_);
-        listItemIndex_ = *index;
-    }
+    if (const auto index = RoutingSnapshotValue::int32(snap.value(kListItemIndexKey)))
+        listItemIndex_.store(*index);
     PLNodeReceiver::loadSnapshot(snap, andOutput);
-}
-
-void ColorNodeReceiver::prepareToBeDeleted()
-{
-    if (deleted())
-        return;
-    if (inspected())
-        sharedInspector().uninspectThisObject(this);
-    auto& list = _colorNodeArray();
-    list.wrlock();
-    list.removeIdenticalPtr(this);
-    list.purgeEmptyHolders();
-    list.unlock();
-    PLNodeReceiver::prepareToBeDeleted();
 }

@@ -1,6 +1,7 @@
 #include "control/routing/DMXSender.h"
 
 #include "control/input/M5DMXManager.h"
+#include "control/routing/RoutingSnapshotValue.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/lighting/DMXPort.h"
@@ -24,19 +25,11 @@ qint64 clampMaxForBitDepth(qint64 depth)
     const qint64 m = DMXSender::maxForBitDepth(depth);
     return m ? m : kWidestMax;
 }
-
-std::optional<std::int32_t> int32Value(const QVariant& v)
-{
-    if (const auto n = PLSnapshotValue::integer(v, std::numeric_limits<std::int32_t>::min(),
-                                                std::numeric_limits<std::int32_t>::max()))
-        return std::int32_t(*n);
-    return std::nullopt;
-}
 } // namespace
 
 DMXSender::DMXSender() { generalInit(); }
 
-DMXSender::DMXSender(const std::shared_ptr<M5DMXManager>& manager) : manager_(manager), managerTaken_(true)
+DMXSender::DMXSender(const std::shared_ptr<M5DMXManager>& manager) : manager_(manager)
 {
     generalInit();
 }
@@ -62,11 +55,7 @@ void DMXSender::prepareToBeDeleted()
         return;
     MIDIOSCDMXSender::prepareToBeDeleted();
     uninspectSelf();
-    {
-        std::lock_guard g(managerLock_);
-        manager_.reset();
-        managerTaken_ = true;
-    }
+    manager_.drop();
     {
         std::lock_guard g(portLock_);
         outPort_.reset();
@@ -302,18 +291,9 @@ void DMXSender::refreshOutPort()
     changed();
 }
 
-bool DMXSender::fromOwnManager(const void* poster) const
-{
-    std::lock_guard g(managerLock_);
-    if (!managerTaken_)
-        return false;   // no port was ever looked up
-    const auto m = manager_.lock();
-    return m && static_cast<const void*>(m.get()) == poster;
-}
-
 void DMXSender::setupAboutToChange(const void* poster)
 {
-    if (deleted() || !fromOwnManager(poster))
+    if (deleted() || !manager_.isPoster(poster))
         return;
     std::lock_guard g(portLock_);
     outPort_.reset();
@@ -321,92 +301,38 @@ void DMXSender::setupAboutToChange(const void* poster)
 
 void DMXSender::setupChanged(const void* poster)
 {
-    if (fromOwnManager(poster))
+    if (manager_.isPoster(poster))
         refreshOutPort();
 }
 
 std::shared_ptr<M5DMXManager> DMXSender::manager()
 {
-    {
-        std::lock_guard g(managerLock_);
-        if (managerTaken_)
-            return manager_.lock();
-    }
-    if (deleted())
-        return nullptr;
-    // Outside the lock: the first use makes and starts the application's manager.
-    std::shared_ptr<M5DMXManager> main = M5DMXManager::mainManager();
-    std::lock_guard g(managerLock_);
-    if (!managerTaken_) {
-        manager_ = main;
-        managerTaken_ = true;
-    }
-    return manager_.lock();
+    // The first use makes and starts the application's manager.
+    return manager_.get(deleted(), [] { return M5DMXManager::mainManager(); });
 }
 
 // ---- settings
 
-void DMXSender::changed()
-{
-    reportDetailsChanged();
-    refreshInspectorIfInspected();
-}
-
 void DMXSender::setChannel(std::int32_t channel)
 {
-    if (deleted() || channel < 1 || channel > kChannelCount)
-        return;
-    channel_.store(channel);
-    changed();
+    if (channel >= 1 && channel <= kChannelCount)
+        storeSetting(channel_, channel);
 }
 
 void DMXSender::setLowIntVal(std::int32_t v)
 {
-    if (deleted())
-        return;
-    lowIntVal_.store(std::int32_t(std::clamp<qint64>(v, 0, clampMaxForBitDepth(bitDepth()))));
-    changed();
+    storeSetting(lowIntVal_, std::int32_t(std::clamp<qint64>(v, 0, clampMaxForBitDepth(bitDepth()))));
 }
 
 void DMXSender::setHighIntVal(std::int32_t v)
 {
-    if (deleted())
-        return;
-    highIntVal_.store(std::int32_t(std::clamp<qint64>(v, 0, clampMaxForBitDepth(bitDepth()))));
-    changed();
+    storeSetting(highIntVal_, std::int32_t(std::clamp<qint64>(v, 0, clampMaxForBitDepth(bitDepth()))));
 }
 
-void DMXSender::setIntInvertFlag(bool flag)
-{
-    if (deleted())
-        return;
-    intInvertFlag_.store(flag);
-    changed();
-}
-
-void DMXSender::setIntNormalizeAndScaleFlag(bool flag)
-{
-    if (deleted())
-        return;
-    intNormalizeAndScaleFlag_.store(flag);
-    changed();
-}
-
-void DMXSender::setColorMode(qint64 mode)
-{
-    if (deleted())
-        return;
-    colorMode_.store(mode);
-    changed();
-}
-
-void DMXSender::setColorAlphaMode(qint64 mode)
-{
-    if (deleted())
-        return;
-    colorAlphaMode_.store(mode);
-    changed();
-}
+void DMXSender::setIntInvertFlag(bool flag) { storeSetting(intInvertFlag_, flag); }
+void DMXSender::setIntNormalizeAndScaleFlag(bool flag) { storeSetting(intNormalizeAndScaleFlag_, flag); }
+void DMXSender::setColorMode(qint64 mode) { storeSetting(colorMode_, mode); }
+void DMXSender::setColorAlphaMode(qint64 mode) { storeSetting(colorAlphaMode_, mode); }
 
 void DMXSender::setBitDepth(qint64 depth)
 {
@@ -418,13 +344,7 @@ void DMXSender::setBitDepth(qint64 depth)
     changed();
 }
 
-void DMXSender::setColorRGBWMode(qint64 mode)
-{
-    if (deleted())
-        return;
-    colorRGBWMode_.store(mode);
-    changed();
-}
+void DMXSender::setColorRGBWMode(qint64 mode) { storeSetting(colorRGBWMode_, mode); }
 
 // ---- snapshots
 
@@ -462,9 +382,9 @@ void DMXSender::loadSnapshot(const QVariantMap& s)
     }
     if (const auto v = PLSnapshotValue::integer(s.value(QStringLiteral("bitDepth"))))
         bitDepth_.store(*v);
-    if (const auto v = int32Value(s.value(QStringLiteral("lowIntVal"))))
+    if (const auto v = RoutingSnapshotValue::int32(s.value(QStringLiteral("lowIntVal"))))
         lowIntVal_.store(*v);
-    if (const auto v = int32Value(s.value(QStringLiteral("highIntVal"))))
+    if (const auto v = RoutingSnapshotValue::int32(s.value(QStringLiteral("highIntVal"))))
         highIntVal_.store(*v);
     if (const auto v = PLSnapshotValue::boolean(s.value(QStringLiteral("intInvertFlag"))))
         intInvertFlag_.store(*v);

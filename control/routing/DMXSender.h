@@ -8,11 +8,13 @@
 //
 // Threads: writes from the threads that change owners' values, straight into the port's atomic
 // channel bytes; settings, switches and loads from the main thread; the DMX setup notifications
-// on the posting thread. portLock_ and managerLock_ are leaf locks, never held while calling out.
+// on the posting thread. portLock_ and the manager link's lock are leaves, never held while
+// calling out.
 //
 // Teardown: prepareToBeDeleted leaves the inspector, drops the manager and the port and stops
 // observing; afterwards writes, setters and switches do nothing.
 #include "control/routing/MIDIOSCDMXSender.h"
+#include "control/routing/SenderManagerLink.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QColor>
@@ -107,8 +109,6 @@ private:
     static void writeBytes(DMXPort& port, std::int32_t channel, int bytes, qint64 value);
     void setupAboutToChange(const void* poster);
     void setupChanged(const void* poster);
-    bool fromOwnManager(const void* poster) const;
-    void changed();   // report, then the inspector's refresh
 
     std::atomic<qint64> portNumber_{kNoPort};
     std::atomic<std::int32_t> channel_{1};
@@ -121,9 +121,7 @@ private:
     std::atomic<qint64> bitDepth_{0};
     std::atomic<qint64> colorRGBWMode_{0};
 
-    mutable std::mutex managerLock_;   // leaf lock
-    std::weak_ptr<M5DMXManager> manager_;
-    bool managerTaken_ = false;        // the main manager is taken once, at first need
+    SenderManagerLink<M5DMXManager> manager_;
 
     mutable std::mutex portLock_;      // leaf lock
     std::weak_ptr<DMXPort> outPort_;

@@ -34,14 +34,7 @@ void DataSender::prepareToBeDeleted()
         std::lock_guard g(delegateLock_);
         delegate_.reset();
     }
-    std::array<std::shared_ptr<MIDIOSCDMXSender>, 4> old;
-    {
-        std::lock_guard g(sendersLock_);
-        old.swap(senders_);
-    }
-    for (const auto& s : old)
-        if (s)
-            s->prepareToBeDeleted();
+    dropSenders();
     enabled_.store(false);
     deleted_.store(true);
 }
@@ -107,16 +100,26 @@ void DataSender::useNone()
 {
     if (deleted())
         return;
-    std::array<std::shared_ptr<MIDIOSCDMXSender>, 4> old;
+    dropSenders();
+    dataSenderType_.store(KindNone);
+    senderDetailsChanged(nullptr);
+}
+
+void DataSender::dropSenders()
+{
+    Senders old;
     {
         std::lock_guard g(sendersLock_);
         old.swap(senders_);
     }
-    for (const auto& s : old)
+    tearDown(old);
+}
+
+void DataSender::tearDown(const Senders& senders)
+{
+    for (const auto& s : senders)
         if (s)
             s->prepareToBeDeleted();
-    dataSenderType_.store(KindNone);
-    senderDetailsChanged(nullptr);
 }
 
 void DataSender::useMIDI() { useKind(KindMIDI); }
@@ -128,7 +131,7 @@ void DataSender::useKind(Kind kind)
     if (deleted())
         return;
     bool showNew = false;
-    std::array<std::shared_ptr<MIDIOSCDMXSender>, 4> old;
+    Senders old;
     {
         std::lock_guard g(sendersLock_);
         if (senders_[kind])
@@ -140,9 +143,7 @@ void DataSender::useKind(Kind kind)
         }
     }
     // Tearing down takes the old sender out of its inspector.
-    for (const auto& s : old)
-        if (s)
-            s->prepareToBeDeleted();
+    tearDown(old);
 
     dataSenderType_.store(kind);
     std::shared_ptr<MIDIOSCDMXSender> s;

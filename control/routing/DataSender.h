@@ -103,7 +103,11 @@ public:
     QString description() const override;
 
 private:
+    using Senders = std::array<std::shared_ptr<MIDIOSCDMXSender>, 4>;
     void useKind(Kind kind);
+    // Takes every sender out of the holder and tears them down outside the lock.
+    void dropSenders();
+    static void tearDown(const Senders& senders);
     std::shared_ptr<MIDIOSCDMXSender> senderOfKind(std::int32_t kind) const;
     void setMask(Kind kind, std::int32_t mask);
     void setType(Kind kind, std::int32_t type);
@@ -118,7 +122,7 @@ private:
     std::weak_ptr<MIDIOSCDMXSenderDelegateProtocol> delegate_;
 
     mutable std::mutex sendersLock_;   // leaf lock: the senders by kind; [0] stays null
-    std::array<std::shared_ptr<MIDIOSCDMXSender>, 4> senders_;
+    Senders senders_;
 
     mutable std::mutex lastSnapLock_;   // leaf lock: the cached snapshots by kind
     std::array<std::optional<QVariantMap>, 4> lastSnaps_;

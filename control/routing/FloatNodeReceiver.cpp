@@ -1,18 +1,16 @@
 #include "control/routing/FloatNodeReceiver.h"
 
-#include "control/routing/PLValExpression.h"
 #include "control/routing/RoutingSeams.h"
+#include "control/routing/RoutingSnapshotValue.h"
 #include "platform/foundation/PLSnapshotValue.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 namespace {
 
 const QString kNormKey = QStringLiteral("norm");
-const QString kListItemKey = QStringLiteral("LII");
 const QString kMaxOutNoteKey = QStringLiteral("mxNote");
 const QString kEndlessKey = QStringLiteral("endF");
 const QString kEndlessModeKey = QStringLiteral("endM");
@@ -24,8 +22,6 @@ const QString kNumFXKey = QStringLiteral("NFX");
 const QString kSkipDuplicatesKey = QStringLiteral("skDp");
 const QString kIgnoreIfCloseKey = QStringLiteral("igIfCl");
 const QString kIgnoreDeltaKey = QStringLiteral("igDelta");
-const QString kExprFlagKey = QStringLiteral("exprF");
-const QString kExprKey = QStringLiteral("expr");
 
 constexpr double kDefaultEndlessDelta = 0.01;
 constexpr double kDefaultIgnoreDelta = 0.075;
@@ -34,18 +30,6 @@ constexpr double kConsistentEvalInterval = 0.015;
 // Node values are 7- and 14-bit values divided by 127 or 16384, often as 32-bit floats; reading
 // them back multiplies and truncates, so a value a hair below its integer is taken as that integer.
 constexpr double kTruncationTolerance = 1e-4;
-
-std::int32_t int32Of(const QVariant& v, std::int32_t fallback)
-{
-    return std::int32_t(PLSnapshotValue::integer(v, std::numeric_limits<std::int32_t>::min(),
-                                                 std::numeric_limits<std::int32_t>::max())
-                            .value_or(fallback));
-}
-
-bool boolOf(const QVariant& v, bool fallback)
-{
-    return PLSnapshotValue::boolean(v).value_or(fallback);
-}
 
 double finiteOr(std::optional<double> v, double fallback)
 {
@@ -89,9 +73,7 @@ int endlessStep(double x, std::int32_t mode, bool midi)
 
 FloatNodeReceiver::Ptr FloatNodeReceiver::createWithSrc(const QString& src, bool enabled, const std::shared_ptr<OSCAddressSpace>& space)
 {
-    auto r = std::make_shared<FloatNodeReceiver>(src, space);
-    r->_finishInit(enabled);
-    return r;
+    return _createWithSrc<FloatNodeReceiver>(src, enabled, space);
 }
 
 FloatNodeReceiver::FloatNodeReceiver(const QString& src, const std::shared_ptr<OSCAddressSpace>& space)
@@ -118,21 +100,9 @@ MutNRLockArray<FloatNodeReceiver>& FloatNodeReceiver::_floatNodeArray()
     return *list;
 }
 
-NodeReceiverInspectorSlot& FloatNodeReceiver::sharedInspector()
-{
-    static auto* slot = new NodeReceiverInspectorSlot;
-    return *slot;
-}
-
-void FloatNodeReceiver::_refreshInspector() const
-{
-    if (inspected())
-        sharedInspector().setNeedsRefresh();
-}
-
 QVariantMap FloatNodeReceiver::createGenericSnapshot()
 {
-    return {{QStringLiteral("wantsEnbl"), true}, {QStringLiteral("src"), kNoSrcChosen}};
+    return _createGenericSnapshot();
 }
 
 QVariantMap FloatNodeReceiver::createGenericNonNormalizedSnapshot()
@@ -146,25 +116,12 @@ std::optional<QVariantMap> FloatNodeReceiver::_convertB7SliderSnapDict(const QVa
 {
     if (!RoutingSeams::isB7SliderSnapDict(dict).value_or(false))
         return std::nullopt;
-    QVariantMap out;
-    const QString src = _b7SrcForSyncArray(dict.value(QStringLiteral("syncArray")));
-    if (src.isNull())
-        return out;
-    out.insert(QStringLiteral("src"), src);
-    if (boolOf(dict.value(QStringLiteral("syncFlag")), false))
-        out.insert(QStringLiteral("wantsEnbl"), true);
-    else if (src == QLatin1String("/Mouse/X"))
-        return std::nullopt;
-    return out;
+    return _convertB7SyncDict(dict);
 }
 
 QString FloatNodeReceiver::description() const
 {
-    const QString src = srcString();
-    return QStringLiteral("<FloatNodeReceiver:%1:%2:%3>")
-        .arg(int(enabled()))
-        .arg(int(wantsToBeEnabled()))
-        .arg(src.isNull() ? QStringLiteral("(null)") : src);
+    return _descriptionWithClassName("FloatNodeReceiver");
 }
 
 // ---------------------------------------------------------------- settings
@@ -246,43 +203,16 @@ void FloatNodeReceiver::setNumFXChain(const std::shared_ptr<NumFXChainProtocol>&
         chain->setUIItemDescription(receiverDescription());
 }
 
-bool FloatNodeReceiver::exprFlag() const
-{
-    std::lock_guard g(exprLock_);
-    return exprFlag_;
-}
-
 void FloatNodeReceiver::setExprFlag(bool v)
 {
-    {
-        std::lock_guard g(exprLock_);
-        exprFlag_ = v;
-    }
+    expression_.setFlag(v);
     _refreshInspector();
-}
-
-QString FloatNodeReceiver::exprString() const
-{
-    std::lock_guard g(exprLock_);
-    return exprString_;
 }
 
 void FloatNodeReceiver::setExprString(const QString& text)
 {
-    const QString stored = text == PLValExpression::kIdentity ? QString() : text;
-    {
-        std::lock_guard g(exprLock_);
-        if (stored.isNull() == exprString_.isNull() && stored == exprString_)
-            return;
-    }
-    // Compiled outside the lock, so that an input thread never waits for a compile.
-    std::unique_ptr<PLValExpression> compiled = stored.isNull() ? nullptr : PLValExpression::createWithString(stored);
-    {
-        std::lock_guard g(exprLock_);
-        exprString_ = stored;
-        compiled.swap(expr_);
-    }
-    _refreshInspector();
+    if (expression_.setString(text))
+        _refreshInspector();
 }
 
 // ---------------------------------------------------------------- values
@@ -327,10 +257,7 @@ void FloatNodeReceiver::node(const std::shared_ptr<OSCNode>& node, const std::sh
     const std::int32_t kind = srcType();
     const std::int32_t midiType = midiSrcType();
 
-    const auto value = valueForMessage(*msg, kind, s.listItemIndex);
-    if (!value)
-        return;
-    const auto number = numberForValue(*value);
+    const auto number = numberForMessage(*msg, kind, s.listItemIndex);
     if (!number)
         return;
     double x = *number;
@@ -447,15 +374,10 @@ void FloatNodeReceiver::evaluateNumFXAndOutput()
     const auto d = floatDelegate();
     double lo, hi;
     _envelope(d, &lo, &hi);
-    {
-        std::lock_guard g(exprLock_);
-        if (exprFlag_ && expr_) {
-            if (const auto r = expr_->evaluate(v, lo, hi)) {
-                v = *r;
-                std::lock_guard gv(valLock_);
-                persistentFloatVal_ = v;
-            }
-        }
+    if (const auto r = expression_.evaluate(v, lo, hi)) {
+        v = *r;
+        std::lock_guard gv(valLock_);
+        persistentFloatVal_ = v;
     }
     if (invert)
         v = 1.0 - v;
@@ -497,14 +419,7 @@ bool FloatNodeReceiver::hasAtLeastOneEnabledNumFX() const
 void FloatNodeReceiver::setDelegate(const std::weak_ptr<PLNodeReceiverDelegateProtocol>& delegate)
 {
     PLNodeReceiver::setDelegate(delegate);
-    std::lock_guard g(floatDelegateLock_);
-    floatDelegate_ = std::dynamic_pointer_cast<FloatReceiverDelegateProtocol>(delegate.lock());
-}
-
-std::shared_ptr<FloatReceiverDelegateProtocol> FloatNodeReceiver::floatDelegate() const
-{
-    std::lock_guard g(floatDelegateLock_);
-    return floatDelegate_.lock();
+    floatDelegate_.set(delegate);
 }
 
 bool FloatNodeReceiver::_isPathSafe(const QString& src)
@@ -584,12 +499,8 @@ void FloatNodeReceiver::echoNonNormalizedDouble(double value)
 
 // ---------------------------------------------------------------- defaults and reset
 
-bool FloatNodeReceiver::defaultState() const
+bool FloatNodeReceiver::_kindSettingsAreDefault() const
 {
-    if (const auto block = defaultStateBlock())
-        return block(this);
-    if (!_baseDefaultState())
-        return false;
     std::lock_guard g(configLock_);
     const Settings& s = settings_;
     return s.normalizedFlag && s.listItemIndex == 0 && s.maxOutNoteFlag && !s.endlessFlag && s.endlessMode == 0 &&
@@ -597,13 +508,8 @@ bool FloatNodeReceiver::defaultState() const
            (!numFXChain_ || numFXChain_->count() == 0);
 }
 
-void FloatNodeReceiver::resetToDefault()
+void FloatNodeReceiver::_resetKindSettings()
 {
-    if (const auto block = resetToDefaultBlock()) {
-        block(this);
-        return;
-    }
-    _baseResetToDefault();
     std::shared_ptr<NumFXChainProtocol> removed;
     {
         std::lock_guard g(configLock_);
@@ -621,7 +527,6 @@ void FloatNodeReceiver::resetToDefault()
     }
     if (removed)
         removed->prepareToBeDeleted();
-    _refreshInspector();
 }
 
 // ---------------------------------------------------------------- snapshot
@@ -635,7 +540,7 @@ QVariantMap FloatNodeReceiver::createSnapshot() const
         if (!s.normalizedFlag)
             snap.insert(kNormKey, false);
         if (s.listItemIndex != 0)
-            snap.insert(kListItemKey, qint64(s.listItemIndex));
+            snap.insert(kListItemIndexKey, qint64(s.listItemIndex));
         if (!s.maxOutNoteFlag)
             snap.insert(kMaxOutNoteKey, false);
         if (s.endlessFlag)
@@ -659,11 +564,7 @@ QVariantMap FloatNodeReceiver::createSnapshot() const
             snap.insert(kIgnoreDeltaKey, s.ignoreDelta);
         }
     }
-    std::lock_guard g(exprLock_);
-    if (exprFlag_)
-        snap.insert(kExprFlagKey, true);
-    if (!exprString_.isNull())
-        snap.insert(kExprKey, exprString_);
+    expression_.addToSnapshot(snap);
     return snap;
 }
 
@@ -677,18 +578,18 @@ void FloatNodeReceiver::loadSnapshot(const QVariantMap& snap, bool andOutput)
     {
         std::lock_guard g(configLock_);
         Settings& s = settings_;
-        s.normalizedFlag = boolOf(snap.value(kNormKey), true);
-        s.listItemIndex = int32Of(snap.value(kListItemKey), 0);
-        s.maxOutNoteFlag = boolOf(snap.value(kMaxOutNoteKey), true);
-        s.endlessFlag = boolOf(snap.value(kEndlessKey), false);
-        s.endlessMode = int32Of(snap.value(kEndlessModeKey), 0);
+        s.normalizedFlag = RoutingSnapshotValue::boolean(snap.value(kNormKey), true);
+        s.listItemIndex = RoutingSnapshotValue::int32(snap.value(kListItemIndexKey)).value_or(0);
+        s.maxOutNoteFlag = RoutingSnapshotValue::boolean(snap.value(kMaxOutNoteKey), true);
+        s.endlessFlag = RoutingSnapshotValue::boolean(snap.value(kEndlessKey), false);
+        s.endlessMode = RoutingSnapshotValue::int32(snap.value(kEndlessModeKey)).value_or(0);
         s.endlessDelta = PLSnapshotValue::number(snap.value(kEndlessDeltaKey)).value_or(kDefaultEndlessDelta);
-        s.invertFlag = boolOf(snap.value(kInvertKey), false);
-        s.scaleFlag = boolOf(snap.value(kScaleKey), true);
-        s.useNumFX = boolOf(snap.value(kUseNumFXKey), true);
-        s.skipDuplicates = boolOf(snap.value(kSkipDuplicatesKey), s.defaultSkipDuplicates);
+        s.invertFlag = RoutingSnapshotValue::boolean(snap.value(kInvertKey), false);
+        s.scaleFlag = RoutingSnapshotValue::boolean(snap.value(kScaleKey), true);
+        s.useNumFX = RoutingSnapshotValue::boolean(snap.value(kUseNumFXKey), true);
+        s.skipDuplicates = RoutingSnapshotValue::boolean(snap.value(kSkipDuplicatesKey), s.defaultSkipDuplicates);
         if (snap.contains(kIgnoreIfCloseKey)) {
-            s.ignoreIfClose = boolOf(snap.value(kIgnoreIfCloseKey), false);
+            s.ignoreIfClose = RoutingSnapshotValue::boolean(snap.value(kIgnoreIfCloseKey), false);
             s.ignoreDelta = PLSnapshotValue::number(snap.value(kIgnoreDeltaKey)).value_or(kDefaultIgnoreDelta);
         } else {
             s.ignoreIfClose = false;
@@ -711,25 +612,16 @@ void FloatNodeReceiver::loadSnapshot(const QVariantMap& snap, bool andOutput)
             chain->loadSnapshot(nfx.toMap());
         }
     }
-    setExprFlag(boolOf(snap.value(kExprFlagKey), false));
-    setExprString(PLSnapshotValue::string(snap.value(kExprKey)).value_or(QString()));
+    setExprFlag(RoutingSnapshotValue::boolean(snap.value(ValExpressionSetting::kFlagKey), false));
+    setExprString(PLSnapshotValue::string(snap.value(ValExpressionSetting::kStringKey)).value_or(QString()));
     PLNodeReceiver::loadSnapshot(snap, andOutput);
 }
 
 // ---------------------------------------------------------------- teardown
 
-void FloatNodeReceiver::prepareToBeDeleted()
+void FloatNodeReceiver::_kindPrepareToBeDeleted()
 {
-    if (deleted())
-        return;
-    if (inspected())
-        sharedInspector().uninspectThisObject(this);
-    auto& list = _floatNodeArray();
-    list.wrlock();
-    list.removeIdenticalPtr(this);
-    list.purgeEmptyHolders();
-    list.unlock();
+    _leaveClassList(_floatNodeArray(), this);
     if (const auto chain = numFXChain())
         chain->prepareToBeDeleted();
-    PLNodeReceiver::prepareToBeDeleted();
 }

@@ -8,23 +8,24 @@
 //
 // Threads: node() on the dispatching thread; numFXEvalCallback on the value-effect pass; both may
 // reach evaluateNumFXAndOutput at once. Settings from the main thread or a loading snapshot.
-// Locks (leaves unless noted): configLock_ (settings and chain reference; held while the chain
-// gives its snapshot or count), exprLock_ (expression; valLock_ is taken inside it while a result
-// is stored), valLock_ (the three values; never held while the chain runs), and the base's.
+// Locks, all leaves: configLock_ (settings and chain reference; held while the chain gives its
+// snapshot or count), the expression's own, valLock_ (the three values; never held while the
+// chain runs), and the base's.
 // The delegate is called with no lock held.
 #include "control/routing/FloatReceiverDelegateProtocol.h"
 #include "control/routing/NodeReceiverInspectorProtocol.h"
 #include "control/routing/NumFXChainProtocol.h"
 #include "control/routing/PLNodeReceiver.h"
+#include "control/routing/ValExpressionSetting.h"
 
 #include <memory>
 #include <optional>
 
-class PLValExpression;
-
-class FloatNodeReceiver : public PLNodeReceiver, public NumFXValueCarrier {
+// The shared inspector also serves the slider kind.
+class FloatNodeReceiver : public PLNodeReceiver, public NumFXValueCarrier, public NodeReceiverClassInspection<FloatNodeReceiver> {
 public:
     using Ptr = std::shared_ptr<FloatNodeReceiver>;
+    static constexpr const char* kInspectorClassName = "FloatNodeReceiverInspector";
 
     static Ptr createWithSrc(const QString& src, bool enabled, const std::shared_ptr<OSCAddressSpace>& space = nullptr);
     explicit FloatNodeReceiver(const QString& src, const std::shared_ptr<OSCAddressSpace>& space = nullptr);   // use createWithSrc
@@ -37,11 +38,10 @@ public:
     // An older slider snapshot as a receiver snapshot; nothing when it is not of that format or
     // stands for an unsynced mouse source; empty when it names no source.
     static std::optional<QVariantMap> _convertB7SliderSnapDict(const QVariantMap& dict);
-    // The shared inspector of float and slider receivers.
-    static NodeReceiverInspectorSlot& sharedInspector();
 
     virtual bool isFloatNodeReceiver() const { return true; }
     QString description() const override;
+    QString inspectorClassName() const override { return QString::fromLatin1(kInspectorClassName); }
 
     // ---- settings
     bool normalizedFlag() const;
@@ -74,9 +74,9 @@ public:
     void setIgnoreIfClose(bool v);
     double ignoreDelta() const;
     void setIgnoreDelta(double v);    // NaN and infinities are refused
-    bool exprFlag() const;
+    bool exprFlag() const { return expression_.flag(); }
     void setExprFlag(bool v);
-    QString exprString() const;
+    QString exprString() const { return expression_.string(); }
     // "$VAL" is stored as no expression; a text that does not compile stays stored and has no
     // effect.
     void setExprString(const QString& text);
@@ -85,6 +85,7 @@ public:
     double lastReceivedVal() const override;
     double persistentNumFXVal() const override;
     void setPersistentNumFXVal(double value) override;
+    std::shared_ptr<PLNodeReceiverDelegateProtocol> carrierDelegate() const override { return delegate(); }
     double persistentFloatVal() const;
 
     // ---- evaluation
@@ -96,22 +97,22 @@ public:
     // ---- overrides
     void node(const std::shared_ptr<OSCNode>& node, const std::shared_ptr<OSCMessage>& msg) override;
     void setDelegate(const std::weak_ptr<PLNodeReceiverDelegateProtocol>& delegate) override;
-    std::shared_ptr<FloatReceiverDelegateProtocol> floatDelegate() const;
+    std::shared_ptr<FloatReceiverDelegateProtocol> floatDelegate() const { return floatDelegate_.get(); }
     void enableFlagChanged() override;
     void setReceiverDescription(const QString& description) override;
     void echoNormalizedDouble(double value) override;
     void echoNonNormalizedDouble(double value) override;
-    bool defaultState() const override;
-    void resetToDefault() override;
     QVariantMap createSnapshot() const override;
     void loadSnapshot(const QVariantMap& snapshot, bool andOutput = true) override;
-    void prepareToBeDeleted() override;
 
 protected:
     void _joinClassLists() override;
     bool _isPathSafe(const QString& src) override;
-    void _refreshInspector() const override;
     void _echoSettingsChanged() override;
+    bool _kindSettingsAreDefault() const override;
+    void _resetKindSettings() override;
+    // Leaves the float list and tears the chain down.
+    void _kindPrepareToBeDeleted() override;
     // The scale flag without the setter's refresh (the slider kind's target rule).
     void _setScaleFlagQuietly(bool v);
 
@@ -140,16 +141,12 @@ private:
     Settings settings_;
     std::shared_ptr<NumFXChainProtocol> numFXChain_;
 
-    mutable std::mutex exprLock_;
-    bool exprFlag_ = false;
-    QString exprString_;
-    std::unique_ptr<PLValExpression> expr_;
+    ValExpressionSetting expression_;
 
     mutable std::mutex valLock_;
     double lastReceivedVal_ = 0.0;
     double persistentNumFXVal_ = 0.0;
     double persistentFloatVal_ = 0.5;
 
-    mutable std::mutex floatDelegateLock_;   // a leaf
-    std::weak_ptr<FloatReceiverDelegateProtocol> floatDelegate_;
+    KindDelegate<FloatReceiverDelegateProtocol> floatDelegate_;
 };

@@ -1,9 +1,7 @@
 #include "control/routing/MIDIOSCDMXSender.h"
 
+#include "control/routing/RoutingSnapshotValue.h"
 #include "control/routing/SenderSeams.h"
-#include "platform/foundation/PLSnapshotValue.h"
-
-#include <limits>
 
 MIDIOSCDMXSender::~MIDIOSCDMXSender()
 {
@@ -27,10 +25,8 @@ QVariantMap MIDIOSCDMXSender::createSnapshot() const
 
 void MIDIOSCDMXSender::loadSnapshot(const QVariantMap& snapshot)
 {
-    if (const auto t = PLSnapshotValue::integer(snapshot.value(QStringLiteral("senderType")),
-                                                std::numeric_limits<std::int32_t>::min(),
-                                                std::numeric_limits<std::int32_t>::max()))
-        senderType_.store(std::int32_t(*t));
+    if (const auto t = RoutingSnapshotValue::int32(snapshot.value(QStringLiteral("senderType"))))
+        senderType_.store(*t);
 }
 
 void MIDIOSCDMXSender::setDelegate(const std::shared_ptr<MIDIOSCDMXSenderDelegateProtocol>& delegate)
@@ -59,8 +55,10 @@ void MIDIOSCDMXSender::setSenderType(std::int32_t type)
 {
     if (deleted())
         return;
-    senderType_.store(type);
+    const std::int32_t old = senderType_.exchange(type);
     reportDetailsChanged();
+    if (old != type)
+        senderTypeChanged();
 }
 
 std::shared_ptr<SenderInspectorProtocol> MIDIOSCDMXSender::inspectorNamed(const QString& inspectorClassName)
@@ -72,6 +70,12 @@ void MIDIOSCDMXSender::reportDetailsChanged()
 {
     if (const auto d = delegate())
         d->senderDetailsChanged(this);
+}
+
+void MIDIOSCDMXSender::changed()
+{
+    reportDetailsChanged();
+    refreshInspectorIfInspected();
 }
 
 void MIDIOSCDMXSender::refreshInspectorIfInspected() const

@@ -11,6 +11,7 @@
 //
 // Teardown: prepareToBeDeleted clears the delegate and sets deleted; afterwards setters, switches
 // and sends do nothing. Each concrete sender released without it runs its own from its destructor.
+#include "control/routing/ClassInspection.h"
 #include "control/routing/MIDIOSCDMXSenderDelegateProtocol.h"
 #include "control/routing/SenderInspectorProtocol.h"
 #include "platform/foundation/MirxObject.h"
@@ -50,6 +51,7 @@ public:
     // Store, then report to the delegate; ignored once deleted.
     void setSupportedTypesMask(std::int32_t mask);
     std::int32_t supportedTypesMask() const { return supportedTypesMask_.load(); }
+    // A real change then runs senderTypeChanged.
     virtual void setSenderType(std::int32_t type);
     std::int32_t senderType() const { return senderType_.load(); }
 
@@ -68,6 +70,19 @@ protected:
     void reportDetailsChanged();
     // When inspected, marks the kind's inspector for a refresh.
     void refreshInspectorIfInspected() const;
+    // After setSenderType stored a different type and reported it.
+    virtual void senderTypeChanged() {}
+    // A setting or the output changed: reportDetailsChanged, then refreshInspectorIfInspected.
+    void changed();
+    // Stores a setting, then changed(); nothing once deleted.
+    template <class T>
+    void storeSetting(std::atomic<T>& field, T value)
+    {
+        if (deleted())
+            return;
+        field.store(value);
+        changed();
+    }
     // Takes this sender out of its inspector when it is shown there (teardown).
     void uninspectSelf();
 
@@ -80,38 +95,6 @@ private:
     std::weak_ptr<MIDIOSCDMXSenderDelegateProtocol> delegate_;
 };
 
-// The class-level inspection entry points of a sender kind: each forwards to the kind's one
-// shared inspector and ignores null.
+// The class-level entry points of a sender kind.
 template <class Kind>
-class MIDIOSCDMXSenderClassInspection {
-public:
-    static std::shared_ptr<SenderInspectorProtocol> inspectorInstance()
-    {
-        return MIDIOSCDMXSender::inspectorNamed(QString::fromLatin1(Kind::kInspectorClassName));
-    }
-    static void inspectThisObject(const std::shared_ptr<Kind>& sender)
-    {
-        if (auto i = inspectorInstance(); i && sender)
-            i->inspectThisObject(sender);
-    }
-    static void inspectThisObjectToo(const std::shared_ptr<Kind>& sender)
-    {
-        if (auto i = inspectorInstance(); i && sender)
-            i->inspectThisObjectToo(sender);
-    }
-    static void uninspectThisObject(const Kind* sender)
-    {
-        if (auto i = inspectorInstance(); i && sender)
-            i->uninspectThisObject(sender);
-    }
-    static void uninspectAll()
-    {
-        if (auto i = inspectorInstance())
-            i->uninspectAll();
-    }
-    static std::shared_ptr<MIDIOSCDMXSender> firstInspectedObject()
-    {
-        auto i = inspectorInstance();
-        return i ? i->firstInspectedObject() : nullptr;
-    }
-};
+using MIDIOSCDMXSenderClassInspection = ClassInspection<Kind, SenderInspectorProtocol>;

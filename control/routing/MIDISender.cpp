@@ -20,7 +20,7 @@ int truncated127(double x) { return int(std::trunc(std::clamp(x, 0.0, 127.0))); 
 
 MIDISender::MIDISender() { generalInit(); }
 
-MIDISender::MIDISender(const std::shared_ptr<PLMIDIManager>& manager) : manager_(manager), managerTaken_(true)
+MIDISender::MIDISender(const std::shared_ptr<PLMIDIManager>& manager) : manager_(manager)
 {
     if (manager)
         commonOutPort_ = manager->virtualDest();
@@ -32,13 +32,13 @@ void MIDISender::generalInit()
     auto& center = NotificationCenter::defaultCenter();
     aboutToChangeToken_ = PLObserverToken(center.addObserver(PLMIDISetupAboutToChangeNotification, nullptr,
                                                              [this](const PLNotification& n) {
-                                                                 if (!fromOwnManager(n.object))
+                                                                 if (!manager_.isPoster(n.object))
                                                                      return;
                                                                  std::lock_guard g(lock_);
                                                                  outPort_.reset();
                                                              }));
     changedToken_ = PLObserverToken(center.addObserver(MirxMIDISetupChangedNotification, nullptr, [this](const PLNotification& n) {
-        if (fromOwnManager(n.object))
+        if (manager_.isPoster(n.object))
             refreshOutPort();
     }));
     refreshOutPort();
@@ -56,11 +56,7 @@ void MIDISender::prepareToBeDeleted()
         return;
     MIDIOSCDMXSender::prepareToBeDeleted();
     uninspectSelf();
-    {
-        std::lock_guard g(managerLock_);
-        manager_.reset();
-        managerTaken_ = true;
-    }
+    manager_.drop();
     {
         std::lock_guard g(lock_);
         outPort_.reset();
@@ -78,39 +74,16 @@ QString MIDISender::description() const
 
 std::shared_ptr<PLMIDIManager> MIDISender::manager()
 {
-    {
-        std::lock_guard g(managerLock_);
-        if (managerTaken_)
-            return manager_.lock();
-    }
-    if (deleted())
-        return nullptr;
-    // Outside the locks: the first use makes the application's manager.
-    std::shared_ptr<PLMIDIManager> main = M5MIDIManager::mainManager();
-    PLMIDINode::Ptr common = main ? main->virtualDest() : nullptr;
-    {
-        std::lock_guard g(managerLock_);
-        if (!managerTaken_) {
-            manager_ = main;
-            managerTaken_ = true;
-        }
-    }
-    {
+    // The first use makes the application's manager, whose virtual output every message also
+    // goes to.
+    return manager_.get(deleted(), [this] {
+        std::shared_ptr<PLMIDIManager> main = M5MIDIManager::mainManager();
+        PLMIDINode::Ptr common = main ? main->virtualDest() : nullptr;
         std::lock_guard g(lock_);
         if (!commonOutPort_ && !deleted())
             commonOutPort_ = std::move(common);
-    }
-    std::lock_guard g(managerLock_);
-    return manager_.lock();
-}
-
-bool MIDISender::fromOwnManager(const void* poster) const
-{
-    std::lock_guard g(managerLock_);
-    if (!managerTaken_)
-        return false;   // no destination was ever looked up
-    const auto m = manager_.lock();
-    return m && static_cast<const void*>(m.get()) == poster;
+        return main;
+    });
 }
 
 // ---- sending
@@ -290,14 +263,8 @@ void MIDISender::refreshOutPort()
     changed();
 }
 
-void MIDISender::setSenderType(std::int32_t type)
+void MIDISender::senderTypeChanged()
 {
-    if (deleted())
-        return;
-    const std::int32_t old = senderType();
-    MIDIOSCDMXSender::setSenderType(type);
-    if (old == type)
-        return;
     refreshInspectorIfInspected();
     resetRepeats(ResetAll);
 }
@@ -308,12 +275,6 @@ bool MIDISender::singleNoteCurrentlyOn() const
 {
     std::lock_guard g(lock_);
     return singleNoteCurrentlyOn_;
-}
-
-void MIDISender::changed()
-{
-    reportDetailsChanged();
-    refreshInspectorIfInspected();
 }
 
 void MIDISender::resetRepeats(unsigned which)
@@ -334,7 +295,8 @@ void MIDISender::resetRepeats(unsigned which)
     }
 }
 
-void MIDISender::storeSetting(std::atomic<std::int32_t>& field, std::int32_t value, unsigned resets)
+template <class T>
+void MIDISender::storeIfChanged(std::atomic<T>& field, T value, unsigned resets)
 {
     if (deleted() || field.exchange(value) == value)
         return;
@@ -343,24 +305,17 @@ void MIDISender::storeSetting(std::atomic<std::int32_t>& field, std::int32_t val
         resetRepeats(resets);
 }
 
-void MIDISender::storeFlag(std::atomic<bool>& field, bool value)
-{
-    if (deleted() || field.exchange(value) == value)
-        return;
-    changed();
-}
-
-void MIDISender::setChannel(std::int32_t v) { storeSetting(channel_, std::clamp(v, 0, 15), ResetAll); }
-void MIDISender::setSingleNote(std::int32_t v) { storeSetting(singleNote_, clamp127(v), ResetSingleNote); }
-void MIDISender::setSingleNoteThresh(std::int32_t v) { storeSetting(singleNoteThresh_, clamp127(v), 0); }
-void MIDISender::setStaticVelFlag(bool flag) { storeFlag(staticVelFlag_, flag); }
-void MIDISender::setStaticVel(std::int32_t v) { storeSetting(staticVel_, clamp127(v), 0); }
-void MIDISender::setNoteOffVel(std::int32_t v) { storeSetting(noteOffVel_, clamp127(v), 0); }
-void MIDISender::setNoteRangeLow(std::int32_t v) { storeSetting(noteRangeLow_, clamp127(v), ResetNoteRange); }
-void MIDISender::setNoteRangeHigh(std::int32_t v) { storeSetting(noteRangeHigh_, clamp127(v), ResetNoteRange); }
-void MIDISender::setNoteRangeSendNoteoffs(bool flag) { storeFlag(noteRangeSendNoteoffs_, flag); }
-void MIDISender::setNoteRangeMutexNoteoffs(bool flag) { storeFlag(noteRangeMutexNoteoffs_, flag); }
-void MIDISender::setCtrl(std::int32_t v) { storeSetting(ctrl_, clamp127(v), ResetController); }
+void MIDISender::setChannel(std::int32_t v) { storeIfChanged(channel_, std::clamp(v, 0, 15), ResetAll); }
+void MIDISender::setSingleNote(std::int32_t v) { storeIfChanged(singleNote_, clamp127(v), ResetSingleNote); }
+void MIDISender::setSingleNoteThresh(std::int32_t v) { storeIfChanged(singleNoteThresh_, clamp127(v)); }
+void MIDISender::setStaticVelFlag(bool flag) { storeIfChanged(staticVelFlag_, flag); }
+void MIDISender::setStaticVel(std::int32_t v) { storeIfChanged(staticVel_, clamp127(v)); }
+void MIDISender::setNoteOffVel(std::int32_t v) { storeIfChanged(noteOffVel_, clamp127(v)); }
+void MIDISender::setNoteRangeLow(std::int32_t v) { storeIfChanged(noteRangeLow_, clamp127(v), ResetNoteRange); }
+void MIDISender::setNoteRangeHigh(std::int32_t v) { storeIfChanged(noteRangeHigh_, clamp127(v), ResetNoteRange); }
+void MIDISender::setNoteRangeSendNoteoffs(bool flag) { storeIfChanged(noteRangeSendNoteoffs_, flag); }
+void MIDISender::setNoteRangeMutexNoteoffs(bool flag) { storeIfChanged(noteRangeMutexNoteoffs_, flag); }
+void MIDISender::setCtrl(std::int32_t v) { storeIfChanged(ctrl_, clamp127(v), ResetController); }
 
 // ---- snapshots
 

@@ -15,6 +15,7 @@
 // Teardown: prepareToBeDeleted leaves the inspector, drops the manager and the destinations and
 // stops observing; afterwards sends, setters, switches and refreshes do nothing.
 #include "control/routing/MIDIOSCDMXSender.h"
+#include "control/routing/SenderManagerLink.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/midi/PLMIDIMessage.h"
 #include "platform/midi/PLMIDINode.h"
@@ -58,7 +59,6 @@ public:
     QString outputLabel() const;
     PLMIDINode::Ptr outPort() const;   // null once deleted
 
-    void setSenderType(std::int32_t type) override;   // a real change lets the next message out
 
     // ---- Settings: clamped; an unchanged value does nothing.
     std::int32_t channel() const { return channel_.load(); }
@@ -91,21 +91,20 @@ public:
 private:
     enum Reset : unsigned { ResetSingleNote = 1, ResetNoteRange = 2, ResetController = 4, ResetAll = 7 };
 
+    // Refreshes the inspector and lets the next message out.
+    void senderTypeChanged() override;
+
     void generalInit();
     std::shared_ptr<PLMIDIManager> manager();
-    bool fromOwnManager(const void* poster) const;
     // Under lock_: to the destination, then to the virtual output.
     void transmitLocked(const PLMIDIMessage::Ptr& msg);
     PLMIDIMessage::Ptr offMessageLocked(int channel, int note) const;
     void resetRepeats(unsigned which);
-    // Stores a clamped setting; on a change reports, refreshes the inspector and resets.
-    void storeSetting(std::atomic<std::int32_t>& field, std::int32_t value, unsigned resets);
-    void storeFlag(std::atomic<bool>& field, bool value);
-    void changed();
+    // Stores a (clamped) setting; on a change reports, refreshes the inspector and resets.
+    template <class T>
+    void storeIfChanged(std::atomic<T>& field, T value, unsigned resets = 0);
 
-    mutable std::mutex managerLock_;   // leaf lock
-    std::weak_ptr<PLMIDIManager> manager_;
-    bool managerTaken_ = false;        // the main manager is taken once, at first need
+    SenderManagerLink<PLMIDIManager> manager_;
 
     mutable std::mutex lock_;
     std::weak_ptr<PLMIDINode> outPort_;

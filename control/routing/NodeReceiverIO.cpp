@@ -19,37 +19,22 @@ template <class T> void put(std::shared_ptr<T>& slot, std::shared_ptr<T> manager
     slot.swap(manager);
 }
 
+// The manager set in its slot, else the application's (made outside the lock).
+template <class T> std::shared_ptr<T> managerIn(const std::shared_ptr<T>& slot)
+{
+    std::shared_ptr<T> set;
+    {
+        std::lock_guard g(gLock);
+        set = slot;
+    }
+    return set ? set : T::mainManager();
+}
+
 } // namespace
 
-std::shared_ptr<M5MIDIManager> NodeReceiverIO::midiManager()
-{
-    std::shared_ptr<M5MIDIManager> set;
-    {
-        std::lock_guard g(gLock);
-        set = gMIDI;
-    }
-    return set ? set : M5MIDIManager::mainManager();
-}
-
-std::shared_ptr<M5OSCManager> NodeReceiverIO::oscManager()
-{
-    std::shared_ptr<M5OSCManager> set;
-    {
-        std::lock_guard g(gLock);
-        set = gOSC;
-    }
-    return set ? set : M5OSCManager::mainManager();
-}
-
-std::shared_ptr<M5DMXManager> NodeReceiverIO::dmxManager()
-{
-    std::shared_ptr<M5DMXManager> set;
-    {
-        std::lock_guard g(gLock);
-        set = gDMX;
-    }
-    return set ? set : M5DMXManager::mainManager();
-}
+std::shared_ptr<M5MIDIManager> NodeReceiverIO::midiManager() { return managerIn(gMIDI); }
+std::shared_ptr<M5OSCManager> NodeReceiverIO::oscManager() { return managerIn(gOSC); }
+std::shared_ptr<M5DMXManager> NodeReceiverIO::dmxManager() { return managerIn(gDMX); }
 
 void NodeReceiverIO::setMIDIManager(std::shared_ptr<M5MIDIManager> manager) { put(gMIDI, std::move(manager)); }
 void NodeReceiverIO::setOSCManager(std::shared_ptr<M5OSCManager> manager) { put(gOSC, std::move(manager)); }

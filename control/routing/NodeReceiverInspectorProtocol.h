@@ -1,12 +1,13 @@
 #pragma once
-// The one shared inspector pane of a receiver kind, as the receivers see it. The inspector
-// framework builds the panes and sets each on its kind's slot; until then the inspection entry
-// points do nothing and refresh requests go nowhere.
+// What a receiver kind's one shared inspector pane does for the receivers: the receivers reach it
+// through RoutingSeams::receiverInspectorInstance, by the pane's class name. Inspecting calls the
+// receiver's setInspected.
 //
 // Threads: setNeedsRefresh and updateLevelViewImmediately from any thread (the pane redraws on the
-// main thread); the inspection entry points from the main thread. The slot: any thread.
+// main thread); the rest from the main thread.
+#include "control/routing/ClassInspection.h"
+
 #include <memory>
-#include <mutex>
 
 class PLNodeReceiver;
 
@@ -27,58 +28,6 @@ public:
     virtual void updateLevelViewImmediately(double value) { (void)value; }
 };
 
-// A kind's shared inspector and the class-level inspection operations, forwarded to it.
-class NodeReceiverInspectorSlot {
-public:
-    std::shared_ptr<NodeReceiverInspectorProtocol> inspectorInstance() const
-    {
-        std::lock_guard g(lock_);
-        return inspector_;
-    }
-    void setInspectorInstance(std::shared_ptr<NodeReceiverInspectorProtocol> inspector)
-    {
-        std::lock_guard g(lock_);
-        inspector_.swap(inspector);
-    }
-
-    // Null receivers are ignored.
-    void inspectThisObject(const std::shared_ptr<PLNodeReceiver>& r) const
-    {
-        if (auto i = r ? inspectorInstance() : nullptr)
-            i->inspectThisObject(r);
-    }
-    void inspectThisObjectToo(const std::shared_ptr<PLNodeReceiver>& r) const
-    {
-        if (auto i = r ? inspectorInstance() : nullptr)
-            i->inspectThisObjectToo(r);
-    }
-    void uninspectThisObject(PLNodeReceiver* r) const
-    {
-        if (auto i = r ? inspectorInstance() : nullptr)
-            i->uninspectThisObject(r);
-    }
-    void uninspectAll() const
-    {
-        if (auto i = inspectorInstance())
-            i->uninspectAll();
-    }
-    std::shared_ptr<PLNodeReceiver> firstInspectedObject() const
-    {
-        auto i = inspectorInstance();
-        return i ? i->firstInspectedObject() : nullptr;
-    }
-    void setNeedsRefresh() const
-    {
-        if (auto i = inspectorInstance())
-            i->setNeedsRefresh(true);
-    }
-    void updateLevelViewImmediately(double value) const
-    {
-        if (auto i = inspectorInstance())
-            i->updateLevelViewImmediately(value);
-    }
-
-private:
-    mutable std::mutex lock_;   // a leaf: never held while the inspector runs
-    std::shared_ptr<NodeReceiverInspectorProtocol> inspector_;
-};
+// The class-level entry points of a receiver kind.
+template <class Kind>
+using NodeReceiverClassInspection = ClassInspection<Kind, NodeReceiverInspectorProtocol>;

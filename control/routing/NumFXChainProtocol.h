@@ -1,24 +1,29 @@
 #pragma once
 // What a float receiver needs of a value-effect chain, and what the chain needs of the value it
-// carries. The chains themselves (their modifiers, manager, inspector and evaluation pass) live
-// above this folder; a receiver holds one through this interface, and a null chain is no chain.
+// carries. A receiver holds its chain (NumFXChain, made by RoutingSeams::createNumFXChain) through
+// this interface, and a null chain is no chain.
 //
 // Threads: passPtrThruChain runs on the thread that delivered a value, or on the value-effect
 // pass; the chain serialises two evaluations of itself. The other operations: any thread.
+#include "control/chains/ObjectChainMessage.h"
+
 #include <QString>
 #include <QVariantMap>
 
 #include <memory>
 
+class PLNodeReceiverDelegateProtocol;
+
 // The value passed through a chain: the chain reads persistentNumFXVal, each modifier writes its
 // result back, and the carrier reads the final value afterwards.
-class NumFXValueCarrier {
+class NumFXValueCarrier : public ObjectChainMessage {
 public:
-    virtual ~NumFXValueCarrier() = default;
     virtual double persistentNumFXVal() const = 0;
     virtual void setPersistentNumFXVal(double value) = 0;
     // The value as it arrived, before the chain.
     virtual double lastReceivedVal() const = 0;
+    // The carrier's owner, when it has one; the modifiers that use a slider's marks ask it.
+    virtual std::shared_ptr<PLNodeReceiverDelegateProtocol> carrierDelegate() const { return nullptr; }
 };
 
 class NumFXChainProtocol {

@@ -2,7 +2,7 @@
 
 #include "control/input/M5OSCManager.h"
 #include "control/input/M5OSCOutPort.h"
-#include "control/routing/PLValExpression.h"
+#include "control/routing/RoutingSnapshotValue.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/osc/OSCManager.h"
 #include "platform/osc/OSCMessage.h"
@@ -21,11 +21,25 @@ std::optional<std::int32_t> truncatedInt32(double x)
     return std::int32_t(std::clamp(x, double(std::numeric_limits<std::int32_t>::min()),
                                    double(std::numeric_limits<std::int32_t>::max())));
 }
+
+// Whether a value goes out: a forced one, one that differs from the last sent, or the first after
+// the should-send flag was set. One that goes out becomes the last sent. Under lastSentLock_.
+template <class T>
+bool letOut(T& lastSent, bool& shouldSend, const T& value, bool differs, bool force)
+{
+    if (force || differs)
+        shouldSend = true;
+    if (!shouldSend)
+        return false;
+    lastSent = value;
+    shouldSend = false;
+    return true;
+}
 } // namespace
 
 OSCSender::OSCSender() { generalInit(); }
 
-OSCSender::OSCSender(const std::shared_ptr<OSCManager>& manager) : manager_(manager), managerTaken_(true)
+OSCSender::OSCSender(const std::shared_ptr<OSCManager>& manager) : manager_(manager)
 {
     generalInit();
 }
@@ -52,11 +66,7 @@ void OSCSender::prepareToBeDeleted()
         return;
     MIDIOSCDMXSender::prepareToBeDeleted();
     uninspectSelf();
-    {
-        std::lock_guard g(managerLock_);
-        manager_.reset();
-        managerTaken_ = true;
-    }
+    manager_.drop();
     {
         std::unique_lock g(outPortLock_);
         outPort_.reset();
@@ -74,21 +84,8 @@ QString OSCSender::description() const
 
 std::shared_ptr<OSCManager> OSCSender::manager()
 {
-    {
-        std::lock_guard g(managerLock_);
-        if (managerTaken_)
-            return manager_.lock();
-    }
-    if (deleted())
-        return nullptr;
-    // Outside the lock: the first use makes the application's manager.
-    std::shared_ptr<OSCManager> main = M5OSCManager::mainManager();
-    std::lock_guard g(managerLock_);
-    if (!managerTaken_) {
-        manager_ = main;
-        managerTaken_ = true;
-    }
-    return manager_.lock();
+    // The first use makes the application's manager.
+    return manager_.get(deleted(), [] { return M5OSCManager::mainManager(); });
 }
 
 // ---- sends
@@ -120,12 +117,8 @@ void OSCSender::sendBOOL(bool value, bool force)
         return;
     {
         std::lock_guard g(lastSentLock_);
-        if (force || value != lastSentBoolVal_)
-            shouldSendBoolVal_ = true;
-        if (!shouldSendBoolVal_)
+        if (!letOut(lastSentBoolVal_, shouldSendBoolVal_, value, value != lastSentBoolVal_, force))
             return;
-        lastSentBoolVal_ = value;
-        shouldSendBoolVal_ = false;
     }
     deliver([value](OSCMessage& m) { m.addBOOL(value); });
 }
@@ -136,12 +129,8 @@ void OSCSender::sendInt(std::int32_t value, bool force)
         return;
     {
         std::lock_guard g(lastSentLock_);
-        if (force || value != lastSentIntVal_)
-            shouldSendIntVal_ = true;
-        if (!shouldSendIntVal_)
+        if (!letOut(lastSentIntVal_, shouldSendIntVal_, value, value != lastSentIntVal_, force))
             return;
-        lastSentIntVal_ = value;
-        shouldSendIntVal_ = false;
     }
     const bool wide = sendAsLongLong();
     deliver([value, wide](OSCMessage& m) {
@@ -156,23 +145,14 @@ void OSCSender::sendFloat(double value, bool force)
 {
     if (!canSend())
         return;
-    double x = value;
-    {
-        std::lock_guard g(exprLock_);
-        // A failed evaluation, or one that gives no finite number, leaves the value as it was.
-        if (exprFlag_ && expr_)
-            x = expr_->evaluate(x).value_or(x);
-    }
+    // A failed evaluation, or one that gives no finite number, leaves the value as it was.
+    const double x = expression_.evaluate(value).value_or(value);
     if (!std::isfinite(x))
         return;
     {
         std::lock_guard g(lastSentLock_);
-        if (force || x != lastSentFloatVal_)
-            shouldSendFloatVal_ = true;
-        if (!shouldSendFloatVal_)
+        if (!letOut(lastSentFloatVal_, shouldSendFloatVal_, x, x != lastSentFloatVal_, force))
             return;
-        lastSentFloatVal_ = x;
-        shouldSendFloatVal_ = false;
     }
     const bool wide = sendAsDouble();
     deliver([x, wide](OSCMessage& m) {
@@ -190,12 +170,9 @@ void OSCSender::sendString(const QString& value, bool force)
         return;
     {
         std::lock_guard g(lastSentLock_);
-        if (force || lastSentStringVal_.isNull() || value != lastSentStringVal_)
-            shouldSendStringVal_ = true;
-        if (!shouldSendStringVal_)
+        const bool differs = lastSentStringVal_.isNull() || value != lastSentStringVal_;
+        if (!letOut(lastSentStringVal_, shouldSendStringVal_, value, differs, force))
             return;
-        lastSentStringVal_ = value;
-        shouldSendStringVal_ = false;
     }
     deliver([&value](OSCMessage& m) { m.addString(value); });
 }
@@ -206,12 +183,9 @@ void OSCSender::sendColor(const QColor& value, bool force)
         return;
     {
         std::lock_guard g(lastSentLock_);
-        if (force || !lastSentColorVal_.isValid() || value != lastSentColorVal_)
-            shouldSendColorVal_ = true;
-        if (!shouldSendColorVal_)
+        const bool differs = !lastSentColorVal_.isValid() || value != lastSentColorVal_;
+        if (!letOut(lastSentColorVal_, shouldSendColorVal_, value, differs, force))
             return;
-        lastSentColorVal_ = value;
-        shouldSendColorVal_ = false;
     }
     deliver([&value](OSCMessage& m) { m.addColor(value); });
 }
@@ -352,25 +326,13 @@ void OSCSender::refreshOutPort()
     changed();
 }
 
-void OSCSender::setSenderType(std::int32_t type)
+void OSCSender::senderTypeChanged()
 {
-    if (deleted())
-        return;
-    const std::int32_t old = senderType();
-    MIDIOSCDMXSender::setSenderType(type);
-    if (old == type)
-        return;
     refreshInspectorIfInspected();
     letNextValuesOut();
 }
 
 // ---- settings
-
-void OSCSender::changed()
-{
-    reportDetailsChanged();
-    refreshInspectorIfInspected();
-}
 
 QString OSCSender::msgAddress() const
 {
@@ -400,42 +362,18 @@ void OSCSender::setSendAsDouble(bool flag) { storeSetting(sendAsDouble_, flag); 
 void OSCSender::setSendAsLongLong(bool flag) { storeSetting(sendAsLongLong_, flag); }
 void OSCSender::setMomentarySenderType(qint64 type) { storeSetting(momentarySenderType_, type); }
 
-bool OSCSender::exprFlag() const
-{
-    std::lock_guard g(exprLock_);
-    return exprFlag_;
-}
-
 void OSCSender::setExprFlag(bool flag)
 {
     if (deleted())
         return;
-    {
-        std::lock_guard g(exprLock_);
-        exprFlag_ = flag;
-    }
+    expression_.setFlag(flag);
     changed();
-}
-
-QString OSCSender::exprString() const
-{
-    std::lock_guard g(exprLock_);
-    return exprString_;
 }
 
 void OSCSender::setExprString(const QString& text)
 {
-    if (deleted())
-        return;
-    {
-        const QString stored = text == PLValExpression::kIdentity ? QString() : text;
-        std::lock_guard g(exprLock_);
-        if (stored.isNull() == exprString_.isNull() && stored == exprString_)
-            return;
-        exprString_ = stored;
-        expr_ = PLValExpression::createWithString(stored);
-    }
-    changed();
+    if (!deleted() && expression_.setString(text))
+        changed();
 }
 
 // ---- snapshots
@@ -466,11 +404,7 @@ QVariantMap OSCSender::createSnapshot() const
         s.insert(QStringLiteral("sendAsDouble"), true);
     if (sendAsLongLong())
         s.insert(QStringLiteral("sendAsLongLong"), true);
-    std::lock_guard g(exprLock_);
-    if (exprFlag_)
-        s.insert(QStringLiteral("exprF"), true);
-    if (!exprString_.isNull())
-        s.insert(QStringLiteral("expr"), exprString_);
+    expression_.addToSnapshot(s);
     return s;
 }
 
@@ -479,12 +413,9 @@ void OSCSender::loadSnapshot(const QVariantMap& s)
     if (deleted())
         return;
     MIDIOSCDMXSender::loadSnapshot(s);
-    setExprFlag(PLSnapshotValue::boolean(s.value(QStringLiteral("exprF"))).value_or(false));
-    setExprString(PLSnapshotValue::string(s.value(QStringLiteral("expr"))).value_or(QString()));
-    const auto int32 = [&s](const char* key) {
-        return PLSnapshotValue::integer(s.value(QLatin1String(key)), std::numeric_limits<std::int32_t>::min(),
-                                        std::numeric_limits<std::int32_t>::max());
-    };
+    setExprFlag(RoutingSnapshotValue::boolean(s.value(ValExpressionSetting::kFlagKey), false));
+    setExprString(PLSnapshotValue::string(s.value(ValExpressionSetting::kStringKey)).value_or(QString()));
+    const auto int32 = [&s](const char* key) { return RoutingSnapshotValue::int32(s.value(QLatin1String(key))); };
     const auto flag = [&s](const char* key) { return PLSnapshotValue::boolean(s.value(QLatin1String(key))); };
     {
         std::unique_lock g(outPortLock_);
@@ -501,9 +432,9 @@ void OSCSender::loadSnapshot(const QVariantMap& s)
         if (const auto v = flag("boolInvertFlag"))
             boolInvertFlag_.store(*v);
         if (const auto v = int32("lowIntVal"))
-            lowIntVal_.store(std::int32_t(*v));
+            lowIntVal_.store(*v);
         if (const auto v = int32("highIntVal"))
-            highIntVal_.store(std::int32_t(*v));
+            highIntVal_.store(*v);
         intInvertFlag_.store(flag("intInvertFlag").value_or(false));
         if (const auto v = flag("normalizeFlag"))
             normalizeFlag_.store(*v);

@@ -8,13 +8,15 @@
 //
 // Threads: sends from the threads that change owners' values, several at once; settings, port
 // switches and loads from the main thread; port notifications on the posting thread. Locks, never
-// two held together and none while reporting: exprLock_ (the expression), lastSentLock_ (last
+// two held together and none while reporting: the expression's own, lastSentLock_ (last
 // values sent and should-send flags), outPortLock_ (port, its identification, msgAddress; held for
 // writing while a message is handed to the port, so one sender's messages go out one at a time).
 //
 // Teardown: prepareToBeDeleted leaves the inspector, drops the manager and the port and stops
 // observing; afterwards sends, setters, switches and refreshes do nothing.
 #include "control/routing/MIDIOSCDMXSender.h"
+#include "control/routing/SenderManagerLink.h"
+#include "control/routing/ValExpressionSetting.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QColor>
@@ -28,7 +30,6 @@
 #include <optional>
 #include <shared_mutex>
 
-class PLValExpression;
 class OSCManager;
 class OSCMessage;
 class OSCOutPort;
@@ -73,8 +74,6 @@ public:
     QString outputIPAddress() const;
     std::uint16_t outputPort() const;
 
-    void setSenderType(std::int32_t type) override;   // a real change lets the next value out
-
     // ---- Settings (each reports and refreshes the inspector)
     QString msgAddress() const;
     void setMsgAddress(const QString& address);   // null allowed: nothing is sent
@@ -98,35 +97,26 @@ public:
     void setSendAsLongLong(bool flag);
     qint64 momentarySenderType() const { return momentarySenderType_.load(); }
     void setMomentarySenderType(qint64 type);   // 0 nil, 1 infinitum, other: no argument
-    bool exprFlag() const;
+    bool exprFlag() const { return expression_.flag(); }
     void setExprFlag(bool flag);
     // Null and "$VAL" mean no expression; a text the parser refuses is kept with no effect.
-    QString exprString() const;
+    QString exprString() const { return expression_.string(); }
     void setExprString(const QString& text);
 
     QVariantMap createSnapshot() const override;
     void loadSnapshot(const QVariantMap& snapshot) override;
 
 private:
+    // Refreshes the inspector and lets the next value out.
+    void senderTypeChanged() override;
     void generalInit();
     std::shared_ptr<OSCManager> manager();
     bool canSend() const;
     // Builds the message and hands it to the port, under the write lock of outPortLock_.
     void deliver(const std::function<void(OSCMessage&)>& fill);
     void letNextValuesOut();   // the boolean, integer and float should-send flags
-    void changed();            // report, then the inspector's refresh
-    template <class T>
-    void storeSetting(std::atomic<T>& field, T value)
-    {
-        if (deleted())
-            return;
-        field.store(value);
-        changed();
-    }
 
-    mutable std::mutex managerLock_;   // leaf lock
-    std::weak_ptr<OSCManager> manager_;
-    bool managerTaken_ = false;        // the main manager is taken once, at first need
+    SenderManagerLink<OSCManager> manager_;
 
     mutable std::shared_mutex outPortLock_;
     std::weak_ptr<OSCOutPort> outPort_;
@@ -158,10 +148,7 @@ private:
     std::atomic<bool> sendAsDouble_{false};
     std::atomic<bool> sendAsLongLong_{false};
 
-    mutable std::mutex exprLock_;   // evaluation is one at a time per expression
-    bool exprFlag_ = false;
-    QString exprString_;
-    std::unique_ptr<PLValExpression> expr_;   // null when there is no text or it does not parse
+    ValExpressionSetting expression_;
 
     PLObserverToken outPortsChangedToken_;
     PLObserverToken inPortsChangedToken_;

@@ -3,7 +3,9 @@
 #include "control/input/InputSeams.h"
 #include "control/input/M5MIDIManager.h"
 #include "control/routing/NodeReceiverIO.h"
+#include "control/routing/NodeReceiverInspectorProtocol.h"
 #include "control/routing/PLHardwareLearn.h"
+#include "control/routing/RoutingSeams.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/osc/OSCStringAdditions.h"
 
@@ -13,6 +15,7 @@
 #include <mutex>
 
 const QString PLNodeReceiver::kNoSrcChosen = QStringLiteral("/<No Src Chosen>");
+const QString PLNodeReceiver::kListItemIndexKey = QStringLiteral("LII");
 
 namespace {
 
@@ -67,9 +70,7 @@ QStringList pathComponents(const QString& path)
 
 PLNodeReceiver::Ptr PLNodeReceiver::createWithSrc(const QString& src, bool enabled, const std::shared_ptr<OSCAddressSpace>& space)
 {
-    auto r = std::make_shared<PLNodeReceiver>(src, space);
-    r->_finishInit(enabled);
-    return r;
+    return _createWithSrc<PLNodeReceiver>(src, enabled, space);
 }
 
 PLNodeReceiver::PLNodeReceiver(const QString& src, const std::shared_ptr<OSCAddressSpace>& space)
@@ -142,11 +143,39 @@ void PLNodeReceiver::checkForBrokenLinksToNode(const std::shared_ptr<OSCNode>& n
 
 QString PLNodeReceiver::description() const
 {
+    return _descriptionWithClassName("PLNodeReceiver");
+}
+
+QString PLNodeReceiver::_descriptionWithClassName(const char* className) const
+{
     const QString src = srcString();
-    return QStringLiteral("<PLNodeReceiver:%1:%2:%3>")
+    return QStringLiteral("<%1:%2:%3:%4>")
+        .arg(QLatin1String(className))
         .arg(int(enabled()))
         .arg(int(wantsToBeEnabled()))
         .arg(src.isNull() ? QStringLiteral("(null)") : src);
+}
+
+QVariantMap PLNodeReceiver::_createGenericSnapshot()
+{
+    return {{kWantsEnabledKey, true}, {kSrcKey, kNoSrcChosen}};
+}
+
+// ---------------------------------------------------------------- inspector
+
+std::shared_ptr<NodeReceiverInspectorProtocol> PLNodeReceiver::inspectorNamed(const QString& inspectorClassName)
+{
+    if (inspectorClassName.isEmpty())
+        return nullptr;
+    return RoutingSeams::receiverInspectorInstance(inspectorClassName).value_or(nullptr);
+}
+
+void PLNodeReceiver::_refreshInspector() const
+{
+    if (!inspected())
+        return;
+    if (const auto i = inspectorNamed(inspectorClassName()))
+        i->setNeedsRefresh(true);
 }
 
 // ---------------------------------------------------------------- source
@@ -568,7 +597,7 @@ bool PLNodeReceiver::defaultState() const
 {
     if (const auto block = defaultStateBlock())
         return block(this);
-    return _baseDefaultState();
+    return _baseDefaultState() && _kindSettingsAreDefault();
 }
 
 void PLNodeReceiver::_baseResetToDefault()
@@ -586,6 +615,8 @@ void PLNodeReceiver::resetToDefault()
         return;
     }
     _baseResetToDefault();
+    _resetKindSettings();
+    _refreshInspector();
 }
 
 // ---------------------------------------------------------------- snapshot
@@ -634,14 +665,15 @@ void PLNodeReceiver::prepareToBeDeleted()
 {
     if (deleted())
         return;
+    if (inspected()) {
+        if (const auto i = inspectorNamed(inspectorClassName()))
+            i->uninspectThisObject(this);
+    }
+    _kindPrepareToBeDeleted();
     setDelegate({});
     setEnabled(false);
     stopAllDetects();
-    auto& list = _nodeReceiverArray();
-    list.wrlock();
-    list.removeIdenticalPtr(this);
-    list.purgeEmptyHolders();
-    list.unlock();
+    _leaveClassList(_nodeReceiverArray(), this);
     deleted_.store(true);
 }
 
@@ -652,6 +684,12 @@ std::shared_ptr<OSCValue> PLNodeReceiver::valueForMessage(const OSCMessage& msg,
     if (type == SrcOSC && msg.valueCount() > 1)
         return msg.valueAtIndex(listItemIndex);
     return msg.value();
+}
+
+std::optional<double> PLNodeReceiver::numberForMessage(const OSCMessage& msg, std::int32_t type, std::int32_t listItemIndex)
+{
+    const auto value = valueForMessage(msg, type, listItemIndex);
+    return value ? numberForValue(*value) : std::nullopt;
 }
 
 std::optional<double> PLNodeReceiver::numberForValue(const OSCValue& value)
@@ -665,6 +703,20 @@ std::optional<double> PLNodeReceiver::numberForValue(const OSCValue& value)
     if (!std::isfinite(x))
         return std::nullopt;
     return x;
+}
+
+std::optional<QVariantMap> PLNodeReceiver::_convertB7SyncDict(const QVariantMap& dict)
+{
+    QVariantMap out;
+    const QString src = _b7SrcForSyncArray(dict.value(QStringLiteral("syncArray")));
+    if (src.isNull())
+        return out;
+    out.insert(kSrcKey, src);
+    if (PLSnapshotValue::boolean(dict.value(QStringLiteral("syncFlag"))).value_or(false))
+        out.insert(kWantsEnabledKey, true);
+    else if (src == QLatin1String("/Mouse/X"))
+        return std::nullopt;
+    return out;
 }
 
 QString PLNodeReceiver::_b7SrcForSyncArray(const QVariant& syncArray)

@@ -36,6 +36,7 @@
 #include <optional>
 #include <vector>
 
+class NodeReceiverInspectorProtocol;
 class OSCOutPort;
 class PLMIDINode;
 
@@ -73,6 +74,10 @@ public:
     virtual bool isPLNodeReceiver() const { return true; }
     QString description() const override;
     std::shared_ptr<OSCAddressSpace> addressSpace() const { return addressSpace_.lock(); }
+    // The class name of the kind's one shared inspector (null for the base kind, which has none),
+    // and that inspector (null when none).
+    virtual QString inspectorClassName() const { return QString(); }
+    static std::shared_ptr<NodeReceiverInspectorProtocol> inspectorNamed(const QString& inspectorClassName);
 
     // ---- source
     QString srcString() const;
@@ -109,6 +114,8 @@ public:
     // ---- description, defaults, snapshot
     QString receiverDescription() const;
     virtual void setReceiverDescription(const QString& description);
+    // The blocks when set, else the base's and the kind's settings (_kindSettingsAreDefault,
+    // _resetKindSettings).
     virtual bool defaultState() const;
     virtual void resetToDefault();
     DefaultStateBlock defaultStateBlock() const;
@@ -123,6 +130,8 @@ public:
     void addSnapshotToArray(QVariantList& array) const;
 
     // ---- teardown
+    // Leaves the kind's inspector when inspected, runs the kind's part (_kindPrepareToBeDeleted),
+    // then unbinds, stops learning and leaves the base list.
     virtual void prepareToBeDeleted();
     bool deleted() const { return deleted_.load(); }
 
@@ -189,35 +198,93 @@ public:
     static const QString kDetectNodeKey;              // "node"
 
 protected:
+    // A kind's factory: made, bound when asked, in the class lists.
+    template <class Kind>
+    static std::shared_ptr<Kind> _createWithSrc(const QString& src, bool enabled, const std::shared_ptr<OSCAddressSpace>& space)
+    {
+        auto r = std::make_shared<Kind>(src, space);
+        r->_finishInit(enabled);
+        return r;
+    }
     // The factories' second step: bind when asked, then join the class lists.
     void _finishInit(bool enabled);
     virtual void _joinClassLists();
+    // Removes the receiver from a kind's class list (write lock, then purge of emptied holders).
+    template <class Kind>
+    static void _leaveClassList(MutNRLockArray<Kind>& list, const Kind* receiver)
+    {
+        list.wrlock();
+        list.removeIdenticalPtr(receiver);
+        list.purgeEmptyHolders();
+        list.unlock();
+    }
     void setNodeType(std::int64_t t) { nodeType_ = t; }
+    // "<ClassName:enabled:wantsToBeEnabled:source>".
+    QString _descriptionWithClassName(const char* className) const;
+    // The kinds' generic snapshot: enabled, no source chosen.
+    static QVariantMap _createGenericSnapshot();
+    // The snapshot key of a kind's listItemIndex.
+    static const QString kListItemIndexKey;   // "LII"
     // The message's value that a kind converts: for an OSC source with several values the one
     // at listItemIndex (none past the end), otherwise the first.
     static std::shared_ptr<OSCValue> valueForMessage(const OSCMessage& msg, std::int32_t srcType, std::int32_t listItemIndex);
     // The source that an older snapshot's "syncArray" names: ("MIDI", "note [60] ch. 2") gives
     // "/MIDI/ch. 2/note [60]", any other list of names that path; null when it names none.
     static QString _b7SrcForSyncArray(const QVariant& syncArray);
+    // The shared part of converting an older snapshot: "src" from its "syncArray" and "wantsEnbl"
+    // when "syncFlag" is on; empty when it names no source, nothing for an unsynced mouse source.
+    static std::optional<QVariantMap> _convertB7SyncDict(const QVariantMap& dict);
     // The value read as a number; nothing for a NaN or an infinite float or double.
     static std::optional<double> numberForValue(const OSCValue& value);
+    // numberForValue of valueForMessage; nothing when there is no value or it is no number.
+    static std::optional<double> numberForMessage(const OSCMessage& msg, std::int32_t srcType, std::int32_t listItemIndex);
     // Echo is on and no output name is set: derive one from the sender (kinds run it first).
     void refreshEchoOutPortNameIfNeeded();
     // The base's learn step: adopt the node's address, take the sender as echo output, enable.
     void _adoptDetectedNode(const std::shared_ptr<OSCNode>& node, std::int32_t kind);
     // Hooks of the kinds: whether the delegate lets the receiver follow an address (setSrcString
-    // asks first), a refresh of the kind's shared inspector while inspected (after each setting
-    // changed), and the delegate's notice of an enable or echo change (after setEchoEnabled).
+    // asks first), the delegate's notice of an enable or echo change (after setEchoEnabled), the
+    // kind's settings in defaultState and resetToDefault, and the kind's part of teardown (its
+    // class list, what it owns).
     virtual bool _isPathSafe(const QString& src);
-    virtual void _refreshInspector() const {}
     virtual void _echoSettingsChanged() {}
-    // The base parts of defaultState and resetToDefault, without the blocks.
-    bool _baseDefaultState() const;
-    void _baseResetToDefault();
+    virtual bool _kindSettingsAreDefault() const { return true; }
+    virtual void _resetKindSettings() {}
+    virtual void _kindPrepareToBeDeleted() {}
+    // Marks the kind's shared inspector for a refresh while inspected (after each setting changed).
+    void _refreshInspector() const;
+
+    // A kind's own delegate: the base delegate as the kind's protocol, cast once when it is set
+    // (not per message) and held weakly. lock_ is a leaf.
+    template <class Protocol>
+    class KindDelegate {
+    public:
+        void set(const std::weak_ptr<PLNodeReceiverDelegateProtocol>& delegate)
+        {
+            std::weak_ptr<Protocol> cast = std::dynamic_pointer_cast<Protocol>(delegate.lock());
+            std::lock_guard g(lock_);
+            delegate_.swap(cast);
+        }
+        std::shared_ptr<Protocol> get() const
+        {
+            std::lock_guard g(lock_);
+            return delegate_.lock();
+        }
+
+    private:
+        mutable std::mutex lock_;
+        std::weak_ptr<Protocol> delegate_;
+    };
     // The base's setSrcString after a kind's checks.
     void _setSrcString(const QString& src);
 
 private:
+    // The base parts of defaultState and resetToDefault.
+    bool _baseDefaultState() const;
+    void _baseResetToDefault();
+    // The default echo output for a message from an OSC or MIDI source (srcKind SrcOSC or
+    // SrcMIDI); empty when the managers know none.
+    static QString _defaultEchoNameForMessage(const OSCMessage& msg, std::int32_t srcKind);
     void _parseSrcString();
     std::shared_ptr<OSCNode> _lookUpNode(const QString& src, std::int32_t kind) const;
     void _observeDetect(const QString& name, void (PLNodeReceiver::*handler)(const std::shared_ptr<OSCNode>&));
@@ -229,6 +296,10 @@ private:
     // is enabled and an output is resolved. build(source) answers nothing for a source kind
     // that does not echo this value (nothing is stored then).
     template <class Build> void _echo(const Build& build);
+    // echoNormalizedDouble and echoNonNormalizedDouble: the same but for a controller's value.
+    void _echoDouble(double value, double controllerValue);
+    // The per-receiver form of a class-wide broadcast, on a copy of the class list.
+    static void _makeAllReceiversPerform(void (PLNodeReceiver::*operation)());
     static void _classSetUp();
 
     std::int64_t nodeType_ = 0;

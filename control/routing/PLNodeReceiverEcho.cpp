@@ -176,18 +176,22 @@ void PLNodeReceiver::refreshEchoOutPortName()
     const auto msg = n ? n->lastReceivedMessage() : nullptr;
     if (!msg)
         return;
-    QString name;
-    const std::int32_t kind = srcType();
-    if (kind == SrcMIDI) {
-        const auto midi = NodeReceiverIO::midiManager();
-        if (midi && !msg->msgInfo().isEmpty())
-            name = midi->defaultEchoDestNameForSrcNamed(msg->msgInfo());
-    } else if (kind == SrcOSC) {
-        if (const auto osc = NodeReceiverIO::oscManager())
-            name = osc->defaultEchoLabelForRawAddress(msg->txAddress(), msg->txPort());
-    }
+    const QString name = _defaultEchoNameForMessage(*msg, srcType());
     if (!name.isEmpty())
         setEchoOutPortName(name);
+}
+
+QString PLNodeReceiver::_defaultEchoNameForMessage(const OSCMessage& msg, std::int32_t srcKind)
+{
+    if (srcKind == SrcMIDI) {
+        const auto midi = NodeReceiverIO::midiManager();
+        if (midi && !msg.msgInfo().isEmpty())
+            return midi->defaultEchoDestNameForSrcNamed(msg.msgInfo());
+    } else if (srcKind == SrcOSC) {
+        if (const auto osc = NodeReceiverIO::oscManager())
+            return osc->defaultEchoLabelForRawAddress(msg.txAddress(), msg.txPort());
+    }
+    return QString();
 }
 
 void PLNodeReceiver::refreshEchoOutPort()
@@ -259,24 +263,29 @@ void PLNodeReceiver::oscOutputsChangedNotification()
         refreshEchoOutPort();
 }
 
+void PLNodeReceiver::_makeAllReceiversPerform(void (PLNodeReceiver::*operation)())
+{
+    _nodeReceiverArray().lockMakeObjectsPerform([operation](const Ptr& r) { ((*r).*operation)(); });
+}
+
 void PLNodeReceiver::sendMIDISetupAboutToChangeNotification()
 {
-    _nodeReceiverArray().lockMakeObjectsPerform([](const Ptr& r) { r->midiSetupAboutToChangeNotification(); });
+    _makeAllReceiversPerform(&PLNodeReceiver::midiSetupAboutToChangeNotification);
 }
 
 void PLNodeReceiver::sendMIDISetupChangedNotification()
 {
-    _nodeReceiverArray().lockMakeObjectsPerform([](const Ptr& r) { r->midiSetupChangedNotification(); });
+    _makeAllReceiversPerform(&PLNodeReceiver::midiSetupChangedNotification);
 }
 
 void PLNodeReceiver::sendOSCOutputsAboutToChangeNotification()
 {
-    _nodeReceiverArray().lockMakeObjectsPerform([](const Ptr& r) { r->oscOutputsAboutToChangeNotification(); });
+    _makeAllReceiversPerform(&PLNodeReceiver::oscOutputsAboutToChangeNotification);
 }
 
 void PLNodeReceiver::sendOSCOutputsChangedNotification()
 {
-    _nodeReceiverArray().lockMakeObjectsPerform([](const Ptr& r) { r->oscOutputsChangedNotification(); });
+    _makeAllReceiversPerform(&PLNodeReceiver::oscOutputsChangedNotification);
 }
 
 // ---------------------------------------------------------------- building and sending
@@ -345,29 +354,18 @@ void PLNodeReceiver::echoBoolVal(bool value, std::int32_t midiNoteOff, std::int3
 
 void PLNodeReceiver::echoNormalizedDouble(double value)
 {
-    if (!std::isfinite(value))
-        return;
-    _echo([&](const EchoSource& s) -> std::optional<EchoMessage> {
-        EchoMessage m;
-        if (s.kind == SrcOSC) {
-            if ((m.osc = oscMessage(s.oscAddress)))
-                m.osc->addFloat(oscFloat(value));
-        } else if (s.kind == SrcMIDI) {
-            if (s.midiType == MIDINote)
-                m.midi = value > 0.0 ? midiMessage(0x90, s.channel, s.number, 127) : midiMessage(0x80, s.channel, s.number, 0);
-            else if (s.midiType == MIDIController)
-                m.midi = midiMessage(0xB0, s.channel, s.number, unit(value) * 127.0);
-        } else {
-            return std::nullopt;
-        }
-        return m;
-    });
+    if (std::isfinite(value))
+        _echoDouble(value, unit(value) * 127.0);
 }
 
 void PLNodeReceiver::echoNonNormalizedDouble(double value)
 {
-    if (!std::isfinite(value))
-        return;
+    if (std::isfinite(value))
+        _echoDouble(value, value);
+}
+
+void PLNodeReceiver::_echoDouble(double value, double controllerValue)
+{
     _echo([&](const EchoSource& s) -> std::optional<EchoMessage> {
         EchoMessage m;
         if (s.kind == SrcOSC) {
@@ -377,7 +375,7 @@ void PLNodeReceiver::echoNonNormalizedDouble(double value)
             if (s.midiType == MIDINote)
                 m.midi = value > 0.0 ? midiMessage(0x90, s.channel, s.number, 127) : midiMessage(0x80, s.channel, s.number, 0);
             else if (s.midiType == MIDIController)
-                m.midi = midiMessage(0xB0, s.channel, s.number, value);
+                m.midi = midiMessage(0xB0, s.channel, s.number, controllerValue);
         } else {
             return std::nullopt;
         }

@@ -3,8 +3,6 @@
 #include "control/routing/PLNodeReceiver.h"
 
 #include "control/input/M5DMXManager.h"
-#include "control/input/M5MIDIManager.h"
-#include "control/input/M5OSCManager.h"
 #include "control/routing/NodeReceiverIO.h"
 #include "control/routing/PLHardwareLearn.h"
 
@@ -105,13 +103,8 @@ void PLNodeReceiver::_adoptDetectedNode(const std::shared_ptr<OSCNode>& node, st
     setSrcString(node->fullName());
     const auto msg = node->lastReceivedMessage();
     QString echoName;
-    if (kind == DetectMIDI && msg && !msg->msgInfo().isEmpty()) {
-        if (const auto midi = NodeReceiverIO::midiManager())
-            echoName = midi->defaultEchoDestNameForSrcNamed(msg->msgInfo());
-    } else if (kind == DetectOSC && msg) {
-        if (const auto osc = NodeReceiverIO::oscManager())
-            echoName = osc->defaultEchoLabelForRawAddress(msg->txAddress(), msg->txPort());
-    }
+    if (msg && (kind == DetectMIDI || kind == DetectOSC))
+        echoName = _defaultEchoNameForMessage(*msg, kind == DetectMIDI ? SrcMIDI : SrcOSC);
     if (!echoName.isEmpty())
         setEchoOutPortName(echoName);
     setEnabled(true);

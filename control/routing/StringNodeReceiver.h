@@ -9,9 +9,10 @@
 #include "control/routing/PLNodeReceiver.h"
 #include "control/routing/StringReceiverDelegateProtocol.h"
 
-class StringNodeReceiver : public PLNodeReceiver {
+class StringNodeReceiver : public PLNodeReceiver, public NodeReceiverClassInspection<StringNodeReceiver> {
 public:
     using Ptr = std::shared_ptr<StringNodeReceiver>;
+    static constexpr const char* kInspectorClassName = "StringNodeReceiverInspector";
 
     static Ptr createWithSrc(const QString& src, bool enabled, const std::shared_ptr<OSCAddressSpace>& space = nullptr);
     explicit StringNodeReceiver(const QString& src, const std::shared_ptr<OSCAddressSpace>& space = nullptr);   // use createWithSrc
@@ -19,32 +20,30 @@ public:
 
     static QVariantMap createGenericSnapshot();   // enabled, no source chosen
     static MutNRLockArray<StringNodeReceiver>& _stringNodeArray();
-    static NodeReceiverInspectorSlot& sharedInspector();
 
     virtual bool isStringNodeReceiver() const { return true; }
     QString description() const override;
+    QString inspectorClassName() const override { return QString::fromLatin1(kInspectorClassName); }
 
     std::int32_t listItemIndex() const { return listItemIndex_.load(); }
     void setListItemIndex(std::int32_t index);
 
     void node(const std::shared_ptr<OSCNode>& node, const std::shared_ptr<OSCMessage>& msg) override;
     void setDelegate(const std::weak_ptr<PLNodeReceiverDelegateProtocol>& delegate) override;
-    std::shared_ptr<StringReceiverDelegateProtocol> stringDelegate() const;
+    std::shared_ptr<StringReceiverDelegateProtocol> stringDelegate() const { return stringDelegate_.get(); }
     void enableFlagChanged() override;
-    bool defaultState() const override;
-    void resetToDefault() override;
     QVariantMap createSnapshot() const override;
     void loadSnapshot(const QVariantMap& snapshot, bool andOutput = true) override;
-    void prepareToBeDeleted() override;
 
 protected:
     void _joinClassLists() override;
     bool _isPathSafe(const QString& src) override;
-    void _refreshInspector() const override;
     void _echoSettingsChanged() override;
+    bool _kindSettingsAreDefault() const override { return listItemIndex() == 0; }
+    void _resetKindSettings() override { listItemIndex_.store(0); }
+    void _kindPrepareToBeDeleted() override { _leaveClassList(_stringNodeArray(), this); }
 
 private:
     std::atomic<std::int32_t> listItemIndex_{0};
-    mutable std::mutex stringDelegateLock_;   // a leaf
-    std::weak_ptr<StringReceiverDelegateProtocol> stringDelegate_;
+    KindDelegate<StringReceiverDelegateProtocol> stringDelegate_;
 };

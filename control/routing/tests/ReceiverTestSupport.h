@@ -113,7 +113,11 @@ struct RecordingOwner : SliderFloatReceiverDelegateProtocol, BoolReceiverDelegat
     double maxEnvForRxr(FloatNodeReceiver*) const override { return hi; }
     void sliderFloatReceiverTargetChanged(SliderFloatNodeReceiver*) override { ++targetChanges; }
     // bool
-    void boolReceiverValueReceived(BoolNodeReceiver*, bool v) override { bools.push_back(v); }
+    void boolReceiverValueReceived(BoolNodeReceiver*, bool v) override
+    {
+        std::lock_guard g(lock);
+        bools.push_back(v);
+    }
     void boolReceiverToggleReceived(BoolNodeReceiver*) override { ++toggles; }
     void boolReceiverValReceivedButNoActionTaken(BoolNodeReceiver*) override { ++noActions; }
     void boolReceiverEnableFlagChanged(BoolNodeReceiver*) override { ++enableChanges; }
