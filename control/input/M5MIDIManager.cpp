@@ -183,9 +183,9 @@ M5MIDIManager::M5MIDIManager(M5MIDIManagerSettings settings)
     : PLMIDIManager(std::move(settings.midi))
     , space_(settings.space ? std::move(settings.space) : OSCAddressSpace::mainAddressSpace())
     , defaults_(settings.defaults ? settings.defaults : &UserDefaults::standardUserDefaults())
-    , dedicated_(std::make_unique<M5DedicatedSources>(M5DedicatedSourceKind::midi(), space_, defaults_))
     , pollThreadLoop_(std::make_unique<PLThreadLoop>(kPollInterval, [this] { bang(); }))
 {
+    _makeDedicatedSources(M5DedicatedSourceKind::midi(), space_, defaults_);
 }
 
 M5MIDIManager::~M5MIDIManager()

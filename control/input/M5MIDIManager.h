@@ -19,7 +19,7 @@
 // Threads: receivedMIDI on the MIDI input thread, synchronously through nodes and notification
 // observers; setup changes on the rescan thread or the caller's (see PLMIDIManager); dedicated
 // edits and defaults on main; look-ups and sends from any thread. bang on the poll thread.
-#include "control/input/M5DedicatedSources.h"
+#include "control/input/M5DedicatedSourcesOwner.h"
 #include "platform/basics/MutLockArray.h"
 #include "platform/basics/PLThreadLoop.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -46,7 +46,7 @@ struct M5MIDIManagerSettings {
     UserDefaults* defaults = nullptr;           // the standard store when null; non-owning, outlives the manager
 };
 
-class M5MIDIManager : public PLMIDIManager {
+class M5MIDIManager : public PLMIDIManager, public M5DedicatedSourcesOwner {
 public:
     using Ptr = std::shared_ptr<M5MIDIManager>;
 
@@ -64,7 +64,6 @@ public:
     static Ptr create(M5MIDIManagerSettings settings);
     // "C3" for 60: the pitch class of (note + 3) mod 12 from A, octave ceil((note - 35) / 12).
     static QString naturalNameForMIDINoteValue(int note);
-    static QString normalizedSourceKey(const QString& key) { return M5DedicatedSources::normalizedSourceKey(key); }
     // {"type": 0-6} and, by type, "channel" (1-16), "number" (0-127), "device"; {"type": 0} for
     // anything that is no MIDI source key.
     static QVariantMap componentsForSourceKey(const QString& key);
@@ -106,23 +105,6 @@ public:
     void bang();
     bool pollLoopRunning() const;
 
-    // --- dedicated sources: the registry's operations (see M5DedicatedSources)
-    M5DedicatedSources& dedicatedSources() { return *dedicated_; }
-    QString _publishedNameForSourceKey(const QString& key) const { return dedicated_->_publishedNameForSourceKey(key); }
-    QVariantMap dedicatedSourcesSnapshot() const { return dedicated_->dedicatedSourcesSnapshot(); }
-    QVariantMap dedicatedNotesSnapshot() const { return dedicated_->dedicatedNotesSnapshot(); }
-    bool dedicateSourceKey(const QString& key, const QString& asPublishedName) { return dedicated_->dedicateSourceKey(key, asPublishedName); }
-    bool renameDedicatedSourceKey(const QString& key, const QString& toPublishedName) { return dedicated_->renameDedicatedSourceKey(key, toPublishedName); }
-    bool repointDedicatedPublishedName(const QString& name, const QString& toSourceKey) { return dedicated_->repointDedicatedPublishedName(name, toSourceKey); }
-    void removeDedicatedSourceKey(const QString& key) { dedicated_->removeDedicatedSourceKey(key); }
-    void removeDedicatedSourceKeys(const QStringList& keys) { dedicated_->removeDedicatedSourceKeys(keys); }
-    void setNote(const QString& note, const QString& forSourceKey) { dedicated_->setNote(note, forSourceKey); }
-    void applyDedicatedDict(const QVariantMap& sources, const std::optional<QVariantMap>& notes = std::nullopt) { dedicated_->applyDedicatedDict(sources, notes); }
-    void saveDedicatedToDefaults() { dedicated_->saveDedicatedToDefaults(); }
-    void clearDedicatedFromDefaults() { dedicated_->clearDedicatedFromDefaults(); }
-    void loadDedicatedFromDefaults() { dedicated_->loadDedicatedFromDefaults(); }
-    QString getUniqueDedicatedName() const { return dedicated_->getUniqueDedicatedName(); }
-
 protected:
     // Saves the enable states, posts "PLMIDISetupAboutToChangeNotification", rebuilds the lists,
     // restores the enable states, posts "MirxMIDISetupChangedNotification" (object: the manager).
@@ -134,7 +116,6 @@ private:
 
     const std::shared_ptr<OSCAddressSpace> space_;
     UserDefaults* const defaults_;   // non-owning, see the settings
-    std::unique_ptr<M5DedicatedSources> dedicated_;
 
     MutLockArray<std::shared_ptr<PLMIDIPollTarget>> pollArray_;
     // Made at once; started when the first object registers, so an idle program has no 15 ms

@@ -139,9 +139,9 @@ OSCNode::Ptr M5OSCManager::nodeFromDetectNotification(const PLNotification& n)
 
 M5OSCManager::M5OSCManager(std::shared_ptr<OSCAddressSpace> space, UserDefaults* defaults)
     : space_(space ? std::move(space) : OSCAddressSpace::mainAddressSpace()),
-      defaults_(defaults ? defaults : &UserDefaults::standardUserDefaults()),
-      dedicated_(std::make_unique<M5DedicatedSources>(M5DedicatedSourceKind::osc(), space_, defaults_))
+      defaults_(defaults ? defaults : &UserDefaults::standardUserDefaults())
 {
+    _makeDedicatedSources(M5DedicatedSourceKind::osc(), space_, defaults_);
     setZeroConfManager(std::make_unique<M5OSCZeroConfManager>(this, kServiceType));
     setInPortLabelBase(QStringLiteral("Mirx6"));
 }

@@ -19,7 +19,7 @@
 // Make it with create() (inputs and the OSCQuery server hold it weakly); mainManager() is the one
 // the application uses.
 #include "control/input/DIZAZQueryServer.h"
-#include "control/input/M5DedicatedSources.h"
+#include "control/input/M5DedicatedSourcesOwner.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCManager.h"
@@ -37,7 +37,7 @@ class UserDefaults;
 inline const QString DIZAZDetectNotification = QStringLiteral("DIZAZDetectNotification");
 inline const QString DIZAZNonDetectNotification = QStringLiteral("DIZAZNonDetectNotification");
 
-class M5OSCManager : public OSCManager, public DIZAZQueryServerDelegate {
+class M5OSCManager : public OSCManager, public DIZAZQueryServerDelegate, public M5DedicatedSourcesOwner {
 public:
     using Ptr = std::shared_ptr<M5OSCManager>;
 
@@ -106,23 +106,7 @@ public:
     void oscOutputsAboutToChangeNotification();
     void oscOutputsChangedNotification();
 
-    // --- dedicated sources: the registry's operations (see M5DedicatedSources)
-    M5DedicatedSources& dedicatedSources() { return *dedicated_; }
-    QString _publishedNameForSourceKey(const QString& key) const { return dedicated_->_publishedNameForSourceKey(key); }
-    QVariantMap dedicatedSourcesSnapshot() const { return dedicated_->dedicatedSourcesSnapshot(); }
-    QVariantMap dedicatedNotesSnapshot() const { return dedicated_->dedicatedNotesSnapshot(); }
-    bool dedicateSourceKey(const QString& key, const QString& asPublishedName) { return dedicated_->dedicateSourceKey(key, asPublishedName); }
-    bool renameDedicatedSourceKey(const QString& key, const QString& toPublishedName) { return dedicated_->renameDedicatedSourceKey(key, toPublishedName); }
-    bool repointDedicatedPublishedName(const QString& name, const QString& toSourceKey) { return dedicated_->repointDedicatedPublishedName(name, toSourceKey); }
-    void removeDedicatedSourceKey(const QString& key) { dedicated_->removeDedicatedSourceKey(key); }
-    void removeDedicatedSourceKeys(const QStringList& keys) { dedicated_->removeDedicatedSourceKeys(keys); }
-    void setNote(const QString& note, const QString& forSourceKey) { dedicated_->setNote(note, forSourceKey); }
-    void applyDedicatedDict(const QVariantMap& sources, const std::optional<QVariantMap>& notes = std::nullopt) { dedicated_->applyDedicatedDict(sources, notes); }
-    void saveDedicatedToDefaults() { dedicated_->saveDedicatedToDefaults(); }
-    void clearDedicatedFromDefaults() { dedicated_->clearDedicatedFromDefaults(); }
-    void loadDedicatedFromDefaults() { dedicated_->loadDedicatedFromDefaults(); }
-    QString getUniqueDedicatedName() const { return dedicated_->getUniqueDedicatedName(); }
-    static QString normalizedSourceKey(const QString& key) { return M5DedicatedSources::normalizedSourceKey(key); }
+    // --- dedicated sources (the registry's operations are M5DedicatedSourcesOwner's)
     static QStringList reservedFirstComponents() { return M5DedicatedSources::reservedFirstComponents(); }
     static bool _sourceKeyIsReserved(const QString& key) { return M5DedicatedSources::_sourceKeyIsReserved(key); }
 
@@ -157,7 +141,6 @@ private:
 
     const std::shared_ptr<OSCAddressSpace> space_;
     UserDefaults* const defaults_;                      // non-owning: the standard store, or a test's
-    std::unique_ptr<M5DedicatedSources> dedicated_;
     PLObserverToken aboutToChangeObserver_, changedObserver_;
 
     // Nodes made under /OSC by incoming messages, recounted from the tree when the limit is met

@@ -2,7 +2,6 @@
 
 #include "control/routing/NumFXClock.h"
 
-#include <cmath>
 
 DelayNumFX::DelayNumFX() : NumFXObject(QString::fromUtf8(kObjectName))
 {
@@ -18,11 +17,9 @@ void DelayNumFX::awakeFromNib()
 
 void DelayNumFX::processPassedPtr(ObjectChainMessage* message)
 {
-    NumFXValueCarrier* c = _carrierIfReady(message);
+    double x = 0.0;
+    NumFXValueCarrier* c = _finiteCarrierIfReady(message, x);
     if (!c)
-        return;
-    const double x = c->persistentNumFXVal();
-    if (!std::isfinite(x))
         return;
     const int w = writeIndex_ % kSampleCount;
     samples_[size_t(w)] = {NumFXClock::now(), x};

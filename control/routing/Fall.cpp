@@ -11,11 +11,9 @@ void Fall::awakeFromNib()
 
 void Fall::processPassedPtr(ObjectChainMessage* message)
 {
-    NumFXValueCarrier* c = _carrierIfReady(message);
+    double x = 0.0;
+    NumFXValueCarrier* c = _finiteCarrierIfReady(message, x);
     if (!c)
-        return;
-    const double x = c->persistentNumFXVal();
-    if (!std::isfinite(x))
         return;
     if (lastOutput_ == -1.0 && lastInput_ == -1.0) {
         const double arrived = c->lastReceivedVal();

@@ -98,6 +98,15 @@ NumFXValueCarrier* NumFXObject::_carrierIfReady(ObjectChainMessage* message) con
     return dynamic_cast<NumFXValueCarrier*>(message);
 }
 
+NumFXValueCarrier* NumFXObject::_finiteCarrierIfReady(ObjectChainMessage* message, double& x) const
+{
+    NumFXValueCarrier* c = _carrierIfReady(message);
+    if (!c)
+        return nullptr;
+    x = c->persistentNumFXVal();
+    return std::isfinite(x) ? c : nullptr;
+}
+
 void NumFXObject::_write(NumFXValueCarrier& carrier, double out)
 {
     if (std::isfinite(out))

@@ -69,6 +69,9 @@ protected:
     std::shared_ptr<NumFXSlider> _addSlider(const NumFXSliderSettings& settings);
     // The carrier when the common guard lets the object run, else null.
     NumFXValueCarrier* _carrierIfReady(ObjectChainMessage* message) const;
+    // As _carrierIfReady, and null too when the carried value is not a finite number; `x` gets
+    // that value. For the kinds whose memory a NaN or an infinity would spoil.
+    NumFXValueCarrier* _finiteCarrierIfReady(ObjectChainMessage* message, double& x) const;
     // Writes the result when it is a finite number.
     static void _write(NumFXValueCarrier& carrier, double out);
     // The slider item whose marks the mark kinds use: the carrier itself when it is one, else

@@ -1,9 +1,9 @@
 #pragma once
 // Adds its slider's ranged value; the slider shows a mark at 0 and fills from its middle.
 // Threads: as NumFXObject.
-#include "control/routing/NumFXObject.h"
+#include "control/routing/OffsetBase.h"
 
-class Offset final : public NumFXObject {
+class Offset final : public OffsetBase {
 public:
     static constexpr const char* kClassName = "Offset";
     static constexpr const char* kObjectName = "Offset";
@@ -15,12 +15,7 @@ public:
 
     Offset();
     QString className() const override { return QString::fromUtf8(kClassName); }
-    void processPassedPtr(ObjectChainMessage* message) override;
-    const std::shared_ptr<NumFXSlider>& offsetSlider() const { return offsetSlider_; }
 
 protected:
-    void awakeFromNib() override;
-
-private:
-    std::shared_ptr<NumFXSlider> offsetSlider_;
+    double _shapedSum(double sum) const override { return sum; }
 };

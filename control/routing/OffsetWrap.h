@@ -2,9 +2,9 @@
 // Adds its slider's ranged value and wraps the sum into 0..1 by whole steps of 1 (1 and 0 stay as
 // they are); the slider shows a mark at 0 and fills from its middle.
 // Threads: as NumFXObject.
-#include "control/routing/NumFXObject.h"
+#include "control/routing/OffsetBase.h"
 
-class OffsetWrap final : public NumFXObject {
+class OffsetWrap final : public OffsetBase {
 public:
     static constexpr const char* kClassName = "OffsetWrap";
     static constexpr const char* kObjectName = "Offset & Wrap";
@@ -16,12 +16,7 @@ public:
 
     OffsetWrap();
     QString className() const override { return QString::fromUtf8(kClassName); }
-    void processPassedPtr(ObjectChainMessage* message) override;
-    const std::shared_ptr<NumFXSlider>& offsetSlider() const { return offsetSlider_; }
 
 protected:
-    void awakeFromNib() override;
-
-private:
-    std::shared_ptr<NumFXSlider> offsetSlider_;
+    double _shapedSum(double sum) const override;
 };

@@ -2,39 +2,15 @@
 
 #include <cmath>
 
-Smooth::Smooth() : NumFXObject(QString::fromUtf8(kObjectName)) {}
+Smooth::Smooth() : SmoothBase(QString::fromUtf8(kObjectName)) {}
 
-void Smooth::awakeFromNib()
+std::optional<double> Smooth::_smoothStep(double last, double x, double f) const
 {
-    smoothSlider_ = _addSlider({QStringLiteral("smoothSlider"), 0.0, 1.0, 0.5});
-    sliderUsed(smoothSlider_.get());
-}
-
-void Smooth::sliderUsed(NumFXSlider* sender)
-{
-    if (const auto v = sender ? sender->doubleValue() : std::nullopt)
-        smoothFactor_.store(*v);
-    NumFXObject::sliderUsed(sender);
-}
-
-void Smooth::processPassedPtr(ObjectChainMessage* message)
-{
-    NumFXValueCarrier* c = _carrierIfReady(message);
-    if (!c)
-        return;
-    const double x = c->persistentNumFXVal();
-    if (!std::isfinite(x))
-        return;
-    if (lastVal_ == -1.0) {
-        lastVal_ = x;
-        return;
-    }
-    double step = (1.0 - smoothFactor_.load()) * (x - lastVal_);
+    double step = (1.0 - f) * (x - last);
     if (std::abs(step) < 0.00001)
-        step = x - lastVal_;
-    const double out = lastVal_ + step;
+        step = x - last;
+    const double out = last + step;
     if (!std::isfinite(out))
-        return;
-    lastVal_ = out;
-    _write(*c, out);
+        return std::nullopt;
+    return out;
 }

@@ -3,11 +3,9 @@
 // slider's normalised value, and closes the gap once the step is below 0.00001. Runs on every
 // pass.
 // Threads: as NumFXObject.
-#include "control/routing/NumFXObject.h"
+#include "control/routing/SmoothBase.h"
 
-#include <atomic>
-
-class Smooth final : public NumFXObject {
+class Smooth final : public SmoothBase {
 public:
     static constexpr const char* kClassName = "Smooth";
     static constexpr const char* kObjectName = "Smooth";
@@ -19,17 +17,7 @@ public:
 
     Smooth();
     QString className() const override { return QString::fromUtf8(kClassName); }
-    bool evalConsistently() const override { return true; }
-    void processPassedPtr(ObjectChainMessage* message) override;
-    void sliderUsed(NumFXSlider* sender) override;
-    const std::shared_ptr<NumFXSlider>& smoothSlider() const { return smoothSlider_; }
-    double smoothFactor() const { return smoothFactor_.load(); }
 
 protected:
-    void awakeFromNib() override;
-
-private:
-    std::shared_ptr<NumFXSlider> smoothSlider_;
-    std::atomic<double> smoothFactor_{0.5};
-    double lastVal_ = -1.0;
+    std::optional<double> _smoothStep(double last, double x, double f) const override;
 };

@@ -91,6 +91,37 @@ int indexOfPort(RtMidi& r, const QString& id)
     return -1;
 }
 
+// A client of the program's name for one port, reporting RtMidi's errors. Throws RtMidiError.
+std::unique_ptr<RtInput> newInput(const std::string& client, PLMIDIBytesSink sink)
+{
+    auto c = std::make_unique<RtInput>();
+    c->context = std::make_unique<InputContext>(InputContext{std::move(sink)});
+    c->in = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, client);
+    c->in->setErrorCallback(rtMidiErrorCallback);
+    return c;
+}
+
+// Every message but active sensing goes to the sink, once the port is open.
+void startListening(RtInput& c)
+{
+    c.in->ignoreTypes(false, false, true);   // keep system exclusive and timing, not active sensing
+    c.in->setCallback(rtMidiInputCallback, c.context.get());
+}
+
+// As newInput. Throws RtMidiError.
+std::unique_ptr<RtOutput> newOutput(const std::string& client)
+{
+    auto c = std::make_unique<RtOutput>();
+    c->out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, client);
+    c->out->setErrorCallback(rtMidiErrorCallback);
+    return c;
+}
+
+void logCannotMake(const QString& name, const RtMidiError& e)
+{
+    PLLog("PLMIDI: ALSA port \"%s\" cannot be made: %s", qPrintable(name), e.what());
+}
+
 } // namespace
 
 struct PLMIDIAlsaBackend::Impl {
@@ -217,17 +248,13 @@ std::unique_ptr<PLMIDIInputConnection> PLMIDIAlsaBackend::openSource(const PLMID
     if (!isAvailable() || !sink)
         return nullptr;
     try {
-        auto c = std::make_unique<RtInput>();
-        c->context = std::make_unique<InputContext>(InputContext{std::move(sink)});
-        c->in = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, d_->clientStd);
-        c->in->setErrorCallback(rtMidiErrorCallback);
+        auto c = newInput(d_->clientStd, std::move(sink));
         const int index = indexOfPort(*c->in, port.id);
         if (index < 0) {
             PLLog("PLMIDI: ALSA source %s is gone", qPrintable(port.id));
             return nullptr;
         }
-        c->in->ignoreTypes(false, false, true);   // keep system exclusive and timing, not active sensing
-        c->in->setCallback(rtMidiInputCallback, c->context.get());
+        startListening(*c);
         c->in->openPort(unsigned(index), "input");
         if (!c->in->isPortOpen()) {
             PLLog("PLMIDI: ALSA source %s cannot be opened", qPrintable(port.id));
@@ -245,9 +272,7 @@ std::unique_ptr<PLMIDIOutputConnection> PLMIDIAlsaBackend::openDestination(const
     if (!isAvailable())
         return nullptr;
     try {
-        auto c = std::make_unique<RtOutput>();
-        c->out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, d_->clientStd);
-        c->out->setErrorCallback(rtMidiErrorCallback);
+        auto c = newOutput(d_->clientStd);
         const int index = indexOfPort(*c->out, port.id);
         if (index < 0) {
             PLLog("PLMIDI: ALSA destination %s is gone", qPrintable(port.id));
@@ -270,16 +295,12 @@ std::unique_ptr<PLMIDIInputConnection> PLMIDIAlsaBackend::openVirtualSource(cons
     if (!isAvailable() || !sink)
         return nullptr;
     try {
-        auto c = std::make_unique<RtInput>();
-        c->context = std::make_unique<InputContext>(InputContext{std::move(sink)});
-        c->in = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, d_->clientStd);
-        c->in->setErrorCallback(rtMidiErrorCallback);
-        c->in->ignoreTypes(false, false, true);
-        c->in->setCallback(rtMidiInputCallback, c->context.get());
+        auto c = newInput(d_->clientStd, std::move(sink));
+        startListening(*c);
         c->in->openVirtualPort(name.toStdString());
         return c;
     } catch (const RtMidiError& e) {
-        PLLog("PLMIDI: ALSA port \"%s\" cannot be made: %s", qPrintable(name), e.what());
+        logCannotMake(name, e);
         return nullptr;
     }
 }
@@ -289,13 +310,11 @@ std::unique_ptr<PLMIDIOutputConnection> PLMIDIAlsaBackend::openVirtualDestinatio
     if (!isAvailable())
         return nullptr;
     try {
-        auto c = std::make_unique<RtOutput>();
-        c->out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, d_->clientStd);
-        c->out->setErrorCallback(rtMidiErrorCallback);
+        auto c = newOutput(d_->clientStd);
         c->out->openVirtualPort(name.toStdString());
         return c;
     } catch (const RtMidiError& e) {
-        PLLog("PLMIDI: ALSA port \"%s\" cannot be made: %s", qPrintable(name), e.what());
+        logCannotMake(name, e);
         return nullptr;
     }
 }
