@@ -3,10 +3,12 @@
 // only receives the same packets and parses them with oscpack; and the median time from a
 // packet's send to its value arriving. The sender keeps a fixed number of packets in flight so
 // that the socket buffer never overflows and the receiving side sets the pace.
+// In process it also times each receiving stage without the kernel (best of several rounds).
 #include "control/input/M5OSCManager.h"
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/FloatReceiverDelegateProtocol.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/osc/OSCPacket.h"
 #include "platform/osc/OSCUDPSocket.h"
 
 #include <oscpack/osc/OscOutboundPacketStream.h>
@@ -227,7 +229,8 @@ public:
     std::uint16_t port() const { return port_; }
 
 private:
-    // The same loop shape as the manager's input ports: poll, then drain what is queued.
+    // The plain loop: poll, then drain what is queued one datagram per call (the manager's input
+    // ports take several per call, which is part of what this compares).
     void run()
     {
         std::vector<char> buf(65536);
@@ -274,6 +277,52 @@ public:
 private:
     Sink& sink_;
 };
+
+// In-process cost per message of each receiving stage, without the kernel: oscpack's parse alone,
+// the checked parse into messages, and the manager's routing through nodes to the receivers.
+// Best of several rounds, as the machine is shared.
+struct StageCosts {
+    double oscpackNs = 0, parseNs = 0, routeNs = 0;
+};
+
+template <class F> double bestNsPerCall(int calls, F&& f)
+{
+    double best = 1e30;
+    for (int round = 0; round < 7; ++round) {
+        const std::int64_t t0 = threadCpuNs();
+        for (int i = 0; i < calls; ++i)
+            f(i);
+        best = std::min(best, double(threadCpuNs() - t0) / calls);
+    }
+    return best;
+}
+
+StageCosts measureStages(const std::vector<std::vector<char>>& packets, M5OSCManager& manager)
+{
+    constexpr int kCalls = 200000;
+    StageCosts c;
+    float sink = 0;
+    c.oscpackNs = bestNsPerCall(kCalls, [&](int i) {
+        const auto& p = packets[std::size_t(i) % packets.size()];
+        const osc::ReceivedPacket rp(p.data(), osc::osc_bundle_element_size_t(p.size()));
+        const osc::ReceivedMessage m(rp);
+        sink += m.ArgumentsBegin()->AsFloat();
+    });
+    QList<OSCMessage::Ptr> parsed;
+    c.parseNs = bestNsPerCall(kCalls, [&](int i) {
+        const auto& p = packets[std::size_t(i) % packets.size()];
+        OSCPacket::parseMessagesInto(p.data(), qsizetype(p.size()), 0x7f000001, 9000, parsed);
+        sink += float(parsed.size());
+    });
+    std::vector<OSCMessage::Ptr> msgs;
+    for (const auto& p : packets)
+        if (OSCPacket::parseMessagesInto(p.data(), qsizetype(p.size()), 0x7f000001, 9000, parsed))
+            msgs.push_back(parsed.first());
+    c.routeNs = bestNsPerCall(kCalls, [&](int i) { manager.receivedOSCMessage(msgs[std::size_t(i) % msgs.size()]); });
+    if (sink < 0)
+        std::printf("%f\n", double(sink));
+    return c;
+}
 
 double median(std::vector<double> v)
 {
@@ -335,6 +384,7 @@ int main(int argc, char** argv)
             bareCpu.push_back(b.cpuNsPerMessage);
         lost += m.lost + b.lost;
     }
+    const StageCosts stages = measureStages(packets, *manager);
     const std::int64_t managerLatency = medianLatencyNs(toManager, managed, packets);
     const std::int64_t bareLatency = medianLatencyNs(toBare, bare, packets);
 
@@ -351,6 +401,8 @@ int main(int argc, char** argv)
                 mCpu / 1000.0, bCpu / 1000.0, bCpu / mCpu);
     std::printf("  send to value, median:      %10.1f us (manager), %.1f us (bare), %d samples each\n",
                 double(managerLatency) / 1000.0, double(bareLatency) / 1000.0, kLatencySamples);
+    std::printf("  in process, per message:    %10.0f ns oscpack parse, %.0f ns checked parse, %.0f ns routing to the receivers\n",
+                stages.oscpackNs, stages.parseNs, stages.routeNs);
     if (lost)
         std::printf("  packets lost: %llu\n", static_cast<unsigned long long>(lost));
     std::printf("  checksum: %.3f\n", managed.sum.load() + bare.sum.load());

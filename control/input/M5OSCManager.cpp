@@ -266,7 +266,7 @@ void M5OSCManager::receivedOSCMessage(const OSCMessage::Ptr& msg)
         return;
     // A MIDI value would go to the MIDI manager without a source node, which it ignores: such a
     // message reaches no node.
-    if (msg->value()->type() == OSCValMIDI)
+    if (msg->valueArray().first()->type() == OSCValMIDI)
         return;
     const QString& address = msg->address();
     const bool wild = oscRegexMatching() && msg->wildcardsInAddress();
@@ -288,6 +288,8 @@ void M5OSCManager::receivedOSCMessage(const OSCMessage::Ptr& msg)
         }
     }
 
+    // Read before the lookup: a route remembered with it is checked again after any later edit.
+    const std::uint64_t generation = OSCNode::structureGeneration();
     QStringList path = OSCAddressSpace::addressArrayForString(address);
     if (path.isEmpty()) {
         postNonDetect(msg);
@@ -310,7 +312,7 @@ void M5OSCManager::receivedOSCMessage(const OSCMessage::Ptr& msg)
         return;
     }
     if (const OSCNode::Ptr n = _plainNode(path)) {
-        _cacheRoute(address, n, path);
+        _cacheRoute(address, n, path, generation);
         n->dispatchMessage(msg);
         postDetect(msg, n);
     } else {
@@ -337,14 +339,20 @@ void M5OSCManager::_dispatchToExisting(const std::shared_ptr<OSCAddressSpace>& s
     }
 }
 
-OSCNode::Ptr M5OSCManager::_cachedRoute(const QString& address) const
+OSCNode::Ptr M5OSCManager::_cachedRoute(const QString& address)
 {
+    const std::uint64_t generation = OSCNode::structureGeneration();
     Route r;
     {
         std::shared_lock g(routeLock_);
         const auto it = routes_.constFind(address);
         if (it == routes_.constEnd())
             return nullptr;
+        if (it->generation == generation) {
+            // No node of any tree moved or went since the route was checked: it still holds.
+            OSCNode::Ptr node = it->node.lock();
+            return node && !node->deleted() ? node : nullptr;
+        }
         r = it.value();
     }
     const OSCNode::Ptr node = r.node.lock();
@@ -358,17 +366,27 @@ OSCNode::Ptr M5OSCManager::_cachedRoute(const QString& address) const
         if (!cur)
             return nullptr;
     }
-    return cur == space_ ? node : nullptr;
+    if (cur != space_)
+        return nullptr;
+    {
+        // Checked as of `generation`: until the next edit the walk above need not be repeated.
+        std::unique_lock g(routeLock_);
+        const auto it = routes_.find(address);
+        if (it != routes_.end() && it->node.lock() == node)
+            it->generation = generation;
+    }
+    return node;
 }
 
-void M5OSCManager::_cacheRoute(const QString& address, const OSCNode::Ptr& node, const QStringList& path)
+void M5OSCManager::_cacheRoute(const QString& address, const OSCNode::Ptr& node, const QStringList& path,
+                               std::uint64_t generation)
 {
     if (address.size() > kMaxRoutedAddressLength)
         return;
     std::unique_lock g(routeLock_);
     if (routes_.size() >= kMaxRoutes && !routes_.contains(address))
         routes_.clear();
-    routes_.insert(address, Route{node, path});
+    routes_.insert(address, Route{node, path, generation});
 }
 
 OSCNode::Ptr M5OSCManager::_plainNode(const QStringList& path)

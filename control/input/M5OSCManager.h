@@ -48,8 +48,8 @@ public:
     static const QString kOSCQueryEnabledDefaultsKey;  // "oscqEnabled"
     static const QString kMaxCreatedNodesDefaultsKey;  // "OSCMaxCreatedNodes"
     static const QString kDetectNodeKey;               // "node": the OSCNode::Ptr in the user info
-    // Enough for large control layouts; few enough that looking up a node among its siblings
-    // (a linear search) stays cheap on the input threads.
+    // Enough for large control layouts; few enough that a peer cannot grow the tree without
+    // bound from the input threads.
     static constexpr qint64 kDefaultMaxCreatedNodes = 4096;
     static constexpr int kMaxCreatedNameLength = 1024;   // longer components never become nodes
     static constexpr std::uint16_t kOSCQueryInPortFirst = 3546;
@@ -134,10 +134,12 @@ private:
     OSCNode::Ptr _plainNode(const QStringList& path);
     bool _reserveCreatedNodes(qint64 count);
     qint64 _countNodesUnderOSC() const;
-    // Where a plain address led last time, if that node still sits at that path (checked by
-    // walking up from it, far cheaper than searching down through the children).
-    OSCNode::Ptr _cachedRoute(const QString& address) const;
-    void _cacheRoute(const QString& address, const OSCNode::Ptr& node, const QStringList& path);
+    // Where a plain address led last time, if that node still sits at that path: taken as is
+    // while no tree was edited since the route was last checked (OSCNode::structureGeneration),
+    // else checked by walking up from it, far cheaper than searching down through the children.
+    OSCNode::Ptr _cachedRoute(const QString& address);
+    // `generation`: read before the lookup that found the node.
+    void _cacheRoute(const QString& address, const OSCNode::Ptr& node, const QStringList& path, std::uint64_t generation);
 
     const std::shared_ptr<OSCAddressSpace> space_;
     UserDefaults* const defaults_;                      // non-owning: the standard store, or a test's
@@ -153,6 +155,7 @@ private:
     struct Route {
         std::weak_ptr<OSCNode> node;
         QStringList path;   // "OSC" and the address's components
+        std::uint64_t generation = 0;   // OSCNode::structureGeneration() when last known to hold
     };
     static constexpr int kMaxRoutes = 4096;   // then the cache starts again empty
     static constexpr int kMaxRoutedAddressLength = 512;   // longer addresses are not remembered

@@ -186,11 +186,11 @@ void OSCInPort::handleParsedMessages(const QList<OSCMessage::Ptr>& msgs)
         d->receivedOSCMessage(m);
 }
 
-void OSCInPort::_handleDatagram(const char* bytes, qsizetype length, std::uint32_t fromAddr, std::uint16_t fromPort)
+void OSCInPort::_handleDatagram(const char* bytes, qsizetype length, std::uint32_t fromAddr, std::uint16_t fromPort,
+                                QList<OSCMessage::Ptr>& parsed)
 {
     QString error;
-    const auto msgs = OSCPacket::parseMessages(bytes, length, fromAddr, fromPort, &error);
-    if (!msgs) {
+    if (!OSCPacket::parseMessagesInto(bytes, length, fromAddr, fromPort, parsed, &error)) {
         const std::uint64_t n = ++badPackets_;
         if (n <= std::uint64_t(kLoggedBadPackets) || n % 1000 == 0)
             PLLog("\t\terr: OSC input %s dropped a malformed packet of %lld bytes from %s:%u (%s; %llu so far)",
@@ -198,13 +198,22 @@ void OSCInPort::_handleDatagram(const char* bytes, qsizetype length, std::uint32
                   unsigned(fromPort), qPrintable(error), static_cast<unsigned long long>(n));
         return;
     }
-    handleParsedMessages(*msgs);
+    handleParsedMessages(parsed);
+    parsed.clear();   // keeps the storage, lets the messages go
 }
 
 void OSCInPort::_run(std::shared_ptr<Receiver> r)
 {
-    // One buffer for the thread's life: a datagram is at most 65507 bytes.
-    std::vector<char> buf(65536);
+    // Datagrams are taken kBatch to a system call, each into a slot that holds the largest one
+    // (65507 bytes), so that none is ever cut short. The buffer is allocated once for the thread's
+    // life; only the pages that datagrams touch become resident.
+    constexpr int kBatch = 16;
+    constexpr std::size_t kSlot = 65536;
+    std::vector<char> buf(kBatch * kSlot);
+    QList<OSCMessage::Ptr> parsed;
+    mmsghdr msgs[kBatch];
+    iovec iov[kBatch];
+    sockaddr_in from[kBatch];
     pollfd fds[2] = {{r->fd, POLLIN, 0}, {r->wake, POLLIN, 0}};
     for (;;) {
         const int n = ::poll(fds, 2, -1);
@@ -217,10 +226,16 @@ void OSCInPort::_run(std::shared_ptr<Receiver> r)
         if (fds[1].revents != 0 || (fds[0].revents & POLLNVAL))
             return;
         // Drain what is queued, a bounded number at a time so that a stop is seen promptly.
-        for (int i = 0; i < 256; ++i) {
-            sockaddr_in from{};
-            socklen_t fromLen = sizeof from;
-            const ssize_t got = ::recvfrom(r->fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+        for (int taken = 0; taken < 256;) {
+            for (int i = 0; i < kBatch; ++i) {
+                iov[i] = {buf.data() + std::size_t(i) * kSlot, kSlot};
+                msgs[i] = {};
+                msgs[i].msg_hdr.msg_name = &from[i];
+                msgs[i].msg_hdr.msg_namelen = sizeof from[i];
+                msgs[i].msg_hdr.msg_iov = &iov[i];
+                msgs[i].msg_hdr.msg_iovlen = 1;
+            }
+            const int got = ::recvmmsg(r->fd, msgs, kBatch, MSG_DONTWAIT, nullptr);
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
@@ -229,7 +244,12 @@ void OSCInPort::_run(std::shared_ptr<Receiver> r)
             const auto owner = r->owner.lock();
             if (!owner)
                 return;
-            owner->_handleDatagram(buf.data(), qsizetype(got), ntohl(from.sin_addr.s_addr), ntohs(from.sin_port));
+            for (int i = 0; i < got; ++i)
+                owner->_handleDatagram(static_cast<const char*>(iov[i].iov_base), qsizetype(msgs[i].msg_len),
+                                       ntohl(from[i].sin_addr.s_addr), ntohs(from[i].sin_port), parsed);
+            taken += got;
+            if (got < kBatch)
+                break;   // the queue is empty
         }
     }
 }

@@ -75,7 +75,9 @@ private:
     struct Receiver;   // socket, wake-up descriptor and the thread's buffer, shared with the thread
     bool _open(std::uint16_t port);
     static void _run(std::shared_ptr<Receiver> r);
-    void _handleDatagram(const char* bytes, qsizetype length, std::uint32_t fromAddr, std::uint16_t fromPort);
+    // `parsed`: the receiving thread's list, reused from packet to packet (left empty).
+    void _handleDatagram(const char* bytes, qsizetype length, std::uint32_t fromAddr, std::uint16_t fromPort,
+                         QList<OSCMessage::Ptr>& parsed);
 
     mutable std::mutex lock_;   // guards everything below but the atomics
     std::shared_ptr<Receiver> receiver_;

@@ -52,6 +52,12 @@ void OSCMessage::addValue(const OSCValue::Ptr& v)
         values_.append(v);
 }
 
+void OSCMessage::addValue(OSCValue::Ptr&& v)
+{
+    if (v)
+        values_.append(std::move(v));
+}
+
 QString OSCMessage::description() const
 {
     QStringList parts;

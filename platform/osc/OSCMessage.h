@@ -31,6 +31,7 @@ public:
     QString typeTagString() const;
 
     void addValue(const OSCValue::Ptr& v);   // null values are ignored
+    void addValue(OSCValue::Ptr&& v);
     void addInt(std::int32_t v) { addValue(OSCValue::createWithInt(v)); }
     void addFloat(float v) { addValue(OSCValue::createWithFloat(v)); }
     void addDouble(double v) { addValue(OSCValue::createWithDouble(v)); }

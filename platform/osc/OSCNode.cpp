@@ -109,9 +109,12 @@ OSCNode::Ptr OSCNode::parentNode() const
 
 void OSCNode::_setParent(const Ptr& parent, const QString& name)
 {
-    std::lock_guard g(nameLock_);
-    parent_ = parent;
-    name_ = name;
+    {
+        std::lock_guard g(nameLock_);
+        parent_ = parent;
+        name_ = name;
+    }
+    _bumpGeneration();
 }
 
 QStringList OSCNode::fullNameArray() const
@@ -165,15 +168,25 @@ bool OSCNode::setNodeName(const QString& name)
         }
         // A tree outside any space: rename in place unless a sibling has the name.
         WriteGuard g(parent->contents_);
-        for (const Ptr& sib : parent->contents_.array())
-            if (sib.get() != this && sib->nodeName() == name)
-                return false;
-        std::lock_guard n(nameLock_);
-        name_ = name;
+        QHash<QString, Ptr>& byName = parent->childByName_;
+        if (const auto sib = byName.constFind(name); sib != byName.constEnd() && sib.value().get() != this)
+            return false;
+        QString old;
+        {
+            std::lock_guard n(nameLock_);
+            old = name_;
+            name_ = name;
+        }
+        if (const auto it = byName.find(old); it != byName.end() && it.value().get() == this) {
+            Ptr self = it.value();
+            byName.erase(it);
+            byName.insert(name, std::move(self));
+        }
     } else {
         std::lock_guard n(nameLock_);
         name_ = name;
     }
+    _bumpGeneration();
     QList<Ptr> subtree;
     _collectSubtree(subtree);
     for (const Ptr& n : subtree)
@@ -209,20 +222,25 @@ bool OSCNode::_attachChild(const Ptr& child, const QString& name, bool replace, 
     if (deleted_.load())
         return false;
     QList<Ptr>& arr = contents_.array();
-    for (qsizetype i = 0; i < arr.size(); ++i) {
-        if (arr[i] == child || arr[i]->nodeName() != name)
-            continue;
+    if (const auto it = childByName_.find(name); it != childByName_.end() && it.value() != child) {
         if (existing)
-            *existing = arr[i];
+            *existing = it.value();
         if (!replace)
             return false;
-        arr[i]->_setParent(nullptr, name);
+        const Ptr old = it.value();
+        const qsizetype i = contents_.indexOfIdenticalPtr(old.get());
+        old->_setParent(nullptr, name);
         child->_setParent(self, name);
-        arr[i] = child;
+        if (i != MutLockArray<Ptr>::NotFound)
+            arr[i] = child;
+        else
+            arr.append(child);
+        it.value() = child;
         return true;
     }
     child->_setParent(self, name);
     arr.append(child);
+    childByName_.insert(name, child);
     return true;
 }
 
@@ -231,9 +249,8 @@ OSCNode::Ptr OSCNode::_findOrCreateChild(const QString& name, bool* created)
     *created = false;
     {
         ReadGuard g(contents_);
-        for (const Ptr& c : contents_.array())
-            if (c->nodeName() == name)
-                return c;
+        if (const auto it = childByName_.constFind(name); it != childByName_.constEnd())
+            return it.value();
     }
     const Ptr self = weak_from_this().lock();
     if (!self)
@@ -241,12 +258,12 @@ OSCNode::Ptr OSCNode::_findOrCreateChild(const QString& name, bool* created)
     WriteGuard g(contents_);
     if (deleted_.load())
         return nullptr;
-    for (const Ptr& c : contents_.array())
-        if (c->nodeName() == name)
-            return c;
+    if (const auto it = childByName_.constFind(name); it != childByName_.constEnd())
+        return it.value();
     Ptr child = createWithName(name);
     child->_setParent(self, name);
     contents_.array().append(child);
+    childByName_.insert(name, child);
     *created = true;
     return child;
 }
@@ -299,7 +316,13 @@ bool OSCNode::removeLocalNode(const Ptr& node)
     if (i == MutLockArray<Ptr>::NotFound)
         return false;
     contents_.removeObjectAtIndex(i);
-    node->_setParent(nullptr, node->nodeName());
+    const QString name = node->nodeName();
+    if (const auto it = childByName_.find(name); it != childByName_.end() && it.value() == node)
+        childByName_.erase(it);
+    else
+        for (auto e = childByName_.begin(); e != childByName_.end();)
+            e = e.value() == node ? childByName_.erase(e) : std::next(e);
+    node->_setParent(nullptr, name);
     return true;
 }
 
@@ -309,10 +332,8 @@ OSCNode::Ptr OSCNode::findLocalNodeNamed(const QString& name, bool createIfMissi
         return nullptr;
     if (!createIfMissing) {
         ReadGuard g(contents_);
-        for (const Ptr& c : contents_.array())
-            if (c->nodeName() == name)
-                return c;
-        return nullptr;
+        const auto it = childByName_.constFind(name);
+        return it == childByName_.constEnd() ? nullptr : it.value();
     }
     CallOutScope scope;
     bool created = false;
@@ -361,6 +382,7 @@ void OSCNode::_mergeNode(const Ptr& src, const Ptr& dst, QList<Ptr>* moved)
     {
         WriteGuard g(src->contents_);
         kids.swap(src->contents_.array());
+        src->childByName_.clear();   // `kids` still holds them: nothing is released under the lock
     }
     for (const Ptr& k : kids) {
         const QString name = k->nodeName();
@@ -474,21 +496,33 @@ void OSCNode::dispatchMessage(const OSCMessage::Ptr& msg)
     const Ptr self = weak_from_this().lock();
     if (!self)
         return;
-    std::vector<std::shared_ptr<OSCNodeDelegateProtocol>> live;
+    // Nodes mostly have a delegate or two: those live on the stack, more go to the heap.
+    constexpr std::size_t kInline = 4;
+    std::shared_ptr<OSCNodeDelegateProtocol> inlineLive[kInline];
+    std::vector<std::shared_ptr<OSCNodeDelegateProtocol>> moreLive;
+    std::size_t count = 0;
     {
         std::lock_guard g(delegateLock_);
-        live.reserve(delegates_.size());
+        if (delegates_.size() > kInline)
+            moreLive.reserve(delegates_.size() - kInline);
         bool dead = false;
         for (const DelegatePtr& w : delegates_) {
-            if (auto d = w.lock())
-                live.push_back(std::move(d));
-            else
+            if (auto d = w.lock()) {
+                if (count < kInline)
+                    inlineLive[count] = std::move(d);
+                else
+                    moreLive.push_back(std::move(d));
+                ++count;
+            } else {
                 dead = true;
+            }
         }
         if (dead)
             std::erase_if(delegates_, [](const DelegatePtr& w) { return w.expired(); });
     }
-    for (const auto& d : live)
+    for (std::size_t i = 0; i < count && i < kInline; ++i)
+        inlineLive[i]->node(self, msg);
+    for (const auto& d : moreLive)
         d->node(self, msg);
 }
 
@@ -523,7 +557,9 @@ void OSCNode::_teardown(bool notify)
         if (deleted_.exchange(true))
             return;
         kids.swap(contents_.array());
+        childByName_.clear();   // `kids` still holds them: nothing is released under the lock
     }
+    _bumpGeneration();
     for (const Ptr& k : kids) {
         k->_setParent(nullptr, k->nodeName());
         k->prepareToBeDeleted();

@@ -11,10 +11,12 @@
 #include "platform/osc/OSCMessage.h"
 #include "platform/osc/OSCNodeDelegateProtocol.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -114,6 +116,11 @@ public:
     OSCMessage::Ptr lastReceivedMessage() const;
     OSCValue::Ptr lastReceivedValue() const;       // the first value of that message
 
+    // Changes whenever any node of any tree gets another parent or name, or is torn down. The
+    // same value read before a lookup and again later means every path answered meanwhile still
+    // leads where it did, without walking the tree again. Any thread.
+    static std::uint64_t structureGeneration() { return generation_.load(std::memory_order_acquire); }
+
     // --- teardown
     // Detaches the node from its parent, tears down its children, tells its delegates
     // nodeDeleted and forgets them. Later calls do nothing.
@@ -153,6 +160,9 @@ private:
     std::weak_ptr<OSCNode> parent_;
 
     MutLockArray<Ptr> contents_;
+    // The children by exact name, guarded by contents_'s lock and changed with it, so that a
+    // lookup costs one hash probe however many siblings there are. Pattern matching still walks.
+    QHash<QString, Ptr> childByName_;
 
     mutable std::mutex delegateLock_;
     std::vector<DelegatePtr> delegates_;
@@ -169,4 +179,7 @@ private:
     std::atomic<bool> hiddenInMenu_{false};
     std::atomic<int> access_{0};
     std::atomic<bool> deleted_{false};
+
+    static void _bumpGeneration() { generation_.fetch_add(1, std::memory_order_acq_rel); }
+    static inline std::atomic<std::uint64_t> generation_{0};
 };

@@ -181,18 +181,17 @@ struct Sender {
 
 OSCMessage::Ptr decodeMessage(const char* data, qsizetype size, const Sender& from)
 {
-    OSCMessage::Ptr msg;
-    qsizetype off = 0;
+    qsizetype off = 0, addressEnd = 0;
     const auto* d = reinterpret_cast<const unsigned char*>(data);
-    skipString(d, size, off);
-    if (off == size) {
-        msg = OSCMessage::createWithAddress(QString::fromUtf8(data));
-    } else {
+    if (!skipString(d, size, off, &addressEnd))
+        return nullptr;   // the check above should have caught it
+    // The address's length is known here: no second scan for its end.
+    OSCMessage::Ptr msg = OSCMessage::createWithAddress(QString::fromUtf8(data, addressEnd));
+    if (!msg)
+        return nullptr;
+    if (off != size) {
         const osc::ReceivedPacket packet(data, osc::osc_bundle_element_size_t(size));
         const osc::ReceivedMessage m(packet);
-        msg = OSCMessage::createWithAddress(QString::fromUtf8(m.AddressPattern()));
-        if (!msg)
-            return nullptr;
         std::vector<OSCValue::Ptr> open;   // arrays being filled, innermost last
         for (auto it = m.ArgumentsBegin(); it != m.ArgumentsEnd(); ++it) {
             const osc::ReceivedMessageArgument& a = *it;
@@ -249,17 +248,15 @@ OSCMessage::Ptr decodeMessage(const char* data, qsizetype size, const Sender& fr
                 return nullptr;
             }
             if (open.empty())
-                msg->addValue(v);
+                msg->addValue(std::move(v));
             else
                 open.back()->addValue(v);
         }
         if (!open.empty())
             return nullptr;
     }
-    if (msg) {
-        msg->setTxAddress(from.addr);
-        msg->setTxPort(from.port);
-    }
+    msg->setTxAddress(from.addr);
+    msg->setTxPort(from.port);
     return msg;
 }
 
@@ -406,10 +403,21 @@ std::optional<QList<OSCMessage::Ptr>> OSCPacket::parseMessages(const char* bytes
                                                                std::uint32_t fromAddr, std::uint16_t fromPort,
                                                                QString* error)
 {
-    auto failed = [&](const char* why) -> std::optional<QList<OSCMessage::Ptr>> {
+    QList<OSCMessage::Ptr> out;
+    if (!parseMessagesInto(bytes, length, fromAddr, fromPort, out, error))
+        return std::nullopt;
+    return out;
+}
+
+bool OSCPacket::parseMessagesInto(const char* bytes, qsizetype length, std::uint32_t fromAddr, std::uint16_t fromPort,
+                                  QList<OSCMessage::Ptr>& out, QString* error)
+{
+    out.clear();
+    auto failed = [&](const char* why) {
+        out.clear();
         if (error)
             *error = QString::fromLatin1(why);
-        return std::nullopt;
+        return false;
     };
     if (!bytes || length <= 0)
         return failed("empty packet");
@@ -418,19 +426,19 @@ std::optional<QList<OSCMessage::Ptr>> OSCPacket::parseMessages(const char* bytes
     Check check;
     if (!checkElement(reinterpret_cast<const unsigned char*>(bytes), length, 0, check))
         return failed(check.error);
-    QList<OSCMessage::Ptr> out;
     out.reserve(check.messages);
     try {
         if (!decodeElement(bytes, length, Sender{fromAddr, fromPort}, out))
             return failed("undecodable message");
     } catch (const std::exception& e) {
+        out.clear();
         if (error)
             *error = QString::fromUtf8(e.what());
-        return std::nullopt;
+        return false;
     } catch (...) {
         return failed("decoder failed");
     }
-    return out;
+    return true;
 }
 
 void OSCPacket::parseRawBuffer(const char* bytes, qsizetype ofMaxLength, const std::shared_ptr<OSCInPort>& toInPort,

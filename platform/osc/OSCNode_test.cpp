@@ -1,0 +1,135 @@
+#include "platform/osc/OSCAddressSpace.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Every child is found under its own name, and each name in `gone` finds nothing, at every node
+// of the tree: the by-name lookup must follow each edit of the child lists.
+void expectLookupsMatchChildren(const OSCNode::Ptr& root, const QStringList& gone)
+{
+    QList<OSCNode::Ptr> todo{root};
+    while (!todo.isEmpty()) {
+        const OSCNode::Ptr n = todo.takeLast();
+        const QList<OSCNode::Ptr> kids = n->nodeContents().lockCreateArrayCopy();
+        QStringList names;
+        for (const OSCNode::Ptr& c : kids) {
+            names.append(c->nodeName());
+            EXPECT_EQ(n->findLocalNodeNamed(c->nodeName()), c) << qPrintable(c->nodeName()) << " under " << qPrintable(n->nodeName());
+            EXPECT_EQ(c->parentNode(), n);
+            todo.append(c);
+        }
+        EXPECT_EQ(names.removeDuplicates(), 0) << "two children of one name under " << qPrintable(n->nodeName());
+        for (const QString& g : gone) {
+            if (!names.contains(g)) {
+                EXPECT_EQ(n->findLocalNodeNamed(g), nullptr) << qPrintable(g) << " under " << qPrintable(n->nodeName());
+            }
+        }
+    }
+}
+
+struct ChildEditCase {
+    const char* name;
+    std::function<void(const OSCAddressSpace::Ptr&)> edit;
+    QStringList present;   // addresses there after the edit
+    QStringList gone;      // names no node may find afterwards (unless a child really has it)
+};
+
+void PrintTo(const ChildEditCase& c, std::ostream* os) { *os << c.name; }
+
+class OSCNodeChildLookup : public ::testing::TestWithParam<ChildEditCase> {};
+
+TEST_P(OSCNodeChildLookup, FollowsEveryEdit)
+{
+    const ChildEditCase& c = GetParam();
+    const auto space = OSCAddressSpace::createWithName();
+    for (const char* a : {"/a/x", "/a/y/deep", "/b/y/other", "/b/z"})
+        ASSERT_NE(space->findNodeForAddress(QString::fromLatin1(a), true), nullptr);
+    c.edit(space);
+    for (const QString& a : c.present)
+        EXPECT_NE(space->findNodeForAddress(a), nullptr) << qPrintable(a);
+    expectLookupsMatchChildren(space, c.gone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OSCNodeChildLookup,
+    ::testing::Values(
+        ChildEditCase{"Rename", [](const OSCAddressSpace::Ptr& s) { ASSERT_TRUE(s->renameAddress("/a/x", "/a/w")); },
+                      {"/a/w"}, {"x"}},
+        ChildEditCase{"RenameBySetNodeName",
+                      [](const OSCAddressSpace::Ptr& s) { ASSERT_TRUE(s->findNodeForAddress("/a")->setNodeName("c")); },
+                      {"/c/x", "/c/y/deep"}, {"a"}},
+        ChildEditCase{"MergeIntoSibling", [](const OSCAddressSpace::Ptr& s) { ASSERT_TRUE(s->renameAddress("/a", "/b")); },
+                      {"/b/x", "/b/y/deep", "/b/y/other", "/b/z"}, {"a"}},
+        ChildEditCase{"Remove", [](const OSCAddressSpace::Ptr& s) { ASSERT_TRUE(s->setNode(nullptr, "/a/y")); },
+                      {"/a/x"}, {"y", "deep"}},
+        ChildEditCase{"RemoveLocalNode",
+                      [](const OSCAddressSpace::Ptr& s) {
+                          const OSCNode::Ptr a = s->findNodeForAddress("/a");
+                          ASSERT_TRUE(a->removeLocalNode(a->findLocalNodeNamed("x")));
+                      },
+                      {"/a/y"}, {"x"}},
+        ChildEditCase{"ReplaceBySameName",
+                      [](const OSCAddressSpace::Ptr& s) {
+                          const OSCNode::Ptr fresh = OSCNode::createWithName("y");
+                          fresh->addLocalNode(OSCNode::createWithName("new"));
+                          ASSERT_TRUE(s->findNodeForAddress("/b")->addLocalNode(fresh));
+                          EXPECT_EQ(s->findNodeForAddress("/b/y"), fresh);
+                      },
+                      {"/b/y/other", "/b/y/new"}, {}},
+        ChildEditCase{"MoveAwayAndBack",
+                      [](const OSCAddressSpace::Ptr& s) {
+                          ASSERT_TRUE(s->renameAddress("/a/y", "/b/q"));
+                          ASSERT_TRUE(s->renameAddress("/b/q", "/a/y"));
+                      },
+                      {"/a/y/deep"}, {"q"}},
+        ChildEditCase{"TearDown", [](const OSCAddressSpace::Ptr& s) { s->findNodeForAddress("/b")->prepareToBeDeleted(); },
+                      {"/a/x"}, {"b", "y", "z", "other"}}),
+    [](const ::testing::TestParamInfo<ChildEditCase>& i) { return std::string(i.param.name); });
+
+// A tree outside any address space renames in place; the parent finds the child by the new name
+// only, and a sibling's name is refused.
+TEST(OSCNodeChildLookupOutsideASpace, RenameInPlace)
+{
+    const OSCNode::Ptr root = OSCNode::createWithName("root");
+    const OSCNode::Ptr a = root->findLocalNodeNamed("a", true);
+    const OSCNode::Ptr b = root->findLocalNodeNamed("b", true);
+    ASSERT_TRUE(a && b);
+    EXPECT_FALSE(a->setNodeName("b"));
+    EXPECT_EQ(root->findLocalNodeNamed("a"), a);
+    EXPECT_TRUE(a->setNodeName("c"));
+    EXPECT_EQ(root->findLocalNodeNamed("c"), a);
+    EXPECT_EQ(root->findLocalNodeNamed("a"), nullptr);
+    EXPECT_EQ(root->findLocalNodeNamed("b"), b);
+    expectLookupsMatchChildren(root, {"a"});
+}
+
+// Each edit of a tree moves the generation on, so that routes remembered before it are checked
+// again; lookups and dispatch leave it alone.
+TEST(OSCNodeStructureGeneration, MovesOnEditsOnly)
+{
+    const auto space = OSCAddressSpace::createWithName();
+    const OSCNode::Ptr node = space->findNodeForAddress("/a/b", true);
+    std::uint64_t g = OSCNode::structureGeneration();
+    auto msg = OSCMessage::createWithAddress("/a/b");
+    msg->addFloat(1);
+    space->dispatchMessage(msg);
+    (void)space->findNodeForAddress("/a/b");
+    EXPECT_EQ(OSCNode::structureGeneration(), g);
+
+    const std::function<void()> edits[] = {
+        [&] { ASSERT_TRUE(space->renameAddress("/a/b", "/a/c")); },
+        [&] { ASSERT_TRUE(node->setNodeName("d")); },
+        [&] { ASSERT_NE(space->findNodeForAddress("/e", true), nullptr); },
+        [&] { ASSERT_TRUE(space->setNode(nullptr, "/a")); },
+    };
+    for (const auto& edit : edits) {
+        edit();
+        EXPECT_NE(OSCNode::structureGeneration(), g);
+        g = OSCNode::structureGeneration();
+    }
+}
+
+} // namespace
