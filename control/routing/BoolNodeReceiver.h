@@ -9,12 +9,12 @@
 // lastValSent is atomic so that receiving and reset share no lock. The delegate is called with no
 // lock held.
 #include "control/routing/BoolReceiverDelegateProtocol.h"
-#include "control/routing/NodeReceiverInspectorProtocol.h"
+#include "control/routing/NodeReceiverPaneProtocol.h"
 #include "control/routing/PLNodeReceiver.h"
 
 #include <optional>
 
-class BoolNodeReceiver : public PLNodeReceiver, public NodeReceiverClassInspection<BoolNodeReceiver> {
+class BoolNodeReceiver : public PLNodeReceiver, public NodeReceiverClassPanes<BoolNodeReceiver> {
 public:
     using Ptr = std::shared_ptr<BoolNodeReceiver>;
     static constexpr const char* kInspectorClassName = "BoolNodeReceiverInspector";

@@ -234,7 +234,7 @@ TEST_F(BoolNodeReceiverTest, SnapshotsAndOlderButtonSnapshots)
 TEST_F(BoolNodeReceiverTest, InspectedReceiversShowTheirInputLevel)
 {
     auto inspector = std::make_shared<FakeInspector>();
-    RoutingSeams::receiverInspectorInstance.set([inspector](const QString& name) -> std::shared_ptr<NodeReceiverInspectorProtocol> {
+    RoutingSeams::receiverInspectorInstance.set([inspector](const QString& name) -> std::shared_ptr<NodeReceiverPaneProtocol> {
         return name == QLatin1String("BoolNodeReceiverInspector") ? inspector : nullptr;
     });
     const auto r = make("/OSC/level");

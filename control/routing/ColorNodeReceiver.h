@@ -7,10 +7,10 @@
 // Threads: node() on the dispatching thread, which also calls the delegate; settings from the
 // main thread or a loading snapshot. listItemIndex is atomic.
 #include "control/routing/ColorReceiverDelegateProtocol.h"
-#include "control/routing/NodeReceiverInspectorProtocol.h"
+#include "control/routing/NodeReceiverPaneProtocol.h"
 #include "control/routing/PLNodeReceiver.h"
 
-class ColorNodeReceiver : public PLNodeReceiver, public NodeReceiverClassInspection<ColorNodeReceiver> {
+class ColorNodeReceiver : public PLNodeReceiver, public NodeReceiverClassPanes<ColorNodeReceiver> {
 public:
     using Ptr = std::shared_ptr<ColorNodeReceiver>;
     static constexpr const char* kInspectorClassName = "ColorNodeReceiverInspector";

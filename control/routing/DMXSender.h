@@ -30,7 +30,7 @@
 class DMXPort;
 class M5DMXManager;
 
-class DMXSender : public MIDIOSCDMXSender, public MIDIOSCDMXSenderClassInspection<DMXSender> {
+class DMXSender : public MIDIOSCDMXSender, public MIDIOSCDMXSenderClassPanes<DMXSender> {
 public:
     using Ptr = std::shared_ptr<DMXSender>;
     static constexpr const char* kInspectorClassName = "DMXSenderInspector";

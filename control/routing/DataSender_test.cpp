@@ -25,7 +25,7 @@ public:
 };
 
 // One kind's shared inspector, as the inspector framework will provide it.
-class Inspector : public SenderInspectorProtocol {
+class Inspector : public SenderPaneProtocol {
 public:
     void inspectThisObject(const std::shared_ptr<MIDIOSCDMXSender>& s) override
     {
@@ -62,7 +62,7 @@ protected:
     {
         for (const char* name : {"MIDISenderInspector", "OSCSenderInspector", "DMXSenderInspector"})
             inspectors.insert(name, std::make_shared<Inspector>());
-        SenderSeams::inspectorInstance.set([this](const QString& name) -> std::shared_ptr<SenderInspectorProtocol> {
+        SenderSeams::inspectorInstance.set([this](const QString& name) -> std::shared_ptr<SenderPaneProtocol> {
             return inspectors.value(name);
         });
         holder = DataSender::createWithDelegate(owner);

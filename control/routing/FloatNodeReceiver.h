@@ -13,7 +13,7 @@
 // chain runs), and the base's.
 // The delegate is called with no lock held.
 #include "control/routing/FloatReceiverDelegateProtocol.h"
-#include "control/routing/NodeReceiverInspectorProtocol.h"
+#include "control/routing/NodeReceiverPaneProtocol.h"
 #include "control/routing/NumFXChainProtocol.h"
 #include "control/routing/PLNodeReceiver.h"
 #include "control/routing/ValExpressionSetting.h"
@@ -22,7 +22,7 @@
 #include <optional>
 
 // The shared inspector also serves the slider kind.
-class FloatNodeReceiver : public PLNodeReceiver, public NumFXValueCarrier, public NodeReceiverClassInspection<FloatNodeReceiver> {
+class FloatNodeReceiver : public PLNodeReceiver, public NumFXValueCarrier, public NodeReceiverClassPanes<FloatNodeReceiver> {
 public:
     using Ptr = std::shared_ptr<FloatNodeReceiver>;
     static constexpr const char* kInspectorClassName = "FloatNodeReceiverInspector";

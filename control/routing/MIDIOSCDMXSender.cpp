@@ -61,7 +61,7 @@ void MIDIOSCDMXSender::setSenderType(std::int32_t type)
         senderTypeChanged();
 }
 
-std::shared_ptr<SenderInspectorProtocol> MIDIOSCDMXSender::inspectorNamed(const QString& inspectorClassName)
+std::shared_ptr<SenderPaneProtocol> MIDIOSCDMXSender::inspectorNamed(const QString& inspectorClassName)
 {
     return SenderSeams::inspectorInstance(inspectorClassName).value_or(nullptr);
 }

@@ -11,9 +11,9 @@
 //
 // Teardown: prepareToBeDeleted clears the delegate and sets deleted; afterwards setters, switches
 // and sends do nothing. Each concrete sender released without it runs its own from its destructor.
-#include "control/routing/ClassInspection.h"
+#include "control/routing/ClassPaneAccess.h"
 #include "control/routing/MIDIOSCDMXSenderDelegateProtocol.h"
-#include "control/routing/SenderInspectorProtocol.h"
+#include "control/routing/SenderPaneProtocol.h"
 #include "platform/foundation/MirxObject.h"
 
 #include <QString>
@@ -62,7 +62,7 @@ public:
 
     // The class name of the kind's one shared inspector, and that inspector (null when none).
     virtual QString inspectorClassName() const = 0;
-    static std::shared_ptr<SenderInspectorProtocol> inspectorNamed(const QString& inspectorClassName);
+    static std::shared_ptr<SenderPaneProtocol> inspectorNamed(const QString& inspectorClassName);
 
 protected:
     MIDIOSCDMXSender() = default;
@@ -97,4 +97,4 @@ private:
 
 // The class-level entry points of a sender kind.
 template <class Kind>
-using MIDIOSCDMXSenderClassInspection = ClassInspection<Kind, SenderInspectorProtocol>;
+using MIDIOSCDMXSenderClassPanes = ClassPaneAccess<Kind, SenderPaneProtocol>;

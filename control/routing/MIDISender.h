@@ -31,7 +31,7 @@
 
 class PLMIDIManager;
 
-class MIDISender : public MIDIOSCDMXSender, public MIDIOSCDMXSenderClassInspection<MIDISender> {
+class MIDISender : public MIDIOSCDMXSender, public MIDIOSCDMXSenderClassPanes<MIDISender> {
 public:
     using Ptr = std::shared_ptr<MIDISender>;
     static constexpr const char* kInspectorClassName = "MIDISenderInspector";

@@ -34,7 +34,7 @@ class OSCManager;
 class OSCMessage;
 class OSCOutPort;
 
-class OSCSender : public MIDIOSCDMXSender, public MIDIOSCDMXSenderClassInspection<OSCSender> {
+class OSCSender : public MIDIOSCDMXSender, public MIDIOSCDMXSenderClassPanes<OSCSender> {
 public:
     using Ptr = std::shared_ptr<OSCSender>;
     static constexpr const char* kInspectorClassName = "OSCSenderInspector";

@@ -3,7 +3,7 @@
 #include "control/input/InputSeams.h"
 #include "control/input/M5MIDIManager.h"
 #include "control/routing/NodeReceiverIO.h"
-#include "control/routing/NodeReceiverInspectorProtocol.h"
+#include "control/routing/NodeReceiverPaneProtocol.h"
 #include "control/routing/PLHardwareLearn.h"
 #include "control/routing/RoutingSeams.h"
 #include "platform/foundation/PLSnapshotValue.h"
@@ -163,7 +163,7 @@ QVariantMap PLNodeReceiver::_createGenericSnapshot()
 
 // ---------------------------------------------------------------- inspector
 
-std::shared_ptr<NodeReceiverInspectorProtocol> PLNodeReceiver::inspectorNamed(const QString& inspectorClassName)
+std::shared_ptr<NodeReceiverPaneProtocol> PLNodeReceiver::inspectorNamed(const QString& inspectorClassName)
 {
     if (inspectorClassName.isEmpty())
         return nullptr;

@@ -36,7 +36,7 @@
 #include <optional>
 #include <vector>
 
-class NodeReceiverInspectorProtocol;
+class NodeReceiverPaneProtocol;
 class OSCOutPort;
 class PLMIDINode;
 
@@ -77,7 +77,7 @@ public:
     // The class name of the kind's one shared inspector (null for the base kind, which has none),
     // and that inspector (null when none).
     virtual QString inspectorClassName() const { return QString(); }
-    static std::shared_ptr<NodeReceiverInspectorProtocol> inspectorNamed(const QString& inspectorClassName);
+    static std::shared_ptr<NodeReceiverPaneProtocol> inspectorNamed(const QString& inspectorClassName);
 
     // ---- source
     QString srcString() const;

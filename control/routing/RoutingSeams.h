@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class NodeReceiverInspectorProtocol;
+class NodeReceiverPaneProtocol;
 class NumFXChainProtocol;
 class NumFXCurve;
 class NumFXSlider;
@@ -27,7 +27,7 @@ inline const PLSeam<bool(const QVariantMap&)> isB7SliderSnapDict{"Routing.isB7Sl
 // The one shared inspector pane of a receiver kind, by its class name ("BoolNodeReceiverInspector",
 // "FloatNodeReceiverInspector", "StringNodeReceiverInspector", "ColorNodeReceiverInspector"); null
 // when there is none. Any thread.
-inline const PLSeam<std::shared_ptr<NodeReceiverInspectorProtocol>(const QString& inspectorClassName)>
+inline const PLSeam<std::shared_ptr<NodeReceiverPaneProtocol>(const QString& inspectorClassName)>
     receiverInspectorInstance{"Routing.receiverInspectorInstance"};
 
 // A value modifier's parameter slider, made by the slider items; unset, the modifier makes the

@@ -6,13 +6,13 @@
 #include <QString>
 #include <memory>
 
-class SenderInspectorProtocol;
+class SenderPaneProtocol;
 
 namespace SenderSeams {
 
 // The one shared inspector of a sender kind, by its class name ("MIDISenderInspector",
 // "OSCSenderInspector", "DMXSenderInspector"); null when there is none.
-inline const PLSeam<std::shared_ptr<SenderInspectorProtocol>(const QString& inspectorClassName)> inspectorInstance{
+inline const PLSeam<std::shared_ptr<SenderPaneProtocol>(const QString& inspectorClassName)> inspectorInstance{
     "Sender.inspectorInstance"};
 
 } // namespace SenderSeams

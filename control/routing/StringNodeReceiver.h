@@ -5,11 +5,11 @@
 //
 // Threads: node() on the dispatching thread, which also calls the delegate; settings from the
 // main thread or a loading snapshot. listItemIndex is atomic.
-#include "control/routing/NodeReceiverInspectorProtocol.h"
+#include "control/routing/NodeReceiverPaneProtocol.h"
 #include "control/routing/PLNodeReceiver.h"
 #include "control/routing/StringReceiverDelegateProtocol.h"
 
-class StringNodeReceiver : public PLNodeReceiver, public NodeReceiverClassInspection<StringNodeReceiver> {
+class StringNodeReceiver : public PLNodeReceiver, public NodeReceiverClassPanes<StringNodeReceiver> {
 public:
     using Ptr = std::shared_ptr<StringNodeReceiver>;
     static constexpr const char* kInspectorClassName = "StringNodeReceiverInspector";

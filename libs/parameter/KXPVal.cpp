@@ -1,5 +1,7 @@
 #include "libs/parameter/KXPVal.h"
 
+#include <QDataStream>
+#include <QIODevice>
 #include <QFloat16>
 #include <QLocale>
 
@@ -10,7 +12,6 @@
 using KXParameterNamespace::ValStruct;
 
 namespace {
-
 // Truncation toward zero that stays defined for every double: NaN reads as 0 and values
 // beyond the range saturate.
 int64_t truncatedInt64(double d)
@@ -140,6 +141,16 @@ std::shared_ptr<KXPVal> KXPVal::createWithResolution2D(QSizeF size)
     return std::make_shared<KXPVal>(std::move(s));
 }
 
+int KXPVal::colorModelOf(const QColor& color)
+{
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << color;
+    }
+    return bytes.isEmpty() ? -1 : int(qint8(bytes.at(0)));
+}
+
 std::shared_ptr<KXPVal> KXPVal::createWithColor(const QColor& color)
 {
     ValStruct s;
@@ -151,7 +162,7 @@ std::shared_ptr<KXPVal> KXPVal::createWithColor(const QColor& color)
         // The components exactly as the colour holds them: 16-bit integers of RGB (other models
         // are converted to it), half floats of extended RGB. Converting RGB to extended RGB would
         // round them to half floats, and the colour would not come back from colorVal().
-        if (color.spec() == QColor::ExtendedRgb) {
+        if (colorModelOf(color) == QColor::ExtendedRgb) {
             s._union._color[0] = color.redF();
             s._union._color[1] = color.greenF();
             s._union._color[2] = color.blueF();

@@ -59,6 +59,9 @@ public:
     // back; colours of other models are converted to RGB first, and an invalid colour gives
     // transparent black.
     static std::shared_ptr<KXPVal> createWithColor(const QColor& color);
+    // The colour's model (QColor::Rgb, QColor::ExtendedRgb, ...), read from the first byte of its
+    // stream form, which records it; -1 when it cannot be written.
+    static int colorModelOf(const QColor& color);
     static std::shared_ptr<KXPVal> createWithString(const QString& string);
     static std::shared_ptr<KXPVal> createWithImage(std::shared_ptr<KXObject> image);
     static std::shared_ptr<KXPVal> createWithAudio(std::shared_ptr<KXObject> audio);

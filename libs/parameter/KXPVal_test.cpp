@@ -9,7 +9,6 @@
 #include <limits>
 
 namespace {
-
 struct Blob : KXObject {};
 
 std::shared_ptr<KXObject> blob()
@@ -191,7 +190,7 @@ TEST(KXPVal, ColoursRoundTripExactly)
         const auto val = KXPVal::createWithColor(c.color);
         const QColor got = val->colorVal();
         // Same form and components; QColor's own == is fuzzy for extended colours.
-        EXPECT_EQ(got.spec(), c.back.spec());
+        EXPECT_EQ(KXPVal::colorModelOf(got), KXPVal::colorModelOf(c.back));
         EXPECT_EQ(got.redF(), c.back.redF());
         EXPECT_EQ(got.greenF(), c.back.greenF());
         EXPECT_EQ(got.blueF(), c.back.blueF());

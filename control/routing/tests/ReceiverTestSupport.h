@@ -164,7 +164,7 @@ struct FakeChain : NumFXChainProtocol {
     void prepareToBeDeleted() override { tornDown = true; }
 };
 
-struct FakeInspector : NodeReceiverInspectorProtocol {
+struct FakeInspector : NodeReceiverPaneProtocol {
     QList<std::shared_ptr<PLNodeReceiver>> shown;
     int refreshes = 0;
     std::vector<double> levels;

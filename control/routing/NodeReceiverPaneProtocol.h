@@ -5,15 +5,15 @@
 //
 // Threads: setNeedsRefresh and updateLevelViewImmediately from any thread (the pane redraws on the
 // main thread); the rest from the main thread.
-#include "control/routing/ClassInspection.h"
+#include "control/routing/ClassPaneAccess.h"
 
 #include <memory>
 
 class PLNodeReceiver;
 
-class NodeReceiverInspectorProtocol {
+class NodeReceiverPaneProtocol {
 public:
-    virtual ~NodeReceiverInspectorProtocol() = default;
+    virtual ~NodeReceiverPaneProtocol() = default;
 
     // Each tells the receivers it adds or drops setInspected.
     virtual void inspectThisObject(const std::shared_ptr<PLNodeReceiver>& receiver) = 0;
@@ -30,4 +30,4 @@ public:
 
 // The class-level entry points of a receiver kind.
 template <class Kind>
-using NodeReceiverClassInspection = ClassInspection<Kind, NodeReceiverInspectorProtocol>;
+using NodeReceiverClassPanes = ClassPaneAccess<Kind, NodeReceiverPaneProtocol>;

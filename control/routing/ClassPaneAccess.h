@@ -11,7 +11,7 @@
 #include <utility>
 
 template <class Kind, class Inspector>
-class ClassInspection {
+class ClassPaneAccess {
 public:
     static std::shared_ptr<Inspector> inspectorInstance()
     {

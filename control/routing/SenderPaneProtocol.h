@@ -6,9 +6,9 @@
 
 class MIDIOSCDMXSender;
 
-class SenderInspectorProtocol {
+class SenderPaneProtocol {
 public:
-    virtual ~SenderInspectorProtocol() = default;
+    virtual ~SenderPaneProtocol() = default;
     // Shows only this sender (null is ignored).
     virtual void inspectThisObject(const std::shared_ptr<MIDIOSCDMXSender>& sender) = 0;
     // Shows this sender besides the others (null is ignored).
