@@ -195,7 +195,7 @@ bool ArtNetTransport::sendTo(const void* bytes, qsizetype size, std::uint32_t ad
     if (sent == ssize_t(size))
         return true;
     std::uint64_t more = 0;
-    if (sendErrors_.admit(0, ArtNetLogLimiter::Clock::now(), &more))
+    if (sendErrors_.admit(0, PLLogLimiter::Clock::now(), &more))
         PLLog("\t\terr: Art-Net: sending to %s:%u failed: %s (%llu more since the last report)", qPrintable(dotted(addr)),
               unsigned(port), std::strerror(err), static_cast<unsigned long long>(more));
     return false;

@@ -9,7 +9,7 @@
 // handler only ends the threads, it cannot wait for them); sends from any thread. The handlers
 // run on their threads with no lock of this class held, and must not outlive the owner of the
 // transport: the owner stops it before its own members go.
-#include "platform/lighting/ArtNetLogLimiter.h"
+#include "platform/basics/PLLogLimiter.h"
 
 #include <QList>
 #include <QtGlobal>
@@ -75,5 +75,5 @@ private:
     std::uint32_t localAddress_ = 0;
 
     std::atomic<std::uint16_t> boundPort_{0};
-    ArtNetLogLimiter sendErrors_;
+    PLLogLimiter sendErrors_{16, std::chrono::seconds(1)};
 };

@@ -123,7 +123,7 @@ void PLLightingManager::threadProc()
         const qsizetype n = ArtNetWire::encodeDmx(h, bytes.data(), DMXPort::kChannelCount, packet);
         if (n == 0) {
             std::uint64_t more = 0;
-            if (dropLog_.admit(int(ArtNetWire::Refusal::OutOfRange), ArtNetLogLimiter::Clock::now(), &more))
+            if (dropLog_.admit(int(ArtNetWire::Refusal::OutOfRange), PLLogLimiter::Clock::now(), &more))
                 PLLog("\t\terr: Art-Net: cannot send subnet %d universe %d: out of range (%llu more since the last report)",
                       h.subNet, h.universe, static_cast<unsigned long long>(more));
             continue;
@@ -141,7 +141,7 @@ void PLLightingManager::_handleDatagram(const std::uint8_t* bytes, qsizetype siz
     const ArtNetWire::Refusal r = ArtNetWire::parse(bytes, size, &packet);
     if (r != ArtNetWire::Refusal::None) {
         std::uint64_t more = 0;
-        if (dropLog_.admit(int(r), ArtNetLogLimiter::Clock::now(), &more))
+        if (dropLog_.admit(int(r), PLLogLimiter::Clock::now(), &more))
             PLLog("\t\terr: Art-Net: dropped a packet of %lld bytes from %s:%u: %s (%llu more since the last report)",
                   static_cast<long long>(size), qPrintable(dotted(fromAddr)), unsigned(fromPort), ArtNetWire::refusalName(r),
                   static_cast<unsigned long long>(more));
@@ -209,7 +209,7 @@ bool PLLightingManager::_receivedArtNetPollReply(const ArtNetWire::PollReply& re
     }
     detectedNodes_.unlock();
     std::uint64_t more = 0;
-    if (full && dropLog_.admit(kLogNodesFull, ArtNetLogLimiter::Clock::now(), &more))
+    if (full && dropLog_.admit(kLogNodesFull, PLLogLimiter::Clock::now(), &more))
         PLLog("\t\terr: Art-Net: %d discovered ports, no room for the ports of %s (%llu more since the last report)",
               kMaxDetectedNodes, qPrintable(ip), static_cast<unsigned long long>(more));
     return changed;

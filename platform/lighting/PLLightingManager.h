@@ -12,7 +12,7 @@
 #include "platform/basics/MutLockArray.h"
 #include "platform/basics/MutLockDict.h"
 #include "platform/foundation/MirxObject.h"
-#include "platform/lighting/ArtNetLogLimiter.h"
+#include "platform/basics/PLLogLimiter.h"
 #include "platform/lighting/ArtNetWire.h"
 #include "platform/lighting/DMXPort.h"
 
@@ -93,7 +93,7 @@ private:
     MutLockDict<QVariantMap> detectedNodes_;
     std::unique_ptr<ArtNetTransport> transport_;
     std::atomic<int> status_{StatusStopped};
-    ArtNetLogLimiter dropLog_;
+    PLLogLimiter dropLog_{16, std::chrono::seconds(1)};
 
     mutable std::mutex delegateLock_;
     std::weak_ptr<DMXPortDelegateProtocol> delegate_;

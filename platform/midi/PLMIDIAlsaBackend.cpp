@@ -1,7 +1,7 @@
 #include "platform/midi/PLMIDIAlsaBackend.h"
 
 #include "platform/foundation/PLLog.h"
-#include "platform/midi/PLMIDILogLimiter.h"
+#include "platform/basics/PLLogLimiter.h"
 
 #include <RtMidi.h>
 
@@ -19,7 +19,7 @@ constexpr const char* kDevice = "/dev/snd/seq";
 
 void rtMidiErrorCallback(RtMidiError::Type, const std::string& text, void*)
 {
-    static PLMIDILogLimiter limiter;
+    static PLLogLimiter limiter(8, std::chrono::seconds(60), std::chrono::seconds(1));
     std::uint64_t left = 0;
     if (!limiter.admit(0, Clock::now(), &left))
         return;

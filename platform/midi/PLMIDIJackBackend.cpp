@@ -1,7 +1,7 @@
 #include "platform/midi/PLMIDIJackBackend.h"
 
 #include "platform/foundation/PLLog.h"
-#include "platform/midi/PLMIDILogLimiter.h"
+#include "platform/basics/PLLogLimiter.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -23,9 +23,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kRetry = std::chrono::seconds(5);
 constexpr int kMaxShortName = 100;
 
-PLMIDILogLimiter& logLimiter()
+PLLogLimiter& logLimiter()
 {
-    static PLMIDILogLimiter l;
+    static PLLogLimiter l(8, std::chrono::seconds(60), std::chrono::seconds(1));
     return l;
 }
 

@@ -23,7 +23,7 @@
 #include "platform/basics/PLThreadLoop.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/midi/PLMIDIBackend.h"
-#include "platform/midi/PLMIDILogLimiter.h"
+#include "platform/basics/PLLogLimiter.h"
 #include "platform/midi/PLMIDIMessage.h"
 #include "platform/midi/PLMIDINode.h"
 
@@ -146,6 +146,6 @@ private:
     bool started_ = false;
 
     std::unique_ptr<PLThreadLoop> rescanLoop_;
-    PLMIDILogLimiter dropLog_;
+    PLLogLimiter dropLog_{8, std::chrono::seconds(60), std::chrono::seconds(1)};   // one line per burst, a line a minute while it goes on
     std::atomic<bool> deleted_{false};
 };

@@ -481,37 +481,3 @@ TEST(PLMIDIInputQueue, BoundedAndInOrder)
     EXPECT_FALSE(q.push(stream, &extra, 1));
 }
 
-TEST(PLMIDILogLimiter, OneLinePerBurst)
-{
-    using namespace std::chrono;
-    PLMIDILogLimiter limiter(seconds(1), seconds(60));
-    const auto t0 = PLMIDILogLimiter::Clock::time_point{} + hours(1);
-    struct Step {
-        milliseconds at;
-        bool logged;
-        std::uint64_t leftOut;   // reported with a logged line
-    } steps[] = {
-        {milliseconds(0), true, 0},        // the first event
-        {milliseconds(10), false, 0},
-        {milliseconds(900), false, 0},
-        {milliseconds(1800), false, 0},    // under a second after the last event: the same burst
-        {milliseconds(3000), true, 3},     // a quiet gap: a new burst says what was left out
-        {milliseconds(3500), false, 0},
-    };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.at.count());
-        std::uint64_t left = 99;
-        EXPECT_EQ(limiter.admit(0, t0 + s.at, &left), s.logged);
-        if (s.logged) {
-            EXPECT_EQ(left, s.leftOut);
-        }
-    }
-    // A burst that never pauses still gets a line a minute (the last was at 3 s); kinds are apart.
-    int lines = 0;
-    for (int i = 1; i <= 140; ++i)
-        lines += limiter.admit(0, t0 + milliseconds(3500) + milliseconds(500) * i, nullptr) ? 1 : 0;
-    EXPECT_EQ(lines, 1);
-    EXPECT_TRUE(limiter.admit(1, t0 + seconds(4), nullptr));
-    EXPECT_FALSE(limiter.admit(8, t0, nullptr));
-    EXPECT_FALSE(limiter.admit(-1, t0, nullptr));
-}
