@@ -2,7 +2,7 @@
 // port into liblo's oscdump.
 #include "control/input/M5OSCManager.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/osc/OSCUDPSocket.h"
+#include "platform/osc/tests/OSCTestSupport.h"
 #include "platform/testing/PLWaitFor.h"
 
 #include <QProcess>
@@ -17,15 +17,6 @@ QString tool(const char* name)
     const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
     EXPECT_FALSE(path.isEmpty()) << name << " is missing: install liblo-tools";
     return path;
-}
-
-// A UDP port on loopback that nothing holds right now.
-std::uint16_t freeLoopbackPort()
-{
-    std::uint16_t port = 0;
-    const int fd = OSCUDPSocket::openBound(0, &port);
-    OSCUDPSocket::closeQuietly(fd);
-    return port;
 }
 
 class M5OSCManagerPeers : public ::testing::Test {
@@ -63,7 +54,7 @@ TEST_F(M5OSCManagerPeers, OutputReachesOscdump)
 {
     const QString oscdump = tool("oscdump");
     ASSERT_FALSE(oscdump.isEmpty());
-    const std::uint16_t port = freeLoopbackPort();
+    const std::uint16_t port = freeLoopbackUdpPort();
     ASSERT_NE(port, 0);
     QProcess dump;
     dump.start(oscdump, {"-L", QString::number(port)});

@@ -4,17 +4,13 @@
 #include "platform/osc/OSCInPort.h"
 #include "platform/osc/OSCManager.h"
 #include "platform/osc/OSCOutPort.h"
+#include "platform/osc/tests/OSCTestSupport.h"
 #include "platform/testing/PLWaitFor.h"
 
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <condition_variable>
 #include <functional>
@@ -362,22 +358,6 @@ TEST(OSCSender, OwnersConvertTheirValuesWithTheSettings)
     s->setLowIntVal(std::numeric_limits<std::int32_t>::min());
     s->setHighIntVal(std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(s->intForValue(1e10), std::numeric_limits<std::int32_t>::max()) << "clamped, never out of range";
-}
-
-std::uint16_t freeLoopbackUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    std::uint16_t port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    if (fd >= 0)
-        ::close(fd);
-    return port;
 }
 
 TEST(OSCSender, MessagesArriveAtAnotherOSCProgram)

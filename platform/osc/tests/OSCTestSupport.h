@@ -3,6 +3,7 @@
 #include "platform/testing/PLLogCapture.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCNode.h"
+#include "platform/osc/OSCUDPSocket.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,7 +13,14 @@
 #include <mutex>
 #include <thread>
 
-
+// A UDP port on loopback that nothing holds right now (for a peer program to listen on).
+inline std::uint16_t freeLoopbackUdpPort()
+{
+    std::uint16_t port = 0;
+    const int fd = OSCUDPSocket::openBound(0, &port);
+    OSCUDPSocket::closeQuietly(fd);
+    return port;
+}
 
 class RecordingDelegate : public OSCNodeDelegateProtocol {
 public:
