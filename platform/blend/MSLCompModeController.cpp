@@ -1,0 +1,114 @@
+#include "platform/blend/MSLCompModeController.h"
+
+namespace {
+
+// Helpers first, then one function per mode. Premultiplied maths inside, straight alpha out.
+const char* kFunctions = R"(
+vec4 plPremul(vec4 c) { return vec4(c.rgb * c.a, c.a); }
+vec4 plUnpremul(vec4 c) { return c.a > 0.0 ? vec4(clamp(c.rgb / c.a, 0.0, 1.0), clamp(c.a, 0.0, 1.0)) : vec4(0.0); }
+// A separable blend B(src, dst) composited source-over (the W3C compositing formula).
+vec4 plSeparable(vec4 s, vec4 d, vec3 B)
+{
+    float ao = s.a + d.a * (1.0 - s.a);
+    vec3 co = s.a * (1.0 - d.a) * s.rgb + s.a * d.a * clamp(B, 0.0, 1.0) + (1.0 - s.a) * d.a * d.rgb;
+    return ao > 0.0 ? vec4(clamp(co / ao, 0.0, 1.0), ao) : vec4(0.0);
+}
+vec3 plHardLight(vec3 s, vec3 d)
+{
+    return mix(d * 2.0 * s, 1.0 - (1.0 - d) * (1.0 - (2.0 * s - 1.0)), step(0.5, s));
+}
+vec3 plSoftLightD(vec3 d) { return mix(((16.0 * d - 12.0) * d + 4.0) * d, sqrt(d), step(0.25, d)); }
+
+vec4 SourceOver(vec4 s, vec4 d) { return plSeparable(s, d, s.rgb); }
+vec4 SourceAtop(vec4 s, vec4 d)
+{
+    vec4 ps = plPremul(s), pd = plPremul(d);
+    return plUnpremul(vec4(ps.rgb * d.a + pd.rgb * (1.0 - s.a), d.a));
+}
+vec4 Addition(vec4 s, vec4 d)
+{
+    vec4 ps = plPremul(s), pd = plPremul(d);
+    return plUnpremul(min(ps + pd, vec4(1.0)));
+}
+vec4 Subtract(vec4 s, vec4 d) { return plSeparable(s, d, max(d.rgb - s.rgb, 0.0)); }
+vec4 Multiply(vec4 s, vec4 d) { return plSeparable(s, d, s.rgb * d.rgb); }
+vec4 Screen(vec4 s, vec4 d) { return plSeparable(s, d, s.rgb + d.rgb - s.rgb * d.rgb); }
+vec4 Overlay(vec4 s, vec4 d) { return plSeparable(s, d, plHardLight(d.rgb, s.rgb)); }
+vec4 Darken(vec4 s, vec4 d) { return plSeparable(s, d, min(s.rgb, d.rgb)); }
+vec4 Lighten(vec4 s, vec4 d) { return plSeparable(s, d, max(s.rgb, d.rgb)); }
+vec4 Difference(vec4 s, vec4 d) { return plSeparable(s, d, abs(s.rgb - d.rgb)); }
+vec4 Exclusion(vec4 s, vec4 d) { return plSeparable(s, d, s.rgb + d.rgb - 2.0 * s.rgb * d.rgb); }
+vec4 ColorDodge(vec4 s, vec4 d)
+{
+    vec3 B = mix(min(vec3(1.0), d.rgb / max(1.0 - s.rgb, 1e-6)), vec3(1.0), step(1.0, s.rgb));
+    B = mix(B, vec3(0.0), step(d.rgb, vec3(0.0)));
+    return plSeparable(s, d, B);
+}
+vec4 ColorBurn(vec4 s, vec4 d)
+{
+    vec3 B = mix(1.0 - min(vec3(1.0), (1.0 - d.rgb) / max(s.rgb, 1e-6)), vec3(0.0), step(s.rgb, vec3(0.0)));
+    B = mix(B, vec3(1.0), step(1.0, d.rgb));
+    return plSeparable(s, d, B);
+}
+vec4 HardLight(vec4 s, vec4 d) { return plSeparable(s, d, plHardLight(s.rgb, d.rgb)); }
+vec4 SoftLight(vec4 s, vec4 d)
+{
+    vec3 cs = s.rgb, cb = d.rgb;
+    vec3 B = mix(cb - (1.0 - 2.0 * cs) * cb * (1.0 - cb), cb + (2.0 * cs - 1.0) * (plSoftLightD(cb) - cb), step(0.5, cs));
+    return plSeparable(s, d, B);
+}
+vec4 Maximum(vec4 s, vec4 d) { return plUnpremul(max(plPremul(s), plPremul(d))); }
+vec4 Minimum(vec4 s, vec4 d) { return plUnpremul(min(plPremul(s), plPremul(d))); }
+)";
+
+} // namespace
+
+MSLCompModeController::MSLCompModeController()
+    : modes_{
+          {QStringLiteral("Addition"), QStringLiteral("adds the layer's colours to what is below")},
+          {QStringLiteral("SourceOver"), QStringLiteral("the layer over what is below")},
+          {QStringLiteral("SourceAtop"), QStringLiteral("the layer over what is below, only where that is opaque")},
+          {QStringLiteral("Subtract"), QStringLiteral("subtracts the layer's colours from what is below")},
+          {QStringLiteral("Multiply"), QStringLiteral("multiplies the colours: darkens")},
+          {QStringLiteral("Screen"), QStringLiteral("inverse of multiplying the inverses: lightens")},
+          {QStringLiteral("Overlay"), QStringLiteral("multiply or screen by the colour below")},
+          {QStringLiteral("Darken"), QStringLiteral("the darker of the two colours")},
+          {QStringLiteral("Lighten"), QStringLiteral("the lighter of the two colours")},
+          {QStringLiteral("Difference"), QStringLiteral("the absolute difference of the colours")},
+          {QStringLiteral("Exclusion"), QStringLiteral("a softer difference")},
+          {QStringLiteral("ColorDodge"), QStringLiteral("brightens what is below by the layer")},
+          {QStringLiteral("ColorBurn"), QStringLiteral("darkens what is below by the layer")},
+          {QStringLiteral("HardLight"), QStringLiteral("multiply or screen by the layer's colour")},
+          {QStringLiteral("SoftLight"), QStringLiteral("a gentle hard light")},
+          {QStringLiteral("Maximum"), QStringLiteral("the larger of each channel")},
+          {QStringLiteral("Minimum"), QStringLiteral("the smaller of each channel")},
+      }
+{
+}
+
+const MSLCompModeController& MSLCompModeController::global()
+{
+    static const MSLCompModeController controller;
+    return controller;
+}
+
+QStringList MSLCompModeController::compModeNames() const
+{
+    QStringList names;
+    for (const auto& m : modes_)
+        names << m.name;
+    return names;
+}
+
+bool MSLCompModeController::hasCompModeNamed(const QString& name) const
+{
+    for (const auto& m : modes_)
+        if (m.name == name)
+            return true;
+    return false;
+}
+
+QByteArray MSLCompModeController::glslFunctionLibrary()
+{
+    return QByteArray(kFunctions);
+}

@@ -1,0 +1,356 @@
+#include "platform/blend/MSLCompScene.h"
+
+#include "platform/blend/MSLCompModeController.h"
+#include "platform/blend/MSLCompRecipe.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLDevice.h"
+#include "platform/gpu/PLMTLLibrary.h"
+#include "platform/gpu/PLMTLPipelineState.h"
+#include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLRenderCommandEncoder.h"
+#include "platform/gpu/PLMTLTexture.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/RenderProperties.h"
+
+#include <QOpenGLFunctions_4_5_Core>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Corners in clip space and their texel coordinates times the perspective weight q.
+const char* kStepVert = R"(#version 450 core
+layout(std140, binding = 0) uniform MSLCompStepQuad { vec4 pos[4]; vec4 tcq[4]; };
+layout(location = 0) out vec3 vTcq;
+void main()
+{
+    vTcq = tcq[gl_VertexID].xyz;
+    gl_Position = vec4(pos[gl_VertexID].xy, 0.0, 1.0);
+}
+)";
+
+// %1 is the mode's function. What is below is read at the fragment's own texel, so a step
+// touches each texel once and the read needs only a barrier before the draw.
+const char* kStepFrag = R"(#version 450 core
+// params.x: opacity; clampRect: the texel centres at the picture's edges, so that filtering
+// never reads texels outside its visible rectangle (a crop).
+layout(std140, binding = 16) uniform MSLCompStepParams { vec4 params; vec4 clampRect; };
+layout(binding = 0) uniform sampler2D srcTex;
+layout(binding = 1) uniform sampler2D dstTex;
+layout(location = 0) in vec3 vTcq;
+layout(location = 0) out vec4 fragColor;
+%2
+void main()
+{
+    vec2 tc = clamp(vTcq.xy / vTcq.z, clampRect.xy, clampRect.zw);
+    vec4 s = textureLod(srcTex, tc / vec2(textureSize(srcTex, 0)), 0.0);
+    s.a *= params.x;
+    vec4 d = texelFetch(dstTex, ivec2(gl_FragCoord.xy), 0);
+    fragColor = %1(s, d);
+}
+)";
+
+// The steps that GL's blend stage finishes, over an opaque background: the shader
+// only prepares the source (opacity in its alpha), per mode:
+//   SourceOver, SourceAtop  s over d            src * a + dst * (1 - a)
+//   Addition                d + s * a            src * a + dst
+//   Multiply                d * mix(1, s, a)     dst * src
+//   Screen                  s' + d * (1 - s')    src + dst * (1 - src), s' = s * a
+// and the alpha stays 1.
+const char* kBlendStageFrag = R"(#version 450 core
+layout(std140, binding = 16) uniform MSLCompStepParams { vec4 params; vec4 clampRect; };
+layout(binding = 0) uniform sampler2D srcTex;
+layout(location = 0) in vec3 vTcq;
+layout(location = 0) out vec4 fragColor;
+void main()
+{
+    vec2 tc = clamp(vTcq.xy / vTcq.z, clampRect.xy, clampRect.zw);
+    vec4 s = textureLod(srcTex, tc / vec2(textureSize(srcTex, 0)), 0.0);
+    s.a *= params.x;
+#if defined(PL_MULTIPLY)
+    fragColor = vec4(mix(vec3(1.0), s.rgb, s.a), 1.0);
+#elif defined(PL_SCREEN)
+    fragColor = vec4(s.rgb * s.a, 1.0);
+#else
+    fragColor = s;
+#endif
+}
+)";
+
+struct StepQuad {
+    float pos[4][4];
+    float tcq[4][4];
+};
+
+// Perspective weights of a quad in strip order (bottom-left, top-left, bottom-right, top-right):
+// the diagonals are 0-3 and 1-2. All 1 when the quad is not convex.
+void quadWeights(const QPointF p[4], float q[4])
+{
+    for (int i = 0; i < 4; ++i)
+        q[i] = 1.0f;
+    const QPointF a = p[0], b = p[3], c = p[1], d = p[2];
+    const QPointF r = b - a, s = d - c;
+    const double den = r.x() * s.y() - r.y() * s.x();
+    if (std::fabs(den) < 1e-12)
+        return;
+    const QPointF ca = c - a;
+    const double t = (ca.x() * s.y() - ca.y() * s.x()) / den;
+    const double u = (ca.x() * r.y() - ca.y() * r.x()) / den;
+    if (!(t > 0.0 && t < 1.0 && u > 0.0 && u < 1.0))
+        return;
+    const QPointF x = a + t * r;
+    auto len = [](const QPointF& v) { return std::hypot(v.x(), v.y()); };
+    const double d0 = len(p[0] - x), d3 = len(p[3] - x), d1 = len(p[1] - x), d2 = len(p[2] - x);
+    if (d0 <= 0 || d1 <= 0 || d2 <= 0 || d3 <= 0)
+        return;
+    q[0] = float((d0 + d3) / d3);
+    q[3] = float((d0 + d3) / d0);
+    q[1] = float((d1 + d2) / d2);
+    q[2] = float((d1 + d2) / d1);
+}
+
+// Whether the step is an upright rectangle over all of the canvas bounds (it rewrites every texel).
+bool coversTarget(const MSLCompRecipeStep& step, const QRectF& bounds)
+{
+    const auto& v = step.verts();
+    const bool upright = v[0].position[0] == v[1].position[0] && v[2].position[0] == v[3].position[0] &&
+                         v[0].position[1] == v[2].position[1] && v[1].position[1] == v[3].position[1];
+    return upright && step.vertexBounds().contains(bounds);
+}
+
+bool finiteRect(const QRectF& r)
+{
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
+}
+
+} // namespace
+
+MSLCompScene::MSLCompScene(std::shared_ptr<PLMTLDevice> device, Variant variant)
+    : device_(std::move(device)), variant_(variant)
+{
+}
+
+QByteArray MSLCompScene::stepFragmentSource(const QString& name)
+{
+    if (!MSLCompModeController::global().hasCompModeNamed(name))
+        return {};
+    return QString::fromLatin1(kStepFrag)
+        .arg(name, QString::fromLatin1(MSLCompModeController::glslFunctionLibrary()))
+        .toLatin1();
+}
+
+std::shared_ptr<PLMTLRenderPipelineState> MSLCompScene::pipelineForMode(const QString& name)
+{
+    const auto it = pipelines_.constFind(name);
+    if (it != pipelines_.constEnd())
+        return it.value();
+    const QByteArray frag = stepFragmentSource(name);
+    if (frag.isEmpty())
+        return nullptr;
+    PLMTLRenderPipelineDescriptor d;
+    d.vertexFunction = std::make_shared<PLMTLFunction>(QStringLiteral("MSLCompStepVert"), PLMTLFunctionType::Vertex,
+                                                       QByteArray(kStepVert));
+    d.fragmentFunction = std::make_shared<PLMTLFunction>(QStringLiteral("MSLCompStepFrag") + name,
+                                                         PLMTLFunctionType::Fragment, frag);
+    d.label = QStringLiteral("MSLCompScene ") + name;
+    QString error;
+    auto pipeline = PLMTLRenderPipelineState::create(d, &error);
+    if (!pipeline)
+        PLLog("ERR: unable to make PSO for %s, %s", qPrintable(name), qPrintable(error));
+    pipelines_.insert(name, pipeline);
+    return pipeline;
+}
+
+std::shared_ptr<PLMTLRenderPipelineState> MSLCompScene::blendStagePipelineForMode(const QString& name)
+{
+    const auto it = blendStagePipelines_.constFind(name);
+    if (it != blendStagePipelines_.constEnd())
+        return it.value();
+    using F = PLMTLBlendFactor;
+    PLMTLRenderPipelineDescriptor d;
+    d.blendingEnabled = true;
+    QByteArray define;
+    if (name == QLatin1String("SourceOver") || name == QLatin1String("SourceAtop")) {
+        d.sourceRGBBlendFactor = F::SourceAlpha, d.destinationRGBBlendFactor = F::OneMinusSourceAlpha;
+        d.sourceAlphaBlendFactor = F::One, d.destinationAlphaBlendFactor = F::OneMinusSourceAlpha;
+    } else if (name == QLatin1String("Addition")) {
+        d.sourceRGBBlendFactor = F::SourceAlpha, d.destinationRGBBlendFactor = F::One;
+        d.sourceAlphaBlendFactor = F::One, d.destinationAlphaBlendFactor = F::One;
+    } else if (name == QLatin1String("Multiply")) {
+        define = "#define PL_MULTIPLY\n";
+        d.sourceRGBBlendFactor = F::Zero, d.destinationRGBBlendFactor = F::SourceColor;
+        d.sourceAlphaBlendFactor = F::Zero, d.destinationAlphaBlendFactor = F::One;
+    } else if (name == QLatin1String("Screen")) {
+        define = "#define PL_SCREEN\n";
+        d.sourceRGBBlendFactor = F::One, d.destinationRGBBlendFactor = F::OneMinusSourceColor;
+        d.sourceAlphaBlendFactor = F::Zero, d.destinationAlphaBlendFactor = F::One;
+    } else {
+        blendStagePipelines_.insert(name, nullptr);
+        return nullptr;
+    }
+    const QByteArray frag = QByteArray(kBlendStageFrag).replace("#version 450 core\n", "#version 450 core\n" + define);
+    d.vertexFunction = std::make_shared<PLMTLFunction>(QStringLiteral("MSLCompStepVert"), PLMTLFunctionType::Vertex,
+                                                       QByteArray(kStepVert));
+    d.fragmentFunction = std::make_shared<PLMTLFunction>(QStringLiteral("MSLCompBlendStageFrag") + name,
+                                                         PLMTLFunctionType::Fragment, frag);
+    d.label = QStringLiteral("MSLCompScene blend stage ") + name;
+    QString error;
+    auto pipeline = PLMTLRenderPipelineState::create(d, &error);
+    if (!pipeline)
+        PLLog("ERR: unable to make PSO for %s, %s", qPrintable(name), qPrintable(error));
+    blendStagePipelines_.insert(name, pipeline);
+    return pipeline;
+}
+
+bool MSLCompScene::renderBlackFrameToTexture(const std::shared_ptr<PLMTLTextureImage>& toTexture,
+                                             PLMTLCommandBuffer* cb)
+{
+    if (!toTexture || !toTexture->texture() || !cb || !device_) {
+        PLLog("ERR: prereqs not met, %s", "MSLCompScene::renderBlackFrameToTexture");
+        return false;
+    }
+    std::lock_guard g(lock_);
+    PLMTLRenderPassDescriptor pass;
+    pass.colorAttachment.texture = toTexture->texture();
+    pass.colorAttachment.loadAction = PLMTLLoadAction::Clear;
+    pass.colorAttachment.clearColor = {0.0f, 0.0f, 0.0f, 1.0f};
+    auto encoder = cb->renderCommandEncoder(pass);
+    if (!encoder)
+        return false;
+    encoder->endEncoding();
+    return true;
+}
+
+bool MSLCompScene::renderRecipe(const MSLCompRecipe* recipe, const QRectF& B,
+                                const std::shared_ptr<PLMTLTextureImage>& toTexture, PLMTLCommandBuffer* cb)
+{
+    if (!recipe || !toTexture || !toTexture->texture() || !cb || !device_ || !finiteRect(B) || !(B.width() > 0) ||
+        !(B.height() > 0)) {
+        PLLog("ERR: prereqs not met, %s", "MSLCompScene::renderRecipe");
+        return false;
+    }
+    std::lock_guard g(lock_);
+    const auto target = toTexture->texture();
+    const double W = target->width(), H = target->height();
+
+    // The fallback's second texture, made on first need: a copy of what is below, or the texture
+    // the composite moves to when a step covers the whole target.
+    std::shared_ptr<PLMTLTextureImage> scratch;
+    std::shared_ptr<PLMTLTexture> current = target;   // holds the composite so far
+
+    PLMTLRenderPassDescriptor pass;
+    pass.colorAttachment.texture = target;
+    pass.colorAttachment.loadAction = PLMTLLoadAction::Clear;
+    pass.colorAttachment.clearColor = {0.0f, 0.0f, 0.0f, 1.0f};
+    auto encoder = cb->renderCommandEncoder(pass);
+    if (!encoder)
+        return false;
+    QOpenGLFunctions_4_5_Core* gl = encoder->gl();
+    const auto device = RenderProperties::global().device();
+    const GLuint nearest = device ? device->nearestSampler() : 0;
+    const QRect targetRect(0, 0, int(W), int(H));
+    bool opaqueBelow = true;   // the clear is opaque black; only "Minimum" lowers the alpha
+
+    for (const auto& step : recipe->steps()) {
+        if (!step || !step->img() || !step->img()->texture() || !(step->opacity() > 0.0f) || !step->vertsFinite())
+            continue;
+        const auto image = step->img();
+        const auto src = image->texture();
+        if (src == target || (scratch && src == scratch->texture()))
+            continue;
+        const QString mode = step->compModeName();
+        const auto blendStage = opaqueBelow ? blendStagePipelineForMode(mode) : nullptr;
+        const auto pipeline = blendStage ? blendStage : pipelineForMode(mode);
+        if (!pipeline)
+            continue;
+        if (mode == QLatin1String("Minimum"))
+            opaqueBelow = false;
+        const QRectF S = image->srcRect();
+        if (!(S.width() > 0) || !(S.height() > 0))
+            continue;
+
+        // Where the step lands in texels (rows from the top), for the fallback's copy.
+        const QRectF vb = step->vertexBounds();
+        const QRectF px((vb.left() - B.x()) / B.width() * W, (1.0 - (vb.bottom() - B.y()) / B.height()) * H,
+                        vb.width() / B.width() * W, vb.height() / B.height() * H);
+        const QRect area = px.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(targetRect);
+        if (area.isEmpty())
+            continue;
+
+        StepQuad q{};
+        QPointF pts[4];
+        for (int i = 0; i < 4; ++i)
+            pts[i] = QPointF(step->verts()[i].position[0], step->verts()[i].position[1]);
+        float w[4];
+        quadWeights(pts, w);
+        // Strip order bottom-left, top-left, bottom-right, top-right; (u right, v up) on the picture.
+        const double uv[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+        for (int i = 0; i < 4; ++i) {
+            q.pos[i][0] = float(2.0 * (pts[i].x() - B.x()) / B.width() - 1.0);
+            q.pos[i][1] = float(2.0 * (pts[i].y() - B.y()) / B.height() - 1.0);
+            q.pos[i][3] = 1.0f;
+            const double u = image->flipH() ? 1.0 - uv[i][0] : uv[i][0];
+            const double v = image->flipV() ? uv[i][1] : 1.0 - uv[i][1];   // rows run top-down
+            q.tcq[i][0] = float((S.x() + u * S.width()) * w[i]);
+            q.tcq[i][1] = float((S.y() + v * S.height()) * w[i]);
+            q.tcq[i][2] = w[i];
+        }
+        const float params[8] = {step->opacity(), 0, 0, 0,
+                                 float(S.x() + 0.5), float(S.y() + 0.5), float(std::max(S.x() + 0.5, S.right() - 0.5)),
+                                 float(std::max(S.y() + 0.5, S.bottom() - 0.5))};
+
+        GLuint below = current->name();
+        if (blendStage) {
+            below = 0;
+        } else if (variant_ == Variant::Fallback) {
+            if (!scratch) {
+                const auto pool = PLMTLPool::global();
+                scratch = pool ? pool->bgra8TexSized(QSizeF(W, H)) : nullptr;
+                if (!scratch || scratch->texture()->pixelFormat() != target->pixelFormat()) {
+                    PLLog("ERR: no scratch texture, %s", "MSLCompScene::renderRecipe");
+                    break;
+                }
+            }
+            const auto other = current == target ? scratch->texture() : target;
+            if (coversTarget(*step, B)) {
+                // Every texel is rewritten: draw into the other texture, reading this one.
+                gl->glBindTextureUnit(1, 0);
+                encoder->endEncoding();
+                PLMTLRenderPassDescriptor next;
+                next.colorAttachment.texture = other;
+                next.colorAttachment.loadAction = PLMTLLoadAction::DontCare;
+                encoder = cb->renderCommandEncoder(next);
+                if (!encoder)
+                    return false;
+                gl = encoder->gl();
+                below = current->name();
+                current = other;
+            } else {
+                if (!cb->copyFromTexture(current, area, other, area.topLeft()))
+                    continue;
+                below = other->name();
+            }
+        } else {
+            gl->glTextureBarrier();
+        }
+        encoder->setRenderPipelineState(pipeline);
+        encoder->setVertexBytes(&q, sizeof q, 0);
+        encoder->setFragmentBytes(params, sizeof params, 0);
+        encoder->setFragmentTexture(src, 0, true);
+        // What is below is read by texelFetch, which ignores the sampler; binding it by hand
+        // lets the primary variant read its own target.
+        gl->glBindTextureUnit(1, below);
+        gl->glBindSampler(1, nearest);
+        encoder->drawPrimitives(PLMTLPrimitiveType::TriangleStrip, 0, 4);
+        cb->noteWritten(src);   // kept alive until the GPU is done with it
+    }
+    gl->glBindTextureUnit(1, 0);
+    encoder->endEncoding();
+    if (current != target && !cb->copyFromTexture(current, targetRect, target, QPoint(0, 0)))
+        PLLog("ERR: comp copy failure, %s", "MSLCompScene::renderRecipe");
+    if (scratch)
+        cb->addCompletedHandler([scratch] {});
+    return true;
+}

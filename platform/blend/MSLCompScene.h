@@ -1,0 +1,63 @@
+#pragma once
+// Executes blend recipes over a texture, and draws black frames. A recipe render clears the
+// whole target to opaque black and then runs its steps in order; each step draws its image's
+// visible rectangle (srcRect, flips honoured) at its vertex positions, perspective-correct for
+// free quads, and blends it with what is below by the step's mode (MSLCompModeController) at
+// the step's opacity. The canvas bounds map canvas space (y up) onto the whole target.
+// Over the opaque background a recipe keeps (it starts on opaque black, and only "Minimum" can
+// lower the alpha) the modes GL's blend stage can express (SourceOver, SourceAtop, Addition,
+// Multiply, Screen) go through it. Every other step reads what is below, in one of two variants
+// that give the same pixels (to rounding): the primary one reads it straight from the target
+// between texture barriers; the fallback one, for drivers where reading the render target
+// misbehaves, never reads the texture it draws: a step over the whole target draws into a
+// second texture reading the first (and the composite moves there), a smaller step first
+// copies its area into the second texture and reads that.
+// Any thread; renders are serialised per scene. Programs are linked on first use of a mode.
+#include <QHash>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+class MSLCompRecipe;
+class PLMTLCommandBuffer;
+class PLMTLDevice;
+class PLMTLRenderPipelineState;
+class PLMTLTextureImage;
+
+class MSLCompScene {
+public:
+    enum class Variant { Primary, Fallback };
+
+    MSLCompScene(std::shared_ptr<PLMTLDevice> device, Variant variant);
+    MSLCompScene(const MSLCompScene&) = delete;
+    MSLCompScene& operator=(const MSLCompScene&) = delete;
+
+    Variant variant() const { return variant_; }
+    std::shared_ptr<PLMTLDevice> device() const { return device_; }
+
+    // False (logged "ERR: prereqs not met, %s") without recipe, target, command buffer or
+    // device, or for canvas bounds that are empty or not finite. A step with no image, an
+    // unknown mode, opacity 0 or non-finite vertices is skipped; a mode whose program does not
+    // link is skipped with a log line. The caller commits the command buffer.
+    bool renderRecipe(const MSLCompRecipe* recipe, const QRectF& inCanvasBounds,
+                      const std::shared_ptr<PLMTLTextureImage>& toTexture, PLMTLCommandBuffer* inCommandBuffer);
+    // Clears the whole texture to opaque black.
+    bool renderBlackFrameToTexture(const std::shared_ptr<PLMTLTextureImage>& toTexture,
+                                   PLMTLCommandBuffer* inCommandBuffer);
+
+    // The fragment source of a mode's step program, for tests and warm-up; empty when unknown.
+    static QByteArray stepFragmentSource(const QString& compModeName);
+
+private:
+    std::shared_ptr<PLMTLRenderPipelineState> pipelineForMode(const QString& name);
+    // The fixed-function pipeline of a mode over an opaque background; null when the mode has none.
+    std::shared_ptr<PLMTLRenderPipelineState> blendStagePipelineForMode(const QString& name);
+
+    const std::shared_ptr<PLMTLDevice> device_;
+    const Variant variant_;
+    std::mutex lock_;   // one render at a time; guards pipelines_
+    QHash<QString, std::shared_ptr<PLMTLRenderPipelineState>> pipelines_;   // null: failed to link
+    QHash<QString, std::shared_ptr<PLMTLRenderPipelineState>> blendStagePipelines_;   // null: none
+};

@@ -1,0 +1,318 @@
+// The blend scene read back as pixels: every mode against a reference formula, both variants,
+// placement by canvas bounds, flips and free quads, and what a recipe refuses.
+#include "platform/blend/MSLCompScene.h"
+
+#include "platform/blend/MSLCompModeController.h"
+#include "platform/blend/MSLCompRecipe.h"
+#include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLCommandQueue.h"
+#include "platform/gpu/PLMTLImageFunctions.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/tests/GpuTestSupport.h"
+#include "platform/testing/PLLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+using Variant = MSLCompScene::Variant;
+
+struct Rgba {
+    double r, g, b, a;
+};
+
+// Reference of the separable modes composited source-over (straight alpha in and out).
+Rgba separable(Rgba s, Rgba d, const std::function<double(double, double)>& B)
+{
+    const double ao = s.a + d.a * (1 - s.a);
+    auto ch = [&](double cs, double cb) {
+        const double co = s.a * (1 - d.a) * cs + s.a * d.a * std::clamp(B(cs, cb), 0.0, 1.0) + (1 - s.a) * d.a * cb;
+        return ao > 0 ? co / ao : 0.0;
+    };
+    return {ch(s.r, d.r), ch(s.g, d.g), ch(s.b, d.b), ao};
+}
+
+double hardLight(double cs, double cb)
+{
+    return cs <= 0.5 ? cb * 2 * cs : 1 - (1 - cb) * (1 - (2 * cs - 1));
+}
+
+Rgba reference(const QString& mode, Rgba s, Rgba d)
+{
+    const std::map<QString, std::function<double(double, double)>> sep = {
+        {"SourceOver", [](double cs, double) { return cs; }},
+        {"Subtract", [](double cs, double cb) { return std::max(cb - cs, 0.0); }},
+        {"Multiply", [](double cs, double cb) { return cs * cb; }},
+        {"Screen", [](double cs, double cb) { return cs + cb - cs * cb; }},
+        {"Overlay", [](double cs, double cb) { return hardLight(cb, cs); }},
+        {"Darken", [](double cs, double cb) { return std::min(cs, cb); }},
+        {"Lighten", [](double cs, double cb) { return std::max(cs, cb); }},
+        {"Difference", [](double cs, double cb) { return std::fabs(cs - cb); }},
+        {"Exclusion", [](double cs, double cb) { return cs + cb - 2 * cs * cb; }},
+        {"ColorDodge", [](double cs, double cb) { return cb == 0 ? 0 : cs >= 1 ? 1 : std::min(1.0, cb / (1 - cs)); }},
+        {"ColorBurn", [](double cs, double cb) { return cb == 1 ? 1 : cs <= 0 ? 0 : 1 - std::min(1.0, (1 - cb) / cs); }},
+        {"HardLight", hardLight},
+        {"SoftLight",
+         [](double cs, double cb) {
+             const double D = cb <= 0.25 ? ((16 * cb - 12) * cb + 4) * cb : std::sqrt(cb);
+             return cs <= 0.5 ? cb - (1 - 2 * cs) * cb * (1 - cb) : cb + (2 * cs - 1) * (D - cb);
+         }},
+    };
+    if (auto it = sep.find(mode); it != sep.end())
+        return separable(s, d, it->second);
+    auto premul = [](Rgba c) { return Rgba{c.r * c.a, c.g * c.a, c.b * c.a, c.a}; };
+    auto unpremul = [](Rgba c) { return c.a > 0 ? Rgba{c.r / c.a, c.g / c.a, c.b / c.a, c.a} : Rgba{0, 0, 0, 0}; };
+    const Rgba ps = premul(s), pd = premul(d);
+    if (mode == "Addition")
+        return unpremul({std::min(1.0, ps.r + pd.r), std::min(1.0, ps.g + pd.g), std::min(1.0, ps.b + pd.b),
+                         std::min(1.0, ps.a + pd.a)});
+    if (mode == "SourceAtop")
+        return unpremul({ps.r * d.a + pd.r * (1 - s.a), ps.g * d.a + pd.g * (1 - s.a), ps.b * d.a + pd.b * (1 - s.a), d.a});
+    if (mode == "Maximum")
+        return unpremul({std::max(ps.r, pd.r), std::max(ps.g, pd.g), std::max(ps.b, pd.b), std::max(ps.a, pd.a)});
+    if (mode == "Minimum")
+        return unpremul({std::min(ps.r, pd.r), std::min(ps.g, pd.g), std::min(ps.b, pd.b), std::min(ps.a, pd.a)});
+    ADD_FAILURE() << "no reference for " << qPrintable(mode);
+    return {};
+}
+
+std::shared_ptr<PLMTLTextureImage> solidTexture(int w, int h, const QColor& c)
+{
+    return gputest::pool()->createFromNSBitmapImageRep(gputest::solid(w, h, c));
+}
+
+std::shared_ptr<MSLCompRecipeStep> step(const std::shared_ptr<PLMTLTextureImage>& img, const QString& mode,
+                                        float opacity, const QRectF& rect)
+{
+    auto s = std::make_shared<MSLCompRecipeStep>();
+    s->setImg(img);
+    EXPECT_TRUE(s->populateCompModeWithName(mode)) << qPrintable(mode);
+    s->setOpacity(opacity);
+    s->populateVertexPositionsWithRect(rect);
+    return s;
+}
+
+// Renders the recipe into a new texture of `size` and reads it back (row 0 at the top).
+QImage render(Variant variant, const MSLCompRecipe& recipe, const QRectF& bounds, const QSize& size, bool* ok = nullptr)
+{
+    MSLCompScene scene(gputest::device(), variant);
+    auto target = gputest::pool()->bgra8TexSized(QSizeF(size));
+    auto cb = RenderProperties::global().renderQueue()->commandBuffer();
+    const bool done = scene.renderRecipe(&recipe, bounds, target, cb.get());
+    if (ok)
+        *ok = done;
+    cb->commit();
+    cb->waitUntilCompleted();
+    return CreateCGImageRefFromMTLTexture(target->texture()).convertToFormat(QImage::Format_ARGB32);
+}
+
+void expectNear(QRgb got, Rgba want, int tolerance, const char* what)
+{
+    SCOPED_TRACE(what);
+    EXPECT_NEAR(qAlpha(got), want.a * 255, tolerance);
+    if (want.a > 0.02) {   // the colour of a nearly clear pixel is noise
+        EXPECT_NEAR(qRed(got), want.r * 255, tolerance);
+        EXPECT_NEAR(qGreen(got), want.g * 255, tolerance);
+        EXPECT_NEAR(qBlue(got), want.b * 255, tolerance);
+    }
+}
+
+class MSLCompSceneVariants : public ::testing::TestWithParam<Variant> {};
+
+} // namespace
+
+TEST_P(MSLCompSceneVariants, EveryModeMatchesItsFormulaOverAnOpaqueAndAHalfClearBackground)
+{
+    REQUIRE_GPU();
+    // Background: a base step of dst, forced in with SourceOver over the cleared black.
+    const struct {
+        QColor src;
+        float opacity;
+        QColor dst;
+    } cases[] = {
+        {QColor(200, 100, 30), 1.0f, QColor(60, 120, 240)},
+        {QColor(255, 255, 255, 128), 0.75f, QColor(100, 30, 200)},
+        {QColor(20, 230, 128), 0.5f, QColor(250, 10, 128)},
+    };
+    for (const QString& mode : MSLCompModeController::global().compModeNames()) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(qPrintable(QStringLiteral("%1 over %2 at %3").arg(mode, c.dst.name()).arg(c.opacity)));
+            MSLCompRecipe recipe;
+            recipe.steps() << step(solidTexture(4, 4, c.dst), "SourceOver", 1.0f, QRectF(0, 0, 4, 4))
+                           << step(solidTexture(4, 4, c.src), mode, c.opacity, QRectF(0, 0, 4, 4));
+            bool ok = false;
+            const QImage out = render(GetParam(), recipe, QRectF(0, 0, 4, 4), QSize(4, 4), &ok);
+            ASSERT_TRUE(ok);
+            const Rgba s{c.src.redF(), c.src.greenF(), c.src.blueF(), c.src.alphaF() * c.opacity};
+            const Rgba d{c.dst.redF(), c.dst.greenF(), c.dst.blueF(), 1.0};
+            expectNear(out.pixel(2, 2), reference(mode, s, d), 3, "centre");
+        }
+    }
+}
+
+TEST_P(MSLCompSceneVariants, TwoAdditionStepsAtKnownOpacitiesAddUpOnBlack)
+{
+    REQUIRE_GPU();
+    MSLCompRecipe recipe;
+    recipe.steps() << step(solidTexture(8, 8, Qt::red), "Addition", 0.5f, QRectF(0, 0, 8, 8))
+                   << step(solidTexture(8, 8, Qt::green), "Addition", 0.25f, QRectF(0, 0, 8, 8));
+    const QImage out = render(GetParam(), recipe, QRectF(0, 0, 8, 8), QSize(8, 8));
+    expectNear(out.pixel(4, 4), {0.5, 0.25, 0.0, 1.0}, 2, "both");
+}
+
+TEST_P(MSLCompSceneVariants, StepsAfterOneThatClearsTheBackgroundStillBlendByTheirFormula)
+{
+    REQUIRE_GPU();
+    // "Minimum" lowers the alpha below; the Addition and Screen after it must see that alpha.
+    const QColor half(40, 200, 90, 100);
+    MSLCompRecipe recipe;
+    recipe.steps() << step(solidTexture(4, 4, half), "Minimum", 1.0f, QRectF(0, 0, 4, 4))
+                   << step(solidTexture(4, 4, QColor(200, 30, 60)), "Addition", 0.5f, QRectF(0, 0, 4, 4))
+                   << step(solidTexture(4, 4, QColor(10, 90, 250)), "Screen", 0.5f, QRectF(0, 0, 4, 4));
+    const QImage out = render(GetParam(), recipe, QRectF(0, 0, 4, 4), QSize(4, 4));
+    Rgba want = reference("Minimum", {half.redF(), half.greenF(), half.blueF(), half.alphaF()}, {0, 0, 0, 1});
+    want = reference("Addition", {200 / 255.0, 30 / 255.0, 60 / 255.0, 0.5}, want);
+    want = reference("Screen", {10 / 255.0, 90 / 255.0, 250 / 255.0, 0.5}, want);
+    expectNear(out.pixel(2, 2), want, 3, "after Minimum");
+}
+
+TEST_P(MSLCompSceneVariants, WholeAndPartialStepsThatReadBelowKeepTheRestOfTheTarget)
+{
+    REQUIRE_GPU();
+    auto white = solidTexture(4, 4, Qt::white);
+    const QRgb w = qRgb(255, 255, 255), k = qRgb(0, 0, 0);
+    const struct Row {
+        const char* name;
+        std::vector<QRectF> differences;   // white in Difference, in order
+        std::vector<std::pair<QPoint, QRgb>> probes;
+    } rows[] = {
+        {"whole", {{0, 0, 16, 16}}, {{{2, 2}, w}, {{13, 13}, w}}},
+        {"whole, then a corner", {{0, 0, 16, 16}, {0, 0, 8, 8}}, {{{2, 2}, w}, {{2, 13}, k}, {{13, 13}, w}}},
+        {"a corner, then whole", {{0, 0, 8, 8}, {0, 0, 16, 16}}, {{{2, 2}, w}, {{2, 13}, k}, {{13, 2}, w}}},
+        {"whole twice, then a corner", {{0, 0, 16, 16}, {0, 0, 16, 16}, {8, 8, 8, 8}},
+         {{{2, 2}, k}, {{13, 2}, w}, {{13, 13}, k}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        MSLCompRecipe recipe;
+        for (const QRectF& rect : r.differences)
+            recipe.steps() << step(white, "Difference", 1.0f, rect);
+        const QImage out = render(GetParam(), recipe, QRectF(0, 0, 16, 16), QSize(16, 16));
+        for (const auto& [p, rgb] : r.probes)
+            EXPECT_EQ(out.pixel(p), rgb) << "at " << p.x() << "," << p.y();
+    }
+}
+
+TEST_P(MSLCompSceneVariants, StepsLandWhereTheCanvasBoundsPutThem)
+{
+    REQUIRE_GPU();
+    auto quads = gputest::pool()->createFromNSBitmapImageRep(gputest::quadrants(8, 8));
+    auto flipped = quads->copy();
+    flipped->setFlipV(true);
+    auto mirrored = quads->copy();
+    mirrored->setFlipH(true);
+    const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255), white = qRgb(255, 255, 255),
+               black = qRgb(0, 0, 0);
+    struct Probe {
+        int x, y;   // read-back pixel, row 0 at the top
+        QRgb color;
+    };
+    const struct Row {
+        const char* name;
+        std::shared_ptr<PLMTLTextureImage> image;
+        QRectF rect;     // canvas space, y up
+        QRectF bounds;   // canvas rectangle shown by the 16 x 16 target
+        std::vector<Probe> probes;
+    } rows[] = {
+        {"lower-left quarter, upright", quads, QRectF(0, 0, 8, 8), QRectF(0, 0, 16, 16),
+         {{1, 9, red}, {6, 9, green}, {1, 14, blue}, {6, 14, white}, {12, 4, black}, {4, 4, black}}},
+        {"offset canvas bounds", quads, QRectF(108, 108, 8, 8), QRectF(100, 100, 16, 16),
+         {{9, 1, red}, {14, 6, white}, {4, 12, black}}},
+        {"vertically flipped picture", flipped, QRectF(0, 8, 8, 8), QRectF(0, 0, 16, 16),
+         {{1, 1, blue}, {6, 6, green}, {12, 12, black}}},
+        {"horizontally flipped picture", mirrored, QRectF(0, 8, 8, 8), QRectF(0, 0, 16, 16),
+         {{1, 1, green}, {6, 6, blue}}},
+        {"canvas bounds scale: a 32-wide canvas on 16 pixels", quads, QRectF(0, 0, 32, 32), QRectF(0, 0, 32, 32),
+         {{4, 4, red}, {12, 4, green}, {4, 12, blue}, {12, 12, white}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        MSLCompRecipe recipe;
+        recipe.steps() << step(r.image, "SourceOver", 1.0f, r.rect);
+        const QImage out = render(GetParam(), recipe, r.bounds, QSize(16, 16));
+        for (const Probe& p : r.probes)
+            EXPECT_EQ(out.pixel(p.x, p.y), p.color) << "at " << p.x << "," << p.y;
+    }
+}
+
+TEST_P(MSLCompSceneVariants, AFreeQuadIsDrawnPerspectiveCorrect)
+{
+    REQUIRE_GPU();
+    // A trapezoid: wide at the bottom, narrow (far away) at the top. Seen in perspective the
+    // picture's far top half is squeezed: its middle line lands at canvas y 51.2, not at 32 as
+    // an affine map of the two triangles would put it.
+    QImage halves(16, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            halves.setPixel(x, y, y < 8 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));   // top red, bottom blue
+    auto image = gputest::pool()->createFromNSBitmapImageRep(halves);
+    auto s = std::make_shared<MSLCompRecipeStep>();
+    s->setImg(image);
+    s->populateCompModeWithName("SourceOver");
+    // Strip order: bottom-left, top-left, bottom-right, top-right.
+    const float pts[4][2] = {{0, 0}, {24, 64}, {64, 0}, {40, 64}};
+    for (int i = 0; i < 4; ++i)
+        s->verts()[size_t(i)].position[0] = pts[i][0], s->verts()[size_t(i)].position[1] = pts[i][1];
+    MSLCompRecipe recipe;
+    recipe.steps() << s;
+    const QImage out = render(GetParam(), recipe, QRectF(0, 0, 64, 64), QSize(64, 64));
+    EXPECT_EQ(out.pixel(32, 20), qRgb(0, 0, 255)) << "canvas y 43.5: still the bottom half";
+    EXPECT_EQ(out.pixel(32, 8), qRgb(255, 0, 0)) << "canvas y 55.5: the top half";
+    EXPECT_EQ(out.pixel(32, 60), qRgb(0, 0, 255));
+    EXPECT_EQ(out.pixel(2, 2), qRgb(0, 0, 0)) << "outside the quad stays black";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothVariants, MSLCompSceneVariants, ::testing::Values(Variant::Primary, Variant::Fallback),
+                         [](const auto& info) { return info.param == Variant::Primary ? "Primary" : "Fallback"; });
+
+TEST(MSLCompScene, StepsThatCannotBeDrawnAreSkippedAndTheRestIsBlack)
+{
+    REQUIRE_GPU();
+    auto red = solidTexture(4, 4, Qt::red);
+    MSLCompRecipe recipe;
+    auto transparent = step(red, "SourceOver", 1.0f, QRectF(0, 0, 4, 4));
+    transparent->setOpacity(std::nanf(""));
+    auto noImage = step(nullptr, "SourceOver", 1.0f, QRectF(0, 0, 4, 4));
+    auto infinite = step(red, "SourceOver", 1.0f, QRectF(0, 0, 4, 4));
+    infinite->verts()[2].position[0] = INFINITY;
+    recipe.steps() << transparent << noImage << infinite << nullptr;
+    bool ok = false;
+    const QImage out = render(Variant::Primary, recipe, QRectF(0, 0, 4, 4), QSize(4, 4), &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(transparent->opacity(), 0.0f) << "NaN opacity is 0";
+    EXPECT_EQ(out.pixel(1, 1), qRgb(0, 0, 0));
+}
+
+TEST(MSLCompScene, MissingPrerequisitesAreRefused)
+{
+    REQUIRE_GPU();
+    PLLogCapture log;
+    MSLCompScene scene(gputest::device(), Variant::Primary);
+    MSLCompRecipe recipe;
+    auto target = gputest::pool()->bgra8TexSized(QSizeF(4, 4));
+    auto cb = RenderProperties::global().renderQueue()->commandBuffer();
+    EXPECT_FALSE(scene.renderRecipe(nullptr, QRectF(0, 0, 4, 4), target, cb.get()));
+    EXPECT_FALSE(scene.renderRecipe(&recipe, QRectF(0, 0, 0, 4), target, cb.get())) << "empty canvas bounds";
+    EXPECT_FALSE(scene.renderRecipe(&recipe, QRectF(0, 0, NAN, 4), target, cb.get()));
+    EXPECT_FALSE(scene.renderRecipe(&recipe, QRectF(0, 0, 4, 4), nullptr, cb.get()));
+    EXPECT_FALSE(scene.renderBlackFrameToTexture(target, nullptr));
+    EXPECT_TRUE(log.has("ERR: prereqs not met, MSLCompScene::renderRecipe"));
+    EXPECT_TRUE(scene.renderBlackFrameToTexture(target, cb.get()));
+    cb->commit();
+    cb->waitUntilCompleted();
+    EXPECT_EQ(CreateCGImageRefFromMTLTexture(target->texture()).pixel(2, 2), qRgb(0, 0, 0));
+}
