@@ -1,0 +1,29 @@
+#pragma once
+// The button item as its controls and their owners see it (ButtonUIObject, ui/items, implements
+// it). A toggle (button type 1) latches its value; a momentary button (type 0) only fires on press
+// and its value stays off. Numbers become the boolean as the item says: an integer above 0, or a
+// double of at least 0.5, is on.
+//
+// Threads: any thread (see PLUIObjectProtocol).
+#include "ui/controls/PLUIObjectProtocol.h"
+
+class ButtonUIObjectProtocol : public virtual PLUIObjectProtocol {
+public:
+    virtual bool boolValue() const = 0;
+    virtual int intValue() const = 0;
+    virtual double doubleValue() const = 0;
+    virtual void setBoolValue(bool value, bool andOutput = true) = 0;
+    virtual void setIntValue(int value, bool andOutput = true) = 0;
+    virtual void setFloatValue(double value, bool andOutput = true) = 0;
+    // A toggle flips and outputs; a momentary button fires.
+    virtual void toggle() = 0;
+    virtual bool defaultValue() const = 0;
+    virtual void setDefaultValue(bool value) = 0;
+
+    virtual qint64 buttonType() const = 0;   // 0 momentary, 1 toggle
+    virtual void setButtonType(qint64 type) = 0;
+    virtual QString title() const = 0;       // shown while off
+    virtual void setTitle(const QString& title) = 0;
+    virtual QString title2() const = 0;      // shown while on
+    virtual void setTitle2(const QString& title) = 0;
+};

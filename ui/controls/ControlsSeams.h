@@ -1,0 +1,19 @@
+#pragma once
+// Calls from the controls up into the UI items (ui/items), which set these at their class set-up
+// (UIItemsSetUp::classSetUp). A control made while they are unset has no item of its own and shows
+// nothing until an item binds it with addView.
+#include "platform/foundation/PLSeam.h"
+
+#include <memory>
+
+class ButtonUIObjectProtocol;
+class PopUpButtonUIObjectProtocol;
+class SliderUIObjectProtocol;
+
+namespace ControlsSeams {
+
+inline const PLSeam<std::shared_ptr<SliderUIObjectProtocol>()> makeSliderUIObject{"Controls.makeSliderUIObject"};
+inline const PLSeam<std::shared_ptr<ButtonUIObjectProtocol>()> makeButtonUIObject{"Controls.makeButtonUIObject"};
+inline const PLSeam<std::shared_ptr<PopUpButtonUIObjectProtocol>()> makePopUpButtonUIObject{"Controls.makePopUpButtonUIObject"};
+
+} // namespace ControlsSeams

@@ -1,0 +1,47 @@
+#pragma once
+// The push or toggle button of every panel: a plain widget view of a button item
+// (ButtonUIObjectProtocol). A click toggles a toggle button and fires a momentary one, with
+// output. resetToDefault resets the control's own item, also when it is bound to another one.
+// See PLUIObjectControl for threads and for what happens when deleted or unbound.
+#include "ui/controls/ButtonUIObjectProtocol.h"
+#include "ui/controls/PLUIObjectControl.h"
+
+class PLButton : public PLUIObjectControl {
+public:
+    explicit PLButton(QWidget* parent = nullptr);
+    ~PLButton() override;
+
+    std::shared_ptr<ButtonUIObjectProtocol> myObject() const;
+    std::shared_ptr<ButtonUIObjectProtocol> buttonUIObject() const { return buttonUIObject_; }
+    void deleteLocalButtonUIObject();
+
+    // ---- forwarded
+    bool boolValue() const;
+    int intValue() const;
+    double doubleValue() const;
+    float floatValue() const { return float(doubleValue()); }
+    void setBoolValue(bool value, bool andOutput = true);
+    void setIntValue(int value, bool andOutput = true);
+    void setFloatValue(double value, bool andOutput = true);
+    void toggle();
+    qint64 buttonType() const;
+    void setButtonType(qint64 type);
+    QString title() const;
+    void setTitle(const QString& title);
+    QString title2() const;
+    void setTitle2(const QString& title);
+
+    // The own item, not the bound one.
+    void resetToDefault(bool andOutput = true) override;
+    void prepareToBeDeleted() override;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::shared_ptr<ButtonUIObjectProtocol> buttonUIObject_;   // owned; made through ControlsSeams
+};

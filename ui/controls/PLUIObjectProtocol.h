@@ -1,0 +1,76 @@
+#pragma once
+// What a control (PLUIObjectControl and its kinds) asks of the UI item it shows. The items live in
+// ui/items, above this folder, and implement these interfaces; a control makes its own item through
+// ControlsSeams and otherwise knows the item only from here. Any operation a control does not
+// forward is reached through the control's myObject().
+//
+// Threads: every operation may be called from any thread (receivers, the value-effect queue, the
+// main thread); items guard their own state. Views are only flagged from here, never drawn.
+#include "platform/foundation/MirxObject.h"
+
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class PLNodeReceiver;
+class PLUIObjectControl;
+class PLUIObjectProtocol;
+
+// Who an item's action comes from: the control the item passes (objToPassWithTarget), or, when it
+// passes itself, the item. The control may be gone by the time a main-thread action runs.
+struct PLUISender {
+    QPointer<QWidget> control;
+    std::shared_ptr<PLUIObjectProtocol> item;
+
+    template <class T> T* controlAs() const { return dynamic_cast<T*>(control.data()); }
+};
+
+// An item's action: performed on the live target (held weakly by the item) with the sender.
+using PLUIAction = std::function<void(const std::shared_ptr<MirxObject>& target, const PLUISender& sender)>;
+
+class PLUIObjectProtocol {
+public:
+    virtual ~PLUIObjectProtocol() = default;
+
+    virtual bool deleted() const = 0;
+    virtual void prepareToBeDeleted() = 0;
+
+    // ---- views (held weakly by the item)
+    virtual void addView(PLUIObjectControl* view) = 0;
+    virtual void removeView(PLUIObjectControl* view) = 0;
+
+    // ---- target and action
+    virtual void setTarget(const std::shared_ptr<MirxObject>& target) = 0;
+    virtual void setAction(PLUIAction action) = 0;
+    // The control passed as sender; null passes the item itself.
+    virtual void setObjToPassWithTarget(PLUIObjectControl* control) = 0;
+    virtual void bang() = 0;
+    virtual bool enabled() const = 0;
+    virtual void setEnabled(bool enabled) = 0;
+    virtual bool triggerOnMain() const = 0;
+    virtual void setTriggerOnMain(bool onMain) = 0;
+
+    // ---- identity
+    virtual QString key() const = 0;
+    virtual void setKey(const QString& key) = 0;
+    virtual QString uiItemDescription() const = 0;
+    virtual void setUIItemDescription(const QString& description) = 0;
+    virtual bool preventClickInspect() const = 0;
+    virtual void setPreventClickInspect(bool prevent) = 0;
+    virtual bool inspected() const = 0;
+    virtual void setInspected(bool inspected) = 0;
+
+    // ---- receivers: the first one made is what OSC and MIDI drive the item through
+    virtual std::shared_ptr<PLNodeReceiver> createNewReceiver() = 0;
+    virtual bool usingAReceiver() const = 0;
+
+    // ---- snapshots and defaults
+    virtual QVariantMap createSnapshot() const = 0;
+    virtual void loadSnapshot(const QVariantMap& snapshot, bool andOutput = true) = 0;
+    virtual bool defaultState() const = 0;
+    virtual void resetToDefault(bool andOutput = true) = 0;
+};

@@ -1,0 +1,86 @@
+#pragma once
+// The slider item as its controls and their owners see it (SliderUIObject, ui/items, implements
+// it). Values are normalised to 0..1 and lie inside the envelope [minEnv, maxEnv]; ranged values
+// are the same positions mapped onto [minRange, maxRange], linearly (mode 0) or logarithmically
+// (mode 1). Setters without an output flag output (fire the action); NaN and infinities given to
+// a value, envelope, range or mark setter are dropped.
+//
+// Threads: any thread (see PLUIObjectProtocol).
+#include "ui/controls/PLUIObjectProtocol.h"
+
+#include <QList>
+
+class SliderUIObjectMark;   // ui/items
+class SliderUIObjectProtocol;
+
+// What a slider tells its owner. Calls come on the thread that changed the slider, with no lock of
+// the slider held. Every method is optional.
+class PLSliderDelegateProtocol {
+public:
+    virtual ~PLSliderDelegateProtocol() = default;
+    // 1 lower envelope bound, 2 upper envelope bound, 3 marks.
+    virtual void sliderPropertyDidChange(SliderUIObjectProtocol* slider, int property)
+    {
+        (void)slider;
+        (void)property;
+    }
+    virtual void inspectDidChange(SliderUIObjectProtocol* slider) { (void)slider; }
+    virtual void sliderReceiverEnableDidChange(SliderUIObjectProtocol* slider, PLNodeReceiver* receiver)
+    {
+        (void)slider;
+        (void)receiver;
+    }
+    // May this receiver of the slider follow the address `path`; NO refuses it.
+    virtual bool isReceiverPathSafe(PLNodeReceiver* receiver, const QString& path, SliderUIObjectProtocol* forSlider)
+    {
+        (void)receiver;
+        (void)path;
+        (void)forSlider;
+        return true;
+    }
+};
+
+class SliderUIObjectProtocol : public virtual PLUIObjectProtocol {
+public:
+    virtual void setDelegate(const std::shared_ptr<PLSliderDelegateProtocol>& delegate) = 0;   // held weakly
+    virtual std::shared_ptr<PLSliderDelegateProtocol> delegate() const = 0;
+
+    // ---- value (normalised)
+    virtual double doubleValue() const = 0;
+    virtual void setDoubleValue(double value, bool andOutput = true) = 0;
+    virtual double defaultValue() const = 0;
+    virtual void setDefaultValue(double value) = 0;
+
+    // ---- ranged value
+    virtual double rangedValue() const = 0;
+    virtual void setValueWithRangedValue(double ranged, bool andOutput = true) = 0;
+    virtual double convertValToRanged(double normalized) const = 0;
+    virtual double convertRangedToVal(double ranged) const = 0;
+
+    // ---- envelope (normalised) and range
+    virtual double minEnv() const = 0;
+    virtual double maxEnv() const = 0;
+    virtual void setMinEnv(double value, bool andOutput = true) = 0;
+    virtual void setMaxEnv(double value, bool andOutput = true) = 0;
+    virtual double minRange() const = 0;
+    virtual double maxRange() const = 0;
+    virtual void setMinRange(double value) = 0;
+    virtual void setMaxRange(double value) = 0;
+    virtual qint64 sliderMode() const = 0;
+    virtual void setSliderMode(qint64 mode) = 0;
+    virtual double fillValue() const = 0;
+    virtual void setFillValue(double value) = 0;
+
+    // ---- marks (values in range units), kept sorted ascending
+    virtual std::shared_ptr<SliderUIObjectMark> createMarkWithRangedValue(double ranged) = 0;
+    virtual void deleteAllMarks() = 0;
+    virtual QList<std::shared_ptr<SliderUIObjectMark>> markArray() const = 0;
+    // The mark whose position is closest to `normalized`, within `proximity`; null when none is.
+    virtual std::shared_ptr<SliderUIObjectMark> findMarkClosestToVal(double normalized, double proximity) const = 0;
+    virtual std::shared_ptr<SliderUIObjectMark> findMarkClosestToRangedVal(double ranged, double proximity) const = 0;
+
+    // ---- texts
+    virtual QString sliderName() const = 0;
+    virtual void setSliderName(const QString& name) = 0;
+    virtual QString displayValueString() const = 0;
+};

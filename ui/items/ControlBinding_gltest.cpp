@@ -1,0 +1,171 @@
+// The controls of ui/controls bound to the real items: forwarding, rebinding, teardown, senders.
+#include "ui/controls/PLButton.h"
+#include "ui/controls/PLNSTabView.h"
+#include "ui/controls/PLPopUpButton.h"
+#include "ui/controls/PLSliderControl.h"
+#include "ui/items/ButtonUIObject.h"
+#include "ui/items/PopUpButtonUIObject.h"
+#include "ui/items/SliderUIObject.h"
+#include "ui/items/UIItemsSetUp.h"
+#include "tests/ItemTestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+namespace {
+class ControlBindingTest : public ::testing::Test {
+protected:
+    void SetUp() override { UIItemsSetUp::classSetUp(); }
+};
+} // namespace
+
+TEST_F(ControlBindingTest, SliderForwardsToItsOwnItemAndTheActionCarriesTheControl)
+{
+    PLSliderControl slider;
+    ASSERT_TRUE(slider.sliderUIObject());
+    EXPECT_EQ(slider.myObject(), slider.sliderUIObject());
+    auto counter = std::make_shared<ActionCounter>();
+    slider.setTarget(counter);
+    slider.setAction([](const std::shared_ptr<MirxObject>& t, const PLUISender& s) {
+        auto* c = static_cast<ActionCounter*>(t.get());
+        c->senders.push_back(s);
+        c->count++;
+    });
+    slider.setMinRange(0);
+    slider.setMaxRange(200);
+    slider.setRangedValue(50);
+    EXPECT_DOUBLE_EQ(slider.doubleValue(), 0.25);
+    EXPECT_EQ(counter->count, 1);
+    ASSERT_EQ(counter->senders.size(), 1u);
+    EXPECT_EQ(counter->senders.back().controlAs<PLSliderControl>(), &slider);
+    slider.setDoubleValue(0.5, false);
+    EXPECT_EQ(counter->count, 1);
+}
+
+TEST_F(ControlBindingTest, ASliderBoundToAnotherItemShowsItsValueAndKeepsItsOwn)
+{
+    PLSliderControl preview, layerSlider;
+    layerSlider.setDoubleValue(0.8, false);
+    preview.setDoubleValue(0.1, false);
+    auto own = preview.sliderUIObject();
+    std::dynamic_pointer_cast<SliderUIObject>(layerSlider.sliderUIObject())->addView(&preview);
+    EXPECT_EQ(preview.myObject(), layerSlider.sliderUIObject());
+    EXPECT_DOUBLE_EQ(preview.doubleValue(), 0.8);
+    preview.setDoubleValue(0.3, false);
+    EXPECT_DOUBLE_EQ(layerSlider.doubleValue(), 0.3);
+    EXPECT_DOUBLE_EQ(own->doubleValue(), 0.1);   // alive, unshown
+    EXPECT_FALSE(own->deleted());
+}
+
+TEST_F(ControlBindingTest, AnUnboundOrDeletedControlAnswersNothing)
+{
+    PLSliderControl slider;
+    slider.setDoubleValue(0.7, false);
+    slider.deleteLocalSliderUIObject();
+    EXPECT_FALSE(slider.sliderUIObject());
+    EXPECT_FALSE(slider.myObject());
+    slider.setDoubleValue(0.9);
+    EXPECT_EQ(slider.doubleValue(), 0.0);
+    EXPECT_EQ(slider.rangedValue(), 0.0);
+    EXPECT_FALSE(slider.createMarkWithRangedValue(1.0));
+    EXPECT_TRUE(slider.createSnapshot().isEmpty());
+
+    auto* button = new PLButton;
+    auto item = button->buttonUIObject();
+    button->prepareToBeDeleted();
+    EXPECT_TRUE(item->deleted());
+    button->setIntValue(1);
+    EXPECT_EQ(button->intValue(), 0);
+    delete button;   // a control torn down first, then destroyed, is fine
+}
+
+TEST_F(ControlBindingTest, ButtonResetGoesToItsOwnItem)
+{
+    PLButton mine, theirs;
+    mine.setButtonType(1);
+    theirs.setButtonType(1);
+    theirs.setIntValue(1, false);
+    mine.setIntValue(1, false);
+    auto own = mine.buttonUIObject();
+    std::dynamic_pointer_cast<ButtonUIObject>(theirs.buttonUIObject())->addView(&mine);
+    EXPECT_EQ(mine.intValue(), 1);
+    mine.resetToDefault(false);
+    EXPECT_EQ(theirs.intValue(), 1);   // the bound item keeps its state
+    EXPECT_EQ(own->intValue(), 0);
+}
+
+TEST_F(ControlBindingTest, AClickTogglesAndAnItemChangeRepaints)
+{
+    PLButton button;
+    button.setButtonType(1);
+    button.resize(60, 20);
+    button.show();
+    const QPointF at(30, 10);
+    QMouseEvent press(QEvent::MouseButtonPress, at, button.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, at, button.mapToGlobal(at), Qt::LeftButton, {}, {});
+    QApplication::sendEvent(&button, &press);
+    QApplication::sendEvent(&button, &release);
+    EXPECT_EQ(button.intValue(), 1);
+    EXPECT_TRUE(button.viewIsVisible());
+    button.hide();
+    EXPECT_FALSE(button.viewIsVisible());
+}
+
+TEST_F(ControlBindingTest, PopUpFillsItsComboBoxAndChoosesWithOutput)
+{
+    PLPopUpButton popUp;
+    popUp.addItemsWithTitles({"Fit", "Fill", "Stretch", "Copy"});
+    popUp.selectItemAtIndex(2, false);
+    QApplication::processEvents();   // the combo box is refilled on main
+    ASSERT_EQ(popUp.comboBox()->count(), 4);
+    EXPECT_EQ(popUp.comboBox()->currentIndex(), 2);
+
+    int fired = 0;
+    popUp.setAction([&](const std::shared_ptr<MirxObject>&, const PLUISender& s) {
+        EXPECT_EQ(s.controlAs<PLPopUpButton>(), &popUp);
+        ++fired;
+    });
+    emit popUp.comboBox()->activated(3);   // the user's choice
+    EXPECT_EQ(popUp.indexOfSelectedItem(), 3);
+    EXPECT_EQ(fired, 1);
+}
+
+TEST_F(ControlBindingTest, TabViewChoicesAreButtonItems)
+{
+    PLNSTabView tabs;
+    tabs.addTabViewItem(new QLabel("a"), "Crop", "crop");
+    tabs.addTabViewItem(new QLabel("b"), "Size", "size");
+    tabs.addTabViewItem(new QLabel("c"), "Quad", "quad");
+    tabs.setKey("sizeQuadTab");
+    int actions = 0;
+    tabs.setAction([&](PLNSTabView*) { ++actions; });
+    EXPECT_EQ(tabs.indexOfSelectedTabViewItem(), 0);
+    EXPECT_EQ(actions, 0);
+
+    tabs.selectTabViewItemAtIndex(2);
+    EXPECT_EQ(actions, 1);
+    const QVariantMap saved = tabs.createSnapshot();
+    EXPECT_EQ(saved.value("key"), QVariant("sizeQuadTab"));
+    EXPECT_EQ(saved.value("quad").toMap().value("val"), QVariant(true));
+    EXPECT_EQ(saved.value("crop").toMap().value("val"), QVariant(false));
+
+    tabs.selectTabViewItemAtIndex(0);
+    tabs.loadSnapshot(saved, false);   // buttons change, the tab does not
+    EXPECT_EQ(tabs.indexOfSelectedTabViewItem(), 0);
+    tabs.loadSnapshot(saved, true);
+    EXPECT_EQ(tabs.indexOfSelectedTabViewItem(), 2);
+    EXPECT_EQ(actions, 3);
+
+    // A tab button driven off cannot deselect its tab; unknown and malformed keys are skipped.
+    tabs.buttonArray().at(2)->setIntValue(0);
+    EXPECT_EQ(tabs.buttonArray().at(2)->intValue(), 1);
+    tabs.loadSnapshot({{"nope", QVariantMap{{"val", true}}}, {"size", 5}});
+    EXPECT_EQ(tabs.indexOfSelectedTabViewItem(), 2);
+
+    tabs.setButtonEnableMask(0b011);   // the selected tab is disabled: the first enabled one takes over
+    EXPECT_EQ(tabs.indexOfSelectedTabViewItem(), 0);
+    EXPECT_EQ(actions, 4);   // one choice, not Qt's own move as well
+}

@@ -1,0 +1,579 @@
+#include "ui/items/PLUIObject.h"
+
+#include "control/routing/BoolNodeReceiver.h"
+#include "control/routing/FloatNodeReceiver.h"
+#include "control/routing/NumFXChain.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/PLSnapshotValue.h"
+#include "ui/workspace/InspObject.h"
+
+#include <QHash>
+
+// The one delegate of all the item's receivers; forwards to the live item.
+class PLUIObject::ReceiverLink : public SliderFloatReceiverDelegateProtocol, public BoolReceiverDelegateProtocol {
+public:
+    explicit ReceiverLink(std::weak_ptr<PLUIObject> owner) : owner_(std::move(owner)) {}
+
+    void floatReceiverValueReceived(FloatNodeReceiver* r, double v) override
+    {
+        if (auto o = live())
+            o->_floatReceived(r, v);
+    }
+    void floatReceiverEnableFlagChanged(FloatNodeReceiver* r) override
+    {
+        if (auto o = live())
+            o->_receiverEnableFlagChanged(r);
+    }
+    bool floatReceiverIsPathSafe(FloatNodeReceiver* r, const QString& path) override
+    {
+        auto o = live();
+        return o && o->_receiverIsPathSafe(r, path);
+    }
+    std::optional<double> doubleValue() const override
+    {
+        auto o = live();
+        return o ? o->_receiverDoubleValue() : std::nullopt;
+    }
+    std::optional<double> convertRangedToVal(double ranged) const override
+    {
+        auto o = live();
+        return o ? o->_receiverConvertRangedToVal(ranged) : std::nullopt;
+    }
+    std::optional<double> convertValToRanged(double normalized) const override
+    {
+        auto o = live();
+        return o ? o->_receiverConvertValToRanged(normalized) : std::nullopt;
+    }
+    bool isASliderUIObject() const override
+    {
+        auto o = live();
+        return o && o->_receiverOwnerIsSlider();
+    }
+    double minEnv() const override
+    {
+        auto o = live();
+        return o ? o->_receiverMinEnv() : 0.0;
+    }
+    double maxEnv() const override
+    {
+        auto o = live();
+        return o ? o->_receiverMaxEnv() : 1.0;
+    }
+
+    void boolReceiverValueReceived(BoolNodeReceiver* r, bool v) override
+    {
+        if (auto o = live())
+            o->_boolReceived(r, v);
+    }
+    void boolReceiverToggleReceived(BoolNodeReceiver* r) override
+    {
+        if (auto o = live())
+            o->_toggleReceived(r);
+    }
+    void boolReceiverEnableFlagChanged(BoolNodeReceiver* r) override
+    {
+        if (auto o = live())
+            o->_receiverEnableFlagChanged(r);
+    }
+    bool boolReceiverIsPathSafe(BoolNodeReceiver* r, const QString& path) override
+    {
+        auto o = live();
+        return o && o->_receiverIsPathSafe(r, path);
+    }
+    void nodeReceiverNodeDeleted(PLNodeReceiver*, const std::shared_ptr<OSCNode>&) override
+    {
+        if (auto o = live())
+            o->setViewsNeedUpdate();
+    }
+
+private:
+    std::shared_ptr<PLUIObject> live() const
+    {
+        auto o = owner_.lock();
+        return o && !o->deleted() ? o : nullptr;
+    }
+    std::weak_ptr<PLUIObject> owner_;
+};
+
+PLUIObject::PLUIObject() = default;
+
+PLUIObject::~PLUIObject()
+{
+    if (!deleted())
+        PLUIObject::prepareToBeDeleted();
+}
+
+void PLUIObject::generalInit()
+{
+    receiverLink_ = std::make_shared<ReceiverLink>(weak_from_this());
+}
+
+std::weak_ptr<PLNodeReceiverDelegateProtocol> PLUIObject::receiverDelegate() const
+{
+    return std::static_pointer_cast<SliderFloatReceiverDelegateProtocol>(receiverLink_);
+}
+
+void PLUIObject::prepareToBeDeleted()
+{
+    if (deleted_.load())
+        return;
+    if (inspected_.load()) {
+        auto self = weak_from_this().lock();   // none when run from the destructor
+        if (auto inspector = _kindInspector(); inspector && self)
+            inspector->uninspectThisObject(self);
+    }
+    {
+        std::lock_guard<std::mutex> lock(fieldLock_);
+        myTarget_.reset();
+        myAction_ = nullptr;
+        objToPass_.clear();
+        passControl_ = false;
+        keptSenders_.clear();
+        keptPresets_.clear();
+    }
+    receiverArray_.wrlock();
+    const auto receivers = receiverArray_.array();
+    receiverArray_.array().clear();
+    receiverArray_.unlock();
+    for (const auto& r : receivers)
+        if (r)
+            r->prepareToBeDeleted();
+    viewArray_.rdlock();
+    const auto views = viewArray_.array();
+    viewArray_.unlock();
+    for (const auto& v : views)
+        if (v)
+            removeView(v.data());
+    deleted_.store(true);
+}
+
+// ---- views
+
+void PLUIObject::addView(PLUIObjectControl* view)
+{
+    if (!view || deleted())
+        return;
+    if (auto other = view->myUIObject())
+        other->removeView(view);
+    view->setMyObject(std::dynamic_pointer_cast<PLUIObjectProtocol>(shared_from_this()));
+    viewArray_.lockAddObject(QPointer<PLUIObjectControl>(view));
+}
+
+void PLUIObject::removeView(PLUIObjectControl* view)
+{
+    if (!view || deleted())
+        return;
+    viewArray_.wrlock();
+    auto& a = viewArray_.array();
+    for (qsizetype i = a.size() - 1; i >= 0; --i)
+        if (a.at(i).isNull() || a.at(i).data() == view)
+            a.removeAt(i);
+    viewArray_.unlock();
+    // Only a view still bound to this item is unbound; one that another item took keeps it.
+    if (view->myUIObject().get() == static_cast<PLUIObjectProtocol*>(this))
+        view->setMyObject(nullptr);
+}
+
+QList<PLUIObjectControl*> PLUIObject::liveViews() const
+{
+    QList<PLUIObjectControl*> out;
+    viewArray_.rdlock();
+    for (const auto& v : viewArray_.array())
+        if (v)
+            out.append(v.data());
+    viewArray_.unlock();
+    return out;
+}
+
+void PLUIObject::setViewsNeedUpdate() const
+{
+    viewArray_.rdlock();
+    for (const auto& v : viewArray_.array())
+        if (v)
+            v->setSpritesNeedUpdate();
+    viewArray_.unlock();
+}
+
+bool PLUIObject::hasVisibleView() const
+{
+    bool any = false;
+    viewArray_.rdlock();
+    for (const auto& v : viewArray_.array())
+        any = any || (v && v->viewIsVisible());
+    viewArray_.unlock();
+    return any;
+}
+
+bool PLUIObject::skipReceivedValBecauseMouseDown() const
+{
+    if (deleted())
+        return true;
+    bool down = false;
+    viewArray_.rdlock();
+    for (const auto& v : viewArray_.array())
+        down = down || (v && v->mouseIsDown());
+    viewArray_.unlock();
+    return down;
+}
+
+bool PLUIObject::skipReceivedValBecauseNotVisible() const
+{
+    if (deleted())
+        return true;
+    return ignoreReceiversIfNotVisible() && !hasVisibleView();
+}
+
+bool PLUIObject::skipReceivedValBecauseMouseDownOrNotVisible() const
+{
+    return skipReceivedValBecauseMouseDown() || skipReceivedValBecauseNotVisible();
+}
+
+// ---- target and action
+
+void PLUIObject::setTarget(const std::shared_ptr<MirxObject>& target)
+{
+    std::lock_guard<std::mutex> lock(fieldLock_);
+    myTarget_ = target;
+    hasTarget_ = target != nullptr;
+}
+
+std::shared_ptr<MirxObject> PLUIObject::myTarget() const
+{
+    std::lock_guard<std::mutex> lock(fieldLock_);
+    return myTarget_.lock();
+}
+
+void PLUIObject::setAction(PLUIAction action)
+{
+    std::lock_guard<std::mutex> lock(fieldLock_);
+    myAction_ = std::move(action);
+}
+
+void PLUIObject::setObjToPassWithTarget(PLUIObjectControl* control)
+{
+    std::lock_guard<std::mutex> lock(fieldLock_);
+    objToPass_ = control;
+    passControl_ = control != nullptr;
+}
+
+void PLUIObject::bang()
+{
+    if (deleted() || !enabled())
+        return;
+    if (triggerOnMain()) {
+        std::weak_ptr<PLUIObject> weak = weak_from_this();
+        runOnMain([weak] {
+            if (auto self = weak.lock())
+                self->actualBang();
+        });
+        return;
+    }
+    actualBang();
+}
+
+void PLUIObject::actualBang()
+{
+    if (deleted() || !enabled())
+        return;
+    PLUIAction action;
+    std::shared_ptr<MirxObject> target;
+    PLUISender sender;
+    {
+        std::lock_guard<std::mutex> lock(fieldLock_);
+        if (!myAction_)
+            return;
+        target = myTarget_.lock();
+        if (hasTarget_ && !target)
+            return;   // the target went away
+        if (passControl_) {
+            if (objToPass_.isNull())
+                return;   // the control to pass went away
+            sender.control = objToPass_;
+        }
+        action = myAction_;
+    }
+    if (!sender.control)
+        sender.item = std::dynamic_pointer_cast<PLUIObjectProtocol>(shared_from_this());
+    action(target, sender);
+}
+
+void PLUIObject::setEnabled(bool enabled)
+{
+    enabled_.store(enabled);
+    setViewsNeedUpdate();
+}
+
+// ---- identity
+
+QString PLUIObject::key() const
+{
+    std::lock_guard<std::mutex> lock(fieldLock_);
+    return key_;
+}
+
+void PLUIObject::setKey(const QString& key)
+{
+    std::lock_guard<std::mutex> lock(fieldLock_);
+    key_ = key;
+}
+
+QString PLUIObject::uiItemDescription() const
+{
+    if (deleted())
+        return QString();
+    std::lock_guard<std::mutex> lock(fieldLock_);
+    return uiItemDescription_;
+}
+
+void PLUIObject::setUIItemDescription(const QString& description)
+{
+    if (deleted())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(fieldLock_);
+        uiItemDescription_ = description;
+    }
+    _pushUIItemDescriptionToReceivers(description);
+}
+
+void PLUIObject::_pushUIItemDescriptionToReceivers(const QString& description)
+{
+    receiverArray_.rdlock();
+    for (const auto& r : receiverArray_.array())
+        if (r)
+            r->setReceiverDescription(description);
+    receiverArray_.unlock();
+}
+
+void PLUIObject::setInspected(bool inspected)
+{
+    inspected_.store(inspected);
+    setViewsNeedUpdate();
+}
+
+// ---- receivers
+
+std::shared_ptr<PLNodeReceiver> PLUIObject::_makeReceiver(const QString& src)
+{
+    return FloatNodeReceiver::createWithSrc(src, false);
+}
+
+std::shared_ptr<PLNodeReceiver> PLUIObject::createNewReceiver()
+{
+    if (deleted())
+        return nullptr;
+    auto r = _makeReceiver(PLNodeReceiver::kNoSrcChosen);
+    if (!r)
+        return nullptr;
+    r->setReceiverDescription(uiItemDescription());
+    r->setDelegate(receiverDelegate());
+    receiverArray_.lockInsertObject(r, 0);
+    setViewsNeedUpdate();
+    return r;
+}
+
+bool PLUIObject::usingAReceiver() const
+{
+    if (deleted())
+        return false;
+    bool any = false;
+    receiverArray_.rdlock();
+    for (const auto& r : receiverArray_.array())
+        any = any || (r && r->enabled());
+    receiverArray_.unlock();
+    return any;
+}
+
+QList<std::shared_ptr<PLNodeReceiver>> PLUIObject::receivers() const
+{
+    receiverArray_.rdlock();
+    const auto out = receiverArray_.array();
+    receiverArray_.unlock();
+    return out;
+}
+
+void PLUIObject::deleteAllReceivers()
+{
+    receiverArray_.wrlock();
+    const auto old = receiverArray_.array();
+    receiverArray_.array().clear();
+    receiverArray_.unlock();
+    for (const auto& r : old)
+        if (r)
+            r->prepareToBeDeleted();
+    setViewsNeedUpdate();
+}
+
+void PLUIObject::deleteReceiverAtIndex(qint64 index)
+{
+    std::shared_ptr<PLNodeReceiver> gone;
+    receiverArray_.wrlock();
+    if (index >= 0 && index < receiverArray_.array().size())
+        gone = receiverArray_.array().takeAt(index);
+    receiverArray_.unlock();
+    if (gone)
+        gone->prepareToBeDeleted();
+    setViewsNeedUpdate();
+}
+
+void PLUIObject::loadReceiverSnapArray(const QVariantList& snapshots)
+{
+    if (deleted())
+        return;
+    if (snapshots.isEmpty()) {
+        deleteAllReceivers();
+        return;
+    }
+    QList<QPair<QString, QVariantMap>> wanted;
+    for (const auto& v : snapshots) {
+        if (v.typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap snap = v.toMap();
+        if (const auto src = PLSnapshotValue::string(snap.value(QStringLiteral("src"))))
+            wanted.append({*src, snap});
+    }
+    QList<std::shared_ptr<PLNodeReceiver>> existing = receivers();
+    QList<std::shared_ptr<PLNodeReceiver>> pool;
+    for (const auto& w : wanted) {
+        qsizetype found = -1;
+        for (qsizetype i = 0; i < existing.size() && found < 0; ++i)
+            if (existing.at(i) && existing.at(i)->srcString() == w.first)
+                found = i;
+        if (found >= 0) {
+            pool.append(existing.takeAt(found));
+        } else if (auto r = _makeReceiver(w.first)) {
+            r->setReceiverDescription(uiItemDescription());
+            r->setDelegate(receiverDelegate());
+            pool.append(r);
+        }
+    }
+    QList<std::shared_ptr<PLNodeReceiver>> ordered;
+    for (const auto& w : wanted) {
+        for (qsizetype i = 0; i < pool.size(); ++i) {
+            if (pool.at(i)->srcString() != w.first)
+                continue;
+            auto r = pool.takeAt(i);
+            r->loadSnapshot(w.second, outputOnReceiverUpdate());
+            if (!outputOnReceiverUpdate()) {
+                if (auto fr = std::dynamic_pointer_cast<FloatNodeReceiver>(r); fr && fr->useNumFX()) {
+                    if (auto chain = std::dynamic_pointer_cast<NumFXChain>(fr->numFXChain()))
+                        chain->setNeedsEval(false);
+                }
+            }
+            ordered.append(r);
+            break;
+        }
+    }
+    receiverArray_.lockReplaceWithObjectsFromArray(ordered);
+    for (const auto& r : existing)
+        if (r)
+            r->prepareToBeDeleted();
+    setViewsNeedUpdate();
+}
+
+// ---- receiver callbacks (kinds override)
+
+void PLUIObject::_floatReceived(FloatNodeReceiver*, double) {}
+void PLUIObject::_boolReceived(BoolNodeReceiver*, bool) {}
+void PLUIObject::_toggleReceived(BoolNodeReceiver*) {}
+bool PLUIObject::_receiverIsPathSafe(PLNodeReceiver*, const QString&)
+{
+    return !deleted();
+}
+void PLUIObject::_receiverEnableFlagChanged(PLNodeReceiver*)
+{
+    setViewsNeedUpdate();
+}
+
+// ---- snapshots
+
+QVariantMap PLUIObject::createLocalSnapshot() const
+{
+    QVariantMap snap;
+    if (deleted())
+        return snap;
+    QVariantList rcvrs;
+    receiverArray_.rdlock();
+    for (const auto& r : receiverArray_.array())
+        if (r)
+            r->addSnapshotToArray(rcvrs);
+    receiverArray_.unlock();
+    if (!rcvrs.isEmpty())
+        snap.insert(QStringLiteral("rcvrs"), rcvrs);
+    {
+        std::lock_guard<std::mutex> lock(fieldLock_);
+        if (!keptSenders_.isEmpty())
+            snap.insert(QStringLiteral("sndrs"), keptSenders_);
+    }
+    if (ignoreReceiversIfNotVisible())
+        snap.insert(QStringLiteral("NoRcrNoVis"), true);
+    return snap;
+}
+
+QVariantMap PLUIObject::createSnapshot() const
+{
+    if (deleted())
+        return QVariantMap();
+    QVariantMap snap = createLocalSnapshot();
+    std::lock_guard<std::mutex> lock(fieldLock_);
+    if (!keptPresets_.isEmpty())
+        snap.insert(QStringLiteral("prsts"), keptPresets_);
+    if (!showPresetButtons_)
+        snap.insert(QStringLiteral("showPrsts"), false);
+    return snap;
+}
+
+void PLUIObject::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
+{
+    if (deleted())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(fieldLock_);
+        showPresetButtons_ = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("showPrsts"))).value_or(true);
+    }
+    loadLocalSnapshot(snapshot, andOutput);
+    std::lock_guard<std::mutex> lock(fieldLock_);
+    keptPresets_ = snapshot.value(QStringLiteral("prsts")).toList();
+}
+
+void PLUIObject::loadLocalSnapshot(const QVariantMap& snapshot, bool andOutput)
+{
+    if (deleted())
+        return;
+    triggeringPreset_.store(true);
+    setIgnoreReceiversIfNotVisible(PLSnapshotValue::boolean(snapshot.value(QStringLiteral("NoRcrNoVis"))).value_or(false));
+    outputOnReceiverUpdate_.store(andOutput);
+    {
+        std::lock_guard<std::mutex> lock(fieldLock_);
+        keptSenders_ = snapshot.value(QStringLiteral("sndrs")).toList();
+    }
+    loadReceiverSnapArray(snapshot.value(QStringLiteral("rcvrs")).toList());
+    setViewsNeedUpdate();
+    outputOnReceiverUpdate_.store(true);
+    triggeringPreset_.store(false);
+}
+
+bool PLUIObject::defaultState() const
+{
+    if (deleted())
+        return false;
+    receiverArray_.rdlock();
+    const bool noReceivers = receiverArray_.array().isEmpty();
+    receiverArray_.unlock();
+    std::lock_guard<std::mutex> lock(fieldLock_);
+    return noReceivers && keptSenders_.isEmpty() && keptPresets_.isEmpty();
+}
+
+void PLUIObject::resetToDefault(bool andOutput)
+{
+    if (deleted())
+        return;
+    outputOnReceiverUpdate_.store(andOutput);
+    deleteAllReceivers();
+    {
+        std::lock_guard<std::mutex> lock(fieldLock_);
+        keptSenders_.clear();
+        keptPresets_.clear();
+    }
+    outputOnReceiverUpdate_.store(true);
+}

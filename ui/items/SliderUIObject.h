@@ -1,0 +1,135 @@
+#pragma once
+// The slider item: one normalised value in 0..1 kept inside an envelope [minEnv, maxEnv] and
+// mapped onto [minRange, maxRange] linearly (mode 0) or logarithmically (mode 1); marks in range
+// units; SliderFloatNodeReceivers that drive the value (target 0) or the envelope bounds (1, 2).
+// Every value setter ends in setDoubleValue: clamp to the envelope, flag the views, and, when the
+// value differs from the one last sent, echo it to the receivers; the action fires whenever output
+// is asked for. Non-finite values, bounds and ranges are dropped.
+// Snapshot keys (beside the base's): "val" always; "minEnv", "maxEnv", "sliderMode",
+// "markArray" when not default.
+//
+// Threads: any (see PLUIObject); the value, envelope, range and mode are atomics, the marks a
+// locked list (a leaf, never held while calling out).
+#include "ui/controls/SliderUIObjectProtocol.h"
+#include "ui/items/PLUIObject.h"
+#include "ui/items/SliderUIObjectMark.h"
+
+class SliderUIObject : public PLUIObject, public virtual SliderUIObjectProtocol {
+public:
+    static std::shared_ptr<SliderUIObject> create();
+    ~SliderUIObject() override;
+
+    bool isASliderUIObject() const { return true; }
+    QString description() const override;
+
+    // ---- class level: the slider inspector
+    static std::shared_ptr<InspectorObject> inspectorInstance();
+    static void inspectThisObject(const std::shared_ptr<PLUIObjectProtocol>& item);
+    static void inspectThisObjectToo(const std::shared_ptr<PLUIObjectProtocol>& item);
+    static void uninspectThisObject(const std::shared_ptr<PLUIObjectProtocol>& item);
+    static void uninspectAll();
+    static std::shared_ptr<MirxObject> firstInspectedObject();
+
+    // The mapping both ways (mode, value, minimum, maximum).
+    static double SliderNormalizedPositionForValue(qint64 mode, double value, double minimum, double maximum);
+    static double SliderValueForNormalizedPosition(qint64 mode, double position, double minimum, double maximum);
+
+    void setDelegate(const std::shared_ptr<PLSliderDelegateProtocol>& delegate) override;
+    std::shared_ptr<PLSliderDelegateProtocol> delegate() const override;
+
+    // ---- value
+    double doubleValue() const override { return value_.load(); }
+    double value() const { return value_.load(); }
+    void setDoubleValue(double value, bool andOutput = true) override;
+    double lastInputValue() const { return lastInputValue_.load(); }
+    double defaultValue() const override { return defaultValue_.load(); }
+    void setDefaultValue(double value) override;
+    int intValue() const;
+    bool boolValue() const { return doubleValue() >= 0.5; }
+
+    double rangedValue() const override;
+    void setValueWithRangedValue(double ranged, bool andOutput = true) override;
+    double convertValToRanged(double normalized) const override;
+    double convertRangedToVal(double ranged) const override;
+
+    // ---- envelope and range
+    double minEnv() const override { return minEnv_.load(); }
+    double maxEnv() const override { return maxEnv_.load(); }
+    // The bound that moves stays at least 0.0001 from the other; the value is re-applied.
+    void setMinEnv(double value, bool andOutput = true) override;
+    void setMaxEnv(double value, bool andOutput = true) override;
+    double rangedMinEnv() const { return convertValToRanged(minEnv()); }
+    double rangedMaxEnv() const { return convertValToRanged(maxEnv()); }
+    double minRange() const override { return minRange_.load(); }
+    double maxRange() const override { return maxRange_.load(); }
+    void setMinRange(double value) override;
+    void setMaxRange(double value) override;
+    qint64 sliderMode() const override { return sliderMode_.load(); }
+    void setSliderMode(qint64 mode) override;
+    double fillValue() const override { return fillValue_.load(); }
+    void setFillValue(double value) override;
+    bool envCausesValOutput() const { return envCausesValOutput_.load(); }
+    void setEnvCausesValOutput(bool v) { envCausesValOutput_.store(v); }
+
+    // ---- marks
+    std::shared_ptr<SliderUIObjectMark> createMarkWithRangedValue(double ranged) override;
+    void deleteAllMarks() override;
+    void deleteMark(const std::shared_ptr<SliderUIObjectMark>& mark);
+    QList<std::shared_ptr<SliderUIObjectMark>> markArray() const override;
+    std::shared_ptr<SliderUIObjectMark> findMarkClosestToVal(double normalized, double proximity) const override;
+    std::shared_ptr<SliderUIObjectMark> findMarkClosestToRangedVal(double ranged, double proximity) const override;
+    std::shared_ptr<SliderUIObjectMark> findNextMarkForVal(double normalized) const;
+    std::shared_ptr<SliderUIObjectMark> findPrevMarkForVal(double normalized) const;
+    void sortMarks();   // a mark's setMarkValue calls it
+
+    // ---- texts
+    QString sliderName() const override;
+    void setSliderName(const QString& name) override;
+    QString displayValueString() const override;   // "%0.2f" of the ranged value
+
+    // ---- snapshots
+    QVariantMap createLocalSnapshot() const override;
+    void loadLocalSnapshot(const QVariantMap& snapshot, bool andOutput = true) override;
+    bool defaultState() const override;
+    // Receivers and marks go; the value returns to defaultValue, the envelope to 0..1.
+    void resetToDefault(bool andOutput = true) override;
+
+    void prepareToBeDeleted() override;
+
+protected:
+    SliderUIObject();
+    std::shared_ptr<PLNodeReceiver> _makeReceiver(const QString& src) override;
+    std::shared_ptr<InspectorObject> _kindInspector() const override { return inspectorInstance(); }
+    void _floatReceived(FloatNodeReceiver* receiver, double value) override;
+    bool _receiverIsPathSafe(PLNodeReceiver* receiver, const QString& path) override;
+    void _receiverEnableFlagChanged(PLNodeReceiver* receiver) override;
+    std::optional<double> _receiverDoubleValue() const override { return doubleValue(); }
+    std::optional<double> _receiverConvertRangedToVal(double ranged) const override { return convertRangedToVal(ranged); }
+    std::optional<double> _receiverConvertValToRanged(double normalized) const override { return convertValToRanged(normalized); }
+    bool _receiverOwnerIsSlider() const override { return true; }
+    double _receiverMinEnv() const override { return minEnv(); }
+    double _receiverMaxEnv() const override { return maxEnv(); }
+
+private:
+    void _reapplyInput(bool andOutput);
+    void _echoBound(int target, double normalized);
+    void _tellDelegate(int property);
+
+    std::atomic<double> value_{0.5};
+    std::atomic<double> defaultValue_{0.5};
+    std::atomic<double> lastInputValue_{0.5};
+    std::atomic<double> lastOutputValue_{0.5};
+    std::atomic<double> minEnv_{0.0};
+    std::atomic<double> maxEnv_{1.0};
+    std::atomic<double> minRange_{0.0};
+    std::atomic<double> maxRange_{1.0};
+    std::atomic<qint64> sliderMode_{0};
+    std::atomic<double> fillValue_{0.0};
+    std::atomic<bool> envCausesValOutput_{true};
+
+    mutable std::mutex nameLock_;   // a leaf: the name and the delegate
+    QString sliderName_ = QStringLiteral("Slider Name");
+    std::weak_ptr<PLSliderDelegateProtocol> delegate_;
+
+    MutLockArray<std::shared_ptr<SliderUIObjectMark>> markArray_;
+};

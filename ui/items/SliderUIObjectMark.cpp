@@ -1,0 +1,31 @@
+#include "ui/items/SliderUIObjectMark.h"
+
+#include "ui/items/SliderUIObject.h"
+
+#include <cmath>
+
+SliderUIObjectMark::SliderUIObjectMark(const std::shared_ptr<SliderUIObject>& slider, double markValue)
+    : markValue_(std::isfinite(markValue) ? markValue : 0.0), slider_(slider)
+{
+}
+
+void SliderUIObjectMark::setMarkValue(double value)
+{
+    if (deleted() || !std::isfinite(value))
+        return;
+    markValue_.store(value);
+    if (auto s = slider_.lock())
+        s->sortMarks();
+}
+
+QVariantMap SliderUIObjectMark::createSnapshot() const
+{
+    return {{QStringLiteral("val"), markValue()}};
+}
+
+void SliderUIObjectMark::prepareToBeDeleted()
+{
+    if (deleted_.exchange(true))
+        return;
+    slider_.reset();
+}

@@ -1,0 +1,24 @@
+#include "ui/items/UIItemsSetUp.h"
+
+#include "ui/controls/ControlsSeams.h"
+#include "ui/items/ButtonUIObject.h"
+#include "ui/items/LocalPresetUIObject.h"
+#include "ui/items/PopUpButtonUIObject.h"
+#include "ui/items/SliderUIObject.h"
+#include "ui/workspace/InspChainManager.h"
+
+namespace UIItemsSetUp {
+
+void classSetUp()
+{
+    InspectorChainManager::registerInspectorObject(SliderUIObject::inspectorInstance());
+    InspectorChainManager::registerInspectorObject(ButtonUIObject::inspectorInstance());
+    InspectorChainManager::registerInspectorObject(PopUpButtonUIObject::inspectorInstance());
+    InspectorChainManager::registerInspectorObject(LocalPresetUIObject::inspectorInstance());
+    ControlsSeams::makeSliderUIObject.set([]() -> std::shared_ptr<SliderUIObjectProtocol> { return SliderUIObject::create(); });
+    ControlsSeams::makeButtonUIObject.set([]() -> std::shared_ptr<ButtonUIObjectProtocol> { return ButtonUIObject::create(); });
+    ControlsSeams::makePopUpButtonUIObject.set(
+        []() -> std::shared_ptr<PopUpButtonUIObjectProtocol> { return PopUpButtonUIObject::create(); });
+}
+
+} // namespace UIItemsSetUp
