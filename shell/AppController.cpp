@@ -19,7 +19,7 @@
 #include "control/routing/NumFXChainManager.h"
 #include "control/routing/PLNodeReceiver.h"
 #include "platform/osc/OSCAddressSpace.h"
-#include "render/layers/Compositor.h"
+#include "render/layers/LayersSetUp.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -125,8 +125,9 @@ AppController::AppController()
     TheApplication::initialize();
     // The statistics checker may write the rendering defaults the canvas reads.
     PLStatChecker::initialize();
-    // The canvas's blend pass comes from the layers library; install it before the canvas is made.
-    Compositor::installAsCanvasCompositor();
+    // The canvas's blend pass and tabs come from the layers library; set it up before the canvas
+    // is made.
+    LayersSetUp::initialize();
     Canvas::initialize();
     finishedLaunching_ = false;
     loadFileOnLaunch_.clear();

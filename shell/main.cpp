@@ -2,10 +2,12 @@
 //   Mirx6 --version            prints "Mirx <version>" and exits (no display needed)
 //   Mirx6 --quit-after SECONDS quits through the normal termination after that time, without
 //                              asking (smoke runs)
+//   Mirx6 --demo-layers        starts with two layers of generated pictures on the canvas
 #include "MirxVersion.h"
 #include "shell/AppController.h"
 #include "app/services/TheApplication.h"
 #include "platform/gpu/GLScene.h"
+#include "render/layers/LayersSetUp.h"
 
 #include <QTimer>
 
@@ -20,6 +22,7 @@ constexpr double kMaxQuitAfterSeconds = 7 * 24 * 3600.0;
 
 struct Options {
     bool version = false;
+    bool demoLayers = false;
     std::optional<double> quitAfter;
     bool bad = false;
 };
@@ -30,6 +33,8 @@ Options parseOptions(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
             o.version = true;
+        } else if (std::strcmp(argv[i], "--demo-layers") == 0) {
+            o.demoLayers = true;
         } else if (std::strcmp(argv[i], "--quit-after") == 0) {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "Mirx6: --quit-after needs a number of seconds\n");
@@ -69,6 +74,8 @@ int main(int argc, char** argv)
     TheApplication app(argc, argv);
     AppController controller;
     controller.loadMainInterface();
+    if (options.demoLayers)
+        LayersSetUp::addDemoLayers();
     QTimer::singleShot(0, &controller, &AppController::applicationDidFinishLaunchingNotification);
     if (options.quitAfter)
         QTimer::singleShot(int(std::lround(*options.quitAfter * 1000)), &controller,

@@ -139,6 +139,7 @@ void Canvas::generalInit()
 
     glslRecipeHousekeepingThrottle_.store(0);
     compositor_ = CanvasSeams::makeCompositor().value_or(nullptr);
+    CanvasSeams::makeCanvasControllers(*this);
 }
 
 void Canvas::loadCanvasDisabledImage()

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class Canvas;
 class CanvasCompositor;
 class CanvasThumbGenerator;
 class PLRunLoop;
@@ -18,6 +19,9 @@ namespace CanvasSeams {
 // compositor renders nothing, one without a generator draws no thumbnail atlas.
 inline const PLSeam<std::shared_ptr<CanvasCompositor>()> makeCompositor{"Canvas.makeCompositor"};
 inline const PLSeam<std::shared_ptr<CanvasThumbGenerator>()> makeLayerThumbGenerator{"Canvas.makeLayerThumbGenerator"};
+// The canvas's own group tab and effect tab: made and handed to the canvas (setGroupController,
+// setFXController) once by each new canvas at set-up, after its compositor; unset, it has neither.
+inline const PLSeam<void(Canvas& canvas)> makeCanvasControllers{"Canvas.makeCanvasControllers"};
 // The preset list's fade factor, read for every layer of every pass; 1 when unset.
 inline const PLSeam<double()> presetFadingOpacityModifier{"Canvas.presetFadingOpacityModifier"};
 

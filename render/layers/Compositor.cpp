@@ -3,15 +3,215 @@
 #include "app/canvas/Canvas.h"
 #include "app/canvas/CanvasSeams.h"
 #include "app/canvas/PLFrame.h"
+#include "app/outputs/CanvasWindowCompositor.h"
+#include "app/outputs/OutputSeams.h"
+#include "hosts/CIFilterHolder.h"
+#include "hosts/QCCompHolder.h"
+#include "platform/blend/MSLCompRecipe.h"
+#include "platform/blend/MSLCompScene.h"
+#include "platform/coreimage/CIFilter.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/gpu/CIMTLScene.h"
+#include "platform/gpu/CMVMTLDrawObject.h"
+#include "platform/gpu/CopierMTLScene.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
+#include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/PLMTLPool.h"
-#include "platform/gpu/PLMTLRenderCommandEncoder.h"
 #include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/PLTextureInterop.h"
 #include "platform/gpu/RenderProperties.h"
+#include "render/layers/CompositeeProtocol.h"
+#include "render/layers/CompositeeQuad.h"
+#include "render/layers/CompositeeQuadColorManager.h"
+#include "render/layers/LayerGroupSpriteManager.h"
+#include "render/layers/LayerGroupUIRenderScene.h"
 
-Compositor::Compositor() = default;
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const char* kPassName = "-[Compositor renderCompositeeProtocolArray:inCanvasRect:toTexture:layerGroupSpriteManager:inCommandBuffer:]";
+const char* kFrameName = "-[Compositor allocAndRenderFrameForCompositeeProtocolArray:frameSize:layerGroupSpriteManager:inCommandBuffer:]";
+
+bool finiteRect(const QRectF& r)
+{
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
+}
+
+} // namespace
+
+// The working values of one pass, shared by its flush steps. At most one of pendingImage,
+// pendingRecipe and working holds the composite so far.
+struct Compositor::Pass {
+    explicit Pass(Compositor& owner) : c(owner) {}
+    Compositor& c;
+    QSizeF frameSize;
+    QRectF canvasRect;
+    std::shared_ptr<PLMTLTextureImage> destination;
+    std::shared_ptr<CIImage> pendingImage;
+    std::shared_ptr<MSLCompRecipe> pendingRecipe;
+    std::shared_ptr<PLMTLTextureImage> working;
+    bool intoDestination = false;
+    bool ioSurface = false;
+    // Kept alive until the GPU has finished the work that reads them.
+    QList<std::shared_ptr<PLMTLTextureImage>> tmpTexArray;
+    QList<std::shared_ptr<CIFilter>> tmpFilterArray;
+    std::shared_ptr<CMVMTLDrawObject> drawObject;
+    PassSummary summary;
+
+    std::shared_ptr<PLMTLCommandBuffer> newCommandBuffer()
+    {
+        const auto queue = RenderProperties::global().renderQueue();
+        auto cb = queue ? queue->commandBuffer() : nullptr;
+        if (cb)
+            ++summary.ownCommandBuffers;
+        return cb;
+    }
+    static void commitAndWait(const std::shared_ptr<PLMTLCommandBuffer>& cb)
+    {
+        if (!cb)
+            return;
+        cb->commit();
+        cb->waitUntilCompleted();
+    }
+
+    std::shared_ptr<PLMTLTextureImage> flushTarget()
+    {
+        if (intoDestination)
+            return destination;
+        const auto pool = PLMTLPool::global();
+        if (!pool)
+            return nullptr;
+        summary.ioSurfaceFlushes << ioSurface;
+        return ioSurface ? pool->bgra8IOSurfaceBackedTexSized(frameSize) : pool->bgra8TexSized(frameSize);
+    }
+
+    // The image over a clear background, cropped to the destination.
+    std::shared_ptr<CIImage> overClear(const std::shared_ptr<CIImage>& image) const
+    {
+        static const auto clear = CIImage::imageWithColor(CIColor::clearColor());
+        const auto over = CIBlendKernel::sourceOver()->applyWithForeground(image, clear);
+        return over ? over->imageByCroppingToRect(QRectF(QPointF(0, 0), frameSize)) : nullptr;
+    }
+
+    void flushImage(PLMTLCommandBuffer* cb)
+    {
+        if (!pendingImage)
+            return;
+        const auto target = flushTarget();
+        if (!target || !cb || !c.ciScene_->renderCIImage(pendingImage, target, cb))
+            PLLog("ERR: comp render failure, %s", kPassName);
+        ++summary.imageFlushes;
+        if (cb)
+            cb->addCompletedHandler([tex = tmpTexArray, filters = tmpFilterArray] {});
+        working = target;
+        pendingImage.reset();
+        tmpTexArray.clear();
+        tmpFilterArray.clear();
+        intoDestination = ioSurface = false;
+    }
+
+    void flushRecipe(PLMTLCommandBuffer* cb)
+    {
+        if (!pendingRecipe)
+            return;
+        const auto target = flushTarget();
+        QStringList names;
+        for (const auto& step : pendingRecipe->steps())
+            names << step->compModeName();
+        summary.recipes << names;
+        if (!target || !cb || !c.mslCompScene_->renderRecipe(pendingRecipe.get(), canvasRect, target, cb))
+            PLLog("ERR: comp render failure, %s", kPassName);
+        if (cb)
+            cb->addCompletedHandler([tex = tmpTexArray] {});
+        working = target;
+        pendingRecipe.reset();
+        tmpTexArray.clear();
+        intoDestination = ioSurface = false;
+    }
+
+    void drawOverlay(PLMTLCommandBuffer* cb)
+    {
+        if (working && drawObject)
+            c.uiScene_->renderDrawObject(drawObject, canvasRect, working, cb);
+    }
+
+    std::shared_ptr<CIImage> ciImageOf(const std::shared_ptr<PLMTLTextureImage>& texture, bool quartzComposer,
+                                       const QColorSpace& colorSpace) const
+    {
+        std::shared_ptr<CIImage> image;
+        if (quartzComposer)
+            image = CIImage::createIOSurfaceCIImageWithColorSpace(texture, colorSpace);
+        if (!image)
+            image = CIImage::createCIImageWithColorSpace(texture, colorSpace);
+        if (image)
+            image->setBackingPLMTLTextureImage(texture);
+        return image;
+    }
+
+    void appendOverlay(const CompositeeProtocol& item, const QPointF corners[4],
+                       const std::shared_ptr<LayerGroupSpriteManager>& manager);
+};
+
+void Compositor::Pass::appendOverlay(const CompositeeProtocol& item, const QPointF p[4],
+                                     const std::shared_ptr<LayerGroupSpriteManager>& manager)
+{
+    if (!drawObject || !manager)
+        return;
+    const QString name = item.layerName();
+    std::shared_ptr<LayerGroupSpriteManager::SpriteArray> sprites;
+    if (const auto quads = manager->quadSpriteArrayDict())
+        sprites = quads->lockObjectForKey(name);
+    if (!sprites)
+        if (const auto rects = manager->rectSpriteArrayDict())
+            sprites = rects->lockObjectForKey(name);
+    if (!sprites)
+        return;
+    const auto colors = CompositeeQuad::_compQuadColorManager();
+    const QColor vertexColor = colors ? colors->outputVertexColor() : QColor(Qt::white);
+    sprites->rdlock();
+    QColor lineColor = vertexColor;
+    const auto over = manager->mouseoverSprite();
+    if (over && sprites->count() > 0 && sprites->objectAtIndex(0) == over) {
+        lineColor = colors ? colors->outputInspVertexColor() : QColor(Qt::white);
+        const int s = drawObject->geometryBufferVertexCount();
+        const QPointF strip[4] = {p[0], p[3], p[1], p[2]};   // bottom-left, top-left, bottom-right, top-right
+        const uint16_t idx[4] = {uint16_t(s), uint16_t(s + 1), uint16_t(s + 2), uint16_t(s + 3)};
+        drawObject->encodeRawPoints(strip, 4, idx, 4, colors ? colors->outputOverQuadColor() : QColor(Qt::white));
+        drawObject->encodePrimitiveRestartIndex();
+    }
+    const QPointF outline[5] = {p[0], p[3], p[2], p[1], p[0]};
+    drawObject->encodePointsAsLine(outline, 5, 1.0, lineColor);
+    sprites->unlock();
+}
+
+Compositor::Compositor()
+{
+    const auto device = RenderProperties::global().device();
+    const QVariant force = UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("forceCompModeWorkaround"));
+    if (force.isValid()) {
+        fallback_ = force.toBool();
+        if (fallback_)
+            PLLog("%s forcing fallback comp scene", "-[Compositor init]");
+    } else {
+        const QString name = device ? device->name() : QString();
+        fallback_ = !name.contains(QLatin1String("apple"), Qt::CaseInsensitive) &&
+                    !name.contains(QLatin1String("intel"), Qt::CaseInsensitive);
+        if (fallback_)
+            PLLog("%s making fallback comp scene", "-[Compositor init]");
+    }
+    mslCompScene_ = std::make_unique<MSLCompScene>(device, fallback_ ? MSLCompScene::Variant::Fallback
+                                                                      : MSLCompScene::Variant::Primary);
+    uiScene_ = std::make_unique<LayerGroupUIRenderScene>(device);
+    ciScene_ = std::make_unique<CIMTLScene>(device);
+    ciScene_->setColorSpace(RenderProperties::global().colorSpace());
+    copierScene_ = std::make_unique<CopierMTLScene>(device);
+}
 
 Compositor::~Compositor()
 {
@@ -23,9 +223,40 @@ void Compositor::installAsCanvasCompositor()
     CanvasSeams::makeCompositor.set([] { return std::make_shared<Compositor>(); });
 }
 
+namespace {
+// An output view's blend pass: the view commits the command buffer and shows no error.
+class WindowCompositor : public CanvasWindowCompositor {
+public:
+    void setTopLevelAndSkippingCanvas(bool flag) override { compositor_.setTopLevelAndSkippingCanvas(flag); }
+    void renderCompositeeProtocolArray(const std::shared_ptr<CanvasLayerArray>& array, const QRectF& inCanvasRect,
+                                       const std::shared_ptr<PLMTLTextureImage>& toTexture,
+                                       const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
+                                       const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer) override
+    {
+        compositor_.renderCompositeeProtocolArray(array, inCanvasRect, toTexture, spriteManager, inCommandBuffer);
+    }
+    void prepareToBeDeleted() override { compositor_.prepareToBeDeleted(); }
+
+private:
+    Compositor compositor_;
+};
+} // namespace
+
+void Compositor::installAsWindowCompositor()
+{
+    OutputSeams::makeWindowCompositor.set([] { return std::make_shared<WindowCompositor>(); });
+}
+
 void Compositor::prepareToBeDeleted()
 {
     deleted_.store(true);
+}
+
+void Compositor::setMasterOpacityLevel(double level)
+{
+    if (std::isnan(level))
+        return;
+    masterOpacityLevel_.store(std::clamp(level, 0.0, 1.0));
 }
 
 QSizeF Compositor::frameSize() const
@@ -40,59 +271,346 @@ QRectF Compositor::canvasRect() const
     return canvasRect_;
 }
 
+Compositor::PassSummary Compositor::lastPassSummary() const
+{
+    std::lock_guard g(geometryLock_);
+    return summary_;
+}
+
 bool Compositor::renderCompositeeProtocolArray(const std::shared_ptr<CanvasLayerArray>& array, const QRectF& inCanvasRect,
                                                const std::shared_ptr<PLMTLTextureImage>& toTexture,
-                                               const std::shared_ptr<LayerGroupSpriteManager>& layerGroupSpriteManager,
+                                               const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
                                                const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer)
 {
-    (void)layerGroupSpriteManager;
-    const char* where = "-[Compositor renderCompositeeProtocolArray:inCanvasRect:toTexture:layerGroupSpriteManager:inCommandBuffer:]";
+    QList<std::shared_ptr<CompositeeProtocol>> items;
+    if (array)
+        for (const auto& node : array->lockCreateArrayCopy())
+            if (auto item = std::dynamic_pointer_cast<CompositeeProtocol>(node))
+                items << item;
+    return runPass(items, inCanvasRect, toTexture, spriteManager, inCommandBuffer, array != nullptr);
+}
+
+bool Compositor::renderCompositeeProtocolArray(const std::shared_ptr<CompositeeProtocolArray>& array,
+                                               const QRectF& inCanvasRect,
+                                               const std::shared_ptr<PLMTLTextureImage>& toTexture,
+                                               const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
+                                               const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer)
+{
+    const auto items = array ? array->lockCreateArrayCopy() : QList<std::shared_ptr<CompositeeProtocol>>();
+    return runPass(items, inCanvasRect, toTexture, spriteManager, inCommandBuffer, array != nullptr);
+}
+
+bool Compositor::runPass(const QList<std::shared_ptr<CompositeeProtocol>>& items, const QRectF& inCanvasRect,
+                         const std::shared_ptr<PLMTLTextureImage>& toTexture,
+                         const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
+                         const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer, bool haveArray)
+{
     const auto queue = RenderProperties::global().renderQueue();
-    if (deleted() || !array || !toTexture || !toTexture->texture() || (!inCommandBuffer && !queue)) {
-        PLLog("ERR: prereqs not met, %s", where);
+    if (deleted() || !ciScene_ || !mslCompScene_ || !uiScene_ || !haveArray || !toTexture || !toTexture->texture() ||
+        (!inCommandBuffer && !queue) || !finiteRect(inCanvasRect)) {
+        PLLog("ERR: prereqs not met, %s", kPassName);
         return false;
     }
-    std::unique_lock pass(renderLock_, std::try_to_lock);
-    if (!pass.owns_lock())
-        return false;
+    std::lock_guard pass(renderLock_);
+    if (spriteManager && spriteManager->spritesNeedUpdate())
+        spriteManager->updateSprites();
+    const bool topLevel = topLevelAndSkippingCanvas();
+    if (topLevel)
+        if (Canvas* canvas = Canvas::mainCanvas())
+            setMasterOpacityLevel(canvas->masterOpacity());
+
+    Pass p(*this);
+    p.frameSize = toTexture->size();
+    p.canvasRect = inCanvasRect;
+    p.destination = toTexture;
     {
         std::lock_guard g(geometryLock_);
-        frameSize_ = toTexture->size();
+        frameSize_ = p.frameSize;
         canvasRect_ = inCanvasRect;
     }
 
-    const std::shared_ptr<PLMTLCommandBuffer> commandBuffer = inCommandBuffer ? inCommandBuffer : queue->commandBuffer();
-    // Nothing is composited yet: the destination receives a black frame.
-    PLMTLRenderPassDescriptor d;
-    d.colorAttachment.texture = toTexture->texture();
-    d.colorAttachment.loadAction = PLMTLLoadAction::Clear;
-    d.colorAttachment.clearColor = {0.0f, 0.0f, 0.0f, 1.0f};
-    if (auto encoder = commandBuffer->renderCommandEncoder(d))
-        encoder->endEncoding();
-    else
-        PLLog("ERR: comp render failure, %s", where);
+    if (spriteManager || topLevel) {
+        qint64 vertices = topLevel ? 4 : 0, indices = topLevel ? 5 : 0;
+        for (const auto& item : items) {
+            const qint64 n = item ? item->layerName().size() : 0;
+            vertices += 4 * n + 66;
+            indices += 5 * n + 81;
+        }
+        if (vertices > 0 && vertices <= CMVMTLDrawObject::maxVertices)
+            p.drawObject = CMVMTLDrawObject::createWithGeometryBufferCount(int(vertices), int(indices));
+        p.summary.overlayVertexCapacity = p.drawObject ? int(vertices) : 0;
+        p.summary.overlayIndexCapacity = p.drawObject ? int(indices) : 0;
+    }
 
-    if (!inCommandBuffer) {
-        commandBuffer->commit();
-        commandBuffer->waitUntilCompleted();
+    // Canvas space to destination pixels, for the Core Image path.
+    const QRectF& cr = inCanvasRect;
+    QTransform T;
+    bool useT = false;
+    if (cr.width() > 0 && cr.height() > 0) {
+        T = QTransform::fromTranslate(-cr.x(), -cr.y()) *
+            QTransform::fromScale(p.frameSize.width() / cr.width(), p.frameSize.height() / cr.height());
+        useT = !T.isIdentity();
+    }
+    const QColorSpace ciColorSpace = ciScene_->colorSpace();
+
+    for (qsizetype i = items.size() - 1; i >= 0; --i) {
+        const auto& item = items.at(i);
+        if (!item)
+            continue;
+        double opacity = item->opacity();
+        const QRectF crop = item->cropRect();
+        if (!item->visible() || !(opacity > 0.0) || !finiteRect(crop) || !(crop.width() > 0) || !(crop.height() > 0))
+            continue;
+        opacity = std::min(opacity, 1.0);
+        auto buffer = item->allocAndSafelyGetBuffer();
+        if (!buffer || !buffer->texture())
+            continue;
+        p.tmpTexArray << buffer;
+        ApplyNormalizedCropToImage(buffer, crop);
+        const QRectF visibleRect = buffer->srcRect();
+        if (!(visibleRect.width() > 0) || !(visibleRect.height() > 0))
+            continue;
+
+        const qint64 mode = item->compMode();
+        const QRectF layerRect = item->layerRect();
+        const bool quad = item->glQuadFlag();
+        float v[8];
+        if (quad) {
+            item->copyQuadVerticesToArray(v);
+        } else {
+            // A negative width or height mirrors: the corners follow the rectangle's own origin.
+            v[0] = float(layerRect.x()), v[1] = float(layerRect.y());
+            v[2] = float(layerRect.x() + layerRect.width()), v[3] = float(layerRect.y());
+            v[4] = float(layerRect.x() + layerRect.width()), v[5] = float(layerRect.y() + layerRect.height());
+            v[6] = float(layerRect.x()), v[7] = float(layerRect.y() + layerRect.height());
+        }
+        if (!std::all_of(std::begin(v), std::end(v), [](float f) { return std::isfinite(f); }))
+            continue;
+        if (!quad && (!finiteRect(layerRect) || layerRect.width() == 0.0 || layerRect.height() == 0.0))
+            continue;
+        // Bottom-left, bottom-right, top-right, top-left.
+        const QPointF corners[4] = {{v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}, {v[6], v[7]}};
+
+        std::shared_ptr<MSLCompRecipeStep> step;
+        std::shared_ptr<CIImage> foreground;
+        if (mode == CompModeKind::blendRecipe) {
+            if (!p.pendingRecipe) {
+                p.pendingRecipe = std::make_shared<MSLCompRecipe>();
+                if (p.pendingImage) {
+                    const auto cb = p.newCommandBuffer();
+                    p.flushImage(cb.get());
+                    Pass::commitAndWait(cb);
+                }
+                if (p.working) {
+                    auto base = std::make_shared<MSLCompRecipeStep>();
+                    base->setImg(p.working);
+                    base->populateVertexPositionsWithRect(p.canvasRect);
+                    base->setOpacity(1.0f);
+                    base->populateCompModeWithName(QStringLiteral("SourceAtop"));
+                    p.pendingRecipe->steps() << base;
+                    p.tmpTexArray << p.working;
+                    p.working.reset();
+                }
+            }
+            step = std::make_shared<MSLCompRecipeStep>();
+            step->setImg(buffer);
+            step->setOpacity(float(opacity));
+            const QPointF strip[4] = {corners[0], corners[3], corners[1], corners[2]};
+            for (int k = 0; k < 4; ++k) {
+                step->verts()[size_t(k)].position[0] = float(strip[k].x());
+                step->verts()[size_t(k)].position[1] = float(strip[k].y());
+            }
+        } else if (mode == CompModeKind::coreImage || mode == CompModeKind::quartzComposer) {
+            const bool qc = mode == CompModeKind::quartzComposer;
+            std::shared_ptr<PLMTLCommandBuffer> lazy;
+            auto lazyBuffer = [&] {
+                if (!lazy)
+                    lazy = p.newCommandBuffer();
+                return lazy.get();
+            };
+            if (qc && (p.pendingImage || p.pendingRecipe)) {
+                // A composition reads what is below from a shared surface.
+                p.ioSurface = true;
+                if (p.pendingImage)
+                    p.flushImage(lazyBuffer());
+                else
+                    p.flushRecipe(lazyBuffer());
+            }
+            if (!p.pendingImage) {
+                if (p.pendingRecipe) {
+                    const auto cb = p.newCommandBuffer();
+                    p.flushRecipe(cb.get());
+                    Pass::commitAndWait(cb);
+                }
+                if (p.working) {
+                    if (qc && !p.working->iosfc())
+                        if (auto copy = _iosurfaceBackedCopyOfImage(p.working, lazyBuffer()))
+                            p.working = copy;
+                    if (auto image = p.ciImageOf(p.working, qc, ciColorSpace)) {
+                        p.tmpTexArray << p.working;
+                        p.pendingImage = p.overClear(image);
+                    }
+                    p.working.reset();
+                }
+            }
+            if (qc && !buffer->iosfc())
+                if (auto copy = _iosurfaceBackedCopyOfImage(buffer, lazyBuffer())) {
+                    p.tmpTexArray << copy;
+                    buffer = copy;
+                }
+            Pass::commitAndWait(lazy);
+            foreground = p.ciImageOf(buffer, qc, ciColorSpace);
+            if (!foreground)
+                continue;
+            if (quad) {
+                if (auto filter = item->allocSafelyGetCIQuadFilter()) {
+                    p.tmpFilterArray << filter;
+                    filter->setImage(foreground);
+                    if (auto out = filter->outputImage())
+                        foreground = out;
+                }
+            } else {
+                const QRectF vr = buffer->srcRect();
+                foreground = foreground->imageByApplyingTransform(
+                    QTransform::fromScale(layerRect.width() / vr.width(), layerRect.height() / vr.height()) *
+                    QTransform::fromTranslate(layerRect.x(), layerRect.y()));
+            }
+            if (useT)
+                foreground = foreground->imageByApplyingTransform(T);
+            if (qc) {
+                foreground = p.overClear(foreground);
+            } else if (opacity != 1.0) {
+                if (auto filter = item->allocSafelyGetCIOpacityFilter()) {
+                    p.tmpFilterArray << filter;
+                    filter->setValue(opacity, QStringLiteral("alphaNumber"));
+                    filter->setImage(foreground);
+                    if (auto out = filter->outputImage())
+                        foreground = out;
+                }
+            }
+        }
+
+        if (spriteManager)
+            p.appendOverlay(*item, corners, spriteManager);
+
+        if (mode == CompModeKind::blendRecipe) {
+            if (step->populateCompModeWithName(item->glslCompName()))
+                p.pendingRecipe->steps() << step;
+        } else if (mode == CompModeKind::quartzComposer) {
+            // No composition renders here: what is below stays pending for the next compositee.
+            const auto holder = item->qcCompHolder();
+            if (!holder || holder->deleted() || !holder->readyToRender())
+                continue;
+        } else if (mode == CompModeKind::coreImage && foreground) {
+            if (p.pendingImage) {
+                const auto holder = item->ciCompHolder();
+                const auto filter = item->allocSafelyGetCICompositionFilterAndPopUIItems();
+                if (holder && filter) {
+                    holder->setSize(p.frameSize);
+                    p.tmpFilterArray << filter;
+                    filter->setImage(p.pendingImage, QString::fromLatin1(kCIInputBackgroundImageKey));
+                    filter->setImage(foreground, QString::fromLatin1(kCIInputImageKey));
+                    if (auto out = filter->outputImage())
+                        p.pendingImage = out;
+                    p.working.reset();
+                    p.pendingRecipe.reset();
+                }
+            } else {
+                p.pendingImage = p.overClear(foreground);
+            }
+        }
+    }
+
+    if (topLevel && p.drawObject)
+        p.drawObject->encodeQuad(p.canvasRect, QColor::fromRgbF(0, 0, 0, float(1.0 - masterOpacityLevel())));
+    if (spriteManager && p.drawObject)
+        spriteManager->appendResizeHandlesToDrawObject(p.drawObject.get());
+    p.intoDestination = true;
+    std::shared_ptr<PLMTLCommandBuffer> own;
+    PLMTLCommandBuffer* cb = inCommandBuffer.get();
+    if (!cb) {
+        own = p.newCommandBuffer();
+        cb = own.get();
+    }
+    if (p.pendingImage) {
+        p.flushImage(cb);
+        p.drawOverlay(cb);
+    } else if (p.pendingRecipe) {
+        p.flushRecipe(cb);
+        p.drawOverlay(cb);
+    } else if (p.working) {
+        if (auto image = p.ciImageOf(p.working, false, ciColorSpace)) {
+            p.tmpTexArray << p.working;
+            p.pendingImage = p.overClear(image);
+        }
+        p.flushImage(cb);
+        p.drawOverlay(cb);
+    } else {
+        mslCompScene_->renderBlackFrameToTexture(toTexture, cb);
+        p.summary.blackFrame = true;
+    }
+    if (own)
+        Pass::commitAndWait(own);
+    {
+        std::lock_guard g(geometryLock_);
+        summary_ = p.summary;
     }
     return true;
 }
 
-std::shared_ptr<PLFrame> Compositor::allocAndRenderFrameForCompositeeProtocolArray(
-    const std::shared_ptr<CanvasLayerArray>& array, const QSizeF& frameSize,
-    const std::shared_ptr<LayerGroupSpriteManager>& layerGroupSpriteManager,
-    const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer)
+std::shared_ptr<PLFrame> Compositor::frameFromPass(
+    const std::function<bool(const std::shared_ptr<PLMTLTextureImage>&)>& pass, const QSizeF& frameSize)
 {
     const auto pool = PLMTLPool::global();
     auto frame = std::make_shared<PLFrame>(pool ? pool->bgra8TexSized(frameSize) : nullptr);
-    const QRectF canvas(0, 0, frameSize.width(), frameSize.height());
-    if (!renderCompositeeProtocolArray(array, canvas, frame->texture(), layerGroupSpriteManager, inCommandBuffer)) {
-        PLLog("ERR: unable to composite, %s",
-              "-[Compositor allocAndRenderFrameForCompositeeProtocolArray:frameSize:layerGroupSpriteManager:inCommandBuffer:]");
+    if (!pass(frame->texture())) {
+        PLLog("ERR: unable to composite, %s", kFrameName);
         return nullptr;
     }
     // Each composite is a new source frame: taps and duplicate tests tell frames apart by time.
     pool->timestampThis(frame->texture());
     return frame;
+}
+
+std::shared_ptr<PLFrame> Compositor::allocAndRenderFrameForCompositeeProtocolArray(
+    const std::shared_ptr<CanvasLayerArray>& array, const QSizeF& frameSize,
+    const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
+    const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer)
+{
+    return frameFromPass(
+        [&](const std::shared_ptr<PLMTLTextureImage>& tex) {
+            return renderCompositeeProtocolArray(array, QRectF(QPointF(0, 0), frameSize), tex, spriteManager,
+                                                 inCommandBuffer);
+        },
+        frameSize);
+}
+
+std::shared_ptr<PLFrame> Compositor::allocAndRenderFrameForCompositeeProtocolArray(
+    const std::shared_ptr<CompositeeProtocolArray>& array, const QSizeF& frameSize,
+    const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
+    const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer)
+{
+    return frameFromPass(
+        [&](const std::shared_ptr<PLMTLTextureImage>& tex) {
+            return renderCompositeeProtocolArray(array, QRectF(QPointF(0, 0), frameSize), tex, spriteManager,
+                                                 inCommandBuffer);
+        },
+        frameSize);
+}
+
+std::shared_ptr<PLMTLTextureImage> Compositor::_iosurfaceBackedCopyOfImage(const std::shared_ptr<PLMTLTextureImage>& image,
+                                                                           PLMTLCommandBuffer* cb)
+{
+    if (!image || !copierScene_ || !cb)
+        return nullptr;
+    const auto pool = PLMTLPool::global();
+    auto copy = pool ? pool->bgra8IOSurfaceBackedTexSized(image->srcRect().size()) : nullptr;
+    if (!copy)
+        return nullptr;
+    if (!copierScene_->copyImg(image, copy, true, 4, cb))
+        return nullptr;
+    copy->setSrcRect(QRectF(0, 0, copy->width(), copy->height()));
+    copy->setFlipH(false);
+    copy->setFlipV(false);
+    return copy;
 }

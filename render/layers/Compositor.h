@@ -1,23 +1,53 @@
 #pragma once
-// The blend pass: draws an ordered array of compositees (the first on top) onto one destination
-// texture. A pass clears the destination to opaque black; the frame of a given size is a new
-// canvas-size BGRA texture from the global pool.
-// A pass runs on its caller's thread (a display-link thread or the canvas render thread). One
-// pass at a time per compositor: a second thread that finds a pass running fails its own
-// instead of waiting; nested use from the same thread is allowed.
+// The blend pass: draws an ordered array of compositees (the first on top, the last at the
+// bottom) onto one destination texture by each one's composition mode, opacity, placement
+// (rectangle or quad, canvas space, y up) and crop, then the layout editor's overlay and, in
+// top-level mode, a darkening quad for the master opacity. Consecutive compositees of one
+// kind form one batch: blend-recipe steps (mode 5) gather into one recipe rendered in one
+// call, Core Image compositees (mode 2) into one lazy image graph; a batch is rendered into a
+// pool texture only when the kind changes, and the last one straight into the destination.
+// Quartz Composer compositees (mode 3) flush what is below into a shared texture and are then
+// skipped: their holder never renders here. When nothing is drawn the destination is black.
+// Values that cannot be drawn (NaN or infinite opacity, rectangles, corners; an empty crop or
+// visible rectangle) skip their compositee.
+// A pass runs on its caller's thread (a display-link thread, the canvas render thread, an
+// effect's render path). One pass at a time per compositor (renderLock_, recursive, blocking);
+// the array is copied under its own lock first, so the main thread may edit it meanwhile.
 #include "app/canvas/CanvasCompositor.h"
+#include "platform/basics/MutLockArray.h"
 
 #include <QRectF>
 #include <QSizeF>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
 
+class CIMTLScene;
+class CompositeeProtocol;
+class CopierMTLScene;
+class LayerGroupUIRenderScene;
+class MSLCompScene;
 class PLMTLTextureImage;
+
+using CompositeeProtocolArray = MutLockArray<std::shared_ptr<CompositeeProtocol>>;
 
 class Compositor : public CanvasCompositor {
 public:
+    // What the last pass did, for tests and diagnostics.
+    struct PassSummary {
+        QList<QStringList> recipes;     // each rendered recipe's step mode names, in render order
+        int imageFlushes = 0;           // Core Image batches rendered
+        int ownCommandBuffers = 0;      // command buffers the pass made (and committed)
+        bool blackFrame = false;        // nothing was drawn
+        int overlayVertexCapacity = 0;  // room of the overlay draw object (0: none)
+        int overlayIndexCapacity = 0;
+        QList<bool> ioSurfaceFlushes;   // per mid-pass flush: whether it rendered to a shared texture
+    };
+
+    // Reads the user default "forceCompModeWorkaround" and the render device's name to choose
+    // the blend scene variant (see MSLCompScene).
     Compositor();
     ~Compositor() override;
     Compositor(const Compositor&) = delete;
@@ -25,11 +55,19 @@ public:
 
     // Makes new canvases own a compositor of this class (their blend pass).
     static void installAsCanvasCompositor();
+    // Makes output views that bypass the canvas pass own one in top-level mode.
+    static void installAsWindowCompositor();
 
     // Renders the array into `toTexture`, whose whole area shows `inCanvasRect` of canvas space.
     // A given command buffer is encoded into and not committed; without one the pass commits
-    // its own and waits for it. False only when a prerequisite is missing (logged).
+    // its own and waits for it. False only when a prerequisite is missing (logged
+    // "ERR: prereqs not met, %s"). Members of a layer array that are not compositees are skipped.
     bool renderCompositeeProtocolArray(const std::shared_ptr<CanvasLayerArray>& array, const QRectF& inCanvasRect,
+                                       const std::shared_ptr<PLMTLTextureImage>& toTexture,
+                                       const std::shared_ptr<LayerGroupSpriteManager>& layerGroupSpriteManager,
+                                       const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer);
+    // The same for bare compositees (effects that mix their result with their input, previews).
+    bool renderCompositeeProtocolArray(const std::shared_ptr<CompositeeProtocolArray>& array, const QRectF& inCanvasRect,
                                        const std::shared_ptr<PLMTLTextureImage>& toTexture,
                                        const std::shared_ptr<LayerGroupSpriteManager>& layerGroupSpriteManager,
                                        const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer);
@@ -39,17 +77,51 @@ public:
         const std::shared_ptr<CanvasLayerArray>& array, const QSizeF& frameSize,
         const std::shared_ptr<LayerGroupSpriteManager>& layerGroupSpriteManager,
         const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer) override;
+    std::shared_ptr<PLFrame> allocAndRenderFrameForCompositeeProtocolArray(
+        const std::shared_ptr<CompositeeProtocolArray>& array, const QSizeF& frameSize,
+        const std::shared_ptr<LayerGroupSpriteManager>& layerGroupSpriteManager,
+        const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer);
+
+    // A new shared-surface texture the size of the image's visible rectangle holding it, with
+    // srcRect (0, 0, width, height) and no flips; null for no image or when none can be made.
+    std::shared_ptr<PLMTLTextureImage> _iosurfaceBackedCopyOfImage(const std::shared_ptr<PLMTLTextureImage>& image,
+                                                                   PLMTLCommandBuffer* inCommandBuffer);
+
+    // Top-level mode: the pass reads the main canvas's master opacity and darkens by it.
+    bool topLevelAndSkippingCanvas() const { return topLevelAndSkippingCanvas_.load(); }
+    void setTopLevelAndSkippingCanvas(bool flag) { topLevelAndSkippingCanvas_.store(flag); }
+    double masterOpacityLevel() const { return masterOpacityLevel_.load(); }
+    void setMasterOpacityLevel(double level);   // NaN is refused; clamped to 0...1
 
     void prepareToBeDeleted() override;
     bool deleted() const { return deleted_.load(); }
+    bool usesFallbackCompScene() const { return fallback_; }
     // The destination size and canvas rectangle of the last pass.
     QSizeF frameSize() const;
     QRectF canvasRect() const;
+    PassSummary lastPassSummary() const;
+
+    struct Pass;
 
 private:
+    bool runPass(const QList<std::shared_ptr<CompositeeProtocol>>& compositees, const QRectF& inCanvasRect,
+                 const std::shared_ptr<PLMTLTextureImage>& toTexture,
+                 const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
+                 const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer, bool haveArray);
+    std::shared_ptr<PLFrame> frameFromPass(const std::function<bool(const std::shared_ptr<PLMTLTextureImage>&)>& pass,
+                                           const QSizeF& frameSize);
+
     std::atomic<bool> deleted_{false};
-    std::recursive_mutex renderLock_;   // one pass at a time; taken with try-lock
-    mutable std::mutex geometryLock_;   // frameSize_, canvasRect_
+    bool fallback_ = false;
+    std::unique_ptr<CIMTLScene> ciScene_;
+    std::unique_ptr<MSLCompScene> mslCompScene_;
+    std::unique_ptr<LayerGroupUIRenderScene> uiScene_;
+    std::unique_ptr<CopierMTLScene> copierScene_;
+    std::recursive_mutex renderLock_;   // one pass at a time; taken before geometryLock_
+    mutable std::mutex geometryLock_;   // frameSize_, canvasRect_, summary_ (a leaf)
     QSizeF frameSize_;
     QRectF canvasRect_;
+    PassSummary summary_;
+    std::atomic<bool> topLevelAndSkippingCanvas_{false};
+    std::atomic<double> masterOpacityLevel_{0.0};
 };

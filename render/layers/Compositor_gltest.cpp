@@ -1,7 +1,15 @@
-// The blend pass as the canvas uses it today: a new canvas-size BGRA frame cleared to black, the
-// command-buffer rules, failures, and "Main Output" of a canvas pass read back as pixels.
+// The blend pass read back as pixels: frames and command-buffer rules, blends by mode and
+// opacity, placement by rectangle and quad, crops, batching of mixed kinds, what is skipped,
+// the overlay and top-level darkening, and "Main Output" of a canvas pass.
 #include "platform/testing/PLLogCapture.h"
 #include "render/layers/Compositor.h"
+
+#include "hosts/CIFilterHolder.h"
+#include "hosts/QCCompHolder.h"
+#include "platform/coreimage/CIFilter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/gpu/PLMTLDevice.h"
+#include "render/layers/CompositeeProtocol.h"
 
 #include "app/canvas/Canvas.h"
 #include "app/canvas/CanvasSeams.h"
@@ -107,7 +115,7 @@ TEST_F(CompositorGLTest, MissingPrerequisitesGiveNoFrame)
     auto layers = std::make_shared<CanvasLayerArray>();
     Compositor compositor;
     std::thread([&] {
-        EXPECT_FALSE(compositor.renderCompositeeProtocolArray(nullptr, QRectF(0, 0, 8, 8),
+        EXPECT_FALSE(compositor.renderCompositeeProtocolArray(std::shared_ptr<CanvasLayerArray>(), QRectF(0, 0, 8, 8),
                                                               PLMTLPool::global()->bgra8TexSized(QSizeF(8, 8)),
                                                               nullptr, nullptr));
         EXPECT_EQ(compositor.allocAndRenderFrameForCompositeeProtocolArray(layers, QSizeF(0, 0), nullptr, nullptr),
@@ -142,4 +150,346 @@ TEST_F(CompositorGLTest, TheCanvasPassPublishesABlackCanvasSizeFrameOnMainOutput
     ASSERT_EQ(back.size(), QSize(640, 360));
     EXPECT_EQ(nonBlackPixels(back), 0);
     EXPECT_GE(canvas->timingDescriptor().totalTime(), canvas->timingDescriptor().sourceTime());
+}
+
+namespace {
+
+// A compositee whose every answer is a field, counting the filter reads the pass makes.
+class TestCompositee : public CompositeeProtocol {
+public:
+    std::shared_ptr<PLMTLTextureImage> picture;
+    bool quad = false, shown = true;
+    double alpha = 1.0;
+    QRectF rect{0, 0, 16, 16}, crop{0, 0, 1, 1};
+    float corners[8] = {0, 0, 16, 0, 16, 16, 0, 16};   // BL, BR, TR, TL
+    qint64 mode = CompModeKind::blendRecipe;
+    QString recipe = QStringLiteral("Addition");
+    QString name;
+    std::shared_ptr<CIFilter> opacityFilter = CIFilter::filterWithName(QStringLiteral("PLFilterAlpha"));
+    std::shared_ptr<CIFilter> quadFilter = CIFilter::filterWithName(QStringLiteral("CIPerspectiveTransform"));
+    std::shared_ptr<CIFilterHolder> holder =
+        CIFilterHolder::createWithCIFilter(CIFilter::filterWithName(QStringLiteral("CIAdditionCompositing")), QSizeF(8, 6));
+    std::shared_ptr<QCCompHolder> qcHolder = QCCompHolder::createWithFile(QString(), 2, QSizeF(8, 6));
+    mutable int opacityFilterReads = 0;
+
+    // A copy each pass, as a layer answers, so the pass may crop it.
+    std::shared_ptr<PLMTLTextureImage> allocAndSafelyGetBuffer() const override { return picture ? picture->copy() : nullptr; }
+    bool glQuadFlag() const override { return quad; }
+    bool visible() const override { return shown; }
+    double opacity() const override { return alpha; }
+    QSizeF layerSize() const override { return picture ? picture->size() : QSizeF(); }
+    QRectF cleanApertureSettings() const override { return QRectF(0, 0, 1, 1); }
+    QRectF layerRect() const override { return rect; }
+    QRectF cropRect() const override { return crop; }
+    QRectF calculateBoundingRect() const override { return rect; }
+    void setQuadVerticesFromArray(const float* v) override { std::copy(v, v + 8, corners); }
+    void copyQuadVerticesToArray(float* v) const override { std::copy(corners, corners + 8, v); }
+    void copyRectVerticesToArray(float* v) const override { std::copy(corners, corners + 8, v); }
+    qint64 sizeMode() const override { return 2; }
+    qint64 compMode() const override { return mode; }
+    QString glslCompName() const override { return recipe; }
+    std::shared_ptr<QCCompHolder> qcCompHolder() const override { return qcHolder; }
+    std::shared_ptr<CIFilterHolder> ciCompHolder() const override { return holder; }
+    std::shared_ptr<CIFilter> allocSafelyGetCIOpacityFilter() const override
+    {
+        ++opacityFilterReads;
+        return opacityFilter;
+    }
+    std::shared_ptr<CIFilter> allocSafelyGetCIQuadFilter() const override
+    {
+        auto f = quadFilter->copy();
+        auto put = [&](const char* key, int i) { f->setValue(QPointF(corners[i], corners[i + 1]), key); };
+        put("inputBottomLeft", 0), put("inputBottomRight", 2), put("inputTopRight", 4), put("inputTopLeft", 6);
+        return f;
+    }
+    std::shared_ptr<CIFilter> allocSafelyGetCICompositionFilterAndPopUIItems() const override
+    {
+        if (!holder)
+            return nullptr;
+        holder->popUIItemsToFilter();
+        return holder->filter();
+    }
+    QString layerName() const override { return name; }
+};
+
+std::shared_ptr<PLMTLTextureImage> picture(const QImage& image)
+{
+    return PLMTLPool::global()->createFromNSBitmapImageRep(image);
+}
+
+QImage solidImage(const QColor& c, int w = 16, int h = 16)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(c);
+    return img;
+}
+
+// Quadrants as the QImage shows them: top-left red, top-right green, bottom-left blue, bottom-right white.
+QImage quadrantImage(int w, int h)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, y < h / 2 ? (x < w / 2 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
+                                         : (x < w / 2 ? qRgb(0, 0, 255) : qRgb(255, 255, 255)));
+    return img;
+}
+
+std::shared_ptr<TestCompositee> compositee(const QImage& image, qint64 mode, double opacity)
+{
+    auto c = std::make_shared<TestCompositee>();
+    c->picture = picture(image);
+    c->mode = mode;
+    c->alpha = opacity;
+    return c;
+}
+
+// Runs one pass (first = top) into a new texture of `size` on a render thread and reads it back.
+QImage pass(Compositor& compositor, const QList<std::shared_ptr<TestCompositee>>& topFirst, const QRectF& canvasRect,
+            const QSize& size = QSize(16, 16), bool* ok = nullptr)
+{
+    auto array = std::make_shared<CompositeeProtocolArray>();
+    for (const auto& c : topFirst)
+        array->lockAddObject(c);
+    auto target = PLMTLPool::global()->bgra8TexSized(QSizeF(size));
+    bool done = false;
+    std::thread([&] { done = compositor.renderCompositeeProtocolArray(array, canvasRect, target, nullptr, nullptr); })
+        .join();
+    if (ok)
+        *ok = done;
+    return CreateCGImageRefFromPLMTLTextureImage(target).convertToFormat(QImage::Format_ARGB32);
+}
+
+struct Probe {
+    int x, y;   // read-back pixel, row 0 at the top
+    QRgb rgb;   // compared without alpha
+};
+
+void expectProbes(const QImage& out, const std::vector<Probe>& probes)
+{
+    for (const Probe& p : probes)
+        EXPECT_EQ(out.pixel(p.x, p.y) & 0xFFFFFF, p.rgb & 0xFFFFFF) << "at " << p.x << "," << p.y;
+}
+
+const qint64 kMetal = CompModeKind::blendRecipe, kCI = CompModeKind::coreImage, kQC = CompModeKind::quartzComposer;
+
+} // namespace
+
+TEST_F(CompositorGLTest, TwoLayersInAdditionAtKnownOpacitiesGiveTheirSumInEveryMixOfKinds)
+{
+    const struct Row {
+        const char* name;
+        qint64 bottom, top;
+        QRgb rgba;                      // straight alpha as read back
+        QList<QStringList> recipes;     // rendered recipes, in order
+        int imageFlushes;
+    } rows[] = {
+        {"both blend recipes", kMetal, kMetal, qRgba(128, 64, 0, 255), {{"Addition", "Addition"}}, 0},
+        {"recipe below, Core Image on top", kMetal, kCI, qRgba(128, 64, 0, 255), {{"Addition"}}, 1},
+        {"Core Image below, recipe on top", kCI, kMetal, qRgba(128, 64, 0, 255), {{"SourceAtop", "Addition"}}, 1},
+        // Core Image composites over a clear image, not over opaque black: 0.75 alpha.
+        {"both Core Image", kCI, kCI, qRgba(170, 85, 0, 191), {}, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Compositor compositor;
+        auto red = compositee(solidImage(Qt::red), r.bottom, 0.5);
+        auto green = compositee(solidImage(Qt::green), r.top, 0.25);
+        bool ok = false;
+        const QImage out = pass(compositor, {green, red}, QRectF(0, 0, 16, 16), QSize(16, 16), &ok);
+        ASSERT_TRUE(ok);
+        const QRgb got = out.pixel(8, 8);
+        EXPECT_NEAR(qRed(got), qRed(r.rgba), 2);
+        EXPECT_NEAR(qGreen(got), qGreen(r.rgba), 2);
+        EXPECT_EQ(qBlue(got), 0);
+        EXPECT_NEAR(qAlpha(got), qAlpha(r.rgba), 2);
+        const auto summary = compositor.lastPassSummary();
+        EXPECT_EQ(summary.recipes, r.recipes);
+        EXPECT_EQ(summary.imageFlushes, r.imageFlushes);
+        EXPECT_FALSE(summary.blackFrame);
+    }
+}
+
+TEST_F(CompositorGLTest, RecipeCoreImageRecipeFlushesOncePerChangeOfKind)
+{
+    Compositor compositor;
+    auto bottom = compositee(solidImage(Qt::red), kMetal, 0.5);
+    auto middle = compositee(solidImage(Qt::green), kCI, 0.25);
+    auto top = compositee(solidImage(Qt::blue), kMetal, 1.0);
+    const QImage out = pass(compositor, {top, middle, bottom}, QRectF(0, 0, 16, 16));
+    const QRgb got = out.pixel(8, 8);
+    EXPECT_NEAR(qRed(got), 128, 2);
+    EXPECT_NEAR(qGreen(got), 64, 2);
+    EXPECT_EQ(qBlue(got), 255);
+    const auto summary = compositor.lastPassSummary();
+    const QList<QStringList> recipes{{"Addition"}, {"SourceAtop", "Addition"}};
+    EXPECT_EQ(summary.recipes, recipes) << "the second recipe starts from the Core Image batch";
+    EXPECT_EQ(summary.imageFlushes, 1);
+    EXPECT_EQ(summary.ownCommandBuffers, 3) << "two mid-pass flushes and the pass's own";
+    EXPECT_EQ(middle->opacityFilterReads, 1);
+}
+
+TEST_F(CompositorGLTest, RectanglesQuadsAndCropsPlaceThePictureInBothKinds)
+{
+    const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255), white = qRgb(255, 255, 255),
+               black = qRgb(0, 0, 0);
+    const struct Row {
+        const char* name;
+        QRectF rect;
+        QRectF crop;
+        bool quad;
+        std::array<float, 8> corners;   // BL, BR, TR, TL when `quad`
+        QRectF canvas;
+        std::vector<Probe> probes;
+    } rows[] = {
+        {"lower-left quarter", {0, 0, 8, 8}, {0, 0, 1, 1}, false, {}, {0, 0, 16, 16},
+         {{1, 9, red}, {6, 9, green}, {1, 14, blue}, {6, 14, white}, {12, 4, black}}},
+        {"offset canvas rectangle", {108, 108, 8, 8}, {0, 0, 1, 1}, false, {}, {100, 100, 16, 16},
+         {{9, 1, red}, {14, 6, white}, {4, 12, black}}},
+        {"a canvas twice the texture", {0, 0, 32, 32}, {0, 0, 1, 1}, false, {}, {0, 0, 32, 32},
+         {{4, 4, red}, {12, 4, green}, {4, 12, blue}, {12, 12, white}}},
+        {"crop to the lower-left quadrant, stretched", {0, 0, 16, 16}, {0, 0, 0.5, 0.5}, false, {}, {0, 0, 16, 16},
+         {{1, 1, blue}, {14, 14, blue}}},
+        {"crop to the right half", {0, 0, 16, 16}, {0.5, 0, 0.5, 1}, false, {}, {0, 0, 16, 16},
+         {{1, 1, green}, {14, 14, white}}},
+        {"negative width mirrors", {16, 0, -16, 16}, {0, 0, 1, 1}, false, {}, {0, 0, 16, 16},
+         {{1, 1, green}, {14, 1, red}, {1, 14, white}}},
+        {"a quad turned upside down", {0, 0, 1, 1}, {0, 0, 1, 1}, true, {16, 16, 0, 16, 0, 0, 16, 0}, {0, 0, 16, 16},
+         {{1, 1, white}, {14, 1, blue}, {1, 14, green}, {14, 14, red}}},
+    };
+    for (qint64 mode : {kMetal, kCI}) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.name) + (mode == kMetal ? " (recipe)" : " (Core Image)"));
+            Compositor compositor;
+            auto c = compositee(quadrantImage(8, 8), mode, 1.0);
+            c->recipe = QStringLiteral("SourceOver");
+            c->rect = r.rect;
+            c->crop = r.crop;
+            c->quad = r.quad;
+            std::copy(r.corners.begin(), r.corners.end(), c->corners);
+            expectProbes(pass(compositor, {c}, r.canvas), r.probes);
+            EXPECT_EQ(c->opacityFilterReads, 0) << "opacity exactly 1 needs no filter";
+        }
+    }
+}
+
+TEST_F(CompositorGLTest, WhatCannotBeDrawnIsSkippedAndLeavesABlackFrame)
+{
+    const auto set = [](auto f) { return std::function<void(TestCompositee&)>(f); };
+    const struct Row {
+        const char* name;
+        std::function<void(TestCompositee&)> spoil;
+    } rows[] = {
+        {"hidden", set([](TestCompositee& c) { c.shown = false; })},
+        {"opacity 0", set([](TestCompositee& c) { c.alpha = 0; })},
+        {"opacity NaN", set([](TestCompositee& c) { c.alpha = NAN; })},
+        {"crop of zero size", set([](TestCompositee& c) { c.crop = QRectF(0, 0, 0, 0); })},
+        {"crop of zero width", set([](TestCompositee& c) { c.crop = QRectF(0, 0, 0, 1); })},
+        {"crop with NaN", set([](TestCompositee& c) { c.crop = QRectF(0, 0, NAN, 1); })},
+        {"no buffer", set([](TestCompositee& c) { c.picture.reset(); })},
+        {"infinite rectangle", set([](TestCompositee& c) { c.rect = QRectF(0, 0, INFINITY, 16); })},
+        {"rectangle of zero width", set([](TestCompositee& c) { c.rect = QRectF(0, 0, 0, 16); })},
+        {"NaN quad corner", set([](TestCompositee& c) { c.quad = true, c.corners[3] = NAN; })},
+        {"unknown kind", set([](TestCompositee& c) { c.mode = 7; })},
+    };
+    for (qint64 mode : {kMetal, kCI}) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.name) + (mode == kMetal ? " (recipe)" : " (Core Image)"));
+            Compositor compositor;
+            auto c = compositee(solidImage(Qt::white), mode, 1.0);
+            r.spoil(*c);
+            bool ok = false;
+            const QImage out = pass(compositor, {c}, QRectF(0, 0, 16, 16), QSize(16, 16), &ok);
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(nonBlackPixels(out), 0);
+            EXPECT_TRUE(compositor.lastPassSummary().blackFrame);
+        }
+    }
+    // An unknown recipe name draws nothing, but the recipe still renders what is below.
+    Compositor compositor;
+    auto below = compositee(solidImage(Qt::red), kMetal, 1.0);
+    auto unknown = compositee(solidImage(Qt::white), kMetal, 1.0);
+    unknown->recipe = QStringLiteral("NoSuchMode");
+    expectProbes(pass(compositor, {unknown, below}, QRectF(0, 0, 16, 16)), {{8, 8, qRgb(255, 0, 0)}});
+}
+
+TEST_F(CompositorGLTest, CoreImageOpacityBelowOneGoesThroughTheOpacityFilter)
+{
+    Compositor compositor;
+    auto c = compositee(solidImage(Qt::white), kCI, 0.999);
+    pass(compositor, {c}, QRectF(0, 0, 16, 16));
+    EXPECT_EQ(c->opacityFilterReads, 1);
+    EXPECT_NEAR(c->opacityFilter->valueForKey("alphaNumber").toDouble(), 0.999, 1e-9);
+}
+
+TEST_F(CompositorGLTest, AQuartzComposerCompositeeFlushesBelowIntoASharedTextureAndIsSkipped)
+{
+    Compositor compositor;
+    auto below = compositee(solidImage(Qt::red), kMetal, 1.0);
+    auto qc = compositee(solidImage(Qt::white), kQC, 1.0);
+    auto above = compositee(solidImage(Qt::green), kCI, 0.5);
+    const QImage out = pass(compositor, {above, qc, below}, QRectF(0, 0, 16, 16));
+    const auto summary = compositor.lastPassSummary();
+    ASSERT_FALSE(summary.ioSurfaceFlushes.isEmpty());
+    EXPECT_TRUE(summary.ioSurfaceFlushes.first()) << "the recipe below is read by the composition";
+    for (qsizetype i = 1; i < summary.ioSurfaceFlushes.size(); ++i)
+        EXPECT_FALSE(summary.ioSurfaceFlushes.at(i)) << "the flag clears after its flush";
+    const QRgb got = out.pixel(8, 8);
+    EXPECT_EQ(qRed(got), 255) << "what was below stays";
+    EXPECT_NEAR(qGreen(got), 128, 2);
+}
+
+TEST_F(CompositorGLTest, TopLevelModeDarkensByTheMasterOpacityAndSizesTheOverlay)
+{
+    Compositor compositor;
+    compositor.setTopLevelAndSkippingCanvas(true);
+    compositor.setMasterOpacityLevel(0.25);   // no main canvas in this test: the level stays
+    ASSERT_EQ(Canvas::mainCanvas(), nullptr);
+    auto named = compositee(solidImage(Qt::white), kMetal, 1.0);
+    named->name = QStringLiteral("ab");
+    auto unnamed = compositee(solidImage(Qt::white), kMetal, 1.0);
+    const QImage out = pass(compositor, {named, unnamed}, QRectF(0, 0, 16, 16));
+    EXPECT_NEAR(qRed(out.pixel(8, 8)), 64, 2) << "a black quad at alpha 0.75 over white";
+    const auto summary = compositor.lastPassSummary();
+    EXPECT_EQ(summary.overlayVertexCapacity, (4 * 2 + 66) + 66 + 4);
+    EXPECT_EQ(summary.overlayIndexCapacity, (5 * 2 + 81) + 81 + 5);
+
+    compositor.setMasterOpacityLevel(1.0);
+    EXPECT_EQ(qRed(pass(compositor, {named}, QRectF(0, 0, 16, 16)).pixel(8, 8)), 255);
+    compositor.setMasterOpacityLevel(NAN);
+    EXPECT_EQ(compositor.masterOpacityLevel(), 1.0);
+}
+
+TEST_F(CompositorGLTest, TheFallbackSceneIsChosenByTheUserDefaultOrTheDeviceName)
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const QVariant saved = defaults.objectForKey("forceCompModeWorkaround");
+    const QString device = RenderProperties::global().device()->name();
+    const bool known = device.contains("intel", Qt::CaseInsensitive) || device.contains("apple", Qt::CaseInsensitive);
+    struct Row {
+        QVariant value;
+        bool fallback;
+        const char* log;
+    } rows[] = {
+        {true, true, "forcing fallback comp scene"},
+        {false, false, nullptr},
+        {QVariant(), !known, known ? nullptr : "making fallback comp scene"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(qPrintable(r.value.toString()));
+        defaults.setObject(r.value, "forceCompModeWorkaround");
+        PLLogCapture log;
+        Compositor compositor;
+        EXPECT_EQ(compositor.usesFallbackCompScene(), r.fallback);
+        if (r.log) {
+            EXPECT_EQ(log.count(r.log), 1);
+        }
+        // Both scenes give the same pixels.
+        auto red = compositee(solidImage(Qt::red), kMetal, 0.5);
+        auto green = compositee(solidImage(Qt::green), kMetal, 0.25);
+        const QRgb got = pass(compositor, {green, red}, QRectF(0, 0, 16, 16)).pixel(8, 8);
+        EXPECT_NEAR(qRed(got), 128, 2);
+        EXPECT_NEAR(qGreen(got), 64, 2);
+    }
+    defaults.setObject(saved, "forceCompModeWorkaround");
 }

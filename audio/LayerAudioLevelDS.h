@@ -1,0 +1,46 @@
+#pragma once
+// Publishes a layer's audio levels as data: three OSC nodes under the layer's node,
+// "/Layers/<name>/Audio Left", "Audio Right", "Audio Mono", or with " (Pre-Fader)" appended for
+// the levels before the fader. Each value goes out only when it changed since the last one sent.
+// Threads: made, renamed and torn down on the main thread; publishLevels on the render thread
+// (dispatches outside the lock). The nodes are held weakly.
+#include "platform/basics/ObjectHolder.h"
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class OSCNode;
+
+class LayerAudioLevelDS {
+public:
+    // Null for a null or empty name.
+    static std::shared_ptr<LayerAudioLevelDS> createWithLayerName(const QString& name, bool preFader);
+    LayerAudioLevelDS(const QString& name, bool preFader);
+    ~LayerAudioLevelDS();
+    LayerAudioLevelDS(const LayerAudioLevelDS&) = delete;
+    LayerAudioLevelDS& operator=(const LayerAudioLevelDS&) = delete;
+
+    bool preFader() const { return preFader_; }
+    QString layerName() const;
+    // Moves the three nodes to the new name; an empty name is ignored.
+    void setLayerName(const QString& name);
+    // Left, right, mono; non-finite values are dropped. A null buffer does nothing.
+    void publishLevels(const float* levels);
+    // The node address of one level (0 left, 1 right, 2 mono) for a layer name.
+    static QString addressFor(const QString& layerName, int channel, bool preFader);
+
+    void prepareToBeDeleted();
+    bool deleted() const { return deleted_.load(); }
+
+private:
+    const bool preFader_;
+    std::atomic<bool> deleted_{false};
+    mutable std::mutex lock_;   // the name, the nodes and the last values
+    QString layerName_;
+    ObjectHolder<OSCNode> nodes_[3];
+    float lastSent_[3];
+    bool sentAny_[3] = {false, false, false};
+};

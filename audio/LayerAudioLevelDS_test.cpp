@@ -1,0 +1,128 @@
+#include "audio/LayerAudioLevelDS.h"
+
+#include "platform/osc/OSCAddressSpace.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Records every value dispatched to one node.
+class Recorder : public OSCNodeDelegateProtocol {
+public:
+    void node(const std::shared_ptr<OSCNode>&, const std::shared_ptr<OSCMessage>& msg) override
+    {
+        values.append(msg->calculateFloatValue());
+    }
+    QList<float> values;
+};
+
+struct LevelsFixture : ::testing::Test {
+    void TearDown() override
+    {
+        for (const auto& ds : made)
+            ds->prepareToBeDeleted();
+        OSCAddressSpace::mainAddressSpace()->setNode(nullptr, QStringLiteral("/Layers"));
+    }
+    std::shared_ptr<LayerAudioLevelDS> make(const char* name, bool preFader)
+    {
+        auto ds = LayerAudioLevelDS::createWithLayerName(QLatin1String(name), preFader);
+        if (ds)
+            made.append(ds);
+        return ds;
+    }
+    QList<std::shared_ptr<LayerAudioLevelDS>> made;
+
+    std::shared_ptr<Recorder> listen(const QString& address)
+    {
+        auto rec = std::make_shared<Recorder>();
+        auto node = OSCAddressSpace::mainAddressSpace()->findNodeForAddress(address);
+        if (node)
+            node->addDelegate(rec);
+        recorders.append(rec);
+        return rec;
+    }
+    QList<std::shared_ptr<Recorder>> recorders;
+};
+
+} // namespace
+
+TEST_F(LevelsFixture, NoSourceWithoutAName)
+{
+    EXPECT_EQ(LayerAudioLevelDS::createWithLayerName(QString(), false), nullptr);
+    EXPECT_EQ(LayerAudioLevelDS::createWithLayerName(QStringLiteral(""), true), nullptr);
+}
+
+TEST_F(LevelsFixture, NodeAddressesAfterAndBeforeTheFader)
+{
+    struct Case {
+        int channel;
+        bool preFader;
+        const char* address;
+    };
+    const Case cases[] = {
+        {0, false, "/Layers/A/Audio Left"},
+        {1, false, "/Layers/A/Audio Right"},
+        {2, false, "/Layers/A/Audio Mono"},
+        {0, true, "/Layers/A/Audio Left (Pre-Fader)"},
+        {2, true, "/Layers/A/Audio Mono (Pre-Fader)"},
+    };
+    auto post = make("A", false);
+    auto pre = make("A", true);
+    const auto& space = OSCAddressSpace::mainAddressSpace();
+    for (const Case& c : cases) {
+        EXPECT_EQ(LayerAudioLevelDS::addressFor(QStringLiteral("A"), c.channel, c.preFader), QLatin1String(c.address));
+        EXPECT_NE(space->findNodeForAddress(QLatin1String(c.address)), nullptr) << c.address;
+    }
+    EXPECT_TRUE(LayerAudioLevelDS::addressFor(QStringLiteral("A"), 3, false).isNull());
+}
+
+TEST_F(LevelsFixture, SendsOnlyChangedFiniteValues)
+{
+    auto ds = make("A", false);
+    auto left = listen(QStringLiteral("/Layers/A/Audio Left"));
+    auto mono = listen(QStringLiteral("/Layers/A/Audio Mono"));
+
+    const float first[3] = {0.5f, 0.25f, 0.4f};
+    ds->publishLevels(first);
+    ds->publishLevels(first);   // unchanged: nothing
+    const float second[3] = {std::numeric_limits<float>::quiet_NaN(), 0.25f, 0.1f};
+    ds->publishLevels(second);   // NaN dropped, mono changed
+    ds->publishLevels(nullptr);
+
+    EXPECT_EQ(left->values, (QList<float>{0.5f}));
+    EXPECT_EQ(mono->values, (QList<float>{0.4f, 0.1f}));
+}
+
+TEST_F(LevelsFixture, RenameMovesTheNodesAndResendsTheLevels)
+{
+    auto ds = make("A", true);
+    auto before = listen(QStringLiteral("/Layers/A/Audio Left (Pre-Fader)"));
+    const float levels[3] = {0.3f, 0.3f, 0.3f};
+    ds->publishLevels(levels);
+    ds->setLayerName(QStringLiteral("B"));
+    ds->setLayerName(QString());   // ignored
+
+    const auto& space = OSCAddressSpace::mainAddressSpace();
+    EXPECT_EQ(space->findNodeForAddress(QStringLiteral("/Layers/A/Audio Left (Pre-Fader)")), nullptr);
+    auto moved = space->findNodeForAddress(QStringLiteral("/Layers/B/Audio Left (Pre-Fader)"));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(ds->layerName(), QStringLiteral("B"));
+    // The delegate bound to the node moved with it, and the new address hears the current value.
+    ds->publishLevels(levels);
+    EXPECT_EQ(before->values, (QList<float>{0.3f, 0.3f}));
+}
+
+TEST_F(LevelsFixture, NothingIsPublishedAfterTeardown)
+{
+    auto ds = make("A", false);
+    auto left = listen(QStringLiteral("/Layers/A/Audio Left"));
+    ds->prepareToBeDeleted();
+    const float levels[3] = {1, 1, 1};
+    ds->publishLevels(levels);
+    ds->setLayerName(QStringLiteral("B"));
+    EXPECT_TRUE(left->values.isEmpty());
+    EXPECT_EQ(ds->layerName(), QStringLiteral("A"));
+}

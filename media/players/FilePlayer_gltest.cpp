@@ -1,0 +1,134 @@
+// What the player renders: the first frame of a file, repeats while nothing is new, generated
+// pictures at the player's size and rate, and what an eject leaves.
+#include "media/players/FilePlayer.h"
+
+#include "app/canvas/Canvas.h"
+#include "app/canvas/CanvasRenderContext.h"
+#include "app/canvas/PLFrame.h"
+#include "media/library/PLFile.h"
+#include "media/players/PLGeneratedPictureFile.h"
+#include "platform/gpu/PLMTLImageFunctions.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/testing/PLWaitFor.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class FirstFrameCounter : public FilePlayerDelegate {
+public:
+    void filePlayerRenderingFirstFrameOfNewFile(FilePlayer*) override { ++firstFrames; }
+    std::atomic<int> firstFrames{0};
+};
+
+struct PlayerRenderFixture : ::testing::Test {
+    void SetUp() override
+    {
+        Canvas::initialize();
+        ASSERT_NE(CanvasRenderContext::sharedDevice(), nullptr) << "needs a GL 4.5 core context";
+        ASSERT_TRUE(dir.isValid());
+        player = FilePlayer::create();
+        delegate = std::make_shared<FirstFrameCounter>();
+        player->setDelegate(delegate);
+    }
+    void TearDown() override { player->prepareToBeDeleted(); }
+
+    // One render step on a thread of its own, as the render thread does it.
+    std::shared_ptr<PLMTLTextureImage> render()
+    {
+        std::shared_ptr<PLFrame> frame;
+        std::thread([&] { frame = player->allocAndRenderFrameInCommandBuffer(nullptr); }).join();
+        return frame ? frame->texture() : nullptr;
+    }
+    void loadAndSettle(const std::shared_ptr<PLFile>& file)
+    {
+        player->loadFile(file);
+        ASSERT_TRUE(PLWaitFor([this] { return !player->busy(); }));
+    }
+    std::shared_ptr<PLFile> redStill()
+    {
+        QImage image(32, 16, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        const QString path = dir.filePath(QStringLiteral("red.png"));
+        EXPECT_TRUE(image.save(path, "PNG"));
+        auto file = std::make_shared<PLFile>();
+        file->setFilePath(path);
+        file->setFileName(QStringLiteral("red.png"));
+        file->setType(PLFile::typeImage);
+        return file;
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<FilePlayer> player;
+    std::shared_ptr<FirstFrameCounter> delegate;
+};
+
+} // namespace
+
+TEST_F(PlayerRenderFixture, NothingLoadedRendersNothing)
+{
+    EXPECT_EQ(render(), nullptr);
+    EXPECT_EQ(delegate->firstFrames.load(), 0);
+}
+
+TEST_F(PlayerRenderFixture, AStillRendersOnceThenRepeatsUntilThePacerAllows)
+{
+    loadAndSettle(redStill());
+    player->setPlayerFPS(0.001);   // the next paced frame is far away
+    const auto first = render();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->size(), QSizeF(32, 16));
+    EXPECT_EQ(delegate->firstFrames.load(), 1);
+    const QImage back = CreateCGImageRefFromPLMTLTextureImage(first);
+    EXPECT_EQ(back.pixel(5, 5), qRgba(255, 0, 0, 255));
+
+    const auto again = render();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->matchesTimestamp(first)) << "nothing new: the same frame repeats";
+    EXPECT_EQ(delegate->firstFrames.load(), 1);
+
+    player->setPlayerFPS(0);   // pacing off: every pass is a new frame of the same picture
+    const auto paced = render();
+    ASSERT_NE(paced, nullptr);
+    EXPECT_FALSE(paced->matchesTimestamp(first));
+    EXPECT_EQ(paced->texture(), first->texture());
+}
+
+TEST_F(PlayerRenderFixture, GeneratedPicturesFollowThePlayerSize)
+{
+    player->setPlayerSize({40, 30});
+    loadAndSettle(PLGeneratedPictureFile::create(PLGeneratedPictureFile::solid, QColor(0, 0, 255)));
+    const auto first = render();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->size(), QSizeF(40, 30));
+    EXPECT_EQ(CreateCGImageRefFromPLMTLTextureImage(first).pixel(3, 3), qRgba(0, 0, 255, 255));
+
+    player->setPlayerSize({20, 10});
+    const auto resized = render();
+    ASSERT_NE(resized, nullptr);
+    EXPECT_EQ(resized->size(), QSizeF(20, 10));
+    EXPECT_FALSE(resized->matchesTimestamp(first));
+    EXPECT_EQ(delegate->firstFrames.load(), 1) << "a new size is not a new file";
+}
+
+TEST_F(PlayerRenderFixture, APlainEjectKeepsTheLastPictureAndTheUsersEjectClearsIt)
+{
+    loadAndSettle(redStill());
+    ASSERT_NE(render(), nullptr);
+    player->eject();
+    ASSERT_TRUE(PLWaitFor([this] { return !player->busy(); }));
+    EXPECT_NE(render(), nullptr);
+
+    loadAndSettle(redStill());
+    ASSERT_NE(render(), nullptr);
+    EXPECT_EQ(delegate->firstFrames.load(), 2);
+    player->userEject();
+    ASSERT_TRUE(PLWaitFor([this] { return !player->busy(); }));
+    EXPECT_EQ(render(), nullptr);
+}

@@ -1,0 +1,248 @@
+#pragma once
+// The "composition" tab of a layer's window. It owns the layer's Compositee and the UI items that
+// set it: the composition-mode pop-up (with the settings panel of a Core Image mode), opacity,
+// the show toggle, the crop rectangle, and either sizing and position (sizing mode Fit / Fill /
+// Stretch / Copy, position mode Offscreen / Center / Onscreen, x and y position, width and height
+// multipliers) or the free quad. From these it computes the layer rectangle the compositor uses
+// and tells its delegate (the layer) about opacity and mode changes. Presets, snapshots and file
+// attributes are CompositeeControllerPresets.cpp.
+//
+// Threads: made and torn down on main (the panel is widgets). UI items fire their actions on the
+// thread that changed them: main for the performer, a control thread for OSC or MIDI, so actions,
+// quad reports and the layer's calls may arrive on any thread. The controller takes no lock of its
+// own for the model: what it writes goes into the compositee (which has its locks) and into the
+// thread-safe UI items; its own few fields are atomics or sit behind fieldLock_ (a leaf). Widgets
+// are touched on main only (setSizeAndPosStyle and the settings panel re-send themselves there).
+// Teardown: prepareToBeDeleted tears down the compositee, the mode pop-up controller, every UI
+// item, both quads and the quad editor; afterwards every action and call does nothing.
+#include "media/library/FileAttributeDescriptor.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "render/layers/CompositeeQuad.h"
+#include "render/layers/LayerWinUIController.h"
+
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class Canvas;
+class CompModeButtonController;
+class Compositee;
+class CompositeeQuadSpriteView;
+class Layer;
+class PLButton;
+class PLMenuItemRep;
+class PLNSScrollView;
+class PLNSTabView;
+class PLPopUpButton;
+class PLSliderControl;
+class RectangleElement;
+class ButtonUIObjectProtocol;
+class PopUpButtonUIObjectProtocol;
+class SliderUIObjectProtocol;
+class LocalPresetUIObject;
+class QWidget;
+
+// Attribute values that are objects (a UI item, an element) travel as this.
+Q_DECLARE_METATYPE(std::shared_ptr<MirxObject>)
+
+// What the composition tab tells its layer. Any thread (the thread of the change).
+class CompositeeControllerDelegate {
+public:
+    virtual ~CompositeeControllerDelegate() = default;
+    // The effective opacity: the slider's value while shown, 0 while hidden.
+    virtual void opacityChanged(double opacity) = 0;
+    virtual void compModeChanged() = 0;
+};
+
+class CompositeeController : public LayerWinUIController, public CompositeeQuadDelegate {
+public:
+    enum PosMode : qint64 { Offscreen = 0, Center = 1, Onscreen = 2 };
+
+    // initWithLayer: — the layer may be none (the file inspector's controller). Main thread.
+    static std::shared_ptr<CompositeeController> createWithLayer(const std::shared_ptr<Layer>& layer);
+    ~CompositeeController() override;
+
+    bool isACompositeeController() const override { return true; }
+    QString description() const override;
+
+    // ---- model
+    std::shared_ptr<Compositee> compositee() const;
+    std::shared_ptr<CompositeeControllerDelegate> delegate() const;
+    // Ignored once deleted; the delegate is held weakly.
+    void setDelegate(const std::weak_ptr<CompositeeControllerDelegate>& delegate);
+    bool behaveAsLayer() const { return behaveAsLayer_.load(); }
+    void setBehaveAsLayer(bool on) { behaveAsLayer_.store(on); }
+    QSizeF sizeMultiplier() const;
+    qint64 posMode() const { return posMode_.load(); }
+    QPointF position() const;
+    void setPosMarksNeedUpdating() { posMarksNeedUpdating_.store(true); }
+    bool posMarksNeedUpdating() const { return posMarksNeedUpdating_.load(); }
+    std::shared_ptr<CompositeeQuad> compQuadQuad() const;   // none once deleted
+    std::shared_ptr<CompositeeQuad> compQuadRect() const;
+    std::shared_ptr<CompositeeQuadSpriteView> quadSpriteView() const;
+
+    // ---- calls from the layer and the system
+    void setLayerSize(const QSizeF& size);
+    void setCleanApertureSettings(const QRectF& rect);
+    void setLastCanvasSize(const QSizeF& size);
+    void parentLayerChanged();
+    void canvasSizeChangedNotification();
+    void updateCompModeButton();
+    void setLayerRectFromNonQuad(const QRectF& rect);
+    void setLayerRectFromQuad(const QRectF& rect);
+    void calculateLayerRect();
+    // The selected tab of sizeQuadTabView: 0 size and position, else the quad.
+    qint64 sizeAndPosStyle() const;
+    // Main thread selects the tab; other threads re-send it there without waiting.
+    void setSizeAndPosStyle(const QVariant& style);
+    // 1...4: bottom-left, bottom-right, top-right, top-left corner of the quad in use.
+    bool _inspectStateOfQuadSpriteAtIndex(qint64 index) const;
+    void resetToDefault();
+    void updateUIItemDescriptionsWithLayerName(const QString& name) override;
+
+    // ---- actions of the UI items (any thread)
+    void compModeButtonUsed(const std::shared_ptr<PLMenuItemRep>& selectedItem);
+    void alphaSliderUsed();
+    void hideButtonUsed();
+    // Which slider moved: 0 x, 1 y, 2 width, 3 height.
+    void sizeSliderUsed(int which);
+    // 0 the sizing-mode pop-up, 1 the position-mode pop-up.
+    void sizePopUpButtonUsed(int which);
+    void rectangleElementUsed();
+    void tabViewElementChanged();
+
+    // ---- CompositeeQuadDelegate
+    void compositeeQuadUpdated(const std::shared_ptr<CompositeeQuad>& quad) override;
+    void compositeeQuadNeedsRedraw(const std::shared_ptr<CompositeeQuad>& quad) override;
+    std::optional<QSizeF> quadSurfaceSize() const override;
+
+    // ---- slider delegate: may this receiver follow `path`
+    bool isReceiverPathSafe(const SliderUIObjectProtocol* slider, const QString& path) const;
+
+    // ---- presets, snapshots, file attributes (CompositeeControllerPresets.cpp)
+    // Key "compController", preset type "CC". Empty once deleted.
+    QVariantMap createLocalPresetSnapshot() const;
+    void loadLocalPresetSnapshot(const QVariantMap& snapshot);
+    QVariantMap createSnapshot() override;
+    void loadSnapshot(const QVariantMap& snapshot) override;
+    FileAttributeDescriptorList fileAttributes() const;
+    QVariant valueForAttributeKey(const QString& key) const;   // invalid for none
+    void setValue(const QVariant& value, const QString& forAttributeKey);
+    void loadAttributesFromDictionary(const QVariantMap& dict);
+
+    // ---- outlets (main thread for the widgets; the items from any thread)
+    PLPopUpButton* compModePopUpButton() const;
+    PLSliderControl* alphaSlider() const;
+    PLButton* hideButton() const;
+    PLPopUpButton* sizeModePopUpButton() const;
+    PLPopUpButton* posModePopUpButton() const;
+    PLSliderControl* xPosSlider() const;
+    PLSliderControl* yPosSlider() const;
+    PLSliderControl* widthSlider() const;
+    PLSliderControl* heightSlider() const;
+    PLNSTabView* compCropSizePosTabView() const;
+    PLNSTabView* sizeQuadTabView() const;
+    PLNSScrollView* scrollView() const;
+    QWidget* quadContainerView() const;
+    std::shared_ptr<RectangleElement> rectElement() const;
+    std::shared_ptr<LocalPresetUIObject> localPresetItem() const;
+    std::shared_ptr<PopUpButtonUIObjectProtocol> compModeItem() const;
+    std::shared_ptr<SliderUIObjectProtocol> alphaItem() const;
+    std::shared_ptr<ButtonUIObjectProtocol> hideItem() const;
+    std::shared_ptr<PopUpButtonUIObjectProtocol> sizeModeItem() const;
+    std::shared_ptr<PopUpButtonUIObjectProtocol> posModeItem() const;
+    std::shared_ptr<SliderUIObjectProtocol> xPosItem() const;
+    std::shared_ptr<SliderUIObjectProtocol> yPosItem() const;
+    std::shared_ptr<SliderUIObjectProtocol> widthItem() const;
+    std::shared_ptr<SliderUIObjectProtocol> heightItem() const;
+
+    // ---- inspection (the one class-wide inspector)
+    // Class set-up: makes the inspector, registers it with the inspector chain manager and the
+    // class's uninspectAll with the application's uninspect family. Once; main thread.
+    static void initialize();
+    static void inspectThisObject(const std::shared_ptr<CompositeeController>& controller);
+    static void inspectThisObjectToo(const std::shared_ptr<CompositeeController>& controller);
+    static void uninspectThisObject(const std::shared_ptr<CompositeeController>& controller);
+    static void uninspectAll();
+    static std::shared_ptr<CompositeeController> firstInspectedObject();
+    bool inspected() const { return inspected_.load(); }
+    void setInspected(bool inspected);
+    void setControllerTabTitle(const QString& title) override;
+
+    void prepareToBeDeleted() override;
+
+protected:
+    explicit CompositeeController(const std::shared_ptr<Layer>& layer);
+
+private:
+    void _initController();   // the rest of initWithLayer:, once the shared pointer exists
+    QSizeF _surfaceSize() const;
+    void _buildPanel();       // main thread: the widgets, bound to the items
+    void _installSettingsPanel(const std::optional<QVariantMap>& assetSnapDict);
+    void _clearSettingsPanel();
+    bool _deletedOrGone() const;
+    // The position and size sliders' marks are part of the panel: a reset of a slider drops them,
+    // so they are made again (centre of x and y, 0.5 and 1.0 of width and height).
+    void _ensureSliderMarks();
+    void _notifyLayerOfSizePosChange();
+    std::shared_ptr<Layer> _layer() const;
+
+    std::atomic<bool> inspected_{false};
+    std::atomic<bool> behaveAsLayer_{false};
+    std::atomic<qint64> posMode_{Offscreen};
+    std::atomic<bool> posMarksNeedUpdating_{true};
+    std::atomic<quint64> ciqcWarningType_{0};
+
+    mutable std::mutex fieldLock_;   // sizeMultiplier_, position_, delegate_ (leaf)
+    QSizeF sizeMultiplier_{1.0, 1.0};
+    QPointF position_{0.5, 0.5};
+    std::weak_ptr<CompositeeControllerDelegate> delegate_;
+
+    // Set in _initController, fixed afterwards (read from any thread).
+    std::shared_ptr<Compositee> compositee_;
+    std::shared_ptr<CompModeButtonController> compModeButtonController_;
+    std::shared_ptr<CompositeeQuad> compQuadQuad_;
+    std::shared_ptr<CompositeeQuad> compQuadRect_;
+    std::shared_ptr<CompositeeQuadSpriteView> quadSpriteView_;
+    std::shared_ptr<RectangleElement> rectElement_;
+    std::shared_ptr<LocalPresetUIObject> localPresetItem_;
+    std::shared_ptr<PopUpButtonUIObjectProtocol> compModeItem_, sizeModeItem_, posModeItem_;
+    std::shared_ptr<SliderUIObjectProtocol> alphaItem_, xPosItem_, yPosItem_, widthItem_, heightItem_;
+    std::shared_ptr<ButtonUIObjectProtocol> hideItem_, zoomInItem_, zoomOutItem_, zoomResetItem_;
+    std::shared_ptr<void> link_;   // the delegate of the items, elements and tab views (held weakly by them)
+    std::atomic<qint64> sizeQuadTabIndex_{0};   // mirrors sizeQuadTabView's selection for other threads
+
+    // The panel, main thread only; owned by the content view.
+    QPointer<PLPopUpButton> compModePopUpButton_, sizeModePopUpButton_, posModePopUpButton_;
+    QPointer<PLSliderControl> alphaSlider_, xPosSlider_, yPosSlider_, widthSlider_, heightSlider_;
+    QPointer<PLButton> hideButton_, quadZoomInButton_, quadZoomOutButton_, quadZoomResetButton_;
+    QPointer<PLNSTabView> compCropSizePosTabView_, sizeQuadTabView_;
+    QPointer<PLNSScrollView> scrollView_;
+    QPointer<QWidget> quadContainerView_;
+    QList<std::shared_ptr<SliderUIObjectProtocol>> panelItems_;   // the settings panel's items (main)
+
+    // The tab views' last snapshots, kept current on main, so that a preset written from another
+    // thread still records the tabs.
+    mutable std::mutex tabSnapLock_;   // a leaf
+    QVariantMap outerTabSnap_;
+    QVariantMap sizeQuadTabSnap_;
+    void _cacheTabSnapshots();   // main thread
+
+    // Key paths of the file attributes (CompositeeControllerPresets.cpp).
+    QVariant _objectAtKeyPath(const QString& keyPath) const;
+    QVariant _snapshotAtKeyPath(const QString& keyPath) const;
+    void _loadSnapshotAtKeyPath(const QString& keyPath, const QVariant& value);
+    QVariant _valueAtKeyPath(const QString& keyPath) const;
+    void _setValueAtKeyPath(const QString& keyPath, const QVariant& value);
+
+    PLObserverToken canvasSizeObserver_;
+};

@@ -1,0 +1,311 @@
+#pragma once
+// One node of the canvas's layer tree: a source layer that plays one media source through its
+// source tab (LayerSrcController, owning the FilePlayer) and its effect tab, or a group that
+// composites its members with a Compositor of its own. Every layer has a composition tab
+// (CompositeeController) whose Compositee holds its blend state; the blend pass reads the layer
+// through CompositeeProtocol, which forwards there. Once named, a layer publishes the taps
+// "<name>" and "<name> (Pre-FX)", the OSC nodes "/Layers/<name>/Opacity", "Time",
+// "Time Remaining", "Normalized Time" and (source layers) "Volume", two audio-level data sources
+// and, for a group, an audio mix device. The render pass is LayerRenderPass.cpp; what a layer does
+// with a media file's attributes is LayerFileAttributes.cpp.
+//
+// Threads: made, named, grouped, snapshotted and torn down on the main thread (the source tab's
+// constructor needs it); the load and eject callbacks arrive there. renderCallback and
+// renderUpkeep run on the canvas's rendering thread and take only short leaf locks, never two at
+// once: the member array's, opacityNodeLock_, timeNodeLock_, audioLevelsLock_, controllerLock_
+// and the restore dictionary's. Messages are built and dispatched outside them. CompositeeProtocol
+// reads and the tree reads are safe from any thread.
+// Teardown: prepareToBeDeleted unpublishes everything and tears the tabs down; controllers, taps
+// and compositor stay allocated until destruction so that a pass under way finds them deleted
+// instead of gone. A layer destroyed without it runs it silently from the destructor.
+#include "app/canvas/CanvasLayerNode.h"
+#include "app/canvas/LayerTimingDescriptor.h"
+#include "control/routing/PLAssociatedAudioSource.h"
+#include "media/library/FileAttributeDescriptor.h"
+#include "platform/basics/MutLockDict.h"
+#include "platform/basics/MutNRLockArray.h"
+#include "platform/basics/ObjectHolder.h"
+#include "platform/basics/PLStopwatch.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "render/layers/CompositeeController.h"
+#include "render/layers/CompositeeProtocol.h"
+#include "render/layers/LayerSrcController.h"
+
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class CompositeeController;
+class Compositor;
+class LayerAudioLevelDS;
+class LayerFXController;
+class LayerGroupController;
+class LayerSrcController;
+class LayerWinUIController;
+class OSCMessage;
+class OSCNode;
+class PLAudioDevice;
+class PLFile;
+class PLLayerMixAudioDevice;
+class PLMTLTextureImage;
+class PLTapSend;
+class RenderThread;
+
+// Posted by the layer (object: the layer).
+inline const QString LayerPrepareToBeDeletedNotification = QStringLiteral("LayerPrepareToBeDeletedNotification");
+inline const QString LayerTriggerNotification = QStringLiteral("LayerTriggerNotification");
+// Posted by the file inspector with "filePath"; the layer playing that file reapplies its attributes.
+inline const QString PLFileAttributesDidChange = QStringLiteral("PLFileAttributesDidChange");
+// Posted by the layer when a file was ejected (object: the file).
+inline const QString PLFileEjectedNotification = QStringLiteral("PLFileEjectedNotification");
+
+class Layer : public CanvasLayerNode,
+              public CompositeeProtocol,
+              public CompositeeControllerDelegate,
+              public LayerSrcControllerDelegate,
+              public PLAssociatedAudioSource {
+    struct Key {
+        explicit Key() = default;
+    };
+
+public:
+    // ---- Class level
+    // A new source layer (main thread). Null only when no application object runs (the tabs are
+    // widgets).
+    static std::shared_ptr<Layer> create();
+    // The live layers (not yet torn down), a copy taken under the registry's read lock.
+    static QList<std::shared_ptr<Layer>> liveLayers();
+    // "defaultCanvasFPS" as read once at first use; 0 when the setting is absent.
+    static float layerFrameRate();
+
+    explicit Layer(Key);
+    ~Layer() override;
+    Layer(const Layer&) = delete;
+    Layer& operator=(const Layer&) = delete;
+
+    void prepareToBeDeleted() override;
+    bool deleted() const { return deleted_.load(); }
+    QString description() const override { return CanvasLayerNode::description(); }
+    bool isALayer() const override { return true; }
+
+    // ---- Tree
+    bool groupFlag() const override { return groupFlag_.load(); }
+    // Same value: nothing. On: a member array, a compositor and a group tab, no source tab (a
+    // named layer publishes its mix device). Off: the reverse, with a new source tab. Set it on a
+    // fresh layer before naming it.
+    void setGroupFlag(bool on);
+    std::shared_ptr<CanvasLayerArray> layerArray() const override;
+    // Stores the parent, tells the composition tab, parents the members, then takes the size
+    // of the surface it is drawn onto (the parent's layerSize, or the canvas size).
+    void setParentLayer(const std::shared_ptr<CanvasLayerNode>& parent) override;
+    void addTimingDescriptorToDict(LayerTimingDescriptorDict& dict) const override;
+    // The composition tab calls this when the layer's rectangle or quad changed: the parent
+    // group's tab (or the canvas) hears _sublayerSizePosChanged.
+    void _notifyParentLayerOfSizePosChange();
+    void _sublayerSizePosChanged();
+
+    // ---- Name, size, published nodes and taps
+    QString layerName() const override;
+    // Refuses a null or empty name, or one holding "/" (logged). Moves or makes the nodes, renames
+    // or makes the taps (a tap name already taken leaves the layer without that tap), renames the
+    // tabs, the audio devices and data sources, and posts "CanvasLayersChangedNotification" with
+    // "oldLayerName" and "newLayerName" (empty user info for a first name). Callers keep names
+    // unique.
+    void setLayerName(const QString& name);
+    QSizeF layerSize() const override;
+    // Each side clamped to 1...the largest texture size (NaN becomes that size); the group tab,
+    // the members (as their canvas size) and the composition tab hear of it. Also when deleted.
+    void setLayerSize(const QSizeF& size);
+    std::shared_ptr<OSCNode> opacityNode() const;
+    void setOpacityNode(const std::shared_ptr<OSCNode>& node);   // null removes the held node from the space
+    std::shared_ptr<OSCNode> timeNode() const;
+    void setTimeNode(const std::shared_ptr<OSCNode>& node);
+    std::shared_ptr<OSCNode> timeRemNode() const;
+    void setTimeRemNode(const std::shared_ptr<OSCNode>& node);
+    std::shared_ptr<OSCNode> normTimeNode() const;
+    void setNormTimeNode(const std::shared_ptr<OSCNode>& node);
+    std::shared_ptr<OSCNode> volumeNode() const;
+    void setVolumeNode(const std::shared_ptr<OSCNode>& node);    // null only drops the holder
+    std::shared_ptr<PLTapSend> sTap() const;
+    std::shared_ptr<PLTapSend> preFXTap() const;
+    // A copy of the image on the output tap; null when deleted or without a tap.
+    std::shared_ptr<PLMTLTextureImage> allocAndSafelyGetBuffer() const override;
+
+    // ---- Tabs and their forwards (main thread unless said)
+    std::shared_ptr<LayerSrcController> srcController() const;     // source layers only
+    std::shared_ptr<LayerGroupController> groupController() const; // groups only
+    std::shared_ptr<LayerFXController> fxController() const;
+    std::shared_ptr<CompositeeController> compController() const;
+    std::shared_ptr<Compositor> compositor() const;                // groups only
+    void loadFile(const std::shared_ptr<PLFile>& file, bool retrigger = true);   // null ejects
+    void eject();
+    void selectMyWindowTabs();
+    void setNeedsFlashRedraw();
+    void setLastCanvasSize(const QSizeF& size) override;
+    void updateCompModeButton() override;
+    void setCleanApertureSettings(const QRectF& rect);
+    qint64 _inspectStateOfQuadSpriteAtIndex(qint64 index) const;
+
+    // ---- CompositeeProtocol: forwarded to the composition tab's compositee (any thread)
+    bool glQuadFlag() const override;
+    bool visible() const override;
+    // The compositee's opacity, times the preset fade factor when fadeSnapshot() is set.
+    double opacity() const override;
+    QRectF cleanApertureSettings() const override;
+    QRectF layerRect() const override;
+    QRectF cropRect() const override;
+    QRectF calculateBoundingRect() const override;
+    void setQuadVerticesFromArray(const float* vertices) override;
+    void copyQuadVerticesToArray(float* vertices) const override;
+    void copyRectVerticesToArray(float* vertices) const override;
+    qint64 sizeMode() const override;
+    qint64 compMode() const override;
+    QString glslCompName() const override;
+    std::shared_ptr<QCCompHolder> qcCompHolder() const override;
+    std::shared_ptr<CIFilterHolder> ciCompHolder() const override;
+    std::shared_ptr<CIFilter> allocSafelyGetCIOpacityFilter() const override;
+    std::shared_ptr<CIFilter> allocSafelyGetCIQuadFilter() const override;
+    std::shared_ptr<CIFilter> allocSafelyGetCICompositionFilterAndPopUIItems() const override;
+
+    // ---- CompositeeControllerDelegate (any thread)
+    // The effective opacity (0 while hidden): replaces the pending opacity message; the next
+    // render pass dispatches it to "/Layers/<name>/Opacity". Non-finite values are dropped.
+    void opacityChanged(double opacity) override;
+    void compModeChanged() override {}
+
+    // ---- Audio
+    // Copies both three-float arrays (zeros when channelCount is 0). Render thread.
+    void _storeAudioLevelsPostFader(const float* postFader, const float* preFader, quint64 channelCount);
+    // Writes three floats into `levels` and answers the channel count; nothing and 0 for a null
+    // buffer; zeros and 0 when deleted. Any thread.
+    quint64 getAudioLevels(float* levels, bool preFader) const;
+    std::shared_ptr<PLAudioDevice> associatedAudioDevice() override;
+    std::shared_ptr<PLAudioDevice> associatedPreFaderAudioDevice() override;
+    void retirePublishedAudioSources();
+    // The group's mix device; main thread (queued there from elsewhere).
+    void _publishMixAudioDevice();
+    void _retireMixAudioDevice();
+    std::shared_ptr<PLLayerMixAudioDevice> mixAudioDevice() const;
+    bool groupAudioMixIncludesInternalOnlyLayers() const { return mixIncludesInternalOnly_.load(); }
+    void setGroupAudioMixIncludesInternalOnlyLayers(bool on);
+
+    // ---- Snapshots: "name", "fdSnp", "grp", "lyrs", "SRCCtrlr", "FXCtrlr", "CmpCtrlr",
+    // "GrpCtrlr", "rvt" (the revert dictionary as a keyed archive). Loading reads "fdSnp", the
+    // four tabs and "rvt"; whoever builds layers from a snapshot sets the group flag from "grp",
+    // names the layer and builds "lyrs".
+    QVariantMap createSnapshot() override;
+    void loadSnapshot(const QVariantMap& snapshot);
+    void _threadedLoadSnapshot(const QVariantMap& snapshot);
+
+    // ---- Render (LayerRenderPass.cpp): rendering thread of the canvas pass
+    void renderCallback() override;
+    void renderUpkeep() override;
+    // The interval thread: never started by the system; its interval is the layer's target
+    // frame time.
+    RenderThread* renderThread() const { return renderThread_.get(); }
+    void startRenderThread();
+    void stopRenderThread();
+    bool renderingNewFileFirstFrame() const { return renderingNewFileFirstFrame_.load(); }
+    void setRenderingNewFileFirstFrame(bool on) { renderingNewFileFirstFrame_.store(on); }
+    bool renderingNewEjectFirstFrame() const { return renderingNewEjectFirstFrame_.load(); }
+    void setRenderingNewEjectFirstFrame(bool on) { renderingNewEjectFirstFrame_.store(on); }
+    // A copy of the last pass's timings.
+    LayerTimingDescriptor timingDescriptor() const;
+
+    // ---- File attributes (LayerFileAttributes.cpp), main thread (the render pass applies the
+    // deferred composition and player values on its own thread)
+    // "srcControllerKey", "compControllerKey", "fxControllerKey", each holding its tab's descriptors.
+    FileAttributeDescriptorList fileAttributes() const;
+    QVariant valueForAttributeKey(const QString& key) const;   // invalid when no tab knows the key
+    void setValue(const QVariant& value, const QString& forAttributeKey);
+    // Applies a dictionary in the fixed order: mode, player size, position and size modes,
+    // width, height, x, y, quad (each value before its control), then the rest.
+    void loadAttributesFromDictionary(const QVariantMap& dict);
+    // Writes the current values of the keys the file already has; never into a locked or
+    // read-only file.
+    void updateFileAttributesForFile(const std::shared_ptr<PLFile>& file);
+    void updateFileAttributes();
+    // LayerSrcControllerDelegate, called by the source tab on the main thread.
+    void layerSrcWillLoadNewFile(const std::shared_ptr<PLFile>& file) override;
+    void layerSrcLoadedNewFile(const std::shared_ptr<PLFile>& file) override;
+    void layerSrcWillEjectFile(const std::shared_ptr<PLFile>& file) override;
+    void layerSrcDidEjectFile(const std::shared_ptr<PLFile>& file) override;   // null: the performer ejected
+    void fileAttributesDidChangeNotification(const QVariantMap& userInfo);
+    // Copies of the two dictionaries (for the inspector and tests).
+    QVariantMap attributesToRevertDict() const;
+    QVariantMap sizePosRestoreDict() const;
+
+private:
+    void generalInit();
+    void _applyRestoreDict();   // render thread: the deferred size and position values
+    // Render thread: the composition and player values at once, the rest queued to main.
+    void _applyDeferredAttributes(const QVariantMap& dict);
+    void _renderPublishTimes(const std::shared_ptr<LayerSrcController>& src);
+    // Moves or makes one node of the layer (naming).
+    std::shared_ptr<OSCNode> _moveOrMakeNode(const std::shared_ptr<OSCNode>& held, const QString& address,
+                                             bool markLayerNodeAsDirectory);
+    std::shared_ptr<Layer> selfLayer();
+    // The tabs present (source, effects, composition, group); non-owning, valid while the
+    // caller holds the layer's references to them.
+    QList<LayerWinUIController*> _tabControllers() const;
+    void setNodeHolder(ObjectHolder<OSCNode>& holder, std::mutex& lock, const std::shared_ptr<OSCNode>& node,
+                       bool removeFromSpace);
+
+    std::atomic<bool> deleted_{false};
+    std::atomic<bool> groupFlag_{false};
+    std::atomic<bool> mixIncludesInternalOnly_{false};
+    std::unique_ptr<RenderThread> renderThread_;
+
+    mutable std::mutex nameLock_;     // layerName_, layerSize_ (leaf)
+    QString layerName_;
+    QSizeF layerSize_;
+
+    mutable std::mutex tapLock_;      // the two taps (leaf)
+    std::shared_ptr<PLTapSend> preFXTap_;
+    std::shared_ptr<PLTapSend> sTap_;
+
+    mutable std::mutex opacityNodeLock_;   // opacityNodeMsg_, opacityNode_
+    std::shared_ptr<OSCMessage> opacityNodeMsg_;
+    ObjectHolder<OSCNode> opacityNode_;
+
+    mutable std::mutex timeNodeLock_;      // the four holders, lastSentVolume_, the level sources
+    ObjectHolder<OSCNode> timeNode_;
+    ObjectHolder<OSCNode> timeRemNode_;
+    ObjectHolder<OSCNode> normTimeNode_;
+    ObjectHolder<OSCNode> volumeNode_;
+    double lastSentVolume_;
+    std::shared_ptr<LayerAudioLevelDS> postFaderLevelDS_;
+    std::shared_ptr<LayerAudioLevelDS> preFaderLevelDS_;
+
+    mutable std::mutex audioLevelsLock_;   // the stored levels
+    float lastReadPostFaderLevels_[3] = {0, 0, 0};
+    float lastReadPreFaderLevels_[3] = {0, 0, 0};
+    quint64 lastReadAudioChannelCount_ = 0;
+
+    mutable std::mutex controllerLock_;    // the tabs, member array, compositor, mix device (leaf)
+    std::shared_ptr<LayerSrcController> srcController_;
+    std::shared_ptr<LayerGroupController> groupController_;
+    std::shared_ptr<LayerFXController> fxController_;
+    std::shared_ptr<CompositeeController> compController_;
+    std::shared_ptr<CanvasLayerArray> layerArray_;
+    std::shared_ptr<Compositor> compositor_;
+    std::shared_ptr<PLLayerMixAudioDevice> mixAudioDevice_;
+
+    MutLockDict<QVariant> sizePosRestoreDict_;
+    MutLockDict<QVariant> attributesToRevertDict_;
+    std::atomic<bool> renderingNewFileFirstFrame_{false};
+    std::atomic<bool> renderingNewEjectFirstFrame_{false};
+    bool applyingAttributes_ = false;      // main thread only
+
+    // Rendering thread only, apart from copies of the descriptor.
+    PLStopwatch stopwatch_;
+    LayerTimingDescriptor timingDescriptor_;
+
+    PLObserverToken attributesObserver_;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// What the layers subsystem calls in folders above it (the video effects, the layer list, the
+// plugins): each is set by its owner at its class set-up and skipped while unset. The factories
+// run on the main thread; nothing here is called from the render pass.
+#include "platform/foundation/PLSeam.h"
+
+#include <QString>
+
+#include <memory>
+
+class LayerFXChain;
+
+namespace LayerSeams {
+
+// The effect tab's chain: the video-effect chain of the effects subsystem. Unset (or answering
+// null), the tab keeps an empty chain that passes frames unchanged.
+inline const PLSeam<std::shared_ptr<LayerFXChain>()> makeVidFXChain{"Layers.makeVidFXChain"};
+
+// After a tab window of a layer closed: the workspace's layer list re-reads its selection.
+inline const PLSeam<void()> layerListSelectionDidChange{"Layers.layerListSelectionDidChange"};
+
+// The source tab's preview button, first opened: a "Preview" plugin receiving the tap of the
+// layer with that name, opened in a new window at the mouse.
+inline const PLSeam<void(const QString& layerName)> openPreviewForLayerNamed{"Layers.openPreviewForLayerNamed"};
+
+} // namespace LayerSeams

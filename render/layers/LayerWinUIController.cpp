@@ -1,0 +1,25 @@
+#include "render/layers/LayerWinUIController.h"
+
+#include "render/layers/LayerSeams.h"
+#include "ui/items/UIItemsSetUp.h"
+
+LayerWinUIController::LayerWinUIController() : LayerWinUIController(nullptr) {}
+
+LayerWinUIController::LayerWinUIController(const std::shared_ptr<Layer>& layer) : layer_(layer)
+{
+    // The subclasses make their controls next; those make their items through the seams this sets.
+    UIItemsSetUp::classSetUp();
+    setInspectButtonVisibility(true);
+}
+
+LayerWinUIController::~LayerWinUIController() = default;
+
+void LayerWinUIController::postCloseWindowCallback()
+{
+    LayerSeams::layerListSelectionDidChange();
+}
+
+void LayerWinUIController::updateUIItemDescriptionsWithLayerName(const QString& layerName)
+{
+    (void)layerName;
+}

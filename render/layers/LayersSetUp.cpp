@@ -1,0 +1,64 @@
+#include "render/layers/LayersSetUp.h"
+
+#include "app/canvas/Canvas.h"
+#include "media/players/PLGeneratedPictureFile.h"
+#include "render/layers/CompositeeController.h"
+#include "render/layers/CompositeeQuad.h"
+#include "render/layers/CompositeeQuadVertex.h"
+#include "render/layers/Compositor.h"
+#include "render/layers/Layer.h"
+#include "render/layers/LayerFXController.h"
+#include "render/layers/LayerGroupController.h"
+#include "render/layers/LayerSrcController.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<bool> gInitialized{false};
+} // namespace
+
+void LayersSetUp::initialize()
+{
+    if (gInitialized.exchange(true))
+        return;
+    Compositor::installAsCanvasCompositor();
+    LayerSrcController::initialize();
+    LayerFXController::initialize();
+    LayerGroupController::initialize();
+    CompositeeController::initialize();
+    CompositeeQuad::initialize();
+    CompositeeQuadVertex::initialize();
+    // Read once, before any layer is made.
+    (void)Layer::layerFrameRate();
+}
+
+bool LayersSetUp::initialized()
+{
+    return gInitialized.load();
+}
+
+void LayersSetUp::addDemoLayers()
+{
+    Canvas* canvas = Canvas::mainCanvas();
+    if (!canvas)
+        return;
+    const struct {
+        PLGeneratedPictureFile::Pattern pattern;
+        QColor color;
+        const char* name;
+        double opacity;
+    } pictures[] = {
+        {PLGeneratedPictureFile::bars, QColor(200, 200, 200), "Bars", 1.0},
+        {PLGeneratedPictureFile::gradient, QColor(40, 90, 255), "Gradient", 0.7},
+    };
+    for (const auto& p : pictures) {
+        auto layer = Layer::create();
+        if (!layer)
+            return;
+        layer->setLayerName(canvas->generateUniqueLayerName());
+        // The newest layer goes on top.
+        canvas->insertLayers({layer}, 0, nullptr);
+        layer->setValue(p.opacity, QStringLiteral("compOpacity"));
+        layer->loadFile(PLGeneratedPictureFile::create(p.pattern, p.color, QString::fromLatin1(p.name)));
+    }
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The class set-up of the layers subsystem, run once by the shell before the main canvas is made:
+// new canvases get the layers' compositor, the tab controllers register their inspectors, and
+// the layer class reads its frame rate. Main thread; later calls do nothing.
+class LayersSetUp {
+public:
+    static void initialize();
+    static bool initialized();
+
+    // The demo canvas (Mirx6 --demo-layers): two layers of generated pictures, colour bars and a
+    // blue gradient over them at 70 % opacity, blended by the default mode, on the main canvas.
+    // Main thread, after the main canvas is made; nothing without one.
+    static void addDemoLayers();
+
+    LayersSetUp() = delete;
+};
