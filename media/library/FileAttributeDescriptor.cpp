@@ -1,5 +1,7 @@
 #include "media/library/FileAttributeDescriptor.h"
 
+#include "platform/foundation/PLLog.h"
+
 #include <QStringList>
 
 std::shared_ptr<FileAttributeDescriptor> FileAttributeDescriptor::attributeWithKey(
@@ -34,6 +36,29 @@ std::shared_ptr<FileAttributeDescriptor> FileAttributeDescriptor::attributeForKe
             return found;
     }
     return nullptr;
+}
+
+QVariant FileAttributeDescriptor::valueForKey(const QString& key) const
+{
+    if (key == QLatin1String("attributeKey"))
+        return attributeKey_;
+    if (key == QLatin1String("attributeKeyPath"))
+        return attributeKeyPath_;
+    if (key == QLatin1String("attributeName"))
+        return attributeName_;
+    if (key == QLatin1String("attributeType"))
+        return attributeType_;
+    if (key == QLatin1String("viewType"))
+        return viewType_;
+    if (key == QLatin1String("contents"))
+        return QVariant::fromValue(contents_);
+    return valueForUndefinedKey(key);
+}
+
+QVariant FileAttributeDescriptor::valueForUndefinedKey(const QString& key) const
+{
+    PLLog("err: FileAttributeDescriptor valueForUndefinedKey: %s", qPrintable(key));
+    return QVariant();
 }
 
 QString FileAttributeDescriptor::description() const

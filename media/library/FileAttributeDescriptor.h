@@ -6,12 +6,16 @@
 #include "platform/foundation/MirxObject.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 
 class FileAttributeDescriptor;
 using FileAttributeDescriptorList = QList<std::shared_ptr<FileAttributeDescriptor>>;
+
+Q_DECLARE_METATYPE(FileAttributeDescriptorList)
 
 class FileAttributeDescriptor : public MirxObject, public std::enable_shared_from_this<FileAttributeDescriptor> {
 public:
@@ -31,6 +35,18 @@ public:
     qint64 attributeType() const { return attributeType_; }
     qint64 viewType() const { return viewType_; }
     const FileAttributeDescriptorList& contents() const { return contents_; }
+    // For the owner while it builds the tree.
+    void setAttributeKey(const QString& key) { attributeKey_ = key; }
+    void setAttributeKeyPath(const QString& keyPath) { attributeKeyPath_ = keyPath; }
+    void setAttributeName(const QString& name) { attributeName_ = name; }
+    void setAttributeType(qint64 type) { attributeType_ = type; }
+    void setViewType(qint64 viewType) { viewType_ = viewType; }
+    void setContents(const FileAttributeDescriptorList& contents) { contents_ = contents; }
+
+    // Key-value reads by field name ("attributeKey", ..., "contents" as a
+    // FileAttributeDescriptorList); any other key is logged and answers an invalid value.
+    QVariant valueForKey(const QString& key) const;
+    QVariant valueForUndefinedKey(const QString& key) const;
 
     // This descriptor when its key matches (exact), else the first match below it, depth first;
     // null for a null key or when this descriptor has none.

@@ -1,7 +1,596 @@
 #include "media/library/PLFile.h"
 
-PLFile::PLFile() = default;
-PLFile::~PLFile() = default;
+#include "media/library/PLFileKinds.h"
+#include "media/library/PLFileManager.h"
+#include "media/library/PLFileMetadata.h"
+#include "media/library/PLMediaOperationQueue.h"
+#include "media/library/PLPathProbe.h"
+#include "media/library/PLThumbnailCache.h"
+#include "platform/files/PLVolumeGuard.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLKeyedArchive.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLSnapshotValue.h"
+#include "platform/foundation/UserDefaults.h"
+#include "ui/workspace/PLMenuRep.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QUrl>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QIcon>
+#include <QImageReader>
+#include <QMimeDatabase>
+
+#include <deque>
+#include <thread>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// ---- Kind registry: filled by the class set-up, then only read (tests may append) ----
+struct KindRegistry {
+    std::shared_mutex lock;
+    std::deque<PLFileClass> storage;   // stable addresses
+    QList<const PLFileClass*> order;
+};
+
+KindRegistry& kindRegistry()
+{
+    static KindRegistry registry;
+    return registry;
+}
+
+bool addKind(const PLFileClass& fileClass)
+{
+    if (fileClass.className.isEmpty() || !fileClass.allocate)
+        return false;
+    KindRegistry& r = kindRegistry();
+    std::unique_lock guard(r.lock);
+    for (const PLFileClass* c : r.order)
+        if (c->className == fileClass.className || c->type == fileClass.type)
+            return false;
+    r.storage.push_back(fileClass);
+    r.order.append(&r.storage.back());
+    return true;
+}
+
+QList<const PLFileClass*> kindsCopy()
+{
+    KindRegistry& r = kindRegistry();
+    std::shared_lock guard(r.lock);
+    return r.order;
+}
+
+std::atomic<qint64> uniqueCounter{0};
+
+// The metadata item that typing a path made, handed to the node made for that path right after.
+std::pair<QString, std::shared_ptr<PLMetadataItem>>& typingItem()
+{
+    thread_local std::pair<QString, std::shared_ptr<PLMetadataItem>> item;
+    return item;
+}
+
+// Path components as the library reads them: the extension is what follows the last full stop of
+// the last component, unless that stop begins the name (".hidden" has none).
+QString lastPathComponent(const QString& path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? p : p.mid(slash + 1);
+}
+
+QString pathExtension(const QString& path)
+{
+    const QString last = lastPathComponent(path);
+    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? last.mid(dot + 1) : QString(QLatin1String(""));
+}
+
+QString deletingPathExtension(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    return (dot > 0 && dot > slash + 1) ? name.left(dot) : name;
+}
+
+QString parentPath(const QString& path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QString();
+    if (slash == 0)
+        return QStringLiteral("/");
+    return p.left(slash);
+}
+
+// Icons of file types by lower-case extension, one cache for folders and one for files.
+std::mutex iconCacheLock;
+QHash<QString, QImage>& folderIconCache()
+{
+    static QHash<QString, QImage> cache;
+    return cache;
+}
+QHash<QString, QImage>& fileIconCache()
+{
+    static QHash<QString, QImage> cache;
+    return cache;
+}
+
+// Icons come from the desktop's icon theme, which needs a GUI application.
+QImage themeIcon(const QString& name, const QString& fallbackName = QString())
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return QImage();
+    QIcon icon = QIcon::fromTheme(name);
+    if (icon.isNull() && !fallbackName.isEmpty())
+        icon = QIcon::fromTheme(fallbackName);
+    if (icon.isNull())
+        return QImage();
+    return icon.pixmap(QSize(128, 128)).toImage();
+}
+
+// A snapshot's "icon" is outside data: its size is checked before it is decoded.
+constexpr int kMaxSnapshotIconSide = 2048;
+QImage decodeSnapshotIcon(const QByteArray& data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kMaxSnapshotIconSide || size.height() > kMaxSnapshotIconSide)
+        return QImage();
+    QImage image;
+    if (!reader.read(&image))
+        return QImage();
+    image.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    return image;
+}
+
+constexpr int kMaxPathDepth = 4096;   // bounds walks up explicit parents
+
+}   // namespace
+
+// ---------------------------------------------------------------------------------------------
+// PLFileClass
+
+PLFilePtr PLFileClass::createWithPath(const QString& path) const
+{
+    if (!allocate)
+        return nullptr;
+    PLFilePtr file = allocate();
+    if (!file || !file->initWithPath(path))
+        return nullptr;
+    return file;
+}
+
+PLFilePtr PLFileClass::createWithMetadataItem(const std::shared_ptr<PLMetadataItem>& item) const
+{
+    if (!allocate || !item)
+        return nullptr;
+    PLFilePtr file = allocate();
+    if (!file || !file->initWithMetadataItem(item))
+        return nullptr;
+    return file;
+}
+
+PLPredicatePtr PLFileClass::kindPredicateIn(const QString& attribute, const QStringList& values)
+{
+    QList<PLPredicatePtr> terms;
+    for (const QString& value : values)
+        terms << PLPredicate::comparison(attribute, PLPredicate::Operator::Equal, value,
+                                         PLPredicate::CaseInsensitive | PLPredicate::DiacriticInsensitive,
+                                         PLPredicate::Quantifier::Any);
+    if (terms.isEmpty())
+        return PLPredicate::falsePredicate();
+    return PLPredicate::orPredicate(terms);
+}
+
+QString PLFileClass::mdSearchString(const QString& attribute, const QStringList& values)
+{
+    if (attribute.isEmpty() || values.isEmpty())
+        return QStringLiteral("(false)");
+    QStringList terms;
+    for (const QString& value : values)
+        terms << QStringLiteral("(%1 = \"%2\"cd)").arg(attribute, value);
+    if (terms.size() == 1)
+        return terms.first();
+    return QStringLiteral("(%1)").arg(terms.join(QStringLiteral("||")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Class level
+
+void PLFile::initialize()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        PLThumbnailCache::global();
+        for (const PLFileClass* c : PLFileKindTable())
+            if (c)
+                addKind(*c);
+        for (const QString& uti : allSupportedUTIs())
+            PLFileMetadata::addTypeTreeForUTI(uti);
+    });
+}
+
+bool PLFile::registerFileClass(const PLFileClass& fileClass)
+{
+    initialize();
+    return addKind(fileClass);
+}
+
+QList<const PLFileClass*> PLFile::registeredFileClasses()
+{
+    initialize();
+    return kindsCopy();
+}
+
+const PLFileClass* PLFile::classForFileType(qint64 type)
+{
+    for (const PLFileClass* c : registeredFileClasses())
+        if (c->type == type)
+            return c;
+    PLLog("\t\terr: could not find class %lld, %s", static_cast<long long>(type), __func__);
+    return nullptr;
+}
+
+namespace {
+
+// Typing a path: the kind, and the metadata item made on the way.
+const PLFileClass* classifyPath(const QString& path, std::shared_ptr<PLMetadataItem>* itemOut)
+{
+    if (path.isNull())
+        return nullptr;
+    const auto item = PLFileMetadata::createWithPath(path);
+    if (itemOut)
+        *itemOut = item;
+    QString itemPath;
+    if (item)
+        itemPath = PLFileMetadata::path(*item);
+    for (const PLFileClass* c : PLFile::registeredFileClasses()) {
+        if (!c->allowTypeCheck)
+            continue;
+        auto byPath = [&] { return c->canInitWithPath && c->canInitWithPath(path); };
+        if (!item || itemPath.isEmpty() || itemPath != path) {
+            if (byPath())
+                return c;
+            continue;
+        }
+        if ((c->canInitWithMetadataItem && c->canInitWithMetadataItem(*item)) || byPath())
+            return c;
+    }
+    return nullptr;
+}
+
+}   // namespace
+
+const PLFileClass* PLFile::classForFileAtPath(const QString& path)
+{
+    return classifyPath(path, nullptr);
+}
+
+const PLFileClass* PLFile::classForMetadataItem(const std::shared_ptr<PLMetadataItem>& item)
+{
+    if (!item)
+        return nullptr;
+    for (const PLFileClass* c : registeredFileClasses())
+        if (c->canInitWithMetadataItem && c->canInitWithMetadataItem(*item))
+            return c;
+    return nullptr;
+}
+
+PLFilePtr PLFile::fileAtPath(const QString& path)
+{
+    std::shared_ptr<PLMetadataItem> item;
+    const PLFileClass* c = classifyPath(path, &item);
+    if (!c)
+        return nullptr;
+    // The node's initialiser takes the item made while typing instead of making another.
+    typingItem() = {path, item};
+    PLFilePtr file = c->createWithPath(path);
+    typingItem() = {};
+    return file;
+}
+
+PLFilePtr PLFile::fileAtPath(const QString& path, qint64 ofType)
+{
+    if (path.isNull())
+        return nullptr;
+    const PLFileClass* c = classForFileType(ofType);
+    return c ? c->createWithPath(path) : nullptr;
+}
+
+PLFilePtr PLFile::fileForMetadataItem(const std::shared_ptr<PLMetadataItem>& item)
+{
+    const PLFileClass* c = classForMetadataItem(item);
+    return c ? c->createWithMetadataItem(item) : nullptr;
+}
+
+PLFilePtr PLFile::createEmptyFile()
+{
+    initialize();
+    auto file = std::make_shared<PLFile>();
+    file->initEmptyFile();
+    return file;
+}
+
+bool PLFile::canInitWithPath(const QString& path)
+{
+    if (path.isNull())
+        return false;
+    for (const PLFileClass* c : registeredFileClasses())
+        if (c->canInitWithPath && c->canInitWithPath(path))
+            return true;
+    return false;
+}
+
+bool PLFile::canInitWithMetadataItem(const std::shared_ptr<PLMetadataItem>& item)
+{
+    return classForMetadataItem(item) != nullptr;
+}
+
+QStringList PLFile::supportedKinds()
+{
+    QStringList out;
+    for (const PLFileClass* c : registeredFileClasses())
+        if (!c->kind.isEmpty())
+            out << c->kind;
+    return out;
+}
+
+QStringList PLFile::allSupportedUTIs()
+{
+    QStringList out;
+    for (const PLFileClass* c : kindsCopy())
+        out << c->supportedUTIs;
+    return out;
+}
+
+PLPredicatePtr PLFile::searchPredicateForKinds(const QStringList& kinds)
+{
+    QList<PLPredicatePtr> terms;
+    for (const PLFileClass* c : registeredFileClasses())
+        if (kinds.contains(c->kind) && c->kindPredicate)
+            terms << c->kindPredicate;
+    if (terms.isEmpty())
+        return PLPredicate::falsePredicate();
+    return PLPredicate::orPredicate(terms);
+}
+
+QString PLFile::searchStringForKinds(const QStringList& kinds)
+{
+    if (kinds.isEmpty())
+        return QStringLiteral("(false)");
+    QString out;
+    for (const PLFileClass* c : registeredFileClasses()) {
+        if (!kinds.contains(c->kind))
+            continue;
+        out += out.isEmpty() ? c->mdSearchKindString : QStringLiteral("||%1").arg(c->mdSearchKindString);
+    }
+    return out.isEmpty() ? QStringLiteral("(false)") : out;
+}
+
+qint64 PLFile::nextUniqueID()
+{
+    return ++uniqueCounter;
+}
+
+void PLFile::loadedFileWithUniqueID(qint64 uniqueID)
+{
+    qint64 current = uniqueCounter.load();
+    while (uniqueID > current && !uniqueCounter.compare_exchange_weak(current, uniqueID)) {
+    }
+}
+
+QString PLFile::resolveAliasFilePath(const QString& path)
+{
+    if (path.isNull())
+        return QString();
+    if (!path.startsWith(QLatin1Char('/')))
+        return path;
+    return PLPathProbe::resolveAlias(path);
+}
+
+void PLFile::lowerPriorityIfBackgroundOperation()
+{
+    // Only queue workers: they exist to load, so the lowered priority may stay with them.
+    if (!PLMediaOperationQueue::isWorkerThread())
+        return;
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
+}
+
+PLFileLessThan PLFile::filePathMatchesSortDescriptor(const QString& path)
+{
+    if (path.isNull())
+        return nullptr;
+    // Descending on "the media path equals `path`": matching files sort after the others.
+    return [path](const PLFilePtr& a, const PLFilePtr& b) {
+        const bool aMatches = a && a->mediaFilePath() == path;
+        const bool bMatches = b && b->mediaFilePath() == path;
+        return !aMatches && bMatches;
+    };
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction and teardown
+
+PLFile::PLFile()
+{
+    initialize();
+    generalInit();
+}
+
+PLFile::~PLFile()
+{
+    if (!deleted_.load())
+        PLFile::prepareToBeDeleted();
+    {
+        std::lock_guard guard(iconLock_);
+        icon_ = QImage();
+    }
+    delete contents_.exchange(nullptr);
+}
+
+void PLFile::generalInit()
+{
+    uniqueFileID_.store(nextUniqueID());
+    applyUserDefaults();
+}
+
+void PLFile::applyUserDefaults()
+{
+    const UserDefaults& d = UserDefaults::standardUserDefaults();
+    qint64 mode = PLSnapshotValue::integer(d.objectForKey(QStringLiteral("FileMaxImageSizeMode"))).value_or(0);
+    QSizeF size(0, 0);
+    if (mode != -1) {
+        const auto w = PLSnapshotValue::integer(d.objectForKey(QStringLiteral("FileDefaultSizeWidth")), 0, 1 << 20);
+        const auto h = PLSnapshotValue::integer(d.objectForKey(QStringLiteral("FileDefaultSizeHeight")), 0, 1 << 20);
+        size = QSizeF(double(w.value_or(640)), double(h.value_or(480)));
+    }
+    const auto fps = PLSnapshotValue::number(d.objectForKey(QStringLiteral("FileDefaultFPS")));
+    fps_.store(fps.value_or(30.0));
+    if (const auto lock = PLSnapshotValue::boolean(d.objectForKey(QStringLiteral("FileDefaultLockState"))))
+        isLocked_.store(*lock);
+    if (const auto m = PLSnapshotValue::integer(d.objectForKey(QStringLiteral("FileDefaultSizeMode"))))
+        mode = *m;
+    if (const auto r = PLSnapshotValue::integer(d.objectForKey(QStringLiteral("FileDefaultRevertState"))); r && *r == 0)
+        revertOnEject_.store(false);
+    sizingMode_.store(mode);
+    setSize(size);
+}
+
+bool PLFile::initWithPath(const QString& path)
+{
+    setFilePath(path);
+    if (path.isNull())
+        return true;
+    setIsDiskBased(!path.startsWith(QLatin1String("mirx:/")));
+    if (!isDiskBased()) {
+        setFileName(deletingPathExtension(lastPathComponent(path)));
+        return true;
+    }
+    if (PLVolumeGuard::isPathOnDegradedVolume(path)) {
+        setFileName(deletingPathExtension(lastPathComponent(path)));
+        setFileType(pathExtension(path));
+        status_.exchange(statusMissing);
+        return true;
+    }
+    std::shared_ptr<PLMetadataItem> item;
+    if (typingItem().first == path && !path.isEmpty())
+        item = std::exchange(typingItem(), {}).second;   // made a moment ago to type this path
+    else
+        item = PLFileMetadata::createWithPath(path);
+    setMetaData(item);
+    if (item) {
+        QString name = PLFileMetadata::string(*item, QStringLiteral("kMDItemFSName"));
+        setRelinkHint(PLFileMetadata::value(*item, QStringLiteral("kMDItemContentCreationDate")));
+        if (name.isEmpty())
+            name = PLFileMetadata::string(*item, QStringLiteral("kMDItemDisplayName"));
+        if (name.isEmpty())
+            name = deletingPathExtension(lastPathComponent(path));
+        if (name.isEmpty())
+            PLLog("err: Could not determine name of file at path on initWithPath %s", qPrintable(path));
+        setFileName(name);
+    } else {
+        setFileName(lastPathComponent(path));
+    }
+    setFileType(pathExtension(path));
+    if (PLPathProbe::fileExists(path))
+        updateStatus();
+    else
+        setStatus(statusMissing);
+    return true;
+}
+
+bool PLFile::initWithMetadataItem(const std::shared_ptr<PLMetadataItem>& item)
+{
+    if (!item)
+        return false;
+    setMetaData(item);
+    const QString path = PLFileMetadata::path(*item);
+    setIsDiskBased(!path.isEmpty() && QFileInfo::exists(path));
+    setFilePath(path);
+    QString name = deletingPathExtension(PLFileMetadata::string(*item, QStringLiteral("kMDItemDisplayName")));
+    setRelinkHint(PLFileMetadata::value(*item, QStringLiteral("kMDItemContentCreationDate")));
+    if (name.isEmpty())
+        name = PLFileMetadata::string(*item, QStringLiteral("kMDItemFSName"));
+    if (name.isEmpty())
+        name = deletingPathExtension(lastPathComponent(path));
+    if (name.isEmpty())
+        PLLog("err: Could not determine name of file at path on initWithMetadataItem %s", qPrintable(path));
+    setFileName(name);
+    updateStatus();
+    return true;
+}
+
+void PLFile::initEmptyFile()
+{
+    isEmptyFile_.store(true);
+    setFilePath(QStringLiteral("PLFile:/%1").arg(uniqueFileID()));
+}
+
+void PLFile::prepareToBeDeleted()
+{
+    if (deleted_.load())
+        return;
+    if (!deletedByForce_.load())
+        notifyDelegatesFileWillBeDeleted();
+    if (deleted_.exchange(true))
+        return;
+    inspected_.store(false);
+    if (isDiskBased_.load())
+        PLFileManager::defaultManager()->stopWatchingFile(this);
+    auto finish = [](PLFile* file) {
+        file->PLFile::unloadForTeardown();
+    };
+    if (trywrlock()) {
+        finish(this);
+        unlock();
+        return;
+    }
+    // A load holds the lock: finish once it lets go, keeping the node alive until then.
+    if (PLFilePtr self = sharedFile()) {
+        std::thread([self, finish] {
+            self->wrlock();
+            finish(self.get());
+            self->unlock();
+        }).detach();
+    }
+}
+
+void PLFile::unloadForTeardown()
+{
+    // Under the write lock. Kinds' unload is virtual and runs while the node is whole.
+    unload();
+    std::lock_guard guard(menuLock_);
+    contentsMenu_.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fields
+
+QString PLFile::kind() const
+{
+    for (const PLFileClass* c : kindsCopy())
+        if (c->type == type())
+            return c->kind;
+    return QString();
+}
 
 QString PLFile::filePath() const
 {
@@ -11,8 +600,20 @@ QString PLFile::filePath() const
 
 void PLFile::setFilePath(const QString& path)
 {
-    std::lock_guard<std::mutex> guard(fieldLock_);
-    filePath_ = path;
+    QString old;
+    {
+        std::lock_guard<std::mutex> guard(fieldLock_);
+        old = filePath_;
+        filePath_ = path;
+    }
+    if (path.isNull())
+        return;
+    PLFilePtr self = sharedFile();
+    if (!self)
+        return;
+    auto manager = PLFileManager::defaultManager();
+    if (old.isNull() || old == path || !manager->moveFile(self, old, path))
+        manager->addFileToDictionary(self);
 }
 
 QString PLFile::fileName() const
@@ -27,6 +628,138 @@ void PLFile::setFileName(const QString& name)
     fileName_ = name;
 }
 
+QString PLFile::fileType() const
+{
+    std::lock_guard<std::mutex> guard(fieldLock_);
+    return fileType_;
+}
+
+void PLFile::setFileType(const QString& fileType)
+{
+    std::lock_guard<std::mutex> guard(fieldLock_);
+    fileType_ = fileType;
+}
+
+QString PLFile::fileDescription() const
+{
+    std::lock_guard<std::mutex> guard(fieldLock_);
+    return fileDescription_;
+}
+
+void PLFile::setFileDescription(const QString& description)
+{
+    std::lock_guard<std::mutex> guard(fieldLock_);
+    fileDescription_ = description;
+}
+
+QString PLFile::extendedFileDescription() const
+{
+    std::lock_guard<std::mutex> guard(fieldLock_);
+    return extendedFileDescription_;
+}
+
+void PLFile::setExtendedFileDescription(const QString& description)
+{
+    std::lock_guard<std::mutex> guard(fieldLock_);
+    extendedFileDescription_ = description;
+}
+
+void PLFile::addLocalizedPath(const QString& path)
+{
+    if (deleted() || path.isEmpty() || filePathsArray_.lockContainsObject(path))
+        return;
+    PLFilePtr self = sharedFile();
+    if (self && PLFileManager::defaultManager()->addLocalizedPath(path, self))
+        filePathsArray_.lockAddObject(path);
+}
+
+void PLFile::removeLocalizedPath(const QString& path)
+{
+    if (deleted() || !filePathsArray_.lockContainsObject(path))
+        return;
+    PLFileManager::defaultManager()->removeLocalizedPath(path, this);
+    filePathsArray_.wrlock();
+    filePathsArray_.array().removeAll(path);
+    filePathsArray_.unlock();
+}
+
+std::shared_ptr<PLMetadataItem> PLFile::metaData() const
+{
+    std::lock_guard<std::mutex> guard(fieldLock_);
+    return metaData_;
+}
+
+void PLFile::setMetaData(std::shared_ptr<PLMetadataItem> item)
+{
+    std::lock_guard<std::mutex> guard(fieldLock_);
+    metaData_ = std::move(item);
+}
+
+QVariant PLFile::relinkHint() const
+{
+    std::lock_guard<std::mutex> guard(fieldLock_);
+    return relinkHint_;
+}
+
+void PLFile::setRelinkHint(const QVariant& hint)
+{
+    std::lock_guard<std::mutex> guard(fieldLock_);
+    relinkHint_ = hint;
+}
+
+QVariant PLFile::modificationDate() const
+{
+    const QString path = filePath();
+    if (!isDiskBased() || path.isEmpty() || PLVolumeGuard::isPathOnDegradedVolume(path))
+        return QVariant();
+    const QVariant date = PLVolumeGuard::runBoundedBlock(
+        [path]() -> QVariant {
+            const QFileInfo info(path);
+            return info.exists() ? QVariant(info.lastModified()) : QVariant();
+        },
+        3.0);
+    return date.typeId() == QMetaType::QDateTime ? date : QVariant();
+}
+
+namespace {
+
+// The desktop has no common "select this file" call: its folder is opened instead.
+bool revealInFileManager(const QString& path)
+{
+    if (path.isEmpty() || !path.startsWith(QLatin1Char('/')))
+        return false;
+    const QString folder = QFileInfo(path).absolutePath();
+    runOnMain([folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
+    return true;
+}
+
+}   // namespace
+
+void PLFile::selectFileInExternalViewer()
+{
+    if (!deleted() && isDiskBased())
+        revealInFileManager(filePath());
+}
+
+void PLFile::showErrorLogInFinder()
+{
+    const QString log = errorLogURL();
+    if (revealInFileManager(log))
+        PLLog("\t\tselecting error log path %s in the file manager", qPrintable(log));
+}
+
+QSizeF PLFile::size() const
+{
+    std::lock_guard<std::mutex> guard(fieldLock_);
+    return size_;
+}
+
+void PLFile::setSize(const QSizeF& size)
+{
+    std::lock_guard<std::mutex> guard(fieldLock_);
+    size_ = size;
+}
+
 QVariantMap PLFile::attributesCopy() const
 {
     QVariantMap out;
@@ -38,19 +771,1126 @@ QVariantMap PLFile::attributesCopy() const
 
 void PLFile::setAttribute(const QVariant& value, const QString& key)
 {
-    if (key.isEmpty())
+    if (key.isEmpty() || !value.isValid())
         return;
     attributes_.lockSetObject(value, key);
 }
 
+void PLFile::removeAttributeForKey(const QString& key)
+{
+    if (key.isEmpty())
+        return;
+    attributes_.lockRemoveObjectForKey(key);
+}
+
+QVariant PLFile::attributeForKey(const QString& key)
+{
+    if (deleted() || key.isNull())
+        return QVariant();
+    const QVariant own = attributes_.lockObjectForKey(key);
+    if (own.isValid())
+        return own;
+    const QVariant meta = metaDataForKey(key);
+    if (meta.isValid())
+        return meta;
+    if (key == QLatin1String("createSnapshot"))
+        return createSnapshot();
+    return QVariant();
+}
+
+QVariant PLFile::metaDataForKey(const QString& key) const
+{
+    if (deleted())
+        return QVariant();
+    const auto item = metaData();
+    return item ? PLFileMetadata::value(*item, key) : QVariant();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tree
+
+PLFilePtr PLFile::parent()
+{
+    if (deleted())
+        return nullptr;
+    {
+        std::lock_guard<std::mutex> guard(fieldLock_);
+        if (parent_)
+            return parent_;
+    }
+    if (!isDiskBased())
+        return nullptr;
+    const QString up = parentPath(filePath());
+    if (up.isEmpty())
+        return nullptr;
+    return PLFileManager::defaultManager()->fileAtPath(up);
+}
+
+void PLFile::setParent(const PLFilePtr& parent)
+{
+    if (deleted() || isReadOnly() || isDiskBased())
+        return;
+    std::lock_guard<std::mutex> guard(fieldLock_);
+    parent_ = parent;
+}
+
+PLFileArray PLFile::pathComponents()
+{
+    if (deleted())
+        return {};
+    PLFileArray out;
+    PLFilePtr node = sharedFile();
+    while (node && out.size() < kMaxPathDepth) {
+        out.append(node);
+        PLFilePtr up = node->parent();
+        if (up && up.get() == node.get()) {
+            if (auto volumes = PLFileManager::defaultManager()->fileAtPath(QStringLiteral("/Volumes")))
+                out.append(volumes);
+            break;
+        }
+        if (up && out.contains(up))   // a loop of explicit parents
+            break;
+        node = up;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Snapshot
+
+QVariantMap PLFile::createSnapshot()
+{
+    QVariantMap snap;
+    snap.insert(QStringLiteral("uniqueID"), uniqueFileID());
+    const QString path = filePath();
+    if (!path.isNull())
+        snap.insert(QStringLiteral("path"), path);
+    const QStringList lPaths = localizedPaths();
+    if (!lPaths.isEmpty())
+        snap.insert(QStringLiteral("lPaths"), lPaths);
+    const QString name = fileName();
+    if (!name.isNull())
+        snap.insert(QStringLiteral("name"), name);
+    const QVariant hint = relinkHint();
+    if (hint.isValid()) {
+        const QByteArray data = PLKeyedArchive::archivedDataWithRootObject(hint);
+        if (!data.isEmpty())
+            snap.insert(QStringLiteral("relinkHint"), data);
+    }
+    snap.insert(QStringLiteral("type"), type());
+    snap.insert(QStringLiteral("lock"), isLocked());
+    snap.insert(QStringLiteral("rvt"), revertOnEject());
+    const QString description = fileDescription();
+    if (!description.isNull())
+        snap.insert(QStringLiteral("description"), description);
+    snap.insert(QStringLiteral("attribs"), PLKeyedArchive::archivedDataWithRootObject(attributesCopy()));
+    if (isDirectory() && contentsArray() && !isDiskBased() && shouldStoreContentsInSnapshot()) {
+        QVariantList children;
+        for (const PLFilePtr& child : contentsArray()->lockCreateArrayCopy()) {
+            if (!child)
+                continue;
+            const QVariantMap childSnap = child->createSnapshot();
+            if (!childSnap.isEmpty())
+                children.append(childSnap);
+        }
+        snap.insert(QStringLiteral("contents"), children);
+    }
+    return snap;
+}
+
+void PLFile::loadSnapshot(const QVariantMap& snapshot)
+{
+    if (deleted())
+        return;
+    if (!isDiskBased())
+        if (const auto name = PLSnapshotValue::string(snapshot.value(QStringLiteral("name"))))
+            setFileName(*name);
+    if (const auto uid = PLSnapshotValue::integer(snapshot.value(QStringLiteral("uniqueID")), 1)) {
+        uniqueFileID_.store(*uid);
+        loadedFileWithUniqueID(*uid);
+    }
+    if (const auto lock = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("lock"))))
+        setIsLocked(*lock);
+    setRevertOnEject(PLSnapshotValue::boolean(snapshot.value(QStringLiteral("rvt"))).value_or(false));
+    if (const auto mode = PLSnapshotValue::integer(snapshot.value(QStringLiteral("sizeMode")), -1, 1 << 16))
+        setSizingMode(*mode);
+    auto side = [&](const char* key, double fallback) {
+        const auto v = PLSnapshotValue::number(snapshot.value(QLatin1String(key)));
+        return (v && *v >= 0 && *v <= 1e6) ? *v : fallback;
+    };
+    setSize(QSizeF(side("sizeWidth", 4), side("sizeHeight", 3)));
+    if (!isReadOnly())
+        if (const auto description = PLSnapshotValue::string(snapshot.value(QStringLiteral("description"))))
+            setFileDescription(*description);
+
+    const QVariant attribs = snapshot.value(QStringLiteral("attribs"));
+    QVariant attribMap;
+    if (attribs.typeId() == QMetaType::QByteArray)
+        attribMap = PLKeyedArchive::unarchiveObjectWithData(attribs.toByteArray());
+    else if (attribs.typeId() == QMetaType::QVariantMap)
+        attribMap = attribs;
+    if (attribMap.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap map = attribMap.toMap();
+        QHash<QString, QVariant> entries;
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            entries.insert(it.key(), it.value());
+        attributes_.wrlock();
+        attributes_.dict() = entries;
+        attributes_.unlock();
+    }
+
+    if (snapshot.contains(QStringLiteral("relinkHint"))) {
+        const QVariant data = snapshot.value(QStringLiteral("relinkHint"));
+        setRelinkHint(data.typeId() == QMetaType::QByteArray ? PLKeyedArchive::unarchiveObjectWithData(data.toByteArray())
+                                                              : QVariant());
+    }
+
+    if (snapshot.contains(QStringLiteral("icon"))) {
+        {
+            std::lock_guard guard(iconLock_);
+            icon_ = QImage();
+        }
+        const QVariant data = snapshot.value(QStringLiteral("icon"));
+        if (data.typeId() == QMetaType::QByteArray) {
+            const QImage image = decodeSnapshotIcon(data.toByteArray());
+            std::lock_guard guard(iconLock_);
+            icon_ = image;
+        }
+    }
+
+    if (isDirectory() && !isReadOnly() && !contentsArray())
+        makeContentsArray();
+    const QVariant children = snapshot.value(QStringLiteral("contents"));
+    if (children.typeId() == QMetaType::QVariantList && contentsArray())
+        loadContentsFromSnapshot(children.toList());
+}
+
+void PLFile::loadContentsFromSnapshot(const QVariantList& children)
+{
+    PLFilePtr self = sharedFile();
+    if (!self)
+        return;
+    const PLFileArray dropped = contentsArray()->lockCreateArrayCopy();
+    contentsArray()->lockRemoveAllObjects();
+    for (const PLFilePtr& old : dropped)
+        if (old)
+            old->removeDelegate(this, false);
+    auto manager = PLFileManager::defaultManager();
+    for (const QVariant& entry : children) {
+        if (entry.typeId() != QMetaType::QVariantMap) {
+            notifyDelegatesFileDidChange();
+            continue;
+        }
+        QVariantMap childSnap = entry.toMap();
+        if (isDiskBased()) {
+            const QString base = PLSnapshotValue::string(childSnap.value(QStringLiteral("name"))).value_or(QString());
+            childSnap.insert(QStringLiteral("path"), filePath() + QLatin1Char('/') + nextUniqueNameWithBaseString(base));
+        }
+        if (PLFilePtr child = manager->fileForSnapshot(childSnap); child && child.get() != this) {
+            child->setParent(self);
+            if (child->addDelegate(std::static_pointer_cast<PLFileDelegateProtocol>(self))) {
+                child->loadSnapshot(childSnap);
+                contentsArray()->lockAddObject(child);
+            }
+        }
+        notifyDelegatesFileDidChange();
+    }
+}
+
+PLFilePtr PLFile::createVersionWithFilePath(const QString& path)
+{
+    if (path.isNull())
+        return nullptr;
+    if (isDiskBased())
+        return sharedFile();
+    if (filePath().isNull())
+        return nullptr;
+    PLFilePtr version = PLFileManager::defaultManager()->fileAtPath(path, type());
+    if (!version)
+        return nullptr;
+    QVariantMap snap = createSnapshot();
+    snap.remove(QStringLiteral("path"));
+    version->loadSnapshot(snap);
+    return version;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Icon
+
+QImage PLFile::copyLockRetainedIcon()
+{
+    if (deleted())
+        return QImage();
+    QImage icon;
+    {
+        std::lock_guard guard(iconLock_);
+        icon = icon_;
+    }
+    const qint64 s = status();
+    const bool busy = isDiskBased() && (s == statusLoadQueued || s == statusLoading);
+    if (!busy && s == statusMissing)
+        return themeIcon(QStringLiteral("process-stop"), QStringLiteral("dialog-error"));
+    if (!icon.isNull())
+        return icon;
+    const QString path = filePath();
+    if (isDiskBased() && !path.isEmpty())
+        return systemIconForPath(path);
+    return QImage();
+}
+
+QImage PLFile::cautionImage()
+{
+    return themeIcon(QStringLiteral("dialog-warning"));
+}
+
+QImage PLFile::systemIconForPath(const QString& path) const
+{
+    const QString extension = pathExtension(path).toLower();
+    const bool folder = isDirectory();
+    std::lock_guard guard(iconCacheLock);
+    QHash<QString, QImage>& cache = folder ? folderIconCache() : fileIconCache();
+    const auto it = cache.constFind(extension);
+    if (it != cache.cend())
+        return it.value();
+    QImage image;
+    if (folder) {
+        image = themeIcon(QStringLiteral("folder"));
+    } else {
+        const QMimeType mime = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
+        image = themeIcon(mime.iconName(), mime.genericIconName());
+        if (image.isNull())
+            image = themeIcon(QStringLiteral("application-octet-stream"), QStringLiteral("text-x-generic"));
+    }
+    cache.insert(extension, image);
+    return image;
+}
+
+void PLFile::setIcon(const QImage& icon)
+{
+    if (deleted())
+        return;
+    std::lock_guard guard(iconLock_);
+    icon_ = QImage();
+    icon_ = icon.copy();
+}
+
+bool PLFile::loadCachedThumbnailIfAvailable()
+{
+    if (deleted())
+        return false;
+    {
+        std::lock_guard guard(iconLock_);
+        releaseIconOnUnload_ = false;
+        if (!icon_.isNull())
+            return true;
+    }
+    const QImage thumb = PLThumbnailCache::global().cachedThumbForPath(filePath());
+    if (thumb.isNull())
+        return false;
+    std::lock_guard guard(iconLock_);
+    icon_ = thumb;
+    return true;
+}
+
+bool PLFile::releaseIconOnUnload() const
+{
+    std::lock_guard guard(iconLock_);
+    return releaseIconOnUnload_;
+}
+
+void PLFile::setReleaseIconOnUnload(bool on)
+{
+    std::lock_guard guard(iconLock_);
+    releaseIconOnUnload_ = on;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Status machine
+
+void PLFile::updateStatus()
+{
+    if (deleted() || deletedByForce())
+        return;
+    if (isEmptyFile()) {
+        setStatus(statusIdle);
+        return;
+    }
+    const qint64 previous = status();
+    auto manager = PLFileManager::defaultManager();
+    if (isDiskBased()) {
+        const QString path = filePath();
+        if (!PLPathProbe::fileExists(path)) {
+            setStatus(statusMissing);
+            manager->stopWatchingFile(this);
+        } else if (previous == statusMissing) {
+            setStatus(statusIdle);
+            if (!metaData())
+                setMetaData(PLFileMetadata::createWithPath(path));
+        }
+    }
+    if (status() == statusMissing || performingSynchronousLoad())
+        return;
+
+    bool wanted = false;
+    bool wantedCached = false;
+    for (const PLFileDelegatePtr& delegate : liveDelegates()) {
+        const qint64 answer = delegate->statusForFile(this);
+        if (answer == statusLoaded || answer == statusCached)
+            wanted = true;
+        if (answer == statusCached) {
+            wantedCached = true;
+            break;
+        }
+    }
+
+    PLFilePtr self = sharedFile();
+    auto queueLoad = [&] {
+        if (!self)
+            return;
+        manager->removeFileFromUnloadingQueue(this);
+        manager->addFileToLoadingQueue(self);
+    };
+    if (wantedCached) {
+        if (previous == statusCacheQueued || previous == statusCached)
+            return;
+        setStatus(previous == statusLoaded ? statusCacheQueued : statusLoadAndCacheQueued);
+        queueLoad();
+        return;
+    }
+    if (wanted) {
+        switch (previous) {
+        case statusUnloadQueuedLoaded:
+        case statusLoadQueued:
+        case statusLoaded:
+            return;
+        case statusCacheQueued:
+            setStatus(statusLoaded);
+            manager->removeFileFromLoadingQueue(this);
+            return;
+        case statusCached:
+            setStatus(statusUnloadQueuedCached);
+            if (self)
+                manager->addFileToUnloadingQueue(self);
+            return;
+        default:
+            setStatus(statusLoadQueued);
+            queueLoad();
+            return;
+        }
+    }
+    const qint64 now = status();
+    if (now == statusLoadQueued) {
+        setStatus(statusIdle);
+        manager->removeFileFromLoadingQueue(this);
+    } else if (now == statusLoading || now == statusCaching) {
+        cancelLoad();
+    } else if (previous == statusUnloadQueuedLoaded || previous == statusUnloadQueuedCached) {
+        return;
+    } else if (now == statusLoaded || now == statusCached) {
+        setStatus(now == statusLoaded ? statusUnloadQueuedLoaded : statusUnloadQueuedCached);
+        if (self)
+            manager->addFileToUnloadingQueue(self);
+    }
+}
+
+bool PLFile::loadIfNeeded()
+{
+    if (deleted())
+        return false;
+    wrlock();
+    qint64 current = status();
+    if (current == statusMissing || current == statusLoading || current == statusCaching) {
+        unlock();
+        return false;
+    }
+    if (current == statusLoaded || current == statusCached) {
+        unlock();
+        return true;
+    }
+    const bool cacheOnly = current == statusCacheQueued;
+    const bool loadThenCache = current == statusLoadAndCacheQueued;
+    const qint64 target = (cacheOnly || loadThenCache) ? statusCaching : statusLoading;
+    const quint64 refreshAtStart = refreshGeneration_.load();
+    if (!status_.compare_exchange_strong(current, target)) {
+        unlock();
+        return false;
+    }
+    const quint64 loadAtStart = loadGeneration_.load();
+    const bool synchronous = performingSynchronousLoad();
+    const bool container = isDirectory();
+    bool released = false;
+    qint64 result = statusIdle;
+    if (!synchronous) {
+        if (canLoadWithoutFileLock()) {
+            unlock();
+            released = true;
+        }
+        if (!cacheOnly)
+            threadedLoadMethod();
+        if (!cacheOnly && status() == statusMissing)
+            result = statusMissing;   // the kind found the file unusable: nothing to cache
+        else if (cacheOnly || loadThenCache)
+            result = threadedCacheMethod() ? statusCached : statusLoaded;
+        else
+            result = statusLoaded;
+        if (released)
+            wrlock();
+    }
+    bool answer = false;
+    if (!deleted()) {
+        if (!synchronous)
+            setContentsMenuNeedsRefresh(true);
+        if (!released) {
+            setStatus(result);
+            answer = result == statusLoaded || result == statusCached;
+        } else if (loadGeneration_.load() == loadAtStart && status() != statusMissing) {
+            setStatus(result);
+            answer = result == statusLoaded || result == statusCached;
+        }
+    }
+    unlock();
+    if (!deleted() && refreshGeneration_.load() != refreshAtStart)
+        refresh();
+    if (!container && !synchronous)
+        NotificationCenter::defaultCenter().post(PLFileManagerLoadingQueueChanged, this);
+    return answer;
+}
+
+bool PLFile::doSynchronousLoad()
+{
+    if (deleted() || deletedByForce())
+        return false;
+    wrlock();
+    performingSynchronousLoad_.store(true);
+    threadedLoadMethod();
+    setContentsMenuNeedsRefresh(true);
+    if (status() != statusMissing)
+        setStatus(statusLoaded);
+    unlock();
+    return true;
+}
+
+void PLFile::finishedSynchronousLoad()
+{
+    performingSynchronousLoad_.store(false);
+}
+
+void PLFile::threadedLoadMethod()
+{
+    if (isDiskBased() && metaData())
+        if (PLFilePtr self = sharedFile())
+            PLFileManager::defaultManager()->watchFile(self);
+}
+
+void PLFile::unload()
+{
+    if (performingSynchronousLoad())
+        return;
+    auto manager = PLFileManager::defaultManager();
+    manager->removeFileFromLoadingQueue(this);
+    manager->stopWatchingFile(this);
+    clearCache();
+    {
+        std::lock_guard guard(iconLock_);
+        if (releaseIconOnUnload_)
+            icon_ = QImage();
+    }
+    ++loadGeneration_;
+    setStatus(statusIdle);
+}
+
+void PLFile::clearCache()
+{
+    setStatus(statusLoaded);
+}
+
+void PLFile::clearCacheIfNeeded()
+{
+    if (deleted())
+        return;
+    wrlock();
+    const qint64 s = status();
+    if (s == statusUnloadQueuedLoaded || s == statusUnloadQueuedCached) {
+        ++loadGeneration_;
+        clearCache();
+        setStatus(statusLoaded);
+    }
+    unlock();
+}
+
+void PLFile::refresh()
+{
+    if (deleted() || deletedByForce())
+        return;
+    ++refreshGeneration_;
+    if (isDirectory())
+        setContentsMenuNeedsRefresh(true);
+    const auto item = metaData();
+    if (!item) {
+        setStatus(isDiskBased() ? statusMissing : statusRefreshPending);
+        updateStatus();
+        return;
+    }
+    if (status() == statusMissing) {
+        if (!isDiskBased())
+            setStatus(statusRefreshPending);
+        updateStatus();
+    } else {
+        setStatus(statusRefreshPending);
+    }
+    const QString itemPath = PLFileMetadata::path(*item);
+    const QString path = filePath();
+    const bool moved = !itemPath.isEmpty() && !path.isEmpty() && itemPath != path;
+    if (moved)
+        setFilePath(itemPath);
+    QString name = deletingPathExtension(PLFileMetadata::string(*item, QStringLiteral("kMDItemFSName")));
+    if (name.isEmpty() && !itemPath.isEmpty())
+        name = deletingPathExtension(lastPathComponent(itemPath));
+    if (!name.isEmpty())
+        setFileName(name);
+    if (fileName().isEmpty())
+        setFileName(deletingPathExtension(PLFileMetadata::string(*item, QStringLiteral("kMDItemDisplayName"))));
+    updateStatus();
+    if (moved)
+        if (PLFilePtr up = parent())
+            up->refresh();
+}
+
+void PLFile::file(const QString& path, qint64 changed)
+{
+    (void)path;
+    if (deleted() || deletedByForce() || !isDiskBased())
+        return;
+    switch (changed) {
+    case changeDeleted:
+        setStatus(statusMissing);
+        PLFileManager::defaultManager()->stopWatchingFile(this);
+        refresh();
+        notifyDelegatesFileDidChange();
+        return;
+    case changeWritten:
+        notifyDelegatesFileDidChange();
+        return;
+    case changeLink:
+    case changeRevoked:
+        return;
+    default:
+        refresh();
+        notifyDelegatesFileDidChange();
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lock
+
+void PLFile::rdlock() const
+{
+    fileLock_.lock_shared();
+}
+
+void PLFile::wrlock() const
+{
+    fileLock_.lock();
+    fileLockWriter_.store(true);
+}
+
+bool PLFile::trywrlock() const
+{
+    if (!fileLock_.try_lock())
+        return false;
+    fileLockWriter_.store(true);
+    return true;
+}
+
+void PLFile::unlock() const
+{
+    // Only the writer can see the flag set while it holds the lock; readers see it clear.
+    if (fileLockWriter_.load()) {
+        fileLockWriter_.store(false);
+        fileLock_.unlock();
+    } else {
+        fileLock_.unlock_shared();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Delegates
+
+bool PLFile::addDelegate(const PLFileDelegatePtr& delegate, bool update)
+{
+    if (!delegate || deleted() || delegate.get() == static_cast<PLFileDelegateProtocol*>(this))
+        return false;
+    bool added = false;
+    delegatesArray_.wrlock();
+    QList<ObjectHolder<PLFileDelegateProtocol>>& list = delegatesArray_.array();
+    bool present = false;
+    for (const auto& holder : list)
+        if (holder.isIdenticalTo(delegate.get()))
+            present = true;
+    if (!present) {
+        ObjectHolder<PLFileDelegateProtocol> holder;
+        holder.setZWRObject(delegate);
+        list.append(holder);
+        added = true;
+    }
+    delegatesArray_.unlock();
+    if (added && update)
+        updateStatus();
+    return true;
+}
+
+void PLFile::removeDelegate(const PLFileDelegateProtocol* delegate, bool update)
+{
+    if (deleted())
+        return;
+    delegatesArray_.wrlock();
+    QList<ObjectHolder<PLFileDelegateProtocol>>& list = delegatesArray_.array();
+    for (qsizetype i = list.size() - 1; i >= 0; --i)
+        if (list.at(i).isEmpty() || (delegate && list.at(i).isIdenticalTo(delegate)))
+            list.removeAt(i);
+    delegatesArray_.unlock();
+    if (update)
+        updateStatus();
+}
+
+qint64 PLFile::delegateCount() const
+{
+    return liveDelegates().size();
+}
+
+QList<PLFileDelegatePtr> PLFile::liveDelegates() const
+{
+    QList<PLFileDelegatePtr> out;
+    for (const auto& holder : delegatesArray_.lockCreateArrayCopy())
+        if (auto delegate = holder.object())
+            out.append(delegate);
+    return out;
+}
+
+QStringList PLFile::delegateDisplayNames() const
+{
+    if (deleted())
+        return {};
+    QStringList names;
+    for (const PLFileDelegatePtr& delegate : liveDelegates()) {
+        const QString name = delegate->fileDelegateDisplayName(const_cast<PLFile*>(this));
+        if (!name.isNull())
+            names.append(name);
+    }
+    return names;
+}
+
+bool PLFile::inUse() const
+{
+    Visited visited;
+    return inUse(visited);
+}
+
+bool PLFile::inUse(Visited& visited) const
+{
+    if (deleted())
+        return false;
+    if (isDirectory()) {
+        if (!contentsArray() || visited.contains(this))
+            return false;
+        visited.insert(this);
+        for (const PLFilePtr& child : contentsArray()->lockCreateArrayCopy())
+            if (child && child->inUse(visited))
+                return true;
+        return false;
+    }
+    return !delegateDisplayNames().isEmpty();
+}
+
+void PLFile::notifyDelegatesFileDidChange()
+{
+    if (deleted() || deletedByForce())
+        return;
+    for (const PLFileDelegatePtr& delegate : liveDelegates())
+        delegate->fileDidChange(this);
+}
+
+void PLFile::notifyDelegatesFileWasLoaded()
+{
+    if (deleted() || deletedByForce())
+        return;
+    for (const PLFileDelegatePtr& delegate : liveDelegates())
+        delegate->fileDidLoad(this);
+}
+
+void PLFile::notifyDelegatesIconDidChange()
+{
+    if (deleted() || deletedByForce())
+        return;
+    for (const PLFileDelegatePtr& delegate : liveDelegates())
+        delegate->fileIconDidChange(this);
+}
+
+void PLFile::notifyDelegatesFileWillBeDeleted()
+{
+    if (deleted() || deletedByForce_.exchange(true))
+        return;
+    inspected_.store(false);
+    for (const PLFileDelegatePtr& delegate : liveDelegates())
+        delegate->fileWillBeDeleted(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Containers
+
+void PLFile::makeContentsArray()
+{
+    if (contents_.load(std::memory_order_acquire))
+        return;
+    auto* made = new MutLockArray<PLFilePtr>();
+    MutLockArray<PLFilePtr>* expected = nullptr;
+    if (!contents_.compare_exchange_strong(expected, made, std::memory_order_acq_rel))
+        delete made;
+}
+
+bool PLFile::hasContents() const
+{
+    return contentsArray() != nullptr;
+}
+
+PLFileArray PLFile::contents() const
+{
+    if (deleted() || deletedByForce() || !contentsArray())
+        return {};
+    return contentsArray()->lockCreateArrayCopy();
+}
+
+qint64 PLFile::contentsCount() const
+{
+    if (deleted() || deletedByForce() || !contentsArray())
+        return 0;
+    return contentsArray()->lockCount();
+}
+
+PLFileArray PLFile::nonEmptyContents() const
+{
+    PLFileArray out;
+    for (const PLFilePtr& child : contents())
+        if (child && !child->isEmptyFile())
+            out.append(child);
+    return out;
+}
+
+qint64 PLFile::nonEmptyContentsCount() const
+{
+    return nonEmptyContents().size();
+}
+
+PLFilePtr PLFile::fileAtIndex(qint64 index) const
+{
+    if (deleted() || deletedByForce() || !contentsArray())
+        return nullptr;
+    return contentsArray()->lockObjectAtIndex(index);
+}
+
+PLFileArray PLFile::filesAtIndexes(const QList<qint64>& indexes) const
+{
+    PLFileArray out;
+    if (deleted() || deletedByForce() || !contentsArray())
+        return out;
+    contentsArray()->rdlock();
+    for (qint64 i : indexes)
+        if (PLFilePtr child = contentsArray()->objectAtIndex(i))
+            out.append(child);
+    contentsArray()->unlock();
+    return out;
+}
+
+PLFilePtr PLFile::fileForUniqueID(qint64 uniqueID)
+{
+    Visited visited;
+    return fileForUniqueID(uniqueID, visited);
+}
+
+PLFilePtr PLFile::fileForUniqueID(qint64 uniqueID, Visited& visited)
+{
+    if (deleted() || deletedByForce())
+        return nullptr;
+    if (uniqueFileID() == uniqueID)
+        return sharedFile();
+    if (!contentsArray() || visited.contains(this))
+        return nullptr;
+    visited.insert(this);
+    // Children are walked on a copy, so a child's own walk never runs under this node's lock.
+    for (const PLFilePtr& child : contentsArray()->lockCreateArrayCopy())
+        if (child)
+            if (PLFilePtr found = child->fileForUniqueID(uniqueID, visited))
+                return found;
+    return nullptr;
+}
+
+PLFilePtr PLFile::fileForName(const QString& name)
+{
+    Visited visited;
+    return fileForName(name, visited);
+}
+
+PLFilePtr PLFile::fileForName(const QString& name, Visited& visited)
+{
+    if (deleted() || deletedByForce() || name.isNull())
+        return nullptr;
+    const QString own = fileName();
+    if (own.isNull())
+        return nullptr;
+    if (own == name)
+        return sharedFile();
+    if (!contentsArray() || visited.contains(this))
+        return nullptr;
+    visited.insert(this);
+    for (const PLFilePtr& child : contentsArray()->lockCreateArrayCopy())
+        if (child)
+            if (PLFilePtr found = child->fileForName(name, visited))
+                return found;
+    return nullptr;
+}
+
+PLFileArray PLFile::filteredContentsUsingPredicate(const PLFilePredicate& predicate) const
+{
+    if (deleted() || deletedByForce() || !contentsArray())
+        return {};
+    PLFileArray out;
+    for (const PLFilePtr& child : contentsArray()->lockCreateArrayCopy())
+        if (!predicate || predicate(child))
+            out.append(child);
+    return out;
+}
+
+PLFileArray PLFile::recursiveFilteredContentsUsingPredicate(const PLFilePredicate& predicate, bool includeEmptyFiles)
+{
+    PLFileArray out;
+    if (deleted() || deletedByForce())
+        return out;
+    Visited visited;
+    collectLeaves(out, includeEmptyFiles, visited);
+    if (!predicate)
+        return out;
+    PLFileArray filtered;
+    for (const PLFilePtr& f : out)
+        if (predicate(f))
+            filtered.append(f);
+    return filtered;
+}
+
+void PLFile::collectLeaves(PLFileArray& out, bool includeEmptyFiles, Visited& visited)
+{
+    if (deleted() || deletedByForce() || !contentsArray() || visited.contains(this))
+        return;
+    visited.insert(this);
+    const PLFilePtr myParent = [&] {
+        std::lock_guard<std::mutex> guard(fieldLock_);
+        return parent_;
+    }();
+    for (const PLFilePtr& child : contentsArray()->lockCreateArrayCopy()) {
+        if (!child || (myParent && child == myParent))
+            continue;
+        if (child->isDirectory())
+            child->collectLeaves(out, includeEmptyFiles, visited);
+        else if (!child->isEmptyFile() || includeEmptyFiles)
+            out.append(child);
+    }
+}
+
+void PLFile::sortContentsWithDescriptors(const PLFileLessThan& lessThan)
+{
+    if (deleted() || isReadOnly() || !contentsArray() || !lessThan || contentsArray()->lockCount() == 0)
+        return;
+    contentsArray()->lockSortUsing(lessThan);
+}
+
+void PLFile::reverseOrder()
+{
+    if (deleted() || isReadOnly() || !contentsArray())
+        return;
+    contentsArray()->wrlock();
+    std::reverse(contentsArray()->array().begin(), contentsArray()->array().end());
+    contentsArray()->unlock();
+}
+
+PLFileArray PLFile::inspectedContents() const
+{
+    return filteredContentsUsingPredicate([](const PLFilePtr& f) { return f && f->inspected(); });
+}
+
+PLFilePtr PLFile::parentOfFile(const PLFilePtr& file)
+{
+    Visited visited;
+    return parentOfFile(file, visited);
+}
+
+PLFilePtr PLFile::parentOfFile(const PLFilePtr& file, Visited& visited)
+{
+    if (!file || deleted() || deletedByForce() || !contentsArray() || visited.contains(this))
+        return nullptr;
+    visited.insert(this);
+    const bool diskBased = isDiskBased();
+    for (const PLFilePtr& child : contentsArray()->lockCreateArrayCopy()) {
+        if (!child)
+            continue;
+        if (child == file)
+            return sharedFile();
+        if (child->isDirectory() && (diskBased || !child->isDiskBased()))
+            if (PLFilePtr found = child->parentOfFile(file, visited))
+                return found;
+    }
+    return nullptr;
+}
+
+QString PLFile::nextUniqueNameWithBaseString(const QString& baseIn) const
+{
+    const QString base = baseIn.isEmpty() ? QStringLiteral("File") : baseIn;
+    qint64 largest = 0;
+    if (contentsArray()) {
+        contentsArray()->rdlock();
+        for (const PLFilePtr& child : contentsArray()->array()) {
+            if (!child)
+                continue;
+            const QString name = child->fileName();
+            if (!name.startsWith(base))
+                continue;
+            // A child named exactly the base takes the first number, so the answer never repeats it.
+            qsizetype i = base.size();
+            while (i < name.size() && name.at(i).isSpace())
+                ++i;
+            qint64 number = 0;
+            int digits = 0;
+            while (i < name.size() && name.at(i).isDigit() && digits < 18) {
+                number = number * 10 + name.at(i).digitValue();
+                ++i;
+                ++digits;
+            }
+            if (name == base)
+                number = 1;
+            largest = std::max(largest, number);
+        }
+        contentsArray()->unlock();
+    }
+    if (largest == 0)
+        return base;
+    return QStringLiteral("%1 %2").arg(base).arg(largest + 1);
+}
+
+void PLFile::trimAllEmptyFiles()
+{
+    if (deleted() || !contentsArray())
+        return;
+    PLFileArray dropped;
+    contentsArray()->wrlock();
+    QList<PLFilePtr>& list = contentsArray()->array();
+    for (qsizetype i = list.size() - 1; i >= 0; --i)
+        if (!list.at(i) || list.at(i)->isEmptyFile())
+            dropped.append(list.takeAt(i));
+    contentsArray()->unlock();
+    notifyDelegatesFileDidChange();
+}
+
+void PLFile::trimExcessEmptyFiles()
+{
+    if (deleted() || !contentsArray())
+        return;
+    PLFileArray dropped;
+    contentsArray()->wrlock();
+    QList<PLFilePtr>& list = contentsArray()->array();
+    while (!list.isEmpty() && (!list.last() || list.last()->isEmptyFile()))
+        dropped.append(list.takeLast());
+    contentsArray()->unlock();
+}
+
+void PLFile::trimExcessEmptyFilesAtIndex(qint64 index)
+{
+    if (deleted() || !contentsArray())
+        return;
+    PLFileArray dropped;
+    contentsArray()->wrlock();
+    QList<PLFilePtr>& list = contentsArray()->array();
+    auto isEmptySlot = [&](qsizetype i) { return !list.at(i) || list.at(i)->isEmptyFile(); };
+    if (index < 0 || index >= list.size() || !isEmptySlot(index)) {
+        contentsArray()->unlock();
+        return;
+    }
+    qsizetype first = index;
+    while (first > 0 && isEmptySlot(first - 1))
+        --first;
+    qsizetype last = index;
+    while (last + 1 < list.size() && isEmptySlot(last + 1))
+        ++last;
+    for (qsizetype i = last; i >= first; --i)
+        dropped.append(list.takeAt(i));
+    contentsArray()->unlock();
+    notifyDelegatesFileDidChange();
+}
+
+std::shared_ptr<PLMenuRep> PLFile::contentsMenu()
+{
+    if (deleted() || !isDirectory())
+        return nullptr;
+    std::lock_guard guard(menuLock_);
+    if (!contentsMenu_ || contentsMenuNeedsRefresh())
+        refreshContentsMenuLocked();
+    return contentsMenu_;
+}
+
+void PLFile::refreshContentsMenu()
+{
+    if (deleted())
+        return;
+    std::lock_guard guard(menuLock_);
+    refreshContentsMenuLocked();
+}
+
+void PLFile::refreshContentsMenuLocked()
+{
+    contentsMenu_ = isDirectory() ? PLFileManager::menuRepForFiles(contents(), 1) : nullptr;
+    setContentsMenuNeedsRefresh(false);
+}
+
+std::shared_ptr<PLMenuRep> PLFile::cachedContentsMenu()
+{
+    std::lock_guard guard(menuLock_);
+    return contentsMenu_;
+}
+
 QString PLFile::description() const
 {
-    return QStringLiteral("<PLFile %1>").arg(filePath());
+    if (deleted() && deletedByForce())
+        return QStringLiteral("Deleted file");
+    const QString path = filePath();
+    const QString name = (fileName().isNull() || path.isNull()) ? QString(QLatin1String("")) : fileName();
+    return QStringLiteral("PLFile Name: %1, Path: %2, Type: %3, ID: %4").arg(name, path).arg(type()).arg(uniqueFileID());
 }
+
+// ---------------------------------------------------------------------------------------------
+// PLFileClip
 
 PLFileClip::PLFileClip()
 {
+    generalInit();
+}
+
+void PLFileClip::generalInit()
+{
     setType(typeClip);
+}
+
+const PLFileClass& PLFileClip::fileClass()
+{
+    static const PLFileClass c = [] {
+        PLFileClass k = PLFileClass::make<PLFileClip>(QStringLiteral("PLFileClip"), typeClip, QStringLiteral("Mirx Clip"));
+        k.canInitWithPath = [](const QString& path) { return pathExtension(path) == QLatin1String("plfc"); };
+        k.canInitWithMetadataItem = [](const PLMetadataItem& item) {
+            return PLFileMetadata::contentTypeIs(item, QStringLiteral("com.palund.mirx-clipfile"));
+        };
+        k.supportedUTIs = {QStringLiteral("com.palund.mirx-clipfile")};
+        k.supportedFileExtensions = {QStringLiteral("plfc")};
+        k.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemContentTypeTree"), k.supportedUTIs);
+        return k;
+    }();
+    return c;
 }
 
 std::shared_ptr<PLFile> PLFileClip::mediaFile() const

@@ -1,0 +1,26 @@
+#pragma once
+// What the media library asks of subsystems above it. Each is set by that subsystem at its class
+// set-up; unset, the answer is "no".
+#include "platform/foundation/PLSeam.h"
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+
+class PLPreloadedMovieHolder;
+
+namespace MediaLibrarySeams {
+
+// Whether the string is the unique identifier of a capture device or of a known capture input
+// (live video inputs); a live-input node accepts only those.
+inline const PLSeam<bool(const QString& uniqueID)> isLiveInputUniqueID{"MediaLibrary.isLiveInputUniqueID"};
+
+// A new movie player holder for a movie file's pre-load (the playback engine's); unset, movie
+// files are never cached, only loaded.
+inline const PLSeam<std::shared_ptr<PLPreloadedMovieHolder>()> makeMoviePlayerHolder{"MediaLibrary.makeMoviePlayerHolder"};
+// The bin icon of an audio-only movie file: its waveform drawn at 512 x 288 (the playback engine
+// draws it from its waveform cache, or extracts the waveform first). Null when it has none.
+inline const PLSeam<QImage(const QString& path)> audioWaveformBinIcon{"MediaLibrary.audioWaveformBinIcon"};
+
+} // namespace MediaLibrarySeams

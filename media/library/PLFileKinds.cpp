@@ -1,0 +1,245 @@
+#include "media/library/PLFileKinds.h"
+
+#include "control/routing/PLTapSend.h"
+#include "media/library/MediaLibrarySeams.h"
+#include "media/library/PLDrivesManager.h"
+#include "media/library/PLAVFFile.h"
+#include "media/library/PLFileMetadata.h"
+#include "media/library/PLFolder.h"
+#include "media/library/PLGIFFile.h"
+#include "media/library/PLImageFile.h"
+#include "media/library/PLPDFFile.h"
+#include "media/library/PLQCFile.h"
+#include "media/library/PLRootFile.h"
+#include "media/library/PLSearchFile.h"
+#include "media/library/PLTextFile.h"
+#include "media/library/PLTextFileManager.h"
+
+namespace {
+
+QString extensionOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return (dot > slash + 1) ? path.mid(dot + 1) : QString();
+}
+
+std::function<bool(const QString&)> extensionIn(const QStringList& extensions)
+{
+    return [extensions](const QString& path) { return extensions.contains(extensionOf(path), Qt::CaseInsensitive); };
+}
+
+std::function<bool(const QString&)> pathIs(const QString& exact)
+{
+    return [exact](const QString& path) { return path == exact; };
+}
+
+std::function<bool(const PLMetadataItem&)> itemTypeIs(const QString& type)
+{
+    return [type](const PLMetadataItem& item) { return PLFileMetadata::contentTypeIs(item, type); };
+}
+
+// A video tap of that name exists and its type is one of `types` (any type when empty).
+std::function<bool(const QString&)> tapNamed(const QList<qint64>& types)
+{
+    return [types](const QString& name) {
+        if (name.isEmpty())
+            return false;
+        const auto tap = PLTapSend::findTapNamed(name);
+        return tap && (types.isEmpty() || types.contains(tap->type()));
+    };
+}
+
+template <class Kind>
+PLFileClass thinKind(const QString& className, qint64 type, const QString& kind, bool allowTypeCheck,
+                     std::function<bool(const QString&)> accepts = {})
+{
+    PLFileClass c = PLFileClass::make<Kind>(className, type, kind);
+    c.allowTypeCheck = allowTypeCheck;
+    c.isDirectoryClass = Kind::kContainer;
+    c.canInitWithPath = std::move(accepts);
+    c.kindPredicate = PLPredicate::falsePredicate();
+    return c;
+}
+
+} // namespace
+
+#define MIRX_FILE_CLASS(Kind, ...)                            \
+    const PLFileClass& Kind::fileClass()                      \
+    {                                                         \
+        static const PLFileClass c = __VA_ARGS__;             \
+        return c;                                             \
+    }
+
+MIRX_FILE_CLASS(PLMediaPage, [] {
+    auto c = thinKind<PLMediaPage>(QStringLiteral("PLMediaPage"), PLFile::typeMediaPage, QStringLiteral("Page"), true);
+    c.supportedUTIs = {QStringLiteral("com.palund.mirx-mediapage")};
+    c.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemContentTypeTree"), c.supportedUTIs);
+    return c;
+}())
+MIRX_FILE_CLASS(PLISFGeneratorFile, [] {
+    auto c = thinKind<PLISFGeneratorFile>(QStringLiteral("PLISFGeneratorFile"), PLFile::typeISFGenerator,
+                                          QStringLiteral("ISF Generator"), true, extensionIn({QStringLiteral("fs")}));
+    c.supportedUTIs = {QStringLiteral("org.khronos.glsl.fragment-shader")};
+    c.supportedFileExtensions = {QStringLiteral("fs")};
+    c.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemContentType"), c.supportedUTIs);
+    c.mdSearchKindString = PLFileClass::mdSearchString(QStringLiteral("kMDItemKind"),
+                                                       {QStringLiteral("OpenGL Shading Language Fragment Shader")});
+    return c;
+}())
+MIRX_FILE_CLASS(PLNDIClientFile, thinKind<PLNDIClientFile>(QStringLiteral("PLNDIClientFile"), PLFile::typeNDIClient,
+                                                           QStringLiteral("NDI\u00AE Client"), false, tapNamed({})))
+MIRX_FILE_CLASS(PLVuoGeneratorFile, [] {
+    auto c = thinKind<PLVuoGeneratorFile>(QStringLiteral("PLVuoGeneratorFile"), PLFile::typeVuo,
+                                          QStringLiteral("VUO Generator"), true, extensionIn({QStringLiteral("vuo")}));
+    c.supportedFileExtensions = {QStringLiteral("vuo")};
+    c.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemKind"), {QStringLiteral("Vuo Composition")});
+    c.mdSearchKindString = PLFileClass::mdSearchString(QStringLiteral("kMDItemKind"), {QStringLiteral("Vuo Composition")});
+    return c;
+}())
+MIRX_FILE_CLASS(PLTDGeneratorFile, [] {
+    auto c = thinKind<PLTDGeneratorFile>(QStringLiteral("PLTDGeneratorFile"), PLFile::typeTouchDesigner,
+                                         QStringLiteral("TouchDesigner Generator"), true, extensionIn({QStringLiteral("tox")}));
+    c.supportedFileExtensions = {QStringLiteral("tox")};
+    const QStringList kinds = {QStringLiteral("TouchDesigner Component File")};
+    c.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemKind"), kinds);
+    c.mdSearchKindString = PLFileClass::mdSearchString(QStringLiteral("kMDItemKind"), kinds);
+    return c;
+}())
+MIRX_FILE_CLASS(PLISFGeneratorManager,
+                thinKind<PLISFGeneratorManager>(QStringLiteral("PLISFGeneratorManager"), PLFile::typeISFGeneratorManager,
+                                                QStringLiteral("ISF Sources"), false, pathIs(QStringLiteral("/ISFSources"))))
+MIRX_FILE_CLASS(PLPluginReceiverFile,
+                thinKind<PLPluginReceiverFile>(QStringLiteral("PLPluginReceiverFile"), PLFile::typePluginReceiver,
+                                               QStringLiteral("Plugin Receiver"), false, tapNamed({2048})))
+MIRX_FILE_CLASS(PLCIGeneratorFile, thinKind<PLCIGeneratorFile>(QStringLiteral("PLCIGeneratorFile"), PLFile::typeCIGenerator,
+                                                               QStringLiteral("CI Generator"), false))
+MIRX_FILE_CLASS(PLLiveInputDevice,
+                thinKind<PLLiveInputDevice>(QStringLiteral("PLLiveInputDevice"), PLFile::typeLiveInput,
+                                            QStringLiteral("Live Input"), false, [](const QString& path) {
+                                                return MediaLibrarySeams::isLiveInputUniqueID(path).value_or(false);
+                                            }))
+MIRX_FILE_CLASS(PLLiveInputManager, [] {
+    // "vide" and "muxx": the video and muxed media-type identifiers.
+    const QStringList types = {QStringLiteral("vide"), QStringLiteral("muxx")};
+    auto c = thinKind<PLLiveInputManager>(QStringLiteral("PLLiveInputManager"), PLFile::typeLiveInputManager,
+                                          QStringLiteral("Video Input Manager"), false,
+                                          [types](const QString& path) { return types.contains(path); });
+    c.supportedUTIs = types;
+    c.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemContentType"), types);
+    return c;
+}())
+MIRX_FILE_CLASS(PLCIGeneratorManager,
+                thinKind<PLCIGeneratorManager>(QStringLiteral("PLCIGeneratorManager"), PLFile::typeCIGeneratorManager,
+                                               QStringLiteral("CI Generator Manager"), false))
+MIRX_FILE_CLASS(PLFileCollection, [] {
+    auto c = thinKind<PLFileCollection>(QStringLiteral("PLFileCollection"), PLFile::typeCollection,
+                                        QStringLiteral("Collection"), true,
+                                        [](const QString& path) { return extensionOf(path) == QLatin1String("fcol"); });
+    c.canInitWithMetadataItem = itemTypeIs(QStringLiteral("com.palund.mirx-filecollection"));
+    c.supportedUTIs = {QStringLiteral("com.palund.mirx-filecollection")};
+    c.supportedFileExtensions = {QStringLiteral("fcol")};
+    c.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemContentTypeTree"), c.supportedUTIs);
+    return c;
+}())
+MIRX_FILE_CLASS(PLReceiverFile, thinKind<PLReceiverFile>(QStringLiteral("PLReceiverFile"), PLFile::typeReceiver,
+                                                         QStringLiteral("Video Receiver"), false,
+                                                         tapNamed({1, 2, 4, 8, 16, 1024})))
+MIRX_FILE_CLASS(PLReceiverFileManager,
+                thinKind<PLReceiverFileManager>(QStringLiteral("PLReceiverFileManager"), PLFile::typeReceiverManager,
+                                                QStringLiteral("Layer Receivers"), false, pathIs(QStringLiteral("receivers:/"))))
+MIRX_FILE_CLASS(PLPageController,
+                thinKind<PLPageController>(QStringLiteral("PLPageController"), PLFile::typePageController,
+                                           QStringLiteral("Page Controller"), true, pathIs(QStringLiteral("pages:/"))))
+MIRX_FILE_CLASS(PLQCSourceManager,
+                thinKind<PLQCSourceManager>(QStringLiteral("PLQCSourceManager"), PLFile::typeQCSourceManager,
+                                            QStringLiteral("Quartz Composer Sources"), false, pathIs(QStringLiteral("QCSources"))))
+MIRX_FILE_CLASS(PLWindowInputFile, thinKind<PLWindowInputFile>(QStringLiteral("PLWindowInputFile"), PLFile::typeWindowInput,
+                                                               QStringLiteral("Window Input"), false))
+MIRX_FILE_CLASS(PLWindowInputFileManager,
+                thinKind<PLWindowInputFileManager>(QStringLiteral("PLWindowInputFileManager"), PLFile::typeWindowInputManager,
+                                                   QStringLiteral("Window Input Manager"), false))
+MIRX_FILE_CLASS(PLBlackMagicInputFile,
+                thinKind<PLBlackMagicInputFile>(QStringLiteral("PLBlackMagicInputFile"), PLFile::typeBlackMagicInput,
+                                                QStringLiteral("BlackMagic Input"), false))
+MIRX_FILE_CLASS(PLDisplayInputFile, thinKind<PLDisplayInputFile>(QStringLiteral("PLDisplayInputFile"), PLFile::typeDisplayInput,
+                                                                 QStringLiteral("Display Input"), false))
+MIRX_FILE_CLASS(PLDisplayInputFileManager,
+                thinKind<PLDisplayInputFileManager>(QStringLiteral("PLDisplayInputFileManager"),
+                                                    PLFile::typeDisplayInputManager, QStringLiteral("Display Inputs"), false,
+                                                    pathIs(QStringLiteral("/DisplayInputs"))))
+MIRX_FILE_CLASS(PLNDIClientFileManager,
+                thinKind<PLNDIClientFileManager>(QStringLiteral("PLNDIClientFileManager"), PLFile::typeNDIClientManager,
+                                                 QStringLiteral("NDI\u00AE"), false, pathIs(QStringLiteral("ndi:/"))))
+MIRX_FILE_CLASS(PLVuoGeneratorManager,
+                thinKind<PLVuoGeneratorManager>(QStringLiteral("PLVuoGeneratorManager"), PLFile::typeVuoGeneratorManager,
+                                                QStringLiteral("Vuo Sources"), false, pathIs(QStringLiteral("/vuoSources"))))
+MIRX_FILE_CLASS(PLTDGeneratorManager,
+                thinKind<PLTDGeneratorManager>(QStringLiteral("PLTDGeneratorManager"), PLFile::typeTDGeneratorManager,
+                                               QStringLiteral("TouchDesigner Sources"), false,
+                                               pathIs(QStringLiteral("/TouchDesignerSources"))))
+MIRX_FILE_CLASS(PLSyphonServerFile, thinKind<PLSyphonServerFile>(QStringLiteral("PLSyphonServerFile"), PLFile::typeSyphonServer,
+                                                                 QStringLiteral("Syphon Server"), false, tapNamed({})))
+MIRX_FILE_CLASS(PLSyphonFileManager,
+                thinKind<PLSyphonFileManager>(QStringLiteral("PLSyphonFileManager"), PLFile::typeSyphonManager,
+                                              QStringLiteral("Syphon"), false, pathIs(QStringLiteral("syphon:/"))))
+MIRX_FILE_CLASS(PLPluginReceiverFileManager,
+                thinKind<PLPluginReceiverFileManager>(QStringLiteral("PLPluginReceiverFileManager"),
+                                                      PLFile::typePluginReceiverManager, QStringLiteral("Plugin Receivers"),
+                                                      false, pathIs(QStringLiteral("plugins:/"))))
+MIRX_FILE_CLASS(PLSynopsisFileManager,
+                thinKind<PLSynopsisFileManager>(QStringLiteral("PLSynopsisFileManager"), PLFile::typeSynopsisManager,
+                                                QStringLiteral("Synopsis"), false, pathIs(QStringLiteral("Synopsis"))))
+
+#undef MIRX_FILE_CLASS
+
+void PLSynopsisFileManager::initialize()
+{
+    PLFile::registerFileClass(fileClass());
+}
+
+QList<const PLFileClass*> PLFileKindTable()
+{
+    QList<const PLFileClass*> table = {
+        &PLFolder::fileClass(),
+        &PLDrivesManager::fileClass(),
+        &PLMediaPage::fileClass(),
+        &PLFileClip::fileClass(),
+        &PLQCFile::fileClass(),
+        &PLAVFFile::fileClass(),
+        &PLGIFFile::fileClass(),
+        &PLPDFFile::fileClass(),
+        &PLImageFile::fileClass(),
+        &PLTextFile::fileClass(),
+        &PLISFGeneratorFile::fileClass(),
+        &PLNDIClientFile::fileClass(),
+        &PLVuoGeneratorFile::fileClass(),
+        &PLTDGeneratorFile::fileClass(),
+        &PLISFGeneratorManager::fileClass(),
+        &PLPluginReceiverFile::fileClass(),
+        &PLCIGeneratorFile::fileClass(),
+        &PLLiveInputDevice::fileClass(),
+        &PLLiveInputManager::fileClass(),
+        &PLCIGeneratorManager::fileClass(),
+        &PLFileCollection::fileClass(),
+        &PLSearchFile::fileClass(),
+        &PLReceiverFile::fileClass(),
+        &PLReceiverFileManager::fileClass(),
+        &PLPageController::fileClass(),
+        &PLQCSourceManager::fileClass(),
+        &PLTextFileManager::fileClass(),
+        &PLWindowInputFile::fileClass(),
+        &PLWindowInputFileManager::fileClass(),
+        &PLBlackMagicInputFile::fileClass(),
+        &PLDisplayInputFile::fileClass(),
+        &PLDisplayInputFileManager::fileClass(),
+        &PLNDIClientFileManager::fileClass(),
+        &PLVuoGeneratorManager::fileClass(),
+        &PLTDGeneratorManager::fileClass(),
+        &PLSyphonServerFile::fileClass(),
+        &PLSyphonFileManager::fileClass(),
+        &PLPluginReceiverFileManager::fileClass(),
+        &PLRootFile::fileClass(),
+    };
+    return table;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Small pieces the disk-file kinds (movie, image, text, GIF, PDF, composition) share: the
+// finished-loading notification, the extension and content-type tests of their kind
+// descriptions, and the icon step that looks in the thumbnail cache first. Any thread.
+#include "media/library/PLFile.h"
+
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+// Posted on the main thread, object the node, when a kind's threaded load has finished.
+inline const QString PLFileDidFinishLoadNotification = QStringLiteral("PLFileDidFinishLoadNotification");
+
+namespace PLMediaKindSupport {
+
+// The text after the last dot of the last path component; null when there is none.
+QString extensionOf(const QString& path);
+// A path test: the extension equals one of `extensions`, without case.
+std::function<bool(const QString&)> extensionIn(const QStringList& extensions);
+// An item test: "kMDItemContentType" contains one of `types` (without case or diacritics); an
+// item without a content type is tested by its path's extension against `extensions`, with case
+// when `exactExtension` (no extension test when `extensions` is empty).
+std::function<bool(const PLMetadataItem&)> contentTypeContains(const QStringList& types, const QStringList& extensions,
+                                                               bool exactExtension);
+
+// Posts PLFileDidFinishLoadNotification for `file` on the main thread, without waiting; not
+// when the node is gone by then.
+void postDidFinishLoad(PLFile* file);
+
+// The longer side `side`, the other in proportion (a zero size gives an empty one).
+QSize fitLongerSide(const QSizeF& size, int side);
+// `image` drawn over opaque black at `size`.
+QImage flattenedOverBlack(const QImage& image, const QSize& size);
+
+} // namespace PLMediaKindSupport

@@ -1,0 +1,77 @@
+#include "media/library/PLMediaLoadOperation.h"
+
+#include "media/library/PLFileManager.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLLog.h"
+
+std::shared_ptr<PLMediaLoadOperation> PLMediaLoadOperation::create(const PLFilePtr& file)
+{
+    if (!file)
+        return nullptr;
+    std::shared_ptr<PLMediaLoadOperation> op(new PLMediaLoadOperation());
+    if (file->addDelegate(op, false))
+        op->mediaFile_ = file;
+    return op;
+}
+
+PLMediaLoadOperation::~PLMediaLoadOperation()
+{
+    if (PLFilePtr file = takeFile())
+        file->removeDelegate(this, false);
+}
+
+PLFilePtr PLMediaLoadOperation::mediaFile() const
+{
+    std::lock_guard guard(lock_);
+    return mediaFile_;
+}
+
+PLFilePtr PLMediaLoadOperation::takeFile()
+{
+    std::lock_guard guard(lock_);
+    PLFilePtr file;
+    file.swap(mediaFile_);
+    return file;
+}
+
+void PLMediaLoadOperation::fileWillBeDeleted(PLFile* file)
+{
+    (void)file;
+    PLMediaOperation::cancel();
+}
+
+void PLMediaLoadOperation::cancel()
+{
+    PLMediaOperation::cancel();
+    if (PLFilePtr file = mediaFile()) {
+        file->cancelLoad();
+        NotificationCenter::defaultCenter().post(PLFileManagerLoadingQueueChanged, file.get());
+    }
+}
+
+void PLMediaLoadOperation::main()
+{
+    if (isCancelled())
+        return;
+    PLFilePtr file = mediaFile();
+    if (!file)
+        return;
+    file->removeDelegate(this, false);
+    const qint64 before = file->status();
+    if (isMainThread())
+        PLLog("err: load operation was on main thread");
+    if (before == PLFile::statusMissing || before == PLFile::statusLoading || before == PLFile::statusCaching) {
+        takeFile();
+        return;
+    }
+    if (!isCancelled() && file->loadIfNeeded() && !isCancelled()) {
+        if (before == PLFile::statusRefreshPending) {
+            file->notifyDelegatesFileDidChange();
+        } else {
+            NotificationCenter::defaultCenter().post(PLFileManagerLoadingQueueChanged, file.get());
+            file->notifyDelegatesFileWasLoaded();
+        }
+    }
+    takeFile();
+}

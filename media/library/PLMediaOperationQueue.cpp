@@ -1,0 +1,165 @@
+#include "media/library/PLMediaOperationQueue.h"
+
+#include "platform/foundation/PLLog.h"
+
+#include <algorithm>
+#include <pthread.h>
+
+namespace {
+thread_local bool tIsWorker = false;
+}
+
+PLMediaOperationQueue::PLMediaOperationQueue(const QString& name, int maxConcurrentOperationCount)
+    : name_(name), maxConcurrent_(std::max(1, maxConcurrentOperationCount))
+{
+}
+
+PLMediaOperationQueue::~PLMediaOperationQueue()
+{
+    std::deque<PLMediaOperationPtr> dropped;
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+        dropped.swap(waiting_);
+        for (const auto& op : running_)
+            op->cancel();
+        workers.swap(workers_);
+    }
+    wake_.notify_all();
+    for (auto& op : dropped)
+        op->cancel();
+    for (std::thread& t : workers)
+        if (t.joinable())
+            t.join();
+}
+
+void PLMediaOperationQueue::addOperation(const PLMediaOperationPtr& operation)
+{
+    if (!operation)
+        return;
+    {
+        std::lock_guard guard(lock_);
+        if (stopping_)
+            return;
+        waiting_.push_back(operation);
+        const int busy = int(running_.size());
+        if (!suspended_ && idleWorkers_ == 0 && int(workers_.size()) < maxConcurrent_ && busy < maxConcurrent_)
+            workers_.emplace_back([this] { workerLoop(); });
+    }
+    wake_.notify_one();
+}
+
+QList<PLMediaOperationPtr> PLMediaOperationQueue::operations() const
+{
+    std::lock_guard guard(lock_);
+    QList<PLMediaOperationPtr> out;
+    out.reserve(qsizetype(running_.size() + waiting_.size()));
+    for (const auto& op : running_)
+        out.append(op);
+    for (const auto& op : waiting_)
+        out.append(op);
+    return out;
+}
+
+qint64 PLMediaOperationQueue::operationCount() const
+{
+    std::lock_guard guard(lock_);
+    return qint64(running_.size() + waiting_.size());
+}
+
+qint64 PLMediaOperationQueue::executingCount() const
+{
+    std::lock_guard guard(lock_);
+    return qint64(running_.size());
+}
+
+void PLMediaOperationQueue::setSuspended(bool suspended)
+{
+    {
+        std::lock_guard guard(lock_);
+        suspended_ = suspended;
+        if (!suspended_ && !stopping_) {
+            // Enough workers for what waits.
+            const int wanted = std::min<int>(maxConcurrent_, int(running_.size() + waiting_.size()));
+            while (int(workers_.size()) < wanted)
+                workers_.emplace_back([this] { workerLoop(); });
+        }
+    }
+    wake_.notify_all();
+}
+
+bool PLMediaOperationQueue::isSuspended() const
+{
+    std::lock_guard guard(lock_);
+    return suspended_;
+}
+
+void PLMediaOperationQueue::cancelAllOperations()
+{
+    cancelOperations([](const PLMediaOperationPtr&) { return true; });
+}
+
+qint64 PLMediaOperationQueue::cancelOperations(const std::function<bool(const PLMediaOperationPtr&)>& test)
+{
+    if (!test)
+        return 0;
+    std::vector<PLMediaOperationPtr> picked;
+    {
+        std::lock_guard guard(lock_);
+        for (auto it = waiting_.begin(); it != waiting_.end();) {
+            if (test(*it)) {
+                picked.push_back(*it);
+                it = waiting_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const auto& op : running_)
+            if (test(op))
+                picked.push_back(op);
+    }
+    // Outside the lock: cancel() may call into the node, and dropping may release it.
+    for (const auto& op : picked)
+        op->cancel();
+    return qint64(picked.size());
+}
+
+bool PLMediaOperationQueue::isWorkerThread()
+{
+    return tIsWorker;
+}
+
+void PLMediaOperationQueue::workerLoop()
+{
+    tIsWorker = true;
+    {
+        const QByteArray label = name_.left(15).toUtf8();
+        pthread_setname_np(pthread_self(), label.constData());
+    }
+    std::unique_lock guard(lock_);
+    for (;;) {
+        ++idleWorkers_;
+        wake_.wait(guard, [this] {
+            return stopping_ || (!suspended_ && !waiting_.empty() && int(running_.size()) < maxConcurrent_);
+        });
+        --idleWorkers_;
+        if (stopping_)
+            return;
+        PLMediaOperationPtr op = waiting_.front();
+        waiting_.pop_front();
+        running_.push_back(op);
+        op->executing_.store(true);
+        guard.unlock();
+        if (!op->isCancelled())
+            op->main();
+        op->executing_.store(false);
+        op->finished_.store(true);
+        guard.lock();
+        running_.erase(std::find(running_.begin(), running_.end(), op));
+        // Released outside the lock: the operation may hold the last reference to its node.
+        guard.unlock();
+        op.reset();
+        guard.lock();
+    }
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The file manager's operation queues: each runs its operations, oldest first, on at most
+// `maxConcurrentOperationCount` worker threads of its own, which start when work arrives and stay
+// for the queue's life. A suspended queue starts nothing new (running operations finish). A
+// cancelled operation that has not started leaves the queue at once; one that runs is only
+// marked (its main() looks at isCancelled()).
+//
+// Threads: any thread adds, cancels, suspends and reads; main() runs on a worker. The queue's
+// lock is a leaf: operations are never called, started or released while it is held.
+// Teardown: the destructor cancels what waits, lets running operations finish and joins.
+#include "media/library/PLFile.h"
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class PLMediaOperation : public PLFileDelegateProtocol, public std::enable_shared_from_this<PLMediaOperation> {
+public:
+    ~PLMediaOperation() override = default;
+    virtual void main() = 0;
+    virtual void cancel() { cancelled_.store(true); }
+    bool isCancelled() const { return cancelled_.load(); }
+    bool isExecuting() const { return executing_.load(); }
+    bool isFinished() const { return finished_.load(); }
+    // The node the operation is for (key "mediaFile"); null once it let go of it.
+    virtual PLFilePtr mediaFile() const = 0;
+
+private:
+    friend class PLMediaOperationQueue;
+    std::atomic<bool> cancelled_{false};
+    std::atomic<bool> executing_{false};
+    std::atomic<bool> finished_{false};
+};
+using PLMediaOperationPtr = std::shared_ptr<PLMediaOperation>;
+
+class PLMediaOperationQueue {
+public:
+    PLMediaOperationQueue(const QString& name, int maxConcurrentOperationCount);
+    ~PLMediaOperationQueue();
+    PLMediaOperationQueue(const PLMediaOperationQueue&) = delete;
+    PLMediaOperationQueue& operator=(const PLMediaOperationQueue&) = delete;
+
+    const QString& name() const { return name_; }
+    int maxConcurrentOperationCount() const { return maxConcurrent_; }
+    void addOperation(const PLMediaOperationPtr& operation);
+    // Waiting and running operations, oldest first.
+    QList<PLMediaOperationPtr> operations() const;
+    qint64 operationCount() const;
+    qint64 executingCount() const;
+    void setSuspended(bool suspended);
+    bool isSuspended() const;
+    void cancelAllOperations();
+    // Cancels the operations that `test` picks (waiting ones leave the queue); answers how many.
+    qint64 cancelOperations(const std::function<bool(const PLMediaOperationPtr&)>& test);
+    // Whether the calling thread is a worker of any media operation queue.
+    static bool isWorkerThread();
+
+private:
+    void workerLoop();
+
+    QString name_;
+    int maxConcurrent_;
+    mutable std::mutex lock_;   // everything below
+    std::condition_variable wake_;
+    std::deque<PLMediaOperationPtr> waiting_;
+    std::vector<PLMediaOperationPtr> running_;
+    std::vector<std::thread> workers_;
+    int idleWorkers_ = 0;
+    bool suspended_ = false;
+    bool stopping_ = false;
+};

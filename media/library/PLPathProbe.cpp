@@ -1,0 +1,137 @@
+#include "media/library/PLPathProbe.h"
+
+#include "platform/files/PLVolumeGuard.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QVariant>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace {
+
+struct Answer {
+    bool existsKnown = false;
+    bool exists = false;
+    bool isDirectory = false;
+    QString resolved;   // null until asked
+};
+
+struct Memory {
+    int depth = 0;
+    QHash<QString, Answer> answers;
+};
+
+Memory& memory()
+{
+    thread_local Memory m;
+    return m;
+}
+
+Answer look(const QString& path)
+{
+    Answer a;
+    a.existsKnown = true;
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(encoded.constData(), &st) != 0) {
+        a.resolved = path;
+        return a;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        const QString target = QFileInfo(path).canonicalFilePath();   // empty for a dangling link or a loop
+        a.resolved = target.isEmpty() ? path : target;
+        if (::stat(encoded.constData(), &st) != 0)
+            return a;   // dangling: no file there
+    } else {
+        a.resolved = path;
+    }
+    a.exists = true;
+    a.isDirectory = S_ISDIR(st.st_mode);
+    return a;
+}
+
+} // namespace
+
+namespace PLPathProbe {
+
+Scope::Scope()
+{
+    ++memory().depth;
+}
+
+Scope::~Scope()
+{
+    Memory& m = memory();
+    if (--m.depth == 0)
+        m.answers.clear();
+}
+
+void probeAll(const QStringList& paths)
+{
+    Memory& m = memory();
+    if (m.depth == 0 || paths.isEmpty() || PLVolumeGuard::isPathOnDegradedVolume(paths.first()))
+        return;
+    // A bound that grows with the listing: a healthy disk answers tens of thousands of looks in
+    // well under that; a hung one is left after it.
+    const double bound = std::min(30.0, 3.0 + double(paths.size()) * 1e-4);
+    const QVariant answer = PLVolumeGuard::runBoundedBlock(
+        [paths]() -> QVariant {
+            QVariantList out;
+            out.reserve(paths.size());
+            for (const QString& p : paths) {
+                const Answer a = look(p);
+                out.append(QVariant(QVariantList{a.exists, a.isDirectory, a.resolved}));
+            }
+            return out;
+        },
+        bound);
+    const QVariantList looks = answer.toList();
+    for (qsizetype i = 0; i < looks.size() && i < paths.size(); ++i) {
+        const QVariantList a = looks.at(i).toList();
+        if (a.size() == 3)
+            m.answers.insert(paths.at(i), Answer{true, a.at(0).toBool(), a.at(1).toBool(), a.at(2).toString()});
+    }
+}
+
+bool fileExists(const QString& path, bool* isDirectory)
+{
+    Memory& m = memory();
+    if (m.depth > 0) {
+        const auto it = m.answers.constFind(path);
+        if (it != m.answers.cend() && it->existsKnown) {
+            if (isDirectory)
+                *isDirectory = it->isDirectory;
+            return it->exists;
+        }
+    }
+    bool dir = false;
+    const bool exists = PLVolumeGuard::boundedFileExistsAtPath(path, &dir);
+    if (isDirectory)
+        *isDirectory = dir;
+    if (m.depth > 0) {
+        Answer& a = m.answers[path];
+        a.existsKnown = true;
+        a.exists = exists;
+        a.isDirectory = dir;
+    }
+    return exists;
+}
+
+QString resolveAlias(const QString& path)
+{
+    Memory& m = memory();
+    if (m.depth > 0) {
+        const auto it = m.answers.constFind(path);
+        if (it != m.answers.cend() && !it->resolved.isNull())
+            return it->resolved;
+    }
+    const QString resolved = PLVolumeGuard::boundedResolveAliasAtPath(path);
+    if (m.depth > 0)
+        m.answers[path].resolved = resolved;
+    return resolved;
+}
+
+} // namespace PLPathProbe

@@ -1,0 +1,197 @@
+#include "media/library/PLGIFFile.h"
+#include "media/library/PLPDFFile.h"
+#include "media/library/PLQCFile.h"
+
+#include "media/library/PLMediaKindSupport.h"
+#include "media/library/PLThumbnailCache.h"
+#include "media/library/tests/PLMediaFixtures.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLPropertyList.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/metadata/PLMetadataItem.h"
+#include "platform/testing/PLLogCapture.h"
+#include "platform/testing/PLWaitFor.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+using S = PLFile::Status;
+
+template <class Kind>
+std::shared_ptr<Kind> loaded(const QString& path, qint64 queued = S::statusLoadQueued)
+{
+    auto file = std::dynamic_pointer_cast<Kind>(Kind::fileClass().createWithPath(path));
+    if (file) {
+        file->setStatus(queued);
+        file->loadIfNeeded();
+    }
+    return file;
+}
+
+std::shared_ptr<PLMetadataItem> itemWithoutType(const QString& path)
+{
+    return PLMetadataItem::createWithRecord({{"kMDItemPath", path}});
+}
+
+TEST(StaticMediaKinds, ExtensionsAndItems)
+{
+    EXPECT_TRUE(PLGIFFile::fileClass().canInitWithPath("/g/clip.Gif"));
+    EXPECT_FALSE(PLGIFFile::fileClass().canInitWithMetadataItem(*itemWithoutType("/g/clip.Gif")));
+    EXPECT_TRUE(PLGIFFile::fileClass().canInitWithMetadataItem(*itemWithoutType("/g/clip.GIF")));
+    EXPECT_TRUE(PLPDFFile::fileClass().canInitWithPath("/d/doc.PDF"));
+    EXPECT_FALSE(PLPDFFile::fileClass().canInitWithMetadataItem(*itemWithoutType("/d/doc.PDF")));
+    EXPECT_TRUE(PLQCFile::fileClass().canInitWithPath("/q/comp.Qtz"));
+    EXPECT_FALSE(PLQCFile::fileClass().canInitWithMetadataItem(*itemWithoutType("/q/comp.qtz")));
+    EXPECT_EQ(PLGIFFile::fileClass().mdSearchKindString, "(kMDItemContentType = \"com.compuserve.gif\"cd)");
+    EXPECT_EQ(PLPDFFile::fileClass().mdSearchKindString, "(kMDItemContentType = \"com.adobe.pdf\"cd)");
+}
+
+TEST(StaticMediaKinds, AGifLoadsItsFramesDescriptionsAndIcon)
+{
+    PLMediaFixtures fixtures;
+    const QString path = fixtures.gif(5);
+    ASSERT_FALSE(path.isEmpty()) << fixtures.lastError().toStdString();
+    int finished = 0;
+    auto file = std::dynamic_pointer_cast<PLGIFFile>(PLGIFFile::fileClass().createWithPath(path));
+    const auto token = NotificationCenter::defaultCenter().addObserver(
+        PLFileDidFinishLoadNotification, file.get(), [&finished](const PLNotification&) { ++finished; });
+    file->setStatus(S::statusLoadAndCacheQueued);
+    file->loadIfNeeded();
+    EXPECT_EQ(file->status(), S::statusCached);
+    ASSERT_TRUE(file->gifPlayerItem());
+    EXPECT_NEAR(file->durationInSeconds(), 0.5, 1e-9);
+    EXPECT_NEAR(file->fps(), 10.0, 1e-9);
+    EXPECT_EQ(file->size(), QSizeF(64, 48));
+    EXPECT_EQ(file->sizingMode(), -1);
+    EXPECT_EQ(file->fileDescription(), "Size: 64 x 48");
+    EXPECT_EQ(file->extendedFileDescription(),
+              "Duration: 0.500000 seconds\nResolution: 64 x 48\nFPS: 10.00\nFormat: GIF");
+    EXPECT_TRUE(file->hasIcon());
+    EXPECT_FALSE(PLThumbnailCache::global().cachedThumbForPath(path).isNull());
+    EXPECT_TRUE(PLWaitFor([&] { return finished == 1; }));
+    NotificationCenter::defaultCenter().removeObserver(token);
+
+    file->wrlock();
+    file->unload();
+    file->unlock();
+    EXPECT_FALSE(file->gifPlayerItem());
+    EXPECT_EQ(file->status(), S::statusIdle);
+}
+
+TEST(StaticMediaKinds, ACachedGifThumbnailReplacesAnIconButAPreviewDoesNot)
+{
+    PLMediaFixtures fixtures;
+    const QString path = fixtures.gif(3);
+    ASSERT_FALSE(path.isEmpty());
+    QImage mine(10, 10, QImage::Format_RGB32);
+    mine.fill(Qt::magenta);
+
+    // No cached thumbnail: the icon it has stays.
+    PLThumbnailCache::global().clearThumbnailCache();
+    auto first = std::dynamic_pointer_cast<PLGIFFile>(PLGIFFile::fileClass().createWithPath(path));
+    first->setIcon(mine);
+    first->setStatus(S::statusLoadQueued);
+    first->loadIfNeeded();
+    EXPECT_EQ(first->image().size(), QSize(10, 10));
+
+    // A cached thumbnail wins over it.
+    QImage cached(20, 15, QImage::Format_RGB32);
+    cached.fill(Qt::green);
+    PLThumbnailCache::global().cacheThumb(cached, path);
+    first->setStatus(S::statusLoadQueued);
+    first->loadIfNeeded();
+    EXPECT_EQ(first->image().size(), QSize(20, 15));
+}
+
+TEST(StaticMediaKinds, AGifWithoutFramesLoadsButDoesNotCache)
+{
+    PLMediaFixtures fixtures;
+    const QString path = fixtures.folder() + "/broken.gif";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("GIF89a nothing");
+    f.close();
+    PLLogCapture log;
+    auto file = loaded<PLGIFFile>(path, S::statusLoadAndCacheQueued);
+    EXPECT_EQ(file->status(), S::statusLoaded);
+    EXPECT_FALSE(file->gifPlayerItem());
+    EXPECT_TRUE(file->extendedFileDescription().isEmpty());
+    EXPECT_TRUE(log.has("couldn't read the frames"));
+}
+
+TEST(StaticMediaKinds, APdfPlaysItsPagesAndShowsItsFirstPage)
+{
+    PLMediaFixtures fixtures;
+    const QString path = fixtures.pdf("ten.pdf", 10, 612, 792);
+    auto file = loaded<PLPDFFile>(path, S::statusLoadAndCacheQueued);
+    EXPECT_EQ(file->status(), S::statusCached);
+    EXPECT_DOUBLE_EQ(file->durationInSeconds(), 1.25);
+    EXPECT_DOUBLE_EQ(file->fps(), 8.0);
+    EXPECT_EQ(file->size(), QSizeF(612, 792));
+    EXPECT_TRUE(file->extendedFileDescription().isEmpty());
+    EXPECT_EQ(file->image().size(), QSize(396, 512));
+    EXPECT_FALSE(PLThumbnailCache::global().cachedThumbForPath(path).isNull());
+
+    // Without pages: loaded, no icon (logged), and the cache step still says yes.
+    const QString bad = fixtures.folder() + "/bad.pdf";
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4 broken");
+    f.close();
+    PLLogCapture log;
+    auto broken = loaded<PLPDFFile>(bad, S::statusLoadAndCacheQueued);
+    EXPECT_TRUE(log.has("quicklook icon failed"));
+    EXPECT_FALSE(broken->pdfPlayerItem());
+    EXPECT_EQ(broken->status(), S::statusCached);
+}
+
+class QCFileTest : public ::testing::Test {
+protected:
+    void TearDown() override { UserDefaults::standardUserDefaults().removeObjectForKey("CIQCWarningKeyv2"); }
+    QString composition()
+    {
+        const QString path = fixtures.folder() + "/comp.qtz";
+        PLPropertyList::writeFile(path, QVariantMap{{"description", "Swirls"}, {"category", "Generator"}, {"rootPatch", QVariantMap{}}},
+                                  PLPropertyListFormat::Binary);
+        return path;
+    }
+    PLMediaFixtures fixtures;
+};
+
+TEST_F(QCFileTest, DisabledByDefaultCompositionsAreMissingAndDoNotLoad)
+{
+    const QString path = composition();
+    auto file = std::dynamic_pointer_cast<PLQCFile>(PLQCFile::fileClass().createWithPath(path));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->status(), S::statusMissing);
+    file->updateStatus();
+    EXPECT_EQ(file->status(), S::statusMissing);
+    EXPECT_TRUE(file->showWarning());
+    EXPECT_EQ(file->errorDescription(), "Quartz Composer is disabled. See Mirx Preferences: Rendering.");
+    int finished = 0;
+    const auto token = NotificationCenter::defaultCenter().addObserver(
+        PLFileDidFinishLoadNotification, file.get(), [&finished](const PLNotification&) { ++finished; });
+    file->threadedLoadMethod();
+    EXPECT_TRUE(file->extendedFileDescription().isEmpty());
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(finished, 0);
+    NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(QCFileTest, WithAWarningCompositionsLoadTheirDescription)
+{
+    UserDefaults::standardUserDefaults().setInteger(1, "CIQCWarningKeyv2");
+    auto file = loaded<PLQCFile>(composition());
+    EXPECT_EQ(file->status(), S::statusLoaded);
+    EXPECT_TRUE(file->showWarning());
+    EXPECT_EQ(file->fileDescription(), "Swirls");
+    EXPECT_EQ(file->extendedFileDescription(), "Description: Swirls\nCategory: Generator\nFormat: Quartz Composer\n");
+    EXPECT_EQ(file->displaySizeMode(), 0);
+    UserDefaults::standardUserDefaults().setInteger(0, "CIQCWarningKeyv2");
+    EXPECT_FALSE(file->showWarning());
+    EXPECT_TRUE(file->errorDescription().isNull());
+}
+
+} // namespace

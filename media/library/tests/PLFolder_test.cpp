@@ -1,0 +1,184 @@
+// Disk folders: what a listing holds and in which order, re-listing on changes, links that loop.
+#include "media/library/PLFileManager.h"
+#include "media/library/PLFolder.h"
+#include "platform/testing/PLWaitFor.h"
+#include "tests/PLFakeFileKinds.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using S = PLFile::Status;
+
+class PLFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureFakeKinds();
+        ASSERT_TRUE(dir.isValid());
+    }
+    QString at(const QString& name) const { return dir.filePath(name); }
+    void touch(const QString& name)
+    {
+        QFile f(at(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(name);
+    }
+    std::shared_ptr<PLFolder> folderAt(const QString& path)
+    {
+        return std::dynamic_pointer_cast<PLFolder>(PLFileManager::defaultManager()->fileAtPath(path));
+    }
+    static QStringList names(const PLFilePtr& folder)
+    {
+        QStringList out;
+        for (const auto& f : folder->contents())
+            out << QFileInfo(f->filePath()).fileName();
+        return out;
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(PLFolderTest, ListsVisibleMediaSubFoldersFirstInNameOrder)
+{
+    PLQueuesHeld held;   // a folder nobody wants would be unloaded by the next poll
+    QDir(dir.path()).mkdir("sub");
+    for (const char* name : {"b.fake", "A.fake", ".hidden.fake", "x~.qtz", "y.qtz", "notes.zzz"})
+        touch(name);
+    auto folder = folderAt(dir.path());
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->extendedFileDescription(), "Format: Folder\nContents: 7 Files (estimated)\n");
+    ASSERT_TRUE(folder->loadIfNeeded());
+    EXPECT_EQ(names(folder), (QStringList{"sub", "A.fake", "b.fake", "y.qtz"}));
+    EXPECT_EQ(folder->extendedFileDescription(), "Format: Folder\nContents: 4 Files\n");
+    for (const auto& item : folder->contents())
+        EXPECT_EQ(item->delegateCount(), 1) << qPrintable(item->filePath());
+}
+
+TEST_F(PLFolderTest, AMissingDirectoryListsEmptyAndReleasesItsItems)
+{
+    PLQueuesHeld held;   // a folder nobody wants would be unloaded by the next poll
+    QDir(dir.path()).mkdir("gone");
+    QFile(at("gone/a.fake")).open(QIODevice::WriteOnly);
+    auto folder = folderAt(at("gone"));
+    ASSERT_TRUE(folder->loadIfNeeded());
+    ASSERT_EQ(folder->contentsCount(), 1);
+    const PLFilePtr item = folder->contents().first();
+    QDir(at("gone")).removeRecursively();
+    folder->wrlock();
+    folder->threadedLoadMethod();
+    folder->unlock();
+    EXPECT_EQ(folder->contentsCount(), 0);
+    EXPECT_EQ(folder->extendedFileDescription(), "Format: Folder\nContents: 0 Files\n");
+    EXPECT_TRUE(item->deleted());   // nobody used it: purged
+}
+
+TEST_F(PLFolderTest, ChangeCodesThatReList)
+{
+    // Refreshes made for one change: the base's (deletion, attributes, renames and any other code
+    // but a write, a link count or a revoke) plus the folder's own re-listing (all but exactly
+    // 1, 4, 8 and 16).
+    struct Case {
+        qint64 code;
+        quint64 refreshes;
+    };
+    const QList<Case> cases = {{1, 1}, {2, 1}, {3, 2}, {4, 1}, {8, 1}, {16, 0}, {32, 2}, {64, 1}};
+    PLQueuesHeld held;
+    QDir(dir.path()).mkdir("watched");
+    auto folder = folderAt(at("watched"));
+    ASSERT_TRUE(folder->loadIfNeeded());
+    for (const Case& c : cases) {
+        folder->setStatus(S::statusLoaded);
+        const quint64 before = folder->refreshGeneration();
+        folder->file(folder->filePath(), c.code);
+        EXPECT_EQ(folder->refreshGeneration() - before, c.refreshes) << "code " << c.code;
+    }
+}
+
+TEST_F(PLFolderTest, ADeletedItemLeavesAndALoadedFolderReLists)
+{
+    PLQueuesHeld held;
+    touch("a.fake");
+    touch("b.fake");
+    auto folder = folderAt(dir.path());
+    ASSERT_TRUE(folder->loadIfNeeded());
+    ASSERT_EQ(folder->contentsCount(), 2);
+    auto watcher = PLFakeDelegate::make(11);
+    folder->addDelegate(watcher, false);
+    const quint64 before = folder->refreshGeneration();
+    folder->contents().first()->notifyDelegatesFileWillBeDeleted();
+    EXPECT_EQ(folder->contentsCount(), 1);
+    EXPECT_EQ(watcher->willBeDeleted.load(), 1);   // passed on
+    EXPECT_GT(folder->refreshGeneration(), before);
+
+    folder->setStatus(S::statusIdle);
+    const quint64 idle = folder->refreshGeneration();
+    folder->contents().first()->notifyDelegatesFileWillBeDeleted();
+    EXPECT_EQ(folder->contentsCount(), 0);
+    EXPECT_EQ(folder->refreshGeneration(), idle);
+}
+
+TEST_F(PLFolderTest, UnloadEmptiesTheListButNotDuringASynchronousLoad)
+{
+    PLQueuesHeld held;   // a folder nobody wants would be unloaded by the next poll
+    touch("a.fake");
+    auto folder = folderAt(dir.path());
+    ASSERT_TRUE(folder->doSynchronousLoad());
+    ASSERT_EQ(folder->contentsCount(), 1);
+    folder->wrlock();
+    folder->unload();
+    folder->unlock();
+    EXPECT_EQ(folder->contentsCount(), 1);
+    folder->finishedSynchronousLoad();
+    const PLFilePtr item = folder->contents().first();
+    folder->wrlock();
+    folder->unload();
+    folder->unlock();
+    EXPECT_EQ(folder->contentsCount(), 0);
+    EXPECT_EQ(folder->status(), S::statusIdle);
+    EXPECT_EQ(item->delegateCount(), 0);
+}
+
+TEST_F(PLFolderTest, LinksThatLoopAreWalkedOnce)
+{
+    PLQueuesHeld held;   // a folder nobody wants would be unloaded by the next poll
+    QDir(dir.path()).mkpath("a/b");
+    touch("a/b/leaf.fake");
+    ASSERT_TRUE(QFile::link(at("a"), at("a/b/up")));    // back to an ancestor
+    ASSERT_TRUE(QFile::link(at("a/b"), at("a/b/self")));   // onto itself
+    auto a = folderAt(at("a"));
+    ASSERT_TRUE(a->loadIfNeeded());
+    auto b = folderAt(at("a/b"));
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(b->loadIfNeeded()) << "status " << b->status();
+    EXPECT_EQ(names(b), (QStringList{"a", "leaf.fake"}));   // "up" is the node of a; "self" is b itself
+    const PLFileArray leaves = a->recursiveFilteredContentsUsingPredicate(nullptr, false);
+    ASSERT_EQ(leaves.size(), 1);
+    EXPECT_EQ(leaves.first()->fileName(), "leaf.fake");
+    EXPECT_TRUE(a->fileForName("nothing") == nullptr);
+    EXPECT_FALSE(a->inUse());
+    // a and b are now each other's delegates: an item's event goes round once, not for ever.
+    auto watcher = PLFakeDelegate::make();
+    a->addDelegate(watcher, false);
+    leaves.first()->notifyDelegatesFileDidChange();
+    EXPECT_EQ(watcher->changed.load(), 1);
+}
+
+TEST_F(PLFolderTest, AChangedDirectoryReListsThroughTheWatch)
+{
+    QDir(dir.path()).mkdir("live");
+    auto folder = folderAt(at("live"));
+    auto user = PLFakeDelegate::make(11);
+    folder->addDelegate(user);
+    ASSERT_TRUE(PLWaitFor([&] { return folder->status() == S::statusLoaded; }));
+    int n = 0;
+    EXPECT_TRUE(PLWaitFor([&] {
+        QFile(at(QStringLiteral("live/new%1.fake").arg(++n))).open(QIODevice::WriteOnly);
+        PLWaitFor([] { return false; }, std::chrono::milliseconds(50));
+        return folder->contentsCount() > 0;
+    }));
+}
