@@ -1,0 +1,204 @@
+// bench_idle_cpu: CPU seconds per wall second that Mirx6 spends showing an empty canvas in one
+// output window, against a bare GL program that does the same visible work in the same run:
+// renders a frame of the canvas size (1280 x 720, cleared) and presents it scaled into a window
+// of the output window's size (320 x 240), both at the screen's refresh rate, as Mirx does by
+// default (the canvas pass is driven by the display link of the window's screen). Each program is started as its own process, left to
+// settle, and measured from the kernel's accounting of all its threads (/proc/PID/stat) over the
+// same number of wall seconds. The last line is the ratio Mirx6 / bare.
+//
+//     xvfb-run -a build/bench/idle_cpu/bench_idle_cpu [--mirx PATH] [--seconds 30] [--settle 8]
+//                                                   [--window 320x240] [--canvas-fps N]
+// --canvas-fps gives the bare program a canvas rate of its own, for a Mirx whose canvas pass runs
+// on its render thread (canvas settings) instead of the display link.
+// The default Mirx6 is the one of the same build tree (../../Mirx6 from this program).
+#include "platform/gpu/GLScene.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions_4_5_Core>
+#include <QOpenGLVersionFunctionsFactory>
+#include <QProcess>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kCanvasWidth = 1280;
+constexpr int kCanvasHeight = 720;
+
+// User plus system CPU seconds of every thread of the process so far; negative when unreadable.
+double cpuSeconds(qint64 pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line))
+        return -1.0;
+    const auto close = line.rfind(')');   // the name may hold spaces
+    if (close == std::string::npos)
+        return -1.0;
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14)
+            utime = std::stoull(field);
+        if (i == 15)
+            stime = std::stoull(field);
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Starts the program, waits `settle` seconds, and answers its CPU seconds per wall second over
+// the next `seconds`; then ends it. Negative on failure.
+double measure(const QString& program, const QStringList& arguments, double settle, double seconds)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(program, arguments);
+    if (!p.waitForStarted(10000)) {
+        std::fprintf(stderr, "bench_idle_cpu: cannot start %s\n", qPrintable(program));
+        return -1.0;
+    }
+    const qint64 pid = p.processId();
+    QThread::msleep((unsigned long)(settle * 1000));
+    if (p.state() != QProcess::Running) {
+        std::fprintf(stderr, "bench_idle_cpu: %s ended early\n", qPrintable(program));
+        return -1.0;
+    }
+    QElapsedTimer wall;
+    const double c0 = cpuSeconds(pid);
+    wall.start();
+    QThread::msleep((unsigned long)(seconds * 1000));
+    const double c1 = cpuSeconds(pid);
+    const double w = double(wall.nsecsElapsed()) / 1e9;
+    p.terminate();
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    if (c0 < 0 || c1 < 0 || w <= 0)
+        return -1.0;
+    return (c1 - c0) / w;
+}
+
+// The bare program: one window, one context, a canvas-size FBO cleared at the canvas rate and
+// blitted into the window (letterboxed, linear) at the screen's rate.
+int runBare(int width, int height, double canvasFPS)
+{
+    GLScene::installDefaultPixelFormat();
+    int argc = 1;
+    char name[] = "bench_idle_cpu_bare";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    QWindow window;
+    window.setSurfaceType(QSurface::OpenGLSurface);
+    window.setFormat(GLScene::defaultPixelFormat());
+    window.resize(width, height);
+    window.show();
+    QOpenGLContext ctx;
+    ctx.setFormat(GLScene::defaultPixelFormat());
+    if (!ctx.create() || !ctx.makeCurrent(&window))
+        return 2;
+    auto* gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_4_5_Core>(&ctx);
+    if (!gl)
+        return 2;
+    gl->initializeOpenGLFunctions();
+    GLuint tex = 0, fbo = 0;
+    gl->glCreateTextures(GL_TEXTURE_2D, 1, &tex);
+    gl->glTextureStorage2D(tex, 1, GL_RGBA8, kCanvasWidth, kCanvasHeight);
+    gl->glCreateFramebuffers(1, &fbo);
+    gl->glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, tex, 0);
+
+    const double rate = window.screen() && window.screen()->refreshRate() > 1 ? window.screen()->refreshRate() : 60.0;
+    const double canvasRate = canvasFPS > 0 ? canvasFPS : rate;
+    QElapsedTimer clock;
+    clock.start();
+    double nextCanvas = 0.0;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!window.isExposed() || !ctx.makeCurrent(&window))
+            return;
+        const double now = double(clock.nsecsElapsed()) / 1e9;
+        if (now >= nextCanvas) {   // the canvas pass: a new empty frame
+            nextCanvas = std::max(nextCanvas + 1.0 / canvasRate, now - 1.0 / canvasRate);
+            const GLfloat black[4] = {0, 0, 0, 1};
+            gl->glClearNamedFramebufferfv(fbo, GL_COLOR, 0, black);
+        }
+        // The window shows the canvas fitted into it.
+        const int w = window.width() * int(window.devicePixelRatio()), h = window.height() * int(window.devicePixelRatio());
+        const double s = std::min(double(w) / kCanvasWidth, double(h) / kCanvasHeight);
+        const int dw = int(kCanvasWidth * s), dh = int(kCanvasHeight * s);
+        const GLfloat gray[4] = {0, 0, 0, 1};
+        gl->glClearNamedFramebufferfv(0, GL_COLOR, 0, gray);
+        gl->glBlitNamedFramebuffer(fbo, 0, 0, 0, kCanvasWidth, kCanvasHeight, (w - dw) / 2, (h - dh) / 2,
+                                   (w - dw) / 2 + dw, (h - dh) / 2 + dh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        ctx.swapBuffers(&window);
+    });
+    timer.start(int(1000.0 / rate));
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 5 && std::strcmp(argv[1], "--bare") == 0)
+        return runBare(std::clamp(std::atoi(argv[2]), 16, 8192), std::clamp(std::atoi(argv[3]), 16, 8192),
+                       std::clamp(std::atof(argv[4]), 0.0, 1000.0));
+
+    QCoreApplication app(argc, argv);
+    QString mirx = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../../Mirx6")).canonicalFilePath();
+    double seconds = 30.0, settle = 8.0;
+    int width = 320, height = 240;   // the output window's default frame
+    double canvasFPS = 0.0;          // 0: the display's rate
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--mirx") == 0)
+            mirx = QString::fromLocal8Bit(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::clamp(std::atof(argv[i + 1]), 1.0, 600.0);
+        else if (std::strcmp(argv[i], "--settle") == 0)
+            settle = std::clamp(std::atof(argv[i + 1]), 0.0, 120.0);
+        else if (std::strcmp(argv[i], "--window") == 0)
+            std::sscanf(argv[i + 1], "%dx%d", &width, &height);
+        else if (std::strcmp(argv[i], "--canvas-fps") == 0)
+            canvasFPS = std::clamp(std::atof(argv[i + 1]), 0.0, 1000.0);
+    }
+    if (mirx.isEmpty() || !QFileInfo(mirx).isExecutable()) {
+        std::fprintf(stderr, "bench_idle_cpu: no Mirx6 (give --mirx PATH)\n");
+        return 2;
+    }
+    std::printf("idle CPU, %.0f s after %.0f s to settle; canvas %d x %d at %s, window %d x %d\n", seconds, settle,
+                kCanvasWidth, kCanvasHeight,
+                canvasFPS > 0 ? qPrintable(QString::number(canvasFPS) + QStringLiteral("/s")) : "the display's rate",
+                width, height);
+    std::fflush(stdout);
+    const QString quitAfter = QString::number(settle + seconds + 20);
+    const double m = measure(mirx, {QStringLiteral("--quit-after"), quitAfter}, settle, seconds);
+    const double b = measure(QCoreApplication::applicationFilePath(),
+                             {QStringLiteral("--bare"), QString::number(width), QString::number(height),
+                              QString::number(canvasFPS)},
+                             settle, seconds);
+    if (m < 0 || b < 0)
+        return 2;
+    std::printf("Mirx6 %.4f cpu s / wall s\nbare  %.4f cpu s / wall s\n", m, b);
+    std::printf("ratio: %.2f\n", b > 0 ? m / b : 0.0);
+    return 0;
+}
