@@ -22,8 +22,6 @@
 
 namespace {
 
-std::mutex gInspectorLock;
-std::shared_ptr<LayerFXControllerInspector> gInspector;
 
 const QString kFXChainKey = QStringLiteral("FXChain");
 const QString kFXChainSnap = QStringLiteral("fxChainSnap");
@@ -46,47 +44,8 @@ template <class Fn> void onButton(PLButton* button, const std::shared_ptr<MirxOb
 
 void LayerFXController::initialize()
 {
-    std::lock_guard g(gInspectorLock);
-    if (gInspector)
-        return;
-    gInspector = std::make_shared<LayerFXControllerInspector>();
-    InspectorChainManager::registerInspectorObject(gInspector);
-}
-
-std::shared_ptr<LayerFXControllerInspector> LayerFXController::inspectorInstance()
-{
-    std::lock_guard g(gInspectorLock);
-    return gInspector;
-}
-
-void LayerFXController::inspectThisObject(const std::shared_ptr<LayerFXController>& controller)
-{
-    if (const auto i = inspectorInstance(); i && controller)
-        i->inspectThisObject(std::static_pointer_cast<DragTabViewController>(controller));
-}
-
-void LayerFXController::inspectThisObjectToo(const std::shared_ptr<LayerFXController>& controller)
-{
-    if (const auto i = inspectorInstance(); i && controller)
-        i->inspectThisObjectToo(std::static_pointer_cast<DragTabViewController>(controller));
-}
-
-void LayerFXController::uninspectThisObject(const std::shared_ptr<LayerFXController>& controller)
-{
-    if (const auto i = inspectorInstance(); i && controller)
-        i->uninspectThisObject(std::static_pointer_cast<DragTabViewController>(controller));
-}
-
-void LayerFXController::uninspectAll()
-{
-    if (const auto i = inspectorInstance())
-        i->uninspectAll();
-}
-
-std::shared_ptr<LayerFXController> LayerFXController::firstInspectedObject()
-{
-    const auto i = inspectorInstance();
-    return i ? std::dynamic_pointer_cast<LayerFXController>(i->firstInspectedObject()) : nullptr;
+    if (const auto inspector = makeInspectorOnce())
+        InspectorChainManager::registerInspectorObject(inspector);
 }
 
 // ---- Life

@@ -44,7 +44,8 @@ class VidFXScrollView;
 class LayerFXController : public LayerWinUIController,
                           public CanvasController,
                           public LocalPresetTargetProtocol,
-                          public LocalPresetDelegateProtocol {
+                          public LocalPresetDelegateProtocol,
+                          public LayerTabClassInspection<LayerFXController, LayerFXControllerInspector> {
     struct Key {
         explicit Key() = default;
     };
@@ -52,13 +53,8 @@ class LayerFXController : public LayerWinUIController,
 public:
     // ---- Class level
     // Class set-up: makes the one inspector and registers it with the inspector chain. Once.
+    // Inspection of tabs of this class: LayerTabClassInspection.
     static void initialize();
-    static std::shared_ptr<LayerFXControllerInspector> inspectorInstance();
-    static void inspectThisObject(const std::shared_ptr<LayerFXController>& controller);
-    static void inspectThisObjectToo(const std::shared_ptr<LayerFXController>& controller);
-    static void uninspectThisObject(const std::shared_ptr<LayerFXController>& controller);
-    static void uninspectAll();
-    static std::shared_ptr<LayerFXController> firstInspectedObject();
 
     // A new tab (main thread). With a layer, the chain's audio source is the layer; the canvas's
     // tab (no layer) sets its own afterwards.

@@ -30,8 +30,6 @@
 
 namespace {
 
-std::mutex gInspectorLock;
-std::shared_ptr<LayerGroupControllerInspector> gInspector;
 
 double maxTextureSide()
 {
@@ -68,49 +66,8 @@ void LayerGroupController::initialize()
 {
     // New canvases get their own group and effect tabs (set again on a repeat, which is harmless).
     CanvasSeams::makeCanvasControllers.set([](Canvas& canvas) { setUpCanvasControllers(canvas); });
-    {
-        std::lock_guard g(gInspectorLock);
-        if (gInspector)
-            return;
-        gInspector = std::make_shared<LayerGroupControllerInspector>();
-    }
-    InspectorChainManager::registerInspectorObject(inspectorInstance());
-}
-
-std::shared_ptr<LayerGroupControllerInspector> LayerGroupController::inspectorInstance()
-{
-    std::lock_guard g(gInspectorLock);
-    return gInspector;
-}
-
-void LayerGroupController::inspectThisObject(const std::shared_ptr<LayerGroupController>& controller)
-{
-    if (const auto i = inspectorInstance(); i && controller)
-        i->inspectThisObject(std::static_pointer_cast<DragTabViewController>(controller));
-}
-
-void LayerGroupController::inspectThisObjectToo(const std::shared_ptr<LayerGroupController>& controller)
-{
-    if (const auto i = inspectorInstance(); i && controller)
-        i->inspectThisObjectToo(std::static_pointer_cast<DragTabViewController>(controller));
-}
-
-void LayerGroupController::uninspectThisObject(const std::shared_ptr<LayerGroupController>& controller)
-{
-    if (const auto i = inspectorInstance(); i && controller)
-        i->uninspectThisObject(std::static_pointer_cast<DragTabViewController>(controller));
-}
-
-void LayerGroupController::uninspectAll()
-{
-    if (const auto i = inspectorInstance())
-        i->uninspectAll();
-}
-
-std::shared_ptr<LayerGroupController> LayerGroupController::firstInspectedObject()
-{
-    const auto i = inspectorInstance();
-    return i ? std::dynamic_pointer_cast<LayerGroupController>(i->firstInspectedObject()) : nullptr;
+    if (const auto inspector = makeInspectorOnce())
+        InspectorChainManager::registerInspectorObject(inspector);
 }
 
 void LayerGroupController::setUpCanvasControllers(Canvas& canvas)

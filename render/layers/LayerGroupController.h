@@ -37,7 +37,8 @@ class QLabel;
 class QWidget;
 class RenderThread;
 
-class LayerGroupController : public LayerWinUIController, public CanvasController {
+class LayerGroupController : public LayerWinUIController, public CanvasController,
+    public LayerTabClassInspection<LayerGroupController, LayerGroupControllerInspector> {
     struct Key {
         explicit Key() = default;
     };
@@ -46,13 +47,8 @@ public:
     // ---- Class level
     // Class set-up: makes the one inspector (once) and registers it with the inspector chain,
     // and makes every new canvas set up its own tabs (setUpCanvasControllers).
+    // Inspection of tabs of this class: LayerTabClassInspection.
     static void initialize();
-    static std::shared_ptr<LayerGroupControllerInspector> inspectorInstance();
-    static void inspectThisObject(const std::shared_ptr<LayerGroupController>& controller);
-    static void inspectThisObjectToo(const std::shared_ptr<LayerGroupController>& controller);
-    static void uninspectThisObject(const std::shared_ptr<LayerGroupController>& controller);
-    static void uninspectAll();
-    static std::shared_ptr<LayerGroupController> firstInspectedObject();
 
     // Makes the canvas's own group tab and effect tab and hands them to it (titles
     // "Canvas/Main Output controls" and "Canvas/Main Output FX", descriptions from the canvas's

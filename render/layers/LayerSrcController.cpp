@@ -25,8 +25,6 @@
 
 namespace {
 
-std::mutex gInspectorLock;
-std::shared_ptr<LayerSrcControllerInspector> gInspector;
 
 // The own part of the tab below the player's view: the three fields in one row.
 constexpr double kOwnMinWidth = 240.0;
@@ -63,47 +61,8 @@ double snapshotSide(const QVariant& v, double max)
 
 void LayerSrcController::initialize()
 {
-    std::lock_guard g(gInspectorLock);
-    if (gInspector)
-        return;
-    gInspector = std::make_shared<LayerSrcControllerInspector>();
-    InspectorChainManager::registerInspectorObject(gInspector);
-}
-
-std::shared_ptr<LayerSrcControllerInspector> LayerSrcController::inspectorInstance()
-{
-    std::lock_guard g(gInspectorLock);
-    return gInspector;
-}
-
-void LayerSrcController::inspectThisObject(const std::shared_ptr<LayerSrcController>& controller)
-{
-    if (const auto i = inspectorInstance(); i && controller)
-        i->inspectThisObject(controller);
-}
-
-void LayerSrcController::inspectThisObjectToo(const std::shared_ptr<LayerSrcController>& controller)
-{
-    if (const auto i = inspectorInstance(); i && controller)
-        i->inspectThisObjectToo(controller);
-}
-
-void LayerSrcController::uninspectThisObject(const std::shared_ptr<LayerSrcController>& controller)
-{
-    if (const auto i = inspectorInstance(); i && controller)
-        i->uninspectThisObject(controller);
-}
-
-void LayerSrcController::uninspectAll()
-{
-    if (const auto i = inspectorInstance())
-        i->uninspectAll();
-}
-
-std::shared_ptr<LayerSrcController> LayerSrcController::firstInspectedObject()
-{
-    const auto i = inspectorInstance();
-    return i ? std::dynamic_pointer_cast<LayerSrcController>(i->firstInspectedObject()) : nullptr;
+    if (const auto inspector = makeInspectorOnce())
+        InspectorChainManager::registerInspectorObject(inspector);
 }
 
 // ---- Life

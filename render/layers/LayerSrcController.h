@@ -48,7 +48,8 @@ public:
     virtual void layerSrcDidEjectFile(const std::shared_ptr<PLFile>& file) = 0;
 };
 
-class LayerSrcController : public LayerWinUIController, public FilePlayerDelegate {
+class LayerSrcController : public LayerWinUIController, public FilePlayerDelegate,
+    public LayerTabClassInspection<LayerSrcController, LayerSrcControllerInspector> {
     struct Key {
         explicit Key() = default;
     };
@@ -56,14 +57,8 @@ class LayerSrcController : public LayerWinUIController, public FilePlayerDelegat
 public:
     // ---- Class level
     // Class set-up: makes the one inspector and registers it with the inspector chain. Once.
+    // Inspection of tabs of this class: LayerTabClassInspection.
     static void initialize();
-    static std::shared_ptr<LayerSrcControllerInspector> inspectorInstance();
-    // Forwarded to the inspector; null is ignored.
-    static void inspectThisObject(const std::shared_ptr<LayerSrcController>& controller);
-    static void inspectThisObjectToo(const std::shared_ptr<LayerSrcController>& controller);
-    static void uninspectThisObject(const std::shared_ptr<LayerSrcController>& controller);
-    static void uninspectAll();
-    static std::shared_ptr<LayerSrcController> firstInspectedObject();
 
     // A new tab for the layer, with its player (main thread). The layer takes the player's size
     // and rate; the layer becomes the delegate when it answers LayerSrcControllerDelegate.

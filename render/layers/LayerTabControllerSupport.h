@@ -6,6 +6,7 @@
 #include "ui/workspace/DragTabViewControllerInsp.h"
 
 #include <memory>
+#include <mutex>
 
 template <class C>
 class LayerTabControllerInspector : public DragTabViewControllerInspector {
@@ -33,6 +34,67 @@ protected:
         DragTabViewControllerInspector::_objectInspectedChanged(object, inspected);
         if (const auto c = std::dynamic_pointer_cast<C>(object))
             c->setInspected(inspected);
+    }
+};
+
+// The class-level side of a layer tab class C with its inspector kind I: the one inspector, made
+// once, and the calls that forward to it (a null tab or a missing inspector is ignored).
+// Any thread, as InspectorObject.
+template <class C, class I>
+class LayerTabClassInspection {
+public:
+    static std::shared_ptr<I> inspectorInstance()
+    {
+        std::lock_guard g(lock());
+        return slot();
+    }
+    static void inspectThisObject(const std::shared_ptr<C>& controller)
+    {
+        if (const auto i = inspectorInstance(); i && controller)
+            i->inspectThisObject(std::static_pointer_cast<DragTabViewController>(controller));
+    }
+    static void inspectThisObjectToo(const std::shared_ptr<C>& controller)
+    {
+        if (const auto i = inspectorInstance(); i && controller)
+            i->inspectThisObjectToo(std::static_pointer_cast<DragTabViewController>(controller));
+    }
+    static void uninspectThisObject(const std::shared_ptr<C>& controller)
+    {
+        if (const auto i = inspectorInstance(); i && controller)
+            i->uninspectThisObject(std::static_pointer_cast<DragTabViewController>(controller));
+    }
+    static void uninspectAll()
+    {
+        if (const auto i = inspectorInstance())
+            i->uninspectAll();
+    }
+    static std::shared_ptr<C> firstInspectedObject()
+    {
+        const auto i = inspectorInstance();
+        return i ? std::dynamic_pointer_cast<C>(i->firstInspectedObject()) : nullptr;
+    }
+
+protected:
+    // Makes the inspector on the first call; null on later ones.
+    static std::shared_ptr<I> makeInspectorOnce()
+    {
+        std::lock_guard g(lock());
+        if (slot())
+            return nullptr;
+        slot() = std::make_shared<I>();
+        return slot();
+    }
+
+private:
+    static std::mutex& lock()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::shared_ptr<I>& slot()
+    {
+        static std::shared_ptr<I> inspector;
+        return inspector;
     }
 };
 
