@@ -26,38 +26,6 @@ QString ButtonUIObject::description() const
     return QStringLiteral("<ButtonUIObject %1>").arg(title());
 }
 
-std::shared_ptr<InspectorObject> ButtonUIObject::inspectorInstance()
-{
-    static const std::shared_ptr<InspectorObject> inspector = [] {
-        auto i = std::make_shared<InspectorObject>(QStringLiteral("ButtonInspector"));
-        InspectorChainManager::registerInspectorObject(i);
-        return i;
-    }();
-    return inspector;
-}
-
-void ButtonUIObject::inspectThisObject(const std::shared_ptr<PLUIObjectProtocol>& item)
-{
-    if (auto o = std::dynamic_pointer_cast<ButtonUIObject>(item))
-        inspectorInstance()->inspectThisObject(o);
-}
-
-void ButtonUIObject::uninspectThisObject(const std::shared_ptr<PLUIObjectProtocol>& item)
-{
-    if (auto o = std::dynamic_pointer_cast<ButtonUIObject>(item))
-        inspectorInstance()->uninspectThisObject(o);
-}
-
-void ButtonUIObject::uninspectAll()
-{
-    inspectorInstance()->uninspectAll();
-}
-
-std::shared_ptr<MirxObject> ButtonUIObject::firstInspectedObject()
-{
-    return inspectorInstance()->firstInspectedObject();
-}
-
 void ButtonUIObject::setBoolValue(bool value, bool andOutput)
 {
     if (deleted())

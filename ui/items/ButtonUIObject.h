@@ -7,19 +7,17 @@
 // Threads: any (see PLUIObject); value and type are atomics, the titles under their own leaf lock.
 #include "ui/controls/ButtonUIObjectProtocol.h"
 #include "ui/items/PLUIObject.h"
+#include "ui/items/PLUIObjectKindInsp.h"
 
-class ButtonUIObject : public PLUIObject, public virtual ButtonUIObjectProtocol {
+class ButtonUIObject : public PLUIObject, public virtual ButtonUIObjectProtocol, public PLUIObjectKindInsp<ButtonUIObject> {
 public:
     static std::shared_ptr<ButtonUIObject> create();
     ~ButtonUIObject() override;
 
     QString description() const override;
 
-    static std::shared_ptr<InspectorObject> inspectorInstance();
-    static void inspectThisObject(const std::shared_ptr<PLUIObjectProtocol>& item);
-    static void uninspectThisObject(const std::shared_ptr<PLUIObjectProtocol>& item);
-    static void uninspectAll();
-    static std::shared_ptr<MirxObject> firstInspectedObject();
+    // Inspection: PLUIObjectKindInsp.
+    static constexpr const char* kInspectorName = "ButtonInspector";
 
     bool boolValue() const override { return value_.load(); }
     int intValue() const override { return value_.load() ? 1 : 0; }

@@ -27,38 +27,6 @@ QString LocalPresetUIObject::description() const
     return QStringLiteral("<LocalPresetUIObject %1>").arg(presetTypeString());
 }
 
-std::shared_ptr<InspectorObject> LocalPresetUIObject::inspectorInstance()
-{
-    static const std::shared_ptr<InspectorObject> inspector = [] {
-        auto i = std::make_shared<InspectorObject>(QStringLiteral("LPInspector"));
-        InspectorChainManager::registerInspectorObject(i);
-        return i;
-    }();
-    return inspector;
-}
-
-void LocalPresetUIObject::inspectThisObject(const std::shared_ptr<PLUIObjectProtocol>& item)
-{
-    if (auto o = std::dynamic_pointer_cast<LocalPresetUIObject>(item))
-        inspectorInstance()->inspectThisObject(o);
-}
-
-void LocalPresetUIObject::uninspectThisObject(const std::shared_ptr<PLUIObjectProtocol>& item)
-{
-    if (auto o = std::dynamic_pointer_cast<LocalPresetUIObject>(item))
-        inspectorInstance()->uninspectThisObject(o);
-}
-
-void LocalPresetUIObject::uninspectAll()
-{
-    inspectorInstance()->uninspectAll();
-}
-
-std::shared_ptr<MirxObject> LocalPresetUIObject::firstInspectedObject()
-{
-    return inspectorInstance()->firstInspectedObject();
-}
-
 // ---- targets
 
 void LocalPresetUIObject::addPresetTarget(const std::shared_ptr<LocalPresetTargetProtocol>& target, const QString& key)

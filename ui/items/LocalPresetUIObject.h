@@ -11,6 +11,7 @@
 // Threads: any (see PLUIObject). Targets are held weakly in a locked map; presets in a locked
 // list; both locks are leaves, copied from and released before any target or delegate is called.
 #include "ui/items/PLUIObject.h"
+#include "ui/items/PLUIObjectKindInsp.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -31,18 +32,15 @@ public:
     virtual void localPresetTriggered(LocalPresetUIObject* item) { (void)item; }
 };
 
-class LocalPresetUIObject : public PLUIObject {
+class LocalPresetUIObject : public PLUIObject, public PLUIObjectKindInsp<LocalPresetUIObject> {
 public:
     static std::shared_ptr<LocalPresetUIObject> create();
     ~LocalPresetUIObject() override;
 
     QString description() const override;
 
-    static std::shared_ptr<InspectorObject> inspectorInstance();
-    static void inspectThisObject(const std::shared_ptr<PLUIObjectProtocol>& item);
-    static void uninspectThisObject(const std::shared_ptr<PLUIObjectProtocol>& item);
-    static void uninspectAll();
-    static std::shared_ptr<MirxObject> firstInspectedObject();
+    // Inspection: PLUIObjectKindInsp.
+    static constexpr const char* kInspectorName = "LPInspector";
 
     // ---- targets (held weakly); a second target under a key replaces the first
     void addPresetTarget(const std::shared_ptr<LocalPresetTargetProtocol>& target, const QString& key);

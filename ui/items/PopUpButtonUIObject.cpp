@@ -28,38 +28,6 @@ QString PopUpButtonUIObject::description() const
     return QStringLiteral("<PopUpButtonUIObject %1>").arg(titleOfSelectedItem());
 }
 
-std::shared_ptr<InspectorObject> PopUpButtonUIObject::inspectorInstance()
-{
-    static const std::shared_ptr<InspectorObject> inspector = [] {
-        auto i = std::make_shared<InspectorObject>(QStringLiteral("PUBInspector"));
-        InspectorChainManager::registerInspectorObject(i);
-        return i;
-    }();
-    return inspector;
-}
-
-void PopUpButtonUIObject::inspectThisObject(const std::shared_ptr<PLUIObjectProtocol>& item)
-{
-    if (auto o = std::dynamic_pointer_cast<PopUpButtonUIObject>(item))
-        inspectorInstance()->inspectThisObject(o);
-}
-
-void PopUpButtonUIObject::uninspectThisObject(const std::shared_ptr<PLUIObjectProtocol>& item)
-{
-    if (auto o = std::dynamic_pointer_cast<PopUpButtonUIObject>(item))
-        inspectorInstance()->uninspectThisObject(o);
-}
-
-void PopUpButtonUIObject::uninspectAll()
-{
-    inspectorInstance()->uninspectAll();
-}
-
-std::shared_ptr<MirxObject> PopUpButtonUIObject::firstInspectedObject()
-{
-    return inspectorInstance()->firstInspectedObject();
-}
-
 // ---- menu
 
 void PopUpButtonUIObject::addItemWithTitle(const QString& title, const QVariant& representedObject)

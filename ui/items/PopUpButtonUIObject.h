@@ -9,21 +9,19 @@
 // the selection fields and is never held while the action runs or the menu is read.
 #include "ui/controls/PopUpButtonUIObjectProtocol.h"
 #include "ui/items/PLUIObject.h"
+#include "ui/items/PLUIObjectKindInsp.h"
 #include "ui/workspace/PLMenuItemRep.h"
 #include "ui/workspace/PLMenuRep.h"
 
-class PopUpButtonUIObject : public PLUIObject, public virtual PopUpButtonUIObjectProtocol {
+class PopUpButtonUIObject : public PLUIObject, public virtual PopUpButtonUIObjectProtocol, public PLUIObjectKindInsp<PopUpButtonUIObject> {
 public:
     static std::shared_ptr<PopUpButtonUIObject> create();
     ~PopUpButtonUIObject() override;
 
     QString description() const override;
 
-    static std::shared_ptr<InspectorObject> inspectorInstance();
-    static void inspectThisObject(const std::shared_ptr<PLUIObjectProtocol>& item);
-    static void uninspectThisObject(const std::shared_ptr<PLUIObjectProtocol>& item);
-    static void uninspectAll();
-    static std::shared_ptr<MirxObject> firstInspectedObject();
+    // Inspection: PLUIObjectKindInsp.
+    static constexpr const char* kInspectorName = "PUBInspector";
 
     // ---- menu
     std::shared_ptr<PLMenuRep> buttonMenuRep() const override { return buttonMenuRep_; }

@@ -33,44 +33,6 @@ QString SliderUIObject::description() const
 
 // ---- class level
 
-std::shared_ptr<InspectorObject> SliderUIObject::inspectorInstance()
-{
-    static const std::shared_ptr<InspectorObject> inspector = [] {
-        auto i = std::make_shared<InspectorObject>(QStringLiteral("SliderInspector"));
-        InspectorChainManager::registerInspectorObject(i);
-        return i;
-    }();
-    return inspector;
-}
-
-void SliderUIObject::inspectThisObject(const std::shared_ptr<PLUIObjectProtocol>& item)
-{
-    if (auto o = std::dynamic_pointer_cast<SliderUIObject>(item))
-        inspectorInstance()->inspectThisObject(o);
-}
-
-void SliderUIObject::inspectThisObjectToo(const std::shared_ptr<PLUIObjectProtocol>& item)
-{
-    if (auto o = std::dynamic_pointer_cast<SliderUIObject>(item))
-        inspectorInstance()->inspectThisObjectToo(o);
-}
-
-void SliderUIObject::uninspectThisObject(const std::shared_ptr<PLUIObjectProtocol>& item)
-{
-    if (auto o = std::dynamic_pointer_cast<SliderUIObject>(item))
-        inspectorInstance()->uninspectThisObject(o);
-}
-
-void SliderUIObject::uninspectAll()
-{
-    inspectorInstance()->uninspectAll();
-}
-
-std::shared_ptr<MirxObject> SliderUIObject::firstInspectedObject()
-{
-    return inspectorInstance()->firstInspectedObject();
-}
-
 double SliderUIObject::SliderNormalizedPositionForValue(qint64 mode, double v, double minimum, double maximum)
 {
     const double span = maximum - minimum;

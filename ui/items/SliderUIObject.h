@@ -12,9 +12,10 @@
 // locked list (a leaf, never held while calling out).
 #include "ui/controls/SliderUIObjectProtocol.h"
 #include "ui/items/PLUIObject.h"
+#include "ui/items/PLUIObjectKindInsp.h"
 #include "ui/items/SliderUIObjectMark.h"
 
-class SliderUIObject : public PLUIObject, public virtual SliderUIObjectProtocol {
+class SliderUIObject : public PLUIObject, public virtual SliderUIObjectProtocol, public PLUIObjectKindInsp<SliderUIObject> {
 public:
     static std::shared_ptr<SliderUIObject> create();
     ~SliderUIObject() override;
@@ -23,12 +24,8 @@ public:
     QString description() const override;
 
     // ---- class level: the slider inspector
-    static std::shared_ptr<InspectorObject> inspectorInstance();
-    static void inspectThisObject(const std::shared_ptr<PLUIObjectProtocol>& item);
-    static void inspectThisObjectToo(const std::shared_ptr<PLUIObjectProtocol>& item);
-    static void uninspectThisObject(const std::shared_ptr<PLUIObjectProtocol>& item);
-    static void uninspectAll();
-    static std::shared_ptr<MirxObject> firstInspectedObject();
+    // Inspection: PLUIObjectKindInsp.
+    static constexpr const char* kInspectorName = "SliderInspector";
 
     // The mapping both ways (mode, value, minimum, maximum).
     static double SliderNormalizedPositionForValue(qint64 mode, double value, double minimum, double maximum);
