@@ -112,29 +112,25 @@ void FilePlayer::loadFile(const std::shared_ptr<PLFile>& file, bool retrigger)
 
 void FilePlayer::eject()
 {
-    if (deleted_.load())
-        return;
-    busy_.fetch_add(1);
-    std::weak_ptr<FilePlayer> weak = weak_from_this();
-    // Through the trigger queue so that an eject keeps its place among loads.
-    triggerQueue_->async([weak] {
-        runOnMain([weak] {
-            if (auto self = weak.lock())
-                self->_eject(false);
-        });
-    });
+    _queueEject(false);
 }
 
 void FilePlayer::userEject()
+{
+    _queueEject(true);
+}
+
+void FilePlayer::_queueEject(bool byUser)
 {
     if (deleted_.load())
         return;
     busy_.fetch_add(1);
     std::weak_ptr<FilePlayer> weak = weak_from_this();
-    triggerQueue_->async([weak] {
-        runOnMain([weak] {
+    // Through the trigger queue so that an eject keeps its place among loads.
+    triggerQueue_->async([weak, byUser] {
+        runOnMain([weak, byUser] {
             if (auto self = weak.lock())
-                self->_eject(true);
+                self->_eject(byUser);
         });
     });
 }

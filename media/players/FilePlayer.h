@@ -127,6 +127,7 @@ private:
     static std::shared_ptr<Source> _readSource(const std::shared_ptr<PLFile>& file);
     // Main thread: the callbacks and the hand-over of a load or eject.
     void _settle(const std::shared_ptr<Source>& source, const std::shared_ptr<PLFile>& file, bool retrigger);
+    void _queueEject(bool byUser);
     void _eject(bool user);
         std::shared_ptr<PLMTLTextureImage> _renderSourceTexture(const std::shared_ptr<Source>& source, bool resized);
     void _updateView();
