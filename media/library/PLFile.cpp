@@ -26,6 +26,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QMimeDatabase>
+#include <QStorageInfo>
 
 #include <deque>
 #include <thread>
@@ -77,6 +78,14 @@ std::pair<QString, std::shared_ptr<PLMetadataItem>>& typingItem()
 {
     thread_local std::pair<QString, std::shared_ptr<PLMetadataItem>> item;
     return item;
+}
+
+// The file system's root has no last component; the volumes node lists it as the system volume,
+// named by its label, else "/".
+QString fileSystemRootName()
+{
+    const QString label = QStorageInfo::root().name();
+    return label.isEmpty() ? QStringLiteral("/") : label;
 }
 
 // Path components as the library reads them: the extension is what follows the last full stop of
@@ -503,11 +512,13 @@ bool PLFile::initWithPath(const QString& path)
             name = PLFileMetadata::string(*item, QStringLiteral("kMDItemDisplayName"));
         if (name.isEmpty())
             name = deletingPathExtension(lastPathComponent(path));
+        if (name.isEmpty() && path == QLatin1String("/"))
+            name = fileSystemRootName();
         if (name.isEmpty())
             PLLog("err: Could not determine name of file at path on initWithPath %s", qPrintable(path));
         setFileName(name);
     } else {
-        setFileName(lastPathComponent(path));
+        setFileName(path == QLatin1String("/") ? fileSystemRootName() : lastPathComponent(path));
     }
     setFileType(pathExtension(path));
     if (PLPathProbe::fileExists(path))
@@ -1251,7 +1262,7 @@ bool PLFile::loadIfNeeded()
     unlock();
     if (!deleted() && refreshGeneration_.load() != refreshAtStart)
         refresh();
-    if (!container && !synchronous)
+    if (!container && !synchronous && !PLFileManager::isQuitting())
         NotificationCenter::defaultCenter().post(PLFileManagerLoadingQueueChanged, this);
     return answer;
 }

@@ -153,7 +153,7 @@ MIRX_FILE_CLASS(PLPageController,
                                            QStringLiteral("Page Controller"), true, pathIs(QStringLiteral("pages:/"))))
 MIRX_FILE_CLASS(PLQCSourceManager,
                 thinKind<PLQCSourceManager>(QStringLiteral("PLQCSourceManager"), PLFile::typeQCSourceManager,
-                                            QStringLiteral("Quartz Composer Sources"), false, pathIs(QStringLiteral("QCSources"))))
+                                            QStringLiteral("Quartz Composer Sources"), false, pathIs(QStringLiteral("/QCSources"))))
 MIRX_FILE_CLASS(PLWindowInputFile, thinKind<PLWindowInputFile>(QStringLiteral("PLWindowInputFile"), PLFile::typeWindowInput,
                                                                QStringLiteral("Window Input"), false))
 MIRX_FILE_CLASS(PLWindowInputFileManager,
@@ -173,7 +173,7 @@ MIRX_FILE_CLASS(PLNDIClientFileManager,
                                                  QStringLiteral("NDI\u00AE"), false, pathIs(QStringLiteral("ndi:/"))))
 MIRX_FILE_CLASS(PLVuoGeneratorManager,
                 thinKind<PLVuoGeneratorManager>(QStringLiteral("PLVuoGeneratorManager"), PLFile::typeVuoGeneratorManager,
-                                                QStringLiteral("Vuo Sources"), false, pathIs(QStringLiteral("/vuoSources"))))
+                                                QStringLiteral("Vuo Sources"), false, pathIs(QStringLiteral("/VuoSources"))))
 MIRX_FILE_CLASS(PLTDGeneratorManager,
                 thinKind<PLTDGeneratorManager>(QStringLiteral("PLTDGeneratorManager"), PLFile::typeTDGeneratorManager,
                                                QStringLiteral("TouchDesigner Sources"), false,

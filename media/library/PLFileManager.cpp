@@ -13,14 +13,18 @@
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/workspace/PLMenuRep.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <thread>
 
 // The watch of one disk node: a PLKQueueCenter observer of the node's canonical path that turns
@@ -120,13 +124,35 @@ PLFileManager::~PLFileManager()
     cancelLoading();
 }
 
+namespace {
+std::atomic<bool> gQuitting{false};
+// Long enough for a load under way to finish; a hung one does not hold the exit longer.
+constexpr double kExitWaitSeconds = 5.0;
+}   // namespace
+
 std::shared_ptr<PLFileManager> PLFileManager::defaultManager()
 {
-    // Lives for the process: nodes that outlive static destruction may still call in.
+    // Lives for the process: nodes that outlive static destruction may still call in. Its queues
+    // do not: they stop at exit, before the statics their loads use are destroyed.
     static std::shared_ptr<PLFileManager>* instance = [] {
         PLFile::initialize();
-        return new std::shared_ptr<PLFileManager>(new PLFileManager());
+        auto* made = new std::shared_ptr<PLFileManager>(new PLFileManager());
+        // Made before the hook is registered, so destroyed after it ran.
+        NotificationCenter::defaultCenter();
+        std::atexit([] { (*instance)->stopQueuesForExit(kExitWaitSeconds); });
+        return made;
     }();
+    // With an application (once one exists): stop when its event loop ends, while it is still
+    // whole, or else when it is destroyed, which comes before every static's teardown (also of
+    // the statics first used after this hook; exit() alone does not promise that).
+    static std::atomic<bool> quitHooked{false};
+    if (!quitHooked.load()) {
+        if (QCoreApplication* app = QCoreApplication::instance(); app && !quitHooked.exchange(true)) {
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app,
+                             [] { (*instance)->stopQueuesForExit(kExitWaitSeconds); });
+            qAddPostRoutine([] { (*instance)->stopQueuesForExit(kExitWaitSeconds); });
+        }
+    }
     // The root is made once, by the first caller, after the instance exists: making it calls back
     // in here (nodes register themselves), from this thread and from loading threads.
     static std::atomic<bool> rootStarted{false};
@@ -567,7 +593,7 @@ PLMediaOperationQueue& PLFileManager::queueForFile(const PLFile& file)
 
 bool PLFileManager::addFileToLoadingQueue(const PLFilePtr& file)
 {
-    if (!file || file->deleted())
+    if (!file || file->deleted() || isQuitting())
         return false;
     PLMediaOperationQueue& queue = queueForFile(*file);
     const bool bulk = &queue == &fileLoadingQueue_ && bulkLoadingFileSet_ && isMainThread();
@@ -606,7 +632,7 @@ bool PLFileManager::removeFileFromLoadingQueue(const PLFile* file)
 
 bool PLFileManager::addFileToUnloadingQueue(const PLFilePtr& file)
 {
-    if (!file || file->deleted())
+    if (!file || file->deleted() || isQuitting())
         return false;
     for (const PLMediaOperationPtr& op : fileUnloadingQueue_.operations())
         if (op->mediaFile() == file)
@@ -693,6 +719,38 @@ void PLFileManager::drainLoadingQueuesWithTimeout(double seconds)
         }
     }
     resumeFileLoading();
+}
+
+bool PLFileManager::stopQueuesForExit(double seconds)
+{
+    if (PLMediaOperationQueue::isWorkerThread() || gQuitting.exchange(true))
+        return false;
+    if (!std::isfinite(seconds) || seconds < 0)
+        seconds = 0;
+    PLMediaOperationQueue* queues[] = {&builtInQueue_, &highPriorityQueue_, &fileLoadingQueue_, &directoryLoadingQueue_,
+                                       &fileUnloadingQueue_};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    // Every queue is told first, so that all of them wind down while the first is waited for.
+    bool stopped = true;
+    bool idle[std::size(queues)];
+    for (size_t i = 0; i < std::size(queues); ++i)
+        idle[i] = queues[i]->shutDown(0);
+    for (size_t i = 0; i < std::size(queues); ++i) {
+        if (idle[i])
+            continue;
+        PLMediaOperationQueue* queue = queues[i];
+        const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        if (!queue->shutDown(std::max(0.0, left))) {
+            PLLog("err: %s still runs a load at exit", qPrintable(queue->name()));
+            stopped = false;
+        }
+    }
+    return stopped;
+}
+
+bool PLFileManager::isQuitting()
+{
+    return gQuitting.load();
 }
 
 PLFileArray PLFileManager::loadingFiles() const

@@ -8,7 +8,8 @@
 // Threads: any thread (main, loading and unloading queues, watch callbacks); the bulk set only on
 // main. Locks: the registry's reader/writer lock and the watch table's mutex are leaves: nothing
 // is called while either is held, and they are never held together. Nodes are torn down outside
-// them. Teardown: the shared manager lives for the process.
+// them. Teardown: the shared manager lives for the process; when the process quits (the
+// application's aboutToQuit, else exit()) its queues stop and what runs is waited for, bounded.
 #include "media/library/PLFile.h"
 #include "media/library/PLMediaOperationQueue.h"
 #include "platform/basics/MutLockDict.h"
@@ -84,6 +85,12 @@ public:
     void endBulkFileLoad();     // main thread
     void cancelLoading();
     void drainLoadingQueuesWithTimeout(double seconds);
+    // The process quits: every queue takes nothing more, what waits is cancelled and what runs is
+    // waited for up to `seconds`, so that no load runs on into static teardown. Once; not from a
+    // queue's worker. Answers whether every queue stopped within the bound.
+    bool stopQueuesForExit(double seconds);
+    // Set by the first stopQueuesForExit: operations then post nothing more.
+    static bool isQuitting();
     PLFileArray loadingFiles() const;
     qint64 loadingFileCount() const;
     PLMediaOperationQueue& builtInQueue() { return builtInQueue_; }

@@ -46,7 +46,9 @@ void PLMediaLoadOperation::cancel()
     PLMediaOperation::cancel();
     if (PLFilePtr file = mediaFile()) {
         file->cancelLoad();
-        NotificationCenter::defaultCenter().post(PLFileManagerLoadingQueueChanged, file.get());
+        // At exit the observers may be half gone.
+        if (!PLFileManager::isQuitting())
+            NotificationCenter::defaultCenter().post(PLFileManagerLoadingQueueChanged, file.get());
     }
 }
 
@@ -65,7 +67,7 @@ void PLMediaLoadOperation::main()
         takeFile();
         return;
     }
-    if (!isCancelled() && file->loadIfNeeded() && !isCancelled()) {
+    if (!isCancelled() && file->loadIfNeeded() && !isCancelled() && !PLFileManager::isQuitting()) {
         if (before == PLFile::statusRefreshPending) {
             file->notifyDelegatesFileDidChange();
         } else {

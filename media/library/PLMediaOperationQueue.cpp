@@ -3,6 +3,8 @@
 #include "platform/foundation/PLLog.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <pthread.h>
 
 namespace {
@@ -125,6 +127,47 @@ qint64 PLMediaOperationQueue::cancelOperations(const std::function<bool(const PL
     return qint64(picked.size());
 }
 
+bool PLMediaOperationQueue::shutDown(double seconds)
+{
+    if (tIsWorker)
+        return false;   // would wait for itself
+    std::deque<PLMediaOperationPtr> dropped;
+    std::vector<PLMediaOperationPtr> running;
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+        dropped.swap(waiting_);
+        running = running_;
+    }
+    wake_.notify_all();
+    // Outside the lock, as in cancelOperations.
+    for (const auto& op : dropped)
+        op->cancel();
+    for (const auto& op : running)
+        op->cancel();
+    dropped.clear();
+    running.clear();
+    std::vector<std::thread> workers;
+    {
+        std::unique_lock guard(lock_);
+        const double bound = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 3600.0) : 0.0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(bound);
+        if (!idle_.wait_until(guard, deadline, [this] { return running_.empty(); }))
+            return false;
+        workers.swap(workers_);
+    }
+    for (std::thread& t : workers)
+        if (t.joinable())
+            t.join();
+    return true;
+}
+
+bool PLMediaOperationQueue::isShutDown() const
+{
+    std::lock_guard guard(lock_);
+    return stopping_;
+}
+
 bool PLMediaOperationQueue::isWorkerThread()
 {
     return tIsWorker;
@@ -157,6 +200,7 @@ void PLMediaOperationQueue::workerLoop()
         op->finished_.store(true);
         guard.lock();
         running_.erase(std::find(running_.begin(), running_.end(), op));
+        idle_.notify_all();
         // Released outside the lock: the operation may hold the last reference to its node.
         guard.unlock();
         op.reset();

@@ -8,6 +8,7 @@
 // Threads: any thread adds, cancels, suspends and reads; main() runs on a worker. The queue's
 // lock is a leaf: operations are never called, started or released while it is held.
 // Teardown: the destructor cancels what waits, lets running operations finish and joins.
+// shutDown() does the same for a queue that lives for the process, with a bound on the wait.
 #include "media/library/PLFile.h"
 
 #include <QString>
@@ -58,6 +59,11 @@ public:
     void cancelAllOperations();
     // Cancels the operations that `test` picks (waiting ones leave the queue); answers how many.
     qint64 cancelOperations(const std::function<bool(const PLMediaOperationPtr&)>& test);
+    // Stops for good: nothing new is taken, what waits is cancelled and dropped, and what runs is
+    // cancelled and waited for up to `seconds`. Answers whether every worker has stopped (the
+    // ones still running are joined by the destructor). Not from a worker of this queue.
+    bool shutDown(double seconds);
+    bool isShutDown() const;
     // Whether the calling thread is a worker of any media operation queue.
     static bool isWorkerThread();
 
@@ -68,6 +74,7 @@ private:
     int maxConcurrent_;
     mutable std::mutex lock_;   // everything below
     std::condition_variable wake_;
+    std::condition_variable idle_;   // an operation finished
     std::deque<PLMediaOperationPtr> waiting_;
     std::vector<PLMediaOperationPtr> running_;
     std::vector<std::thread> workers_;

@@ -2,6 +2,7 @@
 
 #include "platform/basics/GCDThrottle.h"
 #include "platform/files/PLKQueueCenter.h"
+#include "platform/files/PLKQueueEntry.h"
 #include "platform/files/PLVolumeGuard.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
@@ -25,6 +26,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -423,7 +425,7 @@ struct FolderDiff {
     QList<std::pair<QString, Entry>> store;   // new or changed entries (full path)
     QStringList removed;                      // gone entries (full path), with what lies below
     QStringList added, changed;
-    QStringList newFolders;                   // folders listed, to crawl
+    QStringList newFolders;                   // folders listed for the first time
 };
 
 class WatchObserver : public PLKQueueCenterDelegate {
@@ -465,8 +467,23 @@ struct PLMetadataIndex::Impl {
     std::shared_ptr<WatchObserver> observer;
     std::unique_ptr<SerialQueue> queue;
 
-    std::mutex rootLock;   // roots (a copy of the roots table, read often)
+    std::mutex rootLock;   // roots (a copy of the roots table, read often), unfinished
     QHash<QString, int> roots;
+    QSet<QString> unfinished;   // roots whose first crawl has not ended: not indexed yet
+
+    // Listings under way, numbered as they start; a folder's rows take only a listing newer than
+    // the one they hold, so a slow crawl never writes back what a later watch event removed.
+    struct Listing {
+        quint64 applied = 0;   // the number of the listing the rows hold
+        int inFlight = 0;
+    };
+    std::mutex listingLock;   // listings, listingCount
+    QHash<QString, Listing> listings;
+    quint64 listingCount = 0;
+
+    std::mutex crawlLock;   // crawling
+    std::condition_variable crawlEnded;
+    QSet<QString> crawling;   // roots an indexFolder call is crawling
 
     PLKQueueCenter* center() const { return options.center ? options.center : PLKQueueCenter::mainCenter(); }
 
@@ -634,6 +651,7 @@ struct PLMetadataIndex::Impl {
         }
         std::lock_guard g(rootLock);
         roots.clear();
+        unfinished.clear();
     }
 
     // The same for a reader, which holds no lock when it finds out.
@@ -645,13 +663,15 @@ struct PLMetadataIndex::Impl {
         checkDamage(rc);
     }
 
-    // The root whose crawl covers `path`, and its depth; nothing when none does.
-    std::optional<std::pair<QString, int>> coveringRoot(const QString& p)
+    // The root whose crawl covers `path`, and its depth; nothing when none does. `finishedOnly`
+    // leaves out roots in their first crawl.
+    std::optional<std::pair<QString, int>> coveringRoot(const QString& p, bool finishedOnly = false)
     {
         std::lock_guard g(rootLock);
         std::optional<std::pair<QString, int>> best;
         for (auto it = roots.cbegin(); it != roots.cend(); ++it)
-            if ((p == it.key() || isBelow(p, it.key())) && depthBelow(p, it.key()) <= it.value())
+            if ((p == it.key() || isBelow(p, it.key())) && depthBelow(p, it.key()) <= it.value()
+                && !(finishedOnly && unfinished.contains(it.key())))
                 if (!best || it.key().size() < best->first.size())
                     best = std::make_pair(it.key(), it.value());
         return best;
@@ -685,20 +705,19 @@ struct PLMetadataIndex::Impl {
     }
 
 
-    // Writes one row (under dbLock, taken here); `onlyIfMissing` keeps an existing row as it is.
-    void storeRow(const QString& full, const Entry& e, const QString& mirxKind, bool onlyIfMissing = true)
+    // Writes the row of a root folder unless it has one (under dbLock, taken here); nothing when
+    // the root was removed meanwhile.
+    void storeRootRow(const QString& full, const Entry& e)
     {
         std::lock_guard g(dbLock);
-        if (!db)
+        if (!db || !coveringRoot(full))
             return;
-        if (onlyIfMissing) {
-            selectPath.bind(1, full);
-            const int rc = sqlite3_step(selectPath.get());
-            selectPath.reset();
-            if (rc == SQLITE_ROW)
-                return;
-        }
-        bindRow(full, e, mirxKind);
+        selectPath.bind(1, full);
+        const int rc = sqlite3_step(selectPath.get());
+        selectPath.reset();
+        if (rc == SQLITE_ROW)
+            return;
+        bindRow(full, e, QString());
         checkDamage(stepReset(upsert));
     }
 
@@ -731,8 +750,73 @@ struct PLMetadataIndex::Impl {
         return stepReset(deleteSubtree);
     }
 
-    // Compares a folder's listing with its rows and writes the difference in one transaction.
-    FolderDiff applyListing(const QString& folder, const QList<Entry>& entries);
+    quint64 beginListing(const QString& folder)
+    {
+        std::lock_guard g(listingLock);
+        ++listings[folder].inFlight;
+        return ++listingCount;
+    }
+    void endListing(const QString& folder)
+    {
+        std::lock_guard g(listingLock);
+        const auto it = listings.find(folder);
+        if (it != listings.end() && --it->inFlight <= 0)
+            listings.erase(it);
+    }
+    // Whether listing `number` of the folder is newer than what its rows hold; it then becomes
+    // what they hold. Under dbLock, so that the check and the write are one step.
+    bool claimListing(const QString& folder, quint64 number)
+    {
+        std::lock_guard g(listingLock);
+        Listing& l = listings[folder];
+        if (l.applied > number)
+            return false;
+        l.applied = number;
+        return true;
+    }
+
+    // Compares listing `number` of a folder with its rows and writes the difference in one
+    // transaction; nothing when a later listing was written already or no root covers it.
+    std::optional<FolderDiff> applyListing(const QString& folder, quint64 number, const QList<Entry>& entries);
+
+    // The folders whose watch the watcher has put in place (it applies requests on its thread).
+    QSet<QString> activeWatches() const
+    {
+        QSet<QString> out;
+        if (PLKQueueCenter* c = center())
+            for (const auto& e : c->entries().lockCreateArrayCopy())
+                if (e->fd() >= 0 && e->delegateIs(observer.get()))
+                    out.insert(e->path());
+        return out;
+    }
+    // Whether a change of the folder from now on is heard: watched for real, or never to be.
+    bool watchInPlace(const QString& folder, QSet<QString>& active, std::chrono::steady_clock::time_point& readAt)
+    {
+        if (!options.watch || active.contains(folder))
+            return true;
+        {
+            std::lock_guard g(watchLock);
+            if (!watched.contains(folder))
+                return true;   // over the watch limit, or unwatched meanwhile
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - readAt < std::chrono::milliseconds(5))
+            return false;   // read a moment ago: not every folder copies the watcher's list
+        active = activeWatches();
+        readAt = now;
+        return active.contains(folder);
+    }
+
+    void unwatch(const QString& folder)
+    {
+        {
+            std::lock_guard g(watchLock);
+            if (!watched.remove(folder))
+                return;
+        }
+        if (PLKQueueCenter* c = center())
+            c->queueRemoveObserver(observer.get(), folder);
+    }
 
     void unwatchBelow(const QString& folder)
     {
@@ -813,8 +897,8 @@ std::shared_ptr<PLMetadataIndex> PLMetadataIndex::create(const QString& database
     QStringList roots = index->roots();
     for (const QString& r : roots)
         d->queue->async([weak = std::weak_ptr<PLMetadataIndex>(index), r] {
-            if (auto i = weak.lock(); i && !i->deleted_.load() && i->roots().contains(r))
-                i->crawl(r, 0, i->d_->rootDepth(r));
+            if (auto i = weak.lock(); i && !i->deleted_.load())
+                i->indexRoot(r, i->d_->rootDepth(r), {}, true);
         });
     return index;
 }
@@ -838,9 +922,15 @@ void PLMetadataIndex::prepareToBeDeleted()
     if (d_->observer && d_->options.watch)
         if (PLKQueueCenter* c = d_->center())
             c->queueRemoveObserver(d_->observer.get());
-    std::lock_guard g(d_->watchLock);
-    d_->watched.clear();
-    d_->pending.clear();
+    {
+        std::lock_guard g(d_->watchLock);
+        d_->watched.clear();
+        d_->pending.clear();
+    }
+    // What runs on the queue ends at its next folder; waiting for it here keeps it from going on
+    // after its owner (a block that holds the last reference would otherwise run the teardown).
+    if (d_->queue && !d_->queue->isCurrent())
+        d_->queue->sync([] {});
 }
 
 QString PLMetadataIndex::databasePath() const
@@ -999,15 +1089,14 @@ QStringList PLMetadataIndex::roots() const
 
 bool PLMetadataIndex::isIndexed(const QString& folder) const
 {
-    return !folder.isEmpty() && d_->coveringRoot(QDir::cleanPath(folder)).has_value();
+    return !folder.isEmpty() && d_->coveringRoot(QDir::cleanPath(folder), true).has_value();
 }
 
 namespace mdindex {
 
 // Compares a listing with the rows of the folder (under the database lock).
-FolderDiff diffFolder(sqlite3* db, Stmt& selectChildren, const QString& folder, const QList<Entry>& entries, int* rc)
+FolderDiff diffFolder(Stmt& selectChildren, const QString& folder, const QList<Entry>& entries, int* rc)
 {
-    (void)db;
     struct Known { bool isDir; qint64 size; double mtime; };
     QHash<QString, Known> known;
     selectChildren.bind(1, folder);
@@ -1030,13 +1119,14 @@ FolderDiff diffFolder(sqlite3* db, Stmt& selectChildren, const QString& folder, 
                 diff.newFolders.append(full);
         } else {
             if (it->isDir != e.isDir || it->size != e.size || it->mtime != e.mtime) {
-                if (it->isDir != e.isDir)
+                if (it->isDir != e.isDir) {
                     diff.removed.append(full);   // a file became a folder or back: drop what lay below
+                    if (e.isDir)
+                        diff.newFolders.append(full);
+                }
                 diff.store.append({full, e});
                 diff.changed.append(full);
             }
-            if (e.isDir)
-                diff.newFolders.append(full);   // listed again, so that a re-crawl reaches every level
             known.erase(known.find(full));
         }
     }
@@ -1047,9 +1137,37 @@ FolderDiff diffFolder(sqlite3* db, Stmt& selectChildren, const QString& folder, 
 
 } // namespace mdindex
 
-// The crawl: breadth first, each folder listed through the guard outside the database lock, then
-// compared and written in one transaction.
-qint64 PLMetadataIndex::indexFolder(const QString& folder, int depth)
+namespace mdindex {
+
+// Ends a listing however its caller leaves.
+class ListingTicket {
+public:
+    ListingTicket(PLMetadataIndex::Impl& d, const QString& folder);
+    ~ListingTicket() { d_.endListing(folder_); }
+    ListingTicket(const ListingTicket&) = delete;
+    ListingTicket& operator=(const ListingTicket&) = delete;
+    quint64 number() const { return number_; }
+
+private:
+    PLMetadataIndex::Impl& d_;
+    QString folder_;
+    quint64 number_;
+};
+
+ListingTicket::ListingTicket(PLMetadataIndex::Impl& d, const QString& folder)
+    : d_(d), folder_(folder), number_(d.beginListing(folder))
+{
+}
+
+} // namespace mdindex
+
+qint64 PLMetadataIndex::indexFolder(const QString& folder, int depth, const std::function<bool()>& shouldStop)
+{
+    return indexRoot(folder, depth, shouldStop, false);
+}
+
+qint64 PLMetadataIndex::indexRoot(const QString& folder, int depth, const std::function<bool()>& shouldStop,
+                                  bool onlyIfRoot)
 {
     if (deleted_.load() || folder.isEmpty() || !QDir::isAbsolutePath(folder))
         return -1;
@@ -1058,34 +1176,92 @@ qint64 PLMetadataIndex::indexFolder(const QString& folder, int depth)
     const std::optional<Entry> self = boundedStatFolder(root);
     if (!self)
         return -1;
+    // One crawl of a root at a time: a second one would only list every folder twice.
+    {
+        std::unique_lock l(d_->crawlLock);
+        while (d_->crawling.contains(root)) {
+            if (deleted_.load() || (shouldStop && shouldStop()))
+                return -1;
+            d_->crawlEnded.wait_for(l, std::chrono::milliseconds(33));
+        }
+        d_->crawling.insert(root);
+    }
+    struct CrawlEnd {
+        Impl* d;
+        QString root;
+        ~CrawlEnd()
+        {
+            {
+                std::lock_guard g(d->crawlLock);
+                d->crawling.remove(root);
+            }
+            d->crawlEnded.notify_all();
+        }
+    } crawlEnd{d_.get(), root};
+    bool isNew = false;
     {
         std::lock_guard g(d_->dbLock);
         if (!d_->db)
             return -1;
+        if (onlyIfRoot) {
+            // Removed meanwhile (removeRoot holds the database lock too): it stays removed.
+            std::lock_guard r(d_->rootLock);
+            if (!d_->roots.contains(root))
+                return -1;
+        }
         Stmt s;
         if (s.prepare(d_->db, "INSERT INTO roots (path, depth) VALUES (?1, ?2) ON CONFLICT(path) DO UPDATE SET depth = max(depth, ?2)")) {
             s.bind(1, root);
             s.bind(2, qint64(depth));
-            sqlite3_step(s.get());
+            d_->checkDamage(Impl::stepReset(s));
         }
         std::lock_guard r(d_->rootLock);
+        isNew = !d_->roots.contains(root);
         d_->roots.insert(root, std::max(depth, d_->roots.value(root, 0)));
+        if (isNew)
+            d_->unfinished.insert(root);
     }
     // The root's own row, so that an item made for the root folder answers from the index.
-    d_->storeRow(root, *self, QString());
-    return crawl(root, 0, d_->rootDepth(root));
+    d_->storeRootRow(root, *self);
+    bool stopped = false;
+    const qint64 stored = crawl(root, 0, d_->rootDepth(root), shouldStop, &stopped);
+    if (stored < 0 && isNew) {
+        removeRoot(root);   // never listed: no root of ours
+        return -1;
+    }
+    if (stored >= 0 && !stopped && !deleted_.load()) {
+        std::lock_guard g(d_->rootLock);
+        d_->unfinished.remove(root);
+    }
+    return stored;
 }
 
 // Breadth first from `folder` (at `level` below its root) down to `depth`. Each folder is watched
 // before it is listed, so that a change after its listing is not missed; the listing goes through
 // the guard outside the database lock and is then compared and written in one transaction.
-qint64 PLMetadataIndex::crawl(const QString& folder, int level, int depth)
+qint64 PLMetadataIndex::crawl(const QString& folder, int level, int depth, const std::function<bool()>& shouldStop,
+                              bool* stopped)
 {
     qint64 stored = 0;
     QList<std::pair<QString, int>> todo{{folder, level}};
-    for (qsizetype i = 0; i < todo.size() && !deleted_.load(); ++i) {
+    // Watches take effect on the watcher's thread: a folder listed before its watch was in place
+    // is listed again once it is. Subfolders are watched as soon as they are seen, so that this
+    // is rare.
+    QStringList listedUnheard;
+    QSet<QString> active;
+    std::chrono::steady_clock::time_point activeReadAt{};
+    d_->watch(folder);
+    for (qsizetype i = 0; i < todo.size(); ++i) {
+        if (deleted_.load() || (shouldStop && shouldStop())) {
+            if (stopped)
+                *stopped = true;
+            break;
+        }
         const auto [dir, dirLevel] = todo.at(i);
         d_->watch(dir);
+        const ListingTicket ticket(*d_, dir);
+        if (!d_->watchInPlace(dir, active, activeReadAt))
+            listedUnheard.append(dir);
         const std::optional<QList<Entry>> entries = boundedListFolder(dir);
         if (!entries) {
             if (i == 0)
@@ -1098,36 +1274,84 @@ qint64 PLMetadataIndex::crawl(const QString& folder, int level, int depth)
             PLLog("err: metadata index: crawl of %s stopped at %lld entries", qPrintable(folder), (long long)stored);
             break;
         }
-        const FolderDiff diff = d_->applyListing(dir, *entries);
-        noteChanges(diff.added, diff.changed, diff.removed);
+        if (const std::optional<FolderDiff> diff = d_->applyListing(dir, ticket.number(), *entries)) {
+            for (const QString& gone : diff->removed)
+                d_->unwatchBelow(gone);
+            noteChanges(diff->added, diff->changed, diff->removed);
+        }
         stored += entries->size();
-        if (dirLevel < depth)
-            for (const QString& f : diff.newFolders)
-                todo.append({f, dirLevel + 1});
+        // Down through this listing's own folders, whether or not it was the one written.
+        if (dirLevel < depth) {
+            const QString prefix = dir == QLatin1String("/") ? dir : dir + QLatin1Char('/');
+            for (const Entry& e : *entries)
+                if (e.isDir) {
+                    todo.append({prefix + e.name, dirLevel + 1});
+                    d_->watch(todo.last().first);
+                }
+        }
+    }
+    if (!listedUnheard.isEmpty() && !deleted_.load()) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        for (;;) {
+            active = d_->activeWatches();
+            activeReadAt = std::chrono::steady_clock::now();
+            bool all = true;
+            for (const QString& f : std::as_const(listedUnheard))
+                all = all && d_->watchInPlace(f, active, activeReadAt);
+            if (all || std::chrono::steady_clock::now() >= giveUp || deleted_.load())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (const QString& f : std::as_const(listedUnheard))
+            refreshFolder(f);
     }
     return stored;
 }
 
-FolderDiff PLMetadataIndex::Impl::applyListing(const QString& folder, const QList<Entry>& entries)
+std::optional<FolderDiff> PLMetadataIndex::Impl::applyListing(const QString& folder, quint64 number,
+                                                              const QList<Entry>& entries)
 {
-    FolderDiff diff;
-    {
-        std::lock_guard g(dbLock);
-        if (!db)
-            return diff;
-        int rc = SQLITE_OK;
-        diff = diffFolder(db, selectChildren, folder, entries, &rc);
-        checkDamage(rc);
-        if (rc != SQLITE_OK)
-            return FolderDiff();
-    }
-    // The media library names the kind of what is new or changed, outside every lock.
-    QList<QString> kinds;
-    kinds.reserve(diff.store.size());
+    // The media library names the kind of what is new or changed, outside every lock; the rows
+    // are compared again when written, and what became new meanwhile is named in another round.
     const bool askKinds = PLMetadataSeams::kindForRecord.isSet();
-    for (const auto& [full, e] : diff.store) {
-        QString kind;
-        if (askKinds) {
+    QHash<QString, QString> kinds;   // full path -> kind of this listing's entry
+    for (int round = 0;; ++round) {
+        QList<std::pair<QString, Entry>> unnamed;
+        {
+            std::lock_guard g(dbLock);
+            // A root removed meanwhile takes its folders along: nothing is written for them.
+            if (!db || !coveringRoot(folder))
+                return std::nullopt;
+            int rc = SQLITE_OK;
+            FolderDiff diff = diffFolder(selectChildren, folder, entries, &rc);
+            if (rc != SQLITE_OK) {
+                checkDamage(rc);
+                return std::nullopt;
+            }
+            if (askKinds && round < 3)
+                for (const auto& item : diff.store)
+                    if (!kinds.contains(item.first))
+                        unnamed.append(item);
+            if (unnamed.isEmpty()) {
+                if (!claimListing(folder, number))
+                    return std::nullopt;   // a later listing is in the rows already
+                exec("BEGIN");
+                for (const QString& gone : diff.removed)
+                    if (rc == SQLITE_OK)
+                        rc = deleteBelow(gone);
+                for (qsizetype i = 0; i < diff.store.size() && rc == SQLITE_OK; ++i) {
+                    const auto& [full, e] = diff.store.at(i);
+                    bindRow(full, e, kinds.value(full));
+                    rc = stepReset(upsert);
+                }
+                if (rc == SQLITE_OK && exec("COMMIT"))
+                    return diff;
+                exec("ROLLBACK");
+                checkDamage(rc);
+                return std::nullopt;
+            }
+        }
+        for (const auto& [full, e] : unnamed) {
             Row r;
             r.path = full;
             r.name = e.name;
@@ -1136,31 +1360,9 @@ FolderDiff PLMetadataIndex::Impl::applyListing(const QString& folder, const QLis
             r.size = e.size;
             r.mtime = e.mtime;
             r.ctime = e.ctime;
-            kind = PLMetadataSeams::kindForRecord(recordFromRow(r)).value_or(QString());
+            kinds.insert(full, PLMetadataSeams::kindForRecord(recordFromRow(r)).value_or(QString()));
         }
-        kinds.append(kind);
     }
-    std::lock_guard g(dbLock);
-    // A root removed meanwhile takes its folders along: nothing is written for them.
-    if (!db || !coveringRoot(folder))
-        return FolderDiff();
-    exec("BEGIN");
-    int rc = SQLITE_OK;
-    for (const QString& gone : diff.removed)
-        if (rc == SQLITE_OK)
-            rc = deleteBelow(gone);
-    for (qsizetype i = 0; i < diff.store.size() && rc == SQLITE_OK; ++i) {
-        bindRow(diff.store.at(i).first, diff.store.at(i).second, kinds.at(i));
-        rc = stepReset(upsert);
-    }
-    if (rc == SQLITE_OK) {
-        exec("COMMIT");
-    } else {
-        exec("ROLLBACK");
-        checkDamage(rc);
-        return FolderDiff();
-    }
-    return diff;
 }
 
 void PLMetadataIndex::refreshFolder(const QString& folder)
@@ -1169,8 +1371,11 @@ void PLMetadataIndex::refreshFolder(const QString& folder)
         return;
     const QString dir = QDir::cleanPath(folder);
     const std::optional<std::pair<QString, int>> root = d_->coveringRoot(dir);
-    if (!root)
+    if (!root) {
+        d_->unwatch(dir);   // left over from a root removed while it was crawled
         return;
+    }
+    const ListingTicket ticket(*d_, dir);
     bool isDir = false;
     const bool exists = PLVolumeGuard::boundedFileExistsAtPath(dir, &isDir);
     if (!exists || !isDir) {
@@ -1179,7 +1384,7 @@ void PLMetadataIndex::refreshFolder(const QString& folder)
         int rc;
         {
             std::lock_guard g(d_->dbLock);
-            if (!d_->db)
+            if (!d_->db || !d_->claimListing(dir, ticket.number()))
                 return;
             rc = d_->deleteBelow(dir);
             d_->checkDamage(rc);
@@ -1194,16 +1399,17 @@ void PLMetadataIndex::refreshFolder(const QString& folder)
     const std::optional<QList<Entry>> entries = boundedListFolder(dir);
     if (!entries)
         return;
-    const FolderDiff diff = d_->applyListing(dir, *entries);
-    for (const QString& gone : diff.removed)
+    const std::optional<FolderDiff> diff = d_->applyListing(dir, ticket.number(), *entries);
+    if (!diff)
+        return;
+    for (const QString& gone : diff->removed)
         d_->unwatchBelow(gone);
-    noteChanges(diff.added, diff.changed, diff.removed);
+    noteChanges(diff->added, diff->changed, diff->removed);
     // New folders are crawled with what is left of the root's depth.
     const int level = depthBelow(dir, root->first);
     if (level + 1 <= root->second)
-        for (const QString& f : diff.newFolders)
-            if (diff.added.contains(f))
-                crawl(f, level + 1, root->second);
+        for (const QString& f : diff->newFolders)
+            crawl(f, level + 1, root->second);
 }
 
 void PLMetadataIndex::removeRoot(const QString& folder)
@@ -1220,6 +1426,7 @@ void PLMetadataIndex::removeRoot(const QString& folder)
             std::lock_guard r(d_->rootLock);
             if (!d_->roots.remove(root))
                 return;
+            d_->unfinished.remove(root);
             others = d_->roots.keys();
         }
         bool covered = false;

@@ -18,8 +18,14 @@
 // block, so callers run them off the main thread. Writers share one connection under one lock,
 // readers another one under a lock of its own (they see the last committed state and never wait
 // for a crawl's transaction); neither is held while the disk is touched or while calling out.
-// Lock order: the writers' lock, then the readers', then the roots'; the watch lock alone. Watch events are coalesced (0.15 s) and handled
-// on the index's queue "com.palund.PLMetadataIndex". Changes are posted as
+// Crawls and watch events may list the same folder at once: each listing is numbered when it
+// starts, compared with the rows when it is written, and never written over a later one.
+// One crawl of a root runs at a time; a root counts as indexed once its first crawl has ended.
+// The watcher puts watches in place on its own thread: a folder listed before its watch was in
+// place is listed again once it is (waiting at most a second), so a change in between is heard.
+// Lock order: the writers' lock, then the readers', then the roots', then the listings'; the
+// watch lock and the crawl lock alone. Watch events are coalesced (0.15 s) and handled on the
+// index's queue "com.palund.PLMetadataIndex". Changes are posted as
 // PLMetadataIndexChangedNotification (object: the index) on the thread that made them.
 // Teardown: prepareToBeDeleted() stops watching and drains the queue; the destructor runs it.
 #include "platform/foundation/MirxObject.h"
@@ -30,6 +36,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -73,15 +80,19 @@ public:
                                        const QStringList& amongPaths) const;
     qint64 recordCount() const;
     QStringList roots() const;
-    // Whether a crawl has covered the folder (it is a root or lies below one within its depth).
+    // Whether a crawl has covered the folder (it is a root or lies below one within its depth,
+    // and that root's first crawl has ended).
     bool isIndexed(const QString& folder) const;
     // Bumped by every change.
     quint64 generation() const { return generation_.load(); }
 
     // ---- Writing ----
     // Crawls the folder (blocking) and keeps it as a root; answers the number of entries stored,
-    // or -1 when the folder cannot be listed. A root crawled again is brought up to date.
-    qint64 indexFolder(const QString& folder, int depth = kDefaultDepth);
+    // or -1 when the folder cannot be listed (a new root is then forgotten again). A root crawled
+    // again is brought up to date; while another thread crawls it, this call waits for that crawl
+    // first. `shouldStop` (checked between folders, and while waiting) ends the crawl early: what
+    // it stored stays, and the root is not counted as indexed until a crawl of it ends.
+    qint64 indexFolder(const QString& folder, int depth = kDefaultDepth, const std::function<bool()>& shouldStop = {});
     // Forgets a root and every row below it that no other root covers.
     void removeRoot(const QString& folder);
     // Lists one indexed folder again (what a watch event leads to); a folder that is gone leaves
@@ -99,7 +110,11 @@ public:
 
 private:
     explicit PLMetadataIndex(std::unique_ptr<Impl> impl);
-    qint64 crawl(const QString& folder, int level, int depth);
+    // indexFolder; `onlyIfRoot` crawls only a folder that is a root still (roots of earlier runs).
+    qint64 indexRoot(const QString& folder, int depth, const std::function<bool()>& shouldStop, bool onlyIfRoot);
+    // -1 when the first folder cannot be listed; *stopped tells whether shouldStop ended it.
+    qint64 crawl(const QString& folder, int level, int depth, const std::function<bool()>& shouldStop = {},
+                 bool* stopped = nullptr);
     void noteChanges(const QStringList& added, const QStringList& changed, const QStringList& removed);
 
     std::unique_ptr<Impl> d_;

@@ -15,8 +15,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <sqlite3.h>
+#include <sys/inotify.h>
 
 using namespace PLMetadataKeys;
 
@@ -57,6 +59,8 @@ protected:
     }
     void TearDown() override
     {
+        if (index)
+            index->prepareToBeDeleted();
         index.reset();
         center.reset();
         PLVolumeGuard::clearAllDegradedVolumes();
@@ -244,10 +248,76 @@ TEST_F(PLMetadataIndexTest, TheLibraryNamesKindsWhileCrawling)
     EXPECT_EQ(matching("kMDItemMirxKind == \"Image\"", {root}), (QStringList{"/a.png", "/noext", "/sub/c.jpg", "/sub/deeper/d.gif"}));
 }
 
+TEST_F(PLMetadataIndexTest, ARootCountsAsIndexedOnceACrawlOfItEnded)
+{
+    // Stopped after its first folder: what it stored stays, but searches do not take it as done.
+    int checks = 0;
+    EXPECT_EQ(index->indexFolder(root, PLMetadataIndex::kDefaultDepth, [&] { return ++checks > 1; }), 7);
+    EXPECT_EQ(index->roots(), QStringList{root});
+    EXPECT_FALSE(index->isIndexed(root));
+    EXPECT_TRUE(index->recordForPath(root + "/a.png"));
+    EXPECT_FALSE(index->recordForPath(root + "/sub/c.jpg"));
+    EXPECT_EQ(index->indexFolder(root), 10);
+    EXPECT_TRUE(index->isIndexed(root + "/sub"));
+    EXPECT_TRUE(index->recordForPath(root + "/sub/deeper/d.gif"));
+}
+
+TEST_F(PLMetadataIndexTest, AnOlderListingIsNeverWrittenOverANewerOne)
+{
+    // While the crawl names the kinds of its first listing, the file goes and a later listing of
+    // the folder is written: the crawl's listing, which still has the file, must not bring it back.
+    bool inside = false;
+    PLMetadataSeams::kindForRecord.set([&](const QVariantMap&) {
+        if (!inside) {
+            inside = true;
+            QFile::remove(root + "/b.mov");
+            index->refreshFolder(root);
+        }
+        return QString();
+    });
+    ASSERT_GT(index->indexFolder(root), 0);
+    EXPECT_FALSE(index->recordForPath(root + "/b.mov"));
+    EXPECT_TRUE(index->recordForPath(root + "/a.png"));
+    EXPECT_TRUE(index->recordForPath(root + "/sub/deeper/d.gif"));
+}
+
+TEST_F(PLMetadataIndexTest, AFolderListedBeforeItsWatchTookEffectIsListedAgain)
+{
+    // The watcher puts the root's watch in place only after a file came in behind the listing.
+    std::mutex lock;
+    std::condition_variable cv;
+    bool release = false;
+    auto slowCenter = PLKQueueCenter::create([&](int fd, const char* path, uint32_t mask) {
+        if (QFile::decodeName(path) == root) {
+            std::unique_lock l(lock);
+            cv.wait(l, [&] { return release; });
+        }
+        return inotify_add_watch(fd, path, mask);
+    });
+    ASSERT_TRUE(slowCenter);
+    auto watched = PLMetadataIndex::create(store.filePath("slow.sqlite"), PLMetadataIndex::Options{slowCenter.get(), true});
+    ASSERT_TRUE(watched);
+    PLMetadataSeams::kindForRecord.set([&](const QVariantMap&) {
+        std::lock_guard g(lock);
+        if (!release) {
+            writeFile(root + "/late.png", kPNG);
+            release = true;
+            cv.notify_all();
+        }
+        return QString();
+    });
+    ASSERT_GT(watched->indexFolder(root, 0), 0);
+    EXPECT_TRUE(watched->recordForPath(root + "/late.png"));
+    watched->prepareToBeDeleted();
+    watched.reset();
+    slowCenter.reset();
+}
+
 TEST_F(PLMetadataIndexTest, RootsOutliveTheIndexObjectAndCanBeRemoved)
 {
     ASSERT_GT(index->indexFolder(root + "/sub"), 0);
     ASSERT_GT(index->indexFolder(root + "/sub/deeper"), 0);
+    index->prepareToBeDeleted();
     index.reset();
     index = PLMetadataIndex::create(dbPath(), PLMetadataIndex::Options{center.get(), false});
     ASSERT_TRUE(index);

@@ -229,8 +229,6 @@ bool PLMetadataQuery::startQuery()
         search->batching = notificationBatchingInterval_;
         search->index = index_;
     }
-    if (!search->index)
-        search->index = PLMetadataIndex::mainIndex();
     {
         std::lock_guard g(queryLock_);
         query_ = search;
@@ -296,7 +294,8 @@ void PLMetadataQuery::threadedStartQuery(std::weak_ptr<PLMetadataQuery> weakQuer
     core->searchThreadRunning.store(true);
     const PLPredicatePtr predicate = search->predicate ? spotlightFriendlyPredicate(search->predicate)
                                                        : predicateForQueryString(search->queryString);
-    const std::shared_ptr<PLMetadataIndex> index = search->index;
+    // The program's index is opened (and checked) here rather than on the caller's thread.
+    const std::shared_ptr<PLMetadataIndex> index = search->index ? search->index : PLMetadataIndex::mainIndex();
     PLObserverToken indexChanges;
     const bool live = search->flags == kLiveUpdates;
     if (predicate && index) {
@@ -328,8 +327,9 @@ void PLMetadataQuery::threadedStartQuery(std::weak_ptr<PLMetadataQuery> weakQuer
                 gathered = false;
                 break;
             }
+            // A stopped search leaves the crawl between two folders; the next one goes on with it.
             if (QDir::isAbsolutePath(scope) && !index->isIndexed(scope))
-                index->indexFolder(scope);
+                index->indexFolder(scope, PLMetadataIndex::kDefaultDepth, [&] { return !stillWanted(); });
             const QList<QVariantMap> found = index->recordsMatching(predicate, {scope});
             qsizetype n;
             {

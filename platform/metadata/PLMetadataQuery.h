@@ -2,7 +2,8 @@
 // A metadata search that runs on a thread of its own and answers from the metadata index
 // (PLMetadataIndex): a query string in the metadata query language, or a predicate, over the
 // files below its search scopes. Scope folders the index has not crawled yet are crawled first,
-// on the search thread; after that a search never walks the disk.
+// on the search thread (a stopped search leaves that crawl between two folders); after that a
+// search never walks the disk. The program's index is opened on the search thread too.
 //
 // Query language: comparisons `attribute op value` joined with && || ! and parentheses, and the
 // constants true / false. op is = == != < <= > >=; a value is a number or a quoted string that

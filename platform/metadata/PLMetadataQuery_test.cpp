@@ -163,6 +163,9 @@ protected:
         query->prepareToBeDeleted();
         EXPECT_TRUE(PLWaitFor([&] { return !query->searchThreadRunning(); }));
         query.reset();
+        // Every search let go of the index, so that it goes before the watcher it uses.
+        EXPECT_TRUE(PLWaitFor([&] { return index.use_count() == 1; }));
+        index->prepareToBeDeleted();
         index.reset();
         center.reset();
     }
@@ -310,9 +313,11 @@ TEST_F(PLMetadataQueryTest, ALiveQueryReleasedWithoutTeardownStopsItsSearch)
     other.reset();
     EXPECT_TRUE(weak.expired());
     // Whether the dealloc line is logged depends on how soon the woken thread leaves its loop;
-    // what matters is that it leaves: no notification reaches the old observers after.
+    // what matters is that it leaves (it lets go of the index as it ends), and that no
+    // notification reaches the old observers after.
+    EXPECT_TRUE(PLWaitFor([&] { return index.use_count() == 1; }));
     writeFile(root + "/late clip.mov", "moov");
-    PLWaitFor([] { return false; }, std::chrono::milliseconds(500));
+    index->refreshFolder(root);
     EXPECT_FALSE(rec.added().contains("late clip.mov"));
 }
 

@@ -326,3 +326,44 @@ TEST_F(PLFileManagerTest, ClosestDiskParentAndFallbackLookup)
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found.first()->filePath(), at("deep/er/x.fake"));
 }
+
+namespace {
+std::atomic<int> gLoadsUnderWay{0};
+// Destroyed with the statics made before the manager: no load may still run by then.
+struct NoLoadAtStaticTeardown {
+    ~NoLoadAtStaticTeardown()
+    {
+        if (gLoadsUnderWay.load() != 0)
+            std::_Exit(3);
+    }
+};
+
+// In a child process: loads under way and waiting, then exit().
+void exitWithLoadsUnderWay()
+{
+    static NoLoadAtStaticTeardown sentinel;
+    ensureFakeKinds();
+    auto manager = PLFileManager::defaultManager();
+    // Loads that run until they are told to stop fill both workers; a third waits.
+    QList<std::shared_ptr<PLFakeFile>> nodes = {PLFakeFile::make(), PLFakeFile::make(), PLFakeFile::make()};
+    for (int i = 0; i < 2; ++i)
+        nodes[i]->onLoad = [](PLFakeFile& self) {
+            ++gLoadsUnderWay;
+            PLWaitFor([&] { return self.cancels.load() > 0; });
+            --gLoadsUnderWay;
+        };
+    for (const auto& node : nodes) {
+        node->setStatus(S::statusLoadQueued);
+        manager->addFileToLoadingQueue(node);
+    }
+    if (!PLWaitFor([] { return gLoadsUnderWay.load() == 2; }))
+        std::_Exit(4);
+    std::exit(0);
+}
+} // namespace
+
+TEST(PLFileManagerExitTest, ExitStopsTheQueuesBeforeStaticTeardown)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exitWithLoadsUnderWay(), ::testing::ExitedWithCode(0), "");
+}

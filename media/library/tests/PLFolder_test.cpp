@@ -1,6 +1,7 @@
 // Disk folders: what a listing holds and in which order, re-listing on changes, links that loop.
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFolder.h"
+#include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
 #include "tests/PLFakeFileKinds.h"
 
@@ -181,4 +182,21 @@ TEST_F(PLFolderTest, AChangedDirectoryReListsThroughTheWatch)
         PLWaitFor([] { return false; }, std::chrono::milliseconds(50));
         return folder->contentsCount() > 0;
     }));
+}
+
+TEST_F(PLFolderTest, TheFileSystemRootHasANameWithoutAnErrorLine)
+{
+    // The volumes node lists "/" as the system volume; the node made for it must not displace
+    // the registered one for the rest of the program.
+    auto manager = PLFileManager::defaultManager();
+    const PLFilePtr registered = manager->fileExistsAtPath("/") ? manager->fileAtPath("/") : nullptr;
+    PLLogCapture log;
+    auto root = PLFolder::fileClass().createWithPath("/");
+    ASSERT_TRUE(root);
+    EXPECT_FALSE(root->fileName().isEmpty());
+    EXPECT_FALSE(log.has("Could not determine name"));
+    if (registered)
+        manager->addFileToDictionary(registered);
+    else
+        manager->purgeFile(root);
 }

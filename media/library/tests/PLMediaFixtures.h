@@ -7,10 +7,19 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class PLMediaFixtures {
 public:
@@ -103,7 +112,8 @@ public:
         return path;
     }
 
-    // Runs ffmpeg with `args` writing `name` into the folder (once).
+    // Runs ffmpeg with `args` writing `name` into the folder (once). Spawned from here rather than
+    // through QProcess: the thread sanitizer must see the child being made.
     QString make(const QString& name, const QStringList& args)
     {
         const QString out = dir_.path() + "/" + name;
@@ -114,12 +124,43 @@ public:
             lastError_ = "the ffmpeg command is not installed (Debian package ffmpeg)";
             return {};
         }
-        QProcess p;
         QStringList all{"-hide_banner", "-nostdin", "-v", "error", "-y"};
         all << args << out;
-        p.start(ffmpeg, all);
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            lastError_ = "ffmpeg failed for " + name + ": " + QString::fromLocal8Bit(p.readAllStandardError());
+        QList<QByteArray> bytes{QFile::encodeName(ffmpeg)};
+        for (const QString& a : all)
+            bytes << QFile::encodeName(a);
+        std::vector<char*> argv;
+        for (QByteArray& b : bytes)
+            argv.push_back(b.data());
+        argv.push_back(nullptr);
+        const QByteArray errors = QFile::encodeName(dir_.path() + "/" + name + ".stderr");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errors.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        bool ok = spawned == 0;
+        if (ok) {
+            // Bounded: a stuck encoder fails the test instead of hanging it.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            pid_t done = 0;
+            while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (done == 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                ok = false;
+            } else {
+                ok = done == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            }
+        }
+        if (!ok) {
+            QFile e(QFile::decodeName(errors));
+            const QByteArray said = e.open(QIODevice::ReadOnly) ? e.readAll() : QByteArray();
+            lastError_ = "ffmpeg failed for " + name + ": " + QString::fromLocal8Bit(said);
             QFile::remove(out);
             return {};
         }

@@ -52,3 +52,25 @@ TEST(PLRootFileTest, Answers)
     EXPECT_EQ(root->statusForFile(plain.get()), PLFile::statusIdle);
     EXPECT_FALSE(PLRootFile::fileClass().allowTypeCheck);
 }
+
+TEST(PLRootFileTest, SourceFoldersAreAcceptedByTheirKindAtTheRootsPaths)
+{
+    // The folders whose kind names a root path: a lookup by path alone finds the same kind.
+    const QList<QPair<QString, qint64>> rows = {
+        {"/Volumes", PLFile::typeVolumes},
+        {"/ISFSources", PLFile::typeISFGeneratorManager},
+        {"/QCSources", PLFile::typeQCSourceManager},
+        {"/VuoSources", PLFile::typeVuoGeneratorManager},
+        {"/TouchDesignerSources", PLFile::typeTDGeneratorManager},
+        {"/DisplayInputs", PLFile::typeDisplayInputManager},
+        {"/Text", PLFile::typeTextFileManager},
+        {"/Root", PLFile::typeRoot},
+    };
+    for (const auto& [path, type] : rows) {
+        const PLFileClass* kind = PLFile::classForFileType(type);
+        ASSERT_TRUE(kind) << qPrintable(path);
+        ASSERT_TRUE(kind->canInitWithPath) << qPrintable(path);
+        EXPECT_TRUE(kind->canInitWithPath(path)) << qPrintable(path);
+        EXPECT_FALSE(kind->canInitWithPath(path.mid(1))) << qPrintable(path);   // without the slash
+    }
+}
