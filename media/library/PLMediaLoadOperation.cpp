@@ -1,6 +1,7 @@
 #include "media/library/PLMediaLoadOperation.h"
 
 #include "media/library/PLFileManager.h"
+#include "media/library/PLMetadataFeed.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
@@ -68,6 +69,8 @@ void PLMediaLoadOperation::main()
         return;
     }
     if (!isCancelled() && file->loadIfNeeded() && !isCancelled() && !PLFileManager::isQuitting()) {
+        // What the load learnt (size, duration, keywords) goes to the search index.
+        PLMetadataFeed::noteFileLoaded(*file);
         if (before == PLFile::statusRefreshPending) {
             file->notifyDelegatesFileDidChange();
         } else {

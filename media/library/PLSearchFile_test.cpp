@@ -317,11 +317,16 @@ TEST_F(PLSearchFileTest, WhatALoadMeasuredIsSearchable)
     const PLFilePtr image = manager->fileAtPath(root + "/beach.png");
     ASSERT_TRUE(image);
     EXPECT_TRUE(PLMetadataFeed::valuesForLoadedFile(*image).isEmpty());   // not loaded yet
-    ASSERT_TRUE(image->loadIfNeeded());
+    // A load through the manager's queue hands what it measured to the index.
+    ASSERT_TRUE(manager->addFileToLoadingQueue(image));
+    ASSERT_TRUE(PLWaitFor([&] { return image->status() == PLFile::statusLoaded; }));
     const QVariantMap values = PLMetadataFeed::valuesForLoadedFile(*image);
     EXPECT_EQ(values.value(kMDItemMirxKind).toString(), QStringLiteral("Image"));
     EXPECT_EQ(values.value(kMDItemPixelWidth).toDouble(), 16.0);
-    PLMetadataFeed::noteFileLoaded(*image);
+    ASSERT_TRUE(PLWaitFor([&] {
+        const auto record = index->recordForPath(root + "/beach.png");
+        return record && record->value(kMDItemPixelWidth).toDouble() == 16.0;
+    }));
 
     auto search = keep(PLSearchFile::createWithQueryString("kMDItemPixelWidth == 16 && kMDItemPixelHeight < 10"));
     search->setSearchScopes({root});
