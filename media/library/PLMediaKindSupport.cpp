@@ -80,4 +80,13 @@ QImage flattenedOverBlack(const QImage& image, const QSize& size)
     return out;
 }
 
+void setContentTypeRules(PLFileClass& k, bool itemsByExtensionToo)
+{
+    k.canInitWithPath = extensionIn(k.supportedFileExtensions);
+    k.canInitWithMetadataItem = itemsByExtensionToo ? contentTypeContains(k.supportedUTIs, k.supportedFileExtensions, true)
+                                                    : contentTypeContains(k.supportedUTIs, {}, false);
+    k.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemContentType"), k.supportedUTIs);
+    k.mdSearchKindString = PLFileClass::mdSearchString(QStringLiteral("kMDItemContentType"), k.supportedUTIs);
+}
+
 } // namespace PLMediaKindSupport

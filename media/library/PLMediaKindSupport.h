@@ -23,6 +23,11 @@ std::function<bool(const QString&)> extensionIn(const QStringList& extensions);
 // when `exactExtension` (no extension test when `extensions` is empty).
 std::function<bool(const PLMetadataItem&)> contentTypeContains(const QStringList& types, const QStringList& extensions,
                                                                bool exactExtension);
+// The rules of a kind typed by its content types and extensions (k.supportedUTIs,
+// k.supportedFileExtensions): paths by extension, items by content type (an item without one by
+// its extension, with case, when `itemsByExtensionToo`), and the kind predicate and search string
+// over "kMDItemContentType".
+void setContentTypeRules(PLFileClass& k, bool itemsByExtensionToo);
 
 // Posts PLFileDidFinishLoadNotification for `file` on the main thread, without waiting; not
 // when the node is gone by then.

@@ -16,10 +16,7 @@ const PLFileClass& PLQCFile::fileClass()
         PLFileClass k = PLFileClass::make<PLQCFile>(QStringLiteral("PLQCFile"), PLFile::typeQC, QStringLiteral("Quartz Composer"));
         k.supportedUTIs = {QStringLiteral("com.apple.quartz-composer-composition")};
         k.supportedFileExtensions = {QStringLiteral("qtz"), QStringLiteral("QTZ")};
-        k.canInitWithPath = PLMediaKindSupport::extensionIn(k.supportedFileExtensions);
-        k.canInitWithMetadataItem = PLMediaKindSupport::contentTypeContains(k.supportedUTIs, {}, false);
-        k.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemContentType"), k.supportedUTIs);
-        k.mdSearchKindString = PLFileClass::mdSearchString(QStringLiteral("kMDItemContentType"), k.supportedUTIs);
+        PLMediaKindSupport::setContentTypeRules(k, false);
         return k;
     }();
     return c;

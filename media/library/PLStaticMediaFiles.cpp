@@ -27,10 +27,7 @@ const PLFileClass& PLGIFFile::fileClass()
         PLFileClass k = PLFileClass::make<PLGIFFile>(QStringLiteral("PLGIFFile"), PLFile::typeGIF, QStringLiteral("GIF"));
         k.supportedUTIs = {QStringLiteral("com.compuserve.gif")};
         k.supportedFileExtensions = {QStringLiteral("gif"), QStringLiteral("GIF")};
-        k.canInitWithPath = PLMediaKindSupport::extensionIn(k.supportedFileExtensions);
-        k.canInitWithMetadataItem = PLMediaKindSupport::contentTypeContains(k.supportedUTIs, k.supportedFileExtensions, true);
-        k.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemContentType"), k.supportedUTIs);
-        k.mdSearchKindString = PLFileClass::mdSearchString(QStringLiteral("kMDItemContentType"), k.supportedUTIs);
+        PLMediaKindSupport::setContentTypeRules(k, true);
         return k;
     }();
     return c;
@@ -143,10 +140,7 @@ const PLFileClass& PLPDFFile::fileClass()
         PLFileClass k = PLFileClass::make<PLPDFFile>(QStringLiteral("PLPDFFile"), PLFile::typePDF, QStringLiteral("PDF"));
         k.supportedUTIs = {QStringLiteral("com.adobe.pdf")};
         k.supportedFileExtensions = {QStringLiteral("pdf")};
-        k.canInitWithPath = PLMediaKindSupport::extensionIn(k.supportedFileExtensions);
-        k.canInitWithMetadataItem = PLMediaKindSupport::contentTypeContains(k.supportedUTIs, k.supportedFileExtensions, true);
-        k.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemContentType"), k.supportedUTIs);
-        k.mdSearchKindString = PLFileClass::mdSearchString(QStringLiteral("kMDItemContentType"), k.supportedUTIs);
+        PLMediaKindSupport::setContentTypeRules(k, true);
         return k;
     }();
     return c;

@@ -80,10 +80,7 @@ const PLFileClass& PLTextFile::fileClass()
         PLFileClass k = PLFileClass::make<PLTextFile>(QStringLiteral("PLTextFile"), PLFile::typeText, QStringLiteral("Text"));
         k.supportedUTIs = {QStringLiteral("public.plain-text"), QStringLiteral("public.rtf")};
         k.supportedFileExtensions = {QStringLiteral("txt"), QStringLiteral("rtf")};
-        k.canInitWithPath = PLMediaKindSupport::extensionIn(k.supportedFileExtensions);
-        k.canInitWithMetadataItem = PLMediaKindSupport::contentTypeContains(k.supportedUTIs, {}, false);
-        k.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemContentType"), k.supportedUTIs);
-        k.mdSearchKindString = PLFileClass::mdSearchString(QStringLiteral("kMDItemContentType"), k.supportedUTIs);
+        PLMediaKindSupport::setContentTypeRules(k, false);
         return k;
     }();
     return c;
