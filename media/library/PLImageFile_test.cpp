@@ -59,6 +59,10 @@ protected:
     }
     static void run(const std::shared_ptr<PLImageFile>& file, qint64 queued)
     {
+        if (!file) {
+            ADD_FAILURE() << "no image node";
+            return;
+        }
         file->setStatus(queued);
         file->loadIfNeeded();
     }
