@@ -10,6 +10,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLGL.h"
+#include "platform/gpu/PLGLFence.h"
 #include "platform/gpu/PLGLThreadContext.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
@@ -167,6 +168,8 @@ void CanvasWindowMTLView::prepareToBeDeleted()
         comp_.reset();
     }
     releaseGL();
+    pendingOldest_.reset();
+    pendingLatest_.reset();
     tmpDisplayTex_->set(nullptr);
 }
 
@@ -284,20 +287,46 @@ bool CanvasWindowMTLView::drawTapPath()
     const std::shared_ptr<PLMTLTextureImage> buffer = rTap_->allocAndSafelyGetBuffer();
     if (!beginGL())
         return false;
-    // The frame is shown once the render work queued before it has finished; the previous one
-    // stays until then, so the display never waits on the GPU.
-    auto queue = RenderProperties::global().renderQueue();
-    if (queue) {
-        auto cb = queue->commandBuffer();
-        cb->addCompletedHandler([slot = tmpDisplayTex_, buffer] { slot->set(buffer); });
-        cb->commit();
-    } else {
-        tmpDisplayTex_->set(buffer);
-    }
+    showWhenWritten(buffer);
     if (window_->isVisibleOnScreen())
         performDrawing(tmpDisplayTex_->get());
     endGL();
     return true;
+}
+
+namespace {
+bool written(const std::shared_ptr<PLMTLTextureImage>& image)
+{
+    const auto texture = image ? image->texture() : nullptr;
+    const auto fence = texture ? texture->writeFence() : nullptr;
+    return !fence || fence->isSignaled();
+}
+} // namespace
+
+void CanvasWindowMTLView::showWhenWritten(const std::shared_ptr<PLMTLTextureImage>& buffer)
+{
+    // A new frame is shown once the render work that wrote it has finished; the one shown stays
+    // until then, so the display never waits on the GPU. Polled each tick, without a fence of
+    // the view's own. The oldest frame waiting is kept until it is written, so that a GPU that is
+    // always a tick behind still moves the picture on.
+    if (buffer == tmpDisplayTex_->get()) {
+        pendingOldest_.reset();
+        pendingLatest_.reset();
+        return;
+    }
+    if (!pendingOldest_)
+        pendingOldest_ = buffer;
+    else if (buffer != *pendingOldest_)
+        pendingLatest_ = buffer;
+    if (pendingLatest_ && written(*pendingLatest_)) {
+        tmpDisplayTex_->set(*pendingLatest_);
+        pendingOldest_.reset();
+        pendingLatest_.reset();
+    } else if (written(*pendingOldest_)) {
+        tmpDisplayTex_->set(*pendingOldest_);
+        pendingOldest_ = std::move(pendingLatest_);
+        pendingLatest_.reset();
+    }
 }
 
 bool CanvasWindowMTLView::drawDirectPath()
@@ -324,9 +353,7 @@ bool CanvasWindowMTLView::drawDirectPath()
     auto queue = RenderProperties::global().renderQueue();
     auto cb = queue ? queue->commandBuffer() : nullptr;
     comp_->renderCompositeeProtocolArray(canvas_->layerArray(), canvasRect, drawable, nullptr, cb);
-    if (cb)
-        cb->commit();
-    present(drawable, px, nullptr);
+    present(drawable, px, cb);
     endGL();
     return true;
 }
@@ -334,12 +361,8 @@ bool CanvasWindowMTLView::drawDirectPath()
 void CanvasWindowMTLView::performDrawing(const std::shared_ptr<PLMTLTextureImage>& texture)
 {
     const QSize px = window_->pixelSize();
-    auto pool = PLMTLPool::global();
     auto queue = RenderProperties::global().displayCmdQueue();
-    if (px.isEmpty() || !pool || !queue)
-        return;
-    auto frame = pool->bgra8TexSized(QSizeF(px));
-    if (!frame)
+    if (px.isEmpty() || !queue)
         return;
 
     const auto wp = windowPtr();
@@ -364,43 +387,70 @@ void CanvasWindowMTLView::performDrawing(const std::shared_ptr<PLMTLTextureImage
         draw.veil = CanvasWindowQuad::opacityStrip(QSizeF(px), canvas_->masterOpacity());
     }
     auto cb = queue->commandBuffer();
-    if (!encodeSprites(cb.get(), frame->texture(), drawable ? texture->texture() : nullptr, draw))
+    // Drawn straight into the window: no frame texture to clear, blit and give back each tick.
+    if (!encodeSpritesInFramebuffer(cb.get(), gl_->context->defaultFramebufferObject(), px,
+                                    drawable ? texture->texture() : nullptr, draw))
         return;
-    cb->commit();
-    present(frame, px, drawable ? texture : nullptr);
+    finishFrame(px, {drawable ? texture : nullptr}, std::move(cb));
 }
 
-bool CanvasWindowMTLView::encodeSprites(PLMTLCommandBuffer* commandBuffer, const std::shared_ptr<PLMTLTexture>& target,
-                                        const std::shared_ptr<PLMTLTexture>& texture, const SpriteDraw& draw)
+namespace {
+
+bool encodeSpritesWith(PLMTLRenderCommandEncoder* encoder, const std::shared_ptr<PLMTLTexture>& texture,
+                       const CanvasWindowMTLView::SpriteDraw& draw)
 {
-    if (!commandBuffer || !target)
-        return false;
-    auto pipeline = spritePipeline();
-    if (!pipeline)
-        return false;
-    PLMTLRenderPassDescriptor pass;
-    pass.colorAttachment.texture = target;
-    pass.colorAttachment.loadAction = PLMTLLoadAction::Clear;
-    pass.colorAttachment.clearColor = {0, 0, 0, 1};
-    auto encoder = commandBuffer->renderCommandEncoder(pass);
     if (!encoder)
         return false;
     if (texture) {
         const SpriteStrips strips{draw.picture, draw.veil};
-        encoder->setRenderPipelineState(pipeline);
+        encoder->setRenderPipelineState(spritePipeline());
         encoder->setVertexBytes(&strips, sizeof strips, 0);
         encoder->setVertexBytes(draw.mvp.data(), sizeof draw.mvp, 1);
         encoder->setFragmentTexture(texture, 0);
         encoder->drawPrimitives(PLMTLPrimitiveType::TriangleStrip, 0, 4);
-        encoder->drawPrimitives(PLMTLPrimitiveType::TriangleStrip, 4, 4);
+        // A veil of no darkness blends to what is there: not drawn (a full-window pass saved).
+        if (std::any_of(draw.veil.begin(), draw.veil.end(), [](const PLSpriteVertex& v) { return v.color[3] > 0; }))
+            encoder->drawPrimitives(PLMTLPrimitiveType::TriangleStrip, 4, 4);
         encoder->setFragmentTexture(nullptr, 0);
     }
     encoder->endEncoding();
     return true;
 }
 
+PLMTLRenderPassColorAttachment opaqueBlackClear()
+{
+    PLMTLRenderPassColorAttachment a;
+    a.loadAction = PLMTLLoadAction::Clear;
+    a.clearColor = {0, 0, 0, 1};
+    return a;
+}
+
+} // namespace
+
+bool CanvasWindowMTLView::encodeSprites(PLMTLCommandBuffer* commandBuffer, const std::shared_ptr<PLMTLTexture>& target,
+                                        const std::shared_ptr<PLMTLTexture>& texture, const SpriteDraw& draw)
+{
+    if (!commandBuffer || !target || !spritePipeline())
+        return false;
+    PLMTLRenderPassDescriptor pass;
+    pass.colorAttachment = opaqueBlackClear();
+    pass.colorAttachment.texture = target;
+    auto encoder = commandBuffer->renderCommandEncoder(pass);
+    return encodeSpritesWith(encoder.get(), texture, draw);
+}
+
+bool CanvasWindowMTLView::encodeSpritesInFramebuffer(PLMTLCommandBuffer* commandBuffer, GLuint framebuffer,
+                                                     const QSize& size, const std::shared_ptr<PLMTLTexture>& texture,
+                                                     const SpriteDraw& draw)
+{
+    if (!commandBuffer || size.isEmpty() || !spritePipeline())
+        return false;
+    auto encoder = commandBuffer->renderCommandEncoderInFramebuffer(framebuffer, size, opaqueBlackClear());
+    return encodeSpritesWith(encoder.get(), texture, draw);
+}
+
 void CanvasWindowMTLView::present(const std::shared_ptr<PLMTLTextureImage>& frame, const QSize& px,
-                                  std::shared_ptr<PLMTLTextureImage> keep)
+                                  const std::shared_ptr<PLMTLCommandBuffer>& commandBuffer)
 {
     QOpenGLFunctions_4_5_Core* f = gl_->f;
     const GLuint target = gl_->context->defaultFramebufferObject();
@@ -415,13 +465,21 @@ void CanvasWindowMTLView::present(const std::shared_ptr<PLMTLTextureImage>& fram
     f->glBlitNamedFramebuffer(gl_->readFbo, target, 0, 0, px.width(), px.height(), 0, px.height(), px.width(), 0,
                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
     f->glNamedFramebufferTexture(gl_->readFbo, GL_COLOR_ATTACHMENT0, 0, 0);
+    finishFrame(px, {frame}, commandBuffer);
+}
+
+void CanvasWindowMTLView::finishFrame(const QSize& px, std::vector<std::shared_ptr<PLMTLTextureImage>> keep,
+                                      std::shared_ptr<PLMTLCommandBuffer> commandBuffer)
+{
     if (mouseDown_.load())
         sampleClickedColor(px);
-    // Keep the frames until the GPU has read them.
-    if (auto display = RenderProperties::global().displayCmdQueue()) {
-        auto hold = display->commandBuffer();
-        hold->addCompletedHandler([frame, keep = std::move(keep)] {});
-        hold->commit();
+    // Keep the frames until the GPU has read them: one commit after the last command that reads them.
+    if (!commandBuffer)
+        if (auto display = RenderProperties::global().displayCmdQueue())
+            commandBuffer = display->commandBuffer();
+    if (commandBuffer) {
+        commandBuffer->addCompletedHandler([keep = std::move(keep)] {});
+        commandBuffer->commit();
     }
     gl_->context->swapBuffers(window_);
 }

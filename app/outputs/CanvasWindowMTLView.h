@@ -14,9 +14,10 @@
 // The context is made on the first draw; between draws it belongs to no thread, so that whichever
 // link thread draws next (or the main thread at teardown) takes it over. No draw waits on the
 // main thread; teardown runs under the display's write lock, when no draw is in flight.
-// Both paths render a frame into a pooled texture and blit it to the window. The sprite program
-// is one pipeline state for every view, so views of displays on different link threads use it at
-// once: it must hold no per-draw state. Each draw passes its projection and vertices with the
+// The tap path draws straight into the window's back buffer; the direct path renders a frame
+// into a pooled texture and blits it to the window. Each draw commits one command buffer, after
+// its last GPU command. The sprite program is one pipeline state for every view, so views of
+// displays on different link threads use it at once: it must hold no per-draw state. Each draw passes its projection and vertices with the
 // draw (setVertexBytes: the stream buffer of the context current on the drawing thread); never
 // set a uniform on it.
 #include "app/outputs/CanvasWindowQuad.h"
@@ -24,6 +25,8 @@
 #include <QColor>
 #include <QPointF>
 #include <QRectF>
+#include <QSize>
+#include <QtGui/qopengl.h>
 
 #include <array>
 #include <atomic>
@@ -31,6 +34,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class Canvas;
 class CanvasWindow;
@@ -83,9 +87,10 @@ public:
     QRectF bgSpriteRect() const;
 
     // The tap path's frame: `target` cleared to opaque black, then (with a texture) the
-    // picture strip sampling it and the master-opacity veil, blended under `mvp`. Target rows
-    // run from the top of the window. False when it cannot encode (no pipeline or target). The
-    // caller keeps `texture` until the command buffer has completed.
+    // picture strip sampling it and the master-opacity veil (left out when it darkens nothing),
+    // blended under `mvp`. Target rows run from the top of the window. False when it cannot
+    // encode (no pipeline or target). The caller keeps `texture` until the command buffer has
+    // completed.
     // Any thread with a share-group context current, several at once.
     struct SpriteDraw {
         std::array<float, 16> mvp;
@@ -94,6 +99,10 @@ public:
     };
     static bool encodeSprites(PLMTLCommandBuffer* commandBuffer, const std::shared_ptr<PLMTLTexture>& target,
                               const std::shared_ptr<PLMTLTexture>& texture, const SpriteDraw& draw);
+    // The same into the current context's framebuffer of `size` pixels (a window's), top row
+    // first as in a texture target.
+    static bool encodeSpritesInFramebuffer(PLMTLCommandBuffer* commandBuffer, GLuint framebuffer, const QSize& size,
+                                           const std::shared_ptr<PLMTLTexture>& texture, const SpriteDraw& draw);
 
 private:
     struct TexSlot;
@@ -104,18 +113,26 @@ private:
     bool drawTapPath();
     bool drawDirectPath();
     void performDrawing(const std::shared_ptr<PLMTLTextureImage>& texture);
-    // Blits the frame to the window, samples the click colour, keeps `frame` and `keep` until
-    // the GPU has read them and swaps.
+    // Blits the frame to the window, then finishes as finishFrame does, keeping `frame` too.
     void present(const std::shared_ptr<PLMTLTextureImage>& frame, const QSize& pixels,
-                 std::shared_ptr<PLMTLTextureImage> keep);
+                 const std::shared_ptr<PLMTLCommandBuffer>& commandBuffer);
+    // Samples the click colour, commits `commandBuffer` (one is made when null) holding `keep`
+    // until the GPU has read them, and swaps. One fence covers the frame's draws and its blit.
+    void finishFrame(const QSize& pixels, std::vector<std::shared_ptr<PLMTLTextureImage>> keep,
+                     std::shared_ptr<PLMTLCommandBuffer> commandBuffer);
+    // Shows `buffer` once its writer has finished (at once when it has no write fence); until
+    // then the last one shown stays. Under glLock_ with the view's context current.
+    void showWhenWritten(const std::shared_ptr<PLMTLTextureImage>& buffer);
     void sampleClickedColor(const QSize& pixels);
 
     CanvasWindow* const window_;   // non-owning: the window owns this view
     Canvas* const canvas_;         // the main canvas at set-up; it lives until the process ends
     std::atomic<bool> deleted_{false};
     const std::shared_ptr<PLTapReceive> rTap_;
-    const std::shared_ptr<TexSlot> tmpDisplayTex_;   // shared with completion handlers
+    const std::shared_ptr<TexSlot> tmpDisplayTex_;   // the frame shown
     std::shared_ptr<CanvasWindowCompositor> comp_;   // under glLock_; set once, by a draw
+    // Under glLock_: frames of the tap waiting for their writers (a null frame is a tap gone).
+    std::optional<std::shared_ptr<PLMTLTextureImage>> pendingOldest_, pendingLatest_;
     std::atomic<bool> direct_{false};
 
     mutable std::mutex stateLock_;   // the fields below up to the GL state

@@ -27,6 +27,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -131,28 +132,37 @@ int runBare(int width, int height, double canvasFPS)
     QElapsedTimer clock;
     clock.start();
     double nextCanvas = 0.0;
+    // Presents on deadlines a period apart (as the display link ticks), so the rate is the
+    // display's and not the nearest whole number of milliseconds.
+    double nextPresent = 0.0;
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (!window.isExposed() || !ctx.makeCurrent(&window))
-            return;
-        const double now = double(clock.nsecsElapsed()) / 1e9;
-        if (now >= nextCanvas) {   // the canvas pass: a new empty frame
-            nextCanvas = std::max(nextCanvas + 1.0 / canvasRate, now - 1.0 / canvasRate);
-            const GLfloat black[4] = {0, 0, 0, 1};
-            gl->glClearNamedFramebufferfv(fbo, GL_COLOR, 0, black);
+        const double start = double(clock.nsecsElapsed()) / 1e9;
+        if (window.isExposed() && ctx.makeCurrent(&window)) {
+            if (start >= nextCanvas) {   // the canvas pass: a new empty frame
+                nextCanvas = std::max(nextCanvas + 1.0 / canvasRate, start - 1.0 / canvasRate);
+                const GLfloat black[4] = {0, 0, 0, 1};
+                gl->glClearNamedFramebufferfv(fbo, GL_COLOR, 0, black);
+            }
+            // The window shows the canvas fitted into it.
+            const int w = window.width() * int(window.devicePixelRatio()), h = window.height() * int(window.devicePixelRatio());
+            const double s = std::min(double(w) / kCanvasWidth, double(h) / kCanvasHeight);
+            const int dw = int(kCanvasWidth * s), dh = int(kCanvasHeight * s);
+            const GLfloat gray[4] = {0, 0, 0, 1};
+            gl->glClearNamedFramebufferfv(0, GL_COLOR, 0, gray);
+            gl->glBlitNamedFramebuffer(fbo, 0, 0, 0, kCanvasWidth, kCanvasHeight, (w - dw) / 2, (h - dh) / 2,
+                                       (w - dw) / 2 + dw, (h - dh) / 2 + dh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            ctx.swapBuffers(&window);
         }
-        // The window shows the canvas fitted into it.
-        const int w = window.width() * int(window.devicePixelRatio()), h = window.height() * int(window.devicePixelRatio());
-        const double s = std::min(double(w) / kCanvasWidth, double(h) / kCanvasHeight);
-        const int dw = int(kCanvasWidth * s), dh = int(kCanvasHeight * s);
-        const GLfloat gray[4] = {0, 0, 0, 1};
-        gl->glClearNamedFramebufferfv(0, GL_COLOR, 0, gray);
-        gl->glBlitNamedFramebuffer(fbo, 0, 0, 0, kCanvasWidth, kCanvasHeight, (w - dw) / 2, (h - dh) / 2,
-                                   (w - dw) / 2 + dw, (h - dh) / 2 + dh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        ctx.swapBuffers(&window);
+        const double now = double(clock.nsecsElapsed()) / 1e9;
+        nextPresent += 1.0 / rate;
+        if (nextPresent < now)   // overran: keep the phase, skip the deadlines gone
+            nextPresent += std::ceil((now - nextPresent) * rate) / rate;
+        timer.start(int(std::max(0.0, std::round((nextPresent - now) * 1000.0))));
     });
-    timer.start(int(1000.0 / rate));
+    timer.start(0);
     return app.exec();
 }
 

@@ -167,6 +167,15 @@ std::unique_ptr<PLMTLRenderCommandEncoder> PLMTLCommandBuffer::renderCommandEnco
     return PLMTLRenderCommandEncoder::begin(this, descriptor);
 }
 
+std::unique_ptr<PLMTLRenderCommandEncoder> PLMTLCommandBuffer::renderCommandEncoderInFramebuffer(
+    unsigned framebuffer, const QSize& size, const PLMTLRenderPassColorAttachment& attachment)
+{
+    // A window's framebuffer belongs to the context current now: no other may be made current.
+    if (!PLGL::shareGroupIsCurrent() || !noteEncodingContext())
+        return nullptr;
+    return PLMTLRenderCommandEncoder::beginInFramebuffer(this, GLuint(framebuffer), size, attachment);
+}
+
 std::unique_ptr<PLMTLComputeCommandEncoder> PLMTLCommandBuffer::computeCommandEncoder()
 {
     PLGLContextGuard guard(true);

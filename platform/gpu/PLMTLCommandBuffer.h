@@ -8,6 +8,7 @@
 // status from any thread. Handlers run on the completion thread.
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <condition_variable>
@@ -22,6 +23,7 @@ class PLMTLComputeCommandEncoder;
 class PLMTLRenderCommandEncoder;
 class PLMTLTexture;
 class QOpenGLContext;
+struct PLMTLRenderPassColorAttachment;
 struct PLMTLRenderPassDescriptor;
 
 class PLMTLCommandBuffer : public std::enable_shared_from_this<PLMTLCommandBuffer> {
@@ -46,6 +48,10 @@ public:
     // A render pass into the descriptor's texture, or nullptr (logged) when it cannot render
     // there. Needs a share-group context (made current when missing).
     std::unique_ptr<PLMTLRenderCommandEncoder> renderCommandEncoder(const PLMTLRenderPassDescriptor& descriptor);
+    // A render pass into a framebuffer of the current context (a window's), see
+    // PLMTLRenderCommandEncoder::beginInFramebuffer. The context must be in the share group.
+    std::unique_ptr<PLMTLRenderCommandEncoder> renderCommandEncoderInFramebuffer(
+        unsigned framebuffer, const QSize& size, const PLMTLRenderPassColorAttachment& attachment);
     std::unique_ptr<PLMTLComputeCommandEncoder> computeCommandEncoder();
     // Copies texels between textures of the same size class (a blit); false when it cannot.
     bool copyFromTexture(const std::shared_ptr<PLMTLTexture>& source, const QRect& sourceRegion,

@@ -6,9 +6,12 @@
 #include "platform/gpu/PLGLContextGuard.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
+#include "platform/gpu/PLMTLRenderCommandEncoder.h"
+#include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "tests/GpuTestSupport.h"
 
+#include <QOpenGLFunctions_4_5_Core>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,6 +19,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -132,4 +136,63 @@ TEST(PLMTLCommandBuffer, HandlersRunOnTheCompletionThreadInCommitOrder)
     buffers[0]->commit();
     buffers[0]->addCompletedHandler([&] { order.push_back(99); });
     EXPECT_EQ(order.size(), 5u);
+}
+
+// A window draws straight into its back buffer: a pass into a framebuffer the caller owns, with
+// GL's rows (from the bottom), restoring the caller's binding and noting no texture as written.
+TEST(PLMTLCommandBuffer, PassesIntoAFramebufferOfTheCurrentContext)
+{
+    REQUIRE_GPU();
+    PLGLContextGuard guard(true);
+    ASSERT_TRUE(guard);
+    QOpenGLFunctions_4_5_Core* gl = guard.gl();
+    const QSize size(8, 6);
+    auto target = PLMTLPool::global()->bgra8TexSized(QSizeF(size));
+    ASSERT_TRUE(target && target->texture());
+    GLuint fbo = 0, other = 0;
+    gl->glCreateFramebuffers(1, &fbo);
+    gl->glCreateFramebuffers(1, &other);
+    gl->glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, target->texture()->name(), 0);
+    gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, other);
+    auto queue = RenderProperties::global().renderQueue();
+
+    PLMTLRenderPassColorAttachment clear;
+    clear.loadAction = PLMTLLoadAction::Clear;
+    clear.clearColor = {1, 0, 0, 1};
+    struct Refused {
+        const char* name;
+        QSize size;
+    } refused[] = {{"empty size", QSize(0, 6)}, {"negative size", QSize(-8, 6)}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        auto cb = queue->commandBuffer();
+        EXPECT_EQ(cb->renderCommandEncoderInFramebuffer(fbo, r.size, clear), nullptr);
+    }
+
+    auto cb = queue->commandBuffer();
+    auto encoder = cb->renderCommandEncoderInFramebuffer(fbo, size, clear);
+    ASSERT_NE(encoder, nullptr);
+    EXPECT_EQ(encoder->targetSize(), size);
+    EXPECT_EQ(encoder->target(), nullptr);
+    encoder->clearRect(QRect(0, 0, 8, 2), {0, 0, 1, 1});   // the two bottom rows
+    encoder->endEncoding();
+    GLint bound = 0;
+    gl->glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(GLuint(bound), other);
+    cb->commit();
+    cb->waitUntilCompleted();
+    EXPECT_EQ(target->texture()->writeFence(), nullptr);
+
+    std::vector<unsigned char> rgba(size_t(size.width() * size.height() * 4));
+    gl->glGetTextureImage(target->texture()->name(), 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(rgba.size()), rgba.data());
+    for (int row = 0; row < size.height(); ++row) {
+        SCOPED_TRACE(row);
+        const unsigned char* px = &rgba[size_t(row * size.width() * 4)];
+        const bool bottom = row < 2;
+        EXPECT_EQ(px[0], bottom ? 0 : 255);
+        EXPECT_EQ(px[2], bottom ? 255 : 0);
+    }
+    gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl->glDeleteFramebuffers(1, &fbo);
+    gl->glDeleteFramebuffers(1, &other);
 }

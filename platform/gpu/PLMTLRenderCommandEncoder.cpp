@@ -14,6 +14,42 @@
 
 #include <cmath>
 
+bool PLMTLRenderCommandEncoder::open(PLMTLCommandBuffer* commandBuffer)
+{
+    QOpenGLFunctions_4_5_Core* gl = PLGL::functions();
+    PLGLContextObjects* objs = PLGLContextObjects::current();
+    if (!gl || !objs || !PLGL::shareGroupIsCurrent())
+        return false;
+    commandBuffer_ = commandBuffer;
+    gl_ = gl;
+    objects_ = objs;
+    PLGL::clearErrors(gl);
+    gl->glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousFramebuffer_);
+    gl->glGetIntegerv(GL_VIEWPORT, previousViewport_);
+    gl->glGetIntegerv(GL_CLIP_ORIGIN, &previousClipOrigin_);
+    gl->glGetIntegerv(GL_CLIP_DEPTH_MODE, &previousClipDepth_);
+    return true;
+}
+
+void PLMTLRenderCommandEncoder::setPassState(GLuint framebuffer, const QSize& size, GLenum clipOrigin)
+{
+    QOpenGLFunctions_4_5_Core* gl = gl_;
+    framebuffer_ = framebuffer;
+    size_ = size;
+    gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    gl->glViewport(0, 0, size.width(), size.height());
+    gl->glClipControl(clipOrigin, GL_ZERO_TO_ONE);
+    gl->glDisable(GL_DEPTH_TEST);
+    gl->glDisable(GL_STENCIL_TEST);
+    gl->glDisable(GL_CULL_FACE);
+    gl->glDisable(GL_SCISSOR_TEST);
+    gl->glDisable(GL_BLEND);
+    gl->glDisable(GL_FRAMEBUFFER_SRGB);
+    gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl->glEnable(GL_PRIMITIVE_RESTART_FIXED_INDEX);
+    gl->glBindVertexArray(objects_->emptyVertexArray());
+}
+
 std::unique_ptr<PLMTLRenderCommandEncoder> PLMTLRenderCommandEncoder::begin(PLMTLCommandBuffer* commandBuffer,
                                                                             const PLMTLRenderPassDescriptor& d)
 {
@@ -25,22 +61,14 @@ std::unique_ptr<PLMTLRenderCommandEncoder> PLMTLRenderCommandEncoder::begin(PLMT
         PLLog("ERR: cannot render into a %s texture", info ? info->name : "unknown");
         return nullptr;
     }
-    QOpenGLFunctions_4_5_Core* gl = PLGL::functions();
-    PLGLContextObjects* objs = PLGLContextObjects::current();
-    if (!gl || !objs || !PLGL::shareGroupIsCurrent())
-        return nullptr;
     std::unique_ptr<PLMTLRenderCommandEncoder> e(new PLMTLRenderCommandEncoder);
-    e->commandBuffer_ = commandBuffer;
-    e->gl_ = gl;
-    e->objects_ = objs;
+    if (!e->open(commandBuffer)) {
+        e->ended_ = true;
+        return nullptr;
+    }
     e->target_ = tex;
-    PLGL::clearErrors(gl);
-    gl->glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &e->previousFramebuffer_);
-    gl->glGetIntegerv(GL_VIEWPORT, e->previousViewport_);
-    gl->glGetIntegerv(GL_CLIP_ORIGIN, &e->previousClipOrigin_);
-    gl->glGetIntegerv(GL_CLIP_DEPTH_MODE, &e->previousClipDepth_);
-
-    const GLuint fbo = objs->framebuffer();
+    QOpenGLFunctions_4_5_Core* gl = e->gl_;
+    const GLuint fbo = e->objects_->framebuffer();
     gl->glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, tex->name(), 0);
     const GLenum status = gl->glCheckNamedFramebufferStatus(fbo, GL_DRAW_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
@@ -50,21 +78,27 @@ std::unique_ptr<PLMTLRenderCommandEncoder> PLMTLRenderCommandEncoder::begin(PLMT
         return nullptr;
     }
     tex->waitForWrites();
-    gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-    gl->glViewport(0, 0, tex->width(), tex->height());
-    gl->glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-    gl->glDisable(GL_DEPTH_TEST);
-    gl->glDisable(GL_STENCIL_TEST);
-    gl->glDisable(GL_CULL_FACE);
-    gl->glDisable(GL_SCISSOR_TEST);
-    gl->glDisable(GL_BLEND);
-    gl->glDisable(GL_FRAMEBUFFER_SRGB);
-    gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl->glEnable(GL_PRIMITIVE_RESTART_FIXED_INDEX);
-    gl->glBindVertexArray(objs->emptyVertexArray());
+    e->setPassState(fbo, tex->size(), GL_UPPER_LEFT);
     if (d.colorAttachment.loadAction == PLMTLLoadAction::Clear)
         gl->glClearNamedFramebufferfv(fbo, GL_COLOR, 0, d.colorAttachment.clearColor.data());
     commandBuffer->noteWritten(tex);
+    return e;
+}
+
+std::unique_ptr<PLMTLRenderCommandEncoder> PLMTLRenderCommandEncoder::beginInFramebuffer(
+    PLMTLCommandBuffer* commandBuffer, GLuint framebuffer, const QSize& size, const PLMTLRenderPassColorAttachment& a)
+{
+    if (!commandBuffer || size.isEmpty())
+        return nullptr;
+    std::unique_ptr<PLMTLRenderCommandEncoder> e(new PLMTLRenderCommandEncoder);
+    if (!e->open(commandBuffer)) {
+        e->ended_ = true;
+        return nullptr;
+    }
+    // A window's rows run from its bottom: the lower-left origin puts clip y = +1 on its top row.
+    e->setPassState(framebuffer, size, GL_LOWER_LEFT);
+    if (a.loadAction == PLMTLLoadAction::Clear)
+        e->gl_->glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, a.clearColor.data());
     return e;
 }
 
@@ -75,7 +109,7 @@ PLMTLRenderCommandEncoder::~PLMTLRenderCommandEncoder()
 
 QSize PLMTLRenderCommandEncoder::targetSize() const
 {
-    return target_ ? target_->size() : QSize();
+    return size_;
 }
 
 void PLMTLRenderCommandEncoder::endEncoding()
@@ -87,7 +121,8 @@ void PLMTLRenderCommandEncoder::endEncoding()
     gl_->glDisable(GL_BLEND);
     gl_->glUseProgram(0);
     gl_->glBindVertexArray(0);
-    gl_->glNamedFramebufferTexture(objects_->framebuffer(), GL_COLOR_ATTACHMENT0, 0, 0);
+    if (target_)
+        gl_->glNamedFramebufferTexture(objects_->framebuffer(), GL_COLOR_ATTACHMENT0, 0, 0);
     gl_->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previousFramebuffer_));
     gl_->glViewport(previousViewport_[0], previousViewport_[1], previousViewport_[2], previousViewport_[3]);
     gl_->glClipControl(GLenum(previousClipOrigin_ ? previousClipOrigin_ : GL_LOWER_LEFT),
@@ -210,7 +245,7 @@ void PLMTLRenderCommandEncoder::clearRect(const QRect& rect, const std::array<fl
     gl_->glGetIntegerv(GL_SCISSOR_BOX, box);
     gl_->glEnable(GL_SCISSOR_TEST);
     gl_->glScissor(r.x(), r.y(), r.width(), r.height());
-    gl_->glClearNamedFramebufferfv(objects_->framebuffer(), GL_COLOR, 0, color.data());
+    gl_->glClearNamedFramebufferfv(framebuffer_, GL_COLOR, 0, color.data());
     gl_->glScissor(box[0], box[1], box[2], box[3]);
     if (!scissorWas)
         gl_->glDisable(GL_SCISSOR_TEST);

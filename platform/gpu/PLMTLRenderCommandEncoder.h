@@ -1,9 +1,10 @@
 #pragma once
-// One render pass into a texture, issued at once in the current context. The pass draws with
-// GL's clip origin at the upper left, so clip-space y = +1 lands on texture row 0: the top of
-// an upright picture (see PLMTLTextureImage). Projections made for y-up canvas coordinates
-// (CreateOrthogonalMVPBufferForCanvas) thus draw pictures upright into textures. The previous
-// framebuffer, viewport and clip origin are restored when the pass ends.
+// One render pass into a texture (or a window's framebuffer, beginInFramebuffer), issued at once
+// in the current context. The pass draws with GL's clip origin at the upper left, so clip-space
+// y = +1 lands on texture row 0: the top of an upright picture (see PLMTLTextureImage).
+// Projections made for y-up canvas coordinates (CreateOrthogonalMVPBufferForCanvas) thus draw
+// pictures upright into textures. The previous framebuffer, viewport and clip origin are
+// restored when the pass ends.
 // Bindings: vertex buffer N is uniform and storage block binding N, fragment buffer N is
 // binding N + 16; fragment texture N is texture unit N.
 // Made by PLMTLCommandBuffer on the encoding thread and used only there.
@@ -45,6 +46,14 @@ public:
     // incomplete. Needs a share-group context current.
     static std::unique_ptr<PLMTLRenderCommandEncoder> begin(PLMTLCommandBuffer* commandBuffer,
                                                             const PLMTLRenderPassDescriptor& descriptor);
+    // A pass straight into a framebuffer of the current context (a window's back buffer), so
+    // that a window needs no frame texture of its own and no blit. The picture lands as it would
+    // in a texture shown upright: clip-space y = +1 is the framebuffer's top row. Scissor and
+    // clear rows count from its bottom row, as GL's do. The attachment's texture is ignored;
+    // nothing is noted as written.
+    static std::unique_ptr<PLMTLRenderCommandEncoder> beginInFramebuffer(PLMTLCommandBuffer* commandBuffer,
+                                                                         GLuint framebuffer, const QSize& size,
+                                                                         const PLMTLRenderPassColorAttachment& attachment);
     ~PLMTLRenderCommandEncoder();
 
     void setRenderPipelineState(const std::shared_ptr<PLMTLRenderPipelineState>& pipeline);
@@ -78,11 +87,17 @@ private:
     PLMTLRenderCommandEncoder() = default;
     void bindRange(const std::shared_ptr<PLMTLBuffer>& buffer, size_t offset, int binding);
     void bindBytes(const void* bytes, size_t length, int binding);
+    // Saves the state endEncoding restores; false without a share-group context.
+    bool open(PLMTLCommandBuffer* commandBuffer);
+    // Binds the framebuffer and sets the pass's fixed state.
+    void setPassState(GLuint framebuffer, const QSize& size, GLenum clipOrigin);
 
     PLMTLCommandBuffer* commandBuffer_ = nullptr;   // non-owning; outlives the encoder
     QOpenGLFunctions_4_5_Core* gl_ = nullptr;
     PLGLContextObjects* objects_ = nullptr;
     std::shared_ptr<PLMTLTexture> target_;
+    GLuint framebuffer_ = 0;   // the one drawn into
+    QSize size_;
     std::shared_ptr<PLMTLRenderPipelineState> pipeline_;
     bool ended_ = false;
     GLint previousFramebuffer_ = 0;
