@@ -25,6 +25,8 @@ const PLMTLPixelFormatInfo kFormats[] = {
     {PLMTLPixelFormat::BC1_RGBA, "BC1_RGBA", GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, 8, true, false, false},
     {PLMTLPixelFormat::BC3_RGBA, "BC3_RGBA", GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, 16, true, false, false},
     {PLMTLPixelFormat::BC4_RUnorm, "BC4_RUnorm", GL_COMPRESSED_RED_RGTC1, 0, 0, 8, true, false, false},
+    {PLMTLPixelFormat::BC6H_RGBFloat, "BC6H_RGBFloat", GL_COMPRESSED_RGB_BPTC_SIGNED_FLOAT, 0, 0, 16, true, false, false},
+    {PLMTLPixelFormat::BC6H_RGBUfloat, "BC6H_RGBUfloat", GL_COMPRESSED_RGB_BPTC_UNSIGNED_FLOAT, 0, 0, 16, true, false, false},
     {PLMTLPixelFormat::BC7_RGBAUnorm, "BC7_RGBAUnorm", GL_COMPRESSED_RGBA_BPTC_UNORM, 0, 0, 16, true, false, false},
 };
 

@@ -22,6 +22,8 @@ enum class PLMTLPixelFormat : uint32_t {
     BC1_RGBA = 130,
     BC3_RGBA = 134,
     BC4_RUnorm = 140,
+    BC6H_RGBFloat = 150,
+    BC6H_RGBUfloat = 151,
     BC7_RGBAUnorm = 152,
 };
 

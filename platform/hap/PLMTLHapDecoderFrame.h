@@ -1,0 +1,50 @@
+#pragma once
+// The block data of one unpacked Hap frame uploaded into one or two compressed textures
+// (plane 1 only for Hap Q Alpha). Hap, Hap Alpha and Hap 7 Alpha frames are used as textureA
+// directly; Hap Q and Hap Q Alpha need the compute pass (PLMTLHapDecoderComputeScene).
+// Made on a decoding thread (uploads need a share-group context, made current when missing);
+// read-only afterwards.
+#include "platform/foundation/MirxObject.h"
+#include "platform/gpu/PLMTLPixelFormat.h"
+
+#include <QSizeF>
+
+#include <cstdint>
+#include <memory>
+
+class HapDecoderFrame;
+class PLMTLCommandBuffer;
+class PLMTLTextureImage;
+
+// The pixel format that holds a Hap texture format; BGRA8Unorm (logged) for one it does not know.
+PLMTLPixelFormat MTLPixelFormatFromHapTextureFormat(uint32_t textureFormat);
+
+class PLMTLHapDecoderFrame : public MirxObject {
+public:
+    // nullptr for no frame. A plane whose texture cannot be made or filled is logged and left
+    // out (textureA() or textureB() nullptr). With a command buffer, the textures count as
+    // written by it, so its commit fences them for other contexts.
+    static std::shared_ptr<PLMTLHapDecoderFrame> create(const std::shared_ptr<HapDecoderFrame>& frame,
+                                                        PLMTLCommandBuffer* commandBuffer);
+
+    uint32_t codecSubType() const { return _codecSubType; }
+    std::shared_ptr<PLMTLTextureImage> textureA() const { return _textureA; }
+    std::shared_ptr<PLMTLTextureImage> textureB() const { return _textureB; }
+    std::shared_ptr<HapDecoderFrame> frame() const { return _frame.lock(); }
+    QSizeF dxtTextureSize() const { return _dxtTextureSize; }
+    QSizeF imgSize() const { return _imgSize; }
+    // Whether the planes hold scaled YCoCg (Hap Q, Hap Q Alpha) and need the compute pass.
+    bool requiresFurtherProcessing() const;
+
+    QString description() const override;
+
+private:
+    PLMTLHapDecoderFrame() = default;
+
+    uint32_t _codecSubType = 0;
+    std::shared_ptr<PLMTLTextureImage> _textureA;
+    std::shared_ptr<PLMTLTextureImage> _textureB;
+    std::weak_ptr<HapDecoderFrame> _frame;
+    QSizeF _dxtTextureSize;
+    QSizeF _imgSize;
+};
