@@ -1,5 +1,6 @@
 #include "media/library/PLMovieAsset.h"
 
+#include "media/library/PLGuardedMovieOpen.h"
 #include "media/library/PLMovieCodecNames.h"
 #include "platform/foundation/PLLog.h"
 
@@ -20,68 +21,14 @@ extern "C" {
 
 namespace {
 
-// Demuxers of the movie kind's extensions (mov/mp4/m4v/m4a share "mov").
-constexpr const char* kFormatWhitelist = "mov,avi,mp3,wav,caf,flac,aiff";
 constexpr int kMaxPacketsForPicture = 2000;
 
-// What the open callbacks of one opened file check against.
-struct OpenGuard {
-    std::string url;
-    std::chrono::steady_clock::time_point deadline;
-};
+using PLGuardedMovieOpen::FormatPtr;
+using OpenGuard = PLGuardedMovieOpen::Guard;
 
-int interruptWhenLate(void* opaque)
-{
-    const auto* guard = static_cast<const OpenGuard*>(opaque);
-    return guard && std::chrono::steady_clock::now() > guard->deadline ? 1 : 0;
-}
-
-// Only the file we were asked to open, read-only, through the "file" protocol.
-int openOnlyTheFile(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options)
-{
-    const auto* guard = static_cast<const OpenGuard*>(s->opaque);
-    if (!guard || !url || guard->url != url || (flags & AVIO_FLAG_WRITE))
-        return AVERROR(EPERM);
-    av_dict_set(options, "protocol_whitelist", "file", 0);
-    return avio_open2(pb, url, flags, &s->interrupt_callback, options);
-}
-
-void quietFFmpegOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
-}
-
-struct FormatCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
-
-// Opens `path` with the guards above; null and *message when FFmpeg refuses it.
 FormatPtr openGuarded(const QString& path, OpenGuard& guard, QString* message)
 {
-    quietFFmpegOnce();
-    guard.url = "file:" + QFileInfo(path).absoluteFilePath().toStdString();
-    guard.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(PLMovieAsset::kReadTimeLimitSeconds);
-    AVFormatContext* ctx = avformat_alloc_context();
-    if (!ctx) {
-        *message = QStringLiteral("no memory");
-        return nullptr;
-    }
-    ctx->opaque = &guard;
-    ctx->io_open = openOnlyTheFile;
-    ctx->interrupt_callback.callback = interruptWhenLate;
-    ctx->interrupt_callback.opaque = &guard;
-    ctx->protocol_whitelist = av_strdup("file");
-    ctx->format_whitelist = av_strdup(kFormatWhitelist);
-    const int rc = avformat_open_input(&ctx, guard.url.c_str(), nullptr, nullptr);   // frees ctx on failure
-    if (rc < 0) {
-        char text[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror(rc, text, sizeof text);
-        *message = QString::fromUtf8(text);
-        return nullptr;
-    }
-    return FormatPtr(ctx);
+    return PLGuardedMovieOpen::open(path, guard, PLMovieAsset::kReadTimeLimitSeconds, message);
 }
 
 double finiteOrZero(double v)

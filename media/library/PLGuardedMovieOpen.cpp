@@ -1,0 +1,65 @@
+#include "media/library/PLGuardedMovieOpen.h"
+
+#include <QFileInfo>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <mutex>
+
+namespace PLGuardedMovieOpen {
+
+namespace {
+
+int interruptWhenLate(void* opaque)
+{
+    const auto* guard = static_cast<const Guard*>(opaque);
+    return guard && std::chrono::steady_clock::now() > guard->deadline ? 1 : 0;
+}
+
+// Only the file we were asked to open, read-only, through the "file" protocol.
+int openOnlyTheFile(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options)
+{
+    const auto* guard = static_cast<const Guard*>(s->opaque);
+    if (!guard || !url || guard->url != url || (flags & AVIO_FLAG_WRITE))
+        return AVERROR(EPERM);
+    av_dict_set(options, "protocol_whitelist", "file", 0);
+    return avio_open2(pb, url, flags, &s->interrupt_callback, options);
+}
+
+} // namespace
+
+void FormatCloser::operator()(AVFormatContext* c) const
+{
+    avformat_close_input(&c);
+}
+
+FormatPtr open(const QString& path, Guard& guard, int seconds, QString* message)
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+    guard.url = "file:" + QFileInfo(path).absoluteFilePath().toStdString();
+    guard.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    AVFormatContext* ctx = avformat_alloc_context();
+    if (!ctx) {
+        *message = QStringLiteral("no memory");
+        return nullptr;
+    }
+    ctx->opaque = &guard;
+    ctx->io_open = openOnlyTheFile;
+    ctx->interrupt_callback.callback = interruptWhenLate;
+    ctx->interrupt_callback.opaque = &guard;
+    ctx->protocol_whitelist = av_strdup("file");
+    ctx->format_whitelist = av_strdup(kFormatWhitelist);
+    const int rc = avformat_open_input(&ctx, guard.url.c_str(), nullptr, nullptr);   // frees ctx on failure
+    if (rc < 0) {
+        char text[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(rc, text, sizeof text);
+        *message = QString::fromUtf8(text);
+        return nullptr;
+    }
+    return FormatPtr(ctx);
+}
+
+} // namespace PLGuardedMovieOpen

@@ -1,0 +1,33 @@
+#pragma once
+// Opening a movie file through FFmpeg so that the file cannot take FFmpeg elsewhere: only the
+// "file" protocol, only the path asked for, read-only, only the demuxers of the movie kinds, and
+// every read gives up once its time limit has passed (a hung mount or a hostile file never
+// holds a loading thread for good). Any thread.
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+struct AVFormatContext;
+
+namespace PLGuardedMovieOpen {
+
+// What the open callbacks of one opened file check against; it must outlive the context.
+struct Guard {
+    std::string url;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+struct FormatCloser {
+    void operator()(AVFormatContext* c) const;
+};
+using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
+
+// Demuxers of the movie kinds' extensions (mov/mp4/m4v/m4a share "mov").
+inline constexpr const char* kFormatWhitelist = "mov,avi,mp3,wav,caf,flac,aiff";
+
+// Opens `path` within `seconds`; null and *message (FFmpeg's words) when it is refused.
+FormatPtr open(const QString& path, Guard& guard, int seconds, QString* message);
+
+} // namespace PLGuardedMovieOpen
