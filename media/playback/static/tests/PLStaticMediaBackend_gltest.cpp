@@ -1,0 +1,315 @@
+#include "media/playback/static/PLGIFPlayerBackend.h"
+#include "media/playback/static/PLPDFPlayerBackend.h"
+#include "media/playback/static/PLStaticMediaItemSources.h"
+#include "platform/gpu/PLMTLImageFunctions.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/tests/GpuTestSupport.h"
+#include "platform/testing/PLWaitFor.h"
+#include "tests/StaticMediaTestFiles.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+PLStaticMediaBackend::Settings inlineLoads()
+{
+    return {{}, [](std::function<void()> w) { w(); }};
+}
+
+std::optional<PLError> loadSync(const std::shared_ptr<PLStaticMediaBackend>& backend, const QString& path,
+                                std::shared_ptr<PLMoviePlayerStaticMediaSource> source = nullptr)
+{
+    bool called = false;
+    std::optional<PLError> error;
+    backend->loadURL(path, std::move(source), [&](const std::optional<PLError>& e) {
+        called = true;
+        error = e;
+    });
+    EXPECT_TRUE(called);
+    return error;
+}
+
+PLDisplayLinkTimeStamp stampAt(double hostSeconds)
+{
+    return PLDisplayLinkTimeStamp::make(uint64_t(std::llround(hostSeconds * 1e9)), 0);
+}
+
+// The colour at the middle of the picture; invalid for no frame.
+QColor middleColor(const std::shared_ptr<PLMTLTextureImage>& frame)
+{
+    if (!frame)
+        return {};
+    const QImage back = CreateCGImageRefFromPLMTLTextureImage(frame);
+    return back.isNull() ? QColor() : back.pixelColor(back.width() / 2, back.height() / 2);
+}
+
+bool near(const QColor& a, const QColor& b)
+{
+    return a.isValid() && b.isValid() && std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
+           std::abs(a.blue() - b.blue()) <= 8;
+}
+
+// One second per frame; frame 2 has no picture the first time it is asked for.
+class FakeFrames : public PLStaticMediaBackend {
+public:
+    using PLStaticMediaBackend::PLStaticMediaBackend;
+    std::optional<PLError> _loadMediaAtURL(const QString&) override { return std::nullopt; }
+    qint64 _frameIndexForMediaTime(double t) override { return qint64(std::floor(t)); }
+    std::shared_ptr<PLMTLTextureImage> _textureForFrameIndex(qint64 i) override
+    {
+        asked.append(i);
+        if (i == 2 && !failedOnce) {
+            failedOnce = true;
+            return nullptr;
+        }
+        return textureForCGImage(gputest::solid(4, 4, statictest::gifColor(int(i))));
+    }
+    double durationSeconds() const override { return 4.0; }
+    QList<qint64> asked;
+    bool failedOnce = false;
+};
+
+struct Step {
+    double rate, anchorTime, anchorHost;   // anchorHost NaN: keep the anchor
+    double refreshHost;
+    int expectedColor;   // index of statictest::gifColor; -1: no new frame
+};
+
+template <class Backend>
+void runSteps(Backend& backend, const QList<Step>& steps)
+{
+    int n = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "step " << n++ << " at host " << s.refreshHost);
+        if (!std::isnan(s.anchorHost))
+            backend.setRate(s.rate, PLTime::fromSeconds(s.anchorTime), PLTime::fromSeconds(s.anchorHost));
+        const auto frame = backend.videoFrameForHostTime(stampAt(s.refreshHost));
+        if (s.expectedColor < 0) {
+            EXPECT_EQ(frame, nullptr);
+        } else {
+            ASSERT_NE(frame, nullptr);
+            EXPECT_TRUE(near(middleColor(frame), QColor(statictest::gifColor(s.expectedColor))));
+        }
+    }
+}
+
+} // namespace
+
+TEST(PLStaticMediaBackendGL, RefreshesHandOutOnlyNewFrames)
+{
+    REQUIRE_GPU();
+    auto backend = std::make_shared<FakeFrames>(inlineLoads());
+    EXPECT_EQ(backend->videoFrameForHostTime(stampAt(1)), nullptr);   // not loaded
+    ASSERT_FALSE(loadSync(backend, QStringLiteral("x")).has_value());
+    const double keep = NAN;
+    runSteps(*backend, {
+                           {0, 0, keep, 5, 0},        // no anchor: frame 0
+                           {0, 0, keep, 6, -1},       // the same frame again: nothing new
+                           {1, 0, 100, 101, 1},
+                           {0, 0, keep, 101.5, -1},
+                           {0, 0, keep, 102, -1},     // frame 2 has no picture yet
+                           {0, 0, keep, 102.2, 2},    // asked again, and now it has
+                           {1, 0, 200, 200.5, 0},     // a loop re-anchors at the start
+                       });
+    EXPECT_EQ(backend->asked, (QList<qint64>{0, 1, 2, 2, 0}));
+    // A new load shows its first frame again.
+    ASSERT_FALSE(loadSync(backend, QStringLiteral("y")).has_value());
+    EXPECT_NE(backend->videoFrameForHostTime(stampAt(300)), nullptr);
+}
+
+TEST(PLGIFPlayerBackendGL, ShowsTheFrameOfTheMediaTime)
+{
+    REQUIRE_GPU();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rgb.gif"));
+    ASSERT_TRUE(statictest::writeFile(path, statictest::makeGIF(QSize(8, 6), {{0, 10}, {1, 10}, {2, 10}})));
+    auto backend = PLGIFPlayerBackend::create(inlineLoads());
+    ASSERT_FALSE(loadSync(backend, path).has_value());
+    const double keep = NAN;
+    runSteps(*backend, {
+                           {0, 0, keep, 1, 0},          // no anchor: the first frame
+                           {1, 0, 10, 10.05, -1},
+                           {0, 0, keep, 10.1, 1},
+                           {0, 0, keep, 10.25, 2},
+                           {0, 0, keep, 11, -1},        // past the end holds the last frame
+                           {1, 0, 20, 20.01, 0},        // looped: re-anchored at 0
+                           {2, 0, 30, 30.05, 1},        // rate 2
+                           {-1, 0.25, 40, 40.01, 2},    // reverse
+                           {0, 0, keep, 40.1, 1},
+                           {0, 0, keep, 41, 0},         // reversed past the start holds frame 0
+                           {0, 0.2, 50, 60, 2},         // rate 0 holds its time
+                       });
+    const auto frame = backend->videoFrameForItemTime(PLTime::make(70, 600));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->size(), QSizeF(8, 6));
+    EXPECT_TRUE(near(middleColor(frame), QColor(statictest::gifColor(1))));
+}
+
+TEST(PLGIFPlayerBackendGL, TheCacheIsEmptiedWholeWhenFull)
+{
+    REQUIRE_GPU();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.gif"));
+    QList<statictest::GIFFrame> frames;
+    for (int i = 0; i < 130; ++i)
+        frames.append({i % 4, 1});
+    ASSERT_TRUE(statictest::writeFile(path, statictest::makeGIF(QSize(2, 2), frames)));
+    auto backend = PLGIFPlayerBackend::create(inlineLoads());
+    ASSERT_FALSE(loadSync(backend, path).has_value());
+    for (qint64 i = 0; i < 128; ++i)
+        ASSERT_NE(backend->_textureForFrameIndex(i), nullptr) << i;
+    EXPECT_EQ(backend->cachedFrameCount(), 128);
+    const auto again = backend->_textureForFrameIndex(5);
+    EXPECT_EQ(backend->cachedFrameCount(), 128);   // a cached frame is not decoded again
+    EXPECT_TRUE(near(middleColor(again), QColor(statictest::gifColor(1))));
+    ASSERT_NE(backend->_textureForFrameIndex(128), nullptr);
+    EXPECT_EQ(backend->cachedFrameCount(), 1);
+    EXPECT_EQ(backend->_textureForFrameIndex(130), nullptr);   // no such frame
+}
+
+TEST(PLGIFPlayerBackendGL, PlaysAGIFMadeByFFmpeg)
+{
+    REQUIRE_GPU();
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    ASSERT_FALSE(ffmpeg.isEmpty()) << "this test needs the ffmpeg tool";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("testsrc.gif"));
+    QProcess p;
+    p.start(ffmpeg, {"-loglevel", "error", "-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10", "-frames:v", "5", path});
+    ASSERT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0) << p.readAllStandardError().constData();
+
+    // Both roads: the file's own bytes, and the library's prepared item.
+    const std::shared_ptr<PLMoviePlayerStaticMediaSource> sources[] = {
+        nullptr, std::make_shared<PLGIFPlayerItemMediaSource>(PLGIFPlayerItem::playerItemWithURL(path))};
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source ? "item" : "file");
+        auto backend = PLGIFPlayerBackend::create(inlineLoads());
+        ASSERT_FALSE(loadSync(backend, path, source).has_value());
+        EXPECT_EQ(backend->frameCount(), 5);
+        EXPECT_DOUBLE_EQ(backend->durationSeconds(), 0.5);
+        EXPECT_EQ(backend->naturalSize(), QSizeF(64, 48));
+        const auto first = backend->videoFrameForItemTime(PLTime::make(0, 600));
+        const auto last = backend->videoFrameForItemTime(PLTime::make(290, 600));
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(first->size(), QSizeF(64, 48));
+        EXPECT_NE(CreateCGImageRefFromPLMTLTextureImage(first), CreateCGImageRefFromPLMTLTextureImage(last));
+    }
+}
+
+namespace {
+
+const QList<QColor> kPageColors = {Qt::red, Qt::green, Qt::blue};
+
+QColor pageColor(qint64 page)
+{
+    return kPageColors[page % kPageColors.size()];
+}
+
+struct ManualRenders {
+    QList<std::function<void()>> tasks;
+    void runAll()
+    {
+        while (!tasks.isEmpty())
+            tasks.takeFirst()();
+    }
+};
+
+} // namespace
+
+TEST(PLPDFPlayerBackendGL, ShowsPagesRenderedAtTwiceTheirSize)
+{
+    REQUIRE_GPU();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ten.pdf"));
+    ASSERT_TRUE(statictest::makePDF(path, QSizeF(72, 48), kPageColors, 10));
+    // Both roads: the file, and the bytes of the library's item.
+    const std::shared_ptr<PLMoviePlayerStaticMediaSource> sources[] = {
+        nullptr, std::make_shared<PLPDFPlayerItemMediaSource>(PLPDFPlayerItem::playerItemWithURL(path))};
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source ? "item" : "file");
+        ManualRenders renders;
+        auto backend = PLPDFPlayerBackend::create(
+            {inlineLoads(), [&](std::function<void()> w) { renders.tasks.append(std::move(w)); }});
+        ASSERT_FALSE(loadSync(backend, source ? QStringLiteral("/nowhere/ten.pdf") : path, source).has_value());
+        EXPECT_EQ(backend->cachedPages(), (QList<qint64>{0}));   // page 0 was rendered by the load
+
+        const auto first = backend->videoFrameForHostTime(stampAt(1));
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->size(), QSizeF(144, 96));
+        EXPECT_TRUE(near(middleColor(first), pageColor(0)));
+        EXPECT_EQ(backend->pagesInFlight(), (QList<qint64>{1}));   // the next page is prepared
+        renders.runAll();
+        EXPECT_EQ(backend->cachedPages(), (QList<qint64>{0, 1}));
+
+        // Page 5 right after: nothing yet, its neighbours and itself are queued.
+        backend->setRate(0, PLTime::make(375, 600), PLTime::fromSeconds(10));
+        EXPECT_EQ(backend->videoFrameForHostTime(stampAt(11)), nullptr);
+        EXPECT_EQ(backend->pagesInFlight(), (QList<qint64>{4, 5, 6}));
+        EXPECT_EQ(backend->videoFrameForHostTime(stampAt(11.1)), nullptr);
+        EXPECT_EQ(renders.tasks.size(), 3);   // nothing is queued twice
+        renders.runAll();
+        EXPECT_TRUE(backend->pagesInFlight().isEmpty());
+        const auto five = backend->videoFrameForHostTime(stampAt(12));
+        ASSERT_NE(five, nullptr);
+        EXPECT_TRUE(near(middleColor(five), pageColor(5)));
+        EXPECT_EQ(backend->cachedPages(), (QList<qint64>{1, 4, 5, 6}));   // page 0 was farthest from 6
+
+        // Rendering a fifth page evicts the one farthest from it.
+        backend->_renderPageIntoCache(9);
+        EXPECT_EQ(backend->cachedPages(), (QList<qint64>{4, 5, 6, 9}));
+        backend->_renderPageIntoCache(0);
+        EXPECT_EQ(backend->cachedPages(), (QList<qint64>{0, 4, 5, 6}));
+    }
+}
+
+TEST(PLPDFPlayerBackendGL, EvictionAndRendersAfterUnload)
+{
+    REQUIRE_GPU();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ten.pdf"));
+    ASSERT_TRUE(statictest::makePDF(path, QSizeF(36, 36), kPageColors, 10));
+    ManualRenders renders;
+    auto backend = PLPDFPlayerBackend::create({inlineLoads(), [&](std::function<void()> w) { renders.tasks.append(std::move(w)); }});
+    ASSERT_FALSE(loadSync(backend, path).has_value());
+    for (qint64 i : {1, 2, 3})
+        backend->_renderPageIntoCache(i);
+    EXPECT_EQ(backend->cachedPages(), (QList<qint64>{0, 1, 2, 3}));
+    backend->_renderPageIntoCache(7);
+    EXPECT_EQ(backend->cachedPages(), (QList<qint64>{1, 2, 3, 7}));
+
+    // Renders queued before an unload find no document and leave nothing behind.
+    EXPECT_EQ(backend->_textureForFrameIndex(5), nullptr);
+    backend->unload();
+    renders.runAll();
+    EXPECT_TRUE(backend->cachedPages().isEmpty());
+    EXPECT_EQ(backend->pageCount(), 0);
+    EXPECT_FALSE(backend->hasVideo());
+}
+
+TEST(PLPDFPlayerBackendGL, PagesAppearFromTheBackendsOwnQueues)
+{
+    REQUIRE_GPU();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("three.pdf"));
+    ASSERT_TRUE(statictest::makePDF(path, QSizeF(40, 30), kPageColors, 3));
+    auto backend = PLPDFPlayerBackend::create();
+    std::atomic<bool> done{false};
+    backend->loadURL(path, [&](const std::optional<PLError>& e) {
+        EXPECT_FALSE(e.has_value());
+        done.store(true);
+    });
+    ASSERT_TRUE(PLWaitFor([&] { return done.load(); }));
+    backend->setRate(0, PLTime::make(150, 600), PLTime::fromSeconds(1));   // page 2
+    std::shared_ptr<PLMTLTextureImage> shown;
+    ASSERT_TRUE(PLWaitFor([&] { return (shown = backend->videoFrameForHostTime(stampAt(2))) != nullptr; }));
+    EXPECT_TRUE(near(middleColor(shown), pageColor(2)));
+    EXPECT_EQ(shown->size(), QSizeF(80, 60));
+}
