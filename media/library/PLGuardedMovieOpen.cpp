@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include <mutex>
+#include <vector>
 
 namespace PLGuardedMovieOpen {
 
@@ -60,6 +61,17 @@ FormatPtr open(const QString& path, Guard& guard, int seconds, QString* message)
         return nullptr;
     }
     return FormatPtr(ctx);
+}
+
+int findStreamInfo(AVFormatContext* ctx, long long maxPixels)
+{
+    std::vector<AVDictionary*> options(ctx->nb_streams, nullptr);
+    for (AVDictionary*& d : options)
+        av_dict_set_int(&d, "max_pixels", maxPixels, 0);
+    const int rc = avformat_find_stream_info(ctx, options.empty() ? nullptr : options.data());
+    for (AVDictionary*& d : options)
+        av_dict_free(&d);
+    return rc;
 }
 
 } // namespace PLGuardedMovieOpen

@@ -30,4 +30,8 @@ inline constexpr const char* kFormatWhitelist = "mov,avi,mp3,wav,caf,flac,aiff";
 // Opens `path` within `seconds`; null and *message (FFmpeg's words) when it is refused.
 FormatPtr open(const QString& path, Guard& guard, int seconds, QString* message);
 
+// Reads the streams' information, decoding no picture larger than `maxPixels` while probing;
+// FFmpeg's result (negative: incomplete).
+int findStreamInfo(AVFormatContext* ctx, long long maxPixels);
+
 } // namespace PLGuardedMovieOpen

@@ -163,12 +163,7 @@ std::shared_ptr<const PLMovieAsset> PLMovieAsset::assetWithPath(const QString& p
         return nullptr;
     }
     // Decoding while probing stays within the picture bound too.
-    std::vector<AVDictionary*> options(ctx->nb_streams, nullptr);
-    for (AVDictionary*& d : options)
-        av_dict_set_int(&d, "max_pixels", kMaxDecodePixels, 0);
-    const int rc = avformat_find_stream_info(ctx.get(), options.empty() ? nullptr : options.data());
-    for (AVDictionary*& d : options)
-        av_dict_free(&d);
+    const int rc = PLGuardedMovieOpen::findStreamInfo(ctx.get(), kMaxDecodePixels);
     if (rc < 0)
         PLLog("\t\terr: stream info of %s incomplete, %s", qPrintable(path), "-[PLMovieAsset assetWithPath:]");
 

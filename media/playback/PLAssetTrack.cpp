@@ -207,12 +207,7 @@ QList<PLAssetTrack> PLAssetTrack::tracksOfMovieAtPath(const QString& path, PLErr
             *error = PLError(errorDomain(), 2, QStringLiteral("too many tracks"));
         return tracks;
     }
-    std::vector<AVDictionary*> options(ctx->nb_streams, nullptr);
-    for (AVDictionary*& d : options)
-        av_dict_set_int(&d, "max_pixels", kMaxDecodePixels, 0);
-    const int rc = avformat_find_stream_info(ctx.get(), options.empty() ? nullptr : options.data());
-    for (AVDictionary*& d : options)
-        av_dict_free(&d);
+    const int rc = PLGuardedMovieOpen::findStreamInfo(ctx.get(), kMaxDecodePixels);
     if (rc < 0)
         PLLog("\t\terr: stream info of %s incomplete, %s", qPrintable(path), "+[PLAssetTrack tracksOfMovieAtPath:]");
 
