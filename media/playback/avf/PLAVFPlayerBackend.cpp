@@ -1,0 +1,482 @@
+#include "media/playback/avf/PLAVFPlayerBackend.h"
+
+#include "media/library/PLGuardedMovieOpen.h"
+#include "media/library/PLMovieAsset.h"
+#include "media/playback/PLAssetTrack.h"
+#include "media/playback/PLMoviePlayerTrackInfo.h"
+#include "media/playback/avf/PLAVFNativeVideoOutput.h"
+#include "media/playback/avf/PLAVFPlayerItem.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <QUrl>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+PLError errorWithCode(qint64 code, const QString& description = {})
+{
+    return PLError(PLMoviePlayerErrorDomain, code, description);
+}
+
+QString localPathForURL(const QString& url)
+{
+    const QUrl u(url);
+    return u.isLocalFile() ? u.toLocalFile() : url;
+}
+
+qint64 roundHalfAway(double v)
+{
+    return qint64(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
+}
+
+} // namespace
+
+PLAVFPlayerBackend::PLAVFPlayerBackend() : PLAVFPlayerBackend(Settings()) {}
+
+PLAVFPlayerBackend::PLAVFPlayerBackend(Settings settings) : settings_(std::move(settings)) {}
+
+double PLAVFPlayerBackend::hostSecondsNow() const
+{
+    return settings_.hostSeconds ? settings_.hostSeconds() : PLHostTimeSecondsNow();
+}
+
+PLAVFPlayerBackend::~PLAVFPlayerBackend()
+{
+    prepareToBeDeleted();
+}
+
+PLTime PLAVFPlayerBackend::_clampTimeForSeek(PLTime time, PLTime duration)
+{
+    if (!duration.isValid() || duration.value <= 0 || !time.isValid())
+        return time;
+    constexpr qint32 scale = 600000;
+    const qint64 d = roundHalfAway(duration.seconds() * scale);
+    const qint64 t = roundHalfAway(time.seconds() * scale);
+    if (d >= scale / 60 && t >= d)
+        return PLTime::make(d - scale / 60, scale);
+    return time;
+}
+
+bool PLAVFPlayerBackend::isDeleted() const
+{
+    std::lock_guard lk(_propertyLock);
+    return _deleted;
+}
+
+void PLAVFPlayerBackend::loadURL(const QString& url, LoadHandler completionHandler)
+{
+    loadURL(url, std::shared_ptr<PLMovieAsset>(), std::move(completionHandler));
+}
+
+void PLAVFPlayerBackend::loadURL(const QString& url, std::shared_ptr<PLMoviePlayerStaticMediaSource>,
+                                 LoadHandler completionHandler)
+{
+    loadURL(url, std::shared_ptr<PLMovieAsset>(), std::move(completionHandler));
+}
+
+void PLAVFPlayerBackend::loadURL(const QString& url, std::shared_ptr<PLMovieAsset> preloadedAsset,
+                                 LoadHandler completionHandler)
+{
+    if (!completionHandler)
+        return;
+    // Raised at the request, so that a load queued behind a newer one is known to be superseded.
+    const qint64 generation = ++_loadGeneration;
+    _backendQueue.async([this, url, preloadedAsset, handler = std::move(completionHandler), generation] {
+        _loadURLOnBackendQueue(url, preloadedAsset, handler, generation);
+    });
+}
+
+void PLAVFPlayerBackend::_loadURLOnBackendQueue(const QString& url, const std::shared_ptr<PLMovieAsset>& asset,
+                                                const LoadHandler& handler, qint64 generation)
+{
+    const auto superseded = [&] { return generation != _loadGeneration.load() || isDeleted(); };
+    if (superseded()) {
+        handler(errorWithCode(4));
+        return;
+    }
+    _unloadOnCurrentThread(false);
+    const QString path = asset ? asset->path() : localPathForURL(url);
+
+    PLError trackError;
+    const QList<PLAssetTrack> assetTracks = PLAssetTrack::tracksOfMovieAtPath(path, &trackError);
+    if (assetTracks.isEmpty()) {
+        const bool unread = !trackError.domain.isEmpty();
+        PLLog("\t\terr: couldn't load tracks of %s in %s: %s", qPrintable(path), __func__,
+              qPrintable(unread ? trackError.localizedDescription() : QStringLiteral("no tracks")));
+        handler(unread ? trackError : errorWithCode(2, QStringLiteral("asset has no playable video or audio tracks")));
+        return;
+    }
+    QList<std::shared_ptr<PLMoviePlayerTrackInfo>> infos;
+    std::shared_ptr<PLMoviePlayerTrackInfo> firstVideoInfo;
+    const PLAssetTrack* firstVideoTrack = nullptr;
+    int audioTracks = 0;
+    for (const PLAssetTrack& track : assetTracks) {
+        auto info = PLMoviePlayerTrackInfo::createWithAssetTrack(track);
+        infos.append(info);
+        if (info->trackType() == PLMoviePlayerTrackInfo::TrackTypeAudio)
+            ++audioTracks;
+        else if (info->trackType() == PLMoviePlayerTrackInfo::TrackTypeVideo
+                 && (info->isNativelyDecodable() || info->requiresCustomPipeline()) && !firstVideoInfo) {
+            firstVideoInfo = info;
+            firstVideoTrack = &track;
+        }
+    }
+    if (!firstVideoInfo && audioTracks == 0) {
+        PLLog("\t\terr: no playable video or audio track in %s in %s", qPrintable(path), __func__);
+        handler(errorWithCode(2, QStringLiteral("asset has no playable video or audio tracks")));
+        return;
+    }
+
+    PLTime duration = PLTime::make(0, 600);
+    if (auto header = PLMovieAsset::assetWithPath(path))
+        duration = PLTime::fromSeconds(header->durationSeconds());
+    double fps = 0;
+    QSizeF naturalSize, presentationSize;
+    std::shared_ptr<PLAVFPlayerItem> item;
+    std::shared_ptr<PLAVFVideoOutput> output;
+    if (firstVideoTrack) {
+        naturalSize = presentationSize = firstVideoTrack->naturalSize;
+        fps = firstVideoTrack->nominalFrameRate;
+        QString message;
+        PLAVFPlayerItem::Settings itemSettings;
+        itemSettings.hostSeconds = settings_.hostSeconds;
+        item = PLAVFPlayerItem::create(path, firstVideoTrack->streamIndex, &message, itemSettings);
+        if (!item) {
+            PLLog("\t\terr: couldn't open %s in %s: %s", qPrintable(path), __func__, qPrintable(message));
+            handler(errorWithCode(3, message));
+            return;
+        }
+        if (!duration.isValid() || duration.value <= 0)
+            duration = PLTime::fromSeconds(item->durationSeconds());
+        // Hap tracks get their own output here once it exists; what FFmpeg decodes gets the native one.
+        if (PLAVFNativeVideoOutput::canHandleTrackInfo(firstVideoInfo))
+            output = std::make_shared<PLAVFNativeVideoOutput>(firstVideoInfo);
+        else
+            PLLog("\t\terr: no video output can handle track %s in %s", qPrintable(firstVideoInfo->description()),
+                  __func__);
+        if (output) {
+            output->setNominalFPS(fps);
+            if (!item->start(output, &message)) {
+                PLLog("\t\terr: couldn't decode %s in %s: %s", qPrintable(path), __func__, qPrintable(message));
+                item->stop();
+                handler(errorWithCode(3, message));
+                return;
+            }
+        }
+    }
+    if (superseded()) {
+        if (item)
+            item->stop();
+        handler(errorWithCode(4));
+        return;
+    }
+    {
+        std::lock_guard render(_renderLock);
+        {
+            std::lock_guard props(_propertyLock);
+            _duration = duration;
+            _fps = fps;
+            _naturalSize = naturalSize;
+            _presentationSize = presentationSize;
+            _trackInfos = infos;
+            _hasVideo = item != nullptr;
+            _hasAudio = false;   // true once a track mixer is made for the audio tracks
+        }
+        _path = path;
+        _videoStreamIndex = firstVideoTrack ? firstVideoTrack->streamIndex : -1;
+        _hasSyncTimes = false;
+        _videoSyncTimes.clear();
+        _playerItem = item;
+        _videoOutput = output;
+        if (item) {
+            if (output)
+                output->attachToPlayerItem(item);
+            std::weak_ptr<PLAVFPlayerItem> weakItem = item;
+            item->setDidPlayToEndHandler([this, weakItem] {
+                // Reported from the queue: the decode thread never waits for the backend.
+                _backendQueue.async([this, weakItem] {
+                    if (auto it = weakItem.lock())
+                        _itemDidPlayToEnd(it);
+                });
+            });
+        }
+    }
+    handler(std::nullopt);
+}
+
+void PLAVFPlayerBackend::_itemDidPlayToEnd(const std::shared_ptr<PLAVFPlayerItem>& item)
+{
+    {
+        std::lock_guard render(_renderLock);
+        if (item != _playerItem)
+            return;
+    }
+    if (isDeleted())
+        return;
+    if (auto d = delegate().lock())
+        d->moviePlayerBackendDidPlayToEnd(this);
+}
+
+void PLAVFPlayerBackend::unload()
+{
+    if (_backendQueue.isCurrent())
+        _unloadOnCurrentThread(true);
+    else
+        _backendQueue.sync([this] { _unloadOnCurrentThread(true); });
+}
+
+void PLAVFPlayerBackend::_unloadOnCurrentThread(bool supersedeLoads)
+{
+    if (supersedeLoads)
+        ++_loadGeneration;
+    std::shared_ptr<PLAVFPlayerItem> oldItem;
+    {
+        std::lock_guard render(_renderLock);
+        oldItem = std::move(_playerItem);
+        if (_videoOutput && oldItem)
+            _videoOutput->detachFromPlayerItem(oldItem);
+        _videoOutput.reset();
+        _path.clear();
+        _videoStreamIndex = -1;
+        _hasSyncTimes = false;
+        _videoSyncTimes.clear();
+        _localAudioSource.reset();
+        std::lock_guard props(_propertyLock);
+        _duration = PLTime::make(0, 600);
+        _fps = 0;
+        _naturalSize = {};
+        _presentationSize = {};
+        _trackInfos.clear();
+        _hasVideo = false;
+        _hasAudio = false;
+    }
+    if (oldItem)
+        oldItem->stop();   // joins the decode thread, outside the locks
+}
+
+void PLAVFPlayerBackend::prepareToBeDeleted()
+{
+    {
+        std::lock_guard lk(_propertyLock);
+        if (_deleted)
+            return;
+        _deleted = true;
+    }
+    unload();
+}
+
+void PLAVFPlayerBackend::setRate(double rate, PLTime time, PLTime atHostTime)
+{
+    if (isDeleted() || !time.isValid() || !std::isfinite(time.seconds()) || !std::isfinite(rate))
+        return;
+    const PLTime clamped = _clampTimeForSeek(time, duration());
+    const double host = atHostTime.isValid() ? atHostTime.seconds() : hostSecondsNow();
+    std::shared_ptr<PLAVFPlayerItem> item;
+    {
+        std::lock_guard render(_renderLock);
+        item = _playerItem;
+    }
+    // A rate of exactly 0 keeps the item creeping, as the anchor of a paused player does.
+    if (item)
+        item->setRate(rate == 0 ? 0.000001 : rate, clamped.seconds(), host);
+    // The track mixer, once it exists, gets rate, the unclamped seconds of `time` and the host time here.
+}
+
+void PLAVFPlayerBackend::cueToTime(PLTime time, CueHandler completionHandler)
+{
+    setRate(0, time, PLTime::fromSeconds(hostSecondsNow()));
+    if (completionHandler)
+        completionHandler(true);
+}
+
+std::shared_ptr<PLMTLTextureImage> PLAVFPlayerBackend::videoFrameForHostTime(const PLDisplayLinkTimeStamp& timeStamp)
+{
+    if (isDeleted())
+        return nullptr;
+    std::unique_lock render(_renderLock, std::try_to_lock);
+    if (!render.owns_lock() || !_videoOutput)
+        return nullptr;
+    return _videoOutput->videoFrameForItemTime(_videoOutput->itemTimeForCVTimeStamp(timeStamp));
+}
+
+std::shared_ptr<PLMTLTextureImage> PLAVFPlayerBackend::videoFrameForItemTime(PLTime time)
+{
+    std::unique_lock render(_renderLock, std::try_to_lock);
+    if (!render.owns_lock() || !_videoOutput)
+        return nullptr;
+    return _videoOutput->videoFrameForItemTime(time);
+}
+
+void PLAVFPlayerBackend::videoFrameForItemTime(PLTime time, FrameHandler completionHandler)
+{
+    cueToTime(time, nullptr);
+    if (!completionHandler)
+        return;
+    std::thread([weak = weak_from_this(), time, handler = std::move(completionHandler)] {
+        std::shared_ptr<PLMTLTextureImage> frame;
+        for (int i = 0; i < 100 && !frame; ++i) {
+            auto self = weak.lock();
+            if (!self)
+                break;
+            frame = self->videoFrameForItemTime(time);
+            if (!frame)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        handler(frame);
+    }).detach();
+}
+
+void PLAVFPlayerBackend::loadVideoSyncSampleTimes(SyncTimesHandler completionHandler)
+{
+    if (!completionHandler)
+        return;
+    QString path;
+    int streamIndex = -1;
+    std::shared_ptr<PLAVFPlayerItem> item;
+    {
+        std::lock_guard render(_renderLock);
+        if (_hasSyncTimes) {
+            const QList<PLTime> cached = _videoSyncTimes;
+            completionHandler(cached);
+            return;
+        }
+        path = _path;
+        streamIndex = _videoStreamIndex;
+        item = _playerItem;
+    }
+    if (!item || streamIndex < 0) {
+        completionHandler({});
+        return;
+    }
+    // The key frames from the packet flags, without decoding, on a thread of its own.
+    std::thread([weak = weak_from_this(), path, streamIndex, item, handler = std::move(completionHandler)] {
+        QList<PLTime> times;
+        PLGuardedMovieOpen::Guard guard;
+        QString message;
+        auto fmt = PLGuardedMovieOpen::open(path, guard, PLAssetTrack::kReadTimeLimitSeconds, &message);
+        AVPacket* pkt = fmt ? av_packet_alloc() : nullptr;
+        if (pkt && streamIndex < int(fmt->nb_streams)) {
+            const AVRational tb = fmt->streams[streamIndex]->time_base;
+            for (unsigned i = 0; i < fmt->nb_streams; ++i)
+                fmt->streams[i]->discard = int(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+            for (qint64 n = 0; n < 4000000 && av_read_frame(fmt.get(), pkt) >= 0; ++n) {
+                if (pkt->stream_index == streamIndex && (pkt->flags & AV_PKT_FLAG_KEY) && pkt->pts != AV_NOPTS_VALUE
+                    && tb.den > 0 && tb.num > 0) {
+                    const PLTime t = PLTime::fromSeconds(double(pkt->pts) * av_q2d(tb));
+                    if (t.isValid())
+                        times.append(t);
+                }
+                av_packet_unref(pkt);
+            }
+        }
+        av_packet_free(&pkt);
+        std::sort(times.begin(), times.end(), [](const PLTime& a, const PLTime& b) { return a.seconds() < b.seconds(); });
+        if (auto self = weak.lock()) {
+            std::lock_guard render(self->_renderLock);
+            if (self->_playerItem == item) {
+                self->_videoSyncTimes = times;
+                self->_hasSyncTimes = true;
+            }
+        }
+        handler(times);
+    }).detach();
+}
+
+std::shared_ptr<PLAVFPlayerItem> PLAVFPlayerBackend::playerItem() const
+{
+    std::lock_guard render(_renderLock);
+    return _playerItem;
+}
+
+std::weak_ptr<PLMoviePlayerBackendDelegate> PLAVFPlayerBackend::delegate() const
+{
+    std::lock_guard lk(_propertyLock);
+    return _delegate;
+}
+
+void PLAVFPlayerBackend::setDelegate(std::weak_ptr<PLMoviePlayerBackendDelegate> delegate)
+{
+    std::lock_guard lk(_propertyLock);
+    _delegate = std::move(delegate);
+}
+
+PLTime PLAVFPlayerBackend::duration() const
+{
+    std::lock_guard lk(_propertyLock);
+    return _duration;
+}
+
+double PLAVFPlayerBackend::fps() const
+{
+    std::lock_guard lk(_propertyLock);
+    return _fps;
+}
+
+QSizeF PLAVFPlayerBackend::naturalSize() const
+{
+    std::lock_guard lk(_propertyLock);
+    return _naturalSize;
+}
+
+QSizeF PLAVFPlayerBackend::presentationSize() const
+{
+    std::lock_guard lk(_propertyLock);
+    return _presentationSize;
+}
+
+QList<std::shared_ptr<PLMoviePlayerTrackInfo>> PLAVFPlayerBackend::tracks() const
+{
+    std::lock_guard lk(_propertyLock);
+    return _trackInfos;
+}
+
+bool PLAVFPlayerBackend::hasVideo() const
+{
+    std::lock_guard lk(_propertyLock);
+    return _hasVideo;
+}
+
+bool PLAVFPlayerBackend::hasAudio() const
+{
+    std::lock_guard lk(_propertyLock);
+    return _hasAudio;
+}
+
+std::shared_ptr<PLMoviePlayerAudioSource> PLAVFPlayerBackend::audioSource() const
+{
+    std::lock_guard render(_renderLock);
+    return _localAudioSource;
+}
+
+double PLAVFPlayerBackend::volume() const
+{
+    std::lock_guard lk(_propertyLock);
+    return _volume;
+}
+
+void PLAVFPlayerBackend::setVolume(double volume)
+{
+    std::lock_guard lk(_propertyLock);
+    _volume = volume;
+}
+
+bool PLAVFPlayerBackend::defersAudioDecoding() const
+{
+    std::lock_guard lk(_propertyLock);
+    return _defersAudioDecoding;
+}
+
+void PLAVFPlayerBackend::setDefersAudioDecoding(bool defers)
+{
+    std::lock_guard lk(_propertyLock);
+    _defersAudioDecoding = defers;
+}

@@ -1,0 +1,116 @@
+#pragma once
+// The backend the movie player uses for every movie the GIF and PDF backends do not claim. A load
+// reads the file's tracks, describes each one, and plays the first video track through a player
+// item (the demuxer with its decode thread) and the video output that can show it. Audio tracks
+// are described; their sources plug in through audioSource(), null until the track mixer exists.
+//
+// Transport: setRate anchors the item (at host time H show item time T, advancing at R); the
+// item's decode thread seeks only when the anchor does not continue what it holds. Looping is
+// the player's: it re-anchors at the loop start.
+//
+// Threads: made and dropped anywhere, held by std::shared_ptr. Loads, unloads and end-of-play
+// reports run on the backend queue; transport and property reads on any thread;
+// videoFrameForHostTime/videoFrameForItemTime on the display thread, which only try-locks the
+// render lock (busy costs one frame, never a wait).
+// Locks: _renderLock (recursive) before _propertyLock, never the other way round; the item's
+// own lock is taken inside either. The item's decode thread is stopped outside both.
+#include "media/playback/static/PLMoviePlayerBackend.h"
+#include "platform/foundation/MirxObject.h"
+#include "platform/basics/PLTime.h"
+#include "platform/foundation/SerialQueue.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class PLAVFPlayerItem;
+class PLAVFVideoOutput;
+
+class PLAVFPlayerBackend : public MirxObject,
+                           public PLMoviePlayerBackend,
+                           public std::enable_shared_from_this<PLAVFPlayerBackend> {
+public:
+    struct Settings {
+        PLSecondsClock hostSeconds;   // "now" in host seconds; the monotonic clock when empty
+    };
+    PLAVFPlayerBackend();
+    explicit PLAVFPlayerBackend(Settings settings);
+    ~PLAVFPlayerBackend() override;
+
+    static bool canPlayURL(const QString&) { return true; }
+    static bool canPlayAsset(const std::shared_ptr<PLMovieAsset>&) { return true; }
+    // Item times at or after the end of a clip of at least 1/60 s move to 1/60 s before its end
+    // (timescale 600000); others stay.
+    static PLTime _clampTimeForSeek(PLTime time, PLTime duration);
+
+    void loadURL(const QString& url, LoadHandler completionHandler) override;
+    void loadURL(const QString& url, std::shared_ptr<PLMoviePlayerStaticMediaSource> staticMediaSource,
+                 LoadHandler completionHandler) override;
+    void loadURL(const QString& url, std::shared_ptr<PLMovieAsset> preloadedAsset, LoadHandler completionHandler) override;
+    void unload() override;
+    void prepareToBeDeleted() override;
+
+    void setRate(double rate, PLTime time, PLTime atHostTime) override;
+    void cueToTime(PLTime time, CueHandler completionHandler) override;
+    std::shared_ptr<PLMTLTextureImage> videoFrameForHostTime(const PLDisplayLinkTimeStamp& timeStamp) override;
+    std::shared_ptr<PLMTLTextureImage> videoFrameForItemTime(PLTime time) override;
+    void videoFrameForItemTime(PLTime time, FrameHandler completionHandler) override;
+
+    std::weak_ptr<PLMoviePlayerBackendDelegate> delegate() const override;
+    void setDelegate(std::weak_ptr<PLMoviePlayerBackendDelegate> delegate) override;
+
+    PLTime duration() const override;
+    double fps() const override;
+    QSizeF naturalSize() const override;
+    QSizeF presentationSize() const override;
+    QList<std::shared_ptr<PLMoviePlayerTrackInfo>> tracks() const override;
+    bool hasVideo() const override;
+    bool hasAudio() const override;
+    std::shared_ptr<PLMoviePlayerAudioSource> audioSource() const override;
+    double volume() const override;
+    void setVolume(double volume) override;
+    bool defersAudioDecoding() const override;
+    void setDefersAudioDecoding(bool defers) override;
+    void loadVideoSyncSampleTimes(SyncTimesHandler completionHandler) override;
+
+    // The item of the current load (tests read its cache).
+    std::shared_ptr<PLAVFPlayerItem> playerItem() const;
+
+private:
+    void _loadURLOnBackendQueue(const QString& url, const std::shared_ptr<PLMovieAsset>& asset,
+                                const LoadHandler& handler, qint64 generation);
+    // A load's own unload leaves the load generation as it is.
+    void _unloadOnCurrentThread(bool supersedeLoads);
+    void _itemDidPlayToEnd(const std::shared_ptr<PLAVFPlayerItem>& item);
+    bool isDeleted() const;
+    double hostSecondsNow() const;
+
+    const Settings settings_;
+
+    mutable std::recursive_mutex _renderLock;   // first
+    mutable std::mutex _propertyLock;           // second
+    // Guarded by _renderLock.
+    std::shared_ptr<PLAVFPlayerItem> _playerItem;
+    std::shared_ptr<PLAVFVideoOutput> _videoOutput;
+    QString _path;
+    int _videoStreamIndex = -1;
+    bool _hasSyncTimes = false;
+    QList<PLTime> _videoSyncTimes;
+    std::shared_ptr<PLMoviePlayerAudioSource> _localAudioSource;
+    // Guarded by _propertyLock.
+    PLTime _duration = PLTime::make(0, 600);
+    double _fps = 0;
+    QSizeF _naturalSize;
+    QSizeF _presentationSize;
+    QList<std::shared_ptr<PLMoviePlayerTrackInfo>> _trackInfos;
+    bool _hasVideo = false;
+    bool _hasAudio = false;
+    double _volume = 1.0;
+    bool _defersAudioDecoding = false;
+    bool _deleted = false;
+    std::weak_ptr<PLMoviePlayerBackendDelegate> _delegate;
+
+    std::atomic<qint64> _loadGeneration{0};
+    // Last, so that it is destroyed first: blocks still queued are dropped while the rest lives.
+    SerialQueue _backendQueue{QStringLiteral("com.palund.PLMoviePlayer.PLAVFPlayerBackend")};
+};

@@ -1,0 +1,419 @@
+#include "media/playback/avf/PLAVFPlayerItem.h"
+
+#include "media/library/PLGuardedMovieOpen.h"
+#include "media/playback/PLAssetTrack.h"
+#include "media/playback/avf/PLAVFVideoOutput.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLGLThreadContext.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace {
+constexpr double kStillRate = 0.000001;
+// Closer than this ahead of what was decoded last, decoding on beats seeking to a key frame.
+constexpr double kSequentialLimitSeconds = 1.0;
+// A time the file gave no frame for is tried again after this long, not before.
+constexpr auto kStuckRetry = std::chrono::milliseconds(500);
+}
+
+struct PLAVFPlayerItem::Demuxer {
+    PLGuardedMovieOpen::Guard guard;   // outlives the context
+    PLGuardedMovieOpen::FormatPtr format;
+    AVStream* stream = nullptr;
+    AVPacket* packet = nullptr;
+    ~Demuxer() { av_packet_free(&packet); }
+};
+
+PLAVFPlayerItem::PLAVFPlayerItem(Settings settings) : settings_(std::move(settings)) {}
+
+std::shared_ptr<PLAVFPlayerItem> PLAVFPlayerItem::create(const QString& path, int streamIndex, QString* message)
+{
+    return create(path, streamIndex, message, Settings());
+}
+
+std::shared_ptr<PLAVFPlayerItem> PLAVFPlayerItem::create(const QString& path, int streamIndex, QString* message,
+                                                         Settings settings)
+{
+    std::shared_ptr<PLAVFPlayerItem> item(new PLAVFPlayerItem(std::move(settings)));
+    auto d = std::make_unique<Demuxer>();
+    d->format = PLGuardedMovieOpen::open(path, d->guard, kReadTimeLimitSeconds, message);
+    if (!d->format)
+        return nullptr;
+    AVFormatContext* fmt = d->format.get();
+    if (avformat_find_stream_info(fmt, nullptr) < 0) {
+        *message = QStringLiteral("stream information unreadable");
+        return nullptr;
+    }
+    if (streamIndex < 0 || streamIndex >= int(fmt->nb_streams)
+        || fmt->streams[streamIndex]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
+        *message = QStringLiteral("no video stream %1").arg(streamIndex);
+        return nullptr;
+    }
+    d->stream = fmt->streams[streamIndex];
+    d->packet = av_packet_alloc();
+    if (!d->packet) {
+        *message = QStringLiteral("no memory");
+        return nullptr;
+    }
+    for (unsigned i = 0; i < fmt->nb_streams; ++i)
+        fmt->streams[i]->discard = int(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+
+    const AVStream* st = d->stream;
+    double duration = 0;
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        duration = double(st->duration) * av_q2d(st->time_base);
+    else if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0)
+        duration = double(fmt->duration) / AV_TIME_BASE;
+    if (!(duration > 0) || !std::isfinite(duration)) {
+        *message = QStringLiteral("no duration");
+        return nullptr;
+    }
+    const int w = st->codecpar->width, h = st->codecpar->height;
+    if (w <= 0 || h <= 0 || qint64(w) * h > PLAssetTrack::kMaxDecodePixels) {
+        *message = QStringLiteral("picture size %1 x %2 out of bounds").arg(w).arg(h);
+        return nullptr;
+    }
+    const double fps = av_q2d(av_guess_frame_rate(fmt, d->stream, nullptr));
+    item->duration_ = duration;
+    item->frameDuration_ = fps > 0.5 && fps < 1000 ? 1.0 / fps : 1.0 / 30;
+    const qint64 frameBytes = qint64(w) * h * 4;
+    item->capacity_ = int(std::clamp<qint64>(item->settings_.maxCacheBytes / frameBytes, 6,
+                                             std::max(6, item->settings_.maxCacheFrames)));
+    item->aheadForward_ = std::min(8, item->capacity_ / 3) * item->frameDuration_;
+    item->aheadReverse_ = (item->capacity_ - 4) * item->frameDuration_;
+    item->demux_ = std::move(d);
+    return item;
+}
+
+PLAVFPlayerItem::~PLAVFPlayerItem()
+{
+    stop();
+}
+
+bool PLAVFPlayerItem::start(std::shared_ptr<PLAVFVideoOutput> output, QString* message)
+{
+    if (!output || !demux_ || thread_.joinable())
+        return false;
+    if (!output->openDecoder(demux_->stream, message))
+        return false;
+    output_ = std::move(output);
+    // The thread holds the item until stop(), so a handler it calls may drop the last outside reference.
+    thread_ = std::thread([self = shared_from_this()] {
+        self->run();
+        PLGLThreadContext::releaseForThisThread();
+    });
+    return true;
+}
+
+void PLAVFPlayerItem::stop()
+{
+    {
+        std::lock_guard lk(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) {
+        if (thread_.get_id() == std::this_thread::get_id())
+            thread_.detach();
+        else
+            thread_.join();
+    }
+}
+
+void PLAVFPlayerItem::setDidPlayToEndHandler(std::function<void()> handler)
+{
+    std::lock_guard lk(mutex_);
+    didPlayToEnd_ = std::move(handler);
+}
+
+void PLAVFPlayerItem::setRate(double rate, double timeSeconds, double hostSeconds)
+{
+    if (!std::isfinite(rate) || !std::isfinite(timeSeconds) || !std::isfinite(hostSeconds))
+        return;
+    {
+        std::lock_guard lk(mutex_);
+        rate_ = rate;
+        anchorTime_ = timeSeconds;
+        anchorHost_ = hostSeconds;
+        ++anchorGeneration_;
+        endReported_ = false;
+    }
+    wake_.notify_all();
+}
+
+double PLAVFPlayerItem::rate() const
+{
+    std::lock_guard lk(mutex_);
+    return rate_;
+}
+
+double PLAVFPlayerItem::hostSecondsNow() const
+{
+    return settings_.hostSeconds ? settings_.hostSeconds() : PLHostTimeSecondsNow();
+}
+
+double PLAVFPlayerItem::itemTimeLocked(double hostSeconds) const
+{
+    const double t = anchorTime_ + rate_ * (hostSeconds - anchorHost_);
+    return std::isfinite(t) ? std::clamp(t, 0.0, duration_) : 0.0;
+}
+
+double PLAVFPlayerItem::itemTimeForHostTime(double hostSeconds) const
+{
+    std::lock_guard lk(mutex_);
+    return itemTimeLocked(hostSeconds);
+}
+
+bool PLAVFPlayerItem::coveredLocked(double t) const
+{
+    const double eps = frameDuration_ * 0.01;
+    auto it = cache_.upper_bound(t + eps);
+    if (it == cache_.begin())
+        return false;
+    --it;
+    return t < it->second.coversUntil;
+}
+
+PLAVFPlayerItem::Frame PLAVFPlayerItem::newFrameForItemTime(double t)
+{
+    std::unique_lock lk(mutex_, std::try_to_lock);
+    if (!lk.owns_lock() || !std::isfinite(t))
+        return {};
+    const double eps = frameDuration_ * 0.01;
+    t = std::clamp(t, 0.0, duration_);
+    auto it = cache_.upper_bound(t + eps);
+    if (it == cache_.begin())
+        return {};
+    --it;
+    if (!(t < it->second.coversUntil) || (hasVended_ && it->first == lastVendedPts_))
+        return {};
+    hasVended_ = true;
+    lastVendedPts_ = it->first;
+    return {it->second.image, it->first};
+}
+
+int PLAVFPlayerItem::cachedFrameCount() const
+{
+    std::lock_guard lk(mutex_);
+    return int(cache_.size());
+}
+
+PLAVFPlayerItem::Plan PLAVFPlayerItem::planLocked(double playhead)
+{
+    const double fd = frameDuration_, eps = fd * 0.01;
+    const double lastT = std::max(0.0, duration_ - eps);
+    // The first time from `from` towards `to`, in frame steps, that no cached frame covers.
+    auto firstMissing = [&](double from, double to, double step, double* out) {
+        const int steps = int(std::floor(std::abs(to - from) / fd + 0.5));
+        for (int i = 0; i <= steps; ++i) {
+            const double t = std::clamp(from + i * step, 0.0, lastT);
+            if (!coveredLocked(t)) {
+                *out = t;
+                return true;
+            }
+        }
+        return false;
+    };
+    Plan plan;
+    double m = 0;
+    if (rate_ > kStillRate) {
+        const double ahead = std::min(aheadForward_ * std::max(1.0, rate_), (capacity_ / 2) * fd);
+        const double hi = std::min(playhead + ahead, lastT);
+        if (firstMissing(playhead, hi, fd, &m))
+            plan = {true, m, m, hi};
+    } else if (rate_ < -kStillRate) {
+        // Refill only once the frames in hand run short, then the whole stretch below the playhead.
+        if (firstMissing(playhead, playhead - aheadReverse_ / 2, -fd, &m)) {
+            const double lo = std::max(0.0, playhead - aheadReverse_);
+            double low = m;
+            firstMissing(lo, playhead, fd, &low);
+            plan = {true, low, low, playhead};
+        }
+    } else if (firstMissing(playhead, playhead, fd, &m)) {
+        plan = {true, m, m, m};
+    }
+    return plan;
+}
+
+void PLAVFPlayerItem::evictLocked(double playhead, double rate)
+{
+    const double fd = frameDuration_;
+    double lo, hi;
+    if (rate > kStillRate) {
+        lo = playhead - 2 * fd;
+        hi = playhead + (capacity_ / 2 + 2) * fd;
+    } else if (rate < -kStillRate) {
+        lo = playhead - aheadReverse_ - 2 * fd;
+        hi = playhead + 2 * fd;
+    } else {
+        lo = playhead - aheadReverse_;
+        hi = playhead + aheadReverse_;
+    }
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (it->second.coversUntil <= lo || it->first > hi)
+            it = cache_.erase(it);
+        else
+            ++it;
+    }
+    while (int(cache_.size()) > capacity_) {
+        auto first = cache_.begin(), last = std::prev(cache_.end());
+        cache_.erase(playhead - first->first > last->first - playhead ? first : last);
+    }
+}
+
+void PLAVFPlayerItem::run()
+{
+    double stuckNeed = -1;
+    quint64 stuckGeneration = ~quint64(0);
+    auto stuckSince = std::chrono::steady_clock::now();
+    for (;;) {
+        const double now = hostSecondsNow();
+        Plan plan;
+        std::function<void()> endHandler;
+        quint64 generation = 0;
+        {
+            std::unique_lock lk(mutex_);
+            if (stopping_)
+                return;
+            generation = anchorGeneration_;
+            const double unclamped = anchorTime_ + rate_ * (now - anchorHost_);
+            const double playhead = itemTimeLocked(now);
+            if (rate_ > kStillRate && !endReported_ && unclamped >= duration_) {
+                endReported_ = true;
+                endHandler = didPlayToEnd_;
+            }
+            evictLocked(playhead, rate_);
+            plan = planLocked(playhead);
+            if (plan.work && generation == stuckGeneration && std::abs(plan.need - stuckNeed) < frameDuration_ * 0.01
+                && std::chrono::steady_clock::now() - stuckSince < kStuckRetry)
+                plan.work = false;
+            if (!plan.work && !endHandler) {
+                const double still = std::abs(rate_) <= kStillRate;
+                const auto wait = still ? std::chrono::milliseconds(50)
+                                        : std::chrono::milliseconds(std::clamp(int(frameDuration_ * 250), 1, 10));
+                wake_.wait_for(lk, wait);
+                continue;
+            }
+        }
+        if (endHandler)
+            endHandler();
+        if (!plan.work)
+            continue;
+        const double eps = frameDuration_ * 0.01;
+        // Decoding on reaches `need`: from the last picture, or (before the first one after a seek,
+        // while the decoder's frame threads fill) from the key frame before the seek target.
+        const double from = haveDecoded_ ? lastDecodedPts_ : lastSeekNeed_;
+        const bool sequential = (haveDecoded_ || positioned_) && !atEnd_ && plan.need > from - eps
+                                && plan.need - from < kSequentialLimitSeconds;
+        if (!sequential) {
+            const bool passedIt = haveDecoded_ && std::abs(lastSeekNeed_ - plan.need) < eps && lastDecodedPts_ >= plan.need;
+            bool lastKept = false;
+            {
+                std::lock_guard lk(mutex_);
+                lastKept = cache_.count(lastDecodedPts_) != 0;
+            }
+            const bool beyondEnd = haveDecoded_ && atEnd_ && lastKept && plan.need > lastDecodedPts_ - eps;
+            if (passedIt || beyondEnd) {
+                // The file has no frame for that time: wait for the playhead or a new anchor, and
+                // look again a little later in case a frame went missing on the way up.
+                stuckNeed = plan.need;
+                stuckGeneration = generation;
+                stuckSince = std::chrono::steady_clock::now();
+                continue;
+            }
+            if (!seekTo(plan.need)) {
+                stuckNeed = plan.need;
+                stuckGeneration = generation;
+                stuckSince = std::chrono::steady_clock::now();
+                continue;
+            }
+            lastSeekNeed_ = plan.need;
+        }
+        decodeNext(plan);
+    }
+}
+
+bool PLAVFPlayerItem::seekTo(double seconds)
+{
+    AVStream* st = demux_->stream;
+    demux_->guard.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kReadTimeLimitSeconds);
+    const double tb = av_q2d(st->time_base);
+    const qint64 ts = tb > 0 ? qint64(std::llround(seconds / tb)) : 0;
+    int rc = av_seek_frame(demux_->format.get(), st->index, ts, AVSEEK_FLAG_BACKWARD);
+    if (rc < 0)
+        rc = av_seek_frame(demux_->format.get(), st->index, 0, AVSEEK_FLAG_BACKWARD);
+    output_->flushDecoder();
+    haveDecoded_ = false;
+    positioned_ = rc >= 0;
+    atEnd_ = false;
+    if (rc < 0) {
+        PLLog("\t\terr: couldn't seek to %.3f in %s", seconds, __func__);
+        return false;
+    }
+    return true;
+}
+
+bool PLAVFPlayerItem::decodeNext(const Plan& plan)
+{
+    AVFormatContext* fmt = demux_->format.get();
+    AVPacket* pkt = demux_->packet;
+    const auto sink = [&](PLAVFVideoOutput::Picture& p) { keepPicture(p.ptsSeconds, p.upload, plan); };
+    for (;;) {
+        demux_->guard.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kReadTimeLimitSeconds);
+        const int rc = av_read_frame(fmt, pkt);
+        if (rc < 0) {
+            // End of file, or a read that failed: what the decoder holds is all there is.
+            output_->decodePacket(nullptr, sink);
+            atEnd_ = true;
+            std::lock_guard lk(mutex_);
+            if (haveDecoded_) {
+                auto it = cache_.find(lastDecodedPts_);
+                if (it != cache_.end())
+                    it->second.coversUntil = std::max(it->second.coversUntil, duration_ + frameDuration_);
+            }
+            return false;
+        }
+        if (pkt->stream_index != demux_->stream->index) {
+            av_packet_unref(pkt);
+            continue;
+        }
+        const bool ok = output_->decodePacket(pkt, sink);
+        av_packet_unref(pkt);
+        return ok;
+    }
+}
+
+void PLAVFPlayerItem::keepPicture(double pts, const std::function<std::shared_ptr<PLMTLTextureImage>()>& upload,
+                                  const Plan& plan)
+{
+    const double fd = frameDuration_, eps = fd * 0.01;
+    if (!std::isfinite(pts))
+        return;
+    const bool wanted = pts + fd > plan.keepLo + eps && pts <= plan.keepHi + eps;
+    bool cached = false;
+    {
+        std::lock_guard lk(mutex_);
+        cached = cache_.count(pts) != 0;
+    }
+    std::shared_ptr<PLMTLTextureImage> image;
+    if (wanted && !cached && upload)
+        image = upload();   // outside the lock: the display thread never waits for an upload
+    std::lock_guard lk(mutex_);
+    if (haveDecoded_ && lastDecodedPts_ < pts) {
+        auto prev = cache_.find(lastDecodedPts_);
+        if (prev != cache_.end())
+            prev->second.coversUntil = pts;
+    }
+    if (image)
+        cache_[pts] = Entry{std::move(image), pts + fd};
+    if (!haveDecoded_ || pts > lastDecodedPts_)
+        lastDecodedPts_ = pts;
+    haveDecoded_ = true;
+    evictLocked(itemTimeLocked(hostSecondsNow()), rate_);
+}

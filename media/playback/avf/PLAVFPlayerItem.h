@@ -1,0 +1,123 @@
+#pragma once
+// One opened movie track being played: the demuxer (opened through PLGuardedMovieOpen), the
+// transport anchor (at host second H show item time T, advancing at rate R), a decode thread
+// that keeps the frames around the playhead uploaded, and the cache the display thread reads.
+//
+// The decode thread decodes ahead in the direction of play. Forward it decodes in sequence and
+// seeks only when the playhead jumps; in reverse it seeks to the key frame before the frames it
+// lacks, decodes the group of pictures up to the playhead and keeps those frames, so that they
+// are handed out backwards from the cache. The cache is bounded in frames and bytes.
+//
+// Threads: made on the backend's load thread and held by std::shared_ptr; setRate and the
+// readers from any thread; newFrameForItemTime on the display thread, which never waits (a
+// busy cache answers null). The decode thread runs from start() until stop() or destruction;
+// it makes its own GL context for uploads and releases it when it ends.
+// Lock: mutex_ guards the anchor and the cache; only the host clock is called under it (uploads
+// and the end-of-play handler run outside it).
+#include "platform/basics/PLTime.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+struct AVFormatContext;
+class PLAVFVideoOutput;
+class PLMTLTextureImage;
+
+class PLAVFPlayerItem : public std::enable_shared_from_this<PLAVFPlayerItem> {
+public:
+    struct Settings {
+        PLSecondsClock hostSeconds;           // "now" in host seconds; the monotonic clock when empty
+        qint64 maxCacheBytes = qint64(256) << 20;
+        int maxCacheFrames = 64;
+    };
+    static constexpr int kReadTimeLimitSeconds = 10;
+
+    // Opens the file and finds the stream; null and *message when it cannot be read.
+    static std::shared_ptr<PLAVFPlayerItem> create(const QString& path, int streamIndex, QString* message,
+                                                   Settings settings);
+    static std::shared_ptr<PLAVFPlayerItem> create(const QString& path, int streamIndex, QString* message);
+    ~PLAVFPlayerItem();
+    PLAVFPlayerItem(const PLAVFPlayerItem&) = delete;
+    PLAVFPlayerItem& operator=(const PLAVFPlayerItem&) = delete;
+
+    double durationSeconds() const { return duration_; }
+    double frameDuration() const { return frameDuration_; }
+
+    // Opens the output's decoder on the stream and starts the decode thread; false and *message
+    // when the decoder cannot be opened.
+    bool start(std::shared_ptr<PLAVFVideoOutput> output, QString* message);
+    void stop();
+    // Called on the decode thread once each time a forward playhead reaches the end.
+    void setDidPlayToEndHandler(std::function<void()> handler);
+
+    void setRate(double rate, double timeSeconds, double hostSeconds);
+    double rate() const;
+    // The anchor's item time at that host second, within [0, duration].
+    double itemTimeForHostTime(double hostSeconds) const;
+    double hostSecondsNow() const;
+
+    struct Frame {
+        std::shared_ptr<PLMTLTextureImage> image;
+        double ptsSeconds = 0;
+    };
+    // The cached frame covering `t` when it is not the one handed out last; never waits.
+    Frame newFrameForItemTime(double t);
+    int cachedFrameCount() const;
+
+private:
+    struct Entry {
+        std::shared_ptr<PLMTLTextureImage> image;
+        double coversUntil = 0;   // the next frame's time, when decoded in sequence
+    };
+    struct Plan {
+        bool work = false;
+        double need = 0;          // the first time without a frame
+        double keepLo = 0, keepHi = 0;
+    };
+
+    explicit PLAVFPlayerItem(Settings settings);
+    void run();
+    Plan planLocked(double now);
+    bool coveredLocked(double t) const;
+    void evictLocked(double playhead, double rate);
+    double itemTimeLocked(double hostSeconds) const;
+    bool seekTo(double seconds);
+    bool decodeNext(const Plan& plan);
+    void keepPicture(double pts, const std::function<std::shared_ptr<PLMTLTextureImage>()>& upload,
+                     const Plan& plan);
+
+    const Settings settings_;
+    struct Demuxer;
+    std::unique_ptr<Demuxer> demux_;   // decode thread only once started
+    std::shared_ptr<PLAVFVideoOutput> output_;
+    double duration_ = 0;
+    double frameDuration_ = 1.0 / 30;
+    int capacity_ = 8;
+    double aheadForward_ = 0;
+    double aheadReverse_ = 0;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    double rate_ = 0, anchorTime_ = 0, anchorHost_ = 0;
+    quint64 anchorGeneration_ = 0;
+    bool endReported_ = false;
+    std::map<double, Entry> cache_;
+    double lastVendedPts_ = -1;
+    bool hasVended_ = false;
+    std::function<void()> didPlayToEnd_;
+    std::thread thread_;
+
+    // Decode thread only.
+    double lastDecodedPts_ = -1;
+    bool haveDecoded_ = false;
+    bool positioned_ = false;   // a seek landed: the decoder reads from the key frame before it
+    bool atEnd_ = false;
+    double lastSeekNeed_ = -1;
+};

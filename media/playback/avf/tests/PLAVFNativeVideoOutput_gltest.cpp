@@ -1,0 +1,126 @@
+#include "media/playback/avf/PLAVFNativeVideoOutput.h"
+
+#include "AVFTestMovies.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstdlib>
+
+using namespace avftest;
+
+namespace {
+
+// The first picture of a movie, decoded by FFmpeg, converted to `format` when it is not that already.
+AVFrame* firstPicture(const QString& path, AVPixelFormat format)
+{
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return nullptr;
+    avformat_find_stream_info(fmt, nullptr);
+    const AVCodecParameters* par = fmt->streams[0]->codecpar;
+    AVCodecContext* dec = avcodec_alloc_context3(avcodec_find_decoder(par->codec_id));
+    avcodec_parameters_to_context(dec, par);
+    avcodec_open2(dec, dec->codec, nullptr);
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    bool got = false;
+    while (!got && av_read_frame(fmt, pkt) >= 0) {
+        avcodec_send_packet(dec, pkt);
+        av_packet_unref(pkt);
+        got = avcodec_receive_frame(dec, frame) == 0;
+    }
+    if (!got) {
+        avcodec_send_packet(dec, nullptr);
+        got = avcodec_receive_frame(dec, frame) == 0;
+    }
+    av_packet_free(&pkt);
+    avcodec_free_context(&dec);
+    avformat_close_input(&fmt);
+    if (!got || frame->format == format)
+        return got ? frame : (av_frame_free(&frame), nullptr);
+    AVFrame* out = av_frame_alloc();
+    out->format = format;
+    out->width = frame->width;
+    out->height = frame->height;
+    out->colorspace = frame->colorspace;
+    out->color_range = frame->color_range;
+    av_frame_get_buffer(out, 0);
+    SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                                     frame->height, format, SWS_POINT, nullptr, nullptr, nullptr);
+    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, out->data, out->linesize);
+    sws_freeContext(sws);
+    av_frame_free(&frame);
+    return out;
+}
+
+std::vector<unsigned char> cpuBGRA(const AVFrame* f)
+{
+    std::vector<unsigned char> px(size_t(f->width) * f->height * 4);
+    SwsContext* sws = sws_getContext(f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
+                                     AV_PIX_FMT_BGRA, SWS_POINT | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND, nullptr,
+                                     nullptr, nullptr);
+    const int* coef = sws_getCoefficients(f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
+    sws_setColorspaceDetails(sws, coef, f->color_range == AVCOL_RANGE_JPEG || f->format == AV_PIX_FMT_YUVJ420P,
+                             coef, 1, 0, 1 << 16, 1 << 16);
+    uint8_t* dst[4] = {px.data()};
+    int stride[4] = {f->width * 4};
+    sws_scale(sws, f->data, f->linesize, 0, f->height, dst, stride);
+    sws_freeContext(sws);
+    return px;
+}
+
+} // namespace
+
+// The GPU conversion of each 4:2:0 layout matches FFmpeg's own, within rounding and chroma siting.
+TEST(PLAVFNativeVideoOutputGL, ConvertsPlanesLikeFFmpeg)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    struct Case {
+        const char* name;
+        QStringList encode;
+        AVPixelFormat layout;
+    };
+    const Case cases[] = {
+        {"BT.601 video range", {"-pix_fmt", "yuv420p"}, AV_PIX_FMT_YUV420P},
+        {"BT.709 video range", {"-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_range", "tv"}, AV_PIX_FMT_YUV420P},
+        {"full range", {"-pix_fmt", "yuvj420p"}, AV_PIX_FMT_YUVJ420P},
+        {"two planes", {"-pix_fmt", "yuv420p"}, AV_PIX_FMT_NV12},
+        {"not 4:2:0", {"-pix_fmt", "yuv444p"}, AV_PIX_FMT_YUV444P},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = movieDir().filePath(QStringLiteral("colours%1.mp4").arg(n++));
+        // Flat colour blocks, so chroma siting hardly matters away from edges.
+        ASSERT_TRUE(runFFmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30", "-frames:v", "1", "-c:v",
+                                          "libx264", "-qp", "0"} + c.encode + QStringList{path}));
+        AVFrame* frame = firstPicture(path, c.layout);
+        ASSERT_TRUE(frame);
+        PLAVFNativeVideoOutput output;
+        auto image = output.textureForFrame(frame);
+        ASSERT_TRUE(image);
+        const int w = frame->width, h = frame->height;
+        std::vector<unsigned char> gpuPx(size_t(w) * h * 4);
+        ASSERT_TRUE(image->texture()->getBytes(gpuPx.data(), w * 4, QRect(0, 0, w, h)));
+        const auto ref = cpuBGRA(frame);
+        int within = 0;
+        double sum = 0;
+        for (size_t i = 0; i < gpuPx.size(); i += 4) {
+            for (int k = 0; k < 3; ++k)
+                sum += std::abs(int(gpuPx[i + k]) - int(ref[i + k]));
+            bool ok = true;
+            for (int k = 0; k < 3; ++k)
+                ok = ok && std::abs(int(gpuPx[i + k]) - int(ref[i + k])) <= 6;
+            within += ok;
+        }
+        EXPECT_GE(within, int(gpuPx.size() / 4 * 0.9)) << "pixels within 6 levels of FFmpeg's conversion";
+        EXPECT_LT(sum / (gpuPx.size() / 4 * 3), 3.5) << "mean difference in levels (chroma siting at edges)";
+        av_frame_free(&frame);
+    }
+}

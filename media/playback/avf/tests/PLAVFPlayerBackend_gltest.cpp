@@ -1,0 +1,243 @@
+#include "media/playback/avf/PLAVFPlayerBackend.h"
+
+#include "media/playback/avf/PLAVFPlayerItem.h"
+#include "AVFTestMovies.h"
+#include "platform/testing/PLLogCapture.h"
+#include "platform/testing/PLWaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <atomic>
+#include <optional>
+
+namespace {
+using namespace avftest;
+
+struct Fixture {
+    std::atomic<double> now{100.0};
+    std::shared_ptr<PLAVFPlayerBackend> backend;
+
+    std::optional<PLError> load(const QString& path)
+    {
+        PLAVFPlayerBackend::Settings s;
+        s.hostSeconds = [this] { return now.load(); };
+        backend = std::make_shared<PLAVFPlayerBackend>(s);
+        std::atomic<bool> done{false};
+        std::optional<PLError> error;
+        backend->loadURL(path, [&](const std::optional<PLError>& e) {
+            error = e;
+            done = true;
+        });
+        EXPECT_TRUE(PLWaitFor([&] { return done.load(); }));
+        return error;
+    }
+    static PLTime seconds(double s) { return PLTime::fromSeconds(s); }
+    void anchor(double rate, double t) { backend->setRate(rate, seconds(t), seconds(now)); }
+    // The frame shown at a refresh `ahead` seconds after the clock's now, once the decoder has it.
+    int frameAt(double ahead, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        const auto stamp = PLDisplayLinkTimeStamp::make(uint64_t(std::llround((now + ahead) * 1e9)), 0);
+        std::shared_ptr<PLMTLTextureImage> frame;
+        PLWaitFor([&] { return (frame = backend->videoFrameForHostTime(stamp)) != nullptr; }, limit);
+        return frameIndexOf(frame);
+    }
+};
+
+class PLAVFPlayerBackendGL : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+        ASSERT_FALSE(counterMovie().isEmpty()) << "the ffmpeg tool could not make the counter movie";
+    }
+};
+
+} // namespace
+
+TEST_F(PLAVFPlayerBackendGL, LoadDescribesTheMovie)
+{
+    Fixture f;
+    ASSERT_FALSE(f.load(counterMovie()));
+    EXPECT_TRUE(f.backend->hasVideo());
+    EXPECT_FALSE(f.backend->hasAudio());
+    EXPECT_NEAR(f.backend->duration().seconds(), kFrames / kFps, 0.05);
+    EXPECT_NEAR(f.backend->fps(), kFps, 0.01);
+    EXPECT_EQ(f.backend->naturalSize(), QSizeF(64, 48));
+    ASSERT_EQ(f.backend->tracks().size(), 1);
+    // Nothing is shown before an anchor asks for it, and a frame is handed out only once.
+    f.anchor(0, 0.5);
+    EXPECT_EQ(f.frameAt(0), 15);
+    EXPECT_EQ(f.backend->videoFrameForHostTime(PLDisplayLinkTimeStamp::make(uint64_t(100e9), 0)), nullptr);
+}
+
+TEST_F(PLAVFPlayerBackendGL, ShowsTheFrameOfTheAnchorAtEachRefresh)
+{
+    struct Case {
+        const char* name;
+        double rate, time, ahead;
+        int frame;
+    };
+    const Case cases[] = {
+        {"paused at a time", 0, 1.5, 0, 45},
+        {"play from the start", 1, 0, 0.1, 3},
+        {"play from a seek", 1, 0.5, 0.2, 21},
+        {"rate 2", 2, 0.2, 0.1, 12},
+        {"reverse", -1, 1.8, 0.3, 45},
+        {"seek past the end shows the last frame", 0, 5.0, 0, kFrames - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        ASSERT_FALSE(f.load(counterMovie()));
+        f.anchor(c.rate, c.time);
+        EXPECT_EQ(f.frameAt(c.ahead), c.frame);
+    }
+}
+
+TEST_F(PLAVFPlayerBackendGL, ReverseHandsOutEveryFrameBackwardsAcrossKeyFrames)
+{
+    Fixture f;
+    ASSERT_FALSE(f.load(counterMovie()));
+    const double start = (kFrames - 1 + 0.5) / kFps;
+    f.anchor(-1, start);
+    const double anchorHost = f.now;
+    std::vector<int> shown, expected;
+    for (int n = kFrames - 1; n >= 0; --n) {
+        f.now = anchorHost + (kFrames - 1 - n) / kFps;
+        shown.push_back(f.frameAt(0));
+        expected.push_back(n);
+        EXPECT_LE(f.backend->playerItem()->cachedFrameCount(), PLAVFPlayerItem::Settings().maxCacheFrames);
+    }
+    EXPECT_EQ(shown, expected);
+}
+
+TEST_F(PLAVFPlayerBackendGL, PlayToEndReportsAndALoopReanchorsAtTheStart)
+{
+    struct Delegate : PLMoviePlayerBackendDelegate {
+        std::atomic<int> ends{0};
+        void moviePlayerBackendDidPlayToEnd(PLMoviePlayerBackend*) override { ++ends; }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    Fixture f;
+    ASSERT_FALSE(f.load(counterMovie()));
+    f.backend->setDelegate(delegate);
+    f.anchor(1, 1.9);
+    EXPECT_EQ(f.frameAt(0), 57);
+    f.now = f.now + 0.2;
+    EXPECT_TRUE(PLWaitFor([&] { return delegate->ends.load() == 1; }));
+    f.anchor(1, 0);
+    EXPECT_EQ(f.frameAt(0), 0);
+    EXPECT_EQ(delegate->ends.load(), 1);
+}
+
+TEST_F(PLAVFPlayerBackendGL, FrameForItemTimeWithHandlerSeeksThere)
+{
+    Fixture f;
+    ASSERT_FALSE(f.load(counterMovie()));
+    std::atomic<bool> done{false};
+    std::shared_ptr<PLMTLTextureImage> frame;
+    f.backend->videoFrameForItemTime(Fixture::seconds(1.0 + 0.5 / kFps), [&](std::shared_ptr<PLMTLTextureImage> img) {
+        frame = img;
+        done = true;
+    });
+    ASSERT_TRUE(PLWaitFor([&] { return done.load(); }));
+    EXPECT_EQ(frameIndexOf(frame), 30);
+    ASSERT_TRUE(frame);
+    EXPECT_NEAR(frame->time(), 1.0, 1e-6);
+    EXPECT_NEAR(frame->duration(), 1 / kFps, 1e-5);
+
+    std::atomic<bool> synced{false};
+    QList<PLTime> keys;
+    f.backend->loadVideoSyncSampleTimes([&](const QList<PLTime>& t) {
+        keys = t;
+        synced = true;
+    });
+    ASSERT_TRUE(PLWaitFor([&] { return synced.load(); }));
+    ASSERT_EQ(keys.size(), kFrames / 15);
+    for (int i = 0; i < keys.size(); ++i)
+        EXPECT_NEAR(keys[i].seconds(), i * 15 / kFps, 1e-6);
+}
+
+TEST_F(PLAVFPlayerBackendGL, BadFilesFailTheirLoadWithOneLogLine)
+{
+    QFile src(counterMovie());
+    ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+    const QByteArray movie = src.readAll();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool exists = true;
+    };
+    QByteArray flipped = movie;
+    for (int i = int(flipped.size() / 3); i < flipped.size(); i += 7)
+        flipped[i] = char(flipped[i] ^ 0x5a);
+    const Case cases[] = {
+        {"missing", {}, false},
+        {"empty", {}},
+        {"text", QByteArray("not a movie at all\n")},
+        {"truncated header", movie.left(600)},
+        {"truncated half", movie.left(movie.size() / 2)},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = movieDir().filePath(QStringLiteral("bad%1.mp4").arg(n++));
+        if (c.exists) {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.bytes);
+        }
+        PLLogCapture log;
+        Fixture f;
+        const auto error = f.load(path);
+        if (QByteArray(c.name) == "truncated half") {
+            // The header is whole: it loads; frames past the cut never come, the rest may.
+            ASSERT_FALSE(error);
+            f.anchor(1, 1.5);
+            EXPECT_LT(f.frameAt(0.2, std::chrono::milliseconds(500)), kFrames);
+            continue;
+        }
+        ASSERT_TRUE(error);
+        EXPECT_EQ(log.count("err"), 1);
+        EXPECT_FALSE(f.backend->hasVideo());
+        EXPECT_EQ(f.backend->videoFrameForHostTime(PLDisplayLinkTimeStamp::make(uint64_t(100e9), 0)), nullptr);
+    }
+    // Damaged bytes after the header: it plays what it can and never crashes.
+    const QString path = movieDir().filePath("flipped.mp4");
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(flipped);
+    }
+    Fixture f;
+    if (!f.load(path)) {
+        for (double rate : {-1.0, 2.0, 0.0}) {
+            f.anchor(rate, 1.0);
+            EXPECT_LT(f.frameAt(0.1, std::chrono::milliseconds(500)), 64);
+        }
+    }
+}
+
+TEST_F(PLAVFPlayerBackendGL, ANewerLoadSupersedesTheFirst)
+{
+    auto backend = std::make_shared<PLAVFPlayerBackend>();
+    std::atomic<int> done{0};
+    std::optional<PLError> first, second;
+    backend->loadURL(counterMovie(), [&](const std::optional<PLError>& e) {
+        first = e;
+        ++done;
+    });
+    backend->loadURL(counterMovie(), [&](const std::optional<PLError>& e) {
+        second = e;
+        ++done;
+    });
+    ASSERT_TRUE(PLWaitFor([&] { return done.load() == 2; }));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->domain, PLMoviePlayerErrorDomain);
+    EXPECT_EQ(first->code, 4);
+    EXPECT_FALSE(second);
+    backend->prepareToBeDeleted();
+    EXPECT_FALSE(backend->hasVideo());
+}

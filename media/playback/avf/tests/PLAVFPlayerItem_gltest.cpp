@@ -1,0 +1,50 @@
+#include "media/playback/avf/PLAVFPlayerItem.h"
+
+#include "AVFTestMovies.h"
+#include "media/playback/avf/PLAVFNativeVideoOutput.h"
+#include "platform/testing/PLWaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace avftest;
+
+// A cache smaller than a group of pictures: reverse play must seek back to each key frame and
+// decode forward again, and forward play must keep within the bound too.
+TEST(PLAVFPlayerItemGL, PlaysBothWaysWithinASmallCache)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    ASSERT_FALSE(counterMovie().isEmpty()) << "the ffmpeg tool could not make the counter movie";
+    struct Case {
+        const char* name;
+        double rate;
+        int first, step;
+    };
+    const Case cases[] = {{"forward", 1, 0, 1}, {"reverse", -1, kFrames - 1, -1}, {"reverse at rate 2", -2, kFrames - 1, -2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<double> now{50.0};
+        PLAVFPlayerItem::Settings s;
+        s.hostSeconds = [&] { return now.load(); };
+        s.maxCacheFrames = 10;
+        QString message;
+        auto item = PLAVFPlayerItem::create(counterMovie(), 0, &message, s);
+        ASSERT_TRUE(item) << message.toStdString();
+        auto output = std::make_shared<PLAVFNativeVideoOutput>();
+        ASSERT_TRUE(item->start(output, &message)) << message.toStdString();
+        output->attachToPlayerItem(item);
+        item->setRate(c.rate, (c.first + 0.5) / kFps, 50.0);
+        std::vector<int> shown, expected;
+        for (int n = c.first; n >= 0 && n < kFrames; n += c.step) {
+            now = 50.0 + (n - c.first) / kFps / c.rate;
+            std::shared_ptr<PLMTLTextureImage> frame;
+            PLWaitFor([&] { return (frame = output->videoFrameForItemTime(output->itemTimeForHostTime(now))) != nullptr; });
+            shown.push_back(frameIndexOf(frame));
+            expected.push_back(n);
+            EXPECT_LE(item->cachedFrameCount(), 10);
+        }
+        EXPECT_EQ(shown, expected);
+        item->stop();
+    }
+}
