@@ -129,21 +129,21 @@ void PLRootFile::threadedLoadMethod()
     auto manager = PLFileManager::defaultManager();
     PLFilePtr self = sharedFile();
     PLFileArray children;
-    for (const RootChild& spec : kChildren) {
-        PLFilePtr child = manager->fileAtPath(QString::fromUtf8(spec.path), spec.type);
+    for (const RootChild& entry : kChildren) {
+        PLFilePtr child = manager->fileAtPath(QString::fromUtf8(entry.path), entry.type);
         if (!child)
             continue;
-        if (spec.description)
-            child->setExtendedFileDescription(QString::fromUtf8(spec.description));
-        if (spec.localizedPath)
-            child->addLocalizedPath(QString::fromUtf8(spec.localizedPath));
-        if (spec.icon)
-            child->setIcon(desktopIcon(spec.icon));
-        if (!spec.searchable)
+        if (entry.description)
+            child->setExtendedFileDescription(QString::fromUtf8(entry.description));
+        if (entry.localizedPath)
+            child->addLocalizedPath(QString::fromUtf8(entry.localizedPath));
+        if (entry.icon)
+            child->setIcon(desktopIcon(entry.icon));
+        if (!entry.searchable)
             child->setContentsIsSearchable(false);
         if (self)
             child->addDelegate(std::static_pointer_cast<PLFileDelegateProtocol>(self));
-        if (spec.loadNow)
+        if (entry.loadNow)
             child->loadIfNeeded();
         children.append(child);
     }

@@ -175,7 +175,8 @@ public:
     static void uninspectAll();
     static std::shared_ptr<CompositeeController> firstInspectedObject();
     bool inspected() const { return inspected_.load(); }
-    void setInspected(bool inspected);
+    // Its own form: it takes the panel out only on the main thread and keeps a tab window's.
+    void setInspected(bool inspected) override;
     void setControllerTabTitle(const QString& title) override;
 
     void prepareToBeDeleted() override;

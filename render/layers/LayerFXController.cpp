@@ -508,16 +508,6 @@ void LayerFXController::loadSnapshot(const QVariantMap& snapshot)
 
 // ---- Inspection
 
-void LayerFXController::setInspected(bool inspected)
-{
-    if (inspected_.exchange(inspected) == inspected || inspected)
-        return;
-    runOnMain([weak = self_] {
-        if (const auto c = weak.lock())
-            LayerTabRemoveContentViewFromInspector(*c);
-    }, true);
-}
-
 // ---- Widgets
 
 VidFXScrollView* LayerFXController::scrollView() const

@@ -110,10 +110,6 @@ public:
     QVariantMap createSnapshot() override;
     void loadSnapshot(const QVariantMap& snapshot) override;
 
-    // ---- Inspection
-    bool inspected() const { return inspected_.load(); }
-    void setInspected(bool inspected);
-
     // ---- Widgets (main thread; owned by the content view)
     VidFXScrollView* scrollView() const;
     PLPopUpButton* assetPopUpButton() const;
@@ -132,7 +128,6 @@ private:
     QString _layerNameOrCanvas() const;
 
     std::weak_ptr<LayerFXController> self_;
-    std::atomic<bool> inspected_{false};
     std::shared_ptr<LayerFXChain> chain_;   // set by the constructor, never null, kept until destruction
     std::shared_ptr<FileAttributeDescriptor> chainAttribute_;
     std::shared_ptr<LocalPresetUIObject> localPresetItem_;   // owned; made with the interface

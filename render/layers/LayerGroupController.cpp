@@ -474,16 +474,6 @@ void LayerGroupController::loadSnapshot(const QVariantMap& snapshot)
 
 // ---- Inspection
 
-void LayerGroupController::setInspected(bool inspected)
-{
-    if (inspected_.exchange(inspected) == inspected || inspected)
-        return;
-    runOnMain([weak = self_] {
-        if (const auto c = weak.lock())
-            LayerTabRemoveContentViewFromInspector(*c);
-    }, true);
-}
-
 // ---- Widgets
 
 PLNSTextField* LayerGroupController::widthField() const

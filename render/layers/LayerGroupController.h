@@ -94,10 +94,6 @@ public:
     QVariantMap createSnapshot() override;
     void loadSnapshot(const QVariantMap& snapshot) override;
 
-    // ---- Inspection
-    bool inspected() const { return inspected_.load(); }
-    void setInspected(bool inspected);
-
     // ---- Widgets (main thread; owned by the content view)
     PLNSTextField* widthField() const;
     PLNSTextField* heightField() const;
@@ -124,7 +120,6 @@ private:
     std::weak_ptr<LayerGroupController> self_;
     const bool forCanvas_;
     Canvas* const canvas_;   // non-owning; the canvas owns this tab and tears it down first
-    std::atomic<bool> inspected_{false};
 
     mutable std::mutex showHandlesLock_;   // showHandles_ (a leaf)
     bool showHandles_ = false;

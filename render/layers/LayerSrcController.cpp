@@ -458,16 +458,6 @@ void LayerSrcController::loadSnapshot(const QVariantMap& snapshot)
 
 // ---- Inspection
 
-void LayerSrcController::setInspected(bool inspected)
-{
-    if (inspected_.exchange(inspected) == inspected || inspected)
-        return;
-    runOnMain([weak = self_] {
-        if (const auto c = weak.lock())
-            LayerTabRemoveContentViewFromInspector(*c);
-    }, true);
-}
-
 // ---- FilePlayerDelegate
 
 void LayerSrcController::filePlayerSizeChanged(FilePlayer* player, const QSizeF& size, const QSizeF& changed)

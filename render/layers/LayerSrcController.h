@@ -119,9 +119,6 @@ public:
     void loadSnapshot(const QVariantMap& snapshot) override;
 
     // ---- Inspection
-    bool inspected() const { return inspected_.load(); }
-    // Clearing it takes the content view out of the inspector that showed it.
-    void setInspected(bool inspected);
     std::shared_ptr<LayerSrcControllerInspector> instanceInspector() const { return inspectorInstance(); }
 
     // ---- FilePlayerDelegate
@@ -143,7 +140,6 @@ private:
     void _enableFieldsForSourceType(qint64 sourceType);
 
     std::weak_ptr<LayerSrcController> self_;
-    std::atomic<bool> inspected_{false};
     std::recursive_mutex renderLock_;   // around the player's render upkeep
     std::shared_ptr<FilePlayer> filePlayer_;   // set once by generalInit, cleared by the destructor
 

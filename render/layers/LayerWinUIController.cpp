@@ -1,6 +1,8 @@
 #include "render/layers/LayerWinUIController.h"
 
 #include "render/layers/LayerSeams.h"
+#include "render/layers/LayerTabControllerSupport.h"
+#include "platform/foundation/MainThread.h"
 #include "ui/items/UIItemsSetUp.h"
 
 LayerWinUIController::LayerWinUIController() : LayerWinUIController(nullptr) {}
@@ -22,4 +24,14 @@ void LayerWinUIController::postCloseWindowCallback()
 void LayerWinUIController::updateUIItemDescriptionsWithLayerName(const QString& layerName)
 {
     (void)layerName;
+}
+
+void LayerWinUIController::setInspected(bool inspected)
+{
+    if (inspected_.exchange(inspected) == inspected || inspected)
+        return;
+    runOnMain([weak = weak_from_this()] {
+        if (const auto c = weak.lock())
+            LayerTabRemoveContentViewFromInspector(*c);
+    }, true);
 }

@@ -6,6 +6,7 @@
 // Threads: as DragTabViewController (made and torn down on main); layer() from any thread.
 #include "ui/workspace/DragTabViewController.h"
 
+#include <atomic>
 #include <memory>
 
 class Layer;
@@ -24,6 +25,12 @@ public:
     // Subclasses set their items' descriptions from the layer's name; the base does nothing.
     virtual void updateUIItemDescriptionsWithLayerName(const QString& layerName);
 
+    // ---- Inspection
+    bool inspected() const { return inspected_.load(); }
+    // Clearing it takes the content view out of the inspector that showed it (on main).
+    void setInspected(bool inspected) override;
+
 private:
     std::weak_ptr<Layer> layer_;
+    std::atomic<bool> inspected_{false};
 };
