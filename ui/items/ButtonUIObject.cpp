@@ -109,7 +109,7 @@ void ButtonUIObject::_echo()
     const bool v = boolValue();
     for (const auto& r : receivers())
         if (r)
-            r->echoBoolVal(v, echoNoteOffVel_.load(), echoNoteOnVel_.load());
+            r->echoBoolVal(v, echoNoteVelocities_.off(), echoNoteVelocities_.on());
 }
 
 QVariantMap ButtonUIObject::createSnapshot() const
@@ -117,10 +117,7 @@ QVariantMap ButtonUIObject::createSnapshot() const
     if (deleted())
         return QVariantMap();
     QVariantMap snap = PLUIObject::createSnapshot();
-    if (echoNoteOnVel_.load() != 127)
-        snap.insert(QStringLiteral("echNOn"), echoNoteOnVel_.load());
-    if (echoNoteOffVel_.load() != 0)
-        snap.insert(QStringLiteral("echNOff"), echoNoteOffVel_.load());
+    echoNoteVelocities_.writeTo(snap);
     return snap;
 }
 
@@ -138,8 +135,7 @@ void ButtonUIObject::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
 {
     if (deleted())
         return;
-    echoNoteOnVel_.store(qint32(PLSnapshotValue::integer(snapshot.value(QStringLiteral("echNOn")), 0, 127).value_or(127)));
-    echoNoteOffVel_.store(qint32(PLSnapshotValue::integer(snapshot.value(QStringLiteral("echNOff")), 0, 127).value_or(0)));
+    echoNoteVelocities_.readFrom(snapshot);
     PLUIObject::loadSnapshot(snapshot, andOutput);
 }
 

@@ -6,6 +6,7 @@
 //
 // Threads: any (see PLUIObject); value and type are atomics, the titles under their own leaf lock.
 #include "ui/controls/ButtonUIObjectProtocol.h"
+#include "ui/items/PLEchoNoteVelocities.h"
 #include "ui/items/PLUIObject.h"
 #include "ui/items/PLUIObjectKindInsp.h"
 
@@ -59,8 +60,7 @@ private:
     std::atomic<bool> value_{false};
     std::atomic<bool> defaultValue_{false};
     std::atomic<qint64> buttonType_{0};
-    std::atomic<qint32> echoNoteOnVel_{127};
-    std::atomic<qint32> echoNoteOffVel_{0};
+    PLEchoNoteVelocities echoNoteVelocities_;
     mutable std::mutex titleLock_;   // a leaf
     QString title_ = QStringLiteral("OFF");
     QString title2_ = QStringLiteral("ON");

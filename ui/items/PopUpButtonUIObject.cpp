@@ -204,10 +204,7 @@ QVariantMap PopUpButtonUIObject::createSnapshot() const
     if (deleted())
         return QVariantMap();
     QVariantMap snap = PLUIObject::createSnapshot();
-    if (echoNoteOnVel_.load() != 127)
-        snap.insert(QStringLiteral("echNOn"), echoNoteOnVel_.load());
-    if (echoNoteOffVel_.load() != 0)
-        snap.insert(QStringLiteral("echNOff"), echoNoteOffVel_.load());
+    echoNoteVelocities_.writeTo(snap);
     return snap;
 }
 
@@ -225,8 +222,7 @@ void PopUpButtonUIObject::loadSnapshot(const QVariantMap& snapshot, bool andOutp
 {
     if (deleted())
         return;
-    echoNoteOnVel_.store(qint32(PLSnapshotValue::integer(snapshot.value(QStringLiteral("echNOn")), 0, 127).value_or(127)));
-    echoNoteOffVel_.store(qint32(PLSnapshotValue::integer(snapshot.value(QStringLiteral("echNOff")), 0, 127).value_or(0)));
+    echoNoteVelocities_.readFrom(snapshot);
     PLUIObject::loadSnapshot(snapshot, andOutput);
 }
 

@@ -8,6 +8,7 @@
 // Threads: any (see PLUIObject). The menu model has its own locks; selectionLock_ (a leaf) guards
 // the selection fields and is never held while the action runs or the menu is read.
 #include "ui/controls/PopUpButtonUIObjectProtocol.h"
+#include "ui/items/PLEchoNoteVelocities.h"
 #include "ui/items/PLUIObject.h"
 #include "ui/items/PLUIObjectKindInsp.h"
 #include "ui/workspace/PLMenuItemRep.h"
@@ -74,6 +75,5 @@ private:
     mutable std::mutex selectionLock_;   // a leaf
     qint64 selectedItemIndex_ = -1;
     QString lastSelectedItemName_;
-    std::atomic<qint32> echoNoteOnVel_{127};
-    std::atomic<qint32> echoNoteOffVel_{0};
+    PLEchoNoteVelocities echoNoteVelocities_;
 };
