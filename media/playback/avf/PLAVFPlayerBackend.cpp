@@ -4,6 +4,7 @@
 #include "media/library/PLMovieAsset.h"
 #include "media/playback/PLAssetTrack.h"
 #include "media/playback/PLMoviePlayerTrackInfo.h"
+#include "media/playback/avf/PLAVFHapVideoOutput.h"
 #include "media/playback/avf/PLAVFNativeVideoOutput.h"
 #include "media/playback/avf/PLAVFPlayerItem.h"
 #include "platform/foundation/PLLog.h"
@@ -157,8 +158,10 @@ void PLAVFPlayerBackend::_loadURLOnBackendQueue(const QString& url, const std::s
         }
         if (!duration.isValid() || duration.value <= 0)
             duration = PLTime::fromSeconds(item->durationSeconds());
-        // Hap tracks get their own output here once it exists; what FFmpeg decodes gets the native one.
-        if (PLAVFNativeVideoOutput::canHandleTrackInfo(firstVideoInfo))
+        // Hap tracks get their own output here; what FFmpeg decodes gets the native one.
+        if (PLAVFHapVideoOutput::canHandleTrackInfo(firstVideoInfo))
+            output = PLAVFHapVideoOutput::create(firstVideoInfo);   // null: played without frames
+        else if (PLAVFNativeVideoOutput::canHandleTrackInfo(firstVideoInfo))
             output = std::make_shared<PLAVFNativeVideoOutput>(firstVideoInfo);
         else
             PLLog("\t\terr: no video output can handle track %s in %s", qPrintable(firstVideoInfo->description()),

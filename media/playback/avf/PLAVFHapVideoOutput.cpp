@@ -1,0 +1,170 @@
+#include "media/playback/avf/PLAVFHapVideoOutput.h"
+
+#include "media/playback/PLAssetTrack.h"
+#include "media/playback/PLMoviePlayerTrackInfo.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLCommandQueue.h"
+#include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/RenderProperties.h"
+#include "platform/hap/HapDecoderFrame.h"
+#include "platform/hap/HapFrameParser.h"
+#include "platform/hap/PLMTLHapDecoderComputeScene.h"
+#include "platform/hap/PLMTLHapDecoderFrame.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+// A container's tag has its first character in the low byte.
+uint32_t subTypeOfTag(uint32_t tag)
+{
+    return (tag & 0xFF) << 24 | ((tag >> 8) & 0xFF) << 16 | ((tag >> 16) & 0xFF) << 8 | tag >> 24;
+}
+
+// The variant a frame's textures make, for containers that do not name it; 0 when none does.
+uint32_t subTypeOfLayout(const HapFrameLayout& layout)
+{
+    using namespace HapFormat;
+    const auto& t = layout.textures;
+    if (t.size() == 2)
+        return t[0].textureFormat == kTextureYCoCg_DXT5 && t[1].textureFormat == kTextureA_RGTC1
+                   ? HapCodecSubType::kHapQAlpha
+                   : 0;
+    if (t.size() != 1)
+        return 0;
+    switch (t[0].textureFormat) {
+    case kTextureRGB_DXT1: return HapCodecSubType::kHap;
+    case kTextureRGBA_DXT5: return HapCodecSubType::kHapAlpha;
+    case kTextureYCoCg_DXT5: return HapCodecSubType::kHapQ;
+    case kTextureRGBA_BPTC_UNORM: return HapCodecSubType::kHap7Alpha;
+    case kTextureRGB_BPTC_SIGNED_FLOAT:
+    case kTextureRGB_BPTC_UNSIGNED_FLOAT: return HapCodecSubType::kHapHDR;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+bool PLAVFHapVideoOutput::canHandleTrackInfo(const std::shared_ptr<PLMoviePlayerTrackInfo>& info)
+{
+    return info && info->trackType() == PLMoviePlayerTrackInfo::TrackTypeVideo && info->requiresCustomPipeline()
+           && HapCodecSubType::isHap(info->codecSubType());
+}
+
+PLAVFHapVideoOutput::PLAVFHapVideoOutput(std::shared_ptr<PLMoviePlayerTrackInfo> info) : info_(std::move(info)) {}
+
+PLAVFHapVideoOutput::~PLAVFHapVideoOutput() = default;
+
+std::shared_ptr<PLAVFHapVideoOutput> PLAVFHapVideoOutput::create(std::shared_ptr<PLMoviePlayerTrackInfo> info)
+{
+    std::shared_ptr<PLAVFHapVideoOutput> output(new PLAVFHapVideoOutput(std::move(info)));
+    output->_scene = PLMTLHapDecoderComputeScene::create(RenderProperties::global().device());
+    if (!output->_scene) {
+        PLLog("\t\terr: couldn't make hap decoder compute scene in %s", __func__);
+        return nullptr;
+    }
+    return output;
+}
+
+bool PLAVFHapVideoOutput::openDecoder(const AVStream* stream, QString* message)
+{
+    if (open_ || !stream) {
+        *message = QStringLiteral("decoder already open");
+        return false;
+    }
+    const AVCodecParameters* par = stream->codecpar;
+    if (par->width <= 0 || par->height <= 0 || qint64(par->width) * par->height > PLAssetTrack::kMaxDecodePixels) {
+        *message = QStringLiteral("picture size out of bounds");
+        return false;
+    }
+    const AVRational tb = stream->time_base;
+    if (tb.num <= 0 || tb.den <= 0) {
+        *message = QStringLiteral("no time base");
+        return false;
+    }
+    // Only the container's own tag names the variant (the track summary says plain Hap for any
+    // Hap track without one); otherwise each packet's textures tell.
+    const uint32_t tagged = subTypeOfTag(par->codec_tag);
+    codecSubType_ = HapCodecSubType::isHap(tagged) ? tagged : 0;
+    imgSize_ = QSize(par->width, par->height);
+    timeBase_ = av_q2d(tb);
+    open_ = true;
+    return true;
+}
+
+std::shared_ptr<HapDecoderFrame> PLAVFHapVideoOutput::frameForPacket(const char* data, int size, int64_t pts)
+{
+    if (badFrames_.count(pts))
+        return nullptr;   // logged when it was first read
+    auto bad = [&] {
+        if (badFrames_.size() >= kMaxRememberedBadFrames)
+            badFrames_.erase(badFrames_.begin());
+        badFrames_.insert(pts);
+        return std::shared_ptr<HapDecoderFrame>();
+    };
+    if (!data || size <= 0) {
+        PLLog("ERR: empty hap frame at %.3f in %s", double(pts) * timeBase_, __func__);
+        return bad();
+    }
+    uint32_t subType = codecSubType_;
+    if (!subType) {
+        QString error;
+        const auto layout = HapFrameParser::parse(data, size, &error);
+        subType = layout ? subTypeOfLayout(*layout) : 0;
+        if (!subType) {
+            PLLog("ERR: unreadable hap frame at %.3f in %s: %s", double(pts) * timeBase_, __func__,
+                  qPrintable(layout ? QStringLiteral("textures of no hap variant") : error));
+            return bad();
+        }
+    }
+    // The frame copies what it unpacks; the packet's bytes are only read during the call.
+    auto frame = HapDecoderFrame::create(QByteArray::fromRawData(data, size), subType, imgSize_,
+                                         double(pts) * timeBase_);
+    return frame ? frame : bad();
+}
+
+bool PLAVFHapVideoOutput::decodePacket(const AVPacket* packet, const PictureSink& sink)
+{
+    if (!open_)
+        return false;
+    if (!packet)
+        return true;   // every packet is a whole picture: nothing is held back to drain
+    const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (ts == AV_NOPTS_VALUE)
+        return false;
+    auto frame = frameForPacket(reinterpret_cast<const char*>(packet->data), packet->size, ts);
+    if (!frame)
+        return false;
+    Picture picture{frame->presentationTime(), [this, frame] { return textureForFrame(frame); }};
+    sink(picture);
+    return true;
+}
+
+std::shared_ptr<PLMTLTextureImage> PLAVFHapVideoOutput::textureForFrame(const std::shared_ptr<HapDecoderFrame>& frame)
+{
+    auto queue = RenderProperties::global().bgCmdQueue();
+    auto pool = PLMTLPool::global();
+    if (!frame || !queue || !pool)
+        return nullptr;
+    auto commandBuffer = queue->commandBuffer();
+    auto decoderFrame = PLMTLHapDecoderFrame::create(frame, commandBuffer.get());
+    std::shared_ptr<PLMTLTextureImage> texture;
+    if (decoderFrame && decoderFrame->requiresFurtherProcessing()) {
+        texture = pool->bgra8TexSized(decoderFrame->imgSize());
+        if (!texture || !_scene->renderFrame(decoderFrame, texture, commandBuffer.get())) {
+            PLLog("\t\terr: problem rendering hap frame in %s", __func__);
+            texture.reset();
+        }
+    } else if (decoderFrame) {
+        texture = decoderFrame->textureA();
+    }
+    frame->setUserInfo(texture);
+    commandBuffer->commit();
+    // Handed out only once the GPU has finished with it.
+    commandBuffer->waitUntilCompleted();
+    return texture;
+}

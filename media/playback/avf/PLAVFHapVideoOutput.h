@@ -1,0 +1,61 @@
+#pragma once
+// The video output for Hap tracks (Hap, Hap Alpha, Hap Q, Hap Q Alpha, Hap 7 Alpha, Hap HDR).
+// FFmpeg only demuxes them: each packet is unpacked on the item's decode thread (the chunks on
+// the Hap layer's own pool), and a kept picture goes up as one or two compressed textures. Hap Q
+// and Hap Q Alpha hold scaled YCoCg and go through the compute pass into a BGRA8 texture; the
+// other variants are handed out as the compressed texture itself. The upload waits for its GPU
+// work, so that the display thread only ever picks up finished textures.
+//
+// A packet that does not unpack is logged once (by its time) and skipped; nothing past the
+// packet's bytes is read.
+//
+// Threads: made on the backend's load thread; open/flush/decode and the uploads on the item's
+// decode thread, the frame calls on the display thread (as PLAVFVideoOutput). The compute scene
+// and the bad-frame list belong to the decode thread.
+#include "media/playback/avf/PLAVFVideoOutput.h"
+
+#include <QSize>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+
+class HapDecoderFrame;
+class PLMTLHapDecoderComputeScene;
+class PLMoviePlayerTrackInfo;
+
+class PLAVFHapVideoOutput : public PLAVFVideoOutput {
+public:
+    // A video track that needs the custom pipeline and carries one of the six Hap codes.
+    static bool canHandleTrackInfo(const std::shared_ptr<PLMoviePlayerTrackInfo>& info);
+    // nullptr (logged) when the compute scene cannot be made.
+    static std::shared_ptr<PLAVFHapVideoOutput> create(std::shared_ptr<PLMoviePlayerTrackInfo> info = nullptr);
+    ~PLAVFHapVideoOutput() override;
+
+    bool openDecoder(const AVStream* stream, QString* message) override;
+    void flushDecoder() override {}
+    bool decodePacket(const AVPacket* packet, const PictureSink& sink) override;
+
+    // Decode thread. The frame unpacked from `packet` (null and logged once per time when it
+    // does not unpack), and the texture of an unpacked frame (null, logged, when the upload or
+    // the compute pass fails); the texture also becomes the frame's userInfo.
+    std::shared_ptr<HapDecoderFrame> frameForPacket(const char* data, int size, int64_t pts);
+    std::shared_ptr<PLMTLTextureImage> textureForFrame(const std::shared_ptr<HapDecoderFrame>& frame);
+
+    // The codec subtype the packets are read as; 0 when the container names none and each
+    // packet's textures tell.
+    uint32_t codecSubType() const { return codecSubType_; }
+
+private:
+    explicit PLAVFHapVideoOutput(std::shared_ptr<PLMoviePlayerTrackInfo> info);
+
+    static constexpr size_t kMaxRememberedBadFrames = 1024;
+
+    std::shared_ptr<PLMoviePlayerTrackInfo> info_;
+    std::unique_ptr<PLMTLHapDecoderComputeScene> _scene;
+    uint32_t codecSubType_ = 0;
+    QSize imgSize_;
+    double timeBase_ = 0;
+    bool open_ = false;
+    std::set<int64_t> badFrames_;   // times of packets already logged as bad
+};

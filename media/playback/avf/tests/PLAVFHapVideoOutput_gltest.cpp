@@ -1,0 +1,281 @@
+#include "media/playback/avf/PLAVFHapVideoOutput.h"
+
+#include "media/playback/PLMoviePlayerTrackInfo.h"
+#include "media/playback/avf/PLAVFPlayerBackend.h"
+#include "AVFBarMovies.h"
+#include "platform/hap/HapDecoderFrame.h"
+#include "platform/hap/HapFrameParser.h"
+#include "platform/testing/PLLogCapture.h"
+#include "platform/testing/PLWaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+namespace {
+using namespace avftest;
+
+QByteArray section(uint8_t type, const QByteArray& payload)
+{
+    const quint32 n = quint32(payload.size());
+    QByteArray h(4, '\0');
+    h[0] = char(n & 0xFF);
+    h[1] = char((n >> 8) & 0xFF);
+    h[2] = char((n >> 16) & 0xFF);
+    h[3] = char(type);
+    return h + payload;
+}
+
+QByteArray plain(uint32_t format, const QByteArray& blocks)
+{
+    return section(uint8_t(HapFormat::kCompressorNone << 4 | HapFormat::sectionTypeFromTextureFormat(format)), blocks);
+}
+
+// `count` copies of one block.
+QByteArray blocks(const QByteArray& block, int count)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += block;
+    return out;
+}
+
+constexpr int kSide = 8;   // 2 × 2 blocks
+const QByteArray kWhiteDXT1("\xFF\xFF\0\0\0\0\0\0", 8);
+// Scaled YCoCg in one DXT5 block: luma 0x80 in the alpha end points, Co 16/31 and Cg 32/63 in the
+// first colour end point, scale index 0.
+const QByteArray kGreyYCoCg("\x80\x80\0\0\0\0\0\0\x00\x84\x00\x84\0\0\0\0", 16);
+const QByteArray kAlpha40("\x40\x40\0\0\0\0\0\0", 8);
+
+uint32_t tagOf(const char (&c)[5])
+{
+    return uint32_t(uint8_t(c[0])) | uint32_t(uint8_t(c[1])) << 8 | uint32_t(uint8_t(c[2])) << 16 |
+           uint32_t(uint8_t(c[3])) << 24;
+}
+
+// A stream of 8 × 8 Hap pictures at 30 per second, as a container gives it.
+struct Stream {
+    explicit Stream(uint32_t codecTag)
+    {
+        ctx = avformat_alloc_context();
+        st = avformat_new_stream(ctx, nullptr);
+        st->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        st->codecpar->codec_id = AV_CODEC_ID_HAP;
+        st->codecpar->codec_tag = codecTag;
+        st->codecpar->width = kSide;
+        st->codecpar->height = kSide;
+        st->time_base = AVRational{1, 30};
+    }
+    ~Stream() { avformat_free_context(ctx); }
+    AVFormatContext* ctx = nullptr;
+    AVStream* st = nullptr;
+};
+
+// Sends one packet whose bytes end exactly where the frame does; the pictures it gave.
+std::vector<PLAVFVideoOutput::Picture> send(PLAVFHapVideoOutput& output, const QByteArray& bytes, int64_t pts,
+                                            bool* accepted = nullptr)
+{
+    std::vector<uint8_t> exact(bytes.begin(), bytes.end());
+    AVPacket* pkt = av_packet_alloc();
+    pkt->data = exact.empty() ? nullptr : exact.data();
+    pkt->size = int(exact.size());
+    pkt->pts = pkt->dts = pts;
+    std::vector<PLAVFVideoOutput::Picture> pictures;
+    const bool ok = output.decodePacket(pkt, [&](PLAVFVideoOutput::Picture& p) { pictures.push_back(p); });
+    if (accepted)
+        *accepted = ok;
+    av_packet_free(&pkt);
+    return pictures;
+}
+
+std::shared_ptr<PLMoviePlayerTrackInfo> trackInfo(PLAssetTrack::MediaType type, const char (&code)[5], bool playable)
+{
+    PLAssetTrack t;
+    t.mediaType = type;
+    t.isPlayable = playable;
+    PLFormatDescription f;
+    f.mediaSubType = HapCodecSubType::fourCC(code);
+    t.formatDescriptions.append(f);
+    return PLMoviePlayerTrackInfo::createWithAssetTrack(t);
+}
+
+class PLAVFHapVideoOutputGL : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available"; }
+};
+
+} // namespace
+
+TEST(PLAVFHapVideoOutput, HandlesTheSixHapCodesOfVideoTracksOnly)
+{
+    using T = PLAssetTrack;
+    struct Case {
+        T::MediaType type;
+        const char code[5];
+        bool playable;
+        bool handled;
+    };
+    const Case cases[] = {
+        {T::MediaTypeVideo, "Hap1", false, true}, {T::MediaTypeVideo, "Hap5", false, true},
+        {T::MediaTypeVideo, "HapY", false, true}, {T::MediaTypeVideo, "HapM", false, true},
+        {T::MediaTypeVideo, "Hap7", false, true}, {T::MediaTypeVideo, "HapH", false, true},
+        {T::MediaTypeVideo, "avc1", true, false}, {T::MediaTypeVideo, "HapX", false, false},
+        {T::MediaTypeAudio, "Hap1", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(PLAVFHapVideoOutput::canHandleTrackInfo(trackInfo(c.type, c.code, c.playable)), c.handled);
+    }
+    EXPECT_FALSE(PLAVFHapVideoOutput::canHandleTrackInfo(nullptr));
+}
+
+TEST_F(PLAVFHapVideoOutputGL, PacketsBecomeTexturesOfTheirVariant)
+{
+    const QByteArray hapM = section(HapFormat::kSectionMultipleImages,
+                                    plain(HapFormat::kTextureYCoCg_DXT5, blocks(kGreyYCoCg, 4))
+                                        + plain(HapFormat::kTextureA_RGTC1, blocks(kAlpha40, 4)));
+    const QByteArray hapY = plain(HapFormat::kTextureYCoCg_DXT5, blocks(kGreyYCoCg, 4));
+    const QByteArray hap1 = plain(HapFormat::kTextureRGB_DXT1, blocks(kWhiteDXT1, 4));
+    // The published conversion of the block's values, the end points widened by bit copying.
+    const double y = 128 / 255.0, co = 132 / 255.0 - 128 / 255.0, cg = 130 / 255.0 - 128 / 255.0;
+    const int grey[3] = {int(std::lround((y + co - cg) * 255)), int(std::lround((y + cg) * 255)),
+                         int(std::lround((y - co - cg) * 255))};
+    struct Case {
+        const char* name;
+        uint32_t tag;
+        QByteArray packet;
+        PLMTLPixelFormat format;
+        int rgba[4];
+    };
+    const Case cases[] = {
+        {"Hap", tagOf("Hap1"), hap1, PLMTLPixelFormat::BC1_RGBA, {255, 255, 255, 255}},
+        {"Hap Q Alpha", tagOf("HapM"), hapM, PLMTLPixelFormat::BGRA8Unorm, {grey[0], grey[1], grey[2], 0x40}},
+        {"Hap Q", tagOf("HapY"), hapY, PLMTLPixelFormat::BGRA8Unorm, {grey[0], grey[1], grey[2], 255}},
+        {"no variant named: the textures tell", 0, hapM, PLMTLPixelFormat::BGRA8Unorm,
+         {grey[0], grey[1], grey[2], 0x40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stream stream(c.tag);
+        auto output = PLAVFHapVideoOutput::create();
+        ASSERT_TRUE(output);
+        QString message;
+        ASSERT_TRUE(output->openDecoder(stream.st, &message)) << message.toStdString();
+        PLLogCapture log;
+        auto pictures = send(*output, c.packet, 45);
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_DOUBLE_EQ(pictures[0].ptsSeconds, 1.5);
+        auto texture = pictures[0].upload();
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->texture()->pixelFormat(), c.format);
+        EXPECT_EQ(texture->texture()->size(), QSize(kSide, kSide));
+        const QByteArray px = rgbaOf(texture);
+        ASSERT_EQ(px.size(), kSide * kSide * 4);
+        for (int ch = 0; ch < 4; ++ch)
+            EXPECT_NEAR(int(uint8_t(px[ch])), c.rgba[ch], 2) << "channel " << ch;
+        EXPECT_EQ(maxDifference(px, blocks(px.left(4), kSide * kSide)), 0) << "a flat picture";
+        EXPECT_EQ(log.total(), 0);
+        // The unpacked frame carries its texture.
+        auto frame = output->frameForPacket(c.packet.constData(), int(c.packet.size()), 46);
+        ASSERT_TRUE(frame);
+        auto again = output->textureForFrame(frame);
+        EXPECT_EQ(frame->userInfo(), again);
+    }
+}
+
+TEST_F(PLAVFHapVideoOutputGL, ABadPacketIsLoggedOnceAndSkipped)
+{
+    const QByteArray good = plain(HapFormat::kTextureRGB_DXT1, blocks(kWhiteDXT1, 4));
+    QByteArray oversized = good;
+    oversized[1] = char(0x10);   // the section claims 4 kB more than the packet holds
+    struct Case {
+        const char* name;
+        QByteArray packet;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"shorter than a header", good.left(2)},
+        {"section past the end", oversized},
+        {"cut inside the blocks", good.left(good.size() - 1)},
+        {"texture of another variant", plain(HapFormat::kTextureRGBA_DXT5, blocks(kWhiteDXT1, 8))},
+        {"block data for another size", plain(HapFormat::kTextureRGB_DXT1, blocks(kWhiteDXT1, 6))},
+        {"corrupt snappy", section(uint8_t(HapFormat::kCompressorSnappy << 4 |
+                                           HapFormat::sectionTypeFromTextureFormat(HapFormat::kTextureRGB_DXT1)),
+                                   QByteArray("\x20\xFF\xFF\xFF\xFF\x01\x02", 7))},
+    };
+    Stream stream(tagOf("Hap1"));
+    auto output = PLAVFHapVideoOutput::create();
+    ASSERT_TRUE(output);
+    QString message;
+    ASSERT_TRUE(output->openDecoder(stream.st, &message));
+    int64_t pts = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PLLogCapture log;
+        bool accepted = true;
+        EXPECT_TRUE(send(*output, c.packet, pts, &accepted).empty());
+        EXPECT_FALSE(accepted);
+        EXPECT_EQ(log.total(), 1);
+        // Read again (a seek back over it): skipped without another line.
+        EXPECT_TRUE(send(*output, c.packet, pts).empty());
+        EXPECT_EQ(log.total(), 1);
+        // The next good packet plays.
+        auto pictures = send(*output, good, pts + 1);
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_TRUE(pictures[0].upload());
+        EXPECT_EQ(log.total(), 1);
+        pts += 2;
+    }
+}
+
+TEST_F(PLAVFHapVideoOutputGL, BackendFramesMatchFfmpegsDecode)
+{
+    struct Case {
+        const char* codec;
+        PLMTLPixelFormat format;
+        int tolerance;   // per channel; DXT blocks decode alike, YCoCg goes through float maths
+    };
+    const Case cases[] = {
+        {"hap", PLMTLPixelFormat::BC1_RGBA, 2},
+        {"hap_alpha", PLMTLPixelFormat::BC3_RGBA, 2},
+        {"hap_q", PLMTLPixelFormat::BGRA8Unorm, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codec);
+        const QString path = barMovie(c.codec);
+        ASSERT_FALSE(path.isEmpty()) << "the ffmpeg tool could not make the movie";
+        const QList<QByteArray> reference = ffmpegFrames(path);
+        ASSERT_EQ(reference.size(), kFrames);
+        std::atomic<double> now{100.0};
+        PLAVFPlayerBackend::Settings s;
+        s.hostSeconds = [&] { return now.load(); };
+        auto backend = std::make_shared<PLAVFPlayerBackend>(s);
+        std::atomic<bool> done{false};
+        std::optional<PLError> error;
+        backend->loadURL(path, [&](const std::optional<PLError>& e) {
+            error = e;
+            done = true;
+        });
+        ASSERT_TRUE(PLWaitFor([&] { return done.load(); }));
+        ASSERT_FALSE(error);
+        ASSERT_TRUE(backend->hasVideo());
+        for (int k : {0, 37, kFrames - 1}) {
+            SCOPED_TRACE(k);
+            backend->setRate(0, PLTime::fromSeconds((k + 0.5) / kFps), PLTime::fromSeconds(now));
+            const auto stamp = PLDisplayLinkTimeStamp::make(uint64_t(std::llround(now * 1e9)), 0);
+            std::shared_ptr<PLMTLTextureImage> frame;
+            ASSERT_TRUE(PLWaitFor([&] { return (frame = backend->videoFrameForHostTime(stamp)) != nullptr; }));
+            EXPECT_EQ(frame->texture()->pixelFormat(), c.format);
+            EXPECT_EQ(barIndexOf(frame), k);
+            EXPECT_NEAR(frame->time(), k / kFps, 1e-6);
+            EXPECT_NEAR(frame->duration(), 1 / kFps, 1e-5);
+            ASSERT_EQ(reference[k].size(), kBarW * kBarH * 4);
+            EXPECT_LE(maxDifference(rgbaOf(frame), reference[k]), c.tolerance);
+            // Handed out once: the same time asks for nothing new.
+            EXPECT_EQ(backend->videoFrameForHostTime(stamp), nullptr);
+        }
+        backend->prepareToBeDeleted();
+    }
+}
