@@ -1,5 +1,6 @@
 // Frames per second of a 1920x1080 H.264 movie decoded to GL textures by the native video output,
-// against the ffmpeg tool decoding the same file to nothing. Prints both and their ratio.
+// against the ffmpeg tool decoding the same file to nothing. Prints both and their ratio, and
+// what the textures cost on the decoding thread.
 #include "media/playback/avf/PLAVFNativeVideoOutput.h"
 #include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/PLMTLPool.h"
@@ -28,7 +29,8 @@ bool runFFmpeg(const QStringList& args)
 }
 
 // Every picture of the file's first video stream to a texture; frames per second, 0 on failure.
-double oursFPS(const QString& path, int* frames, bool upload)
+// *uploadMs: the milliseconds spent making the textures, a frame.
+double oursFPS(const QString& path, int* frames, bool upload, double* uploadMs)
 {
     AVFormatContext* fmt = nullptr;
     if (avformat_open_input(&fmt, path.toUtf8().constData(), nullptr, nullptr) < 0)
@@ -43,11 +45,17 @@ double oursFPS(const QString& path, int* frames, bool upload)
     }
     std::shared_ptr<PLMTLTextureImage> last;
     *frames = 0;
+    qint64 uploadNs = 0;
+    QElapsedTimer uploadTimer;
     const auto sink = [&](PLAVFVideoOutput::Picture& p) {
-        if (!upload)
+        if (!upload) {
             ++*frames;
-        else if ((last = p.upload()))
+            return;
+        }
+        uploadTimer.start();
+        if ((last = p.upload()))
             ++*frames;
+        uploadNs += uploadTimer.nsecsElapsed();
     };
     AVPacket* pkt = av_packet_alloc();
     QElapsedTimer timer;
@@ -62,6 +70,7 @@ double oursFPS(const QString& path, int* frames, bool upload)
     if (last)
         last->texture()->getBytes(px, 4, QRect(0, 0, 1, 1));   // waits for the last GPU work
     const double seconds = timer.nsecsElapsed() / 1e9;
+    *uploadMs = *frames > 0 ? uploadNs / 1e6 / *frames : 0;
     av_packet_free(&pkt);
     avformat_close_input(&fmt);
     return seconds > 0 ? *frames / seconds : 0;
@@ -96,8 +105,9 @@ int main(int argc, char** argv)
     const double ffmpegSeconds = timer.nsecsElapsed() / 1e9;
     int frames = 0;
     int decodedFrames = 0;
-    const double decodeOnly = oursFPS(path, &decodedFrames, false);
-    const double ours = oursFPS(path, &frames, true);
+    double uploadMs = 0;
+    const double decodeOnly = oursFPS(path, &decodedFrames, false, &uploadMs);
+    const double ours = oursFPS(path, &frames, true, &uploadMs);
     if (ours <= 0) {
         std::fprintf(stderr, "bench_movie_decode: decoding failed\n");
         return 1;
@@ -105,7 +115,9 @@ int main(int argc, char** argv)
     const double theirs = frames / ffmpegSeconds;
     std::printf("h264 1920x1080, %d frames: ours %.1f fps to GL texture, ffmpeg %.1f fps to null, ratio %.2fx (aim 0.95x)\n",
                 frames, ours, theirs, ours / theirs);
-    std::printf("decode alone %.1f fps; the rest is the planes' upload and the GPU conversion (%s)\n", decodeOnly,
+    std::printf("decode alone %.1f fps; conversion and upload %.2f ms a frame, %s (%s)\n", decodeOnly, uploadMs,
+                PLAVFNativeVideoOutput::convertsOnGPU() ? "planes up, converted on the GPU"
+                                                        : "converted on the CPU, RGBA up",
                 qPrintable(RenderProperties::global().device()->name()));
     return 0;
 }

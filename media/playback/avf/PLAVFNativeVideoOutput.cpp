@@ -3,9 +3,16 @@
 #include "media/playback/PLAssetTrack.h"
 #include "media/playback/PLMoviePlayerTrackInfo.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLGL.h"
+#include "platform/gpu/PLGLContextGuard.h"
+#include "platform/gpu/PLGLFence.h"
+#include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/RenderProperties.h"
+
+#include <QOpenGLFunctions_4_5_Core>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -29,6 +36,7 @@ PLAVFNativeVideoOutput::~PLAVFNativeVideoOutput()
 {
     avcodec_free_context(&codec_);
     av_frame_free(&frame_);
+    av_frame_free(&rgba_);
     sws_freeContext(sws_);
 }
 
@@ -92,6 +100,14 @@ bool PLAVFNativeVideoOutput::decodePacket(const AVPacket* packet, const PictureS
     return sent >= 0 || sent == AVERROR_EOF;
 }
 
+bool PLAVFNativeVideoOutput::convertsOnGPU()
+{
+    // A software rasterizer runs a full-frame shader pass slower than swscale's SIMD converter,
+    // and takes RGBA bytes faster than planes plus a pass: there the CPU converts.
+    auto device = RenderProperties::global().device();
+    return device && !device->isSoftwareRenderer();
+}
+
 std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::textureForFrame(const AVFrame* frame)
 {
     auto pool = PLMTLPool::global();
@@ -100,38 +116,108 @@ std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::textureForFrame(const
     const int w = frame->width, h = frame->height;
     if (w <= 0 || h <= 0 || qint64(w) * h > PLAssetTrack::kMaxDecodePixels)
         return nullptr;
-    if (PLAVFYUVScene::handlesFrame(frame) && !yuvScene_.failed()) {
+    const auto format = AVPixelFormat(frame->format);
+    const bool onGPU = convertsOnGPU();
+    // A software rasterizer swizzles BGRA texel by texel, slower than swscale makes RGBA of it.
+    // BGR0's pad byte is no alpha: the converter makes those pictures opaque.
+    if (onGPU && format == AV_PIX_FMT_BGRA && frame->linesize[0] >= w * 4) {
+        auto image = pool->bgra8TexSized(QSizeF(w, h));
+        if (!image || !image->texture()->replaceRegion(QRect(0, 0, w, h), 0, frame->data[0], frame->linesize[0]))
+            return nullptr;
+        return image;
+    }
+    if (onGPU && PLAVFYUVScene::handlesFrame(frame) && !yuvScene_.failed()) {
         if (auto image = yuvScene_.convert(frame))
             return image;
         if (!yuvScene_.failed())
             return nullptr;
     }
-    const unsigned char* bytes = nullptr;
-    qsizetype stride = 0;
+    return convertOnCPU(*pool, frame);
+}
+
+std::shared_ptr<PLMTLTextureImage> PLAVFNativeVideoOutput::convertOnCPU(PLMTLPool& pool, const AVFrame* frame)
+{
+    const int w = frame->width, h = frame->height;
     const auto format = AVPixelFormat(frame->format);
-    if ((format == AV_PIX_FMT_BGRA || format == AV_PIX_FMT_BGR0) && frame->linesize[0] >= w * 4) {
-        bytes = frame->data[0];
-        stride = frame->linesize[0];
-    } else {
-        sws_ = sws_getCachedContext(sws_, w, h, format, w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!sws_) {
-            PLLog("\t\terr: no converter from %s in %s", av_get_pix_fmt_name(format), __func__);
+    sws_ = sws_getCachedContext(sws_, w, h, format, w, h, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!sws_) {
+        converterKey_ = {};
+        PLLog("\t\terr: no converter from %s in %s", av_get_pix_fmt_name(format), __func__);
+        return nullptr;
+    }
+    // The tables behind the colour details take longer to build than a frame takes to convert:
+    // set again only for a new converter (a new size or layout) or new details.
+    const bool bt709 = frame->colorspace == AVCOL_SPC_BT709;
+    const bool full = frame->color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P
+                      || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
+    const ConverterKey key{w, h, int(format), bt709, full};
+    if (key != converterKey_) {
+        const int* coefficients = sws_getCoefficients(bt709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
+        sws_setColorspaceDetails(sws_, coefficients, full, coefficients, 1, 0, 1 << 16, 1 << 16);
+        converterKey_ = key;
+    }
+    if (!rgba_ || rgba_->width != w || rgba_->height != h) {
+        av_frame_free(&rgba_);
+        rgba_ = av_frame_alloc();
+        if (!rgba_)
+            return nullptr;
+        rgba_->format = AV_PIX_FMT_RGBA;
+        rgba_->width = w;
+        rgba_->height = h;
+        if (av_frame_get_buffer(rgba_, 0) < 0) {
+            av_frame_free(&rgba_);
             return nullptr;
         }
-        const int* coefficients = sws_getCoefficients(
-            frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
-        sws_setColorspaceDetails(sws_, coefficients, frame->color_range == AVCOL_RANGE_JPEG, coefficients, 1, 0,
-                                 1 << 16, 1 << 16);
-        stride = qsizetype(w) * 4;
-        bgra_.resize(size_t(stride) * h);
-        unsigned char* dst[4] = {bgra_.data(), nullptr, nullptr, nullptr};
-        int dstStride[4] = {int(stride), 0, 0, 0};
-        if (sws_scale(sws_, frame->data, frame->linesize, 0, h, dst, dstStride) != h)
-            return nullptr;
-        bytes = bgra_.data();
     }
-    auto image = pool->bgra8TexSized(QSizeF(w, h));
-    if (!image || !image->texture()->replaceRegion(QRect(0, 0, w, h), 0, bytes, stride))
+    auto image = pool.bgra8TexSized(QSizeF(w, h));
+    if (!image || !convertAndUpload(*image->texture(), frame))
         return nullptr;
     return image;
+}
+
+bool PLAVFNativeVideoOutput::convertAndUpload(PLMTLTexture& texture, const AVFrame* frame)
+{
+    // The pool's BGRA textures are RGBA8 storage: RGBA bytes go in as a plain copy, where BGRA
+    // ones are swizzled texel by texel on a software rasterizer. Band by band, so that each
+    // band is uploaded while it is still in the cache.
+    const int w = frame->width, h = frame->height;
+    const int bytesPerRow = rgba_->linesize[0];
+    if (texture.width() != w || texture.height() != h || bytesPerRow < w * 4 || bytesPerRow % 4 != 0)
+        return false;
+    PLGLContextGuard guard;
+    if (!guard)
+        return false;
+    QOpenGLFunctions_4_5_Core* gl = guard.gl();
+    PLGL::clearErrors(gl);
+    texture.waitForWrites();
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, bytesPerRow / 4);
+    // The converter takes each band's own plane pointers; a palette stays where it is, and a
+    // layout it cannot be cut into bands goes as one.
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+    const bool bands = desc && !(desc->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM))
+                       && (1 << desc->log2_chroma_h) <= kBandRows;
+    const int bandRows = bands ? kBandRows : h;
+    int done = 0;   // rows converted and uploaded; a filtering converter may lag behind its input
+    bool ok = true;
+    for (int y = 0; y < h && ok; y += bandRows) {
+        const uint8_t* src[AV_NUM_DATA_POINTERS] = {};
+        for (int p = 0; p < AV_NUM_DATA_POINTERS && frame->data[p]; ++p) {
+            const bool chroma = desc && (p == 1 || p == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
+            src[p] = frame->data[p] + qsizetype(chroma ? y >> desc->log2_chroma_h : y) * frame->linesize[p];
+        }
+        const int rows = sws_scale(sws_, src, frame->linesize, y, std::min(bandRows, h - y), rgba_->data,
+                                   rgba_->linesize);
+        ok = rows >= 0 && done + rows <= h;
+        if (ok && rows > 0) {
+            gl->glTextureSubImage2D(texture.name(), 0, 0, done, w, rows, GL_RGBA, GL_UNSIGNED_BYTE,
+                                    rgba_->data[0] + qsizetype(done) * bytesPerRow);
+            done += rows;
+        }
+    }
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (!PLGL::checkErrors(gl, "PLAVFNativeVideoOutput::convertAndUpload") || !ok || done != h)
+        return false;
+    texture.setWriteFence(PLGLFence::create());
+    return true;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The video output for tracks FFmpeg decodes itself (H.264, HEVC, ProRes and the rest): the
 // decoder runs with FFmpeg's frame and slice threads on the item's decode thread, and each kept
-// picture becomes a BGRA texture from the global pool. 8-bit 4:2:0 pictures (what H.264 and HEVC
-// decode to) go up as planes and are converted on the GPU; BGRA pictures are uploaded as they
-// are; other layouts (10-bit, 4:2:2 ProRes) are converted by swscale on the decode thread.
+// picture becomes a BGRA texture from the global pool. On a hardware renderer 8-bit 4:2:0
+// pictures (what H.264 and HEVC decode to) go up as planes and are converted on the GPU, and
+// BGRA pictures go up as they are. Everything else, and everything on a software rasterizer
+// (where a full-frame pass costs more than the CPU conversion), is converted by swscale on the
+// decode thread and goes up as RGBA bytes, band by band.
 //
 // Threads: as PLAVFVideoOutput. The decoder, the converter and its buffer belong to the decode
 // thread (one thread calls open/flush/decode at a time); they are freed with the output.
@@ -11,8 +13,9 @@
 #include "media/playback/avf/PLAVFYUVScene.h"
 
 #include <memory>
-#include <vector>
 
+class PLMTLPool;
+class PLMTLTexture;
 class PLMoviePlayerTrackInfo;
 struct AVCodecContext;
 struct AVFrame;
@@ -31,13 +34,25 @@ public:
 
     // The texture of a decoded picture (decode thread); null for a size out of bounds or no pool.
     std::shared_ptr<PLMTLTextureImage> textureForFrame(const AVFrame* frame);
+    // Whether 4:2:0 pictures go up as planes for the GPU to convert (a hardware renderer).
+    static bool convertsOnGPU();
 
 private:
+    std::shared_ptr<PLMTLTextureImage> convertOnCPU(PLMTLPool& pool, const AVFrame* frame);
+    bool convertAndUpload(PLMTLTexture& texture, const AVFrame* frame);
+
+    static constexpr int kBandRows = 64;   // a multiple of every chroma subsampling
     std::shared_ptr<PLMoviePlayerTrackInfo> info_;
     AVCodecContext* codec_ = nullptr;
     AVFrame* frame_ = nullptr;
     SwsContext* sws_ = nullptr;
     PLAVFYUVScene yuvScene_;
+    struct ConverterKey {
+        int width = 0, height = 0, format = -1;
+        bool bt709 = false, fullRange = false;
+        bool operator==(const ConverterKey&) const = default;
+    };
+    ConverterKey converterKey_;   // what sws_ was made and given colour details for
+    AVFrame* rgba_ = nullptr;                  // the converter's output, reused while the size holds
     double timeBase_ = 0;
-    std::vector<unsigned char> bgra_;
 };

@@ -1,8 +1,8 @@
 #pragma once
 // Turns the planes of a decoded 8-bit 4:2:0 picture (three planes, or luma plus interleaved
 // chroma) into a BGRA texture on the GPU: the planes are uploaded as they came from the decoder
-// and one draw applies the picture's matrix (BT.601 or BT.709) and range. So the CPU never
-// converts colours for the common H.264 and HEVC layouts.
+// and one draw applies the picture's matrix (BT.601 or BT.709) and range. So on a hardware
+// renderer the CPU never converts colours for the common H.264 and HEVC layouts.
 // Threads: one thread at a time (the item's decode thread), with a share-group context.
 #include <memory>
 

@@ -11,6 +11,9 @@ extern "C" {
 }
 
 #include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 using namespace avftest;
 
@@ -77,7 +80,8 @@ std::vector<unsigned char> cpuBGRA(const AVFrame* f)
 
 } // namespace
 
-// The GPU conversion of each 4:2:0 layout matches FFmpeg's own, within rounding and chroma siting.
+// Both converters (the GPU pass over the planes, which hardware renderers use, and the CPU one
+// of software renderers and other layouts) match FFmpeg's own, within rounding and chroma siting.
 TEST(PLAVFNativeVideoOutputGL, ConvertsPlanesLikeFFmpeg)
 {
     ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
@@ -85,14 +89,22 @@ TEST(PLAVFNativeVideoOutputGL, ConvertsPlanesLikeFFmpeg)
         const char* name;
         QStringList encode;
         AVPixelFormat layout;
+        bool unmarkRange;   // a full-range layout whose frame does not say so
+        bool zeroPad;       // the fourth byte of each pixel cleared (BGR0's is padding, not alpha)
     };
     const Case cases[] = {
-        {"BT.601 video range", {"-pix_fmt", "yuv420p"}, AV_PIX_FMT_YUV420P},
-        {"BT.709 video range", {"-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_range", "tv"}, AV_PIX_FMT_YUV420P},
-        {"full range", {"-pix_fmt", "yuvj420p"}, AV_PIX_FMT_YUVJ420P},
-        {"two planes", {"-pix_fmt", "yuv420p"}, AV_PIX_FMT_NV12},
-        {"not 4:2:0", {"-pix_fmt", "yuv444p"}, AV_PIX_FMT_YUV444P},
+        {"BT.601 video range", {"-pix_fmt", "yuv420p"}, AV_PIX_FMT_YUV420P, false, false},
+        {"BT.709 video range", {"-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_range", "tv"}, AV_PIX_FMT_YUV420P, false, false},
+        {"full range", {"-pix_fmt", "yuvj420p"}, AV_PIX_FMT_YUVJ420P, false, false},
+        {"full range by layout alone", {"-pix_fmt", "yuvj420p"}, AV_PIX_FMT_YUVJ420P, true, false},
+        {"two planes", {"-pix_fmt", "yuv420p"}, AV_PIX_FMT_NV12, false, false},
+        {"not 4:2:0", {"-pix_fmt", "yuv444p"}, AV_PIX_FMT_YUV444P, false, false},
+        {"BGRA", {"-pix_fmt", "yuv444p"}, AV_PIX_FMT_BGRA, false, false},
+        {"BGR0", {"-pix_fmt", "yuv444p"}, AV_PIX_FMT_BGR0, false, true},
     };
+    // One output for all cases: its converter must follow each picture's layout and colour details.
+    PLAVFNativeVideoOutput output;
+    PLAVFYUVScene scene;
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,25 +114,57 @@ TEST(PLAVFNativeVideoOutputGL, ConvertsPlanesLikeFFmpeg)
                                           "libx264", "-qp", "0"} + c.encode + QStringList{path}));
         AVFrame* frame = firstPicture(path, c.layout);
         ASSERT_TRUE(frame);
-        PLAVFNativeVideoOutput output;
-        auto image = output.textureForFrame(frame);
-        ASSERT_TRUE(image);
-        const int w = frame->width, h = frame->height;
-        std::vector<unsigned char> gpuPx(size_t(w) * h * 4);
-        ASSERT_TRUE(image->texture()->getBytes(gpuPx.data(), w * 4, QRect(0, 0, w, h)));
+        if (c.unmarkRange)
+            frame->color_range = AVCOL_RANGE_UNSPECIFIED;
+        for (int y = 0; c.zeroPad && y < frame->height; ++y)
+            for (int x = 0; x < frame->width; ++x)
+                frame->data[0][y * frame->linesize[0] + x * 4 + 3] = 0;
         const auto ref = cpuBGRA(frame);
-        int within = 0;
-        double sum = 0;
-        for (size_t i = 0; i < gpuPx.size(); i += 4) {
-            for (int k = 0; k < 3; ++k)
-                sum += std::abs(int(gpuPx[i + k]) - int(ref[i + k]));
-            bool ok = true;
-            for (int k = 0; k < 3; ++k)
-                ok = ok && std::abs(int(gpuPx[i + k]) - int(ref[i + k])) <= 6;
-            within += ok;
+        std::vector<std::pair<const char*, std::shared_ptr<PLMTLTextureImage>>> converted;
+        converted.emplace_back("output", output.textureForFrame(frame));
+        if (PLAVFYUVScene::handlesFrame(frame))
+            converted.emplace_back("GPU pass", scene.convert(frame));
+        for (const auto& [converter, image] : converted) {
+            SCOPED_TRACE(converter);
+            ASSERT_TRUE(image);
+            const int w = frame->width, h = frame->height;
+            std::vector<unsigned char> px(size_t(w) * h * 4);
+            ASSERT_TRUE(image->texture()->getBytes(px.data(), w * 4, QRect(0, 0, w, h)));
+            int within = 0, opaque = 0;
+            double sum = 0;
+            for (size_t i = 0; i < px.size(); i += 4) {
+                opaque += px[i + 3] == 255;
+                for (int k = 0; k < 3; ++k)
+                    sum += std::abs(int(px[i + k]) - int(ref[i + k]));
+                bool ok = true;
+                for (int k = 0; k < 3; ++k)
+                    ok = ok && std::abs(int(px[i + k]) - int(ref[i + k])) <= 6;
+                within += ok;
+            }
+            EXPECT_EQ(opaque, int(px.size() / 4)) << "an opaque picture";
+            EXPECT_GE(within, int(px.size() / 4 * 0.9)) << "pixels within 6 levels of FFmpeg's conversion";
+            EXPECT_LT(sum / (px.size() / 4 * 3), 3.5) << "mean difference in levels (chroma siting at edges)";
+            // Inside the flat blocks siting plays no part: matrix and range must be right there.
+            int flat = 0, flatWithin = 0;
+            for (int y = 2; y < h - 2; ++y) {
+                for (int x = 2; x < w - 2; ++x) {
+                    const size_t i = (size_t(y) * w + x) * 4;
+                    bool same = true;
+                    for (int dy = -2; dy <= 2 && same; ++dy)
+                        for (int dx = -2; dx <= 2 && same; ++dx)
+                            same = std::memcmp(&ref[i], &ref[(size_t(y + dy) * w + x + dx) * 4], 3) == 0;
+                    if (!same)
+                        continue;
+                    ++flat;
+                    bool ok = true;
+                    for (int k = 0; k < 3; ++k)
+                        ok = ok && std::abs(int(px[i + k]) - int(ref[i + k])) <= 3;
+                    flatWithin += ok;
+                }
+            }
+            EXPECT_GT(flat, w * h / 4) << "the picture has flat blocks";
+            EXPECT_GE(flatWithin, int(flat * 0.999)) << "flat pixels within 3 levels of FFmpeg's conversion";
         }
-        EXPECT_GE(within, int(gpuPx.size() / 4 * 0.9)) << "pixels within 6 levels of FFmpeg's conversion";
-        EXPECT_LT(sum / (gpuPx.size() / 4 * 3), 3.5) << "mean difference in levels (chroma siting at edges)";
         av_frame_free(&frame);
     }
 }
