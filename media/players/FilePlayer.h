@@ -1,58 +1,104 @@
 #pragma once
-// A layer's source player: takes load and eject triggers one at a time on its trigger queue,
-// keeps the file that is loaded and playing (settledFile) and renders the newest frame of it on
-// request of the render pass. This player plays still images (read through QImage, source type
-// 3) and generated pictures (PLGeneratedPictureFile, source type 5, drawn at playerSize); other
-// kinds of file fail to load and leave the player empty. Stills have no time: duration and the
-// times are 0.
+// A layer's (or a preview's) source: owns one player per source kind, turns the load and eject
+// triggers that reach it from any thread into one orderly sequence, tracks each load with a
+// MediaLoad token and hands the render pass the current player's newest frame.
 //
-// Threads: made, loaded, ejected, snapshotted and torn down on the main thread; the file is read
-// on the trigger queue ("com.palund.FilePlayerTriggers"), and the load and eject callbacks reach
-// the delegate on the main thread afterwards. allocAndRenderFrameInCommandBuffer and renderUpkeep
-// run on the render thread and never wait on the main thread or on the trigger queue: the loaded
-// picture is handed over under a small lock. Size and rate may be set from any thread.
-// Teardown: prepareToBeDeleted drops the source and the delegate; later loads do nothing.
+// Pipeline: at most one load in flight; triggers that arrive meanwhile collapse into one parked
+// trigger (the newest wins); a load over its time budget is superseded by the newest trigger; new
+// loads wait while the movie engine holds load admission; a snapshot restore claims the player so
+// that nothing else starts until it is done. The playing clip stays until the load replacing it
+// has its file online.
+//
+// Threads: all pipeline bookkeeping runs on this player's serial trigger queue
+// ("com.palund.Mirx.FilePlayer.trigger"); registering and bringing files online and handing the
+// load to its player run on a work queue shared by all file players ("com.palund.Mirx.FilePlayer.work",
+// concurrent); the interface, the delegate's load and eject calls and the players' views on the
+// main thread. Inline variants (snapshot restore, loadFiles) run on the main thread and wait on
+// the trigger queue; the trigger queue never waits on the main thread. The render path reads only
+// published values, atomics and the texture lock, and never waits on the pipeline.
+// Teardown: prepareToBeDeleted (main thread), then release.
 #include "media/library/FileAttributeDescriptor.h"
+#include "media/library/PLFile.h"
 #include "media/players/FilePlayerDelegate.h"
+#include "media/players/MediaLoad.h"
 #include "media/players/MediaPlayerAudioController.h"
+#include "media/players/MediaPlayer.h"
 #include "platform/foundation/MirxObject.h"
 
-#include <QImage>
+#include <QComboBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
-class PLFile;
 class PLFPSAdapt;
 class PLFrame;
 class PLMTLCommandBuffer;
 class PLMTLTextureImage;
-class QWidget;
-class SerialQueue;
+class PLMenuItemRep;
+class PLMenuRep;
 
-// Source kinds (currentMediaSourceType).
-namespace MediaSourceType {
-inline constexpr qint64 none = 0;
-inline constexpr qint64 movie = 1;
-inline constexpr qint64 quartzComposer = 2;
-inline constexpr qint64 image = 3;
-inline constexpr qint64 receiver = 4;
-inline constexpr qint64 coreImage = 5;
-inline constexpr qint64 isf = 9;
-inline constexpr qint64 vuo = 10;
-inline constexpr qint64 touchDesigner = 11;
-} // namespace MediaSourceType
-
-class FilePlayer : public MirxObject, public std::enable_shared_from_this<FilePlayer> {
+// Where the pipeline's steps run and how it tells time. The real one uses the player's serial
+// queue, the shared work queue and the main thread; tests put in a manual one with a manual clock.
+class FilePlayerRuntime {
 public:
-    static std::shared_ptr<FilePlayer> create();
-    FilePlayer();
+    virtual ~FilePlayerRuntime() = default;
+    virtual void trigger(std::function<void()> fn) = 0;
+    virtual void triggerSync(const std::function<void()>& fn) = 0;   // inline when already there
+    virtual void triggerAfter(double seconds, std::function<void()> fn) = 0;
+    virtual bool onTriggerQueue() const = 0;
+    virtual void work(std::function<void()> fn) = 0;
+    virtual void main(std::function<void()> fn) = 0;
+    virtual bool onMainThread() const = 0;
+    virtual double now() const = 0;              // seconds, monotonic
+    virtual void sleep(double seconds) = 0;      // the online poll's pause
+    static std::shared_ptr<FilePlayerRuntime> createDefault();
+};
+
+// The movie engine's load admission as the pipeline sees it.
+struct FilePlayerEngineGate {
+    std::function<bool()> admissionHeld;   // default: PLMoviePlayer::loadAdmissionHeld
+    std::function<void()> noteDistress;    // default: PLMoviePlayer::noteLoadDistress
+};
+
+// Makes the player of one source kind; null when the kind has none.
+using MediaPlayerFactory = std::function<std::shared_ptr<MediaPlayer>(qint64 sourceType)>;
+// Stills, generated pictures; the movie kind joins at the marked line in FilePlayer.cpp.
+std::shared_ptr<MediaPlayer> DefaultMediaPlayerFactory(qint64 sourceType);
+
+struct FilePlayerSetup {
+    std::shared_ptr<FilePlayerRuntime> runtime;   // null: the real queues
+    MediaPlayerFactory makePlayer;                // null: DefaultMediaPlayerFactory
+    FilePlayerEngineGate gate;                    // unset members: the movie engine's
+    bool withInterface = true;                    // false: no widgets (tests off the GUI)
+};
+
+// The player and its kind, published together.
+struct FilePlayerSource {
+    std::shared_ptr<MediaPlayer> player;
+    qint64 type = MediaSourceType::none;
+};
+
+// YES when the user default "MirxMovieTimecodeFollowMode" holds the integer 1. Any thread.
+bool MovieTimecodeFollowModeEnabled();
+
+class FilePlayer : public MirxObject,
+                   public PLFileDelegateProtocol,
+                   public MediaLoadCompletionProtocol,
+                   public std::enable_shared_from_this<FilePlayer> {
+public:
+    static std::shared_ptr<FilePlayer> create(FilePlayerSetup setup = {});
+    explicit FilePlayer(FilePlayerSetup setup);
     ~FilePlayer() override;
     FilePlayer(const FilePlayer&) = delete;
     FilePlayer& operator=(const FilePlayer&) = delete;
@@ -61,101 +107,238 @@ public:
 
     std::shared_ptr<FilePlayerDelegate> delegate() const;
     void setDelegate(const std::weak_ptr<FilePlayerDelegate>& delegate);
-    // True when the player belongs to a layer; it then asks its delegate for layerName.
     bool layerMode() const { return layerMode_.load(); }
-    void setLayerMode(bool on) { layerMode_.store(on); }
+    // Passed on to the audio stage and the movie, receiver and generator-host players.
+    void setLayerMode(bool on);
 
-    // ---- Triggers (main thread). Queued, one at a time; the calls return at once.
-    // No file queues an eject. Retrigger reloads a file that is already settled (without it, the
-    // settled file's trigger does nothing).
+    // ---- Triggers (any thread; each returns at once)
+    // Without retrigger, a trigger for the file the player is heading to does nothing. A null
+    // file is an eject.
     void loadFile(const std::shared_ptr<PLFile>& file, bool retrigger = true);
     void eject();
-    // The performer's eject: as eject, then the delegate's filePlayerUserEjectedFile.
-    void userEject();
+    // The eject button's action (also the media bin's and cue lists' on the user's behalf):
+    // drops the held last picture and ejects as the user's eject.
+    void ejectButtonUsed();
+    // MediaLoadCompletionProtocol: handled on the trigger queue.
+    void finishedLoad(const std::shared_ptr<MediaLoad>& load, qint64 outcome) override;
+    // Main thread: ejects inline.
+    void applicationWillTerminate();
 
-    // ---- Render thread
-    // A new frame: a new texture when the source has one (generated pictures only when the
-    // frame pacer at playerFPS allows it), otherwise the last texture again; null when there is
-    // no texture at all. The first new texture after a load calls the delegate's
-    // filePlayerRenderingFirstFrameOfNewFile.
-    std::shared_ptr<PLFrame> allocAndRenderFrameInCommandBuffer(const std::shared_ptr<PLMTLCommandBuffer>& commandBuffer);
-    void renderUpkeep();
-
-    // ---- Size and rate (any thread). A change calls the delegate on the caller's thread.
-    QSizeF playerSize() const;
-    // Each side clamped to 1...largest texture size; non-finite sizes are refused.
-    void setPlayerSize(const QSizeF& size);
-    double playerFPS() const;
-    // Clamped to 0...1000 (0 switches pacing off: a new frame every pass); NaN is refused.
-    void setPlayerFPS(double fps);
-
-    // ---- State
-    qint64 currentMediaSourceType() const { return sourceType_.load(); }
-    // The file loaded and playing (may be a clip); null when none.
+    // ---- Published state (any thread)
+    // The parked trigger's file, else the load in flight's, else the current file.
     std::shared_ptr<PLFile> settledFile() const;
-    // A load or eject is under way.
-    bool busy() const { return busy_.load() > 0; }
-    double duration() const { return 0.0; }
-    double currentTime() const { return 0.0; }
-    double timeRemaining() const { return 0.0; }
-    double normalizedAdjustedCurrentTime() const { return 0.0; }
+    std::shared_ptr<PLFile> currentFile() const { return settledFile(); }
+    // A trigger is parked, a load is in flight or a restore claim is held.
+    bool busy() const { return publishedBusy_.load(); }
+    bool loading() const { return busy(); }
+    std::shared_ptr<MediaPlayer> currentSource() const;
+    qint64 currentMediaSourceType() const;
+    qint64 sourceType() const;   // the current player's own sourceType; 0 without one
+    int sourceLoadingCount() const { return sourceLoadingCount_.load(); }
+    std::shared_ptr<PLFile> outgoingClip() const;
+
+    // ---- Source kinds
+    // The kind that shows `mediaFile` with the load's attributes.
+    static qint64 sourceTypeForFile(const std::shared_ptr<PLFile>& mediaFile, const std::optional<QVariantMap>& attributes);
+    // Any thread: switches kinds on the main thread (the user picked a style of another kind).
+    void useSourceType(qint64 type);
+    // The player of a kind (null for none or once deleted).
+    std::shared_ptr<MediaPlayer> playerForSourceType(qint64 type) const;
+    std::shared_ptr<MediaPlayer> srcAVF() const { return playerForSourceType(MediaSourceType::movie); }
+    std::shared_ptr<MediaPlayer> srcIMG() const { return playerForSourceType(MediaSourceType::image); }
+    std::shared_ptr<MediaPlayer> srcQC() const { return playerForSourceType(MediaSourceType::quartzComposer); }
+    std::shared_ptr<MediaPlayer> srcReceiver() const { return playerForSourceType(MediaSourceType::receiver); }
+    std::shared_ptr<MediaPlayer> srcCI() const { return playerForSourceType(MediaSourceType::coreImage); }
+    std::shared_ptr<MediaPlayer> srcISF() const { return playerForSourceType(MediaSourceType::isf); }
+    std::shared_ptr<MediaPlayer> srcVuo() const { return playerForSourceType(MediaSourceType::vuo); }
+    std::shared_ptr<MediaPlayer> srcTD() const { return playerForSourceType(MediaSourceType::touchDesigner); }
     std::shared_ptr<MediaPlayerAudioController> audioController() const { return audioController_; }
 
-    // ---- Interface (main thread): a small view naming what plays; made on first use.
-    QWidget* uiView();
-    QSizeF minViewSize() const { return QSizeF(120.0, 24.0); }
+    // ---- Render thread
+    // A new frame of the current player; the held last texture during installs, paced passes and
+    // gaps (not after the user's eject); null when there is nothing to show.
+    std::shared_ptr<PLFrame> allocAndRenderFrameInCommandBuffer(const std::shared_ptr<PLMTLCommandBuffer>& commandBuffer);
+    void renderUpkeep();
+    // Players: drop the held texture so that nothing is repeated until a new frame comes.
+    void setQuicktimeWantsBlackFrame();
+    void setQuicktimeDoesntWantBlackFrame() {}
+    void setRenderedNewFileFirstFrame(bool on) { renderedNewFileFirstFrame_.store(on); }
+    bool renderedNewFileFirstFrame() const { return renderedNewFileFirstFrame_.load(); }
+    bool holdsLastTexture() const;
 
-    // ---- Snapshots and attributes ("playerSize" as "{w, h}", "fps" as a number)
-    QVariantMap createSnapshot() const;
-    void loadSnapshot(const QVariantMap& snapshot);
-    void resetToDefault();
-    void setUIItemDescription(const QString& description);
-    QString uiItemDescription() const;
+    // ---- Size, rate, aperture (caller's thread; the delegate is told there)
+    QSizeF playerSize() const;
+    // Each side limited to the largest texture side (a NaN side becomes the limit).
+    void setPlayerSize(const QSizeF& size);
+    QString playerSizeString() const;                  // "{w, h}"
+    void setPlayerSizeString(const QString& text);     // empty does nothing
+    // 1.0 once deleted; the movie's rate while a movie plays; 0.0 for a receiver; else the pacer's.
+    double playerFPS() const;
+    void setPlayerFPS(double fps);   // NaN and negatives refused
+    QRectF cleanApertureSettings() const;
+    void setCleanApertureSettings(const QRectF& rect);
+    QSizeF minViewSize() const;
+    void setMinViewSize(const QSizeF& size);
+
+    // ---- Attributes
     FileAttributeDescriptorList fileAttributes() const;
-    QVariant valueForAttributeKey(const QString& key) const;   // invalid for a key not ours
+    QVariant valueForAttributeKey(const QString& key) const;
     void setValue(const QVariant& value, const QString& forAttributeKey);
     void loadAttributesFromDictionary(const QVariantMap& dict);
+
+    // ---- Other state
+    void setUIItemDescription(const QString& description);
+    QString uiItemDescription() const;
+    void resetToDefault();
+    double duration() const;
+    double currentTime() const;
+    double timeRemaining() const;
+    double normalizedAdjustedCurrentTime() const;
+
+    // ---- Interface (main thread): the current player's view sits in uiView above the source
+    // pop-up and the eject button.
+    QWidget* uiView();
+    QComboBox* sourcesPopUpButton() const { return sourcesPopUp_.data(); }
+    QPushButton* ejectButton() const { return ejectButton_.data(); }
+
+    // ---- Snapshot (main thread) and selections
+    QVariantMap createSnapshot() const;   // empty once deleted
+    void loadSnapshot(const QVariantMap& snapshot);
+    void loadFiles(const PLFileArray& files);
+
+    // ---- File delegate (the media library's threads)
+    qint64 statusForFile(PLFile* file) override;
+    void fileDidLoad(PLFile* file) override { fileDidChange(file); }
+    void fileDidChange(PLFile* file) override;
+    void fileWillBeDeleted(PLFile* file) override;
+    QString fileDelegateDisplayName(PLFile* file) override;
+
+    // ---- Source menu (main thread)
+    void updateMediaPlayerMenu();
+    std::shared_ptr<PLMenuRep> mediaPlayerMenu() const;
+    // The pop-up's action: triggers the file at `path` (an eject when there is none).
+    void mediaPlayerMenuUsed(const QVariant& representedObject);
+    // The items of the menu whose titles match `text`, best first; the full menu for empty text.
+    QList<std::shared_ptr<PLMenuItemRep>> searchMediaPlayerMenu(const QString& text) const;
+    QString selectedMenuPath() const;
+    // The source menu's matching rule: null when `title` does not match `pattern`, else a score
+    // (higher is better).
+    static std::optional<int> fuzzyMatchScore(const QString& title, const QString& pattern);
 
     void prepareToBeDeleted();
     bool deleted() const { return deleted_.load(); }
 
 private:
-    struct Source;   // what the trigger queue loaded
+    struct Trigger {
+        std::shared_ptr<PLFile> file;
+        bool retrigger = true;
+    };
+    struct Pipeline;   // trigger-queue fields
 
-    // Trigger queue: reads the file; holds no reference to the player, so the player is never
-    // destroyed on its own queue.
-    static std::shared_ptr<Source> _readSource(const std::shared_ptr<PLFile>& file);
-    // Main thread: the callbacks and the hand-over of a load or eject.
-    void _settle(const std::shared_ptr<Source>& source, const std::shared_ptr<PLFile>& file, bool retrigger);
-    void _queueEject(bool byUser);
-    void _eject(bool user);
-        std::shared_ptr<PLMTLTextureImage> _renderSourceTexture(const std::shared_ptr<Source>& source, bool resized);
-    void _updateView();
+    std::shared_ptr<FilePlayerRuntime> rt() const { return runtime_; }
+    void _enqueueTrigger(const std::shared_ptr<PLFile>& file, bool retrigger);
+    void _enqueueEject();
+
+    // Trigger queue.
+    void _trigger(const std::shared_ptr<Trigger>& trigger);
+    void _beginLoad(const std::shared_ptr<Trigger>& trigger);
+    void _armBudget(const std::shared_ptr<MediaLoad>& load, qint64 fileType);
+    void _budgetExpired(const std::shared_ptr<MediaLoad>& load);
+    void _finishedLoad(const std::shared_ptr<MediaLoad>& load, qint64 outcome);
+    void _startNextTrigger();
+    void _armAdmissionRecheck();
+    void _disposeOfLoad(const std::shared_ptr<MediaLoad>& load, qint64 outcome);
+    void _ejectNow();
+    std::shared_ptr<PLFile> _takeCurrentClip();
+    void _dropLoadInProgress();
+    std::shared_ptr<PLFile> _clearForEject();
+    bool _loadMayInstall(const std::shared_ptr<MediaLoad>& load);
+    void _republish();
+
+    // Main thread.
+    void _ejectInline();
+    void _ejectToBlackInline();
+    void _runLoadChainInline(const std::shared_ptr<PLFile>& file, bool updatesMenuSelection);
+    bool _claimForRestore();
+    void _releaseRestoreClaim();
+    void _tearDownClip(const std::shared_ptr<PLFile>& clip, qint64 toType, bool userEjected, bool ejectingToNothing);
+    void _tearDownClipForLoad(std::shared_ptr<PLFile> clip, const std::shared_ptr<MediaLoad>& load);
+    bool _teardownIsStale(const std::shared_ptr<PLFile>& clip) const;
+    void _announceWillEject(const std::shared_ptr<PLFile>& clip, bool ejectingToNothing);
+    void _swapToSourceType(qint64 type, const std::shared_ptr<PLFile>& clip, bool userEjected, bool ejectingToNothing);
+    void _useSourceType(qint64 type);
+    void _swapSourceTypeLive(qint64 type);
+    void _applySnapshot(const QVariantMap& snapshot);
+    std::shared_ptr<PLFile> _fileFromSnapshot(const QVariantMap& snapshot) const;
+    void _applyPendingMenuSelection();
+    void _scheduleMenuRebuild();
+
+    // The load chain: work queue, or the main thread when inline.
+    void _runLoadChain(const std::shared_ptr<MediaLoad>& load, const std::shared_ptr<PLFile>& outgoingClip, bool inlineRun,
+                       bool updatesMenuSelection);
+    qint64 _loadStepRegister(const std::shared_ptr<MediaLoad>& load);
+    qint64 _loadStepResolve(const std::shared_ptr<MediaLoad>& load, bool inlineRun);
+    qint64 _bringFileOnline(const std::shared_ptr<PLFile>& file, const std::shared_ptr<MediaLoad>& load, bool inlineRun);
+    bool _inlineLoadDefersResolve(const std::shared_ptr<MediaLoad>& load) const;
+    void _loadStepInstall(const std::shared_ptr<MediaLoad>& load, const std::shared_ptr<PLFile>& outgoingClip, bool inlineRun,
+                          bool deferringResolve, bool updatesMenuSelection);
+    void _loadStepHandOff(const std::shared_ptr<MediaLoad>& load, bool inlineRun, bool updatesMenuSelection);
+    void _loadStepDeferredResolve(const std::shared_ptr<MediaLoad>& load, bool updatesMenuSelection);
+    void _loadStepResolveFailed(const std::shared_ptr<MediaLoad>& load, const std::shared_ptr<PLFile>& outgoingClip,
+                                bool inlineRun, qint64 outcome);
+
+    void _runOnWork(bool inlineRun, std::function<void()> fn);
+    void _runOnMain(bool inlineRun, std::function<void()> fn);
+    void _runOnTrigger(bool inlineRun, std::function<void()> fn);
+    void _publishSource(const std::shared_ptr<MediaPlayer>& player, qint64 type);
+    void _dropHeldTexture();
+    void _removeFileDelegate(const std::shared_ptr<PLFile>& file);
+    std::shared_ptr<PLFileDelegateProtocol> _asFileDelegate();
+    void _buildInterface();
+
+    const std::shared_ptr<FilePlayerRuntime> runtime_;
+    FilePlayerEngineGate gate_;
+    const bool withInterface_;
 
     std::atomic<bool> deleted_{false};
     std::atomic<bool> layerMode_{false};
-    std::atomic<qint64> sourceType_{MediaSourceType::none};
-    std::atomic<int> busy_{0};            // triggers queued and not yet settled
-    std::atomic<bool> clearOnEject_{false};   // the performer ejected: drop the last texture
+    std::atomic<bool> publishedBusy_{false};
+    std::atomic<int> sourceLoadingCount_{0};
+    std::atomic<bool> ejectButtonUsed_{false};
+    std::atomic<bool> renderedNewFileFirstFrame_{false};
+    std::atomic<bool> menuIsUpdating_{false};
+    std::atomic<bool> fileWentMissingWhilePlaying_{false};
+
+    std::unique_ptr<Pipeline> pipe_;   // trigger queue only
+
+    mutable std::mutex publishLock_;   // the published values (held only to copy or swap)
+    FilePlayerSource publishedSource_;
+    std::shared_ptr<PLFile> publishedSettledFile_;
+    std::shared_ptr<PLFile> publishedOutgoingClip_;
 
     mutable std::mutex delegateLock_;
     std::weak_ptr<FilePlayerDelegate> delegate_;
 
-    mutable std::mutex stateLock_;   // the fields below; never held while calling out
-    std::shared_ptr<PLFile> settledFile_;
-    std::shared_ptr<Source> source_;
-    QSizeF playerSize_;
-    double playerFPS_ = 30.0;
-    QString uiItemDescription_;
-
-    // Render thread only, apart from the hand-over through source_.
-    std::shared_ptr<Source> renderedSource_;
-    std::shared_ptr<PLMTLTextureImage> lastTexture_;
-    QSizeF renderedSize_;
-    bool sizeChangedSinceRender_ = false;
-    std::shared_ptr<PLFPSAdapt> pacer_;
-
+    // The players by kind, made once at creation; only read afterwards.
+    std::shared_ptr<MediaPlayer> players_[12];
     std::shared_ptr<MediaPlayerAudioController> audioController_;
-    std::unique_ptr<SerialQueue> triggerQueue_;
-    QPointer<QWidget> view_;   // owned by the tab that shows it; deleted here only when unparented
+
+    mutable std::mutex stateLock_;   // size, aperture, view size, description, menu selection
+    QSizeF playerSize_{0, 0};
+    QRectF cleanAperture_{0, 0, 1, 1};
+    QSizeF minViewSize_{200, 60};
+    QString uiItemDescription_;
+    QString pendingMenuSelection_;
+    QString selectedMenuPath_;
+    std::shared_ptr<PLMenuRep> menu_;
+    PLFileArray defaultSourceFiles_;
+
+    std::shared_ptr<PLFPSAdapt> throttler_;
+    mutable std::mutex lastRenderedTexLock_;
+    std::shared_ptr<PLMTLTextureImage> lastRenderedTex_;
+
+    QPointer<QWidget> view_;
+    QPointer<QComboBox> sourcesPopUp_;
+    QPointer<QPushButton> ejectButton_;
+    QPointer<QWidget> shownPlayerView_;
 };

@@ -9,6 +9,8 @@
 #include "media/players/PLGeneratedPictureFile.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLTextureImage.h"
+#include "media/players/MediaPlayerIMG.h"
+#include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
 
 #include <QImage>
@@ -17,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 #include <thread>
 
 namespace {
@@ -24,7 +28,14 @@ namespace {
 class FirstFrameCounter : public FilePlayerDelegate {
 public:
     void filePlayerRenderingFirstFrameOfNewFile(FilePlayer*) override { ++firstFrames; }
+    void filePlayerSizeChanged(FilePlayer*, const QSizeF&, const QSizeF& newSize) override
+    {
+        std::lock_guard g(lock);
+        sizes.push_back(newSize);
+    }
     std::atomic<int> firstFrames{0};
+    std::mutex lock;
+    std::vector<QSizeF> sizes;
 };
 
 struct PlayerRenderFixture : ::testing::Test {
@@ -46,20 +57,27 @@ struct PlayerRenderFixture : ::testing::Test {
         std::thread([&] { frame = player->allocAndRenderFrameInCommandBuffer(nullptr); }).join();
         return frame ? frame->texture() : nullptr;
     }
+    // Triggers reach the pipeline asynchronously: wait until the file is installed and loaded.
     void loadAndSettle(const std::shared_ptr<PLFile>& file)
     {
         player->loadFile(file);
-        ASSERT_TRUE(PLWaitFor([this] { return !player->busy(); }));
+        ASSERT_TRUE(PLWaitFor([&] { return player->settledFile() == file && settled(); }));
     }
-    std::shared_ptr<PLFile> redStill()
+    void ejectAndSettle(bool byUser)
     {
-        QImage image(32, 16, QImage::Format_ARGB32);
+        byUser ? player->ejectButtonUsed() : player->eject();
+        ASSERT_TRUE(PLWaitFor([&] { return !player->settledFile() && !player->currentSource() && settled(); }));
+    }
+    bool settled() const { return !player->busy() && player->sourceLoadingCount() == 0; }
+    std::shared_ptr<PLFile> redStill(QSize size = {32, 16}, const char* name = "red.png")
+    {
+        QImage image(size, QImage::Format_ARGB32);
         image.fill(Qt::red);
-        const QString path = dir.filePath(QStringLiteral("red.png"));
+        const QString path = dir.filePath(QLatin1String(name));
         EXPECT_TRUE(image.save(path, "PNG"));
         auto file = std::make_shared<PLFile>();
         file->setFilePath(path);
-        file->setFileName(QStringLiteral("red.png"));
+        file->setFileName(QLatin1String(name));
         file->setType(PLFile::typeImage);
         return file;
     }
@@ -121,14 +139,54 @@ TEST_F(PlayerRenderFixture, APlainEjectKeepsTheLastPictureAndTheUsersEjectClears
 {
     loadAndSettle(redStill());
     ASSERT_NE(render(), nullptr);
-    player->eject();
-    ASSERT_TRUE(PLWaitFor([this] { return !player->busy(); }));
+    ejectAndSettle(false);
     EXPECT_NE(render(), nullptr);
 
     loadAndSettle(redStill());
     ASSERT_NE(render(), nullptr);
     EXPECT_EQ(delegate->firstFrames.load(), 2);
-    player->userEject();
-    ASSERT_TRUE(PLWaitFor([this] { return !player->busy(); }));
+    ejectAndSettle(true);
+    EXPECT_EQ(render(), nullptr);
+}
+
+TEST_F(PlayerRenderFixture, StillLoadsAtItsOwnSizeOnItsFirstFrame)
+{
+    auto file = redStill({64, 48}, "wide.png");
+    loadAndSettle(file);
+    EXPECT_EQ(player->currentMediaSourceType(), MediaSourceType::image);
+    EXPECT_EQ(player->cleanApertureSettings(), QRectF(0, 0, 1, 1));
+    ASSERT_NE(render(), nullptr);
+    ASSERT_NE(render(), nullptr);
+    EXPECT_EQ(player->playerSize(), QSizeF(64, 48));
+    std::lock_guard g(delegate->lock);
+    EXPECT_EQ(std::count(delegate->sizes.begin(), delegate->sizes.end(), QSizeF(64, 48)), 1)
+        << "later frames of the same image do not push the size again";
+    // Stills have no time.
+    EXPECT_EQ(player->duration(), -1.0);
+}
+
+TEST_F(PlayerRenderFixture, AStillLoadsPlainAndEjectingLeavesTheStillPlayerEmpty)
+{
+    auto file = redStill();
+    loadAndSettle(file);
+    auto img = std::dynamic_pointer_cast<MediaPlayerIMG>(player->srcIMG());
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->imgSrcElement()->selectedIndex(), 0) << "no style attribute: plain playback";
+    EXPECT_NE(img->frameSource(), nullptr);
+    img->eject();
+    EXPECT_EQ(img->allocAndRenderFrameInCommandBuffer(nullptr), nullptr);
+}
+
+TEST_F(PlayerRenderFixture, AStillLargerThanTheLargestTextureIsRefused)
+{
+    const double maxSide = Canvas::max2DTextureSize();
+    auto big = redStill({40, 8}, "big.png");
+    Canvas::setMax2DTextureSize(32);
+    PLLogCapture log;
+    player->loadFile(big);
+    const bool settled = PLWaitFor([&] { return log.has("-[FilePlayer _finishedLoad:withOutcome:]"); });
+    Canvas::setMax2DTextureSize(maxSide);
+    ASSERT_TRUE(settled);
+    EXPECT_TRUE(log.has("rep was nil"));
     EXPECT_EQ(render(), nullptr);
 }

@@ -25,7 +25,13 @@ public:
     }
     void filePlayerFpsChanged(FilePlayer*, double oldFPS, double newFPS) override { rates.append({oldFPS, newFPS}); }
     void filePlayerWillLoadFile(FilePlayer*, const std::shared_ptr<PLFile>& f) override { log("willLoad", f); }
-    void filePlayerLoadedNewFile(FilePlayer*, const std::shared_ptr<PLFile>& f) override { log("loaded", f); }
+    // Only the pipeline's own report right after willLoad: the library may also report changes of
+    // the settled file (loaded again) at times of its own choosing.
+    void filePlayerLoadedNewFile(FilePlayer*, const std::shared_ptr<PLFile>& f) override
+    {
+        if (!f || (!calls.isEmpty() && calls.last() == QStringLiteral("willLoad:%1").arg(f->fileName())))
+            log("loaded", f);
+    }
     void filePlayerWillEjectFile(FilePlayer*, const std::shared_ptr<PLFile>& f) override { log("willEject", f); }
     void filePlayerDidEjectFile(FilePlayer*, const std::shared_ptr<PLFile>& f) override { log("didEject", f); }
     void filePlayerUserEjectedFile(FilePlayer*, const std::shared_ptr<PLFile>& f) override { log("userEjected", f); }
@@ -65,7 +71,24 @@ struct PlayerFixture : ::testing::Test {
         file->setType(type);
         return file;
     }
-    bool settle() { return PLWaitFor([this] { return !player->busy(); }); }
+    // Triggers reach the pipeline asynchronously: wait until `file` is settled (or the player is
+    // empty for null) and nothing is under way.
+    bool settle(const std::shared_ptr<PLFile>& file = nullptr)
+    {
+        return PLWaitFor([&] {
+            return player->settledFile() == file && !player->busy() && player->sourceLoadingCount() == 0
+                && (file || !player->currentSource());
+        });
+    }
+    // The delegate's calls arrive on the main thread after the pipeline settled.
+    bool callsReach(int n) { return PLWaitFor([&] { return delegate->calls.size() >= n; }); }
+    static std::shared_ptr<PLFile> generated(const char* name)
+    {
+        // Marked loaded, so that the library has nothing to load and report while a test runs.
+        auto f = PLGeneratedPictureFile::create(PLGeneratedPictureFile::bars, Qt::white, QLatin1String(name));
+        f->setStatus(PLFile::statusLoaded);
+        return f;
+    }
 
     QTemporaryDir dir;
     std::shared_ptr<FilePlayer> player;
@@ -81,22 +104,27 @@ TEST_F(PlayerFixture, SizesAreClampedAndReportedOncePerChange)
     struct Case {
         QSizeF given;
         QSizeF stored;
+        bool reported;
     };
     const Case cases[] = {
-        {{640, 360}, {640, 360}},
-        {{640, 360}, {640, 360}},          // the same: no call
-        {{0, -5}, {1, 1}},
-        {{1e9, 20}, {maxSide, 20}},
-        {{inf, 20}, {maxSide, 20}},        // refused: stays
-        {{std::nan(""), 20}, {maxSide, 20}},
+        {{640, 360}, {640, 360}, true},
+        {{640, 360}, {640, 360}, false},          // the same: no call
+        {{0, -5}, {1, 1}, true},
+        {{1e9, 20}, {maxSide, 20}, true},
+        {{inf, 20}, {maxSide, 20}, true},         // limited again: the owner hears of it
+        {{std::nan(""), 20}, {maxSide, 20}, true},
+        {{maxSide, 20}, {maxSide, 20}, false},
     };
+    int reported = 0;
     for (const Case& c : cases) {
         player->setPlayerSize(c.given);
         EXPECT_EQ(player->playerSize(), c.stored) << c.given.width() << " x " << c.given.height();
+        reported += c.reported;
+        EXPECT_EQ(delegate->sizes.size(), reported) << c.given.width() << " x " << c.given.height();
     }
-    ASSERT_EQ(delegate->sizes.size(), 3);
-    EXPECT_EQ(delegate->sizes[0].first, Canvas::canvasDefaultSize());
-    EXPECT_EQ(delegate->sizes[2].second, QSizeF(maxSide, 20));
+    ASSERT_FALSE(delegate->sizes.isEmpty());
+    EXPECT_EQ(delegate->sizes[0].first, QSizeF(0, 0));
+    EXPECT_EQ(delegate->sizes.last().second, QSizeF(maxSide, 20));
 }
 
 TEST_F(PlayerFixture, RatesAreClampedAndNaNRefused)
@@ -114,23 +142,35 @@ TEST_F(PlayerFixture, RatesAreClampedAndNaNRefused)
 
 TEST_F(PlayerFixture, SnapshotRoundTripAndTolerantLoad)
 {
-    player->setPlayerSize({320, 200});
-    player->setPlayerFPS(12.5);
-    const QVariantMap snap = player->createSnapshot();
-    EXPECT_EQ(snap.value("playerSize").toString(), QStringLiteral("{320, 200}"));
+    // Nothing settled: no file keys.
+    QVariantMap snap = player->createSnapshot();
+    EXPECT_FALSE(snap.contains("path"));
+    EXPECT_FALSE(snap.contains("srcAVF")) << "no movie player until the movie kind joins";
 
-    auto other = FilePlayer::create();
-    other->loadSnapshot(snap);
-    EXPECT_EQ(other->createSnapshot(), snap);
+    auto bars = generated("bars");
+    player->loadFile(bars);
+    ASSERT_TRUE(settle(bars));
+    snap = player->createSnapshot();
+    EXPECT_EQ(snap.value("path").toString(), bars->filePath());
+    EXPECT_EQ(snap.value("type").toLongLong(), bars->type());
+    EXPECT_TRUE(snap.contains("currentSource")) << "a player other than the movie player is current";
+    EXPECT_TRUE(snap.contains("sourcesPopUpButton"));
+    EXPECT_FALSE(snap.contains("lPaths"));
+    EXPECT_FALSE(snap.contains("ejectButton"));
 
-    // Wrong kinds and unknown keys change nothing.
-    other->loadSnapshot({{"playerSize", 7}, {"fps", QStringLiteral("fast")}, {"zzz", 1}});
-    EXPECT_EQ(other->createSnapshot(), snap);
-    other->prepareToBeDeleted();
+    // A snapshot without a path ejects to black; unknown keys change nothing.
+    player->loadSnapshot({{"zzz", 1}});
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(player->settledFile(), nullptr);
+    EXPECT_EQ(player->createSnapshot().value("path"), QVariant());
 }
 
 TEST_F(PlayerFixture, AttributesReachSizeAndRate)
 {
+    EXPECT_TRUE(player->fileAttributes().isEmpty()) << "no player, no attributes";
+    auto bars = generated("bars");
+    player->loadFile(bars);
+    ASSERT_TRUE(settle(bars));
     QStringList keys;
     for (const auto& d : player->fileAttributes())
         keys << d->attributeKey();
@@ -141,42 +181,44 @@ TEST_F(PlayerFixture, AttributesReachSizeAndRate)
     EXPECT_FALSE(player->valueForAttributeKey("other").isValid());
 }
 
-TEST_F(PlayerFixture, StillLoadsAtItsOwnSize)
+TEST_F(PlayerFixture, GeneratedPicturesLoadOnTheGeneratorKind)
 {
-    auto file = stillFile("red.png", {64, 48});
-    player->loadFile(file);
-    EXPECT_TRUE(player->busy());
-    ASSERT_TRUE(settle());
-    EXPECT_EQ(delegate->calls, (QStringList{"willLoad:red.png", "loaded:red.png"}));
-    EXPECT_EQ(player->settledFile(), file);
-    EXPECT_EQ(player->currentMediaSourceType(), MediaSourceType::image);
-    EXPECT_EQ(player->playerSize(), QSizeF(64, 48));
-    // Stills have no time.
-    EXPECT_EQ(player->duration(), 0.0);
+    auto bars = generated("bars");
+    player->loadFile(bars);
+    ASSERT_TRUE(settle(bars));
+    ASSERT_TRUE(callsReach(2));
+    EXPECT_EQ(delegate->calls, (QStringList{"willLoad:bars", "loaded:bars"}));
+    EXPECT_EQ(player->currentMediaSourceType(), MediaSourceType::coreImage);
+    // Pictures have no time.
+    EXPECT_EQ(player->duration(), -1.0);
     EXPECT_EQ(player->normalizedAdjustedCurrentTime(), 0.0);
 }
 
 TEST_F(PlayerFixture, LoadOverASettledFileEjectsItFirst)
 {
-    auto a = stillFile("a.png", {8, 8});
-    auto b = PLGeneratedPictureFile::create(PLGeneratedPictureFile::bars, Qt::white, QStringLiteral("bars"));
+    auto a = generated("a");
+    auto b = generated("b");
     player->loadFile(a);
+    ASSERT_TRUE(settle(a));
+    ASSERT_TRUE(callsReach(2));
     player->loadFile(b);
-    ASSERT_TRUE(settle());
-    EXPECT_EQ(delegate->calls, (QStringList{"willLoad:a.png", "loaded:a.png", "willEject:a.png", "didEject:a.png",
-                                            "willLoad:bars", "loaded:bars"}));
+    ASSERT_TRUE(settle(b));
+    ASSERT_TRUE(callsReach(6));
+    EXPECT_EQ(delegate->calls, (QStringList{"willLoad:a", "loaded:a", "willEject:a", "didEject:a", "willLoad:b", "loaded:b"}));
     EXPECT_EQ(player->currentMediaSourceType(), MediaSourceType::coreImage);
 }
 
 TEST_F(PlayerFixture, SameFileWithoutRetriggerDoesNothing)
 {
-    auto a = stillFile("a.png", {8, 8});
+    auto a = generated("a");
     player->loadFile(a);
     player->loadFile(a, false);
-    ASSERT_TRUE(settle());
-    EXPECT_EQ(delegate->calls, (QStringList{"willLoad:a.png", "loaded:a.png"}));
+    ASSERT_TRUE(settle(a));
+    ASSERT_TRUE(callsReach(2));
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(delegate->calls, (QStringList{"willLoad:a", "loaded:a"}));
     player->loadFile(a, true);
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(callsReach(6));
     EXPECT_EQ(delegate->calls.size(), 6);
 }
 
@@ -186,58 +228,59 @@ TEST_F(PlayerFixture, UnreadableFilesLeaveThePlayerEmpty)
     const struct {
         const char* name;
         qint64 type;
-    } cases[] = {{"missing.png", PLFile::typeImage}, {"movie.mov", PLFile::typeMovie}};
+        qint64 status;
+        int errLines;   // logged so far, after this case
+    } cases[] = {{"gone.png", PLFile::typeImage, PLFile::statusMissing, 1},
+                 {"gone.mov", PLFile::typeMovie, PLFile::statusMissing, 2},
+                 {"odd.thing", 29, PLFile::statusLoaded, 2}};   // installs as an empty layer
     for (const auto& c : cases) {
         delegate->calls.clear();
-        player->loadFile(fileAt(dir.filePath(QLatin1String(c.name)), c.type, c.name));
+        auto f = fileAt(dir.filePath(QLatin1String(c.name)), c.type, c.name);
+        f->setStatus(c.status);
+        player->loadFile(f);
+        ASSERT_TRUE(PLWaitFor([&] {
+            return log.count("-[FilePlayer _finishedLoad:withOutcome:]") == c.errLines
+                && (c.status == PLFile::statusMissing || delegate->calls.contains(QStringLiteral("willLoad:%1").arg(c.name)));
+        })) << c.name;
         ASSERT_TRUE(settle());
-        EXPECT_EQ(delegate->calls, (QStringList{QStringLiteral("willLoad:%1").arg(c.name), "loaded:-"})) << c.name;
-        EXPECT_EQ(player->settledFile(), nullptr);
-        EXPECT_EQ(player->currentMediaSourceType(), MediaSourceType::none);
+        EXPECT_EQ(player->settledFile(), nullptr) << c.name;
+        EXPECT_EQ(player->currentMediaSourceType(), MediaSourceType::none) << c.name;
+        EXPECT_FALSE(delegate->calls.contains(QStringLiteral("loaded:%1").arg(c.name))) << c.name;
     }
-    EXPECT_EQ(log.count("ERR: -[FilePlayer loadFile:]"), 2);
-}
-
-TEST_F(PlayerFixture, AStillLargerThanTheLargestTextureIsRefused)
-{
-    const double maxSide = Canvas::max2DTextureSize();
-    auto big = stillFile("big.png", {40, 8});
-    Canvas::setMax2DTextureSize(32);
-    PLLogCapture log;
-    player->loadFile(big);
-    const bool settled = settle();
-    Canvas::setMax2DTextureSize(maxSide);
-    ASSERT_TRUE(settled);
-    EXPECT_EQ(player->settledFile(), nullptr);
-    EXPECT_TRUE(log.has("unable to read the image"));
+    EXPECT_EQ(log.count("-[FilePlayer _finishedLoad:withOutcome:]"), 2) << "one line per missing file";
 }
 
 TEST_F(PlayerFixture, EjectAndUserEject)
 {
-    auto a = stillFile("a.png", {8, 8});
+    auto a = generated("a");
     player->loadFile(a);
+    ASSERT_TRUE(settle(a));
     player->eject();
     ASSERT_TRUE(settle());
-    EXPECT_EQ(delegate->calls, (QStringList{"willLoad:a.png", "loaded:a.png", "willEject:a.png", "didEject:a.png"}));
+    ASSERT_TRUE(callsReach(4));
+    EXPECT_EQ(delegate->calls, (QStringList{"willLoad:a", "loaded:a", "willEject:a", "didEject:a"}));
     EXPECT_EQ(player->settledFile(), nullptr);
 
     delegate->calls.clear();
     player->loadFile(a);
-    player->userEject();
+    ASSERT_TRUE(settle(a));
+    player->ejectButtonUsed();
     ASSERT_TRUE(settle());
-    EXPECT_EQ(delegate->calls, (QStringList{"willLoad:a.png", "loaded:a.png", "willEject:a.png", "userEjected:a.png"}));
+    ASSERT_TRUE(callsReach(4));
+    EXPECT_EQ(delegate->calls, (QStringList{"willLoad:a", "loaded:a", "willEject:a", "userEjected:a"}));
 
-    // Nothing loaded: an eject tells nobody; a null load is an eject.
+    // Nothing loaded: an eject to nothing still tells the owner, with no file; a null load is an eject.
     delegate->calls.clear();
     player->loadFile(nullptr);
-    ASSERT_TRUE(settle());
-    EXPECT_TRUE(delegate->calls.isEmpty());
+    ASSERT_TRUE(callsReach(2));
+    EXPECT_EQ(delegate->calls, (QStringList{"willEject:-", "didEject:-"}));
 }
 
 TEST_F(PlayerFixture, NothingHappensAfterTeardown)
 {
-    auto a = stillFile("a.png", {8, 8});
+    auto a = generated("a");
     player->prepareToBeDeleted();
+    delegate->calls.clear();
     player->loadFile(a);
     player->eject();
     EXPECT_FALSE(player->busy());
@@ -245,6 +288,7 @@ TEST_F(PlayerFixture, NothingHappensAfterTeardown)
     EXPECT_TRUE(delegate->calls.isEmpty());
     EXPECT_EQ(player->settledFile(), nullptr);
     EXPECT_EQ(player->allocAndRenderFrameInCommandBuffer(nullptr), nullptr);
+    EXPECT_TRUE(player->createSnapshot().isEmpty());
 }
 
 TEST(MediaPlayerAudioController, LevelsAndVolumeAreCleaned)

@@ -37,14 +37,12 @@ protected:
     void load(const std::shared_ptr<PLFile>& file)
     {
         layer->loadFile(file);
-        auto player = playerOf(layer);
-        ASSERT_TRUE(PLWaitFor([&] { return !player->busy(); }));
+        ASSERT_TRUE(settleOn(playerOf(layer), file));
     }
     void eject()
     {
         layer->eject();
-        auto player = playerOf(layer);
-        ASSERT_TRUE(PLWaitFor([&] { return !player->busy(); }));
+        ASSERT_TRUE(settleOn(playerOf(layer), nullptr));
     }
     std::shared_ptr<Layer> layer;
 };

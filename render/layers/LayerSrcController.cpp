@@ -3,6 +3,7 @@
 #include "app/canvas/PLFrame.h"
 #include "control/routing/BoolNodeReceiver.h"
 #include "media/library/PLFile.h"
+#include "app/canvas/Canvas.h"
 #include "media/players/FilePlayer.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
@@ -80,6 +81,8 @@ void LayerSrcController::generalInit(const std::shared_ptr<LayerSrcController>& 
 {
     self_ = self;
     filePlayer_ = FilePlayer::create();
+    // A layer renders at the canvas's default size until its source says otherwise.
+    filePlayer_->setPlayerSize(Canvas::canvasDefaultSize());
     filePlayer_->setDelegate(std::static_pointer_cast<FilePlayerDelegate>(self));
 
     buildInterface();
@@ -520,9 +523,10 @@ void LayerSrcController::filePlayerDidEjectFile(FilePlayer* player, const std::s
 {
     if (const auto d = delegate())
         d->layerSrcDidEjectFile(file);
-    // Nothing plays any more: the fields and the title follow, as after an empty load.
+    // Nothing plays any more: the fields and the title follow, as after an empty load. The player
+    // selects no source only after this call, so its current kind is not asked.
     if (player && !deleted() && isMainThread() && !player->settledFile()) {
-        _enableFieldsForSourceType(player->currentMediaSourceType());
+        _enableFieldsForSourceType(MediaSourceType::none);
         updateControllerTabTitle();
     }
 }

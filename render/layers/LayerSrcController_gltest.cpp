@@ -11,6 +11,7 @@
 #include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/DragTabWindow.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -54,10 +55,12 @@ protected:
     bool loadAndWait(const std::shared_ptr<PLFile>& file)
     {
         tab->loadFile(file);
-        return PLWaitFor([&] {
+        const bool ok = PLWaitFor([&] {
             return tab->filePlayer()->settledFile() == file && !tab->filePlayer()->busy()
-                   && tab->controllerTabTitle().endsWith(QStringLiteral(" Src"));
+                   && tab->filePlayer()->sourceLoadingCount() == 0 && tab->controllerTabTitle().endsWith(QStringLiteral(" Src"));
         });
+        QCoreApplication::processEvents();   // the tab hears of the load on the main thread
+        return ok;
     }
 
     std::shared_ptr<PLFile> imageFile()

@@ -1,7 +1,12 @@
 #include "render/layers/LayersSetUp.h"
 
 #include "app/canvas/Canvas.h"
+#include "media/library/PLFile.h"
+#include "media/library/PLFileManager.h"
+#include "media/players/MediaPlayersSeams.h"
 #include "media/players/PLGeneratedPictureFile.h"
+#include "media/players/movie/MediaPlayerAVF.h"
+#include "platform/foundation/PLLog.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/CompositeeQuad.h"
 #include "render/layers/CompositeeQuadVertex.h"
@@ -28,6 +33,7 @@ void LayersSetUp::initialize()
     CompositeeController::initialize();
     CompositeeQuad::initialize();
     CompositeeQuadVertex::initialize();
+    MediaPlayersSeams::makeMoviePlayer.set([]() -> std::shared_ptr<MediaPlayer> { return MediaPlayerAVF::create(); });
     // Read once, before any layer is made.
     (void)Layer::layerFrameRate();
 }
@@ -60,5 +66,29 @@ void LayersSetUp::addDemoLayers()
         canvas->insertLayers({layer}, 0, nullptr);
         layer->setValue(p.opacity, QStringLiteral("compOpacity"));
         layer->loadFile(PLGeneratedPictureFile::create(p.pattern, p.color, QString::fromLatin1(p.name)));
+    }
+}
+
+void LayersSetUp::addLayersPlayingFiles(const QStringList& paths)
+{
+    Canvas* canvas = Canvas::mainCanvas();
+    if (!canvas)
+        return;
+    // Inserted at the top in reverse, so the first file ends up on top.
+    for (auto it = paths.crbegin(); it != paths.crend(); ++it) {
+        auto file = PLFileManager::defaultManager()->fileAtPath(*it);
+        if (!file) {
+            PLLog("err: no media file at %s, not played", qPrintable(*it));
+            continue;
+        }
+        auto layer = Layer::create();
+        if (!layer)
+            return;
+        layer->setLayerName(canvas->generateUniqueLayerName());
+        canvas->insertLayers({layer}, 0, nullptr);
+        // Layers over the bottom one at half opacity, so that every file shows.
+        if (it != paths.crbegin())
+            layer->setValue(0.5, QStringLiteral("compOpacity"));
+        layer->loadFile(file);
     }
 }

@@ -15,7 +15,8 @@ TEST_F(LayersDemo, TwoGeneratedLayersAreBlendedOnTheCanvas)
         ASSERT_NE(layer, nullptr);
         layers.append(layer);
         auto player = playerOf(layer);
-        ASSERT_TRUE(PLWaitFor([&] { return !player->busy() && player->settledFile(); }));
+        ASSERT_TRUE(PLWaitFor([&] { return player->settledFile() != nullptr; }));
+        ASSERT_TRUE(settleOn(player, player->settledFile()));
         made.append(layer);
     }
     EXPECT_EQ(layers[0]->layerName(), QStringLiteral("Layer 2"));

@@ -16,6 +16,7 @@
 #include "render/layers/LayerSrcController.h"
 #include "render/layers/LayersSetUp.h"
 
+#include <QCoreApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -97,7 +98,18 @@ protected:
         ASSERT_NE(player, nullptr);
         player->setPlayerSize(size);
         layer->loadFile(file);
-        ASSERT_TRUE(PLWaitFor([&] { return !player->busy() && player->settledFile(); }));
+        ASSERT_TRUE(settleOn(player, file));
+    }
+    // Triggers reach the player's pipeline asynchronously: waits until `file` (null: nothing) is
+    // installed and nothing is under way, then runs the owner's queued calls.
+    static bool settleOn(const std::shared_ptr<FilePlayer>& player, const std::shared_ptr<PLFile>& file)
+    {
+        const bool ok = PLWaitFor([&] {
+            return player->settledFile() == file && !player->busy() && player->sourceLoadingCount() == 0
+                && (file ? player->currentSource() != nullptr : player->currentSource() == nullptr);
+        });
+        QCoreApplication::processEvents();
+        return ok;
     }
     // A canvas pass (and its upkeep) on a thread of its own, as the render loop runs it.
     void canvasPass()

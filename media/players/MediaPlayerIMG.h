@@ -1,0 +1,89 @@
+#pragma once
+// Plays still image files (file kind 3): the image becomes one texture when it is loaded, and
+// every render pass hands out a frame with a copy of it. The first frame of a new image gives the
+// file player the image's size. The panel's one control is the image playback method
+// ("IMGStyleControl"); item 0 is plain playback, and with no text/image assets to choose from it
+// stays there.
+// Threads: loads run where the file player hands them (work queue or main thread); the texture
+// holder is swapped atomically, so the render thread reads it without locks.
+#include "media/players/MediaPlayer.h"
+
+#include <QImage>
+#include <QVariantMap>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class PLMTLTextureImage;
+class QComboBox;
+
+// The texture made from one image. When no GPU pool was at hand at load, it keeps the decoded
+// picture and the render thread makes the texture on first use.
+class MediaPlayerIMGFrameSource {
+public:
+    explicit MediaPlayerIMGFrameSource(std::shared_ptr<PLMTLTextureImage> texture) : texture_(std::move(texture)) {}
+    explicit MediaPlayerIMGFrameSource(QImage pending) : pending_(std::move(pending)) {}
+    // Makes the texture from the pending picture when there is none yet (render thread).
+    std::shared_ptr<PLMTLTextureImage> texture() const;
+    QSize pixelSize() const;
+
+private:
+    mutable std::mutex lock_;   // texture_ and pending_
+    mutable std::shared_ptr<PLMTLTextureImage> texture_;
+    mutable QImage pending_;
+};
+
+// The image playback method element: a titled pop-up whose snapshot travels with each file.
+class IMGSrcElement : public MediaAttributeTarget {
+public:
+    QVariant attributeSnapshot() const override;
+    void loadAttributeSnapshot(const QVariant& snapshot) override;
+    int selectedIndex() const { return selectedIndex_.load(); }
+    void selectIndex(int index);   // without output
+    void setView(QComboBox* popUp);
+    void setUIItemDescription(const QString& description);
+    void prepareToBeDeleted();
+
+private:
+    std::atomic<int> selectedIndex_{0};
+    QComboBox* popUp_ = nullptr;   // owned by the player's view
+};
+
+class MediaPlayerIMG : public MediaPlayer {
+public:
+    MediaPlayerIMG();
+    ~MediaPlayerIMG() override;
+
+    QString className() const override { return QStringLiteral("MediaPlayerIMG"); }
+    void awakeFromNib() override;
+    void prepareToBeDeleted() override;
+
+    void loadFile(const std::shared_ptr<PLFile>& file, const std::optional<QVariantMap>& attributes) override;
+    // Makes the texture of `file`; without a picture the previous one stays.
+    void prepareBufferForFile(const std::shared_ptr<PLFile>& file);
+    void eject() override;
+    void setPlayerSize(const QSizeF& size) override { (void)size; }
+    std::shared_ptr<PLFrame> allocAndRenderFrameInCommandBuffer(const std::shared_ptr<PLMTLCommandBuffer>& commandBuffer) override;
+
+    FileAttributeDescriptorList fileAttributes() const override;
+    void setValue(const QVariant& value, const QString& forAttributeKey) override;
+    std::shared_ptr<MediaAttributeTarget> attributeTargetForKeyPath(const QString& keyPath) const override;
+    void resetToDefault() override { resetImgSrcMenuToDefault(); }
+    void resetImgSrcMenuToDefault();
+    void resetImgSrcMenuToNil();
+    void setUIItemDescription(const QString& description) override;
+    // The element's action: plain playback (item 0) changes nothing.
+    void imgSrcElementUsed();
+
+    const std::shared_ptr<IMGSrcElement>& imgSrcElement() const { return element_; }
+    std::shared_ptr<MediaPlayerIMGFrameSource> frameSource() const { return frameSource_.load(); }
+    void setFrameSource(std::shared_ptr<MediaPlayerIMGFrameSource> source) { frameSource_.store(std::move(source)); }
+
+private:
+    const std::shared_ptr<IMGSrcElement> element_;
+    std::atomic<bool> switchingToQC_{false};
+    std::atomic<std::shared_ptr<MediaPlayerIMGFrameSource>> frameSource_;
+    // Render thread only: the frame source whose size went to the file player last.
+    std::weak_ptr<MediaPlayerIMGFrameSource> sizePushedForFrameSource_;
+};

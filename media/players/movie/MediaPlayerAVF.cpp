@@ -1,0 +1,601 @@
+#include "media/players/movie/MediaPlayerAVF.h"
+
+#include "app/canvas/PLFrame.h"
+#include "media/library/PLAVFFile.h"
+#include "media/library/PLFile.h"
+#include "media/library/PLGIFFile.h"
+#include "media/library/PLPDFFile.h"
+#include "media/playback/player/PLMoviePlayer.h"
+#include "media/playback/static/PLStaticMediaItemSources.h"
+#include "media/players/FilePlayer.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLMTLPool.h"
+#include "ui/controls/ButtonUIObjectProtocol.h"
+#include "ui/controls/PopUpButtonUIObjectProtocol.h"
+#include "ui/controls/SliderUIObjectProtocol.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+// The owning FilePlayer, reached through the base's weak reference at each call.
+class FilePlayerForwardingLink : public MediaPlayerAVFFileLink {
+public:
+    explicit FilePlayerForwardingLink(MediaPlayer* player) : player_(player) {}
+    void setCleanApertureSettings(const QRectF& rect) override
+    {
+        if (auto fp = player_->filePlayer())
+            fp->setCleanApertureSettings(rect);
+    }
+    void setRenderedNewFileFirstFrame(bool rendered) override
+    {
+        if (auto fp = player_->filePlayer())
+            fp->setRenderedNewFileFirstFrame(rendered);
+    }
+    void setQuicktimeWantsBlackFrame() override
+    {
+        if (auto fp = player_->filePlayer())
+            fp->setQuicktimeWantsBlackFrame();
+    }
+    QString layerName() const override
+    {
+        const auto fp = player_->filePlayer();
+        const auto delegate = fp ? fp->delegate() : nullptr;
+        return delegate ? delegate->layerName() : QString();
+    }
+
+private:
+    MediaPlayer* player_;   // non-owning: the link lives inside the player
+};
+
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+const char* utf8(const QString& s)
+{
+    thread_local QByteArray buf;
+    buf = s.toUtf8();
+    return buf.constData();
+}
+
+} // namespace
+
+std::shared_ptr<MediaPlayerAVF> MediaPlayerAVF::create(Settings settings)
+{
+    auto player = std::make_shared<MediaPlayerAVF>(std::move(settings));
+    player->generalInit();
+    return player;
+}
+
+MediaPlayerAVF::MediaPlayerAVF(Settings settings) : settings_(std::move(settings))
+{
+    setSourceType(MediaSourceType::movie);
+    if (!settings_.makeHolder)
+        settings_.makeHolder = [] { return PLMoviePlayerHolder::create(); };
+    if (!settings_.hostSeconds)
+        settings_.hostSeconds = steadySeconds;
+    if (!settings_.admissionHeld)
+        settings_.admissionHeld = [] { return engineLoadAdmissionHeld(); };
+    if (!settings_.fileLink)
+        settings_.fileLink = std::make_shared<FilePlayerForwardingLink>(this);
+    timecodeFollowMode_.store(MovieTimecodeFollowModeEnabled() ? 1 : 0);
+}
+
+void MediaPlayerAVF::generalInit()
+{
+    _registerPoolInstance(sharedAVF());
+}
+
+MediaPlayerAVF::~MediaPlayerAVF()
+{
+    if (timecodePrefObserver_)
+        NotificationCenter::defaultCenter().removeObserver(timecodePrefObserver_);
+    std::lock_guard render(renderLock_);
+    movHolder_.reset();
+    std::lock_guard swap(playerHolderSwapLock_);
+    playerHolder_.reset();
+}
+
+std::shared_ptr<MediaPlayerAVF> MediaPlayerAVF::sharedAVF()
+{
+    return std::static_pointer_cast<MediaPlayerAVF>(shared_from_this());
+}
+
+std::shared_ptr<MediaPlayerAVFFileLink> MediaPlayerAVF::fileLink() const { return settings_.fileLink; }
+
+bool MediaPlayerAVF::engineLoadAdmissionHeld() { return PLMoviePlayer::loadAdmissionHeld(); }
+
+void MediaPlayerAVF::noteEngineLoadDistress() { PLMoviePlayer::noteLoadDistress(); }
+
+void MediaPlayerAVF::prepareToBeDeleted()
+{
+    if (deleted())
+        return;
+    if (timecodePrefObserver_) {
+        NotificationCenter::defaultCenter().removeObserver(timecodePrefObserver_);
+        timecodePrefObserver_ = 0;
+    }
+    _flushHolderPool();
+    // The nudge timer and scratch nudge of the transport stop here (they come with it).
+    for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{
+             timeSlider_, setInBtn_, resetInBtn_, setOutBtn_, resetOutBtn_, scratchSlider_, clockPickerButton_,
+             quantizedPlaybackButton_, clockSyncButton_, jumpTimeSlider_, jumpTimeUnitButton_, jumpFwdButton_,
+             jumpBackButton_, rateSlider_, playPauseButton_, reverseButton_, loopModePopUpButton_}) {
+        if (c)
+            c->prepareToBeDeleted();
+    }
+    panelItems_.store(nullptr);
+    // A panel no interface took in goes with the player.
+    if (QWidget* panel = view(); panel && !panel->parent()) {
+        if (isMainThread())
+            delete panel;
+        else
+            panel->deleteLater();
+    }
+    // The audio stage lets go of the holder here once it takes providers.
+    MediaPlayer::prepareToBeDeleted();
+}
+
+std::shared_ptr<PLMoviePlayerHolder> MediaPlayerAVF::playerHolder() const
+{
+    std::lock_guard g(playerHolderSwapLock_);
+    return playerHolder_;
+}
+
+std::shared_ptr<PLMoviePlayerHolder> MediaPlayerAVF::movHolder() const
+{
+    std::lock_guard g(renderLock_);
+    return movHolder_;
+}
+
+std::shared_ptr<PLFile> MediaPlayerAVF::currentFile() const
+{
+    std::lock_guard g(fileLock_);
+    return currentFile_;
+}
+
+// Installs a holder. Playhead ownership, timecode follow and the audio stage's provider switch
+// over here too once the transport and the audio stage take part.
+void MediaPlayerAVF::_setPlayerHolder(const std::shared_ptr<PLMoviePlayerHolder>& holder)
+{
+    std::lock_guard g(playerHolderSwapLock_);
+    playerHolder_ = holder;
+}
+
+// ---- Loading
+
+void MediaPlayerAVF::_installReadyHolder(const std::shared_ptr<PLMoviePlayerHolder>& holder)
+{
+    std::scoped_lock locks(renderLock_, audioLock_);
+    _setPlayerHolder(holder);
+    holder->setDelegate(std::weak_ptr<PLMoviePlayerHolderDelegate>(sharedAVF()));
+    holder->beginAudioDecodingIfNeeded();
+    holder->resetReverseFlag();
+}
+
+void MediaPlayerAVF::loadFile(const std::shared_ptr<PLFile>& file, const std::optional<QVariantMap>& attributes)
+{
+    if (!file || deleted())
+        return;
+    isLoading_.store(true);
+    // The transport's scratch nudge is aborted and the waveform cleared here once they exist.
+    const QString path = file->filePath();
+    renderedFirstFrame_.store(false);
+    const std::shared_ptr<MediaLoad> load = loadInProgress();
+    const auto link = fileLink();
+    const qint64 type = file->type();
+
+    if (type == PLFile::typeMovie) {
+        // a. The movie that is playing, still loaded: restart it from its start time.
+        const auto holder = playerHolder();
+        if (currentFile() == file && holder && holder->loaded()) {
+            {
+                std::lock_guard g(fileLock_);
+                attribDictForFileBeingLoaded_ = attributes;
+            }
+            _finishLoadingFile();
+            reportLoadOutcome(LoadOutcome::loaded);
+            return;
+        }
+        // b. A holder this player parked for the path.
+        if (auto pooled = _takePooledHolderForPath(path)) {
+            pooled->player()->setAudioCacheBudgetBytes(kReusedAudioCacheBytes);
+            _installReadyHolder(pooled);
+            {
+                std::lock_guard g(fileLock_);
+                currentFile_ = file;
+                attribDictForFileBeingLoaded_ = attributes;
+            }
+            _finishLoadingFile();
+            link->setRenderedNewFileFirstFrame(false);
+            reportLoadOutcome(LoadOutcome::loaded);
+            return;
+        }
+        // c. The media library's pre-loaded holder, when nobody else claimed it.
+        const auto avfFile = std::dynamic_pointer_cast<PLAVFFile>(file);
+        const auto asset = avfFile ? avfFile->avAsset() : nullptr;
+        std::shared_ptr<PLPreloadedMovieHolder> claimed;
+        if (avfFile && avfFile->trySetPreloadDelegate(sharedAVF(), &claimed) && claimed) {
+            if (auto preloaded = std::dynamic_pointer_cast<PLMoviePlayerHolder>(claimed)) {
+                _installReadyHolder(preloaded);
+                {
+                    std::lock_guard g(fileLock_);
+                    currentFile_ = file;
+                    attribDictForFileBeingLoaded_ = attributes;
+                }
+                _finishLoadingFile();
+                reportLoadOutcome(LoadOutcome::loaded);
+                link->setCleanApertureSettings(preloaded->cleanApertureSettings());
+                link->setRenderedNewFileFirstFrame(false);
+                return;
+            }
+            avfFile->trySetPreloadDelegate(nullptr);   // a holder this player cannot play through
+        }
+        // d. A new holder of this player's own.
+        const auto stat = _poolStatForPath(path);
+        std::shared_ptr<PLMoviePlayerHolder> fresh;
+        {
+            std::scoped_lock locks(renderLock_, audioLock_);
+            fresh = settings_.makeHolder();
+            fresh->setDelegate(std::weak_ptr<PLMoviePlayerHolderDelegate>(sharedAVF()));
+            _recordStamp(fresh, stat.value_or(QVariantMap()));
+            _setPlayerHolder(fresh);
+        }
+        {
+            std::lock_guard g(fileLock_);
+            currentFile_ = file;
+            attribDictForFileBeingLoaded_ = attributes;
+        }
+        fresh->setDefersAudioDecoding(true);
+        bool issued = false;
+        if (asset)
+            issued = fresh->loadAsset(asset, load);
+        else if (!path.isEmpty())
+            issued = fresh->loadFileAtPath(path, load);
+        link->setCleanApertureSettings(fresh->cleanApertureSettings());
+        link->setRenderedNewFileFirstFrame(false);
+        if (!issued) {
+            // No result will ever come for a load that was not issued.
+            PLLog("\t\terr: %s- no load issued for %s", __func__, utf8(path));
+            isLoading_.store(false);
+            reportLoadOutcome(LoadOutcome::failed, load);
+        }
+        return;
+    }
+
+    if (type == PLFile::typeGIF || type == PLFile::typePDF) {
+        {
+            std::lock_guard g(fileLock_);
+            currentFile_ = file;
+            attribDictForFileBeingLoaded_ = attributes;
+        }
+        bool issued = false;
+        {
+            std::scoped_lock locks(renderLock_, audioLock_);
+            std::shared_ptr<PLMoviePlayerStaticMediaSource> source;
+            if (type == PLFile::typeGIF) {
+                const auto gif = std::dynamic_pointer_cast<PLGIFFile>(file);
+                auto item = gif ? gif->gifPlayerItem() : nullptr;
+                if (!item && !path.isEmpty()) {
+                    item = PLGIFPlayerItem::playerItemWithURL(path);
+                    if (gif && item)
+                        gif->setGIFPlayerItem(item);
+                }
+                if (item)
+                    source = std::make_shared<PLGIFPlayerItemMediaSource>(item);
+            } else {
+                const auto pdf = std::dynamic_pointer_cast<PLPDFFile>(file);
+                auto item = pdf ? pdf->pdfPlayerItem() : nullptr;
+                if (!item && !path.isEmpty()) {
+                    item = PLPDFPlayerItem::playerItemWithURL(path);
+                    if (pdf && item)
+                        pdf->setPDFPlayerItem(item);
+                }
+                if (item)
+                    source = std::make_shared<PLPDFPlayerItemMediaSource>(item);
+            }
+            if (!movHolder_) {
+                movHolder_ = settings_.makeHolder();
+                movHolder_->setDelegate(std::weak_ptr<PLMoviePlayerHolderDelegate>(sharedAVF()));
+            }
+            _setPlayerHolder(movHolder_);
+            if (!path.isEmpty())
+                issued = movHolder_->loadFileAtPath(path, source, load);
+        }
+        link->setCleanApertureSettings(QRectF(0, 0, 1, 1));
+        link->setRenderedNewFileFirstFrame(false);
+        if (!issued) {
+            PLLog("\t\terr: %s- no load issued for %s", __func__, utf8(path));
+            isLoading_.store(false);
+            reportLoadOutcome(LoadOutcome::failed, load);
+        }
+        return;
+    }
+
+    // The file player routes only movies, GIFs and PDFs here; anything else cannot play.
+    PLLog("\t\terr: %s- cannot play a file of type %lld (%s)", __func__, static_cast<long long>(type), utf8(path));
+    isLoading_.store(false);
+    reportLoadOutcome(LoadOutcome::failed, load);
+}
+
+void MediaPlayerAVF::moviePlayerHolderFinishedLoadingFileAtPath(PLMoviePlayerHolder* holder, const QString& path)
+{
+    _holderFinishedLoad(holder, path, nullptr, "movie");
+}
+
+void MediaPlayerAVF::moviePlayerHolderFinishedLoadingFileAtPathLoadToken(PLMoviePlayerHolder* holder,
+                                                                         const QString& path,
+                                                                         const PLMoviePlayerHolderLoadToken& loadToken)
+{
+    _holderFinishedLoad(holder, path, loadToken, "movie");
+}
+
+void MediaPlayerAVF::_holderFinishedLoad(PLMoviePlayerHolder* holder, const QString& path,
+                                         const PLMoviePlayerHolderLoadToken& loadToken, const char* kind)
+{
+    if (!holder || holder != playerHolder().get())
+        return;
+    // Every token this player hands a holder is one of its loads.
+    const auto tokenLoad = std::static_pointer_cast<MediaLoad>(loadToken);
+    const auto current = loadInProgress();
+    if (tokenLoad && current && tokenLoad != current) {
+        reportLoadOutcome(LoadOutcome::loaded, tokenLoad);   // overtaken: changes nothing
+        return;
+    }
+    const auto file = currentFile();
+    const QString currentPath = file ? file->filePath() : QString();
+    if (path == currentPath) {
+        _finishLoadingFile();
+        reportLoadOutcome(LoadOutcome::loaded);
+    } else {
+        PLLog("\t\terr: finished loading a %s file (%s) that i'm not playing back (am playing back %s)", kind,
+              utf8(path), utf8(currentPath));
+    }
+}
+
+void MediaPlayerAVF::moviePlayerHolderFailedToLoadFileAtPathLoadToken(PLMoviePlayerHolder* holder, const QString& path,
+                                                                      const PLMoviePlayerHolderLoadToken& loadToken,
+                                                                      const PLError& error)
+{
+    if (!holder || holder != playerHolder().get())
+        return;
+    const auto tokenLoad = std::static_pointer_cast<MediaLoad>(loadToken);
+    const auto current = loadInProgress();
+    if (tokenLoad && current && tokenLoad != current) {
+        reportLoadOutcome(LoadOutcome::cancelled, tokenLoad);
+        return;
+    }
+    PLLog("\t\terr: %s- load failed for %s (%s)", __func__, utf8(path), utf8(error.localizedDescription()));
+    isLoading_.store(false);
+    reportLoadOutcome(LoadOutcome::failed);
+}
+
+namespace {
+
+std::optional<double> secondsOfTimeDict(const QVariant& v)
+{
+    if (v.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariantMap m = v.toMap();
+    bool okValue = false, okScale = false;
+    const double value = m.value(QStringLiteral("value")).toDouble(&okValue);
+    const double scale = m.value(QStringLiteral("timescale")).toDouble(&okScale);
+    if (!okValue || !okScale || !std::isfinite(value) || !(scale > 0) || !std::isfinite(scale))
+        return std::nullopt;
+    const QVariant flags = m.value(QStringLiteral("flags"));
+    if (flags.isValid() && (flags.toLongLong() & 1) == 0)
+        return std::nullopt;   // not a valid time
+    return value / scale;
+}
+
+// A frame rate as the whole number the SMPTE display counts in; 30 when it rounds to nothing.
+int smpteFPSFor(double fps)
+{
+    const long r = (std::isfinite(fps) && fps > 0 && fps < 1e6) ? std::lround(fps) : 0;
+    return r > 0 ? int(r) : 30;
+}
+
+} // namespace
+
+void MediaPlayerAVF::_finishLoadingFile()
+{
+    if (deleted())
+        return;
+    std::optional<QVariantMap> attributes;
+    std::shared_ptr<PLFile> file;
+    {
+        std::lock_guard g(fileLock_);
+        attributes = std::move(attribDictForFileBeingLoaded_);
+        attribDictForFileBeingLoaded_.reset();
+        file = currentFile_;
+    }
+    const auto holder = playerHolder();
+    const auto items = panelItems();
+    double duration = 0;
+    {
+        std::scoped_lock locks(renderLock_, audioLock_);
+        duration = holder ? holder->durationInSeconds() : 0.0;
+        durationInSeconds_.store(duration);
+        nativeFPS_.store(holder ? holder->fps() : 1.0);
+        if (items && items->time)
+            items->time->setMaxRange(duration);
+        durationInMeasures_.store(-1.0);
+    }
+    if (holder && (holder == movHolder() || _holderIsLayerOwned(holder)))
+        fileLink()->setCleanApertureSettings(holder->cleanApertureSettings());
+
+    // Attributes; the legacy clock upgrade and the audio stage's output follow them here once
+    // they exist.
+    if (attributes)
+        loadAttributesFromDictionary(*attributes);
+
+    // Start time: a reverse rate starts at the end; "start" wins; "movRange" clamps.
+    double start = (items && items->rate && items->rate->rangedValue() < 0) ? duration : 0.0;
+    if (attributes) {
+        bool ok = false;
+        const double s = attributes->value(QStringLiteral("start")).toDouble(&ok);
+        if (ok && std::isfinite(s))
+            start = s;
+        const QVariant range = attributes->value(QStringLiteral("movRange"));
+        if (range.typeId() == QMetaType::QVariantMap) {
+            const QVariantMap r = range.toMap();
+            const auto rangeStart = secondsOfTimeDict(r.value(QStringLiteral("timeDict")));
+            const auto rangeDuration = secondsOfTimeDict(r.value(QStringLiteral("durationDict")));
+            if (rangeStart && rangeDuration) {
+                if (start < *rangeStart)
+                    start = *rangeStart;
+                else if (start > *rangeStart + *rangeDuration)
+                    start = *rangeStart + *rangeDuration;
+            }
+        }
+    }
+    if (holder) {
+        std::lock_guard g(renderLock_);
+        holder->seekToTime(start);
+    }
+    {
+        std::scoped_lock locks(renderLock_, audioLock_);
+        timeSliderSMPTEFPS_.store(smpteFPSFor(nativeFPS_.load()));
+        if (items && items->time && file)
+            items->time->setSliderName(file->fileName());
+    }
+    loopModePopUpButtonUsed();
+    rateSliderUsed();
+    // Receiver scratching and timecode follow take the playhead over here once they exist.
+    if (holder)
+        holder->beginAudioDecodingIfNeeded();
+    isLoading_.store(false);
+}
+
+// ---- Ejecting
+
+void MediaPlayerAVF::eject()
+{
+    // The transport's scratch nudge is aborted and the waveform cleared here once they exist.
+    const auto holder = playerHolder();
+    if (holder) {
+        std::shared_ptr<PLFile> file;
+        {
+            std::lock_guard g(fileLock_);
+            file = std::move(currentFile_);
+            currentFile_.reset();
+        }
+        bool park = false, releaseClaim = false, unloadMov = false;
+        {
+            std::lock_guard render(renderLock_);
+            holder->endScratching();
+            if (_holderIsLayerOwned(holder)) {
+                holder->preroll();
+                holder->setDelegate({});
+                park = true;
+            } else if (holder != movHolder_) {
+                holder->preroll();
+                holder->setDelegate({});
+                releaseClaim = file && file->type() == PLFile::typeMovie;
+            } else {
+                unloadMov = true;
+            }
+            _setPlayerHolder(nullptr);
+        }
+        if (releaseClaim)
+            if (const auto avfFile = std::dynamic_pointer_cast<PLAVFFile>(file))
+                avfFile->trySetPreloadDelegate(nullptr);
+        if (unloadMov)
+            holder->unload();
+        if (park)
+            _parkHolder(holder, file ? file->filePath() : QString());
+    }
+    durationInSeconds_.store(0.0);
+    // A load cut short by the eject will never finish here.
+    isLoading_.store(false);
+}
+
+void MediaPlayerAVF::playerDidReachEnd(TimeBasedMediaPlayerProtocol* player)
+{
+    (void)player;
+    QVariantMap info;
+    const QString layer = fileLink()->layerName();
+    if (!layer.isEmpty())
+        info.insert(QStringLiteral("layerName"), layer);
+    NotificationCenter::defaultCenter().post(PLMovieEndedNotification, nullptr, info);
+}
+
+// ---- Rendering
+
+std::shared_ptr<PLFrame> MediaPlayerAVF::allocAndRenderFrameInCommandBuffer(const std::shared_ptr<PLMTLCommandBuffer>& commandBuffer)
+{
+    (void)commandBuffer;
+    std::unique_lock render(renderLock_, std::try_to_lock);
+    if (!render.owns_lock())
+        return nullptr;
+    // Timecode follow clamped to black answers black here once it exists.
+    const auto holder = playerHolder();
+    if (!holder)
+        return nullptr;
+    if (const auto pool = PLMTLPool::global()) {
+        if (auto texture = holder->allocBufferWithTexCache(pool.get())) {
+            renderedFirstFrame_.store(true);
+            return PLFrame::createWithTexture(std::move(texture));
+        }
+    }
+    if (holder->wantsBlackFrame())
+        fileLink()->setQuicktimeWantsBlackFrame();
+    return nullptr;
+}
+
+void MediaPlayerAVF::renderUpkeep()
+{
+    if (deleted())
+        return;
+    const auto holder = playerHolder();
+    if (!holder)
+        return;
+    {
+        // Busy with a load or an eject: the loop count is caught up at the next pass.
+        std::unique_lock render(renderLock_, std::try_to_lock);
+        if (render.owns_lock())
+            holder->renderUpkeep();
+    }
+    if (!deleted())
+        _followPlayheadForDisplay();
+}
+
+void MediaPlayerAVF::_followPlayheadForDisplay()
+{
+    const auto items = panelItems();
+    const auto holder = playerHolder();
+    if (items && items->time && holder)
+        items->time->setValueWithRangedValue(holder->currentTime(), false);
+}
+
+// ---- Transport the load path re-applies. The transport panel's own handling (quantize,
+// scratching, nudges) joins these.
+
+void MediaPlayerAVF::loopModePopUpButtonUsed()
+{
+    const auto items = panelItems();
+    qint64 mode = items && items->loopMode ? items->loopMode->indexOfSelectedItem() : -1;
+    if (mode < 0 || mode > 3)
+        mode = 2;
+    std::lock_guard render(renderLock_);
+    if (const auto holder = playerHolder())
+        holder->setLoopMode(mode);
+}
+
+void MediaPlayerAVF::rateSliderUsed()
+{
+    const auto items = panelItems();
+    double rate = items && items->rate ? items->rate->rangedValue() : 1.0;
+    if (items && items->reverse && items->reverse->intValue() == 1)
+        rate = -rate;
+    if (items && items->playPause && items->playPause->intValue() == 1)
+        rate = 0;
+    std::lock_guard render(renderLock_);
+    if (const auto holder = playerHolder())
+        holder->setRate(rate);
+}

@@ -1,0 +1,245 @@
+#pragma once
+// The source player of movies, animated GIFs and PDFs (source type 1). Everything plays through
+// one movie player holder at a time: a holder of its own per movie (layer-owned, parked in a small
+// per-player pool on eject so that re-triggering a recent movie needs no engine load), a holder
+// the media library pre-loaded and lends while the movie plays, or movHolder for GIF and PDF.
+//
+// Threads: made and torn down on main. loadFile runs on the file player's work queue (or inline
+// on main), eject on main, holder results and reach-end reports on main, the render calls on the
+// render thread, the housekeeping tick and the memory-pressure flush on main. The panel's
+// controls are touched on main; the render thread reads only their items (published once wired).
+//
+// Locks, in this order: renderLock_ (recursive; every use of the holder that must not interleave
+// with rendering), then audioLock_ (recursive; with renderLock_ while a load swaps or configures
+// the holder). fileLock_, poolLock_ and playerHolderSwapLock_ are leaves: short, taken alone
+// (poolLock_ also under the two above, to record a stamp). unload() never runs under poolLock_.
+// The render path only try-locks renderLock_.
+//
+// Teardown: prepareToBeDeleted (main), then release.
+#include "media/playback/holder/PLMoviePlayerHolder.h"
+#include "media/players/MediaPlayer.h"
+#include "ui/controls/PLButton.h"
+#include "ui/controls/PLPopUpButton.h"
+#include "ui/controls/PLSliderControl.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+#include <QVariantMap>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class PLFile;
+
+inline const QString PLMovieEndedNotification = QStringLiteral("PLMovieEndedNotification");
+inline const QString MirxMovieTimecodeFollowModePrefChangedNotification =
+    QStringLiteral("MirxMovieTimecodeFollowModePrefChangedNotification");
+
+// What the movie player tells its file player. The default forwards to the owning FilePlayer;
+// tests put a recorder here. Called on the thread of the step that makes the call.
+class MediaPlayerAVFFileLink {
+public:
+    virtual ~MediaPlayerAVFFileLink() = default;
+    virtual void setCleanApertureSettings(const QRectF& rect) = 0;
+    virtual void setRenderedNewFileFirstFrame(bool rendered) = 0;
+    virtual void setQuicktimeWantsBlackFrame() = 0;
+    // The name of the layer the file player feeds; null when its delegate has no layer.
+    virtual QString layerName() const = 0;
+};
+
+class MediaPlayerAVF : public MediaPlayer,
+                       public PLMoviePlayerHolderDelegate,
+                       public TimeBasedMediaPlayerDelegateProtocol {
+public:
+    static constexpr int64_t kParkedAudioCacheBytes = 1;
+    static constexpr int64_t kReusedAudioCacheBytes = 46137344;   // 44 MiB
+    static constexpr int kPoolLimit = 3;                           // 4 only while admission is held
+    static constexpr double kPoolIdleSeconds = 45.0;
+    static constexpr int kHousekeepingIntervalMs = 10000;
+
+    struct Settings {
+        std::function<std::shared_ptr<PLMoviePlayerHolder>()> makeHolder;   // PLMoviePlayerHolder::create
+        std::function<double()> hostSeconds;                                // the monotonic clock
+        std::function<bool()> admissionHeld;                                // engineLoadAdmissionHeld
+        std::shared_ptr<MediaPlayerAVFFileLink> fileLink;                   // the owning FilePlayer
+    };
+
+    static std::shared_ptr<MediaPlayerAVF> create(Settings settings = {});
+    explicit MediaPlayerAVF(Settings settings);   // use create(): registration needs the shared owner
+    ~MediaPlayerAVF() override;
+
+    // ---- Class operations
+    static bool engineLoadAdmissionHeld();
+    static void noteEngineLoadDistress();
+    // Main thread: flushes the pool of every live player (what memory pressure does).
+    static void flushAllHolderPools();
+
+    // ---- MediaPlayer
+    void prepareToBeDeleted() override;
+    void loadFile(const std::shared_ptr<PLFile>& file, const std::optional<QVariantMap>& attributes) override;
+    using MediaPlayer::loadFile;
+    void eject() override;
+    bool isLoading() const override { return isLoading_.load(); }
+    void setPlayerSize(const QSizeF& size) override { (void)size; }
+    std::shared_ptr<PLFrame> allocAndRenderFrameInCommandBuffer(const std::shared_ptr<PLMTLCommandBuffer>& commandBuffer) override;
+    void renderUpkeep() override;
+    QString className() const override { return QStringLiteral("MediaPlayerAVF"); }
+
+    // ---- Holder delegate (main thread)
+    void moviePlayerHolderFinishedLoadingFileAtPath(PLMoviePlayerHolder* holder, const QString& path) override;
+    bool answersFinishedLoadingFileAtPathLoadToken() const override { return true; }
+    void moviePlayerHolderFinishedLoadingFileAtPathLoadToken(PLMoviePlayerHolder* holder, const QString& path,
+                                                             const PLMoviePlayerHolderLoadToken& loadToken) override;
+    bool answersFailedToLoadFileAtPathLoadToken() const override { return true; }
+    void moviePlayerHolderFailedToLoadFileAtPathLoadToken(PLMoviePlayerHolder* holder, const QString& path,
+                                                          const PLMoviePlayerHolderLoadToken& loadToken,
+                                                          const PLError& error) override;
+    void playerDidReachEnd(TimeBasedMediaPlayerProtocol* player) override;
+
+    // ---- State (any thread)
+    std::shared_ptr<PLMoviePlayerHolder> playerHolder() const;
+    std::shared_ptr<PLMoviePlayerHolder> movHolder() const;
+    std::shared_ptr<PLFile> currentFile() const;
+    bool renderedFirstFrame() const { return renderedFirstFrame_.load(); }
+    double durationInSeconds() const { return durationInSeconds_.load(); }
+    double nativeFPS() const { return nativeFPS_.load(); }
+    double durationInMeasures() const { return durationInMeasures_.load(); }
+    int64_t timecodeFollowMode() const { return timecodeFollowMode_.load(); }
+
+    // ---- Pool (any thread unless noted)
+    // {"modDate", "size"} of the file at `path`; nullopt when unreadable.
+    static std::optional<QVariantMap> _poolStatForPath(const QString& path);
+    std::optional<QVariantMap> _stampForHolder(const std::shared_ptr<PLMoviePlayerHolder>& holder) const;
+    bool _holderIsLayerOwned(const std::shared_ptr<PLMoviePlayerHolder>& holder) const;
+    void _parkHolder(const std::shared_ptr<PLMoviePlayerHolder>& holder, const QString& path);
+    std::shared_ptr<PLMoviePlayerHolder> _takePooledHolderForPath(const QString& path);
+    void _poolHousekeepingTick();   // main thread
+    void _flushHolderPool();
+    QStringList pooledPaths() const;   // in pool order
+    std::shared_ptr<PLMoviePlayerHolder> pooledHolderForPath(const QString& path) const;
+
+    // ---- Panel (main thread). awakeFromNib makes the panel (view()) when there is none yet and
+    // wires its controls, once; the player keeps weak outlets, the interface that shows the
+    // panel owns it (an unparented panel goes with the player's teardown).
+    void awakeFromNib() override;
+    void timecodeFollowModePrefChanged();
+    void resetToDefault() override;
+    void setLayerMode(bool on) override;
+    QVariantMap createSnapshot() const override;
+    void loadSnapshot(const QVariantMap& snapshot) override;
+    void setUIItemDescription(const QString& description) override;
+    QString quantizeSourceName() const;
+
+    // Outlets (null without a panel).
+    PLSliderControl* timeSlider() const { return timeSlider_.data(); }
+    PLSliderControl* jumpTimeSlider() const { return jumpTimeSlider_.data(); }
+    PLSliderControl* rateSlider() const { return rateSlider_.data(); }
+    PLSliderControl* scratchSlider() const { return scratchSlider_.data(); }
+    PLButton* setInBtn() const { return setInBtn_.data(); }
+    PLButton* resetInBtn() const { return resetInBtn_.data(); }
+    PLButton* setOutBtn() const { return setOutBtn_.data(); }
+    PLButton* resetOutBtn() const { return resetOutBtn_.data(); }
+    PLButton* playPauseButton() const { return playPauseButton_.data(); }
+    PLButton* reverseButton() const { return reverseButton_.data(); }
+    PLButton* jumpFwdButton() const { return jumpFwdButton_.data(); }
+    PLButton* jumpBackButton() const { return jumpBackButton_.data(); }
+    PLButton* quantizedPlaybackButton() const { return quantizedPlaybackButton_.data(); }
+    PLButton* clockSyncButton() const { return clockSyncButton_.data(); }
+    PLPopUpButton* loopModePopUpButton() const { return loopModePopUpButton_.data(); }
+    PLPopUpButton* jumpTimeUnitButton() const { return jumpTimeUnitButton_.data(); }
+    PLPopUpButton* clockPickerButton() const { return clockPickerButton_.data(); }
+    // The time slider's SMPTE display, kept here until the slider control shows it itself.
+    bool timeSliderSMPTEMode() const { return timeSliderSMPTEMode_.load(); }
+    int timeSliderSMPTEFPS() const { return timeSliderSMPTEFPS_.load(); }
+
+    // ---- Readouts (any thread; 0 once torn down)
+    double duration() const override { return durationInSeconds_.load(); }
+    double currentTime() const override;
+    double timeRemaining() const override;
+    double normalizedAdjustedCurrentTime() const;
+    double actualRate() const;
+
+    // ---- Transport the load path re-applies (main thread or the load's thread)
+    void loopModePopUpButtonUsed();
+    void rateSliderUsed();
+
+private:
+    struct PoolEntry {
+        std::shared_ptr<PLMoviePlayerHolder> holder;
+        double lastUse = 0;
+        QDateTime modDate;
+        qint64 size = 0;
+    };
+    // The panel's items, published once wired so that other threads read them without the
+    // widgets.
+    struct PanelItems {
+        std::shared_ptr<SliderUIObjectProtocol> time, rate;
+        std::shared_ptr<ButtonUIObjectProtocol> playPause, reverse, quantizedPlayback;
+        std::shared_ptr<PopUpButtonUIObjectProtocol> loopMode;
+    };
+
+    void generalInit();
+    void _makePanel();
+    static void _registerPoolInstance(const std::shared_ptr<MediaPlayerAVF>& player);
+    std::shared_ptr<MediaPlayerAVF> sharedAVF();
+    std::shared_ptr<MediaPlayerAVFFileLink> fileLink() const;
+    double hostSecondsNow() const { return settings_.hostSeconds(); }
+    bool admissionHeldNow() const { return settings_.admissionHeld(); }
+
+    void _setPlayerHolder(const std::shared_ptr<PLMoviePlayerHolder>& holder);
+    void _holderFinishedLoad(PLMoviePlayerHolder* holder, const QString& path,
+                             const PLMoviePlayerHolderLoadToken& loadToken, const char* kind);
+    void _finishLoadingFile();
+    void _followPlayheadForDisplay();
+    void _installReadyHolder(const std::shared_ptr<PLMoviePlayerHolder>& holder);
+    std::optional<QString> _lruPooledPathLocked() const;
+    void _recordStamp(const std::shared_ptr<PLMoviePlayerHolder>& holder, const QVariantMap& stamp);
+    std::shared_ptr<const PanelItems> panelItems() const { return panelItems_.load(); }
+
+    Settings settings_;
+
+    std::atomic<bool> isLoading_{false};
+    std::atomic<bool> renderedFirstFrame_{false};
+    std::atomic<double> durationInSeconds_{0.0};
+    std::atomic<double> nativeFPS_{1.0};
+    std::atomic<double> durationInMeasures_{1.0};
+    std::atomic<int64_t> timecodeFollowMode_{0};
+
+    mutable std::recursive_mutex renderLock_;
+    mutable std::recursive_mutex audioLock_;
+
+    mutable std::mutex playerHolderSwapLock_;   // leaf: playerHolder_
+    std::shared_ptr<PLMoviePlayerHolder> playerHolder_;
+    std::shared_ptr<PLMoviePlayerHolder> movHolder_;   // under renderLock_
+
+    mutable std::mutex fileLock_;   // leaf: the two below
+    std::shared_ptr<PLFile> currentFile_;
+    std::optional<QVariantMap> attribDictForFileBeingLoaded_;
+
+    mutable std::mutex poolLock_;   // leaf: holderPool_, layerOwnedHolders_
+    std::vector<std::pair<QString, PoolEntry>> holderPool_;   // in the order entries were parked
+    // Every holder this player made, by identity, with its stamp; keys held weakly.
+    std::map<const PLMoviePlayerHolder*, std::pair<std::weak_ptr<PLMoviePlayerHolder>, QVariantMap>> layerOwnedHolders_;
+
+    // Panel (main thread), outlets held weakly: the file player's interface owns the widgets.
+    QPointer<PLSliderControl> timeSlider_, jumpTimeSlider_, rateSlider_, scratchSlider_;
+    QPointer<PLButton> setInBtn_, resetInBtn_, setOutBtn_, resetOutBtn_, playPauseButton_, reverseButton_,
+        jumpFwdButton_, jumpBackButton_, quantizedPlaybackButton_, clockSyncButton_;
+    QPointer<PLPopUpButton> loopModePopUpButton_, jumpTimeUnitButton_, clockPickerButton_;
+    std::atomic<std::shared_ptr<const PanelItems>> panelItems_;
+    std::atomic<bool> timeSliderSMPTEMode_{false};
+    std::atomic<int> timeSliderSMPTEFPS_{30};
+    // The clock the sync source should reselect (its desired receiver name); main thread.
+    QString desiredClockName_;
+    NotificationCenter::Token timecodePrefObserver_ = 0;
+    bool wired_ = false;   // main thread
+};

@@ -1,0 +1,205 @@
+#include "media/players/movie/MediaPlayerAVF.h"
+
+#include "MoviePlayerTestKit.h"
+#include "ui/items/UIItemsSetUp.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <memory>
+
+using namespace movietest;
+
+namespace {
+
+class MoviePanel : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        UIItemsSetUp::classSetUp();
+        rig.player->awakeFromNib();
+        ASSERT_NE(rig.player->view(), nullptr);
+        rig.player->view()->setParent(&host);   // as the file player's interface takes it in
+        ASSERT_NE(rig.player->timeSlider(), nullptr);
+        ASSERT_NE(rig.player->timeSlider()->myObject(), nullptr) << "the controls got no items";
+    }
+    // A movie of `duration` seconds loaded and finished, the panel's time range set by it.
+    std::shared_ptr<FakeHolder> play(double duration, std::optional<QVariantMap> attributes = {},
+                                     const char* name = "a.mov")
+    {
+        const auto f = rig.file(name);
+        rig.load(f, std::move(attributes));
+        auto h = rig.made.back();
+        h->durationValue = duration;
+        h->finish(*rig.player, f->filePath());
+        return h;
+    }
+    static QStringList keys(const QVariantMap& m) { return m.keys(); }
+
+    Rig rig;
+    QWidget host;   // owns the panel, as the file player's interface does; outlets are weak
+};
+
+} // namespace
+
+TEST_F(MoviePanel, WiringSelectsLoopAndSecondsAndShowsSMPTE)
+{
+    rig.player->awakeFromNib();   // wires once
+    EXPECT_EQ(rig.player->loopModePopUpButton()->myObject()->numberOfItems(), 4);
+    EXPECT_EQ(rig.player->loopModePopUpButton()->indexOfSelectedItem(), 2);
+    EXPECT_EQ(rig.player->loopModePopUpButton()->titleOfSelectedItem(), "Loop");
+    EXPECT_EQ(rig.player->jumpTimeUnitButton()->titleOfSelectedItem(), "Seconds");
+    EXPECT_EQ(rig.player->clockPickerButton()->titleOfSelectedItem(), "-");
+    EXPECT_TRUE(rig.player->timeSliderSMPTEMode());
+}
+
+TEST_F(MoviePanel, LayerModeResetsToPlayingOrPaused)
+{
+    for (const bool layer : {true, false}) {
+        SCOPED_TRACE(layer ? "layer" : "preview");
+        rig.player->rateSlider()->setValueWithRangedValue(-3, false);
+        rig.player->loopModePopUpButton()->selectItemAtIndex(0, false);
+        rig.player->setLayerMode(layer);
+        EXPECT_EQ(rig.player->playPauseButton()->intValue(), layer ? 0 : 1);
+        EXPECT_EQ(rig.player->reverseButton()->intValue(), 0);
+        EXPECT_DOUBLE_EQ(rig.player->rateSlider()->rangedValue(), 1.0);
+        EXPECT_EQ(rig.player->loopModePopUpButton()->titleOfSelectedItem(), "Loop");
+        EXPECT_EQ(rig.player->jumpTimeUnitButton()->titleOfSelectedItem(), "Seconds");
+        EXPECT_DOUBLE_EQ(rig.player->jumpTimeSlider()->doubleValue(), 0.25);
+        EXPECT_EQ(rig.player->rateSlider()->myObject()->markArray().size(), 3);
+    }
+}
+
+TEST_F(MoviePanel, SnapshotWritesChangedControlsAndTheAlwaysKeys)
+{
+    rig.player->setLayerMode(true);
+    const QVariantMap base = rig.player->createSnapshot();
+    for (const char* key : {"loopMode", "clockPickerButton", "desiredClockName", "tcFollowModeAtSave"})
+        EXPECT_TRUE(base.contains(key)) << key;
+    for (const char* key : {"timeSlider", "jumpTimeSlider", "playPauseButton", "reverseButton", "scratchSlider",
+                            "clockSyncButton", "quantizedPlaybackButton", "setInBtn", "resetInBtn", "setOutBtn",
+                            "resetOutBtn", "jumpFwdButton", "jumpBackButton"})
+        EXPECT_FALSE(base.contains(key)) << key;
+    EXPECT_EQ(base.value("desiredClockName").toString(), "-");
+    EXPECT_EQ(base.value("tcFollowModeAtSave").toLongLong(), rig.player->timecodeFollowMode());
+
+    rig.player->playPauseButton()->setIntValue(1, false);
+    rig.player->reverseButton()->setIntValue(1, false);
+    rig.player->loopModePopUpButton()->selectItemAtIndex(3, false);
+    const QVariantMap changed = rig.player->createSnapshot();
+    EXPECT_TRUE(changed.contains("playPauseButton"));
+    EXPECT_TRUE(changed.contains("reverseButton"));
+
+    // Save, change, restore, save: the same snapshot.
+    rig.player->setLayerMode(true);
+    rig.player->loadSnapshot(changed);
+    EXPECT_EQ(rig.player->playPauseButton()->intValue(), 1);
+    EXPECT_EQ(rig.player->loopModePopUpButton()->indexOfSelectedItem(), 3);
+    EXPECT_EQ(rig.player->createSnapshot(), changed);
+    // The layout of older files nests the same under "qtSourceController".
+    rig.player->setLayerMode(true);
+    rig.player->loadSnapshot(QVariantMap{{"qtSourceController", changed}});
+    EXPECT_EQ(rig.player->createSnapshot(), changed);
+}
+
+TEST_F(MoviePanel, RestoringAnEmptySnapshotResetsAllButTimeLoopAndClock)
+{
+    rig.player->setLayerMode(true);
+    auto* p = rig.player.get();
+    p->timeSlider()->setDoubleValue(0.4, false);
+    p->loopModePopUpButton()->selectItemAtIndex(0, false);
+    p->rateSlider()->setValueWithRangedValue(-2, false);
+    p->jumpTimeSlider()->setDoubleValue(0.9, false);
+    p->playPauseButton()->setIntValue(1, false);
+    p->reverseButton()->setIntValue(1, false);
+    p->quantizedPlaybackButton()->setIntValue(1, false);
+    p->loadSnapshot({});
+    EXPECT_DOUBLE_EQ(p->timeSlider()->doubleValue(), 0.4);
+    EXPECT_EQ(p->loopModePopUpButton()->indexOfSelectedItem(), 0);
+    EXPECT_EQ(p->clockPickerButton()->titleOfSelectedItem(), "-");
+    for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{
+             p->rateSlider(), p->jumpTimeSlider(), p->playPauseButton(), p->reverseButton(),
+             p->quantizedPlaybackButton(), p->scratchSlider(), p->clockSyncButton(), p->setInBtn(), p->resetOutBtn()})
+        EXPECT_TRUE(c->defaultState()) << c->myUIObject()->createSnapshot().keys().join(",").toStdString();
+}
+
+TEST_F(MoviePanel, ReadoutsFollowTheTimeSliderAndTheRateControls)
+{
+    const auto h = play(20);
+    auto* p = rig.player.get();
+    auto time = p->timeSlider()->myObject();
+    EXPECT_DOUBLE_EQ(time->maxRange(), 20);
+    time->setMinEnv(0.1, false);   // in 2 s
+    time->setMaxEnv(0.5, false);   // out 10 s
+    time->setValueWithRangedValue(6, false);
+    EXPECT_DOUBLE_EQ(p->currentTime(), 6);
+    EXPECT_DOUBLE_EQ(p->timeRemaining(), 4);
+    EXPECT_DOUBLE_EQ(p->normalizedAdjustedCurrentTime(), 0.5);
+
+    p->rateSlider()->setValueWithRangedValue(2, false);
+    p->playPauseButton()->setIntValue(0, false);
+    EXPECT_DOUBLE_EQ(p->actualRate(), 2);
+    p->playPauseButton()->setIntValue(1, false);
+    EXPECT_DOUBLE_EQ(p->actualRate(), 0);
+
+    // The rate controls drive the holder.
+    p->playPauseButton()->setIntValue(0, true);
+    EXPECT_DOUBLE_EQ(h->lastRate, 2);
+    p->reverseButton()->setIntValue(1, true);
+    EXPECT_DOUBLE_EQ(h->lastRate, -2);
+    p->loopModePopUpButton()->selectItemAtIndex(1, true);
+    EXPECT_EQ(h->lastLoopMode, 1);
+
+    p->prepareToBeDeleted();
+    EXPECT_EQ(p->currentTime(), 0);
+    EXPECT_EQ(p->timeRemaining(), 0);
+    EXPECT_EQ(p->normalizedAdjustedCurrentTime(), 0);
+    EXPECT_EQ(p->actualRate(), 0);
+}
+
+TEST_F(MoviePanel, ANegativeRateStartsANewMovieAtItsEnd)
+{
+    const auto t = [](double s) { return QVariantMap{{"value", qint64(s * 600)}, {"timescale", 600}, {"flags", 1}}; };
+    struct Case {
+        const char* name;
+        const char* file;   // a file of its own: no parked holder is reused
+        double rate;
+        QVariantMap attributes;
+        double start;
+    };
+    const Case cases[] = {
+        {"forward starts at 0", "1.mov", 1, {}, 0},
+        {"reverse starts at the end", "2.mov", -1, {}, 12},
+        {"a start attribute wins over reverse", "3.mov", -1, {{"start", 5.0}}, 5},
+        {"a range clamps the end into it", "4.mov", -1,
+         {{"movRange", QVariantMap{{"timeDict", t(2)}, {"durationDict", t(4)}}}}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.player->eject();
+        rig.player->rateSlider()->setValueWithRangedValue(c.rate, false);
+        const auto h = play(12, c.attributes, c.file);
+        ASSERT_FALSE(h->seeks.empty());
+        EXPECT_DOUBLE_EQ(h->seeks.back(), c.start);
+        EXPECT_EQ(rig.player->timeSlider()->sliderName(), c.file);
+    }
+}
+
+TEST_F(MoviePanel, DescriptionsReachTheControls)
+{
+    rig.player->setUIItemDescription("Layer 1");
+    EXPECT_EQ(rig.player->uiItemDescription(), "Layer 1");
+    EXPECT_EQ(rig.player->timeSlider()->uiItemDescription(), "Layer 1");
+    EXPECT_EQ(rig.player->playPauseButton()->uiItemDescription(), "Layer 1");
+    EXPECT_EQ(rig.player->clockPickerButton()->uiItemDescription(), "Layer 1, Clock Picker");
+    EXPECT_EQ(rig.player->jumpTimeUnitButton()->uiItemDescription(), "Layer 1, Jump Time Unit");
+    EXPECT_EQ(rig.player->loopModePopUpButton()->uiItemDescription(), "Layer 1, Loop Mode");
+}
+
+TEST_F(MoviePanel, UpkeepPutsThePlayheadOnTheTimeSlider)
+{
+    const auto h = play(10, QVariantMap{{"start", 3.0}});
+    rig.player->renderUpkeep();
+    EXPECT_DOUBLE_EQ(rig.player->timeSlider()->rangedValue(), 3.0);
+}
