@@ -3,12 +3,18 @@
 //   Mirx6 --quit-after SECONDS quits through the normal termination after that time, without
 //                              asking (smoke runs)
 //   Mirx6 --demo-layers        starts with two layers of generated pictures on the canvas
+//   Mirx6 --play FILE          starts with a layer playing FILE (repeat for more layers, the
+//                              first on top)
 #include "MirxVersion.h"
 #include "shell/AppController.h"
 #include "app/services/TheApplication.h"
+#include "media/library/MediaLibrarySeams.h"
+#include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
+#include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "platform/gpu/GLScene.h"
 #include "render/layers/LayersSetUp.h"
 
+#include <QStringList>
 #include <QTimer>
 
 #include <cmath>
@@ -23,6 +29,7 @@ constexpr double kMaxQuitAfterSeconds = 7 * 24 * 3600.0;
 struct Options {
     bool version = false;
     bool demoLayers = false;
+    QStringList playFiles;
     std::optional<double> quitAfter;
     bool bad = false;
 };
@@ -35,6 +42,13 @@ Options parseOptions(int argc, char** argv)
             o.version = true;
         } else if (std::strcmp(argv[i], "--demo-layers") == 0) {
             o.demoLayers = true;
+        } else if (std::strcmp(argv[i], "--play") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "Mirx6: --play needs a file\n");
+                o.bad = true;
+                break;
+            }
+            o.playFiles.append(QString::fromLocal8Bit(argv[++i]));
         } else if (std::strcmp(argv[i], "--quit-after") == 0) {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "Mirx6: --quit-after needs a number of seconds\n");
@@ -72,10 +86,16 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(MIRX_VERSION_STRING));
 
     TheApplication app(argc, argv);
+    PLMoviePlayerBackendsSetUp();
+    // Movie files keep a preloaded holder of their own (opened on their asset).
+    MediaLibrarySeams::makeMoviePlayerHolder.set(
+        []() -> std::shared_ptr<PLPreloadedMovieHolder> { return PLMoviePlayerHolder::create(); });
     AppController controller;
     controller.loadMainInterface();
     if (options.demoLayers)
         LayersSetUp::addDemoLayers();
+    if (!options.playFiles.isEmpty())
+        LayersSetUp::addLayersPlayingFiles(options.playFiles);
     QTimer::singleShot(0, &controller, &AppController::applicationDidFinishLaunchingNotification);
     if (options.quitAfter)
         QTimer::singleShot(int(std::lround(*options.quitAfter * 1000)), &controller,
