@@ -1,4 +1,5 @@
 #include "media/playback/holder/PLMoviePlayerHolder.h"
+#include "media/playback/player/tests/MoviePlayerTestFakes.h"
 
 #include "app/outputs/PLDisplayLinkTimeStamp.h"
 #include "media/library/PLMovieAsset.h"
@@ -17,36 +18,6 @@
 #include <atomic>
 
 namespace {
-
-// Host ticks that move only when the test says.
-struct ManualClock {
-    std::atomic<uint64_t> ticks{uint64_t(1000) * 1000000000};
-    void advance(double seconds) { ticks += uint64_t(seconds * 1e9); }
-    PLPlaybackClock::HostTickSource source() { return [this] { return ticks.load(); }; }
-};
-
-struct FakeAudioSource : PLMoviePlayerAudioSource {
-    bool renderAudioToBuffer(PLAudioBufferList*, const PLAudioTimeStamp*) override { return true; }
-    bool renderAudioToBuffer(PLAudioBufferList*, double, double) override { return true; }
-    void transportDidSetRate(double, PLTime, PLTime) override {}
-    void flushAudio() override {}
-    std::optional<PLAudioFormat> nativeAudioFormat() const override { return std::nullopt; }
-    std::optional<PLAudioFormat> audioOutputFormat() const override { return std::nullopt; }
-    void setAudioOutputFormat(const std::optional<PLAudioFormat>&) override {}
-    std::shared_ptr<const PLAudioOutputRouting> audioOutputRouting() const override { return nullptr; }
-    void setAudioOutputRouting(std::shared_ptr<const PLAudioOutputRouting>) override {}
-    int64_t audioPitchMode() const override { return pitchMode; }
-    void setAudioPitchMode(int64_t m) override { pitchMode = m; }
-    double audioPitchShiftCents() const override { return 0; }
-    void setAudioPitchShiftCents(double) override {}
-    std::shared_ptr<PLPlaybackClock> transportClock() const override { return clock; }
-    void setTransportClock(std::shared_ptr<PLPlaybackClock> c) override { clock = std::move(c); }
-    bool answersPreloadAroundTimeInSeconds() const override { return true; }
-    void preloadAroundTimeInSeconds(double s) override { preloadedAround = s; }
-    std::atomic<int64_t> pitchMode{-1};
-    double preloadedAround = -1;
-    std::shared_ptr<PLPlaybackClock> clock;
-};
 
 // A backend whose load completes when the test says.
 struct FakeBackend : PLMoviePlayerBackend {
@@ -103,7 +74,11 @@ struct FakeBackend : PLMoviePlayerBackend {
     std::weak_ptr<PLMoviePlayerBackendDelegate> del;
     QSizeF natural{64, 32}, presentation{64, 32};
     QList<std::shared_ptr<PLMoviePlayerTrackInfo>> trackList;
-    std::shared_ptr<FakeAudioSource> audio = std::make_shared<FakeAudioSource>();
+    std::shared_ptr<FakeAudioSource> audio = [] {
+        auto a = std::make_shared<FakeAudioSource>(-1);   // -1: the holder never set a mode
+        a->answersPreload = true;
+        return a;
+    }();
     std::shared_ptr<PLMTLTextureImage> frame = std::shared_ptr<PLMTLTextureImage>(
         reinterpret_cast<PLMTLTextureImage*>(0x10), [](PLMTLTextureImage*) {});
     uint64_t pulledAt = 0;

@@ -1,4 +1,5 @@
 #include "media/playback/player/PLMoviePlayer.h"
+#include "media/playback/player/tests/MoviePlayerTestFakes.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
@@ -12,33 +13,6 @@
 #include <thread>
 
 namespace {
-
-// Host ticks that move only when the test says.
-struct ManualClock {
-    std::atomic<uint64_t> ticks{uint64_t(1000) * 1000000000};   // far from 0: the play-to-end debounce starts at 0
-    void advance(double seconds) { ticks += uint64_t(seconds * 1e9); }
-    PLPlaybackClock::HostTickSource source() { return [this] { return ticks.load(); }; }
-};
-
-struct FakeAudioSource : PLMoviePlayerAudioSource {
-    bool renderAudioToBuffer(PLAudioBufferList*, const PLAudioTimeStamp*) override { return true; }
-    bool renderAudioToBuffer(PLAudioBufferList*, double, double) override { return true; }
-    void transportDidSetRate(double, PLTime, PLTime) override {}
-    void flushAudio() override {}
-    std::optional<PLAudioFormat> nativeAudioFormat() const override { return std::nullopt; }
-    std::optional<PLAudioFormat> audioOutputFormat() const override { return std::nullopt; }
-    void setAudioOutputFormat(const std::optional<PLAudioFormat>&) override {}
-    std::shared_ptr<const PLAudioOutputRouting> audioOutputRouting() const override { return nullptr; }
-    void setAudioOutputRouting(std::shared_ptr<const PLAudioOutputRouting>) override {}
-    int64_t audioPitchMode() const override { return pitchMode; }
-    void setAudioPitchMode(int64_t m) override { pitchMode = m; }
-    double audioPitchShiftCents() const override { return 0; }
-    void setAudioPitchShiftCents(double) override {}
-    std::shared_ptr<PLPlaybackClock> transportClock() const override { return clock; }
-    void setTransportClock(std::shared_ptr<PLPlaybackClock> c) override { clock = std::move(c); }
-    std::atomic<int64_t> pitchMode{0};
-    std::shared_ptr<PLPlaybackClock> clock;
-};
 
 // A backend whose load completes when the test says, recording what the player asks of it.
 struct FakeBackend : PLMoviePlayerBackend {
