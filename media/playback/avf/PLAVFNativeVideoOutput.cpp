@@ -35,6 +35,7 @@ PLAVFNativeVideoOutput::PLAVFNativeVideoOutput(std::shared_ptr<PLMoviePlayerTrac
 PLAVFNativeVideoOutput::~PLAVFNativeVideoOutput()
 {
     avcodec_free_context(&codec_);
+    avcodec_free_context(&keyFrameDecoder_);
     av_frame_free(&frame_);
     av_frame_free(&rgba_);
     sws_freeContext(sws_);
@@ -73,30 +74,69 @@ bool PLAVFNativeVideoOutput::openDecoder(const AVStream* stream, QString* messag
         return false;
     }
     timeBase_ = av_q2d(stream->time_base);
+    if (codec_->active_thread_type & FF_THREAD_FRAME) {
+        // Without it the threaded decoder still plays: it only shows its first picture later.
+        keyFrameDecoder_ = avcodec_alloc_context3(codec);
+        if (!keyFrameDecoder_ || avcodec_parameters_to_context(keyFrameDecoder_, par) < 0)
+            avcodec_free_context(&keyFrameDecoder_);
+        if (keyFrameDecoder_) {
+            keyFrameDecoder_->pkt_timebase = stream->time_base;
+            keyFrameDecoder_->thread_count = 1;
+            if (avcodec_open2(keyFrameDecoder_, codec, nullptr) < 0)
+                avcodec_free_context(&keyFrameDecoder_);
+        }
+    }
     return true;
 }
 
 void PLAVFNativeVideoOutput::flushDecoder()
 {
-    if (codec_)
-        avcodec_flush_buffers(codec_);
+    if (!codec_)
+        return;
+    avcodec_flush_buffers(codec_);
+    keyFramePending_ = keyFrameDecoder_ != nullptr;
+    dropUpTo_ = false;
 }
 
 bool PLAVFNativeVideoOutput::decodePacket(const AVPacket* packet, const PictureSink& sink)
 {
     if (!codec_)
         return false;
-    const int sent = avcodec_send_packet(codec_, packet);
-    while (avcodec_receive_frame(codec_, frame_) == 0) {
-        qint64 ts = frame_->best_effort_timestamp;
-        if (ts == AV_NOPTS_VALUE)
-            ts = frame_->pts;
-        if (ts != AV_NOPTS_VALUE && !(frame_->flags & AV_FRAME_FLAG_CORRUPT)) {
-            Picture picture{double(ts) * timeBase_, [this] { return textureForFrame(frame_); }};
-            sink(picture);
+    // The pictures of `ctx` go to the sink, but for the threaded decoder's copies of what the
+    // key frame decoder handed out.
+    const auto drain = [&](AVCodecContext* ctx) {
+        while (avcodec_receive_frame(ctx, frame_) == 0) {
+            qint64 ts = frame_->best_effort_timestamp;
+            if (ts == AV_NOPTS_VALUE)
+                ts = frame_->pts;
+            const double pts = double(ts) * timeBase_;
+            bool shown = ts != AV_NOPTS_VALUE && !(frame_->flags & AV_FRAME_FLAG_CORRUPT);
+            if (ctx == keyFrameDecoder_ && shown) {
+                dropUpTo_ = true;
+                dropUpToPts_ = pts;
+            } else if (ctx != keyFrameDecoder_ && dropUpTo_) {
+                dropUpTo_ = pts <= dropUpToPts_ + 1e-6;
+                shown = shown && !dropUpTo_;
+            }
+            if (shown) {
+                Picture picture{pts, [this] { return textureForFrame(frame_); }};
+                sink(picture);
+            }
+            av_frame_unref(frame_);
         }
-        av_frame_unref(frame_);
+    };
+    // Sent to the threaded decoder first, so that its threads work while this one decodes.
+    const int sent = avcodec_send_packet(codec_, packet);
+    if (keyFramePending_) {
+        // The first packet after a seek: a key frame, whose picture comes first once the
+        // decoder is told that no more follow.
+        keyFramePending_ = false;
+        if (packet && (packet->flags & AV_PKT_FLAG_KEY) && avcodec_send_packet(keyFrameDecoder_, packet) >= 0
+            && avcodec_send_packet(keyFrameDecoder_, nullptr) >= 0)
+            drain(keyFrameDecoder_);
+        avcodec_flush_buffers(keyFrameDecoder_);
     }
+    drain(codec_);
     return sent >= 0 || sent == AVERROR_EOF;
 }
 

@@ -7,6 +7,11 @@
 // (where a full-frame pass costs more than the CPU conversion), is converted by swscale on the
 // decode thread and goes up as RGBA bytes, band by band.
 //
+// A frame-threaded decoder holds back its first picture until a packet per thread is in, and
+// any decoder holds a key frame back until it knows the pictures that may come before it. So
+// the key frame that starts a seek also goes to a single-threaded decoder that is told no more
+// packets follow, and its picture goes out at once; the threaded decoder's copy is dropped.
+//
 // Threads: as PLAVFVideoOutput. The decoder, the converter and its buffer belong to the decode
 // thread (one thread calls open/flush/decode at a time); they are freed with the output.
 #include "media/playback/avf/PLAVFVideoOutput.h"
@@ -44,6 +49,10 @@ private:
     static constexpr int kBandRows = 64;   // a multiple of every chroma subsampling
     std::shared_ptr<PLMoviePlayerTrackInfo> info_;
     AVCodecContext* codec_ = nullptr;
+    AVCodecContext* keyFrameDecoder_ = nullptr;   // one thread; null when codec_ has no frame threads
+    bool keyFramePending_ = false;                // a seek's first packet is still to come
+    bool dropUpTo_ = false;                       // the threaded decoder's pictures up to...
+    double dropUpToPts_ = 0;                      // ...this time went out already
     AVFrame* frame_ = nullptr;
     SwsContext* sws_ = nullptr;
     PLAVFYUVScene yuvScene_;

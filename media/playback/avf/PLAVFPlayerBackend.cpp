@@ -137,9 +137,15 @@ void PLAVFPlayerBackend::_loadURLOnBackendQueue(const QString& url, const std::s
         return;
     }
 
+    // The asset's duration; read from the item's own opening of the file when there is one, so
+    // that a load opens the file once more than the track list, not twice.
     PLTime duration = PLTime::make(0, 600);
-    if (auto header = PLMovieAsset::assetWithPath(path))
-        duration = PLTime::fromSeconds(header->durationSeconds());
+    if (asset) {
+        duration = PLTime::fromSeconds(asset->durationSeconds());
+    } else if (!firstVideoTrack) {
+        if (auto header = PLMovieAsset::assetWithPath(path))
+            duration = PLTime::fromSeconds(header->durationSeconds());
+    }
     double fps = 0;
     QSizeF naturalSize, presentationSize;
     std::shared_ptr<PLAVFPlayerItem> item;
@@ -156,6 +162,8 @@ void PLAVFPlayerBackend::_loadURLOnBackendQueue(const QString& url, const std::s
             handler(errorWithCode(3, message));
             return;
         }
+        if (!asset)
+            duration = PLTime::fromSeconds(item->assetDurationSeconds());
         if (!duration.isValid() || duration.value <= 0)
             duration = PLTime::fromSeconds(item->durationSeconds());
         // Hap tracks get their own output here; what FFmpeg decodes gets the native one.

@@ -5,6 +5,7 @@
 #include "media/playback/avf/PLAVFVideoOutput.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLGLThreadContext.h"
+#include "platform/gpu/RenderProperties.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -20,6 +21,27 @@ constexpr double kStillRate = 0.000001;
 constexpr double kSequentialLimitSeconds = 1.0;
 // A time the file gave no frame for is tried again after this long, not before.
 constexpr auto kStuckRetry = std::chrono::milliseconds(500);
+
+// Whether the container's header already tells what the item and the decoder need, so that
+// the stream need not be probed (probing decodes pictures, milliseconds for a large one).
+bool headerDescribes(const AVFormatContext* fmt, int streamIndex)
+{
+    if (streamIndex < 0 || streamIndex >= int(fmt->nb_streams))
+        return false;
+    const AVStream* st = fmt->streams[streamIndex];
+    const AVCodecParameters* par = st->codecpar;
+    const bool rate = (st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0)
+                      || (st->r_frame_rate.num > 0 && st->r_frame_rate.den > 0);
+    const bool duration = (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+                          || (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0);
+    return par->codec_type == AVMEDIA_TYPE_VIDEO && par->codec_id != AV_CODEC_ID_NONE && par->width > 0
+           && par->height > 0 && rate && duration;
+}
+
+double finiteOrZero(double v)
+{
+    return std::isfinite(v) && v > 0 ? v : 0.0;
+}
 }
 
 struct PLAVFPlayerItem::Demuxer {
@@ -46,7 +68,8 @@ std::shared_ptr<PLAVFPlayerItem> PLAVFPlayerItem::create(const QString& path, in
     if (!d->format)
         return nullptr;
     AVFormatContext* fmt = d->format.get();
-    if (avformat_find_stream_info(fmt, nullptr) < 0) {
+    if (!headerDescribes(fmt, streamIndex)
+        && PLGuardedMovieOpen::findStreamInfo(fmt, PLAssetTrack::kMaxDecodePixels) < 0) {
         *message = QStringLiteral("stream information unreadable");
         return nullptr;
     }
@@ -79,6 +102,15 @@ std::shared_ptr<PLAVFPlayerItem> PLAVFPlayerItem::create(const QString& path, in
         *message = QStringLiteral("picture size %1 x %2 out of bounds").arg(w).arg(h);
         return nullptr;
     }
+    double longestStream = 0;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVStream* s = fmt->streams[i];
+        if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
+            longestStream = std::max(longestStream, finiteOrZero(double(s->duration) * av_q2d(s->time_base)));
+    }
+    item->assetDuration_ = fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0
+                               ? finiteOrZero(double(fmt->duration) / AV_TIME_BASE)
+                               : longestStream;
     const double fps = av_q2d(av_guess_frame_rate(fmt, d->stream, nullptr));
     item->duration_ = duration;
     item->frameDuration_ = fps > 0.5 && fps < 1000 ? 1.0 / fps : 1.0 / 30;
@@ -88,6 +120,12 @@ std::shared_ptr<PLAVFPlayerItem> PLAVFPlayerItem::create(const QString& path, in
     item->aheadForward_ = std::min(8, item->capacity_ / 3) * item->frameDuration_;
     item->aheadReverse_ = (item->capacity_ - 4) * item->frameDuration_;
     item->demux_ = std::move(d);
+    // The thread ends before the item is destroyed (stop() joins it), so it may hold it bare
+    // until start() hands it a reference.
+    item->thread_ = std::thread([raw = item.get()] {
+        raw->threadMain();
+        PLGLThreadContext::releaseForThisThread();
+    });
     return item;
 }
 
@@ -98,17 +136,37 @@ PLAVFPlayerItem::~PLAVFPlayerItem()
 
 bool PLAVFPlayerItem::start(std::shared_ptr<PLAVFVideoOutput> output, QString* message)
 {
-    if (!output || !demux_ || thread_.joinable())
+    if (!output || !demux_ || output_)
         return false;
+    {
+        std::lock_guard lk(mutex_);
+        if (stopping_)
+            return false;
+    }
     if (!output->openDecoder(demux_->stream, message))
         return false;
     output_ = std::move(output);
-    // The thread holds the item until stop(), so a handler it calls may drop the last outside reference.
-    thread_ = std::thread([self = shared_from_this()] {
-        self->run();
-        PLGLThreadContext::releaseForThisThread();
-    });
+    {
+        // The thread holds the item until stop(), so a handler it calls may drop the last outside reference.
+        std::lock_guard lk(mutex_);
+        runner_ = shared_from_this();
+    }
+    wake_.notify_all();
     return true;
+}
+
+void PLAVFPlayerItem::threadMain()
+{
+    if (RenderProperties::global().device())
+        PLGLThreadContext::makeCurrentForThisThread();
+    std::shared_ptr<PLAVFPlayerItem> self;
+    {
+        std::unique_lock lk(mutex_);
+        wake_.wait(lk, [&] { return stopping_ || runner_; });
+        self = std::move(runner_);
+    }
+    if (self)
+        run();
 }
 
 void PLAVFPlayerItem::stop()

@@ -10,8 +10,9 @@
 //
 // Threads: made on the backend's load thread and held by std::shared_ptr; setRate and the
 // readers from any thread; newFrameForItemTime on the display thread, which never waits (a
-// busy cache answers null). The decode thread runs from start() until stop() or destruction;
-// it makes its own GL context for uploads and releases it when it ends.
+// busy cache answers null). The decode thread is made with the item and first makes its own GL
+// context for uploads, while the load goes on (a context takes milliseconds); it decodes from
+// start() until stop() or destruction and releases the context when it ends.
 // Lock: mutex_ guards the anchor and the cache; only the host clock is called under it (uploads
 // and the end-of-play handler run outside it).
 #include "platform/basics/PLTime.h"
@@ -47,6 +48,8 @@ public:
     PLAVFPlayerItem& operator=(const PLAVFPlayerItem&) = delete;
 
     double durationSeconds() const { return duration_; }
+    // The movie's own duration as its asset reads it: the container's, else its longest stream's.
+    double assetDurationSeconds() const { return assetDuration_; }
     double frameDuration() const { return frameDuration_; }
 
     // Opens the output's decoder on the stream and starts the decode thread; false and *message
@@ -82,6 +85,7 @@ private:
     };
 
     explicit PLAVFPlayerItem(Settings settings);
+    void threadMain();
     void run();
     Plan planLocked(double now);
     bool coveredLocked(double t) const;
@@ -97,6 +101,7 @@ private:
     std::unique_ptr<Demuxer> demux_;   // decode thread only once started
     std::shared_ptr<PLAVFVideoOutput> output_;
     double duration_ = 0;
+    double assetDuration_ = 0;
     double frameDuration_ = 1.0 / 30;
     int capacity_ = 8;
     double aheadForward_ = 0;
@@ -105,6 +110,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    std::shared_ptr<PLAVFPlayerItem> runner_;   // set by start(): the thread holds the item while it decodes
     double rate_ = 0, anchorTime_ = 0, anchorHost_ = 0;
     quint64 anchorGeneration_ = 0;
     bool endReported_ = false;

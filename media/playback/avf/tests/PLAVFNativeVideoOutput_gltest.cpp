@@ -168,3 +168,67 @@ TEST(PLAVFNativeVideoOutputGL, ConvertsPlanesLikeFFmpeg)
         av_frame_free(&frame);
     }
 }
+
+// After a seek the first pictures may come from a decoder without frame delay: whatever the
+// sink takes, every picture from the key frame on comes out once, in order, showing its frame.
+TEST(PLAVFNativeVideoOutputGL, AfterASeekEachPictureComesOutOnceInOrder)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    ASSERT_FALSE(counterMovie().isEmpty()) << "the ffmpeg tool could not make the counter movie";
+    enum Takes { None, First, Every };
+    struct Case {
+        const char* name;
+        bool seek;
+        int target;   // the frame sought; the key frames are every 15th
+        Takes takes;
+    };
+    const Case cases[] = {
+        {"no seek", false, 0, Every},
+        {"to the start, the first taken", true, 0, First},
+        {"into a group, none taken", true, 20, None},
+        {"into a group, the first taken", true, 20, First},
+        {"to the last group, every one taken", true, 50, Every},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AVFormatContext* fmt = nullptr;
+        ASSERT_GE(avformat_open_input(&fmt, counterMovie().toUtf8().constData(), nullptr, nullptr), 0);
+        AVStream* st = fmt->streams[0];
+        PLAVFNativeVideoOutput output;
+        QString message;
+        ASSERT_TRUE(output.openDecoder(st, &message)) << message.toStdString();
+        AVPacket* pkt = av_packet_alloc();
+        if (c.seek) {
+            // The first packets go in and out before the seek, as when a playhead jumps.
+            for (int i = 0; i < 5 && av_read_frame(fmt, pkt) >= 0; ++i) {
+                output.decodePacket(pkt, [](PLAVFVideoOutput::Picture&) {});
+                av_packet_unref(pkt);
+            }
+            const qint64 ts = std::llround(c.target / kFps / av_q2d(st->time_base));
+            ASSERT_GE(av_seek_frame(fmt, 0, ts, AVSEEK_FLAG_BACKWARD), 0);
+            output.flushDecoder();
+        }
+        std::vector<int> times, shown;
+        const auto sink = [&](PLAVFVideoOutput::Picture& p) {
+            times.push_back(int(std::lround(p.ptsSeconds * kFps)));
+            if (c.takes == Every || (c.takes == First && times.size() == 1))
+                shown.push_back(frameIndexOf(p.upload()));
+        };
+        while (av_read_frame(fmt, pkt) >= 0) {
+            output.decodePacket(pkt, sink);
+            av_packet_unref(pkt);
+        }
+        output.decodePacket(nullptr, sink);
+        av_packet_free(&pkt);
+        avformat_close_input(&fmt);
+
+        const int first = c.target / 15 * 15;
+        std::vector<int> expected;
+        for (int n = first; n < kFrames; ++n)
+            expected.push_back(n);
+        EXPECT_EQ(times, expected);
+        EXPECT_EQ(shown.empty(), c.takes == None);
+        for (size_t i = 0; i < shown.size(); ++i)
+            EXPECT_EQ(shown[i], times[i]) << "picture " << i;
+    }
+}

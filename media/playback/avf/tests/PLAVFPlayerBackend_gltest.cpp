@@ -1,5 +1,6 @@
 #include "media/playback/avf/PLAVFPlayerBackend.h"
 
+#include "media/library/PLMovieAsset.h"
 #include "media/playback/avf/PLAVFPlayerItem.h"
 #include "AVFTestMovies.h"
 #include "platform/testing/PLLogCapture.h"
@@ -70,6 +71,29 @@ TEST_F(PLAVFPlayerBackendGL, LoadDescribesTheMovie)
     f.anchor(0, 0.5);
     EXPECT_EQ(f.frameAt(0), 15);
     EXPECT_EQ(f.backend->videoFrameForHostTime(PLDisplayLinkTimeStamp::make(uint64_t(100e9), 0)), nullptr);
+}
+
+// The duration is the asset's: the container's, which an audio track longer than the video sets.
+TEST_F(PLAVFPlayerBackendGL, DurationIsTheAssets)
+{
+    const QString withAudio = movieDir().filePath("longer_audio.mp4");
+    ASSERT_TRUE(runFFmpeg({"-f", "lavfi", "-i", "color=gray:size=64x48:rate=30:duration=1", "-f", "lavfi", "-i",
+                           "sine=duration=2", "-c:v", "libx264", "-c:a", "aac", withAudio}));
+    struct Case {
+        const char* name;
+        QString path;
+        double seconds;
+    };
+    const Case cases[] = {{"video only", counterMovie(), kFrames / kFps}, {"audio longer", withAudio, 2.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        ASSERT_FALSE(f.load(c.path));
+        const auto asset = PLMovieAsset::assetWithPath(c.path);
+        ASSERT_TRUE(asset);
+        EXPECT_NEAR(f.backend->duration().seconds(), asset->durationSeconds(), 1e-3);
+        EXPECT_NEAR(f.backend->duration().seconds(), c.seconds, 0.05);
+    }
 }
 
 TEST_F(PLAVFPlayerBackendGL, ShowsTheFrameOfTheAnchorAtEachRefresh)

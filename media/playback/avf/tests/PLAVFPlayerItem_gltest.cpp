@@ -48,3 +48,24 @@ TEST(PLAVFPlayerItemGL, PlaysBothWaysWithinASmallCache)
         item->stop();
     }
 }
+
+// The decode thread is made with the item: one that is never started, or stopped first, ends
+// with it, and a stopped item does not start.
+TEST(PLAVFPlayerItemGL, AnItemNotStartedEndsWithIt)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    ASSERT_FALSE(counterMovie().isEmpty()) << "the ffmpeg tool could not make the counter movie";
+    for (const bool stopFirst : {false, true}) {
+        SCOPED_TRACE(stopFirst ? "stopped first" : "dropped");
+        QString message;
+        auto item = PLAVFPlayerItem::create(counterMovie(), 0, &message);
+        ASSERT_TRUE(item) << message.toStdString();
+        if (stopFirst) {
+            item->stop();
+            EXPECT_FALSE(item->start(std::make_shared<PLAVFNativeVideoOutput>(), &message));
+        }
+        std::weak_ptr<PLAVFPlayerItem> weak = item;
+        item.reset();
+        EXPECT_TRUE(weak.expired());
+    }
+}
