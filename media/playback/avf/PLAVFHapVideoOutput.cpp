@@ -61,13 +61,21 @@ PLAVFHapVideoOutput::~PLAVFHapVideoOutput() = default;
 
 std::shared_ptr<PLAVFHapVideoOutput> PLAVFHapVideoOutput::create(std::shared_ptr<PLMoviePlayerTrackInfo> info)
 {
-    std::shared_ptr<PLAVFHapVideoOutput> output(new PLAVFHapVideoOutput(std::move(info)));
-    output->_scene = PLMTLHapDecoderComputeScene::create(RenderProperties::global().device());
-    if (!output->_scene) {
-        PLLog("\t\terr: couldn't make hap decoder compute scene in %s", __func__);
-        return nullptr;
+    return std::shared_ptr<PLAVFHapVideoOutput>(new PLAVFHapVideoOutput(std::move(info)));
+}
+
+PLMTLHapDecoderComputeScene* PLAVFHapVideoOutput::computeScene()
+{
+    // Made on first need, on the decode thread: plain Hap never needs it, and making it on the
+    // load thread held every load back by a GL context.
+    if (!_scene && !sceneFailed_) {
+        _scene = PLMTLHapDecoderComputeScene::create(RenderProperties::global().device());
+        if (!_scene) {
+            sceneFailed_ = true;
+            PLLog("\t\terr: couldn't make hap decoder compute scene in %s", __func__);
+        }
     }
-    return output;
+    return _scene.get();
 }
 
 bool PLAVFHapVideoOutput::openDecoder(const AVStream* stream, QString* message)
@@ -154,8 +162,9 @@ std::shared_ptr<PLMTLTextureImage> PLAVFHapVideoOutput::textureForFrame(const st
     auto decoderFrame = PLMTLHapDecoderFrame::create(frame, commandBuffer.get());
     std::shared_ptr<PLMTLTextureImage> texture;
     if (decoderFrame && decoderFrame->requiresFurtherProcessing()) {
-        texture = pool->bgra8TexSized(decoderFrame->imgSize());
-        if (!texture || !_scene->renderFrame(decoderFrame, texture, commandBuffer.get())) {
+        auto* scene = computeScene();
+        texture = scene ? pool->bgra8TexSized(decoderFrame->imgSize()) : nullptr;
+        if (!texture || !scene->renderFrame(decoderFrame, texture, commandBuffer.get())) {
             PLLog("\t\terr: problem rendering hap frame in %s", __func__);
             texture.reset();
         }

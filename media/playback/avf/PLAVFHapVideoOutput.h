@@ -28,7 +28,6 @@ class PLAVFHapVideoOutput : public PLAVFVideoOutput {
 public:
     // A video track that needs the custom pipeline and carries one of the six Hap codes.
     static bool canHandleTrackInfo(const std::shared_ptr<PLMoviePlayerTrackInfo>& info);
-    // nullptr (logged) when the compute scene cannot be made.
     static std::shared_ptr<PLAVFHapVideoOutput> create(std::shared_ptr<PLMoviePlayerTrackInfo> info = nullptr);
     ~PLAVFHapVideoOutput() override;
 
@@ -48,11 +47,14 @@ public:
 
 private:
     explicit PLAVFHapVideoOutput(std::shared_ptr<PLMoviePlayerTrackInfo> info);
+    // The Hap Q pass, made at the first frame that needs it; null (logged once) when it cannot be.
+    PLMTLHapDecoderComputeScene* computeScene();
 
     static constexpr size_t kMaxRememberedBadFrames = 1024;
 
     std::shared_ptr<PLMoviePlayerTrackInfo> info_;
     std::unique_ptr<PLMTLHapDecoderComputeScene> _scene;
+    bool sceneFailed_ = false;
     uint32_t codecSubType_ = 0;
     QSize imgSize_;
     double timeBase_ = 0;

@@ -168,7 +168,7 @@ void PLAVFPlayerBackend::_loadURLOnBackendQueue(const QString& url, const std::s
             duration = PLTime::fromSeconds(item->durationSeconds());
         // Hap tracks get their own output here; what FFmpeg decodes gets the native one.
         if (PLAVFHapVideoOutput::canHandleTrackInfo(firstVideoInfo))
-            output = PLAVFHapVideoOutput::create(firstVideoInfo);   // null: played without frames
+            output = PLAVFHapVideoOutput::create(firstVideoInfo);
         else if (PLAVFNativeVideoOutput::canHandleTrackInfo(firstVideoInfo))
             output = std::make_shared<PLAVFNativeVideoOutput>(firstVideoInfo);
         else
