@@ -76,20 +76,37 @@ public:
     bool failedOnce = false;
 };
 
+// Queued work waits here until the test runs it.
+struct ManualRenders {
+    QList<std::function<void()>> tasks;
+    PLStaticMediaBackend::Dispatch dispatch()
+    {
+        return [this](std::function<void()> w) { tasks.append(std::move(w)); };
+    }
+    void runAll()
+    {
+        while (!tasks.isEmpty())
+            tasks.takeFirst()();
+    }
+};
+
 struct Step {
     double rate, anchorTime, anchorHost;   // anchorHost NaN: keep the anchor
     double refreshHost;
     int expectedColor;   // index of statictest::gifColor; -1: no new frame
 };
 
+// beforeRefresh stands for the time between refreshes (a decode queue running, say).
 template <class Backend>
-void runSteps(Backend& backend, const QList<Step>& steps)
+void runSteps(Backend& backend, const QList<Step>& steps, const std::function<void()>& beforeRefresh = {})
 {
     int n = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << "step " << n++ << " at host " << s.refreshHost);
         if (!std::isnan(s.anchorHost))
             backend.setRate(s.rate, PLTime::fromSeconds(s.anchorTime), PLTime::fromSeconds(s.anchorHost));
+        if (beforeRefresh)
+            beforeRefresh();
         const auto frame = backend.videoFrameForHostTime(stampAt(s.refreshHost));
         if (s.expectedColor < 0) {
             EXPECT_EQ(frame, nullptr);
@@ -130,29 +147,87 @@ TEST(PLGIFPlayerBackendGL, ShowsTheFrameOfTheMediaTime)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("rgb.gif"));
     ASSERT_TRUE(statictest::writeFile(path, statictest::makeGIF(QSize(8, 6), {{0, 10}, {1, 10}, {2, 10}})));
-    auto backend = PLGIFPlayerBackend::create(inlineLoads());
+    ManualRenders decodes;
+    auto backend = PLGIFPlayerBackend::create({inlineLoads(), decodes.dispatch()});
     ASSERT_FALSE(loadSync(backend, path).has_value());
+    // The load decoded the first frame: it shows before the queue ran.
+    EXPECT_EQ(backend->cachedFrames(), (QList<qint64>{0}));
+    EXPECT_TRUE(near(middleColor(backend->videoFrameForHostTime(stampAt(1))), QColor(statictest::gifColor(0))));
     const double keep = NAN;
-    runSteps(*backend, {
-                           {0, 0, keep, 1, 0},          // no anchor: the first frame
-                           {1, 0, 10, 10.05, -1},
-                           {0, 0, keep, 10.1, 1},
-                           {0, 0, keep, 10.25, 2},
-                           {0, 0, keep, 11, -1},        // past the end holds the last frame
-                           {1, 0, 20, 20.01, 0},        // looped: re-anchored at 0
-                           {2, 0, 30, 30.05, 1},        // rate 2
-                           {-1, 0.25, 40, 40.01, 2},    // reverse
-                           {0, 0, keep, 40.1, 1},
-                           {0, 0, keep, 41, 0},         // reversed past the start holds frame 0
-                           {0, 0.2, 50, 60, 2},         // rate 0 holds its time
-                       });
+    runSteps(*backend,
+             {
+                 {0, 0, keep, 2, -1},         // no anchor: still the first frame
+                 {1, 0, 10, 10.05, -1},
+                 {0, 0, keep, 10.1, 1},
+                 {0, 0, keep, 10.25, 2},
+                 {0, 0, keep, 11, -1},        // past the end holds the last frame
+                 {1, 0, 20, 20.01, 0},        // looped: re-anchored at 0
+                 {2, 0, 30, 30.05, 1},        // rate 2
+                 {-1, 0.25, 40, 40.01, 2},    // reverse
+                 {0, 0, keep, 40.1, 1},
+                 {0, 0, keep, 41, 0},         // reversed past the start holds frame 0
+                 {0, 0.2, 50, 60, 2},         // rate 0 holds its time
+             },
+             [&] { decodes.runAll(); });
     const auto frame = backend->videoFrameForItemTime(PLTime::make(70, 600));
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->size(), QSizeF(8, 6));
     EXPECT_TRUE(near(middleColor(frame), QColor(statictest::gifColor(1))));
 }
 
-TEST(PLGIFPlayerBackendGL, TheCacheIsEmptiedWholeWhenFull)
+TEST(PLGIFPlayerBackendGL, AMissQueuesTheFrameAndDecodesNothingItself)
+{
+    REQUIRE_GPU();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("twelve.gif"));
+    QList<statictest::GIFFrame> frames;
+    for (int i = 0; i < 12; ++i)
+        frames.append({i % 4, 10});
+    ASSERT_TRUE(statictest::writeFile(path, statictest::makeGIF(QSize(4, 4), frames)));
+    ManualRenders decodes;
+    auto backend = PLGIFPlayerBackend::create({inlineLoads(), decodes.dispatch()});
+    ASSERT_FALSE(loadSync(backend, path).has_value());
+    EXPECT_EQ(backend->wantedFrames(), (QList<qint64>{1, 2, 3}));   // read ahead of frame 0
+    EXPECT_EQ(decodes.tasks.size(), 3);
+
+    struct Case {
+        const char* name;
+        double rate, anchorTime, refreshHost;
+        QList<qint64> wanted;   // after the refresh, the next one first
+        int queued;             // decodes queued so far
+    };
+    const Case cases[] = {
+        {"a jump to frame 5 wants it and the ones after it first", 1, 0.5, 100, {5, 6, 7, 8, 1, 2, 3}, 7},
+        {"asked again: nothing is queued twice", 1, 0.5, 100.01, {5, 6, 7, 8, 1, 2, 3}, 7},
+        {"reverse at frame 3 moves it and the ones before it up", -1, 0.35, 200, {3, 2, 1, 5, 6, 7, 8}, 7},
+        {"near the end the read-ahead wraps; the oldest want drops out", 1, 1.05, 300, {10, 11, 1, 3, 2, 5, 6, 7}, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend->setRate(c.rate, PLTime::fromSeconds(c.anchorTime), PLTime::fromSeconds(c.refreshHost));
+        EXPECT_EQ(backend->videoFrameForHostTime(stampAt(c.refreshHost)), nullptr);
+        EXPECT_EQ(backend->wantedFrames(), c.wanted);
+        EXPECT_EQ(decodes.tasks.size(), c.queued);
+        EXPECT_EQ(backend->cachedFrames(), (QList<qint64>{0}));   // the refresh decoded nothing
+    }
+    // The queue does the newest want first; the frame shows at the next refresh.
+    decodes.tasks.takeFirst()();
+    EXPECT_EQ(backend->cachedFrames(), (QList<qint64>{0, 10}));
+    EXPECT_TRUE(near(middleColor(backend->videoFrameForHostTime(stampAt(300.02))), QColor(statictest::gifColor(2))));
+    decodes.runAll();
+    EXPECT_EQ(backend->cachedFrames(), (QList<qint64>{0, 1, 2, 3, 5, 6, 7, 10, 11}));   // not the dropped 8
+    EXPECT_TRUE(backend->wantedFrames().isEmpty());
+
+    // Decodes queued before an unload find nothing to do and leave nothing behind.
+    backend->setRate(0, PLTime::fromSeconds(0.45), PLTime::fromSeconds(400));
+    EXPECT_EQ(backend->videoFrameForHostTime(stampAt(400)), nullptr);
+    EXPECT_FALSE(decodes.tasks.isEmpty());
+    backend->unload();
+    decodes.runAll();
+    EXPECT_TRUE(backend->cachedFrames().isEmpty());
+}
+
+TEST(PLGIFPlayerBackendGL, PlayingOnNeverMissesAndTheCacheStaysBounded)
 {
     REQUIRE_GPU();
     QTemporaryDir dir;
@@ -161,17 +236,29 @@ TEST(PLGIFPlayerBackendGL, TheCacheIsEmptiedWholeWhenFull)
     for (int i = 0; i < 130; ++i)
         frames.append({i % 4, 1});
     ASSERT_TRUE(statictest::writeFile(path, statictest::makeGIF(QSize(2, 2), frames)));
-    auto backend = PLGIFPlayerBackend::create(inlineLoads());
+    ManualRenders decodes;
+    auto backend = PLGIFPlayerBackend::create({inlineLoads(), decodes.dispatch()});
     ASSERT_FALSE(loadSync(backend, path).has_value());
-    for (qint64 i = 0; i < 128; ++i)
-        ASSERT_NE(backend->_textureForFrameIndex(i), nullptr) << i;
-    EXPECT_EQ(backend->cachedFrameCount(), 128);
-    const auto again = backend->_textureForFrameIndex(5);
-    EXPECT_EQ(backend->cachedFrameCount(), 128);   // a cached frame is not decoded again
-    EXPECT_TRUE(near(middleColor(again), QColor(statictest::gifColor(1))));
-    ASSERT_NE(backend->_textureForFrameIndex(128), nullptr);
-    EXPECT_EQ(backend->cachedFrameCount(), 1);
+    // Every frame in turn, the queue running between refreshes, then on round the loop.
+    qint64 largest = 0;
+    for (qint64 step = 0; step < 135; ++step) {
+        const qint64 i = step % 130;
+        decodes.runAll();
+        const auto frame = backend->_textureForFrameIndex(i);
+        ASSERT_NE(frame, nullptr) << i;
+        EXPECT_TRUE(near(middleColor(frame), QColor(statictest::gifColor(int(i % 4))))) << i;
+        largest = std::max(largest, backend->cachedFrameCount());
+        if (i == 126) {   // the 129th frame emptied the cache, but for the one shown and the ones after it
+            EXPECT_EQ(backend->cachedFrames(), (QList<qint64>{125, 126, 127, 128}));
+        }
+    }
+    EXPECT_EQ(largest, PLGIFPlayerBackend::kMaxCachedFrames);
+    // Frames already cached are not decoded again.
+    decodes.runAll();
+    EXPECT_NE(backend->_textureForFrameIndex(3), nullptr);
+    EXPECT_TRUE(decodes.tasks.isEmpty());
     EXPECT_EQ(backend->_textureForFrameIndex(130), nullptr);   // no such frame
+    EXPECT_TRUE(decodes.tasks.isEmpty());
 }
 
 TEST(PLGIFPlayerBackendGL, PlaysAGIFMadeByFFmpeg)
@@ -185,22 +272,42 @@ TEST(PLGIFPlayerBackendGL, PlaysAGIFMadeByFFmpeg)
     p.start(ffmpeg, {"-loglevel", "error", "-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10", "-frames:v", "5", path});
     ASSERT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0) << p.readAllStandardError().constData();
 
-    // Both roads: the file's own bytes, and the library's prepared item.
+    // Both roads: the file's own bytes, and the library's prepared item; the backend's own queues.
     const std::shared_ptr<PLMoviePlayerStaticMediaSource> sources[] = {
         nullptr, std::make_shared<PLGIFPlayerItemMediaSource>(PLGIFPlayerItem::playerItemWithURL(path))};
     for (const auto& source : sources) {
         SCOPED_TRACE(source ? "item" : "file");
-        auto backend = PLGIFPlayerBackend::create(inlineLoads());
-        ASSERT_FALSE(loadSync(backend, path, source).has_value());
+        auto backend = PLGIFPlayerBackend::create();
+        std::atomic<bool> loaded{false};
+        backend->loadURL(path, source, [&](const std::optional<PLError>& e) {
+            EXPECT_FALSE(e.has_value());
+            loaded.store(true);
+        });
+        ASSERT_TRUE(PLWaitFor([&] { return loaded.load(); }));
         EXPECT_EQ(backend->frameCount(), 5);
         EXPECT_DOUBLE_EQ(backend->durationSeconds(), 0.5);
         EXPECT_EQ(backend->naturalSize(), QSizeF(64, 48));
-        const auto first = backend->videoFrameForItemTime(PLTime::make(0, 600));
-        const auto last = backend->videoFrameForItemTime(PLTime::make(290, 600));
+        std::shared_ptr<PLMTLTextureImage> first, last;
+        std::atomic<int> answered{0};
+        backend->videoFrameForItemTime(PLTime::make(0, 600), [&](std::shared_ptr<PLMTLTextureImage> f) {
+            first = std::move(f);
+            answered.fetch_add(1);
+        });
+        backend->videoFrameForItemTime(PLTime::make(290, 600), [&](std::shared_ptr<PLMTLTextureImage> f) {
+            last = std::move(f);
+            answered.fetch_add(1);
+        });
+        ASSERT_TRUE(PLWaitFor([&] { return answered.load() == 2; }));
         ASSERT_NE(first, nullptr);
         ASSERT_NE(last, nullptr);
         EXPECT_EQ(first->size(), QSizeF(64, 48));
         EXPECT_NE(CreateCGImageRefFromPLMTLTextureImage(first), CreateCGImageRefFromPLMTLTextureImage(last));
+        // Played forwards from the start, the frames arrive from the decode queue.
+        backend->setRate(1, PLTime::make(0, 600), PLTime::fromSeconds(10));
+        std::shared_ptr<PLMTLTextureImage> shown;
+        ASSERT_TRUE(PLWaitFor([&] { return (shown = backend->videoFrameForHostTime(stampAt(10.15))) != nullptr; }));
+        EXPECT_EQ(CreateCGImageRefFromPLMTLTextureImage(shown),
+                  CreateCGImageRefFromPLMTLTextureImage(backend->videoFrameForItemTime(PLTime::make(90, 600))));
     }
 }
 
@@ -213,14 +320,6 @@ QColor pageColor(qint64 page)
     return kPageColors[page % kPageColors.size()];
 }
 
-struct ManualRenders {
-    QList<std::function<void()>> tasks;
-    void runAll()
-    {
-        while (!tasks.isEmpty())
-            tasks.takeFirst()();
-    }
-};
 
 } // namespace
 
@@ -236,8 +335,7 @@ TEST(PLPDFPlayerBackendGL, ShowsPagesRenderedAtTwiceTheirSize)
     for (const auto& source : sources) {
         SCOPED_TRACE(source ? "item" : "file");
         ManualRenders renders;
-        auto backend = PLPDFPlayerBackend::create(
-            {inlineLoads(), [&](std::function<void()> w) { renders.tasks.append(std::move(w)); }});
+        auto backend = PLPDFPlayerBackend::create({inlineLoads(), renders.dispatch()});
         ASSERT_FALSE(loadSync(backend, source ? QStringLiteral("/nowhere/ten.pdf") : path, source).has_value());
         EXPECT_EQ(backend->cachedPages(), (QList<qint64>{0}));   // page 0 was rendered by the load
 

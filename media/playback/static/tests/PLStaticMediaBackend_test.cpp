@@ -1,6 +1,7 @@
 #include "media/playback/static/PLGIFPlayerBackend.h"
 #include "media/playback/static/PLPDFPlayerBackend.h"
 #include "media/playback/static/PLStaticMediaItemSources.h"
+#include "platform/foundation/SerialQueue.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
 #include "tests/StaticMediaTestFiles.h"
@@ -9,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -313,6 +316,95 @@ TEST(PLGIFPlayerBackend, APreparedSourceGivesTheTableWhenItListsFrames)
     EXPECT_DOUBLE_EQ(adapter.durationSeconds().value_or(0), 0.3);
     EXPECT_TRUE(adapter.answersNewImageForFrameIndex());
     EXPECT_FALSE(adapter.mediaData().isEmpty());
+}
+
+namespace {
+
+// Pictures that note the thread that made them; a decode can be held until the test lets it go.
+struct ThreadNotingSource : FakeSource {
+    std::mutex lock;
+    QList<std::pair<qint64, std::thread::id>> decodes;
+    std::atomic<bool> hold{false};
+    std::atomic<int> heldDecodes{0};
+    QImage newImageForFrameIndex(qint64 index) override
+    {
+        if (hold.load()) {
+            heldDecodes.fetch_add(1);
+            PLWaitFor([&] { return !hold.load(); });
+        }
+        {
+            std::lock_guard g(lock);
+            decodes.append({index, std::this_thread::get_id()});
+        }
+        QImage image(2, 2, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        return image;
+    }
+    QList<qint64> decodedFrames()
+    {
+        std::lock_guard g(lock);
+        QList<qint64> out;
+        for (const auto& d : decodes)
+            if (!out.contains(d.first))
+                out.append(d.first);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    bool anyOn(std::thread::id thread)
+    {
+        std::lock_guard g(lock);
+        return std::any_of(decodes.cbegin(), decodes.cend(), [&](const auto& d) { return d.second == thread; });
+    }
+};
+
+} // namespace
+
+TEST(PLGIFPlayerBackend, FramesAreDecodedOffTheDisplayThreadAndUnloadsDoNotWait)
+{
+    auto source = std::make_shared<ThreadNotingSource>();
+    for (int i = 0; i < 10; ++i)
+        source->starts.append(i * 0.1);
+    source->duration = 1.0;
+    // Loads on a queue of the test's own: the sanitizer cannot see the hand-over inside Qt's pool.
+    SerialQueue loads(QStringLiteral("test loads"));
+    PLStaticMediaBackend::Settings settings;
+    settings.loadQueue = [&loads](std::function<void()> w) { loads.async(std::move(w)); };
+    auto backend = PLGIFPlayerBackend::create(settings);   // decodes on its own queue
+    std::atomic<bool> loaded{false};
+    backend->loadURL(QStringLiteral("/nowhere/t.gif"), source, [&](const std::optional<PLError>& e) {
+        EXPECT_FALSE(e.has_value());
+        loaded.store(true);
+    });
+    ASSERT_TRUE(PLWaitFor([&] { return loaded.load(); }));
+
+    // This thread stands for the display thread: its refreshes only ask.
+    backend->setRate(0, PLTime::fromSeconds(0.55), PLTime::fromSeconds(10));
+    backend->videoFrameForHostTime(PLDisplayLinkTimeStamp::make(uint64_t(11e9), 0));
+    // Frame 0 by the load, the ones after it and the frame asked for with the ones after it by the queue.
+    EXPECT_TRUE(PLWaitFor([&] { return source->decodedFrames() == QList<qint64>{0, 1, 2, 3, 5, 6, 7, 8}; }));
+    EXPECT_FALSE(source->anyOn(std::this_thread::get_id()));
+
+    // An unload while a decode runs returns at once; the decode's picture is not kept.
+    source->hold.store(true);
+    backend->setRate(0, PLTime::fromSeconds(0.95), PLTime::fromSeconds(20));
+    backend->videoFrameForHostTime(PLDisplayLinkTimeStamp::make(uint64_t(21e9), 0));
+    ASSERT_TRUE(PLWaitFor([&] { return source->heldDecodes.load() == 1; }));
+    backend->unload();
+    EXPECT_EQ(backend->frameCount(), 0);
+    source->hold.store(false);
+
+    // Dropping the backend while a decode runs waits for that decode only.
+    loaded.store(false);
+    backend->loadURL(QStringLiteral("/nowhere/t.gif"), source, [&](const std::optional<PLError>&) { loaded.store(true); });
+    ASSERT_TRUE(PLWaitFor([&] { return loaded.load(); }));
+    source->hold.store(true);
+    backend->setRate(0, PLTime::fromSeconds(0.75), PLTime::fromSeconds(30));
+    backend->videoFrameForHostTime(PLDisplayLinkTimeStamp::make(uint64_t(31e9), 0));
+    ASSERT_TRUE(PLWaitFor([&] { return source->heldDecodes.load() == 2; }));
+    std::thread release([&] { source->hold.store(false); });
+    backend.reset();
+    release.join();
+    EXPECT_FALSE(source->anyOn(std::this_thread::get_id()));
 }
 
 TEST(PLStaticMediaBackend, UnreadableFilesFailTheirLoadWithOneLine)
