@@ -8,7 +8,7 @@
 #include <memory>
 
 namespace {
-thread_local const SerialQueue* currentQueue = nullptr;
+thread_local const void* currentQueue = nullptr;   // the State of the queue running here
 
 // Heap order: the earliest due (then the earliest submitted) on top.
 template <class Item>
@@ -18,19 +18,24 @@ bool later(const Item& a, const Item& b)
 }
 } // namespace
 
-SerialQueue::SerialQueue(QString label) : label_(std::move(label)), worker_(&SerialQueue::run, this) {}
+SerialQueue::SerialQueue(QString label) : state_(std::make_shared<State>())
+{
+    state_->label = std::move(label);
+    worker_ = std::thread([state = state_] { run(state); });
+}
 
 SerialQueue::~SerialQueue()
 {
     {
-        std::lock_guard<std::mutex> g(lock_);
-        stopping_ = true;
+        std::lock_guard<std::mutex> g(state_->lock);
+        state_->stopping = true;
     }
-    cv_.notify_all();
+    state_->cv.notify_all();
     if (worker_.joinable()) {
         if (isCurrent()) {
-            // Destroyed by one of its own blocks: the worker cannot join itself.
-            PLLog("ERR: SerialQueue %s destroyed from its own block; detaching", qPrintable(label_));
+            // Destroyed by one of its own blocks: the worker cannot join itself; it ends on its own
+            // once the blocks due are done, holding the state it needs.
+            PLLog("ERR: SerialQueue %s destroyed from its own block; detaching", qPrintable(state_->label));
             worker_.detach();
         } else {
             worker_.join();
@@ -42,12 +47,18 @@ void SerialQueue::async(std::function<void()> fn)
 {
     if (!fn)
         return;
+    push(Item{std::chrono::steady_clock::now(), 0, std::move(fn)});
+}
+
+void SerialQueue::push(Item item)
+{
     {
-        std::lock_guard<std::mutex> g(lock_);
-        items_.push_back(Item{std::chrono::steady_clock::now(), seq_++, std::move(fn)});
-        std::push_heap(items_.begin(), items_.end(), later<Item>);
+        std::lock_guard<std::mutex> g(state_->lock);
+        item.seq = state_->seq++;
+        state_->items.push_back(std::move(item));
+        std::push_heap(state_->items.begin(), state_->items.end(), later<Item>);
     }
-    cv_.notify_one();
+    state_->cv.notify_one();
 }
 
 void SerialQueue::asyncAfter(double seconds, std::function<void()> fn)
@@ -60,12 +71,7 @@ void SerialQueue::asyncAfter(double seconds, std::function<void()> fn)
     seconds = std::min(seconds, 1.0e9);
     const auto delay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(seconds));
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        items_.push_back(Item{std::chrono::steady_clock::now() + delay, seq_++, std::move(fn)});
-        std::push_heap(items_.begin(), items_.end(), later<Item>);
-    }
-    cv_.notify_one();
+    push(Item{std::chrono::steady_clock::now() + delay, 0, std::move(fn)});
 }
 
 void SerialQueue::sync(const std::function<void()>& fn)
@@ -106,48 +112,49 @@ void SerialQueue::sync(const std::function<void()>& fn)
 
 bool SerialQueue::isCurrent() const
 {
-    return currentQueue == this;
+    return currentQueue == state_.get();
 }
 
-void SerialQueue::run()
+void SerialQueue::run(const std::shared_ptr<State>& state)
 {
-    currentQueue = this;
-    std::unique_lock<std::mutex> g(lock_);
+    State& q = *state;
+    currentQueue = &q;
+    std::unique_lock<std::mutex> g(q.lock);
     std::chrono::steady_clock::time_point stopAt{};
     for (;;) {
-        if (stopping_ && stopAt == std::chrono::steady_clock::time_point{})
+        if (q.stopping && stopAt == std::chrono::steady_clock::time_point{})
             stopAt = std::chrono::steady_clock::now();
-        if (items_.empty()) {
-            if (stopping_)
+        if (q.items.empty()) {
+            if (q.stopping)
                 break;
-            cv_.wait(g);
+            q.cv.wait(g);
             continue;
         }
-        const auto due = items_.front().due;
-        if (stopping_) {
+        const auto due = q.items.front().due;
+        if (q.stopping) {
             // Finish what was due when teardown began; drop later delayed blocks.
             if (due > stopAt)
                 break;
         } else if (due > std::chrono::steady_clock::now()) {
-            cv_.wait_until(g, due);
+            q.cv.wait_until(g, due);
             continue;
         }
-        std::pop_heap(items_.begin(), items_.end(), later<Item>);
-        std::function<void()> fn = std::move(items_.back().fn);
-        items_.pop_back();
+        std::pop_heap(q.items.begin(), q.items.end(), later<Item>);
+        std::function<void()> fn = std::move(q.items.back().fn);
+        q.items.pop_back();
         g.unlock();
         try {
             fn();
         } catch (const std::exception& ex) {
-            PLLog("ERR: block on queue %s threw: %s", qPrintable(label_), ex.what());
+            PLLog("ERR: block on queue %s threw: %s", qPrintable(q.label), ex.what());
         } catch (...) {
-            PLLog("ERR: block on queue %s threw", qPrintable(label_));
+            PLLog("ERR: block on queue %s threw", qPrintable(q.label));
         }
         fn = nullptr;   // release captures before taking the lock again
         g.lock();
     }
     std::vector<Item> dropped;
-    dropped.swap(items_);
+    dropped.swap(q.items);
     g.unlock();
     dropped.clear();   // outside the lock: a capture's destructor may touch the queue
     currentQueue = nullptr;
