@@ -76,20 +76,6 @@ public:
     bool failedOnce = false;
 };
 
-// Queued work waits here until the test runs it.
-struct ManualRenders {
-    QList<std::function<void()>> tasks;
-    PLStaticMediaBackend::Dispatch dispatch()
-    {
-        return [this](std::function<void()> w) { tasks.append(std::move(w)); };
-    }
-    void runAll()
-    {
-        while (!tasks.isEmpty())
-            tasks.takeFirst()();
-    }
-};
-
 struct Step {
     double rate, anchorTime, anchorHost;   // anchorHost NaN: keep the anchor
     double refreshHost;
@@ -147,7 +133,7 @@ TEST(PLGIFPlayerBackendGL, ShowsTheFrameOfTheMediaTime)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("rgb.gif"));
     ASSERT_TRUE(statictest::writeFile(path, statictest::makeGIF(QSize(8, 6), {{0, 10}, {1, 10}, {2, 10}})));
-    ManualRenders decodes;
+    statictest::ManualQueue decodes;
     auto backend = PLGIFPlayerBackend::create({inlineLoads(), decodes.dispatch()});
     ASSERT_FALSE(loadSync(backend, path).has_value());
     // The load decoded the first frame: it shows before the queue ran.
@@ -184,7 +170,7 @@ TEST(PLGIFPlayerBackendGL, AMissQueuesTheFrameAndDecodesNothingItself)
     for (int i = 0; i < 12; ++i)
         frames.append({i % 4, 10});
     ASSERT_TRUE(statictest::writeFile(path, statictest::makeGIF(QSize(4, 4), frames)));
-    ManualRenders decodes;
+    statictest::ManualQueue decodes;
     auto backend = PLGIFPlayerBackend::create({inlineLoads(), decodes.dispatch()});
     ASSERT_FALSE(loadSync(backend, path).has_value());
     EXPECT_EQ(backend->wantedFrames(), (QList<qint64>{1, 2, 3}));   // read ahead of frame 0
@@ -236,7 +222,7 @@ TEST(PLGIFPlayerBackendGL, PlayingOnNeverMissesAndTheCacheStaysBounded)
     for (int i = 0; i < 130; ++i)
         frames.append({i % 4, 1});
     ASSERT_TRUE(statictest::writeFile(path, statictest::makeGIF(QSize(2, 2), frames)));
-    ManualRenders decodes;
+    statictest::ManualQueue decodes;
     auto backend = PLGIFPlayerBackend::create({inlineLoads(), decodes.dispatch()});
     ASSERT_FALSE(loadSync(backend, path).has_value());
     // Every frame in turn, the queue running between refreshes, then on round the loop.
@@ -334,7 +320,7 @@ TEST(PLPDFPlayerBackendGL, ShowsPagesRenderedAtTwiceTheirSize)
         nullptr, std::make_shared<PLPDFPlayerItemMediaSource>(PLPDFPlayerItem::playerItemWithURL(path))};
     for (const auto& source : sources) {
         SCOPED_TRACE(source ? "item" : "file");
-        ManualRenders renders;
+        statictest::ManualQueue renders;
         auto backend = PLPDFPlayerBackend::create({inlineLoads(), renders.dispatch()});
         ASSERT_FALSE(loadSync(backend, source ? QStringLiteral("/nowhere/ten.pdf") : path, source).has_value());
         EXPECT_EQ(backend->cachedPages(), (QList<qint64>{0}));   // page 0 was rendered by the load
@@ -374,7 +360,7 @@ TEST(PLPDFPlayerBackendGL, EvictionAndRendersAfterUnload)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ten.pdf"));
     ASSERT_TRUE(statictest::makePDF(path, QSizeF(36, 36), kPageColors, 10));
-    ManualRenders renders;
+    statictest::ManualQueue renders;
     auto backend = PLPDFPlayerBackend::create({inlineLoads(), [&](std::function<void()> w) { renders.tasks.append(std::move(w)); }});
     ASSERT_FALSE(loadSync(backend, path).has_value());
     for (qint64 i : {1, 2, 3})

@@ -18,19 +18,7 @@
 
 namespace {
 
-// Loads wait here until the test runs them.
-struct ManualQueue {
-    QList<std::function<void()>> tasks;
-    PLStaticMediaBackend::Dispatch dispatch()
-    {
-        return [this](std::function<void()> w) { tasks.append(std::move(w)); };
-    }
-    void runAll()
-    {
-        while (!tasks.isEmpty())
-            tasks.takeFirst()();
-    }
-};
+using statictest::ManualQueue;
 
 struct LoadResult {
     bool called = false;

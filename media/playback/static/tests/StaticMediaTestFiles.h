@@ -1,7 +1,9 @@
 #pragma once
 // Small GIFs and PDFs made by the tests: GIF frames of one colour each with chosen delays (bytes
 // written here, so delays of 0 and frames without a delay block can be made), PDF pages of one
-// colour each written with QPdfWriter.
+// colour each written with QPdfWriter; and a queue whose work waits until the test runs it.
+#include "media/playback/static/PLStaticMediaBackend.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QFile>
@@ -13,6 +15,20 @@
 #include <QString>
 
 namespace statictest {
+
+// Queued work (loads, decodes, renders) waits here until the test runs it.
+struct ManualQueue {
+    QList<std::function<void()>> tasks;
+    PLStaticMediaBackend::Dispatch dispatch()
+    {
+        return [this](std::function<void()> w) { tasks.append(std::move(w)); };
+    }
+    void runAll()
+    {
+        while (!tasks.isEmpty())
+            tasks.takeFirst()();
+    }
+};
 
 struct GIFFrame {
     int colorIndex = 0;   // into red, green, blue, white
