@@ -102,3 +102,28 @@ TEST(SerialQueue, SyncReturnsWhenItsBlockThrows)
     q.sync([&] { after = true; });
     EXPECT_TRUE(after);
 }
+
+// The last owner may let go inside one of the queue's own blocks: the blocks already due still
+// run on the worker, which then ends without touching the freed queue.
+TEST(SerialQueue, AQueueDestroyedFromItsOwnBlockFinishesWhatWasDue)
+{
+    std::atomic<bool> laterRan{false}, capturesFreed{false};
+    struct Flag {
+        std::atomic<bool>* freed;
+        ~Flag() { freed->store(true); }
+    };
+    auto queue = std::make_shared<std::unique_ptr<SerialQueue>>(std::make_unique<SerialQueue>("test.own-block"));
+    std::mutex gate;
+    gate.lock();   // holds the first block until both are queued
+    (*queue)->async([queue, &gate] {
+        std::lock_guard<std::mutex> g(gate);
+        queue->reset();
+    });
+    (*queue)->async([&laterRan, flag = std::shared_ptr<Flag>(new Flag{&capturesFreed})] { laterRan = true; });
+    gate.unlock();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(laterRan && capturesFreed) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(laterRan.load());
+    EXPECT_TRUE(capturesFreed.load());
+}
