@@ -370,7 +370,10 @@ void PLAVFPlayerItem::run()
         const bool sequential = (haveDecoded_ || positioned_) && !atEnd_ && plan.need > from - eps
                                 && plan.need - from < kSequentialLimitSeconds;
         if (!sequential) {
-            const bool passedIt = haveDecoded_ && std::abs(lastSeekNeed_ - plan.need) < eps && lastDecodedPts_ >= plan.need;
+            // Only a seek made for this same anchor proves the file has no frame there: after a new
+            // anchor the frame may simply have left the cache since.
+            const bool passedIt = haveDecoded_ && lastSeekGeneration_ == generation
+                                  && std::abs(lastSeekNeed_ - plan.need) < eps && lastDecodedPts_ >= plan.need;
             bool lastKept = false;
             {
                 std::lock_guard lk(mutex_);
@@ -392,6 +395,7 @@ void PLAVFPlayerItem::run()
                 continue;
             }
             lastSeekNeed_ = plan.need;
+            lastSeekGeneration_ = generation;
         }
         decodeNext(plan);
     }

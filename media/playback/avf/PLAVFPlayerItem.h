@@ -126,4 +126,5 @@ private:
     bool positioned_ = false;   // a seek landed: the decoder reads from the key frame before it
     bool atEnd_ = false;
     double lastSeekNeed_ = -1;
+    quint64 lastSeekGeneration_ = ~quint64(0);   // the anchor the last seek was made for
 };

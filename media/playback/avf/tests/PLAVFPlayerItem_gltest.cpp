@@ -69,3 +69,41 @@ TEST(PLAVFPlayerItemGL, AnItemNotStartedEndsWithIt)
         EXPECT_TRUE(weak.expired());
     }
 }
+
+// Seeking back to a time sought before, after play has decoded past it and the cache has let its
+// frame go: the frame must be decoded again, not taken for one the file lacks.
+TEST(PLAVFPlayerItemGL, ASeekBackToAnEarlierSeekTargetShowsItsFrameAgain)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    ASSERT_FALSE(counterMovie().isEmpty()) << "the ffmpeg tool could not make the counter movie";
+    std::atomic<double> now{50.0};
+    PLAVFPlayerItem::Settings s;
+    s.hostSeconds = [&] { return now.load(); };
+    s.maxCacheFrames = 10;
+    QString message;
+    auto item = PLAVFPlayerItem::create(counterMovie(), 0, &message, s);
+    ASSERT_TRUE(item) << message.toStdString();
+    auto output = std::make_shared<PLAVFNativeVideoOutput>();
+    ASSERT_TRUE(item->start(output, &message)) << message.toStdString();
+    output->attachToPlayerItem(item);
+    const auto shownAt = [&](int expected) {
+        int last = -1;
+        PLWaitFor([&] {
+            if (auto frame = output->videoFrameForItemTime(output->itemTimeForHostTime(now)))
+                last = frameIndexOf(frame);
+            return last == expected;
+        });
+        return last;
+    };
+    const auto at = [](int frame) { return (frame + 0.5) / kFps; };
+    item->setRate(0, at(20), now);
+    EXPECT_EQ(shownAt(20), 20);
+    item->setRate(1, at(20), now);
+    for (int n = 21; n <= 45; ++n) {
+        now = 50.0 + (n - 20) / kFps;
+        EXPECT_EQ(shownAt(n), n);
+    }
+    item->setRate(0, at(20), now);
+    EXPECT_EQ(shownAt(20), 20);
+    item->stop();
+}
