@@ -10,6 +10,31 @@
 
 using namespace avftest;
 
+namespace {
+
+// The counter movie's item on a hand-moved host clock with a 10-frame cache, started and
+// attached to a native output; null items when it cannot be.
+struct StartedItem {
+    std::atomic<double> now{50.0};
+    std::shared_ptr<PLAVFPlayerItem> item;
+    std::shared_ptr<PLAVFNativeVideoOutput> output = std::make_shared<PLAVFNativeVideoOutput>();
+    QString message;
+
+    bool start()
+    {
+        PLAVFPlayerItem::Settings s;
+        s.hostSeconds = [this] { return now.load(); };
+        s.maxCacheFrames = 10;
+        item = PLAVFPlayerItem::create(counterMovie(), 0, &message, s);
+        if (!item || !item->start(output, &message))
+            return false;
+        output->attachToPlayerItem(item);
+        return true;
+    }
+};
+
+} // namespace
+
 // A cache smaller than a group of pictures: reverse play must seek back to each key frame and
 // decode forward again, and forward play must keep within the bound too.
 TEST(PLAVFPlayerItemGL, PlaysBothWaysWithinASmallCache)
@@ -24,16 +49,11 @@ TEST(PLAVFPlayerItemGL, PlaysBothWaysWithinASmallCache)
     const Case cases[] = {{"forward", 1, 0, 1}, {"reverse", -1, kFrames - 1, -1}, {"reverse at rate 2", -2, kFrames - 1, -2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::atomic<double> now{50.0};
-        PLAVFPlayerItem::Settings s;
-        s.hostSeconds = [&] { return now.load(); };
-        s.maxCacheFrames = 10;
-        QString message;
-        auto item = PLAVFPlayerItem::create(counterMovie(), 0, &message, s);
-        ASSERT_TRUE(item) << message.toStdString();
-        auto output = std::make_shared<PLAVFNativeVideoOutput>();
-        ASSERT_TRUE(item->start(output, &message)) << message.toStdString();
-        output->attachToPlayerItem(item);
+        StartedItem started;
+        ASSERT_TRUE(started.start()) << started.message.toStdString();
+        auto& now = started.now;
+        auto& item = started.item;
+        auto& output = started.output;
         item->setRate(c.rate, (c.first + 0.5) / kFps, 50.0);
         std::vector<int> shown, expected;
         for (int n = c.first; n >= 0 && n < kFrames; n += c.step) {
@@ -76,16 +96,11 @@ TEST(PLAVFPlayerItemGL, ASeekBackToAnEarlierSeekTargetShowsItsFrameAgain)
 {
     ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
     ASSERT_FALSE(counterMovie().isEmpty()) << "the ffmpeg tool could not make the counter movie";
-    std::atomic<double> now{50.0};
-    PLAVFPlayerItem::Settings s;
-    s.hostSeconds = [&] { return now.load(); };
-    s.maxCacheFrames = 10;
-    QString message;
-    auto item = PLAVFPlayerItem::create(counterMovie(), 0, &message, s);
-    ASSERT_TRUE(item) << message.toStdString();
-    auto output = std::make_shared<PLAVFNativeVideoOutput>();
-    ASSERT_TRUE(item->start(output, &message)) << message.toStdString();
-    output->attachToPlayerItem(item);
+    StartedItem started;
+    ASSERT_TRUE(started.start()) << started.message.toStdString();
+    auto& now = started.now;
+    auto& item = started.item;
+    auto& output = started.output;
     const auto shownAt = [&](int expected) {
         int last = -1;
         PLWaitFor([&] {
