@@ -12,6 +12,7 @@
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
 #include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "platform/gpu/GLScene.h"
+#include "render/fx/VidFXSetUp.h"
 #include "render/layers/LayersSetUp.h"
 
 #include <QStringList>
@@ -87,6 +88,8 @@ int main(int argc, char** argv)
 
     TheApplication app(argc, argv);
     PLMoviePlayerBackendsSetUp();
+    // Every layer, group and the canvas gets the real effect chain.
+    VidFXSetUp::initialize();
     // Movie files keep a preloaded holder of their own (opened on their asset).
     MediaLibrarySeams::makeMoviePlayerHolder.set(
         []() -> std::shared_ptr<PLPreloadedMovieHolder> { return PLMoviePlayerHolder::create(); });

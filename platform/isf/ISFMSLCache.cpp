@@ -1,0 +1,136 @@
+#include "platform/isf/ISFMSLCache.h"
+
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLPaths.h"
+#include "platform/gpu/PLMTLLibrary.h"
+#include "platform/gpu/PLMTLPipelineState.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+std::mutex gPrimaryLock;
+std::shared_ptr<ISFMSLCache> gPrimary;
+}
+
+ISFMSLCache::ISFMSLCache(QString directory) : directory_(std::move(directory)) {}
+
+std::shared_ptr<ISFMSLCache> ISFMSLCache::primary()
+{
+    std::lock_guard g(gPrimaryLock);
+    if (!gPrimary)
+        gPrimary = std::make_shared<ISFMSLCache>(PLCacheFolder(QStringLiteral("ISFBinCache")));
+    return gPrimary;
+}
+
+void ISFMSLCache::setPrimary(std::shared_ptr<ISFMSLCache> cache)
+{
+    std::lock_guard g(gPrimaryLock);
+    gPrimary = std::move(cache);
+}
+
+QString ISFMSLCache::transpilerErrorLogsDirectory() const
+{
+    return directory_ + QStringLiteral("/TranspilerErrorLogs");
+}
+
+QString ISFMSLCache::errorLogPathForURL(const QString& path) const
+{
+    return transpilerErrorLogsDirectory() + QLatin1Char('/') + QFileInfo(path).completeBaseName() +
+           QStringLiteral(".txt");
+}
+
+std::shared_ptr<const ISFCompiledShader> ISFMSLCache::getCachedISFAtURL(const QString& path, int hint,
+                                                                        bool logErrorToDisk)
+{
+    (void)hint;
+    auto e = entryForURL(path, logErrorToDisk);
+    return e && e->compiled() ? e : nullptr;
+}
+
+std::shared_ptr<const ISFCompiledShader> ISFMSLCache::entryForURL(const QString& path, bool logErrorToDisk)
+{
+    const QFileInfo fi(path);
+    const QString key = fi.absoluteFilePath();
+    if (path.isEmpty() || !fi.isFile() || !fi.isReadable())
+        return nullptr;
+    auto lookup = [&]() -> std::shared_ptr<const ISFCompiledShader> {
+        std::lock_guard g(lock_);
+        auto it = entries_.constFind(key);
+        if (it != entries_.constEnd() && it->modified == fi.lastModified() && it->size == fi.size())
+            return it->shader;
+        return nullptr;
+    };
+    if (auto hit = lookup())
+        return hit;
+    std::lock_guard compiling(compileLock_);
+    if (auto hit = lookup())   // another thread compiled it while this one waited
+        return hit;
+
+    PLError error;
+    auto doc = ISFMSLDoc::createWithURL(key, &error);
+    if (!doc && error.code == ISFMSLDoc::Unreadable)
+        return nullptr;
+    auto shader = compileDoc(std::move(doc), error);
+    {
+        std::lock_guard g(lock_);
+        entries_.insert(key, Entry{fi.lastModified(), fi.size(), shader});
+    }
+    if (!shader->compiled()) {
+        const QString first = shader->errorLog.section(QLatin1Char('\n'), 0, 0).trimmed();
+        PLLog("ERR: ISF failed to compile %s: %s", qPrintable(key), qPrintable(first));
+        if (logErrorToDisk)
+            writeErrorLog(key, shader->errorLog);
+    }
+    return shader;
+}
+
+std::shared_ptr<const ISFCompiledShader> ISFMSLCache::compileSource(const QByteArray& source, const QString& path)
+{
+    PLError error;
+    auto doc = ISFMSLDoc::createFromSource(source, path, &error);
+    return compileDoc(std::move(doc), error);
+}
+
+std::shared_ptr<const ISFCompiledShader> ISFMSLCache::compileDoc(std::shared_ptr<const ISFMSLDoc> doc,
+                                                                 const PLError& error)
+{
+    auto shader = std::make_shared<ISFCompiledShader>();
+    if (!doc) {
+        shader->errorLog = error.localizedDescription();
+        return shader;
+    }
+    shader->doc = doc;
+    shader->program = ISFGLSLTranslator::translate(*doc);
+    PLMTLRenderPipelineDescriptor d;
+    d.label = QFileInfo(doc->path()).fileName();
+    d.vertexFunction = std::make_shared<PLMTLFunction>(QStringLiteral("ISFVertex"), PLMTLFunctionType::Vertex,
+                                                       shader->program.vertexSource);
+    d.fragmentFunction = std::make_shared<PLMTLFunction>(d.label, PLMTLFunctionType::Fragment,
+                                                         shader->program.fragmentSource);
+    QString log;
+    shader->pipeline = PLMTLRenderPipelineState::create(d, &log);
+    if (!shader->pipeline)
+        shader->errorLog = log.isEmpty() ? QStringLiteral("the shader did not compile") : log;
+    return shader;
+}
+
+void ISFMSLCache::writeErrorLog(const QString& path, const QString& log) const
+{
+    if (!QDir().mkpath(transpilerErrorLogsDirectory()))
+        return;
+    QSaveFile f(errorLogPathForURL(path));
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write(path.toUtf8() + "\n\n" + log.toUtf8() + "\n");
+    f.commit();
+}
+
+QStringList ISFMSLCache::clearCache()
+{
+    std::lock_guard g(lock_);
+    QStringList paths = entries_.keys();
+    entries_.clear();
+    return paths;
+}

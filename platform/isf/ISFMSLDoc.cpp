@@ -1,0 +1,443 @@
+#include "platform/isf/ISFMSLDoc.h"
+
+#include "libs/expression/ExprBridge.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace {
+
+// Headers and bodies of real shaders are a few kilobytes; refuse what cannot be one.
+constexpr qint64 kMaxSourceBytes = 4 * 1024 * 1024;
+constexpr int kMaxInputs = 256;
+constexpr int kMaxPasses = 64;
+// Size expressions are checked at a typical output size with the inputs at their defaults.
+constexpr double kCheckWidth = 1920, kCheckHeight = 1080;
+
+PLError fail(int code, const QString& text)
+{
+    return PLError(QString::fromLatin1(ISFMSLDoc::errorDomain), code, text);
+}
+
+// Names become GLSL identifiers and uniform names: they must be plain identifiers and must not
+// collide with the built-ins the translation declares.
+bool usableName(const QString& name)
+{
+    static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,63}$"));
+    static const QSet<QString> reserved = {"TIME", "TIMEDELTA", "FRAMEINDEX", "RENDERSIZE", "DATE", "PASSINDEX",
+                                           "main", "IMG_PIXEL", "IMG_NORM_PIXEL", "IMG_THIS_PIXEL",
+                                           "IMG_THIS_NORM_PIXEL", "IMG_SIZE"};
+    return ident.match(name).hasMatch() && !name.startsWith(QLatin1String("gl_")) &&
+           !name.startsWith(QLatin1String("isf_")) && !name.startsWith(QLatin1String("vv_")) &&
+           !name.contains(QLatin1String("__")) && !reserved.contains(name);
+}
+
+bool truthy(const QJsonValue& v)
+{
+    if (v.isBool())
+        return v.toBool();
+    if (v.isDouble())
+        return v.toDouble() != 0.0;
+    if (v.isString()) {
+        const QString s = v.toString().trimmed().toLower();
+        return s == QLatin1String("true") || s == QLatin1String("yes") || s == QLatin1String("1");
+    }
+    return false;
+}
+
+bool number(const QJsonValue& v, double* out)
+{
+    if (v.isDouble() && std::isfinite(v.toDouble())) {
+        *out = v.toDouble();
+        return true;
+    }
+    if (v.isBool()) {
+        *out = v.toBool() ? 1.0 : 0.0;
+        return true;
+    }
+    return false;
+}
+
+// [x, y] or [r, g, b(, a)]: at least `need` numbers, at most `n` read.
+bool numbers(const QJsonValue& v, int need, int n, double* out)
+{
+    if (!v.isArray())
+        return false;
+    const QJsonArray a = v.toArray();
+    if (a.size() < need)
+        return false;
+    for (int i = 0; i < n && i < a.size(); ++i)
+        if (!number(a.at(i), &out[i]))
+            return false;
+    return true;
+}
+
+ISFValType typeNamed(const QString& s)
+{
+    static const QHash<QString, ISFValType> types = {
+        {"event", ISFValType::Event}, {"bool", ISFValType::Bool},   {"long", ISFValType::Long},
+        {"float", ISFValType::Float}, {"point2d", ISFValType::Point2D}, {"color", ISFValType::Color},
+        {"image", ISFValType::Image}, {"audio", ISFValType::Audio}, {"audiofft", ISFValType::AudioFFT}};
+    return types.value(s.toLower(), ISFValType::None);
+}
+
+ISFMSLSceneVal scalarOf(ISFValType t, double d)
+{
+    switch (t) {
+    case ISFValType::Bool:
+    case ISFValType::Event:
+        return ISFMSLSceneVal::createWithBool(d != 0.0);
+    case ISFValType::Long:
+        return ISFMSLSceneVal::createWithLong(qint64(std::clamp(d, -2147483648.0, 2147483647.0)));
+    default:
+        return ISFMSLSceneVal::createWithFloat(d);
+    }
+}
+
+std::optional<PLError> readInput(const QJsonValue& entry, int index, ISFAttr* out)
+{
+    if (!entry.isObject())
+        return fail(ISFMSLDoc::BadInput, QStringLiteral("input %1 is not an object").arg(index));
+    const QJsonObject o = entry.toObject();
+    const QJsonValue nameV = o.value(QLatin1String("NAME"));
+    if (!nameV.isString() || !usableName(nameV.toString()))
+        return fail(ISFMSLDoc::BadInput, QStringLiteral("input %1 has no usable NAME").arg(index));
+    ISFAttr a;
+    a.name = nameV.toString();
+    const QJsonValue typeV = o.value(QLatin1String("TYPE"));
+    a.type = typeNamed(typeV.toString());
+    if (a.type == ISFValType::None)
+        return fail(ISFMSLDoc::UnknownInputType,
+                    QStringLiteral("unknown input type \"%1\" of input \"%2\"")
+                        .arg(typeV.isString() ? typeV.toString() : QStringLiteral("(none)"), a.name));
+    a.label = o.value(QLatin1String("LABEL")).toString();
+    const QJsonValue defV = o.value(QLatin1String("DEFAULT")), minV = o.value(QLatin1String("MIN")),
+                     maxV = o.value(QLatin1String("MAX")), idV = o.value(QLatin1String("IDENTITY"));
+    double d = 0;
+    switch (a.type) {
+    case ISFValType::Event:
+    case ISFValType::Bool:
+        a.defaultVal = ISFMSLSceneVal::createWithBool(a.type == ISFValType::Bool && truthy(defV));
+        break;
+    case ISFValType::Float: {
+        double lo = 0, hi = 1;
+        number(minV, &lo);
+        number(maxV, &hi);
+        double def = lo;
+        number(defV, &def);
+        if (lo <= hi)
+            def = std::clamp(def, lo, hi);
+        a.minVal = ISFMSLSceneVal::createWithFloat(lo);
+        a.maxVal = ISFMSLSceneVal::createWithFloat(hi);
+        a.defaultVal = ISFMSLSceneVal::createWithFloat(def);
+        if (number(idV, &d))
+            a.identityVal = ISFMSLSceneVal::createWithFloat(d);
+        break;
+    }
+    case ISFValType::Long: {
+        const QJsonArray vals = o.value(QLatin1String("VALUES")).toArray();
+        for (const QJsonValue& v : vals)
+            if (number(v, &d))
+                a.valArray.append(scalarOf(ISFValType::Long, d));
+        for (const QJsonValue& l : o.value(QLatin1String("LABELS")).toArray())
+            a.labelArray.append(l.toVariant().toString());
+        double lo = 0, hi = 0;
+        number(minV, &lo);
+        number(maxV, &hi);
+        double def = a.valArray.isEmpty() ? lo : a.valArray.first().doubleValue();
+        number(defV, &def);
+        a.minVal = scalarOf(ISFValType::Long, lo);
+        a.maxVal = scalarOf(ISFValType::Long, hi);
+        a.defaultVal = scalarOf(ISFValType::Long, def);
+        break;
+    }
+    case ISFValType::Point2D: {
+        double p[2] = {0, 0};
+        numbers(defV, 2, 2, p);
+        a.defaultVal = ISFMSLSceneVal::createWithPoint2D({p[0], p[1]});
+        double m[2] = {0, 0};
+        if (numbers(minV, 2, 2, m))
+            a.minVal = ISFMSLSceneVal::createWithPoint2D({m[0], m[1]});
+        double M[2] = {0, 0};
+        if (numbers(maxV, 2, 2, M))
+            a.maxVal = ISFMSLSceneVal::createWithPoint2D({M[0], M[1]});
+        break;
+    }
+    case ISFValType::Color: {
+        double c[4] = {0, 0, 0, 1};
+        numbers(defV, 3, 4, c);
+        a.defaultVal = ISFMSLSceneVal::createWithColorVals(c);
+        double m[4] = {0, 0, 0, 0};
+        if (numbers(minV, 3, 4, m))
+            a.minVal = ISFMSLSceneVal::createWithColorVals(m);
+        double M[4] = {1, 1, 1, 1};
+        if (numbers(maxV, 3, 4, M))
+            a.maxVal = ISFMSLSceneVal::createWithColorVals(M);
+        break;
+    }
+    case ISFValType::Audio:
+    case ISFValType::AudioFFT:
+        if (number(maxV, &d))
+            a.audioMax = int(std::clamp(d, 0.0, 65536.0));
+        break;
+    default:
+        break;
+    }
+    a.currentVal = a.defaultVal;
+    *out = a;
+    return std::nullopt;
+}
+
+// A WIDTH or HEIGHT entry as expression text without its $ signs; false when neither a number
+// nor a string.
+bool sizeText(const QJsonValue& v, QString* out)
+{
+    if (v.isUndefined() || v.isNull()) {
+        out->clear();
+        return true;
+    }
+    if (v.isDouble()) {
+        *out = QString::number(v.toDouble(), 'g', 17);
+        return true;
+    }
+    if (v.isString()) {
+        *out = v.toString().remove(QLatin1Char('$')).trimmed();
+        return true;
+    }
+    return false;
+}
+
+std::optional<PLError> checkSize(const QString& expr, const char* which, int pass, const QList<ISFAttr>& inputs)
+{
+    if (expr.isEmpty())
+        return std::nullopt;
+    const double v = ISFMSLDoc::evaluateSizeExpression(expr, kCheckWidth, kCheckHeight, inputs);
+    if (std::isnan(v))
+        return fail(ISFMSLDoc::BadSizeExpression,
+                    QStringLiteral("%1 of pass %2 is not a usable expression: \"%3\"").arg(which).arg(pass).arg(expr));
+    if (!std::isfinite(v))
+        return fail(ISFMSLDoc::BadSizeExpression,
+                    QStringLiteral("%1 of pass %2 divides by zero: \"%3\"").arg(which).arg(pass).arg(expr));
+    return std::nullopt;
+}
+
+}
+
+bool denotesFXPrimaryInput(const QString& name)
+{
+    return name.compare(QLatin1String("inputImage"), Qt::CaseInsensitive) == 0;
+}
+
+bool ISFMSLDoc::isSizeVariableType(ISFValType type)
+{
+    return type == ISFValType::Float || type == ISFValType::Long || type == ISFValType::Bool ||
+           type == ISFValType::Event;
+}
+
+double ISFMSLDoc::evaluateSizeExpression(const QString& expression, double width, double height,
+                                         const QList<ISFAttr>& inputs)
+{
+    const double nan = std::nan("");
+    ExprtkExpression e(expression);
+    if (!e.errors().isEmpty() || !e.dependentVariables())
+        return nan;
+    QVariantMap vars;
+    const QStringList used = *e.dependentVariables();
+    for (const QString& v : used) {
+        if (v.compare(QLatin1String("WIDTH"), Qt::CaseInsensitive) == 0) {
+            vars.insert(v, width);
+            continue;
+        }
+        if (v.compare(QLatin1String("HEIGHT"), Qt::CaseInsensitive) == 0) {
+            vars.insert(v, height);
+            continue;
+        }
+        const ISFAttr* found = nullptr;
+        for (const ISFAttr& a : inputs)
+            if (isSizeVariableType(a.type) && a.name.compare(v, Qt::CaseInsensitive) == 0)
+                found = &a;
+        if (!found)
+            return nan;   // an unknown name would silently count as 1
+        vars.insert(v, found->currentVal.doubleValue());
+    }
+    double result = nan;
+    if (!e.evaluateTo(&result, &vars))
+        return nan;
+    if (std::isnan(result))
+        return std::numeric_limits<double>::infinity();   // 0/0: no size either
+    return result;
+}
+
+bool ISFMSLDoc::isFilter() const
+{
+    for (const ISFAttr& a : inputs_)
+        if (a.type == ISFValType::Image && denotesFXPrimaryInput(a.name))
+            return true;
+    return false;
+}
+
+std::shared_ptr<const ISFMSLDoc> ISFMSLDoc::createWithURL(const QString& path, PLError* error)
+{
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly) || f.size() > kMaxSourceBytes) {
+        if (error)
+            *error = fail(Unreadable, QStringLiteral("cannot read the shader file \"%1\"").arg(path));
+        return nullptr;
+    }
+    return createFromSource(f.read(kMaxSourceBytes + 1), QFileInfo(path).absoluteFilePath(), error);
+}
+
+std::shared_ptr<const ISFMSLDoc> ISFMSLDoc::createFromSource(const QByteArray& source, const QString& path,
+                                                             PLError* error)
+{
+    auto refuse = [&](const PLError& e) {
+        if (error)
+            *error = e;
+        return std::shared_ptr<const ISFMSLDoc>();
+    };
+    if (source.size() > kMaxSourceBytes)
+        return refuse(fail(Unreadable, QStringLiteral("the shader is too large")));
+    qsizetype start = 0;
+    if (source.startsWith("\xEF\xBB\xBF"))
+        start = 3;
+    while (start < source.size() && QChar::isSpace(uchar(source.at(start))))
+        ++start;
+    const qsizetype end = source.indexOf("*/", start + 2);
+    if (!source.mid(start).startsWith("/*") || end < 0)
+        return refuse(fail(NoHeader, QStringLiteral("the shader has no JSON header in a leading /* */ comment")));
+    const QByteArray json = source.mid(start + 2, end - start - 2);
+    QJsonParseError pe;
+    const QJsonDocument jd = QJsonDocument::fromJson(json, &pe);
+    if (pe.error != QJsonParseError::NoError)
+        return refuse(fail(BadJSON, QStringLiteral("malformed JSON header: %1 at offset %2")
+                                        .arg(pe.errorString())
+                                        .arg(pe.offset)));
+    if (!jd.isObject())
+        return refuse(fail(BadJSON, QStringLiteral("malformed JSON header: not an object")));
+    const QJsonObject h = jd.object();
+
+    std::shared_ptr<ISFMSLDoc> doc(new ISFMSLDoc);
+    doc->path_ = path;
+    doc->description_ = h.value(QLatin1String("DESCRIPTION")).toString();
+    doc->credit_ = h.value(QLatin1String("CREDIT")).toString();
+    for (const QJsonValue& c : h.value(QLatin1String("CATEGORIES")).toArray())
+        if (c.isString())
+            doc->categories_.append(c.toString());
+
+    QSet<QString> names;
+    const QJsonValue inputsV = h.value(QLatin1String("INPUTS"));
+    if (!inputsV.isUndefined() && !inputsV.isArray())
+        return refuse(fail(BadInput, QStringLiteral("INPUTS is not a list")));
+    const QJsonArray inputs = inputsV.toArray();
+    if (inputs.size() > kMaxInputs)
+        return refuse(fail(BadInput, QStringLiteral("too many inputs (%1)").arg(inputs.size())));
+    for (int i = 0; i < inputs.size(); ++i) {
+        ISFAttr a;
+        if (auto e = readInput(inputs.at(i), i, &a))
+            return refuse(*e);
+        if (names.contains(a.name))
+            return refuse(fail(BadInput, QStringLiteral("input name \"%1\" is used twice").arg(a.name)));
+        names.insert(a.name);
+        doc->inputs_.append(a);
+    }
+
+    const QJsonValue importedV = h.value(QLatin1String("IMPORTED"));
+    QList<QPair<QString, QJsonValue>> imports;
+    if (importedV.isObject()) {
+        const QJsonObject o = importedV.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            imports.append({it.key(), it.value()});
+    } else if (importedV.isArray()) {
+        for (const QJsonValue& v : importedV.toArray())
+            imports.append({v.toObject().value(QLatin1String("NAME")).toString(), v});
+    } else if (!importedV.isUndefined()) {
+        return refuse(fail(BadImported, QStringLiteral("IMPORTED is neither a list nor an object")));
+    }
+    const QDir folder = QFileInfo(path).absoluteDir();
+    for (const auto& [name, v] : imports) {
+        const QString file = v.toObject().value(QLatin1String("PATH")).toString();
+        if (!usableName(name) || names.contains(name) || file.isEmpty())
+            return refuse(fail(BadImported, QStringLiteral("imported image \"%1\" has no usable name or PATH").arg(name)));
+        names.insert(name);
+        doc->imported_.append({name, QDir::cleanPath(folder.absoluteFilePath(file))});
+    }
+
+    const QJsonValue passesV = h.value(QLatin1String("PASSES"));
+    if (!passesV.isUndefined() && !passesV.isArray())
+        return refuse(fail(BadPass, QStringLiteral("PASSES is not a list")));
+    const QJsonArray passes = passesV.toArray();
+    if (passes.size() > kMaxPasses)
+        return refuse(fail(BadPass, QStringLiteral("too many passes (%1)").arg(passes.size())));
+    QSet<QString> targets;
+    for (int i = 0; i < passes.size(); ++i) {
+        if (!passes.at(i).isObject())
+            return refuse(fail(BadPass, QStringLiteral("pass %1 is not an object").arg(i)));
+        const QJsonObject o = passes.at(i).toObject();
+        ISFPass p;
+        if (o.contains(QLatin1String("TARGET"))) {
+            const QJsonValue t = o.value(QLatin1String("TARGET"));
+            if (!t.isString() || t.toString().isEmpty())
+                return refuse(fail(MissingTarget, QStringLiteral("pass %1 names a missing target").arg(i)));
+            if (!usableName(t.toString()) || names.contains(t.toString()))
+                return refuse(fail(BadPass, QStringLiteral("pass %1 has an unusable target \"%2\"").arg(i).arg(t.toString())));
+            p.target = t.toString();
+            targets.insert(p.target);
+        }
+        p.persistent = truthy(o.value(QLatin1String("PERSISTENT")));
+        p.floatBuffer = truthy(o.value(QLatin1String("FLOAT")));
+        if (!sizeText(o.value(QLatin1String("WIDTH")), &p.widthExpr) ||
+            !sizeText(o.value(QLatin1String("HEIGHT")), &p.heightExpr))
+            return refuse(fail(BadSizeExpression, QStringLiteral("pass %1 has a size that is neither a number nor an expression").arg(i)));
+        doc->passes_.append(p);
+    }
+
+    // The older form lists persistent buffers apart from the passes; each must be drawn by one.
+    const QJsonValue pbV = h.value(QLatin1String("PERSISTENT_BUFFERS"));
+    QList<QPair<QString, QJsonObject>> persistent;
+    if (pbV.isArray()) {
+        for (const QJsonValue& v : pbV.toArray())
+            persistent.append({v.toString(), {}});
+    } else if (pbV.isObject()) {
+        const QJsonObject o = pbV.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            persistent.append({it.key(), it.value().toObject()});
+    }
+    for (const auto& [name, attrs] : persistent) {
+        if (name.isEmpty() || !targets.contains(name))
+            return refuse(fail(MissingTarget, QStringLiteral("persistent buffer \"%1\" names a missing target").arg(name)));
+        for (ISFPass& p : doc->passes_) {
+            if (p.target != name)
+                continue;
+            p.persistent = true;
+            p.floatBuffer = p.floatBuffer || truthy(attrs.value(QLatin1String("FLOAT")));
+            if (p.widthExpr.isEmpty())
+                sizeText(attrs.value(QLatin1String("WIDTH")), &p.widthExpr);
+            if (p.heightExpr.isEmpty())
+                sizeText(attrs.value(QLatin1String("HEIGHT")), &p.heightExpr);
+        }
+    }
+    for (int i = 0; i < doc->passes_.size(); ++i) {
+        if (auto e = checkSize(doc->passes_[i].widthExpr, "WIDTH", i, doc->inputs_))
+            return refuse(*e);
+        if (auto e = checkSize(doc->passes_[i].heightExpr, "HEIGHT", i, doc->inputs_))
+            return refuse(*e);
+    }
+    if (doc->passes_.isEmpty())
+        doc->passes_.append(ISFPass{});
+
+    doc->body_ = source.mid(end + 2);
+    doc->bodyLine_ = 1 + int(source.left(end + 2).count('\n'));
+    return doc;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// An ISF document read from its text: the JSON header in the leading comment (description,
+// credit, categories, inputs, passes, imported images) and the GLSL body after it. Reading
+// refuses, with one clear message, a missing or malformed header, an input without a usable
+// name or of an unknown kind, a pass naming a missing target, and a size expression that does
+// not compile, names an unknown value or gives no finite size (a division by zero).
+// Immutable once made; share it between threads.
+#include "platform/foundation/PLError.h"
+#include "platform/isf/ISFAttr.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+struct ISFPass {
+    QString target;        // empty: the pass draws into the output only
+    bool persistent = false;
+    bool floatBuffer = false;
+    QString widthExpr;     // empty: the render width; else an expression with $ names removed
+    QString heightExpr;
+};
+
+struct ISFImported {
+    QString name;
+    QString path;   // absolute, resolved against the document's folder
+};
+
+class ISFMSLDoc {
+public:
+    static constexpr const char* errorDomain = "ISFMSLDoc";
+    enum ErrorCode { Unreadable = 1, NoHeader, BadJSON, BadInput, UnknownInputType, BadPass, MissingTarget,
+                     BadSizeExpression, BadImported };
+
+    // Reads the file; nullptr with *error set when it cannot be read or is refused.
+    static std::shared_ptr<const ISFMSLDoc> createWithURL(const QString& path, PLError* error = nullptr);
+    // Reads a document from text; `path` only resolves imported images and names the document.
+    static std::shared_ptr<const ISFMSLDoc> createFromSource(const QByteArray& source, const QString& path,
+                                                             PLError* error = nullptr);
+
+    QString path() const { return path_; }
+    QString isfDescription() const { return description_; }
+    QString credit() const { return credit_; }
+    QStringList categories() const { return categories_; }
+    const QList<ISFAttr>& inputs() const { return inputs_; }
+    const QList<ISFPass>& passes() const { return passes_; }
+    const QList<ISFImported>& imported() const { return imported_; }
+    // The GLSL after the header, and the 1-based line of the file it starts on.
+    const QByteArray& fragmentBody() const { return body_; }
+    int bodyFirstLine() const { return bodyLine_; }
+    // True when the document has an image input that takes an effect's frame.
+    bool isFilter() const;
+
+    // The names a size expression may use besides WIDTH and HEIGHT: the number-like inputs.
+    static bool isSizeVariableType(ISFValType type);
+    // Evaluates a size expression; NaN when it does not compile or names something unknown.
+    static double evaluateSizeExpression(const QString& expression, double width, double height,
+                                         const QList<ISFAttr>& inputs);
+
+private:
+    ISFMSLDoc() = default;
+    QString path_;
+    QString description_;
+    QString credit_;
+    QStringList categories_;
+    QList<ISFAttr> inputs_;
+    QList<ISFPass> passes_;
+    QList<ISFImported> imported_;
+    QByteArray body_;
+    int bodyLine_ = 1;
+};

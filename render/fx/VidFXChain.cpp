@@ -1,0 +1,173 @@
+#include "render/fx/VidFXChain.h"
+
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/MirxObject.h"
+#include "render/fx/VidFXObject.h"
+
+#include <QWidget>
+
+#include <cmath>
+
+VidFXChain::VidFXChain(std::shared_ptr<ObjectChainManager> manager) : ObjectChain(std::move(manager)) {}
+
+VidFXChain::~VidFXChain()
+{
+    if (!deleted())
+        VidFXChain::prepareToBeDeleted();
+    // The view is a widget: it goes on the main thread (or now, when nothing runs one).
+    if (QWidget* v = view_.data())
+        runOnMain([p = QPointer<QWidget>(v)] { delete p.data(); }, true);
+}
+
+QString VidFXChain::description() const
+{
+    return QStringLiteral("<VidFXChain %1 (%2)>").arg(chainName()).arg(count());
+}
+
+ObjectChainObject::Ptr VidFXChain::findEnabledObjectAfterThis(const ObjectChainObject* effect) const
+{
+    if (!effect || deleted())
+        return nullptr;
+    const QList<ObjectChainObject::Ptr> list = objects();
+    if (list.size() < 2)
+        return nullptr;
+    bool passed = false;
+    for (const auto& o : list) {
+        if (passed && !o->bypass()) {
+            // Objects that are not effects have no wet/dry and always act.
+            const auto* fx = dynamic_cast<const VidFXObject*>(o.get());
+            if (!fx || fx->opacity() != 0.0)
+                return o;
+        }
+        if (o.get() == effect)
+            passed = true;
+    }
+    return nullptr;
+}
+
+void VidFXChain::moveObjectToBeforeObject(const ObjectChainObject::Ptr& moved, const ObjectChainObject::Ptr& target)
+{
+    _move(moved, target, false);
+}
+
+void VidFXChain::moveObjectToAfterObject(const ObjectChainObject::Ptr& moved, const ObjectChainObject::Ptr& target)
+{
+    _move(moved, target, true);
+}
+
+void VidFXChain::_move(const ObjectChainObject::Ptr& moved, const ObjectChainObject::Ptr& target, bool after)
+{
+    if (!moved || !target || moved == target || deleted())
+        return;
+    const auto destination = target->chain();
+    // A deleted destination would refuse the effect after it left its own chain.
+    if (!destination || destination->deleted())
+        return;
+    if (const auto source = moved->chain())
+        source->removeObject(moved.get());
+    qsizetype index = -1;
+    {
+        const auto& items = destination->itemArray();
+        items.rdlock();
+        index = items.indexOfIdenticalPtr(target);
+        items.unlock();
+    }
+    if (index < 0) {
+        destination->addObject(moved);   // the target left meanwhile: keep the effect in that chain
+        return;
+    }
+    destination->insertObject(moved, after ? index + 1 : index);
+}
+
+bool VidFXChain::inspected() const
+{
+    std::lock_guard g(fieldLock_);
+    return inspected_;
+}
+
+void VidFXChain::setInspected(bool inspected)
+{
+    std::lock_guard g(fieldLock_);
+    inspected_ = inspected;
+}
+
+// ---------------------------------------------------------------- the tab's chain
+
+void VidFXChain::passPtrThruChain(VidFXChainMsgPtr* message)
+{
+    ObjectChain::passPtrThruChain(message);
+}
+
+void VidFXChain::setLayerFilePath(const QString& path)
+{
+    if (path.isNull() || deleted())
+        return;
+    for (const auto& o : objects())
+        if (auto* fx = dynamic_cast<VidFXObject*>(o.get()))
+            fx->setLayerFilePath(path);
+}
+
+QVariantMap VidFXChain::createSnapshot() const
+{
+    return ObjectChain::createSnapshot();
+}
+
+void VidFXChain::loadSnapshot(const QVariantMap& snapshot)
+{
+    if (deleted())
+        return;
+    if (isMainThread()) {
+        ObjectChain::loadSnapshot(snapshot);
+        return;
+    }
+    // Effects and their controls are built and torn down on main; the queued load checks again.
+    std::weak_ptr<ObjectChain> weak = weak_from_this();
+    runOnMain([weak, snapshot] {
+        if (const auto chain = weak.lock(); chain && !chain->deleted())
+            chain->ObjectChain::loadSnapshot(snapshot);
+    });
+}
+
+void VidFXChain::addObject(const ObjectChainObject::Ptr& object)
+{
+    ObjectChain::addObject(object);
+}
+
+int VidFXChain::count() const
+{
+    return ObjectChain::count();
+}
+
+void VidFXChain::prepAndRemoveAllObjects()
+{
+    ObjectChain::prepAndRemoveAllObjects();
+}
+
+void VidFXChain::setUIItemDescription(const QString& description)
+{
+    ObjectChain::setUIItemDescription(description);
+}
+
+void VidFXChain::setAudioSource(const std::weak_ptr<MirxObject>& source)
+{
+    std::lock_guard g(fieldLock_);
+    audioSource_ = source;
+}
+
+std::shared_ptr<MirxObject> VidFXChain::audioSource() const
+{
+    std::lock_guard g(fieldLock_);
+    return audioSource_.lock();
+}
+
+QWidget* VidFXChain::chainView()
+{
+    if (!view_)
+        view_ = new QWidget;
+    return view_.data();
+}
+
+void VidFXChain::prepareToBeDeleted()
+{
+    ObjectChain::prepareToBeDeleted();
+}
