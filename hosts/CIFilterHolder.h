@@ -1,12 +1,16 @@
 #pragma once
 // Hosts one Core Image filter: the filter with its defaults, the list of its image inputs, a
-// render size, and the settings panel of its other inputs (one value per input, each kept inside
-// the input's range) whose changed values popUIItemsToFilter pushes into the filter.
+// render size, the settings panel of its inputs (one item per input attribute, of a kind chosen
+// from the attribute's type and class), and the render of the filter's output for a frame.
+// Changed panel values reach the filter only through popUIItemsToFilter, which the frame render
+// runs first, so a value set from any thread lands between two frames.
 // Any thread: every operation takes the holder's recursive lock; the filter is replaced and read
 // under it, so a blend pass can pop the panel and take the filter while the main thread edits.
-// Torn down in two phases: prepareToBeDeleted, after which every setter does nothing.
+// Torn down in two phases: prepareToBeDeleted, after which every setter and the render do
+// nothing.
 #include "platform/foundation/MirxObject.h"
 
+#include <QList>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -18,9 +22,24 @@
 #include <mutex>
 
 class CIFilter;
+class CIMTLScene;
+class PLFrame;
+class PLMTLCommandBuffer;
+class PLMTLTextureImage;
+
+// Attribute types beyond the ones platform/coreimage declares, spelled as Core Image spells them.
+inline constexpr char kCIAttributeTypeTime[] = "CIAttributeTypeTime";
+inline constexpr char kCIAttributeTypeDistance[] = "CIAttributeTypeDistance";
+inline constexpr char kCIAttributeTypeAngle[] = "CIAttributeTypeAngle";
+inline constexpr char kCIAttributeTypeInteger[] = "CIAttributeTypeInteger";
+inline constexpr char kCIAttributeTypeBoolean[] = "CIAttributeTypeBoolean";
+inline constexpr char kCIAttributeTypeOpaqueColor[] = "CIAttributeTypeOpaqueColor";
 
 class CIFilterHolder : public MirxObject {
 public:
+    // The kind of panel item an input attribute gets.
+    enum class ItemKind { PopUp, Slider, Toggle, Position, Rectangle, Color, Tap, FontMenu, String };
+
     // initWithCIFilter:sized: — the filter may be none (an empty holder); null after
     // "\t\terr: %s - BAIL" when the size is below 1 or not finite.
     static std::shared_ptr<CIFilterHolder> createWithCIFilter(const std::shared_ptr<CIFilter>& filter, const QSizeF& size);
@@ -33,7 +52,7 @@ public:
 
     std::shared_ptr<CIFilter> filter() const;
     // Replaces the filter (none clears), sets its defaults, lists its image inputs and rebuilds
-    // the panel from its other inputs; nothing once deleted.
+    // the panel from its attributes; nothing once deleted.
     void setFilter(const std::shared_ptr<CIFilter>& filter);
     // The filter's image input keys ("inputImage", "inputBackgroundImage", ...), in key order.
     QStringList imageInputKeys() const;
@@ -44,16 +63,48 @@ public:
     // Nothing once deleted, when unchanged or not a usable size.
     void setSize(const QSizeF& size);
 
-    // ---- the settings panel (the holder's UI builder)
-    // The keys of the filter's non-image inputs that carry a number, in key order.
+    // Renders the filter on `input` (none for a generator) at the holder's size and answers the
+    // output texture: the output's own texture when it wraps one, else a new pool texture. Null
+    // (the frame keeps its texture) once deleted, without a filter, without an output image or
+    // when the render fails (logged). Image inputs with a panel tap get `input` too, as a tap
+    // that has no frame does. With no command buffer the holder takes one from the render queue
+    // and commits it; a given one is left to its owner.
+    std::shared_ptr<PLMTLTextureImage> applyFilterToTexture(const std::shared_ptr<PLMTLTextureImage>& input,
+                                                            PLMTLCommandBuffer* commandBuffer);
+    // The effect entry of the holder shape: applyFilterToTexture on the frame's texture, the
+    // result put into the frame. Nothing for no frame.
+    void applyFilterToFrame(const std::shared_ptr<PLFrame>& frame, const std::shared_ptr<PLMTLCommandBuffer>& commandBuffer);
+    // Whether the next effect wants a surface-backed texture; stored for it, not consulted here.
+    void setRenderToIOSurface(bool flag);
+    bool renderToIOSurface() const;
+    // The holder's own renders never need a surface-backed target.
+    bool wantsIOSurface() const { return false; }
+
+    // ---- the settings panel (the holder's UI builder), keys in case-insensitive order
+    // The keys of the slider items (numbers), the ones a blend pass's panel shows.
     QStringList uiItemKeys() const;
+    // Every item's key, taps included.
+    QStringList allUIItemKeys() const;
     qint64 uiItemCount() const;
-    // The panel value of an input; invalid for an unknown key.
+    // The item's kind, false for an unknown key.
+    bool uiItemKind(const QString& key, ItemKind* kind) const;
+    // The item's title: the attribute's display name, else its key; empty for taps.
+    QString uiItemTitle(const QString& key) const;
+    // A slider's range (slider bounds over hard bounds, 0...1 where neither is given).
+    bool uiItemRange(const QString& key, double* minimum, double* maximum) const;
+    // A pop-up's choice labels and values, in the attribute's order.
+    QStringList uiItemChoiceTitles(const QString& key) const;
+    // The item's value: a double (slider), bool (toggle), the chosen value (pop-up), QPointF
+    // (position), QRectF (rectangle), CIColor (colour), QString (string, font); invalid for a tap
+    // or an unknown key.
     QVariant uiItemValue(const QString& key) const;
-    // Stores a value for the next push: a number kept inside the input's range; NaN, infinities,
-    // unknown keys and other types are refused (false). Nothing once deleted.
+    // Stores a value for the next push, in the item's form (a list of numbers is taken for
+    // points, rectangles and colours; a number is kept inside the slider's range; a pop-up takes
+    // only one of its choices). NaN, infinities, unknown keys, taps and values of another form
+    // are refused (false). Nothing once deleted.
     bool setUIItemValue(const QString& key, const QVariant& value);
-    // key -> number for every panel item; empty for an empty panel or once deleted.
+    // key -> value for every item but the taps, in plain values (numbers, bools, strings, lists of
+    // numbers); empty for an empty panel or once deleted.
     QVariantMap createUISnapshot() const;
     // Applies the entries it knows through setUIItemValue; others are ignored.
     void loadUISnapshot(const QVariantMap& snapshot);
@@ -64,15 +115,29 @@ public:
     bool deleted() const { return deleted_.load(); }
 
 private:
-    void _rebuildPanelLocked();
+    struct Item {
+        QString key;
+        ItemKind kind = ItemKind::Slider;
+        QString title;
+        double minimum = 0.0, maximum = 1.0;
+        QStringList choiceTitles;
+        QVariantList choiceValues;
+        QVariant value;
+    };
+
+    void _populateUIBuilder();
+    void _popUIItemsToFilter();
+    const Item* _item(const QString& key) const;
+    static QVariant _filterValue(const Item& item);
 
     std::atomic<bool> deleted_{false};
     mutable std::recursive_mutex lock_;   // every field below
     std::shared_ptr<CIFilter> filter_;
     QStringList imageInputKeys_;
-    QStringList uiItemKeys_;
-    QVariantMap uiValues_;          // key -> double
+    QList<Item> items_;
     QStringList changedKeys_;       // pushed by popUIItemsToFilter
     QSizeF size_;
     QString uiItemDescription_;
+    bool renderToIOSurface_ = false;
+    std::unique_ptr<CIMTLScene> scene_;   // made on the first render, when a device exists
 };

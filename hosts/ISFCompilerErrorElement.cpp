@@ -1,0 +1,58 @@
+#include "hosts/ISFCompilerErrorElement.h"
+
+#include "platform/foundation/MainThread.h"
+#include "platform/isf/ISFMSLCache.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+QString ISFCompilerErrorElement::title() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return title_;
+}
+
+void ISFCompilerErrorElement::setTitle(const QString& title)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    title_ = title;
+}
+
+QString ISFCompilerErrorElement::failedAssetURL() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return failedAssetURL_;
+}
+
+void ISFCompilerErrorElement::setFailedAssetURL(const QString& path)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    failedAssetURL_ = path;
+}
+
+QRectF ISFCompilerErrorElement::buttonFrameInBounds(const QRectF& bounds)
+{
+    const double half = kButtonSide / 2.0;
+    return QRectF(bounds.center().x() - half, bounds.center().y() - half, kButtonSide, kButtonSide);
+}
+
+QString ISFCompilerErrorElement::logFileToReveal() const
+{
+    const QString failed = failedAssetURL();
+    if (failed.isEmpty())
+        return {};
+    return ISFMSLCache::primary()->errorLogPathForURL(failed);
+}
+
+bool ISFCompilerErrorElement::buttonClicked()
+{
+    if (deleted())
+        return false;
+    const QString log = logFileToReveal();
+    if (log.isEmpty())
+        return false;
+    const QString folder = QFileInfo(log).absolutePath();
+    runOnMain([folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
+    return true;
+}

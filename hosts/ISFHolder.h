@@ -1,0 +1,93 @@
+#pragma once
+// Hosts one ISF shader file, run as a generator (a layer source that renders from nothing) or as
+// a video effect (a filter on an incoming frame). Owns the shader's scene, the panel with one
+// item per shader input (or the compile-error element when the shader does not compile) and the
+// render lock. Each render pushes the changed item values, the dedicated tap and audio inputs and,
+// as an effect, the incoming frame into the scene and renders it into a new BGRA texture.
+//
+// Threads: made, loaded (useFile compiles through the shader cache on the caller's thread) and
+// retired on main or a loader; the two render entries on render threads; setSize from the caller
+// (the effect entry calls it with the render lock held). renderLock_ (normal mutex) serialises
+// loading, item building and rendering: the generator entry only tries it and yields no frame
+// when busy, the effect entry waits. Lock order: renderLock_, then readonlyLock_ (a leaf guarding
+// fxInputImagePortName_); the panel and the scene lock themselves.
+// Teardown: prepareToBeDeleted retires the panel, waits for a render in progress, then sets
+// deleted; afterwards loads, builds and renders do nothing.
+#include "hosts/ISFHolderPanel.h"
+#include "platform/basics/MutLockArray.h"
+#include "platform/foundation/MirxObject.h"
+
+#include <QSizeF>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class ISFMSLScene;
+class PLFrame;
+class PLMTLCommandBuffer;
+
+class ISFHolder : public MirxObject {
+public:
+    // initWithFile:sized: — the path may be empty (no shader). Null after "\t\terr: %s - BAIL"
+    // when the size is below 1 or not finite, or when there is no render device for the scene.
+    // A shader that does not compile still gives a holder, whose panel shows the error.
+    static std::shared_ptr<ISFHolder> createWithFile(const QString& path, const QSizeF& size);
+    ISFHolder();   // use createWithFile
+    ~ISFHolder() override;
+    ISFHolder(const ISFHolder&) = delete;
+    ISFHolder& operator=(const ISFHolder&) = delete;
+
+    QString description() const override;
+
+    // Loads another shader (empty unloads) and rebuilds the items; the shader's clock restarts
+    // when asked. Nothing once deleted.
+    void useFile(const QString& path, bool resetTimer = true);
+    // Rebuilds the items from the scene (the locking form).
+    void populateUIBuilder();
+    // Adopts a render size: the scene's, the position items' and every item banged, so that all
+    // values are pushed with the next render. Takes no lock.
+    void setSize(const QSizeF& size);
+
+    // Generator entry: a new frame rendered at `size`, with no texture when the pool gave none;
+    // null when the holder is busy or deleted. Commits the command buffer only when it made it.
+    std::shared_ptr<PLFrame> allocAndRenderFrameSized(const QSizeF& size,
+                                                      const std::shared_ptr<PLMTLCommandBuffer>& commandBuffer);
+    // Effect entry: renders the shader on the frame's texture and puts the result into the frame.
+    void applyFilterToFrame(const std::shared_ptr<PLFrame>& frame,
+                            const std::shared_ptr<PLMTLCommandBuffer>& commandBuffer);
+
+    // Pushes the item values that changed into the scene (the locking form).
+    void popUIItemsToFilter();
+
+    std::shared_ptr<ISFMSLScene> scene() const;
+    QString fxInputImagePortName() const;
+    bool renderToIOSurface() const;
+    void setRenderToIOSurface(bool on);
+    bool wantsIOSurface() const { return false; }
+    void setUIItemDescription(const QString& description);
+
+    const std::shared_ptr<ISFHolderPanel>& uiBuilder() const { return uiBuilder_; }
+    // Input names that get no item.
+    const std::shared_ptr<MutLockArray<QString>>& prohibitedItemNames() const { return prohibitedItemNames_; }
+
+    void prepareToBeDeleted();
+    bool deleted() const { return deleted_.load(); }
+
+private:
+    // The caller holds renderLock_.
+    void _populateUIBuilder();
+    void _popUIItemsToFilter();
+    // Sets the dedicated inputs; a video tap without a frame gets `fallback` when given.
+    void _pushDedicatedInputs(const std::shared_ptr<class PLMTLTextureImage>& fallback);
+
+    std::atomic<bool> deleted_{false};
+    mutable std::mutex readonlyLock_;   // fxInputImagePortName_
+    QString fxInputImagePortName_;
+    const std::shared_ptr<ISFHolderPanel> uiBuilder_;
+    const std::shared_ptr<MutLockArray<QString>> prohibitedItemNames_;
+    std::shared_ptr<ISFMSLScene> mslScene_;   // set once by createWithFile
+    mutable std::mutex renderLock_;
+    bool renderToIOSurface_ = false;          // under renderLock_
+};

@@ -1,0 +1,209 @@
+// The ISF effect: made from a shader file, run on a chain's frames, saved and copied with its
+// shader's settings.
+#include "render/fx/ISFFXObject.h"
+
+#include "app/canvas/Canvas.h"
+#include "app/canvas/CanvasRenderContext.h"
+#include "app/canvas/CanvasSeams.h"
+#include "app/canvas/PLFrame.h"
+#include "hosts/ISFHolder.h"
+#include "platform/gpu/PLMTLImageFunctions.h"
+#include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/isf/ISFMSLCache.h"
+#include "platform/isf/ISFMSLScene.h"
+#include "platform/testing/PLLogCapture.h"
+#include "render/fx/VidFXChainManager.h"
+#include "render/layers/Compositor.h"
+#include "render/layers/LayerFXChain.h"
+#include "render/layers/LayerFXController.h"
+#include "ui/items/SliderUIObject.h"
+#include "ui/items/UIItemsSetUp.h"
+#include "ui/workspace/DragTabViewController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+// Each colour channel scaled by the amount, alpha kept.
+const char* kScale = R"J(/*{
+    "INPUTS": [
+        {"NAME": "inputImage", "TYPE": "image"},
+        {"NAME": "amount", "TYPE": "float", "MIN": 0.0, "MAX": 1.0, "DEFAULT": 0.5}
+    ]
+}*/
+void main() { vec4 c = IMG_THIS_NORM_PIXEL(inputImage); gl_FragColor = vec4(c.rgb * amount, c.a); }
+)J";
+
+class ISFFXObjectGLTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        DragTabViewController::classSetUp();
+        UIItemsSetUp::classSetUp();
+        LayerFXController::initialize();
+    }
+    void SetUp() override
+    {
+        Compositor::installAsCanvasCompositor();
+        canvas = Canvas::create();
+        ASSERT_NE(CanvasRenderContext::sharedDevice(), nullptr) << "needs a GL 4.5 core context";
+        ASSERT_TRUE(dir.isValid());
+        ISFMSLCache::setPrimary(std::make_shared<ISFMSLCache>(dir.filePath(QStringLiteral("logs"))));
+        ISFFXObject::registerClass();
+    }
+    void TearDown() override
+    {
+        ISFMSLCache::setPrimary(nullptr);
+        if (canvas)
+            canvas->prepareToBeDeleted();
+        CanvasSeams::makeCompositor.reset();
+    }
+    QString write(const QString& relative, const char* source)
+    {
+        const QString path = dir.filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(source);
+        return path;
+    }
+    std::shared_ptr<Canvas> canvas;
+    QTemporaryDir dir;
+};
+
+std::shared_ptr<PLFrame> solidFrame(const QColor& c, int w = 16, int h = 8)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(c);
+    return PLFrame::createWithTexture(PLMTLPool::global()->createFromNSBitmapImageRep(img));
+}
+
+QRgb centre(const std::shared_ptr<PLFrame>& frame)
+{
+    const QImage back = CreateCGImageRefFromPLMTLTextureImage(frame->texture()).convertToFormat(QImage::Format_ARGB32);
+    return back.isNull() ? 0 : back.pixel(back.width() / 2, back.height() / 2);
+}
+
+void process(ISFFXObject& fx, const std::shared_ptr<PLFrame>& frame)
+{
+    std::thread([&] {
+        VidFXChainMsgPtr message(frame, nullptr);
+        fx.processPassedPtr(&message);
+    }).join();
+}
+
+} // namespace
+
+TEST_F(ISFFXObjectGLTest, NoPathOrNoSizeMakesNoEffect)
+{
+    const QString path = write(QStringLiteral("Scale.fs"), kScale);
+    struct Row {
+        QString path;
+        QSizeF size;
+    };
+    const Row rows[] = {{QString(), {80, 60}}, {path, {0, 60}}, {path, {80, 0.5}}};
+    for (const auto& r : rows) {
+        PLLogCapture logs;
+        EXPECT_EQ(ISFFXObject::createWithFile(r.path, r.size), nullptr);
+        EXPECT_TRUE(logs.hasLine("err: -[ISFFXObject initWithFile:sized:] - BAIL"));
+        EXPECT_TRUE(logs.has("err file was"));
+    }
+}
+
+TEST_F(ISFFXObjectGLTest, RunsTheShaderOnTheFrameAndFollowsItsSize)
+{
+    auto fx = ISFFXObject::createWithFile(write(QStringLiteral("Scale.fs"), kScale), QSizeF(80, 60));
+    ASSERT_NE(fx, nullptr);
+    EXPECT_EQ(fx->name(), QStringLiteral("Scale"));
+    EXPECT_EQ(fx->description(), QStringLiteral("<ISFFXObject %1>").arg(fx->resourcePath()));
+    auto frame = solidFrame(QColor(200, 100, 0));
+    process(*fx, frame);
+    const QRgb got = centre(frame);
+    EXPECT_NEAR(qRed(got), 100, 2);
+    EXPECT_NEAR(qGreen(got), 50, 2);
+    EXPECT_EQ(fx->size(), QSizeF(16, 8));
+    EXPECT_EQ(fx->holder()->scene()->renderSize(), QSize(16, 8));
+
+    // Dry: the shader does not run and nothing is logged.
+    fx->wetDrySlider()->setDoubleValue(0.0, true);
+    PLLogCapture logs;
+    auto dry = solidFrame(QColor(200, 100, 0));
+    const auto input = dry->texture();
+    process(*fx, dry);
+    EXPECT_EQ(dry->texture(), input);
+    EXPECT_EQ(logs.total(), 0);
+}
+
+TEST_F(ISFFXObjectGLTest, SnapshotCarriesTheShadersSettings)
+{
+    const QString path = write(QStringLiteral("Scale.fs"), kScale);
+    auto a = ISFFXObject::createWithFile(path, QSizeF(80, 60));
+    ASSERT_TRUE(a->holder()->uiBuilder()->setSliderValue(QStringLiteral("amount"), 0.25));
+    const QVariantMap snap = a->createSnapshot();
+    EXPECT_EQ(snap.value("className").toString(), QStringLiteral("ISFFXObject"));
+    EXPECT_EQ(snap.value("resourcePath").toString(), path);
+    EXPECT_EQ(snap.value("uiBuilder").toMap().value("amount").toDouble(), 0.25);
+
+    auto b = ISFFXObject::createWithFile(path, QSizeF(80, 60));
+    b->loadSnapshot(snap);
+    EXPECT_EQ(b->createSnapshot().value("uiBuilder"), snap.value("uiBuilder"));
+
+    PLLogCapture logs;
+    QVariantMap bare = snap;
+    bare.remove("uiBuilder");
+    b->loadSnapshot(bare);
+    EXPECT_TRUE(logs.hasLine("err, uiBuilderSnap nil -[ISFFXObject loadSnapshot:]"));
+
+    // The manager makes it back from the snapshot through the registered class.
+    auto made = std::dynamic_pointer_cast<ISFFXObject>(VidFXChainManager::mainManager()->allocObjectFromSnap(snap));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->createSnapshot().value("uiBuilder"), snap.value("uiBuilder"));
+}
+
+TEST_F(ISFFXObjectGLTest, SameFileNameElsewhereIsVerySimilarButDoesNotMatch)
+{
+    auto fx = ISFFXObject::createWithFile(write(QStringLiteral("a/Blur.fs"), kScale), QSizeF(80, 60));
+    EXPECT_EQ(fx->name(), QStringLiteral("Blur"));
+    QVariantMap other = fx->createSnapshot();
+    other.insert("resourcePath", dir.filePath(QStringLiteral("b/Blur.fs")));
+    EXPECT_TRUE(fx->matchesSnap(fx->createSnapshot()));
+    EXPECT_FALSE(fx->matchesSnap(other));
+    EXPECT_TRUE(fx->verySimilarToSnap(other));
+}
+
+TEST_F(ISFFXObjectGLTest, ACopyStartsAtOneByOneAndTakesTheFramesSize)
+{
+    auto fx = ISFFXObject::createWithFile(write(QStringLiteral("Scale.fs"), kScale), QSizeF(80, 60));
+    fx->holder()->uiBuilder()->setSliderValue(QStringLiteral("amount"), 1.0);
+    fx->setName(QStringLiteral("Mine"));
+    auto copy = std::dynamic_pointer_cast<ISFFXObject>(fx->copy());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->holder(), fx->holder());
+    EXPECT_EQ(copy->size(), QSizeF(1, 1));
+    EXPECT_EQ(copy->name(), QStringLiteral("Mine"));
+    auto frame = solidFrame(QColor(200, 100, 0), 24, 12);
+    process(*copy, frame);
+    EXPECT_EQ(copy->size(), QSizeF(24, 12));
+    EXPECT_NEAR(qRed(centre(frame)), 200, 2);
+
+    fx->prepareToBeDeleted();
+    EXPECT_EQ(fx->copy(), nullptr);
+}
+
+TEST_F(ISFFXObjectGLTest, ABrokenShaderStillMakesAnEffect)
+{
+    auto fx = ISFFXObject::createWithFile(write(QStringLiteral("Broken.fs"), "/*{ \"INPUTS\": [ }*/ void main() {}"),
+                                          QSizeF(80, 60));
+    ASSERT_NE(fx, nullptr);
+    EXPECT_NE(fx->holder()->uiBuilder()->compilerErrorElement(), nullptr);
+    auto frame = solidFrame(Qt::red);
+    process(*fx, frame);   // renders transparent black, never crashes
+    EXPECT_NE(frame->texture(), nullptr);
+}
