@@ -2,6 +2,7 @@
 
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/MirxObject.h"
+#include "render/fx/ObjectChainView.h"
 #include "render/fx/VidFXObject.h"
 
 #include <QWidget>
@@ -162,8 +163,11 @@ std::shared_ptr<MirxObject> VidFXChain::audioSource() const
 
 QWidget* VidFXChain::chainView()
 {
-    if (!view_)
-        view_ = new QWidget;
+    if (!view_) {
+        auto* view = new ObjectChainView;
+        view_ = view;
+        ObjectChainView::setChainView(shared_from_this(), view);
+    }
     return view_.data();
 }
 

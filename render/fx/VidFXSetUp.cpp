@@ -1,5 +1,8 @@
 #include "render/fx/VidFXSetUp.h"
 
+#include "render/fx/HostFXSetUp.h"
+#include "render/fx/ISFFXObject.h"
+#include "render/fx/LUTFXSetUp.h"
 #include "render/fx/VidFXChainManager.h"
 #include "render/layers/LayerFXSeams.h"
 #include "render/layers/LayerSeams.h"
@@ -15,6 +18,10 @@ void VidFXSetUp::initialize()
     // Sets the seams again on every call, so a test that cleared them can restore them.
     done.store(true);
     VidFXChainManager::mainManager();
+    // The effect kinds.
+    ISFFXObject::registerClass();
+    LUTFXSetUp::registerEffectKinds();
+    HostFXSetUp::registerEffectKinds();
     LayerSeams::makeVidFXChain.set([]() -> std::shared_ptr<LayerFXChain> {
         return VidFXChainManager::mainManager()->createChain();
     });

@@ -1,0 +1,94 @@
+#include "render/fx/ObjectChainLayout.h"
+
+#include "render/fx/ObjectChainObjectView.h"
+#include "render/fx/ObjectChainView.h"
+
+#include <algorithm>
+
+int32_t ObjectChainLayout::calculateChainHeight(const ObjectChain* chain)
+{
+    if (!chain || chain->deleted() || !ObjectChainView::viewForChain(chain))
+        return 0;
+    int32_t h = 0;
+    for (const auto& o : chain->objects()) {
+        const auto* panel = ObjectChainObjectView::viewForObject(o.get());
+        h = int32_t(double(h) + (panel ? panel->height() : 0) + 1);   // truncated after each step
+    }
+    return h;
+}
+
+int32_t ObjectChainLayout::calculateMinChainWidth(const ObjectChain* chain)
+{
+    if (!chain || chain->deleted())
+        return 0;
+    double w = 0;
+    for (const auto& o : chain->objects())
+        if (const auto* panel = ObjectChainObjectView::viewForObject(o.get()))
+            w = std::max(w, panel->minSize().width());
+    return int32_t(w);
+}
+
+void ObjectChainLayout::syncSubviews(ObjectChain* chain)
+{
+    ObjectChainView* view = ObjectChainView::viewForChain(chain);
+    if (!view)
+        return;
+    QList<ObjectChainObjectView*> wanted;
+    if (!chain->deleted())
+        for (const auto& o : chain->objects())
+            if (auto* panel = ObjectChainObjectView::viewForObject(o.get())) {
+                if (panel->collapsedFlag() != o->collapsed())
+                    panel->setCollapsedFlag(o->collapsed());
+                wanted.append(panel);
+            }
+    for (auto* child : view->findChildren<ObjectChainObjectView*>(Qt::FindDirectChildrenOnly))
+        if (!wanted.contains(child)) {
+            child->hide();
+            child->setParent(nullptr);
+        }
+    for (auto* panel : wanted)
+        if (panel->parentWidget() != view) {
+            panel->setParent(view);
+            panel->show();
+        }
+}
+
+void ObjectChainLayout::recalculateObjectLocations(ObjectChain* chain)
+{
+    ObjectChainView* view = ObjectChainView::viewForChain(chain);
+    if (!chain || chain->deleted() || !view)
+        return;
+    const double w = view->width();
+    double y = view->height();
+    for (const auto& o : chain->objects()) {
+        auto* panel = ObjectChainObjectView::viewForObject(o.get());
+        if (!panel)
+            continue;
+        const double h = panel->height();
+        y = y - 1 - h;
+        panel->setSpecFrame(QRectF(0, y, w, h));
+    }
+    view->update();
+    if (const auto d = chain->delegate())
+        d->chainSizeChanged(chain);
+}
+
+void ObjectChainLayout::updateChainViewSize(ObjectChain* chain)
+{
+    ObjectChainView* view = ObjectChainView::viewForChain(chain);
+    if (!chain || chain->deleted() || !view)
+        return;
+    syncSubviews(chain);
+    const int32_t h = calculateChainHeight(chain);
+    if (view->height() != h)
+        view->setFrameSize(QSizeF(view->width(), h));
+}
+
+void ObjectChainLayout::refit(ObjectChain* chain)
+{
+    ObjectChainView* view = ObjectChainView::viewForChain(chain);
+    if (!chain || !view)
+        return;
+    syncSubviews(chain);
+    view->setFrameSize(QSizeF(view->width(), calculateChainHeight(chain)));
+}
