@@ -321,5 +321,7 @@ TEST(FilePlayerTeardown, ReleasedWithoutTeardownSaysSo)
 {
     PLLogCapture log;
     FilePlayer::create().reset();
-    EXPECT_TRUE(log.has("released without prepareToBeDeleted; tearing down from here"));
+    // Work queued at creation may hold the player a moment longer, so its last release can
+    // come from another thread.
+    EXPECT_TRUE(PLWaitFor([&] { return log.has("released without prepareToBeDeleted; tearing down from here"); }));
 }
