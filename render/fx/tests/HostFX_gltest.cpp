@@ -1,64 +1,24 @@
 // The Core Image and crop effects on the GPU, read back as pixels: a filter run on the frame,
 // the filter at half wet/dry in Addition, and the crop's source rectangle as later effects see it.
-#include "app/canvas/Canvas.h"
-#include "app/canvas/CanvasRenderContext.h"
-#include "app/canvas/CanvasSeams.h"
-#include "app/canvas/PLFrame.h"
+#include "render/fx/tests/FXGLTestSupport.h"
+
 #include "hosts/CIFilterHolder.h"
 #include "platform/coreimage/CIFilter.h"
 #include "platform/coreimage/CIFilterDescriptor.h"
-#include "platform/gpu/PLMTLImageFunctions.h"
-#include "platform/gpu/PLMTLPool.h"
-#include "platform/gpu/PLMTLTextureImage.h"
 #include "render/fx/CIFXObject.h"
 #include "render/fx/VidFXChain.h"
 #include "render/fx/VidFXChainManager.h"
 #include "render/fx/VidFXObjectCrop.h"
-#include "render/layers/Compositor.h"
-#include "render/layers/LayerFXController.h"
-#include "render/layers/LayerSeams.h"
 #include "ui/builder/RectangleElement.h"
 #include "ui/items/SliderUIObject.h"
-#include "ui/items/UIItemsSetUp.h"
-#include "ui/workspace/DragTabViewController.h"
 
-#include <gtest/gtest.h>
-
-#include <QImage>
 #include <QPainter>
-
-#include <thread>
 
 namespace {
 
-class HostFXGLTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        DragTabViewController::classSetUp();
-        UIItemsSetUp::classSetUp();
-        LayerFXController::initialize();
-    }
-    void SetUp() override
-    {
-        Compositor::installAsCanvasCompositor();
-        canvas = Canvas::create();
-        ASSERT_NE(CanvasRenderContext::sharedDevice(), nullptr) << "needs a GL 4.5 core context";
-    }
-    void TearDown() override
-    {
-        if (canvas)
-            canvas->prepareToBeDeleted();
-        CanvasSeams::makeCompositor.reset();
-        LayerSeams::makeVidFXChain.reset();
-    }
-    std::shared_ptr<Canvas> canvas;
-};
+using namespace fxtest;
 
-std::shared_ptr<PLFrame> frameOf(const QImage& img)
-{
-    return PLFrame::createWithTexture(PLMTLPool::global()->createFromNSBitmapImageRep(img));
-}
+class HostFXGLTest : public FXGLTest {};
 
 // Left half red, right half blue.
 std::shared_ptr<PLFrame> halvesFrame(int w, int h)
@@ -67,14 +27,6 @@ std::shared_ptr<PLFrame> halvesFrame(int w, int h)
     img.fill(QColor(0, 0, 255));
     QPainter(&img).fillRect(0, 0, w / 2, h, QColor(255, 0, 0));
     return frameOf(img);
-}
-
-void runPass(const std::shared_ptr<VidFXObject>& fx, const std::shared_ptr<PLFrame>& frame)
-{
-    std::thread([&] {
-        VidFXChainMsgPtr message(frame, nullptr);
-        fx->processPassedPtr(&message);
-    }).join();
 }
 
 // The picture the next effect sees: the image's source rectangle, one to one.
@@ -110,7 +62,7 @@ TEST_F(HostFXGLTest, CoreImageEffectRunsItsFilterAndMixesByWetDry)
         img.fill(QColor(100, 0, 0));
         const auto frame = frameOf(img);
         const auto input = frame->texture();
-        runPass(fx, frame);
+        runPass(*fx, frame);
         EXPECT_EQ(frame->texture() != input, r.replaced);
         const QImage back = readBack(frame);
         ASSERT_EQ(back.size(), QSize(24, 16));
@@ -149,12 +101,12 @@ TEST_F(HostFXGLTest, CropNarrowsTheImageLaterEffectsSee)
     // The full rectangle passes the same image.
     auto frame = halvesFrame(64, 48);
     const auto input = frame->texture();
-    runPass(crop, frame);
+    runPass(*crop, frame);
     EXPECT_EQ(frame->texture(), input);
 
     // The right half: all blue, on the same texture.
     crop->setRectInPixels(QRectF(32, 0, 32, 48));
-    runPass(crop, frame);
+    runPass(*crop, frame);
     ASSERT_NE(frame->texture(), input);
     EXPECT_EQ(frame->texture()->texture(), input->texture());
     EXPECT_EQ(frame->texture()->srcRect(), QRectF(32, 0, 32, 48));
@@ -166,23 +118,23 @@ TEST_F(HostFXGLTest, CropNarrowsTheImageLaterEffectsSee)
 
     // A second crop works from the texture's origin, in the size it is handed.
     const auto second = VidFXObjectCrop::createWithSharedContext(device, QSizeF(64, 48));
-    runPass(second, frame);   // first frame: takes the 32 x 48 size, full rectangle, passes
+    runPass(*second, frame);   // first frame: takes the 32 x 48 size, full rectangle, passes
     EXPECT_EQ(second->size(), QSizeF(32, 48));
     second->setRectInPixels(QRectF(0, 0, 16, 48));
-    runPass(second, frame);
+    runPass(*second, frame);
     EXPECT_EQ(frame->texture()->srcRect(), QRectF(0, 0, 16, 48));
     EXPECT_EQ(readBack(frame).pixel(8, 24) & 0xFFFFFF, 0xFF0000u);
 
     // A frame of a new size keeps the crop's fractions; a flipped image counts from the bottom.
     auto big = halvesFrame(128, 96);
-    runPass(crop, big);
+    runPass(*crop, big);
     EXPECT_EQ(big->texture()->srcRect(), QRectF(64, 0, 64, 96));
     crop->setRectInPixels(QRectF(0, 0, 128, 24));
     auto flipped = halvesFrame(128, 96);
     auto flippedImage = flipped->texture()->copy();
     flippedImage->setFlipV(true);
     flipped->setTexture(flippedImage);
-    runPass(crop, flipped);
+    runPass(*crop, flipped);
     EXPECT_EQ(flipped->texture()->srcRect(), QRectF(0, 72, 128, 24));
 
     // The snapshot brings the rectangle back, also through the manager.

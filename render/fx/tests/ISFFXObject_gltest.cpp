@@ -2,34 +2,21 @@
 // shader's settings.
 #include "render/fx/ISFFXObject.h"
 
-#include "app/canvas/Canvas.h"
-#include "app/canvas/CanvasRenderContext.h"
-#include "app/canvas/CanvasSeams.h"
-#include "app/canvas/PLFrame.h"
 #include "hosts/ISFHolder.h"
-#include "platform/gpu/PLMTLImageFunctions.h"
-#include "platform/gpu/PLMTLPool.h"
-#include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/isf/ISFMSLCache.h"
 #include "platform/isf/ISFMSLScene.h"
 #include "platform/testing/PLLogCapture.h"
 #include "render/fx/VidFXChainManager.h"
-#include "render/layers/Compositor.h"
-#include "render/layers/LayerFXChain.h"
-#include "render/layers/LayerFXController.h"
+#include "render/fx/tests/FXGLTestSupport.h"
 #include "ui/items/SliderUIObject.h"
-#include "ui/items/UIItemsSetUp.h"
-#include "ui/workspace/DragTabViewController.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
-#include <thread>
-
 namespace {
+
+using namespace fxtest;
 
 // Each colour channel scaled by the amount, alpha kept.
 const char* kScale = R"J(/*{
@@ -41,19 +28,13 @@ const char* kScale = R"J(/*{
 void main() { vec4 c = IMG_THIS_NORM_PIXEL(inputImage); gl_FragColor = vec4(c.rgb * amount, c.a); }
 )J";
 
-class ISFFXObjectGLTest : public ::testing::Test {
+class ISFFXObjectGLTest : public FXGLTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        DragTabViewController::classSetUp();
-        UIItemsSetUp::classSetUp();
-        LayerFXController::initialize();
-    }
     void SetUp() override
     {
-        Compositor::installAsCanvasCompositor();
-        canvas = Canvas::create();
-        ASSERT_NE(CanvasRenderContext::sharedDevice(), nullptr) << "needs a GL 4.5 core context";
+        FXGLTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(dir.isValid());
         ISFMSLCache::setPrimary(std::make_shared<ISFMSLCache>(dir.filePath(QStringLiteral("logs"))));
         ISFFXObject::registerClass();
@@ -61,9 +42,7 @@ protected:
     void TearDown() override
     {
         ISFMSLCache::setPrimary(nullptr);
-        if (canvas)
-            canvas->prepareToBeDeleted();
-        CanvasSeams::makeCompositor.reset();
+        FXGLTest::TearDown();
     }
     QString write(const QString& relative, const char* source)
     {
@@ -74,30 +53,8 @@ protected:
         f.write(source);
         return path;
     }
-    std::shared_ptr<Canvas> canvas;
     QTemporaryDir dir;
 };
-
-std::shared_ptr<PLFrame> solidFrame(const QColor& c, int w = 16, int h = 8)
-{
-    QImage img(w, h, QImage::Format_ARGB32);
-    img.fill(c);
-    return PLFrame::createWithTexture(PLMTLPool::global()->createFromNSBitmapImageRep(img));
-}
-
-QRgb centre(const std::shared_ptr<PLFrame>& frame)
-{
-    const QImage back = CreateCGImageRefFromPLMTLTextureImage(frame->texture()).convertToFormat(QImage::Format_ARGB32);
-    return back.isNull() ? 0 : back.pixel(back.width() / 2, back.height() / 2);
-}
-
-void process(ISFFXObject& fx, const std::shared_ptr<PLFrame>& frame)
-{
-    std::thread([&] {
-        VidFXChainMsgPtr message(frame, nullptr);
-        fx.processPassedPtr(&message);
-    }).join();
-}
 
 } // namespace
 
@@ -123,8 +80,8 @@ TEST_F(ISFFXObjectGLTest, RunsTheShaderOnTheFrameAndFollowsItsSize)
     ASSERT_NE(fx, nullptr);
     EXPECT_EQ(fx->name(), QStringLiteral("Scale"));
     EXPECT_EQ(fx->description(), QStringLiteral("<ISFFXObject %1>").arg(fx->resourcePath()));
-    auto frame = solidFrame(QColor(200, 100, 0));
-    process(*fx, frame);
+    auto frame = solidFrame(QColor(200, 100, 0), 16, 8);
+    runPass(*fx, frame);
     const QRgb got = centre(frame);
     EXPECT_NEAR(qRed(got), 100, 2);
     EXPECT_NEAR(qGreen(got), 50, 2);
@@ -134,9 +91,9 @@ TEST_F(ISFFXObjectGLTest, RunsTheShaderOnTheFrameAndFollowsItsSize)
     // Dry: the shader does not run and nothing is logged.
     fx->wetDrySlider()->setDoubleValue(0.0, true);
     PLLogCapture logs;
-    auto dry = solidFrame(QColor(200, 100, 0));
+    auto dry = solidFrame(QColor(200, 100, 0), 16, 8);
     const auto input = dry->texture();
-    process(*fx, dry);
+    runPass(*fx, dry);
     EXPECT_EQ(dry->texture(), input);
     EXPECT_EQ(logs.total(), 0);
 }
@@ -189,7 +146,7 @@ TEST_F(ISFFXObjectGLTest, ACopyStartsAtOneByOneAndTakesTheFramesSize)
     EXPECT_EQ(copy->size(), QSizeF(1, 1));
     EXPECT_EQ(copy->name(), QStringLiteral("Mine"));
     auto frame = solidFrame(QColor(200, 100, 0), 24, 12);
-    process(*copy, frame);
+    runPass(*copy, frame);
     EXPECT_EQ(copy->size(), QSizeF(24, 12));
     EXPECT_NEAR(qRed(centre(frame)), 200, 2);
 
@@ -203,7 +160,7 @@ TEST_F(ISFFXObjectGLTest, ABrokenShaderStillMakesAnEffect)
                                           QSizeF(80, 60));
     ASSERT_NE(fx, nullptr);
     EXPECT_NE(fx->holder()->uiBuilder()->compilerErrorElement(), nullptr);
-    auto frame = solidFrame(Qt::red);
-    process(*fx, frame);   // renders transparent black, never crashes
+    auto frame = solidFrame(Qt::red, 16, 8);
+    runPass(*fx, frame);   // renders transparent black, never crashes
     EXPECT_NE(frame->texture(), nullptr);
 }

@@ -1,73 +1,29 @@
 // Effects on the GPU, read back as pixels: the wet/dry mix of an effect's output over its input
 // in Addition, and the real chain in a layer's effect tab.
+#include "render/fx/tests/FXGLTestSupport.h"
 #include "render/fx/tests/FXTestEffects.h"
 
-#include "app/canvas/Canvas.h"
-#include "app/canvas/CanvasRenderContext.h"
-#include "app/canvas/CanvasSeams.h"
-#include "platform/gpu/PLMTLImageFunctions.h"
 #include "render/fx/VidFXChain.h"
 #include "render/fx/VidFXSetUp.h"
 #include "render/layers/Compositee.h"
-#include "render/layers/Compositor.h"
 #include "render/layers/Layer.h"
-#include "render/layers/LayerFXController.h"
-#include "render/layers/LayerSeams.h"
 #include "ui/items/ButtonUIObject.h"
 #include "ui/items/SliderUIObject.h"
-#include "ui/items/UIItemsSetUp.h"
-#include "ui/workspace/DragTabViewController.h"
-
-#include <gtest/gtest.h>
-
-#include <thread>
 
 namespace {
 
-class VidFXObjectGLTest : public ::testing::Test {
+using namespace fxtest;
+
+class VidFXObjectGLTest : public FXGLTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        DragTabViewController::classSetUp();
-        UIItemsSetUp::classSetUp();
-        LayerFXController::initialize();
-    }
     void SetUp() override
     {
-        // The canvas sets the shared GPU context up.
-        Compositor::installAsCanvasCompositor();
-        canvas = Canvas::create();
-        ASSERT_NE(CanvasRenderContext::sharedDevice(), nullptr) << "needs a GL 4.5 core context";
+        FXGLTest::SetUp();
+        if (HasFatalFailure())
+            return;
         TintFXObject::registerClass();
     }
-    void TearDown() override
-    {
-        if (canvas)
-            canvas->prepareToBeDeleted();
-        CanvasSeams::makeCompositor.reset();
-        LayerSeams::makeVidFXChain.reset();
-    }
-    std::shared_ptr<Canvas> canvas;
 };
-
-std::shared_ptr<PLFrame> solidFrame(const QColor& c, int w = 16, int h = 16)
-{
-    QImage img(w, h, QImage::Format_ARGB32);
-    img.fill(c);
-    return PLFrame::createWithTexture(PLMTLPool::global()->createFromNSBitmapImageRep(img));
-}
-
-// The pass on a render thread, as the layer's render pass runs it.
-void runOnRenderThread(const std::function<void()>& fn)
-{
-    std::thread(fn).join();
-}
-
-QRgb centre(const std::shared_ptr<PLFrame>& frame)
-{
-    const QImage back = CreateCGImageRefFromPLMTLTextureImage(frame->texture()).convertToFormat(QImage::Format_ARGB32);
-    return back.isNull() ? 0 : back.pixel(back.width() / 2, back.height() / 2);
-}
 
 } // namespace
 
@@ -92,10 +48,7 @@ TEST_F(VidFXObjectGLTest, WetDryMixesTheOutputOverTheInputInAddition)
         fx->wetDrySlider()->setDoubleValue(r.wetDry, true);
         const auto frame = solidFrame(QColor(120, 0, 0), 24, 16);
         const auto input = frame->texture();
-        runOnRenderThread([&] {
-            VidFXChainMsgPtr message(frame, nullptr);
-            fx->processPassedPtr(&message);
-        });
+        runPass(*fx, frame);
         ASSERT_NE(frame->texture(), nullptr);
         EXPECT_EQ(fx->rendered.load(), r.rendered ? 1 : 0);
         EXPECT_EQ(frame->texture() == input, !r.rendered) << "a dry effect passes the frame by reference";
@@ -125,7 +78,7 @@ TEST_F(VidFXObjectGLTest, ALayersEffectTabRunsTheRealChain)
     chain->addObject(blue);
     chain->addObject(green);
     green->enableButton()->setBoolValue(false, true);
-    const auto frame = solidFrame(QColor(200, 0, 0));
+    const auto frame = solidFrame(QColor(200, 0, 0), 16, 16);
     runOnRenderThread([&] { tab->processFrame(frame, nullptr); });
     EXPECT_EQ(centre(frame) & 0xFFFFFF, qRgb(0, 0, 0x90) & 0xFFFFFF) << "the bypassed green leaves the blue";
 

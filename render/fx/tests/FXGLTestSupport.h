@@ -1,0 +1,87 @@
+#pragma once
+// The effects' GL tests: the effect tab's classes set up, a canvas (it sets the shared GPU
+// context up), frames of known pixels, a pass on a render thread and the pixels read back.
+#include "app/canvas/Canvas.h"
+#include "app/canvas/CanvasRenderContext.h"
+#include "app/canvas/CanvasSeams.h"
+#include "app/canvas/PLFrame.h"
+#include "platform/gpu/PLMTLImageFunctions.h"
+#include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "render/fx/VidFXObject.h"
+#include "render/layers/Compositor.h"
+#include "render/layers/LayerFXChain.h"
+#include "render/layers/LayerFXController.h"
+#include "render/layers/LayerSeams.h"
+#include "ui/items/UIItemsSetUp.h"
+#include "ui/workspace/DragTabViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+class FXGLTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        DragTabViewController::classSetUp();
+        UIItemsSetUp::classSetUp();
+        LayerFXController::initialize();
+    }
+    void SetUp() override
+    {
+        Compositor::installAsCanvasCompositor();
+        canvas = Canvas::create();
+        ASSERT_NE(CanvasRenderContext::sharedDevice(), nullptr) << "needs a GL 4.5 core context";
+    }
+    void TearDown() override
+    {
+        if (canvas)
+            canvas->prepareToBeDeleted();
+        CanvasSeams::makeCompositor.reset();
+        LayerSeams::makeVidFXChain.reset();
+    }
+    std::shared_ptr<Canvas> canvas;
+};
+
+namespace fxtest {
+
+inline std::shared_ptr<PLFrame> frameOf(const QImage& img)
+{
+    return PLFrame::createWithTexture(PLMTLPool::global()->createFromNSBitmapImageRep(img));
+}
+
+inline std::shared_ptr<PLFrame> solidFrame(const QColor& c, int w, int h)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(c);
+    return frameOf(img);
+}
+
+// On a thread of its own, as the layer's render pass runs it.
+inline void runOnRenderThread(const std::function<void()>& fn)
+{
+    std::thread(fn).join();
+}
+
+inline void runPass(VidFXObject& fx, const std::shared_ptr<PLFrame>& frame)
+{
+    runOnRenderThread([&] {
+        VidFXChainMsgPtr message(frame, nullptr);
+        fx.processPassedPtr(&message);
+    });
+}
+
+// The centre pixel of the frame's whole texture; 0 when it cannot be read.
+inline QRgb centre(const std::shared_ptr<PLFrame>& frame)
+{
+    const QImage back = CreateCGImageRefFromPLMTLTextureImage(frame->texture()).convertToFormat(QImage::Format_ARGB32);
+    return back.isNull() ? 0 : back.pixel(back.width() / 2, back.height() / 2);
+}
+
+}
