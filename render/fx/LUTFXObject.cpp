@@ -83,6 +83,26 @@ void LUTFXObject::awakeFromNib()
         }));
 }
 
+QString LUTFXObject::description() const
+{
+    return QStringLiteral("<%1 %2>").arg(className(), name());
+}
+
+std::shared_ptr<PLMTLDevice> LUTFXObject::renderDevice()
+{
+    return RenderProperties::global().device();
+}
+
+VidFXObject::Ptr LUTFXObject::_copyInto(const std::shared_ptr<LUTFXObject>& fresh) const
+{
+    if (!fresh)
+        return nullptr;
+    fresh->setSize(size());
+    fresh->loadSnapshot(createSnapshot());
+    fresh->setName(name());
+    return fresh;
+}
+
 // ---------------------------------------------------------------- tables
 
 std::shared_ptr<PopUpButtonUIObject> LUTFXObject::lutPopUp(int table) const
@@ -231,6 +251,22 @@ void LUTFXObject::loadSnapshot(const QVariantMap& snapshot)
         }
         popUps_[t]->loadSnapshot(s, true);
     }
+}
+
+void LUTFXObject::putControlSnapshot(QVariantMap& snapshot, const QString& key, const PLUIObjectProtocol* item)
+{
+    if (!item)
+        return;
+    const QVariantMap s = item->createSnapshot();
+    if (!s.isEmpty())
+        snapshot.insert(key, s);
+}
+
+void LUTFXObject::loadControlSnapshot(const QVariantMap& snapshot, const QString& key, PLUIObjectProtocol* item)
+{
+    const QVariant v = snapshot.value(key);
+    if (item && v.typeId() == QMetaType::QVariantMap)
+        item->loadSnapshot(v.toMap(), true);
 }
 
 void LUTFXObject::setUIItemDescription(const QString& description)

@@ -31,6 +31,7 @@
 class M5CubeLUT;
 class M5CubeLUTLibrary;
 class PLMTLCommandBuffer;
+class PLMTLDevice;
 class PLMTLTextureLUT;
 
 class LUTFXObject : public VidFXObject {
@@ -49,6 +50,8 @@ public:
     // The title a snapshot asked for that the library lacks; null when the table is not missing.
     QString missingLUTName(int table) const;
     virtual bool hasScene() const = 0;
+    // "<className name>".
+    QString description() const override;
 
     // Empties the pop-ups and gives each one item per library entry.
     void populateLUTPUB();
@@ -71,6 +74,13 @@ protected:
 
     // The action that reaches uiItemUsed, for the kinds' own controls.
     PLUIAction lutFXAction() const;
+    // The kinds' own controls in snapshots: an item's snapshot under `key` when not empty; loading
+    // (with output) only a map under `key`.
+    static void putControlSnapshot(QVariantMap& snapshot, const QString& key, const PLUIObjectProtocol* item);
+    static void loadControlSnapshot(const QVariantMap& snapshot, const QString& key, PLUIObjectProtocol* item);
+    // A copy: `fresh`, a new effect of this kind, takes this one's size, snapshot and name.
+    Ptr _copyInto(const std::shared_ptr<LUTFXObject>& fresh) const;
+    static std::shared_ptr<PLMTLDevice> renderDevice();
     // Encodes input -> output with the tables read for this frame (the caller commits).
     using Tables = std::array<std::shared_ptr<PLMTLTextureLUT>, kMaxTables>;
     virtual bool _applyTables(const Tables& tables, const std::shared_ptr<PLMTLTextureImage>& input,
@@ -91,4 +101,26 @@ private:
     mutable std::mutex lutLock_;   // tables_
     std::array<Table, kMaxTables> tables_;
     PLObserverToken reloadToken_;
+};
+
+// The kinds' making and copying, for kind `Kind`.
+template <class Kind> class LUTFXKind : public LUTFXObject {
+public:
+    // initWithSharedContext:sized: — both ignored: the scene is made on the render device and the
+    // first frame gives the size. library: nullptr for the shared one.
+    static std::shared_ptr<Kind> createWithSharedContext(const std::shared_ptr<PLMTLDevice>&, const QSizeF&,
+                                                         std::shared_ptr<M5CubeLUTLibrary> library = nullptr)
+    {
+        return createEffect<Kind>(std::move(library));
+    }
+
+    Ptr copy() const override
+    {
+        if (deleted())
+            return nullptr;
+        return _copyInto(Kind::createWithSharedContext(renderDevice(), size(), library()));
+    }
+
+protected:
+    using LUTFXObject::LUTFXObject;
 };

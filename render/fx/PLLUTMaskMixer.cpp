@@ -2,7 +2,6 @@
 
 #include "control/routing/PLTapReceive.h"
 #include "platform/foundation/PLSnapshotValue.h"
-#include "platform/gpu/RenderProperties.h"
 #include "render/fx/lut/PLLUTMTLMaskMixerComputeScene.h"
 #include "ui/items/ButtonUIObject.h"
 #include "ui/items/PopUpButtonUIObject.h"
@@ -26,22 +25,6 @@ struct SizingMode {
 };
 constexpr SizingMode kSizingModes[] = {{"Fit", 0}, {"Fit Width", 1}, {"Fill", 2}, {"Stretch", 3}, {"Copy", 4}};
 
-template <class Item> void putSnapshot(QVariantMap& snap, const QString& key, const Item& item)
-{
-    if (!item)
-        return;
-    const QVariantMap s = item->createSnapshot();
-    if (!s.isEmpty())
-        snap.insert(key, s);
-}
-
-template <class Item> void loadItem(const QVariantMap& snap, const QString& key, const Item& item)
-{
-    const QVariant v = snap.value(key);
-    if (item && v.typeId() == QMetaType::QVariantMap)
-        item->loadSnapshot(v.toMap(), true);
-}
-
 } // namespace
 
 std::shared_ptr<PLLUTMaskMixer> PLLUTMaskMixer::createWithSharedContext(const std::shared_ptr<PLMTLDevice>&,
@@ -59,8 +42,8 @@ std::shared_ptr<PLLUTMaskMixer> PLLUTMaskMixer::createWithSharedContext(const st
 }
 
 PLLUTMaskMixer::PLLUTMaskMixer(std::shared_ptr<M5CubeLUTLibrary> library)
-    : LUTFXObject(2, QStringLiteral("LUTMaskMixer"), std::move(library)),
-      lutScene_(PLLUTMTLMaskMixerComputeScene::create(RenderProperties::global().device())),
+    : LUTFXKind(2, QStringLiteral("LUTMaskMixer"), std::move(library)),
+      lutScene_(PLLUTMTLMaskMixerComputeScene::create(renderDevice())),
       maskTapReceiver_(PLTapReceive::create(QString()))
 {
 }
@@ -95,11 +78,6 @@ void PLLUTMaskMixer::awakeFromNib()
     maskSizingMode_ = PopUpButtonUIObject::create();
     wire(maskSizingMode_);
     populateMaskSizingModePUB();
-}
-
-QString PLLUTMaskMixer::description() const
-{
-    return QStringLiteral("<PLLUTMaskMixer %1>").arg(name());
 }
 
 void PLLUTMaskMixer::populateMaskSizingModePUB()
@@ -154,10 +132,10 @@ QVariantMap PLLUTMaskMixer::createSnapshot() const
             mask.insert(kTapKey, tap);
         snap.insert(kMaskKey, mask);
     }
-    putSnapshot(snap, kContrastKey, contrastSlider_);
-    putSnapshot(snap, kBrightKey, brightSlider_);
-    putSnapshot(snap, kShowAlphaKey, showAlpha_);
-    putSnapshot(snap, kSizingKey, maskSizingMode_);
+    putControlSnapshot(snap, kContrastKey, contrastSlider_.get());
+    putControlSnapshot(snap, kBrightKey, brightSlider_.get());
+    putControlSnapshot(snap, kShowAlphaKey, showAlpha_.get());
+    putControlSnapshot(snap, kSizingKey, maskSizingMode_.get());
     return snap;
 }
 
@@ -179,10 +157,10 @@ void PLLUTMaskMixer::loadSnapshot(const QVariantMap& snapshot)
                 maskTapReceiver_->setName(*name);
         }
     }
-    loadItem(snapshot, kContrastKey, contrastSlider_);
-    loadItem(snapshot, kBrightKey, brightSlider_);
-    loadItem(snapshot, kShowAlphaKey, showAlpha_);
-    loadItem(snapshot, kSizingKey, maskSizingMode_);
+    loadControlSnapshot(snapshot, kContrastKey, contrastSlider_.get());
+    loadControlSnapshot(snapshot, kBrightKey, brightSlider_.get());
+    loadControlSnapshot(snapshot, kShowAlphaKey, showAlpha_.get());
+    loadControlSnapshot(snapshot, kSizingKey, maskSizingMode_.get());
 }
 
 bool PLLUTMaskMixer::_applyTables(const Tables& tables, const std::shared_ptr<PLMTLTextureImage>& input,
@@ -196,17 +174,6 @@ bool PLLUTMaskMixer::_applyTables(const Tables& tables, const std::shared_ptr<PL
     // No frame of a tap stays referenced until the next one.
     lutScene_->setMaskImage(nullptr);
     return ok;
-}
-
-VidFXObject::Ptr PLLUTMaskMixer::copy() const
-{
-    if (deleted())
-        return nullptr;
-    auto c = createWithSharedContext(RenderProperties::global().device(), size(), library());
-    c->setSize(size());
-    c->loadSnapshot(createSnapshot());
-    c->setName(name());
-    return c;
 }
 
 void PLLUTMaskMixer::prepareToBeDeleted()

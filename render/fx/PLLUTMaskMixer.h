@@ -11,12 +11,12 @@
 #include "render/fx/LUTFXObject.h"
 
 class PLLUTMTLMaskMixerComputeScene;
-class PLMTLDevice;
 class PLTapReceive;
 
-class PLLUTMaskMixer : public LUTFXObject {
+class PLLUTMaskMixer : public LUTFXKind<PLLUTMaskMixer> {
 public:
-    // initWithSharedContext:sized: — both ignored, as for the LUT effect.
+    // initWithSharedContext:sized: — both ignored, as for the LUT effect; the controls report
+    // their first values to the scene.
     static std::shared_ptr<PLLUTMaskMixer> createWithSharedContext(const std::shared_ptr<PLMTLDevice>& device,
                                                                    const QSizeF& size,
                                                                    std::shared_ptr<M5CubeLUTLibrary> library = nullptr);
@@ -24,7 +24,6 @@ public:
     ~PLLUTMaskMixer() override;
 
     QString className() const override { return QStringLiteral("PLLUTMaskMixer"); }
-    QString description() const override;
     bool hasScene() const override { return lutScene_ != nullptr; }
     PLLUTMTLMaskMixerComputeScene* lutScene() const { return lutScene_.get(); }
 
@@ -40,7 +39,6 @@ public:
     void uiItemUsed(const std::shared_ptr<PLUIObjectProtocol>& sender) override;
     QVariantMap createSnapshot() const override;
     void loadSnapshot(const QVariantMap& snapshot) override;
-    Ptr copy() const override;
     void prepareToBeDeleted() override;
 
 protected:

@@ -1,6 +1,5 @@
 #include "render/fx/PLLUTMixer.h"
 
-#include "platform/gpu/RenderProperties.h"
 #include "render/fx/lut/PLLUTMTLMixerComputeScene.h"
 #include "ui/items/SliderUIObject.h"
 
@@ -10,15 +9,9 @@ namespace {
 const QString kMixSliderKey = QStringLiteral("mixSlider");
 }
 
-std::shared_ptr<PLLUTMixer> PLLUTMixer::createWithSharedContext(const std::shared_ptr<PLMTLDevice>&, const QSizeF&,
-                                                                std::shared_ptr<M5CubeLUTLibrary> library)
-{
-    return createEffect<PLLUTMixer>(std::move(library));
-}
-
 PLLUTMixer::PLLUTMixer(std::shared_ptr<M5CubeLUTLibrary> library)
-    : LUTFXObject(2, QStringLiteral("LUTMixer"), std::move(library)),
-      lutScene_(PLLUTMTLMixerComputeScene::create(RenderProperties::global().device()))
+    : LUTFXKind(2, QStringLiteral("LUTMixer"), std::move(library)),
+      lutScene_(PLLUTMTLMixerComputeScene::create(renderDevice()))
 {
 }
 
@@ -40,11 +33,6 @@ void PLLUTMixer::awakeFromNib()
         lutScene_->setLutMix(mixSlider_->doubleValue());
 }
 
-QString PLLUTMixer::description() const
-{
-    return QStringLiteral("<PLLUTMixer %1>").arg(name());
-}
-
 void PLLUTMixer::uiItemUsed(const std::shared_ptr<PLUIObjectProtocol>& sender)
 {
     if (deleted() || !sender)
@@ -61,20 +49,16 @@ void PLLUTMixer::uiItemUsed(const std::shared_ptr<PLUIObjectProtocol>& sender)
 QVariantMap PLLUTMixer::createSnapshot() const
 {
     QVariantMap snap = LUTFXObject::createSnapshot();
-    if (snap.isEmpty() || !mixSlider_)
-        return snap;
-    const QVariantMap s = mixSlider_->createSnapshot();
-    if (!s.isEmpty())
-        snap.insert(kMixSliderKey, s);
+    if (!snap.isEmpty())
+        putControlSnapshot(snap, kMixSliderKey, mixSlider_.get());
     return snap;
 }
 
 void PLLUTMixer::loadSnapshot(const QVariantMap& snapshot)
 {
     LUTFXObject::loadSnapshot(snapshot);
-    const QVariant v = snapshot.value(kMixSliderKey);
-    if (!deleted() && mixSlider_ && v.typeId() == QMetaType::QVariantMap)
-        mixSlider_->loadSnapshot(v.toMap(), true);
+    if (!deleted())
+        loadControlSnapshot(snapshot, kMixSliderKey, mixSlider_.get());
 }
 
 void PLLUTMixer::setUIItemDescription(const QString& description)
@@ -90,17 +74,6 @@ bool PLLUTMixer::_applyTables(const Tables& tables, const std::shared_ptr<PLMTLT
     lutScene_->setLutA(tables[0]);
     lutScene_->setLutB(tables[1]);
     return lutScene_->applyLUTToImg(input, output, commandBuffer);
-}
-
-VidFXObject::Ptr PLLUTMixer::copy() const
-{
-    if (deleted())
-        return nullptr;
-    auto c = createWithSharedContext(RenderProperties::global().device(), size(), library());
-    c->setSize(size());
-    c->loadSnapshot(createSnapshot());
-    c->setName(name());
-    return c;
 }
 
 void PLLUTMixer::prepareToBeDeleted()

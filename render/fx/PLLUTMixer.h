@@ -8,19 +8,13 @@
 #include "render/fx/LUTFXObject.h"
 
 class PLLUTMTLMixerComputeScene;
-class PLMTLDevice;
 
-class PLLUTMixer : public LUTFXObject {
+class PLLUTMixer : public LUTFXKind<PLLUTMixer> {
 public:
-    // initWithSharedContext:sized: — both ignored, as for the LUT effect.
-    static std::shared_ptr<PLLUTMixer> createWithSharedContext(const std::shared_ptr<PLMTLDevice>& device,
-                                                               const QSizeF& size,
-                                                               std::shared_ptr<M5CubeLUTLibrary> library = nullptr);
     explicit PLLUTMixer(std::shared_ptr<M5CubeLUTLibrary> library);   // use createWithSharedContext
     ~PLLUTMixer() override;
 
     QString className() const override { return QStringLiteral("PLLUTMixer"); }
-    QString description() const override;
     bool hasScene() const override { return lutScene_ != nullptr; }
     PLLUTMTLMixerComputeScene* lutScene() const { return lutScene_.get(); }
     const std::shared_ptr<SliderUIObject>& mixSlider() const { return mixSlider_; }
@@ -29,7 +23,6 @@ public:
     QVariantMap createSnapshot() const override;
     void loadSnapshot(const QVariantMap& snapshot) override;
     void setUIItemDescription(const QString& description) override;
-    Ptr copy() const override;
     void prepareToBeDeleted() override;
 
 protected:

@@ -2,53 +2,15 @@
 
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
-#include "platform/gpu/PLMTLPipelineState.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/PLMTLTextureLUT.h"
 #include "render/fx/lut/LUTKernels.h"
 
-PLLUTMTLComputeScene::PLLUTMTLComputeScene(std::shared_ptr<PLMTLDevice> device) : PLMTLComputeScene(std::move(device)) {}
-
-PLLUTMTLComputeScene::~PLLUTMTLComputeScene()
-{
-    setInputImage(nullptr);
-}
-
 std::unique_ptr<PLLUTMTLComputeScene> PLLUTMTLComputeScene::create(std::shared_ptr<PLMTLDevice> device)
 {
-    if (!device)
-        return nullptr;
-    auto pso = LUTKernels::pipelineFor(QStringLiteral("PLLUTMTLComputeSceneFunc"), "PLLUTMTLComputeScene::create");
-    if (!pso)
-        return nullptr;
-    std::unique_ptr<PLLUTMTLComputeScene> scene(new PLLUTMTLComputeScene(std::move(device)));
-    scene->setComputePSO(std::move(pso));
-    return scene;
-}
-
-std::shared_ptr<PLMTLTextureLUT> PLLUTMTLComputeScene::lut() const
-{
-    std::lock_guard g(lock_);
-    return lut_;
-}
-
-void PLLUTMTLComputeScene::setLut(std::shared_ptr<PLMTLTextureLUT> lut)
-{
-    std::lock_guard g(lock_);
-    lut_ = std::move(lut);
-}
-
-std::shared_ptr<PLMTLTextureImage> PLLUTMTLComputeScene::inputImage() const
-{
-    std::lock_guard g(lock_);
-    return inputImage_;
-}
-
-void PLLUTMTLComputeScene::setInputImage(std::shared_ptr<PLMTLTextureImage> image)
-{
-    std::lock_guard g(lock_);
-    inputImage_ = std::move(image);
+    return createWithKernel<PLLUTMTLComputeScene>(std::move(device), "PLLUTMTLComputeSceneFunc",
+                                                  "PLLUTMTLComputeScene::create");
 }
 
 bool PLLUTMTLComputeScene::applyLUTToImg(const std::shared_ptr<PLMTLTextureImage>& source,
@@ -56,20 +18,14 @@ bool PLLUTMTLComputeScene::applyLUTToImg(const std::shared_ptr<PLMTLTextureImage
                                          PLMTLCommandBuffer* commandBuffer)
 {
     const char* op = "PLLUTMTLComputeScene::applyLUTToImg";
-    if (!source || !renderToImg || !commandBuffer) {
-        PLLog("ERR: prereqs not met, %s", op);
+    if (!prereqsMet(source, renderToImg, commandBuffer, op))
         return false;
-    }
-    if (!lut() || !lut()->texture()) {
+    const auto table = lut();
+    if (!table || !table->texture()) {
         PLLog("ERR: lut nil, %s", op);
         return false;
     }
-    if (!LUTKernels::mayApply(source, renderToImg, commandBuffer, op))
-        return false;
-    setInputImage(source);
-    const bool ok = renderToTexture(renderToImg, commandBuffer);
-    setInputImage(nullptr);
-    return ok;
+    return encode(source, renderToImg, commandBuffer, op);
 }
 
 std::shared_ptr<PLMTLTextureImage> PLLUTMTLComputeScene::applyLUTToImg(const std::shared_ptr<PLMTLTextureImage>& source,
@@ -98,6 +54,5 @@ void PLLUTMTLComputeScene::renderCallback()
     LUTKernels::setGeometry(enc, input, 3);
     // The GPU keeps what it reads and writes until the work is done.
     commandBuffer()->addCompletedHandler([input, table, target] {});
-    const int s = LUTKernels::threadgroupSide(computePSO()->maxTotalThreadsPerThreadgroup());
-    enc->dispatchThreadgroups(calculateNumThreadgroups(), {s, s, 1});
+    dispatch(enc);
 }

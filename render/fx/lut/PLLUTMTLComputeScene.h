@@ -3,23 +3,15 @@
 // 0 table, 1 input, 2 render target; buffer slot 3 the input's geometry record.
 // Made and owned by one effect; applied on its render thread. lut() may be replaced from any
 // thread while a frame is encoded (the next application takes it).
-#include "platform/gpu/PLMTLComputeScene.h"
+#include "render/fx/lut/LUTComputeScene.h"
 
-#include <memory>
-#include <mutex>
-
-class PLMTLTextureLUT;
-
-class PLLUTMTLComputeScene : public PLMTLComputeScene {
+class PLLUTMTLComputeScene : public LUTComputeScene {
 public:
     // nullptr (logged) when the kernel is missing or its pipeline cannot be made.
     static std::unique_ptr<PLLUTMTLComputeScene> create(std::shared_ptr<PLMTLDevice> device);
-    ~PLLUTMTLComputeScene() override;
 
-    std::shared_ptr<PLMTLTextureLUT> lut() const;
-    void setLut(std::shared_ptr<PLMTLTextureLUT> lut);
-    std::shared_ptr<PLMTLTextureImage> inputImage() const;
-    void setInputImage(std::shared_ptr<PLMTLTextureImage> image);
+    std::shared_ptr<PLMTLTextureLUT> lut() const { return table(0); }
+    void setLut(std::shared_ptr<PLMTLTextureLUT> lut) { setTable(0, std::move(lut)); }
 
     // Encodes source → destination on the command buffer (the caller commits). False, with a
     // log line, when anything is missing or the destination's size is not the source rectangle's.
@@ -33,9 +25,6 @@ protected:
     void renderCallback() override;
 
 private:
-    explicit PLLUTMTLComputeScene(std::shared_ptr<PLMTLDevice> device);
-
-    mutable std::mutex lock_;
-    std::shared_ptr<PLMTLTextureLUT> lut_;
-    std::shared_ptr<PLMTLTextureImage> inputImage_;
+    friend class LUTComputeScene;
+    explicit PLLUTMTLComputeScene(std::shared_ptr<PLMTLDevice> device) : LUTComputeScene(std::move(device)) {}
 };

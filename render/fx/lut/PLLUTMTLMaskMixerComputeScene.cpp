@@ -1,72 +1,21 @@
 #include "render/fx/lut/PLLUTMTLMaskMixerComputeScene.h"
 
-#include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
-#include "platform/gpu/PLMTLPipelineState.h"
 #include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/PLMTLTextureLUT.h"
 #include "render/fx/lut/LUTKernels.h"
 
-#include <algorithm>
-#include <cmath>
-
-namespace {
-float finite32(double v)
-{
-    return std::isfinite(v) ? float(std::clamp(v, -1e6, 1e6)) : 0.0f;
-}
-}
-
-PLLUTMTLMaskMixerComputeScene::PLLUTMTLMaskMixerComputeScene(std::shared_ptr<PLMTLDevice> device)
-    : PLMTLComputeScene(std::move(device))
-{
-}
-
 PLLUTMTLMaskMixerComputeScene::~PLLUTMTLMaskMixerComputeScene()
 {
     std::lock_guard g(lock_);
-    inputImage_.reset();
-    lutA_.reset();
-    lutB_.reset();
     maskImage_.reset();
 }
 
 std::unique_ptr<PLLUTMTLMaskMixerComputeScene> PLLUTMTLMaskMixerComputeScene::create(std::shared_ptr<PLMTLDevice> device)
 {
-    if (!device)
-        return nullptr;
-    auto pso = LUTKernels::pipelineFor(QStringLiteral("PLLUTMTLMaskMixerComputeSceneFunc"),
-                                       "PLLUTMTLMaskMixerComputeScene::create");
-    if (!pso)
-        return nullptr;
-    std::unique_ptr<PLLUTMTLMaskMixerComputeScene> scene(new PLLUTMTLMaskMixerComputeScene(std::move(device)));
-    scene->setComputePSO(std::move(pso));
-    return scene;
-}
-
-std::shared_ptr<PLMTLTextureLUT> PLLUTMTLMaskMixerComputeScene::lutA() const
-{
-    std::lock_guard g(lock_);
-    return lutA_;
-}
-
-void PLLUTMTLMaskMixerComputeScene::setLutA(std::shared_ptr<PLMTLTextureLUT> lut)
-{
-    std::lock_guard g(lock_);
-    lutA_ = std::move(lut);
-}
-
-std::shared_ptr<PLMTLTextureLUT> PLLUTMTLMaskMixerComputeScene::lutB() const
-{
-    std::lock_guard g(lock_);
-    return lutB_;
-}
-
-void PLLUTMTLMaskMixerComputeScene::setLutB(std::shared_ptr<PLMTLTextureLUT> lut)
-{
-    std::lock_guard g(lock_);
-    lutB_ = std::move(lut);
+    return createWithKernel<PLLUTMTLMaskMixerComputeScene>(std::move(device), "PLLUTMTLMaskMixerComputeSceneFunc",
+                                                           "PLLUTMTLMaskMixerComputeScene::create");
 }
 
 std::shared_ptr<PLMTLTextureImage> PLLUTMTLMaskMixerComputeScene::maskImage() const
@@ -81,37 +30,17 @@ void PLLUTMTLMaskMixerComputeScene::setMaskImage(std::shared_ptr<PLMTLTextureIma
     maskImage_ = std::move(image);
 }
 
-std::shared_ptr<PLMTLTextureImage> PLLUTMTLMaskMixerComputeScene::inputImage() const
-{
-    std::lock_guard g(lock_);
-    return inputImage_;
-}
-
-void PLLUTMTLMaskMixerComputeScene::setInputImage(std::shared_ptr<PLMTLTextureImage> image)
-{
-    std::lock_guard g(lock_);
-    inputImage_ = std::move(image);
-}
-
 bool PLLUTMTLMaskMixerComputeScene::applyLUTToImg(const std::shared_ptr<PLMTLTextureImage>& source,
                                                   const std::shared_ptr<PLMTLTextureImage>& renderToImg,
                                                   PLMTLCommandBuffer* commandBuffer)
 {
     const char* op = "PLLUTMTLMaskMixerComputeScene::applyLUTToImg";
-    if (!source || !renderToImg || !commandBuffer) {
-        PLLog("ERR: prereqs not met, %s", op);
+    if (!prereqsMet(source, renderToImg, commandBuffer, op) || !hasBothTables())
         return false;
-    }
-    auto a = lutA(), b = lutB();
-    auto mask = maskImage();
-    if (!a || !b || !mask || !a->texture() || !b->texture() || !mask->texture())
+    const auto mask = maskImage();
+    if (!mask || !mask->texture())
         return false;
-    if (!LUTKernels::mayApply(source, renderToImg, commandBuffer, op))
-        return false;
-    setInputImage(source);
-    const bool ok = renderToTexture(renderToImg, commandBuffer);
-    setInputImage(nullptr);
-    return ok;
+    return encode(source, renderToImg, commandBuffer, op);
 }
 
 void PLLUTMTLMaskMixerComputeScene::renderCallback()
@@ -139,6 +68,5 @@ void PLLUTMTLMaskMixerComputeScene::renderCallback()
     LUTKernels::setGeometry(enc, input, 9);
     LUTKernels::setGeometry(enc, mask, 10);
     commandBuffer()->addCompletedHandler([input, a, b, mask, target] {});
-    const int s = LUTKernels::threadgroupSide(computePSO()->maxTotalThreadsPerThreadgroup());
-    enc->dispatchThreadgroups(calculateNumThreadgroups(), {s, s, 1});
+    dispatch(enc);
 }

@@ -9,29 +9,19 @@
 // 32-bit word), 8 maskSizingMode (32-bit integer), 9 and 10 the geometry records of input and mask.
 // Made and owned by one effect; applied on its render thread. Images and tables may be replaced
 // from any thread; the numbers are written by the controls on main and read once per dispatch.
-#include "platform/gpu/PLMTLComputeScene.h"
+#include "render/fx/lut/LUTComputeScene.h"
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 
-class PLMTLTextureLUT;
-
-class PLLUTMTLMaskMixerComputeScene : public PLMTLComputeScene {
+class PLLUTMTLMaskMixerComputeScene : public LUTPairComputeScene {
 public:
     // nullptr (logged) when the kernel is missing or its pipeline cannot be made.
     static std::unique_ptr<PLLUTMTLMaskMixerComputeScene> create(std::shared_ptr<PLMTLDevice> device);
     ~PLLUTMTLMaskMixerComputeScene() override;
 
-    std::shared_ptr<PLMTLTextureLUT> lutA() const;
-    void setLutA(std::shared_ptr<PLMTLTextureLUT> lut);
-    std::shared_ptr<PLMTLTextureLUT> lutB() const;
-    void setLutB(std::shared_ptr<PLMTLTextureLUT> lut);
     std::shared_ptr<PLMTLTextureImage> maskImage() const;
     void setMaskImage(std::shared_ptr<PLMTLTextureImage> image);
-    std::shared_ptr<PLMTLTextureImage> inputImage() const;
-    void setInputImage(std::shared_ptr<PLMTLTextureImage> image);
 
     double contrast() const { return contrast_.load(); }
     void setContrast(double v) { contrast_.store(v); }
@@ -51,13 +41,13 @@ protected:
     void renderCallback() override;
 
 private:
-    explicit PLLUTMTLMaskMixerComputeScene(std::shared_ptr<PLMTLDevice> device);
+    friend class LUTComputeScene;
+    explicit PLLUTMTLMaskMixerComputeScene(std::shared_ptr<PLMTLDevice> device)
+        : LUTPairComputeScene(std::move(device))
+    {
+    }
 
-    mutable std::mutex lock_;
-    std::shared_ptr<PLMTLTextureLUT> lutA_;
-    std::shared_ptr<PLMTLTextureLUT> lutB_;
-    std::shared_ptr<PLMTLTextureImage> maskImage_;
-    std::shared_ptr<PLMTLTextureImage> inputImage_;
+    std::shared_ptr<PLMTLTextureImage> maskImage_;   // under lock_
     std::atomic<double> contrast_{0.0};
     std::atomic<double> bright_{0.0};
     std::atomic<bool> showAlpha_{false};
