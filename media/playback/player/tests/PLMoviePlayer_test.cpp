@@ -429,14 +429,17 @@ TEST(PLMoviePlayer, playOnceMovieParksThenShowsBlackOrHoldsTheLastFrame)
         const int before = b->setRates().size();
         rig.clock.advance(12);
         const bool black = mode == PLPlaybackClock::LoopModeStopBlack;
-        EXPECT_EQ(rig.player->videoFrameForHostTime({}) == nullptr, black);
-        EXPECT_EQ(rig.player->videoFrameForHostTime({}) == nullptr, black);
-        EXPECT_EQ(rig.player->wantsBlackFrame(), black);
+        (void)rig.player->videoFrameForHostTime({});   // the pull that sees the clamp
         ASSERT_TRUE(PLWaitFor([&] { return b->setRates().size() == before + 1; }));
         PLWaitFor([] { return false; }, std::chrono::milliseconds(20));
         EXPECT_EQ(b->setRates().size(), before + 1);   // the clamp is realigned once
         EXPECT_EQ(b->setRates().last().rate, 0);
         EXPECT_DOUBLE_EQ(b->setRates().last().time, 10);
+        // With the realign done nothing holds the player, so a pull is not skipped for a busy
+        // lock: it answers black or the last frame, every time.
+        EXPECT_EQ(rig.player->videoFrameForHostTime({}) == nullptr, black);
+        EXPECT_EQ(rig.player->videoFrameForHostTime({}) == nullptr, black);
+        EXPECT_EQ(rig.player->wantsBlackFrame(), black);
         EXPECT_TRUE(rig.delegate->loops.isEmpty());
     }
 }
