@@ -3,10 +3,13 @@
 #include "media/players/FilePlayer.h"
 
 #include "media/library/PLFile.h"
+#include "media/library/PLFileManager.h"
 #include "media/players/tests/ManualFilePlayerRuntime.h"
 #include "platform/testing/PLLogCapture.h"
 #include "ui/workspace/PLMenuItemRep.h"
 #include "ui/workspace/PLMenuRep.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +170,15 @@ TEST_F(State, TheLibraryHearsWhatIsInUseAndAReturningFileIsRetriggered)
     EXPECT_EQ(fp->statusForFile(live.get()), PLFile::statusCached);
 
     // Goes missing while it plays, then returns: triggered again on the report after it is back.
+    // The reports are the test's own: the library's watcher must not add one of its own, and a
+    // mark left while registering found the made-up path missing is spent first.
+    PLFileManager::defaultManager()->stopWatchingFile(live.get());
+    PLFileManager::defaultManager()->drainLoadingQueuesWithTimeout(10);   // the library's own load reports too
+    QCoreApplication::processEvents();
+    rt->run();
+    live->setStatus(PLFile::statusLoaded);
+    fp->fileDidChange(live.get());
+    rt->run();
     auto& receiver = *players.at(MediaSourceType::receiver);
     const size_t loads = receiver.loads.size();
     live->setStatus(PLFile::statusMissing);
