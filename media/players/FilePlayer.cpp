@@ -109,14 +109,8 @@ QThreadPool& workPool()
 
 class DefaultRuntime : public FilePlayerRuntime {
 public:
+    // The last owner may let go on the trigger queue itself; the queue then finishes on its own.
     DefaultRuntime() : trigger_(std::make_unique<SerialQueue>(QStringLiteral("com.palund.Mirx.FilePlayer.trigger"))) {}
-    ~DefaultRuntime() override
-    {
-        // The last owner may let go on the trigger queue itself; a queue must not be destroyed
-        // from its own block, so hand it to a thread that joins it after the block returns.
-        if (trigger_->isCurrent())
-            std::thread([q = std::move(trigger_)]() mutable { q.reset(); }).detach();
-    }
     void trigger(std::function<void()> fn) override { trigger_->async(std::move(fn)); }
     void triggerSync(const std::function<void()>& fn) override { trigger_->sync(fn); }
     void triggerAfter(double seconds, std::function<void()> fn) override { trigger_->asyncAfter(seconds, std::move(fn)); }

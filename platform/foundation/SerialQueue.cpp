@@ -33,9 +33,8 @@ SerialQueue::~SerialQueue()
     state_->cv.notify_all();
     if (worker_.joinable()) {
         if (isCurrent()) {
-            // Destroyed by one of its own blocks: the worker cannot join itself; it ends on its own
-            // once the blocks due are done, holding the state it needs.
-            PLLog("ERR: SerialQueue %s destroyed from its own block; detaching", qPrintable(state_->label));
+            // Destroyed by one of its own blocks (its last owner let go there): the worker cannot
+            // join itself; it ends on its own once the blocks due are done, holding the state it needs.
             worker_.detach();
         } else {
             worker_.join();

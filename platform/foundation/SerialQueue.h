@@ -3,7 +3,7 @@
 // submission order (delayed blocks when their time comes), on one worker thread of the queue's own.
 // Destroying the queue runs what was already submitted, drops delayed blocks not yet due, and joins.
 // A queue destroyed from one of its own blocks (its last owner let go there) cannot join itself: its
-// worker finishes the same way on its own and ends, logged once. Any thread; a block that throws is
+// worker finishes the same way on its own and ends. Any thread; a block that throws is
 // logged.
 #include <QString>
 #include <chrono>

@@ -908,11 +908,7 @@ PLMetadataIndex::PLMetadataIndex(std::unique_ptr<Impl> impl) : d_(std::move(impl
 PLMetadataIndex::~PLMetadataIndex()
 {
     prepareToBeDeleted();
-    if (d_->queue && d_->queue->isCurrent()) {
-        // Released by one of its own blocks: the queue cannot join itself, so another thread does.
-        std::thread([q = std::move(d_->queue)]() mutable { q.reset(); }).detach();
-    }
-    d_->queue.reset();
+    d_->queue.reset();   // from one of its own blocks too: the queue then finishes on its own
 }
 
 void PLMetadataIndex::prepareToBeDeleted()
