@@ -218,6 +218,15 @@ void ISFHolder::popUIItemsToFilter()
     _popUIItemsToFilter();
 }
 
+void ISFHolder::_renderSceneInto(PLFrame& frame, const QSizeF& size, PLMTLCommandBuffer* commandBuffer)
+{
+    auto pool = PLMTLPool::global();
+    auto tex = pool ? (renderToIOSurface_ ? pool->bgra8IOSurfaceBackedTexSized(size) : pool->bgra8TexSized(size)) : nullptr;
+    mslScene_->renderToTexture(tex, commandBuffer);
+    if (tex)
+        frame.setTexture(tex);
+}
+
 void ISFHolder::_popUIItemsToFilter()
 {
     const QList<ISFPanelItem> used = uiBuilder_->takeTriggeredItems();
@@ -279,12 +288,7 @@ std::shared_ptr<PLFrame> ISFHolder::allocAndRenderFrameSized(const QSizeF& size,
     auto frame = PLFrame::createWithTexture(nullptr);
     _pushDedicatedInputs(nullptr);
     _popUIItemsToFilter();
-    const QSizeF texSize(renderSizeOf(size));
-    auto pool = PLMTLPool::global();
-    auto tex = pool ? (renderToIOSurface_ ? pool->bgra8IOSurfaceBackedTexSized(texSize) : pool->bgra8TexSized(texSize)) : nullptr;
-    mslScene_->renderToTexture(tex, cb.get());
-    if (tex)
-        frame->setTexture(tex);
+    _renderSceneInto(*frame, QSizeF(renderSizeOf(size)), cb.get());
     guard.unlock();
     if (own)
         cb->commit();
@@ -321,12 +325,7 @@ void ISFHolder::applyFilterToFrame(const std::shared_ptr<PLFrame>& frame,
     }
     _pushDedicatedInputs(input);
     _popUIItemsToFilter();
-    const QSizeF texSize(mslScene_->renderSize());
-    auto pool = PLMTLPool::global();
-    auto tex = pool ? (renderToIOSurface_ ? pool->bgra8IOSurfaceBackedTexSized(texSize) : pool->bgra8TexSized(texSize)) : nullptr;
-    mslScene_->renderToTexture(tex, cb.get());
-    if (tex)
-        frame->setTexture(tex);
+    _renderSceneInto(*frame, mslScene_->renderSize(), cb.get());
     guard.unlock();
     if (own)
         cb->commit();

@@ -79,6 +79,9 @@ private:
     // The caller holds renderLock_.
     void _populateUIBuilder();
     void _popUIItemsToFilter();
+    // Renders the scene into a new pool texture of `size` (IOSurface-backed when asked) and hands
+    // it to `frame`; under the render lock.
+    void _renderSceneInto(PLFrame& frame, const QSizeF& size, PLMTLCommandBuffer* commandBuffer);
     // Sets the dedicated inputs; a video tap without a frame gets `fallback` when given.
     void _pushDedicatedInputs(const std::shared_ptr<class PLMTLTextureImage>& fallback);
 
