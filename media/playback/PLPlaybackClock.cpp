@@ -245,11 +245,16 @@ void PLPlaybackClock::setStartTime(double X)
         _startTime = X;
         return;
     }
-    const Eval e = _evaluateAtHostSeconds(N);
-    _startTime = X;
-    _placeAnchor(e.time, e.reverse, N);
+    _changeKeepingPlace(N, [&] { _startTime = X; });
+}
+
+void PLPlaybackClock::_changeKeepingPlace(double h, const std::function<void()>& change, std::optional<double> pausedCap)
+{
+    const Eval e = _evaluateAtHostSeconds(h);
+    change();
+    _placeAnchor(e.time, e.reverse, h);
     if (_rate == 0) {
-        _rateZeroCurrentTime = e.time;
+        _rateZeroCurrentTime = !pausedCap ? e.time : std::isnan(e.time) ? *pausedCap : std::min(e.time, *pausedCap);
         _rateZeroReverseFlag = e.reverse;
     }
 }
@@ -267,13 +272,7 @@ void PLPlaybackClock::setEndTime(double X)
         _endTime = X;
         return;
     }
-    const Eval e = _evaluateAtHostSeconds(N);
-    _endTime = X;
-    _placeAnchor(e.time, e.reverse, N);
-    if (_rate == 0) {
-        _rateZeroCurrentTime = std::isnan(e.time) ? X : std::min(e.time, X);
-        _rateZeroReverseFlag = e.reverse;
-    }
+    _changeKeepingPlace(N, [&] { _endTime = X; }, X);
 }
 
 void PLPlaybackClock::setLoopMode(int64_t mode)
@@ -284,13 +283,7 @@ void PLPlaybackClock::setLoopMode(int64_t mode)
         _loopMode = mode;
         return;
     }
-    const Eval e = _evaluateAtHostSeconds(N);
-    _loopMode = mode;
-    _placeAnchor(e.time, e.reverse, N);
-    if (_rate == 0) {
-        _rateZeroCurrentTime = e.time;
-        _rateZeroReverseFlag = e.reverse;
-    }
+    _changeKeepingPlace(N, [&] { _loopMode = mode; });
 }
 
 void PLPlaybackClock::setRate(double X)
@@ -303,14 +296,10 @@ void PLPlaybackClock::setRate(double X)
     std::lock_guard lock(_propertyLock);
     if (X == _rate && _hasAnchor)
         return;
-    const Eval e = _evaluateAtHostSeconds(N);
-    _pauseRate = X == 0 ? _rate : 0;
-    _rate = X;
-    _placeAnchor(e.time, e.reverse, N);
-    if (X == 0) {
-        _rateZeroCurrentTime = e.time;
-        _rateZeroReverseFlag = e.reverse;
-    }
+    _changeKeepingPlace(N, [&] {
+        _pauseRate = X == 0 ? _rate : 0;
+        _rate = X;
+    });
 }
 
 void PLPlaybackClock::setRate(double rate, double time, bool loopReverseFlag)

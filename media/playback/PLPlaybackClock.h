@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 class PLPlaybackClock : public MirxObject {
 public:
@@ -85,6 +86,9 @@ private:
     double _nearestLoopBoundaryTimeAtHostSeconds(double h) const;
     bool _loopReverseFlagAfterNearestLoopTimeAtHostSeconds(double h) const;
     void _placeAnchor(double time, bool reverse, double h);
+    // Under the lock: applies `change` to a range or mode field and keeps the playhead where it
+    // was at host second h; a paused clock keeps that time too, capped at `pausedCap` when given.
+    void _changeKeepingPlace(double h, const std::function<void()>& change, std::optional<double> pausedCap = {});
     double nowSeconds() const;
 
     HostTickSource now_;
