@@ -127,17 +127,20 @@ void CIFilterHolder::setFilter(const std::shared_ptr<CIFilter>& filter)
 {
     if (deleted_.load())
         return;
-    std::lock_guard g(lock_);
-    filter_ = filter;
-    imageInputKeys_.clear();
-    if (filter_) {
-        filter_->setDefaults();
-        const QVariantMap all = filter_->attributes();
-        for (const QString& key : filter_->inputKeys())
-            if (attr(all.value(key).toMap(), kCIAttributeClass) == QLatin1String("CIImage"))
-                imageInputKeys_.append(key);
+    {
+        std::lock_guard g(lock_);
+        filter_ = filter;
+        imageInputKeys_.clear();
+        if (filter_) {
+            filter_->setDefaults();
+            const QVariantMap all = filter_->attributes();
+            for (const QString& key : filter_->inputKeys())
+                if (attr(all.value(key).toMap(), kCIAttributeClass) == QLatin1String("CIImage"))
+                    imageInputKeys_.append(key);
+        }
+        _populateUIBuilder();
     }
-    _populateUIBuilder();
+    _notify(Change::Items);
 }
 
 void CIFilterHolder::_populateUIBuilder()
@@ -440,6 +443,13 @@ QStringList CIFilterHolder::uiItemChoiceTitles(const QString& key) const
     return i ? i->choiceTitles : QStringList();
 }
 
+QVariantList CIFilterHolder::uiItemChoiceValues(const QString& key) const
+{
+    std::lock_guard g(lock_);
+    const Item* i = _item(key);
+    return i ? i->choiceValues : QVariantList();
+}
+
 QVariant CIFilterHolder::uiItemValue(const QString& key) const
 {
     std::lock_guard g(lock_);
@@ -451,7 +461,7 @@ bool CIFilterHolder::setUIItemValue(const QString& key, const QVariant& value)
 {
     if (deleted_.load())
         return false;
-    std::lock_guard g(lock_);
+    std::unique_lock g(lock_);
     const Item* found = _item(key);
     if (!filter_ || !found)
         return false;
@@ -529,6 +539,8 @@ bool CIFilterHolder::setUIItemValue(const QString& key, const QVariant& value)
             i.value = v;
     if (!changedKeys_.contains(key))
         changedKeys_.append(key);
+    g.unlock();
+    _notify(Change::Values);
     return true;
 }
 
@@ -590,4 +602,32 @@ void CIFilterHolder::prepareToBeDeleted()
 {
     std::lock_guard g(lock_);
     deleted_.store(true);
+}
+
+qint64 CIFilterHolder::addChangeObserver(ChangeObserver observer)
+{
+    if (!observer)
+        return 0;
+    std::lock_guard g(observerLock_);
+    const qint64 token = nextToken_++;
+    observers_.append({token, std::move(observer)});
+    return token;
+}
+
+void CIFilterHolder::removeChangeObserver(qint64 token)
+{
+    std::lock_guard g(observerLock_);
+    observers_.removeIf([token](const auto& o) { return o.first == token; });
+}
+
+void CIFilterHolder::_notify(Change change) const
+{
+    QList<ChangeObserver> copy;
+    {
+        std::lock_guard g(observerLock_);
+        for (const auto& o : observers_)
+            copy.append(o.second);
+    }
+    for (const auto& fn : std::as_const(copy))
+        fn(change);
 }

@@ -6,6 +6,7 @@
 // runs first, so a value set from any thread lands between two frames.
 // Any thread: every operation takes the holder's recursive lock; the filter is replaced and read
 // under it, so a blend pass can pop the panel and take the filter while the main thread edits.
+// Change observers run outside the lock, on the changing thread.
 // Torn down in two phases: prepareToBeDeleted, after which every setter and the render do
 // nothing.
 #include "platform/foundation/MirxObject.h"
@@ -18,6 +19,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -39,6 +41,9 @@ class CIFilterHolder : public MirxObject {
 public:
     // The kind of panel item an input attribute gets.
     enum class ItemKind { PopUp, Slider, Toggle, Position, Rectangle, Color, Tap, FontMenu, String };
+    // Items: the panel was rebuilt (a filter set or replaced). Values: an item's value changed.
+    enum class Change { Items, Values };
+    using ChangeObserver = std::function<void(Change)>;
 
     // initWithCIFilter:sized: — the filter may be none (an empty holder); null after
     // "\t\terr: %s - BAIL" when the size is below 1 or not finite.
@@ -94,6 +99,8 @@ public:
     bool uiItemRange(const QString& key, double* minimum, double* maximum) const;
     // A pop-up's choice labels and values, in the attribute's order.
     QStringList uiItemChoiceTitles(const QString& key) const;
+    // The values of those choices, in the same order: what setUIItemValue takes for the pop-up.
+    QVariantList uiItemChoiceValues(const QString& key) const;
     // The item's value: a double (slider), bool (toggle), the chosen value (pop-up), QPointF
     // (position), QRectF (rectangle), CIColor (colour), QString (string, font); invalid for a tap
     // or an unknown key.
@@ -111,10 +118,16 @@ public:
     QString uiItemDescription() const;
     void setUIItemDescription(const QString& description);
 
+    // The token removes the observer; a call already under way may still arrive.
+    qint64 addChangeObserver(ChangeObserver observer);
+    void removeChangeObserver(qint64 token);
+
     void prepareToBeDeleted();
     bool deleted() const { return deleted_.load(); }
 
 private:
+    void _notify(Change change) const;
+
     struct Item {
         QString key;
         ItemKind kind = ItemKind::Slider;
@@ -140,4 +153,8 @@ private:
     QString uiItemDescription_;
     bool renderToIOSurface_ = false;
     std::unique_ptr<CIMTLScene> scene_;   // made on the first render, when a device exists
+
+    mutable std::mutex observerLock_;   // a leaf: observers_, nextToken_
+    QList<std::pair<qint64, ChangeObserver>> observers_;
+    qint64 nextToken_ = 1;
 };

@@ -52,22 +52,28 @@ std::optional<QList<double>> numbers(const QVariant& v, qsizetype n)
 
 void ISFHolderPanel::clearInterface()
 {
-    std::lock_guard<std::mutex> guard(itemLock_);
-    items_.clear();
-    triggered_.clear();
-    if (errorElement_)
-        errorElement_->prepareToBeDeleted();
-    errorElement_.reset();
+    {
+        std::lock_guard<std::mutex> guard(itemLock_);
+        items_.clear();
+        triggered_.clear();
+        if (errorElement_)
+            errorElement_->prepareToBeDeleted();
+        errorElement_.reset();
+    }
+    _notify(Change::Items);
 }
 
 bool ISFHolderPanel::addItem(const ISFPanelItem& item)
 {
     if (deleted() || item.key.isEmpty())
         return false;
-    std::lock_guard<std::mutex> guard(itemLock_);
-    if (std::any_of(items_.cbegin(), items_.cend(), [&](const ISFPanelItem& i) { return i.key == item.key; }))
-        return false;
-    items_.append(item);
+    {
+        std::lock_guard<std::mutex> guard(itemLock_);
+        if (std::any_of(items_.cbegin(), items_.cend(), [&](const ISFPanelItem& i) { return i.key == item.key; }))
+            return false;
+        items_.append(item);
+    }
+    _notify(Change::Items);
     return true;
 }
 
@@ -75,11 +81,17 @@ std::shared_ptr<ISFCompilerErrorElement> ISFHolderPanel::createISFCompilerErrorE
 {
     if (deleted())
         return nullptr;
-    std::lock_guard<std::mutex> guard(itemLock_);
-    items_.clear();
-    triggered_.clear();
-    errorElement_ = std::make_shared<ISFCompilerErrorElement>();
-    return errorElement_;
+    std::shared_ptr<ISFCompilerErrorElement> element = std::make_shared<ISFCompilerErrorElement>();
+    {
+        std::lock_guard<std::mutex> guard(itemLock_);
+        items_.clear();
+        triggered_.clear();
+        if (errorElement_)
+            errorElement_->prepareToBeDeleted();
+        errorElement_ = element;
+    }
+    _notify(Change::Items);
+    return element;
 }
 
 std::shared_ptr<ISFCompilerErrorElement> ISFHolderPanel::compilerErrorElement() const
@@ -131,29 +143,35 @@ bool ISFHolderPanel::clickButton(const QString& key)
 {
     if (deleted())
         return false;
-    std::lock_guard<std::mutex> guard(itemLock_);
-    if (_item(key, Kind::MomentaryButton)) {
-        triggered_.append(key);   // pressed twice before a render: two events
-        return true;
-    }
-    if (auto* i = _item(key, Kind::ToggleButton)) {
+    {
+        std::lock_guard<std::mutex> guard(itemLock_);
+        if (_item(key, Kind::MomentaryButton)) {
+            triggered_.append(key);   // pressed twice before a render: two events
+            return true;
+        }
+        auto* i = _item(key, Kind::ToggleButton);
+        if (!i)
+            return false;
         i->boolValue = !i->boolValue;
         _trigger(key);
-        return true;
     }
-    return false;
+    _notify(Change::Values);
+    return true;
 }
 
 bool ISFHolderPanel::setButtonState(const QString& key, bool on)
 {
     if (deleted())
         return false;
-    std::lock_guard<std::mutex> guard(itemLock_);
-    auto* i = _item(key, Kind::ToggleButton);
-    if (!i)
-        return false;
-    i->boolValue = on;
-    _trigger(key);
+    {
+        std::lock_guard<std::mutex> guard(itemLock_);
+        auto* i = _item(key, Kind::ToggleButton);
+        if (!i)
+            return false;
+        i->boolValue = on;
+        _trigger(key);
+    }
+    _notify(Change::Values);
     return true;
 }
 
@@ -161,13 +179,16 @@ bool ISFHolderPanel::selectPopUpTag(const QString& key, qint64 tag)
 {
     if (deleted())
         return false;
-    std::lock_guard<std::mutex> guard(itemLock_);
-    auto* i = _item(key, Kind::PopUp);
-    if (!i || std::none_of(i->menu.cbegin(), i->menu.cend(), [&](const auto& m) { return m.second == tag; }))
-        return false;
-    i->selectedTag = tag;
-    i->hasSelection = true;
-    _trigger(key);
+    {
+        std::lock_guard<std::mutex> guard(itemLock_);
+        auto* i = _item(key, Kind::PopUp);
+        if (!i || std::none_of(i->menu.cbegin(), i->menu.cend(), [&](const auto& m) { return m.second == tag; }))
+            return false;
+        i->selectedTag = tag;
+        i->hasSelection = true;
+        _trigger(key);
+    }
+    _notify(Change::Values);
     return true;
 }
 
@@ -175,13 +196,16 @@ bool ISFHolderPanel::setSliderValue(const QString& key, double rangedValue)
 {
     if (deleted() || !std::isfinite(rangedValue))
         return false;
-    std::lock_guard<std::mutex> guard(itemLock_);
-    auto* i = _item(key, Kind::Slider);
-    if (!i)
-        return false;
-    const double lo = std::min(i->minRange, i->maxRange), hi = std::max(i->minRange, i->maxRange);
-    i->rangedValue = std::clamp(rangedValue, lo, hi);
-    _trigger(key);
+    {
+        std::lock_guard<std::mutex> guard(itemLock_);
+        auto* i = _item(key, Kind::Slider);
+        if (!i)
+            return false;
+        const double lo = std::min(i->minRange, i->maxRange), hi = std::max(i->minRange, i->maxRange);
+        i->rangedValue = std::clamp(rangedValue, lo, hi);
+        _trigger(key);
+    }
+    _notify(Change::Values);
     return true;
 }
 
@@ -189,12 +213,15 @@ bool ISFHolderPanel::setPoint(const QString& key, const QPointF& normalised)
 {
     if (deleted() || !finitePoint(normalised))
         return false;
-    std::lock_guard<std::mutex> guard(itemLock_);
-    auto* i = _item(key, Kind::Position);
-    if (!i)
-        return false;
-    i->point = normalised;
-    _trigger(key);
+    {
+        std::lock_guard<std::mutex> guard(itemLock_);
+        auto* i = _item(key, Kind::Position);
+        if (!i)
+            return false;
+        i->point = normalised;
+        _trigger(key);
+    }
+    _notify(Change::Values);
     return true;
 }
 
@@ -202,12 +229,15 @@ bool ISFHolderPanel::setPointInPixels(const QString& key, const QPointF& pixels)
 {
     if (deleted() || !finitePoint(pixels))
         return false;
-    std::lock_guard<std::mutex> guard(itemLock_);
-    auto* i = _item(key, Kind::Position);
-    if (!i)
-        return false;
-    i->pointInPixels = pixels;
-    _trigger(key);
+    {
+        std::lock_guard<std::mutex> guard(itemLock_);
+        auto* i = _item(key, Kind::Position);
+        if (!i)
+            return false;
+        i->pointInPixels = pixels;
+        _trigger(key);
+    }
+    _notify(Change::Values);
     return true;
 }
 
@@ -215,12 +245,15 @@ bool ISFHolderPanel::setColor(const QString& key, const std::array<double, 4>& r
 {
     if (deleted() || std::any_of(rgba.cbegin(), rgba.cend(), [](double d) { return !std::isfinite(d); }))
         return false;
-    std::lock_guard<std::mutex> guard(itemLock_);
-    auto* i = _item(key, Kind::ColorRGB);
-    if (!i)
-        return false;
-    i->rgba = rgba;
-    _trigger(key);
+    {
+        std::lock_guard<std::mutex> guard(itemLock_);
+        auto* i = _item(key, Kind::ColorRGB);
+        if (!i)
+            return false;
+        i->rgba = rgba;
+        _trigger(key);
+    }
+    _notify(Change::Values);
     return true;
 }
 
@@ -247,10 +280,18 @@ void ISFHolderPanel::bangAll()
 
 void ISFHolderPanel::setSizeOfItems(const QSizeF& size)
 {
-    std::lock_guard<std::mutex> guard(itemLock_);
-    for (auto& i : items_)
-        if (i.kind == Kind::Position)
-            i.size = size;
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> guard(itemLock_);
+        // Only the items without a range carry a size; a ranged point stays normalised.
+        for (auto& i : items_)
+            if (i.kind == Kind::Position && !i.size.isEmpty() && i.size != size) {
+                i.size = size;
+                changed = true;
+            }
+    }
+    if (changed)
+        _notify(Change::Values);
 }
 
 QList<ISFPanelItem> ISFHolderPanel::takeTriggeredItems()
@@ -358,4 +399,32 @@ void ISFHolderPanel::prepareToBeDeleted()
     for (auto& i : items_)
         i.receiver = nullptr;
     triggered_.clear();
+}
+
+qint64 ISFHolderPanel::addChangeObserver(ChangeObserver observer)
+{
+    if (!observer)
+        return 0;
+    std::lock_guard<std::mutex> guard(observerLock_);
+    const qint64 token = nextToken_++;
+    observers_.append({token, std::move(observer)});
+    return token;
+}
+
+void ISFHolderPanel::removeChangeObserver(qint64 token)
+{
+    std::lock_guard<std::mutex> guard(observerLock_);
+    observers_.removeIf([token](const auto& o) { return o.first == token; });
+}
+
+void ISFHolderPanel::_notify(Change change) const
+{
+    QList<ChangeObserver> copy;
+    {
+        std::lock_guard<std::mutex> guard(observerLock_);
+        for (const auto& o : observers_)
+            copy.append(o.second);
+    }
+    for (const auto& fn : std::as_const(copy))
+        fn(change);
 }

@@ -5,8 +5,8 @@
 // pushed. Tap and audio items are the dedicated inputs: each may carry a receiver that answers
 // its current frame (none: the input keeps its last texture).
 // This is a model, not a view: a settings view shows and edits it through these operations.
-// Any thread: one lock (itemLock_, a leaf) guards the items and the table; receivers are called
-// outside it.
+// Any thread: one lock (itemLock_, a leaf) guards the items and the table; receivers and change
+// observers are called outside it (observerLock_, another leaf, guards the observer list).
 #include "hosts/ISFCompilerErrorElement.h"
 
 #include <QList>
@@ -48,6 +48,11 @@ struct ISFPanelItem {
 
 class ISFHolderPanel {
 public:
+    // Items: the item list was rebuilt (cleared, an item added, the error element made).
+    // Values: an item's value or size changed.
+    enum class Change { Items, Values };
+    using ChangeObserver = std::function<void(Change)>;
+
     ISFHolderPanel() = default;
     ISFHolderPanel(const ISFHolderPanel&) = delete;
     ISFHolderPanel& operator=(const ISFHolderPanel&) = delete;
@@ -93,10 +98,17 @@ public:
     QString uiItemDescription() const;
     void setUIItemDescription(const QString& description);
 
+    // Observers run on the changing thread with no lock of the panel held; a view hops to main
+    // itself. The token removes the observer; a call already under way may still arrive.
+    qint64 addChangeObserver(ChangeObserver observer);
+    void removeChangeObserver(qint64 token);
+
     void prepareToBeDeleted();
     bool deleted() const { return deleted_.load(); }
 
 private:
+    void _notify(Change change) const;
+
     ISFPanelItem* _item(const QString& key, ISFPanelItem::Kind kind);
     void _trigger(const QString& key);
 
@@ -106,4 +118,8 @@ private:
     QStringList triggered_;
     std::shared_ptr<ISFCompilerErrorElement> errorElement_;
     QString uiItemDescription_;
+
+    mutable std::mutex observerLock_;   // observers_, nextToken_
+    QList<std::pair<qint64, ChangeObserver>> observers_;
+    qint64 nextToken_ = 1;
 };

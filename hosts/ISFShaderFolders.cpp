@@ -39,6 +39,15 @@ QStringList searchFolders()
             PLInstalledSupportFolder(QStringLiteral("ISF"))};
 }
 
+QStringList generatorSourceFolders(const QString& userFolder)
+{
+    QString user = userFolder;
+    if (user.endsWith(QLatin1Char('/')))
+        user.chop(1);
+    return {user + QStringLiteral("/ISF"), PLSupportFolder(QStringLiteral("ISF")),
+            PLInstalledSupportFolder(QStringLiteral("ISF")), PLUserFolder() + QStringLiteral("/ISF")};
+}
+
 QStringList allISFs(int kind)
 {
     QStringList out = defaultISFs(kind);

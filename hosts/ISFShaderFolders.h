@@ -16,6 +16,10 @@ QStringList defaultISFs(int kind);
 QStringList isfsInDirectory(const QString& folder, int kind);
 // The three searched folders after the defaults, in order.
 QStringList searchFolders();
+// The folders the media library's ISF source list searches after the defaults, in order: "ISF" in
+// the given user folder (one trailing "/" dropped), the support folder, the installed support
+// folder, and "ISF" in the default user folder. A folder may come twice; its shaders then do too.
+QStringList generatorSourceFolders(const QString& userFolder);
 // Every candidate, defaults first, in folder order.
 QStringList allISFs(int kind);
 // The first candidate with that file name ("Blur.fs"); empty when there is none.

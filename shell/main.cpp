@@ -8,6 +8,7 @@
 #include "MirxVersion.h"
 #include "shell/AppController.h"
 #include "app/services/TheApplication.h"
+#include "hosts/PLGeneratorSourceFolders.h"
 #include "media/library/MediaLibrarySeams.h"
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
 #include "media/playback/holder/PLMoviePlayerHolder.h"
@@ -87,6 +88,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(MIRX_VERSION_STRING));
 
     TheApplication app(argc, argv);
+    // The generator source folders, before the media library's root first loads.
+    GeneratorSourceFolders::initialize();
     PLMoviePlayerBackendsSetUp();
     // Every layer, group and the canvas gets the real effect chain.
     VidFXSetUp::initialize();

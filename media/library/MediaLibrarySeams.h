@@ -23,4 +23,8 @@ inline const PLSeam<std::shared_ptr<PLPreloadedMovieHolder>()> makeMoviePlayerHo
 // draws it from its waveform cache, or extracts the waveform first). Null when it has none.
 inline const PLSeam<QImage(const QString& path)> audioWaveformBinIcon{"MediaLibrary.audioWaveformBinIcon"};
 
+// Whether a built-in source folder that shows only once it has content ("/VuoSources",
+// "/TouchDesignerSources") has had any; set by the generator hosts.
+inline const PLSeam<bool(const QString& path)> showBuiltInSource{"MediaLibrary.showBuiltInSource"};
+
 } // namespace MediaLibrarySeams

@@ -4,6 +4,7 @@
 #include "media/library/MediaLibrarySeams.h"
 #include "media/library/PLDrivesManager.h"
 #include "media/library/PLAVFFile.h"
+#include "media/library/PLFileManager.h"
 #include "media/library/PLFileMetadata.h"
 #include "media/library/PLFolder.h"
 #include "media/library/PLGIFFile.h"
@@ -14,6 +15,8 @@
 #include "media/library/PLSearchFile.h"
 #include "media/library/PLTextFile.h"
 #include "media/library/PLTextFileManager.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -106,9 +109,6 @@ MIRX_FILE_CLASS(PLTDGeneratorFile, [] {
     c.mdSearchKindString = PLFileClass::mdSearchString(QStringLiteral("kMDItemKind"), kinds);
     return c;
 }())
-MIRX_FILE_CLASS(PLISFGeneratorManager,
-                thinKind<PLISFGeneratorManager>(QStringLiteral("PLISFGeneratorManager"), PLFile::typeISFGeneratorManager,
-                                                QStringLiteral("ISF Sources"), false, pathIs(QStringLiteral("/ISFSources"))))
 MIRX_FILE_CLASS(PLPluginReceiverFile,
                 thinKind<PLPluginReceiverFile>(QStringLiteral("PLPluginReceiverFile"), PLFile::typePluginReceiver,
                                                QStringLiteral("Plugin Receiver"), false, tapNamed({2048})))
@@ -151,9 +151,6 @@ MIRX_FILE_CLASS(PLReceiverFileManager,
 MIRX_FILE_CLASS(PLPageController,
                 thinKind<PLPageController>(QStringLiteral("PLPageController"), PLFile::typePageController,
                                            QStringLiteral("Page Controller"), true, pathIs(QStringLiteral("pages:/"))))
-MIRX_FILE_CLASS(PLQCSourceManager,
-                thinKind<PLQCSourceManager>(QStringLiteral("PLQCSourceManager"), PLFile::typeQCSourceManager,
-                                            QStringLiteral("Quartz Composer Sources"), false, pathIs(QStringLiteral("/QCSources"))))
 MIRX_FILE_CLASS(PLWindowInputFile, thinKind<PLWindowInputFile>(QStringLiteral("PLWindowInputFile"), PLFile::typeWindowInput,
                                                                QStringLiteral("Window Input"), false))
 MIRX_FILE_CLASS(PLWindowInputFileManager,
@@ -171,13 +168,6 @@ MIRX_FILE_CLASS(PLDisplayInputFileManager,
 MIRX_FILE_CLASS(PLNDIClientFileManager,
                 thinKind<PLNDIClientFileManager>(QStringLiteral("PLNDIClientFileManager"), PLFile::typeNDIClientManager,
                                                  QStringLiteral("NDI\u00AE"), false, pathIs(QStringLiteral("ndi:/"))))
-MIRX_FILE_CLASS(PLVuoGeneratorManager,
-                thinKind<PLVuoGeneratorManager>(QStringLiteral("PLVuoGeneratorManager"), PLFile::typeVuoGeneratorManager,
-                                                QStringLiteral("Vuo Sources"), false, pathIs(QStringLiteral("/VuoSources"))))
-MIRX_FILE_CLASS(PLTDGeneratorManager,
-                thinKind<PLTDGeneratorManager>(QStringLiteral("PLTDGeneratorManager"), PLFile::typeTDGeneratorManager,
-                                               QStringLiteral("TouchDesigner Sources"), false,
-                                               pathIs(QStringLiteral("/TouchDesignerSources"))))
 MIRX_FILE_CLASS(PLSyphonServerFile, thinKind<PLSyphonServerFile>(QStringLiteral("PLSyphonServerFile"), PLFile::typeSyphonServer,
                                                                  QStringLiteral("Syphon Server"), false, tapNamed({})))
 MIRX_FILE_CLASS(PLSyphonFileManager,
@@ -215,7 +205,6 @@ QList<const PLFileClass*> PLFileKindTable()
         &PLNDIClientFile::fileClass(),
         &PLVuoGeneratorFile::fileClass(),
         &PLTDGeneratorFile::fileClass(),
-        &PLISFGeneratorManager::fileClass(),
         &PLPluginReceiverFile::fileClass(),
         &PLCIGeneratorFile::fileClass(),
         &PLLiveInputDevice::fileClass(),
@@ -226,7 +215,6 @@ QList<const PLFileClass*> PLFileKindTable()
         &PLReceiverFile::fileClass(),
         &PLReceiverFileManager::fileClass(),
         &PLPageController::fileClass(),
-        &PLQCSourceManager::fileClass(),
         &PLTextFileManager::fileClass(),
         &PLWindowInputFile::fileClass(),
         &PLWindowInputFileManager::fileClass(),
@@ -234,12 +222,66 @@ QList<const PLFileClass*> PLFileKindTable()
         &PLDisplayInputFile::fileClass(),
         &PLDisplayInputFileManager::fileClass(),
         &PLNDIClientFileManager::fileClass(),
-        &PLVuoGeneratorManager::fileClass(),
-        &PLTDGeneratorManager::fileClass(),
         &PLSyphonServerFile::fileClass(),
         &PLSyphonFileManager::fileClass(),
         &PLPluginReceiverFileManager::fileClass(),
         &PLRootFile::fileClass(),
     };
     return table;
+}
+
+bool PLISFGeneratorFile::initWithPath(const QString& path)
+{
+    if (!PLFile::initWithPath(path))
+        return false;
+    if (!path.isEmpty() && isDiskBased())
+        if (const auto categories = shaderCategories(path))
+            setAttribute(QVariant(*categories), kCategoriesAttribute);
+    return true;
+}
+
+qint64 PLFileCollection::statusForFile(PLFile* file)
+{
+    return (file && loadFiles() && !file->isDirectory()) ? statusLoaded : statusIdle;
+}
+
+void PLFileCollection::moveFiles(const PLFileArray& files, qint64 toIndex)
+{
+    MutLockArray<PLFilePtr>* children = contentsArray();
+    if (deleted() || isReadOnly() || !children)
+        return;
+    PLFileArray placed;
+    for (const PLFilePtr& f : files)
+        if (f && f.get() != this && !placed.contains(f))
+            placed.append(f);
+    if (placed.isEmpty())
+        return;
+    children->wrlock();
+    QList<PLFilePtr>& list = children->array();
+    // The index counts the nodes that stay where they are before it.
+    qsizetype index = qsizetype(std::clamp<qint64>(toIndex, 0, list.size()));
+    for (qsizetype i = list.size() - 1; i >= 0; --i)
+        if (placed.contains(list.at(i))) {
+            if (i < index)
+                --index;
+            list.removeAt(i);
+        }
+    for (qsizetype i = 0; i < placed.size(); ++i)
+        list.insert(index + i, placed.at(i));
+    children->unlock();
+    // Outside the array's lock: adding a delegate polls the node.
+    if (const PLFilePtr self = sharedFile())
+        for (const PLFilePtr& f : placed)
+            f->addDelegate(std::static_pointer_cast<PLFileDelegateProtocol>(self));
+    setContentsMenuNeedsRefresh(true);
+}
+
+void PLFileCollection::moveFilesAtPaths(const QStringList& paths, qint64 toIndex)
+{
+    PLFileArray files;
+    auto manager = PLFileManager::defaultManager();
+    for (const QString& p : paths)
+        if (PLFilePtr f = manager->fileAtPath(p))
+            files.append(f);
+    moveFiles(files, toIndex);
 }

@@ -2,9 +2,11 @@
 // The kinds table: every media kind in its match priority, and the kinds whose behaviour comes
 // with their own work (pages, collections, generators, live sources, receivers and their source
 // folders), registered now with their type number, kind name and acceptance rule so that stored
-// type numbers resolve and paths type correctly. Each is a thin subclass of PLFileKind.
+// type numbers resolve and paths type correctly. Each is a thin subclass of PLFileKind. The
+// generator source folders (types 21, 35, 39, 46) are the generator hosts' and register there.
 // Threads as PLFile.
 #include "media/library/PLFile.h"
+#include "platform/foundation/PLSeam.h"
 
 // The registered kinds, in priority order (PLFile::initialize registers them).
 QList<const PLFileClass*> PLFileKindTable();
@@ -35,32 +37,68 @@ private:
     }
 
 MIRX_THIN_FILE_KIND(PLMediaPage, typeMediaPage, true, true);
-MIRX_THIN_FILE_KIND(PLISFGeneratorFile, typeISFGenerator, false, false);
 MIRX_THIN_FILE_KIND(PLNDIClientFile, typeNDIClient, false, true);
 MIRX_THIN_FILE_KIND(PLVuoGeneratorFile, typeVuo, false, false);
 MIRX_THIN_FILE_KIND(PLTDGeneratorFile, typeTouchDesigner, false, false);
-MIRX_THIN_FILE_KIND(PLISFGeneratorManager, typeISFGeneratorManager, true, true);
 MIRX_THIN_FILE_KIND(PLPluginReceiverFile, typePluginReceiver, false, true);
 MIRX_THIN_FILE_KIND(PLCIGeneratorFile, typeCIGenerator, false, true);
 MIRX_THIN_FILE_KIND(PLLiveInputDevice, typeLiveInput, false, true);
 MIRX_THIN_FILE_KIND(PLLiveInputManager, typeLiveInputManager, true, true);
 MIRX_THIN_FILE_KIND(PLCIGeneratorManager, typeCIGeneratorManager, true, true);
-MIRX_THIN_FILE_KIND(PLFileCollection, typeCollection, true, false);
 MIRX_THIN_FILE_KIND(PLReceiverFile, typeReceiver, false, true);
 MIRX_THIN_FILE_KIND(PLReceiverFileManager, typeReceiverManager, true, true);
 MIRX_THIN_FILE_KIND(PLPageController, typePageController, true, true);
-MIRX_THIN_FILE_KIND(PLQCSourceManager, typeQCSourceManager, true, true);
 MIRX_THIN_FILE_KIND(PLWindowInputFile, typeWindowInput, false, true);
 MIRX_THIN_FILE_KIND(PLWindowInputFileManager, typeWindowInputManager, true, true);
 MIRX_THIN_FILE_KIND(PLBlackMagicInputFile, typeBlackMagicInput, false, true);
 MIRX_THIN_FILE_KIND(PLDisplayInputFile, typeDisplayInput, false, true);
 MIRX_THIN_FILE_KIND(PLDisplayInputFileManager, typeDisplayInputManager, true, true);
 MIRX_THIN_FILE_KIND(PLNDIClientFileManager, typeNDIClientManager, true, true);
-MIRX_THIN_FILE_KIND(PLVuoGeneratorManager, typeVuoGeneratorManager, true, true);
-MIRX_THIN_FILE_KIND(PLTDGeneratorManager, typeTDGeneratorManager, true, true);
 MIRX_THIN_FILE_KIND(PLSyphonServerFile, typeSyphonServer, false, true);
 MIRX_THIN_FILE_KIND(PLSyphonFileManager, typeSyphonManager, true, true);
 MIRX_THIN_FILE_KIND(PLPluginReceiverFileManager, typePluginReceiverManager, true, true);
+
+// An ISF shader played as a generator. Made for a disk path, it keeps the shader's categories
+// (its header's "CATEGORIES") under kCategoriesAttribute, as the ISF library reads them.
+class PLISFGeneratorFile : public PLFileKind<PLFile::typeISFGenerator, false, false> {
+public:
+    static inline const QString kCategoriesAttribute = QStringLiteral("isfGenCatsAttrib");
+    // The categories of the shader at a path; set by the generator hosts at their set-up (the
+    // shader reader lives there). Unset, shaders get no categories attribute.
+    static inline const PLSeam<QStringList(const QString& path)> shaderCategories{"MediaLibrary.isfShaderCategories"};
+    static const PLFileClass& fileClass();
+    bool initWithPath(const QString& path) override;
+};
+
+// A collection: an ordered list of nodes it does not own (favourites, recent files, the ISF
+// categories). Read-only until told otherwise; edits are refused while read-only. It is the
+// delegate of what it holds and, with loadFiles set, wants every non-folder node loaded.
+class PLFileCollection : public PLFileKind<PLFile::typeCollection, true, false> {
+public:
+    static const PLFileClass& fileClass();
+
+    bool shouldWriteToDisk() const { return shouldWriteToDisk_.load(); }
+    void setShouldWriteToDisk(bool on) { shouldWriteToDisk_.store(on); }
+    void setIsDiskBased(bool on) { PLFile::setIsDiskBased(on); }
+    bool wantsUniquePages() const override { return wantsUniquePages_.load(); }
+    void setWantsUniquePages(bool on) { wantsUniquePages_.store(on); }
+    bool isReadOnly() const override { return readOnly_.load(); }
+    void setIsReadOnly(bool on) { readOnly_.store(on); }
+    bool loadFiles() const { return loadFiles_.load(); }
+    void setLoadFiles(bool on) { loadFiles_.store(on); }
+
+    qint64 statusForFile(PLFile* file) override;
+    // Places the nodes, in their order and each once, at the index (clamped): a node already
+    // inside moves there, a new one is inserted and gets the collection as its delegate.
+    void moveFiles(const PLFileArray& files, qint64 toIndex) override;
+    void moveFilesAtPaths(const QStringList& paths, qint64 toIndex) override;
+
+private:
+    std::atomic<bool> shouldWriteToDisk_{true};
+    std::atomic<bool> wantsUniquePages_{false};
+    std::atomic<bool> readOnly_{true};
+    std::atomic<bool> loadFiles_{false};
+};
 
 // Registers itself on first use (initialize), not with the table: until then type 42 is unknown.
 class PLSynopsisFileManager : public PLFileKind<PLFile::typeSynopsisManager, true, true> {

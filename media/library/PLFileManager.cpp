@@ -1,5 +1,7 @@
 #include "media/library/PLFileManager.h"
 
+#include "media/library/MediaLibrarySeams.h"
+
 #include "media/library/PLFileMetadata.h"
 #include "media/library/PLMediaLoadOperation.h"
 #include "media/library/PLMediaUnloadOperation.h"
@@ -395,11 +397,11 @@ PLFileArray PLFileManager::missingFiles() const
 
 PLFileArray PLFileManager::builtInSourceFiles()
 {
-    // The Vuo and TouchDesigner sources show only when their runtimes are there, which they
-    // never are on this platform.
+    // The Vuo and TouchDesigner sources show only once a scan has found some.
     QStringList paths = builtInSourcePaths();
-    paths.removeAll(QStringLiteral("/VuoSources"));
-    paths.removeAll(QStringLiteral("/TouchDesignerSources"));
+    for (const QString hidden : {QStringLiteral("/VuoSources"), QStringLiteral("/TouchDesignerSources")})
+        if (!MediaLibrarySeams::showBuiltInSource(hidden).value_or(false))
+            paths.removeAll(hidden);
     PLFileArray out;
     for (const QString& p : paths)
         if (PLFilePtr f = filesDictionary_.lockObjectForKey(p))

@@ -18,6 +18,7 @@
 #include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/PLMTLTextureImage.h"
+#include "ui/controls/PLFuzzyMatchSortHolder.h"
 #include "ui/workspace/PLMenuItemRep.h"
 #include "ui/workspace/PLMenuRep.h"
 
@@ -1844,7 +1845,7 @@ QList<std::shared_ptr<PLMenuItemRep>> FilePlayer::searchMediaPlayerMenu(const QS
     std::stable_sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
         if (a.score != b.score)
             return a.score > b.score;
-        return a.item->title().compare(b.item->title(), Qt::CaseInsensitive) < 0;
+        return PLFuzzyMatch::compareStrings(a.item->title(), b.item->title()) < 0;
     });
     for (const auto& m : matches)
         result << m.item;
@@ -1853,29 +1854,7 @@ QList<std::shared_ptr<PLMenuItemRep>> FilePlayer::searchMediaPlayerMenu(const QS
 
 std::optional<int> FilePlayer::fuzzyMatchScore(const QString& title, const QString& pattern)
 {
-    // Every pattern character in order, case-insensitive; runs, word starts and an early start
-    // score higher, skipped characters lower.
-    if (pattern.isEmpty())
-        return std::nullopt;
-    const QString t = title.toCaseFolded();
-    const QString p = pattern.toCaseFolded();
-    int score = 0, ti = 0, last = -2;
-    for (const QChar c : p) {
-        const int at = t.indexOf(c, ti);
-        if (at < 0)
-            return std::nullopt;
-        score += 10;
-        if (at == last + 1)
-            score += 15;
-        if (at == 0 || !t.at(at - 1).isLetterOrNumber())
-            score += 20;
-        score -= (at - ti);
-        last = at;
-        ti = at + 1;
-    }
-    if (t.startsWith(p))
-        score += 30;
-    return score;
+    return PLFuzzyMatch::score(title, pattern);
 }
 
 void FilePlayer::mediaPlayerMenuUsed(const QVariant& representedObject)

@@ -12,6 +12,7 @@
 FXObjectView::FXObjectView(const QSizeF& size, QWidget* parent) : ObjectChainObjectView(size, parent)
 {
     enableButton_ = new PLButton(this);
+    enableButton_->setMinimumSize(0, 0);   // the bar is 15 points high
     enableButton_->resize(35, 13);
     enableButton_->setButtonType(1);
     enableButton_->setTitle(QStringLiteral("Off"));

@@ -1,10 +1,12 @@
 #include "render/fx/ISFFXObject.h"
 
 #include "hosts/ISFHolder.h"
+#include "hosts/ISFHolderPanelView.h"
 #include "hosts/ISFShaderFolders.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "render/fx/VidFXChainManager.h"
+#include "platform/isf/ISFMSLScene.h"
 #include "render/layers/LayerFXChain.h"
 
 #include <QFileInfo>
@@ -145,4 +147,15 @@ void ISFFXObject::prepareToBeDeleted()
     if (holder_)
         holder_->prepareToBeDeleted();
     VidFXObject::prepareToBeDeleted();
+}
+
+QWidget* ISFFXObject::_createContentView(QWidget* parent)
+{
+    if (deleted() || !holder_ || !holder_->uiBuilder())
+        return nullptr;
+    // The scene is the holder's for its whole life; its lock is short, the holder's render lock
+    // is not taken again.
+    const auto scene = holder_->scene();
+    return new ISFHolderPanelView(holder_->uiBuilder(), [scene] { return scene ? scene->compilerErrorLog() : QString(); },
+                                  parent);
 }

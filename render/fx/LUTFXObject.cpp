@@ -1,5 +1,7 @@
 #include "render/fx/LUTFXObject.h"
 
+#include "render/fx/VidFXObjectView.h"
+
 #include "app/canvas/PLFrame.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
@@ -325,4 +327,18 @@ void LUTFXObject::prepareToBeDeleted()
             popUp->prepareToBeDeleted();
     reloadToken_.reset();
     VidFXObject::prepareToBeDeleted();
+}
+
+QList<std::shared_ptr<PLUIObjectProtocol>> LUTFXObject::_contentItems() const
+{
+    QList<std::shared_ptr<PLUIObjectProtocol>> items;
+    for (int i = 0; i < tableCount_; ++i)
+        if (popUps_[size_t(i)])
+            items.append(popUps_[size_t(i)]);
+    return items;
+}
+
+QWidget* LUTFXObject::_createContentView(QWidget* parent)
+{
+    return VidFXObjectView::controlsViewForItems(parent, _contentItems());
 }

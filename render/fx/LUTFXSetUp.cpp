@@ -1,6 +1,7 @@
 #include "render/fx/LUTFXSetUp.h"
 
 #include "app/canvas/Canvas.h"
+#include "assets/AssetMgrVidFX.h"
 #include "platform/foundation/PLLog.h"
 #include "render/fx/PLLUTMaskMixer.h"
 #include "render/fx/PLLUTMixer.h"
@@ -38,6 +39,14 @@ void LUTFXSetUp::registerEffectKinds()
     VidFXChainManager::registerAssetType(10, [](const QString& resourceName, const QSizeF& size) {
         return SafeCustomVidFXClassFromString(resourceName, size);
     });
+    // The library lists them from its next load on.
+    for (const QVariant& v : libraryEntries()) {
+        const QVariantMap e = v.toMap();
+        AssetMgrVidFX::registerClassEffect(e.value(QStringLiteral("name")).toString(),
+                                           e.value(QStringLiteral("resourceName")).toString(),
+                                           e.value(QStringLiteral("description")).toString(),
+                                           e.value(QStringLiteral("categories")).toStringList());
+    }
 }
 
 QVariantList LUTFXSetUp::libraryEntries()

@@ -3,7 +3,8 @@
 // "PLLUTMixer" and "PLLUTMaskMixer" for chain snapshots, and library type 10 (class effects),
 // whose entries name one of those classes as resource. Any other class name makes nothing and
 // logs. The LUT library is built when the first of these effects is made, not here, so that its
-// tables get textures on the render device.
+// tables get textures on the render device. Their entries go to the video-effect library
+// (AssetMgrVidFX::registerClassEffect).
 // Main thread, at start-up; calling it again registers the same factories again.
 #include <QVariantList>
 

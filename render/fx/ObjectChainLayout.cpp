@@ -3,7 +3,12 @@
 #include "render/fx/ObjectChainObjectView.h"
 #include "render/fx/ObjectChainView.h"
 
+#include "platform/foundation/MainThread.h"
+
+#include <QHash>
+
 #include <algorithm>
+#include <mutex>
 
 int32_t ObjectChainLayout::calculateChainHeight(const ObjectChain* chain)
 {
@@ -41,8 +46,9 @@ void ObjectChainLayout::syncSubviews(ObjectChain* chain)
                     panel->setCollapsedFlag(o->collapsed());
                 wanted.append(panel);
             }
-    for (auto* child : view->findChildren<ObjectChainObjectView*>(Qt::FindDirectChildrenOnly))
-        if (!wanted.contains(child)) {
+    // The panels have no meta-object of their own: findChildren would match any widget.
+    for (QWidget* w : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (auto* child = dynamic_cast<ObjectChainObjectView*>(w); child && !wanted.contains(child)) {
             child->hide();
             child->setParent(nullptr);
         }
@@ -58,6 +64,7 @@ void ObjectChainLayout::recalculateObjectLocations(ObjectChain* chain)
     ObjectChainView* view = ObjectChainView::viewForChain(chain);
     if (!chain || chain->deleted() || !view)
         return;
+    syncSubviews(chain);   // panels made since the last re-fit join the view
     const double w = view->width();
     double y = view->height();
     for (const auto& o : chain->objects()) {
@@ -91,4 +98,26 @@ void ObjectChainLayout::refit(ObjectChain* chain)
         return;
     syncSubviews(chain);
     view->setFrameSize(QSizeF(view->width(), calculateChainHeight(chain)));
+}
+
+void ObjectChainLayout::scheduleRefit(const ObjectChain::Ptr& chain)
+{
+    if (!chain)
+        return;
+    static std::mutex lock;   // a leaf
+    static QHash<const ObjectChain*, bool> queued;
+    {
+        std::lock_guard g(lock);
+        if (queued.value(chain.get()))
+            return;
+        queued.insert(chain.get(), true);
+    }
+    runOnMain([weak = std::weak_ptr<ObjectChain>(chain), key = chain.get()] {
+        {
+            std::lock_guard g(lock);
+            queued.remove(key);
+        }
+        if (const auto c = weak.lock())
+            refit(c.get());
+    });
 }

@@ -28,6 +28,9 @@ public:
     static void updateChainViewSize(ObjectChain* chain);
     // Gives the chain view (its width, the chain height) unconditionally, which re-stacks.
     static void refit(ObjectChain* chain);
+    // Any thread: a refit of the chain's view queued to main, once however often it is asked
+    // for before it runs (for edits made away from the panels).
+    static void scheduleRefit(const ObjectChain::Ptr& chain);
     // Makes the chain view's children the panels of the chain's objects.
     static void syncSubviews(ObjectChain* chain);
 

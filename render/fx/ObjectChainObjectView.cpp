@@ -3,6 +3,8 @@
 #include "render/fx/ObjectChainLayout.h"
 #include "render/fx/ObjectChainView.h"
 #include "render/fx/VidFXChain.h"
+#include "render/fx/VidFXObject.h"
+#include "render/fx/VidFXObjectView.h"
 
 #include "control/chains/ObjectChainManager.h"
 
@@ -139,7 +141,14 @@ ObjectChainObjectView::~ObjectChainObjectView()
 
 ObjectChainObjectView* ObjectChainObjectView::viewForObject(const ObjectChainObject* object)
 {
-    return object ? panels().value(object).data() : nullptr;
+    if (!object)
+        return nullptr;
+    if (auto* panel = panels().value(object).data())
+        return panel;
+    // Effects make their panels on first use (on main).
+    if (const auto* fx = dynamic_cast<const VidFXObject*>(object); fx && isMainThread())
+        return fx->objectView();
+    return nullptr;
 }
 
 QVariantMap ObjectChainObjectView::defaultObjectChainColorDict()
@@ -220,6 +229,11 @@ QRectF ObjectChainObjectView::bounds() const
     if (collapsedFlag_)
         return QRectF(0, expandedSize_.height() - kBarHeight, width(), kBarHeight);
     return QRectF(0, 0, width(), height());
+}
+
+QRectF ObjectChainObjectView::widgetRectForBounds(const QRectF& r) const
+{
+    return toWidget(r, bounds());
 }
 
 QPointF ObjectChainObjectView::toBounds(const QPointF& p) const
@@ -337,7 +351,7 @@ void ObjectChainObjectView::updateSprites()
     const QRectF b = bounds();
     const double x = b.x(), y = b.y(), w = b.width(), h = b.height();
     if (auto* t = titleBarSprite())
-        t->rect = QRectF(roundAway(x), roundAway(y + h - kBarHeight), roundAway(w), kBarHeight);
+        t->rect = QRectF(roundAway(x), roundAway(y + h - barHeight_), roundAway(w), barHeight_);
     QPointF tOrigin(roundAway(x + 1), roundAway(y + h - 14));
     if (auto* e = expandToggleSprite())
         e->rect = QRectF(tOrigin, QSizeF(13, 13));
@@ -577,11 +591,12 @@ void ObjectChainObjectView::drawTitleBarSprite(QPainter& p, const Sprite& s)
     const QVariantMap attrs = d.value(QStringLiteral("titleBarFontAttribs")).toMap();
     p.setFont(attrs.value(QStringLiteral("NSFont")).value<QFont>());
     p.setPen(colorOf(attrs, QStringLiteral("NSColor")));
-    const QRectF text(r.x() + 18, r.y(), r.width() - 21, r.height());
+    // The title sits in the top strip; taller bars keep controls below it.
+    const QRectF text(r.x() + 18, r.y(), r.width() - 21, kBarHeight);
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, objectNameString_);
     if (!rightJustifiedString_.isNull()) {
         const double left = text.x() + p.fontMetrics().horizontalAdvance(objectNameString_) + 10;
-        const QRectF status(left, r.y(), r.right() - 3 - left, r.height());
+        const QRectF status(left, r.y(), r.right() - 3 - left, kBarHeight);
         p.drawText(status, Qt::AlignRight | Qt::AlignVCenter,
                    p.fontMetrics().elidedText(rightJustifiedString_, Qt::ElideMiddle, int(status.width())));
     }

@@ -29,6 +29,8 @@
 class QMimeData;
 
 class ObjectChainObjectView : public QWidget {
+    Q_OBJECT   // findChildren and qobject_cast tell panels from their controls
+
 public:
     // What a sprite's action reports: 1 mouse down, 2 drag, 3 mouse up.
     enum ActionType { MouseDown = 1, MouseDragged = 2, MouseUp = 3 };
@@ -67,6 +69,8 @@ public:
     // The content rectangle shown, y up: (0, 0, w, h), or its top strip when collapsed.
     QRectF bounds() const;
     QPointF toBounds(const QPointF& widgetPoint) const;
+    // A rectangle in bounds coordinates (y up) as the widget places children (y down).
+    QRectF widgetRectForBounds(const QRectF& boundsRect) const;
 
     // ---- state
     bool collapsedFlag() const { return collapsedFlag_; }

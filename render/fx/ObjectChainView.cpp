@@ -1,6 +1,10 @@
 #include "render/fx/ObjectChainView.h"
 
 #include "render/fx/ObjectChainLayout.h"
+#include "render/fx/ObjectChainObjectView.h"
+#include "render/fx/VidFXObject.h"
+
+#include "control/chains/ObjectChainManager.h"
 
 #include "platform/foundation/MainThread.h"
 
@@ -99,4 +103,32 @@ void ObjectChainView::mousePressEvent(QMouseEvent*)
     if (window())
         if (QWidget* f = window()->focusWidget())
             f->clearFocus();
+}
+
+QString ObjectChainView::dropDragType() const
+{
+    const auto c = chain();
+    const QString t = c && c->chainManager() ? c->chainManager()->chainType() : QString();
+    return t.isEmpty() ? QString() : QStringLiteral("com.palund.Mirx6.drag.%1").arg(t);
+}
+
+ObjectChainObject::Ptr ObjectChainView::draggedObject(QObject* source, Qt::DropActions* mask) const
+{
+    const auto* panel = dynamic_cast<ObjectChainObjectView*>(source);
+    if (!panel || panel->deleted() || panel->dragType() != dropDragType())
+        return nullptr;
+    if (mask)
+        *mask = panel->sourceOperationMask(true);
+    return panel->object();
+}
+
+ObjectChainObject::Ptr ObjectChainView::copyOfObject(const ObjectChainObject::Ptr& object) const
+{
+    const auto* fx = dynamic_cast<const VidFXObject*>(object.get());
+    return fx ? fx->copy() : nullptr;
+}
+
+void ObjectChainView::refitChainView(ObjectChain* chain) const
+{
+    ObjectChainLayout::refit(chain);
 }

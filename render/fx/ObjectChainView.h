@@ -7,13 +7,16 @@
 // Main thread only; setFrameSize from another thread is queued to main. The view refers to its
 // chain weakly; whoever makes the chain's view owns it (Qt parent or the chain).
 #include "control/chains/ObjectChain.h"
+#include "render/layers/VidFXScrollView.h"
 
 #include <QSizeF>
 #include <QWidget>
 
 #include <memory>
 
-class ObjectChainView : public QWidget {
+class ObjectChainView : public QWidget, public VidFXScrollDropTarget {
+    Q_OBJECT   // findChildren and qobject_cast tell panels from their controls
+
 public:
     explicit ObjectChainView(QWidget* parent = nullptr);
     ~ObjectChainView() override;
@@ -32,6 +35,13 @@ public:
     void setFrameSize(const QSizeF& size);
     QSizeF minSize() const { return minSize_; }
     void setMinSize(const QSizeF& size);
+
+    // ---- drops on the scroll view that shows this view
+    ObjectChain::Ptr dropChain() const override { return chain(); }
+    QString dropDragType() const override;
+    ObjectChainObject::Ptr draggedObject(QObject* source, Qt::DropActions* mask) const override;
+    ObjectChainObject::Ptr copyOfObject(const ObjectChainObject::Ptr& object) const override;
+    void refitChainView(ObjectChain* chain) const override;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

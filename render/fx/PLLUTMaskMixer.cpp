@@ -190,3 +190,12 @@ void PLLUTMaskMixer::prepareToBeDeleted()
         maskTapReceiver_->prepareToBeDeleted();
     LUTFXObject::prepareToBeDeleted();
 }
+
+QList<std::shared_ptr<PLUIObjectProtocol>> PLLUTMaskMixer::_contentItems() const
+{
+    auto items = LUTFXObject::_contentItems();
+    for (const std::shared_ptr<PLUIObjectProtocol>& item : {std::shared_ptr<PLUIObjectProtocol>(contrastSlider_), std::shared_ptr<PLUIObjectProtocol>(brightSlider_), std::shared_ptr<PLUIObjectProtocol>(showAlpha_), std::shared_ptr<PLUIObjectProtocol>(maskSizingMode_)})
+        if (item)
+            items.append(item);
+    return items;
+}

@@ -43,6 +43,7 @@ public:
 
 protected:
     void awakeFromNib() override;
+    QList<std::shared_ptr<PLUIObjectProtocol>> _contentItems() const override;
     bool _applyTables(const Tables& tables, const std::shared_ptr<PLMTLTextureImage>& input,
                       const std::shared_ptr<PLMTLTextureImage>& output, PLMTLCommandBuffer* commandBuffer) override;
 

@@ -84,3 +84,12 @@ void PLLUTMixer::prepareToBeDeleted()
         mixSlider_->prepareToBeDeleted();
     LUTFXObject::prepareToBeDeleted();
 }
+
+QList<std::shared_ptr<PLUIObjectProtocol>> PLLUTMixer::_contentItems() const
+{
+    auto items = LUTFXObject::_contentItems();
+    for (const std::shared_ptr<PLUIObjectProtocol>& item : {std::shared_ptr<PLUIObjectProtocol>(mixSlider_)})
+        if (item)
+            items.append(item);
+    return items;
+}

@@ -98,15 +98,29 @@ ObjectChainObject::Ptr VidFXChainManager::allocObjectFromSnap(const QVariantMap&
 
 QList<VidFXObject::Ptr> VidFXChainManager::createObjectArrayFromAssetRef(const QVariant& assetRef)
 {
+    if (assetRef.metaType() == QMetaType::fromType<AssetRef::Ptr>())
+        return createObjectArrayFromAssetRef(assetRef.value<AssetRef::Ptr>());
+    if (assetRef.typeId() != QMetaType::QVariantMap)
+        return createObjectArrayFromAssetRef(AssetRef::Ptr());
+    const QVariantMap map = assetRef.toMap();
+    const auto asset = AssetRef::createWithType(
+        PLSnapshotValue::integer(map.value(QStringLiteral("type"))).value_or(0));
+    if (const auto resource = PLSnapshotValue::string(map.value(QStringLiteral("resourceName"))))
+        asset->setResourceName(*resource);
+    if (const QVariant snap = map.value(QStringLiteral("assetSnapDict")); snap.typeId() == QMetaType::QVariantMap)
+        asset->setAssetSnapDict(snap.toMap());
+    return createObjectArrayFromAssetRef(asset);
+}
+
+QList<VidFXObject::Ptr> VidFXChainManager::createObjectArrayFromAssetRef(const AssetRef::Ptr& asset)
+{
     const char* where = "-[VidFXChainManager createObjectArrayFromAssetRef:]";
     QList<VidFXObject::Ptr> made;
-    if (assetRef.typeId() != QMetaType::QVariantMap) {
+    if (!asset) {
         PLLog("\t\terr, nil asset %s", where);
         return made;
     }
-    const QVariantMap asset = assetRef.toMap();
-    const QVariantList items =
-        asset.value(QStringLiteral("assetSnapDict")).toMap().value(QStringLiteral("itemArray")).toList();
+    const QVariantList items = asset->assetSnapDict().value(QStringLiteral("itemArray")).toList();
     if (!items.isEmpty()) {
         for (const QVariant& v : items) {
             if (v.typeId() != QMetaType::QVariantMap)
@@ -116,10 +130,10 @@ QList<VidFXObject::Ptr> VidFXChainManager::createObjectArrayFromAssetRef(const Q
         }
         return made;
     }
-    const qint64 type = PLSnapshotValue::integer(asset.value(QStringLiteral("type"))).value_or(0);
-    if (type == 3)
+    const qint64 type = asset->type();
+    if (type == AssetRef::NoLibrary)
         return made;
-    if (type == 5) {
+    if (type == AssetRef::VidFXChain) {
         PLLog("\t\terr: VIDFXChain-type asset ref, but its itemArray was empty! %s", where);
         return made;
     }
@@ -128,8 +142,7 @@ QList<VidFXObject::Ptr> VidFXChainManager::createObjectArrayFromAssetRef(const Q
         PLLog("\t\terr: %s", where);
         return made;
     }
-    const QString resource = PLSnapshotValue::string(asset.value(QStringLiteral("resourceName"))).value_or(QString());
-    if (auto effect = factory(resource, kNominalSize))
+    if (auto effect = factory(asset->resourceName(), kNominalSize))
         made.append(std::move(effect));
     return made;
 }

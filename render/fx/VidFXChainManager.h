@@ -6,11 +6,13 @@
 // type (entries): a name no kind registered makes nothing, and the manager never makes a class
 // by looking a stored name up. Every effect is made at 80 x 60 and follows its first frame.
 //
-// A library entry is a map: "type" (qint64: 1 Core Image, 2 Quartz Composer, 3, 5 saved chain,
-// 10 custom effect class, 12 ISF, 13 Vuo, 14 TouchDesigner), "resourceName" (QString) and, for
-// a saved chain, "assetSnapDict" (a chain snapshot).
+// A library entry is an AssetRef (assets/, carried in a QVariant as its AssetRef::Ptr, as menu
+// items carry it), or a map of the same fields: "type" (qint64: 1 Core Image, 2 Quartz
+// Composer, 3, 5 saved chain, 10 custom effect class, 12 ISF, 13 Vuo, 14 TouchDesigner),
+// "resourceName" (QString) and, for a saved chain, "assetSnapDict" (a chain snapshot).
 //
 // Threads: any. Locks: the registry's (a leaf, never held while a factory runs).
+#include "assets/AssetRef.h"
 #include "control/chains/ObjectChainManager.h"
 #include "render/fx/VidFXChain.h"
 #include "render/fx/VidFXObject.h"
@@ -53,6 +55,7 @@ public:
     // made, in order; else one effect with its defaults. Empty (logged) for no entry, an empty
     // saved chain or a type no kind makes.
     QList<VidFXObject::Ptr> createObjectArrayFromAssetRef(const QVariant& assetRef);
+    QList<VidFXObject::Ptr> createObjectArrayFromAssetRef(const AssetRef::Ptr& asset);
 
 protected:
     ObjectChain::Ptr _allocChain() override;

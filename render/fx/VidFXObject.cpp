@@ -4,10 +4,14 @@
 #include "hosts/CIFilterHolder.h"
 #include "hosts/QCCompHolder.h"
 #include "platform/coreimage/CIFilter.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/foundation/UserDefaults.h"
+#include "render/fx/ObjectChainLayout.h"
 #include "render/fx/VidFXChain.h"
+#include "render/fx/VidFXObjectView.h"
 #include "render/layers/CompModeButtonController.h"
 #include "render/layers/Compositee.h"
 #include "render/layers/Compositor.h"
@@ -15,6 +19,8 @@
 #include "ui/items/ButtonUIObject.h"
 #include "ui/items/PopUpButtonUIObject.h"
 #include "ui/items/SliderUIObject.h"
+
+#include <QApplication>
 
 #include <algorithm>
 
@@ -50,6 +56,8 @@ VidFXObject::VidFXObject()
     : compositor_(std::make_shared<Compositor>()), topCompositee_(Compositee::create()),
       bottomCompositee_(Compositee::create()), compositeeArray_(std::make_shared<CompositeeProtocolArray>())
 {
+    localCIQCWarningType_ = PLSnapshotValue::integer(
+        UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("CIQCWarningKeyv2"))).value_or(2);
     topCompositee_->setSizeMode(0);
     bottomCompositee_->setSizeMode(0);
     // The compositor draws the last element first: the input is the base, the output goes over it.
@@ -93,6 +101,45 @@ void VidFXObject::awakeFromNib()
     enableButton_->setBoolValue(true, true);
     wetDrySlider_->setDoubleValue(1.0, true);
     compModeButton_->selectItemWithTitle(QString::fromLatin1(kDefaultCompModeTitle), true);
+    _makeObjectView();
+}
+
+// ---------------------------------------------------------------- the panel
+
+void VidFXObject::_makeObjectView()
+{
+    // Queued even on main: the kind's own items (its content view) exist once its set-up ends.
+    std::weak_ptr<ObjectChainObject> weak = weak_from_this();
+    runOnMain([weak] {
+        const auto fx = std::dynamic_pointer_cast<VidFXObject>(weak.lock());
+        if (!fx || fx->deleted() || fx->objectView_)
+            return;
+        if (fx->objectView())
+            if (const auto chain = fx->chain())
+                ObjectChainLayout::refit(chain.get());
+    });
+}
+
+void VidFXObject::_tearDownObjectView()
+{
+    // The panel may be mid-event (its delete cross freed the effect): torn down now, freed later.
+    runOnMain([view = objectView_] {
+        if (auto* panel = static_cast<VidFXObjectView*>(view.data())) {
+            panel->prepareToBeDeleted();
+            panel->deleteLater();
+        }
+    }, true);
+    objectView_.clear();
+}
+
+VidFXObjectView* VidFXObject::objectView() const
+{
+    if (!objectView_ && !deleted() && isMainThread() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        if (const auto fx = std::const_pointer_cast<VidFXObject>(
+                std::dynamic_pointer_cast<const VidFXObject>(weak_from_this().lock())))
+            objectView_ = new VidFXObjectView(fx);
+    }
+    return static_cast<VidFXObjectView*>(objectView_.data());
 }
 
 // ---------------------------------------------------------------- snapshot
@@ -357,5 +404,6 @@ void VidFXObject::prepareToBeDeleted()
                                      static_cast<PLUIObjectProtocol*>(compModeButton_.get())})
         if (item)
             item->prepareToBeDeleted();
+    _tearDownObjectView();
     ObjectChainObject::prepareToBeDeleted();
 }

@@ -20,6 +20,7 @@
 #include "control/chains/ObjectChainObject.h"
 #include "platform/basics/MutLockArray.h"
 
+#include <QPointer>
 #include <QSizeF>
 #include <QString>
 #include <QVariantMap>
@@ -37,8 +38,10 @@ class PLFrame;
 class PLMTLTextureImage;
 class PLUIObjectProtocol;
 class PopUpButtonUIObject;
+class QWidget;
 class SliderUIObject;
 class VidFXChainMsgPtr;
+class VidFXObjectView;
 class CompositeeProtocol;
 
 class VidFXObject : public ObjectChainObject {
@@ -108,6 +111,17 @@ public:
 
     void prepareToBeDeleted() override;
 
+    // The application-wide Quartz Composer warning setting read at creation: 0 none, 1 warn,
+    // 2 disabled.
+    qint64 localCIQCWarningType() const { return localCIQCWarningType_; }
+    // The effect's panel, made on first use (main thread only; null elsewhere, without an
+    // application object and once torn down). Creation also queues it to main.
+    VidFXObjectView* objectView() const;
+
+    // The kind's own controls, shown in its panel under the wet/dry row: a new widget parented
+    // to `parent`, or null when the kind has none. Main thread; called once per panel.
+    virtual QWidget* _createContentView(QWidget* parent) { (void)parent; return nullptr; }
+
 protected:
     // Builds the controls (they need the effect's shared pointer for their actions) and runs
     // the creation steps that output: wet/dry 1, enabled, "Addition.metal". Kinds call the base
@@ -129,6 +143,9 @@ protected:
 
 private:
     void _setCompositeeOpacities(double amount);
+    // Queues the panel's making to main and re-fits the chain view it joins.
+    void _makeObjectView();
+    void _tearDownObjectView();
 
     std::atomic<double> opacity_{0.0};
     mutable std::mutex sizeLock_;
@@ -142,4 +159,6 @@ private:
     std::shared_ptr<SliderUIObject> wetDrySlider_;
     std::shared_ptr<PopUpButtonUIObject> compModeButton_;
     std::shared_ptr<CompModeButtonController> compModeButtonController_;
+    qint64 localCIQCWarningType_ = 2;
+    mutable QPointer<QWidget> objectView_;   // main thread; owned here, made on first use
 };

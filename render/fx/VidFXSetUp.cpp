@@ -1,11 +1,15 @@
 #include "render/fx/VidFXSetUp.h"
 
+#include "assets/AssetMgrVidFX.h"
 #include "render/fx/HostFXSetUp.h"
 #include "render/fx/ISFFXObject.h"
 #include "render/fx/LUTFXSetUp.h"
+#include "render/fx/VidFXButtonController.h"
+#include "render/fx/VidFXChainInsp.h"
 #include "render/fx/VidFXChainManager.h"
 #include "render/layers/LayerFXSeams.h"
 #include "render/layers/LayerSeams.h"
+#include "ui/controls/PLPopUpButton.h"
 
 #include <atomic>
 
@@ -16,12 +20,13 @@ std::atomic<bool> done{false};
 void VidFXSetUp::initialize()
 {
     // Sets the seams again on every call, so a test that cleared them can restore them.
-    done.store(true);
+    const bool first = !done.exchange(true);
     VidFXChainManager::mainManager();
     // The effect kinds.
     ISFFXObject::registerClass();
     LUTFXSetUp::registerEffectKinds();
     HostFXSetUp::registerEffectKinds();
+    VidFXChainInspector::makeInspectorInstance();
     LayerSeams::makeVidFXChain.set([]() -> std::shared_ptr<LayerFXChain> {
         return VidFXChainManager::mainManager()->createChain();
     });
@@ -31,6 +36,21 @@ void VidFXSetUp::initialize()
             effects.append(e);
         return effects;
     });
+    LayerFXSeams::attachAssetPopUp.set([](PLPopUpButton* popUp) -> std::shared_ptr<void> {
+        auto controller = VidFXButtonController::create();
+        if (!controller->setPopUpButton(popUp))
+            return nullptr;
+        return controller;
+    });
+    LayerFXSeams::assetName.set([](const QVariant& assetRef) {
+        const auto asset = assetRef.value<AssetRef::Ptr>();
+        return asset ? asset->name() : QString();
+    });
+    LayerFXSeams::saveVidFXChainAsset.set([](const QString& description, const QVariantMap& chainSnapshot) {
+        return AssetMgrVidFX::mainInstance()->addSavedChain(chainSnapshot, description) != nullptr;
+    });
+    if (first)
+        AssetMgrVidFX::mainInstance()->loadAssets();
 }
 
 bool VidFXSetUp::initialized()

@@ -1,8 +1,10 @@
 #pragma once
 // The class set-up of the video effects, run once by the shell before the first layer is made:
-// layers' effect tabs get video-effect chains from the shared manager (LayerSeams), and the
-// tab's asset pop-up turns library entries into effects (LayerFXSeams). Main thread; any number
-// of times (each call sets the seams again).
+// the effect kinds register with the chain manager and their entries with the effect library,
+// the one chain inspector is made and registered, and the layer effect tabs get their chains
+// (LayerSeams), their asset pop-ups filled from the library with search, the effects of a chosen
+// asset and the saving of chains as library entries (LayerFXSeams). The first call also loads
+// the library. Main thread; any number of times (each call sets the seams again).
 class VidFXSetUp {
 public:
     static void initialize();

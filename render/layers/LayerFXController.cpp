@@ -73,6 +73,9 @@ void LayerFXController::generalInit(const std::shared_ptr<LayerFXController>& se
     self_ = self;
     buildInterface();
     _showChainView(false);
+    if (assetPopUpButton_)
+        if (auto filler = LayerFXSeams::attachAssetPopUp(assetPopUpButton_.data()))
+            assetPopUpFiller_ = std::move(*filler);
     reloadAssetPopUp();
     assetListObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
         kVidFXListChanged, nullptr, [weak = self_](const PLNotification&) {
@@ -144,6 +147,7 @@ void LayerFXController::prepareToBeDeleted()
     if (inspected())
         uninspectThisObject(self_.lock());
     assetListObserver_.reset();
+    assetPopUpFiller_.reset();
     if (assetPopUpButton_)
         assetPopUpButton_->prepareToBeDeleted();
     if (showAssetsButton_)
@@ -301,7 +305,7 @@ void LayerFXController::showAssetsClicked(QWidget* sender)
 
 void LayerFXController::reloadAssetPopUp()
 {
-    if (deleted() || !assetPopUpButton_)
+    if (deleted() || !assetPopUpButton_ || assetPopUpFiller_)
         return;
     const auto assets = LayerFXSeams::vidFXChainAssets();
     if (!assets)

@@ -81,7 +81,8 @@ public:
     void assetPopUpButtonUsed(QWidget* sender = nullptr);
     void saveAssetButtonUsed(QWidget* sender = nullptr);
     void showAssetsClicked(QWidget* sender = nullptr);
-    // Refills the asset pop-up from the effect-chain asset library.
+    // Refills the asset pop-up from the effect-chain asset library; nothing while the pop-up is
+    // kept filled through LayerFXSeams::attachAssetPopUp.
     void reloadAssetPopUp();
 
     // ---- Local presets (the local-preset item's target "fxChain" and delegate)
@@ -132,6 +133,7 @@ private:
     std::shared_ptr<FileAttributeDescriptor> chainAttribute_;
     std::shared_ptr<LocalPresetUIObject> localPresetItem_;   // owned; made with the interface
     PLObserverToken assetListObserver_;
+    std::shared_ptr<void> assetPopUpFiller_;   // fills the asset pop-up while held (LayerFXSeams::attachAssetPopUp)
 
     mutable std::mutex lastFXChainNameLock_;   // lastFXChainName_ (a leaf)
     QString lastFXChainName_;

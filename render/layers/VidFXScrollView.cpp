@@ -1,6 +1,13 @@
 #include "render/layers/VidFXScrollView.h"
 
+#include "control/chains/ObjectChainManager.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +16,8 @@ VidFXScrollView::VidFXScrollView(QWidget* parent) : QScrollArea(parent)
 {
     setWidgetResizable(false);
     setFrameShape(QFrame::NoFrame);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);   // drags over the empty part of the view arrive here
 }
 
 VidFXScrollView::~VidFXScrollView()
@@ -61,4 +70,123 @@ void VidFXScrollView::scrollToPoint(const QPointF& point)
         horizontalScrollBar()->setValue(int(std::lround(std::max(0.0, point.x()))));
     if (verticalScrollBar())
         verticalScrollBar()->setValue(int(std::lround(std::max(0.0, top))));
+}
+
+// ---- drops
+
+VidFXScrollDropTarget* VidFXScrollView::dropTarget() const
+{
+    return dynamic_cast<VidFXScrollDropTarget*>(documentView_.data());
+}
+
+Qt::DropAction VidFXScrollView::draggingUpdated(const QMimeData* data)
+{
+    const auto* target = dropTarget();
+    const QString type = target ? target->dropDragType() : QString();
+    if (!allowDrop_ || !data || type.isEmpty() || !data->hasFormat(type))
+        return Qt::IgnoreAction;
+    if (!dragging_) {
+        dragging_ = true;
+        viewport()->update();
+    }
+    return Qt::MoveAction;
+}
+
+void VidFXScrollView::draggingExited()
+{
+    dragging_ = false;
+    viewport()->update();
+}
+
+void VidFXScrollView::concludeDragOperation(QObject* source, Qt::DropActions mask)
+{
+    draggingExited();
+    const auto* target = dropTarget();
+    const auto chain = target ? target->dropChain() : nullptr;
+    if (!chain || chain->deleted() || !chain->chainManager() || chain->chainManager()->chainType().isEmpty())
+        return;
+    Qt::DropActions offered;
+    const auto dragged = target->draggedObject(source, &offered);
+    if (!dragged)
+        return;
+    if (mask == Qt::DropActions(Qt::CopyAction)) {
+        if (const auto copy = target->copyOfObject(dragged))
+            chain->addObject(copy);
+    } else if (mask == Qt::DropActions(Qt::MoveAction)) {
+        const auto from = dragged->chain();
+        if (from == chain) {
+            chain->removeObject(dragged.get());
+            chain->addObject(dragged);
+        } else if (const auto copy = target->copyOfObject(dragged)) {
+            // The dragged panel is still the drag's source: its effect leaves a moment later.
+            chain->addObject(copy);
+            dragReleaseArray_.lockAddObject(dragged);
+            QTimer::singleShot(kReleaseDelayMs, this, [this] { releaseTimerCallback(); });
+        }
+    }
+    target->refitChainView(chain.get());
+}
+
+bool VidFXScrollView::_concludeAssetRefDrop(const QMimeData& data)
+{
+    (void)data;
+    return false;
+}
+
+void VidFXScrollView::releaseTimerCallback()
+{
+    const auto* target = dropTarget();
+    for (;;) {
+        dragReleaseArray_.wrlock();
+        const auto o = dragReleaseArray_.objectAtIndex(0);
+        dragReleaseArray_.removeObjectAtIndex(0);
+        dragReleaseArray_.unlock();
+        if (!o)
+            break;
+        const auto from = o->chain();
+        o->removeFromChain();
+        if (from && target)
+            target->refitChainView(from.get());
+    }
+}
+
+void VidFXScrollView::paintEvent(QPaintEvent* event)
+{
+    QScrollArea::paintEvent(event);
+    if (!dragging_)
+        return;
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), Qt::red);
+}
+
+void VidFXScrollView::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+}
+
+void VidFXScrollView::dragMoveEvent(QDragMoveEvent* event)
+{
+    const Qt::DropAction a = draggingUpdated(event->mimeData());
+    if (a == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(a);
+    event->accept();
+}
+
+void VidFXScrollView::dragLeaveEvent(QDragLeaveEvent*)
+{
+    draggingExited();
+}
+
+void VidFXScrollView::dropEvent(QDropEvent* event)
+{
+    if (!allowDrop_) {
+        draggingExited();
+        event->ignore();
+        return;
+    }
+    event->accept();
+    concludeDragOperation(event->source(), event->possibleActions());
 }

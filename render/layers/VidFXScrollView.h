@@ -1,14 +1,41 @@
 #pragma once
-// The scroll view of an effect tab that shows a chain's view as its document view.
+// The scroll view of an effect tab that shows a chain's view as its document view, and takes
+// drops of effect panels: a copy drop appends a copy; a move drop from this chain puts the
+// effect at the end, one from another chain appends a copy at once and takes the dragged effect
+// out of its old chain on a 0.01 s timer (the drag's source must outlive the drop). The red fill
+// shows a drop hovering.
 // Main thread only (a widget). The document view is owned by its chain, not by this view:
 // it is taken back (unparented) when replaced and when this view goes.
+#include "control/chains/ObjectChain.h"
+#include "platform/basics/MutLockArray.h"
+
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
 #include <QScrollArea>
 
+class QMimeData;
+
+// What the scroll view asks of its document view for drops; the chain views above this folder
+// answer it.
+class VidFXScrollDropTarget {
+public:
+    virtual ~VidFXScrollDropTarget() = default;
+    virtual ObjectChain::Ptr dropChain() const = 0;
+    // The drag format of panels of the chain's type; empty without one.
+    virtual QString dropDragType() const = 0;
+    // The object of a dragged panel and the operations its drag offers; null for other sources.
+    virtual ObjectChainObject::Ptr draggedObject(QObject* source, Qt::DropActions* mask) const = 0;
+    // A copy out of any chain; null when it cannot be made.
+    virtual ObjectChainObject::Ptr copyOfObject(const ObjectChainObject::Ptr& object) const = 0;
+    // Re-fits the view of the chain after an edit.
+    virtual void refitChainView(ObjectChain* chain) const = 0;
+};
+
 class VidFXScrollView : public QScrollArea {
 public:
+    static constexpr int kReleaseDelayMs = 10;
+
     explicit VidFXScrollView(QWidget* parent = nullptr);
     ~VidFXScrollView() override;
 
@@ -21,6 +48,33 @@ public:
     // the chain views measure it).
     void scrollToPoint(const QPointF& point);
 
+    bool allowDrop() const { return allowDrop_; }
+    void setAllowDrop(bool allow) { allowDrop_ = allow; }
+    bool dragging() const { return dragging_; }
+    // Hover: move when drops are allowed and the drag carries the chain's panel format, else none.
+    Qt::DropAction draggingUpdated(const QMimeData* data);
+    void draggingExited();
+    // The drop of a dragged panel (source) with the operations its drag offers.
+    void concludeDragOperation(QObject* source, Qt::DropActions mask);
+    // Drops of effect-chain assets, appended in the asset's order; answers whether it was taken.
+    // Not handled yet: nothing is taken.
+    bool _concludeAssetRefDrop(const QMimeData& data);
+    // Takes every waiting effect out of its old chain.
+    void releaseTimerCallback();
+    int pendingReleaseCount() const { return dragReleaseArray_.lockCount(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
+    VidFXScrollDropTarget* dropTarget() const;
+
     QPointer<QWidget> documentView_;
+    bool allowDrop_ = true;
+    bool dragging_ = false;
+    MutLockArray<ObjectChainObject::Ptr> dragReleaseArray_;
 };

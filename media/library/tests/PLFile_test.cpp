@@ -44,14 +44,15 @@ TEST_F(PLFileTest, RegistryHoldsEveryKindOfTheTableInPriorityOrder)
     for (const PLFileClass* c : PLFile::registeredFileClasses())
         names << c->className;
     // The rows this node core registers itself, in their relative order.
+    // (The generator source folders are the generator hosts' and register there.)
     const QStringList expected = {"PLFolder", "PLDrivesManager", "PLMediaPage", "PLFileClip", "PLISFGeneratorFile",
-                                  "PLNDIClientFile", "PLVuoGeneratorFile", "PLTDGeneratorFile", "PLISFGeneratorManager",
+                                  "PLNDIClientFile", "PLVuoGeneratorFile", "PLTDGeneratorFile",
                                   "PLPluginReceiverFile", "PLCIGeneratorFile", "PLLiveInputDevice", "PLLiveInputManager",
                                   "PLCIGeneratorManager", "PLFileCollection", "PLReceiverFile", "PLReceiverFileManager",
-                                  "PLPageController", "PLQCSourceManager", "PLWindowInputFile",
+                                  "PLPageController", "PLWindowInputFile",
                                   "PLWindowInputFileManager", "PLBlackMagicInputFile", "PLDisplayInputFile",
-                                  "PLDisplayInputFileManager", "PLNDIClientFileManager", "PLVuoGeneratorManager",
-                                  "PLTDGeneratorManager", "PLSyphonServerFile", "PLSyphonFileManager",
+                                  "PLDisplayInputFileManager", "PLNDIClientFileManager",
+                                  "PLSyphonServerFile", "PLSyphonFileManager",
                                   "PLPluginReceiverFileManager", "PLRootFile"};
     qsizetype last = -1;
     for (const QString& name : expected) {

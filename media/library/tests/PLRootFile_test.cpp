@@ -28,7 +28,7 @@ TEST(PLRootFileTest, ChildrenInTheirOrderMadeOnce)
         EXPECT_GT(i, last) << qPrintable(p);
         last = i;
     }
-    EXPECT_GE(paths.size(), 17);
+    EXPECT_GE(paths.size(), 14);   // all but the generator source folders, which register above
     EXPECT_EQ(manager->fileAtPath("/Favorites"), manager->fileAtPath("mirx:/Favorites"));
     EXPECT_EQ(manager->fileAtPath("/Volumes")->status(), PLFile::statusLoaded);
 
@@ -55,13 +55,10 @@ TEST(PLRootFileTest, Answers)
 
 TEST(PLRootFileTest, SourceFoldersAreAcceptedByTheirKindAtTheRootsPaths)
 {
-    // The folders whose kind names a root path: a lookup by path alone finds the same kind.
+    // The folders whose kind names a root path: a lookup by path alone finds the same kind. (The
+    // generator source folders are the generator hosts' kinds, tested there.)
     const QList<QPair<QString, qint64>> rows = {
         {"/Volumes", PLFile::typeVolumes},
-        {"/ISFSources", PLFile::typeISFGeneratorManager},
-        {"/QCSources", PLFile::typeQCSourceManager},
-        {"/VuoSources", PLFile::typeVuoGeneratorManager},
-        {"/TouchDesignerSources", PLFile::typeTDGeneratorManager},
         {"/DisplayInputs", PLFile::typeDisplayInputManager},
         {"/Text", PLFile::typeTextFileManager},
         {"/Root", PLFile::typeRoot},

@@ -1,0 +1,197 @@
+#include "assets/AssetMgrVidFX.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLPropertyList.h"
+#include "ui/workspace/PLMenuRep.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kLUTCategories = {QStringLiteral("Palund"), QStringLiteral("Color Effect"),
+                                    QStringLiteral("Color Adjustment"), QStringLiteral("Film"),
+                                    QStringLiteral("LUT")};
+
+class Library : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        AssetMgrVidFX::registerClassEffect(QStringLiteral("LUT"), QStringLiteral("PLLUTVidFXObject"),
+                                           QStringLiteral(".cube LUT loader"), kLUTCategories);
+        AssetMgrVidFX::registerClassEffect(QStringLiteral("LUT Mixer"), QStringLiteral("PLLUTMixer"),
+                                           QStringLiteral(".cube LUT mixer"), kLUTCategories);
+        AssetMgrVidFX::registerClassEffect(QStringLiteral("LUT Mask Mixer"), QStringLiteral("PLLUTMaskMixer"),
+                                           QStringLiteral("masked .cube LUT mixer"), kLUTCategories);
+        lib.setLibraryPath(dir.filePath(QStringLiteral("Mirx6VidFXChains")));
+        lib.loadAssets();
+    }
+
+    static QStringList titles(const std::shared_ptr<PLMenuRep>& menu)
+    {
+        QStringList out;
+        for (qint64 i = 0; i < menu->numberOfItems(); ++i) {
+            const auto item = menu->itemAtIndex(i);
+            out << (item->isSeparatorItem() ? QStringLiteral("---") : item->title());
+        }
+        return out;
+    }
+
+    QTemporaryDir dir;
+    AssetMgrVidFX lib;
+};
+
+TEST_F(Library, FindsTheEffectsAndTheThreeClassEffects)
+{
+    const struct {
+        qint64 type;
+        const char* name;
+        const char* resource;
+    } cases[] = {
+        {10, "LUT", "PLLUTVidFXObject"},
+        {10, "LUT Mixer", "PLLUTMixer"},
+        {10, "LUT Mask Mixer", "PLLUTMaskMixer"},
+        {12, "Invert.fs", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto a = lib.assetWithType(c.type, QString::fromLatin1(c.name));
+        ASSERT_TRUE(a) << c.name;
+        EXPECT_FALSE(a->deletable()) << c.name;
+        if (c.resource) {
+            EXPECT_EQ(a->resourceName(), QString::fromLatin1(c.resource)) << c.name;
+        }
+    }
+    EXPECT_EQ(lib.assetWithType(10, QStringLiteral("LUT"))->categories(), kLUTCategories);
+    EXPECT_EQ(lib.assetWithType(10, QStringLiteral("LUT"))->fxDescription(), QStringLiteral(".cube LUT loader"));
+    EXPECT_FALSE(lib.assetWithType(12, QStringLiteral("LUT")));   // the type counts
+    EXPECT_FALSE(lib.assetWithType(10, QString()));
+    // The excluded Core Image filters are never listed.
+    for (const auto& a : lib.assets())
+        EXPECT_NE(a->resourceName(), QStringLiteral("CIAffineTransform"));
+
+    const auto isf = lib.assetWithType(12, QStringLiteral("Invert.fs"));
+    // A shader's own categories and description come from its header; "ISF" is added.
+    EXPECT_EQ(isf->categories(), (QStringList{QStringLiteral("Color Adjustment"), QStringLiteral("ISF")}));
+    EXPECT_FALSE(isf->fxDescription().isEmpty());
+    EXPECT_TRUE(lib.categories().contains(QStringLiteral("Color Adjustment")));
+    EXPECT_EQ(lib.assetWithTypeResourcePathComponent(12, QStringLiteral("Invert.fs")), isf);
+    EXPECT_FALSE(lib.assetWithTypeResourcePathComponent(13, QStringLiteral("Invert.fs")));
+    EXPECT_FALSE(lib.assetWithTypeResourcePathComponent(12, QString()));
+    EXPECT_EQ(lib.assetWithTypeResourcePath(12, isf->resourceName()), isf);
+    EXPECT_EQ(lib.assetWithID(isf->uniqueID()), isf);
+}
+
+TEST_F(Library, MenuListsFavouritesThenCategories)
+{
+    // Without favourites: no separator, one submenu per category that has entries.
+    auto menu = lib.createMenuRepForAssets();
+    EXPECT_EQ(menu->title(), QStringLiteral("ASDF"));
+    EXPECT_FALSE(titles(menu).contains(QStringLiteral("---")));
+    const auto lut = menu->itemWithTitle(QStringLiteral("LUT"));
+    ASSERT_TRUE(lut && lut->submenu());
+    EXPECT_EQ(titles(lut->submenu()),
+              (QStringList{QStringLiteral("LUT"), QStringLiteral("LUT Mask Mixer"), QStringLiteral("LUT Mixer")}));
+    EXPECT_EQ(lut->submenu()->itemAtIndex(0)->representedObject().value<AssetRef::Ptr>(),
+              lib.assetWithType(10, QStringLiteral("LUT")));
+    EXPECT_TRUE(menu->itemWithTitle(QStringLiteral("ISF")));
+
+    // A favourite list with an enabled entry comes first, then a separator; an all-disabled
+    // list adds nothing, and a disabled or missing entry leaves the categories.
+    const auto faves = lib.addFavorite(QStringLiteral("Faves"));
+    faves->lockAddObject(lib.assetWithType(10, QStringLiteral("LUT Mixer")));
+    const auto off = lib.addFavorite(QStringLiteral("Off"));
+    const auto mask = lib.assetWithType(10, QStringLiteral("LUT Mask Mixer"));
+    off->lockAddObject(mask);
+    mask->setEnabled(false);
+    menu = lib.createMenuRepForAssets();
+    const QStringList top = titles(menu);
+    ASSERT_GE(top.size(), 3);
+    EXPECT_EQ(top.at(0), QStringLiteral("Faves"));
+    EXPECT_EQ(top.at(1), QStringLiteral("---"));
+    EXPECT_FALSE(top.contains(QStringLiteral("Off")));
+    EXPECT_EQ(titles(menu->itemWithTitle(QStringLiteral("Faves"))->submenu()), QStringList{QStringLiteral("LUT Mixer")});
+    EXPECT_EQ(titles(menu->itemWithTitle(QStringLiteral("LUT"))->submenu()),
+              (QStringList{QStringLiteral("LUT"), QStringLiteral("LUT Mixer")}));
+}
+
+TEST_F(Library, SavedChainsSurviveARestartAndAChangeIsAnnounced)
+{
+    int posts = 0;
+    PLObserverToken token(NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(AssetMgrVidFX::kListChangedNotification), nullptr, [&](const PLNotification&) { ++posts; }));
+    const QVariantMap chain{{QStringLiteral("itemArray"),
+                             QVariantList{QVariantMap{{QStringLiteral("className"), QStringLiteral("ISFFXObject")}}}}};
+    EXPECT_FALSE(lib.addSavedChain({}, QStringLiteral("empty")));
+    const auto saved = lib.addSavedChain(chain, QStringLiteral("Created on today"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(saved->name(), QStringLiteral("Chain 1"));
+    EXPECT_TRUE(saved->deletable());
+    EXPECT_EQ(lib.getUniqueChainName(), QStringLiteral("Chain 2"));
+    // Filed in a favourite list made for it, so the menu offers it.
+    ASSERT_TRUE(lib.favoriteNamed(QStringLiteral("Favorite 1")));
+    EXPECT_EQ(lib.favoriteNamed(QStringLiteral("Favorite 1"))->lockObjectAtIndex(0), saved);
+    EXPECT_EQ(lib.createMenuRepForAssets()->itemAtIndex(0)->title(), QStringLiteral("Favorite 1"));
+    lib.addFavorite(QStringLiteral("Mine"))->lockAddObject(saved);
+    lib.assetWithType(10, QStringLiteral("LUT"))->setEnabled(false);
+    ASSERT_TRUE(lib.saveLib());
+
+    AssetMgrVidFX restarted;
+    restarted.setLibraryPath(lib.libraryPath());
+    restarted.loadAssets();
+    EXPECT_EQ(posts, 2);
+    const auto back = restarted.assetWithType(5, QStringLiteral("Chain 1"));
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->missing());
+    EXPECT_TRUE(back->deletable());
+    EXPECT_EQ(back->assetSnapDict(), chain);
+    EXPECT_EQ(back->fxDescription(), QStringLiteral("Created on today"));
+    EXPECT_FALSE(restarted.assetWithType(10, QStringLiteral("LUT"))->enabled());
+    const auto mine = restarted.favoriteNamed(QStringLiteral("Mine"));
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->lockObjectAtIndex(0), back);
+}
+
+TEST_F(Library, ReadsLibraryFilesTolerantly)
+{
+    const QVariantMap file{
+        {QStringLiteral("rawAssets"),
+         QVariantList{QStringLiteral("not a dict"),
+                      QVariantMap{{QStringLiteral("name"), QStringLiteral("no type")}},
+                      QVariantMap{{QStringLiteral("type"), qint64(12)}, {QStringLiteral("name"), QStringLiteral("Gone.fs")},
+                                  {QStringLiteral("resourceName"), QStringLiteral("/old/Gone.fs")}},
+                      QVariantMap{{QStringLiteral("type"), qint64(10)}, {QStringLiteral("name"), QStringLiteral("LUT")},
+                                  {QStringLiteral("resourceName"), QStringLiteral("Hacked")},
+                                  {QStringLiteral("fxDescription"), QStringLiteral("mine")}}}},
+        {QStringLiteral("favorites"), QVariantMap{{QStringLiteral("F"), QVariantList{QStringLiteral("Nope"), 3}}}}};
+    ASSERT_TRUE(PLPropertyList::writeFile(lib.libraryPath(), file, PLPropertyListFormat::Binary));
+    lib.loadAssets();
+    const auto gone = lib.assetWithType(12, QStringLiteral("Gone.fs"));
+    ASSERT_TRUE(gone);
+    EXPECT_TRUE(gone->missing());
+    EXPECT_TRUE(gone->deletable());
+    EXPECT_TRUE(gone->resourceName().isNull());   // an unmatched entry keeps no path
+    const auto lut = lib.assetWithType(10, QStringLiteral("LUT"));
+    EXPECT_EQ(lut->resourceName(), QStringLiteral("PLLUTVidFXObject"));   // the found resource wins
+    EXPECT_EQ(lut->fxDescription(), QStringLiteral("mine"));
+    ASSERT_TRUE(lib.favoriteNamed(QStringLiteral("F")));
+    EXPECT_EQ(lib.favoriteNamed(QStringLiteral("F"))->lockCount(), 0);
+    // A missing entry is in no category submenu.
+    const auto isf = lib.createMenuRepForAssets()->itemWithTitle(QStringLiteral("ISF"));
+    ASSERT_TRUE(isf);
+    EXPECT_FALSE(isf->submenu()->itemWithTitle(QStringLiteral("Gone.fs")));
+
+    // A file that is not a property list gives the found entries only.
+    QFile junk(lib.libraryPath());
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    junk.write("junk");
+    junk.close();
+    lib.loadAssets();
+    EXPECT_FALSE(lib.assetWithType(12, QStringLiteral("Gone.fs")));
+    EXPECT_TRUE(lib.assetWithType(10, QStringLiteral("LUT")));
+}
+
+} // namespace

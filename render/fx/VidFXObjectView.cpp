@@ -1,0 +1,235 @@
+#include "render/fx/VidFXObjectView.h"
+
+#include "render/fx/ObjectChainLayout.h"
+#include "render/fx/VidFXChain.h"
+#include "render/fx/VidFXObject.h"
+
+#include "control/chains/ObjectChainManager.h"
+#include "ui/controls/PLButton.h"
+#include "ui/controls/PLPopUpButton.h"
+#include "ui/controls/PLSliderControl.h"
+#include "ui/items/ButtonUIObject.h"
+#include "ui/items/PopUpButtonUIObject.h"
+#include "ui/items/SliderUIObject.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+QRectF rounded(const QRectF& r)
+{
+    return QRectF(std::round(r.x()), std::round(r.y()), std::round(r.width()), std::round(r.height()));
+}
+
+int contentHeightOf(QWidget* w)
+{
+    if (!w)
+        return 0;
+    const QSize hint = w->sizeHint();
+    return std::max(0, hint.isValid() ? hint.height() : w->height());
+}
+
+} // namespace
+
+VidFXObjectView::VidFXObjectView(const std::shared_ptr<VidFXObject>& effect, QWidget* parent)
+    : FXObjectView(QSizeF(280, kVidFXBarHeight), parent)
+{
+    barHeight_ = kVidFXBarHeight;
+    wetDrySlider_ = new PLSliderControl(this);
+    wetDrySlider_->setSliderName(QStringLiteral("Wet/Dry"));
+    compModeButton_ = new PLPopUpButton(this);
+    for (QWidget* w : {static_cast<QWidget*>(wetDrySlider_), static_cast<QWidget*>(compModeButton_)})
+        w->setMinimumSize(0, 0);   // one 15-point row
+    warningSprite_ = makeSpriteAtTop();
+    sprite(warningSprite_)->draw = [this](QPainter& p, const Sprite& s) { drawWarningSprite(p, s); };
+    if (effect) {
+        // The controls show the effect's own items: their actions, values and snapshots are the effect's.
+        if (effect->wetDrySlider())
+            effect->wetDrySlider()->addView(wetDrySlider_);
+        if (effect->compModeButton())
+            effect->compModeButton()->addView(compModeButton_);
+        if (effect->enableButton())
+            effect->enableButton()->addView(enableButton());
+        setObject(effect);
+        contentView_ = effect->_createContentView(this);
+        if (contentView_ && contentView_->parentWidget() != this)
+            contentView_->setParent(this);
+    }
+    const QSizeF size(280, kVidFXBarHeight + contentHeightOf(contentView_));
+    resize(size.toSize());
+    setMinSize(size);
+    setExpandedSize(size);
+    if (contentView_) {
+        contentView_->show();
+        contentView_->installEventFilter(this);
+    }
+    setSpritesNeedUpdate();
+}
+
+bool VidFXObjectView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == contentView_ && event->type() == QEvent::LayoutRequest)
+        _fitContentHeight();
+    return FXObjectView::eventFilter(watched, event);
+}
+
+void VidFXObjectView::_fitContentHeight()
+{
+    if (deleted() || !contentView_)
+        return;
+    const double h = kVidFXBarHeight + contentHeightOf(contentView_);
+    if (h == expandedSize().height())
+        return;
+    setMinSize(QSizeF(minSize().width(), h));
+    setExpandedSize(QSizeF(expandedSize().width(), h));
+    if (!collapsedFlag()) {
+        resize(width(), int(h));
+        setSpritesNeedUpdate();
+    }
+    if (const auto o = object())
+        if (const auto chain = o->chain())
+            ObjectChainLayout::refit(chain.get());
+}
+
+VidFXObjectView::~VidFXObjectView()
+{
+    if (!deleted())
+        VidFXObjectView::prepareToBeDeleted();
+}
+
+bool VidFXObjectView::showsWarning() const
+{
+    const auto fx = std::dynamic_pointer_cast<VidFXObject>(object());
+    return fx && fx->localCIQCWarningType() == 1 && fx->usesQC();
+}
+
+void VidFXObjectView::_setWidgetRect(QWidget* w, const QRectF& boundsRect)
+{
+    if (!w)
+        return;
+    const QRect target = widgetRectForBounds(rounded(boundsRect)).toRect();
+    if (w->geometry() == target)
+        return;
+    w->setGeometry(target);
+    w->update();   // colours come from the panel; a new place may lie on another background
+}
+
+void VidFXObjectView::updateSprites()
+{
+    FXObjectView::updateSprites();
+    if (deleted())
+        return;
+    const Sprite* bar = titleBarSprite();
+    if (!bar)
+        return;
+    const QRectF t = bar->rect;
+    _setWidgetRect(compModeButton_, QRectF(t.right() - kCompModeWidth, t.y(), kCompModeWidth, kRowHeight));
+    _setWidgetRect(wetDrySlider_, QRectF(t.x(), t.y(), t.width() - kCompModeWidth - 2, kRowHeight));
+    const double ch = contentHeightOf(contentView_);
+    if (contentView_)
+        _setWidgetRect(contentView_, QRectF(t.x(), t.y() - ch, t.width(), ch));
+    // Left of the enable button, centred on it (there is no preview button between them).
+    if (Sprite* warn = warningSprite(); warn && enableButton()) {
+        const QRectF del = deleteRect();
+        const double side = enableButton()->height();
+        const double bx = std::round(del.x() - 2 - enableButton()->width());
+        const double by = std::round(del.y() + 6.5 - side / 2.0);
+        warn->rect = rounded(QRectF(bx - 2 - side, by, side, side));
+    }
+}
+
+void VidFXObjectView::drawWarningSprite(QPainter& p, const Sprite& s)
+{
+    if (s.hidden || !showsWarning())
+        return;
+    const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    icon.paint(&p, widgetRectForBounds(s.rect).toRect(), Qt::AlignCenter);
+}
+
+void VidFXObjectView::concludeDragOperation(ObjectChainObjectView* source)
+{
+    draggingExited();
+    const auto target = object();
+    if (deleted() || !target || !source)
+        return;
+    const auto chain = std::dynamic_pointer_cast<VidFXChain>(target->chain());
+    if (!chain || !chain->chainManager() || chain->chainManager()->chainType().isEmpty())
+        return;
+    if (source->dragType() != dragType())
+        return;
+    const auto dragged = std::dynamic_pointer_cast<VidFXObject>(source->object());
+    if (!dragged)
+        return;
+    const Qt::DropActions mask = source->sourceOperationMask(true);
+    ObjectChainObject::Ptr moved;
+    if (mask == Qt::DropActions(Qt::CopyAction))
+        moved = dragged->copy();
+    else if (mask == Qt::DropActions(Qt::MoveAction))
+        moved = dragged;
+    if (!moved || moved == target)
+        return;   // a copy that cannot be made is not inserted
+    const auto from = moved->chain();
+    if (dragTopFlag())
+        chain->moveObjectToBeforeObject(moved, target);
+    else
+        chain->moveObjectToAfterObject(moved, target);
+    if (from && from != chain)
+        ObjectChainLayout::refit(from.get());
+    ObjectChainLayout::refit(chain.get());
+}
+
+bool VidFXObjectView::_concludeAssetRefDrop(const QMimeData& data, bool before)
+{
+    (void)data;
+    (void)before;
+    return false;
+}
+
+void VidFXObjectView::prepareToBeDeleted()
+{
+    if (deleted())
+        return;
+    if (wetDrySlider_)
+        wetDrySlider_->prepareToBeDeleted();
+    if (compModeButton_)
+        compModeButton_->prepareToBeDeleted();
+    removeSprite(warningSprite_);
+    FXObjectView::prepareToBeDeleted();
+}
+
+QWidget* VidFXObjectView::controlsViewForItems(QWidget* parent, const QList<std::shared_ptr<PLUIObjectProtocol>>& items)
+{
+    QList<PLUIObjectControl*> controls;
+    auto* view = new QWidget(parent);
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    for (const auto& item : items) {
+        PLUIObjectControl* control = nullptr;
+        if (std::dynamic_pointer_cast<SliderUIObject>(item))
+            control = new PLSliderControl(view);
+        else if (std::dynamic_pointer_cast<PopUpButtonUIObject>(item))
+            control = new PLPopUpButton(view);
+        else if (std::dynamic_pointer_cast<ButtonUIObject>(item))
+            control = new PLButton(view);
+        if (!control)
+            continue;
+        control->setMinimumSize(0, 0);
+        control->setFixedHeight(kRowHeight);
+        item->addView(control);
+        layout->addWidget(control);
+        controls.append(control);
+    }
+    if (controls.isEmpty()) {
+        delete view;
+        return nullptr;
+    }
+    view->resize(280, layout->sizeHint().height());
+    return view;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The panel of one video effect: the effect panel (enable button, delete cross) with a 30-point
+// title bar whose lower strip holds the wet/dry slider and the comp-mode pop-up, bound to the
+// effect's own UI items; a caution sign for Quartz Composer effects while the warning setting is
+// "warn"; and the kind's own controls below (VidFXObject::_createContentView). Drops of effect
+// panels copy (Alt / forceCopyOnDrag) or move the dragged effect before or after this one.
+//
+// Main thread only. The effect owns its panel and refers to it weakly (QPointer); the panel
+// refers to its effect weakly. Teardown: prepareToBeDeleted unbinds the controls, then the base.
+#include "render/fx/FXObjectView.h"
+
+#include <QList>
+
+#include <memory>
+
+class PLPopUpButton;
+class PLSliderControl;
+class PLUIObjectProtocol;
+class QMimeData;
+class VidFXObject;
+
+class VidFXObjectView : public FXObjectView {
+public:
+    static constexpr int kVidFXBarHeight = 30;
+    static constexpr int kRowHeight = 15;
+    static constexpr int kCompModeWidth = 85;
+    static constexpr const char* kAssetRefDragType = "com.Palund.ASSETREFDRAGTYPE";
+
+    // Binds the controls to the effect's items and places the kind's content view.
+    explicit VidFXObjectView(const std::shared_ptr<VidFXObject>& effect, QWidget* parent = nullptr);
+    ~VidFXObjectView() override;
+
+    PLSliderControl* wetDrySlider() const { return wetDrySlider_; }
+    PLPopUpButton* compModeButton() const { return compModeButton_; }
+    QWidget* contentView() const { return contentView_; }
+    Sprite* warningSprite() { return sprite(warningSprite_); }
+    // Whether the caution sign draws: warning type 1 and an effect that uses Quartz Composer.
+    bool showsWarning() const;
+
+    void updateSprites() override;
+    void concludeDragOperation(ObjectChainObjectView* source) override;
+    void prepareToBeDeleted() override;
+
+    // A widget with one control per item (slider, button or pop-up), stacked, each bound to its
+    // item; null for no items. For the kinds' content views.
+    static QWidget* controlsViewForItems(QWidget* parent, const QList<std::shared_ptr<PLUIObjectProtocol>>& items);
+
+    // Drops of effect-chain assets before (above the middle) or after this effect; answers
+    // whether the drop was taken. Not handled yet: nothing is taken.
+    bool _concludeAssetRefDrop(const QMimeData& data, bool before);
+
+protected:
+    // A content view that rebuilds its controls changes its height: the panel follows.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _fitContentHeight();
+    void drawWarningSprite(QPainter& p, const Sprite& s);
+    void _setWidgetRect(QWidget* w, const QRectF& boundsRect);
+
+    PLSliderControl* wetDrySlider_ = nullptr;   // children
+    PLPopUpButton* compModeButton_ = nullptr;
+    QWidget* contentView_ = nullptr;
+    int warningSprite_ = 0;
+};

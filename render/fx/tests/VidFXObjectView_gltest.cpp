@@ -1,0 +1,324 @@
+// Effect panels in a layer's chain view: stacking, enable and delete, wet/dry, drops on panels
+// and on the tab's scroll view, and the kinds' content views.
+#include "render/fx/tests/FXGLTestSupport.h"
+#include "render/fx/tests/FXTestEffects.h"
+
+#include "render/fx/ObjectChainLayout.h"
+#include "render/fx/ObjectChainView.h"
+#include "render/fx/PLLUTMixer.h"
+#include "render/fx/VidFXChain.h"
+#include "render/fx/VidFXObjectCrop.h"
+#include "render/fx/VidFXObjectView.h"
+#include "render/fx/VidFXSetUp.h"
+#include "render/fx/lut/M5CubeLUTLibrary.h"
+#include "render/layers/Layer.h"
+#include "render/layers/VidFXScrollView.h"
+#include "ui/controls/PLButton.h"
+#include "ui/controls/PLPopUpButton.h"
+#include "ui/controls/PLSliderControl.h"
+#include "ui/items/PopUpButtonUIObject.h"
+#include "ui/items/SliderUIObject.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+using namespace fxtest;
+
+class CopyableTint : public TintFXObject {
+public:
+    using TintFXObject::TintFXObject;
+    static std::shared_ptr<CopyableTint> make(const QString& resource)
+    {
+        return createEffect<CopyableTint>(resource, QSizeF(kNominalWidth, kNominalHeight));
+    }
+    Ptr copy() const override
+    {
+        if (deleted())
+            return nullptr;
+        auto c = createEffect<CopyableTint>(resourcePath(), size());
+        c->loadSnapshot(createSnapshot());
+        c->setName(name());
+        return c;
+    }
+};
+
+// The controls have no meta-object of their own: findChildren would match every widget.
+template <class T> QList<T*> controlsOf(QWidget* w)
+{
+    QList<T*> found;
+    for (QWidget* c : w->findChildren<QWidget*>())
+        if (auto* t = dynamic_cast<T*>(c))
+            found.append(t);
+    return found;
+}
+
+// An effect whose content view is a bare layout the test fills.
+class BoxedTint : public CopyableTint {
+public:
+    using CopyableTint::CopyableTint;
+    QWidget* _createContentView(QWidget* parent) override
+    {
+        auto* box = new QWidget(parent);
+        auto* layout = new QVBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        addRow(box);
+        return box;
+    }
+    static void addRow(QWidget* box)
+    {
+        auto* row = new QWidget(box);
+        row->setFixedHeight(20);
+        box->layout()->addWidget(row);
+        row->show();
+    }
+};
+
+constexpr int kWidth = 300;
+constexpr int kPanel = VidFXObjectView::kVidFXBarHeight;   // the test effects have no content view
+
+class VidFXObjectViewGLTest : public FXGLTest {
+protected:
+    void SetUp() override
+    {
+        FXGLTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        VidFXSetUp::initialize();
+        fresh();
+    }
+    // A new layer with three effects, its chain view shown.
+    void fresh()
+    {
+        scroll.setDocumentView(nullptr);
+        if (layer)
+            layer->prepareToBeDeleted();
+        effects.clear();
+        layer = Layer::create();
+        ASSERT_TRUE(layer && layer->fxController());
+        chain = std::dynamic_pointer_cast<VidFXChain>(layer->fxController()->chain());
+        ASSERT_TRUE(chain);
+        for (const char* c : {"#100000", "#200000", "#300000"}) {
+            effects.append(CopyableTint::make(QLatin1String(c)));
+            chain->addObject(effects.back());
+        }
+        view = dynamic_cast<ObjectChainView*>(chain->chainView());
+        ASSERT_TRUE(view);
+        scroll.setDocumentView(view);
+        scroll.resize(kWidth, 60);
+        view->setMinSize(QSizeF(kWidth, 1));
+        view->setFrameSize(QSizeF(kWidth, 0));
+        scroll.show();
+    }
+    void TearDown() override
+    {
+        scroll.setDocumentView(nullptr);
+        if (layer)
+            layer->prepareToBeDeleted();
+        FXGLTest::TearDown();
+    }
+
+    VidFXObjectView* panel(const ObjectChainObject::Ptr& o) const
+    {
+        return dynamic_cast<VidFXObjectView*>(ObjectChainObjectView::viewForObject(o.get()));
+    }
+    QList<ObjectChainObject::Ptr> order(std::initializer_list<int> indices) const
+    {
+        QList<ObjectChainObject::Ptr> l;
+        for (int i : indices)
+            l.append(effects[i]);
+        return l;
+    }
+    // Drops `source`'s panel on the upper or lower half of `target`'s panel.
+    void dropOnPanel(const ObjectChainObject::Ptr& source, const ObjectChainObject::Ptr& target, bool upper)
+    {
+        VidFXObjectView* t = panel(target);
+        const QRectF b = t->bounds();
+        ASSERT_EQ(t->draggingUpdated(QPointF(10, upper ? b.bottom() - 5 : b.y() + 5)), Qt::MoveAction);
+        t->concludeDragOperation(panel(source));
+    }
+
+    std::shared_ptr<Layer> layer;
+    VidFXChain::Ptr chain;
+    QList<std::shared_ptr<CopyableTint>> effects;
+    ObjectChainView* view = nullptr;
+    VidFXScrollView scroll;
+};
+
+} // namespace
+
+TEST_F(VidFXObjectViewGLTest, PanelsStackInChainOrderWithTheirControlsInTheBar)
+{
+    const int chainHeight = 3 * (kPanel + 1);
+    ASSERT_EQ(view->height(), chainHeight);
+    for (int i = 0; i < 3; ++i) {
+        VidFXObjectView* p = panel(effects[i]);
+        ASSERT_TRUE(p) << i;
+        EXPECT_EQ(p->parentWidget(), view);
+        EXPECT_EQ(p->specFrame(), QRectF(0, chainHeight - (kPanel + 1) * (i + 1), kWidth, kPanel)) << i;
+        EXPECT_EQ(p->barHeight(), kPanel);
+    }
+    VidFXObjectView* p = panel(effects[0]);
+    p->updateSprites();
+    // Widget coordinates: the lower strip of the bar, the pop-up right, the slider 2 points left of it.
+    const struct Row { QWidget* control; QRect frame; } rows[] = {
+        {p->compModeButton(), QRect(kWidth - 85, 15, 85, 15)},
+        {p->wetDrySlider(), QRect(0, 15, kWidth - 87, 15)},
+        {p->enableButton(), QRect(kWidth - 2 - 13 - 2 - 35, 1, 35, 13)},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(r.control->geometry(), r.frame);
+    EXPECT_EQ(p->wetDrySlider()->myUIObject().get(), static_cast<PLUIObjectProtocol*>(effects[0]->wetDrySlider().get()));
+    EXPECT_EQ(p->compModeButton()->myUIObject().get(), static_cast<PLUIObjectProtocol*>(effects[0]->compModeButton().get()));
+    EXPECT_FALSE(p->showsWarning()) << "only Quartz Composer effects warn";
+}
+
+TEST_F(VidFXObjectViewGLTest, ControlsDriveTheEffectAndTheCornerDoesNothing)
+{
+    VidFXObjectView* p = panel(effects[1]);
+    for (const bool on : {false, true, false}) {
+        p->enableButton()->setBoolValue(on, true);
+        EXPECT_EQ(effects[1]->bypass(), !on);
+    }
+    // A click on the button toggles it as the mouse would.
+    for (const bool bypassed : {false, true}) {   // from off
+        const QPointF at(5, 5);
+        QMouseEvent press(QEvent::MouseButtonPress, at, p->enableButton()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, at, p->enableButton()->mapToGlobal(at), Qt::LeftButton, {}, {});
+        QApplication::sendEvent(p->enableButton(), &press);
+        QApplication::sendEvent(p->enableButton(), &release);
+        EXPECT_EQ(effects[1]->bypass(), bypassed);
+    }
+    for (const double v : {0.25, 1.0, 0.0}) {
+        p->wetDrySlider()->setDoubleValue(v, true);
+        EXPECT_DOUBLE_EQ(effects[1]->opacity(), v);
+    }
+    const QRectF before = p->specFrame();
+    p->sendSpriteAction(p->resizeHandleSprite(), ObjectChainObjectView::MouseDown, QPointF());
+    p->sendSpriteAction(p->resizeHandleSprite(), ObjectChainObjectView::MouseDragged, QPointF(40, -40));
+    EXPECT_EQ(p->specFrame(), before);
+    EXPECT_EQ(view->height(), 3 * (kPanel + 1));
+}
+
+TEST_F(VidFXObjectViewGLTest, TheDeleteCrossRemovesTheEffectAndShrinksTheChainView)
+{
+    QPointer<VidFXObjectView> p = panel(effects[1]);
+    const int height = view->height();
+    std::weak_ptr<CopyableTint> weak = effects[1];
+    effects[1].reset();   // the chain holds it alone
+    p->sendSpriteAction(p->deleteSprite(), ObjectChainObjectView::MouseDown, QPointF());
+    EXPECT_EQ(chain->objects(), (QList<ObjectChainObject::Ptr>{effects[0], effects[2]}));
+    EXPECT_EQ(view->height(), height - (kPanel + 1));
+    EXPECT_TRUE(weak.expired());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(p.isNull()) << "the freed effect's panel is gone";
+    EXPECT_EQ(panel(effects[2])->specFrame(), QRectF(0, 0, kWidth, kPanel));
+}
+
+TEST_F(VidFXObjectViewGLTest, DropsOnAPanelMoveOrCopyBeforeOrAfterIt)
+{
+    const struct Row { int source, target; bool upper, copy; QList<int> order; } rows[] = {
+        {2, 0, true, false, {2, 0, 1}},
+        {0, 1, false, false, {1, 0, 2}},
+        {0, 2, false, true, {0, 1, 2, -1}},
+        {2, 0, true, true, {-1, 0, 1, 2}},
+    };
+    for (const auto& r : rows) {
+        fresh();
+        panel(effects[r.source])->setForceCopyOnDrag(r.copy);
+        dropOnPanel(effects[r.source], effects[r.target], r.upper);
+        const auto got = chain->objects();
+        ASSERT_EQ(got.size(), r.order.size());
+        for (qsizetype i = 0; i < got.size(); ++i) {
+            if (r.order[i] < 0) {
+                EXPECT_FALSE(effects.contains(std::static_pointer_cast<CopyableTint>(got[i]))) << "a copy";
+                EXPECT_EQ(got[i]->name(), effects[r.source]->name());
+            } else {
+                EXPECT_EQ(got[i], effects[r.order[i]]) << i;
+            }
+        }
+        EXPECT_EQ(view->height(), int(got.size()) * (kPanel + 1));
+    }
+}
+
+TEST_F(VidFXObjectViewGLTest, DropsOnTheScrollViewAppendAndAMoveFromElsewhereReleasesLater)
+{
+    const auto other = Layer::create();
+    const auto otherChain = std::dynamic_pointer_cast<VidFXChain>(other->fxController()->chain());
+    const auto stranger = CopyableTint::make(QStringLiteral("#400000"));
+    otherChain->addObject(stranger);
+    auto* otherView = dynamic_cast<ObjectChainView*>(otherChain->chainView());
+    otherView->setFrameSize(QSizeF(kWidth, 0));
+
+    // Own chain, move: to the end.
+    scroll.concludeDragOperation(panel(effects[0]), Qt::MoveAction);
+    EXPECT_EQ(chain->objects(), order({1, 2, 0}));
+    EXPECT_EQ(scroll.pendingReleaseCount(), 0);
+
+    // Another chain, move: a copy at once, the effect leaves its chain with the timer.
+    scroll.concludeDragOperation(panel(stranger), Qt::MoveAction);
+    ASSERT_EQ(chain->count(), 4);
+    EXPECT_NE(chain->objects().last(), stranger);
+    EXPECT_EQ(chain->objects().last()->name(), stranger->name());
+    EXPECT_EQ(otherChain->objects(), (QList<ObjectChainObject::Ptr>{stranger}));
+    EXPECT_EQ(scroll.pendingReleaseCount(), 1);
+    scroll.releaseTimerCallback();
+    EXPECT_EQ(otherChain->count(), 0);
+    EXPECT_EQ(ObjectChainLayout::calculateChainHeight(otherChain.get()), 0);
+    EXPECT_EQ(view->height(), 4 * (kPanel + 1));
+
+    // Copy from any chain appends a copy; a mask that is neither does nothing.
+    scroll.concludeDragOperation(panel(effects[1]), Qt::CopyAction);
+    EXPECT_EQ(chain->count(), 5);
+    scroll.concludeDragOperation(panel(effects[1]), Qt::CopyAction | Qt::MoveAction);
+    EXPECT_EQ(chain->count(), 5);
+    other->prepareToBeDeleted();
+}
+
+TEST_F(VidFXObjectViewGLTest, KindsShowTheirItemsUnderTheWetDryRow)
+{
+    const auto crop = VidFXObjectCrop::createWithSharedContext(CanvasRenderContext::sharedDevice(), QSizeF(64, 48));
+    const auto mixer = PLLUTMixer::createWithSharedContext(nullptr, QSizeF(64, 48), M5CubeLUTLibrary::create({}));
+    ASSERT_TRUE(crop && mixer);
+    const struct Row { VidFXObject::Ptr fx; int sliders, popUps; } rows[] = {
+        {crop, 4, 0},
+        {mixer, 1, 2},
+    };
+    for (const auto& r : rows) {
+        chain->addObject(r.fx);
+        ObjectChainLayout::refit(chain.get());
+        VidFXObjectView* p = panel(r.fx);
+        ASSERT_TRUE(p && p->contentView()) << r.fx->className().toStdString();
+        EXPECT_EQ(controlsOf<PLSliderControl>(p->contentView()).size(), r.sliders);
+        EXPECT_EQ(controlsOf<PLPopUpButton>(p->contentView()).size(), r.popUps);
+        EXPECT_EQ(p->height(), kPanel + p->contentView()->sizeHint().height());
+        p->updateSprites();
+        EXPECT_EQ(p->contentView()->geometry().top(), kPanel);
+    }
+    // The mixer's slider is its own item.
+    const auto* fx = static_cast<PLLUTMixer*>(mixer.get());
+    const auto sliders = controlsOf<PLSliderControl>(panel(mixer)->contentView());
+    ASSERT_EQ(sliders.size(), 1);
+    sliders.front()->setDoubleValue(0.3, true);
+    EXPECT_DOUBLE_EQ(fx->mixSlider()->doubleValue(), 0.3);
+}
+
+TEST_F(VidFXObjectViewGLTest, APanelFollowsItsContentViewsHeight)
+{
+    const auto boxed = VidFXObject::createEffect<BoxedTint>(QStringLiteral("#500000"), QSizeF(80, 60));
+    chain->addObject(boxed);
+    ObjectChainLayout::refit(chain.get());
+    VidFXObjectView* p = panel(boxed);
+    ASSERT_TRUE(p && p->contentView());
+    const int before = view->height();
+    EXPECT_EQ(p->height(), kPanel + 20);
+    BoxedTint::addRow(p->contentView());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(p->height(), kPanel + 40);
+    EXPECT_EQ(view->height(), before + 20);
+    EXPECT_EQ(p->specFrame(), QRectF(0, 0, kWidth, kPanel + 40)) << "last in the chain";
+}
