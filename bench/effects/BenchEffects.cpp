@@ -413,6 +413,7 @@ int main(int argc, char** argv)
     PLThreadLoop renderLoop(0);
     renderLoop.start();
     std::shared_ptr<PLMTLTextureImage> lastOut;
+    int unrendered = 0;   // timed frames of a chain with effects that gave back the input
     auto ours = [&](int n) {
         std::promise<double> done;
         renderLoop.runLoop()->performBlock([&] {
@@ -424,6 +425,8 @@ int main(int argc, char** argv)
                 gl->glFinish();
             const double ms = msSince(t0);
             lastOut = frame->texture();
+            if (n > 0 && lastOut == input)
+                ++unrendered;
             done.set_value(ms);
         });
         return done.get_future().get();
@@ -470,9 +473,15 @@ int main(int argc, char** argv)
             same = false;
         }
         std::vector<double> o, b;
+        unrendered = 0;
         for (int i = 0; i < frames; ++i) {
             o.push_back(ours(n));
             b.push_back(bare.frame(n, i));
+        }
+        if (unrendered > 0) {
+            std::fprintf(stderr, "bench_effects: the chain of %d effects did not render %d of %d frames\n", n,
+                         unrendered, frames);
+            same = false;
         }
         mo[n] = median(o);
         mb[n] = median(b);
