@@ -31,6 +31,18 @@ void ISFCompilerErrorElement::setFailedAssetURL(const QString& path)
     failedAssetURL_ = path;
 }
 
+QString ISFCompilerErrorElement::errorMessage() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return errorMessage_;
+}
+
+void ISFCompilerErrorElement::setErrorMessage(const QString& message)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    errorMessage_ = message;
+}
+
 QRectF ISFCompilerErrorElement::buttonFrameInBounds(const QRectF& bounds)
 {
     const double half = kButtonSide / 2.0;

@@ -2,7 +2,8 @@
 // The item an ISF holder's panel shows instead of the inputs when the shader does not compile:
 // a box titled "ISF Error" with a warning button whose click reveals the compiler's log file of
 // the shader (named after the shader, with "txt", in the cache's error-log folder) in the file
-// manager. A model the settings view draws; the reveal runs on main.
+// manager, and the message of why the shader failed (the header's refusal or the compiler's log).
+// A model the settings view draws; the reveal runs on main.
 // Any thread: the fields sit behind one small lock.
 #include <QRectF>
 #include <QString>
@@ -23,6 +24,8 @@ public:
     void setTitle(const QString& title);
     QString failedAssetURL() const;
     void setFailedAssetURL(const QString& path);
+    QString errorMessage() const;
+    void setErrorMessage(const QString& message);
 
     // The warning button's frame inside the box's content bounds: a 27 x 27 square, centred.
     static QRectF buttonFrameInBounds(const QRectF& bounds);
@@ -36,7 +39,8 @@ public:
 
 private:
     std::atomic<bool> deleted_{false};
-    mutable std::mutex lock_;   // title_, failedAssetURL_
+    mutable std::mutex lock_;   // title_, failedAssetURL_, errorMessage_
     QString title_;
     QString failedAssetURL_;
+    QString errorMessage_;
 };

@@ -178,6 +178,7 @@ void ISFHolder::_populateUIBuilder()
         if (auto element = uiBuilder_->createISFCompilerErrorElement()) {
             element->setTitle(QStringLiteral("ISF Error"));
             element->setFailedAssetURL(mslScene_->url());
+            element->setErrorMessage(mslScene_->compilerErrorLog());
         }
         return;
     }

@@ -18,7 +18,7 @@
 #include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/PLMTLTextureImage.h"
-#include "ui/controls/PLFuzzyMatchSortHolder.h"
+#include "ui/controls/additions/PLFuzzyMatchSortHolder.h"
 #include "ui/workspace/PLMenuItemRep.h"
 #include "ui/workspace/PLMenuRep.h"
 

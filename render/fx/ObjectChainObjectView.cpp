@@ -1,5 +1,6 @@
 #include "render/fx/ObjectChainObjectView.h"
 
+#include "render/fx/ObjectChainColorManager.h"
 #include "render/fx/ObjectChainLayout.h"
 #include "render/fx/ObjectChainView.h"
 #include "render/fx/VidFXChain.h"
@@ -184,6 +185,11 @@ QVariantMap& ObjectChainObjectView::_objectChainColorDict()
 {
     static QVariantMap dict = defaultObjectChainColorDict();
     return dict;
+}
+
+ObjectChainColorManager* ObjectChainObjectView::_objectChainColorManager()
+{
+    return ObjectChainColorManager::mainInstance();
 }
 
 QString ObjectChainObjectView::description() const
@@ -513,6 +519,12 @@ void ObjectChainObjectView::concludeDragOperation(ObjectChainObjectView* source)
     ObjectChainLayout::refit(destChain.get());
 }
 
+bool ObjectChainObjectView::_concludeAssetRefDrop(const QMimeData&, bool)
+{
+    draggingExited();
+    return false;
+}
+
 // ---- theme
 
 void ObjectChainObjectView::redrawNotification()
@@ -655,7 +667,14 @@ void ObjectChainObjectView::dragEnterEvent(QDragEnterEvent* event)
 void ObjectChainObjectView::dragMoveEvent(QDragMoveEvent* event)
 {
     const QString type = dragType();
-    if (type.isEmpty() || !event->mimeData()->hasFormat(type) || !event->source()) {
+    const QMimeData* data = event->mimeData();
+    // A panel drag needs its source panel; the other formats stand on their data.
+    const bool panelDrag = !type.isEmpty() && data && data->hasFormat(type) && event->source();
+    bool otherDrag = false;
+    if (!panelDrag && data && !type.isEmpty())
+        for (const QString& t : extraDropTypes())
+            otherDrag = otherDrag || data->hasFormat(t);
+    if (!panelDrag && !otherDrag) {
         event->ignore();
         return;
     }
@@ -676,12 +695,23 @@ void ObjectChainObjectView::dragLeaveEvent(QDragLeaveEvent*)
 void ObjectChainObjectView::dropEvent(QDropEvent* event)
 {
     auto* source = dynamic_cast<ObjectChainObjectView*>(event->source());
-    if (!allowDrop_ || !source) {
-        draggingExited();
-        event->ignore();
+    const QMimeData* data = event->mimeData();
+    const QString type = dragType();
+    if (allowDrop_ && source && data && !type.isEmpty() && data->hasFormat(type)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        concludeDragOperation(source);
         return;
     }
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-    concludeDragOperation(source);
+    bool other = false;
+    if (allowDrop_ && data && !type.isEmpty())
+        for (const QString& t : extraDropTypes())
+            other = other || data->hasFormat(t);
+    if (other && _concludeAssetRefDrop(*data, dragTopFlag_)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    draggingExited();
+    event->ignore();
 }

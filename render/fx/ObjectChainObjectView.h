@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+class ObjectChainColorManager;
 class QMimeData;
 
 class ObjectChainObjectView : public QWidget {
@@ -57,6 +58,8 @@ public:
     static QVariantMap& _objectChainColorDict();
     // The defaults, overlaid with the "objectChainColorDict" entry of the user default "colors".
     static QVariantMap defaultObjectChainColorDict();
+    // The class-wide editor of those colours (the theme preferences show it).
+    static ObjectChainColorManager* _objectChainColorManager();
 
     QString description() const;
     ObjectChainObject::Ptr object() const { return object_.lock(); }
@@ -120,6 +123,10 @@ public:
     Qt::DropAction draggingUpdated(const QPointF& boundsPoint);
     void draggingExited();
     virtual void concludeDragOperation(ObjectChainObjectView* source);
+    // Drag formats besides the panels' own that the panel takes (the base: none).
+    virtual QStringList extraDropTypes() const { return {}; }
+    // A drop of one of those formats, above or below the middle; answers whether it was taken.
+    virtual bool _concludeAssetRefDrop(const QMimeData& data, bool before);
 
     // Theme refresh: re-reads the colours and redraws.
     void redrawNotification();

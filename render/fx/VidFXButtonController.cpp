@@ -2,7 +2,7 @@
 
 #include "assets/AssetMgrVidFX.h"
 #include "platform/foundation/PLLog.h"
-#include "ui/controls/PLFuzzyMatchSortHolder.h"
+#include "ui/controls/additions/PLFuzzyMatchSortHolder.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/items/PopUpButtonUIObject.h"
 #include "ui/workspace/PLMenuItemRep.h"

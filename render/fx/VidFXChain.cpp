@@ -2,7 +2,12 @@
 
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/MirxObject.h"
+#include "assets/AssetRef.h"
+#include "render/fx/ObjectChainLayout.h"
+#include "render/fx/ObjectChainObjectView.h"
 #include "render/fx/ObjectChainView.h"
+#include "render/fx/VidFXChainInsp.h"
+#include "render/fx/VidFXChainManager.h"
 #include "render/fx/VidFXObject.h"
 
 #include <QWidget>
@@ -64,7 +69,8 @@ void VidFXChain::_move(const ObjectChainObject::Ptr& moved, const ObjectChainObj
     // A deleted destination would refuse the effect after it left its own chain.
     if (!destination || destination->deleted())
         return;
-    if (const auto source = moved->chain())
+    const auto source = moved->chain();
+    if (source)
         source->removeObject(moved.get());
     qsizetype index = -1;
     {
@@ -73,11 +79,21 @@ void VidFXChain::_move(const ObjectChainObject::Ptr& moved, const ObjectChainObj
         index = items.indexOfIdenticalPtr(target);
         items.unlock();
     }
-    if (index < 0) {
+    if (index < 0)
         destination->addObject(moved);   // the target left meanwhile: keep the effect in that chain
-        return;
-    }
-    destination->insertObject(moved, after ? index + 1 : index);
+    else
+        destination->insertObject(moved, after ? index + 1 : index);
+    // Either chain may be of another kind, which does not re-fit on its own.
+    if (source)
+        ObjectChainLayout::scheduleRefit(source);
+    ObjectChainLayout::scheduleRefit(destination);
+}
+
+void VidFXChain::_scheduleRefit()
+{
+    // weak_from_this is empty during construction and destruction: no view to fit then.
+    if (const auto self = weak_from_this().lock())
+        ObjectChainLayout::scheduleRefit(self);
 }
 
 bool VidFXChain::inspected() const
@@ -90,6 +106,55 @@ void VidFXChain::setInspected(bool inspected)
 {
     std::lock_guard g(fieldLock_);
     inspected_ = inspected;
+}
+
+// ---------------------------------------------------------------- the class-wide inspector
+
+std::shared_ptr<VidFXChainInspector> VidFXChain::inspectorInstance()
+{
+    return VidFXChainInspector::inspectorInstance();
+}
+
+void VidFXChain::inspectThisObject(const std::shared_ptr<MirxObject>& object)
+{
+    if (const auto i = inspectorInstance(); i && object)
+        i->inspectThisObject(object);
+}
+
+void VidFXChain::inspectThisObjectToo(const std::shared_ptr<MirxObject>& object)
+{
+    if (const auto i = inspectorInstance(); i && object)
+        i->inspectThisObjectToo(object);
+}
+
+void VidFXChain::uninspectThisObject(const std::shared_ptr<MirxObject>& object)
+{
+    if (const auto i = inspectorInstance(); i && object)
+        i->uninspectThisObject(object);
+}
+
+void VidFXChain::uninspectAll()
+{
+    if (const auto i = inspectorInstance())
+        i->uninspectAll();
+}
+
+std::shared_ptr<MirxObject> VidFXChain::firstInspectedObject()
+{
+    const auto i = inspectorInstance();
+    return i ? i->firstInspectedObject() : nullptr;
+}
+
+QList<ObjectChainObject::Ptr> VidFXChain::objectsForAssetRefDrop(const QMimeData* data) const
+{
+    QList<ObjectChainObject::Ptr> made;
+    const AssetRef::Ptr asset = data ? AssetRef::assetFromMimeData(data) : nullptr;
+    if (!asset || deleted())
+        return made;
+    for (const auto& effect : VidFXChainManager::mainManager()->createObjectArrayFromAssetRef(asset))
+        if (effect)
+            made.append(effect);
+    return made;
 }
 
 // ---------------------------------------------------------------- the tab's chain
@@ -119,19 +184,47 @@ void VidFXChain::loadSnapshot(const QVariantMap& snapshot)
         return;
     if (isMainThread()) {
         ObjectChain::loadSnapshot(snapshot);
+        _scheduleRefit();
         return;
     }
     // Effects and their controls are built and torn down on main; the queued load checks again.
     std::weak_ptr<ObjectChain> weak = weak_from_this();
     runOnMain([weak, snapshot] {
-        if (const auto chain = weak.lock(); chain && !chain->deleted())
+        if (const auto chain = weak.lock(); chain && !chain->deleted()) {
             chain->ObjectChain::loadSnapshot(snapshot);
+            ObjectChainLayout::scheduleRefit(chain);
+        }
     });
 }
 
 void VidFXChain::addObject(const ObjectChainObject::Ptr& object)
 {
     ObjectChain::addObject(object);
+    _scheduleRefit();
+}
+
+void VidFXChain::insertObject(const ObjectChainObject::Ptr& object, qsizetype index)
+{
+    ObjectChain::insertObject(object, index);
+    _scheduleRefit();
+}
+
+void VidFXChain::removeObject(ObjectChainObject* object)
+{
+    ObjectChain::removeObject(object);
+    _scheduleRefit();
+}
+
+void VidFXChain::removeObjectAtIndex(qsizetype index)
+{
+    ObjectChain::removeObjectAtIndex(index);
+    _scheduleRefit();
+}
+
+void VidFXChain::removeAllObjects()
+{
+    ObjectChain::removeAllObjects();
+    _scheduleRefit();
 }
 
 int VidFXChain::count() const
@@ -142,6 +235,7 @@ int VidFXChain::count() const
 void VidFXChain::prepAndRemoveAllObjects()
 {
     ObjectChain::prepAndRemoveAllObjects();
+    _scheduleRefit();
 }
 
 void VidFXChain::setUIItemDescription(const QString& description)
@@ -173,5 +267,8 @@ QWidget* VidFXChain::chainView()
 
 void VidFXChain::prepareToBeDeleted()
 {
+    // The inspector must not keep showing a chain that is going away.
+    if (!deleted() && inspected())
+        uninspectAll();
     ObjectChain::prepareToBeDeleted();
 }

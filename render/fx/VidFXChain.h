@@ -4,7 +4,9 @@
 // the chain a layer's effect tab holds (LayerFXChain). Beside the base chain it finds the next
 // effect that will act, moves effects before or after another (also across chains), tells the
 // effects that read it the layer's file path, keeps the audio source of its owner, and routes
-// snapshot loads to the main thread.
+// snapshot loads to the main thread. Every membership edit asks for a re-fit of the chain's view
+// (coalesced, on main), so edits made in code show like edits made on the panels. The class
+// forwards inspection to the one chain inspector. Dropped library entries become effects here.
 //
 // Threads: passPtrThruChain and findEnabledObjectAfterThis on the render thread, each on its own
 // copy of the list (an edit never stalls a pass); loadSnapshot queues itself to main when called
@@ -13,13 +15,16 @@
 // Teardown: prepareToBeDeleted (the base's); a queued snapshot load arriving later does nothing.
 #include "control/chains/ObjectChain.h"
 #include "render/layers/LayerFXChain.h"
+#include "render/layers/VidFXScrollView.h"
 
 #include <QPointer>
 
 class MirxObject;
+class QMimeData;
 class QWidget;
+class VidFXChainInspector;
 
-class VidFXChain : public ObjectChain, public LayerFXChain {
+class VidFXChain : public ObjectChain, public LayerFXChain, public VidFXAssetRefDropChain {
 public:
     using Ptr = std::shared_ptr<VidFXChain>;
 
@@ -42,6 +47,19 @@ public:
     bool inspected() const;
     void setInspected(bool inspected);
 
+    // ---- the class-wide chain inspector (each forwards to it; nothing for a null object or
+    // without an inspector)
+    static std::shared_ptr<VidFXChainInspector> inspectorInstance();
+    static void inspectThisObject(const std::shared_ptr<MirxObject>& object);
+    static void inspectThisObjectToo(const std::shared_ptr<MirxObject>& object);
+    static void uninspectThisObject(const std::shared_ptr<MirxObject>& object);
+    static void uninspectAll();
+    static std::shared_ptr<MirxObject> firstInspectedObject();
+
+    // The effects the shared manager makes for a dropped library entry, in its order; empty for
+    // data without an entry. Main thread.
+    QList<ObjectChainObject::Ptr> objectsForAssetRefDrop(const QMimeData* data) const override;
+
     // ---- the chain of a layer's effect tab
     using ObjectChain::passPtrThruChain;
     void passPtrThruChain(VidFXChainMsgPtr* message) override;
@@ -52,6 +70,10 @@ public:
     // main and the caller returns before the chain changes.
     void loadSnapshot(const QVariantMap& snapshot) override;
     void addObject(const ObjectChainObject::Ptr& object) override;
+    void insertObject(const ObjectChainObject::Ptr& object, qsizetype index) override;
+    void removeObject(ObjectChainObject* object) override;
+    void removeObjectAtIndex(qsizetype index) override;
+    void removeAllObjects() override;
     QList<ObjectChainObject::Ptr> objects() const override { return ObjectChain::objects(); }
     int count() const override;
     void prepAndRemoveAllObjects() override;
@@ -65,6 +87,8 @@ public:
 
 private:
     void _move(const ObjectChainObject::Ptr& moved, const ObjectChainObject::Ptr& target, bool after);
+    // Queues a re-fit of the chain's view; nothing while the chain is being destroyed.
+    void _scheduleRefit();
 
     mutable std::mutex fieldLock_;
     std::weak_ptr<MirxObject> audioSource_;

@@ -165,6 +165,8 @@ void VidFXChainInspector::setChainEditable(bool editable)
             chain->itemArray().unlock();
         }
     }
+    if (scrollView_)
+        scrollView_->setAllowDrop(editable);
     if (tabView_)
         tabView_->setCurrentIndex(editable ? tabView_->count() - 1 : 0);
 }

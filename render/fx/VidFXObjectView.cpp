@@ -186,9 +186,27 @@ void VidFXObjectView::concludeDragOperation(ObjectChainObjectView* source)
 
 bool VidFXObjectView::_concludeAssetRefDrop(const QMimeData& data, bool before)
 {
-    (void)data;
-    (void)before;
-    return false;
+    draggingExited();
+    const auto target = object();
+    if (deleted() || !allowDrop() || !target)
+        return false;
+    const auto chain = std::dynamic_pointer_cast<VidFXChain>(target->chain());
+    if (!chain || chain->deleted() || !chain->chainManager() || chain->chainManager()->chainType().isEmpty())
+        return false;
+    const QList<ObjectChainObject::Ptr> made = chain->objectsForAssetRefDrop(&data);
+    if (made.isEmpty())
+        return false;
+    // Each goes after the one before it, so the run keeps the entry's order.
+    ObjectChainObject::Ptr anchor = target;
+    for (qsizetype i = 0; i < made.size(); ++i) {
+        if (i == 0 && before)
+            chain->moveObjectToBeforeObject(made[i], target);
+        else
+            chain->moveObjectToAfterObject(made[i], anchor);
+        anchor = made[i];
+    }
+    ObjectChainLayout::refit(chain.get());
+    return true;
 }
 
 void VidFXObjectView::prepareToBeDeleted()

@@ -3,7 +3,8 @@
 // title bar whose lower strip holds the wet/dry slider and the comp-mode pop-up, bound to the
 // effect's own UI items; a caution sign for Quartz Composer effects while the warning setting is
 // "warn"; and the kind's own controls below (VidFXObject::_createContentView). Drops of effect
-// panels copy (Alt / forceCopyOnDrag) or move the dragged effect before or after this one.
+// panels copy (Alt / forceCopyOnDrag) or move the dragged effect before or after this one; drops of
+// library entries put the entry's effects there.
 //
 // Main thread only. The effect owns its panel and refers to it weakly (QPointer); the panel
 // refers to its effect weakly. Teardown: prepareToBeDeleted unbinds the controls, then the base.
@@ -45,9 +46,11 @@ public:
     // item; null for no items. For the kinds' content views.
     static QWidget* controlsViewForItems(QWidget* parent, const QList<std::shared_ptr<PLUIObjectProtocol>>& items);
 
-    // Drops of effect-chain assets before (above the middle) or after this effect; answers
-    // whether the drop was taken. Not handled yet: nothing is taken.
-    bool _concludeAssetRefDrop(const QMimeData& data, bool before);
+    // Panels of effects also take library entries.
+    QStringList extraDropTypes() const override { return {QString::fromLatin1(kAssetRefDragType)}; }
+    // A dropped library entry: the effects the chain makes for it go directly before (above the
+    // middle) or after this effect as one run, in the entry's order; answers whether any went in.
+    bool _concludeAssetRefDrop(const QMimeData& data, bool before) override;
 
 protected:
     // A content view that rebuilds its controls changes its height: the panel follows.

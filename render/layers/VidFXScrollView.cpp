@@ -83,7 +83,9 @@ Qt::DropAction VidFXScrollView::draggingUpdated(const QMimeData* data)
 {
     const auto* target = dropTarget();
     const QString type = target ? target->dropDragType() : QString();
-    if (!allowDrop_ || !data || type.isEmpty() || !data->hasFormat(type))
+    if (!allowDrop_ || !data || type.isEmpty())
+        return Qt::IgnoreAction;
+    if (!data->hasFormat(type) && !data->hasFormat(QLatin1String(kAssetRefDragType)))
         return Qt::IgnoreAction;
     if (!dragging_) {
         dragging_ = true;
@@ -129,8 +131,20 @@ void VidFXScrollView::concludeDragOperation(QObject* source, Qt::DropActions mas
 
 bool VidFXScrollView::_concludeAssetRefDrop(const QMimeData& data)
 {
-    (void)data;
-    return false;
+    draggingExited();
+    const auto* target = dropTarget();
+    const auto chain = target ? target->dropChain() : nullptr;
+    if (!allowDrop_ || !chain || chain->deleted() || !chain->chainManager() || chain->chainManager()->chainType().isEmpty())
+        return false;
+    const auto* maker = dynamic_cast<const VidFXAssetRefDropChain*>(chain.get());
+    if (!maker)
+        return false;
+    const QList<ObjectChainObject::Ptr> made = maker->objectsForAssetRefDrop(&data);
+    for (const auto& o : made)
+        chain->addObject(o);
+    if (!made.isEmpty())
+        target->refitChainView(chain.get());
+    return !made.isEmpty();
 }
 
 void VidFXScrollView::releaseTimerCallback()
@@ -187,6 +201,20 @@ void VidFXScrollView::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    event->accept();
-    concludeDragOperation(event->source(), event->possibleActions());
+    const QMimeData* data = event->mimeData();
+    const auto* target = dropTarget();
+    const QString type = target ? target->dropDragType() : QString();
+    // A panel drag carries the chain's format; anything else is a library entry or nothing.
+    if (data && !type.isEmpty() && data->hasFormat(type)) {
+        event->accept();
+        concludeDragOperation(event->source(), event->possibleActions());
+        return;
+    }
+    if (data && data->hasFormat(QLatin1String(kAssetRefDragType)) && _concludeAssetRefDrop(*data)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    draggingExited();
+    event->ignore();
 }

@@ -3,7 +3,8 @@
 // drops of effect panels: a copy drop appends a copy; a move drop from this chain puts the
 // effect at the end, one from another chain appends a copy at once and takes the dragged effect
 // out of its old chain on a 0.01 s timer (the drag's source must outlive the drop). The red fill
-// shows a drop hovering.
+// shows a drop hovering. Drops of library entries ("com.Palund.ASSETREFDRAGTYPE") append the
+// effects the chain makes for the entry, in the entry's order.
 // Main thread only (a widget). The document view is owned by its chain, not by this view:
 // it is taken back (unparented) when replaced and when this view goes.
 #include "control/chains/ObjectChain.h"
@@ -32,9 +33,19 @@ public:
     virtual void refitChainView(ObjectChain* chain) const = 0;
 };
 
+// The chain side of library-entry drops: a chain that can turn dropped entry data into new objects
+// (in the entry's order, not yet in a chain; empty when the data holds no entry or nothing can be
+// made). The effect chain answers it; this folder does not decode entries itself.
+class VidFXAssetRefDropChain {
+public:
+    virtual ~VidFXAssetRefDropChain() = default;
+    virtual QList<ObjectChainObject::Ptr> objectsForAssetRefDrop(const QMimeData* data) const = 0;
+};
+
 class VidFXScrollView : public QScrollArea {
 public:
     static constexpr int kReleaseDelayMs = 10;
+    static constexpr const char* kAssetRefDragType = "com.Palund.ASSETREFDRAGTYPE";
 
     explicit VidFXScrollView(QWidget* parent = nullptr);
     ~VidFXScrollView() override;
@@ -51,13 +62,14 @@ public:
     bool allowDrop() const { return allowDrop_; }
     void setAllowDrop(bool allow) { allowDrop_ = allow; }
     bool dragging() const { return dragging_; }
-    // Hover: move when drops are allowed and the drag carries the chain's panel format, else none.
+    // Hover: move when drops are allowed and the drag carries the chain's panel format or a
+    // library entry, else none.
     Qt::DropAction draggingUpdated(const QMimeData* data);
     void draggingExited();
     // The drop of a dragged panel (source) with the operations its drag offers.
     void concludeDragOperation(QObject* source, Qt::DropActions mask);
-    // Drops of effect-chain assets, appended in the asset's order; answers whether it was taken.
-    // Not handled yet: nothing is taken.
+    // A dropped library entry: the effects the chain makes for it, appended in the entry's order;
+    // answers whether any was added (no entry or no effect: nothing changes).
     bool _concludeAssetRefDrop(const QMimeData& data);
     // Takes every waiting effect out of its old chain.
     void releaseTimerCallback();

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
-#include "ui/controls/StringAdditions.h"
+#include "ui/controls/additions/StringAdditions.h"
 
 #include <QAction>
 #include <QMenu>

@@ -2,7 +2,7 @@
 
 #include "control/routing/PLTapSend.h"
 #include "control/routing/PLTapType.h"
-#include "ui/controls/StringAdditions.h"
+#include "ui/controls/additions/StringAdditions.h"
 #include "ui/workspace/PLMenuItemRep.h"
 #include "ui/workspace/PLMenuRep.h"
 

@@ -10,11 +10,12 @@
 #include "render/fx/tests/FXGLTestSupport.h"
 #include "render/fx/tests/FXTestEffects.h"
 #include "render/layers/Layer.h"
-#include "ui/controls/PLFuzzyMatchSortHolder.h"
+#include "ui/controls/additions/PLFuzzyMatchSortHolder.h"
 #include "ui/workspace/PLMenuItemSearch.h"
 #include "ui/workspace/PLMenuRep.h"
 
 #include <QComboBox>
+#include <QMimeData>
 #include <QMenu>
 #include <QTemporaryDir>
 
@@ -127,13 +128,24 @@ TEST_F(ChainInspector, ANonEditableChainRefusesDropsAndShowsTheFirstTab)
     chain->addObject(TintFXObject::make(QStringLiteral("#222222")));
     inspector->inspectThisObject(std::static_pointer_cast<ObjectChain>(chain));
     inspector->refresh();
+    std::unique_ptr<QMimeData> entry(AssetRef::createMimeData({saved}));
+    VidFXScrollView* scroll = inspector->scrollView();
     for (const bool editable : {false, true}) {
         inspector->setChainEditable(editable);
         EXPECT_EQ(inspector->chainEditable(), editable);
         EXPECT_EQ(inspector->saveAsVsAddNewTabView()->currentIndex(),
                   editable ? inspector->saveAsVsAddNewTabView()->count() - 1 : 0);
-        for (const auto* panel : chain->chainView()->findChildren<ObjectChainObjectView*>())
+        for (auto* panel : chain->chainView()->findChildren<ObjectChainObjectView*>()) {
             EXPECT_EQ(panel->allowDrop(), editable);
+            if (!editable)
+                EXPECT_FALSE(panel->_concludeAssetRefDrop(*entry, true));
+        }
+        EXPECT_EQ(scroll->allowDrop(), editable);
+        EXPECT_EQ(scroll->draggingUpdated(entry.get()), editable ? Qt::MoveAction : Qt::IgnoreAction);
+        scroll->draggingExited();
+        const int before = chain->count();
+        EXPECT_EQ(scroll->_concludeAssetRefDrop(*entry), editable);
+        EXPECT_EQ(chain->count(), editable ? before + 3 : before) << "the saved chain holds three";
     }
     inspector->uninspectAll();
     inspector->refresh();

@@ -3,6 +3,8 @@
 #include "render/fx/tests/FXGLTestSupport.h"
 #include "render/fx/tests/FXTestEffects.h"
 
+#include "assets/AssetRef.h"
+
 #include "render/fx/ObjectChainLayout.h"
 #include "render/fx/ObjectChainView.h"
 #include "render/fx/PLLUTMixer.h"
@@ -20,9 +22,13 @@
 #include "ui/items/SliderUIObject.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -89,6 +95,7 @@ protected:
         if (HasFatalFailure())
             return;
         VidFXSetUp::initialize();
+        TintFXObject::registerClass();
         fresh();
     }
     // A new layer with three effects, its chain view shown.
@@ -140,6 +147,33 @@ protected:
         const QRectF b = t->bounds();
         ASSERT_EQ(t->draggingUpdated(QPointF(10, upper ? b.bottom() - 5 : b.y() + 5)), Qt::MoveAction);
         t->concludeDragOperation(panel(source));
+    }
+
+    // Hover and drop of `data` at a widget point, as a drag from outside the panels would (no
+    // source); answers whether the drop was taken.
+    static bool dropData(QWidget* w, const QPoint& at, const QMimeData* data)
+    {
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(at, offered, data, Qt::LeftButton, {});
+        QApplication::sendEvent(w, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(at), offered, data, Qt::LeftButton, {});
+        QApplication::sendEvent(w, &drop);
+        return drop.isAccepted();
+    }
+    QStringList resources() const
+    {
+        QStringList out;
+        for (const auto& o : chain->objects())
+            out << std::static_pointer_cast<VidFXObject>(o)->resourcePath();
+        return out;
+    }
+    // Runs what was queued to the main loop.
+    static void runMainLoop()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 
     std::shared_ptr<Layer> layer;
@@ -321,4 +355,83 @@ TEST_F(VidFXObjectViewGLTest, APanelFollowsItsContentViewsHeight)
     EXPECT_EQ(p->height(), kPanel + 40);
     EXPECT_EQ(view->height(), before + 20);
     EXPECT_EQ(p->specFrame(), QRectF(0, 0, kWidth, kPanel + 40)) << "last in the chain";
+}
+
+TEST_F(VidFXObjectViewGLTest, LibraryEntryDropsPlaceTheEntrysEffectsAsOneRun)
+{
+    const auto saved = AssetRefVidFXChain::create();
+    const auto tint = [](const char* c) {
+        return QVariantMap{{QStringLiteral("className"), QStringLiteral("TintFXObject")},
+                           {QStringLiteral("resourcePath"), QString::fromLatin1(c)}};
+    };
+    saved->setName(QStringLiteral("two"));
+    saved->setAssetSnapDict({{QStringLiteral("itemArray"), QVariantList{tint("#a00000"), tint("#b00000")}}});
+    std::unique_ptr<QMimeData> entry(AssetRef::createMimeData({saved}));
+    QMimeData garbage;
+    garbage.setData(QString::fromLatin1(VidFXScrollView::kAssetRefDragType), QByteArrayLiteral("not an archive"));
+    const QStringList a{QStringLiteral("#100000")}, b{QStringLiteral("#200000")}, c{QStringLiteral("#300000")};
+    const QStringList run{QStringLiteral("#a00000"), QStringLiteral("#b00000")};
+    enum Where { UpperHalf, LowerHalf, ScrollView };
+    const struct Row { const char* name; const QMimeData* data; Where where; bool taken; QStringList order; } rows[] = {
+        {"upper half: before", entry.get(), UpperHalf, true, a + run + b + c},
+        {"lower half: after", entry.get(), LowerHalf, true, a + b + run + c},
+        {"scroll view: appended", entry.get(), ScrollView, true, a + b + c + run},
+        {"garbage on a panel", &garbage, UpperHalf, false, a + b + c},
+        {"garbage on the scroll view", &garbage, ScrollView, false, a + b + c},
+    };
+    for (const auto& r : rows) {
+        fresh();
+        VidFXObjectView* target = panel(effects[1]);
+        const bool taken = r.where == ScrollView
+            ? dropData(scroll.viewport(), QPoint(10, 10), r.data)
+            : dropData(target, QPoint(10, r.where == UpperHalf ? 5 : kPanel - 5), r.data);
+        EXPECT_EQ(taken, r.taken) << r.name;
+        EXPECT_EQ(resources(), r.order) << r.name;
+        EXPECT_EQ(view->height(), int(r.order.size()) * (kPanel + 1)) << r.name;
+        EXPECT_FALSE(target->processingDrop()) << r.name;
+        EXPECT_FALSE(scroll.dragging()) << r.name;
+    }
+}
+
+TEST_F(VidFXObjectViewGLTest, EditsInCodeRefitTheChainViewOnceTheMainLoopRuns)
+{
+    const auto extra = [] { return CopyableTint::make(QStringLiteral("#600000")); };
+    static const QVariantMap tint{{QStringLiteral("className"), QStringLiteral("TintFXObject")},
+                                  {QStringLiteral("resourcePath"), QStringLiteral("#800000")}};
+    const struct Row { const char* name; std::function<void(VidFXChain&)> edit; int count; } rows[] = {
+        {"add", [&](VidFXChain& c) { c.addObject(extra()); }, 4},
+        {"insert", [&](VidFXChain& c) { c.insertObject(extra(), 0); }, 4},
+        {"remove", [&](VidFXChain& c) { c.removeObject(effects[1].get()); }, 2},
+        {"remove at index", [](VidFXChain& c) { c.removeObjectAtIndex(0); }, 2},
+        {"remove all", [](VidFXChain& c) { c.removeAllObjects(); }, 0},
+        {"prep and remove all", [](VidFXChain& c) { c.prepAndRemoveAllObjects(); }, 0},
+        {"load a snapshot", [](VidFXChain& c) { c.loadSnapshot({{QStringLiteral("itemArray"), QVariantList{tint, tint}}}); }, 2},
+        {"load no snapshot", [](VidFXChain& c) { c.loadSnapshot({}); }, 0},
+        {"move within", [&](VidFXChain& c) { c.moveObjectToBeforeObject(effects[2], effects[0]); }, 3},
+    };
+    for (const auto& r : rows) {
+        fresh();
+        r.edit(*chain);
+        runMainLoop();
+        EXPECT_EQ(chain->count(), r.count) << r.name;
+        // The refit makes the view's panels follow the chain; an empty chain keeps a floor height.
+        EXPECT_EQ(view->findChildren<ObjectChainObjectView*>(Qt::FindDirectChildrenOnly).size(), r.count) << r.name;
+        if (r.count > 0)
+            EXPECT_EQ(view->height(), r.count * (kPanel + 1)) << r.name;
+    }
+    // A move out of the chain into another re-fits both.
+    fresh();
+    const auto other = Layer::create();
+    const auto otherChain = std::dynamic_pointer_cast<VidFXChain>(other->fxController()->chain());
+    const auto stranger = CopyableTint::make(QStringLiteral("#700000"));
+    otherChain->addObject(stranger);
+    auto* otherView = dynamic_cast<ObjectChainView*>(otherChain->chainView());
+    ASSERT_TRUE(otherView);
+    runMainLoop();
+    EXPECT_EQ(otherView->height(), kPanel + 1);
+    chain->moveObjectToAfterObject(effects[0], stranger);
+    runMainLoop();
+    EXPECT_EQ(view->height(), 2 * (kPanel + 1));
+    EXPECT_EQ(otherView->height(), 2 * (kPanel + 1));
+    other->prepareToBeDeleted();
 }

@@ -1,4 +1,4 @@
-#include "ui/controls/PLFuzzyMatchSortHolder.h"
+#include "ui/controls/additions/PLFuzzyMatchSortHolder.h"
 
 #include <gtest/gtest.h>
 

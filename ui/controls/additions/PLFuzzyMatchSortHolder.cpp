@@ -1,4 +1,4 @@
-#include "ui/controls/PLFuzzyMatchSortHolder.h"
+#include "ui/controls/additions/PLFuzzyMatchSortHolder.h"
 
 std::optional<int> PLFuzzyMatch::score(const QString& string, const QString& pattern)
 {

@@ -1,4 +1,4 @@
-#include "ui/controls/StringAdditions.h"
+#include "ui/controls/additions/StringAdditions.h"
 
 QString stringByDeletingPrependedWhitespaces(const QString& string)
 {

@@ -1,4 +1,4 @@
-#include "ui/controls/StringAdditions.h"
+#include "ui/controls/additions/StringAdditions.h"
 
 #include <gtest/gtest.h>
 
