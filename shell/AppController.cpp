@@ -20,6 +20,8 @@
 #include "control/routing/PLNodeReceiver.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "render/layers/LayersSetUp.h"
+#include "ui/controls/additions/PLPasteboard.h"
+#include "ui/controls/render-views/ThreadedCallbackSpriteGLView.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -321,6 +323,10 @@ void AppController::applicationWillTerminateNotification()
     if (terminated_)
         return;
     terminated_ = true;
+    // The threaded views' draw thread stops before their widgets go with the windows.
+    ThreadedCallbackSpriteGLView::stopDrawThread();
+    // Saved here and written by the synchronize below.
+    PLPasteboard::_saveToDefaults();
     saveWindowPositions();
     if (screenSaver_)
         screenSaver_->release();

@@ -91,15 +91,18 @@ void Canvas::renderCallback()
             group && group->showHandles() ? group->canvasSpriteManager() : nullptr;
         const std::shared_ptr<PLFrame> frame =
             compositor->allocAndRenderFrameForCompositeeProtocolArray(layers, canvasSize(), spriteManager, commandBuffer);
-        if (commandBuffer)
-            commandBuffer->commit();
         const double sourceTime = stopwatch_.timeSinceStart();
         timingDescriptor_.setSourceTime(sourceTime);
+        // The effects go into the compositing buffer: nothing reads the composite before they
+        // ran, and one commit then covers both before the frame leaves the pass.
         if (frame) {
             if (const auto fx = fxController())
-                fx->processFrame(frame, nullptr);
-            timingDescriptor_.setFxTime(stopwatch_.timeSinceStart() - sourceTime);
+                fx->processFrame(frame, commandBuffer);
         }
+        if (commandBuffer)
+            commandBuffer->commit();
+        if (frame)
+            timingDescriptor_.setFxTime(stopwatch_.timeSinceStart() - sourceTime);
         const std::shared_ptr<PLMTLTextureImage> texture = frame ? frame->texture() : nullptr;
         if (sTap_)
             sTap_->setBuffer(texture);

@@ -20,9 +20,12 @@
 #include "platform/basics/PLThreadLoop.h"
 #include "platform/gpu/GLScene.h"
 #include "platform/gpu/PLGL.h"
+#include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/RenderProperties.h"
 #include "platform/isf/ISFCompiledShader.h"
 #include "platform/isf/ISFMSLCache.h"
 #include "render/fx/ISFFXObject.h"
@@ -419,8 +422,13 @@ int main(int argc, char** argv)
         renderLoop.runLoop()->performBlock([&] {
             const auto t0 = Clock::now();
             const auto frame = PLFrame::createWithTexture(input);
-            VidFXChainMsgPtr message(frame, nullptr);
+            // One command buffer for the chain, committed after it, as the layer's pass does.
+            const auto queue = RenderProperties::global().renderQueue();
+            const auto commandBuffer = queue ? queue->commandBuffer() : nullptr;
+            VidFXChainMsgPtr message(frame, commandBuffer);
             chains[n]->passPtrThruChain(&message);
+            if (commandBuffer && commandBuffer->hasWork())
+                commandBuffer->commit();
             if (QOpenGLFunctions_4_5_Core* gl = PLGL::functions())
                 gl->glFinish();
             const double ms = msSince(t0);

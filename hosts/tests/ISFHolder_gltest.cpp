@@ -262,6 +262,7 @@ TEST_F(ISFHolderGLTest, ABrokenShaderShowsOneErrorElement)
     EXPECT_TRUE(log.startsWith(dir.filePath(QStringLiteral("logs")))) << log.toStdString();
     EXPECT_TRUE(QFile::exists(log)) << log.toStdString();
     EXPECT_EQ(logs.count("Broken.fs"), 1);
+    EXPECT_FALSE(e->errorMessage().isEmpty());
 
     // Rendering still runs: the frame is replaced, nothing crashes.
     auto frame = solidFrame(Qt::white);

@@ -5,13 +5,14 @@
 #include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/RenderProperties.h"
 
+#include <QOpenGLContext>
 #include <QOpenGLFunctions_4_5_Core>
 
 #include <algorithm>
 #include <cmath>
 
-PLGLFence::PLGLFence(GLsync sync, std::shared_ptr<PLGLDeletionQueue> queue)
-    : sync_(sync), queue_(std::move(queue))
+PLGLFence::PLGLFence(GLsync sync, std::shared_ptr<PLGLDeletionQueue> queue, QOpenGLContext* context)
+    : sync_(sync), queue_(std::move(queue)), context_(context)
 {
 }
 
@@ -28,7 +29,7 @@ std::shared_ptr<PLGLFence> PLGLFence::create()
         return nullptr;
     // Another context can only see the fence once the commands before it are flushed.
     gl->glFlush();
-    return std::shared_ptr<PLGLFence>(new PLGLFence(s, device->deletionQueueRef()));
+    return std::shared_ptr<PLGLFence>(new PLGLFence(s, device->deletionQueueRef(), QOpenGLContext::currentContext()));
 }
 
 PLGLFence::~PLGLFence()
@@ -50,6 +51,8 @@ bool PLGLFence::waitGPU() const
     QOpenGLFunctions_4_5_Core* gl = PLGL::functions();
     if (!gl)
         return false;
+    if (context_ && context_.data() == QOpenGLContext::currentContext())
+        return true;
     gl->glWaitSync(sync_, 0, GL_TIMEOUT_IGNORED);
     return true;
 }

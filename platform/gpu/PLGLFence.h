@@ -3,8 +3,11 @@
 // work in another context of the share group can wait for it, on the GPU (waitGPU) or on the
 // CPU (waitCPU). Any thread with a share-group context current for the waits; deleting it
 // needs none (the sync goes to the device's deletion queue).
+#include <QPointer>
+
 #include <memory>
 
+class QOpenGLContext;
 typedef struct __GLsync* GLsync;
 class PLGLDeletionQueue;
 
@@ -18,6 +21,8 @@ public:
     PLGLFence& operator=(const PLGLFence&) = delete;
 
     // Makes the current context's later commands wait for the fence, without blocking the CPU.
+    // In the context that made the fence there is nothing to wait for: one context runs its
+    // commands in order (and a GPU wait would block the CPU on software drivers).
     bool waitGPU() const;
     // Blocks until the fence signals or `timeoutSeconds` pass; true when it signalled.
     bool waitCPU(double timeoutSeconds) const;
@@ -25,7 +30,9 @@ public:
     bool isSignaled() const;
 
 private:
-    PLGLFence(GLsync sync, std::shared_ptr<PLGLDeletionQueue> queue);
+    PLGLFence(GLsync sync, std::shared_ptr<PLGLDeletionQueue> queue, QOpenGLContext* context);
     GLsync sync_;
+    // Cleared when that context goes, so that a later context at the same address still waits.
+    const QPointer<QOpenGLContext> context_;
     std::weak_ptr<PLGLDeletionQueue> queue_;
 };

@@ -132,6 +132,12 @@ PLMTLCommandBuffer::Status PLMTLCommandBuffer::status() const
     return status_;
 }
 
+bool PLMTLCommandBuffer::hasWork() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return encodingContext_ || !handlers_.empty() || !written_.empty();
+}
+
 bool PLMTLCommandBuffer::noteEncodingContext()
 {
     QOpenGLContext* ctx = QOpenGLContext::currentContext();

@@ -44,6 +44,8 @@ public:
     // for a buffer that was never committed.
     void waitUntilCompleted();
     Status status() const;
+    // Something was encoded or a handler added: a buffer without either needs no commit.
+    bool hasWork() const;
 
     // A render pass into the descriptor's texture, or nullptr (logged) when it cannot render
     // there. Needs a share-group context (made current when missing).

@@ -196,3 +196,30 @@ TEST(PLMTLCommandBuffer, PassesIntoAFramebufferOfTheCurrentContext)
     gl->glDeleteFramebuffers(1, &fbo);
     gl->glDeleteFramebuffers(1, &other);
 }
+
+TEST(PLMTLCommandBuffer, HasWorkOnceEncodedIntoOrGivenAHandler)
+{
+    REQUIRE_GPU();
+    const auto queue = RenderProperties::global().renderQueue();
+    EXPECT_FALSE(queue->commandBuffer()->hasWork());
+
+    auto withHandler = queue->commandBuffer();
+    withHandler->addCompletedHandler([] {});
+    EXPECT_TRUE(withHandler->hasWork());
+
+    auto encoded = queue->commandBuffer();
+    const auto target = PLMTLPool::global()->bgra8TexSized(QSizeF(8, 8));
+    ASSERT_NE(target, nullptr);
+    PLMTLRenderPassDescriptor pass;
+    pass.colorAttachment.texture = target->texture();
+    pass.colorAttachment.loadAction = PLMTLLoadAction::Clear;
+    auto encoder = encoded->renderCommandEncoder(pass);
+    ASSERT_NE(encoder, nullptr);
+    encoder->endEncoding();
+    EXPECT_TRUE(encoded->hasWork());
+
+    for (const auto& cb : {withHandler, encoded}) {
+        cb->commit();
+        cb->waitUntilCompleted();
+    }
+}

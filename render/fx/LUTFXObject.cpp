@@ -308,11 +308,14 @@ void LUTFXObject::processPassedPtr(ObjectChainMessage* message)
             return;
         const QSizeF size = input->srcRect().size();
         const auto output = nextEnabledEffectUsesQC() ? pool->bgra8IOSurfaceBackedTexSized(size) : pool->bgra8TexSized(size);
-        const auto cb = queue->commandBuffer();
+        // The chain's buffer when it has one: one commit per pass instead of one per effect.
+        const auto passed = msg.commandBuffer();
+        const auto cb = passed ? passed : queue->commandBuffer();
         if (!output || !cb)
             return;
         const bool applied = _applyTables(tables, input, output, cb.get());
-        cb->commit();
+        if (!passed)
+            cb->commit();
         if (applied)
             frame->setTexture(output);
     });

@@ -104,8 +104,21 @@ bool VidFXChain::inspected() const
 
 void VidFXChain::setInspected(bool inspected)
 {
-    std::lock_guard g(fieldLock_);
-    inspected_ = inspected;
+    {
+        std::lock_guard g(fieldLock_);
+        inspected_ = inspected;
+    }
+    // While the chain inspector shows the chain, dragging an effect out of it copies the effect.
+    const std::weak_ptr<VidFXChain> weak = std::static_pointer_cast<VidFXChain>(weak_from_this().lock());
+    runOnMain([weak] {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        const bool force = self->inspected();
+        for (const auto& object : self->objects())
+            if (ObjectChainObjectView* view = ObjectChainObjectView::viewForObject(object.get()))
+                view->setForceCopyOnDrag(force);
+    }, true);
 }
 
 // ---------------------------------------------------------------- the class-wide inspector

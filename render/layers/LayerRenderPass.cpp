@@ -158,8 +158,14 @@ void Layer::renderCallback()
         const bool applyToDuplicates = Canvas::applyFXToDuplicateFramesFlag();
         const bool thumbs = canvas && canvas->renderLayerThumbsNextPass();
         if (applyToDuplicates || !duplicate || thumbs)
-            if (const auto fx = fxController())
-                fx->processFrame(frame, nullptr);
+            if (const auto fx = fxController()) {
+                // One buffer for the whole chain, committed before the output leaves this pass
+                // (taps and outputs read it in other contexts, behind its fence).
+                const auto fxBuffer = newCommandBuffer();
+                fx->processFrame(frame, fxBuffer);
+                if (fxBuffer && fxBuffer->hasWork())
+                    fxBuffer->commit();
+            }
         const auto processed = frame->texture();
         if (applyToDuplicates || !duplicate)
             outTap->setBuffer(processed);

@@ -6,10 +6,20 @@
 #include "ui/controls/ButtonUIObjectProtocol.h"
 #include "ui/controls/PLUIObjectControl.h"
 
+#include <QColor>
+
 class PLButton : public PLUIObjectControl {
 public:
     explicit PLButton(QWidget* parent = nullptr);
+    // Made from an interface description (see coderDictFromArchive), loaded into the own item.
+    explicit PLButton(const QVariantMap& archive, QWidget* parent = nullptr);
     ~PLButton() override;
+
+    // The keys of `archive` the button knows, of the right type ("title", "title2", "key":
+    // strings; "buttonType": an integer; "triggerOnMain": a number or boolean).
+    static QVariantMap coderDictFromArchive(const QVariantMap& archive);
+    // Title, second title, button type, trigger on main, key, in that order.
+    void loadCoderDict(const QVariantMap& coderDict) override;
 
     std::shared_ptr<ButtonUIObjectProtocol> myObject() const;
     std::shared_ptr<ButtonUIObjectProtocol> buttonUIObject() const { return buttonUIObject_; }
@@ -43,5 +53,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    std::shared_ptr<ButtonUIObjectProtocol> buttonUIObject_;   // owned; made through ControlsSeams
+    void _generalInit();
+
+    std::shared_ptr<ButtonUIObjectProtocol> buttonUIObject_;
+    QColor bgColor_;   // main only; from the theme   // owned; made through ControlsSeams
 };

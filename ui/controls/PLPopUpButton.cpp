@@ -1,11 +1,98 @@
 #include "ui/controls/PLPopUpButton.h"
 
 #include "ui/controls/ControlsSeams.h"
+#include "ui/controls/theme/FormatSupplier.h"
+#include "ui/controls/theme/RedrawNotifications.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
 
-PLPopUpButton::PLPopUpButton(QWidget* parent) : PLUIObjectControl(parent), combo_(new QComboBox(this))
+#include <functional>
+
+namespace {
+constexpr const char* kLeafIndexProperty = "PLLeafIndex";
+
+// The combo box keeps the flat list for display and keyboard use; a click opens the item's menu.
+class PopUpCombo : public QComboBox {
+public:
+    PopUpCombo(PLPopUpButton* owner) : QComboBox(owner), owner_(owner) {}
+    void showPopup() override { owner_->showMenu(); }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (!owner_->handleInspectClick(event))
+            QComboBox::mousePressEvent(event);
+    }
+
+private:
+    PLPopUpButton* owner_;
+};
+
+// Calls visit for each leaf action of the menu (separators included), depth first.
+void forEachLeaf(const QMenu* menu, const std::function<void(QAction*)>& visit)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->menu())
+            forEachLeaf(a->menu(), visit);
+        else
+            visit(a);
+    }
+}
+} // namespace
+
+QMenu* PopUpButtonUIObjectProtocol::createMenuToShow() const
+{
+    auto* menu = new QMenu;
+    for (const QString& title : leafTitles()) {
+        if (title.isEmpty())
+            menu->addSeparator();
+        else
+            menu->addAction(title);
+    }
+    return menu;
+}
+
+PLPopUpButton::PLPopUpButton(QWidget* parent) : PLUIObjectControl(parent), combo_(new PopUpCombo(this))
+{
+    _generalInit();
+}
+
+PLPopUpButton::PLPopUpButton(const QVariantMap& archive, QWidget* parent)
+    : PLUIObjectControl(parent), combo_(new PopUpCombo(this))
+{
+    _generalInit();
+    loadCoderDict(coderDictFromArchive(archive));
+}
+
+QVariantMap PLPopUpButton::coderDictFromArchive(const QVariantMap& archive)
+{
+    QVariantMap out;
+    const QVariant key = archive.value(QStringLiteral("key"));
+    if (key.metaType().id() == QMetaType::QString)
+        out.insert(QStringLiteral("key"), key);
+    const QVariant onMain = archive.value(QStringLiteral("triggerOnMain"));
+    const int t = onMain.metaType().id();
+    if (t == QMetaType::Bool || t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Double)
+        out.insert(QStringLiteral("triggerOnMain"), onMain.toBool());
+    return out;
+}
+
+void PLPopUpButton::loadCoderDict(const QVariantMap& coderDict)
+{
+    auto bound = myObject();
+    if (coderDict.isEmpty() || !bound)
+        return;
+    if (coderDict.contains(QStringLiteral("triggerOnMain")) && popUpButtonUIObject_)
+        popUpButtonUIObject_->setTriggerOnMain(coderDict.value(QStringLiteral("triggerOnMain")).toBool());
+    if (coderDict.contains(QStringLiteral("key")))
+        bound->setKey(coderDict.value(QStringLiteral("key")).toString());
+}
+
+void PLPopUpButton::_generalInit()
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -14,11 +101,22 @@ PLPopUpButton::PLPopUpButton(QWidget* parent) : PLUIObjectControl(parent), combo
         if (!filling_)
             selectItemAtIndex(index, true);
     });
+    setUpTheming({RedrawNotifications::kButtons}, [this](FormatSupplier& supplier) {
+        const QVariantMap text = supplier.textLabelAttribs();
+        if (text.value(ThemeKeys::kFont).metaType().id() == QMetaType::QFont)
+            combo_->setFont(text.value(ThemeKeys::kFont).value<QFont>());
+        if (const QColor c = text.value(ThemeKeys::kColor).value<QColor>(); c.isValid()) {
+            QPalette pal = combo_->palette();
+            pal.setColor(QPalette::ButtonText, c);
+            pal.setColor(QPalette::Text, c);
+            combo_->setPalette(pal);
+        }
+    });
     if (auto made = ControlsSeams::makePopUpButtonUIObject())
         popUpButtonUIObject_ = *made;
     if (popUpButtonUIObject_) {
-        popUpButtonUIObject_->addView(this);
         popUpButtonUIObject_->setObjToPassWithTarget(this);
+        popUpButtonUIObject_->addView(this);
     }
 }
 
@@ -45,11 +143,13 @@ void PLPopUpButton::prepareToBeDeleted()
 {
     if (deleted())
         return;
-    auto own = popUpButtonUIObject_;
+    if (shownMenu_)
+        shownMenu_->close();
+    // The own item stays referenced (unbound) until destruction.
     PLUIObjectControl::prepareToBeDeleted();
-    if (own) {
-        own->removeView(this);
-        own->prepareToBeDeleted();
+    if (popUpButtonUIObject_) {
+        popUpButtonUIObject_->removeView(this);
+        popUpButtonUIObject_->prepareToBeDeleted();
     }
 }
 
@@ -91,10 +191,22 @@ qint64 PLPopUpButton::numberOfItems() const
     return m ? m->numberOfItems() : 0;
 }
 
+std::shared_ptr<PLMenuRep> PLPopUpButton::buttonMenuRep() const
+{
+    auto m = myObject();
+    return m ? m->buttonMenuRep() : nullptr;
+}
+
 qint64 PLPopUpButton::indexOfSelectedItem() const
 {
     auto m = myObject();
-    return m ? m->indexOfSelectedItem() : -1;
+    return m ? m->indexOfSelectedItem() : NotFound;
+}
+
+QString PLPopUpButton::lastSelectedItemName() const
+{
+    auto m = myObject();
+    return m ? m->lastSelectedItemName() : QString();
 }
 
 std::shared_ptr<PLMenuItemRep> PLPopUpButton::selectedItem() const
@@ -112,7 +224,7 @@ QString PLPopUpButton::titleOfSelectedItem() const
 qint64 PLPopUpButton::indexOfItemWithTitle(const QString& title) const
 {
     auto m = myObject();
-    return m ? m->indexOfItemWithTitle(title) : -1;
+    return m ? m->indexOfItemWithTitle(title) : NotFound;
 }
 
 void PLPopUpButton::selectItemAtIndex(qint64 index, bool andOutput)
@@ -131,6 +243,60 @@ void PLPopUpButton::selectItem(const std::shared_ptr<PLMenuItemRep>& item, bool 
 {
     if (auto m = myObject())
         m->selectItem(item, andOutput);
+}
+
+void PLPopUpButton::selectLastItem(bool andOutput)
+{
+    if (auto m = myObject())
+        m->selectItemAtIndex(m->numberOfItems() - 1, andOutput);
+}
+
+void PLPopUpButton::setMenu(const QMenu* menu)
+{
+    auto m = myObject();
+    if (!menu || !m)
+        return;
+    m->removeAllItems();
+    forEachLeaf(menu, [&](QAction* a) {
+        if (a->isSeparator())
+            m->addSeparatorItem();
+        else
+            m->addItemWithTitle(a->text(), a->data());
+    });
+}
+
+void PLPopUpButton::showMenu()
+{
+    auto m = myObject();
+    if (!m || shownMenu_)
+        return;
+    QMenu* menu = m->createMenuToShow();
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const qint64 selected = m->indexOfSelectedItem();
+    qint64 leaf = 0;
+    forEachLeaf(menu, [&](QAction* a) {
+        a->setProperty(kLeafIndexProperty, leaf);
+        if (leaf == selected && !a->isSeparator()) {
+            a->setCheckable(true);
+            a->setChecked(true);
+        }
+        QObject::connect(a, &QAction::triggered, this, [this, a] { _menuActionChosen(a); });
+        ++leaf;
+    });
+    shownMenu_ = menu;
+    menu->popup(mapToGlobal(QPoint(0, height())));
+}
+
+void PLPopUpButton::_menuActionChosen(QAction* action)
+{
+    bool ok = false;
+    const qint64 index = action->property(kLeafIndexProperty).toLongLong(&ok);
+    if (shownMenu_)
+        shownMenu_->close();
+    if (ok)
+        selectItemAtIndex(index, true);
 }
 
 void PLPopUpButton::setCustomArrowImage(const QIcon& icon)

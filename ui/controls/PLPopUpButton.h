@@ -1,23 +1,42 @@
 #pragma once
 // The pop-up of every panel: a plain widget (a combo box inside) that views a pop-up item
-// (PopUpButtonUIObjectProtocol). The combo box is refilled on main from the item's leaves whenever
-// the item flags its views; choosing an entry selects it in the item with output.
-// See PLUIObjectControl for threads and for what happens when deleted or unbound.
+// (PopUpButtonUIObjectProtocol). The combo box shows the item's leaves and is refilled on main
+// whenever the item flags its views. A click opens the item's menu, made from its menu model each
+// time it is shown (createMenuToShow), so submenus show as submenus; choosing an entry, there or
+// in the combo box, selects it in the item with output.
+// See PLUIObjectControl for threads and for what happens when deleted or unbound; getters of an
+// index answer PLPopUpButton::NotFound then.
 #include "ui/controls/PLUIObjectControl.h"
 #include "ui/controls/PopUpButtonUIObjectProtocol.h"
 
 #include <QIcon>
+#include <QMenu>
+#include <QPointer>
 
+#include <limits>
+
+class QAction;
 class QComboBox;
 
 class PLPopUpButton : public PLUIObjectControl {
 public:
+    // The largest signed 64-bit value, as the menu model's "not found".
+    static constexpr qint64 NotFound = std::numeric_limits<qint64>::max();
+
     explicit PLPopUpButton(QWidget* parent = nullptr);
+    // Made from an interface description (see coderDictFromArchive), loaded into the items.
+    explicit PLPopUpButton(const QVariantMap& archive, QWidget* parent = nullptr);
     ~PLPopUpButton() override;
+
+    // "triggerOnMain" (a number or boolean) and "key" (a string) of `archive`.
+    static QVariantMap coderDictFromArchive(const QVariantMap& archive);
+    // "triggerOnMain" goes to the own item, "key" to the bound one.
+    void loadCoderDict(const QVariantMap& coderDict) override;
 
     std::shared_ptr<PopUpButtonUIObjectProtocol> myObject() const;
     std::shared_ptr<PopUpButtonUIObjectProtocol> popUpButtonUIObject() const { return popUpButtonUIObject_; }
     void deletePopUpButtonUIObject();
+    void deleteLocalPopUpButtonUIObject() { deletePopUpButtonUIObject(); }
 
     // ---- forwarded
     void addItemWithTitle(const QString& title, const QVariant& representedObject = QVariant());
@@ -26,15 +45,29 @@ public:
     void removeAllItems();
     void updateButtonMenuRepWithContentsOfMenuRep(const std::shared_ptr<PLMenuRep>& menu);
     qint64 numberOfItems() const;
+    int menuItemCount() const { return int(numberOfItems()); }
+    std::shared_ptr<PLMenuRep> buttonMenuRep() const;
     qint64 indexOfSelectedItem() const;
     qint64 selectedItemIndex() const { return indexOfSelectedItem(); }
     std::shared_ptr<PLMenuItemRep> selectedItem() const;
     QString titleOfSelectedItem() const;
+    QString lastSelectedItemName() const;
     qint64 indexOfItemWithTitle(const QString& title) const;
     void selectItemAtIndex(qint64 index, bool andOutput = true);
     void setSelectedItemIndex(qint64 index) { selectItemAtIndex(index, true); }
     void selectItemWithTitle(const QString& title, bool andOutput = true);
     void selectItem(const std::shared_ptr<PLMenuItemRep>& item, bool andOutput = true);
+    void selectLastItem(bool andOutput = true);
+
+    // A menu given by code becomes the item's menu model (its entries, titles and data; a
+    // submenu's leaves are added in its place). Null changes nothing.
+    void setMenu(const QMenu* menu);
+
+    // ---- the shown menu (main thread)
+    // Opens the item's menu under the control; nothing when deleted, unbound or already open.
+    void showMenu();
+    bool isTrackingMenu() const { return !shownMenu_.isNull(); }
+    QMenu* shownMenu() const { return shownMenu_.data(); }
 
     // The image beside the selected title (the caution mark of some composition modes); a null
     // icon clears it. Any thread (applied on main).
@@ -48,8 +81,12 @@ protected:
     void itemDidChange() override;
 
 private:
+    void _generalInit();
+    void _menuActionChosen(QAction* action);
+
     std::shared_ptr<PopUpButtonUIObjectProtocol> popUpButtonUIObject_;   // owned; made through ControlsSeams
     QComboBox* combo_ = nullptr;   // child widget
     bool filling_ = false;         // main only: the combo box is being refilled
     QIcon customArrow_;            // main only
+    QPointer<QMenu> shownMenu_;    // main only: open while set
 };

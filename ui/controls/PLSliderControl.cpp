@@ -1,21 +1,111 @@
 #include "ui/controls/PLSliderControl.h"
 
 #include "ui/controls/ControlsSeams.h"
+#include "ui/controls/theme/FormatSupplier.h"
+#include "ui/controls/theme/RedrawNotifications.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <cmath>
 
+namespace {
+std::optional<double> finiteNumber(const QVariant& v)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    const auto type = v.metaType().id();
+    const bool numeric = type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int
+        || type == QMetaType::LongLong || type == QMetaType::UInt || type == QMetaType::ULongLong;
+    if (!numeric || !ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+} // namespace
+
 PLSliderControl::PLSliderControl(QWidget* parent) : PLUIObjectControl(parent)
 {
+    _generalInit();
+}
+
+PLSliderControl::PLSliderControl(const QVariantMap& archive, QWidget* parent) : PLUIObjectControl(parent)
+{
+    _generalInit();
+    loadCoderDict(coderDictFromArchive(archive));
+}
+
+void PLSliderControl::_generalInit()
+{
     setMinimumHeight(18);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    colors_ = {palette().base().color(), palette().highlight().color(), palette().text().color(), palette().mid().color()};
+    setUpTheming({RedrawNotifications::kSliders, RedrawNotifications::kWaveform}, [this](FormatSupplier& supplier) {
+        // Missing entries keep what the slider had.
+        if (const QColor bg = supplier.bgColor(); bg.isValid())
+            colors_.bg = bg;
+        if (const QColor text = supplier.textLabelAttribs().value(ThemeKeys::kColor).value<QColor>(); text.isValid())
+            colors_.text = text;
+        const QVariantMap dict = myObject() ? myObject()->relevantColorDict() : QVariantMap();
+        if (const QColor fill = dict.value(QStringLiteral("SliderColorFill")).value<QColor>(); fill.isValid())
+            colors_.fill = fill;
+        if (const QColor head = dict.value(QStringLiteral("SliderColorSlider")).value<QColor>(); head.isValid())
+            colors_.frame = head;
+    });
     if (auto made = ControlsSeams::makeSliderUIObject())
         sliderUIObject_ = *made;
     if (sliderUIObject_) {
         sliderUIObject_->addView(this);
         sliderUIObject_->setObjToPassWithTarget(this);
     }
+}
+
+QVariantMap PLSliderControl::coderDictFromArchive(const QVariantMap& archive)
+{
+    QVariantMap out;
+    for (const char* key : {"sliderName", "key"}) {
+        const QVariant v = archive.value(QLatin1String(key));
+        if (v.metaType().id() == QMetaType::QString)
+            out.insert(QLatin1String(key), v);
+    }
+    for (const char* key : {"value", "minEnv", "maxEnv", "minRange", "maxRange", "fillValue"}) {
+        if (const auto d = finiteNumber(archive.value(QLatin1String(key))))
+            out.insert(QLatin1String(key), *d);
+    }
+    const QVariant onMain = archive.value(QStringLiteral("triggerOnMain"));
+    if (onMain.metaType().id() == QMetaType::Bool || finiteNumber(onMain))
+        out.insert(QStringLiteral("triggerOnMain"), onMain.toBool());
+    return out;
+}
+
+void PLSliderControl::loadCoderDict(const QVariantMap& coderDict)
+{
+    auto s = myObject();
+    if (coderDict.isEmpty() || !s)
+        return;
+    const auto has = [&](const char* key) { return coderDict.contains(QLatin1String(key)); };
+    const auto num = [&](const char* key) { return coderDict.value(QLatin1String(key)).toDouble(); };
+    if (has("sliderName"))
+        s->setSliderName(coderDict.value(QStringLiteral("sliderName")).toString());
+    if (has("value")) {
+        s->setDoubleValue(num("value"), false);
+        // Taken before the envelopes can move the value.
+        s->setDefaultValue(s->doubleValue());
+    }
+    if (has("minEnv"))
+        s->setMinEnv(num("minEnv"), false);
+    if (has("maxEnv"))
+        s->setMaxEnv(num("maxEnv"), false);
+    if (has("minRange"))
+        s->setMinRange(num("minRange"));
+    if (has("maxRange"))
+        s->setMaxRange(num("maxRange"));
+    if (has("fillValue"))
+        s->setFillValue(num("fillValue"));
+    if (has("triggerOnMain"))
+        s->setTriggerOnMain(coderDict.value(QStringLiteral("triggerOnMain")).toBool());
+    if (has("key"))
+        s->setKey(coderDict.value(QStringLiteral("key")).toString());
 }
 
 PLSliderControl::~PLSliderControl()
@@ -41,12 +131,18 @@ void PLSliderControl::prepareToBeDeleted()
 {
     if (deleted())
         return;
-    auto own = sliderUIObject_;
+    // The base detaches the view from the item it shows; the own item is kept (unbound) until
+    // destruction so sliderUIObject still answers.
     PLUIObjectControl::prepareToBeDeleted();
-    if (own) {
-        own->removeView(this);
-        own->prepareToBeDeleted();
+    if (sliderUIObject_) {
+        sliderUIObject_->removeView(this);
+        sliderUIObject_->prepareToBeDeleted();
     }
+    std::lock_guard<std::mutex> lock(waveformImageLock_);
+    waveformImage_ = QImage();
+    waveformImageColor_ = QColor();
+    waveformTintChangedHandler_ = nullptr;
+    waveformTintDirty_ = false;
 }
 
 void PLSliderControl::setDelegate(const std::shared_ptr<PLSliderDelegateProtocol>& delegate)
@@ -83,6 +179,75 @@ void PLSliderControl::setDefaultValue(double value)
 {
     if (auto s = myObject())
         s->setDefaultValue(value);
+}
+
+double PLSliderControl::fillValue() const
+{
+    auto s = myObject();
+    return s ? s->fillValue() : 0.0;
+}
+
+void PLSliderControl::setFillValue(double value)
+{
+    if (auto s = myObject())
+        s->setFillValue(value);
+}
+
+double PLSliderControl::rangedMinEnv() const
+{
+    auto s = myObject();
+    return s ? s->convertValToRanged(s->minEnv()) : 0.0;
+}
+
+double PLSliderControl::rangedMaxEnv() const
+{
+    auto s = myObject();
+    return s ? s->convertValToRanged(s->maxEnv()) : 0.0;
+}
+
+void PLSliderControl::setMinEnv(double value, bool andOutput)
+{
+    if (auto s = myObject())
+        s->setMinEnv(value, andOutput);
+}
+
+void PLSliderControl::setMaxEnv(double value, bool andOutput)
+{
+    if (auto s = myObject())
+        s->setMaxEnv(value, andOutput);
+}
+
+void PLSliderControl::setMinEnvMaxEnv(double minValue, double maxValue, bool andOutput)
+{
+    auto s = myObject();
+    if (!s)
+        return;
+    // The bound that moves away goes first, so the pair never crosses on the way.
+    if (minValue > s->maxEnv()) {
+        s->setMaxEnv(maxValue, andOutput);
+        s->setMinEnv(minValue, andOutput);
+    } else {
+        s->setMinEnv(minValue, andOutput);
+        s->setMaxEnv(maxValue, andOutput);
+    }
+}
+
+void PLSliderControl::setRangedMinEnv(double ranged, bool andOutput)
+{
+    if (auto s = myObject())
+        s->setMinEnv(s->convertRangedToVal(ranged), andOutput);
+}
+
+void PLSliderControl::setRangedMaxEnv(double ranged, bool andOutput)
+{
+    if (auto s = myObject())
+        s->setMaxEnv(s->convertRangedToVal(ranged), andOutput);
+}
+
+void PLSliderControl::setRangedMinEnvMaxEnv(double rangedMin, double rangedMax, bool andOutput)
+{
+    if (auto s = myObject())
+        setMinEnvMaxEnv(s->convertRangedToVal(rangedMin), s->convertRangedToVal(rangedMax), andOutput);
 }
 
 double PLSliderControl::rangedValue() const
@@ -193,6 +358,74 @@ std::shared_ptr<SliderUIObjectMark> PLSliderControl::findMarkClosestToRangedVal(
     return s ? s->findMarkClosestToRangedVal(ranged, proximity) : nullptr;
 }
 
+std::shared_ptr<SliderUIObjectMark> PLSliderControl::findNextMarkForVal(double normalized) const
+{
+    auto s = myObject();
+    return s ? s->findNextMarkForVal(normalized) : nullptr;
+}
+
+std::shared_ptr<SliderUIObjectMark> PLSliderControl::findPrevMarkForVal(double normalized) const
+{
+    auto s = myObject();
+    return s ? s->findPrevMarkForVal(normalized) : nullptr;
+}
+
+void PLSliderControl::setWaveformImage(const QImage& image, const QColor& tint)
+{
+    if (deleted())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(waveformImageLock_);
+        waveformImage_ = image;
+        waveformImageColor_ = tint;
+        waveformTintDirty_ = false;
+    }
+    setNeedsRender();
+}
+
+QImage PLSliderControl::waveformImage() const
+{
+    std::lock_guard<std::mutex> lock(waveformImageLock_);
+    return waveformImage_;
+}
+
+void PLSliderControl::setWaveformTintChangedHandler(std::function<void()> handler)
+{
+    std::lock_guard<std::mutex> lock(waveformImageLock_);
+    waveformTintChangedHandler_ = std::move(handler);
+}
+
+void PLSliderControl::_drawWaveform(QPainter& painter, const QRectF& bar)
+{
+    if (deleted())
+        return;
+    QImage image;
+    {
+        std::lock_guard<std::mutex> lock(waveformImageLock_);
+        image = waveformImage_;
+    }
+    if (image.isNull() || bar.width() < 1 || bar.height() < 1)
+        return;
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setOpacity(0.85);
+    painter.drawImage(bar, image);
+    painter.restore();
+
+    auto s = myObject();
+    const QColor themeColor = s ? s->relevantColorDict().value(QStringLiteral("SliderColorWaveform")).value<QColor>() : QColor();
+    std::function<void()> handler;
+    {
+        std::lock_guard<std::mutex> lock(waveformImageLock_);
+        if (themeColor != waveformImageColor_ && !waveformTintDirty_ && waveformTintChangedHandler_) {
+            waveformTintDirty_ = true;
+            handler = waveformTintChangedHandler_;
+        }
+    }
+    if (handler)
+        QThreadPool::globalInstance()->start(std::move(handler));
+}
+
 QSize PLSliderControl::sizeHint() const
 {
     return QSize(160, 20);
@@ -201,24 +434,27 @@ QSize PLSliderControl::sizeHint() const
 void PLSliderControl::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    p.fillRect(rect(), colors_.bg);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.fillRect(r, palette().base());
     auto s = myObject();
     if (s) {
         const double v = std::clamp(s->doubleValue(), 0.0, 1.0);
         QRectF fill = r;
         fill.setWidth(r.width() * v);
-        p.fillRect(fill, palette().highlight());
-        p.setPen(palette().text().color());
+        p.fillRect(fill, colors_.fill);
+        _drawWaveform(p, r);
+        p.setPen(colors_.text);
         p.drawText(r.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, s->sliderName());
         p.drawText(r.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignRight, s->displayValueString());
     }
-    p.setPen(palette().mid().color());
+    p.setPen(colors_.frame);
     p.drawRect(r);
 }
 
 void PLSliderControl::mousePressEvent(QMouseEvent* event)
 {
+    if (handleInspectClick(event))
+        return;
     setMouseIsDown(true);
     _setFromMouse(event->position().x());
 }
@@ -231,6 +467,8 @@ void PLSliderControl::mouseMoveEvent(QMouseEvent* event)
 
 void PLSliderControl::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (!mouseIsDown())
+        return;
     _setFromMouse(event->position().x());
     setMouseIsDown(false);
 }

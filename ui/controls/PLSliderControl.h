@@ -3,13 +3,36 @@
 // paints the bar, the value text and the name, and a press or drag sets the value with output.
 // Every value operation is forwarded to the bound item (myObject); see PLUIObjectControl for
 // threads and for what happens when deleted or unbound.
+//
+// A waveform image may be laid over the bar (85 % opaque). When the theme's "SliderColorWaveform"
+// differs from the colour the image was drawn in, the tint handler runs once per image, off main,
+// so its owner can redraw the image and hand it back.
 #include "ui/controls/PLUIObjectControl.h"
 #include "ui/controls/SliderUIObjectProtocol.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <functional>
+#include <mutex>
+
+class QPainter;
 
 class PLSliderControl : public PLUIObjectControl {
 public:
     explicit PLSliderControl(QWidget* parent = nullptr);
+    // Made from an interface description: its values are decoded (coderDictFromArchive) and
+    // loaded into the own item without output.
+    explicit PLSliderControl(const QVariantMap& archive, QWidget* parent = nullptr);
     ~PLSliderControl() override;
+
+    // The keys of `archive` the slider knows, of the right type ("sliderName", "key": strings;
+    // "value", "minEnv", "maxEnv", "minRange", "maxRange", "fillValue": finite numbers;
+    // "triggerOnMain": a number or boolean).
+    static QVariantMap coderDictFromArchive(const QVariantMap& archive);
+    // Name, value (and the default from the value as set), envelopes, ranges, fill, trigger on
+    // main, key, in that order; nothing is output.
+    void loadCoderDict(const QVariantMap& coderDict) override;
 
     // The item this control shows, or null; the own item, or null after deleteLocalSliderUIObject.
     std::shared_ptr<SliderUIObjectProtocol> myObject() const;
@@ -21,10 +44,17 @@ public:
     double doubleValue() const;
     float floatValue() const { return float(doubleValue()); }
     int intValue() const;
+    bool boolValue() const { return doubleValue() >= 0.5; }
+    double value() const { return doubleValue(); }
     void setDoubleValue(double value, bool andOutput = true);
     void setFloatValue(double value, bool andOutput = true) { setDoubleValue(value, andOutput); }
+    void setValue(double value, bool andOutput = true) { setDoubleValue(value, andOutput); }
+    void setIntValue(int value, bool andOutput = true) { setDoubleValue(value, andOutput); }
+    void setBoolValue(bool value) { setDoubleValue(value ? 1.0 : 0.0, true); }
     double defaultValue() const;
     void setDefaultValue(double value);
+    double fillValue() const;
+    void setFillValue(double value);
     double rangedValue() const;
     void setValueWithRangedValue(double ranged, bool andOutput = true);
     void setRangedValue(double ranged) { setValueWithRangedValue(ranged, true); }
@@ -32,6 +62,18 @@ public:
     double convertRangedToVal(double ranged) const;
     double minEnv() const;
     double maxEnv() const;
+    double rangedMinEnv() const;
+    double rangedMaxEnv() const;
+    void setMinEnv(double value, bool andOutput = true);
+    void setMaxEnv(double value, bool andOutput = true);
+    void setMinEnvMaxEnv(double minValue, double maxValue, bool andOutput = true);
+    void resetMinEnv() { setMinEnv(0.0, true); }
+    void resetMaxEnv() { setMaxEnv(1.0, true); }
+    void setMinEnvFromCurrent() { setMinEnv(doubleValue(), true); }
+    void setMaxEnvFromCurrent() { setMaxEnv(doubleValue(), true); }
+    void setRangedMinEnv(double ranged, bool andOutput = true);
+    void setRangedMaxEnv(double ranged, bool andOutput = true);
+    void setRangedMinEnvMaxEnv(double rangedMin, double rangedMax, bool andOutput = true);
     double minRange() const;
     double maxRange() const;
     void setMinRange(double value);
@@ -44,6 +86,16 @@ public:
     void deleteAllMarks();
     std::shared_ptr<SliderUIObjectMark> findMarkClosestToVal(double normalized, double proximity) const;
     std::shared_ptr<SliderUIObjectMark> findMarkClosestToRangedVal(double ranged, double proximity) const;
+    std::shared_ptr<SliderUIObjectMark> findNextMarkForVal(double normalized) const;
+    std::shared_ptr<SliderUIObjectMark> findPrevMarkForVal(double normalized) const;
+
+    // ---- waveform (any thread)
+    void setWaveformImage(const QImage& image) { setWaveformImage(image, QColor()); }
+    // `tint`: the theme colour the image was drawn in (invalid: none). Nothing once deleted.
+    void setWaveformImage(const QImage& image, const QColor& tint);
+    QImage waveformImage() const;
+    // Also after teardown; an empty function clears it.
+    void setWaveformTintChangedHandler(std::function<void()> handler);
 
     void prepareToBeDeleted() override;
 
@@ -56,7 +108,20 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void _generalInit();
     void _setFromMouse(double x);
+    // Draws the waveform over the bar and starts the tint handler when the theme colour moved on.
+    void _drawWaveform(QPainter& painter, const QRectF& bar);
 
     std::shared_ptr<SliderUIObjectProtocol> sliderUIObject_;   // owned; made through ControlsSeams
+
+    struct Colors {
+        QColor bg, fill, text, frame;
+    } colors_;   // main only; set by the theme (palette colours until a supplier is found)
+
+    mutable std::mutex waveformImageLock_;   // a leaf: the four waveform fields
+    QImage waveformImage_;
+    QColor waveformImageColor_;
+    bool waveformTintDirty_ = false;
+    std::function<void()> waveformTintChangedHandler_;
 };

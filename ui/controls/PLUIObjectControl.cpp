@@ -1,6 +1,9 @@
 #include "ui/controls/PLUIObjectControl.h"
 
+#include "ui/controls/theme/FormatSupplier.h"
+
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QShowEvent>
 
@@ -99,6 +102,7 @@ void PLUIObjectControl::setUIItemDescription(const QString& description)
 
 void PLUIObjectControl::setPreventClickInspect(bool prevent)
 {
+    preventClickInspect_.store(prevent);
     if (auto item = myUIObject())
         item->setPreventClickInspect(prevent);
 }
@@ -107,6 +111,40 @@ bool PLUIObjectControl::inspected() const
 {
     auto item = myUIObject();
     return item && item->inspected();
+}
+
+void PLUIObjectControl::setInspected(bool inspected)
+{
+    if (auto item = myUIObject())
+        item->setInspected(inspected);
+}
+
+bool PLUIObjectControl::handleInspectClick(const QMouseEvent* event)
+{
+    if (!event || !(event->modifiers() & Qt::ShiftModifier))
+        return false;
+    if (!preventClickInspect_.load()) {
+        if (auto item = myUIObject())
+            item->setInspected(!item->inspected());
+    }
+    return true;
+}
+
+void PLUIObjectControl::formatSupplierMayHaveChanged()
+{
+    ::formatSupplierMayHaveChanged(this);
+}
+
+bool PLUIObjectControl::needsColors() const
+{
+    return theming_ && theming_->needsColors();
+}
+
+void PLUIObjectControl::setUpTheming(const QStringList& notifications, std::function<void(FormatSupplier&)> apply)
+{
+    if (theming_)
+        return;
+    theming_ = new LazyTheming(this, notifications, std::move(apply));
 }
 
 QVariantMap PLUIObjectControl::createSnapshot() const

@@ -14,7 +14,12 @@
 
 #include <QWidget>
 
+class FormatSupplier;
+class LazyTheming;
+class QMouseEvent;
+
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -42,12 +47,27 @@ public:
     void setKey(const QString& key);
     QString uiItemDescription() const;
     void setUIItemDescription(const QString& description);
+    // The view's own flag (also given to the item): a shift-click does not change inspection.
     void setPreventClickInspect(bool prevent);
+    bool preventClickInspect() const { return preventClickInspect_.load(); }
     bool inspected() const;
+    void setInspected(bool inspected);
+    // Main thread, from a press on the control or a child: a shift-click toggles the item's
+    // inspection (unless prevented) and is consumed; true when it was.
+    bool handleInspectClick(const QMouseEvent* event);
     QVariantMap createSnapshot() const;
     void loadSnapshot(const QVariantMap& snapshot, bool andOutput = true);
     bool defaultState() const;
     virtual void resetToDefault(bool andOutput = true);
+
+    // Settings stored with the control in an interface description (keys per kind; unknown keys
+    // and values of the wrong type are ignored). Nothing when deleted, unbound or empty.
+    virtual void loadCoderDict(const QVariantMap& coderDict) { (void)coderDict; }
+
+    // ---- theme (main thread): lazy, through the nearest format supplier (ui/controls/theme).
+    // Marks the colours stale; they are read again before the next paint.
+    void formatSupplierMayHaveChanged();
+    bool needsColors() const;
 
     // Unbinds, tears the own item down (subclasses) and stops forwarding. Idempotent.
     virtual void prepareToBeDeleted();
@@ -57,6 +77,9 @@ protected:
     // Main thread: the bound item changed; subclasses re-read it (the base repaints).
     virtual void itemDidChange();
     void setMouseIsDown(bool down) { mouseIsDown_.store(down); }
+    // Subclasses theme themselves here once, at creation: `apply` copies what they paint with
+    // from the supplier; `notifications` are the redraw family names they follow.
+    void setUpTheming(const QStringList& notifications, std::function<void(FormatSupplier&)> apply);
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -69,6 +92,8 @@ private:
     std::atomic<bool> mouseIsDown_{false};
     std::atomic<bool> visible_{false};
     std::atomic<bool> refreshQueued_{false};
+    std::atomic<bool> preventClickInspect_{false};
+    LazyTheming* theming_ = nullptr;   // child object
     mutable std::mutex objectLock_;   // a leaf: guards myObject_ only
     std::weak_ptr<PLUIObjectProtocol> myObject_;
 };

@@ -73,4 +73,7 @@ public:
     virtual void loadSnapshot(const QVariantMap& snapshot, bool andOutput = true) = 0;
     virtual bool defaultState() const = 0;
     virtual void resetToDefault(bool andOutput = true) = 0;
+
+    // ---- theme: a copy of the colour dictionary that applies to the item; empty when it has none
+    virtual QVariantMap relevantColorDict() const { return {}; }
 };

@@ -11,6 +11,7 @@
 
 class PLMenuItemRep;   // ui/workspace
 class PLMenuRep;       // ui/workspace
+class QMenu;
 
 class PopUpButtonUIObjectProtocol : public virtual PLUIObjectProtocol {
 public:
@@ -25,11 +26,17 @@ public:
     virtual qint64 numberOfItems() const = 0;   // leaves
     // Titles of the leaves in index order (separators as empty strings), for a flat widget.
     virtual QStringList leafTitles() const = 0;
+    // Main thread: a new menu (the caller owns it) made from the menu model each time the menu is
+    // about to be shown. Its leaves, depth first (separators included), are the flat indexes; the
+    // control selects by that order. The default builds a flat menu from leafTitles; an item
+    // with a tree converts its model instead.
+    virtual QMenu* createMenuToShow() const;
 
     // ---- selection
     virtual qint64 indexOfSelectedItem() const = 0;
     virtual std::shared_ptr<PLMenuItemRep> selectedItem() const = 0;
     virtual QString titleOfSelectedItem() const = 0;   // "-" when nothing is selected
+    virtual QString lastSelectedItemName() const { return {}; }   // null when none
     virtual qint64 indexOfItemWithTitle(const QString& title) const = 0;
     // Index -1 clears the selection. Other out-of-range indexes, separators and unknown titles
     // change nothing and output nothing.

@@ -78,6 +78,18 @@ public:
     // The mark whose position is closest to `normalized`, within `proximity`; null when none is.
     virtual std::shared_ptr<SliderUIObjectMark> findMarkClosestToVal(double normalized, double proximity) const = 0;
     virtual std::shared_ptr<SliderUIObjectMark> findMarkClosestToRangedVal(double ranged, double proximity) const = 0;
+    // The first mark more than 0.01 above (below) the value, else the first (last) one; null
+    // without marks. Items without mark navigation answer null.
+    virtual std::shared_ptr<SliderUIObjectMark> findNextMarkForVal(double normalized) const
+    {
+        (void)normalized;
+        return nullptr;
+    }
+    virtual std::shared_ptr<SliderUIObjectMark> findPrevMarkForVal(double normalized) const
+    {
+        (void)normalized;
+        return nullptr;
+    }
 
     // ---- texts
     virtual QString sliderName() const = 0;

@@ -7,11 +7,14 @@
 #include "ui/items/PopUpButtonUIObject.h"
 #include "ui/items/SliderUIObject.h"
 #include "ui/items/UIItemsSetUp.h"
+#include "ui/workspace/PLMenuItemRep.h"
+#include "ui/workspace/PLMenuRep.h"
 #include "tests/ItemTestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -131,6 +134,29 @@ TEST_F(ControlBindingTest, PopUpFillsItsComboBoxAndChoosesWithOutput)
     emit popUp.comboBox()->activated(3);   // the user's choice
     EXPECT_EQ(popUp.indexOfSelectedItem(), 3);
     EXPECT_EQ(fired, 1);
+}
+
+TEST_F(ControlBindingTest, TheShownMenuKeepsSubmenusAndAChoiceInOneSelectsItsFlatIndex)
+{
+    PLPopUpButton popUp;
+    const auto model = popUp.buttonMenuRep();
+    ASSERT_NE(model, nullptr);
+    model->addItem(std::make_shared<PLMenuItemRep>(QStringLiteral("Top")));
+    auto sub = PLMenuRep::create(QStringLiteral("Blends"));
+    sub->addItemsWithTitles({QStringLiteral("Add"), QStringLiteral("Screen")});
+    auto group = std::make_shared<PLMenuItemRep>(QStringLiteral("Blends"));
+    group->setSubmenu(sub);
+    model->addItem(group);
+    popUp.showMenu();
+    QMenu* shown = popUp.shownMenu();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->actions().size(), 2);
+    QMenu* blends = shown->actions().at(1)->menu();
+    ASSERT_NE(blends, nullptr);
+    ASSERT_EQ(blends->actions().size(), 2);
+    blends->actions().at(1)->trigger();   // "Screen": leaf 2 counting depth first
+    EXPECT_EQ(popUp.indexOfSelectedItem(), 2);
+    QApplication::processEvents();
 }
 
 TEST_F(ControlBindingTest, TabViewChoicesAreButtonItems)

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/workspace/InspChainManager.h"
+#include "ui/workspace/PLMenuRep.h"
 
 #include <cmath>
 
@@ -86,6 +87,12 @@ void PopUpButtonUIObject::updateButtonMenuRepWithContentsOfMenuRep(const std::sh
 qint64 PopUpButtonUIObject::numberOfItems() const
 {
     return buttonMenuRep_->hierNumberOfItems();
+}
+
+QMenu* PopUpButtonUIObject::createMenuToShow() const
+{
+    const auto menu = buttonMenuRep();
+    return menu ? menu->createNSMenuFromMe() : PopUpButtonUIObjectProtocol::createMenuToShow();
 }
 
 QStringList PopUpButtonUIObject::leafTitles() const

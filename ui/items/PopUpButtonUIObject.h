@@ -33,6 +33,8 @@ public:
     void updateButtonMenuRepWithContentsOfMenuRep(const std::shared_ptr<PLMenuRep>& menu) override;
     qint64 numberOfItems() const override;
     QStringList leafTitles() const override;
+    // The menu model converted as it stands, submenus as submenus (main thread).
+    QMenu* createMenuToShow() const override;
     QList<std::shared_ptr<PLMenuItemRep>> allItemsRecursively() const;
     std::shared_ptr<PLMenuItemRep> itemAtIndex(qint64 index) const;   // leaf index
     qint64 indexOfItem(const std::shared_ptr<PLMenuItemRep>& item) const;

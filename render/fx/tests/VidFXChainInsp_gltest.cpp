@@ -93,18 +93,25 @@ TEST_F(ChainInspector, InspectingASecondChainReplacesTheFirst)
     EXPECT_EQ(inspector->name(), QStringLiteral("Vid FX Chain Inspector"));
     const auto a = VidFXChainManager::mainManager()->createChain();
     const auto b = VidFXChainManager::mainManager()->createChain();
+    const auto effect = TintFXObject::make(QStringLiteral("#111111"));
+    b->addObject(effect);
+    ObjectChainObjectView* panel = ObjectChainObjectView::viewForObject(effect.get());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->forceCopyOnDrag());
     inspector->inspectThisObjectToo(std::static_pointer_cast<ObjectChain>(a));
     inspector->inspectThisObjectToo(std::static_pointer_cast<ObjectChain>(b));
     EXPECT_EQ(inspector->inspectedObjects().size(), 1);
     EXPECT_EQ(inspector->inspectedChain(), b);
     EXPECT_FALSE(a->inspected());
     EXPECT_TRUE(b->inspected());
+    EXPECT_TRUE(panel->forceCopyOnDrag());   // a drag out of the inspector copies
     inspector->refresh();
     EXPECT_EQ(inspector->scrollView()->documentView(), b->chainView());
     inspector->closeButtonUsed();
     inspector->refresh();
     EXPECT_EQ(inspector->scrollView()->documentView(), nullptr);
     EXPECT_FALSE(b->inspected());
+    EXPECT_FALSE(panel->forceCopyOnDrag());
 }
 
 TEST_F(ChainInspector, ASavedChainAppendsItsEffectsInOrderAndClearsTheSelection)

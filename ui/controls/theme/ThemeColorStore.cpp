@@ -1,0 +1,338 @@
+#include "ui/controls/theme/ThemeColorStore.h"
+
+#include "ui/controls/additions/ColorAdditions.h"
+
+#include "platform/foundation/PLKeyedArchive.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFontInfo>
+#include <QGuiApplication>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+QVariantMap textAttribs(double pointSize, const QColor& color, bool bold = false)
+{
+    // The family the default font resolves to: the editors offer only families that exist.
+    QFont font(QFontInfo(QGuiApplication::font()).family());
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return {{QStringLiteral("NSFont"), font}, {QStringLiteral("NSColor"), color}};
+}
+
+QVariantMap tableAttribs()
+{
+    return {{QStringLiteral("fill"), QColor(34, 34, 37)},
+            {QStringLiteral("frame"), QColor(78, 78, 84)},
+            {QStringLiteral("selection"), QColor(66, 98, 158)},
+            {QStringLiteral("textAttribs"), textAttribs(10, QColor(220, 220, 222))}};
+}
+
+QVariantMap windowColors(bool locked)
+{
+    const QColor bar = locked ? QColor(74, 52, 52) : QColor(56, 56, 60);
+    return {{QStringLiteral("ModWindowColorBG"), QColor(44, 44, 47)},
+            {QStringLiteral("ModWindowColorTitleBar"), bar},
+            {QStringLiteral("ModWindowColorExpand"), QColor(200, 200, 204)},
+            {QStringLiteral("ModWindowColorResize"), QColor(118, 118, 124)},
+            {QStringLiteral("frontTab"), QColor(70, 70, 76)},
+            {QStringLiteral("frontTabText"), QColor(236, 236, 238)},
+            {QStringLiteral("backTab"), QColor(46, 46, 50)},
+            {QStringLiteral("backTabText"), QColor(160, 160, 166)},
+            {QStringLiteral("ModWindowColorTitleAttribs"), textAttribs(10, QColor(230, 230, 232), true)},
+            {QStringLiteral("ModWindowColorLabelAttribs"), textAttribs(10, QColor(204, 204, 208))},
+            {QStringLiteral("tableAttribs"), tableAttribs()}};
+}
+
+QVariantMap buttonVariant(bool selected, bool sync)
+{
+    const QColor on = sync ? QColor(62, 128, 96) : QColor(70, 104, 164);
+    const QColor stroke = selected ? QColor(230, 180, 60) : QColor(90, 90, 96);
+    return {{QStringLiteral("onFillColor"), on},
+            {QStringLiteral("transitionFillColor"), on.darker(130)},
+            {QStringLiteral("offFillColor"), QColor(52, 52, 56)},
+            {QStringLiteral("onStrokeColor"), stroke},
+            {QStringLiteral("transitionStrokeColor"), stroke},
+            {QStringLiteral("offStrokeColor"), stroke},
+            {QStringLiteral("onFontAttribs"), textAttribs(10, QColor(245, 245, 245))},
+            {QStringLiteral("transitionFontAttribs"), textAttribs(10, QColor(225, 225, 225))},
+            {QStringLiteral("offFontAttribs"), textAttribs(10, QColor(200, 200, 204))},
+            {QStringLiteral("strokeWidth"), selected ? 2.0 : 1.0},
+            {QStringLiteral("radius"), 3.0},
+            {QStringLiteral("presetFill"), QColor(40, 40, 44)},
+            {QStringLiteral("presetTextAttribs"), textAttribs(9, QColor(190, 190, 196))}};
+}
+
+QVariantMap levelMeter(const QColor& bg, const QColor& level)
+{
+    return {{QStringLiteral("backgroundColor"), bg}, {QStringLiteral("levelColor"), level}};
+}
+
+QVariantMap defaultTheme()
+{
+    QVariantMap theme;
+    theme.insert(QString::fromLatin1(ThemeColorStore::kWindowColorDict),
+                 QVariantMap{{QStringLiteral("locked"), windowColors(true)},
+                             {QStringLiteral("unlocked"), windowColors(false)}});
+    theme.insert(QString::fromLatin1(ThemeColorStore::kInspectorObjectColorDict),
+                 QVariantMap{{QStringLiteral("titleBar"), QColor(58, 58, 62)},
+                             {QStringLiteral("fill"), QColor(40, 40, 43)},
+                             {QStringLiteral("expand"), QColor(200, 200, 204)},
+                             {QStringLiteral("resize"), QColor(120, 120, 126)},
+                             {QStringLiteral("titleBarFontAttribs"), textAttribs(9, QColor(230, 230, 232))},
+                             {QStringLiteral("textLabelAttribs"), textAttribs(10, QColor(200, 200, 204))},
+                             {QStringLiteral("tableAttribs"), tableAttribs()}});
+    QVariantMap selected{{QStringLiteral("sync"), buttonVariant(true, true)},
+                         {QStringLiteral("unsync"), buttonVariant(true, false)}};
+    QVariantMap unselected{{QStringLiteral("sync"), buttonVariant(false, true)},
+                           {QStringLiteral("unsync"), buttonVariant(false, false)}};
+    theme.insert(QString::fromLatin1(ThemeColorStore::kButtonColorDict),
+                 QVariantMap{{QStringLiteral("selected"), selected}, {QStringLiteral("unselected"), unselected}});
+    theme.insert(QString::fromLatin1(ThemeColorStore::kLevelViewColorDict),
+                 QVariantMap{{QStringLiteral("simpleLevelView"), levelMeter(QColor(30, 30, 30), QColor(60, 180, 90))},
+                             {QStringLiteral("titleBarLevelView"), levelMeter(QColor(20, 20, 20), QColor(60, 180, 90))}});
+    return theme;
+}
+
+// ---- stored values
+
+enum class Kind { None, Map, Color, Font, Number, Other };
+
+Kind kindOf(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::UnknownType: return Kind::None;
+    case QMetaType::QVariantMap: return Kind::Map;
+    case QMetaType::QColor: return Kind::Color;
+    case QMetaType::QFont: return Kind::Font;
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return Kind::Number;
+    default: return Kind::Other;
+    }
+}
+
+// Components of an archived colour string ("0.1 0.2 0.3 1"); none unless every part is a finite number.
+std::optional<QList<double>> components(const QVariant& v)
+{
+    QByteArray text = v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
+    text.replace('\0', ' ');
+    QList<double> out;
+    for (const QByteArray& part : text.simplified().split(' ')) {
+        if (part.isEmpty())
+            continue;
+        bool ok = false;
+        const double d = part.toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            return std::nullopt;
+        out.append(std::clamp(d, 0.0, 1.0));
+    }
+    return out;
+}
+
+// A stored leaf as a dictionary value; invalid when it cannot be one.
+QVariant decodeLeaf(const QVariant& v)
+{
+    switch (kindOf(v)) {
+    case Kind::Color: return v.value<QColor>().isValid() ? QVariant(createDeviceColor(v.value<QColor>())) : QVariant();
+    case Kind::Font: return v;
+    case Kind::Number: return std::isfinite(v.toDouble()) ? QVariant(v.toDouble()) : QVariant();
+    default: break;
+    }
+    if (v.userType() != qMetaTypeId<PLKeyedObject>())
+        return {};
+    const auto o = v.value<PLKeyedObject>();
+    if (o.className == QLatin1String("NSColor")) {
+        if (o.fields.contains(QStringLiteral("NSRGB"))) {
+            const auto c = components(o.fields.value(QStringLiteral("NSRGB")));
+            if (!c || c->size() < 3 || c->size() > 4)
+                return {};
+            return QColor::fromRgbF(float((*c)[0]), float((*c)[1]), float((*c)[2]), c->size() > 3 ? float((*c)[3]) : 1.0f);
+        }
+        if (o.fields.contains(QStringLiteral("NSWhite"))) {
+            const auto c = components(o.fields.value(QStringLiteral("NSWhite")));
+            if (!c || c->isEmpty() || c->size() > 2)
+                return {};
+            const float w = float((*c)[0]);
+            return QColor::fromRgbF(w, w, w, c->size() > 1 ? float((*c)[1]) : 1.0f);
+        }
+        return {};
+    }
+    if (o.className == QLatin1String("NSFont")) {
+        const QString name = o.fields.value(QStringLiteral("NSName")).toString();
+        const QVariant sizeValue = o.fields.value(QStringLiteral("NSSize"));
+        const double size = sizeValue.toDouble();
+        if (name.isEmpty() || kindOf(sizeValue) != Kind::Number || !std::isfinite(size) || size <= 0 || size > 1000)
+            return {};
+        QFont font(name);
+        font.setPointSizeF(size);
+        return font;
+    }
+    return {};
+}
+
+QVariant encodeLeaf(const QVariant& v)
+{
+    switch (kindOf(v)) {
+    case Kind::Map: {
+        QVariantMap out;
+        const QVariantMap in = v.toMap();
+        for (auto it = in.begin(); it != in.end(); ++it)
+            out.insert(it.key(), encodeLeaf(it.value()));
+        return out;
+    }
+    case Kind::Color: {
+        const QColor c = createDeviceColor(v.value<QColor>());
+        PLKeyedObject o{QStringLiteral("NSColor"), {}, {}};
+        o.fields.insert(QStringLiteral("NSColorSpace"), 2);
+        o.fields.insert(QStringLiteral("NSRGB"), QByteArray::number(c.redF()) + ' ' + QByteArray::number(c.greenF()) + ' '
+                                                     + QByteArray::number(c.blueF()) + ' ' + QByteArray::number(c.alphaF()));
+        return QVariant::fromValue(o);
+    }
+    case Kind::Font: {
+        const QFont f = v.value<QFont>();
+        PLKeyedObject o{QStringLiteral("NSFont"), {}, {}};
+        o.fields.insert(QStringLiteral("NSName"), f.family());
+        o.fields.insert(QStringLiteral("NSSize"), f.pointSizeF());
+        return QVariant::fromValue(o);
+    }
+    default: return v;
+    }
+}
+
+QVariant storedEntry(const QString& key, const QVariant& stored, bool* unreadable)
+{
+    *unreadable = false;
+    if (!stored.isValid())
+        return {};
+    QVariant root = stored;
+    if (stored.typeId() == QMetaType::QByteArray) {
+        PLError error;
+        root = PLKeyedArchive::unarchiveObjectWithData(
+            stored.toByteArray(), &error,
+            {QStringLiteral("NSColor"), QStringLiteral("NSFont"), QStringLiteral("NSColorSpace")});
+    }
+    if (root.typeId() != QMetaType::QVariantMap) {
+        *unreadable = true;
+        return {};
+    }
+    return root.toMap().value(key);
+}
+
+} // namespace
+
+QVariantMap ThemeColorStore::defaultColorsDictForKey(const QString& key)
+{
+    // Made at first use, after the application object exists (fonts need it).
+    static const QVariantMap theme = defaultTheme();
+    if (key.isEmpty())
+        return {};
+    return theme.value(key).toMap();   // implicitly shared: the caller's edits detach its copy
+}
+
+void ThemeColorStore::mergeStoredColors(QVariantMap& into, const QVariantMap& stored, QStringList* refused)
+{
+    struct Walk {
+        QStringList* refused;
+        void merge(QVariantMap& into, const QVariantMap& stored, const QString& path)
+        {
+            for (auto it = stored.begin(); it != stored.end(); ++it) {
+                const QString here = path.isEmpty() ? it.key() : path + QLatin1Char('/') + it.key();
+                const Kind want = kindOf(into.value(it.key()));
+                if (kindOf(it.value()) == Kind::Map) {
+                    if (want != Kind::Map && want != Kind::None) {
+                        refuse(here);
+                        continue;
+                    }
+                    QVariantMap sub = into.value(it.key()).toMap();
+                    merge(sub, it.value().toMap(), here);
+                    into.insert(it.key(), sub);
+                    continue;
+                }
+                const QVariant value = decodeLeaf(it.value());
+                const Kind got = kindOf(value);
+                if (got == Kind::None || (want != Kind::None && want != got)) {
+                    refuse(here);
+                    continue;
+                }
+                into.insert(it.key(), value);
+            }
+        }
+        void refuse(const QString& path)
+        {
+            if (refused)
+                refused->append(path);
+        }
+    };
+    Walk{refused}.merge(into, stored, QString());
+}
+
+QVariantMap ThemeColorStore::buildColorDict(const QString& key, const QVariant& storedColors)
+{
+    QVariantMap dict = defaultColorsDictForKey(key);
+    if (key == QLatin1String(kLevelViewColorDict) && !dict.contains(QStringLiteral("previewLevelView"))) {
+        QColor level = dict.value(QStringLiteral("simpleLevelView")).toMap().value(QStringLiteral("levelColor")).value<QColor>();
+        if (!level.isValid())
+            level = QColor::fromRgbF(0.601572f, 0.081865f, 0.085191f, 1.0f);
+        dict.insert(QStringLiteral("previewLevelView"),
+                    levelMeter(QColor::fromRgbF(0.236f, 0.236f, 0.236f, 0.6f), level));
+    }
+    bool unreadable = false;
+    const QVariant entry = storedEntry(key, storedColors, &unreadable);
+    QStringList refused;
+    if (unreadable)
+        refused.append(QStringLiteral("(unreadable archive)"));
+    else if (entry.isValid() && entry.typeId() != QMetaType::QVariantMap)
+        refused.append(key);
+    else if (entry.isValid())
+        mergeStoredColors(dict, entry.toMap(), &refused);
+    if (!refused.isEmpty())
+        PLLog("theme: stored \"%s\" keeps the default for %s", qPrintable(key), qPrintable(refused.join(QStringLiteral(", "))));
+    return dict;
+}
+
+QByteArray ThemeColorStore::archivedColors(const QVariantMap& root)
+{
+    return PLKeyedArchive::archivedDataWithRootObject(encodeLeaf(root));
+}
+
+namespace {
+QVariantMap built(const char* key)
+{
+    return ThemeColorStore::buildColorDict(
+        QString::fromLatin1(key),
+        UserDefaults::standardUserDefaults().objectForKey(QString::fromLatin1(ThemeColorStore::kColorsDefaultsKey)));
+}
+} // namespace
+
+QVariantMap& ThemeColorStore::windowColorDict()
+{
+    static QVariantMap dict = built(kWindowColorDict);
+    return dict;
+}
+
+QVariantMap& ThemeColorStore::inspectorObjectColorDict()
+{
+    static QVariantMap dict = built(kInspectorObjectColorDict);
+    return dict;
+}
+
+QVariantMap& ThemeColorStore::buttonColorDict()
+{
+    static QVariantMap dict = built(kButtonColorDict);
+    return dict;
+}
+
+QVariantMap& ThemeColorStore::levelViewColorDict()
+{
+    static QVariantMap dict = built(kLevelViewColorDict);
+    return dict;
+}
