@@ -76,11 +76,12 @@ void PLGLContextObjects::forget(QOpenGLContext* ctx)
         objs->gl_->glDeleteFramebuffers(1, &objs->framebuffer_);
         GLuint vaos[2] = {objs->emptyVertexArray_, objs->drawObjectVertexArray_};
         objs->gl_->glDeleteVertexArrays(2, vaos);
-        objs->gl_->glDeleteBuffers(1, &objs->stream_);
+        objs->gl_->glDeleteBuffers(2, objs->streams_);
     } else if (auto device = RenderProperties::global().device()) {
-        device->deletionQueue().deleteBuffer(objs->stream_);
+        for (GLuint b : objs->streams_)
+            device->deletionQueue().deleteBuffer(b);
     }
-    objs->stream_ = 0;
+    objs->streams_[0] = objs->streams_[1] = 0;
 }
 
 PLGLContextObjects::~PLGLContextObjects() = default;
@@ -106,8 +107,9 @@ bool PLGLContextObjects::init(QOpenGLFunctions_4_5_Core* gl)
     gl->glVertexArrayAttribIFormat(vao, 3, 1, GL_UNSIGNED_INT, offsetof(CMVMTLVertex, texIndex));
     gl->glVertexArrayAttribBinding(vao, 3, 0);
 
-    gl->glCreateBuffers(1, &stream_);
-    gl->glNamedBufferData(stream_, GLsizeiptr(kStreamSize), nullptr, GL_STREAM_DRAW);
+    gl->glCreateBuffers(2, streams_);
+    for (GLuint b : streams_)
+        gl->glNamedBufferData(b, GLsizeiptr(kStreamSize), nullptr, GL_STREAM_DRAW);
     streamSize_ = kStreamSize;
     gl->glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &uniformAlign_);
     gl->glGetIntegerv(GL_SHADER_STORAGE_BUFFER_OFFSET_ALIGNMENT, &storageAlign_);
@@ -125,18 +127,20 @@ bool PLGLContextObjects::streamBytes(const void* bytes, size_t length, Range* ou
     const size_t padded = alignUp(length, 16);
     size_t offset = alignUp(streamOffset_, align);
     if (offset + padded > streamSize_) {
-        // Re-specifying the store lets the driver hand us fresh memory while the GPU still
-        // reads the old one.
-        gl_->glNamedBufferData(stream_, GLsizeiptr(streamSize_), nullptr, GL_STREAM_DRAW);
+        // The other buffer, re-specified so the driver hands us fresh memory while the GPU
+        // still reads its old contents; ranges in this one stay as they are.
+        stream_ ^= 1;
+        gl_->glNamedBufferData(streams_[stream_], GLsizeiptr(streamSize_), nullptr, GL_STREAM_DRAW);
         offset = 0;
     }
-    gl_->glNamedBufferSubData(stream_, GLintptr(offset), GLsizeiptr(length), bytes);
+    const GLuint buffer = streams_[stream_];
+    gl_->glNamedBufferSubData(buffer, GLintptr(offset), GLsizeiptr(length), bytes);
     if (padded > length) {
         const unsigned char zeros[16] = {};
-        gl_->glNamedBufferSubData(stream_, GLintptr(offset + length), GLsizeiptr(padded - length), zeros);
+        gl_->glNamedBufferSubData(buffer, GLintptr(offset + length), GLsizeiptr(padded - length), zeros);
     }
     streamOffset_ = offset + padded;
-    out->buffer = stream_;
+    out->buffer = buffer;
     out->offset = GLintptr(offset);
     out->size = GLsizeiptr(padded);
     return true;

@@ -25,7 +25,10 @@ public:
         GLsizeiptr size = 0;
     };
     // Copies `length` bytes into the streaming buffer at an offset that suits uniform and
-    // storage bindings; the range is padded to 16 bytes. Fails above maxStreamBytes.
+    // storage bindings; the range is padded to 16 bytes. Fails above maxStreamBytes. Ranges
+    // handed out since the last wrap stay valid after the next one: a wrap moves to the other
+    // of two buffers, since re-specifying a buffer would also change what ranges bound for a
+    // draw not yet issued read.
     bool streamBytes(const void* bytes, size_t length, Range* out);
     static constexpr size_t maxStreamBytes = 64 * 1024;
 
@@ -44,7 +47,8 @@ private:
     GLuint framebuffer_ = 0;
     GLuint emptyVertexArray_ = 0;
     GLuint drawObjectVertexArray_ = 0;
-    GLuint stream_ = 0;
+    GLuint streams_[2] = {0, 0};
+    int stream_ = 0;   // the one being filled
     size_t streamSize_ = 0;
     size_t streamOffset_ = 0;
     GLint uniformAlign_ = 256;
