@@ -18,10 +18,7 @@
 #include "ui/controls/PLSliderControl.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <limits>
@@ -62,29 +59,8 @@ template <class T> QList<T*> controlsIn(const QWidget* row)
     return row ? row->findChildren<T*>() : QList<T*>();
 }
 
-class EffectInputViewsGLTest : public FXGLTest {
+class EffectInputViewsGLTest : public FXGLISFTest {
 protected:
-    void SetUp() override
-    {
-        FXGLTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(dir.isValid());
-        ISFMSLCache::setPrimary(std::make_shared<ISFMSLCache>(dir.filePath(QStringLiteral("logs"))));
-    }
-    void TearDown() override
-    {
-        ISFMSLCache::setPrimary(nullptr);
-        FXGLTest::TearDown();
-    }
-    QString write(const char* name, const char* source)
-    {
-        const QString path = dir.filePath(QString::fromLatin1(name));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(source);
-        return path;
-    }
     std::unique_ptr<ISFHolderPanelView> isfView(const std::shared_ptr<ISFFXObject>& fx)
     {
         auto* w = fx ? fx->_createContentView(nullptr) : nullptr;
@@ -94,7 +70,6 @@ protected:
             delete w;
         return std::unique_ptr<ISFHolderPanelView>(v);
     }
-    QTemporaryDir dir;
 };
 
 TEST_F(EffectInputViewsGLTest, IsfViewShowsOneControlPerInputWithItsValue)

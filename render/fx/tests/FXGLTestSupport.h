@@ -1,6 +1,7 @@
 #pragma once
 // The effects' GL tests: the effect tab's classes set up, a canvas (it sets the shared GPU
-// context up), frames of known pixels, a pass on a render thread and the pixels read back.
+// context up), frames of known pixels, a pass on a render thread and the pixels read back; a
+// temporary folder, and a shader cache of the test's own.
 #include "app/canvas/Canvas.h"
 #include "app/canvas/CanvasRenderContext.h"
 #include "app/canvas/CanvasSeams.h"
@@ -8,6 +9,7 @@
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/isf/ISFMSLCache.h"
 #include "render/fx/VidFXObject.h"
 #include "render/layers/Compositor.h"
 #include "render/layers/LayerFXChain.h"
@@ -19,7 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -47,6 +53,48 @@ protected:
         LayerSeams::makeVidFXChain.reset();
     }
     std::shared_ptr<Canvas> canvas;
+};
+
+// With a temporary folder of the test's own.
+class FXGLDirTest : public FXGLTest {
+protected:
+    void SetUp() override
+    {
+        FXGLTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(dir.isValid());
+    }
+    // Writes `source` at `relative` below the folder, making the folders on the way; its path.
+    QString write(const QString& relative, const char* source)
+    {
+        const QString path = dir.filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        f.write(source);
+        return path;
+    }
+    QString write(const char* relative, const char* source) { return write(QString::fromLatin1(relative), source); }
+    QTemporaryDir dir;
+};
+
+// Shaders compile through a cache of the test's own (its logs in the folder); after the test the
+// next use makes the process-wide one again.
+class FXGLISFTest : public FXGLDirTest {
+protected:
+    void SetUp() override
+    {
+        FXGLDirTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ISFMSLCache::setPrimary(std::make_shared<ISFMSLCache>(dir.filePath(QStringLiteral("logs"))));
+    }
+    void TearDown() override
+    {
+        ISFMSLCache::setPrimary(nullptr);
+        FXGLDirTest::TearDown();
+    }
 };
 
 namespace fxtest {

@@ -10,10 +10,6 @@
 #include "render/fx/tests/FXGLTestSupport.h"
 #include "ui/items/SliderUIObject.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-
 namespace {
 
 using namespace fxtest;
@@ -28,32 +24,15 @@ const char* kScale = R"J(/*{
 void main() { vec4 c = IMG_THIS_NORM_PIXEL(inputImage); gl_FragColor = vec4(c.rgb * amount, c.a); }
 )J";
 
-class ISFFXObjectGLTest : public FXGLTest {
+class ISFFXObjectGLTest : public FXGLISFTest {
 protected:
     void SetUp() override
     {
-        FXGLTest::SetUp();
+        FXGLISFTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(dir.isValid());
-        ISFMSLCache::setPrimary(std::make_shared<ISFMSLCache>(dir.filePath(QStringLiteral("logs"))));
         ISFFXObject::registerClass();
     }
-    void TearDown() override
-    {
-        ISFMSLCache::setPrimary(nullptr);
-        FXGLTest::TearDown();
-    }
-    QString write(const QString& relative, const char* source)
-    {
-        const QString path = dir.filePath(relative);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(source);
-        return path;
-    }
-    QTemporaryDir dir;
 };
 
 } // namespace

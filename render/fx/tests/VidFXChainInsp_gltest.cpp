@@ -17,7 +17,6 @@
 #include <QComboBox>
 #include <QMimeData>
 #include <QMenu>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -45,14 +44,13 @@ QStringList entryTitles(const QMenu* menu)
     return out;
 }
 
-class ChainInspector : public FXGLTest {
+class ChainInspector : public FXGLDirTest {
 protected:
     void SetUp() override
     {
-        FXGLTest::SetUp();
+        FXGLDirTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(dir.isValid());
         TintFXObject::registerClass();
         library()->setLibraryPath(dir.filePath(QStringLiteral("Mirx6VidFXChains")));
         library()->loadAssets();
@@ -69,7 +67,7 @@ protected:
     {
         if (inspector)
             inspector->prepareToBeDeleted();
-        FXGLTest::TearDown();
+        FXGLDirTest::TearDown();
     }
 
     static const AssetMgrVidFX::Ptr& library() { return AssetMgrVidFX::mainInstance(); }
@@ -83,7 +81,6 @@ protected:
         inspector->assetFXPopUpButtonUsed();
     }
 
-    QTemporaryDir dir;
     AssetRefVidFXChain::Ptr saved;
     std::shared_ptr<VidFXChainInspector> inspector;
 };
@@ -144,8 +141,9 @@ TEST_F(ChainInspector, ANonEditableChainRefusesDropsAndShowsTheFirstTab)
                   editable ? inspector->saveAsVsAddNewTabView()->count() - 1 : 0);
         for (auto* panel : chain->chainView()->findChildren<ObjectChainObjectView*>()) {
             EXPECT_EQ(panel->allowDrop(), editable);
-            if (!editable)
+            if (!editable) {
                 EXPECT_FALSE(panel->_concludeAssetRefDrop(*entry, true));
+            }
         }
         EXPECT_EQ(scroll->allowDrop(), editable);
         EXPECT_EQ(scroll->draggingUpdated(entry.get()), editable ? Qt::MoveAction : Qt::IgnoreAction);
@@ -214,14 +212,10 @@ TEST_F(ChainInspector, APlainPopUpIsRefusedWithALoggedError)
     EXPECT_GT(inspector->assetFXPopUpButton()->numberOfItems(), before);
 }
 
-class LayerEffectPopUp : public FXGLTest {
-protected:
-    QTemporaryDir dir;
-};
+class LayerEffectPopUp : public FXGLDirTest {};
 
 TEST_F(LayerEffectPopUp, ChoosingAnISFEffectAppendsItAndSaveChainStoresIt)
 {
-    ASSERT_TRUE(dir.isValid());
     AssetMgrVidFX::mainInstance()->setLibraryPath(dir.filePath(QStringLiteral("Mirx6VidFXChains")));
     VidFXSetUp::initialize();
     AssetMgrVidFX::mainInstance()->loadAssets();

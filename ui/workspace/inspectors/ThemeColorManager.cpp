@@ -91,8 +91,9 @@ void ThemeColorManager::ColorWell::paintEvent(QPaintEvent* event)
 // ---- ThemeColorManager
 
 ThemeColorManager::ThemeColorManager(QVariantMap* colorDict, const char* familyNotification, QList<ColorEntry> colors,
-                                     QList<FontEntry> fonts)
-    : dict_(colorDict), family_(familyNotification), colorEntries_(std::move(colors)), fontEntries_(std::move(fonts))
+                                     QList<FontEntry> fonts, Style style)
+    : dict_(colorDict), family_(familyNotification), style_(style), colorEntries_(std::move(colors)),
+      fontEntries_(std::move(fonts))
 {
     view_ = new QWidget;
     grid_ = new QGridLayout(view_);
@@ -126,6 +127,12 @@ ThemeColorManager::ThemeColorManager(QVariantMap* colorDict, const char* familyN
         grid_->addWidget(c.label, row, 3);
         fonts_.append(c);
     }
+}
+
+ThemeColorManager::ThemeColorManager(QVariantMap* colorDict, const char* familyNotification, QList<ColorEntry> colors,
+                                     QList<FontEntry> fonts)
+    : ThemeColorManager(colorDict, familyNotification, std::move(colors), std::move(fonts), Style{})
+{
 }
 
 ThemeColorManager::~ThemeColorManager()
@@ -219,7 +226,8 @@ QVariant ThemeColorManager::makeFont(const QString& family, double size)
 
 void ThemeColorManager::colorAttributeChanged(QObject* sender)
 {
-    if (!hasRelevantDict())
+    // Without the panel its wells are gone: a sender could only be a stale address.
+    if (!view_ || !hasRelevantDict())
         return;
     qsizetype i = 0;
     while (i < wells_.size() && static_cast<QObject*>(wells_[i]) != sender)
@@ -235,11 +243,16 @@ void ThemeColorManager::colorAttributeChanged(QObject* sender)
 
 void ThemeColorManager::fontAttributeChanged(QObject* sender)
 {
-    if (!hasRelevantDict() || !sender)
+    if (!view_ || !sender)
         return;
     qsizetype i = 0;
     while (i < fonts_.size() && sender != fonts_[i].name && sender != fonts_[i].size)
         ++i;
+    if (!hasRelevantDict()) {
+        if (style_.labelShowsStored && i < fonts_.size())
+            fonts_[i].label->setText(sizeText(0.0));
+        return;
+    }
     if (i == fonts_.size()) {
         post(nullptr);
         return;
@@ -249,17 +262,18 @@ void ThemeColorManager::fontAttributeChanged(QObject* sender)
     const QStringList path = resolved(fontEntries_[i].path);
     // Only into a font-attribute dictionary that exists.
     const bool attrsExist = path.size() > 1 && valueAt(path.mid(0, path.size() - 1)).typeId() == QMetaType::QVariantMap;
-    if (attrsExist)
-        setAt(path, font);
-    c.label->setText(sizeText(font.isValid() ? font.value<QFont>().pointSizeF() : 0.0));
+    const bool stored = attrsExist && setAt(path, font);
+    const bool shown = style_.labelShowsStored ? stored : font.isValid();
+    c.label->setText(sizeText(shown ? font.value<QFont>().pointSizeF() : 0.0));
     post(fontEntries_[i].extra);
 }
 
 void ThemeColorManager::post(const char* extra)
 {
     auto& center = NotificationCenter::defaultCenter();
+    const void* object = style_.postsItself ? static_cast<const void*>(this) : nullptr;
     if (extra)
-        center.post(QString::fromLatin1(extra));
+        center.post(QString::fromLatin1(extra), object);
     if (family_)
-        center.post(QString::fromLatin1(family_));
+        center.post(QString::fromLatin1(family_), object);
 }

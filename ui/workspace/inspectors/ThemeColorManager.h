@@ -3,8 +3,8 @@
 // field, size slider, size label), each bound to one entry of a theme colour dictionary. A change
 // is written straight into the live dictionary (colours in the RGB spec), then the entry's extra
 // notification (labels or tables elsewhere redraw) and the family notification are posted, in
-// that order, on the default centre with no object. Controls carry their entry's name as
-// objectName, so panels and tests find them.
+// that order, on the default centre with no object (or the editor, see Style). Controls carry
+// their entry's name as objectName, so panels and tests find them.
 //
 // Main thread only. The dictionary is non-owning and must outlive the manager (the class-wide
 // ones live for the process); null means no dictionary, and then edits do nothing.
@@ -86,6 +86,16 @@ public:
     }
 
 protected:
+    // Where the editors built on this differ.
+    struct Style {
+        // The notifications carry the editor as their object (else none).
+        bool postsItself = false;
+        // A size label shows only a font that was stored, else 0, also when there is no
+        // dictionary (else the font made, whether stored or not, and nothing without a dictionary).
+        bool labelShowsStored = false;
+    };
+    ThemeColorManager(QVariantMap* colorDict, const char* familyNotification, QList<ColorEntry> colors,
+                      QList<FontEntry> fonts, Style style);
     ThemeColorManager(QVariantMap* colorDict, const char* familyNotification, QList<ColorEntry> colors,
                       QList<FontEntry> fonts);
     // Subclasses add their own controls below the common ones.
@@ -113,6 +123,7 @@ protected:
 
     QVariantMap* dict_;
     const char* family_;
+    Style style_;
     QList<ColorEntry> colorEntries_;
     QList<FontEntry> fontEntries_;
     QPointer<QWidget> view_;
