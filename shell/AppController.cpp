@@ -22,6 +22,7 @@
 #include "render/layers/LayersSetUp.h"
 #include "ui/controls/additions/PLPasteboard.h"
 #include "ui/controls/render-views/ThreadedCallbackSpriteGLView.h"
+#include "ui/workspace/windows/WindowsSeams.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -168,6 +169,8 @@ void AppController::loadMainInterface()
         standInWindow_ = std::make_unique<WorkspaceStandInWindow>([this] { return requestQuit(); });
         workspaceWindow_ = standInWindow_.get();
     }
+    // The modular windows read the lock through their seam.
+    WindowsSeams::windowLockFlag.set([] { return AppController::windowLockFlag(); });
     if (defaults().hasKey(QStringLiteral("windowLock"))) {
         setWindowLockFlag(defaults().boolForKey(QStringLiteral("windowLock")));
         NotificationCenter::defaultCenter().post(QStringLiteral("PLRedrawWindowsNotification"));

@@ -1,5 +1,6 @@
 #include "render/fx/VidFXObject.h"
 
+#include "analysis/PreviewPopoverButton.h"
 #include "app/canvas/PLFrame.h"
 #include "hosts/CIFilterHolder.h"
 #include "hosts/QCCompHolder.h"
@@ -233,6 +234,19 @@ void VidFXObject::_processFrame(ObjectChainMessage* message, const Engine& engin
         return;
     const std::shared_ptr<PLFrame> frame = msg->frame();
     const std::shared_ptr<PLMTLTextureImage> input = frame ? frame->texture() : nullptr;
+    // The panel's preview gets the input now and whatever the frame holds when this returns;
+    // with its popover closed that is one atomic load each.
+    if (PreviewPopoverButton::wantsPreviewsFor(this))
+        PreviewPopoverButton::drawFirstPreviewForOwner(this, input);
+    struct SecondPreview {
+        const void* owner;
+        PLFrame* frame;
+        ~SecondPreview()
+        {
+            if (PreviewPopoverButton::wantsPreviewsFor(owner))
+                PreviewPopoverButton::drawSecondPreviewForOwner(owner, frame ? frame->texture() : nullptr);
+        }
+    } secondPreview{this, frame.get()};
     if (bypass() || opacity() == 0.0)
         return;
     if (needsInput && (!frame || !input))

@@ -4,6 +4,7 @@
 #include "render/fx/VidFXChain.h"
 #include "render/fx/VidFXObject.h"
 
+#include "analysis/PreviewPopoverButton.h"
 #include "control/chains/ObjectChainManager.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
@@ -46,6 +47,28 @@ VidFXObjectView::VidFXObjectView(const std::shared_ptr<VidFXObject>& effect, QWi
     compModeButton_ = new PLPopUpButton(this);
     for (QWidget* w : {static_cast<QWidget*>(wetDrySlider_), static_cast<QWidget*>(compModeButton_)})
         w->setMinimumSize(0, 0);   // one 15-point row
+    // The popover opens from the panel's right edge and shows what the effect gets and gives.
+    previewPopoverButton_ = PreviewPopoverButton::create(this);
+    previewPopoverButton_->setPopoverTargetView(this);
+    previewPopoverButton_->setPopoverTargetViewEdge(PreviewPopoverButton::MaxXEdge);
+    previewPopoverButton_->setPreviewOwner(effect.get());
+    QPointer<VidFXObjectView> self(this);
+    QPointer<PreviewPopoverButton> button(previewPopoverButton_);
+    previewPopoverButton_->setFormatSupplierChangedBlock([self, button] {
+        if (self && button)
+            self->_formatPreviewButton(*button);
+    });
+    previewPopoverButton_->setAudioSourceBlock([self]() -> std::shared_ptr<MirxObject> {
+        const auto o = self ? self->object() : nullptr;
+        const auto chain = o ? std::dynamic_pointer_cast<VidFXChain>(o->chain()) : nullptr;
+        return chain ? chain->audioSource() : nullptr;
+    });
+    previewPopoverButton_->formatSupplierMayHaveChanged();
+    themeObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
+        QString::fromLatin1(kRedrawNotification), nullptr, [button](const PLNotification&) {
+            if (button)
+                button->formatSupplierMayHaveChanged();
+        }));
     warningSprite_ = makeSpriteAtTop();
     sprite(warningSprite_)->draw = [this](QPainter& p, const Sprite& s) { drawWarningSprite(p, s); };
     if (effect) {
@@ -109,15 +132,26 @@ bool VidFXObjectView::showsWarning() const
     return fx && fx->localCIQCWarningType() == 1 && fx->usesQC();
 }
 
-void VidFXObjectView::_setWidgetRect(QWidget* w, const QRectF& boundsRect)
+bool VidFXObjectView::_setWidgetRect(QWidget* w, const QRectF& boundsRect)
 {
     if (!w)
-        return;
+        return false;
     const QRect target = widgetRectForBounds(rounded(boundsRect)).toRect();
     if (w->geometry() == target)
-        return;
+        return false;
     w->setGeometry(target);
     w->update();   // colours come from the panel; a new place may lie on another background
+    return true;
+}
+
+void VidFXObjectView::_formatPreviewButton(PreviewPopoverButton& button) const
+{
+    const QVariantMap attrs = getRelevantColorDict().value(QStringLiteral("titleBarFontAttribs")).toMap();
+    QColor tint = attrs.value(QStringLiteral("NSColor")).value<QColor>();
+    if (!tint.isValid())
+        tint = button.palette().color(QPalette::ButtonText);   // the eye's own colour
+    button.setImage(PreviewPopoverButton::eyeImage(button.size(), tint, false));
+    button.setAlternateImage(PreviewPopoverButton::eyeImage(button.size(), tint, true));
 }
 
 void VidFXObjectView::updateSprites()
@@ -134,13 +168,25 @@ void VidFXObjectView::updateSprites()
     const double ch = contentHeightOf(contentView_);
     if (contentView_)
         _setWidgetRect(contentView_, QRectF(t.x(), t.y() - ch, t.width(), ch));
-    // Left of the enable button, centred on it (there is no preview button between them).
-    if (Sprite* warn = warningSprite(); warn && enableButton()) {
-        const QRectF del = deleteRect();
+    if (!enableButton())
+        return;
+    // The enable button's rectangle in bounds coordinates, as the base places it.
+    const QRectF del = deleteRect();
+    const QRectF enable(std::round(del.x() - 2 - enableButton()->width()),
+                        std::round(del.y() + 6.5 - enableButton()->height() / 2.0), enableButton()->width(),
+                        enableButton()->height());
+    // The eye left of the enable button, the caution sign left of the eye, each centred on its neighbour.
+    QRectF eye = enable;
+    if (previewPopoverButton_) {
+        const QSizeF size = previewPopoverButton_->size();
+        eye = rounded(QRectF(enable.x() - 2 - size.width(), enable.center().y() - size.height() / 2.0, size.width(),
+                             size.height()));
+        if (_setWidgetRect(previewPopoverButton_, eye))
+            previewPopoverButton_->formatSupplierMayHaveChanged();
+    }
+    if (Sprite* warn = warningSprite()) {
         const double side = enableButton()->height();
-        const double bx = std::round(del.x() - 2 - enableButton()->width());
-        const double by = std::round(del.y() + 6.5 - side / 2.0);
-        warn->rect = rounded(QRectF(bx - 2 - side, by, side, side));
+        warn->rect = rounded(QRectF(eye.x() - 2 - side, eye.center().y() - side / 2.0, side, side));
     }
 }
 
@@ -217,6 +263,11 @@ void VidFXObjectView::prepareToBeDeleted()
         wetDrySlider_->prepareToBeDeleted();
     if (compModeButton_)
         compModeButton_->prepareToBeDeleted();
+    themeObserver_.reset();
+    if (previewPopoverButton_) {
+        previewPopoverButton_->closePopover();
+        previewPopoverButton_->setPreviewOwner(nullptr);
+    }
     removeSprite(warningSprite_);
     FXObjectView::prepareToBeDeleted();
 }

@@ -1,14 +1,17 @@
 #pragma once
 // The panel of one video effect: the effect panel (enable button, delete cross) with a 30-point
 // title bar whose lower strip holds the wet/dry slider and the comp-mode pop-up, bound to the
-// effect's own UI items; a caution sign for Quartz Composer effects while the warning setting is
-// "warn"; and the kind's own controls below (VidFXObject::_createContentView). Drops of effect
+// effect's own UI items; the eye button of the before/after preview popover, left of the enable
+// button; a caution sign for Quartz Composer effects while the warning setting is "warn", left of
+// the eye; and the kind's own controls below (VidFXObject::_createContentView). Drops of effect
 // panels copy (Alt / forceCopyOnDrag) or move the dragged effect before or after this one; drops of
 // library entries put the entry's effects there.
 //
 // Main thread only. The effect owns its panel and refers to it weakly (QPointer); the panel
 // refers to its effect weakly. Teardown: prepareToBeDeleted unbinds the controls, then the base.
 #include "render/fx/FXObjectView.h"
+
+#include "platform/foundation/NotificationCenter.h"
 
 #include <QList>
 
@@ -17,6 +20,7 @@
 class PLPopUpButton;
 class PLSliderControl;
 class PLUIObjectProtocol;
+class PreviewPopoverButton;
 class QMimeData;
 class VidFXObject;
 
@@ -33,6 +37,8 @@ public:
 
     PLSliderControl* wetDrySlider() const { return wetDrySlider_; }
     PLPopUpButton* compModeButton() const { return compModeButton_; }
+    // The effect pushes its input and its output to it every frame (VidFXObject::_processFrame).
+    PreviewPopoverButton* previewPopoverButton() const { return previewPopoverButton_; }
     QWidget* contentView() const { return contentView_; }
     Sprite* warningSprite() { return sprite(warningSprite_); }
     // Whether the caution sign draws: warning type 1 and an effect that uses Quartz Composer.
@@ -59,10 +65,15 @@ protected:
 private:
     void _fitContentHeight();
     void drawWarningSprite(QPainter& p, const Sprite& s);
-    void _setWidgetRect(QWidget* w, const QRectF& boundsRect);
+    // Answers whether the frame changed.
+    bool _setWidgetRect(QWidget* w, const QRectF& boundsRect);
+    // The eye images in the title text's colour (the format callback of the preview button).
+    void _formatPreviewButton(PreviewPopoverButton& button) const;
 
     PLSliderControl* wetDrySlider_ = nullptr;   // children
     PLPopUpButton* compModeButton_ = nullptr;
+    PreviewPopoverButton* previewPopoverButton_ = nullptr;
     QWidget* contentView_ = nullptr;
     int warningSprite_ = 0;
+    PLObserverToken themeObserver_;
 };

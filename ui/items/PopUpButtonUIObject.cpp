@@ -69,8 +69,13 @@ void PopUpButtonUIObject::updateButtonMenuRepWithContentsOfMenuRep(const std::sh
         return;
     QList<std::shared_ptr<PLMenuItemRep>> copies;
     for (qint64 i = 0; i < menu->numberOfItems(); ++i)
-        if (auto item = menu->itemAtIndex(i))
-            copies.append(PLMenuItemRep::createByCopyingItemRep(item));
+        if (auto item = menu->itemAtIndex(i)) {
+            auto copy = PLMenuItemRep::createByCopyingItemRep(item);
+            // Submenus come along, so categorised menus keep their categories.
+            if (copy && item->submenu())
+                copy->setSubmenu(item->submenu()->copy());
+            copies.append(std::move(copy));
+        }
     const QString selectedName = lastSelectedItemName();
     buttonMenuRep_->removeAllItems();
     for (const auto& c : copies)

@@ -1,5 +1,7 @@
 #include "ui/items/PopUpButtonUIObject.h"
 
+#include "ui/workspace/PLMenuItemRep.h"
+
 #include "control/routing/FloatNodeReceiver.h"
 #include "tests/ItemTestSupport.h"
 
@@ -67,6 +69,22 @@ TEST_F(PopUpButtonUIObjectTest, NewContentsKeepTheSelectionByTitle)
     popUp->updateButtonMenuRepWithContentsOfMenuRep(other);
     EXPECT_EQ(popUp->indexOfSelectedItem(), -1);
     EXPECT_EQ(counter->count, 0);
+
+    // A categorised menu keeps its categories: the submenus are copied, not shared.
+    auto sub = PLMenuRep::create();
+    sub->addItemWithTitle("Add");
+    sub->addItemWithTitle("Screen");
+    auto group = std::make_shared<PLMenuItemRep>(QStringLiteral("Blends"));
+    group->setSubmenu(sub);
+    auto categorised = PLMenuRep::create();
+    categorised->addItem(group);
+    popUp->updateButtonMenuRepWithContentsOfMenuRep(categorised);
+    ASSERT_EQ(popUp->buttonMenuRep()->numberOfItems(), 1);
+    const auto copied = popUp->buttonMenuRep()->itemAtIndex(0)->submenu();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, sub);
+    EXPECT_EQ(copied->numberOfItems(), 2);
+    EXPECT_EQ(popUp->leafTitles(), (QStringList{"Add", "Screen"}));
 }
 
 TEST_F(PopUpButtonUIObjectTest, SnapshotStoresTheSelectedName)

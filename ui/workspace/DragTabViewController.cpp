@@ -4,6 +4,8 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
+#include "platform/foundation/UserDefaults.h"
+#include "ui/workspace/DragTabDestView.h"
 #include "ui/workspace/DragTabWindow.h"
 
 #include <QGuiApplication>
@@ -130,8 +132,12 @@ void DragTabViewController::setControllerTabTitle(const QString& title)
             auto c = weak.lock();
             if (!c)
                 return;
-            if (DragTabWindow* w = c->dragTabWindow())
-                w->sortControllers();   // refreshes the tab titles and the window title
+            if (DragTabWindow* w = c->dragTabWindow()) {
+                if (w->tabView())
+                    w->tabView()->setSpritesNeedUpdate();
+                if (w->selectedController() == c)
+                    w->setTitle(c->controllerWindowTitle());
+            }
         },
         true);
 }
@@ -179,27 +185,83 @@ void DragTabViewController::openInNewWindow()
     openInNewWindowFromEventCoords(std::nullopt);
 }
 
+namespace {
+// Halves away from zero; a negative size flips into a positive one.
+QRect roundedFrame(QRectF f)
+{
+    f = f.normalized();
+    return QRect(int(std::round(f.x())), int(std::round(f.y())), int(std::round(f.width())), int(std::round(f.height())));
+}
+
+QRect primaryArea()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 720);
+}
+
+// Onto the primary screen when it meets no screen, or always while windows stay on it.
+QRect validatedFrame(QRect f)
+{
+    bool onScreen = false;
+    for (QScreen* s : QGuiApplication::screens())
+        onScreen = onScreen || s->geometry().intersects(f);
+    const bool lock = !UserDefaults::standardUserDefaults().hasKey(QStringLiteral("lockWindowsToMainScreen"))
+                      || UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("lockWindowsToMainScreen"));
+    if (onScreen && !lock)
+        return f;
+    const QRect a = primaryArea();
+    f.moveLeft(std::clamp(f.left(), a.left(), std::max(a.left(), a.right() + 1 - f.width())));
+    f.moveTop(std::clamp(f.top(), a.top(), std::max(a.top(), a.bottom() + 1 - f.height())));
+    return f;
+}
+} // namespace
+
+QRect DragTabViewController::calculateWindowFrameWithStartingPoint(const QPointF& p) const
+{
+    QSizeF size;
+    if (const QRect last = DragTabWindow::frameFromSnapshot(lastWinFrameSnap()); !last.isEmpty())
+        size = last.size();
+    else
+        size = defaultViewSize() + QSizeF(10, 34);
+    const double W = size.width(), H = size.height();
+    QScreen* screen = QGuiApplication::screenAt(p.toPoint());
+    if (!screen) {
+        const QRect g = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1280, 720);
+        return roundedFrame(QRectF(g.x() + g.width() / 2.0 - W / 2, g.y() + g.height() / 2.0 - H / 2, W, H));
+    }
+    const QRect a = screen->availableGeometry();
+    const bool upper = p.y() <= a.y() + a.height() / 2.0;   // Qt's y grows downward
+    const bool right = p.x() >= a.x() + a.width() / 2.0;
+    QRectF f(right ? p.x() - W : p.x(), upper ? p.y() : p.y() - H, W, H);
+    f.translate(right ? -50 : 50, 0);
+    return roundedFrame(f);
+}
+
 void DragTabViewController::openInNewWindowFromEventCoords(const std::optional<QPointF>& screenPoint)
 {
     if (deleted() || dragTabWindow())
         return;
+    const QRect a = primaryArea();
+    const QPointF centre(a.x() + a.width() / 2.0, a.y() + a.height() / 2.0);
     QRect frame;
-    const QVariantMap last = lastWinFrameSnap();
-    if (const auto r = PLSnapshotValue::rect(last.value(QStringLiteral("tlFrm"))); r && r->width() > 0 && r->height() > 0)
-        frame = r->toRect();
-    if (frame.isEmpty()) {
-        const QSizeF content = defaultViewSize();
-        const QSize size(int(std::max(content.width(), 100.0)) + 10, int(std::max(content.height(), 100.0)) + 34);
-        QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 720);
-        const QPoint p = screenPoint ? screenPoint->toPoint() : avail.center() - QPoint(size.width() / 2, size.height() / 2);
-        frame = QRect(p, size);
+    if (screenPoint) {
+        frame = calculateWindowFrameWithStartingPoint(*screenPoint);
+    } else if (const QRect last = DragTabWindow::frameFromSnapshot(lastWinFrameSnap()); !last.isEmpty()) {
+        frame = last;
+    } else {
+        const QSizeF size = defaultViewSize() + QSizeF(10, 34);
+        frame = roundedFrame(QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height()));
     }
+    frame = validatedFrame(frame);
     DragTabWindow* w = DragTabWindow::findWindowMatchingFrame(frame);
     if (!w)
         w = DragTabWindow::createWithFrame(frame);
+    if (!w)
+        return;
+    w->setGeometry(frame);
     w->addController(shared_from_this());
     w->selectController(this);
+    w->setAttribute(Qt::WA_ShowWithoutActivating);
     w->show();
 }
 
@@ -238,8 +300,22 @@ void DragTabViewController::loadSnapshot(const QVariantMap& snapshot)
         setDesiredIndex(qint32(*index));
     setRestoreWin(PLSnapshotValue::boolean(snapshot.value(QStringLiteral("RestWin"))).value_or(false));
     setRestoreContent(PLSnapshotValue::boolean(snapshot.value(QStringLiteral("RestContent"))).value_or(false));
-    if (snapshot.value(QStringLiteral("lastWinFrameSnap")).typeId() == QMetaType::QVariantMap)
+    const QVariant windValue = snapshot.value(QStringLiteral("wind"));
+    if (snapshot.value(QStringLiteral("lastWinFrameSnap")).typeId() == QMetaType::QVariantMap) {
         setLastWinFrameSnap(snapshot.value(QStringLiteral("lastWinFrameSnap")).toMap());
+    } else if (const auto r = PLSnapshotValue::rect(snapshot.value(QStringLiteral("lastWinFrame")))) {
+        // Older snapshots: a bottom-left screen rectangle; ours are top-left below the menu bar.
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect g = screen ? screen->geometry() : QRect(0, 0, 1280, 720);
+        const QRect a = screen ? screen->availableGeometry() : g;
+        const double top = (g.y() + g.height()) - (r->y() + r->height());   // distance below the screen top
+        const QRectF tl(r->x() - a.x(), top - (a.y() - g.y()), r->width(), r->height());
+        setLastWinFrameSnap({{QStringLiteral("tlFrm"), DragTabWindow::rectString(tl.toRect())}});
+    } else if (windValue.typeId() == QMetaType::QVariantMap && windValue.toMap().contains(QStringLiteral("tlFrm"))) {
+        setLastWinFrameSnap(windValue.toMap());
+    } else {
+        setLastWinFrameSnap({});
+    }
     if (!restoreWin())
         return;
     if (tabSpriteReceiver_) {

@@ -19,6 +19,7 @@
 
 #include <QPointF>
 #include <QPointer>
+#include <QRect>
 #include <QSizeF>
 #include <QString>
 #include <QVariantMap>
@@ -76,6 +77,9 @@ public:
     void openInNewWindow();
     // At a screen point (Qt's coordinates); none centres it on the primary screen.
     void openInNewWindowFromEventCoords(const std::optional<QPointF>& screenPoint = std::nullopt);
+    // The frame a new window gets from a screen point: it reaches from the point towards the
+    // screen's middle, 50 further inward.
+    QRect calculateWindowFrameWithStartingPoint(const QPointF& screenPoint) const;
     // After the user closed the tab, and after a snapshot took the controller out of its window.
     virtual void postCloseWindowCallback() {}
 

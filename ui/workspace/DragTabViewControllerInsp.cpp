@@ -1,3 +1,4 @@
+#include "ui/workspace/InspObjectView.h"
 #include "ui/workspace/DragTabViewControllerInsp.h"
 
 #include "ui/workspace/DragTabViewController.h"

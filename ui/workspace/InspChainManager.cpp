@@ -1,76 +1,353 @@
 #include "ui/workspace/InspChainManager.h"
 
+#include "app/canvas/CanvasSeams.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/UserDefaults.h"
+#include "ui/controls/theme/ThemeColorStore.h"
+#include "ui/workspace/InspWorkspace.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
+
+#include <exception>
+
+// ---- chain view
+
+InspChainView::InspChainView(QWidget* parent) : QWidget(parent) {}
+
+void InspChainView::addPanel(QWidget* panel)
+{
+    if (!panel || panel->parentWidget() == this)
+        return;
+    panel->setParent(this);
+    panel->show();
+}
+
+void InspChainView::removePanel(QWidget* panel)
+{
+    if (!panel || panel->parentWidget() != this)
+        return;
+    panel->hide();
+    panel->setParent(nullptr);
+}
+
+QList<QWidget*> InspChainView::panels() const
+{
+    return findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+QSize InspChainView::stackPanels(const ObjectChain& chain)
+{
+    QList<QWidget*> wanted;
+    for (const auto& o : chain.objects())
+        if (const auto* i = dynamic_cast<const InspectorObject*>(o.get()))
+            if (QWidget* panel = i->inspectorView())
+                wanted.append(panel);
+    for (QWidget* p : panels())
+        if (!wanted.contains(p))
+            removePanel(p);
+    int width = 0, y = 0;
+    for (QWidget* p : wanted) {
+        addPanel(p);
+        width = std::max(width, p->width());
+    }
+    for (QWidget* p : wanted) {
+        p->move(0, y);   // each panel keeps its own width
+        y += p->height();
+    }
+    return {width, y};
+}
+
+// ---- manager
+
+InspectorChainManager::InspectorChainManager()
+{
+    setChainType(QStringLiteral("Inspector"));
+    throttler_ = PLFPSAdapt::create();
+    throttler_->setFPS(kRenderCallbackFPS);
+}
 
 InspectorChainManager& InspectorChainManager::mainManager()
 {
-    static InspectorChainManager* manager = new InspectorChainManager();   // lives with the process
-    return *manager;
+    return *mainInstance();
+}
+
+std::shared_ptr<InspectorChainManager> InspectorChainManager::mainInstance()
+{
+    static const auto manager = std::make_shared<InspectorChainManager>();   // lives with the process
+    return manager;
+}
+
+MutLockArray<std::shared_ptr<InspectorObject>>& InspectorChainManager::_registry()
+{
+    static auto* registry = new MutLockArray<std::shared_ptr<InspectorObject>>();   // only grows
+    return *registry;
 }
 
 void InspectorChainManager::registerInspectorObject(const std::shared_ptr<InspectorObject>& inspector)
 {
     if (!inspector)
         return;
-    auto& m = mainManager();
-    {
-        std::lock_guard<std::mutex> lock(m.registryLock_);
-        if (m.inspectors_.contains(inspector))
-            return;
-        m.inspectors_.append(inspector);
-    }
-    if (QCoreApplication::instance())
-        runOnMain([] { mainManager()._startTimerIfNeeded(); }, true);
+    auto& r = _registry();
+    r.wrlock();
+    if (!r.containsIdenticalPtr(inspector))
+        r.addObject(inspector);
+    r.unlock();
 }
 
 QList<std::shared_ptr<InspectorObject>> InspectorChainManager::registeredInspectors()
 {
-    auto& m = mainManager();
-    std::lock_guard<std::mutex> lock(m.registryLock_);
-    return m.inspectors_;
+    return _registry().lockCreateArrayCopy();
 }
 
-void InspectorChainManager::refreshInspectorsNow()
+ObjectChain::Ptr InspectorChainManager::_chainFor(bool workspace) const
 {
-    for (const auto& i : registeredInspectors())
-        if (i->needsRefresh())
-            i->refresh();
+    return workspace ? workspaceChain_ : inspectorChain_;
 }
 
-void InspectorChainManager::inspectorRenderCallback()
+InspChainView* InspectorChainManager::chainView(const ObjectChain* chain) const
 {
-    for (const auto& i : registeredInspectors())
-        if (i->firstInspectedObject())
-            i->setNeedsRefresh(true);
+    if (!chain)
+        return nullptr;
+    if (chain == inspectorChain_.get())
+        return inspectorChainView_.data();
+    if (chain == workspaceChain_.get())
+        return workspaceChainView_.data();
+    return nullptr;
 }
 
-void InspectorChainManager::resizeChainViews()
+static bool quietlyAdd(const std::shared_ptr<InspectorObject>& inspector, bool workspace)
 {
-    for (const auto& i : registeredInspectors())
-        i->setNeedsRefresh(true);
+    auto& m = InspectorChainManager::mainManager();
+    const auto chain = workspace ? m.workspaceChain() : m.inspectorChain();
+    if (!inspector || !chain || inspector->deleted())
+        return false;
+    chain->addObject(inspector);
+    if (inspector->chain() != chain)
+        return false;
+    if (auto* view = m.chainView(chain.get()))
+        view->addPanel(inspector->inspectorView());
+    return true;
+}
+
+bool InspectorChainManager::quietlyAddInspectorToChain(const std::shared_ptr<InspectorObject>& inspector)
+{
+    return quietlyAdd(inspector, false);
+}
+
+bool InspectorChainManager::quietlyAddInspectorToWorkspaceChain(const std::shared_ptr<InspectorObject>& inspector)
+{
+    return quietlyAdd(inspector, true);
+}
+
+void InspectorChainManager::quietlyRemoveInspectorFromItsChain(const std::shared_ptr<InspectorObject>& inspector)
+{
+    if (!inspector)
+        return;
+    const auto chain = inspector->chain();
+    if (!chain)
+        return;
+    if (auto* view = mainManager().chainView(chain.get()))
+        view->removePanel(inspector->inspectorView());
+    chain->removeObject(inspector.get());
 }
 
 void InspectorChainManager::recalculateChainViews()
 {
-    resizeChainViews();
+    mainManager().setNeedToRecalculateChains(true);
+}
+
+void InspectorChainManager::resizeChainViews()
+{
+    mainManager().setNeedToResizeChains(true);
+}
+
+void InspectorChainManager::inspectorRenderCallback()
+{
+    mainManager().renderCallback();
+}
+
+void InspectorChainManager::awakeFromNib(QWidget* inspectorWindow, QWidget* workspaceWindow)
+{
+    if (finishedWakingUp())
+        return;
+    inspectorChainWindow_ = inspectorWindow;
+    workspaceChainWindow_ = workspaceWindow;
+    inspectorChain_ = createChain();
+    inspectorChain_->setChainName(QStringLiteral("inspector chain"));
+    workspaceChain_ = createChain();
+    workspaceChain_->setChainName(QStringLiteral("workspace chain"));
+
+    for (auto [window, view] : {std::pair{inspectorWindow, &inspectorChainView_}, std::pair{workspaceWindow, &workspaceChainView_}}) {
+        if (!window)
+            continue;
+        *view = new InspChainView(window);
+        (*view)->show();
+        const QVariant fill = ThemeColorStore::inspectorObjectColorDict().value(QStringLiteral("fill"));
+        if (fill.canConvert<QColor>()) {
+            QPalette p = window->palette();
+            p.setColor(QPalette::Window, fill.value<QColor>());
+            window->setPalette(p);
+            window->setAutoFillBackground(true);
+        }
+        // Both chain windows float over the documents.
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    }
+    chainSizeChanged(inspectorChain_.get());
+    chainSizeChanged(workspaceChain_.get());
+
+    // Made only now that both chains exist: it joins the workspace chain as it is made.
+    WorkspaceInspector::mainInstance();
+
+    if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("installationMode")))
+        setInspectorChainWindowClosedAutomatically(false);
+
+    CanvasSeams::inspectorRenderCallback.set([] { InspectorChainManager::inspectorRenderCallback(); });
+    finishedWakingUp_.store(true);
+}
+
+void InspectorChainManager::start()
+{
+    if (!isMainThread()) {
+        runOnMainSync([this] { start(); });
+        return;
+    }
+    if (timer_ || !QCoreApplication::instance())
+        return;
+    // A Qt timer also fires inside the loops of drags and window moves.
+    timer_ = new QTimer(QCoreApplication::instance());
+    timer_->setInterval(int(kRefreshInterval * 1000));
+    QObject::connect(timer_, &QTimer::timeout, [this] { refreshTimerProc(); });
+    timer_->start();
+}
+
+void InspectorChainManager::refreshTimerProc()
+{
+    auto& r = _registry();
+    if (r.lockCount() == 0)
+        return;   // pending layout requests wait too
+    try {
+        bool membershipChanged = false;
+        r.rdlock();
+        try {
+            for (const auto& inspector : r.array())
+                if (inspector && inspector->needsRefresh())
+                    membershipChanged = inspector->refresh() || membershipChanged;
+        } catch (...) {
+            r.unlock();
+            throw;
+        }
+        r.unlock();
+        if (membershipChanged || needToResize_.load()) {
+            needToResize_.exchange(false);
+            _updateChainViewSize(inspectorChain_);
+            _updateChainViewSize(workspaceChain_);
+        }
+        if (needToRecalculate_.exchange(false)) {
+            _recalculateObjectLocations(inspectorChain_);
+            _recalculateObjectLocations(workspaceChain_);
+        }
+    } catch (const std::exception& e) {
+        PLLog("\t%s, caught exception %s", __func__, e.what());
+    } catch (...) {
+        PLLog("\t%s, caught exception %s", __func__, "(unknown)");
+    }
+}
+
+void InspectorChainManager::_updateChainViewSize(const ObjectChain::Ptr& chain)
+{
+    // The view takes the size of its panels; a view whose size was set re-stacks (and refits).
+    auto* view = chain ? chainView(chain.get()) : nullptr;
+    if (!view)
+        return;
+    view->resize(view->stackPanels(*chain));
+    _recalculateObjectLocations(chain);
+}
+
+void InspectorChainManager::_recalculateObjectLocations(const ObjectChain::Ptr& chain)
+{
+    if (!chain)
+        return;
+    if (auto* view = chainView(chain.get()))
+        view->stackPanels(*chain);
+    chainSizeChanged(chain.get());
+}
+
+void InspectorChainManager::renderCallback()
+{
+    try {
+        if (!throttler_ || !finishedWakingUp_.load() || !throttler_->timeForAnotherFrame())
+            return;
+        const auto chain = workspaceChain_;
+        if (!chain)
+            return;
+        for (const auto& o : chain->objects())   // a copy: no chain lock is held below
+            if (auto* i = dynamic_cast<InspectorObject*>(o.get()))
+                i->inspectorRenderCallback();
+    } catch (const std::exception& e) {
+        PLLog("\t\t%s, caught exception %s", __func__, e.what());
+    } catch (...) {
+        PLLog("\t\t%s, caught exception %s", __func__, "(unknown)");
+    }
+}
+
+void InspectorChainManager::chainSizeChanged(ObjectChain* chain)
+{
+    if (!chain || !inspectorChainWindow_ || !workspaceChainWindow_)
+        return;
+    InspChainView* view = chainView(chain);
+    QWidget* window = view ? view->window() : nullptr;
+    if (!view || !window || window == view)
+        return;
+    // The window keeps its top edge (Qt's geometry is the content's, below the title bar).
+    const QRect old = window->geometry();
+    const QRect fitted(old.x(), old.y(), view->width(), view->height());
+    if (fitted != old)
+        window->setGeometry(fitted);
+    if (view->pos() != QPoint(0, 0))
+        view->move(0, 0);
+
+    if (window == inspectorChainWindow_ && chain->count() > 0 && !window->isVisible() && inspectorChainWindowClosedAutomatically()) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            QRect frame = window->frameGeometry();
+            frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width() + 1)));
+            frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1)));
+            if (frame.topLeft() != window->frameGeometry().topLeft())
+                window->move(frame.topLeft());
+        }
+    }
+}
+
+void InspectorChainManager::_setClockForTests(PLSecondsClock clock)
+{
+    throttler_ = PLFPSAdapt::create(std::move(clock));
+    throttler_->setFPS(kRenderCallbackFPS);
 }
 
 void InspectorChainManager::_resetForTests()
 {
     auto& m = mainManager();
-    std::lock_guard<std::mutex> lock(m.registryLock_);
-    m.inspectors_.clear();
-}
-
-void InspectorChainManager::_startTimerIfNeeded()
-{
-    if (timer_ || !QCoreApplication::instance())
-        return;
-    timer_ = new QTimer(QCoreApplication::instance());
-    timer_->setInterval(1000 / 30);
-    QObject::connect(timer_, &QTimer::timeout, [] { refreshInspectorsNow(); });
-    timer_->start();
+    _registry().lockRemoveAllObjects();
+    for (const auto& chain : {m.inspectorChain_, m.workspaceChain_})
+        if (chain)
+            chain->removeAllObjects();
+    m.inspectorChain_.reset();
+    m.workspaceChain_.reset();
+    delete m.inspectorChainView_.data();
+    delete m.workspaceChainView_.data();
+    m.inspectorChainWindow_ = nullptr;
+    m.workspaceChainWindow_ = nullptr;
+    m.needToRecalculate_.store(true);
+    m.needToResize_.store(true);
+    m.closedAutomatically_.store(true);
+    m.finishedWakingUp_.store(false);
+    m._setClockForTests({});
+    WorkspaceInspector::_resetForTests();
 }

@@ -1,50 +1,122 @@
 #pragma once
-// One inspector: the objects it shows (held weakly, in order), its name, and a needs-refresh
-// flag that the inspector chain manager's refresh tick turns into refresh(). Kinds override
-// refresh to update their panels.
+// One inspector: a chain object (of the inspector chains, see InspChainManager) that shows the
+// objects it inspects, held weakly and in inspection order (an object may appear twice through
+// inspectThisObjectToo). While it inspects something it sits in the floating inspector chain, or
+// the workspace chain when workspaceInspector is set; the refresh after its last object left
+// takes it out again. Copy and paste move the first inspected object's snapshot through the
+// "copypasta" pasteboard under its class name.
 //
-// Threads: inspect / uninspect / setNeedsRefresh from any thread; refresh on main (the manager's
-// tick). inspectLock_ is a leaf; inspected objects are told setInspected outside it.
+// Threads: inspect / uninspect / setNeedsRefresh from any thread; refresh, chain membership, copy,
+// paste and view work on main (the manager's tick, buttons, menus). inspectLock_ is a leaf;
+// inspected objects are told setInspected outside it.
+#include "control/chains/ObjectChainObject.h"
 #include "platform/foundation/MirxObject.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
+#include <QVariantMap>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
 
-class InspectorObject : public MirxObject, public std::enable_shared_from_this<InspectorObject> {
+class InspObjectView;
+class InspectorObject;
+class QWidget;
+
+// What an inspectable model object answers (the class-level side is each class's own: usually
+// one inspector per class, made and registered at class set-up, which the class operations
+// forward to).
+class InspectableObjectProtocol {
 public:
+    enum class PasteKind { Snapshot, Local };
+    virtual ~InspectableObjectProtocol() = default;
+
+    virtual std::shared_ptr<InspectorObject> inspectorInstance() const = 0;
+    virtual void setInspected(bool inspected) = 0;
+    virtual bool inspected() const = 0;
+
+    // Copy and paste: the pasteboard key, and the snapshot (empty: nothing to copy). An object
+    // that cannot load answers false; Local loads its local preset form when it has one.
+    virtual QString inspClassName() const = 0;
+    virtual QVariantMap createInspSnapshot() const { return {}; }
+    virtual bool loadInspSnapshot(const QVariantMap& snapshot, PasteKind kind)
+    {
+        (void)snapshot;
+        (void)kind;
+        return false;
+    }
+};
+
+class InspectorObject : public ObjectChainObject {
+public:
+    static constexpr const char* kCopyPasteboard = "copypasta";
+
     explicit InspectorObject(const QString& name = QString());
     ~InspectorObject() override;
 
+    QString className() const override { return QStringLiteral("InspectorObject"); }
     QString description() const override;
-    QString name() const;
-    void setName(const QString& name);
+    std::shared_ptr<InspectorObject> sharedInspector();
 
-    // Replaces what is inspected with the object (null: nothing is done).
+    // Names the panel too, then describes the inspector by its name.
+    void setName(const QString& name);
+    // Empty: the inspector's name.
+    void setUIItemDescription(const QString& description) override;
+
+    // Replaces what is inspected with the object; an object already inspected changes nothing.
     virtual void inspectThisObject(const std::shared_ptr<MirxObject>& object);
-    // Adds the object after the ones inspected (once).
+    // Appends the object (again, if it is already there).
     virtual void inspectThisObjectToo(const std::shared_ptr<MirxObject>& object);
+    // Removes the first entry of the object.
     virtual void uninspectThisObject(const std::shared_ptr<MirxObject>& object);
     virtual void uninspectAll();
+    // The close button: asks each inspected object's own inspector to let it go.
+    void uninspect();
     QList<std::shared_ptr<MirxObject>> inspectedObjects() const;   // the live ones
-    std::shared_ptr<MirxObject> firstInspectedObject() const;
+    virtual std::shared_ptr<MirxObject> firstInspectedObject() const;
+    int countOfObjectsInInspector() const;
     bool isInspecting(const MirxObject* object) const;
 
     bool needsRefresh() const { return needsRefresh_.load(); }
     void setNeedsRefresh(bool needs) { needsRefresh_.store(needs); }
-    // Main thread. Clears the flag; answers whether the inspector's layout changed (the base: NO).
+    void setNeedsRefresh() { setNeedsRefresh(true); }
+    // Main thread. Clears the flag, joins or leaves the chain and clears the flashes; answers
+    // whether it joined or left a chain. Kinds call it first, then update their panels.
     virtual bool refresh();
+    virtual bool quietlyAddOrRemoveFromChainIfNecessary();
+
+    bool workspaceInspector() const { return workspaceInspector_.load(); }
+    void setWorkspaceInspector(bool workspace) { workspaceInspector_.store(workspace); }
+
+    // Render thread, only while in the workspace chain (paced by the manager); nothing here.
+    virtual void inspectorRenderCallback() {}
+
+    // Main thread. Copy stores the first object's snapshot; paste keeps the target's own "grdFrm".
+    virtual void copyFirstInspectedObject();
+    virtual void pasteFirstInspectedObject();
+    virtual void pasteLocalFirstInspectedObject();
+    // The pasteboard names a copy of an object of the class is stored under.
+    static QStringList copyKeysForClassName(const QString& className);
+
+    // The panel shown in the chain (none: the inspector takes no room there).
+    virtual QWidget* inspectorView() const;
+    InspObjectView* objectView() const;
+    void setObjectView(InspObjectView* view);
+
+    void prepareToBeDeleted() override;
 
 protected:
-    // The object's own inspected flag, where it has one (kinds override; the base does nothing).
+    // The object was told it is now inspected or no longer; the base tells an inspectable object.
     virtual void _objectInspectedChanged(const std::shared_ptr<MirxObject>& object, bool inspected);
 
 private:
+    void _paste(InspectableObjectProtocol::PasteKind kind);
+
     mutable std::mutex inspectLock_;
     QList<std::weak_ptr<MirxObject>> inspected_;
-    QString name_;
     std::atomic<bool> needsRefresh_{false};
+    std::atomic<bool> workspaceInspector_{false};
+    QPointer<InspObjectView> objectView_;
 };

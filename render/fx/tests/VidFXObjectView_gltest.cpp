@@ -3,7 +3,9 @@
 #include "render/fx/tests/FXGLTestSupport.h"
 #include "render/fx/tests/FXTestEffects.h"
 
+#include "analysis/PreviewPopoverButton.h"
 #include "assets/AssetRef.h"
+#include "platform/testing/PLWaitFor.h"
 
 #include "render/fx/ObjectChainLayout.h"
 #include "render/fx/ObjectChainView.h"
@@ -203,9 +205,13 @@ TEST_F(VidFXObjectViewGLTest, PanelsStackInChainOrderWithTheirControlsInTheBar)
         {p->compModeButton(), QRect(kWidth - 85, 15, 85, 15)},
         {p->wetDrySlider(), QRect(0, 15, kWidth - 87, 15)},
         {p->enableButton(), QRect(kWidth - 2 - 13 - 2 - 35, 1, 35, 13)},
+        // The eye 2 points left of the enable button and centred on it.
+        {p->previewPopoverButton(), QRect(kWidth - 2 - 13 - 2 - 35 - 2 - 24, 0, 24, 15)},
     };
     for (const auto& r : rows)
         EXPECT_EQ(r.control->geometry(), r.frame);
+    // The caution sign 2 points left of the eye, as high as the enable button, centred on the eye.
+    EXPECT_EQ(p->widgetRectForBounds(p->warningSprite()->rect), QRectF(kWidth - 2 - 13 - 2 - 35 - 2 - 24 - 2 - 13, 1, 13, 13));
     EXPECT_EQ(p->wetDrySlider()->myUIObject().get(), static_cast<PLUIObjectProtocol*>(effects[0]->wetDrySlider().get()));
     EXPECT_EQ(p->compModeButton()->myUIObject().get(), static_cast<PLUIObjectProtocol*>(effects[0]->compModeButton().get()));
     EXPECT_FALSE(p->showsWarning()) << "only Quartz Composer effects warn";
@@ -416,8 +422,9 @@ TEST_F(VidFXObjectViewGLTest, EditsInCodeRefitTheChainViewOnceTheMainLoopRuns)
         EXPECT_EQ(chain->count(), r.count) << r.name;
         // The refit makes the view's panels follow the chain; an empty chain keeps a floor height.
         EXPECT_EQ(view->findChildren<ObjectChainObjectView*>(Qt::FindDirectChildrenOnly).size(), r.count) << r.name;
-        if (r.count > 0)
+        if (r.count > 0) {
             EXPECT_EQ(view->height(), r.count * (kPanel + 1)) << r.name;
+        }
     }
     // A move out of the chain into another re-fits both.
     fresh();
@@ -434,4 +441,81 @@ TEST_F(VidFXObjectViewGLTest, EditsInCodeRefitTheChainViewOnceTheMainLoopRuns)
     EXPECT_EQ(view->height(), 2 * (kPanel + 1));
     EXPECT_EQ(otherView->height(), 2 * (kPanel + 1));
     other->prepareToBeDeleted();
+}
+
+TEST_F(VidFXObjectViewGLTest, ThePreviewShowsTheEffectsInputAndOutputOnlyWhileItsPopoverIsOpen)
+{
+    const auto& fx = effects[0];   // paints #100000
+    PreviewPopoverButton* b = panel(fx)->previewPopoverButton();
+    ASSERT_TRUE(b);
+    const QColor in(0, 0, 255), out(0x10, 0, 0);
+
+    // Closed: the frame passes, nothing is kept or read back.
+    std::weak_ptr<PLMTLTextureImage> input;
+    {
+        const auto frame = solidFrame(in, 16, 16);
+        input = frame->texture();
+        runPass(*fx, frame);
+        EXPECT_EQ(centre(frame), out.rgb());
+    }
+    EXPECT_TRUE(input.expired());
+    EXPECT_EQ(b->readBackCount(), 0);
+
+    b->buttonClicked();
+    ASSERT_TRUE(b->popoverOpen());
+    EXPECT_EQ(b->popover()->geometry().x(), panel(fx)->mapToGlobal(QPoint(0, 0)).x() + panel(fx)->width()) << "right edge";
+    const struct Row { const char* name; bool bypass; double wetDry; QColor after; } rows[] = {
+        {"processed", false, 1.0, out},
+        {"bypassed", true, 1.0, in},
+        {"dry", false, 0.0, in},
+    };
+    for (const auto& r : rows) {
+        fx->setBypass(r.bypass);
+        panel(fx)->wetDrySlider()->setDoubleValue(r.wetDry, true);
+        const int reads = b->readBackCount();
+        runPass(*fx, solidFrame(in, 16, 16));
+        ASSERT_TRUE(PLWaitFor([&] { return b->readBackCount() >= reads + 2; })) << r.name;
+        EXPECT_EQ(b->previewImage(0).pixel(8, 8) | 0xff000000u, in.rgb()) << r.name;
+        EXPECT_EQ(b->previewImage(1).pixel(8, 8) | 0xff000000u, r.after.rgb()) << r.name;
+    }
+    EXPECT_TRUE(b->twoPreviews());
+
+    b->buttonClicked();
+    EXPECT_FALSE(b->popoverOpen());
+    EXPECT_FALSE(PreviewPopoverButton::wantsPreviewsFor(fx.get()));
+}
+
+TEST_F(VidFXObjectViewGLTest, ThePreviewButtonTakesTheTitleColourAndAnswersTheChainsAudio)
+{
+    VidFXObjectView* p = panel(effects[1]);
+    PreviewPopoverButton* b = p->previewPopoverButton();
+    QVariantMap& dict = ObjectChainObjectView::_objectChainColorDict();
+    const QVariantMap saved = dict;
+    const struct Row { const char* name; QVariant colour; QColor tint; } rows[] = {
+        {"title colour", QColor(20, 160, 220), QColor(20, 160, 220)},
+        {"none: the button text colour", QVariant(), b->palette().color(QPalette::ButtonText)},
+    };
+    for (const auto& r : rows) {
+        QVariantMap attrs = saved.value(QStringLiteral("titleBarFontAttribs")).toMap();
+        if (r.colour.isValid())
+            attrs.insert(QStringLiteral("NSColor"), r.colour);
+        else
+            attrs.remove(QStringLiteral("NSColor"));
+        dict.insert(QStringLiteral("titleBarFontAttribs"), attrs);
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(ObjectChainObjectView::kRedrawNotification));
+        runMainLoop();
+        const QImage eye = b->image().convertToFormat(QImage::Format_ARGB32);
+        const QImage open = b->alternateImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(eye.size(), QSize(24, 15)) << r.name;
+        EXPECT_EQ(eye.pixel(12, 7), r.tint.rgb()) << r.name;
+        EXPECT_EQ(open.pixel(6, 7), r.tint.rgb()) << r.name << ": the filled eye";
+        EXPECT_EQ(qAlpha(eye.pixel(6, 7)), 0) << r.name << ": the outlined eye";
+    }
+    dict = saved;
+
+    const auto source = std::make_shared<MirxObject>();
+    chain->setAudioSource(source);
+    EXPECT_EQ(b->audioSource(), source);
+    chain->setAudioSource({});
+    EXPECT_EQ(b->audioSource(), nullptr);
 }

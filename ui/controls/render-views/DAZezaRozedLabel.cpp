@@ -27,7 +27,7 @@ QPainterPath outline(const QRectF& r, int flags, double radius)
     const double d = 2 * radius;
     auto corner = [&](int bit, QPointF sharp, QRectF arc, double start) {
         if (flags & bit)
-            p.arcTo(arc, start, 90);
+            p.arcTo(arc, start, -90);   // clockwise on screen, as the path runs
         else
             p.lineTo(sharp);
     };

@@ -74,6 +74,12 @@ TEST(DAZezaRozedLabel, RoundedCornersFollowTheirBits)
         EXPECT_EQ(bgAt(r.right() - 1, r.top() + 1), !c.roundTR) << c.flag;
         EXPECT_EQ(bgAt(r.left() + 1, r.bottom() - 1), !c.roundBL) << c.flag;
         EXPECT_EQ(bgAt(r.right() - 1, r.bottom() - 1), !c.roundBR) << c.flag;
+        // The sides between the corners are filled whatever is rounded.
+        const QPoint mid = r.center();
+        EXPECT_TRUE(bgAt(r.left() + 2, mid.y())) << c.flag;
+        EXPECT_TRUE(bgAt(r.right() - 2, mid.y())) << c.flag;
+        EXPECT_TRUE(bgAt(mid.x(), r.top() + 2)) << c.flag;
+        EXPECT_TRUE(bgAt(mid.x(), r.bottom() - 2)) << c.flag;
     }
     // A radius of 0 gives square corners whatever the bits say.
     DAZezaRozedLabelState s = blueLabel(QStringLiteral("M"), 15);

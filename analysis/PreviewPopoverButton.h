@@ -1,0 +1,112 @@
+#pragma once
+// The small eye button that opens a live-preview popover at one edge of a target view. Its owner
+// pushes every rendered frame to it, from any thread; the button keeps only the latest image of
+// each side, and only while its popover is open, so a closed popover costs one atomic load per
+// frame and never reads the GPU. While open, a main-thread timer reads the held images back
+// (scaled down on the GPU) a few times a second and the popover paints them: one picture, or a
+// "before" and an "after" picture once the owner pushes two.
+//
+// Built, used and destroyed on main, except drawFirstPreview / drawSecondPreview and the
+// ...ForOwner statics, which any thread may call. At most one popover is open in the program.
+#include <QImage>
+#include <QPointer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+class MirxObject;
+class PLMTLTextureImage;
+class QTimer;
+struct PreviewPopoverFeed;
+
+class PreviewPopoverButton : public QToolButton {
+    Q_OBJECT
+
+public:
+    // Rectangle edges, as the popover's anchor: y-up naming, so "max Y" is the top.
+    enum Edge { MinXEdge = 0, MinYEdge = 1, MaxXEdge = 2, MaxYEdge = 3 };
+    static constexpr int kWidth = 24;
+    static constexpr int kHeight = 15;
+    static constexpr int kRefreshIntervalMs = 100;   // read-backs while open: 10 a second at most
+    static constexpr int kPreviewWidth = 192;        // one picture in the popover, at most
+    static constexpr int kPreviewHeight = 108;
+
+    // A 24 x 15 button, owned by `parent`.
+    static PreviewPopoverButton* create(QWidget* parent = nullptr);
+    explicit PreviewPopoverButton(QWidget* parent = nullptr);
+    ~PreviewPopoverButton() override;
+
+    // Where the popover opens: beside `view` (the button itself when none) at `edge`. Edges
+    // outside 0...3 are refused.
+    void setPopoverTargetView(QWidget* view);
+    QWidget* popoverTargetView() const;
+    void setPopoverTargetViewEdge(int edge);
+    int popoverTargetViewEdge() const { return edge_; }
+
+    // Run when the theme may have changed, so the owner restyles the button (setImage...).
+    void setFormatSupplierChangedBlock(std::function<void()> block);
+    void formatSupplierMayHaveChanged();
+    // The image shown while closed and the one shown while the popover is open.
+    void setImage(const QImage& image);
+    void setAlternateImage(const QImage& image);
+    QImage image() const { return image_; }
+    QImage alternateImage() const { return alternateImage_; }
+
+    // The audio shown with the previews: whatever the block answers, or nothing.
+    void setAudioSourceBlock(std::function<std::shared_ptr<MirxObject>()> block);
+    std::shared_ptr<MirxObject> audioSource() const;
+
+    // Any thread: switch to two previews and hand `image` (or nothing) to the "before" / "after"
+    // picture of the open popover; nothing is kept while none is open.
+    void drawFirstPreview(std::shared_ptr<PLMTLTextureImage> image);
+    void drawSecondPreview(std::shared_ptr<PLMTLTextureImage> image);
+    bool twoPreviews() const;
+
+    // Any thread, for owners that must not reach the widget off main: the frames go to the
+    // button whose preview owner is `owner` (non-owning key) while its popover is open.
+    static bool wantsPreviewsFor(const void* owner);
+    static void drawFirstPreviewForOwner(const void* owner, std::shared_ptr<PLMTLTextureImage> image);
+    static void drawSecondPreviewForOwner(const void* owner, std::shared_ptr<PLMTLTextureImage> image);
+    // The key its owner pushes frames with (nullptr: none). Set before the popover opens.
+    void setPreviewOwner(const void* owner);
+
+    // A click: closes the open popover, else closes any other button's and opens this one's.
+    void buttonClicked();
+    void openPopover();
+    void closePopover();
+    bool popoverOpen() const;
+    QWidget* popover() const { return popover_; }
+    // The latest picture read back for side 0 (before) or 1 (after); null until one came.
+    QImage previewImage(int side) const;
+    // Where that side's picture is painted, in popover coordinates.
+    QRect previewRect(int side) const;
+    // Read-backs done so far (each one is a GPU copy and read).
+    int readBackCount() const { return readBacks_; }
+
+    // The popover's top-left corner (global coordinates) for a popover of `size` beside
+    // `target` at `edge`, kept inside `screen` when that is not empty.
+    static QPoint popoverOrigin(const QRect& target, const QSize& size, int edge, const QRect& screen = {});
+    // An eye drawn in `colour` at `size` inset by 2, its aspect kept: outlined or filled.
+    static QImage eyeImage(const QSize& size, const QColor& colour, bool filled);
+
+private:
+    void _refresh();
+    void _popoverHidden();
+    void _updateIcon();
+    QSize _popoverSize() const;
+    void _placePopover();
+
+    const std::shared_ptr<PreviewPopoverFeed> feed_;
+    const void* owner_ = nullptr;   // non-owning key; its owner outlives or clears it
+    QPointer<QWidget> targetView_;
+    int edge_ = MaxXEdge;
+    std::function<void()> formatBlock_;
+    std::function<std::shared_ptr<MirxObject>()> audioSourceBlock_;
+    QImage image_, alternateImage_;
+    QWidget* popover_ = nullptr;   // child window, made on first open
+    QTimer* timer_ = nullptr;      // child
+    QImage previews_[2];
+    bool shownTwo_ = false;   // the layout the popover has
+    int readBacks_ = 0;
+};

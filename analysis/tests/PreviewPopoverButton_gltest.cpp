@@ -1,0 +1,144 @@
+// The preview button's popover: frames pushed from other threads are held only while it is open,
+// read back on main and painted as the "before" and "after" pictures.
+#include "analysis/PreviewPopoverButton.h"
+
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/tests/GpuTestSupport.h"
+#include "platform/testing/PLWaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScreen>
+
+#include <thread>
+
+namespace {
+
+std::shared_ptr<PLMTLTextureImage> solidTexture(QColor c)
+{
+    return gputest::pool()->createFromNSBitmapImageRep(gputest::solid(32, 18, c));
+}
+
+QRgb centreOf(const QImage& img)
+{
+    const QImage argb = img.convertToFormat(QImage::Format_ARGB32);
+    return argb.isNull() ? 0 : argb.pixel(argb.width() / 2, argb.height() / 2) | 0xff000000u;
+}
+
+// Pushes both sides from a thread of its own, as a render pass would.
+void pushBoth(PreviewPopoverButton& b, std::shared_ptr<PLMTLTextureImage> first, std::shared_ptr<PLMTLTextureImage> second)
+{
+    std::thread([&] {
+        b.drawFirstPreview(std::move(first));
+        b.drawSecondPreview(std::move(second));
+    }).join();
+}
+
+} // namespace
+
+TEST(PreviewPopoverButtonGL, FramesAreHeldAndReadBackOnlyWhileThePopoverIsOpen)
+{
+    REQUIRE_GPU();
+    QWidget target;
+    target.setGeometry(100, 100, 200, 60);
+    target.show();
+    PreviewPopoverButton* b = PreviewPopoverButton::create(&target);
+    EXPECT_EQ(b->size(), QSize(24, 15));
+    b->setPopoverTargetView(&target);
+    b->setPopoverTargetViewEdge(2);
+    b->setPopoverTargetViewEdge(7);   // refused
+    EXPECT_EQ(b->popoverTargetViewEdge(), 2);
+    EXPECT_FALSE(b->twoPreviews());
+
+    // Closed: the images are neither kept nor read.
+    std::weak_ptr<PLMTLTextureImage> dropped;
+    {
+        auto red = solidTexture(Qt::red);
+        dropped = red;
+        pushBoth(*b, std::move(red), solidTexture(Qt::blue));
+    }
+    EXPECT_TRUE(b->twoPreviews());
+    EXPECT_TRUE(dropped.expired());
+    EXPECT_EQ(b->readBackCount(), 0);
+
+    b->buttonClicked();
+    ASSERT_TRUE(b->popoverOpen());
+    EXPECT_TRUE(b->isChecked());
+    ASSERT_TRUE(b->popover() && b->popover()->isVisible());
+    EXPECT_EQ(b->popover()->geometry().x(), target.mapToGlobal(QPoint(0, 0)).x() + target.width()) << "right edge";
+
+    const struct Row { QColor before, after; } rows[] = {{Qt::red, Qt::blue}, {Qt::green, Qt::white}};
+    for (const auto& r : rows) {
+        const int reads = b->readBackCount();
+        pushBoth(*b, solidTexture(r.before), solidTexture(r.after));
+        ASSERT_TRUE(PLWaitFor([&] { return b->readBackCount() >= reads + 2; }));
+        EXPECT_EQ(centreOf(b->previewImage(0)), r.before.rgb());
+        EXPECT_EQ(centreOf(b->previewImage(1)), r.after.rgb());
+        const QImage shown = b->popover()->grab().toImage();
+        for (int side : {0, 1})
+            EXPECT_EQ(shown.pixel(b->previewRect(side).center()) | 0xff000000u, (side ? r.after : r.before).rgb()) << side;
+    }
+
+    // A click closes it; frames pushed then are dropped again.
+    b->buttonClicked();
+    EXPECT_FALSE(b->popoverOpen());
+    EXPECT_FALSE(b->isChecked());
+    EXPECT_FALSE(b->popover()->isVisible());
+    {
+        auto red = solidTexture(Qt::red);
+        dropped = red;
+        pushBoth(*b, std::move(red), nullptr);
+    }
+    EXPECT_TRUE(dropped.expired());
+}
+
+TEST(PreviewPopoverButtonGL, OnlyOnePopoverIsOpenAndFramesForAnOwnerReachItsButton)
+{
+    REQUIRE_GPU();
+    QWidget host;
+    host.show();
+    PreviewPopoverButton* one = PreviewPopoverButton::create(&host);
+    PreviewPopoverButton* two = PreviewPopoverButton::create(&host);
+    int ownerA = 0, ownerB = 0;
+    one->setPreviewOwner(&ownerA);
+    two->setPreviewOwner(&ownerB);
+    EXPECT_FALSE(PreviewPopoverButton::wantsPreviewsFor(&ownerA));
+
+    one->openPopover();
+    EXPECT_TRUE(PreviewPopoverButton::wantsPreviewsFor(&ownerA));
+    two->openPopover();
+    EXPECT_FALSE(one->popoverOpen());
+    EXPECT_TRUE(two->popoverOpen());
+    EXPECT_FALSE(PreviewPopoverButton::wantsPreviewsFor(&ownerA));
+    EXPECT_TRUE(PreviewPopoverButton::wantsPreviewsFor(&ownerB));
+    EXPECT_FALSE(PreviewPopoverButton::wantsPreviewsFor(nullptr));
+
+    std::thread([&] {
+        PreviewPopoverButton::drawFirstPreviewForOwner(&ownerA, solidTexture(Qt::red));   // closed: dropped
+        PreviewPopoverButton::drawSecondPreviewForOwner(&ownerB, solidTexture(Qt::green));
+    }).join();
+    ASSERT_TRUE(PLWaitFor([&] { return two->readBackCount() >= 1; }));
+    EXPECT_EQ(centreOf(two->previewImage(1)), QColor(Qt::green).rgb());
+    EXPECT_EQ(one->readBackCount(), 0);
+
+    delete two;   // a freed button's popover is closed and its owner forgotten
+    EXPECT_FALSE(PreviewPopoverButton::wantsPreviewsFor(&ownerB));
+}
+
+TEST(PreviewPopoverButtonGL, TheEyesAreDrawnInTheGivenColour)
+{
+    const QColor tint(20, 160, 220);
+    const QImage outline = PreviewPopoverButton::eyeImage(QSize(24, 15), tint, false).convertToFormat(QImage::Format_ARGB32);
+    const QImage filled = PreviewPopoverButton::eyeImage(QSize(24, 15), tint, true).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(outline.size(), QSize(24, 15));
+    const struct Row { const char* name; const QImage* img; QPoint at; QRgb pixel; } rows[] = {
+        {"outline: the pupil", &outline, {12, 7}, tint.rgb()},
+        {"outline: open inside", &outline, {6, 7}, 0},
+        {"filled: the pupil", &filled, {12, 7}, tint.rgb()},
+        {"filled: the white", &filled, {6, 7}, tint.rgb()},
+        {"the inset stays clear", &filled, {1, 7}, 0},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(r.img->pixel(r.at), r.pixel) << r.name;
+}

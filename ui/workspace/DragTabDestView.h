@@ -1,0 +1,101 @@
+#pragma once
+// The tab strip along the bottom of a drag-tab window. Tabs are packed against the right end,
+// 4 apart, first tab leftmost; when they do not fit the gaps shrink (3, 2, 1, 0) and then the
+// tabs are narrowed, the selected tab always whole and on top. A press selects a tab; a pull of
+// 30 points starts a drag of type "com.palund.DragTabDestViewPasteboard" whose payload (the
+// tab's position, keyed-archived) stays inside our own QMimeData and is never handed to
+// another process. A drop on a strip inserts the tab there; a drop that no strip took opens a
+// new window for it (only when its window keeps other tabs).
+//
+// QDrag::exec runs a nested loop the tests cannot drive, so the drag itself goes through a
+// replaceable runner; the tests drop with synthesized drag events instead.
+//
+// Threads: main only.
+#include <QList>
+#include <QMimeData>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include <functional>
+
+class DragTabWindow;
+class DragTabDestView;
+
+struct DragTabPlaceholder {
+    QRectF spriteRect;    // the full tab
+    QRectF visibleRect;   // the part shown and hit
+    bool selected = false;
+    bool leftOfSelected = false;
+};
+
+// The drag's data: ours alone. Other processes see the type but get no bytes.
+class DragTabMimeData : public QMimeData {
+public:
+    DragTabMimeData(DragTabDestView* source, int index);
+    DragTabDestView* source() const { return source_.data(); }
+    QByteArray payload() const { return payload_; }
+    QStringList formats() const override;
+    bool hasFormat(const QString& type) const override;
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType preferred) const override;
+
+private:
+    QPointer<DragTabDestView> source_;
+    QByteArray payload_;
+};
+
+class DragTabDestView : public QWidget {
+public:
+    static const QString& dragType();   // "com.palund.DragTabDestViewPasteboard"
+    static constexpr int kDragDistance = 30;
+
+    // Runs the drag and answers the drop action (Qt::IgnoreAction when nobody took it) and the
+    // screen point it ended at. Default: QDrag::exec.
+    using DragRunner = std::function<Qt::DropAction(DragTabDestView* source, DragTabMimeData* data, QPoint* endPoint)>;
+    static void setDragRunner(DragRunner runner);   // empty restores the default
+
+    // The layout: title widths (text only) in tab order, the selected index (-1 none), the
+    // strip's width.
+    static QList<DragTabPlaceholder> layoutTabs(const QList<double>& titleWidths, int selected, double width);
+    // The payload's position, or -1 when the data is not a tab drag of ours.
+    static int payloadIndex(const QMimeData* data);
+
+    explicit DragTabDestView(DragTabWindow* window);
+
+    DragTabWindow* dragTabWindow() const { return window_.data(); }
+    void setSpritesNeedUpdate() { needsLayout_ = true; update(); }
+    QList<DragTabPlaceholder> placeholders();   // lays out first when needed
+    int tabIndexAt(const QPointF& point);       // -1 when no tab is there
+    bool receivingDrag() const { return receivingDrag_; }
+    int dropIndex() const { return dropIndex_; }
+
+    // The source's end of a drag: a drop that no strip took opens a new window.
+    void dragEndedAt(const QPoint& screenPoint, Qt::DropAction action, int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void _layout();
+    bool _updateDropIndex(const QPointF& point, const QMimeData* data);
+    void _startDrag(int index);
+
+    QPointer<DragTabWindow> window_;
+    QList<DragTabPlaceholder> placeholders_;
+    bool needsLayout_ = true;
+    bool receivingDrag_ = false;
+    int dropIndex_ = -1;
+    int pressedIndex_ = -1;
+    QPoint pressPoint_;
+    bool dragStarted_ = false;
+};

@@ -1,0 +1,188 @@
+#include "ui/workspace/InspChainManager.h"
+#include "ui/workspace/InspObjectView.h"
+#include "ui/workspace/InspWorkspace.h"
+
+#include "control/routing/PLHardwareLearn.h"
+#include "platform/foundation/UserDefaults.h"
+#include "ui/controls/PLNSTabView.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+struct Thing : MirxObject {};
+
+struct FakeList : WorkspaceTabList {
+    QWidget* listView() override { return view; }   // the tab page takes it
+    void refreshForTab() override { ++refreshes; }
+    void setUIItemDescription(const QString& d) override { description = d; }
+    void showAndInspectNamed(const QString& kind, const QString& name) override { shown.append(kind + ":" + name); }
+    QWidget* view = new QWidget();
+    int refreshes = 0;
+    QString description;
+    QStringList shown;
+};
+
+// An inspector with a panel of a given size.
+std::shared_ptr<InspectorObject> panelInspector(const QString& name, QSize size, bool workspace = false)
+{
+    auto i = std::make_shared<InspectorObject>(name);
+    auto* view = new InspObjectView();
+    view->resize(size);
+    i->setObjectView(view);
+    i->setWorkspaceInspector(workspace);
+    InspectorChainManager::registerInspectorObject(i);
+    return i;
+}
+
+class InspChainTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InspectorChainManager::_resetForTests();
+        floating.setGeometry(100, 100, 10, 10);
+        workspace.setGeometry(600, 100, 10, 10);
+    }
+    void TearDown() override { InspectorChainManager::_resetForTests(); }
+    InspectorChainManager& m = InspectorChainManager::mainManager();
+    QWidget floating, workspace;
+    std::shared_ptr<Thing> thing = std::make_shared<Thing>();
+};
+} // namespace
+
+TEST_F(InspChainTest, WindowsFitTheirChainsAndTheFloatingOneOpensByItself)
+{
+    m.awakeFromNib(&floating, &workspace);
+    auto a = panelInspector("A", {300, 120}), b = panelInspector("B", {260, 80});
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        QRect floatingFrame;
+        bool floatingVisible;
+    };
+    const QList<Case> cases = {
+        {"empty chain", [] {}, {100, 100, 0, 0}, false},
+        {"A joins: opens, top edge kept", [&] { a->inspectThisObject(thing); }, {100, 100, 300, 120}, true},
+        {"B joins below A", [&] { b->inspectThisObject(thing); }, {100, 100, 300, 200}, true},
+        {"A leaves: B moves up", [&] { a->uninspectAll(); }, {100, 100, 260, 80}, true},
+        {"empty again: stays open", [&] { b->uninspectAll(); }, {100, 100, 0, 0}, true},
+        {"hidden by the user: stays hidden", [&] {
+             floating.hide();
+             m.setInspectorChainWindowClosedAutomatically(false);
+             a->inspectThisObject(thing);
+         }, {100, 100, 300, 120}, false},
+    };
+    for (const auto& c : cases) {
+        c.act();
+        InspectorChainManager::refreshInspectorsNow();
+        EXPECT_EQ(floating.geometry(), c.floatingFrame) << c.what;
+        EXPECT_EQ(floating.isVisible(), c.floatingVisible) << c.what;
+    }
+    EXPECT_EQ(a->inspectorView()->geometry(), QRect(0, 0, 300, 120));
+    // The workspace window holds the workspace inspector only.
+    EXPECT_EQ(m.workspaceChain()->count(), 1);
+    EXPECT_EQ(workspace.size(), WorkspaceInspector::mainInstance()->inspectorView()->size());
+}
+
+TEST_F(InspChainTest, NoFittingWhileAWindowIsMissing)
+{
+    m.awakeFromNib(&floating, nullptr);
+    auto a = panelInspector("A", {300, 120});
+    a->inspectThisObject(thing);
+    InspectorChainManager::refreshInspectorsNow();
+    EXPECT_EQ(m.inspectorChain()->count(), 1);
+    EXPECT_EQ(floating.geometry(), QRect(100, 100, 10, 10));
+    EXPECT_FALSE(floating.isVisible());
+}
+
+TEST_F(InspChainTest, PanelsFlashForCopyAndPasteAndTintForHardwareLearn)
+{
+    auto inspector = std::make_shared<InspectorObject>("Flash");
+    auto* view = new InspObjectViewHLAware();
+    view->resize(40, 20);
+    inspector->setObjectView(view);
+    struct Case {
+        bool copy, paste, learn;
+        QColor flash;
+        bool tinted;
+    };
+    const QList<Case> cases = {
+        {false, false, false, Qt::transparent, false},
+        {true, false, false, QColor::fromRgbF(1, 1, 1, 0.5), false},
+        {false, true, false, QColor::fromRgbF(0, 0, 0, 0.5), false},
+        {true, true, true, QColor::fromRgbF(1, 1, 1, 0.5), true},   // the copy flash wins
+    };
+    for (const auto& c : cases) {
+        view->setNeedsCopyFlashRedraw(c.copy);
+        view->setNeedsPasteFlashRedraw(c.paste);
+        PLHardwareLearn::setHardwareLearnFlag(c.learn);
+        inspector->setNeedsRefresh(false);
+        QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+        view->render(&image);
+        EXPECT_EQ(view->lastFlashColor(), c.flash);
+        EXPECT_EQ(view->tinted(), c.tinted);
+        EXPECT_EQ(inspector->needsRefresh(), c.copy || c.paste);   // the next refresh clears it
+    }
+    PLHardwareLearn::setHardwareLearnFlag(false);
+    inspector->refresh();
+    EXPECT_FALSE(view->needsCopyFlashRedraw());
+    EXPECT_FALSE(view->needsPasteFlashRedraw());
+    delete view;
+}
+
+TEST_F(InspChainTest, WorkspaceInspectorTabsKeepTheirHeightsAndTheTabViewState)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath("defaults.plist"));
+    m.awakeFromNib(&floating, &workspace);
+    auto& wi = *WorkspaceInspector::mainInstance();
+    ASSERT_TRUE(wi.tabView());
+    EXPECT_EQ(wi.tabView()->numberOfTabViewItems(), int(WorkspaceInspector::TabCount));
+    EXPECT_EQ(wi.objectView()->rightJustifiedTitle(), "<Unsaved Project>");
+    auto layers = std::make_shared<FakeList>(), presets = std::make_shared<FakeList>();
+    wi.setTabList(WorkspaceInspector::LayersTab, layers);
+    wi.setTabList(WorkspaceInspector::PresetsTab, presets);
+    EXPECT_EQ(layers->description, "Workspace Inspector -> 'Layers'");
+    EXPECT_EQ(presets->description, "Workspace Inspector -> 'Presets'");
+    const int initial = wi.objectView()->height();
+
+    // The user resizes the layers tab; the presets tab keeps the original height.
+    wi.tabView()->selectTabViewItemAtIndex(WorkspaceInspector::LayersTab);
+    wi.objectView()->setExpandedSize({wi.objectView()->width(), 200});
+    wi.userResizedObjectView();
+    struct Case {
+        WorkspaceInspector::Tab tab;
+        int height;
+    };
+    for (const auto& c : QList<Case>{{WorkspaceInspector::PresetsTab, initial}, {WorkspaceInspector::LayersTab, 200}}) {
+        wi.makeVisibleAndShowTab(c.tab);
+        EXPECT_EQ(wi.objectView()->height(), c.height) << c.tab;
+        EXPECT_TRUE(workspace.isVisible());
+    }
+    EXPECT_GE(presets->refreshes, 1);
+    EXPECT_GE(layers->refreshes, 1);
+
+    // A show operation brings the window forward on its tab and hands the name to the list.
+    workspace.hide();
+    wi.makeVisibleAndInspectLayerNamed("Layer 2");
+    EXPECT_TRUE(workspace.isVisible());
+    EXPECT_EQ(wi.tabView()->indexOfSelectedTabViewItem(), int(WorkspaceInspector::LayersTab));
+    EXPECT_EQ(layers->shown, QStringList{"Layer:Layer 2"});
+
+    // After a preset the current tab is applied again without opening the window.
+    workspace.hide();
+    wi.presetDone();
+    EXPECT_FALSE(workspace.isVisible());
+    EXPECT_EQ(wi.objectView()->height(), 200);
+
+    // Saved at termination; a stored state starts on the layers tab.
+    WorkspaceInspector saver(&defaults);
+    saver.tabView()->selectTabViewItemAtIndex(WorkspaceInspector::PluginsTab);
+    saver.applicationWillTerminate();
+    EXPECT_TRUE(defaults.objectForKey("WITabView").isValid());
+    WorkspaceInspector loader(&defaults);
+    EXPECT_EQ(loader.tabView()->indexOfSelectedTabViewItem(), int(WorkspaceInspector::LayersTab));
+}

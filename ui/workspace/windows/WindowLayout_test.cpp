@@ -1,0 +1,92 @@
+#include "ui/workspace/windows/WindowLayout.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A 1920 × 1080 main screen with a 25-point menu bar.
+WindowLayoutScreens screens()
+{
+    return {QRectF(0, 0, 1920, 1080), QRectF(0, 25, 1920, 1055), {QRectF(0, 0, 1920, 1080)}};
+}
+
+QVariantMap snap(std::initializer_list<std::pair<const char*, QVariant>> kv)
+{
+    QVariantMap m;
+    for (const auto& [k, v] : kv)
+        m.insert(QString::fromLatin1(k), v);
+    return m;
+}
+
+} // namespace
+
+TEST(WindowLayout, SnapshotKeysFollowTheCollapsedState)
+{
+    const QRectF tl = WindowLayout::tlFrameForFrame(QRectF(100, 75, 300, 200), screens().viableFrame);
+    EXPECT_EQ(tl, QRectF(100, 50, 300, 200));   // 100 right of the edge, 50 below the menu bar
+
+    const QVariantMap expanded = WindowLayout::createSnapshot(tl, false, QSizeF(300, 200));
+    EXPECT_EQ(expanded, snap({{"tlFrm", "{{100, 50}, {300, 200}}"}}));
+    const QVariantMap collapsed = WindowLayout::createSnapshot(QRectF(100, 50, 300, 15), true, QSizeF(300, 200));
+    EXPECT_EQ(collapsed, snap({{"tlFrm", "{{100, 50}, {300, 15}}"}, {"clps", true}, {"exSz", "{300, 200}"}}));
+    EXPECT_EQ(WindowLayout::effectiveFrame(collapsed, screens()), QRectF(100, 50, 300, 200));
+    EXPECT_EQ(WindowLayout::getWindowFrameFromSnapDict(expanded, screens()), QRectF(100, 75, 300, 200));
+}
+
+TEST(WindowLayout, ReadsTolerantlyAndConvertsTheOlderForm)
+{
+    // The older frame (100, 700, 300, 200): y = (0 + 1055) − (1080 − 700 + 200) = 475.
+    const QString tlOld = QStringLiteral("{{100, 475}, {300, 200}}");
+    struct Case {
+        const char* name;
+        QVariantMap in;
+        QVariantMap updated;   // after updateSnapDict
+        QRectF tl;
+    };
+    const Case cases[] = {
+        {"tlFrm and frm: untouched", snap({{"tlFrm", "{{1, 2}, {3, 4}}"}, {"frm", "{{100, 700}, {300, 200}}"}}),
+         snap({{"tlFrm", "{{1, 2}, {3, 4}}"}, {"frm", "{{100, 700}, {300, 200}}"}}), QRectF(1, 2, 3, 4)},
+        {"frm only: converted", snap({{"frm", "{{100, 700}, {300, 200}}"}}), snap({{"tlFrm", tlOld}}),
+         QRectF(100, 475, 300, 200)},
+        {"neither: zero", snap({{"clps", true}}), snap({{"clps", true}}), QRectF()},
+        {"bad text: zero", snap({{"tlFrm", "window"}}), snap({{"tlFrm", "window"}}), QRectF()},
+        {"wrong type: zero", snap({{"tlFrm", 12}}), snap({{"tlFrm", 12}}), QRectF()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WindowLayout::getTLWindowFrameFromSnapDict(c.in, screens()), c.tl);
+        QVariantMap m = c.in;
+        WindowLayout::updateSnapDict(m, screens());
+        EXPECT_EQ(m, c.updated);
+    }
+    EXPECT_EQ(WindowLayout::updateTLFrameString(QStringLiteral("{{100, 700}, {300, 200}}"), screens()), tlOld);
+    EXPECT_TRUE(WindowLayout::updateTLFrameString(QVariant(), screens()).isNull());
+    // A collapsed flag without "exSz" has a zero expanded size; "exSz" without the flag is ignored.
+    EXPECT_EQ(WindowLayout::expandedSize(snap({{"clps", true}})), QSizeF(0, 0));
+    EXPECT_EQ(WindowLayout::expandedSize(snap({{"exSz", "{5, 6}"}})), QSizeF(0, 0));
+}
+
+TEST(WindowLayout, LoadStepsCoverTheFourCollapseCases)
+{
+    using C = WindowLayout::LoadCase;
+    const QVariantMap expanded = snap({{"tlFrm", "{{10, 20}, {300, 200}}"}});
+    const QVariantMap collapsed = snap({{"tlFrm", "{{10, 20}, {300, 15}}"}, {"clps", true}, {"exSz", "{300, 200}"}});
+    struct Case {
+        QVariantMap s;
+        bool collapsedNow;
+        C loadCase;
+        QRectF frame;
+    };
+    const Case cases[] = {
+        {collapsed, true, C::StayCollapsed, QRectF(10, 45, 300, 15)},
+        {collapsed, false, C::Collapse, QRectF(10, 45, 300, 200)},   // expanded size, same top edge
+        {expanded, true, C::Expand, QRectF(10, 45, 300, 200)},
+        {expanded, false, C::StayExpanded, QRectF(10, 45, 300, 200)},
+    };
+    for (const Case& c : cases) {
+        const auto steps = WindowLayout::loadSteps(c.s, c.collapsedNow, screens());
+        EXPECT_EQ(steps.loadCase, c.loadCase);
+        EXPECT_EQ(steps.frame, c.frame);
+    }
+    EXPECT_EQ(WindowLayout::loadSteps(collapsed, false, screens()).expandedSize, QSizeF(300, 200));
+}
