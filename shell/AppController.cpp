@@ -22,6 +22,8 @@
 #include "render/layers/LayersSetUp.h"
 #include "ui/controls/additions/PLPasteboard.h"
 #include "ui/controls/render-views/ThreadedCallbackSpriteGLView.h"
+#include "ui/workspace/InspChainManager.h"
+#include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/windows/WindowsSeams.h"
 
 #include <QAction>
@@ -169,6 +171,16 @@ void AppController::loadMainInterface()
         standInWindow_ = std::make_unique<WorkspaceStandInWindow>([this] { return requestQuit(); });
         workspaceWindow_ = standInWindow_.get();
     }
+    if (!workspaceChainWindow_) {
+        workspaceChainWindow_ = std::make_unique<QWidget>();
+        workspaceChainWindow_->setWindowTitle(QStringLiteral("Workspace"));
+        workspaceChainWindow_->resize(340, 420);
+        inspectorChainWindow_ = std::make_unique<QWidget>();
+        inspectorChainWindow_->setWindowTitle(QStringLiteral("Inspector"));
+        inspectorChainWindow_->resize(340, 300);
+        inspectorWindow_ = inspectorChainWindow_.get();
+        InspectorChainManager::mainManager().awakeFromNib(inspectorChainWindow_.get(), workspaceChainWindow_.get());
+    }
     // The modular windows read the lock through their seam.
     WindowsSeams::windowLockFlag.set([] { return AppController::windowLockFlag(); });
     if (defaults().hasKey(QStringLiteral("windowLock"))) {
@@ -177,8 +189,11 @@ void AppController::loadMainInterface()
         NotificationCenter::defaultCenter().post(QStringLiteral("PLRedrawInspectorsNotification"));
     }
     // An installation keeps its windows hidden from the start.
-    if (!defaults().boolForKey(kInstallationMode))
+    if (!defaults().boolForKey(kInstallationMode)) {
         standInWindow_->show();
+        workspaceChainWindow_->move(standInWindow_->frameGeometry().topRight() + QPoint(8, 0));
+        workspaceChainWindow_->show();
+    }
 }
 
 // ---------------------------------------------------------------- launch
@@ -190,6 +205,8 @@ void AppController::applicationDidFinishLaunchingNotification()
         uiItemRenderLoop_->start();
     }
     QTimer::singleShot(kDelayedLaunchMs, this, &AppController::delayedLaunch);
+    // The inspectors' refresh timer and the workspace inspector's stored tab.
+    WorkspaceInspector::mainInstance()->applicationDidFinishLaunching();
 
     if (defaults().boolForKey(kInstallationMode)) {
         if (inspectorWindow_)
@@ -330,6 +347,7 @@ void AppController::applicationWillTerminateNotification()
     ThreadedCallbackSpriteGLView::stopDrawThread();
     // Saved here and written by the synchronize below.
     PLPasteboard::_saveToDefaults();
+    WorkspaceInspector::mainInstance()->applicationWillTerminate();
     saveWindowPositions();
     if (screenSaver_)
         screenSaver_->release();

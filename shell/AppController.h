@@ -85,6 +85,9 @@ private:
     bool terminated_ = false;
     QString loadFileOnLaunch_;
     std::unique_ptr<QWidget> standInWindow_;
+    // The two inspector chains' windows: the workspace inspector's and the floating one.
+    std::unique_ptr<QWidget> workspaceChainWindow_;
+    std::unique_ptr<QWidget> inspectorChainWindow_;
     QPointer<QWidget> workspaceWindow_;
     QPointer<QWidget> inspectorWindow_;
     std::shared_ptr<AddressSpaceDelegate> addressSpaceDelegate_;
