@@ -10,6 +10,7 @@
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/workspace/InspChainManager.h"
+#include "ui/workspace/InspObjectView.h"
 #include "ui/workspace/PLMenuItemRep.h"
 
 #include <QApplication>
@@ -49,15 +50,18 @@ VidFXChainInspector::VidFXChainInspector() : InspectorObject(QStringLiteral("Vid
 
 VidFXChainInspector::~VidFXChainInspector()
 {
+    // The class-wide one dies at process exit, after the application: its panel is left alone.
+    if (!QCoreApplication::instance())
+        setObjectView(nullptr);
     prepareToBeDeleted();
-    delete view_.data();
+    delete objectView();   // owned here until a window adopts it
 }
 
 void VidFXChainInspector::awakeFromNib()
 {
-    if (view_ || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (objectView() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
-    auto* view = new QWidget;
+    auto* view = new InspObjectView;
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 0);
     scrollView_ = new VidFXScrollView(view);
@@ -82,7 +86,8 @@ void VidFXChainInspector::awakeFromNib()
             i->closeButtonUsed();
     });
     column->addWidget(close);
-    view_ = view;
+    view->adjustSize();
+    setObjectView(view);
 
     // A click on the add pop-up must not inspect it.
     assetFXPopUpButton_->setPreventClickInspect(true);
@@ -109,7 +114,7 @@ std::shared_ptr<VidFXChain> VidFXChainInspector::inspectedChain() const
 
 bool VidFXChainInspector::refresh()
 {
-    if (deleted_)
+    if (deleted())
         return false;
     const bool changed = InspectorObject::refresh();
     if (!scrollView_)
@@ -129,7 +134,7 @@ bool VidFXChainInspector::refresh()
 
 void VidFXChainInspector::inspectThisObjectToo(const std::shared_ptr<MirxObject>& object)
 {
-    if (!object || deleted_)
+    if (!object || deleted())
         return;
     InspectorObject::inspectThisObject(object);
 }
@@ -173,15 +178,15 @@ void VidFXChainInspector::setChainEditable(bool editable)
 
 void VidFXChainInspector::prepareToBeDeleted()
 {
-    if (deleted_)
+    if (deleted())
         return;
-    deleted_ = true;
     uninspectAll();
     if (assetFXPopUpButton_)
         assetFXPopUpButton_->prepareToBeDeleted();
     buttonController_.reset();
     if (scrollView_)
         scrollView_->setDocumentView(nullptr);
+    InspectorObject::prepareToBeDeleted();
 }
 
 void VidFXChainInspector::_objectInspectedChanged(const std::shared_ptr<MirxObject>& object, bool inspected)

@@ -33,9 +33,10 @@ public:
     VidFXChainInspector();   // named "Vid FX Chain Inspector"
     ~VidFXChainInspector() override;
 
-    // Builds the view (needs a widget application; nothing without one).
+    // Builds the panel (needs a widget application; nothing without one). It is the inspector's
+    // object view, so the inspector takes room in its chain's view.
     void awakeFromNib();
-    QWidget* view() const { return view_.data(); }
+    QWidget* view() const { return inspectorView(); }
 
     void setUIItemDescription(const QString& description);
     QString uiItemDescription() const { return uiItemDescription_; }
@@ -55,18 +56,15 @@ public:
     QTabWidget* saveAsVsAddNewTabView() const { return tabView_.data(); }
     const std::shared_ptr<VidFXButtonController>& buttonController() const { return buttonController_; }
 
-    void prepareToBeDeleted();
-    bool deleted() const { return deleted_; }
+    void prepareToBeDeleted() override;
 
 protected:
     void _objectInspectedChanged(const std::shared_ptr<MirxObject>& object, bool inspected) override;
 
 private:
-    bool deleted_ = false;
     bool chainEditable_ = true;
     QString uiItemDescription_;
     std::shared_ptr<VidFXButtonController> buttonController_;
-    QPointer<QWidget> view_;   // owned here until a window adopts it
     QPointer<VidFXScrollView> scrollView_;
     QPointer<QTabWidget> tabView_;
     QPointer<PLPopUpButton> assetFXPopUpButton_;

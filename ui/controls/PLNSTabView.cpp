@@ -1,13 +1,156 @@
 #include "ui/controls/PLNSTabView.h"
 
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/PLLog.h"
 #include "ui/controls/PLButton.h"
+#include "ui/controls/theme/FormatSupplier.h"
+#include "ui/controls/theme/RedrawNotifications.h"
+#include "ui/controls/theme/ThemeColorStore.h"
 
+#include <QEvent>
+#include <QPainter>
+#include <QStackedWidget>
 #include <QTabBar>
+
+namespace {
+bool tabless(int type)
+{
+    return type >= 4 && type <= 6;
+}
+} // namespace
 
 PLNSTabView::PLNSTabView(QWidget* parent) : QTabWidget(parent)
 {
+    setFocusPolicy(Qt::ClickFocus);
+    // The tab bar only lays the titles out: it neither draws nor takes clicks.
+    tabBar()->installEventFilter(this);
     QObject::connect(this, &QTabWidget::currentChanged, this, [this](int index) { _selectedTabChanged(index); });
+    new LazyTheming(this, {QString::fromLatin1(RedrawNotifications::kTables)}, [this](FormatSupplier&) { update(); });
+}
+
+QVariantMap PLNSTabView::relevantColorDict()
+{
+    return ThemeColorStore::buttonColorDict().value(QStringLiteral("unselected")).toMap().value(QStringLiteral("unsync")).toMap();
+}
+
+void PLNSTabView::setTabViewType(int type)
+{
+    if (type < 0 || type > 6)
+        return;
+    tabViewType_ = type;
+    static const QTabWidget::TabPosition positions[] = {QTabWidget::North, QTabWidget::West, QTabWidget::South, QTabWidget::East};
+    if (!tabless(type))
+        setTabPosition(positions[type]);
+    tabBar()->setVisible(!tabless(type));
+    updateButtonPositions();
+    update();
+}
+
+QRect PLNSTabView::titleRectForTabViewItem(int index) const
+{
+    if (tabless(tabViewType_) || index < 0 || index >= count())
+        return {};
+    const QRect r = tabBar()->tabRect(index);
+    return r.isEmpty() ? QRect() : r.translated(tabBar()->geometry().topLeft());
+}
+
+void PLNSTabView::updateButtonPositions()
+{
+    for (int i = 0; i < buttons_.size() && i < count(); ++i) {
+        PLButton* b = buttons_.at(i);
+        if (!b)
+            continue;
+        const QRect title = titleRectForTabViewItem(i);
+        if (title.isEmpty()) {
+            b->hide();
+            continue;
+        }
+        const QRect r = title.adjusted(-7, -2, 7, 2);
+        if (b->geometry() != r)
+            b->setGeometry(r);
+        b->show();
+        b->raise();
+    }
+}
+
+bool PLNSTabView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tabBar()) {
+        switch (event->type()) {
+        case QEvent::Paint:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+            return true;   // tabs change only through their buttons
+        case QEvent::Move:
+        case QEvent::Resize:
+            updateButtonPositions();
+            break;
+        default:
+            break;
+        }
+    }
+    return QTabWidget::eventFilter(watched, event);
+}
+
+void PLNSTabView::paintEvent(QPaintEvent* event)
+{
+    (void)event;
+    if (tabViewType_ != 6) {
+        QRect r;
+        if (tabViewType_ == 5) {
+            r = rect();
+        } else {
+            const auto* stack = findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+            r = (stack ? stack->geometry() : rect()).adjusted(2, 2, -2, -2);
+            r.adjust(0, -3, 0, 0);   // reaches up under the tab buttons
+        }
+        const QVariant c = relevantColorDict().value(QStringLiteral("offStrokeColor"));
+        if (c.canConvert<QColor>() && c.value<QColor>().isValid() && r.width() > 1 && r.height() > 1) {
+            QPainter painter(this);
+            painter.setPen(QPen(c.value<QColor>(), 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+    }
+    updateButtonPositions();
+}
+
+void PLNSTabView::resizeEvent(QResizeEvent* event)
+{
+    QTabWidget::resizeEvent(event);
+    updateButtonPositions();
+}
+
+void PLNSTabView::showEvent(QShowEvent* event)
+{
+    QTabWidget::showEvent(event);
+    updateButtonPositions();
+}
+
+void PLNSTabView::bang()
+{
+    if (deleted_ || !action_)
+        return;
+    if (!isMainThread()) {
+        QPointer<PLNSTabView> self(this);
+        runOnMain([self] {
+            if (self)
+                self->bang();   // checks deleted again
+        });
+        return;
+    }
+    action_(this);
+}
+
+void PLNSTabView::paramSnapUpdated()
+{
+    if (deleted_)
+        return;
+    if (auto d = delegate_.lock())
+        d->tabViewElementChanged(this);
 }
 
 PLNSTabView::~PLNSTabView()
@@ -54,6 +197,7 @@ void PLNSTabView::selectTabViewItemAtIndex(int index)
     if (deleted_)
         return;
     if (!isMainThread()) {
+        PLLog("*********** ERR: %s", "PLNSTabView::selectTabViewItem");
         QPointer<PLNSTabView> self(this);
         runOnMain([self, index] {
             if (self)
@@ -198,7 +342,6 @@ void PLNSTabView::createButtonsForTabs()
     QPointer<PLNSTabView> self(this);
     for (int i = 0; i < count(); ++i) {
         auto* b = new PLButton(this);
-        b->hide();   // the tab bar shows the tabs; the button carries the choice
         b->setTitle(tabText(i));
         b->setTitle2(tabText(i));
         b->setButtonType(1);
@@ -211,6 +354,7 @@ void PLNSTabView::createButtonsForTabs()
         });
         buttons_.append(b);
     }
+    updateButtonPositions();
 }
 
 void PLNSTabView::pushSelectedTabStateToButtons()
@@ -241,10 +385,11 @@ void PLNSTabView::_selectedTabChanged(int index)
 {
     if (deleted_ || selecting_)
         return;
-    (void)index;
     pushSelectedTabStateToButtons();
-    if (action_)
-        action_(this);
+    bang();
+    // The controls of the newly shown tab re-theme.
+    if (QWidget* page = widget(index))
+        formatSupplierMayHaveChanged(page);
     if (auto d = delegate_.lock())
         d->tabViewElementChanged(this);
 }

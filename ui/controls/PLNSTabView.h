@@ -1,13 +1,17 @@
 #pragma once
-// The tab view of the panels: a plain tab widget whose tab choices are button items, one PLButton
-// (toggle, not shown) per tab, so that a tab can be chosen from control data, stored and restored.
-// The snapshot holds, for each tab identifier, that tab's button snapshot, and "key" when set.
-// After the selected tab changes the action runs and the delegate hears tabViewElementChanged.
+// The themed tab view of the panels. The tab bar draws nothing and takes no clicks: each tab is
+// shown by a PLButton (a toggle) laid over the tab's title rectangle, so tab choices are button
+// items that can be learned, driven by control data, stored and restored. The snapshot holds, for
+// each tab identifier, that tab's button snapshot, and "key" when set. After the selected tab
+// changes the action runs (bang) and the delegate hears tabViewElementChanged. The frame is drawn
+// in the button colours' "offStrokeColor" (unselected, unsynced).
 //
-// Threads: main. Selecting from another thread is re-sent to main (not waited for); the tab
-// buttons' actions run on main.
+// Threads: main. Selecting from another thread is logged as a caller error and carried over to
+// main (not waited for); bang may be called anywhere and hops to main; the buttons' actions run
+// on main.
 #include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QTabWidget>
 #include <QVariantMap>
@@ -44,6 +48,23 @@ public:
     void selectTabViewItemAtIndex(int index);
     void selectTabViewWithTitle(const QString& title);
 
+    // Tab view types: 0 tabs on top, 1 left, 2 bottom, 3 right; 4, 5, 6 without tabs (bezel,
+    // line border, no border).
+    void setTabViewType(int type);
+    int tabViewType() const { return tabViewType_; }
+    // The title rectangle of a tab in the view's coordinates (empty when there is none).
+    QRect titleRectForTabViewItem(int index) const;
+    // Re-lays the tab buttons over the titles (after every paint, resize and tab change).
+    void updateButtonPositions();
+
+    // Sends the action with the tab view; nothing when deleted or without an action.
+    void bang();
+    // A tab button's snapshot changed: the delegate hears tabViewElementChanged.
+    void paramSnapUpdated();
+
+    // The colour dictionary the frame is drawn from (empty when the theme has none).
+    static QVariantMap relevantColorDict();
+
     QString key() const { return key_; }
     void setKey(const QString& key) { key_ = key; }
     void setAction(Action action) { action_ = std::move(action); }
@@ -63,6 +84,12 @@ public:
     void prepareToBeDeleted();
     bool deleted() const { return deleted_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     void createButtonsForTabs();
     void pushSelectedTabStateToButtons();
@@ -78,4 +105,5 @@ private:
     bool preventClickInspect_ = false;
     bool deleted_ = false;
     bool selecting_ = false;
+    int tabViewType_ = 0;
 };

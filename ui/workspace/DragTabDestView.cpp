@@ -2,7 +2,7 @@
 
 #include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
-#include "platform/foundation/UserDefaults.h"
+#include "ui/workspace/windows/WindowsSeams.h"
 #include "ui/controls/theme/ThemeColorStore.h"
 #include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/DragTabWindow.h"
@@ -66,7 +66,7 @@ double span(const QList<DragTabPlaceholder>& tabs)
 
 bool windowLock()
 {
-    return UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("windowLock"));
+    return WindowsSeams::windowLockFlag().value_or(false);   // the shell owns the flag
 }
 } // namespace
 

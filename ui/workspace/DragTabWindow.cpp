@@ -5,11 +5,13 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
-#include "platform/foundation/UserDefaults.h"
 #include "ui/controls/theme/FormatSupplier.h"
 #include "ui/controls/theme/ThemeColorStore.h"
 #include "ui/workspace/DragTabDestView.h"
 #include "ui/workspace/DragTabViewController.h"
+#include "ui/workspace/WorkspaceLayoutHost.h"
+#include "ui/workspace/windows/WindowLayout.h"
+#include "ui/workspace/windows/WindowLayoutMatching.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -27,12 +29,6 @@ QList<DragTabWindow*>& registry()
     return windows;
 }
 
-QPoint screenOrigin()
-{
-    QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->availableGeometry().topLeft() : QPoint();
-}
-
 QColor themeColor(const QString& key, const QColor& fallback)
 {
     const QColor c = ThemeColorStore::windowColorDict().value(QStringLiteral("unlocked")).toMap().value(key).value<QColor>();
@@ -41,7 +37,7 @@ QColor themeColor(const QString& key, const QColor& fallback)
 
 bool windowLock()
 {
-    return UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("windowLock"));
+    return ModularWindowContentView::windowLockFlag();
 }
 
 constexpr int kTitleBar = 15;
@@ -60,10 +56,14 @@ QString DragTabWindow::rectString(const QRect& r)
 
 QRect DragTabWindow::frameFromSnapshot(const QVariantMap& snapshot)
 {
-    const auto r = PLSnapshotValue::rect(snapshot.value(QStringLiteral("tlFrm")));
-    if (!r || r->width() < 1 || r->height() < 1 || r->width() > 100000 || r->height() > 100000)
+    const WindowLayoutScreens screens = WorkspaceLayoutHost::currentScreens();
+    QRectF tl = WindowLayout::getTLWindowFrameFromSnapDict(snapshot, screens);
+    if (WindowLayout::collapsedFlag(snapshot))
+        tl.setSize(WindowLayout::expandedSize(snapshot));
+    if (tl.width() < 1 || tl.height() < 1 || tl.width() > WindowLayout::kMaxWindowExtent
+        || tl.height() > WindowLayout::kMaxWindowExtent)
         return {};
-    return r->toRect().translated(screenOrigin());
+    return WindowLayout::frameForTLFrame(tl, screens.viableFrame).toRect();
 }
 
 DragTabWindow* DragTabWindow::create()
@@ -88,8 +88,8 @@ DragTabWindow* DragTabWindow::createWithSnapshot(const QVariantMap& snapshot)
 
 DragTabWindow* DragTabWindow::findWindowMatchingSnapshot(const QVariantMap& snapshot)
 {
-    const QRect f = frameFromSnapshot(snapshot);
-    return f.isEmpty() ? nullptr : findWindowMatchingFrame(f);
+    return dynamic_cast<DragTabWindow*>(
+        WindowLayoutMatching::findViewMatchingSnapshot(WorkspaceLayoutHost::shared(), snapshot));
 }
 
 DragTabWindow* DragTabWindow::findWindowMatchingFrame(const QRect& frame)
@@ -105,10 +105,11 @@ QList<DragTabWindow*> DragTabWindow::allWindows()
     return registry();
 }
 
-DragTabWindow::DragTabWindow(const QRect& frame) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+DragTabWindow::DragTabWindow(const QRect& frame) : ModularWindow(QRectF(frame))
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setGeometry(frame);
+    setContentView(new DragTabWindowContentView(this));
+    // Made after the content view so that it lies above it.
     tabView_ = new DragTabDestView(this);
     tabView_->setGeometry(3, frame.height() - 3 - 12, std::max(0, frame.width() - 3 - 3 - 15), 12);
     registry().append(this);
@@ -144,16 +145,42 @@ QString DragTabWindow::description() const
     return QStringLiteral("<DTWindow %1>").arg(s ? s->description() : QStringLiteral("(null)"));
 }
 
+DragTabWindowContentView* DragTabWindow::dragTabContentView() const
+{
+    return dynamic_cast<DragTabWindowContentView*>(contentView());
+}
+
 QVariantMap DragTabWindow::createSnapshot() const
 {
-    return {{QStringLiteral("tlFrm"), rectString(geometry().translated(-screenOrigin()))}};
+    if (ModularWindowContentView* v = contentView())
+        return v->createSnapshot();
+    return WindowLayout::getSnapDictForWindowFrame(QRectF(geometry()), WorkspaceLayoutHost::currentScreens());
 }
 
 void DragTabWindow::loadSnapshot(const QVariantMap& snapshot)
 {
-    const QRect f = frameFromSnapshot(snapshot);
-    if (!f.isEmpty())
-        setGeometry(f);
+    ModularWindowContentView* v = contentView();
+    if (!v || deleted() || frameFromSnapshot(snapshot).isEmpty())
+        return;
+    const auto steps = WindowLayout::loadSteps(snapshot, v->collapsedFlag(), WorkspaceLayoutHost::currentScreens());
+    switch (steps.loadCase) {
+    case WindowLayout::LoadCase::StayCollapsed:
+        v->setExpandedSize(steps.expandedSize);
+        setFrame(steps.frame);
+        break;
+    case WindowLayout::LoadCase::Collapse:
+        setFrame(steps.frame);
+        v->setCollapsedFlag(true);
+        break;
+    case WindowLayout::LoadCase::Expand:
+        v->setCollapsedFlag(false);
+        setFrame(steps.frame);
+        break;
+    case WindowLayout::LoadCase::StayExpanded:
+        setFrame(steps.frame);
+        break;
+    }
+    _layoutChildren();
 }
 
 void DragTabWindow::addController(const std::shared_ptr<DragTabViewController>& controller, bool resetDesiredIndices)
@@ -239,6 +266,7 @@ void DragTabWindow::_closeNow()
         return;
     closing_ = true;
     registry().removeAll(this);   // out of matching from here on
+    prepareToBeDeleted();         // and out of snapping
     hide();
     deleteLater();
 }
@@ -292,6 +320,8 @@ void DragTabWindow::_selectOnMain(DragTabViewController* c)
     setTitle(c->controllerWindowTitle());
     inspectShown_ = c->inspectButtonVisibility();
     previewShown_ = c->previewPopoverVisibility();
+    if (auto* cv = dragTabContentView())
+        cv->updateButtonSprites();
     update();
     NotificationCenter::defaultCenter().post(selectedTabChangedNotification(), this);
     for (const auto& t : controllers())
@@ -313,16 +343,34 @@ void DragTabWindow::updateMinControllerSize()
     }
     const QRect s = selectedControllerRect();
     const int dw = int(std::ceil(mw - s.width())), dh = int(std::ceil(mh - s.height()));
-    setMinimumSize(int(std::ceil(mw)) + 10, int(std::ceil(mh)) + 34);
+    // The content view's minimum bounds the user's resizes; a Qt minimum would stop the collapse.
+    ModularWindowContentView* v = contentView();
+    if (v)
+        v->setMinSize(QSizeF(std::ceil(mw) + 10, std::ceil(mh) + 34));
     if (dw > 0 || dh > 0) {
         // Grows right and down (the top-left stays); never shrinks.
-        resize(width() + std::max(dw, 0), height() + std::max(dh, 0));
+        const QSize grown(expandedSize().width() + std::max(dw, 0), expandedSize().height() + std::max(dh, 0));
+        if (v && v->collapsedFlag()) {
+            v->setExpandedSize(QSizeF(grown));
+            v->resize(grown);
+            resize(grown.width(), height());
+            _layoutChildren();
+        } else {
+            resize(grown);
+        }
     }
+}
+
+QSize DragTabWindow::expandedSize() const
+{
+    const ModularWindowContentView* v = contentView();
+    return v && v->collapsedFlag() ? v->expandedSize().toSize() : size();
 }
 
 QRect DragTabWindow::selectedControllerRect() const
 {
-    return QRect(5, 17, std::max(0, width() - 10), std::max(0, height() - 34));
+    const QSize s = expandedSize();
+    return QRect(5, 17, std::max(0, s.width() - 10), std::max(0, s.height() - 34));
 }
 
 void DragTabWindow::setTitle(const QString& title)
@@ -335,7 +383,7 @@ void DragTabWindow::setTitle(const QString& title)
         });
         return;
     }
-    setWindowTitle(title);
+    ModularWindow::setTitle(title);
     update();
 }
 
@@ -421,76 +469,29 @@ QRect DragTabWindow::previewButtonRect() const
 
 void DragTabWindow::resizeEvent(QResizeEvent* event)
 {
+    ModularWindow::resizeEvent(event);
+    _layoutChildren();
+}
+
+void DragTabWindow::_layoutChildren()
+{
+    const QSize s = expandedSize();
     if (tabView_)
-        tabView_->setGeometry(3, height() - 3 - 12, std::max(0, width() - 21), 12);
+        tabView_->setGeometry(3, s.height() - 3 - 12, std::max(0, s.width() - 21), 12);
     if (QWidget* v = shownView_.data(); v && v->parentWidget() == this)
         v->setGeometry(selectedControllerRect());
-    QWidget::resizeEvent(event);
+    if (auto* cv = dragTabContentView())
+        cv->updateButtonSprites();
 }
 
-void DragTabWindow::paintEvent(QPaintEvent*)
+void DragTabWindow::closeSelectedTab()
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), themeColor(QStringLiteral("ModWindowColorBG"), QColor(30, 30, 33)));
-    p.fillRect(QRect(0, 0, width(), kTitleBar), themeColor(QStringLiteral("ModWindowColorTitleBar"), QColor(60, 60, 66)));
-    const QColor fg = themeColor(QStringLiteral("ModWindowColorTitleText"), QColor(220, 220, 224));
-    QFont f = font();
-    f.setPointSizeF(9);
-    p.setFont(f);
-    p.setPen(fg);
-    p.drawText(QRect(29, 0, std::max(0, previewButtonRect().x() - 29), kTitleBar), Qt::AlignVCenter | Qt::AlignLeft, windowTitle());
-    if (!windowLock()) {
-        const QRectF c = QRectF(closeButtonRect()).adjusted(2, 2, -2, -2);
-        p.setPen(QPen(fg, 2));
-        p.drawLine(c.topLeft(), c.bottomRight());
-        p.drawLine(c.topRight(), c.bottomLeft());
-    }
-    p.setPen(QPen(fg, 1.5));
-    if (inspectShown_) {
-        const QRectF g = QRectF(inspectButtonRect()).adjusted(2, 2, -5, -5);
-        p.drawEllipse(g);
-        p.drawLine(g.bottomRight() - QPointF(1, 1), g.bottomRight() + QPointF(3, 3));
-    }
-    if (previewShown_) {
-        const QRectF e = QRectF(previewButtonRect()).adjusted(2, 3, -2, -3);
-        p.drawEllipse(e);
-        p.setBrush(fg);
-        p.drawEllipse(e.center(), 2, 2);
-    }
-}
-
-void DragTabWindow::mousePressEvent(QMouseEvent* event)
-{
-    const QPoint pt = event->position().toPoint();
-    if (event->button() != Qt::LeftButton)
+    if (windowLock())
         return;
-    if (closeButtonRect().contains(pt)) {
-        if (windowLock())
-            return;
-        if (auto c = selectedController()) {
-            removeController(c.get());   // the window closes with its last tab
-            c->postCloseWindowCallback();
-        }
-        return;
+    if (auto c = selectedController()) {
+        removeController(c.get());   // the window closes with its last tab
+        c->postCloseWindowCallback();
     }
-    if (inspectShown_ && inspectButtonRect().contains(pt)) {
-        inspectSelectedController();
-        return;
-    }
-    moving_ = true;
-    dragAnchor_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
-}
-
-void DragTabWindow::mouseMoveEvent(QMouseEvent* event)
-{
-    if (moving_ && !windowLock())
-        move(event->globalPosition().toPoint() - dragAnchor_);
-}
-
-void DragTabWindow::mouseReleaseEvent(QMouseEvent*)
-{
-    moving_ = false;
 }
 
 void DragTabWindow::closeEvent(QCloseEvent* event)
@@ -506,4 +507,120 @@ void DragTabWindow::closeEvent(QCloseEvent* event)
         registry().removeAll(this);
     }
     QWidget::closeEvent(event);
+}
+
+// ---- DragTabWindowContentView
+
+DragTabWindowContentView::DragTabWindowContentView(QWidget* parent) : ModularWindowContentView(parent)
+{
+    const auto m = spriteManager();
+    auto make = [&](void (DragTabWindowContentView::*draw)(PLSprite&, QPainter&),
+                    void (DragTabWindowContentView::*action)(PLSprite&)) {
+        SpritePtr s = m->makeNewSpriteAtTopForRect(QRectF(1, 1, 1, 1));
+        s->setDrawCallback([this, draw](PLSprite& sp, QPainter& p) { (this->*draw)(sp, p); });
+        if (action)
+            s->setActionCallback([this, action](PLSprite& sp) { (this->*action)(sp); });
+        return s;
+    };
+    closeSprite_ = make(&DragTabWindowContentView::drawCloseWindowSprite, &DragTabWindowContentView::closeWindowSpriteAction);
+    inspectSprite_ = make(&DragTabWindowContentView::drawInspectSprite, &DragTabWindowContentView::inspectSpriteAction);
+    // The preview popover has no action yet: the sprite only keeps the press off the title bar.
+    previewSprite_ = make(&DragTabWindowContentView::drawPreviewPopoverSprite, nullptr);
+    inspectSprite_->setHidden(true);
+    previewSprite_->setHidden(true);
+    updateButtonSprites();
+}
+
+QVariantList DragTabWindowContentView::createAllWindowSnapArray()
+{
+    return WindowLayoutMatching::snapshotList(WindowLayoutMatching::createAllWindowSnapArray(WorkspaceLayoutHost::shared()));
+}
+
+void DragTabWindowContentView::loadAllWindowSnapArray(const QVariant& stored)
+{
+    WindowLayoutMatching::loadAllWindowSnapArray(WorkspaceLayoutHost::shared(), stored);
+}
+
+DragTabWindow* DragTabWindowContentView::dragTabWindow() const
+{
+    return dynamic_cast<DragTabWindow*>(modWindow());
+}
+
+void DragTabWindowContentView::updateSprites()
+{
+    ModularWindowContentView::updateSprites();
+    updateButtonSprites();
+}
+
+void DragTabWindowContentView::updateButtonSprites()
+{
+    DragTabWindow* w = dragTabWindow();
+    if (!closeSprite_ || !inspectSprite_ || !previewSprite_)
+        return;
+    if (!w) {
+        inspectSprite_->setHidden(true);
+        previewSprite_->setHidden(true);
+        return;
+    }
+    closeSprite_->setRect(QRectF(w->closeButtonRect()));
+    inspectSprite_->setRect(QRectF(w->inspectButtonRect()));
+    previewSprite_->setRect(QRectF(w->previewButtonRect()));
+    inspectSprite_->setHidden(!w->inspectButtonShown());
+    previewSprite_->setHidden(!w->previewButtonShown());
+    update();
+}
+
+void DragTabWindowContentView::drawCloseWindowSprite(PLSprite& sprite, QPainter& p)
+{
+    if (deleted() || windowLock())
+        return;
+    const QColor fg = themeColor(QStringLiteral("ModWindowColorTitleText"), QColor(220, 220, 224));
+    const QRectF c = sprite.rect().adjusted(2, 2, -2, -2);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(fg, 2));
+    p.drawLine(c.topLeft(), c.bottomRight());
+    p.drawLine(c.topRight(), c.bottomLeft());
+}
+
+void DragTabWindowContentView::drawInspectSprite(PLSprite& sprite, QPainter& p)
+{
+    if (deleted())
+        return;
+    const QColor fg = themeColor(QStringLiteral("ModWindowColorTitleText"), QColor(220, 220, 224));
+    const QRectF g = sprite.rect().adjusted(2, 2, -5, -5);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(fg, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(g);
+    p.drawLine(g.bottomRight() - QPointF(1, 1), g.bottomRight() + QPointF(3, 3));
+}
+
+void DragTabWindowContentView::drawPreviewPopoverSprite(PLSprite& sprite, QPainter& p)
+{
+    if (deleted())
+        return;
+    const QColor fg = themeColor(QStringLiteral("ModWindowColorTitleText"), QColor(220, 220, 224));
+    const QRectF e = sprite.rect().adjusted(2, 3, -2, -3);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(fg, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(e);
+    p.setBrush(fg);
+    p.drawEllipse(e.center(), 2, 2);
+}
+
+void DragTabWindowContentView::closeWindowSpriteAction(PLSprite& sprite)
+{
+    if (sprite.lastActionType() != PLSprite::ActionMouseUp || !sprite.lastActionInBounds())
+        return;
+    if (DragTabWindow* w = dragTabWindow())
+        w->closeSelectedTab();
+}
+
+void DragTabWindowContentView::inspectSpriteAction(PLSprite& sprite)
+{
+    if (sprite.lastActionType() != PLSprite::ActionMouseUp || !sprite.lastActionInBounds())
+        return;
+    if (DragTabWindow* w = dragTabWindow())
+        w->inspectSelectedController();
 }

@@ -11,6 +11,8 @@
 #include "render/fx/tests/FXTestEffects.h"
 #include "render/layers/Layer.h"
 #include "ui/controls/additions/PLFuzzyMatchSortHolder.h"
+#include "ui/workspace/InspChainManager.h"
+#include "ui/workspace/InspObjectView.h"
 #include "ui/workspace/PLMenuItemSearch.h"
 #include "ui/workspace/PLMenuRep.h"
 
@@ -109,6 +111,29 @@ TEST_F(ChainInspector, InspectingASecondChainReplacesTheFirst)
     EXPECT_EQ(inspector->scrollView()->documentView(), nullptr);
     EXPECT_FALSE(b->inspected());
     EXPECT_FALSE(panel->forceCopyOnDrag());
+}
+
+TEST_F(ChainInspector, ItsPanelTakesRoomInTheInspectorChainWhileItInspects)
+{
+    InspectorChainManager::_resetForTests();
+    InspectorChainManager& m = InspectorChainManager::mainManager();
+    QWidget floating, workspace;
+    m.awakeFromNib(&floating, &workspace);
+    InspectorChainManager::registerInspectorObject(inspector);
+    ASSERT_TRUE(inspector->objectView());
+    EXPECT_EQ(inspector->view(), static_cast<QWidget*>(inspector->objectView()));
+    const auto panels = [&] { return m.chainView(m.inspectorChain().get())->panels(); };
+    const auto chain = VidFXChainManager::mainManager()->createChain();   // inspected weakly
+    inspector->inspectThisObject(std::static_pointer_cast<ObjectChain>(chain));
+    InspectorChainManager::refreshInspectorsNow();
+    EXPECT_TRUE(panels().contains(inspector->view()));
+    inspector->closeButtonUsed();
+    InspectorChainManager::refreshInspectorsNow();
+    EXPECT_FALSE(panels().contains(inspector->view()));
+    inspector->prepareToBeDeleted();
+    EXPECT_TRUE(inspector->deleted());
+    EXPECT_FALSE(inspector->refresh());
+    InspectorChainManager::_resetForTests();
 }
 
 TEST_F(ChainInspector, ASavedChainAppendsItsEffectsInOrderAndClearsTheSelection)
