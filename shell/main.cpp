@@ -14,7 +14,13 @@
 #include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "platform/gpu/GLScene.h"
 #include "render/fx/VidFXSetUp.h"
+#include "render/layers/Layer.h"
+#include "render/layers/LayerFXController.h"
+#include "render/layers/LayerSrcController.h"
+#include "render/layers/CompositeeController.h"
 #include "render/layers/LayersSetUp.h"
+#include "app/canvas/Canvas.h"
+#include "ui/workspace/DragTabWindow.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -73,6 +79,38 @@ Options parseOptions(int argc, char** argv)
 
 } // namespace
 
+namespace {
+
+void showTopLayerTabs()
+{
+    Canvas* canvas = Canvas::mainCanvas();
+    if (!canvas || !canvas->layerArray())
+        return;
+    const auto nodes = canvas->layerArray()->lockCreateArrayCopy();
+    const auto layer = nodes.isEmpty() ? nullptr : std::dynamic_pointer_cast<Layer>(nodes.first());
+    if (!layer)
+        return;
+    const std::shared_ptr<DragTabViewController> tabs[] = {layer->srcController(), layer->fxController(),
+                                                          layer->compController()};
+    DragTabWindow* window = nullptr;
+    DragTabViewController* first = nullptr;
+    for (const auto& tab : tabs) {
+        if (!tab)
+            continue;
+        if (!window) {
+            tab->openInNewWindow();
+            window = tab->dragTabWindow();
+            first = tab.get();
+        } else {
+            window->addController(tab);
+        }
+    }
+    if (window && first)
+        window->selectController(first);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     const Options options = parseOptions(argc, argv);
@@ -102,6 +140,10 @@ int main(int argc, char** argv)
         LayersSetUp::addDemoLayers();
     if (!options.playFiles.isEmpty())
         LayersSetUp::addLayersPlayingFiles(options.playFiles);
+    // Until the layer list comes, the top layer's tabs open in a window of their own, so a new
+    // performer has its source, effects and composition at hand.
+    if (options.demoLayers || !options.playFiles.isEmpty())
+        QTimer::singleShot(0, &controller, [] { showTopLayerTabs(); });
     QTimer::singleShot(0, &controller, &AppController::applicationDidFinishLaunchingNotification);
     if (options.quitAfter)
         QTimer::singleShot(int(std::lround(*options.quitAfter * 1000)), &controller,
