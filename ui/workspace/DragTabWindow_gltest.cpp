@@ -3,6 +3,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "ui/workspace/DragTabDestView.h"
 #include "ui/workspace/DragTabViewController.h"
+#include "ui/workspace/tests/DragTabTestTab.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -10,16 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-class Tab : public DragTabViewController {
-public:
-    explicit Tab(const QString& title)
-    {
-        auto* v = new QLabel(title);
-        v->resize(200, 100);
-        setContentView(v);
-        setControllerTabTitle(title);
-    }
-};
+using Tab = DragTabTestTab;
 
 QList<std::shared_ptr<Tab>> makeTabs(int n)
 {

@@ -2,6 +2,7 @@
 
 #include "ui/workspace/DragTabDestView.h"
 #include "ui/workspace/DragTabViewController.h"
+#include "ui/workspace/tests/DragTabTestTab.h"
 #include "ui/workspace/DragTabWindow.h"
 #include "ui/workspace/windows/WindowLayout.h"
 #include "ui/workspace/windows/WindowsSeams.h"
@@ -14,16 +15,7 @@
 #include <functional>
 
 namespace {
-class Tab : public DragTabViewController {
-public:
-    explicit Tab(const QString& title)
-    {
-        auto* v = new QLabel(title);
-        v->resize(200, 100);
-        setContentView(v);
-        setControllerTabTitle(title);
-    }
-};
+using Tab = DragTabTestTab;
 
 DragTabWindow* windowWith(const std::shared_ptr<Tab>& tab, const QRect& frame)
 {
