@@ -23,10 +23,15 @@
 #include "ui/controls/additions/PLPasteboard.h"
 #include "ui/controls/render-views/ThreadedCallbackSpriteGLView.h"
 #include "ui/workspace/InspChainManager.h"
+#include "ui/workspace/InspObject.h"
 #include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/windows/WindowsSeams.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -171,6 +176,18 @@ void AppController::loadMainInterface()
         standInWindow_ = std::make_unique<WorkspaceStandInWindow>([this] { return requestQuit(); });
         workspaceWindow_ = standInWindow_.get();
     }
+    if (auto* main = qobject_cast<QMainWindow*>(standInWindow_.get()); main && !editMenuMade_) {
+        editMenuMade_ = true;
+        QMenu* edit = main->menuBar()->addMenu(QStringLiteral("Edit"));
+        QAction* copy = edit->addAction(QStringLiteral("Copy"));
+        copy->setShortcut(QKeySequence::Copy);
+        connect(copy, &QAction::triggered, this, [this] { copyUsed(); });
+        QAction* paste = edit->addAction(QStringLiteral("Paste"));
+        paste->setShortcut(QKeySequence::Paste);
+        connect(paste, &QAction::triggered, this, [this] { pasteUsed(); });
+        QAction* pasteLocal = edit->addAction(QStringLiteral("Paste Local"));
+        connect(pasteLocal, &QAction::triggered, this, [this] { pasteLocalUsed(); });
+    }
     if (!workspaceChainWindow_) {
         workspaceChainWindow_ = std::make_unique<QWidget>();
         workspaceChainWindow_->setWindowTitle(QStringLiteral("Workspace"));
@@ -194,6 +211,60 @@ void AppController::loadMainInterface()
         workspaceChainWindow_->move(standInWindow_->frameGeometry().topRight() + QPoint(8, 0));
         workspaceChainWindow_->show();
     }
+}
+
+// ---------------------------------------------------------------- edit menu
+
+namespace {
+
+// The text field or editor that has the focus, if any.
+QWidget* focusedTextWidget()
+{
+    QWidget* w = QApplication::focusWidget();
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
+        return w;
+    return nullptr;
+}
+
+std::shared_ptr<InspectorObject> firstInspectorOfChain()
+{
+    const auto& chain = InspectorChainManager::mainManager().inspectorChain();
+    if (!chain)
+        return nullptr;
+    const auto objects = chain->objects();
+    return objects.isEmpty() ? nullptr : std::dynamic_pointer_cast<InspectorObject>(objects.first());
+}
+
+} // namespace
+
+void AppController::copyUsed()
+{
+    if (QWidget* text = focusedTextWidget()) {
+        QMetaObject::invokeMethod(text, "copy");
+        return;
+    }
+    if (const auto inspector = firstInspectorOfChain())
+        inspector->copyFirstInspectedObject();
+}
+
+void AppController::pasteUsed()
+{
+    if (QWidget* text = focusedTextWidget()) {
+        QMetaObject::invokeMethod(text, "paste");
+        return;
+    }
+    if (const auto inspector = firstInspectorOfChain())
+        inspector->pasteFirstInspectedObject();
+}
+
+void AppController::pasteLocalUsed()
+{
+    if (QWidget* text = focusedTextWidget()) {
+        QMetaObject::invokeMethod(text, "paste");
+        return;
+    }
+    if (const auto inspector = firstInspectorOfChain())
+        inspector->pasteLocalFirstInspectedObject();
 }
 
 // ---------------------------------------------------------------- launch

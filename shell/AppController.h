@@ -39,6 +39,11 @@ public:
     // ---- Interface
     // Makes the stand-in workspace window and applies the interface settings.
     void loadMainInterface();
+    // Edit menu: a focused text field copies or pastes its text; otherwise the first inspector
+    // of the inspector chain copies or pastes its first inspected object.
+    void copyUsed();
+    void pasteUsed();
+    void pasteLocalUsed();
     QWidget* workspaceWindow() const { return workspaceWindow_; }
     void setWorkspaceWindow(QWidget* window) { workspaceWindow_ = window; }
     QWidget* inspectorWindow() const { return inspectorWindow_; }
@@ -83,6 +88,7 @@ private:
     bool finishedLaunching_ = false;
     bool quitting_ = false;
     bool terminated_ = false;
+    bool editMenuMade_ = false;
     QString loadFileOnLaunch_;
     std::unique_ptr<QWidget> standInWindow_;
     // The two inspector chains' windows: the workspace inspector's and the floating one.

@@ -13,6 +13,9 @@
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/PLWaitFor.h"
+#include "ui/controls/additions/PLPasteboard.h"
+#include "ui/workspace/InspChainManager.h"
+#include "ui/workspace/InspObject.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -109,4 +112,43 @@ TEST_F(AppControllerLaunch, ClosingTheMainWindowAsksBeforeQuitting)
     EXPECT_FALSE(window->close());
     EXPECT_EQ(alerts, 1);
     EXPECT_TRUE(window->isVisible());
+}
+
+namespace {
+struct Inspected : MirxObject, InspectableObjectProtocol {
+    explicit Inspected(QVariantMap snap) : snap(std::move(snap)) {}
+    std::shared_ptr<InspectorObject> inspectorInstance() const override { return nullptr; }
+    void setInspected(bool) override {}
+    bool inspected() const override { return false; }
+    QString inspClassName() const override { return QStringLiteral("EditMenuThing"); }
+    QVariantMap createInspSnapshot() const override { return snap; }
+    bool loadInspSnapshot(const QVariantMap& s, PasteKind) override
+    {
+        loaded = s;
+        return true;
+    }
+    QVariantMap snap, loaded;
+};
+} // namespace
+
+TEST_F(AppControllerLaunch, EditCopyAndPasteGoToTheFirstInspectorOfTheChain)
+{
+    AppController controller;
+    controller.loadMainInterface();
+    controller.copyUsed();   // nothing inspected: nothing happens
+    auto inspector = std::make_shared<InspectorObject>(QStringLiteral("Edit menu"));
+    auto source = std::make_shared<Inspected>(QVariantMap{{QStringLiteral("value"), 0.75}});
+    inspector->inspectThisObject(source);
+    inspector->refresh();   // joins the inspector chain
+    ASSERT_FALSE(InspectorChainManager::mainManager().inspectorChain()->objects().isEmpty());
+    controller.copyUsed();
+    EXPECT_TRUE(PLPasteboard::objectForKey(QStringLiteral("EditMenuThing"), QStringLiteral("copypasta")).isValid());
+
+    auto target = std::make_shared<Inspected>(QVariantMap{});
+    inspector->inspectThisObject(target);
+    controller.pasteUsed();
+    EXPECT_EQ(target->loaded.value(QStringLiteral("value")).toDouble(), 0.75);
+    inspector->uninspectAll();
+    inspector->refresh();
+    inspector->prepareToBeDeleted();
 }
