@@ -242,8 +242,9 @@ TEST_F(InspTest, CopyAndPasteGoThroughCopypastaByClassName)
         inspector.inspectThisObject(p.target);
         p.local ? inspector.pasteLocalFirstInspectedObject() : inspector.pasteFirstInspectedObject();
         EXPECT_EQ(p.target->loaded, p.loaded) << p.what;
-        if (p.local)
+        if (p.local) {
             EXPECT_EQ(p.target->lastKind, InspectableObjectProtocol::PasteKind::Local) << p.what;
+        }
     }
 
     // A first object without a snapshot stores nothing.
