@@ -2,13 +2,37 @@
 // The button item: a toggle (type 1) latches its value, a momentary button (type 0) only fires
 // on press and its value stays off. Titles for off and on. BoolNodeReceivers drive it: value mode
 // sets the state, toggle mode toggles. Snapshot keys beside the base's: "val" (local, toggles
-// only); "echNOn" / "echNOff" kept as loaded.
+// only); "echNOn" / "echNOff" (full, only when not 127 / 0). The local-preset update flag picks
+// what a local load restores: 1 the value, 2 the senders, 4 the receivers (and soft takeover).
+// Soft takeover: while armed, receiver values are held back until one matches the last value the
+// mouse (or a loaded preset) set.
 //
 // Threads: any (see PLUIObject); value and type are atomics, the titles under their own leaf lock.
 #include "ui/controls/ButtonUIObjectProtocol.h"
 #include "ui/items/PLEchoNoteVelocities.h"
+
+#include <optional>
 #include "ui/items/PLUIObject.h"
 #include "ui/items/PLUIObjectKindInsp.h"
+#include "ui/items/PLUIObjectPreset.h"
+
+// A button's preset: the stored local snapshot plus the update flag a recall applies to the item
+// (bits as localPresetUpdateFlag). Snapshot key "prstUpdFl2" (only when not 7); the older
+// "prstUpdFl" lacked the receivers bit, which it then restores.
+class ButtonUIObjectPreset : public PLUIObjectPreset {
+public:
+    static std::shared_ptr<ButtonUIObjectPreset> createWithObject(const std::shared_ptr<PLUIObject>& object);
+    qint32 presetUpdateFlag() const { return presetUpdateFlag_.load(); }
+    void setPresetUpdateFlag(qint32 flag) { presetUpdateFlag_.store(flag & 7); }
+    QVariantMap createSnapshot() const override;
+    void loadSnapshot(const QVariantMap& snapshot, bool andOutput = true) override;
+
+protected:
+    using PLUIObjectPreset::PLUIObjectPreset;
+
+private:
+    std::atomic<qint32> presetUpdateFlag_{7};
+};
 
 class ButtonUIObject : public PLUIObject, public virtual ButtonUIObjectProtocol, public PLUIObjectKindInsp<ButtonUIObject> {
 public:
@@ -39,6 +63,47 @@ public:
     QString title2() const override;
     void setTitle2(const QString& title) override;
 
+    qint64 buttonDrawType() const { return buttonDrawType_.load(); }
+    void setButtonDrawType(qint64 type);   // 0 standalone, 1 left end, 2 middle, 3 right end
+    void setUIItemDescription(const QString& description) override;
+
+    // ---- receivers, echo and soft takeover
+    qint32 echoNoteOnVel() const { return echoNoteOnVel_.load(); }
+    qint32 echoNoteOffVel() const { return echoNoteOffVel_.load(); }
+    // Clamped to 0..127; the current value is echoed again with the new velocities.
+    void setEchoNoteOnVel(qint32 velocity);
+    void setEchoNoteOffVel(qint32 velocity);
+    void resendLastEchoMsg();
+    // The or of the source types of the enabled receivers without toggle-on-input; -1 for none.
+    qint32 enabledReceiverSrcMask() const;
+    bool softTakeoverFlag() const { return softTakeoverFlag_.load(); }
+    void setSoftTakeoverFlag(bool flag);
+    bool lastReceivedValue() const { return lastReceivedValue_.load(); }
+    bool lastReceivedMIDIOSCValue() const { return lastReceivedMIDIOSCValue_.load(); }
+    bool lastReceivedDSValue() const { return lastReceivedDSValue_.load(); }
+    bool lastReceivedMouseValue() const { return lastReceivedMouseValue_.load(); }
+    // The view's press: stores the value for soft takeover, then sets it with output.
+    void setLastReceivedMouseValue(bool value);
+
+    // Class-wide settings (the Buttons preferences): soft-takeover modes for MIDI/OSC receivers and
+    // for every other receiver (0 off, 1 jump, 2 pick up), echo velocities of new items.
+    static qint64 softTakeoverMode();
+    static void setSoftTakeoverMode(qint64 mode);
+    static qint64 softTakeoverDSMode();
+    static void setSoftTakeoverDSMode(qint64 mode);
+    static qint32 defaultEchoNoteOnVel();
+    static void setDefaultEchoNoteOnVel(qint32 velocity);
+    static qint32 defaultEchoNoteOffVel();
+    static void setDefaultEchoNoteOffVel(qint32 velocity);
+
+    // ---- snapshots
+    qint32 localPresetUpdateFlag() const { return localPresetUpdateFlag_.load(); }
+    void setLocalPresetUpdateFlag(qint32 flag) { localPresetUpdateFlag_.store(flag & 7); }
+    // Old button snapshots carry "buttonValue"; the conversion gives a local snapshot ("val",
+    // "rcvrs") or null when the snapshot is not an old one.
+    static bool isOldFormatSnapshot(const QVariantMap& snapshot);
+    static std::optional<QVariantMap> convertOldFormatSnapshot(const QVariantMap& snapshot);
+
     QVariantMap createSnapshot() const override;
     QVariantMap createLocalSnapshot() const override;
     void loadSnapshot(const QVariantMap& snapshot, bool andOutput = true) override;
@@ -53,14 +118,30 @@ protected:
     std::shared_ptr<InspectorObject> _kindInspector() const override { return inspectorInstance(); }
     void _boolReceived(BoolNodeReceiver* receiver, bool value) override;
     void _toggleReceived(BoolNodeReceiver* receiver) override;
+    void _receiverEnableFlagChanged(PLNodeReceiver* receiver) override;
+    std::shared_ptr<PLUIObjectPreset> _makePreset() override;
+
+public:
+    // A recall applies the preset's update flag, which then holds until the next full load.
+    void presetTriggered(PLUIObjectPreset* preset) override;
 
 private:
     void _echo();
+    void _setEchoVelocities(std::optional<qint32> on, std::optional<qint32> off);
+    std::shared_ptr<BoolNodeReceiver> _firstPlainEnabledReceiver() const;
 
     std::atomic<bool> value_{false};
     std::atomic<bool> defaultValue_{false};
     std::atomic<qint64> buttonType_{0};
-    PLEchoNoteVelocities echoNoteVelocities_;
+    std::atomic<qint64> buttonDrawType_{0};
+    std::atomic<bool> lastReceivedValue_{false};
+    std::atomic<bool> lastReceivedMIDIOSCValue_{false};
+    std::atomic<bool> lastReceivedDSValue_{false};
+    std::atomic<bool> lastReceivedMouseValue_{false};
+    std::atomic<bool> softTakeoverFlag_{false};
+    std::atomic<qint32> localPresetUpdateFlag_{7};
+    std::atomic<qint32> echoNoteOnVel_;
+    std::atomic<qint32> echoNoteOffVel_;
     mutable std::mutex titleLock_;   // a leaf
     QString title_ = QStringLiteral("OFF");
     QString title2_ = QStringLiteral("ON");

@@ -1,5 +1,7 @@
 #include "ui/items/PLUIObject.h"
 
+#include "ui/items/PLUIObjectPreset.h"
+
 #include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/NumFXChain.h"
@@ -8,6 +10,7 @@
 #include "ui/workspace/InspObject.h"
 
 #include <QHash>
+#include <QSet>
 
 // The one delegate of all the item's receivers; forwards to the live item.
 class PLUIObject::ReceiverLink : public SliderFloatReceiverDelegateProtocol, public BoolReceiverDelegateProtocol {
@@ -129,7 +132,6 @@ void PLUIObject::prepareToBeDeleted()
         objToPass_.clear();
         passControl_ = false;
         keptSenders_.clear();
-        keptPresets_.clear();
     }
     receiverArray_.wrlock();
     const auto receivers = receiverArray_.array();
@@ -138,6 +140,13 @@ void PLUIObject::prepareToBeDeleted()
     for (const auto& r : receivers)
         if (r)
             r->prepareToBeDeleted();
+    presetArray_.wrlock();
+    const auto presets = presetArray_.array();
+    presetArray_.array().clear();
+    presetArray_.unlock();
+    for (const auto& p : presets)
+        if (p)
+            p->prepareToBeDeleted();
     viewArray_.rdlock();
     const auto views = viewArray_.array();
     viewArray_.unlock();
@@ -343,6 +352,11 @@ void PLUIObject::_pushUIItemDescriptionToReceivers(const QString& description)
         if (r)
             r->setReceiverDescription(description);
     receiverArray_.unlock();
+    presetArray_.rdlock();
+    for (const auto& p : presetArray_.array())
+        if (p)
+            p->setUIItemDescription(description);
+    presetArray_.unlock();
 }
 
 void PLUIObject::setInspected(bool inspected)
@@ -515,10 +529,15 @@ QVariantMap PLUIObject::createSnapshot() const
     if (deleted())
         return QVariantMap();
     QVariantMap snap = createLocalSnapshot();
-    std::lock_guard<std::mutex> lock(fieldLock_);
-    if (!keptPresets_.isEmpty())
-        snap.insert(QStringLiteral("prsts"), keptPresets_);
-    if (!showPresetButtons_)
+    QVariantList prsts;
+    presetArray_.rdlock();
+    for (const auto& p : presetArray_.array())
+        if (p && !p->deleted())
+            prsts.append(p->createSnapshot());
+    presetArray_.unlock();
+    if (!prsts.isEmpty())
+        snap.insert(QStringLiteral("prsts"), prsts);
+    if (!showPresetButtons())
         snap.insert(QStringLiteral("showPrsts"), false);
     return snap;
 }
@@ -527,13 +546,18 @@ void PLUIObject::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
 {
     if (deleted())
         return;
-    {
-        std::lock_guard<std::mutex> lock(fieldLock_);
-        showPresetButtons_ = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("showPrsts"))).value_or(true);
-    }
+    showPresetButtonsFlag_.store(PLSnapshotValue::boolean(snapshot.value(QStringLiteral("showPrsts"))).value_or(true));
     loadLocalSnapshot(snapshot, andOutput);
-    std::lock_guard<std::mutex> lock(fieldLock_);
-    keptPresets_ = snapshot.value(QStringLiteral("prsts")).toList();
+    if (!allowPresets())
+        return;
+    deleteAllPresets();
+    // Entries that are not dictionaries are skipped rather than made into empty presets.
+    for (const QVariant& entry : snapshot.value(QStringLiteral("prsts")).toList()) {
+        if (entry.metaType().id() != QMetaType::QVariantMap)
+            continue;
+        if (auto p = createNewPreset())
+            p->loadSnapshot(entry.toMap());
+    }
 }
 
 void PLUIObject::loadLocalSnapshot(const QVariantMap& snapshot, bool andOutput)
@@ -560,8 +584,10 @@ bool PLUIObject::defaultState() const
     receiverArray_.rdlock();
     const bool noReceivers = receiverArray_.array().isEmpty();
     receiverArray_.unlock();
+    if (presetArrayCount() > 0)
+        return false;
     std::lock_guard<std::mutex> lock(fieldLock_);
-    return noReceivers && keptSenders_.isEmpty() && keptPresets_.isEmpty();
+    return noReceivers && keptSenders_.isEmpty();
 }
 
 void PLUIObject::resetToDefault(bool andOutput)
@@ -573,7 +599,134 @@ void PLUIObject::resetToDefault(bool andOutput)
     {
         std::lock_guard<std::mutex> lock(fieldLock_);
         keptSenders_.clear();
-        keptPresets_.clear();
     }
+    deleteAllPresets();
     outputOnReceiverUpdate_.store(true);
+}
+
+// ---- presets
+
+std::shared_ptr<PLUIObjectPreset> PLUIObject::_makePreset()
+{
+    return PLUIObjectPreset::createWithObject(shared_from_this());
+}
+
+void PLUIObject::setShowPresetButtons(bool show)
+{
+    if (showPresetButtonsFlag_.exchange(show) != show)
+        setViewsNeedUpdate();
+}
+
+std::shared_ptr<PLUIObjectPreset> PLUIObject::createNewPreset()
+{
+    if (deleted() || !allowPresets())
+        return nullptr;
+    auto p = _makePreset();
+    if (!p)
+        return nullptr;
+    // Named and pushed under one write lock so two creators never pick the same name.
+    presetArray_.wrlock();
+    QSet<QString> taken;
+    for (const auto& q : presetArray_.array())
+        if (q)
+            taken.insert(q->presetName());
+    int n = 1;
+    while (taken.contains(QString::number(n)))
+        ++n;
+    presetArray_.array().append(p);
+    presetArray_.unlock();
+    p->setPresetName(QString::number(n));
+    setViewsNeedUpdate();
+    return p;
+}
+
+QString PLUIObject::getUniquePresetName() const
+{
+    QSet<QString> taken;
+    presetArray_.rdlock();
+    for (const auto& p : presetArray_.array())
+        if (p)
+            taken.insert(p->presetName());
+    presetArray_.unlock();
+    int n = 1;
+    while (taken.contains(QString::number(n)))
+        ++n;
+    return QString::number(n);
+}
+
+bool PLUIObject::isThisPresetNameUnique(const QString& name) const
+{
+    if (name.isNull())
+        return false;
+    bool unique = true;
+    presetArray_.rdlock();
+    for (const auto& p : presetArray_.array())
+        if (p && p->presetName() == name)
+            unique = false;
+    presetArray_.unlock();
+    return unique;
+}
+
+void PLUIObject::deleteAllPresets()
+{
+    if (deleted() || !allowPresets())
+        return;
+    presetArray_.wrlock();
+    const auto presets = presetArray_.array();
+    presetArray_.array().clear();
+    presetArray_.unlock();
+    for (const auto& p : presets)
+        if (p)
+            p->prepareToBeDeleted();
+    if (!presets.isEmpty())
+        setViewsNeedUpdate();
+}
+
+void PLUIObject::deletePresetAtIndex(qint64 index)
+{
+    std::shared_ptr<PLUIObjectPreset> gone;
+    presetArray_.wrlock();
+    if (index >= 0 && index < presetArray_.array().size())
+        gone = presetArray_.array().takeAt(index);
+    presetArray_.unlock();
+    if (!gone)
+        return;
+    gone->prepareToBeDeleted();
+    setViewsNeedUpdate();
+}
+
+std::shared_ptr<PLUIObjectPreset> PLUIObject::presetAtIndex(qint64 index) const
+{
+    std::shared_ptr<PLUIObjectPreset> p;
+    presetArray_.rdlock();
+    if (index >= 0 && index < presetArray_.array().size())
+        p = presetArray_.array().at(index);
+    presetArray_.unlock();
+    return p;
+}
+
+QList<std::shared_ptr<PLUIObjectPreset>> PLUIObject::presets() const
+{
+    presetArray_.rdlock();
+    const auto out = presetArray_.array();
+    presetArray_.unlock();
+    return out;
+}
+
+qint64 PLUIObject::presetArrayCount() const
+{
+    if (deleted())
+        return -1;
+    presetArray_.rdlock();
+    const qint64 n = presetArray_.array().size();
+    presetArray_.unlock();
+    return n;
+}
+
+void PLUIObject::presetTriggered(PLUIObjectPreset* preset)
+{
+    if (!preset || deleted())
+        return;
+    if (auto s = preset->snap())
+        loadLocalSnapshot(*s, true);
 }

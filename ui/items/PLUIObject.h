@@ -1,9 +1,10 @@
 #pragma once
 // The model behind every control UI item (slider, button, pop-up, local preset): key, enabled
 // flag, target/action fired by bang, the views that show it (held weakly), the receivers that
-// drive it from control data (owned), a description pushed to the receivers, and the base
-// snapshot keys ("rcvrs"; "sndrs", "prsts" and "showPrsts" are kept as loaded and written back,
-// so stored senders and presets survive a round trip). Kinds add their value and keys.
+// drive it from control data (owned), its presets (owned), a description pushed to the receivers
+// and presets, and the base snapshot keys ("rcvrs", "prsts", "showPrsts", "NoRcrNoVis"; "sndrs"
+// is kept as loaded and written back, so stored senders survive a round trip). Kinds add their
+// value and keys.
 //
 // Threads: any thread may set values, bang, snapshot and tear down; the action runs on the caller's
 // thread, or queued to main (not waited for) when triggerOnMain is set. An action runs only while
@@ -12,7 +13,8 @@
 // thread that delivered the control message, with no item lock held.
 // Locks, all leaves, never held while calling out except as noted: the view list's (views are
 // flagged under its read lock, see PLUIObjectControl), the receiver list's (receivers are given
-// the description and snapshotted under its read lock), fieldLock_ (target, action, key,
+// the description and snapshotted under its read lock; the preset list's likewise, presets are
+// torn down after it is released), fieldLock_ (target, action, key,
 // description, kept snapshot arrays).
 // Teardown: prepareToBeDeleted (idempotent) tears the receivers down and unbinds every view; the
 // destructor runs it when it was skipped.
@@ -30,6 +32,7 @@
 
 class FloatNodeReceiver;
 class InspectorObject;
+class PLUIObjectPreset;
 
 class PLUIObject : public MirxObject, public virtual PLUIObjectProtocol, public std::enable_shared_from_this<PLUIObject> {
 public:
@@ -86,6 +89,29 @@ public:
     // keeps its identity; the list ends in snapshot order; snapshots without "src" are skipped.
     void loadReceiverSnapArray(const QVariantList& snapshots);
 
+    // Asked by presets' trigger receivers: the item's answer for one of its receivers.
+    bool receiverIsPathSafe(PLNodeReceiver* receiver, const QString& path) { return _receiverIsPathSafe(receiver, path); }
+
+    // ---- presets (owned; each holds a stored local snapshot and a trigger receiver)
+    bool allowPresets() const { return allowPresets_.load(); }
+    void setAllowPresets(bool allow) { allowPresets_.store(allow); }
+    bool showPresetButtons() const { return showPresetButtonsFlag_.load(); }
+    void setShowPresetButtons(bool show);
+    // Null when deleted or presets are not allowed. The new preset (of _makePreset's class) is
+    // named with the smallest free number and holds no snapshot yet.
+    std::shared_ptr<PLUIObjectPreset> createNewPreset();
+    // The smallest n from 1 that no preset bears as its name, as decimal text.
+    QString getUniquePresetName() const;
+    bool isThisPresetNameUnique(const QString& name) const;
+    void deleteAllPresets();
+    void deletePresetAtIndex(qint64 index);   // an index outside the list deletes nothing
+    std::shared_ptr<PLUIObjectPreset> presetAtIndex(qint64 index) const;
+    QList<std::shared_ptr<PLUIObjectPreset>> presets() const;
+    qint64 presetArrayCount() const;   // -1 when deleted
+    virtual void presetUpdated(PLUIObjectPreset* preset) { (void)preset; }
+    // Loads the preset's stored snapshot, with output.
+    virtual void presetTriggered(PLUIObjectPreset* preset);
+
     // ---- snapshots and defaults
     QVariantMap createSnapshot() const override;
     virtual QVariantMap createLocalSnapshot() const;
@@ -101,6 +127,8 @@ protected:
 
     // The class of the ordinary receivers; the base makes FloatNodeReceivers.
     virtual std::shared_ptr<PLNodeReceiver> _makeReceiver(const QString& src);
+    // The preset class of the kind; the base makes PLUIObjectPresets.
+    virtual std::shared_ptr<PLUIObjectPreset> _makePreset();
     // The class-wide inspector of the kind (made at class set-up); null for none.
     virtual std::shared_ptr<InspectorObject> _kindInspector() const { return nullptr; }
 
@@ -155,8 +183,9 @@ private:
     QString key_;
     QString uiItemDescription_;
     QVariantList keptSenders_;   // "sndrs" as loaded
-    QVariantList keptPresets_;   // "prsts" as loaded
-    bool showPresetButtons_ = true;
+    std::atomic<bool> showPresetButtonsFlag_{true};
+    std::atomic<bool> allowPresets_{true};
+    MutLockArray<std::shared_ptr<PLUIObjectPreset>> presetArray_;
 
     MutLockArray<QPointer<PLUIObjectControl>> viewArray_;
     MutLockArray<std::shared_ptr<PLNodeReceiver>> receiverArray_;

@@ -180,14 +180,16 @@ void PopUpButtonUIObject::selectItemAtIndex(qint64 index, bool andOutput)
 {
     if (deleted())
         return;
-    if (index == -1) {
-        _setSelection(-1, nullptr);
-    } else {
-        const auto item = itemAtIndex(index);
-        if (!_selectable(item))
-            return;
-        _setSelection(index, item);
+    const auto item = itemAtIndex(index);
+    // Nothing there (an index out of range): the selection clears, quietly. A separator is no
+    // choice at all and changes nothing.
+    if (!item) {
+        _clearSelection();
+        return;
     }
+    if (!_selectable(item))
+        return;
+    _setSelection(index, item);
     if (inspected())
         inspectorInstance()->setNeedsRefresh(true);
     setViewsNeedUpdate();
@@ -195,18 +197,37 @@ void PopUpButtonUIObject::selectItemAtIndex(qint64 index, bool andOutput)
         bang();
 }
 
+void PopUpButtonUIObject::_clearSelection()
+{
+    if (indexOfSelectedItem() < 0)
+        return;
+    _setSelection(-1, nullptr);
+    if (inspected())
+        inspectorInstance()->setNeedsRefresh(true);
+    setViewsNeedUpdate();
+}
+
 void PopUpButtonUIObject::selectItemWithTitle(const QString& title, bool andOutput)
 {
-    const qint64 index = indexOfItemWithTitle(title);
-    if (index >= 0)
-        selectItemAtIndex(index, andOutput);
+    selectItemAtIndex(indexOfItemWithTitle(title), andOutput);
 }
 
 void PopUpButtonUIObject::selectItem(const std::shared_ptr<PLMenuItemRep>& item, bool andOutput)
 {
-    const qint64 index = indexOfItem(item);
-    if (index >= 0)
-        selectItemAtIndex(index, andOutput);
+    selectItemAtIndex(indexOfItem(item), andOutput);
+}
+
+QVariantMap PopUpButtonUIObject::convertOldFormatItemName(const QString& name)
+{
+    if (name.isNull())
+        return QVariantMap();
+    const QString none = QStringLiteral("/<No Src Chosen>");
+    return QVariantMap{
+        {QStringLiteral("selectedItemName"), name},
+        {QStringLiteral("floatPosReceiver"), QVariantMap{{QStringLiteral("scal"), false}, {QStringLiteral("src"), none}, {QStringLiteral("useNFX"), false}}},
+        {QStringLiteral("indexReceiver"),
+         QVariantMap{{QStringLiteral("norm"), false}, {QStringLiteral("scal"), false}, {QStringLiteral("src"), none}, {QStringLiteral("useNFX"), false}}},
+    };
 }
 
 // ---- snapshots
@@ -243,10 +264,13 @@ void PopUpButtonUIObject::loadLocalSnapshot(const QVariantMap& snapshot, bool an
     if (deleted())
         return;
     PLUIObject::loadLocalSnapshot(snapshot, andOutput);
+    // A stored title the menu no longer has clears the selection; no key keeps it.
     if (const auto name = PLSnapshotValue::string(snapshot.value(QStringLiteral("selectedItemName")))) {
         const auto item = buttonMenuRep_->hierItemWithTitle(*name);
-        if (_selectable(item))
-            selectItemAtIndex(indexOfItem(item), andOutput);
+        if (!item)
+            _clearSelection();
+        else if (_selectable(item) && (item->title() != lastSelectedItemName() || indexOfSelectedItem() < 0))
+            selectItemAtIndex(indexOfItem(item), andOutput);   // the selected title again outputs nothing
     }
 }
 
@@ -260,7 +284,10 @@ void PopUpButtonUIObject::resetToDefault(bool andOutput)
     if (deleted())
         return;
     PLUIObject::resetToDefault(andOutput);
-    selectItemAtIndex(-1, andOutput);
+    _clearSelection();
+    // Owners that reset with output (layer presets) take the cleared state from the action.
+    if (andOutput)
+        bang();
 }
 
 // ---- receivers

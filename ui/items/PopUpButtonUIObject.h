@@ -48,19 +48,26 @@ public:
     QString displayString() const { return titleOfSelectedItem(); }
     QString lastSelectedItemName() const;   // the full title, null when none
     qint64 indexOfItemWithTitle(const QString& title) const override;
+    // Selecting what is not there (an index out of range, an absent title or item) clears the
+    // selection without firing the action; a separator is ignored.
     void selectItemAtIndex(qint64 index, bool andOutput = true) override;
     void selectItemWithTitle(const QString& title, bool andOutput = true) override;
     void selectItem(const std::shared_ptr<PLMenuItemRep>& item, bool andOutput = true) override;
 
+    qint32 echoNoteOnVel() const { return echoNoteVelocities_.on(); }
+    qint32 echoNoteOffVel() const { return echoNoteVelocities_.off(); }
+    // The old stored form, just the selected name, as a local snapshot; empty for a null name.
+    static QVariantMap convertOldFormatItemName(const QString& name);
+
     QVariantMap createSnapshot() const override;
     QVariantMap createLocalSnapshot() const override;
     void loadSnapshot(const QVariantMap& snapshot, bool andOutput = true) override;
-    // Selects "selectedItemName" when the menu has it (with the output flag); a name the menu
-    // lacks leaves the selection as it is.
+    // Selects "selectedItemName" (with the output flag; the title already selected outputs
+    // nothing); a name the menu lacks clears the selection, no name keeps it.
     void loadLocalSnapshot(const QVariantMap& snapshot, bool andOutput = true) override;
     // The base's, and nothing selected.
     bool defaultState() const override;
-    // Clears the selection (with the output flag).
+    // Clears the selection; with output the action fires once so the owner sees the cleared state.
     void resetToDefault(bool andOutput = true) override;
 
 protected:
@@ -71,6 +78,7 @@ protected:
 
 private:
     void _setSelection(qint64 index, const std::shared_ptr<PLMenuItemRep>& item);
+    void _clearSelection();
     static bool _selectable(const std::shared_ptr<PLMenuItemRep>& item);
 
     std::shared_ptr<PLMenuRep> buttonMenuRep_;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 class PopUpButtonUIObjectTest : public ::testing::Test {
 protected:
@@ -38,13 +40,28 @@ TEST_F(PopUpButtonUIObjectTest, SelectionByIndexTitleAndItem)
     EXPECT_EQ(popUp->lastSelectedItemName(), "  Center");
     EXPECT_EQ(popUp->selectedItem()->representedObject(), QVariant(11));
 
-    // A separator, an index past the end and an unknown title change nothing and fire nothing.
-    popUp->selectItemAtIndex(2);
-    popUp->selectItemAtIndex(9);
-    popUp->selectItemAtIndex(-7);
-    popUp->selectItemWithTitle("Nowhere");
-    EXPECT_EQ(popUp->indexOfSelectedItem(), 1);
-    EXPECT_EQ(counter->count, 1);
+    // A separator is no choice; what is not there (an index out of range, an unknown title, an
+    // item of another menu) clears the selection without firing.
+    struct Case {
+        const char* what;
+        std::function<void()> select;
+        qint64 index;   // afterwards, from a selection of 1
+    };
+    const Case cases[] = {
+        {"separator", [&] { popUp->selectItemAtIndex(2); }, 1},
+        {"past the end", [&] { popUp->selectItemAtIndex(9); }, -1},
+        {"negative", [&] { popUp->selectItemAtIndex(-7); }, -1},
+        {"unknown title", [&] { popUp->selectItemWithTitle("Nowhere"); }, -1},
+        {"foreign item", [&] { popUp->selectItem(PLMenuItemRep::createWithTitle("Center", QVariant())); }, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        popUp->selectItemAtIndex(1, false);
+        c.select();
+        EXPECT_EQ(popUp->indexOfSelectedItem(), c.index);
+        EXPECT_EQ(popUp->titleOfSelectedItem(), c.index < 0 ? QStringLiteral("-") : QStringLiteral("Center"));
+        EXPECT_EQ(counter->count, 1);
+    }
 
     popUp->selectItemWithTitle("Onscreen", false);
     EXPECT_EQ(popUp->indexOfSelectedItem(), 3);
@@ -99,11 +116,27 @@ TEST_F(PopUpButtonUIObjectTest, SnapshotStoresTheSelectedName)
     popUp->loadSnapshot(saved, false);
     EXPECT_EQ(popUp->indexOfSelectedItem(), 3);
     EXPECT_EQ(popUp->createSnapshot(), saved);
-    // A name the menu lacks, or of the wrong type, leaves the selection.
-    popUp->loadSnapshot({{"selectedItemName", "Gone"}});
+    // No name, or one of the wrong type, keeps the selection; a name the menu lacks clears it.
+    // Loading the selected name again outputs nothing.
+    popUp->loadSnapshot(saved);
+    popUp->loadSnapshot({});
     popUp->loadSnapshot({{"selectedItemName", 3}});
     EXPECT_EQ(popUp->indexOfSelectedItem(), 3);
+    popUp->loadSnapshot({{"selectedItemName", "Gone"}});
+    EXPECT_EQ(popUp->indexOfSelectedItem(), -1);
     EXPECT_EQ(counter->count, 0);
+
+    // Echo velocities: only when not the defaults; an absent key means the default.
+    popUp->loadSnapshot({{"echNOn", 100}});
+    EXPECT_EQ(popUp->createSnapshot(), (QVariantMap{{"echNOn", 100}}));
+    popUp->loadSnapshot({});
+    EXPECT_EQ(popUp->echoNoteOnVel(), 127);
+
+    EXPECT_TRUE(PopUpButtonUIObject::convertOldFormatItemName(QString()).isEmpty());
+    const QVariantMap old = PopUpButtonUIObject::convertOldFormatItemName("Onscreen");
+    EXPECT_EQ(old.value("selectedItemName"), QVariant("Onscreen"));
+    EXPECT_EQ(old.value("indexReceiver").toMap().value("norm"), QVariant(false));
+    EXPECT_EQ(old.value("floatPosReceiver").toMap().value("src"), QVariant("/<No Src Chosen>"));
 }
 
 TEST_F(PopUpButtonUIObjectTest, AFloatReceiverChoosesByPosition)

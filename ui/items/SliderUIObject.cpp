@@ -1,21 +1,91 @@
 #include "ui/items/SliderUIObject.h"
 
 #include "control/routing/SliderFloatNodeReceiver.h"
+#include "platform/basics/PLStopwatch.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/workspace/InspChainManager.h"
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 namespace {
 constexpr double kMinEnvGap = 0.0001;
+
+// Class-wide settings: written by the preferences pane, read without a lock on any thread.
+std::mutex gSettingsLock;
+SliderUIObject::SoftTakeoverSettings gSoftTakeover;
+std::atomic<double> gGlobalSmooth{0.0};
+
+// The live sliders, for the global smoothing duration.
+std::mutex gLiveLock;
+std::vector<std::weak_ptr<SliderUIObject>> gLive;
+
+bool isHardware(qint32 srcType)
+{
+    return srcType == PLNodeReceiver::SrcMIDI || srcType == PLNodeReceiver::SrcOSC || srcType == PLNodeReceiver::SrcDMX;
+}
+
+double steadySeconds()
+{
+    static const PLStopwatch origin;
+    return origin.timeSinceStart();
+}
 } // namespace
 
 std::shared_ptr<SliderUIObject> SliderUIObject::create()
 {
     std::shared_ptr<SliderUIObject> s(new SliderUIObject());
     s->generalInit();
+    std::lock_guard<std::mutex> lock(gLiveLock);
+    std::erase_if(gLive, [](const auto& w) { return w.expired(); });
+    gLive.push_back(s);
     return s;
+}
+
+SliderUIObject::SoftTakeoverSettings SliderUIObject::softTakeoverSettings()
+{
+    std::lock_guard<std::mutex> lock(gSettingsLock);
+    return gSoftTakeover;
+}
+
+void SliderUIObject::setSoftTakeoverSettings(const SoftTakeoverSettings& settings)
+{
+    std::lock_guard<std::mutex> lock(gSettingsLock);
+    gSoftTakeover = settings;
+}
+
+double SliderUIObject::sliderGlobalSmooth()
+{
+    return gGlobalSmooth.load();
+}
+
+void SliderUIObject::setSliderGlobalSmooth(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return;
+    gGlobalSmooth.store(seconds);
+    std::vector<std::shared_ptr<SliderUIObject>> live;
+    {
+        std::lock_guard<std::mutex> lock(gLiveLock);
+        for (const auto& w : gLive)
+            if (auto s = w.lock())
+                live.push_back(s);
+    }
+    for (const auto& s : live) {
+        if (s->deleted())
+            continue;
+        bool follows = false;
+        {
+            std::lock_guard<std::mutex> lock(s->smoothLock_);
+            follows = s->smoothUseGlobalDuration_;
+            if (follows)
+                s->smoothDuration_ = seconds;
+        }
+        if (follows && s->inspected())
+            inspectorInstance()->setNeedsRefresh(true);
+    }
 }
 
 SliderUIObject::SliderUIObject() = default;
@@ -43,11 +113,15 @@ double SliderUIObject::SliderNormalizedPositionForValue(qint64 mode, double v, d
         return std::isnan(q) ? 1.0 : std::clamp(q, 0.0, 1.0);
     }
     if (mode == 1) {
-        if (minimum >= 0.0 || std::isnan(minimum))
-            return std::log(v - minimum + 1.0) / std::log(span + 1.0);
-        if (v >= 0.0)
-            return 0.5 + 0.5 * std::log(v + 1.0) / std::log(maximum + 1.0);
-        return 0.5 - 0.5 * std::log(1.0 - v) / std::log(1.0 - minimum);
+        double q;
+        if (minimum >= 0.0 || std::isnan(minimum) || maximum <= 0.0)
+            q = std::log(v - minimum + 1.0) / std::log(span + 1.0);
+        else if (v >= 0.0)
+            q = 0.5 + 0.5 * std::log(v + 1.0) / std::log(maximum + 1.0);
+        else
+            q = 0.5 - 0.5 * std::log(1.0 - v) / std::log(1.0 - minimum);
+        // Values below the range or an inverted range have no logarithm: position 0.
+        return std::isfinite(q) ? q : 0.0;
     }
     return 0.0;
 }
@@ -58,11 +132,14 @@ double SliderUIObject::SliderValueForNormalizedPosition(qint64 mode, double p, d
         return p * (maximum - minimum) + minimum;
     if (mode == 1) {
         const double span = maximum - minimum;
-        if (minimum >= 0.0 || std::isnan(minimum))
-            return std::pow(span + 1.0, p) - 1.0 + minimum;
-        if (p >= 0.5)
-            return std::pow(maximum + 1.0, 2.0 * p - 1.0) - 1.0;
-        return 1.0 - std::pow(1.0 - minimum, 1.0 - 2.0 * p);
+        double r;
+        if (minimum >= 0.0 || std::isnan(minimum) || maximum <= 0.0)
+            r = std::pow(span + 1.0, p) - 1.0 + minimum;
+        else if (p >= 0.5)
+            r = std::pow(maximum + 1.0, 2.0 * p - 1.0) - 1.0;
+        else
+            r = 1.0 - std::pow(1.0 - minimum, 1.0 - 2.0 * p);
+        return std::isfinite(r) ? r : minimum;   // an inverted range has no logarithm
     }
     return 0.0;
 }
@@ -91,8 +168,32 @@ void SliderUIObject::_tellDelegate(int property)
 
 void SliderUIObject::setDoubleValue(double v, bool andOutput)
 {
+    setDoubleValue(v, andOutput, false);
+}
+
+void SliderUIObject::setDoubleValue(double v, bool andOutput, bool skipSmoothing)
+{
     if (deleted() || !std::isfinite(v))
         return;
+    if (!skipSmoothing) {
+        std::unique_lock<std::mutex> lock(smoothLock_);
+        const double cur = value_.load();
+        if (smoothDuration_ > 0.0 && v != cur) {
+            if (!smoothClock_)
+                smoothClock_ = steadySeconds;
+            smoothFlag_ = true;
+            if (cur == smoothDestVal_) {   // a ramp at rest starts afresh
+                smoothStartVal_ = cur;
+                smoothStartTime_ = smoothClock_();
+                smoothClockStarted_ = true;
+                smoothLastTimeChecked_ = 0.0;
+            }
+            smoothDestVal_ = v;
+            return;
+        }
+        smoothDestVal_ = v;
+        smoothFlag_ = false;
+    }
     lastInputValue_.store(v);
     double nv = v;
     const double hi = maxEnv_.load();
@@ -379,6 +480,13 @@ QVariantMap SliderUIObject::createLocalSnapshot() const
         return QVariantMap();
     QVariantMap snap = PLUIObject::createLocalSnapshot();
     snap.insert(QStringLiteral("val"), doubleValue());
+    {
+        std::lock_guard<std::mutex> lock(smoothLock_);
+        if (smoothUseGlobalDuration_)
+            snap.insert(QStringLiteral("glSmth"), true);
+        else if (smoothDuration_ != 0.0)
+            snap.insert(QStringLiteral("smth"), smoothDuration_);
+    }
     if (minEnv() != 0.0)
         snap.insert(QStringLiteral("minEnv"), minEnv());
     if (maxEnv() != 1.0)
@@ -397,6 +505,9 @@ void SliderUIObject::loadLocalSnapshot(const QVariantMap& snapshot, bool andOutp
 {
     if (deleted())
         return;
+    // The own duration cannot be set while the global one is followed: the flag goes first.
+    setSmoothUseGlobalDuration(snapshot.value(QStringLiteral("glSmth")).toBool());
+    setSmoothDuration(PLSnapshotValue::number(snapshot.value(QStringLiteral("smth"))).value_or(0.0));
     PLUIObject::loadLocalSnapshot(snapshot, andOutput);
     if (const auto mode = PLSnapshotValue::integer(snapshot.value(QStringLiteral("sliderMode")), 0, 1))
         setSliderMode(*mode);
@@ -425,6 +536,11 @@ void SliderUIObject::loadLocalSnapshot(const QVariantMap& snapshot, bool andOutp
         setDoubleValue(*v, andOutput);
     else
         _reapplyInput(andOutput);
+    // A restored value is where the mouse left it: arm soft takeover against the live sources.
+    if (enabledReceiverSrcMask() >= 0) {
+        lastReceivedMouseValue_.store(PLSnapshotValue::number(snapshot.value(QStringLiteral("val"))).value_or(0.0));
+        setSoftTakeoverFlag(true);
+    }
     setViewsNeedUpdate();
 }
 
@@ -471,21 +587,32 @@ void SliderUIObject::_floatReceived(FloatNodeReceiver* receiver, double value)
 {
     if (deleted() || skipReceivedValBecauseMouseDownOrNotVisible() || !std::isfinite(value))
         return;
-    const bool out = outputOnReceiverUpdate();
     auto* sr = dynamic_cast<SliderFloatNodeReceiver*>(receiver);
-    switch (sr ? sr->delegateTarget() : 0) {
-    case 0:
-        setDoubleValue(value, out);
-        break;
-    case 1:
-        setMinEnv(value, out);
-        break;
-    case 2:
-        setMaxEnv(value, out);
-        break;
-    default:
-        break;
+    const int target = sr ? sr->delegateTarget() : 0;
+    if (target == 2) {
+        setMaxEnv(value, true);
+        return;
     }
+    if (target == 1) {
+        setMinEnv(value, true);
+        return;
+    }
+    if (target != 0)
+        return;
+    const bool hardware = receiver && isHardware(receiver->srcType());
+    lastReceivedValue_.store(value);
+    (hardware ? lastReceivedMIDIOSCValue_ : lastReceivedDSValue_).store(value);
+    const SoftTakeoverSettings st = softTakeoverSettings();
+    const int mode = hardware ? st.hwMode : st.dsMode;
+    if (mode == 2 && softTakeoverFlag()) {
+        const double tolerance = hardware ? st.hwTolerance : st.dsTolerance;
+        const double diff = std::fabs(lastReceivedMouseValue() - value);
+        if (!(diff <= tolerance))   // a difference that is not a number is dropped too
+            return;
+        softTakeoverFlag_.exchange(false);
+        setViewsNeedUpdate();
+    }
+    setDoubleValue(value, true);
 }
 
 bool SliderUIObject::_receiverIsPathSafe(PLNodeReceiver* receiver, const QString& path)
@@ -501,4 +628,213 @@ void SliderUIObject::_receiverEnableFlagChanged(PLNodeReceiver* receiver)
     PLUIObject::_receiverEnableFlagChanged(receiver);
     if (auto d = delegate())
         d->sliderReceiverEnableDidChange(this, receiver);
+}
+
+// ---- input
+
+void SliderUIObject::setLastReceivedMouseValue(double v, bool skipSmoothing)
+{
+    if (!std::isfinite(v))
+        return;
+    lastReceivedMouseValue_.store(v);
+    if (skipSmoothing) {
+        std::lock_guard<std::mutex> lock(smoothLock_);
+        smoothDestVal_ = v;
+        smoothFlag_ = false;
+    }
+    setDoubleValue(v, true, skipSmoothing);
+}
+
+void SliderUIObject::setSmoothClock(SmoothClock clock)
+{
+    std::lock_guard<std::mutex> lock(smoothLock_);
+    smoothClock_ = std::move(clock);
+    smoothClockStarted_ = false;
+}
+
+double SliderUIObject::smoothDuration() const
+{
+    if (deleted())
+        return 0.0;
+    std::lock_guard<std::mutex> lock(smoothLock_);
+    return smoothDuration_;
+}
+
+bool SliderUIObject::smoothUseGlobalDuration() const
+{
+    if (deleted())
+        return false;
+    std::lock_guard<std::mutex> lock(smoothLock_);
+    return smoothUseGlobalDuration_;
+}
+
+void SliderUIObject::setSmoothDuration(double seconds)
+{
+    if (deleted() || !std::isfinite(seconds))
+        return;
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> lock(smoothLock_);
+        if (!smoothUseGlobalDuration_ && smoothDuration_ != seconds) {
+            smoothDuration_ = seconds;
+            changed = true;
+        }
+    }
+    if (changed && inspected())
+        inspectorInstance()->setNeedsRefresh(true);
+}
+
+void SliderUIObject::setSmoothUseGlobalDuration(bool use)
+{
+    if (deleted())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(smoothLock_);
+        if (smoothUseGlobalDuration_ == use)
+            return;
+        smoothUseGlobalDuration_ = use;
+        if (use)
+            smoothDuration_ = sliderGlobalSmooth();
+    }
+    if (inspected())
+        inspectorInstance()->setNeedsRefresh(true);
+}
+
+bool SliderUIObject::sliderMayBeSmoothing() const
+{
+    std::lock_guard<std::mutex> lock(smoothLock_);
+    return smoothFlag_;
+}
+
+void SliderUIObject::evalSmoothing()
+{
+    if (deleted())
+        return;
+    double next = 0.0;
+    {
+        std::lock_guard<std::mutex> lock(smoothLock_);
+        if (!smoothFlag_)
+            return;
+        const double cur = value_.load();
+        if (smoothDuration_ <= 0.0 || !smoothClock_ || !smoothClockStarted_ || cur == smoothDestVal_) {
+            smoothFlag_ = false;
+            return;
+        }
+        const double now = smoothClock_() - smoothStartTime_;
+        const double step = (now - smoothLastTimeChecked_) / smoothDuration_;
+        const double distance = std::fabs(cur - smoothDestVal_);
+        smoothLastTimeChecked_ = now;
+        if (step > distance) {
+            next = smoothDestVal_;
+            smoothFlag_ = false;
+        } else {
+            next = cur > smoothDestVal_ ? cur - step : cur + step;
+        }
+    }
+    setDoubleValue(next, true, true);
+}
+
+qint32 SliderUIObject::enabledReceiverSrcMask() const
+{
+    if (deleted())
+        return -1;
+    qint32 mask = 0;
+    bool any = false;
+    for (const auto& r : receivers()) {
+        if (!r || !r->enabled())
+            continue;
+        any = true;
+        mask |= r->srcType();
+    }
+    return any ? mask : -1;
+}
+
+void SliderUIObject::setSoftTakeoverFlag(bool flag)
+{
+    if (!flag) {
+        if (softTakeoverFlag_.exchange(false))
+            setViewsNeedUpdate();
+        return;
+    }
+    const qint32 mask = enabledReceiverSrcMask();
+    const bool was = softTakeoverFlag();
+    if (mask < 0) {
+        if (!was)
+            setViewsNeedUpdate();
+        return;
+    }
+    const SoftTakeoverSettings st = softTakeoverSettings();
+    bool arm = false;
+    if (mask & (PLNodeReceiver::SrcMIDI | PLNodeReceiver::SrcOSC | PLNodeReceiver::SrcDMX)) {
+        if (st.hwMode == 1)
+            setDoubleValue(lastReceivedMIDIOSCValue(), true);
+        else if (st.hwMode >= 2)
+            arm = true;
+    }
+    if (mask & PLNodeReceiver::SrcOther) {
+        if (st.dsMode == 1)
+            setDoubleValue(lastReceivedDSValue(), true);
+        else if (st.dsMode >= 2)
+            arm = true;
+    }
+    if (softTakeoverFlag_.exchange(arm) != arm)
+        setViewsNeedUpdate();
+}
+
+void SliderUIObject::evalSoftTakeoverGlide()
+{
+    if (deleted() || !softTakeoverFlag())
+        return;
+    const SoftTakeoverSettings st = softTakeoverSettings();
+    if (st.hwMode != 3 && st.dsMode != 3)
+        return;
+    const qint32 mask = enabledReceiverSrcMask();
+    const double v = value();
+    double target = 0.0;
+    double limit = 0.0;
+    if (st.hwMode == 3 && mask > 0 && (mask & (PLNodeReceiver::SrcMIDI | PLNodeReceiver::SrcOSC))) {
+        target = lastReceivedMIDIOSCValue();
+        limit = st.hwSpeed;
+    } else if (st.dsMode == 3 && mask > 0 && (mask & PLNodeReceiver::SrcOther)) {
+        target = lastReceivedDSValue();
+        limit = st.dsSpeed;
+    } else {
+        return;
+    }
+    if (target == -1.0) {
+        setSoftTakeoverFlag(false);
+        return;
+    }
+    const double d = std::fabs(std::fabs(target) - std::fabs(v));
+    const double step = std::isnan(limit) ? d : std::min(d, limit);
+    // Landing exactly on the target, so that rounding in the steps cannot leave the glide a hair short.
+    const double next = step >= d - 1e-12 ? target : (target < v ? v - step : v + step);
+    setFloatValue(next, true);
+    if (next == target)
+        setSoftTakeoverFlag(false);
+}
+
+// ---- older format
+
+bool SliderUIObject::_isB7SnapDict(const QVariantMap& dict)
+{
+    return dict.contains(QStringLiteral("behaviorFlag"));
+}
+
+std::optional<QVariantMap> SliderUIObject::_convertB7SnapDict(const QVariantMap& dict)
+{
+    if (!_isB7SnapDict(dict))
+        return std::nullopt;
+    QVariantMap out;
+    if (dict.contains(QStringLiteral("value")))
+        out.insert(QStringLiteral("val"), dict.value(QStringLiteral("value")));
+    const auto lo = PLSnapshotValue::number(dict.value(QStringLiteral("minenv")));
+    if (dict.contains(QStringLiteral("minenv")) && float(lo.value_or(0.0)) != 0.0f)
+        out.insert(QStringLiteral("minEnv"), dict.value(QStringLiteral("minenv")));
+    const auto hi = PLSnapshotValue::number(dict.value(QStringLiteral("maxenv")));
+    if (dict.contains(QStringLiteral("maxenv")) && float(hi.value_or(0.0)) != 1.0f)
+        out.insert(QStringLiteral("maxEnv"), dict.value(QStringLiteral("maxenv")));
+    if (const auto r = FloatNodeReceiver::_convertB7SliderSnapDict(dict))
+        out.insert(QStringLiteral("rcvrs"), QVariantList{*r});
+    return out;
 }

@@ -15,6 +15,9 @@
 #include "ui/items/PLUIObjectKindInsp.h"
 #include "ui/items/SliderUIObjectMark.h"
 
+#include <functional>
+#include <optional>
+
 class SliderUIObject : public PLUIObject, public virtual SliderUIObjectProtocol, public PLUIObjectKindInsp<SliderUIObject> {
 public:
     static std::shared_ptr<SliderUIObject> create();
@@ -38,6 +41,10 @@ public:
     double doubleValue() const override { return value_.load(); }
     double value() const { return value_.load(); }
     void setDoubleValue(double value, bool andOutput = true) override;
+    // The set operation; without skipSmoothing a positive smoothDuration starts (or retargets) a
+    // ramp instead of setting the value now, and the output flag of the request is dropped.
+    void setDoubleValue(double value, bool andOutput, bool skipSmoothing);
+    void setFloatValue(double value, bool andOutput = true) { setDoubleValue(value, andOutput); }
     double lastInputValue() const { return lastInputValue_.load(); }
     double defaultValue() const override { return defaultValue_.load(); }
     void setDefaultValue(double value) override;
@@ -68,6 +75,44 @@ public:
     bool envCausesValOutput() const { return envCausesValOutput_.load(); }
     void setEnvCausesValOutput(bool v) { envCausesValOutput_.store(v); }
 
+    // ---- input: last received values (-1 means nothing yet), smoothing, soft takeover
+    double lastReceivedValue() const { return lastReceivedValue_.load(); }
+    double lastReceivedMIDIOSCValue() const { return lastReceivedMIDIOSCValue_.load(); }
+    double lastReceivedDSValue() const { return lastReceivedDSValue_.load(); }
+    double lastReceivedMouseValue() const { return lastReceivedMouseValue_.load(); }
+    void setLastReceivedMouseValue(double value, bool skipSmoothing = false);
+
+    // Seconds since an arbitrary origin; the ramp's time base. Tests pass a fake one.
+    using SmoothClock = std::function<double()>;
+    void setSmoothClock(SmoothClock clock);
+    double smoothDuration() const;
+    bool smoothUseGlobalDuration() const;
+    void setSmoothDuration(double seconds);   // ignored while the global duration is followed
+    void setSmoothUseGlobalDuration(bool use);
+    bool sliderMayBeSmoothing() const;
+    void evalSmoothing();   // one ramp step, on every value-effect tick
+
+    // Class-wide settings (preferences); modes: 0 off, 1 jump, 2 pick up, 3 glide.
+    struct SoftTakeoverSettings {
+        qint32 hwMode = 0;
+        double hwTolerance = 0.05;
+        double hwSpeed = 0.05;
+        qint32 dsMode = 0;
+        double dsTolerance = 0.05;
+        double dsSpeed = 0.05;
+    };
+    static SoftTakeoverSettings softTakeoverSettings();
+    static void setSoftTakeoverSettings(const SoftTakeoverSettings& settings);
+    static double sliderGlobalSmooth();
+    // Every live slider that follows the global duration takes the new one.
+    static void setSliderGlobalSmooth(double seconds);
+
+    bool softTakeoverFlag() const { return softTakeoverFlag_.load(); }
+    void setSoftTakeoverFlag(bool flag);
+    // The union of the srcType of the enabled receivers; -1 when none is enabled or once deleted.
+    qint32 enabledReceiverSrcMask() const;
+    void evalSoftTakeoverGlide();   // one glide step (mode 3), after evalSmoothing on the tick
+
     // ---- marks
     std::shared_ptr<SliderUIObjectMark> createMarkWithRangedValue(double ranged) override;
     void deleteAllMarks() override;
@@ -88,6 +133,9 @@ public:
     QVariantMap createLocalSnapshot() const override;
     void loadLocalSnapshot(const QVariantMap& snapshot, bool andOutput = true) override;
     bool defaultState() const override;
+    // The older snapshot format: recognised by its "behaviorFlag" entry.
+    static bool _isB7SnapDict(const QVariantMap& dict);
+    static std::optional<QVariantMap> _convertB7SnapDict(const QVariantMap& dict);
     // Receivers and marks go; the value returns to defaultValue, the envelope to 0..1.
     void resetToDefault(bool andOutput = true) override;
 
@@ -116,6 +164,21 @@ private:
     std::atomic<double> defaultValue_{0.5};
     std::atomic<double> lastInputValue_{0.5};
     std::atomic<double> lastOutputValue_{0.5};
+    std::atomic<double> lastReceivedValue_{-1.0};
+    std::atomic<double> lastReceivedMIDIOSCValue_{-1.0};
+    std::atomic<double> lastReceivedDSValue_{-1.0};
+    std::atomic<double> lastReceivedMouseValue_{-1.0};
+    mutable std::mutex smoothLock_;   // a leaf: never held while setting the value
+    bool smoothFlag_ = false;
+    double smoothStartVal_ = 0.5;
+    double smoothDestVal_ = 0.5;
+    bool smoothUseGlobalDuration_ = false;
+    double smoothDuration_ = 0.0;
+    SmoothClock smoothClock_;
+    bool smoothClockStarted_ = false;
+    double smoothStartTime_ = 0.0;
+    double smoothLastTimeChecked_ = 0.0;
+    std::atomic<bool> softTakeoverFlag_{false};
     std::atomic<double> minEnv_{0.0};
     std::atomic<double> maxEnv_{1.0};
     std::atomic<double> minRange_{0.0};

@@ -1,5 +1,6 @@
 #include "ui/items/UIItemsSetUp.h"
 
+#include "control/routing/RoutingSeams.h"
 #include "ui/controls/ControlsSeams.h"
 #include "ui/items/ButtonUIObject.h"
 #include "ui/items/LocalPresetUIObject.h"
@@ -19,6 +20,8 @@ void classSetUp()
     ControlsSeams::makeButtonUIObject.set([]() -> std::shared_ptr<ButtonUIObjectProtocol> { return ButtonUIObject::create(); });
     ControlsSeams::makePopUpButtonUIObject.set(
         []() -> std::shared_ptr<PopUpButtonUIObjectProtocol> { return PopUpButtonUIObject::create(); });
+    // A float receiver stored by an older slider converts its own part of that snapshot.
+    RoutingSeams::isB7SliderSnapDict.set([](const QVariantMap& dict) { return SliderUIObject::_isB7SnapDict(dict); });
 }
 
 } // namespace UIItemsSetUp

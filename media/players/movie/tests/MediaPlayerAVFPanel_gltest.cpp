@@ -191,7 +191,8 @@ TEST_F(MoviePanel, DescriptionsReachTheControls)
     rig.player->setUIItemDescription("Layer 1");
     EXPECT_EQ(rig.player->uiItemDescription(), "Layer 1");
     EXPECT_EQ(rig.player->timeSlider()->uiItemDescription(), "Layer 1");
-    EXPECT_EQ(rig.player->playPauseButton()->uiItemDescription(), "Layer 1");
+    // The button item names itself after its title.
+    EXPECT_EQ(rig.player->playPauseButton()->uiItemDescription(), "Layer 1 -> 'Pause' Button");
     EXPECT_EQ(rig.player->clockPickerButton()->uiItemDescription(), "Layer 1, Clock Picker");
     EXPECT_EQ(rig.player->jumpTimeUnitButton()->uiItemDescription(), "Layer 1, Jump Time Unit");
     EXPECT_EQ(rig.player->loopModePopUpButton()->uiItemDescription(), "Layer 1, Loop Mode");
