@@ -12,6 +12,37 @@
 #include <QHash>
 #include <QSet>
 
+namespace {
+
+// Empties the array under its lock and tears the taken elements down outside it (their teardown
+// may call back into the item). Answers how many there were.
+template <class T> qsizetype retireAll(MutLockArray<std::shared_ptr<T>>& array)
+{
+    array.wrlock();
+    const auto taken = array.array();
+    array.array().clear();
+    array.unlock();
+    for (const auto& e : taken)
+        if (e)
+            e->prepareToBeDeleted();
+    return taken.size();
+}
+
+// The same for one element; false for an index outside the array.
+template <class T> bool retireAt(MutLockArray<std::shared_ptr<T>>& array, qint64 index)
+{
+    std::shared_ptr<T> gone;
+    array.wrlock();
+    if (index >= 0 && index < array.array().size())
+        gone = array.array().takeAt(index);
+    array.unlock();
+    if (gone)
+        gone->prepareToBeDeleted();
+    return bool(gone);
+}
+
+} // namespace
+
 // The one delegate of all the item's receivers; forwards to the live item.
 class PLUIObject::ReceiverLink : public SliderFloatReceiverDelegateProtocol, public BoolReceiverDelegateProtocol {
 public:
@@ -133,20 +164,8 @@ void PLUIObject::prepareToBeDeleted()
         passControl_ = false;
         keptSenders_.clear();
     }
-    receiverArray_.wrlock();
-    const auto receivers = receiverArray_.array();
-    receiverArray_.array().clear();
-    receiverArray_.unlock();
-    for (const auto& r : receivers)
-        if (r)
-            r->prepareToBeDeleted();
-    presetArray_.wrlock();
-    const auto presets = presetArray_.array();
-    presetArray_.array().clear();
-    presetArray_.unlock();
-    for (const auto& p : presets)
-        if (p)
-            p->prepareToBeDeleted();
+    retireAll(receiverArray_);
+    retireAll(presetArray_);
     viewArray_.rdlock();
     const auto views = viewArray_.array();
     viewArray_.unlock();
@@ -408,25 +427,13 @@ QList<std::shared_ptr<PLNodeReceiver>> PLUIObject::receivers() const
 
 void PLUIObject::deleteAllReceivers()
 {
-    receiverArray_.wrlock();
-    const auto old = receiverArray_.array();
-    receiverArray_.array().clear();
-    receiverArray_.unlock();
-    for (const auto& r : old)
-        if (r)
-            r->prepareToBeDeleted();
+    retireAll(receiverArray_);
     setViewsNeedUpdate();
 }
 
 void PLUIObject::deleteReceiverAtIndex(qint64 index)
 {
-    std::shared_ptr<PLNodeReceiver> gone;
-    receiverArray_.wrlock();
-    if (index >= 0 && index < receiverArray_.array().size())
-        gone = receiverArray_.array().takeAt(index);
-    receiverArray_.unlock();
-    if (gone)
-        gone->prepareToBeDeleted();
+    retireAt(receiverArray_, index);
     setViewsNeedUpdate();
 }
 
@@ -671,28 +678,14 @@ void PLUIObject::deleteAllPresets()
 {
     if (deleted() || !allowPresets())
         return;
-    presetArray_.wrlock();
-    const auto presets = presetArray_.array();
-    presetArray_.array().clear();
-    presetArray_.unlock();
-    for (const auto& p : presets)
-        if (p)
-            p->prepareToBeDeleted();
-    if (!presets.isEmpty())
+    if (retireAll(presetArray_) > 0)
         setViewsNeedUpdate();
 }
 
 void PLUIObject::deletePresetAtIndex(qint64 index)
 {
-    std::shared_ptr<PLUIObjectPreset> gone;
-    presetArray_.wrlock();
-    if (index >= 0 && index < presetArray_.array().size())
-        gone = presetArray_.array().takeAt(index);
-    presetArray_.unlock();
-    if (!gone)
-        return;
-    gone->prepareToBeDeleted();
-    setViewsNeedUpdate();
+    if (retireAt(presetArray_, index))
+        setViewsNeedUpdate();
 }
 
 std::shared_ptr<PLUIObjectPreset> PLUIObject::presetAtIndex(qint64 index) const
