@@ -7,7 +7,7 @@
 // bound of the launch itself. Each run pairs a launch with the default layout and one in
 // installation mode (the workspace windows stay hidden), alternating which goes first; every
 // launch has fresh defaults and support folders of its own. Printed: medians of both and their
-// difference.
+// difference, and last "ratio: X" = with over without.
 //
 // Drag: two tab windows side by side; a tab of the first is pressed and pulled past the drag
 // distance, and the drag (run through the drag runner instead of the window system) moves the
@@ -245,5 +245,6 @@ int main(int argc, char** argv)
     }
     std::printf("tab drag, %zu moves: median %.3f ms, max %.3f ms per move\n", t.size(), median(t),
                 *std::max_element(t.begin(), t.end()));
+    std::printf("ratio: %.2f   (launch with / without the workspace windows, medians)\n", mBare > 0 ? mWs / mBare : 0.0);
     return 0;
 }

@@ -131,7 +131,10 @@ TEST(ObjectChainColorManager, EachColourWellWritesItsEntryAndPostsInOrder)
         ASSERT_NE(well, nullptr);
         well->setColor(picked, true);
         EXPECT_EQ(f.dict, withValue(before, c.path, picked.toRgb()));
-        EXPECT_EQ(valueAt(f.dict, c.path).value<QColor>().spec(), QColor::Rgb);
+        {
+            const QColor stored = valueAt(f.dict, c.path).value<QColor>();
+            EXPECT_EQ(stored, stored.toRgb());   // kept in RGB form
+        }
         EXPECT_EQ(f.posted, c.posted);
     }
 }

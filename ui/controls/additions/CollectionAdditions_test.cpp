@@ -71,7 +71,7 @@ TEST(CollectionAdditions, PointInputsAndColours)
 
     const QColor opaque = rgbaColorFromContents({0.5, 0.25, 1});
     ASSERT_TRUE(opaque.isValid());
-    EXPECT_EQ(opaque.spec(), QColor::Rgb);
+    EXPECT_EQ(opaque, opaque.toRgb());
     EXPECT_FLOAT_EQ(opaque.alphaF(), 1);
     EXPECT_NEAR(rgbaColorFromContents({0.5, 0.25, 1, 0.5}).alphaF(), 0.5, 1e-3);
     EXPECT_FALSE(rgbaColorFromContents({0.5, 0.25}).isValid());
@@ -84,9 +84,9 @@ TEST(CollectionAdditions, ThemeDictionaries)
                       {"frame", 1}};
     recursivelyFixColorsWhileAddingThisDict(
         theme, {{"fill", hsv}, {"new", hsv}, {"textAttribs", QVariantMap{{"size", 12}}}, {"frame", QVariantMap{{"w", 2}}}});
-    EXPECT_EQ(theme.value("fill").value<QColor>().spec(), QColor::Rgb);
+    EXPECT_EQ(theme.value("fill").value<QColor>(), theme.value("fill").value<QColor>().toRgb());
     EXPECT_EQ(theme.value("fill").value<QColor>(), QColor(Qt::red));
-    EXPECT_EQ(theme.value("new").value<QColor>().spec(), QColor::Rgb);
+    EXPECT_EQ(theme.value("new").value<QColor>(), theme.value("new").value<QColor>().toRgb());
     EXPECT_EQ(theme.value("textAttribs"), QVariant(QVariantMap{{"NSFont", "Helvetica"}, {"size", 12}}));   // merged
     EXPECT_EQ(theme.value("frame"), QVariant(QVariantMap{{"w", 2}}));
 

@@ -96,7 +96,7 @@ QColor createDeviceColor(const QColor& color)
 {
     if (!color.isValid())
         return QColor();
-    return color.spec() == QColor::Rgb ? color : color.toRgb();
+    return color.toRgb();
 }
 
 void getDevRGBComponents(const QColor& color, double out[4])

@@ -55,7 +55,8 @@ TEST(ColorAdditions, DeviceColours)
     EXPECT_EQ(invertedColor(QColor(255, 0, 0, 128)).alpha(), 128);
     EXPECT_EQ(invertedColor(QColor::fromHsv(0, 255, 255)).toRgb(), QColor(0, 255, 255));
     EXPECT_FALSE(invertedColor(QColor()).isValid());
-    EXPECT_EQ(createDeviceColor(QColor::fromHsvF(0.5f, 1, 1)).spec(), QColor::Rgb);
+    const QColor device = createDeviceColor(QColor::fromHsvF(0.5f, 1, 1));
+    EXPECT_EQ(device, device.toRgb());
     EXPECT_FALSE(createDeviceColor(QColor()).isValid());
     double c[4] = {-1, -1, -1, -1};
     getDevRGBComponents(QColor(), c);

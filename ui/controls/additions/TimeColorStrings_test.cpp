@@ -114,7 +114,7 @@ TEST(TimeColorStrings, Colours)
         ASSERT_EQ(col.isValid(), c.valid) << c.text;
         if (!c.valid)
             continue;
-        EXPECT_EQ(col.spec(), QColor::Rgb) << c.text;
+        EXPECT_EQ(col, col.toRgb()) << c.text;
         EXPECT_NEAR(col.redF(), c.r, 1e-3) << c.text;
         EXPECT_NEAR(col.greenF(), c.g, 1e-3) << c.text;
         EXPECT_NEAR(col.blueF(), c.b, 1e-3) << c.text;

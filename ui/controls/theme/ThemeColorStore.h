@@ -3,7 +3,7 @@
 // made once per process from the default theme overlaid with the stored theme (the user default
 // "colors"), and edited in place by the colour editors. Readers take the value when they draw.
 //
-// A dictionary holds colours (QColor, RGB spec), numbers (double), text attributes (a map with
+// A dictionary holds colours (QColor, in RGB form), numbers (double), text attributes (a map with
 // "NSFont" and "NSColor") and nested maps of the same. The stored theme is a keyed archive of one
 // map whose entries are these dictionaries under their keys; colours and fonts in it are archived
 // NSColor ("NSRGB" or "NSWhite" component strings) and NSFont ("NSName", "NSSize") objects.

@@ -1,7 +1,7 @@
 #pragma once
 // The common body of the theme colour editors: a panel of colour wells and font groups (name
 // field, size slider, size label), each bound to one entry of a theme colour dictionary. A change
-// is written straight into the live dictionary (colours in the RGB spec), then the entry's extra
+// is written straight into the live dictionary (colours in RGB form), then the entry's extra
 // notification (labels or tables elsewhere redraw) and the family notification are posted, in
 // that order, on the default centre with no object (or the editor, see Style). Controls carry
 // their entry's name as objectName, so panels and tests find them.

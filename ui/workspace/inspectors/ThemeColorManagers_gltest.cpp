@@ -84,7 +84,7 @@ TEST(ThemeColorManagers, ColourEditsStoreInPlaceAndPostInOrder)
         well->setColor(hsv, true);
         EXPECT_EQ(posted.names, c.posted) << c.well;
         const QVariant stored = at(*c.dict, c.path);
-        EXPECT_EQ(stored.value<QColor>().spec(), QColor::Rgb) << c.well;   // converted
+        EXPECT_EQ(stored.value<QColor>(), stored.value<QColor>().toRgb()) << c.well;   // converted
         EXPECT_EQ(stored.value<QColor>(), hsv.toRgb()) << c.well;
     }
     // A sender that is no well of the panel stores nothing but still posts the family.
