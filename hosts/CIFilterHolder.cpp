@@ -606,28 +606,15 @@ void CIFilterHolder::prepareToBeDeleted()
 
 qint64 CIFilterHolder::addChangeObserver(ChangeObserver observer)
 {
-    if (!observer)
-        return 0;
-    std::lock_guard g(observerLock_);
-    const qint64 token = nextToken_++;
-    observers_.append({token, std::move(observer)});
-    return token;
+    return observers_.add(std::move(observer));
 }
 
 void CIFilterHolder::removeChangeObserver(qint64 token)
 {
-    std::lock_guard g(observerLock_);
-    observers_.removeIf([token](const auto& o) { return o.first == token; });
+    observers_.remove(token);
 }
 
 void CIFilterHolder::_notify(Change change) const
 {
-    QList<ChangeObserver> copy;
-    {
-        std::lock_guard g(observerLock_);
-        for (const auto& o : observers_)
-            copy.append(o.second);
-    }
-    for (const auto& fn : std::as_const(copy))
-        fn(change);
+    observers_.notify(change);
 }

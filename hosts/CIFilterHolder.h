@@ -9,6 +9,7 @@
 // Change observers run outside the lock, on the changing thread.
 // Torn down in two phases: prepareToBeDeleted, after which every setter and the render do
 // nothing.
+#include "hosts/HolderChangeObservers.h"
 #include "platform/foundation/MirxObject.h"
 
 #include <QList>
@@ -43,7 +44,7 @@ public:
     enum class ItemKind { PopUp, Slider, Toggle, Position, Rectangle, Color, Tap, FontMenu, String };
     // Items: the panel was rebuilt (a filter set or replaced). Values: an item's value changed.
     enum class Change { Items, Values };
-    using ChangeObserver = std::function<void(Change)>;
+    using ChangeObserver = HolderChangeObservers<Change>::Observer;
 
     // initWithCIFilter:sized: — the filter may be none (an empty holder); null after
     // "\t\terr: %s - BAIL" when the size is below 1 or not finite.
@@ -154,7 +155,5 @@ private:
     bool renderToIOSurface_ = false;
     std::unique_ptr<CIMTLScene> scene_;   // made on the first render, when a device exists
 
-    mutable std::mutex observerLock_;   // a leaf: observers_, nextToken_
-    QList<std::pair<qint64, ChangeObserver>> observers_;
-    qint64 nextToken_ = 1;
+    HolderChangeObservers<Change> observers_;
 };

@@ -403,28 +403,15 @@ void ISFHolderPanel::prepareToBeDeleted()
 
 qint64 ISFHolderPanel::addChangeObserver(ChangeObserver observer)
 {
-    if (!observer)
-        return 0;
-    std::lock_guard<std::mutex> guard(observerLock_);
-    const qint64 token = nextToken_++;
-    observers_.append({token, std::move(observer)});
-    return token;
+    return observers_.add(std::move(observer));
 }
 
 void ISFHolderPanel::removeChangeObserver(qint64 token)
 {
-    std::lock_guard<std::mutex> guard(observerLock_);
-    observers_.removeIf([token](const auto& o) { return o.first == token; });
+    observers_.remove(token);
 }
 
 void ISFHolderPanel::_notify(Change change) const
 {
-    QList<ChangeObserver> copy;
-    {
-        std::lock_guard<std::mutex> guard(observerLock_);
-        for (const auto& o : observers_)
-            copy.append(o.second);
-    }
-    for (const auto& fn : std::as_const(copy))
-        fn(change);
+    observers_.notify(change);
 }

@@ -6,7 +6,8 @@
 // its current frame (none: the input keeps its last texture).
 // This is a model, not a view: a settings view shows and edits it through these operations.
 // Any thread: one lock (itemLock_, a leaf) guards the items and the table; receivers and change
-// observers are called outside it (observerLock_, another leaf, guards the observer list).
+// observers are called outside it (the observer list has its own leaf lock).
+#include "hosts/HolderChangeObservers.h"
 #include "hosts/ISFCompilerErrorElement.h"
 
 #include <QList>
@@ -51,7 +52,7 @@ public:
     // Items: the item list was rebuilt (cleared, an item added, the error element made).
     // Values: an item's value or size changed.
     enum class Change { Items, Values };
-    using ChangeObserver = std::function<void(Change)>;
+    using ChangeObserver = HolderChangeObservers<Change>::Observer;
 
     ISFHolderPanel() = default;
     ISFHolderPanel(const ISFHolderPanel&) = delete;
@@ -119,7 +120,5 @@ private:
     std::shared_ptr<ISFCompilerErrorElement> errorElement_;
     QString uiItemDescription_;
 
-    mutable std::mutex observerLock_;   // observers_, nextToken_
-    QList<std::pair<qint64, ChangeObserver>> observers_;
-    qint64 nextToken_ = 1;
+    HolderChangeObservers<Change> observers_;
 };
