@@ -152,14 +152,6 @@ void VidFXButtonController::updatePopUpButton()
             c->searchShownMenu(item, text);
     });
     menu->insertItem(search, 0);
-    // The pop-up item takes deep copies, so the category submenus come along.
-    if (const auto item = std::dynamic_pointer_cast<PopUpButtonUIObject>(target)) {
-        item->removeAllItems();
-        for (qint64 i = 0; i < menu->numberOfItems(); ++i)
-            if (const auto entry = menu->itemAtIndex(i))
-                item->addItem(entry->copy());
-        return;
-    }
     target->updateButtonMenuRepWithContentsOfMenuRep(menu);
 }
 
