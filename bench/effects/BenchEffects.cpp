@@ -36,7 +36,7 @@
 #include "render/fx/lut/M5CubeLUTLibrary.h"
 #include "render/layers/LayerFXChain.h"
 #include "render/layers/LayerFXController.h"
-#include "ui/items/PopUpButtonUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/workspace/DragTabViewController.h"
 

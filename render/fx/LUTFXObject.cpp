@@ -13,7 +13,7 @@
 #include "render/fx/lut/M5CubeLUT.h"
 #include "render/fx/lut/M5CubeLUTLibrary.h"
 #include "render/layers/LayerFXChain.h"
-#include "ui/items/PopUpButtonUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
 
 #include <QFileInfo>
 

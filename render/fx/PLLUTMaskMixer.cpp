@@ -3,9 +3,9 @@
 #include "control/routing/PLTapReceive.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "render/fx/lut/PLLUTMTLMaskMixerComputeScene.h"
-#include "ui/items/ButtonUIObject.h"
-#include "ui/items/PopUpButtonUIObject.h"
-#include "ui/items/SliderUIObject.h"
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 #include <cmath>
 

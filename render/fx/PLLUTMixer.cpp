@@ -1,7 +1,7 @@
 #include "render/fx/PLLUTMixer.h"
 
 #include "render/fx/lut/PLLUTMTLMixerComputeScene.h"
-#include "ui/items/SliderUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 #include <cmath>
 

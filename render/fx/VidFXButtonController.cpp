@@ -4,7 +4,7 @@
 #include "platform/foundation/PLLog.h"
 #include "ui/controls/additions/PLFuzzyMatchSortHolder.h"
 #include "ui/controls/PLPopUpButton.h"
-#include "ui/items/PopUpButtonUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/workspace/PLMenuItemRep.h"
 #include "ui/workspace/PLMenuItemSearch.h"
 #include "ui/workspace/PLMenuRep.h"

@@ -17,9 +17,9 @@
 #include "render/layers/Compositee.h"
 #include "render/layers/Compositor.h"
 #include "render/layers/LayerFXChain.h"
-#include "ui/items/ButtonUIObject.h"
-#include "ui/items/PopUpButtonUIObject.h"
-#include "ui/items/SliderUIObject.h"
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 #include <QApplication>
 

@@ -7,8 +7,8 @@
 #include "render/fx/VidFXChainManager.h"
 #include "render/layers/LayerFXChain.h"
 #include "ui/builder/RectangleElement.h"
-#include "ui/items/PopUpButtonUIObject.h"
-#include "ui/items/SliderUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 #include <algorithm>
 #include <cmath>

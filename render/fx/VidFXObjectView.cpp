@@ -9,9 +9,9 @@
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/PLSliderControl.h"
-#include "ui/items/ButtonUIObject.h"
-#include "ui/items/PopUpButtonUIObject.h"
-#include "ui/items/SliderUIObject.h"
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 #include <QApplication>
 #include <QEvent>

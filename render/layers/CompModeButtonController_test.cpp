@@ -3,8 +3,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLSeam.h"
 #include "render/layers/CompModeSeams.h"
-#include "ui/items/PopUpButtonUIObject.h"
-#include "ui/items/SliderUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 #include "ui/workspace/PLMenuItemRep.h"
 #include "ui/workspace/PLMenuRep.h"
 

@@ -7,10 +7,10 @@
 #include "render/layers/Compositee.h"
 #include "ui/builder/RectangleElement.h"
 #include "ui/controls/PLNSTabView.h"
-#include "ui/items/ButtonUIObject.h"
-#include "ui/items/LocalPresetUIObject.h"
-#include "ui/items/PopUpButtonUIObject.h"
-#include "ui/items/SliderUIObject.h"
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/localpreset/LocalPresetUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 #include <array>
 #include <cmath>

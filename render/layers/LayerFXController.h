@@ -19,7 +19,7 @@
 #include "media/library/FileAttributeDescriptor.h"
 #include "render/layers/LayerTabControllerSupport.h"
 #include "render/layers/LayerWinUIController.h"
-#include "ui/items/LocalPresetUIObject.h"
+#include "ui/items/localpreset/LocalPresetUIObject.h"
 
 #include <QPointer>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/controls/PLSliderControl.h"
-#include "ui/items/SliderUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #include "ui/builder/RectangleElement.h"
 
-#include "ui/items/SliderUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 #include <gtest/gtest.h>
 

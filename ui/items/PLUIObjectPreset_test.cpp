@@ -1,7 +1,7 @@
 #include "ui/items/PLUIObjectPreset.h"
 
 #include "control/routing/BoolNodeReceiver.h"
-#include "ui/items/SliderUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 #include "tests/ItemTestSupport.h"
 
 #include <QCoreApplication>

@@ -2,10 +2,10 @@
 
 #include "control/routing/RoutingSeams.h"
 #include "ui/controls/ControlsSeams.h"
-#include "ui/items/ButtonUIObject.h"
-#include "ui/items/LocalPresetUIObject.h"
-#include "ui/items/PopUpButtonUIObject.h"
-#include "ui/items/SliderUIObject.h"
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/localpreset/LocalPresetUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 #include "ui/workspace/InspChainManager.h"
 
 namespace UIItemsSetUp {

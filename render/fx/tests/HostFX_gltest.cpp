@@ -10,7 +10,7 @@
 #include "render/fx/VidFXChainManager.h"
 #include "render/fx/VidFXObjectCrop.h"
 #include "ui/builder/RectangleElement.h"
-#include "ui/items/SliderUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 #include <QPainter>
 

@@ -15,8 +15,8 @@
 #include "render/fx/VidFXObjectCrop.h"
 #include "render/fx/VuoFXObject.h"
 #include "render/layers/LayerSeams.h"
-#include "ui/items/ButtonUIObject.h"
-#include "ui/items/SliderUIObject.h"
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 #include <gtest/gtest.h>
 

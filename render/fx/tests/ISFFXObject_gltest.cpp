@@ -8,7 +8,7 @@
 #include "platform/testing/PLLogCapture.h"
 #include "render/fx/VidFXChainManager.h"
 #include "render/fx/tests/FXGLTestSupport.h"
-#include "ui/items/SliderUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
 #include "render/layers/LayerFXChain.h"
-#include "ui/items/ButtonUIObject.h"
-#include "ui/items/PopUpButtonUIObject.h"
-#include "ui/items/SliderUIObject.h"
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 
 #include "control/routing/PLTapReceive.h"
 #include "platform/testing/PLLogCapture.h"
-#include "ui/items/ButtonUIObject.h"
-#include "ui/items/PopUpButtonUIObject.h"
-#include "ui/items/SliderUIObject.h"
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include "render/layers/CompModeButtonController.h"
 #include "render/layers/Compositee.h"
 #include "render/layers/LayerSeams.h"
-#include "ui/items/ButtonUIObject.h"
-#include "ui/items/PopUpButtonUIObject.h"
-#include "ui/items/SliderUIObject.h"
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 #include <gtest/gtest.h>
 

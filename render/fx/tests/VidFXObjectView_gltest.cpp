@@ -20,8 +20,8 @@
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/PLSliderControl.h"
-#include "ui/items/PopUpButtonUIObject.h"
-#include "ui/items/SliderUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 #include <QApplication>
 #include <QDropEvent>

@@ -7,8 +7,8 @@
 #include "render/fx/VidFXSetUp.h"
 #include "render/layers/Compositee.h"
 #include "render/layers/Layer.h"
-#include "ui/items/ButtonUIObject.h"
-#include "ui/items/SliderUIObject.h"
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "ui/items/SliderUIObjectMark.h"
+#include "ui/items/slider/SliderUIObjectMark.h"
 
-#include "ui/items/SliderUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "ui/items/SliderUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 #include "control/routing/SliderFloatNodeReceiver.h"
 #include "platform/osc/OSCAddressSpace.h"

@@ -1,4 +1,4 @@
-#include "ui/items/PopUpButtonUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
 
 #include "ui/workspace/PLMenuItemRep.h"
 

@@ -1,4 +1,4 @@
-#include "ui/items/PopUpButtonUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
 
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/workspace/InspChainManager.h"

@@ -1,4 +1,4 @@
-#include "ui/items/ButtonUIObject.h"
+#include "ui/items/button/ButtonUIObject.h"
 
 #include "control/routing/BoolNodeReceiver.h"
 #include "platform/foundation/PLSnapshotValue.h"

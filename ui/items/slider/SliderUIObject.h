@@ -13,7 +13,7 @@
 #include "ui/controls/SliderUIObjectProtocol.h"
 #include "ui/items/PLUIObject.h"
 #include "ui/items/PLUIObjectKindInsp.h"
-#include "ui/items/SliderUIObjectMark.h"
+#include "ui/items/slider/SliderUIObjectMark.h"
 
 #include <functional>
 #include <optional>

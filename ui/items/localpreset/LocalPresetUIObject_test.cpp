@@ -1,4 +1,4 @@
-#include "ui/items/LocalPresetUIObject.h"
+#include "ui/items/localpreset/LocalPresetUIObject.h"
 
 #include "tests/ItemTestSupport.h"
 
