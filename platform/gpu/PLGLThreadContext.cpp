@@ -20,6 +20,8 @@ std::mutex& lifetimeLock()
     return m;
 }
 
+bool closingForExit = false;   // under lifetimeLock
+
 struct ThreadContext {
     std::weak_ptr<PLMTLDevice> device;
     QOffscreenSurface* surface = nullptr;   // owned by the device's spare list when returned
@@ -28,6 +30,14 @@ struct ThreadContext {
 
     void release()
     {
+        // The whole teardown under the lifetime lock, so the application's exit waits for it
+        // (see closeForProcessExit) instead of closing the display under it.
+        std::unique_lock<std::mutex> g(lifetimeLock());
+        if (closingForExit) {
+            context = nullptr;   // deliberately left to the process's exit
+            surface = nullptr;
+            return;
+        }
         if (context) {
             auto dev = device.lock();
             if (dev && context->makeCurrent(surface)) {
@@ -35,9 +45,10 @@ struct ThreadContext {
                 if (QOpenGLFunctions* f = context->functions())
                     f->glFinish();   // nothing of ours still in flight when it goes
             }
-            PLGLThreadContext::destroyContext(context);   // current here, so its per-context objects go with it
+            delete context;   // current here, so its per-context objects go with it
             context = nullptr;
         }
+        g.unlock();
         if (surface) {
             if (auto dev = device.lock()) {
                 dev->returnSurface(surface);
@@ -99,13 +110,21 @@ bool PLGLThreadContext::createContext(QOpenGLContext* context)
     if (!context)
         return false;
     std::lock_guard<std::mutex> g(lifetimeLock());
-    return context->create();
+    return !closingForExit && context->create();
 }
 
 void PLGLThreadContext::destroyContext(QOpenGLContext* context)
 {
     std::lock_guard<std::mutex> g(lifetimeLock());
+    if (closingForExit && !isMainThread())
+        return;   // deliberately left: the display it belongs to is closing
     delete context;
+}
+
+void PLGLThreadContext::closeForProcessExit()
+{
+    std::lock_guard<std::mutex> g(lifetimeLock());
+    closingForExit = true;
 }
 
 QOpenGLContext* PLGLThreadContext::contextForThisThread()

@@ -21,4 +21,8 @@ public:
     // threads at once (a rare heap corruption at exit). Costs nothing once threads run.
     static bool createContext(QOpenGLContext* context);
     static void destroyContext(QOpenGLContext* context);
+    // Main thread, as the application object goes (the display connection closes next): from then
+    // on no context is made, and a thread that ends leaves its context to the process's exit
+    // rather than talk to a display that is closing under it.
+    static void closeForProcessExit();
 };

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLGLThreadContext.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLCompletionThread.h"
 #include "platform/gpu/PLMTLDevice.h"
@@ -13,6 +14,8 @@ namespace {
 void shutdownAtAppExit()
 {
     RenderProperties::global().shutdown();
+    // The display connection closes after this; threads still ending must not use it.
+    PLGLThreadContext::closeForProcessExit();
 }
 }
 

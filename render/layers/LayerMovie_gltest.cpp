@@ -151,12 +151,25 @@ TEST_F(LayerMovie, TheLastPictureIsHeldWhileTheNextMovieLoads)
     }));
 
     // The selection's inline load: on return the new holder's load is in flight and its result
-    // waits for this (the main) thread, so the passes below fall in the gap for certain.
+    // waits for this (the main) thread, so the passes below fall in the gap. The new holder may
+    // already decode its first frame there (a fast machine, or a slow main thread); what the
+    // output must never show is an empty or black picture.
     player->loadFiles({next});
     ASSERT_EQ(movie()->currentFile(), next);
     ASSERT_TRUE(movie()->isLoading());
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(barIndexOf(pass()), 40) << "pass " << i << " in the gap";
+    bool sawNext = false;
+    for (int i = 0; i < 3; ++i) {
+        const auto out = pass();
+        const int shownNow = barIndexOf(out);
+        const QByteArray px = rgbaOf(out);
+        // Below the bars every frame of the counter movie is red X*2; black is 0.
+        const bool picture = !px.isEmpty() && uint8_t(px[(qsizetype(40) * out->width() + 100) * 4]) > 100;
+        EXPECT_TRUE(picture) << "pass " << i << " in the gap showed no picture";
+        if (shownNow != 40)
+            sawNext = true;
+        else
+            EXPECT_FALSE(sawNext) << "pass " << i << ": the held picture came back after the next movie's";
+    }
 
     // Once the result is in, the new movie's frames replace it.
     ASSERT_TRUE(PLWaitFor([&] { return !movie()->isLoading(); }));
