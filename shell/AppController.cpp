@@ -20,6 +20,9 @@
 #include "control/routing/PLNodeReceiver.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "render/layers/LayersSetUp.h"
+#include "ui/controls/PLUIObjectControl.h"
+#include "ui/controls/UIItemRenderPass.h"
+#include "ui/controls/UIItemViewSeams.h"
 #include "ui/controls/additions/PLPasteboard.h"
 #include "ui/controls/render-views/ThreadedCallbackSpriteGLView.h"
 #include "ui/workspace/InspChainManager.h"
@@ -157,6 +160,7 @@ AppController::AppController()
 AppController::~AppController()
 {
     uiItemRenderLoop_.reset();
+    UIItemViewSeams::killFullscreenOnMainScreen.set(nullptr);   // it calls this controller
     hardwareLearnObserver_.reset();
     const OSCAddressSpace::Ptr& space = OSCAddressSpace::mainAddressSpace();
     if (space->delegate() == addressSpaceDelegate_)
@@ -198,8 +202,17 @@ void AppController::loadMainInterface()
         inspectorWindow_ = inspectorChainWindow_.get();
         InspectorChainManager::mainManager().awakeFromNib(inspectorChainWindow_.get(), workspaceChainWindow_.get());
     }
-    // The modular windows read the lock through their seam.
+    // The modular windows read the lock through their seam, and give the keys they do not use to
+    // the UI-item key router.
     WindowsSeams::windowLockFlag.set([] { return AppController::windowLockFlag(); });
+    WindowsSeams::keyPressed.set([](QKeyEvent* event) { PLUIObjectControl::keyPressed(event); });
+    UIItemViewSeams::killFullscreenOnMainScreen.set([this] {
+        if (windowOutputController_)
+            windowOutputController_->killFullscreenOnMainScreen();
+    });
+    // The item views' render lists, one per kind, walked by the UI-item render loop.
+    for (const QString& kind : UIItemRenderPass::kindNames())
+        ShellSeams::uiItemRenderer.set(kind, [kind] { UIItemRenderPass::renderKind(kind); });
     if (defaults().hasKey(QStringLiteral("windowLock"))) {
         setWindowLockFlag(defaults().boolForKey(QStringLiteral("windowLock")));
         NotificationCenter::defaultCenter().post(QStringLiteral("PLRedrawWindowsNotification"));

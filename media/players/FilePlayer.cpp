@@ -20,13 +20,13 @@
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "ui/controls/additions/PLFuzzyMatchSortHolder.h"
 #include "ui/workspace/PLMenuItemRep.h"
+#include "ui/workspace/PLMenuItemSearch.h"
 #include "ui/workspace/PLMenuRep.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QPushButton>
+#include <QMenu>
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
@@ -269,6 +269,10 @@ void FilePlayer::prepareToBeDeleted()
 
     if (view_ && rt()->onMainThread())
         view_->setParent(nullptr);
+    if (sourcesPopUp_)
+        sourcesPopUp_->prepareToBeDeleted();
+    if (ejectButton_)
+        ejectButton_->prepareToBeDeleted();
     for (const auto& folder : defaultSourceFiles_)
         if (folder)
             folder->removeDelegate(this);
@@ -832,10 +836,7 @@ void FilePlayer::_swapToSourceType(qint64 type, const std::shared_ptr<PLFile>& c
             pendingMenuSelection_.clear();
             selectedMenuPath_.clear();
         }
-        if (sourcesPopUp_) {
-            const QSignalBlocker block(sourcesPopUp_.data());
-            sourcesPopUp_->setCurrentIndex(-1);
-        }
+        _showMenuSelection(QString());
         NotificationCenter::defaultCenter().post(QStringLiteral("PLFileEjectedNotification"), clip.get());
     }
 }
@@ -1401,8 +1402,10 @@ void FilePlayer::setUIItemDescription(const QString& description)
         std::lock_guard g(stateLock_);
         uiItemDescription_ = description;
     }
-    if (sourcesPopUp_ && rt()->onMainThread())
-        sourcesPopUp_->setToolTip(QStringLiteral("%1 -> 'Use Source'").arg(description));
+    if (sourcesPopUp_)
+        sourcesPopUp_->setUIItemDescription(QStringLiteral("%1 -> 'Use Source'").arg(description));
+    if (ejectButton_)
+        ejectButton_->setUIItemDescription(description);
     const qint64 told[] = {MediaSourceType::quartzComposer, MediaSourceType::receiver, MediaSourceType::image,
                            MediaSourceType::coreImage, MediaSourceType::isf, MediaSourceType::movie};
     for (qint64 kind : told)
@@ -1472,10 +1475,14 @@ void FilePlayer::_buildInterface()
     holderLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(holder, 1);
     auto* row = new QHBoxLayout();
-    auto* popUp = new QComboBox(view);
+    auto* popUp = new PLPopUpButton(view);
     popUp->setObjectName(QStringLiteral("sourcesPopUpButton"));
-    auto* eject = new QPushButton(QStringLiteral("Eject"), view);
+    popUp->setTriggerOnMain(true);
+    auto* eject = new PLButton(view);
     eject->setObjectName(QStringLiteral("ejectButton"));
+    eject->setTitle(QStringLiteral("Eject"));
+    eject->setButtonType(0);   // momentary: every press ejects
+    eject->setTriggerOnMain(true);
     row->addWidget(popUp, 1);
     row->addWidget(eject);
     layout->addLayout(row);
@@ -1485,15 +1492,24 @@ void FilePlayer::_buildInterface()
     ejectButton_ = eject;
 
     std::weak_ptr<FilePlayer> weak = weak_from_this();
-    QObject::connect(eject, &QPushButton::clicked, view, [weak] {
+    eject->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
         if (auto self = weak.lock())
             self->ejectButtonUsed();
     });
-    QObject::connect(popUp, QOverload<int>::of(&QComboBox::activated), view, [weak](int index) {
+    popUp->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
         auto self = weak.lock();
-        if (self && self->sourcesPopUp_)
-            self->mediaPlayerMenuUsed(self->sourcesPopUp_->itemData(index));
+        if (!self || !self->sourcesPopUp_)
+            return;
+        const auto item = self->sourcesPopUp_->selectedItem();
+        self->mediaPlayerMenuUsed(item ? item->representedObject() : QVariant());
     });
+    {
+        const QString description = uiItemDescription();
+        if (!description.isEmpty()) {
+            popUp->setUIItemDescription(QStringLiteral("%1 -> 'Use Source'").arg(description));
+            eject->setUIItemDescription(description);
+        }
+    }
     for (auto& player : players_)
         if (player) {
             player->awakeFromNib();
@@ -1534,6 +1550,8 @@ QVariantMap FilePlayer::createSnapshot() const
         }
     }
     snap.insert(QStringLiteral("sourcesPopUpButton"), QVariantMap{{QStringLiteral("selectedPath"), selectedMenuPath()}});
+    if (ejectButton_ && !ejectButton_->defaultState())
+        snap.insert(QStringLiteral("ejectButton"), ejectButton_->createSnapshot());
     return snap;
 }
 
@@ -1555,10 +1573,13 @@ void FilePlayer::_applySnapshot(const QVariantMap& snapshot)
             std::lock_guard g(stateLock_);
             selectedMenuPath_ = path;
         }
-        if (sourcesPopUp_) {
-            const QSignalBlocker block(sourcesPopUp_.data());
-            sourcesPopUp_->setCurrentIndex(path.isEmpty() ? -1 : sourcesPopUp_->findData(path));
-        }
+        _showMenuSelection(path);
+    }
+    if (ejectButton_) {
+        if (snapshot.contains(QStringLiteral("ejectButton")))
+            ejectButton_->loadSnapshot(snapshot.value(QStringLiteral("ejectButton")).toMap(), false);
+        else
+            ejectButton_->resetToDefault(false);   // an output here would eject what is restored
     }
     const QVariant movie = snapshot.contains(QStringLiteral("srcAVF")) ? snapshot.value(QStringLiteral("srcAVF"))
                                                                        : snapshot.value(QStringLiteral("srcQT"));
@@ -1786,14 +1807,10 @@ void FilePlayer::updateMediaPlayerMenu()
     menu->insertItem(PLMenuItemRep::createSeparatorItem(), 0);
     auto search = PLMenuItemRep::createSearchItem();
     std::weak_ptr<FilePlayer> weak = weak_from_this();
-    search->setSearchHandler([weak](PLMenuItemSearch*, const QString& text) {
+    search->setSearchHandler([weak](PLMenuItemSearch* searchItem, const QString& text) {
         auto self = weak.lock();
-        if (!self || !self->sourcesPopUp_)
-            return;
-        const QSignalBlocker block(self->sourcesPopUp_.data());
-        self->sourcesPopUp_->clear();
-        for (const auto& item : self->searchMediaPlayerMenu(text))
-            self->sourcesPopUp_->addItem(item->title(), item->representedObject());
+        if (self && searchItem)
+            self->_showSearchResults(searchItem, text);
     });
     menu->insertItem(search, 0);
     {
@@ -1801,11 +1818,43 @@ void FilePlayer::updateMediaPlayerMenu()
         menu_ = menu;
     }
     if (sourcesPopUp_) {
-        const QSignalBlocker block(sourcesPopUp_.data());
-        sourcesPopUp_->clear();
-        for (const auto& item : searchMediaPlayerMenu(QString()))
-            sourcesPopUp_->addItem(item->title(), item->representedObject());
-        sourcesPopUp_->setCurrentIndex(sourcesPopUp_->findData(selectedMenuPath()));
+        sourcesPopUp_->updateButtonMenuRepWithContentsOfMenuRep(menu);
+        _showMenuSelection(selectedMenuPath());
+    }
+}
+
+void FilePlayer::_showSearchResults(PLMenuItemSearch* searchItem, const QString& text)
+{
+    // The open menu holding the search field is rebuilt in place: the field and the separators
+    // stay, the matches (or, for no text, every source) follow them.
+    QMenu* open = nullptr;
+    for (QObject* o : searchItem->associatedObjects())
+        if ((open = qobject_cast<QMenu*>(o)))
+            break;
+    if (!open)
+        return;
+    for (QAction* a : open->actions())
+        if (a != searchItem && !a->isSeparator()) {
+            open->removeAction(a);
+            if (!a->parent() || a->parent() == open)
+                a->deleteLater();
+        }
+    std::weak_ptr<FilePlayer> weak = weak_from_this();
+    for (const auto& item : searchMediaPlayerMenu(text)) {
+        QAction* a = open->addAction(item->title());
+        std::weak_ptr<PLMenuItemRep> weakItem = item;
+        QObject::connect(a, &QAction::triggered, open, [weak, weakItem, open] {
+            open->close();
+            auto self = weak.lock();
+            const auto chosen = weakItem.lock();
+            if (!self || !chosen || !self->sourcesPopUp_)
+                return;
+            // Chosen by its represented object: the pop-up holds a copy of the model.
+            const auto menu = self->sourcesPopUp_->buttonMenuRep();
+            const auto own = menu ? menu->hierItemWithRepresentedObject(chosen->representedObject()) : nullptr;
+            if (own)
+                self->sourcesPopUp_->selectItem(own, true);
+        });
     }
 }
 
@@ -1880,10 +1929,19 @@ void FilePlayer::_applyPendingMenuSelection()
         pendingMenuSelection_.clear();
         selectedMenuPath_ = path;
     }
-    if (sourcesPopUp_) {
-        const QSignalBlocker block(sourcesPopUp_.data());
-        sourcesPopUp_->setCurrentIndex(path.isEmpty() ? -1 : sourcesPopUp_->findData(path));
-    }
+    _showMenuSelection(path);
+}
+
+void FilePlayer::_showMenuSelection(const QString& path)
+{
+    if (!sourcesPopUp_)
+        return;
+    const auto menu = sourcesPopUp_->buttonMenuRep();
+    const auto item = path.isEmpty() || !menu ? nullptr : menu->hierItemWithRepresentedObject(path);
+    if (item)
+        sourcesPopUp_->selectItem(item, false);
+    else
+        sourcesPopUp_->selectItemAtIndex(-1, false);
 }
 
 QString FilePlayer::selectedMenuPath() const

@@ -24,10 +24,10 @@
 #include "media/players/MediaPlayerAudioController.h"
 #include "media/players/MediaPlayer.h"
 #include "platform/foundation/MirxObject.h"
+#include "ui/controls/PLButton.h"
+#include "ui/controls/PLPopUpButton.h"
 
-#include <QComboBox>
 #include <QPointer>
-#include <QPushButton>
 #include <QWidget>
 #include <QRectF>
 #include <QSizeF>
@@ -46,6 +46,7 @@ class PLFrame;
 class PLMTLCommandBuffer;
 class PLMTLTextureImage;
 class PLMenuItemRep;
+class PLMenuItemSearch;
 class PLMenuRep;
 
 // Where the pipeline's steps run and how it tells time. The real one uses the player's serial
@@ -198,8 +199,8 @@ public:
     // ---- Interface (main thread): the current player's view sits in uiView above the source
     // pop-up and the eject button.
     QWidget* uiView();
-    QComboBox* sourcesPopUpButton() const { return sourcesPopUp_.data(); }
-    QPushButton* ejectButton() const { return ejectButton_.data(); }
+    PLPopUpButton* sourcesPopUpButton() const { return sourcesPopUp_.data(); }
+    PLButton* ejectButton() const { return ejectButton_.data(); }
 
     // ---- Snapshot (main thread) and selections
     QVariantMap createSnapshot() const;   // empty once deleted
@@ -271,6 +272,10 @@ private:
     void _applySnapshot(const QVariantMap& snapshot);
     std::shared_ptr<PLFile> _fileFromSnapshot(const QVariantMap& snapshot) const;
     void _applyPendingMenuSelection();
+    // Shows the item of `path` as selected in the source pop-up (none for an empty or unknown
+    // path), without sending it on.
+    void _showMenuSelection(const QString& path);
+    void _showSearchResults(PLMenuItemSearch* searchItem, const QString& text);
     void _scheduleMenuRebuild();
 
     // The load chain: work queue, or the main thread when inline.
@@ -338,7 +343,7 @@ private:
     std::shared_ptr<PLMTLTextureImage> lastRenderedTex_;
 
     QPointer<QWidget> view_;
-    QPointer<QComboBox> sourcesPopUp_;
-    QPointer<QPushButton> ejectButton_;
+    QPointer<PLPopUpButton> sourcesPopUp_;
+    QPointer<PLButton> ejectButton_;
     QPointer<QWidget> shownPlayerView_;
 };

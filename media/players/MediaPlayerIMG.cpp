@@ -1,5 +1,7 @@
 #include "media/players/MediaPlayerIMG.h"
 
+#include "ui/controls/PLPopUpButton.h"
+
 #include "app/canvas/Canvas.h"
 #include "app/canvas/PLFrame.h"
 #include "media/library/PLFile.h"
@@ -12,7 +14,6 @@
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 
-#include <QComboBox>
 #include <QImageReader>
 #include <QSignalBlocker>
 
@@ -76,29 +77,46 @@ void IMGSrcElement::loadAttributeSnapshot(const QVariant& snapshot)
 void IMGSrcElement::selectIndex(int index)
 {
     // Only plain playback exists until the asset libraries offer styles.
-    const int count = popUp_ ? popUp_->count() : 1;
+    const qint64 count = popUp_ ? popUp_->numberOfItems() : 1;
     selectedIndex_.store(index >= 0 && index < count ? index : 0);
-    if (popUp_) {
-        const QSignalBlocker block(popUp_);
-        popUp_->setCurrentIndex(selectedIndex_.load());
-    }
+    if (popUp_)
+        popUp_->selectItemAtIndex(selectedIndex_.load(), false);
 }
 
-void IMGSrcElement::setView(QComboBox* popUp)
+void IMGSrcElement::setView(PLPopUpButton* popUp, std::function<void()> used)
 {
     popUp_ = popUp;
+    used_ = std::move(used);
     selectIndex(0);
+}
+
+void IMGSrcElement::popUpUsed()
+{
+    if (!popUp_)
+        return;
+    const qint64 index = popUp_->indexOfSelectedItem();
+    if (index < 0 || index == PLPopUpButton::NotFound)
+        selectIndex(0);
+    else
+        selectedIndex_.store(int(index));
+    if (used_)
+        used_();
 }
 
 void IMGSrcElement::setUIItemDescription(const QString& description)
 {
     if (popUp_)
-        popUp_->setToolTip(description);
+        popUp_->setUIItemDescription(description);
 }
 
 void IMGSrcElement::prepareToBeDeleted()
 {
+    if (popUp_) {
+        popUp_->setAction(nullptr);
+        popUp_->prepareToBeDeleted();
+    }
     popUp_ = nullptr;
+    used_ = nullptr;
 }
 
 // ---------------------------------------------------------------- the player
@@ -117,11 +135,22 @@ MediaPlayerIMG::~MediaPlayerIMG()
 
 void MediaPlayerIMG::awakeFromNib()
 {
-    auto* popUp = new QComboBox();
+    auto* popUp = new PLPopUpButton();
     popUp->setObjectName(QStringLiteral("Image Playback Method"));
-    popUp->addItem(QStringLiteral("Plain"));
+    popUp->addItemWithTitle(QStringLiteral("Plain"));
     setView(popUp);
-    element_->setView(popUp);
+    const std::weak_ptr<MediaPlayer> weak = weak_from_this();
+    element_->setView(popUp, [weak] {
+        if (const auto self = std::static_pointer_cast<MediaPlayerIMG>(weak.lock()))
+            self->imgSrcElementUsed();
+    });
+    // The pop-up may outlive the element (it belongs to the view): hold the element weakly.
+    const std::weak_ptr<IMGSrcElement> weakElement = element_;
+    popUp->setTriggerOnMain(true);
+    popUp->setAction([weakElement](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+        if (const auto element = weakElement.lock())
+            element->popUpUsed();
+    });
 }
 
 void MediaPlayerIMG::prepareToBeDeleted()

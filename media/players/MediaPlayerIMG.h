@@ -9,14 +9,16 @@
 #include "media/players/MediaPlayer.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
 class PLMTLTextureImage;
-class QComboBox;
+class PLPopUpButton;
 
 // The texture made from one image. When no GPU pool was at hand at load, it keeps the decoded
 // picture and the render thread makes the texture on first use.
@@ -41,13 +43,19 @@ public:
     void loadAttributeSnapshot(const QVariant& snapshot) override;
     int selectedIndex() const { return selectedIndex_.load(); }
     void selectIndex(int index);   // without output
-    void setView(QComboBox* popUp);
+    // Main thread: `used` runs whenever the pop-up is used (popUpUsed).
+    void setView(PLPopUpButton* popUp, std::function<void()> used);
+    PLPopUpButton* popUpButton() const { return popUp_.data(); }
+    // The pop-up's action: records its selection (item 0 when none) and calls `used`.
+    void popUpUsed();
     void setUIItemDescription(const QString& description);
     void prepareToBeDeleted();
 
 private:
+
     std::atomic<int> selectedIndex_{0};
-    QComboBox* popUp_ = nullptr;   // owned by the player's view
+    QPointer<PLPopUpButton> popUp_;   // owned by the player's view
+    std::function<void()> used_;      // main only
 };
 
 class MediaPlayerIMG : public MediaPlayer {

@@ -117,11 +117,11 @@ bool VidFXButtonController::setPopUpButton(const std::shared_ptr<PopUpButtonUIOb
 
 void VidFXButtonController::_watchButton()
 {
-    if (!button_ || !button_->comboBox())
+    if (!button_)
         return;
-    QComboBox* combo = button_->comboBox();
-    auto* filter = new ClickFilter(combo, weak_from_this(), combo);
-    combo->installEventFilter(filter);
+    // The pop-up view takes the pointer itself (its combo box is never shown).
+    auto* filter = new ClickFilter(button_.data(), weak_from_this(), button_.data());
+    button_->installEventFilter(filter);
     clickFilter_ = filter;
 }
 

@@ -61,6 +61,6 @@ private:
 
     QPointer<PLPopUpButton> button_;
     std::weak_ptr<PopUpButtonUIObject> item_;
-    QPointer<QObject> clickFilter_;   // child of the button's combo box
+    QPointer<QObject> clickFilter_;   // child of the button
     PLObserverToken listObserver_;
 };

@@ -351,7 +351,7 @@ TEST_F(CompositeeControllerTest, SnapshotSaveLoadSave)
 {
     chooseSizeMode(1);
     c->alphaItem()->setDoubleValue(0.4, true);
-    c->localPresetItem()->writePresetAtIndex(c->localPresetItem()->createNewPreset());
+    c->localPresetItem()->plusButtonUsed();   // a new preset holding the current state
     const QVariantMap first = c->createSnapshot();
     EXPECT_TRUE(first.contains("localPresetItem"));
 
@@ -359,7 +359,7 @@ TEST_F(CompositeeControllerTest, SnapshotSaveLoadSave)
     other->loadSnapshot(first);
     QCoreApplication::processEvents();
     EXPECT_EQ(other->createSnapshot(), first);
-    EXPECT_EQ(other->localPresetItem()->presetCount(), 1);
+    EXPECT_EQ(other->localPresetItem()->presetArrayCount(), 1);
     other->prepareToBeDeleted();
 }
 

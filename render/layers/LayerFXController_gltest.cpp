@@ -149,12 +149,13 @@ TEST_F(EffectTab, RecallingALocalPresetReplacesTheChain)
                               QVariantList{QVariantMap{{QStringLiteral("className"), QStringLiteral("A")}},
                                            QVariantMap{{QStringLiteral("className"), QStringLiteral("B")}}}}};
     tab->chain()->loadSnapshot(stored);
-    const qint64 index = presets->createNewPreset();
-    ASSERT_TRUE(presets->writePresetAtIndex(index));
-    const QString name = presets->presetNames().value(int(index));
+    const auto preset = presets->createNewPreset();
+    ASSERT_TRUE(preset);
+    preset->setSnap(presets->createLocalSnapshot());
+    const QString name = preset->presetName();
 
     tab->chain()->loadSnapshot({});
-    ASSERT_TRUE(presets->triggerPresetAtIndex(index));
+    presets->presetTriggered(preset.get());
     EXPECT_TRUE(PLWaitFor([&] { return tab->lastFXChainName() == name; }));
     EXPECT_EQ(tab->chain()->createSnapshot(), stored);
     EXPECT_TRUE(tab->createSnapshot().contains(QStringLiteral("lclPrsts")));

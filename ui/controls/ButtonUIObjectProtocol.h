@@ -26,4 +26,14 @@ public:
     virtual void setTitle(const QString& title) = 0;
     virtual QString title2() const = 0;      // shown while on
     virtual void setTitle2(const QString& title) = 0;
+
+    // How the view shapes its background: 0 standalone, 1 left end, 2 middle, 3 right end of a
+    // segmented row.
+    virtual qint64 buttonDrawType() const { return 0; }
+    // A press in the view: the item keeps the value for soft takeover, then sets it with output.
+    virtual void setLastReceivedMouseValue(bool value) { setBoolValue(value, true); }
+    // Asked on the release of a press; the item decides by its soft-takeover settings.
+    virtual void setSoftTakeoverFlag(bool flag) { (void)flag; }
+    // The or of the source types of the enabled receivers without toggle-on-input; -1 for none.
+    virtual qint32 enabledReceiverSrcMask() const { return -1; }
 };

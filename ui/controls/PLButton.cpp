@@ -1,21 +1,17 @@
 #include "ui/controls/PLButton.h"
 
 #include "ui/controls/ControlsSeams.h"
-#include "ui/controls/theme/FormatSupplier.h"
-#include "ui/controls/theme/RedrawNotifications.h"
 
-#include <QMouseEvent>
-#include <QPainter>
+#include <QFontMetrics>
 
 #include <algorithm>
-#include <cmath>
 
-PLButton::PLButton(QWidget* parent) : PLUIObjectControl(parent)
+PLButton::PLButton(QWidget* parent) : ButtonUIObjectControl(parent)
 {
     _generalInit();
 }
 
-PLButton::PLButton(const QVariantMap& archive, QWidget* parent) : PLUIObjectControl(parent)
+PLButton::PLButton(const QVariantMap& archive, QWidget* parent) : ButtonUIObjectControl(parent)
 {
     _generalInit();
     loadCoderDict(coderDictFromArchive(archive));
@@ -62,13 +58,6 @@ void PLButton::loadCoderDict(const QVariantMap& coderDict)
 
 void PLButton::_generalInit()
 {
-    setMinimumHeight(18);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    bgColor_ = palette().window().color();
-    setUpTheming({RedrawNotifications::kButtons}, [this](FormatSupplier& supplier) {
-        if (const QColor bg = supplier.bgColor(); bg.isValid())
-            bgColor_ = bg;
-    });
     if (auto made = ControlsSeams::makeButtonUIObject())
         buttonUIObject_ = *made;
     if (buttonUIObject_) {
@@ -197,61 +186,4 @@ QSize PLButton::sizeHint() const
 {
     const QString t = boolValue() ? title2() : title();
     return QSize(std::max(40, fontMetrics().horizontalAdvance(t) + 16), 20);
-}
-
-void PLButton::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), bgColor_);
-    auto b = myObject();
-    const bool on = b && (b->boolValue() || (b->buttonType() == 0 && mouseIsDown()));
-    // The item's theme entry for its state ("selected" while inspected, "sync" while a receiver
-    // drives it); the palette stands in for what it lacks.
-    QVariantMap state;
-    if (b) {
-        const QVariantMap dict = b->relevantColorDict();
-        state = dict.value(QLatin1String(b->inspected() ? "selected" : "unselected")).toMap()
-                    .value(QLatin1String(b->usingAReceiver() ? "sync" : "unsync")).toMap();
-    }
-    const auto color = [&](const char* key, const QColor& fallback) {
-        const QColor c = state.value(QLatin1String(key)).value<QColor>();
-        return c.isValid() ? c : fallback;
-    };
-    const QColor fill = color(on ? "onFillColor" : "offFillColor", on ? palette().highlight().color() : palette().button().color());
-    const QColor stroke = color(on ? "onStrokeColor" : "offStrokeColor", palette().mid().color());
-    const QVariantMap font = state.value(QLatin1String(on ? "onFontAttribs" : "offFontAttribs")).toMap();
-    const double strokeWidth = state.value(QStringLiteral("strokeWidth"), 1.0).toDouble();
-    const double radius = state.value(QStringLiteral("radius"), 0.0).toDouble();
-    const double inset = std::isfinite(strokeWidth) ? std::clamp(strokeWidth, 0.0, 8.0) / 2.0 : 0.5;
-    const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    p.setRenderHint(QPainter::Antialiasing, radius > 0);
-    p.setPen(QPen(stroke, inset * 2));
-    p.setBrush(fill);
-    const double rr = std::isfinite(radius) ? std::clamp(radius, 0.0, 40.0) : 0.0;
-    p.drawRoundedRect(r, rr, rr);
-    if (b) {
-        const QColor text = font.value(QStringLiteral("NSColor")).value<QColor>();
-        p.setPen(text.isValid() ? text : (on ? palette().highlightedText().color() : palette().buttonText().color()));
-        if (font.value(QStringLiteral("NSFont")).metaType().id() == QMetaType::QFont)
-            p.setFont(font.value(QStringLiteral("NSFont")).value<QFont>());
-        p.drawText(r, Qt::AlignCenter, b->boolValue() ? b->title2() : b->title());
-    }
-}
-
-void PLButton::mousePressEvent(QMouseEvent* event)
-{
-    if (handleInspectClick(event))
-        return;
-    setMouseIsDown(true);
-    update();
-}
-
-void PLButton::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!mouseIsDown())
-        return;
-    setMouseIsDown(false);
-    update();
-    if (rect().contains(event->position().toPoint()))
-        toggle();
 }

@@ -1,14 +1,12 @@
 #pragma once
-// The push or toggle button of every panel: a plain widget view of a button item
-// (ButtonUIObjectProtocol). A click toggles a toggle button and fires a momentary one, with
+// The push or toggle button of every panel: the themed button view (ButtonUIObjectControl) that
+// makes and owns its button item. A press toggles a toggle button and fires a momentary one, with
 // output. resetToDefault resets the control's own item, also when it is bound to another one.
 // See PLUIObjectControl for threads and for what happens when deleted or unbound.
+#include "ui/controls/ButtonUIObjectControl.h"
 #include "ui/controls/ButtonUIObjectProtocol.h"
-#include "ui/controls/PLUIObjectControl.h"
 
-#include <QColor>
-
-class PLButton : public PLUIObjectControl {
+class PLButton : public ButtonUIObjectControl {
 public:
     explicit PLButton(QWidget* parent = nullptr);
     // Made from an interface description (see coderDictFromArchive), loaded into the own item.
@@ -47,14 +45,8 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
 private:
     void _generalInit();
 
-    std::shared_ptr<ButtonUIObjectProtocol> buttonUIObject_;
-    QColor bgColor_;   // main only; from the theme   // owned; made through ControlsSeams
+    std::shared_ptr<ButtonUIObjectProtocol> buttonUIObject_;   // owned; made through ControlsSeams
 };

@@ -1,32 +1,26 @@
 #include "ui/controls/PLPopUpButton.h"
 
 #include "ui/controls/ControlsSeams.h"
-#include "ui/controls/theme/FormatSupplier.h"
-#include "ui/controls/theme/RedrawNotifications.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
-constexpr const char* kLeafIndexProperty = "PLLeafIndex";
-
-// The combo box keeps the flat list for display and keyboard use; a click opens the item's menu.
+// The combo box keeps the flat list for keyboard use and takes the pointer for the view, which
+// draws it; a click opens the item's menu.
 class PopUpCombo : public QComboBox {
 public:
     PopUpCombo(PLPopUpButton* owner) : QComboBox(owner), owner_(owner) {}
     void showPopup() override { owner_->showMenu(); }
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (!owner_->handleInspectClick(event))
-            QComboBox::mousePressEvent(event);
-    }
+    void mousePressEvent(QMouseEvent* event) override { owner_->handlePress(event); }
+    void paintEvent(QPaintEvent*) override {}
 
 private:
     PLPopUpButton* owner_;
@@ -44,25 +38,13 @@ void forEachLeaf(const QMenu* menu, const std::function<void(QAction*)>& visit)
 }
 } // namespace
 
-QMenu* PopUpButtonUIObjectProtocol::createMenuToShow() const
-{
-    auto* menu = new QMenu;
-    for (const QString& title : leafTitles()) {
-        if (title.isEmpty())
-            menu->addSeparator();
-        else
-            menu->addAction(title);
-    }
-    return menu;
-}
-
-PLPopUpButton::PLPopUpButton(QWidget* parent) : PLUIObjectControl(parent), combo_(new PopUpCombo(this))
+PLPopUpButton::PLPopUpButton(QWidget* parent) : PopUpButtonUIObjectControl(parent), combo_(new PopUpCombo(this))
 {
     _generalInit();
 }
 
 PLPopUpButton::PLPopUpButton(const QVariantMap& archive, QWidget* parent)
-    : PLUIObjectControl(parent), combo_(new PopUpCombo(this))
+    : PopUpButtonUIObjectControl(parent), combo_(new PopUpCombo(this))
 {
     _generalInit();
     loadCoderDict(coderDictFromArchive(archive));
@@ -94,23 +76,13 @@ void PLPopUpButton::loadCoderDict(const QVariantMap& coderDict)
 
 void PLPopUpButton::_generalInit()
 {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(combo_);
+    setMinimumHeight(18);
+    // Never shown: the view draws itself; the box keeps the flat list and the keyboard choice.
+    combo_->hide();
+    combo_->setGeometry(rect());
     QObject::connect(combo_, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         if (!filling_)
             selectItemAtIndex(index, true);
-    });
-    setUpTheming({RedrawNotifications::kButtons}, [this](FormatSupplier& supplier) {
-        const QVariantMap text = supplier.textLabelAttribs();
-        if (text.value(ThemeKeys::kFont).metaType().id() == QMetaType::QFont)
-            combo_->setFont(text.value(ThemeKeys::kFont).value<QFont>());
-        if (const QColor c = text.value(ThemeKeys::kColor).value<QColor>(); c.isValid()) {
-            QPalette pal = combo_->palette();
-            pal.setColor(QPalette::ButtonText, c);
-            pal.setColor(QPalette::Text, c);
-            combo_->setPalette(pal);
-        }
     });
     if (auto made = ControlsSeams::makePopUpButtonUIObject())
         popUpButtonUIObject_ = *made;
@@ -143,10 +115,8 @@ void PLPopUpButton::prepareToBeDeleted()
 {
     if (deleted())
         return;
-    if (shownMenu_)
-        shownMenu_->close();
     // The own item stays referenced (unbound) until destruction.
-    PLUIObjectControl::prepareToBeDeleted();
+    PopUpButtonUIObjectControl::prepareToBeDeleted();
     if (popUpButtonUIObject_) {
         popUpButtonUIObject_->removeView(this);
         popUpButtonUIObject_->prepareToBeDeleted();
@@ -265,55 +235,29 @@ void PLPopUpButton::setMenu(const QMenu* menu)
     });
 }
 
-void PLPopUpButton::showMenu()
-{
-    auto m = myObject();
-    if (!m || shownMenu_)
-        return;
-    QMenu* menu = m->createMenuToShow();
-    if (!menu)
-        return;
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    const qint64 selected = m->indexOfSelectedItem();
-    qint64 leaf = 0;
-    forEachLeaf(menu, [&](QAction* a) {
-        a->setProperty(kLeafIndexProperty, leaf);
-        if (leaf == selected && !a->isSeparator()) {
-            a->setCheckable(true);
-            a->setChecked(true);
-        }
-        QObject::connect(a, &QAction::triggered, this, [this, a] { _menuActionChosen(a); });
-        ++leaf;
-    });
-    shownMenu_ = menu;
-    menu->popup(mapToGlobal(QPoint(0, height())));
-}
-
-void PLPopUpButton::_menuActionChosen(QAction* action)
-{
-    bool ok = false;
-    const qint64 index = action->property(kLeafIndexProperty).toLongLong(&ok);
-    if (shownMenu_)
-        shownMenu_->close();
-    if (ok)
-        selectItemAtIndex(index, true);
-}
-
 void PLPopUpButton::setCustomArrowImage(const QIcon& icon)
 {
     if (deleted())
         return;
+    // Pixmaps are made on main only.
     QMetaObject::invokeMethod(
         this,
         [this, icon] {
-            customArrow_ = icon;
-            itemDidChange();
+            const int side = std::max(1, height());
+            setCustomArrowImage(icon.isNull() ? QImage() : icon.pixmap(QSize(side, side)).toImage());
         },
         Qt::AutoConnection);
 }
 
+void PLPopUpButton::resizeEvent(QResizeEvent* event)
+{
+    PopUpButtonUIObjectControl::resizeEvent(event);
+    combo_->setGeometry(rect());
+}
+
 void PLPopUpButton::itemDidChange()
 {
+    PopUpButtonUIObjectControl::itemDidChange();
     auto m = myObject();
     filling_ = true;
     const QStringList titles = m ? m->leafTitles() : QStringList();
@@ -326,8 +270,5 @@ void PLPopUpButton::itemDidChange()
     }
     const qint64 sel = m ? m->indexOfSelectedItem() : -1;
     combo_->setCurrentIndex(sel >= 0 && sel < combo_->count() ? int(sel) : -1);
-    for (int i = 0; i < combo_->count(); ++i)
-        combo_->setItemIcon(i, i == combo_->currentIndex() ? customArrow_ : QIcon());
     filling_ = false;
-    update();
 }

@@ -1,24 +1,23 @@
 #pragma once
-// The pop-up of every panel: a plain widget (a combo box inside) that views a pop-up item
-// (PopUpButtonUIObjectProtocol). The combo box shows the item's leaves and is refilled on main
-// whenever the item flags its views. A click opens the item's menu, made from its menu model each
-// time it is shown (createMenuToShow), so submenus show as submenus; choosing an entry, there or
-// in the combo box, selects it in the item with output.
+// The pop-up of every panel: the themed pop-up view (PopUpButtonUIObjectControl) that makes and
+// owns its pop-up item. An undrawn combo box over the whole view takes the pointer and the keys
+// and keeps the item's leaves as a flat list (refilled on main whenever the item flags its views);
+// a click on it opens the item's menu, made from its menu model each time it is shown
+// (createMenuToShow), so submenus show as submenus; choosing an entry, there or in the combo box,
+// selects it in the item with output.
 // See PLUIObjectControl for threads and for what happens when deleted or unbound; getters of an
 // index answer PLPopUpButton::NotFound then.
-#include "ui/controls/PLUIObjectControl.h"
+#include "ui/controls/PopUpButtonUIObjectControl.h"
 #include "ui/controls/PopUpButtonUIObjectProtocol.h"
 
 #include <QIcon>
 #include <QMenu>
-#include <QPointer>
 
 #include <limits>
 
-class QAction;
 class QComboBox;
 
-class PLPopUpButton : public PLUIObjectControl {
+class PLPopUpButton : public PopUpButtonUIObjectControl {
 public:
     // The largest signed 64-bit value, as the menu model's "not found".
     static constexpr qint64 NotFound = std::numeric_limits<qint64>::max();
@@ -63,15 +62,10 @@ public:
     // submenu's leaves are added in its place). Null changes nothing.
     void setMenu(const QMenu* menu);
 
-    // ---- the shown menu (main thread)
-    // Opens the item's menu under the control; nothing when deleted, unbound or already open.
-    void showMenu();
-    bool isTrackingMenu() const { return !shownMenu_.isNull(); }
-    QMenu* shownMenu() const { return shownMenu_.data(); }
-
-    // The image beside the selected title (the caution mark of some composition modes); a null
+    // The image drawn in place of the arrow (the caution mark of some composition modes); a null
     // icon clears it. Any thread (applied on main).
     void setCustomArrowImage(const QIcon& icon);
+    using PopUpButtonUIObjectControl::setCustomArrowImage;
 
     void prepareToBeDeleted() override;
 
@@ -79,14 +73,12 @@ public:
 
 protected:
     void itemDidChange() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void _generalInit();
-    void _menuActionChosen(QAction* action);
 
     std::shared_ptr<PopUpButtonUIObjectProtocol> popUpButtonUIObject_;   // owned; made through ControlsSeams
     QComboBox* combo_ = nullptr;   // child widget
     bool filling_ = false;         // main only: the combo box is being refilled
-    QIcon customArrow_;            // main only
-    QPointer<QMenu> shownMenu_;    // main only: open while set
 };

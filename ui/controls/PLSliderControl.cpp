@@ -24,12 +24,12 @@ std::optional<double> finiteNumber(const QVariant& v)
 }
 } // namespace
 
-PLSliderControl::PLSliderControl(QWidget* parent) : PLUIObjectControl(parent)
+PLSliderControl::PLSliderControl(QWidget* parent) : SliderUIObjectControl(parent)
 {
     _generalInit();
 }
 
-PLSliderControl::PLSliderControl(const QVariantMap& archive, QWidget* parent) : PLUIObjectControl(parent)
+PLSliderControl::PLSliderControl(const QVariantMap& archive, QWidget* parent) : SliderUIObjectControl(parent)
 {
     _generalInit();
     loadCoderDict(coderDictFromArchive(archive));
@@ -41,16 +41,21 @@ void PLSliderControl::_generalInit()
     setAttribute(Qt::WA_OpaquePaintEvent);
     colors_ = {palette().base().color(), palette().highlight().color(), palette().text().color(), palette().mid().color()};
     setUpTheming({RedrawNotifications::kSliders, RedrawNotifications::kWaveform}, [this](FormatSupplier& supplier) {
-        // Missing entries keep what the slider had.
-        if (const QColor bg = supplier.bgColor(); bg.isValid())
-            colors_.bg = bg;
-        if (const QColor text = supplier.textLabelAttribs().value(ThemeKeys::kColor).value<QColor>(); text.isValid())
-            colors_.text = text;
-        const QVariantMap dict = myObject() ? myObject()->relevantColorDict() : QVariantMap();
-        if (const QColor fill = dict.value(QStringLiteral("SliderColorFill")).value<QColor>(); fill.isValid())
-            colors_.fill = fill;
-        if (const QColor head = dict.value(QStringLiteral("SliderColorSlider")).value<QColor>(); head.isValid())
-            colors_.frame = head;
+        {
+            std::lock_guard<std::mutex> lock(colorsLock_);
+            // Missing entries keep what the slider had.
+            if (const QColor bg = supplier.bgColor(); bg.isValid())
+                colors_.bg = bg;
+            if (const QColor text = supplier.textLabelAttribs().value(ThemeKeys::kColor).value<QColor>(); text.isValid())
+                colors_.text = text;
+            const QVariantMap dict = myObject() ? myObject()->relevantColorDict() : QVariantMap();
+            if (const QColor fill = dict.value(QStringLiteral("SliderColorFill")).value<QColor>(); fill.isValid())
+                colors_.fill = fill;
+            if (const QColor head = dict.value(QStringLiteral("SliderColorSlider")).value<QColor>(); head.isValid())
+                colors_.frame = head;
+        }
+        // The image on screen was made with the old colours.
+        setNeedsRender();
     });
     if (auto made = ControlsSeams::makeSliderUIObject())
         sliderUIObject_ = *made;
@@ -133,7 +138,7 @@ void PLSliderControl::prepareToBeDeleted()
         return;
     // The base detaches the view from the item it shows; the own item is kept (unbound) until
     // destruction so sliderUIObject still answers.
-    PLUIObjectControl::prepareToBeDeleted();
+    SliderUIObjectControl::prepareToBeDeleted();
     if (sliderUIObject_) {
         sliderUIObject_->removeView(this);
         sliderUIObject_->prepareToBeDeleted();
@@ -431,51 +436,34 @@ QSize PLSliderControl::sizeHint() const
     return QSize(160, 20);
 }
 
-void PLSliderControl::paintEvent(QPaintEvent*)
+QVariantMap PLSliderControl::colorDictionary(const SliderUIObjectProtocol& model) const
 {
-    QPainter p(this);
-    p.fillRect(rect(), colors_.bg);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    auto s = myObject();
-    if (s) {
-        const double v = std::clamp(s->doubleValue(), 0.0, 1.0);
-        QRectF fill = r;
-        fill.setWidth(r.width() * v);
-        p.fillRect(fill, colors_.fill);
-        _drawWaveform(p, r);
-        p.setPen(colors_.text);
-        p.drawText(r.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, s->sliderName());
-        p.drawText(r.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignRight, s->displayValueString());
+    QVariantMap dict = model.relevantColorDict();
+    // An item without the slider colours is drawn in the theme's.
+    if (!dict.contains(QStringLiteral("SliderColorSlider"))) {
+        Colors colors_;
+        {
+            std::lock_guard<std::mutex> lock(colorsLock_);
+            colors_ = this->colors_;
+        }
+        // The track in the view's clear colour: both come from the same supplier.
+        const QColor clear = clearColor();
+        dict.insert(QStringLiteral("SliderColorBG"), clear.isValid() && clear.alpha() > 0 ? clear : colors_.bg);
+        dict.insert(QStringLiteral("SliderColorFill"), colors_.fill);
+        dict.insert(QStringLiteral("SliderColorSlider"), colors_.frame);
+        dict.insert(QStringLiteral("SliderColorStroke"), colors_.frame);
+        dict.insert(QStringLiteral("SliderColorEnv"), colors_.frame.darker(160));
+        dict.insert(QStringLiteral("SliderColorEnvHandle"), colors_.frame);
+        dict.insert(QStringLiteral("SliderColorIPs"), colors_.text);
+        dict.insert(QStringLiteral("SliderColorUnlockedIPs"), colors_.text);
+        const QVariantMap text{{QStringLiteral("NSColor"), colors_.text}};
+        dict.insert(QStringLiteral("SliderColorTextAttribs"), text);
+        dict.insert(QStringLiteral("SliderColorEnvTextAttribs"), text);
     }
-    p.setPen(colors_.frame);
-    p.drawRect(r);
+    return dict;
 }
 
-void PLSliderControl::mousePressEvent(QMouseEvent* event)
+void PLSliderControl::drawTrackOverlay(QPainter& painter, const QRectF& track)
 {
-    if (handleInspectClick(event))
-        return;
-    setMouseIsDown(true);
-    _setFromMouse(event->position().x());
-}
-
-void PLSliderControl::mouseMoveEvent(QMouseEvent* event)
-{
-    if (mouseIsDown())
-        _setFromMouse(event->position().x());
-}
-
-void PLSliderControl::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!mouseIsDown())
-        return;
-    _setFromMouse(event->position().x());
-    setMouseIsDown(false);
-}
-
-void PLSliderControl::_setFromMouse(double x)
-{
-    if (width() <= 0)
-        return;
-    setDoubleValue(std::clamp(x / width(), 0.0, 1.0), true);
+    _drawWaveform(painter, track.adjusted(0.5, 0.5, -0.5, -0.5));
 }

@@ -1,13 +1,13 @@
 #pragma once
-// The slider of every panel: a plain widget view of a slider item (SliderUIObjectProtocol). It
-// paints the bar, the value text and the name, and a press or drag sets the value with output.
-// Every value operation is forwarded to the bound item (myObject); see PLUIObjectControl for
-// threads and for what happens when deleted or unbound.
+// The slider of every panel: the themed slider view (SliderUIObjectControl) that makes and owns
+// its slider item. Every value operation is forwarded to the bound item (myObject); see
+// PLUIObjectControl for threads and for what happens when deleted or unbound. Without a colour
+// dictionary from its item it draws with its theme's colours.
 //
 // A waveform image may be laid over the bar (85 % opaque). When the theme's "SliderColorWaveform"
 // differs from the colour the image was drawn in, the tint handler runs once per image, off main,
 // so its owner can redraw the image and hand it back.
-#include "ui/controls/PLUIObjectControl.h"
+#include "ui/controls/SliderUIObjectControl.h"
 #include "ui/controls/SliderUIObjectProtocol.h"
 
 #include <QColor>
@@ -18,7 +18,7 @@
 
 class QPainter;
 
-class PLSliderControl : public PLUIObjectControl {
+class PLSliderControl : public SliderUIObjectControl {
 public:
     explicit PLSliderControl(QWidget* parent = nullptr);
     // Made from an interface description: its values are decoded (coderDictFromArchive) and
@@ -102,14 +102,11 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    QVariantMap colorDictionary(const SliderUIObjectProtocol& model) const override;
+    void drawTrackOverlay(QPainter& painter, const QRectF& track) override;
 
 private:
     void _generalInit();
-    void _setFromMouse(double x);
     // Draws the waveform over the bar and starts the tint handler when the theme colour moved on.
     void _drawWaveform(QPainter& painter, const QRectF& bar);
 
@@ -117,7 +114,9 @@ private:
 
     struct Colors {
         QColor bg, fill, text, frame;
-    } colors_;   // main only; set by the theme (palette colours until a supplier is found)
+    };
+    mutable std::mutex colorsLock_;   // a leaf: colors_ (set on main, read by renders)
+    Colors colors_;   // set by the theme (palette colours until a supplier is found)
 
     mutable std::mutex waveformImageLock_;   // a leaf: the four waveform fields
     QImage waveformImage_;

@@ -1,23 +1,76 @@
 #include "ui/controls/PLUIObjectControl.h"
 
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLKeyedArchive.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/osc/OSCAddressSpace.h"
+#include "platform/osc/OSCMessage.h"
+#include "platform/osc/OSCStringAdditions.h"
+#include "ui/controls/UIItemViewSeams.h"
 #include "ui/controls/theme/FormatSupplier.h"
 
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMetaObject>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QThread>
 
-PLUIObjectControl::PLUIObjectControl(QWidget* parent) : QWidget(parent) {}
+#include <algorithm>
+#include <cmath>
+
+const QString PLUIObjectControl::kDataSourceDragType = QStringLiteral("com.palund.DataSourceDrag");
+const QString PLUIObjectControl::kOSCSendDragValueType = QStringLiteral("com.palund.OSCSendDrag_Value");
+
+namespace {
+
+QString rectToString(const QRectF& r)
+{
+    // The rectangle text form the snapshots have always used: "{{x, y}, {w, h}}".
+    return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+QRectF rectFromString(const QString& text)
+{
+    QString t = text;
+    t.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
+    const QStringList parts = t.split(QLatin1Char(','));
+    double v[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4 && i < parts.size(); ++i) {
+        bool ok = false;
+        const double d = parts.at(i).trimmed().toDouble(&ok);
+        v[i] = ok && std::isfinite(d) ? d : 0;
+    }
+    return {v[0], v[1], v[2], v[3]};
+}
+
+} // namespace
+
+PLUIObjectControl::PLUIObjectControl(QWidget* parent)
+    : PLSpriteControl(parent), slot_(std::make_shared<PLUIRenderSlot>())
+{
+    slot_->view.store(this);
+    if (width() > 0 && height() > 0)
+        setVertFlag(height() > width());
+    _makeBgSprite();
+    setAcceptDrops(true);
+}
 
 PLUIObjectControl::~PLUIObjectControl()
 {
-    // Subclasses run their own teardown first; this covers a control deleted as a plain widget.
+    // Kinds run their own teardown first; this covers a control deleted as a plain widget.
     PLUIObjectControl::prepareToBeDeleted();
 }
 
 std::shared_ptr<PLUIObjectProtocol> PLUIObjectControl::myUIObject() const
 {
-    if (deleted_.load())
+    if (deleted())
         return nullptr;
     std::lock_guard<std::mutex> lock(objectLock_);
     return myObject_.lock();
@@ -29,11 +82,29 @@ void PLUIObjectControl::setMyObject(const std::shared_ptr<PLUIObjectProtocol>& i
         std::lock_guard<std::mutex> lock(objectLock_);
         myObject_ = item;
     }
-    if (!deleted_.load())
-        setSpritesNeedUpdate();
+    if (deleted())
+        return;
+    setSpritesNeedUpdate(true);
 }
 
-void PLUIObjectControl::setSpritesNeedUpdate()
+void PLUIObjectControl::setRenderKind(UIItemRenderPass::Kind kind)
+{
+    renderKind_ = kind;
+}
+
+// ---- render requests
+
+void PLUIObjectControl::setSpritesNeedUpdate(bool needed)
+{
+    if (!needed || deleted())
+        return;
+    PLSpriteControl::setSpritesNeedUpdate(true);
+    layoutNeeded_.store(true);
+    setNeedsRender(true);
+    _queueItemDidChange();
+}
+
+void PLUIObjectControl::_queueItemDidChange()
 {
     // Many flags from receiver threads collapse into one queued refresh.
     if (refreshQueued_.exchange(true))
@@ -42,21 +113,466 @@ void PLUIObjectControl::setSpritesNeedUpdate()
         this,
         [this] {
             refreshQueued_.store(false);
-            if (!deleted_.load())
+            if (!deleted())
                 itemDidChange();
         },
         Qt::QueuedConnection);
 }
 
-void PLUIObjectControl::setNeedsRender()
+void PLUIObjectControl::setNeedsRender(bool needs)
 {
-    setSpritesNeedUpdate();
+    if (deleted())
+        return;
+    if (!needs) {
+        UIItemRenderPass::withdraw(renderKind_, slot_, needsRender_);
+        return;
+    }
+    if (renderKind_ == UIItemRenderPass::None) {
+        needsRender_.store(true);
+        _queueItemDidChange();
+        return;
+    }
+    UIItemRenderPass::request(renderKind_, slot_, needsRender_);
+}
+
+void PLUIObjectControl::setRenderedNeedsDisplay(bool needs)
+{
+    if (!deleted())
+        renderedNeedsDisplay_.store(needs);
 }
 
 void PLUIObjectControl::itemDidChange()
 {
-    update();
+    if (renderKind_ == UIItemRenderPass::None)
+        update();
 }
+
+QImage PLUIObjectControl::renderedImage() const
+{
+    std::lock_guard g(imageLock_);
+    return image_ ? *image_ : QImage();
+}
+
+QSizeF PLUIObjectControl::bitmapSize() const
+{
+    std::lock_guard g(imageLock_);
+    return bitmapSize_;
+}
+
+// ---- offscreen rendering
+
+void PLUIObjectControl::renderToBitmap()
+{
+    std::lock_guard g(slot_->lock);
+    if (deleted())
+        return;
+    const PLViewLocalCopies::Values copies = localCopies()->values();
+    const int w = int(std::ceil(copies.frame.width()));
+    const int h = int(std::ceil(copies.frame.height()));
+    // No window or no size: the request stays and is tried again next step.
+    if (w < 1 || h < 1 || !copies.hasWindow)
+        return;
+    if ((h > w) != vertFlag_.load())
+        layoutNeeded_.store(true);
+    if (layoutNeeded_.exchange(false)) {
+        updateSprites();
+        layoutNeeded_.store(false);
+    }
+    // Requests made from here on (other threads) keep the view listed for the next step.
+    needsRender_.store(false);
+
+    const double scale = std::max(1.0, localToBackingBoundsMultiplier());
+    QImage img(int(std::ceil(w * scale)), int(std::ceil(h * scale)), QImage::Format_ARGB32_Premultiplied);
+    if (img.isNull()) {
+        needsRender_.store(true);
+        return;
+    }
+    img.setDevicePixelRatio(scale);
+    img.fill(Qt::transparent);
+    const QRectF viewBounds(0, 0, w, h);
+    const QColor clear = clearColor();
+    const bool hasClear = clear.isValid() && clear.alpha() > 0;
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (hasClear) {
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(viewBounds, clear);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        } else if (!clearColorAsked_.exchange(true)) {
+            // The supplier is a widget: ask it on main.
+            QMetaObject::invokeMethod(
+                this, [this] { if (!deleted()) formatSupplierMayHaveChanged(); }, Qt::QueuedConnection);
+        }
+        p.save();
+        p.setTransform(drawToWidgetTransform());
+        renderContents(p, _drawBoundsFor(viewBounds));
+        p.restore();
+
+        const auto item = myUIObject();
+        const bool enabled = item && item->enabled();
+        if (enabled && !preventClickInspect_.load()) {
+            bool ds = false, osc = false;
+            {
+                std::lock_guard d(dsDropLock_);
+                ds = targetOfDataSourceDrop_;
+                osc = targetOfOSCSendDrop_;
+            }
+            if (ds || osc) {
+                p.setCompositionMode(QPainter::CompositionMode_Plus);
+                p.fillRect(viewBounds, ds ? QColor(255, 0, 0) : QColor(0, 255, 0));
+            }
+        } else if (!enabled && hasClear) {
+            p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+            QColor veil = clear;
+            veil.setAlphaF(0.65f);
+            p.fillRect(viewBounds, veil);
+        }
+    }
+    {
+        std::lock_guard i(imageLock_);
+        image_ = std::make_shared<const QImage>(std::move(img));
+        bitmapSize_ = QSizeF(w, h);
+    }
+    UIItemRenderPass::finishRender(renderKind_, slot_, needsRender_);
+    renderedNeedsDisplay_.store(true);
+}
+
+void PLUIObjectControl::renderContents(QPainter& painter, const QRectF& bounds)
+{
+    (void)bounds;
+    if (const auto m = spriteManager())
+        m->drawSprites(painter);
+}
+
+void PLUIObjectControl::paintEvent(QPaintEvent* event)
+{
+    (void)event;
+    if (deleted())
+        return;
+    refreshLocalCopies();
+    QPainter p(this);
+    const QRectF viewBounds(rect());
+    const bool kindView = renderKind_ != UIItemRenderPass::None;
+    if (!kindView || !myUIObject()) {
+        // Plain sprite drawing on main; a kind view lays out only on its render thread.
+        if (!kindView && layoutNeeded_.exchange(false))
+            updateSprites();
+        const QColor clear = clearColor();
+        if (clear.isValid() && clear.alpha() > 0)
+            p.fillRect(viewBounds, clear);
+        p.setTransform(drawToWidgetTransform());
+        if (const auto m = spriteManager())
+            m->drawSprites(p);
+        finishedDrawing();
+        return;
+    }
+    std::shared_ptr<const QImage> image;
+    QSizeF size;
+    {
+        std::lock_guard i(imageLock_);
+        image = image_;
+        size = bitmapSize_;
+    }
+    if (!image) {
+        setNeedsRender(true);
+        return;
+    }
+    p.drawImage(QRectF(QPointF(0, 0), size), *image);
+    renderedNeedsDisplay_.store(false);
+    const QSizeF now(std::ceil(width()), std::ceil(height()));
+    const bool shapeChanged = width() > 0 && height() > 0 && (height() > width()) != vertFlag_.load();
+    if (size != now || shapeChanged)
+        setSpritesNeedUpdate(true);
+}
+
+// ---- vertical mode
+
+void PLUIObjectControl::setVertFlag(bool vertical)
+{
+    const bool rotate = vertical && !skipBoundsRotation_.load();
+    if (vertical == vertFlag_.load() && rotate == rotated_.load())
+        return;
+    vertFlag_.store(vertical);
+    if (!deleted())
+        rotated_.store(rotate);
+    layoutNeeded_.store(true);
+    setNeedsRender(true);
+}
+
+void PLUIObjectControl::setSkipBoundsRotation(bool skip)
+{
+    skipBoundsRotation_.store(skip);
+    rotated_.store(vertFlag_.load() && !skip);
+    setSpritesNeedUpdate(true);
+}
+
+QRectF PLUIObjectControl::_drawBoundsFor(const QRectF& widgetBounds) const
+{
+    if (!rotated_.load())
+        return QRectF(0, 0, widgetBounds.width(), widgetBounds.height());
+    return QRectF(0, 0, widgetBounds.height(), widgetBounds.width());
+}
+
+QRectF PLUIObjectControl::drawBounds() const
+{
+    return _drawBoundsFor(localCopies()->localBounds());
+}
+
+QTransform PLUIObjectControl::drawToWidgetTransform() const
+{
+    if (!rotated_.load())
+        return {};
+    // Draw x runs up the view, draw y runs right: (u, v) -> (v, H - u).
+    const double h = localCopies()->localBounds().height();
+    QTransform t;
+    t.translate(0, h);
+    t.rotate(-90);
+    return t;
+}
+
+QPointF PLUIObjectControl::widgetToDrawPoint(const QPointF& point) const
+{
+    return drawToWidgetTransform().inverted().map(point);
+}
+
+// ---- sprites
+
+void PLUIObjectControl::_makeBgSprite()
+{
+    const auto m = spriteManager();
+    if (!m)
+        return;
+    auto sprite = m->makeNewSpriteAtBottomForRect(QRectF(0, 0, 1, 1));
+    const std::weak_ptr<PLUIRenderSlot> weakSlot = slot_;
+    sprite->setDelegate(slot_);
+    sprite->setDrawCallback([weakSlot](PLSprite& s, QPainter& p) {
+        if (const auto slot = weakSlot.lock())
+            if (PLUIObjectControl* v = slot->view.load())
+                v->drawBgSprite(s, p);
+    });
+    sprite->setActionCallback([weakSlot](PLSprite& s) {
+        if (const auto slot = weakSlot.lock())
+            if (PLUIObjectControl* v = slot->view.load())
+                v->actionBgSprite(s);
+    });
+    std::lock_guard g(spriteLock_);
+    bgSprite_ = sprite;
+}
+
+std::shared_ptr<PLSprite> PLUIObjectControl::bgSprite() const
+{
+    std::lock_guard g(spriteLock_);
+    return bgSprite_.lock();
+}
+
+QList<std::shared_ptr<PLSprite>> PLUIObjectControl::presetSprites() const
+{
+    std::lock_guard g(spriteLock_);
+    return presetSprites_;
+}
+
+void PLUIObjectControl::setClearColor(const QColor& color)
+{
+    if (deleted())
+        return;
+    const QColor old = clearColor();
+    PLSpriteControl::setClearColor(color);
+    if (old != color)
+        setNeedsRender(true);
+}
+
+void PLUIObjectControl::updateSprites()
+{
+    const QRectF frame = localFrame();
+    if (frame.width() > 0 && frame.height() > 0)
+        setVertFlag(frame.height() > frame.width());
+    updateBGAndPresetSprites();
+}
+
+double PLUIObjectControl::presetLabelWidth(const QString& label) const
+{
+    static const QFont font;
+    return QFontMetricsF(font).horizontalAdvance(label);
+}
+
+void PLUIObjectControl::updateBGAndPresetSprites()
+{
+    if (deleted())
+        return;
+    const QRectF b = drawBounds();
+    const auto m = spriteManager();
+    if (!m)
+        return;
+    const auto item = myUIObject();
+    const QStringList names = item ? item->presetNames() : QStringList();
+    const bool shown = item && item->showPresetButtons();
+
+    QList<std::shared_ptr<PLSprite>> sprites;
+    {
+        std::lock_guard g(spriteLock_);
+        lastUpdatedBounds_ = b;
+        sprites = presetSprites_;
+    }
+    // One sprite per preset: make the missing ones, drop the extra ones.
+    while (sprites.size() > names.size())
+        m->removeSprite(sprites.takeLast());
+    const std::weak_ptr<PLUIRenderSlot> weakSlot = slot_;
+    while (sprites.size() < names.size()) {
+        auto s = m->makeNewSpriteAtTopForRect(QRectF(0, 0, 1, 1));
+        s->setDelegate(slot_);
+        s->setDrawCallback([weakSlot](PLSprite& sp, QPainter& p) {
+            if (const auto slot = weakSlot.lock())
+                if (PLUIObjectControl* v = slot->view.load())
+                    v->drawPresetSprite(sp, p);
+        });
+        s->setActionCallback([weakSlot](PLSprite& sp) {
+            if (const auto slot = weakSlot.lock())
+                if (PLUIObjectControl* v = slot->view.load())
+                    v->actionPresetSprite(sp);
+        });
+        sprites.append(s);
+    }
+
+    double end = 0;
+    const int count = int(names.size());
+    if (shown && count > 0) {
+        const double H = b.height();
+        const int rows = std::max(1, int(std::floor(H / 15.0)));
+        double x = b.x();
+        for (int start = 0; start < count; start += rows) {
+            const int k = std::min(rows, count - start);
+            const double rowHeight = k == 1 ? H : std::floor((H - k) / k);
+            double colWidth = 0;
+            for (int i = start; i < start + k; ++i)
+                colWidth = std::max(colWidth, presetLabelWidth(names.at(i)));
+            colWidth += 4;
+            double y = b.y();
+            for (int i = start; i < start + k; ++i) {
+                sprites.at(i)->setRect(QRectF(x, y, colWidth, rowHeight));
+                y += rowHeight + 1;
+            }
+            end = x + colWidth;
+            x = end + 1;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        sprites.at(i)->setLocked(!shown);
+        sprites.at(i)->setHidden(!shown);
+        sprites.at(i)->setUserInfo(QVariant::fromValue(qint64(i)));
+    }
+    {
+        std::lock_guard g(spriteLock_);
+        presetSprites_ = sprites;
+    }
+    if (!bgSprite())
+        _makeBgSprite();
+    const QRectF bgRect = end != 0 ? QRectF(end + 1, b.y(), b.width() - end - 1, b.height()) : b;
+    if (const auto bg = bgSprite())
+        bg->setRect(QRectF(bgRect.x(), bgRect.y(), std::floor(bgRect.width()), std::floor(bgRect.height())));
+}
+
+void PLUIObjectControl::actionPresetSprite(PLSprite& sprite)
+{
+    if (sprite.hidden() || sprite.locked() || deleted())
+        return;
+    const auto item = myUIObject();
+    if (!item || !item->enabled())
+        return;
+    // Trigger on the press, as a button would.
+    if (sprite.lastActionType() != PLSprite::ActionMouseDown)
+        return;
+    item->triggerPresetAtIndex(sprite.userInfo().toLongLong());
+}
+
+void PLUIObjectControl::drawImage(QPainter& painter, const QImage& image, const QRectF& dest, const QRectF& source,
+                                  int operation, double fraction)
+{
+    if (image.isNull() || !painter.isActive())
+        return;
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    if (operation == 13)
+        mode = QPainter::CompositionMode_Plus;
+    else if (operation == 5)
+        mode = QPainter::CompositionMode_SourceAtop;
+    else if (operation == 1)
+        mode = QPainter::CompositionMode_Source;
+    painter.save();
+    painter.setCompositionMode(mode);
+    painter.setOpacity(std::clamp(fraction, 0.0, 1.0));
+    const QSizeF imageSize = image.deviceIndependentSize();
+    if (source.isNull()) {
+        painter.drawImage(dest, image);
+    } else if (imageSize.width() > 0 && imageSize.height() > 0 && source.width() > 0 && source.height() > 0) {
+        const double sx = dest.width() / source.width();
+        const double sy = dest.height() / source.height();
+        painter.setClipRect(dest, Qt::IntersectClip);
+        const QRectF whole(dest.x() - source.x() * sx, dest.y() - source.y() * sy, imageSize.width() * sx,
+                           imageSize.height() * sy);
+        painter.drawImage(whole, image);
+    }
+    painter.restore();
+}
+
+// ---- grid frame and snapshots
+
+QRectF PLUIObjectControl::gridFrame() const
+{
+    std::lock_guard g(gridLock_);
+    return gridFrame_;
+}
+
+void PLUIObjectControl::setGridFrame(const QRectF& frame)
+{
+    std::lock_guard g(gridLock_);
+    gridFrame_ = frame;
+}
+
+QVariantMap PLUIObjectControl::createSnapshot() const
+{
+    if (deleted())
+        return {};
+    const auto item = myUIObject();
+    QVariantMap snap = item ? item->createSnapshot() : QVariantMap();
+    const QRectF grid = gridFrame();
+    if (grid.x() != 0 || grid.y() != 0 || grid.width() != 0 || grid.height() != 0)
+        snap.insert(QStringLiteral("grdFrm"), rectToString(grid));
+    return snap;
+}
+
+void PLUIObjectControl::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
+{
+    if (snapshot.isEmpty() || deleted())
+        return;
+    const QVariant g = snapshot.value(QStringLiteral("grdFrm"));
+    setGridFrame(g.typeId() == QMetaType::QString ? rectFromString(g.toString()) : QRectF());
+    if (auto item = myUIObject())
+        item->loadSnapshot(snapshot, andOutput);
+}
+
+void PLUIObjectControl::loadLocalSnapshot(const QVariantMap& snapshot, bool andOutput)
+{
+    if (snapshot.isEmpty() || deleted())
+        return;
+    const QVariant g = snapshot.value(QStringLiteral("grdFrm"));
+    setGridFrame(g.typeId() == QMetaType::QString ? rectFromString(g.toString()) : QRectF());
+    if (auto item = myUIObject())
+        item->loadLocalSnapshot(snapshot, andOutput);
+}
+
+bool PLUIObjectControl::defaultState() const
+{
+    auto item = myUIObject();
+    return !item || item->defaultState();
+}
+
+void PLUIObjectControl::resetToDefault(bool andOutput)
+{
+    if (auto item = myUIObject())
+        item->resetToDefault(andOutput);
+}
+
+// ---- forwards
 
 void PLUIObjectControl::setTarget(const std::shared_ptr<MirxObject>& target)
 {
@@ -68,6 +584,30 @@ void PLUIObjectControl::setAction(PLUIAction action)
 {
     if (auto item = myUIObject())
         item->setAction(std::move(action));
+}
+
+bool PLUIObjectControl::isItemEnabled() const
+{
+    auto item = myUIObject();
+    return item && item->enabled();
+}
+
+void PLUIObjectControl::setItemEnabled(bool enabled)
+{
+    if (auto item = myUIObject())
+        item->setEnabled(enabled);
+}
+
+void PLUIObjectControl::bang()
+{
+    if (auto item = myUIObject())
+        item->bang();
+}
+
+bool PLUIObjectControl::triggerOnMain() const
+{
+    auto item = myUIObject();
+    return item && item->triggerOnMain();
 }
 
 void PLUIObjectControl::setTriggerOnMain(bool onMain)
@@ -100,6 +640,18 @@ void PLUIObjectControl::setUIItemDescription(const QString& description)
         item->setUIItemDescription(description);
 }
 
+bool PLUIObjectControl::allowPresets() const
+{
+    auto item = myUIObject();
+    return item && item->allowPresets();
+}
+
+QVariantMap PLUIObjectControl::relevantColorDict() const
+{
+    auto item = myUIObject();
+    return item ? item->relevantColorDict() : QVariantMap();
+}
+
 void PLUIObjectControl::setPreventClickInspect(bool prevent)
 {
     preventClickInspect_.store(prevent);
@@ -130,8 +682,18 @@ bool PLUIObjectControl::handleInspectClick(const QMouseEvent* event)
     return true;
 }
 
+// ---- theme
+
 void PLUIObjectControl::formatSupplierMayHaveChanged()
 {
+    if (deleted())
+        return;
+    if (FormatSupplier* supplier = nearestFormatSupplier(this)) {
+        QPointF centre(width() / 2.0, height() / 2.0);
+        if (QWidget* w = nearestFormatSupplierWidget(this))
+            centre = mapTo(w, centre.toPoint());
+        setClearColor(supplier->bgColorAtPoint(centre));
+    }
     ::formatSupplierMayHaveChanged(this);
 }
 
@@ -147,34 +709,19 @@ void PLUIObjectControl::setUpTheming(const QStringList& notifications, std::func
     theming_ = new LazyTheming(this, notifications, std::move(apply));
 }
 
-QVariantMap PLUIObjectControl::createSnapshot() const
-{
-    auto item = myUIObject();
-    return item ? item->createSnapshot() : QVariantMap();
-}
-
-void PLUIObjectControl::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
-{
-    if (auto item = myUIObject())
-        item->loadSnapshot(snapshot, andOutput);
-}
-
-bool PLUIObjectControl::defaultState() const
-{
-    auto item = myUIObject();
-    return item && item->defaultState();
-}
-
-void PLUIObjectControl::resetToDefault(bool andOutput)
-{
-    if (auto item = myUIObject())
-        item->resetToDefault(andOutput);
-}
+// ---- teardown
 
 void PLUIObjectControl::prepareToBeDeleted()
 {
-    if (deleted_.exchange(true))
+    if (retired_.load())
         return;
+    setNeedsRender(false);
+    {
+        // Waits for a render of this view in flight; no render starts on it after this.
+        std::lock_guard g(slot_->lock);
+        retired_.store(true);
+        slot_->view.store(nullptr);
+    }
     std::shared_ptr<PLUIObjectProtocol> item;
     {
         std::lock_guard<std::mutex> lock(objectLock_);
@@ -183,29 +730,315 @@ void PLUIObjectControl::prepareToBeDeleted()
     // removeView takes the item's view lock, so no item call is under way on this view after it.
     if (item)
         item->removeView(this);
-    std::lock_guard<std::mutex> lock(objectLock_);
-    myObject_.reset();
+    {
+        std::lock_guard<std::mutex> lock(objectLock_);
+        myObject_.reset();
+    }
+    PLSpriteControl::prepareToBeDeleted();
 }
+
+// ---- events
 
 void PLUIObjectControl::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    PLSpriteControl::showEvent(event);
     _refreshVisible();
+    setNeedsRender(true);
 }
 
 void PLUIObjectControl::hideEvent(QHideEvent* event)
 {
-    QWidget::hideEvent(event);
+    PLSpriteControl::hideEvent(event);
     _refreshVisible();
 }
 
 void PLUIObjectControl::resizeEvent(QResizeEvent* event)
 {
-    QWidget::resizeEvent(event);
+    PLSpriteControl::resizeEvent(event);
     _refreshVisible();
+    if (width() > 0 && height() > 0)
+        setVertFlag(height() > width());
+    setSpritesNeedUpdate(true);
+}
+
+void PLUIObjectControl::changeEvent(QEvent* event)
+{
+    PLSpriteControl::changeEvent(event);
+    // A new superview may bring another background colour.
+    if (event->type() == QEvent::ParentChange && !deleted()) {
+        formatSupplierMayHaveChanged();
+        setNeedsRender(true);
+    }
 }
 
 void PLUIObjectControl::_refreshVisible()
 {
     visible_.store(isVisible() && window() != nullptr && width() > 0 && height() > 0);
+}
+
+namespace {
+
+QMouseEvent mapped(const QMouseEvent* e, const QPointF& local)
+{
+    return QMouseEvent(e->type(), local, e->scenePosition(), e->globalPosition(), e->button(), e->buttons(),
+                       e->modifiers(), e->pointingDevice());
+}
+
+} // namespace
+
+void PLUIObjectControl::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
+        mouseIsDownAtomic_.store(true);
+    QMouseEvent m = mapped(event, widgetToDrawPoint(event->position()));
+    PLSpriteControl::mousePressEvent(&m);
+    event->setAccepted(m.isAccepted());
+}
+
+void PLUIObjectControl::mouseMoveEvent(QMouseEvent* event)
+{
+    QMouseEvent m = mapped(event, widgetToDrawPoint(event->position()));
+    PLSpriteControl::mouseMoveEvent(&m);
+    event->setAccepted(m.isAccepted());
+}
+
+void PLUIObjectControl::mouseReleaseEvent(QMouseEvent* event)
+{
+    QMouseEvent m = mapped(event, widgetToDrawPoint(event->position()));
+    PLSpriteControl::mouseReleaseEvent(&m);
+    event->setAccepted(m.isAccepted());
+    if (!(event->buttons() & (Qt::LeftButton | Qt::RightButton)))
+        mouseIsDownAtomic_.store(false);
+}
+
+// ---- keys
+
+QString PLUIObjectControl::keyAddress(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    QString name;
+    switch (qtKey) {
+    case Qt::Key_Return: name = QStringLiteral("Return"); break;
+    case Qt::Key_Slash:
+        name = (modifiers & (Qt::ShiftModifier | Qt::AltModifier)) ? text : QStringLiteral("Slash");
+        break;
+    case Qt::Key_Backspace: name = QStringLiteral("Delete"); break;
+    case Qt::Key_Escape: name = QStringLiteral("Esc"); break;
+    case Qt::Key_Left: name = QStringLiteral("Left"); break;
+    case Qt::Key_Right: name = QStringLiteral("Right"); break;
+    case Qt::Key_Down: name = QStringLiteral("Down"); break;
+    case Qt::Key_Up: name = QStringLiteral("Up"); break;
+    default: name = text; break;
+    }
+    // A modifier pressed alone types nothing: it has no key address.
+    if (name.isEmpty())
+        return {};
+    return stringBySanitizingForOSCPath(QStringLiteral("/Key/") + name);
+}
+
+void PLUIObjectControl::keyPressed(QKeyEvent* event)
+{
+    if (!event)
+        return;
+    const QString address = keyAddress(event->key(), event->modifiers(), event->text());
+    if (address.isEmpty())
+        return;
+    const auto msg = OSCMessage::createWithAddress(address);
+    if (!msg) {
+        PLLog("\t\terr: msg was nil for address %s, %s", qPrintable(address), __func__);
+        return;
+    }
+    msg->addValue(OSCValue::createWithBool(event->type() == QEvent::KeyPress));
+    const auto& space = OSCAddressSpace::mainAddressSpace();
+    if (!space)
+        return;
+    space->dispatchMessage(msg);
+    if (const auto node = space->findNodeForAddress(address, false))
+        NotificationCenter::defaultCenter().post(QStringLiteral("PLKeyDetectNotification"), nullptr,
+                                                 {{QStringLiteral("node"), QVariant::fromValue(node)}});
+    if (event->key() == Qt::Key_Escape)
+        UIItemViewSeams::killFullscreenOnMainScreen();
+}
+
+// ---- drag and drop
+
+QByteArray PLUIObjectControl::archiveDragDict(const QVariantMap& dict)
+{
+    return PLKeyedArchive::archivedDataWithRootObject(dict);
+}
+
+std::optional<QVariantMap> PLUIObjectControl::unarchiveDragDict(const QByteArray& data)
+{
+    if (data.isEmpty())
+        return std::nullopt;
+    const QVariant root = PLKeyedArchive::unarchiveObjectWithData(data);
+    if (root.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return root.toMap();
+}
+
+bool PLUIObjectControl::targetOfDataSourceDrop() const
+{
+    std::lock_guard g(dsDropLock_);
+    return targetOfDataSourceDrop_;
+}
+
+bool PLUIObjectControl::targetOfOSCSendDrop() const
+{
+    std::lock_guard g(dsDropLock_);
+    return targetOfOSCSendDrop_;
+}
+
+void PLUIObjectControl::setDropTargets(bool dataSource, bool oscSend)
+{
+    {
+        std::lock_guard g(dsDropLock_);
+        targetOfDataSourceDrop_ = dataSource;
+        targetOfOSCSendDrop_ = oscSend;
+    }
+    setNeedsRender(true);
+}
+
+bool PLUIObjectControl::refusesDrops() const
+{
+    if (deleted() || preventClickInspect_.load())
+        return true;
+    const auto item = myUIObject();
+    return !item || !item->enabled() || item->actingAsDSDragSource();
+}
+
+bool PLUIObjectControl::dropEntered(const QMimeData* mime)
+{
+    if (!mime || refusesDrops())
+        return false;
+    const auto item = myUIObject();
+    if (mime->hasFormat(kDataSourceDragType)) {
+        const auto dict = unarchiveDragDict(mime->data(kDataSourceDragType));
+        if (!dict)
+            return false;
+        for (auto it = dict->cbegin(); it != dict->cend(); ++it) {
+            if (item->acceptsDataSourceReceiverClass(it.key())) {
+                setDropTargets(true, false);
+                return true;
+            }
+        }
+        return false;
+    }
+    if (mime->hasFormat(kOSCSendDragValueType)) {
+        const auto dict = unarchiveDragDict(mime->data(kOSCSendDragValueType));
+        if (!dict || !item->acceptsOSCSendDrop(*dict))
+            return false;
+        setDropTargets(false, true);
+        return true;
+    }
+    return false;
+}
+
+void PLUIObjectControl::dropExited()
+{
+    setDropTargets(false, false);
+}
+
+void PLUIObjectControl::dropConcluded(const QMimeData* mime, const QPointF& point)
+{
+    if (!mime || refusesDrops())
+        return;
+    const auto item = myUIObject();
+    if (mime->hasFormat(kDataSourceDragType)) {
+        const auto dict = unarchiveDragDict(mime->data(kDataSourceDragType));
+        if (!dict)
+            return;
+        const QPointF local = widgetToDrawPoint(point);
+        qint64 preset = -1;
+        for (const auto& s : presetSprites()) {
+            if (!s->hidden() && s->checkPoint(local)) {
+                preset = s->userInfo().toLongLong();
+                break;
+            }
+        }
+        if (preset >= 0)
+            item->presetDataSourceDropHappened(preset, *dict);
+        else
+            item->dataSourceDropHappened(*dict);
+    }
+    if (mime->hasFormat(kOSCSendDragValueType)) {
+        if (const auto dict = unarchiveDragDict(mime->data(kOSCSendDragValueType)))
+            item->oscSendDropHappened(*dict);
+    }
+}
+
+void PLUIObjectControl::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (dropEntered(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void PLUIObjectControl::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (dropUpdated()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void PLUIObjectControl::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    (void)event;
+    dropExited();
+}
+
+void PLUIObjectControl::dropEvent(QDropEvent* event)
+{
+    if (!refusesDrops()) {
+        dropConcluded(event->mimeData(), event->position());
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+    dropExited();
+}
+
+void PLUIObjectControl::beginDataSourceDrag()
+{
+    if (deleted())
+        return;
+    const auto item = myUIObject();
+    if (!item || item->actingAsDSDragSource())
+        return;
+    const QVariantMap dict = item->dsDragSourceSnapshotsDict();
+    if (dict.isEmpty())
+        return;
+    auto* mime = new QMimeData;
+    const QByteArray data = archiveDragDict(dict);
+    if (data.isEmpty())
+        PLLog("\t\terr: dragging pb nil in %s", __func__);
+    else
+        mime->setData(kDataSourceDragType, data);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    QPixmap blank(1, 1);
+    blank.fill(Qt::transparent);
+    drag->setPixmap(blank);
+    item->setActingAsDSDragSource(true);
+    dragging_.store(true);
+    drag->exec(Qt::CopyAction);
+    endDataSourceDrag();
+}
+
+void PLUIObjectControl::endDataSourceDrag()
+{
+    dragging_.store(false);
+    if (!deleted()) {
+        if (auto item = myUIObject())
+            item->setActingAsDSDragSource(false);
+    }
+    if (const auto m = spriteManager())
+        m->setSpriteInUse(nullptr);
+    mouseIsDownAtomic_.store(false);
 }

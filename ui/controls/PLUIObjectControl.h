@@ -1,29 +1,49 @@
 #pragma once
-// The view base of the UI-item controls (PLSliderControl, PLButton, PLPopUpButton): a plain widget
-// that shows the item it is bound to (myObject, held weakly; the item's addView binds it) and
-// forwards what every kind shares. Each control also makes and owns an item of its own; binding the
-// control to another item leaves the own one alive but unshown.
+// The view base of the UI-item controls (sliders, buttons, pop-ups, local presets): a sprite
+// control that shows the item it is bound to (myObject, held weakly; the item's addView binds it)
+// and forwards what every kind shares. It keeps a background sprite and one sprite per preset of
+// the item (columns at the left edge), a vertical mode, the item's frame in grid cells, the
+// application-wide key handler and the data-source drag and drops.
 //
-// Threads: made, shown and torn down on main. The forwarding calls and setSpritesNeedUpdate /
-// setNeedsRender may come from any thread: they read only the atomic flags and the weak item, and
-// repainting is queued to main. An item asks mouseIsDown and viewIsVisible from any thread; both
-// answer from atomics the widget keeps current on main. Items call their views only under their
-// view list's read lock, and a control leaves its item (removeView, taking the write lock) before
-// it is destroyed, so no call reaches a dead widget.
+// Drawing. A kind view (setRenderKind in its constructor) draws offscreen: setNeedsRender puts it
+// on its kind's render list (UIItemRenderPass); the render thread runs renderToBitmap, which lays
+// out the sprites when needed and draws renderContents into a new image, and main then repaints;
+// paintEvent only copies that image. A view without a kind draws its sprites on main.
+// Vertical mode: a view taller than wide (unless skipBoundsRotation) draws and lays out in
+// rotated "draw coordinates" (drawBounds, width and height swapped), so a kind draws one
+// horizontal layout; the long axis runs upward on screen. Mouse points reach the sprites in draw
+// coordinates too.
+//
+// Threads: made, shown and torn down on main. The forwards, setSpritesNeedUpdate, setNeedsRender
+// and the vertical flags may come from any thread: they read atomics, the weak item and the local
+// copies; repainting is queued to main. renderToBitmap and what it calls (updateSprites,
+// updateBGAndPresetSprites, renderContents, the draw callbacks) run on the render thread and must
+// never ask a widget anything: read localCopies(), drawBounds() and state the kind copied on
+// main. Items call their views only under their view list's read lock, and a control leaves its
+// item (removeView, taking the write lock) before it is destroyed, so no call reaches a dead
+// widget.
+// Teardown: a kind's destructor calls prepareToBeDeleted first; that leaves the render list and
+// waits for a render of this view in flight, so no render runs on a half-destroyed view.
+#include "platform/sprites/PLSpriteControl.h"
 #include "ui/controls/PLUIObjectProtocol.h"
+#include "ui/controls/UIItemRenderPass.h"
 
-#include <QWidget>
-
-class FormatSupplier;
-class LazyTheming;
-class QMouseEvent;
+#include <QImage>
+#include <QTransform>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
-class PLUIObjectControl : public QWidget {
+class FormatSupplier;
+class LazyTheming;
+class QKeyEvent;
+class QMimeData;
+class QMouseEvent;
+
+class PLUIObjectControl : public PLSpriteControl {
 public:
     explicit PLUIObjectControl(QWidget* parent = nullptr);
     ~PLUIObjectControl() override;
@@ -32,22 +52,81 @@ public:
     std::shared_ptr<PLUIObjectProtocol> myUIObject() const;   // null once deleted or unbound
     void setMyObject(const std::shared_ptr<PLUIObjectProtocol>& item);
 
-    // ---- what items ask of their views
-    void setSpritesNeedUpdate();
-    void setNeedsRender();
-    bool mouseIsDown() const { return mouseIsDown_.load(); }
-    // Shown in a window with a visible area.
-    bool viewIsVisible() const { return visible_.load(); }
+    // ---- render requests (any thread)
+    // The toolkit's flag, then a render request (a plain repaint for a view without a kind).
+    void setSpritesNeedUpdate(bool needed = true) override;
+    // True joins the kind's render list (once, however often asked); false leaves it.
+    void setNeedsRender(bool needs);
+    void setNeedsRender() { setNeedsRender(true); }
+    bool needsRender() const { return needsRender_.load(); }
+    bool renderedNeedsDisplay() const { return !deleted() && renderedNeedsDisplay_.load(); }
+    void setRenderedNeedsDisplay(bool needs);
+    UIItemRenderPass::Kind renderKind() const { return renderKind_; }
+    // Views that draw through a GPU path of their own are passed over by the render pass.
+    virtual bool drawsInGL() const { return false; }
+
+    // ---- offscreen rendering (render thread; tests may call it on main)
+    // Renders into a new image: nothing on a deleted view or without a window or a size (the
+    // request stays); else lays out when needed, fills the clear colour, renderContents, the
+    // drop and disabled overlays, exchanges the image, clears the request and marks the view
+    // for display. Kinds that need more override renderContents.
+    virtual void renderToBitmap();
+    QImage renderedImage() const;   // the last finished image; null before the first
+    QSizeF bitmapSize() const;      // the point size it was made for
+
+    // ---- what items ask of their views (any thread)
+    bool mouseIsDown() const { return mouseIsDownAtomic_.load(); }
+    bool viewIsVisible() const { return visible_.load(); }   // shown in a window with an area
+    bool deleted() const { return retired_.load(); }
+
+    // ---- vertical mode (any thread)
+    bool vertFlag() const { return vertFlag_.load(); }
+    void setVertFlag(bool vertical);
+    bool skipBoundsRotation() const { return skipBoundsRotation_.load(); }
+    void setSkipBoundsRotation(bool skip);
+    double boundsRotation() const { return rotated_.load() ? 90.0 : 0.0; }
+    // The rectangle kinds lay out and draw in (the view's bounds, sides swapped when rotated).
+    QRectF drawBounds() const;
+    // Draw coordinates to widget coordinates and back.
+    QTransform drawToWidgetTransform() const;
+    QPointF widgetToDrawPoint(const QPointF& point) const;
+
+    // ---- sprites
+    std::shared_ptr<PLSprite> bgSprite() const;
+    // In preset order; a sprite's userInfo is its preset index.
+    QList<std::shared_ptr<PLSprite>> presetSprites() const;
+    QColor clearColor() const { return PLSpriteControl::clearColor(); }
+    // Asks for a render when the colour changed. Ignored once deleted.
+    void setClearColor(const QColor& color);
+
+    // For kinds drawing images: `operation` 13 adds (plus-lighter), 5 is source-atop, 1 copies, any
+    // other draws over; `fraction` is the alpha. A null `source` draws the whole image into
+    // `dest`; else the part `source` of the image lands on `dest` (clipped there). Any thread.
+    static void drawImage(QPainter& painter, const QImage& image, const QRectF& dest, const QRectF& source,
+                          int operation, double fraction);
+
+    // ---- grid frame, in grid cells (zero: unset); stored as "grdFrm" in the snapshot
+    QRectF gridFrame() const;
+    void setGridFrame(const QRectF& frame);
+    static QSize minGridSize() { return {4, 1}; }
+    static QSize initialGridSize() { return {8, 2}; }
 
     // ---- forwarded to the bound item (nothing, 0, false or an empty value when deleted/unbound)
     void setTarget(const std::shared_ptr<MirxObject>& target);
     void setAction(PLUIAction action);
+    bool isItemEnabled() const;
+    void setItemEnabled(bool enabled);
+    void bang();
+    bool triggerOnMain() const;
     void setTriggerOnMain(bool onMain);
     QString key() const;
     void setKey(const QString& key);
     QString uiItemDescription() const;
     void setUIItemDescription(const QString& description);
-    // The view's own flag (also given to the item): a shift-click does not change inspection.
+    bool allowPresets() const;
+    QVariantMap relevantColorDict() const;
+    // The view's own flag (also given to the item): a shift-click does not change inspection, and
+    // the view takes no drops.
     void setPreventClickInspect(bool prevent);
     bool preventClickInspect() const { return preventClickInspect_.load(); }
     bool inspected() const;
@@ -55,9 +134,12 @@ public:
     // Main thread, from a press on the control or a child: a shift-click toggles the item's
     // inspection (unless prevented) and is consumed; true when it was.
     bool handleInspectClick(const QMouseEvent* event);
+    // The item's snapshot plus "grdFrm" (an empty map without an item, none when deleted).
     QVariantMap createSnapshot() const;
+    // Takes "grdFrm" (absent: zero), then the item's load. Nothing for an empty map or deleted.
     void loadSnapshot(const QVariantMap& snapshot, bool andOutput = true);
-    bool defaultState() const;
+    void loadLocalSnapshot(const QVariantMap& snapshot, bool andOutput = true);
+    bool defaultState() const;   // true without an item
     virtual void resetToDefault(bool andOutput = true);
 
     // Settings stored with the control in an interface description (keys per kind; unknown keys
@@ -65,35 +147,125 @@ public:
     virtual void loadCoderDict(const QVariantMap& coderDict) { (void)coderDict; }
 
     // ---- theme (main thread): lazy, through the nearest format supplier (ui/controls/theme).
-    // Marks the colours stale; they are read again before the next paint.
+    // Takes the supplier's background colour at the view's centre as the clear colour and marks
+    // the theme colours stale; they are read again before the next paint.
     void formatSupplierMayHaveChanged();
     bool needsColors() const;
 
-    // Unbinds, tears the own item down (subclasses) and stops forwarding. Idempotent.
-    virtual void prepareToBeDeleted();
-    bool deleted() const { return deleted_.load(); }
+    // Leaves the render list (waiting for a render in flight), unbinds, stops forwarding. Kinds
+    // tear their own item down after calling this. Idempotent.
+    void prepareToBeDeleted() override;
+
+    // ---- keys (main thread): a key down or up of any window becomes a boolean OSC message under
+    // "/Key" in the main address space (true on key down), and "PLKeyDetectNotification" is
+    // posted with the node. Escape also ends fullscreen output (UIItemViewSeams).
+    static void keyPressed(QKeyEvent* event);
+    // The address for a key; empty when the key has no address (a modifier alone).
+    static QString keyAddress(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
+
+    // ---- drag and drop (main thread)
+    static const QString kDataSourceDragType;      // "com.palund.DataSourceDrag"
+    static const QString kOSCSendDragValueType;    // "com.palund.OSCSendDrag_Value"
+    // Pasteboard payloads: a keyed archive of a dictionary. Invalid data gives nothing.
+    static QByteArray archiveDragDict(const QVariantMap& dict);
+    static std::optional<QVariantMap> unarchiveDragDict(const QByteArray& data);
+    // Starts a data-source drag of the item's drag-source snapshots (kinds call it from a drag
+    // that began with a secondary press). Blocks in the system drag loop until the drop.
+    void beginDataSourceDrag();
+    void endDataSourceDrag();
+    bool targetOfDataSourceDrop() const;
+    bool targetOfOSCSendDrop() const;
+    // What the Qt drag events call; public so a drop can be driven without a system drag.
+    // dropEntered answers whether the drag is taken (kinds may replace the acceptance rules).
+    virtual bool dropEntered(const QMimeData* mime);
+    bool dropUpdated() const { return !refusesDrops(); }
+    void dropExited();
+    // `point` in widget coordinates; hands the payload to the preset under it or to the item.
+    void dropConcluded(const QMimeData* mime, const QPointF& point);
 
 protected:
-    // Main thread: the bound item changed; subclasses re-read it (the base repaints).
+    // Kinds choose their render list in their constructor, before any render request.
+    void setRenderKind(UIItemRenderPass::Kind kind);
+
+    // ---- sprite layout (render thread for kind views, main otherwise)
+    // The base layout: the vertical flag from the shape, then the background and preset sprites.
+    // Kinds extend it after calling this one.
+    void updateSprites() override;
+    virtual void updateBGAndPresetSprites();
+    // Draw and action callbacks of the background and preset sprites; empty in the base except
+    // actionPresetSprite, which triggers the sprite's preset (kinds call it from an override).
+    virtual void drawBgSprite(PLSprite& sprite, QPainter& painter) { (void)sprite, (void)painter; }
+    virtual void drawPresetSprite(PLSprite& sprite, QPainter& painter) { (void)sprite, (void)painter; }
+    virtual void actionBgSprite(PLSprite& sprite) { (void)sprite; }
+    virtual void actionPresetSprite(PLSprite& sprite);
+    // What renderToBitmap draws, in draw coordinates over `bounds` (drawBounds); by default the
+    // sprites. Render thread.
+    virtual void renderContents(QPainter& painter, const QRectF& bounds);
+    // Width of a preset label, for the column layout; any thread.
+    virtual double presetLabelWidth(const QString& label) const;
+
+    // Main thread: the bound item changed; subclasses re-read it. The base repaints a view that
+    // has no render kind (kind views repaint when their render is done).
     virtual void itemDidChange();
-    void setMouseIsDown(bool down) { mouseIsDown_.store(down); }
+    void setMouseIsDown(bool down) { mouseIsDownAtomic_.store(down); }
     // Subclasses theme themselves here once, at creation: `apply` copies what they paint with
     // from the supplier; `notifications` are the redraw family names they follow.
     void setUpTheming(const QStringList& notifications, std::function<void(FormatSupplier&)> apply);
+    // The drop refusal rules: deleted, preventClickInspect, no item, item disabled, or the item
+    // is the drag source itself.
+    bool refusesDrops() const;
+    // Sets or clears the drop-target flags (and asks for a render).
+    void setDropTargets(bool dataSource, bool oscSend);
 
+    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void _refreshVisible();
+    void _queueItemDidChange();
+    void _makeBgSprite();
+    QRectF _drawBoundsFor(const QRectF& widgetBounds) const;
 
-    std::atomic<bool> deleted_{false};
-    std::atomic<bool> mouseIsDown_{false};
+    std::shared_ptr<PLUIRenderSlot> slot_;
+    UIItemRenderPass::Kind renderKind_ = UIItemRenderPass::None;
+    std::atomic<bool> retired_{false};
+    std::atomic<bool> needsRender_{true};
+    std::atomic<bool> renderedNeedsDisplay_{false};
+    std::atomic<bool> layoutNeeded_{true};
+    std::atomic<bool> mouseIsDownAtomic_{false};
     std::atomic<bool> visible_{false};
     std::atomic<bool> refreshQueued_{false};
     std::atomic<bool> preventClickInspect_{false};
+    std::atomic<bool> vertFlag_{false};
+    std::atomic<bool> skipBoundsRotation_{false};
+    std::atomic<bool> rotated_{false};
+    std::atomic<bool> clearColorAsked_{false};
+    std::atomic<bool> dragging_{false};
     LazyTheming* theming_ = nullptr;   // child object
-    mutable std::mutex objectLock_;   // a leaf: guards myObject_ only
+    mutable std::mutex objectLock_;    // a leaf: guards myObject_ only
     std::weak_ptr<PLUIObjectProtocol> myObject_;
+    // A leaf lock: the finished image and its point size, exchanged whole.
+    mutable std::mutex imageLock_;
+    std::shared_ptr<const QImage> image_;
+    QSizeF bitmapSize_{1, 1};
+    // A leaf lock each: sprites and layout, grid frame, drop targets.
+    mutable std::mutex spriteLock_;
+    std::weak_ptr<PLSprite> bgSprite_;
+    QList<std::shared_ptr<PLSprite>> presetSprites_;
+    QRectF lastUpdatedBounds_;
+    mutable std::mutex gridLock_;
+    QRectF gridFrame_;
+    mutable std::mutex dsDropLock_;
+    bool targetOfDataSourceDrop_ = false;
+    bool targetOfOSCSendDrop_ = false;
 };

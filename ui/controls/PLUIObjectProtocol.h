@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -76,4 +77,28 @@ public:
 
     // ---- theme: a copy of the colour dictionary that applies to the item; empty when it has none
     virtual QVariantMap relevantColorDict() const { return {}; }
+
+    // ---- what the item view shows and hands on (defaults: nothing)
+    virtual void loadLocalSnapshot(const QVariantMap& snapshot, bool andOutput = true) { loadSnapshot(snapshot, andOutput); }
+    virtual bool allowPresets() const { return false; }
+    virtual bool showPresetButtons() const { return false; }
+    // The labels of the presets, in list order (one preset sprite each).
+    virtual QStringList presetNames() const { return {}; }
+    // A click on the sprite of the preset at `index` (an index outside the list: nothing).
+    virtual void triggerPresetAtIndex(qint64 index) { (void)index; }
+
+    // ---- drag and drop: the view unarchives the pasteboard, the item decodes and applies
+    // Receiver class name -> receiver snapshot; empty when the item offers none.
+    virtual QVariantMap dsDragSourceSnapshotsDict() const { return {}; }
+    virtual bool actingAsDSDragSource() const { return false; }
+    virtual void setActingAsDSDragSource(bool acting) { (void)acting; }
+    // Whether a dropped receiver of that class name can drive the item (its receiver class or a
+    // superclass of it).
+    virtual bool acceptsDataSourceReceiverClass(const QString& className) const { (void)className; return false; }
+    // Whether a dropped OSCQuery value ({"serverName", "snap"}) can be sent by the item.
+    virtual bool acceptsOSCSendDrop(const QVariantMap& dict) const { (void)dict; return false; }
+    virtual void dataSourceDropHappened(const QVariantMap& dict) { (void)dict; }
+    // A data source dropped on the sprite of the preset at `index`.
+    virtual void presetDataSourceDropHappened(qint64 index, const QVariantMap& dict) { (void)index, (void)dict; }
+    virtual void oscSendDropHappened(const QVariantMap& dict) { (void)dict; }
 };

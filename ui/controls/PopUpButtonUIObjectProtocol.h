@@ -43,4 +43,7 @@ public:
     virtual void selectItemAtIndex(qint64 index, bool andOutput = true) = 0;
     virtual void selectItemWithTitle(const QString& title, bool andOutput = true) = 0;
     virtual void selectItem(const std::shared_ptr<PLMenuItemRep>& item, bool andOutput = true) = 0;
+
+    // What the view shows on the button.
+    virtual QString displayString() const { return titleOfSelectedItem(); }
 };

@@ -8,7 +8,11 @@
 // Threads: any thread (see PLUIObjectProtocol).
 #include "ui/controls/PLUIObjectProtocol.h"
 
+#include <QImage>
 #include <QList>
+
+#include <cmath>
+#include <optional>
 
 class SliderUIObjectMark;   // ui/items
 class SliderUIObjectProtocol;
@@ -95,4 +99,53 @@ public:
     virtual QString sliderName() const = 0;
     virtual void setSliderName(const QString& name) = 0;
     virtual QString displayValueString() const = 0;
+
+    // ---- what the slider view asks (defaults: an item without these states)
+    // The views ignore the mouse (secondary-button gestures aside).
+    virtual bool lockUIFlag() const { return false; }
+    virtual bool canActAsDSDragSource() const { return false; }
+    // Class-wide: marks take no drags and are drawn as locked.
+    virtual bool marksLocked() const { return true; }
+    // The markValue of every mark, in list order (the list read-locked while copying).
+    virtual QList<double> markRangedValues() const { return {}; }
+    // Moves the mark at `index` of the list (with output: re-sorted, delegate and views told).
+    virtual void setMarkRangedValueAt(int index, double ranged) { (void)index; (void)ranged; }
+    // The position of the first mark closer than 4 points to `normalized` along a view of
+    // `viewWidth` points; none without such a mark.
+    virtual std::optional<double> markSnapPosition(double normalized, double viewWidth) const
+    {
+        if (!(viewWidth > 0.0))
+            return std::nullopt;
+        const double threshold = 4.0 / viewWidth;
+        for (const double ranged : markRangedValues()) {
+            const double pos = convertRangedToVal(ranged);
+            if (std::abs(pos - normalized) < threshold)
+                return pos;
+        }
+        return std::nullopt;
+    }
+    // A value from the mouse: with output and smoothing unless skipped.
+    virtual void setLastReceivedMouseValue(double value, bool skipSmoothing = false)
+    {
+        (void)skipSmoothing;
+        setDoubleValue(value, true);
+    }
+    virtual bool softTakeoverFlag() const { return false; }
+    virtual void setSoftTakeoverFlag(bool armed) { (void)armed; }
+    // Either class-wide soft-takeover mode is not off.
+    virtual bool softTakeoverModeOn() const { return false; }
+    // Any receiver of the slider is enabled.
+    virtual bool hasEnabledReceiver() const { return false; }
+    virtual bool sliderMayBeSmoothing() const { return false; }
+    virtual bool hasAtLeastOneEnabledNumFX() const { return false; }
+    // The tinted badge ('N', 'T' or 'S') for the slider's state; null when none.
+    virtual QImage badgeImage(char letter) const { (void)letter; return {}; }
+    virtual QImage lockIconImage(bool doubleResolution) const { (void)doubleResolution; return {}; }
+    // Class-wide inspection: alone, added to the inspected set, or taken out of it.
+    virtual void inspectThisSlider() { setInspected(true); }
+    virtual void inspectThisSliderToo() { setInspected(true); }
+    virtual void uninspectThisSlider() { setInspected(false); }
+    virtual bool ignoreReceiversIfNotVisible() const { return false; }
+    virtual bool skipReceivedValBecauseNotVisible() const { return false; }
+    virtual void resendLastEchoMsg() {}
 };

@@ -3,14 +3,24 @@
 #include "ui/items/PLUIObjectPreset.h"
 
 #include "control/routing/BoolNodeReceiver.h"
+#include "control/routing/DMXSender.h"
+#include "control/routing/DataSender.h"
+#include "control/routing/MIDISender.h"
+#include "control/routing/OSCSender.h"
 #include "control/routing/FloatNodeReceiver.h"
+#include "control/routing/NodeReceiverPaneProtocol.h"
 #include "control/routing/NumFXChain.h"
+#include "control/routing/SenderPaneProtocol.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/workspace/InspObject.h"
 
+#include <QDebug>
 #include <QHash>
 #include <QSet>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -44,7 +54,9 @@ template <class T> bool retireAt(MutLockArray<std::shared_ptr<T>>& array, qint64
 } // namespace
 
 // The one delegate of all the item's receivers; forwards to the live item.
-class PLUIObject::ReceiverLink : public SliderFloatReceiverDelegateProtocol, public BoolReceiverDelegateProtocol {
+class PLUIObject::ReceiverLink : public SliderFloatReceiverDelegateProtocol,
+                                 public BoolReceiverDelegateProtocol,
+                                 public MIDIOSCDMXSenderDelegateProtocol {
 public:
     explicit ReceiverLink(std::weak_ptr<PLUIObject> owner) : owner_(std::move(owner)) {}
 
@@ -119,6 +131,11 @@ public:
         if (auto o = live())
             o->setViewsNeedUpdate();
     }
+    void senderDetailsChanged(MirxObject* sender) override
+    {
+        if (auto o = live())
+            o->_senderDetailsChanged(dynamic_cast<DataSender*>(sender));
+    }
 
 private:
     std::shared_ptr<PLUIObject> live() const
@@ -162,9 +179,9 @@ void PLUIObject::prepareToBeDeleted()
         myAction_ = nullptr;
         objToPass_.clear();
         passControl_ = false;
-        keptSenders_.clear();
     }
     retireAll(receiverArray_);
+    retireAll(senderArray_);
     retireAll(presetArray_);
     viewArray_.rdlock();
     const auto views = viewArray_.array();
@@ -378,12 +395,6 @@ void PLUIObject::_pushUIItemDescriptionToReceivers(const QString& description)
     presetArray_.unlock();
 }
 
-void PLUIObject::setInspected(bool inspected)
-{
-    inspected_.store(inspected);
-    setViewsNeedUpdate();
-}
-
 // ---- receivers
 
 std::shared_ptr<PLNodeReceiver> PLUIObject::_makeReceiver(const QString& src)
@@ -521,11 +532,14 @@ QVariantMap PLUIObject::createLocalSnapshot() const
     receiverArray_.unlock();
     if (!rcvrs.isEmpty())
         snap.insert(QStringLiteral("rcvrs"), rcvrs);
-    {
-        std::lock_guard<std::mutex> lock(fieldLock_);
-        if (!keptSenders_.isEmpty())
-            snap.insert(QStringLiteral("sndrs"), keptSenders_);
-    }
+    QVariantList sndrs;
+    senderArray_.rdlock();
+    for (const auto& sd : senderArray_.array())
+        if (sd)
+            sd->addSnapshotToArray(sndrs);
+    senderArray_.unlock();
+    if (!sndrs.isEmpty())
+        snap.insert(QStringLiteral("sndrs"), sndrs);
     if (ignoreReceiversIfNotVisible())
         snap.insert(QStringLiteral("NoRcrNoVis"), true);
     return snap;
@@ -574,10 +588,7 @@ void PLUIObject::loadLocalSnapshot(const QVariantMap& snapshot, bool andOutput)
     triggeringPreset_.store(true);
     setIgnoreReceiversIfNotVisible(PLSnapshotValue::boolean(snapshot.value(QStringLiteral("NoRcrNoVis"))).value_or(false));
     outputOnReceiverUpdate_.store(andOutput);
-    {
-        std::lock_guard<std::mutex> lock(fieldLock_);
-        keptSenders_ = snapshot.value(QStringLiteral("sndrs")).toList();
-    }
+    loadSenderSnapArray(snapshot.value(QStringLiteral("sndrs")).toList());
     loadReceiverSnapArray(snapshot.value(QStringLiteral("rcvrs")).toList());
     setViewsNeedUpdate();
     outputOnReceiverUpdate_.store(true);
@@ -591,10 +602,10 @@ bool PLUIObject::defaultState() const
     receiverArray_.rdlock();
     const bool noReceivers = receiverArray_.array().isEmpty();
     receiverArray_.unlock();
-    if (presetArrayCount() > 0)
-        return false;
-    std::lock_guard<std::mutex> lock(fieldLock_);
-    return noReceivers && keptSenders_.isEmpty();
+    senderArray_.rdlock();
+    const bool noSenders = senderArray_.array().isEmpty();
+    senderArray_.unlock();
+    return noReceivers && noSenders && presetArrayCount() == 0;
 }
 
 void PLUIObject::resetToDefault(bool andOutput)
@@ -603,10 +614,7 @@ void PLUIObject::resetToDefault(bool andOutput)
         return;
     outputOnReceiverUpdate_.store(andOutput);
     deleteAllReceivers();
-    {
-        std::lock_guard<std::mutex> lock(fieldLock_);
-        keptSenders_.clear();
-    }
+    deleteAllSenders();
     deleteAllPresets();
     outputOnReceiverUpdate_.store(true);
 }
@@ -722,4 +730,360 @@ void PLUIObject::presetTriggered(PLUIObjectPreset* preset)
         return;
     if (auto s = preset->snap())
         loadLocalSnapshot(*s, true);
+}
+
+// ---- inspection
+
+void PLUIObject::setInspected(bool inspected)
+{
+    const bool was = inspected_.exchange(inspected);
+    if (!inspected) {
+        receiverArray_.rdlock();
+        const auto rs = receiverArray_.array();
+        receiverArray_.unlock();
+        for (const auto& r : rs)
+            if (r && r->inspected())
+                if (auto pane = PLNodeReceiver::inspectorNamed(r->inspectorClassName()))
+                    pane->uninspectThisObject(r.get());
+        senderArray_.rdlock();
+        const auto ss = senderArray_.array();
+        senderArray_.unlock();
+        for (const auto& sd : ss) {
+            if (!sd)
+                continue;
+            const std::shared_ptr<MIDIOSCDMXSender> parts[] = {sd->midiSender(), sd->oscSender(), sd->dmxSender()};
+            for (const auto& part : parts) {
+                if (!part || !part->inspected())
+                    continue;
+                if (auto pane = MIDIOSCDMXSender::inspectorNamed(part->inspectorClassName())) {
+                    pane->uninspectThisObject(part.get());
+                    pane->setNeedsRefresh(true);
+                }
+            }
+        }
+        presetArray_.rdlock();
+        const auto ps = presetArray_.array();
+        presetArray_.unlock();
+        for (const auto& p : ps)
+            if (p && (p->inspected() || (p->nodeReceiver() && p->nodeReceiver()->inspected())))
+                p->uninspectSelf();
+    }
+    if (was != inspected)
+        setViewsNeedUpdate();
+}
+
+void PLUIObject::inspectReceivers(const QList<std::shared_ptr<PLNodeReceiver>>& list)
+{
+    if (deleted())
+        return;
+    QList<std::shared_ptr<PLNodeReceiver>> rs;
+    for (const auto& r : list)
+        if (r)
+            rs.append(r);
+    if (rs.isEmpty()) {
+        // The pane of the receivers' class shows nothing.
+        if (auto probe = _makeReceiver(PLNodeReceiver::kNoSrcChosen)) {
+            if (auto pane = PLNodeReceiver::inspectorNamed(probe->inspectorClassName()))
+                pane->uninspectAll();
+            probe->prepareToBeDeleted();
+        }
+        return;
+    }
+    for (const auto& r : rs) {
+        if (r->inspected())
+            continue;
+        auto pane = PLNodeReceiver::inspectorNamed(r->inspectorClassName());
+        if (!pane)
+            continue;
+        if (rs.size() == 1)
+            pane->inspectThisObject(r);
+        else
+            pane->inspectThisObjectToo(r);
+    }
+}
+
+void PLUIObject::inspectReceiver(const std::shared_ptr<PLNodeReceiver>& receiver)
+{
+    inspectReceivers(receiver ? QList<std::shared_ptr<PLNodeReceiver>>{receiver} : QList<std::shared_ptr<PLNodeReceiver>>{});
+}
+
+void PLUIObject::inspectReceiverAtIndex(qint64 index)
+{
+    const auto rs = receivers();
+    if (index < 0 || index >= rs.size())
+        inspectReceivers({});
+    else
+        inspectReceivers({rs.at(index)});
+}
+
+void PLUIObject::inspectReceiversAtIndices(const QList<qint64>& indices)
+{
+    QList<qint64> sorted = indices;
+    std::sort(sorted.begin(), sorted.end());
+    const auto rs = receivers();
+    QList<std::shared_ptr<PLNodeReceiver>> picked;
+    for (qint64 i : sorted) {
+        if (i < 0)
+            continue;
+        if (i >= rs.size())
+            break;
+        picked.append(rs.at(i));
+    }
+    inspectReceivers(picked);
+}
+
+void PLUIObject::inspectSenderAtIndex(qint64 index)
+{
+    if (deleted())
+        return;
+    const auto ss = senders();
+    for (qsizetype i = 0; i < ss.size(); ++i) {
+        const auto& sd = ss.at(i);
+        if (!sd)
+            continue;
+        std::shared_ptr<MIDIOSCDMXSender> part;
+        switch (sd->dataSenderType()) {
+        case DataSender::KindMIDI: part = sd->midiSender(); break;
+        case DataSender::KindOSC: part = sd->oscSender(); break;
+        case DataSender::KindDMX: part = sd->dmxSender(); break;
+        default: break;
+        }
+        if (!part)
+            continue;
+        auto pane = MIDIOSCDMXSender::inspectorNamed(part->inspectorClassName());
+        if (!pane)
+            continue;
+        if (i == index) {
+            if (!part->inspected())
+                pane->inspectThisObject(part);
+        } else if (part->inspected()) {
+            pane->uninspectThisObject(part.get());
+        }
+    }
+}
+
+void PLUIObject::inspectPresetAtIndex(qint64 index)
+{
+    if (deleted())
+        return;
+    const auto ps = presets();
+    for (qsizetype i = 0; i < ps.size(); ++i) {
+        const auto& p = ps.at(i);
+        if (!p)
+            continue;
+        if (i == index) {
+            if (!p->inspected())
+                p->inspectSelf(false);
+        } else if (p->inspected()) {
+            p->uninspectSelf();
+        }
+    }
+}
+
+// ---- senders
+
+std::shared_ptr<DataSender> PLUIObject::createNewSender()
+{
+    if (deleted())
+        return nullptr;
+    auto sd = DataSender::createWithDelegate(std::static_pointer_cast<MIDIOSCDMXSenderDelegateProtocol>(receiverLink_));
+    if (!sd)
+        return nullptr;
+    sd->setOscSenderTypesMask(senderTypesMask());
+    sd->setOscSenderType(4);
+    sd->setMidiSenderTypesMask(4);
+    sd->setMidiSenderType(4);
+    senderArray_.lockAddObject(sd);
+    return sd;
+}
+
+QList<std::shared_ptr<DataSender>> PLUIObject::senders() const
+{
+    senderArray_.rdlock();
+    const auto out = senderArray_.array();
+    senderArray_.unlock();
+    return out;
+}
+
+void PLUIObject::deleteAllSenders()
+{
+    retireAll(senderArray_);
+}
+
+void PLUIObject::deleteSenderAtIndex(qint64 index)
+{
+    retireAt(senderArray_, index);
+}
+
+void PLUIObject::loadSenderSnapArray(const QVariantList& snapshots)
+{
+    if (deleted())
+        return;
+    deleteAllSenders();
+    for (const auto& v : snapshots) {
+        // An entry that is not a dictionary makes no sender (it would load as an empty one).
+        if (v.typeId() != QMetaType::QVariantMap)
+            continue;
+        if (auto sd = createNewSender())
+            sd->loadSnapshot(v.toMap());
+    }
+}
+
+// ---- data-source drags and drops
+
+void PLUIObject::setDSDragSourceSnapshot(const QVariantMap& snapshot, const QString& key)
+{
+    if (deleted() || key.isEmpty() || snapshot.isEmpty())
+        return;
+    std::lock_guard<std::mutex> lock(dragSourceLock_);
+    dsDragSourceSnapshots_.insert(key, snapshot);
+}
+
+void PLUIObject::clearDSDragSourceSnapshotsDict()
+{
+    if (deleted())
+        return;
+    std::lock_guard<std::mutex> lock(dragSourceLock_);
+    dsDragSourceSnapshots_.clear();
+}
+
+QVariantMap PLUIObject::dsDragSourceSnapshotsDict() const
+{
+    if (deleted())
+        return {};
+    std::lock_guard<std::mutex> lock(dragSourceLock_);
+    return dsDragSourceSnapshots_;
+}
+
+bool PLUIObject::canActAsDSDragSource() const
+{
+    if (deleted())
+        return false;
+    std::lock_guard<std::mutex> lock(dragSourceLock_);
+    return !dsDragSourceSnapshots_.isEmpty();
+}
+
+void PLUIObject::setActingAsDSDragSource(bool acting)
+{
+    if (deleted())
+        return;
+    std::lock_guard<std::mutex> lock(dragSourceLock_);
+    actingAsDSDragSource_ = acting;
+}
+
+bool PLUIObject::actingAsDSDragSource() const
+{
+    if (deleted())
+        return false;
+    std::lock_guard<std::mutex> lock(dragSourceLock_);
+    return actingAsDSDragSource_;
+}
+
+void PLUIObject::dataSourceDropHappened(const QVariantMap& dict)
+{
+    (void)dict;
+    qWarning("ERR: %s", "PLUIObject::dataSourceDropHappened");
+}
+
+QVariantMap PLUIObject::senderSnapshotForOSCValue(const QString& address, qint32 valType, std::optional<double> minimum,
+                                                  std::optional<double> maximum)
+{
+    QVariantMap s{{QStringLiteral("dataSenderType"), 2}, {QStringLiteral("enabled"), true}, {QStringLiteral("msgAddress"), address}};
+    const bool ranged = minimum && maximum && std::isfinite(*minimum) && std::isfinite(*maximum);
+    switch (valType) {
+    case 1:
+    case 5:
+        s.insert(QStringLiteral("senderType"), 2);
+        if (ranged) {
+            s.insert(QStringLiteral("lowIntVal"), qint64(std::llround(*minimum)));
+            s.insert(QStringLiteral("highIntVal"), qint64(std::llround(*maximum)));
+        }
+        s.insert(QStringLiteral("intInvertFlag"), false);
+        if (valType == 5)
+            s.insert(QStringLiteral("sendAsLongLong"), true);
+        break;
+    case 2:
+    case 6:
+        s.insert(QStringLiteral("senderType"), 4);
+        s.insert(QStringLiteral("floatInvertFlag"), false);
+        s.insert(QStringLiteral("normalizeFlag"), true);
+        if (ranged) {
+            s.insert(QStringLiteral("expr"), QString::asprintf("($VAL * %f) + %f", *maximum - *minimum, *minimum));
+            s.insert(QStringLiteral("exprF"), true);
+        }
+        if (valType == 6)
+            s.insert(QStringLiteral("sendAsDouble"), true);
+        break;
+    case 3: s.insert(QStringLiteral("senderType"), 8); break;
+    case 8: s.insert(QStringLiteral("senderType"), 16); break;
+    case 11:
+        s.insert(QStringLiteral("senderType"), 32);
+        s.insert(QStringLiteral("momentarySenderType"), 0);
+        break;
+    case 12:
+        s.insert(QStringLiteral("senderType"), 32);
+        s.insert(QStringLiteral("momentarySenderType"), 1);
+        break;
+    default: break;
+    }
+    return s;
+}
+
+void PLUIObject::oscSendDropHappened(const QVariantMap& dict)
+{
+    if (deleted())
+        return;
+    const auto server = PLSnapshotValue::string(dict.value(QStringLiteral("serverName")));
+    const QVariant ref = dict.value(QStringLiteral("snap"));
+    if (!server || ref.typeId() != QMetaType::QVariantMap)
+        return;
+    const auto found = UIItemsSeams::resolveOSCSendDrop(*server, ref.toMap());
+    if (!found || !*found)
+        return;
+    const PLUIObjectOSCSendTarget& t = **found;
+    QVariantMap s = senderSnapshotForOSCValue(t.address, t.valType, t.minimum, t.maximum);
+    s.insert(QStringLiteral("outputPort"), int(t.port));
+    if (!t.ipAddress.isEmpty())
+        s.insert(QStringLiteral("outputIPAddress"), t.ipAddress);
+    if (!t.label.isEmpty())
+        s.insert(QStringLiteral("outputLabel"), t.label);
+    auto first = senders().value(0);
+    if (!first)
+        first = createNewSender();
+    if (first)
+        first->loadSnapshot(s);
+}
+
+bool PLUIObject::acceptsDataSourceReceiverClass(const QString& className) const
+{
+    return !deleted() && _acceptedReceiverClassNames().contains(className);
+}
+
+bool PLUIObject::acceptsOSCSendDrop(const QVariantMap& dict) const
+{
+    return !deleted() && PLSnapshotValue::string(dict.value(QStringLiteral("serverName")))
+           && dict.value(QStringLiteral("snap")).typeId() == QMetaType::QVariantMap;
+}
+
+// ---- presets for the views
+
+QStringList PLUIObject::presetNames() const
+{
+    QStringList out;
+    for (const auto& p : presets())
+        if (p)
+            out.append(p->presetName());
+    return out;
+}
+
+void PLUIObject::triggerPresetAtIndex(qint64 index)
+{
+    if (auto p = presetAtIndex(index))
+        presetTriggered(p.get());
+}
+
+void PLUIObject::presetDataSourceDropHappened(qint64 index, const QVariantMap& dict)
+{
+    if (auto p = presetAtIndex(index))
+        p->dataSourceDropHappened(dict);
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The model behind every control UI item (slider, button, pop-up, local preset): key, enabled
 // flag, target/action fired by bang, the views that show it (held weakly), the receivers that
-// drive it from control data (owned), its presets (owned), a description pushed to the receivers
-// and presets, and the base snapshot keys ("rcvrs", "prsts", "showPrsts", "NoRcrNoVis"; "sndrs"
-// is kept as loaded and written back, so stored senders survive a round trip). Kinds add their
-// value and keys.
+// drive it from control data (owned), the senders that send it out (owned), its presets (owned),
+// a description pushed to the receivers and presets, the receiver snapshots a data-source drag
+// from the item carries, and the base snapshot keys ("rcvrs", "sndrs", "prsts", "showPrsts",
+// "NoRcrNoVis"). Kinds add their value and keys.
 //
 // Threads: any thread may set values, bang, snapshot and tear down; the action runs on the caller's
 // thread, or queued to main (not waited for) when triggerOnMain is set. An action runs only while
@@ -14,25 +14,48 @@
 // Locks, all leaves, never held while calling out except as noted: the view list's (views are
 // flagged under its read lock, see PLUIObjectControl), the receiver list's (receivers are given
 // the description and snapshotted under its read lock; the preset list's likewise, presets are
-// torn down after it is released), fieldLock_ (target, action, key,
-// description, kept snapshot arrays).
+// torn down after it is released; the sender list's, senders are torn down under it),
+// fieldLock_ (target, action, key, description), dragSourceLock_ (drag-source snapshots).
 // Teardown: prepareToBeDeleted (idempotent) tears the receivers down and unbinds every view; the
 // destructor runs it when it was skipped.
 #include "control/routing/BoolReceiverDelegateProtocol.h"
+#include "control/routing/DataSender.h"
 #include "control/routing/SliderFloatReceiverDelegateProtocol.h"
 #include "platform/basics/MutLockArray.h"
+#include "platform/foundation/PLSeam.h"
 #include "ui/controls/PLUIObjectControl.h"
 #include "ui/controls/PLUIObjectProtocol.h"
 
 #include <QPointer>
 
 #include <atomic>
+#include <cstdint>
+#include <optional>
 #include <memory>
 #include <mutex>
 
+class DataSender;
 class FloatNodeReceiver;
 class InspectorObject;
 class PLUIObjectPreset;
+
+// Where a dropped OSCQuery value points: the remote server's output port and the value's type and
+// range. Set by the OSCQuery client; unset, drops of OSCQuery values take nothing.
+struct PLUIObjectOSCSendTarget {
+    QString address;    // the value's node address
+    qint32 valType = 0; // OSC framework type code
+    std::optional<double> minimum;
+    std::optional<double> maximum;
+    quint16 port = 0;
+    QString ipAddress;   // empty when the port has none
+    QString label;       // empty when the port has none
+};
+namespace UIItemsSeams {
+// (server full name, value reference snapshot) -> the target, or none when the server, its output
+// port, the reference or the remote node and its value are missing.
+inline const PLSeam<std::optional<PLUIObjectOSCSendTarget>(const QString& serverName, const QVariantMap& valueRef)>
+    resolveOSCSendDrop{"UIItems.resolveOSCSendDrop"};
+} // namespace UIItemsSeams
 
 class PLUIObject : public MirxObject, public virtual PLUIObjectProtocol, public std::enable_shared_from_this<PLUIObject> {
 public:
@@ -87,15 +110,65 @@ public:
     void deleteReceiverAtIndex(qint64 index);
     // Reconciles the receivers with snapshots by source: a receiver whose source is still wanted
     // keeps its identity; the list ends in snapshot order; snapshots without "src" are skipped.
-    void loadReceiverSnapArray(const QVariantList& snapshots);
+    // Kinds override it to gate what a local load takes.
+    virtual void loadReceiverSnapArray(const QVariantList& snapshots);
+    // The inspector of the receivers' class: nothing or none clears it, one shows only that one,
+    // several are added to what it shows. An index outside the list clears it.
+    void inspectReceivers(const QList<std::shared_ptr<PLNodeReceiver>>& receivers);
+    void inspectReceiver(const std::shared_ptr<PLNodeReceiver>& receiver);
+    void inspectReceiverAtIndex(qint64 index);
+    // Ascending; stops at the first index not below the count.
+    void inspectReceiversAtIndices(const QList<qint64>& indices);
+
+    // ---- senders (owned; each a DataSender holder with at most one sender of a kind)
+    // Appended; OSC mask senderTypesMask with type float, MIDI mask and type control change.
+    virtual std::shared_ptr<DataSender> createNewSender();
+    // The OSC value types the item can send (2 int, 4 float, 8 string, 16 colour, 32 momentary).
+    virtual std::int32_t senderTypesMask() const { return 4; }
+    QList<std::shared_ptr<DataSender>> senders() const;
+    void deleteAllSenders();
+    void deleteSenderAtIndex(qint64 index);   // an index outside the list deletes nothing
+    // Deletes every sender and makes one per snapshot (senders are never reused). Kinds override
+    // it to gate what a local load takes.
+    virtual void loadSenderSnapArray(const QVariantList& snapshots);
+    // Shows the active part of the sender at the index and hides every other sender's; a negative
+    // index hides all.
+    void inspectSenderAtIndex(qint64 index);
+    // Shows the preset at the index and hides every other; a negative index hides all.
+    void inspectPresetAtIndex(qint64 index);
+
+    // ---- data-source drags and drops (the views call these)
+    // Keyed by receiver class name, each a receiver snapshot whose "src" is what the item
+    // publishes. Null snapshot or empty key: nothing.
+    void setDSDragSourceSnapshot(const QVariantMap& snapshot, const QString& key);
+    void clearDSDragSourceSnapshotsDict();
+    QVariantMap dsDragSourceSnapshotsDict() const override;
+    bool canActAsDSDragSource() const;
+    void setActingAsDSDragSource(bool acting) override;
+    bool actingAsDSDragSource() const override;
+    // A dropped data source ("com.palund.DataSourceDrag"): the base takes nothing (logs).
+    void dataSourceDropHappened(const QVariantMap& dict) override;
+    // A dropped OSCQuery value ("com.palund.OSCSendDrag_Value"): the first sender (made when
+    // there is none) is pointed at the remote value. Nothing when the server, its output port,
+    // the value reference or the remote node cannot be found.
+    void oscSendDropHappened(const QVariantMap& dict) override;
+    // A drop of a receiver of that class name drives the item: the class of its receivers or a
+    // base of it (FloatNodeReceiver for the slider's SliderFloatNodeReceivers).
+    bool acceptsDataSourceReceiverClass(const QString& className) const override;
+    // A dictionary with a "serverName" text and a "snap" dictionary.
+    bool acceptsOSCSendDrop(const QVariantMap& dict) const override;
+    // The sender snapshot for a remote OSC value of type code valType (OSC framework codes) with
+    // its optional range; what oscSendDropHappened loads into the first sender.
+    static QVariantMap senderSnapshotForOSCValue(const QString& address, qint32 valType, std::optional<double> minimum,
+                                                 std::optional<double> maximum);
 
     // Asked by presets' trigger receivers: the item's answer for one of its receivers.
     bool receiverIsPathSafe(PLNodeReceiver* receiver, const QString& path) { return _receiverIsPathSafe(receiver, path); }
 
     // ---- presets (owned; each holds a stored local snapshot and a trigger receiver)
-    bool allowPresets() const { return allowPresets_.load(); }
+    bool allowPresets() const override { return allowPresets_.load(); }
     void setAllowPresets(bool allow) { allowPresets_.store(allow); }
-    bool showPresetButtons() const { return showPresetButtonsFlag_.load(); }
+    bool showPresetButtons() const override { return showPresetButtonsFlag_.load(); }
     void setShowPresetButtons(bool show);
     // Null when deleted or presets are not allowed. The new preset (of _makePreset's class) is
     // named with the smallest free number and holds no snapshot yet.
@@ -111,12 +184,16 @@ public:
     virtual void presetUpdated(PLUIObjectPreset* preset) { (void)preset; }
     // Loads the preset's stored snapshot, with output.
     virtual void presetTriggered(PLUIObjectPreset* preset);
+    // For the views: preset labels in list order, a click on one, a drop on one.
+    QStringList presetNames() const override;
+    void triggerPresetAtIndex(qint64 index) override;
+    void presetDataSourceDropHappened(qint64 index, const QVariantMap& dict) override;
 
     // ---- snapshots and defaults
     QVariantMap createSnapshot() const override;
     virtual QVariantMap createLocalSnapshot() const;
     void loadSnapshot(const QVariantMap& snapshot, bool andOutput = true) override;
-    virtual void loadLocalSnapshot(const QVariantMap& snapshot, bool andOutput = true);
+    void loadLocalSnapshot(const QVariantMap& snapshot, bool andOutput = true) override;
     bool defaultState() const override;
     void resetToDefault(bool andOutput = true) override;
 
@@ -129,6 +206,10 @@ protected:
     virtual std::shared_ptr<PLNodeReceiver> _makeReceiver(const QString& src);
     // The preset class of the kind; the base makes PLUIObjectPresets.
     virtual std::shared_ptr<PLUIObjectPreset> _makePreset();
+    // The receiver class names a data-source drop may carry for this kind; none in the base.
+    virtual QStringList _acceptedReceiverClassNames() const { return {}; }
+    // Kinds whose local load runs past the base's keep the flag up for their own steps.
+    void _setTriggeringPreset(bool on) { triggeringPreset_.store(on); }
     // The class-wide inspector of the kind (made at class set-up); null for none.
     virtual std::shared_ptr<InspectorObject> _kindInspector() const { return nullptr; }
 
@@ -155,6 +236,8 @@ protected:
     virtual double _receiverMaxEnv() const { return 1.0; }
     // Kinds with receivers of their own (marks, navigation) push the description to them too.
     virtual void _pushUIItemDescriptionToReceivers(const QString& description);
+    // A sender's settings, type or output changed (on the thread that changed it).
+    virtual void _senderDetailsChanged(DataSender* sender) { (void)sender; }
 
     // The receivers' delegate: one per item, so that the item's own operations (doubleValue...)
     // never clash with the delegate protocols' names. Holds the item weakly.
@@ -182,12 +265,15 @@ private:
     bool hasTarget_ = false;   // a target was given: the action needs it alive
     QString key_;
     QString uiItemDescription_;
-    QVariantList keptSenders_;   // "sndrs" as loaded
+    mutable std::mutex dragSourceLock_;   // a leaf: the next two
+    QVariantMap dsDragSourceSnapshots_;
+    bool actingAsDSDragSource_ = false;
     std::atomic<bool> showPresetButtonsFlag_{true};
     std::atomic<bool> allowPresets_{true};
     MutLockArray<std::shared_ptr<PLUIObjectPreset>> presetArray_;
 
     MutLockArray<QPointer<PLUIObjectControl>> viewArray_;
     MutLockArray<std::shared_ptr<PLNodeReceiver>> receiverArray_;
+    MutLockArray<std::shared_ptr<DataSender>> senderArray_;
     std::shared_ptr<ReceiverLink> receiverLink_;
 };

@@ -1,9 +1,11 @@
 #include "ui/items/PLUIObjectPreset.h"
 
 #include "control/routing/BoolNodeReceiver.h"
+#include "control/routing/NodeReceiverPaneProtocol.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/items/PLUIObject.h"
+#include "ui/workspace/InspObject.h"
 
 #include <QDebug>
 
@@ -39,6 +41,10 @@ void PLUIObjectPreset::generalInit()
 
 void PLUIObjectPreset::prepareToBeDeleted()
 {
+    if (deleted_.load())
+        return;
+    if (inspected())
+        uninspectSelf();
     if (deleted_.exchange(true))
         return;
     std::shared_ptr<BoolNodeReceiver> r;
@@ -146,6 +152,40 @@ void PLUIObjectPreset::setUIItemDescription(const QString& itemDescription)
     if (deleted() || !r)
         return;
     r->setReceiverDescription(QStringLiteral("%1 -> Preset '%2'").arg(itemDescription, presetName()));
+}
+
+void PLUIObjectPreset::inspectSelf(bool too)
+{
+    if (deleted())
+        return;
+    if (auto i = presetInspector()) {
+        if (too)
+            i->inspectThisObjectToo(shared_from_this());
+        else
+            i->inspectThisObject(shared_from_this());
+    }
+    if (auto r = nodeReceiver(); r && !r->inspected()) {
+        if (auto pane = PLNodeReceiver::inspectorNamed(r->inspectorClassName())) {
+            if (too)
+                pane->inspectThisObjectToo(r);
+            else
+                pane->inspectThisObject(r);
+        }
+    }
+}
+
+void PLUIObjectPreset::uninspectSelf()
+{
+    // weak_from_this: none while the destructor runs; the flag is then cleared by hand.
+    if (auto i = presetInspector()) {
+        if (auto self = weak_from_this().lock())
+            i->uninspectThisObject(self);
+    }
+    inspected_.store(false);
+    if (auto r = nodeReceiver(); r && r->inspected()) {
+        if (auto pane = PLNodeReceiver::inspectorNamed(r->inspectorClassName()))
+            pane->uninspectThisObject(r.get());
+    }
 }
 
 void PLUIObjectPreset::dataSourceDropHappened(const QVariantMap& dict)

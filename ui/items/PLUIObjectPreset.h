@@ -18,6 +18,7 @@
 #include <optional>
 
 class BoolNodeReceiver;
+class InspectorObject;
 class PLUIObject;
 
 class PLUIObjectPreset : public MirxObject,
@@ -50,6 +51,13 @@ public:
     void setUIItemDescription(const QString& itemDescription);
     bool inspected() const { return inspected_.load(); }
     virtual void setInspected(bool inspected) { inspected_.store(inspected); }
+    // The preset kind's own shared inspector; the base has none.
+    virtual std::shared_ptr<InspectorObject> presetInspector() const { return nullptr; }
+    // Shows the preset in its kind's inspector and its trigger receiver in the receivers' (too:
+    // beside what they show).
+    void inspectSelf(bool too);
+    // Takes the preset and its trigger receiver out of their inspectors.
+    void uninspectSelf();
 
     // A drop carrying a "BoolNodeReceiver" entry rebinds the trigger receiver.
     void dataSourceDropHappened(const QVariantMap& dict);

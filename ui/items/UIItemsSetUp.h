@@ -1,8 +1,12 @@
 #pragma once
 // The class set-up of the UI items: makes the class-wide inspectors (registered with the
-// inspector chain manager) and sets the seams through which the controls make their own items.
-// Call once at start-up, on main, before the first control is made; calling again is harmless
-// (the seams are set again, the inspectors are made only once).
+// inspector chain manager), sets the seams through which the controls make their own items and
+// the value-effect tick reaches the live sliders, and reads the slider settings from the user
+// defaults. Call once at start-up, on main, before the first control is made; calling again is
+// harmless (the seams are set again, the inspectors are made only once).
 namespace UIItemsSetUp {
 void classSetUp();
+// The global smoothing and soft-takeover settings from the user defaults; an absent key leaves
+// the built-in default. classSetUp runs it.
+void readSliderDefaults();
 }

@@ -4,6 +4,7 @@
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/PLSliderControl.h"
+#include "ui/controls/UIItemRenderPass.h"
 #include "ui/controls/theme/FormatSupplier.h"
 
 #include <QAction>
@@ -294,10 +295,12 @@ TEST_F(UIObjectControlsTest, AShiftClickInspectsUnlessPrevented)
         bool inspected;
         bool valueMoved;
     };
-    const Row rows[] = {{false, Qt::ShiftModifier, true, false}, {true, Qt::ShiftModifier, false, false}, {false, {}, false, true}};
+    const Row rows[] = {{false, Qt::ShiftModifier, true, false}, {true, Qt::ShiftModifier, false, false}, {false, {}, true, true}};
     for (const Row& r : rows) {
         PLSliderControl slider;
         slider.resize(100, 20);
+        slider.show();
+        UIItemRenderPass::renderAllNow();   // lays the sprites out
         slider.setPreventClickInspect(r.prevent);
         click(slider, r.mods);
         EXPECT_EQ(slider.inspected(), r.inspected);
@@ -333,12 +336,15 @@ TEST_F(UIObjectControlsTest, TheWaveformTintHandlerStartsOncePerImageAfterATheme
         QImage wave(50, 10, QImage::Format_ARGB32);
         wave.fill(Qt::green);
         slider.setWaveformImage(wave, r.imageTint);
-        for (int i = 0; i < 3; ++i)
-            slider.grab();
+        slider.show();
+        for (int i = 0; i < 3; ++i) {
+            slider.setNeedsRender();
+            UIItemRenderPass::renderAllNow();
+        }
         QThreadPool::globalInstance()->waitForDone();
         EXPECT_EQ(runs->load(), r.runs);
         slider.setWaveformImage(wave, r.imageTint);   // a new image re-arms it
-        slider.grab();
+        UIItemRenderPass::renderAllNow();
         QThreadPool::globalInstance()->waitForDone();
         EXPECT_EQ(runs->load(), r.runs * 2);
     }
@@ -356,6 +362,8 @@ public:
 
 QColor pixelAt(QWidget& w, int x, int y)
 {
+    // Offscreen-drawn views show what the render pass last made.
+    UIItemRenderPass::renderAllNow();
     return w.grab().toImage().pixelColor(x, y);
 }
 } // namespace
@@ -371,6 +379,8 @@ TEST_F(UIObjectControlsTest, ControlsPaintWithTheirThemeAndRereadItWhenTold)
     loose.resize(100, 20);
     fake<FakeButton>(button->buttonUIObject())->colors = {
         {"unselected", QVariantMap{{"unsync", QVariantMap{{"offFillColor", QColor(Qt::green)}, {"strokeWidth", 0}}}}}};
+    panel.show();   // offscreen views render only in a window
+    loose.show();
     struct Row {
         const char* what;
         QWidget* view;

@@ -1,16 +1,84 @@
 #include "ui/items/localpreset/LocalPresetUIObject.h"
 
+#include "control/routing/BoolNodeReceiver.h"
+#include "control/routing/DataSender.h"
+#include "control/routing/FloatNodeReceiver.h"
+#include "control/routing/MIDISender.h"
+#include "control/routing/OSCSender.h"
+#include "control/routing/StringNodeReceiver.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
-#include "ui/workspace/InspChainManager.h"
+#include "platform/foundation/UserDefaults.h"
+#include "ui/items/button/ButtonUIObject.h"
 
-#include <QSet>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+std::atomic<bool> gSharedDisableAfterWrite{true};
+std::once_flag gSharedDisableAfterWriteOnce;
+
+std::atomic<bool>& sharedDisableAfterWriteSlot()
+{
+    std::call_once(gSharedDisableAfterWriteOnce, [] {
+        const QVariant v = UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("SPDisableAfterWrite2"));
+        gSharedDisableAfterWrite.store(PLSnapshotValue::boolean(v).value_or(true));
+    });
+    return gSharedDisableAfterWrite;
+}
+
+qint32 clampVelocity(qint64 v)
+{
+    return qint32(std::clamp<qint64>(v, 0, 127));
+}
+
+const QString kNoSrc = QStringLiteral("/<No Src Chosen>");
+} // namespace
+
+// ---- preset
+
+std::shared_ptr<LocalPresetUIObjectPreset> LocalPresetUIObjectPreset::createWithObject(const std::shared_ptr<PLUIObject>& object)
+{
+    if (!object)
+        return nullptr;
+    std::shared_ptr<LocalPresetUIObjectPreset> p(new LocalPresetUIObjectPreset(object));
+    p->generalInit();
+    if (auto r = p->nodeReceiver())
+        r->setEchoAllowed(true);
+    return p;
+}
+
+bool LocalPresetUIObjectPreset::_itemHidden() const
+{
+    auto item = object();
+    return !item || item->skipReceivedValBecauseNotVisible();
+}
+
+void LocalPresetUIObjectPreset::boolReceiverValueReceived(BoolNodeReceiver* receiver, bool value)
+{
+    if (!_itemHidden())
+        PLUIObjectPreset::boolReceiverValueReceived(receiver, value);
+}
+
+void LocalPresetUIObjectPreset::boolReceiverToggleReceived(BoolNodeReceiver* receiver)
+{
+    if (!_itemHidden())
+        PLUIObjectPreset::boolReceiverToggleReceived(receiver);
+}
+
+// ---- item
+
+bool LocalPresetUIObject::sharedDisableAfterWrite() { return sharedDisableAfterWriteSlot().load(); }
+void LocalPresetUIObject::setSharedDisableAfterWrite(bool v) { sharedDisableAfterWriteSlot().store(v); }
 
 std::shared_ptr<LocalPresetUIObject> LocalPresetUIObject::create()
 {
     std::shared_ptr<LocalPresetUIObject> p(new LocalPresetUIObject());
     p->generalInit();
+    p->_generalInit();
+    p->nav_ = PLNavigationReceivers::create(std::weak_ptr<PLNavigationOwner>(std::static_pointer_cast<PLNavigationOwner>(p)),
+                                            PLNavigationReceivers::Rules::LocalPreset);
     return p;
 }
 
@@ -20,6 +88,36 @@ LocalPresetUIObject::~LocalPresetUIObject()
 {
     if (!deleted())
         LocalPresetUIObject::prepareToBeDeleted();
+}
+
+void LocalPresetUIObject::_generalInit()
+{
+    (void)sharedDisableAfterWrite();   // the class-wide flag is read once, at the first item
+    const std::shared_ptr<MirxObject> self = std::static_pointer_cast<MirxObject>(shared_from_this());
+    const auto make = [&](const QString& title, void (LocalPresetUIObject::*used)()) {
+        auto b = ButtonUIObject::create();
+        b->setTitle(title);
+        b->setAllowPresets(false);
+        if (used) {
+            b->setTarget(self);
+            b->setAction([used](const std::shared_ptr<MirxObject>& target, const PLUISender&) {
+                if (auto item = std::dynamic_pointer_cast<LocalPresetUIObject>(target))
+                    (item.get()->*used)();
+            });
+        }
+        return b;
+    };
+    plusButton_ = make(QStringLiteral("+"), &LocalPresetUIObject::plusButtonUsed);
+    editButton_ = make(QStringLiteral("R"), nullptr);
+    editButton_->setTitle2(QStringLiteral("W"));
+    editButton_->setButtonType(1);
+    prevPageButton_ = make(QStringLiteral("<"), &LocalPresetUIObject::prevPageButtonUsed);
+    nextPageButton_ = make(QStringLiteral(">"), &LocalPresetUIObject::nextPageButtonUsed);
+}
+
+QList<std::shared_ptr<ButtonUIObject>> LocalPresetUIObject::_buttons() const
+{
+    return {plusButton_, editButton_, prevPageButton_, nextPageButton_};
 }
 
 QString LocalPresetUIObject::description() const
@@ -61,102 +159,339 @@ void LocalPresetUIObject::setDelegate(const std::shared_ptr<LocalPresetDelegateP
 
 QString LocalPresetUIObject::presetTypeString() const
 {
-    std::lock_guard<std::mutex> lock(presetLock_);
+    std::lock_guard<std::mutex> lock(targetLock_);
     return presetTypeString_;
 }
 
 void LocalPresetUIObject::setPresetTypeString(const QString& type)
 {
-    std::lock_guard<std::mutex> lock(presetLock_);
+    std::lock_guard<std::mutex> lock(targetLock_);
     presetTypeString_ = type;
+}
+
+// ---- options and echo
+
+void LocalPresetUIObject::setDisableAfterWrite(bool v)
+{
+    if (!deleted())
+        disableAfterWrite_.store(v);
+}
+
+void LocalPresetUIObject::setEchoNoteOnVel(qint32 velocity)
+{
+    if (deleted())
+        return;
+    echoNoteOnVel_.store(clampVelocity(velocity));
+    _echoPresetReceivers(lastTriggeredPreset().get());
+}
+
+void LocalPresetUIObject::setEchoNoteOffVel(qint32 velocity)
+{
+    if (deleted())
+        return;
+    echoNoteOffVel_.store(clampVelocity(velocity));
+    _echoPresetReceivers(lastTriggeredPreset().get());
+}
+
+void LocalPresetUIObject::_echoPresetReceivers(const PLUIObjectPreset* active) const
+{
+    const qint32 on = echoNoteOnVel(), off = echoNoteOffVel();
+    for (const auto& p : presets())
+        if (p)
+            if (auto r = p->nodeReceiver())
+                r->echoBoolVal(p.get() == active, off, on);
+}
+
+void LocalPresetUIObject::resendLastEchoMsg()
+{
+    if (deleted())
+        return;
+    for (const auto& p : presets())
+        if (p)
+            if (auto r = p->nodeReceiver())
+                r->resendLastEchoMsg();
+    if (nav_)
+        nav_->resendLastEchoMsg();
+}
+
+// ---- navigation
+
+bool LocalPresetUIObject::navigationAccepts(Input input) const
+{
+    (void)input;   // no visibility test for any of them
+    return !deleted();
+}
+
+qint64 LocalPresetUIObject::navigationCount() const
+{
+    return std::max<qint64>(presetArrayCount(), 0);
+}
+
+qint64 LocalPresetUIObject::navigationCurrent() const
+{
+    const auto p = lastTriggeredPreset();
+    if (!p)
+        return 0;
+    return std::max<qint64>(presets().indexOf(p), 0);
+}
+
+void LocalPresetUIObject::_navigateTo(const std::shared_ptr<PLUIObjectPreset>& preset, bool mayBeSkipped)
+{
+    if (!preset || deleted())
+        return;
+    if (mayBeSkipped && skipDupNavTriggers() && preset == lastTriggeredPreset())
+        return;
+    presetTriggered(preset.get());
+}
+
+void LocalPresetUIObject::navigationChooseIndex(qint64 index, Step step)
+{
+    if (index < 0)
+        return;
+    _navigateTo(presetAtIndex(index), step == Step::FloatPosition || step == Step::Index);
+}
+
+void LocalPresetUIObject::navigationChooseName(const QString& name)
+{
+    if (name.isNull())
+        return;
+    for (const auto& p : presets()) {
+        if (p && p->presetName() == name) {
+            _navigateTo(p, true);
+            return;
+        }
+    }
+}
+
+void LocalPresetUIObject::navigationReceiverEnableFlagChanged(PLNodeReceiver* receiver, bool isBool)
+{
+    (void)receiver;
+    (void)isBool;
+    if (!deleted())
+        setViewsNeedUpdate();
+}
+
+void LocalPresetUIObject::navigationValReceivedButNoActionTaken(BoolNodeReceiver* receiver)
+{
+    if (receiver && !deleted() && !skipReceivedValBecauseNotVisible())
+        receiver->resendLastEchoMsg();
+}
+
+bool LocalPresetUIObject::usingAReceiver() const
+{
+    return !deleted() && nav_ && nav_->anyEnabled();
+}
+
+void LocalPresetUIObject::inspectNavReceiverAtIndex(qint64 index)
+{
+    if (!nav_)
+        return;
+    const QList<std::shared_ptr<PLNodeReceiver>> all = {nav_->moveUpReceiver(),   nav_->moveDownReceiver(), nav_->randomReceiver(),
+                                                         nav_->floatPosReceiver(), nav_->indexReceiver(),    nav_->itemNameReceiver()};
+    const auto inspect = [](const std::shared_ptr<PLNodeReceiver>& r) {
+        if (auto b = std::dynamic_pointer_cast<BoolNodeReceiver>(r))
+            BoolNodeReceiver::inspectThisObject(b);
+        else if (auto f = std::dynamic_pointer_cast<FloatNodeReceiver>(r))
+            FloatNodeReceiver::inspectThisObject(f);
+        else if (auto s = std::dynamic_pointer_cast<StringNodeReceiver>(r))
+            StringNodeReceiver::inspectThisObject(s);
+    };
+    const auto uninspect = [](const std::shared_ptr<PLNodeReceiver>& r) {
+        if (auto* b = dynamic_cast<BoolNodeReceiver*>(r.get()))
+            BoolNodeReceiver::uninspectThisObject(b);
+        else if (auto* f = dynamic_cast<FloatNodeReceiver*>(r.get()))
+            FloatNodeReceiver::uninspectThisObject(f);
+        else if (auto* s = dynamic_cast<StringNodeReceiver*>(r.get()))
+            StringNodeReceiver::uninspectThisObject(s);
+    };
+    for (qint64 i = 0; i < all.size(); ++i) {
+        const auto& r = all.at(i);
+        if (!r)
+            continue;
+        if (i == index)
+            inspect(r);
+        else if (r->inspected())
+            uninspect(r);
+    }
+}
+
+void LocalPresetUIObject::setInspected(bool inspected)
+{
+    const bool was = this->inspected();
+    PLUIObject::setInspected(inspected);
+    if (was != inspected)
+        setViewsNeedUpdate();
+    if (!inspected)
+        inspectNavReceiverAtIndex(-1);
+}
+
+void LocalPresetUIObject::_pushUIItemDescriptionToReceivers(const QString& description)
+{
+    PLUIObject::_pushUIItemDescriptionToReceivers(description);
+    if (nav_)
+        nav_->setReceiverDescription(description);
 }
 
 // ---- presets
 
-qint64 LocalPresetUIObject::presetCount() const
+std::shared_ptr<PLUIObjectPreset> LocalPresetUIObject::_makePreset()
+{
+    return LocalPresetUIObjectPreset::createWithObject(shared_from_this());
+}
+
+std::shared_ptr<PLUIObjectPreset> LocalPresetUIObject::createNewPreset()
 {
     if (deleted())
-        return -1;
-    std::lock_guard<std::mutex> lock(presetLock_);
-    return presets_.size();
+        return nullptr;
+    return PLUIObject::createNewPreset();
 }
 
-QStringList LocalPresetUIObject::presetNames() const
-{
-    QStringList out;
-    std::lock_guard<std::mutex> lock(presetLock_);
-    for (const auto& p : presets_)
-        out.append(p.name);
-    return out;
-}
-
-qint64 LocalPresetUIObject::createNewPreset()
-{
-    if (deleted())
-        return -1;
-    qint64 index = -1;
-    {
-        std::lock_guard<std::mutex> lock(presetLock_);
-        QSet<QString> taken;
-        for (const auto& p : presets_)
-            taken.insert(p.name);
-        int n = 1;
-        while (taken.contains(QString::number(n)))
-            ++n;
-        presets_.append(Preset{QString::number(n), {}, {}});
-        index = presets_.size() - 1;
-    }
-    setViewsNeedUpdate();
-    return index;
-}
-
-bool LocalPresetUIObject::writePresetAtIndex(qint64 index)
-{
-    if (deleted())
-        return false;
-    const QVariantMap snap = createLocalSnapshot();   // the targets are called with no lock held
-    std::lock_guard<std::mutex> lock(presetLock_);
-    if (index < 0 || index >= presets_.size())
-        return false;
-    presets_[index].snap = snap;
-    return true;
-}
-
-bool LocalPresetUIObject::triggerPresetAtIndex(qint64 index)
-{
-    if (deleted())
-        return false;
-    QVariantMap snap;
-    {
-        std::lock_guard<std::mutex> lock(presetLock_);
-        if (index < 0 || index >= presets_.size())
-            return false;
-        snap = presets_.at(index).snap;
-        lastTriggeredPresetName_ = presets_.at(index).name;
-    }
-    if (triggerOnMain() && !isMainThread()) {
-        std::weak_ptr<PLUIObject> weak = weak_from_this();
-        runOnMain([weak, snap] {
-            if (auto self = std::static_pointer_cast<LocalPresetUIObject>(weak.lock()))
-                self->_loadPresetSnap(snap);
-        });
-    } else {
-        _loadPresetSnap(snap);
-    }
-    return true;
-}
-
-bool LocalPresetUIObject::triggerPresetNamed(const QString& name)
-{
-    const qint64 index = presetNames().indexOf(name);
-    return index >= 0 && triggerPresetAtIndex(index);
-}
-
-void LocalPresetUIObject::_loadPresetSnap(const QVariantMap& snap)
+void LocalPresetUIObject::deletePresetAtIndex(qint64 index)
 {
     if (deleted())
         return;
-    loadLocalSnapshot(snap, true);
+    const auto p = presetAtIndex(index);
+    {
+        std::lock_guard<std::mutex> lock(lastTriggeredLock_);
+        if (p && p == lastTriggeredPreset_.lock())
+            lastTriggeredPreset_.reset();
+    }
+    PLUIObject::deletePresetAtIndex(index);
+}
+
+void LocalPresetUIObject::deleteAllPresets()
+{
+    if (deleted())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(lastTriggeredLock_);
+        lastTriggeredPreset_.reset();
+    }
+    PLUIObject::deleteAllPresets();
+}
+
+bool LocalPresetUIObject::_isListed(const PLUIObjectPreset* preset) const
+{
+    if (!preset)
+        return false;
+    for (const auto& p : presets())
+        if (p.get() == preset)
+            return true;
+    return false;
+}
+
+std::shared_ptr<PLUIObjectPreset> LocalPresetUIObject::lastTriggeredPreset() const
+{
+    std::shared_ptr<PLUIObjectPreset> p;
+    {
+        std::lock_guard<std::mutex> lock(lastTriggeredLock_);
+        p = lastTriggeredPreset_.lock();
+    }
+    // A preset taken out of the list behind the item's back (or torn down) is no longer current.
+    if (!p || p->deleted() || !_isListed(p.get()))
+        return nullptr;
+    return p;
+}
+
+QString LocalPresetUIObject::lastTriggeredPresetName() const
+{
+    if (deleted())
+        return QString();
+    const auto p = lastTriggeredPreset();
+    return p ? p->presetName() : QString();
+}
+
+void LocalPresetUIObject::presetUpdated(PLUIObjectPreset* preset)
+{
+    (void)preset;
+    if (!deleted())
+        setViewsNeedUpdate();
+}
+
+void LocalPresetUIObject::presetTriggered(PLUIObjectPreset* preset)
+{
+    if (!preset || deleted())
+        return;
+    if (!triggerOnMain() || isMainThread()) {
+        presetTriggered(preset, true);
+        return;
+    }
+    auto strong = preset->weak_from_this().lock();
+    if (!strong)
+        return;
+    bool wasPending = false;
+    {
+        std::lock_guard<std::mutex> lock(prstToLoadLock_);
+        prstToLoad_ = strong;
+        wasPending = pendingPrstToLoad_;
+        pendingPrstToLoad_ = true;
+    }
+    if (wasPending)
+        return;
+    std::weak_ptr<PLUIObject> weak = weak_from_this();
+    runOnMain([weak] {
+        if (auto self = std::static_pointer_cast<LocalPresetUIObject>(weak.lock()))
+            self->_triggerPresetMainThread();
+    });
+}
+
+void LocalPresetUIObject::_triggerPresetMainThread()
+{
+    std::shared_ptr<PLUIObjectPreset> p;
+    {
+        std::lock_guard<std::mutex> lock(prstToLoadLock_);
+        p = std::move(prstToLoad_);
+        prstToLoad_.reset();
+        pendingPrstToLoad_ = false;
+    }
+    if (p && !deleted())
+        presetTriggered(p.get(), true);
+}
+
+void LocalPresetUIObject::presetTriggered(PLUIObjectPreset* preset, bool loadOrModify)
+{
+    if (!preset || deleted())
+        return;
+    // A preset of another item, or one already torn down, is not ours to trigger.
+    if (preset->deleted() || !_isListed(preset))
+        return;
+    auto strong = preset->weak_from_this().lock();
+    if (!strong)
+        return;
+
+    // 1. The preset receivers show which preset is active, the navigation receivers where it is.
+    _echoPresetReceivers(preset);
+    if (nav_) {
+        const auto list = presets();
+        const qint64 idx = list.indexOf(strong);
+        nav_->echo(idx, list.size(), idx >= 0 ? preset->presetName() : QString());
+    }
+
+    // 2. Write or recall.
+    if (loadOrModify) {
+        if (editButton_ && editButton_->boolValue()) {
+            preset->setSnap(createLocalSnapshot());
+            if (sharedDisableAfterWrite())
+                editButton_->setBoolValue(false);
+        } else if (const auto snap = preset->snap()) {
+            loadLocalSnapshot(*snap);
+        }
+    }
+
+    // 3. The last triggered preset.
+    {
+        std::lock_guard<std::mutex> lock(lastTriggeredLock_);
+        lastTriggeredPreset_ = strong;
+    }
+
+    // 4. The senders send its position.
+    {
+        const auto list = presets();
+        _sendPosition(*preset, list.indexOf(strong), list.size());
+    }
+
+    setViewsNeedUpdate();
+
     std::shared_ptr<LocalPresetDelegateProtocol> d;
     {
         std::lock_guard<std::mutex> lock(targetLock_);
@@ -166,33 +501,97 @@ void LocalPresetUIObject::_loadPresetSnap(const QVariantMap& snap)
         d->localPresetTriggered(this);
 }
 
-void LocalPresetUIObject::deletePresetAtIndex(qint64 index)
+std::shared_ptr<DataSender> LocalPresetUIObject::createNewSender()
 {
-    {
-        std::lock_guard<std::mutex> lock(presetLock_);
-        if (index < 0 || index >= presets_.size())
-            return;
-        if (presets_.at(index).name == lastTriggeredPresetName_)
-            lastTriggeredPresetName_ = QString();
-        presets_.removeAt(index);
-    }
-    setViewsNeedUpdate();
+    auto sd = PLUIObject::createNewSender();
+    if (!sd)
+        return nullptr;
+    sd->setOscSenderTypesMask(14);
+    sd->setOscSenderType(4);
+    sd->setMidiSenderTypesMask(6);
+    sd->setMidiSenderType(2);
+    sd->setDmxSenderTypesMask(1);
+    sd->setDmxSenderType(1);
+    return sd;
 }
 
-void LocalPresetUIObject::deleteAllPresets()
+std::shared_ptr<const PLMIDIMessage> LocalPresetUIObject::_midiMessageForPosition(const MIDISender& s, double p)
 {
-    {
-        std::lock_guard<std::mutex> lock(presetLock_);
-        presets_.clear();
-        lastTriggeredPresetName_ = QString();
+    const int v = int(std::trunc(127.0 * p));
+    const int w = s.staticVelFlag() ? s.staticVel() : v;
+    switch (s.senderType()) {
+    case MIDISender::TypeController:
+        return PLMIDIMessage::createFromVals(0xB0, s.channel(), s.ctrl(), v);
+    case MIDISender::TypeNoteRange: {
+        const int note = int(std::trunc(double(s.noteRangeHigh() - s.noteRangeLow()) * p + s.noteRangeLow()));
+        return PLMIDIMessage::createFromVals(0x90, s.channel(), note, std::max(w, 1));
     }
-    setViewsNeedUpdate();
+    case MIDISender::TypeSingleNote: {
+        if (p >= double(s.singleNoteThresh()) / 127.0)
+            return PLMIDIMessage::createFromVals(0x90, s.channel(), s.singleNote(), std::max(w, 1));
+        const int off = s.noteOffVel();
+        return PLMIDIMessage::createFromVals(off != 0 ? 0x90 : 0x80, s.channel(), s.singleNote(), off);
+    }
+    default:
+        return nullptr;
+    }
 }
 
-QString LocalPresetUIObject::lastTriggeredPresetName() const
+void LocalPresetUIObject::_sendPosition(const PLUIObjectPreset& preset, qint64 index, qint64 count) const
 {
-    std::lock_guard<std::mutex> lock(presetLock_);
-    return lastTriggeredPresetName_;
+    const auto list = senders();
+    if (list.isEmpty() || index < 0 || count < 1)
+        return;
+    const double p = count == 1 ? 1.0 : double(index) / double(count - 1);
+    for (const auto& sd : list) {
+        if (!sd || !sd->enabled())
+            continue;
+        if (sd->dataSenderType() == DataSender::KindMIDI) {
+            if (auto m = sd->midiSender())
+                if (auto msg = _midiMessageForPosition(*m, p))
+                    m->sendMIDI(msg);
+        } else if (sd->dataSenderType() == DataSender::KindOSC) {
+            auto o = sd->oscSender();
+            if (!o)
+                continue;
+            switch (o->senderType()) {
+            case 8:
+                o->sendString(preset.presetName());
+                break;
+            case 4:
+                o->sendFloat(o->normalizeFlag() ? p : double(index));
+                break;
+            case 2:
+                o->sendInt(std::int32_t(std::trunc(double(o->highIntVal() - o->lowIntVal()) * p + o->lowIntVal())));
+                break;
+            default:
+                break;
+            }
+        }
+    }
+}
+
+void LocalPresetUIObject::plusButtonUsed()
+{
+    if (deleted())
+        return;
+    auto p = createNewPreset();
+    if (!p)
+        return;
+    p->setSnap(createLocalSnapshot());
+    presetTriggered(p.get(), false);
+}
+
+void LocalPresetUIObject::prevPageButtonUsed()
+{
+    if (!deleted())
+        setViewsNeedUpdate();
+}
+
+void LocalPresetUIObject::nextPageButtonUsed()
+{
+    if (!deleted())
+        setViewsNeedUpdate();
 }
 
 // ---- snapshots
@@ -238,114 +637,201 @@ void LocalPresetUIObject::loadLocalSnapshot(const QVariantMap& snapshot, bool an
         t.second->loadLocalPresetSnapshot(t.first);
 }
 
+namespace {
+const char* const kButtonKeys[] = {"plus", "edit", "prv", "nxt"};
+}
+
 QVariantMap LocalPresetUIObject::createSnapshot() const
 {
+    QVariantMap snap;
     if (deleted())
-        return QVariantMap();
-    std::lock_guard<std::mutex> lock(presetLock_);
-    QVariantMap snap = keptKeys_;
+        return snap;
     if (ignoreReceiversIfNotVisible())
         snap.insert(QStringLiteral("NoRcrNoVis"), true);
+    if (echoNoteOnVel() != 127)
+        snap.insert(QStringLiteral("echNOn"), echoNoteOnVel());
+    if (echoNoteOffVel() != 0)
+        snap.insert(QStringLiteral("echNOff"), echoNoteOffVel());
+    if (nav_)
+        nav_->writeSnapshot(snap);
+    const auto buttons = _buttons();
+    for (int i = 0; i < 4; ++i)
+        if (buttons.at(i) && !buttons.at(i)->defaultState())
+            snap.insert(QString::fromLatin1(kButtonKeys[i]), buttons.at(i)->createSnapshot());
+    if (!skipDupNavTriggers())
+        snap.insert(QStringLiteral("skpDupNvTr"), false);
+    if (disableAfterWrite())
+        snap.insert(QStringLiteral("dsblWr"), true);
     QVariantList prsts;
-    for (const auto& p : presets_) {
-        QVariantMap entry = p.kept;
-        entry.insert(QStringLiteral("nam"), p.name);
-        entry.insert(QStringLiteral("snap"), p.snap);
-        prsts.append(entry);
+    for (const auto& p : presets()) {
+        if (!p || p->deleted())
+            continue;
+        const QVariantMap s = p->createSnapshot();
+        if (!s.isEmpty())
+            prsts.append(s);
     }
     if (!prsts.isEmpty())
         snap.insert(QStringLiteral("prsts"), prsts);
-    if (!presetTypeString_.isEmpty())
-        snap.insert(QStringLiteral("pts"), presetTypeString_);
+    const QString pts = presetTypeString();
+    if (!pts.isEmpty())
+        snap.insert(QStringLiteral("pts"), pts);
+    QVariantList sndrs;
+    for (const auto& sd : senders())
+        if (sd)
+            sd->addSnapshotToArray(sndrs);
+    if (!sndrs.isEmpty())
+        snap.insert(QStringLiteral("sndrs"), sndrs);
     return snap;
 }
 
 void LocalPresetUIObject::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
 {
-    (void)andOutput;
     if (deleted())
         return;
     setIgnoreReceiversIfNotVisible(PLSnapshotValue::boolean(snapshot.value(QStringLiteral("NoRcrNoVis"))).value_or(false));
-    static const QStringList kKept = {QStringLiteral("echNOn"),           QStringLiteral("echNOff"),          QStringLiteral("skpDupNvTr"),
-                                      QStringLiteral("dsblWr"),           QStringLiteral("moveUpReceiver"),   QStringLiteral("moveDownReceiver"),
-                                      QStringLiteral("randomReceiver"),   QStringLiteral("floatPosReceiver"), QStringLiteral("indexReceiver"),
-                                      QStringLiteral("itemNameReceiver"), QStringLiteral("plus"),             QStringLiteral("edit"),
-                                      QStringLiteral("prv"),              QStringLiteral("nxt"),              QStringLiteral("sndrs")};
-    QVariantMap kept;
-    for (const auto& k : kKept)
-        if (snapshot.contains(k))
-            kept.insert(k, snapshot.value(k));
-    QList<Preset> presets;
-    for (const auto& v : snapshot.value(QStringLiteral("prsts")).toList()) {
-        if (v.typeId() != QMetaType::QVariantMap)
+    // Out-of-range velocities are refused: the defaults stand.
+    echoNoteOnVel_.store(qint32(PLSnapshotValue::integer(snapshot.value(QStringLiteral("echNOn")), 0, 127).value_or(127)));
+    echoNoteOffVel_.store(qint32(PLSnapshotValue::integer(snapshot.value(QStringLiteral("echNOff")), 0, 127).value_or(0)));
+    skipDupNavTriggers_.store(PLSnapshotValue::boolean(snapshot.value(QStringLiteral("skpDupNvTr"))).value_or(true));
+    if (nav_)
+        nav_->loadSnapshot(snapshot);
+
+    const auto buttons = _buttons();
+    for (int i = 0; i < 4; ++i) {
+        const auto& b = buttons.at(i);
+        if (!b)
             continue;
-        QVariantMap entry = v.toMap();
-        Preset p;
-        p.snap = entry.take(QStringLiteral("snap")).toMap();
-        p.name = PLSnapshotValue::string(entry.take(QStringLiteral("nam"))).value_or(QString());
-        p.kept = entry;
-        presets.append(p);
-    }
-    // Presets without a usable name get the smallest free numbers, so names stay unique.
-    QSet<QString> taken;
-    for (auto& p : presets) {
-        if (p.name.isEmpty() || taken.contains(p.name))
-            p.name.clear();
-        else
-            taken.insert(p.name);
-    }
-    for (auto& p : presets) {
-        if (!p.name.isEmpty())
+        const QVariant v = snapshot.value(QString::fromLatin1(kButtonKeys[i]));
+        if (v.metaType().id() != QMetaType::QVariantMap) {
+            b->resetToDefault(andOutput);
             continue;
-        int n = 1;
-        while (taken.contains(QString::number(n)))
-            ++n;
-        p.name = QString::number(n);
-        taken.insert(p.name);
+        }
+        QVariantMap bs = v.toMap();
+        if (b == editButton_)
+            bs.insert(QStringLiteral("val"), false);   // always load in read mode
+        b->loadSnapshot(bs, andOutput);
     }
-    {
-        std::lock_guard<std::mutex> lock(presetLock_);
-        keptKeys_ = kept;
-        presets_ = presets;
-        lastTriggeredPresetName_ = QString();
+    if (editButton_)
+        editButton_->setBoolValue(false, false);
+    disableAfterWrite_.store(PLSnapshotValue::boolean(snapshot.value(QStringLiteral("dsblWr"))).value_or(false));
+
+    deleteAllPresets();
+    // Entries that are not dictionaries are skipped rather than made into empty presets.
+    for (const QVariant& entry : snapshot.value(QStringLiteral("prsts")).toList()) {
+        if (entry.metaType().id() != QMetaType::QVariantMap)
+            continue;
+        auto p = createNewPreset();
+        if (!p)
+            continue;
+        p->loadSnapshot(entry.toMap(), false);
+        // A name an earlier preset already bears is replaced, so names stay unique.
+        int bearers = 0;
+        for (const auto& q : presets())
+            if (q && q->presetName() == p->presetName())
+                ++bearers;
+        if (bearers > 1)
+            p->setPresetName(getUniquePresetName());
     }
+    _echoPresetReceivers(nullptr);
+    loadSenderSnapArray(snapshot.value(QStringLiteral("sndrs")).toList());
     setViewsNeedUpdate();
 }
 
 bool LocalPresetUIObject::defaultState() const
 {
-    if (deleted())
+    if (deleted() || !PLUIObject::defaultState())
         return false;
-    std::lock_guard<std::mutex> lock(presetLock_);
-    return presets_.isEmpty() && keptKeys_.isEmpty() && !ignoreReceiversIfNotVisible();
+    if (nav_) {
+        QVariantMap navKeys;
+        nav_->writeSnapshot(navKeys);
+        if (!navKeys.isEmpty())
+            return false;
+    }
+    return true;
 }
 
 void LocalPresetUIObject::resetToDefault(bool andOutput)
 {
     if (deleted())
         return;
+    {
+        std::lock_guard<std::mutex> lock(lastTriggeredLock_);
+        lastTriggeredPreset_.reset();
+    }
     PLUIObject::resetToDefault(andOutput);
-    std::lock_guard<std::mutex> lock(presetLock_);
-    presets_.clear();
-    keptKeys_.clear();
-    lastTriggeredPresetName_ = QString();
+    if (nav_)
+        nav_->resetAllToDefault();
+    setViewsNeedUpdate();
+}
+
+bool LocalPresetUIObject::_isB7SnapDict(const QVariantMap& dict)
+{
+    return dict.size() == 2 && dict.contains(QStringLiteral("readWriteButton"));
+}
+
+QVariantMap LocalPresetUIObject::_convertB7SnapDict(const QVariantMap& dict)
+{
+    QVariantMap out;
+    const QVariant rw = dict.value(QStringLiteral("readWriteButton"));
+    if (rw.metaType().id() == QMetaType::QVariantMap)
+        if (const auto edit = ButtonUIObject::convertOldFormatSnapshot(rw.toMap()))
+            out.insert(QStringLiteral("edit"), *edit);
+    QVariantList prsts;
+    for (const QVariant& v : dict.value(QStringLiteral("itemArray")).toList()) {
+        const QVariantMap el = v.toMap();
+        const QVariantMap superSnap = el.value(QStringLiteral("superSnap")).toMap();
+        QVariantMap entry;
+        if (const auto r = BoolNodeReceiver::_convertB7ButtonSnapDict(superSnap))
+            entry.insert(QStringLiteral("rcvr"), *r);
+        if (el.contains(QStringLiteral("storedSnapshot"))) {
+            entry.insert(QStringLiteral("snap"), el.value(QStringLiteral("storedSnapshot")));
+            if (superSnap.contains(QStringLiteral("title")))
+                entry.insert(QStringLiteral("nam"), superSnap.value(QStringLiteral("title")));
+        }
+        if (!entry.isEmpty())
+            prsts.append(entry);
+    }
+    if (!prsts.isEmpty())
+        out.insert(QStringLiteral("prsts"), prsts);
+    out.insert(QStringLiteral("floatPosReceiver"), QVariantMap{{"scal", false}, {"src", kNoSrc}, {"useNFX", false}});
+    out.insert(QStringLiteral("indexReceiver"), QVariantMap{{"norm", false}, {"scal", false}, {"src", kNoSrc}, {"useNFX", false}});
+    out.insert(QStringLiteral("itemNameReceiver"), QVariantMap{{"LII", 0}, {"src", kNoSrc}});
+    out.insert(QStringLiteral("moveDownReceiver"), QVariantMap{{"src", kNoSrc}});
+    out.insert(QStringLiteral("moveUpReceiver"), QVariantMap{{"src", kNoSrc}});
+    return out;
 }
 
 void LocalPresetUIObject::setUIItemDescription(const QString& description)
 {
     if (deleted())
         return;
-    PLUIObject::setUIItemDescription(QStringLiteral("%1 -> Local Preset UI item").arg(description));
+    const QString d = QStringLiteral("%1 -> Local Preset UI item").arg(description);
+    PLUIObject::setUIItemDescription(d);
+    for (const auto& b : _buttons())
+        if (b)
+            b->setUIItemDescription(d);
 }
 
 void LocalPresetUIObject::prepareToBeDeleted()
 {
     if (deleted())
         return;
+    if (inspected())
+        if (auto self = weak_from_this().lock())   // none left when run from the destructor
+            uninspectThisObject(std::static_pointer_cast<LocalPresetUIObject>(self));
+    if (nav_)
+        nav_->prepareToBeDeleted();
+    for (const auto& b : _buttons())
+        if (b)
+            b->prepareToBeDeleted();
     {
         std::lock_guard<std::mutex> lock(targetLock_);
         targets_.clear();
         delegate_.reset();
+    }
+    {
+        std::lock_guard<std::mutex> lock(prstToLoadLock_);
+        prstToLoad_.reset();
     }
     PLUIObject::prepareToBeDeleted();
 }

@@ -4,12 +4,53 @@
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/PLMenuRep.h"
 
+#include "control/routing/BoolNodeReceiver.h"
+#include "control/routing/DMXSender.h"
+#include "control/routing/DataSender.h"
+#include "control/routing/MIDISender.h"
+#include "control/routing/OSCSender.h"
+#include "control/routing/FloatNodeReceiver.h"
+#include "control/routing/StringNodeReceiver.h"
+
 #include <cmath>
+
+namespace {
+QString withoutLeadingBlanks(const QString& s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && (s.at(i) == u' ' || s.at(i) == u'\t'))
+        ++i;
+    return s.mid(i);
+}
+
+bool hasItems(const std::shared_ptr<PLMenuRep>& menu)
+{
+    return menu && menu->numberOfItems() > 0;
+}
+
+// Calls fn on every item of the tree, depth first, an item before its submenu; stops at true.
+template <class Fn> std::shared_ptr<PLMenuItemRep> walk(const std::shared_ptr<PLMenuRep>& menu, const Fn& fn)
+{
+    if (!menu)
+        return nullptr;
+    for (const auto& item : menu->itemArray().lockCreateArrayCopy()) {
+        if (!item)
+            continue;
+        if (fn(item))
+            return item;
+        if (auto found = walk(item->submenu(), fn))
+            return found;
+    }
+    return nullptr;
+}
+}   // namespace
 
 std::shared_ptr<PopUpButtonUIObject> PopUpButtonUIObject::create()
 {
     std::shared_ptr<PopUpButtonUIObject> p(new PopUpButtonUIObject());
     p->generalInit();
+    p->nav_ = PLNavigationReceivers::create(std::weak_ptr<PLNavigationOwner>(std::static_pointer_cast<PLNavigationOwner>(p)),
+                                            PLNavigationReceivers::Rules::PopUp);
     return p;
 }
 
@@ -21,7 +62,20 @@ PopUpButtonUIObject::PopUpButtonUIObject() : buttonMenuRep_(PLMenuRep::create(QS
 PopUpButtonUIObject::~PopUpButtonUIObject()
 {
     if (!deleted())
-        PLUIObject::prepareToBeDeleted();
+        PopUpButtonUIObject::prepareToBeDeleted();
+}
+
+void PopUpButtonUIObject::prepareToBeDeleted()
+{
+    if (deleted())
+        return;
+    if (nav_)
+        nav_->prepareToBeDeleted();
+    walk(buttonMenuRep_, [](const std::shared_ptr<PLMenuItemRep>& item) {
+        item->prepareToBeDeleted();
+        return false;
+    });
+    PLUIObject::prepareToBeDeleted();
 }
 
 QString PopUpButtonUIObject::description() const
@@ -31,18 +85,55 @@ QString PopUpButtonUIObject::description() const
 
 // ---- menu
 
+void PopUpButtonUIObject::_wire(const std::shared_ptr<PUBMenuItem>& item)
+{
+    if (!item)
+        return;
+    if (!item->isSeparatorItem()) {
+        item->setTarget(shared_from_this());
+        item->setAction([](const std::shared_ptr<MirxObject>& target, const PLMenuSender& sender) {
+            const auto self = std::dynamic_pointer_cast<PopUpButtonUIObject>(target);
+            if (!self)
+                return;
+            if (sender.item)
+                self->itemChosen(sender.item);
+            else if (sender.systemItem)
+                self->itemChosen(self->buttonMenuRep_->hierSingleItemWithTitle(PLMenuItemRep::titleOfSystemItem(sender.systemItem)));
+        });
+    }
+    item->setOwner(std::weak_ptr<PUBMenuItemOwner>(std::static_pointer_cast<PopUpButtonUIObject>(shared_from_this())));
+    item->setUIItemDescription(uiItemDescription());
+}
+
+std::shared_ptr<PUBMenuItem> PopUpButtonUIObject::_adoptItem(const std::shared_ptr<PLMenuItemRep>& item)
+{
+    // Items of other kinds are taken over as pop-up items, with their submenus.
+    auto pub = std::dynamic_pointer_cast<PUBMenuItem>(item);
+    if (!pub)
+        pub = PUBMenuItem::createTreeByCopying(item);
+    if (!pub)
+        return nullptr;
+    _wire(pub);
+    walk(pub->submenu(), [this](const std::shared_ptr<PLMenuItemRep>& child) {
+        _wire(std::dynamic_pointer_cast<PUBMenuItem>(child));
+        return false;
+    });
+    return pub;
+}
+
 void PopUpButtonUIObject::addItemWithTitle(const QString& title, const QVariant& representedObject)
 {
     if (deleted() || title.isNull())
         return;
-    addItem(PLMenuItemRep::createWithTitle(title, representedObject));
+    addItem(PUBMenuItem::createWithTitle(title, representedObject));
 }
 
 void PopUpButtonUIObject::addItem(const std::shared_ptr<PLMenuItemRep>& item)
 {
     if (deleted() || !item)
         return;
-    buttonMenuRep_->addItem(item);
+    if (const auto pub = _adoptItem(item))
+        buttonMenuRep_->addItem(pub);
     setViewsNeedUpdate();
 }
 
@@ -50,43 +141,190 @@ void PopUpButtonUIObject::addSeparatorItem()
 {
     if (deleted())
         return;
-    buttonMenuRep_->addSeparatorItem();
-    setViewsNeedUpdate();
+    auto sep = PUBMenuItem::createWithTitle(QString());
+    sep->setIsSeparatorItem(true);
+    addItem(sep);
 }
 
 void PopUpButtonUIObject::removeAllItems()
 {
     if (deleted())
         return;
+    const auto old = buttonMenuRep_->itemArray().lockCreateArrayCopy();
     buttonMenuRep_->removeAllItems();
-    _setSelection(-1, nullptr);
+    for (const auto& item : old)
+        if (const auto pub = std::dynamic_pointer_cast<PUBMenuItem>(item))
+            pub->resetToDefault(true);
+    {
+        std::lock_guard<std::mutex> w(selectionWriteLock_);
+        _setSelection(-1, nullptr);
+    }
     setViewsNeedUpdate();
+}
+
+void PopUpButtonUIObject::resetAllMenuItemsToDefaultState()
+{
+    for (const auto& item : buttonMenuRep_->itemArray().lockCreateArrayCopy())
+        if (const auto pub = std::dynamic_pointer_cast<PUBMenuItem>(item))
+            pub->resetToDefault(true);
+}
+
+void PopUpButtonUIObject::_updateMenu(const std::shared_ptr<PLMenuRep>& a, const std::shared_ptr<PLMenuRep>& b,
+                                      QList<std::shared_ptr<PUBMenuItem>>& removed, QList<std::shared_ptr<PUBMenuItem>>& created)
+{
+    if (!a || deleted())
+        return;
+    const auto addRemoved = [&removed](const std::shared_ptr<PLMenuItemRep>& item) {
+        const auto pub = std::dynamic_pointer_cast<PUBMenuItem>(item);
+        if (!pub)
+            return;
+        if (pub->submenu()) {
+            removed.append(pub);
+            walk(pub->submenu(), [&removed](const std::shared_ptr<PLMenuItemRep>& child) {
+                if (const auto c = std::dynamic_pointer_cast<PUBMenuItem>(child); c && (c->submenu() || c->receiver()))
+                    removed.append(c);
+                return false;
+            });
+        } else if (pub->receiver()) {
+            removed.append(pub);
+        }
+    };
+    const auto makeNew = [&](const std::shared_ptr<PLMenuItemRep>& source) {
+        auto fresh = PUBMenuItem::createByCopyingItemRep(source);
+        // Receivers come by hand-over only.
+        fresh->destroyReceiver();
+        _wire(fresh);
+        if (!source->isSeparatorItem() && !hasItems(source->submenu()) && !fresh->title().isNull())
+            created.append(fresh);
+        return fresh;
+    };
+
+    const QList<std::shared_ptr<PLMenuItemRep>> olds = a->itemArray().lockCreateArrayCopy();
+    const QList<std::shared_ptr<PLMenuItemRep>> news = b ? b->itemArray().lockCreateArrayCopy() : QList<std::shared_ptr<PLMenuItemRep>>();
+    // Equal items are kept in pairs, first come first served on both sides.
+    QList<qsizetype> match(news.size(), -1);
+    QList<bool> used(olds.size(), false);
+    for (qsizetype j = 0; j < news.size(); ++j)
+        for (qsizetype i = 0; news[j] && i < olds.size(); ++i)
+            if (!used[i] && olds[i] && std::dynamic_pointer_cast<PUBMenuItem>(olds[i]) && olds[i]->isEqual(news[j].get())) {
+                used[i] = true;
+                match[j] = i;
+                break;
+            }
+    for (qsizetype i = 0; i < olds.size(); ++i)
+        if (!used[i])
+            addRemoved(olds[i]);
+
+    QList<std::shared_ptr<PLMenuItemRep>> result;
+    for (qsizetype j = 0; j < news.size(); ++j) {
+        const auto& src = news[j];
+        if (!src)
+            continue;
+        std::shared_ptr<PUBMenuItem> x;
+        if (match[j] >= 0) {
+            x = std::static_pointer_cast<PUBMenuItem>(olds[match[j]]);
+            // A leaf that became a group, or the reverse, is a new item.
+            if (hasItems(x->submenu()) != hasItems(src->submenu())) {
+                addRemoved(x);
+                x = makeNew(src);
+            }
+        } else {
+            x = makeNew(src);
+        }
+        x->copySettingsFromMenuItemRep(src);
+        if (const auto sub = x->submenu())
+            _updateMenu(sub, src->submenu(), removed, created);
+        result.append(x);
+    }
+    a->itemArray().lockReplaceWithObjectsFromArray(result);
 }
 
 void PopUpButtonUIObject::updateButtonMenuRepWithContentsOfMenuRep(const std::shared_ptr<PLMenuRep>& menu)
 {
     if (deleted() || !menu)
         return;
-    QList<std::shared_ptr<PLMenuItemRep>> copies;
-    for (qint64 i = 0; i < menu->numberOfItems(); ++i)
-        if (auto item = menu->itemAtIndex(i)) {
-            auto copy = PLMenuItemRep::createByCopyingItemRep(item);
-            // Submenus come along, so categorised menus keep their categories.
-            if (copy && item->submenu())
-                copy->setSubmenu(item->submenu()->copy());
-            copies.append(std::move(copy));
+    QList<std::shared_ptr<PUBMenuItem>> removed;
+    QList<std::shared_ptr<PUBMenuItem>> created;
+    {
+        std::lock_guard<std::mutex> u(menuUpdateLock_);
+        _updateMenu(buttonMenuRep_, menu, removed, created);
+        if (!deleted() && !removed.isEmpty() && !created.isEmpty()) {
+            QList<std::shared_ptr<PUBMenuItem>> candidates;
+            for (const auto& r : removed) {
+                const auto rx = r->submenu() ? nullptr : r->receiver();
+                if (rx && !r->title().isNull() && (!rx->defaultState() || rx->inspected()))
+                    candidates.append(r);
+            }
+            QList<bool> taken(candidates.size(), false);
+            QList<bool> served(created.size(), false);
+            for (int pass = 0; pass < 2; ++pass)
+                for (qsizetype c = 0; c < created.size(); ++c) {
+                    if (served[c])
+                        continue;
+                    const QString t = pass ? withoutLeadingBlanks(created[c]->title()) : created[c]->title();
+                    for (qsizetype k = 0; k < candidates.size(); ++k) {
+                        const QString o = pass ? withoutLeadingBlanks(candidates[k]->title()) : candidates[k]->title();
+                        if (!taken[k] && o == t) {
+                            taken[k] = served[c] = true;
+                            created[c]->takeReceiverFromItem(candidates[k]);
+                            break;
+                        }
+                    }
+                }
         }
-    const QString selectedName = lastSelectedItemName();
-    buttonMenuRep_->removeAllItems();
-    for (const auto& c : copies)
-        buttonMenuRep_->addItem(c);
-    // The selection follows its title into the new contents, or clears.
-    const auto same = selectedName.isNull() ? nullptr : buttonMenuRep_->hierItemWithTitle(selectedName);
-    if (same && _selectable(same))
-        _setSelection(buttonMenuRep_->hierIndexOfItem(same), same);
-    else
-        _setSelection(-1, nullptr);
+    }
+    for (const auto& r : removed)
+        r->destroyReceiver();
+    _resyncSelection();
     setViewsNeedUpdate();
+    if (inspected())
+        inspectorInstance()->setNeedsRefresh(true);
+}
+
+void PopUpButtonUIObject::_resyncSelection()
+{
+    bool cleared = false;
+    {
+        std::lock_guard<std::mutex> w(selectionWriteLock_);
+        const QString name = lastSelectedItemName();
+        if (name.isNull())
+            return;
+        auto leaf = buttonMenuRep_->hierSingleItemWithTitle(name);
+        if (!leaf)
+            leaf = buttonMenuRep_->hierSingleItemWithIndentedTitle(withoutLeadingBlanks(name));
+        const qint64 index = leaf && _selectable(leaf) ? buttonMenuRep_->hierSelectItem(leaf) : PLMenuRep::NotFound;
+        if (leaf && !leaf->title().isNull() && index != PLMenuRep::NotFound) {
+            std::lock_guard<std::mutex> lock(selectionLock_);
+            selectedItemIndex_ = index;
+            lastSelectedItemName_ = leaf->title();
+        } else {
+            _setSelection(-1, nullptr);
+            buttonMenuRep_->hierSelectItem(nullptr);
+            cleared = true;
+        }
+    }
+    if (cleared)
+        setViewsNeedUpdate();
+}
+
+void PopUpButtonUIObject::loadReceiverSources(const QStringList& sources, const QString& echoOutPortName)
+{
+    if (sources.isEmpty() || deleted())
+        return;
+    qsizetype k = 0;
+    for (const auto& leaf : buttonMenuRep_->allItemsRecursively()) {
+        if (k >= sources.size())
+            break;
+        const auto pub = std::dynamic_pointer_cast<PUBMenuItem>(leaf);
+        if (!pub || pub->isSeparatorItem() || pub->isSearchItem())
+            continue;
+        if (const auto r = pub->createReceiver()) {
+            r->setSrcString(sources.at(k));
+            r->setEnabled(true);
+            r->setEchoOutPortName(echoOutPortName);
+        }
+        ++k;
+    }
 }
 
 qint64 PopUpButtonUIObject::numberOfItems() const
@@ -156,10 +394,7 @@ QString PopUpButtonUIObject::titleOfSelectedItem() const
     std::lock_guard<std::mutex> lock(selectionLock_);
     if (selectedItemIndex_ < 0)
         return QStringLiteral("-");
-    qsizetype i = 0;
-    while (i < lastSelectedItemName_.size() && (lastSelectedItemName_.at(i) == u' ' || lastSelectedItemName_.at(i) == u'\t'))
-        ++i;
-    return lastSelectedItemName_.mid(i);
+    return withoutLeadingBlanks(lastSelectedItemName_);
 }
 
 QString PopUpButtonUIObject::lastSelectedItemName() const
@@ -181,40 +416,250 @@ void PopUpButtonUIObject::selectItemAtIndex(qint64 index, bool andOutput)
     if (deleted())
         return;
     const auto item = itemAtIndex(index);
-    // Nothing there (an index out of range): the selection clears, quietly. A separator is no
-    // choice at all and changes nothing.
-    if (!item) {
-        _clearSelection();
+    // A separator is no choice at all and changes nothing; nothing there clears.
+    if (item && !_selectable(item))
         return;
-    }
-    if (!_selectable(item))
-        return;
-    _setSelection(index, item);
-    if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
-    setViewsNeedUpdate();
-    if (andOutput)
-        bang();
-}
-
-void PopUpButtonUIObject::_clearSelection()
-{
-    if (indexOfSelectedItem() < 0)
-        return;
-    _setSelection(-1, nullptr);
-    if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
-    setViewsNeedUpdate();
+    itemChosen(item, andOutput);
 }
 
 void PopUpButtonUIObject::selectItemWithTitle(const QString& title, bool andOutput)
 {
-    selectItemAtIndex(indexOfItemWithTitle(title), andOutput);
+    if (deleted())
+        return;
+    itemChosen(title.isNull() ? nullptr : buttonMenuRep_->hierSingleItemWithTitle(title), andOutput);
 }
 
 void PopUpButtonUIObject::selectItem(const std::shared_ptr<PLMenuItemRep>& item, bool andOutput)
 {
-    selectItemAtIndex(indexOfItem(item), andOutput);
+    itemChosen(item, andOutput);
+}
+
+void PopUpButtonUIObject::_clearSelection()
+{
+    {
+        std::lock_guard<std::mutex> w(selectionWriteLock_);
+        if (indexOfSelectedItem() < 0 && lastSelectedItemName().isNull())
+            return;
+        _setSelection(-1, nullptr);
+        buttonMenuRep_->hierSelectItem(nullptr);
+    }
+    if (inspected())
+        inspectorInstance()->setNeedsRefresh(true);
+    setViewsNeedUpdate();
+}
+
+std::shared_ptr<PLMenuItemRep> PopUpButtonUIObject::_findMatchingLeaf(const std::shared_ptr<PLMenuItemRep>& item) const
+{
+    if (buttonMenuRep_->hierIndexOfItem(item) != PLMenuRep::NotFound)
+        return item;
+    const QString title = item->title();
+    if (auto same = buttonMenuRep_->hierSingleItemWithTitle(title))
+        return same;
+    return buttonMenuRep_->hierSingleItemWithIndentedTitle(title);
+}
+
+void PopUpButtonUIObject::itemChosen(const std::shared_ptr<PLMenuItemRep>& item, bool andOutput)
+{
+    const bool byReceiver = receiverChoseItem_.exchange(false);
+    if (deleted() || !enabled() || choicesBlocked_.load() || !outputOnReceiverUpdate())
+        return;
+    if (!item) {
+        _clearSelection();
+        return;
+    }
+    if (item->title().isNull()) {
+        qWarning("\terr: item title was nil %s", "PopUpButtonUIObject::itemChosen");
+        return;
+    }
+    if (item->hasSubmenu())
+        return;
+    bool same = false;
+    {
+        std::lock_guard<std::mutex> w(selectionWriteLock_);
+        const auto leaf = _findMatchingLeaf(item);
+        if (!leaf || !_selectable(leaf))
+            return;
+        const qint64 index = buttonMenuRep_->hierSelectItem(leaf);
+        if (index == PLMenuRep::NotFound)
+            return;
+        const QString title = leaf->title();
+        std::lock_guard<std::mutex> lock(selectionLock_);
+        same = !lastSelectedItemName_.isNull() && lastSelectedItemName_ == title;
+        lastSelectedItemName_ = title;
+        selectedItemIndex_ = index;
+    }
+    // The same title again only refreshes the index.
+    if (same)
+        return;
+    setViewsNeedUpdate();
+    if (andOutput)
+        bang();
+    if (inspected()) {
+        (void)byReceiver;   // the item table follows the choice only for choices made there
+        inspectorInstance()->setNeedsRefresh(true);
+    }
+    _outputChoice();
+}
+
+void PopUpButtonUIObject::_outputChoice()
+{
+    _sendChoice();
+    _echoItems();
+    if (nav_)
+        nav_->echo(indexOfSelectedItem(), numberOfItems(), lastSelectedItemName());
+}
+
+QVariant PopUpButtonUIObject::senderValueForChoice(const DataSender& sender, qint64 index, qint64 count, const QString& display)
+{
+    if (index < 0 || count < 2 || index >= count)
+        return QVariant();
+    const qint32 i = qint32(index);
+    const qint32 n = qint32(count);
+    const double pos = double(i) / double(n - 1);
+    switch (sender.dataSenderType()) {
+    case DataSender::KindMIDI: {
+        const auto midi = sender.midiSender();
+        if (!midi)
+            return QVariant();
+        if (sender.midiSenderType() == 4)
+            return qint32(std::trunc(pos * 127.0));
+        if (sender.midiSenderType() == 2)
+            return std::min(midi->noteRangeLow() + i, midi->noteRangeHigh());
+        return QVariant();
+    }
+    case DataSender::KindOSC: {
+        const auto osc = sender.oscSender();
+        if (!osc)
+            return QVariant();
+        switch (sender.oscSenderType()) {
+        case 8:
+            return display.isNull() ? QVariant() : QVariant(display);
+        case 4:
+            if (osc->normalizeFlag())
+                return osc->floatInvertFlag() ? 1.0 - pos : pos;
+            return double(osc->floatInvertFlag() ? n - 1 - i : i);
+        case 2:
+            return qint32(osc->lowIntVal() + (osc->intInvertFlag() ? n - 1 - i : i));
+        default:
+            return QVariant();
+        }
+    }
+    case DataSender::KindDMX: {
+        const auto dmx = sender.dmxSender();
+        if (!dmx)
+            return QVariant();
+        if (dmx->intNormalizeAndScaleFlag()) {
+            const double q = dmx->intInvertFlag() ? 1.0 - pos : pos;
+            return qint32(std::trunc(double(dmx->highIntVal() - dmx->lowIntVal()) * q + double(dmx->lowIntVal())));
+        }
+        return qint32(dmx->intInvertFlag() ? n - 1 - i : i);
+    }
+    default:
+        return QVariant();
+    }
+}
+
+void PopUpButtonUIObject::_sendChoice()
+{
+    const qint64 index = indexOfSelectedItem();
+    const qint64 count = numberOfItems();
+    const QString display = titleOfSelectedItem();
+    for (const auto& sd : senders()) {
+        if (!sd || !sd->enabled())
+            continue;
+        const QVariant v = senderValueForChoice(*sd, index, count, display);
+        if (!v.isValid())
+            continue;
+        switch (sd->dataSenderType()) {
+        case DataSender::KindMIDI:
+            if (const auto midi = sd->midiSender()) {
+                const bool controller = sd->midiSenderType() == 4;
+                const qint32 vel = midi->staticVelFlag() ? midi->staticVel() : 127;
+                // A message that cannot be made (a value out of range) is not sent.
+                if (const auto msg = PLMIDIMessage::createFromVals(controller ? 0xB0 : 0x90, midi->channel(),
+                                                                  controller ? midi->ctrl() : v.toInt(), controller ? v.toInt() : vel))
+                    midi->sendMIDI(msg);
+            }
+            break;
+        case DataSender::KindOSC:
+            if (const auto osc = sd->oscSender()) {
+                if (v.typeId() == QMetaType::QString)
+                    osc->sendString(v.toString());
+                else if (v.typeId() == QMetaType::Double)
+                    osc->sendFloat(v.toDouble());
+                else
+                    osc->sendInt(v.toInt());
+            }
+            break;
+        case DataSender::KindDMX:
+            if (const auto dmx = sd->dmxSender())
+                dmx->sendInt(v.toInt());
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+std::shared_ptr<DataSender> PopUpButtonUIObject::createNewSender()
+{
+    auto sd = PLUIObject::createNewSender();
+    if (!sd)
+        return nullptr;
+    sd->setOscSenderTypesMask(senderTypesMask());
+    sd->setOscSenderType(4);
+    sd->setMidiSenderTypesMask(6);
+    sd->setMidiSenderType(2);
+    sd->setDmxSenderTypesMask(1);
+    sd->setDmxSenderType(1);
+    if (inspected())
+        inspectorInstance()->setNeedsRefresh(true);
+    return sd;
+}
+
+void PopUpButtonUIObject::_senderDetailsChanged(DataSender*)
+{
+    if (inspected())
+        inspectorInstance()->setNeedsRefresh(true);
+}
+
+void PopUpButtonUIObject::_echoItems() const
+{
+    const QString name = lastSelectedItemName();
+    for (const auto& item : buttonMenuRep_->itemArray().lockCreateArrayCopy())
+        if (const auto pub = std::dynamic_pointer_cast<PUBMenuItem>(item))
+            pub->echoHierSelectItemWithTitle(name, echoNoteVelocities_.off(), echoNoteVelocities_.on());
+}
+
+void PopUpButtonUIObject::resendLastEchoMsg() const
+{
+    if (deleted())
+        return;
+    for (const auto& item : buttonMenuRep_->itemArray().lockCreateArrayCopy())
+        if (const auto pub = std::dynamic_pointer_cast<PUBMenuItem>(item))
+            pub->echoHierResendLastMsg();
+    if (nav_)
+        nav_->resendLastEchoMsg();
+}
+
+void PopUpButtonUIObject::setEchoNoteOnVel(qint32 v)
+{
+    if (deleted())
+        return;
+    echoNoteVelocities_.readFrom({{QStringLiteral("echNOn"), v}, {QStringLiteral("echNOff"), echoNoteVelocities_.off()}});
+    _echoItems();
+    if (inspected())
+        inspectorInstance()->setNeedsRefresh(true);
+}
+
+void PopUpButtonUIObject::setEchoNoteOffVel(qint32 v)
+{
+    if (deleted())
+        return;
+    echoNoteVelocities_.readFrom({{QStringLiteral("echNOn"), echoNoteVelocities_.on()}, {QStringLiteral("echNOff"), v}});
+    _echoItems();
+    if (inspected())
+        inspectorInstance()->setNeedsRefresh(true);
 }
 
 QVariantMap PopUpButtonUIObject::convertOldFormatItemName(const QString& name)
@@ -246,8 +691,25 @@ QVariantMap PopUpButtonUIObject::createLocalSnapshot() const
     if (deleted())
         return QVariantMap();
     QVariantMap snap = PLUIObject::createLocalSnapshot();
-    if (indexOfSelectedItem() >= 0)
-        snap.insert(QStringLiteral("selectedItemName"), lastSelectedItemName());
+    const QString name = lastSelectedItemName();
+    if (!name.isNull())
+        snap.insert(QStringLiteral("selectedItemName"), name);
+    if (nav_)
+        nav_->writeSnapshot(snap);
+    QVariantList items;
+    {
+        // Never half-way through a menu update.
+        std::lock_guard<std::mutex> u(menuUpdateLock_);
+        const auto list = flatItemSnapshots() ? buttonMenuRep_->allItemsRecursively() : buttonMenuRep_->itemArray().lockCreateArrayCopy();
+        for (const auto& item : list)
+            if (const auto pub = std::dynamic_pointer_cast<PUBMenuItem>(item); pub && !pub->defaultState()) {
+                const QVariantMap s = pub->createSnapshot();
+                if (!s.isEmpty())
+                    items.append(s);
+            }
+    }
+    if (!items.isEmpty())
+        snap.insert(QStringLiteral("menuItemArray"), items);
     return snap;
 }
 
@@ -259,24 +721,117 @@ void PopUpButtonUIObject::loadSnapshot(const QVariantMap& snapshot, bool andOutp
     PLUIObject::loadSnapshot(snapshot, andOutput);
 }
 
+namespace {
+QString snapTitle(const QVariant& snap)
+{
+    if (snap.typeId() != QMetaType::QVariantMap)
+        return QString();
+    const QVariant t = snap.toMap().value(QStringLiteral("title"));
+    return t.typeId() == QMetaType::QString ? t.toString() : QString();
+}
+
+std::optional<QVariantList> snapSubmenu(const QVariant& snap)
+{
+    const QVariant s = snap.toMap().value(QStringLiteral("submenu"));
+    if (s.typeId() == QMetaType::QVariantList)
+        return s.toList();
+    return std::nullopt;
+}
+
+bool snapMatches(const std::shared_ptr<PLMenuItemRep>& item, const QString& title, bool hasSubList, const QList<const PLMenuItemRep*>& claimed)
+{
+    return std::dynamic_pointer_cast<PUBMenuItem>(item) && item->hasSubmenu() == hasSubList && item->title() == title &&
+           !claimed.contains(item.get());
+}
+}   // namespace
+
+void PopUpButtonUIObject::_loadInPlace(const QVariantList& list, const std::shared_ptr<PLMenuRep>& menu,
+                                       QList<const PLMenuItemRep*>& claimed, QVariantList& displaced)
+{
+    if (!menu)
+        return;
+    const auto level = menu->itemArray().lockCreateArrayCopy();
+    for (const QVariant& snap : list) {
+        const QString title = snapTitle(snap);
+        if (title.isNull())
+            continue;
+        const auto sub = snapSubmenu(snap);
+        std::shared_ptr<PLMenuItemRep> found;
+        for (const auto& item : level)
+            if (item && snapMatches(item, title, bool(sub), claimed)) {
+                found = item;
+                break;
+            }
+        if (!found) {
+            displaced.append(snap);
+            continue;
+        }
+        claimed.append(found.get());
+        std::static_pointer_cast<PUBMenuItem>(found)->loadSnapshotIgnoringSubmenu(snap.toMap());
+        if (sub)
+            _loadInPlace(*sub, found->submenu(), claimed, displaced);
+    }
+}
+
+void PopUpButtonUIObject::_loadMenuItemSnapshots(const QVariant& list)
+{
+    if (list.typeId() != QMetaType::QVariantList || !buttonMenuRep_)
+        return;
+    QList<const PLMenuItemRep*> claimed;
+    QVariantList displaced;
+    _loadInPlace(list.toList(), buttonMenuRep_, claimed, displaced);
+    // What did not fit at its own level is looked for anywhere; the list may grow meanwhile.
+    for (qsizetype i = 0; i < displaced.size(); ++i) {
+        const QVariant snap = displaced.at(i);
+        const QString title = snapTitle(snap);
+        if (title.isNull())
+            continue;
+        const auto sub = snapSubmenu(snap);
+        const auto found = walk(buttonMenuRep_, [&](const std::shared_ptr<PLMenuItemRep>& item) {
+            return snapMatches(item, title, bool(sub), claimed);
+        });
+        if (found) {
+            claimed.append(found.get());
+            std::static_pointer_cast<PUBMenuItem>(found)->loadSnapshotIgnoringSubmenu(snap.toMap());
+            if (sub)
+                _loadInPlace(*sub, found->submenu(), claimed, displaced);
+        } else if (sub) {
+            for (const QVariant& child : *sub)
+                if (!snapTitle(child).isNull())
+                    displaced.append(child);
+        }
+    }
+}
+
 void PopUpButtonUIObject::loadLocalSnapshot(const QVariantMap& snapshot, bool andOutput)
 {
     if (deleted())
         return;
     PLUIObject::loadLocalSnapshot(snapshot, andOutput);
+    resetAllMenuItemsToDefaultState();
+    if (snapshot.contains(QStringLiteral("menuItemArray")))
+        _loadMenuItemSnapshots(snapshot.value(QStringLiteral("menuItemArray")));
     // A stored title the menu no longer has clears the selection; no key keeps it.
-    if (const auto name = PLSnapshotValue::string(snapshot.value(QStringLiteral("selectedItemName")))) {
-        const auto item = buttonMenuRep_->hierItemWithTitle(*name);
-        if (!item)
-            _clearSelection();
-        else if (_selectable(item) && (item->title() != lastSelectedItemName() || indexOfSelectedItem() < 0))
-            selectItemAtIndex(indexOfItem(item), andOutput);   // the selected title again outputs nothing
+    if (const auto name = PLSnapshotValue::string(snapshot.value(QStringLiteral("selectedItemName"))))
+        selectItemWithTitle(*name, andOutput);
+    // Receivers restored here never choose while they load.
+    if (nav_) {
+        choicesBlocked_.store(true);
+        nav_->loadSnapshot(snapshot);
+        choicesBlocked_.store(false);
     }
+    if (inspected())
+        inspectorInstance()->setNeedsRefresh(true);
 }
 
 bool PopUpButtonUIObject::defaultState() const
 {
-    return PLUIObject::defaultState() && indexOfSelectedItem() == -1;
+    if (!PLUIObject::defaultState() || indexOfSelectedItem() != -1)
+        return false;
+    QVariantMap navKeys;
+    if (nav_)
+        nav_->writeSnapshot(navKeys);
+    return navKeys.isEmpty();
 }
 
 void PopUpButtonUIObject::resetToDefault(bool andOutput)
@@ -284,6 +839,8 @@ void PopUpButtonUIObject::resetToDefault(bool andOutput)
     if (deleted())
         return;
     PLUIObject::resetToDefault(andOutput);
+    if (nav_)
+        nav_->resetAllToDefault();
     _clearSelection();
     // Owners that reset with output (layer presets) take the cleared state from the action.
     if (andOutput)
@@ -291,6 +848,72 @@ void PopUpButtonUIObject::resetToDefault(bool andOutput)
 }
 
 // ---- receivers
+
+bool PopUpButtonUIObject::usingAReceiver() const
+{
+    if (PLUIObject::usingAReceiver() || (nav_ && nav_->anyEnabled()))
+        return true;
+    for (const auto& item : buttonMenuRep_->itemArray().lockCreateArrayCopy())
+        if (const auto pub = std::dynamic_pointer_cast<PUBMenuItem>(item); pub && pub->hierUsingAReceiver())
+            return true;
+    return false;
+}
+
+void PopUpButtonUIObject::_pushUIItemDescriptionToReceivers(const QString& description)
+{
+    PLUIObject::_pushUIItemDescriptionToReceivers(description);
+    if (nav_)
+        nav_->setReceiverDescription(description);
+    walk(buttonMenuRep_, [&description](const std::shared_ptr<PLMenuItemRep>& item) {
+        if (const auto pub = std::dynamic_pointer_cast<PUBMenuItem>(item))
+            pub->setUIItemDescription(description);
+        return false;
+    });
+}
+
+bool PopUpButtonUIObject::navigationAccepts(Input) const
+{
+    return !deleted() && !skipReceivedValBecauseMouseDownOrNotVisible();
+}
+
+qint64 PopUpButtonUIObject::navigationCurrent() const
+{
+    return qint64(qint32(indexOfSelectedItem()));
+}
+
+void PopUpButtonUIObject::navigationChooseIndex(qint64 index, Step)
+{
+    receiverChoseItem_.store(true);
+    selectItemAtIndex(index, true);
+}
+
+void PopUpButtonUIObject::navigationChooseName(const QString& name)
+{
+    receiverChoseItem_.store(true);
+    selectItemWithTitle(name, true);
+}
+
+void PopUpButtonUIObject::navigationReceiverEnableFlagChanged(PLNodeReceiver*, bool isBool)
+{
+    if (isBool)
+        receiverChoseItem_.store(true);
+    if (inspected())
+        inspectorInstance()->setNeedsRefresh(true);
+    setViewsNeedUpdate();
+}
+
+void PopUpButtonUIObject::navigationValReceivedButNoActionTaken(BoolNodeReceiver* receiver)
+{
+    if (receiver && !deleted() && !skipReceivedValBecauseNotVisible())
+        receiver->resendLastEchoMsg();
+}
+
+void PopUpButtonUIObject::menuItemReceiverEnableFlagChanged(PUBMenuItem*)
+{
+    if (inspected())
+        inspectorInstance()->setNeedsRefresh(true);
+    setViewsNeedUpdate();
+}
 
 void PopUpButtonUIObject::_floatReceived(FloatNodeReceiver*, double value)
 {

@@ -2,19 +2,31 @@
 // The pop-up item: a menu model (PLMenuRep of PLMenuItemReps carrying represented objects) and
 // the selection, a flat index over the menu's leaves in depth-first order (-1 none). Choosing
 // an item stores the selection and, with output, fires the action. A float receiver chooses by
-// position (0..1 over the leaves). Snapshot keys beside the base's: "selectedItemName" (local,
-// when an item is selected); "echNOn" / "echNOff" kept as loaded.
+// position (0..1 over the leaves). Every item is a PUBMenuItem that may carry a receiver of its
+// own; six navigation receivers step through the leaves. A changed choice redraws, fires the
+// action (with output), drives the senders and echoes to every receiver; the same title again only
+// refreshes the index. Local snapshot keys beside the base's: "selectedItemName", the navigation
+// receivers' keys, "menuItemArray" (item receivers, matched by title on load); full snapshot adds
+// "echNOn" / "echNOff" when not 127 / 0.
 //
-// Threads: any (see PLUIObject). The menu model has its own locks; selectionLock_ (a leaf) guards
-// the selection fields and is never held while the action runs or the menu is read.
+// Threads: any (see PLUIObject). The menu model has its own locks; selectionWriteLock_ serialises
+// choices, menuUpdateLock_ covers a menu update (and a local snapshot's read of the items),
+// selectionLock_ (a leaf) guards the selection fields. None is held while the action runs, the
+// senders send or the receivers echo.
 #include "ui/controls/PopUpButtonUIObjectProtocol.h"
 #include "ui/items/PLEchoNoteVelocities.h"
 #include "ui/items/PLUIObject.h"
+#include "ui/items/PLNavigationReceivers.h"
 #include "ui/items/PLUIObjectKindInsp.h"
+#include "ui/items/popup/PUBMenuItem.h"
 #include "ui/workspace/PLMenuItemRep.h"
 #include "ui/workspace/PLMenuRep.h"
 
-class PopUpButtonUIObject : public PLUIObject, public virtual PopUpButtonUIObjectProtocol, public PLUIObjectKindInsp<PopUpButtonUIObject> {
+class PopUpButtonUIObject : public PLUIObject,
+                            public virtual PopUpButtonUIObjectProtocol,
+                            public PLUIObjectKindInsp<PopUpButtonUIObject>,
+                            public PLNavigationOwner,
+                            public PUBMenuItemOwner {
 public:
     static std::shared_ptr<PopUpButtonUIObject> create();
     ~PopUpButtonUIObject() override;
@@ -27,10 +39,20 @@ public:
     // ---- menu
     std::shared_ptr<PLMenuRep> buttonMenuRep() const override { return buttonMenuRep_; }
     void addItemWithTitle(const QString& title, const QVariant& representedObject = QVariant()) override;
+    // A plain menu item (or tree) is taken over as PUBMenuItems; the pop-up becomes the target.
     void addItem(const std::shared_ptr<PLMenuItemRep>& item);
     void addSeparatorItem() override;
     void removeAllItems() override;
+    // Lists the new items in the new order keeping every equal item (identity, receiver); a
+    // receiver of a replaced item moves to a new item of the same title (leading blanks aside);
+    // the selection follows its title, or clears. Never outputs.
     void updateButtonMenuRepWithContentsOfMenuRep(const std::shared_ptr<PLMenuRep>& menu) override;
+    // Every leaf's receiver (inspected ones) reset, the others dropped.
+    void resetAllMenuItemsToDefaultState();
+    bool flatItemSnapshots() const { return flatItemSnapshots_.load(); }
+    void setFlatItemSnapshots(bool flat) { flatItemSnapshots_.store(flat); }
+    // Pairs the leaves (menu order) with the sources, enabling each leaf's receiver.
+    void loadReceiverSources(const QStringList& sources, const QString& echoOutPortName);
     qint64 numberOfItems() const override;
     QStringList leafTitles() const override;
     // The menu model converted as it stands, submenus as submenus (main thread).
@@ -53,6 +75,45 @@ public:
     void selectItemAtIndex(qint64 index, bool andOutput = true) override;
     void selectItemWithTitle(const QString& title, bool andOutput = true) override;
     void selectItem(const std::shared_ptr<PLMenuItemRep>& item, bool andOutput = true) override;
+    // Every way of choosing ends here. The item is found in the menu (itself, else the first leaf
+    // of its title, else of its title without leading blanks); null clears; a group, an absent
+    // item, a disabled or deleted pop-up change nothing.
+    void itemChosen(const std::shared_ptr<PLMenuItemRep>& item, bool andOutput = true);
+
+    // ---- receivers
+    bool usingAReceiver() const override;
+    std::shared_ptr<PLNavigationReceivers> navigation() const { return nav_; }
+    std::shared_ptr<BoolNodeReceiver> moveUpReceiver() const { return nav_ ? nav_->moveUpReceiver() : nullptr; }
+    std::shared_ptr<BoolNodeReceiver> moveDownReceiver() const { return nav_ ? nav_->moveDownReceiver() : nullptr; }
+    std::shared_ptr<BoolNodeReceiver> randomReceiver() const { return nav_ ? nav_->randomReceiver() : nullptr; }
+    std::shared_ptr<FloatNodeReceiver> floatPosReceiver() const { return nav_ ? nav_->floatPosReceiver() : nullptr; }
+    std::shared_ptr<FloatNodeReceiver> indexReceiver() const { return nav_ ? nav_->indexReceiver() : nullptr; }
+    std::shared_ptr<StringNodeReceiver> itemNameReceiver() const { return nav_ ? nav_->itemNameReceiver() : nullptr; }
+    void resendLastEchoMsg() const;
+    void setEchoNoteOnVel(qint32 v);
+    void setEchoNoteOffVel(qint32 v);
+    void prepareToBeDeleted() override;
+
+    // ---- senders: OSC int, float or string (float made), MIDI note range or controller (note
+    // range made), DMX.
+    std::shared_ptr<DataSender> createNewSender() override;
+    std::int32_t senderTypesMask() const override { return 14; }
+    // What a changed choice of leaf `index` of `count` makes `sender` send: an int (MIDI data
+    // byte, OSC or DMX integer), a double (OSC float) or a string; null for nothing. A one-leaf
+    // menu has no position and sends nothing.
+    static QVariant senderValueForChoice(const DataSender& sender, qint64 index, qint64 count, const QString& display);
+
+    // ---- navigation owner
+    bool navigationAccepts(Input input) const override;
+    qint64 navigationCount() const override { return numberOfItems(); }
+    qint64 navigationCurrent() const override;
+    void navigationChooseIndex(qint64 index, Step step) override;
+    void navigationChooseName(const QString& name) override;
+    void navigationReceiverEnableFlagChanged(PLNodeReceiver* receiver, bool isBool) override;
+    void navigationValReceivedButNoActionTaken(BoolNodeReceiver* receiver) override;
+    // ---- menu item owner
+    bool menuItemReceiverShouldSkip() const override { return skipReceivedValBecauseNotVisible(); }
+    void menuItemReceiverEnableFlagChanged(PUBMenuItem* item) override;
 
     qint32 echoNoteOnVel() const { return echoNoteVelocities_.on(); }
     qint32 echoNoteOffVel() const { return echoNoteVelocities_.off(); }
@@ -75,15 +136,35 @@ protected:
     std::shared_ptr<InspectorObject> _kindInspector() const override { return inspectorInstance(); }
     void _floatReceived(FloatNodeReceiver* receiver, double value) override;
     std::optional<double> _receiverDoubleValue() const override;
+    void _pushUIItemDescriptionToReceivers(const QString& description) override;
+    void _senderDetailsChanged(DataSender* sender) override;
 
 private:
     void _setSelection(qint64 index, const std::shared_ptr<PLMenuItemRep>& item);
     void _clearSelection();
     static bool _selectable(const std::shared_ptr<PLMenuItemRep>& item);
+    std::shared_ptr<PUBMenuItem> _adoptItem(const std::shared_ptr<PLMenuItemRep>& item);
+    void _wire(const std::shared_ptr<PUBMenuItem>& item);
+    std::shared_ptr<PLMenuItemRep> _findMatchingLeaf(const std::shared_ptr<PLMenuItemRep>& item) const;
+    void _outputChoice();
+    void _sendChoice();
+    void _echoItems() const;
+    void _resyncSelection();
+    void _updateMenu(const std::shared_ptr<PLMenuRep>& a, const std::shared_ptr<PLMenuRep>& b,
+                     QList<std::shared_ptr<PUBMenuItem>>& removed, QList<std::shared_ptr<PUBMenuItem>>& created);
+    void _loadMenuItemSnapshots(const QVariant& list);
+    void _loadInPlace(const QVariantList& list, const std::shared_ptr<PLMenuRep>& menu,
+                      QList<const PLMenuItemRep*>& claimed, QVariantList& displaced);
 
     std::shared_ptr<PLMenuRep> buttonMenuRep_;
     mutable std::mutex selectionLock_;   // a leaf
     qint64 selectedItemIndex_ = -1;
     QString lastSelectedItemName_;
     PLEchoNoteVelocities echoNoteVelocities_;
+    std::mutex selectionWriteLock_;
+    mutable std::mutex menuUpdateLock_;
+    std::atomic<bool> receiverChoseItem_{false};
+    std::atomic<bool> choicesBlocked_{false};   // while navigation receivers load
+    std::atomic<bool> flatItemSnapshots_{false};
+    std::shared_ptr<PLNavigationReceivers> nav_;
 };

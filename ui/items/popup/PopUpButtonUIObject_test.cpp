@@ -2,7 +2,13 @@
 
 #include "ui/workspace/PLMenuItemRep.h"
 
+#include "control/routing/BoolNodeReceiver.h"
+#include "control/routing/DMXSender.h"
+#include "control/routing/DataSender.h"
+#include "control/routing/MIDISender.h"
+#include "control/routing/OSCSender.h"
 #include "control/routing/FloatNodeReceiver.h"
+#include "control/routing/StringNodeReceiver.h"
 #include "tests/ItemTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +46,9 @@ TEST_F(PopUpButtonUIObjectTest, SelectionByIndexTitleAndItem)
     EXPECT_EQ(popUp->lastSelectedItemName(), "  Center");
     EXPECT_EQ(popUp->selectedItem()->representedObject(), QVariant(11));
 
-    // A separator is no choice; what is not there (an index out of range, an unknown title, an
-    // item of another menu) clears the selection without firing.
+    // A separator is no choice; what is not there (an index out of range, an unknown title)
+    // clears the selection without firing. An item of another menu stands for the leaf of its
+    // title (leading blanks aside), or for nothing, which changes nothing.
     struct Case {
         const char* what;
         std::function<void()> select;
@@ -52,7 +59,8 @@ TEST_F(PopUpButtonUIObjectTest, SelectionByIndexTitleAndItem)
         {"past the end", [&] { popUp->selectItemAtIndex(9); }, -1},
         {"negative", [&] { popUp->selectItemAtIndex(-7); }, -1},
         {"unknown title", [&] { popUp->selectItemWithTitle("Nowhere"); }, -1},
-        {"foreign item", [&] { popUp->selectItem(PLMenuItemRep::createWithTitle("Center", QVariant())); }, -1},
+        {"foreign item of a known title", [&] { popUp->selectItem(PLMenuItemRep::createWithTitle("Center", QVariant())); }, 1},
+        {"foreign item of an unknown title", [&] { popUp->selectItem(PLMenuItemRep::createWithTitle("Nowhere", QVariant())); }, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,4 +159,293 @@ TEST_F(PopUpButtonUIObjectTest, AFloatReceiverChoosesByPosition)
     EXPECT_EQ(counter->count, 1);
     link->floatReceiverValueReceived(nullptr, 0.6);   // the separator's slot chooses nothing
     EXPECT_EQ(popUp->indexOfSelectedItem(), 3);
+}
+
+namespace {
+// A menu of plain titles; a title "G:a,b" is a group G holding leaves a and b.
+std::shared_ptr<PLMenuRep> menuOf(const QStringList& titles)
+{
+    auto menu = PLMenuRep::create();
+    for (const QString& t : titles) {
+        if (!t.contains(':')) {
+            menu->addItemWithTitle(t);
+            continue;
+        }
+        auto sub = PLMenuRep::create();
+        for (const QString& leaf : t.section(':', 1).split(','))
+            sub->addItemWithTitle(leaf);
+        auto group = PLMenuItemRep::createWithTitle(t.section(':', 0, 0));
+        group->setSubmenu(sub);
+        menu->addItem(group);
+    }
+    return menu;
+}
+
+std::shared_ptr<PUBMenuItem> leafNamed(PopUpButtonUIObject& p, const QString& title)
+{
+    return std::dynamic_pointer_cast<PUBMenuItem>(p.buttonMenuRep()->hierSingleItemWithTitle(title));
+}
+
+// Gives the leaf a receiver that is not at its default state.
+std::shared_ptr<BoolNodeReceiver> bindLeaf(PopUpButtonUIObject& p, const QString& title, const QString& src)
+{
+    auto r = leafNamed(p, title)->createReceiver();
+    r->setSrcString(src);
+    return r;
+}
+}   // namespace
+
+TEST_F(PopUpButtonUIObjectTest, NavigationReceiversChoose)
+{
+    popUp->updateButtonMenuRepWithContentsOfMenuRep(menuOf({"A", "B", "C", "D", "E"}));
+    auto nav = popUp->navigation();
+    struct Case {
+        const char* what;
+        qint64 from;   // -1 none
+        std::function<void()> input;
+        qint64 index;
+    };
+    const Case cases[] = {
+        {"up from none", -1, [&] { nav->boolReceiverToggleReceived(popUp->moveUpReceiver().get()); }, 4},
+        {"up from the first", 0, [&] { nav->boolReceiverToggleReceived(popUp->moveUpReceiver().get()); }, 4},
+        {"down from none", -1, [&] { nav->boolReceiverValueReceived(popUp->moveDownReceiver().get(), true); }, 0},
+        {"down from the last", 4, [&] { nav->boolReceiverToggleReceived(popUp->moveDownReceiver().get()); }, 0},
+        {"float 1.0", 0, [&] { nav->floatReceiverValueReceived(popUp->floatPosReceiver().get(), 1.0); }, 4},
+        {"index 2.7", 0, [&] { nav->floatReceiverValueReceived(popUp->indexReceiver().get(), 2.7); }, 2},
+        {"index -3", 3, [&] { nav->floatReceiverValueReceived(popUp->indexReceiver().get(), -3); }, 0},
+        {"index 99", 0, [&] { nav->floatReceiverValueReceived(popUp->indexReceiver().get(), 99); }, 4},
+        {"name", 0, [&] { nav->stringReceiverValueReceived(popUp->itemNameReceiver().get(), "D"); }, 3},
+        {"unknown name clears", 2, [&] { nav->stringReceiverValueReceived(popUp->itemNameReceiver().get(), "Z"); }, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        popUp->selectItemAtIndex(c.from, false);
+        const int before = counter->count;
+        c.input();
+        EXPECT_EQ(popUp->indexOfSelectedItem(), c.index);
+        // A changed choice fires once; clearing never fires.
+        EXPECT_EQ(counter->count - before, c.index >= 0 && c.index != c.from ? 1 : 0);
+    }
+    // Random always lands in the list; the same title again fires nothing.
+    for (int i = 0; i < 20; ++i) {
+        nav->boolReceiverToggleReceived(popUp->randomReceiver().get());
+        EXPECT_GE(popUp->indexOfSelectedItem(), 0);
+        EXPECT_LT(popUp->indexOfSelectedItem(), 5);
+    }
+    popUp->selectItemAtIndex(1);
+    const int before = counter->count;
+    popUp->selectItemWithTitle("B");
+    nav->stringReceiverValueReceived(popUp->itemNameReceiver().get(), "B");
+    EXPECT_EQ(counter->count, before);
+
+    // An empty menu: every input clears.
+    popUp->removeAllItems();
+    popUp->selectItemAtIndex(0);
+    nav->boolReceiverToggleReceived(popUp->moveUpReceiver().get());
+    EXPECT_EQ(popUp->indexOfSelectedItem(), -1);
+
+    // A disabled pop-up takes no choice from anywhere.
+    popUp->updateButtonMenuRepWithContentsOfMenuRep(menuOf({"A", "B"}));
+    popUp->setEnabled(false);
+    popUp->selectItemAtIndex(1);
+    nav->boolReceiverToggleReceived(popUp->moveDownReceiver().get());
+    EXPECT_EQ(popUp->indexOfSelectedItem(), -1);
+}
+
+TEST_F(PopUpButtonUIObjectTest, ItemReceiversChooseTheirItem)
+{
+    popUp->updateButtonMenuRepWithContentsOfMenuRep(menuOf({"A", "G:g1,g2", "B"}));
+    EXPECT_FALSE(popUp->usingAReceiver());
+    auto g2 = leafNamed(*popUp, "g2");
+    ASSERT_TRUE(g2);
+    auto r = g2->createReceiver();
+    g2->boolReceiverToggleReceived(r.get());
+    EXPECT_EQ(popUp->indexOfSelectedItem(), 2);
+    EXPECT_EQ(counter->count, 1);
+    g2->boolReceiverValueReceived(r.get(), false);
+    leafNamed(*popUp, "A")->boolReceiverValueReceived(nullptr, true);
+    EXPECT_EQ(popUp->indexOfSelectedItem(), 0);
+
+    // Bulk sources go to the leaves in menu order.
+    popUp->loadReceiverSources({"/a", "/g1", "/g2"}, QString());
+    EXPECT_EQ(leafNamed(*popUp, "g1")->receiver()->srcString(), "/g1");
+    EXPECT_TRUE(leafNamed(*popUp, "g2")->receiver()->wantsToBeEnabled());
+    EXPECT_FALSE(leafNamed(*popUp, "B")->receiver());
+}
+
+TEST_F(PopUpButtonUIObjectTest, MenuUpdateKeepsItemsReceiversAndSelection)
+{
+    struct Case {
+        const char* what;
+        QStringList before;
+        QString bound;   // the leaf given a receiver
+        QStringList after;
+        QString heir;   // the leaf that has it afterwards, empty for none
+        bool sameItem;  // the heir is the very item
+    };
+    const Case cases[] = {
+        {"identical contents", {"A", "B", "C"}, "B", {"A", "B", "C"}, "B", true},
+        {"reordered", {"A", "B", "C"}, "B", {"C", "B", "A"}, "B", true},
+        {"leading blanks changed", {"A", "B"}, "B", {"A", "  B"}, "  B", false},
+        {"other title", {"A", "B"}, "B", {"A", "Bee"}, "", false},
+        {"moved into a group", {"A", "B"}, "B", {"A", "G:B,x"}, "B", false},
+        {"leaf became a group", {"A", "B"}, "B", {"A", "B:y"}, "", false},
+        {"inside a group, kept", {"G:p,q", "A"}, "q", {"A", "G:q,p"}, "q", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = PopUpButtonUIObject::create();
+        p->updateButtonMenuRepWithContentsOfMenuRep(menuOf(c.before));
+        const auto oldItem = leafNamed(*p, c.bound);
+        const auto r = bindLeaf(*p, c.bound, "/bound");
+        p->updateButtonMenuRepWithContentsOfMenuRep(menuOf(c.after));
+        int holders = 0;
+        for (const auto& leaf : p->allItemsRecursively())
+            if (const auto pub = std::dynamic_pointer_cast<PUBMenuItem>(leaf); pub && pub->receiver())
+                ++holders;
+        if (c.heir.isEmpty()) {
+            EXPECT_EQ(holders, 0);
+            EXPECT_TRUE(r->deleted());
+        } else {
+            const auto heir = leafNamed(*p, c.heir);
+            ASSERT_TRUE(heir);
+            EXPECT_EQ(heir->receiver(), r);
+            EXPECT_EQ(holders, 1);
+            EXPECT_EQ(heir == oldItem, c.sameItem);
+        }
+        p->prepareToBeDeleted();
+    }
+
+    // The selection moves with its title, without output; gone, it clears.
+    popUp->updateButtonMenuRepWithContentsOfMenuRep(menuOf({"A", "B", "C"}));
+    popUp->selectItemWithTitle("C");
+    const int fired = counter->count;
+    popUp->updateButtonMenuRepWithContentsOfMenuRep(menuOf({"C", "A"}));
+    EXPECT_EQ(popUp->indexOfSelectedItem(), 0);
+    EXPECT_EQ(popUp->titleOfSelectedItem(), "C");
+    popUp->updateButtonMenuRepWithContentsOfMenuRep(menuOf({"A"}));
+    EXPECT_EQ(popUp->indexOfSelectedItem(), -1);
+    EXPECT_EQ(popUp->titleOfSelectedItem(), "-");
+    EXPECT_EQ(counter->count, fired);
+}
+
+TEST_F(PopUpButtonUIObjectTest, ItemSnapshotsMatchInPlaceOrAnywhere)
+{
+    struct Case {
+        const char* what;
+        QStringList from;
+        QString bound;
+        bool flat;
+        QStringList into;
+        QString heir;   // empty: dropped
+    };
+    const Case cases[] = {
+        {"same level, other position", {"A", "B", "C"}, "B", false, {"B", "C", "A"}, "B"},
+        {"now inside a group", {"A", "B"}, "B", false, {"A", "G:x,B"}, "B"},
+        {"group gone, leaf found anywhere", {"G:p,q", "A"}, "q", false, {"A", "H:q"}, "q"},
+        {"flat list, leaf inside its group", {"G:p,q", "A"}, "q", true, {"A", "G:p,q"}, "q"},
+        {"never into a group of that title", {"A", "B"}, "B", false, {"A", "B:z"}, ""},
+        {"title gone", {"A", "B"}, "B", false, {"A", "C"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = PopUpButtonUIObject::create();
+        p->setFlatItemSnapshots(c.flat);
+        p->updateButtonMenuRepWithContentsOfMenuRep(menuOf(c.from));
+        bindLeaf(*p, c.bound, "/bound");
+        const QVariantMap snap = p->createLocalSnapshot();
+        const QVariantList items = snap.value("menuItemArray").toList();
+        ASSERT_EQ(items.size(), 1);
+        if (c.flat) {
+            EXPECT_FALSE(items[0].toMap().contains("submenu"));
+        }
+
+        auto q = PopUpButtonUIObject::create();
+        q->updateButtonMenuRepWithContentsOfMenuRep(menuOf(c.into));
+        bindLeaf(*q, "A", "/stale");   // not in the snapshot: dropped on load
+        q->loadLocalSnapshot(snap, false);
+        EXPECT_FALSE(leafNamed(*q, "A")->receiver());
+        if (c.heir.isEmpty()) {
+            EXPECT_FALSE(q->createLocalSnapshot().contains("menuItemArray"));
+        } else {
+            const auto r = leafNamed(*q, c.heir)->receiver();
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->srcString(), "/bound");
+        }
+        p->prepareToBeDeleted();
+        q->prepareToBeDeleted();
+    }
+
+    // Two snapshots of one title claim two items of that title in menu order.
+    auto p = PopUpButtonUIObject::create();
+    p->updateButtonMenuRepWithContentsOfMenuRep(menuOf({"X", "X", "X"}));
+    const QVariantMap r1{{"title", "X"}, {"receiver", QVariantMap{{"src", "/one"}}}};
+    const QVariantMap r2{{"title", "X"}, {"receiver", QVariantMap{{"src", "/two"}}}};
+    p->loadLocalSnapshot({{"menuItemArray", QVariantList{r1, r2, "junk", QVariantMap{{"title", 7}}}}}, false);
+    const auto leaves = p->allItemsRecursively();
+    EXPECT_EQ(std::dynamic_pointer_cast<PUBMenuItem>(leaves[0])->receiver()->srcString(), "/one");
+    EXPECT_EQ(std::dynamic_pointer_cast<PUBMenuItem>(leaves[1])->receiver()->srcString(), "/two");
+    EXPECT_FALSE(std::dynamic_pointer_cast<PUBMenuItem>(leaves[2])->receiver());
+    p->prepareToBeDeleted();
+}
+
+TEST_F(PopUpButtonUIObjectTest, NavigationReceiversRoundTripWithoutChoosing)
+{
+    popUp->selectItemAtIndex(0, false);
+    popUp->indexReceiver()->setSrcString("/osc/index");
+    popUp->itemNameReceiver()->setSrcString("/osc/name");
+    EXPECT_FALSE(popUp->defaultState());
+    const QVariantMap snap = popUp->createLocalSnapshot();
+    EXPECT_TRUE(snap.contains("indexReceiver"));
+    EXPECT_TRUE(snap.contains("itemNameReceiver"));
+    EXPECT_FALSE(snap.contains("moveUpReceiver"));
+
+    auto other = PopUpButtonUIObject::create();
+    other->addItemWithTitle("Offscreen");
+    other->addItemWithTitle("Fit");
+    other->loadLocalSnapshot(snap, false);
+    EXPECT_EQ(other->indexReceiver()->srcString(), "/osc/index");
+    EXPECT_EQ(other->indexOfSelectedItem(), 0);
+    EXPECT_EQ(other->createLocalSnapshot(), snap);
+
+    // Reset puts every navigation receiver back.
+    popUp->resetToDefault(false);
+    EXPECT_TRUE(popUp->defaultState());
+    EXPECT_TRUE(popUp->createLocalSnapshot().isEmpty());
+    other->prepareToBeDeleted();
+}
+
+TEST_F(PopUpButtonUIObjectTest, SenderValuesOfAChoice)
+{
+    auto sd = popUp->createNewSender();
+    ASSERT_TRUE(sd);
+    EXPECT_EQ(sd->oscSenderTypesMask(), 14);
+    EXPECT_EQ(sd->oscSenderType(), 4);
+    EXPECT_EQ(sd->midiSenderTypesMask(), 6);
+    EXPECT_EQ(sd->midiSenderType(), 2);
+
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        qint64 index;
+        qint64 count;
+        QVariant want;
+    };
+    const Case cases[] = {
+        {"MIDI controller", [&] { sd->useMIDI(); sd->setMidiSenderType(4); }, 2, 5, qint32(63)},
+        {"MIDI note range capped", [&] { sd->setMidiSenderType(2); sd->midiSender()->setNoteRangeLow(60); sd->midiSender()->setNoteRangeHigh(64); }, 7, 10, qint32(64)},
+        {"OSC integer adds its low value", [&] { sd->useOSC(); sd->setOscSenderType(2); sd->oscSender()->setLowIntVal(10); }, 3, 5, qint32(13)},
+        {"OSC integer inverted", [&] { sd->oscSender()->setIntInvertFlag(true); }, 3, 5, qint32(11)},
+        {"OSC float normalised", [&] { sd->setOscSenderType(4); sd->oscSender()->setNormalizeFlag(true); }, 1, 5, 0.25},
+        {"OSC string", [&] { sd->setOscSenderType(8); }, 1, 5, QVariant("Center")},
+        {"DMX scaled", [&] { sd->useDMX(); sd->dmxSender()->setIntNormalizeAndScaleFlag(true); sd->dmxSender()->setLowIntVal(100); sd->dmxSender()->setHighIntVal(200); }, 3, 5, qint32(175)},
+        {"DMX raw index", [&] { sd->dmxSender()->setIntNormalizeAndScaleFlag(false); }, 3, 5, qint32(3)},
+        {"one leaf has no position", [] {}, 0, 1, QVariant()},
+        {"nothing chosen", [] {}, -1, 5, QVariant()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setUp();
+        EXPECT_EQ(PopUpButtonUIObject::senderValueForChoice(*sd, c.index, c.count, "Center"), c.want);
+    }
 }

@@ -1,6 +1,13 @@
 #include "ui/items/slider/SliderUIObject.h"
 
+#include "control/routing/BoolNodeReceiver.h"
+#include "control/routing/DMXSender.h"
+#include "control/routing/DataSender.h"
+#include "control/routing/MIDISender.h"
+#include "control/routing/OSCSender.h"
+#include "control/routing/NodeReceiverPaneProtocol.h"
 #include "control/routing/SliderFloatNodeReceiver.h"
+#include "ui/items/slider/SliderUIObjectPreset.h"
 #include "platform/basics/PLStopwatch.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/workspace/InspChainManager.h"
@@ -25,6 +32,18 @@ std::vector<std::weak_ptr<SliderUIObject>> gLive;
 bool isHardware(qint32 srcType)
 {
     return srcType == PLNodeReceiver::SrcMIDI || srcType == PLNodeReceiver::SrcOSC || srcType == PLNodeReceiver::SrcDMX;
+}
+
+// Empties the list under its lock; the former nudges are torn down outside it.
+void retireNudges(MutLockArray<std::shared_ptr<SliderUIObjectNudge>>& list)
+{
+    list.wrlock();
+    const auto old = list.array();
+    list.array().clear();
+    list.unlock();
+    for (const auto& n : old)
+        if (n)
+            n->prepareToBeDeleted();
 }
 
 double steadySeconds()
@@ -216,6 +235,7 @@ void SliderUIObject::setDoubleValue(double v, bool andOutput, bool skipSmoothing
     lastOutputValue_.store(nv);
     if (andOutput)
         bang();
+    _sendToSenders(nv);
     const double ranged = convertValToRanged(nv);
     for (const auto& r : receivers()) {
         auto sr = std::dynamic_pointer_cast<SliderFloatNodeReceiver>(r);
@@ -225,6 +245,61 @@ void SliderUIObject::setDoubleValue(double v, bool andOutput, bool skipSmoothing
             sr->echoNormalizedDouble(nv);
         else
             sr->echoNonNormalizedDouble(ranged);
+    }
+}
+
+void SliderUIObject::_sendToSenders(double v) const
+{
+    const auto list = senders();
+    if (list.isEmpty())
+        return;
+    const qint64 mode = sliderMode();
+    const double lo = minRange(), hi = maxRange();
+    const auto flipped = [v](bool invert) { return invert ? 1.0 - v : v; };
+    const auto truncated = [](double x) {
+        return std::isfinite(x) ? std::int32_t(std::clamp(std::trunc(x), -2147483648.0, 2147483647.0)) : 0;
+    };
+    for (const auto& sender : list) {
+        if (!sender || !sender->enabled())
+            continue;
+        switch (sender->dataSenderType()) {
+        case DataSender::KindMIDI:
+            if (const auto midi = sender->midiSender())
+                if (const auto msg = midi->messageForValue(v))
+                    midi->sendMIDI(msg);
+            break;
+        case DataSender::KindOSC:
+            if (const auto osc = sender->oscSender()) {
+                switch (osc->senderType()) {
+                case 4: {
+                    const double x = flipped(osc->floatInvertFlag());
+                    osc->sendFloat(osc->normalizeFlag() ? x : SliderValueForNormalizedPosition(mode, x, lo, hi));
+                    break;
+                }
+                case 2: {
+                    const double x = flipped(osc->intInvertFlag());
+                    osc->sendInt(truncated(double(osc->highIntVal() - osc->lowIntVal()) * x + osc->lowIntVal()));
+                    break;
+                }
+                case 1:
+                    osc->sendBOOL((v > osc->boolThreshVal()) != osc->boolInvertFlag());
+                    break;
+                default:
+                    break;
+                }
+            }
+            break;
+        case DataSender::KindDMX:
+            if (const auto dmx = sender->dmxSender()) {
+                const double x = flipped(dmx->intInvertFlag());
+                dmx->sendInt(dmx->intNormalizeAndScaleFlag()
+                                 ? truncated(double(dmx->highIntVal() - dmx->lowIntVal()) * x + dmx->lowIntVal())
+                                 : truncated(SliderValueForNormalizedPosition(mode, x, lo, hi)));
+            }
+            break;
+        default:
+            break;
+        }
     }
 }
 
@@ -498,49 +573,131 @@ QVariantMap SliderUIObject::createLocalSnapshot() const
         marks.append(m->createSnapshot());
     if (!marks.isEmpty())
         snap.insert(QStringLiteral("markArray"), marks);
+    QVariantList nudges;
+    nudgeArray_.rdlock();
+    for (const auto& n : nudgeArray_.array())
+        if (n)
+            n->addSnapshotToArray(nudges);
+    nudgeArray_.unlock();
+    if (!nudges.isEmpty())
+        snap.insert(QStringLiteral("nudgeArray"), nudges);
+    if (!nudgeLoopFlag())
+        snap.insert(QStringLiteral("nudgeLoop"), false);
     return snap;
+}
+
+QVariantMap SliderUIObject::createSnapshot() const
+{
+    if (deleted())
+        return QVariantMap();
+    QVariantMap snap = PLUIObject::createSnapshot();
+    if (lockUIFlag())
+        snap.insert(QStringLiteral("lck"), true);
+    if (echoMarkNoteOnVel() != 127)
+        snap.insert(QStringLiteral("echMNOn"), echoMarkNoteOnVel());
+    if (echoMarkNoteOffVel() != 0)
+        snap.insert(QStringLiteral("echMNOff"), echoMarkNoteOffVel());
+    return snap;
+}
+
+void SliderUIObject::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
+{
+    if (deleted())
+        return;
+    setLocalPresetUpdateFlag(63);
+    setEchoMarkNoteOnVel(qint32(PLSnapshotValue::number(snapshot.value(QStringLiteral("echMNOn"))).value_or(127.0)));
+    setEchoMarkNoteOffVel(qint32(PLSnapshotValue::number(snapshot.value(QStringLiteral("echMNOff"))).value_or(0.0)));
+    PLUIObject::loadSnapshot(snapshot, andOutput);
+    setLockUIFlag(PLSnapshotValue::boolean(snapshot.value(QStringLiteral("lck"))).value_or(false));
+}
+
+void SliderUIObject::loadSenderSnapArray(const QVariantList& snapshots)
+{
+    if (localPresetUpdateFlag() & 2)
+        PLUIObject::loadSenderSnapArray(snapshots);
+}
+
+void SliderUIObject::loadReceiverSnapArray(const QVariantList& snapshots)
+{
+    if (!(localPresetUpdateFlag() & 8))
+        return;
+    PLUIObject::loadReceiverSnapArray(snapshots);
+    if (auto d = delegate())
+        d->sliderReceiverEnableDidChange(this, nullptr);
+    setViewsNeedUpdate();
 }
 
 void SliderUIObject::loadLocalSnapshot(const QVariantMap& snapshot, bool andOutput)
 {
     if (deleted())
         return;
+    _setTriggeringPreset(true);
     // The own duration cannot be set while the global one is followed: the flag goes first.
-    setSmoothUseGlobalDuration(snapshot.value(QStringLiteral("glSmth")).toBool());
+    setSmoothUseGlobalDuration(PLSnapshotValue::boolean(snapshot.value(QStringLiteral("glSmth"))).value_or(false));
     setSmoothDuration(PLSnapshotValue::number(snapshot.value(QStringLiteral("smth"))).value_or(0.0));
     PLUIObject::loadLocalSnapshot(snapshot, andOutput);
-    if (const auto mode = PLSnapshotValue::integer(snapshot.value(QStringLiteral("sliderMode")), 0, 1))
-        setSliderMode(*mode);
-    else if (!snapshot.contains(QStringLiteral("sliderMode")))
-        setSliderMode(0);
-    if (snapshot.contains(QStringLiteral("markArray"))) {
-        deleteAllMarks();
-        for (const auto& v : snapshot.value(QStringLiteral("markArray")).toList())
-            if (const auto val = PLSnapshotValue::number(v.toMap().value(QStringLiteral("val"))))
-                createMarkWithRangedValue(*val);
-    }
-    // The envelope first, so that the stored value is not clamped by the old one.
-    const double lo = PLSnapshotValue::number(snapshot.value(QStringLiteral("minEnv"))).value_or(0.0);
-    const double hi = PLSnapshotValue::number(snapshot.value(QStringLiteral("maxEnv"))).value_or(1.0);
-    minEnv_.store(std::clamp(lo, 0.0, 1.0));
-    maxEnv_.store(std::clamp(hi, 0.0, 1.0));
-    if (maxEnv() - minEnv() < kMinEnvGap) {
-        if (minEnv() + kMinEnvGap > 1.0) {
-            maxEnv_.store(1.0);
-            minEnv_.store(1.0 - kMinEnvGap);
+    _setTriggeringPreset(true);
+    if (localPresetUpdateFlag() & 16) {
+        const double lo = std::clamp(PLSnapshotValue::number(snapshot.value(QStringLiteral("minEnv"))).value_or(0.0), 0.0, 1.0);
+        const double hi = std::clamp(PLSnapshotValue::number(snapshot.value(QStringLiteral("maxEnv"))).value_or(1.0), 0.0, 1.0);
+        // The bound set first must not be held back by the other's old value.
+        if (lo > maxEnv() || maxEnv() - lo < kMinEnvGap) {
+            setMaxEnv(hi, false);
+            setMinEnv(lo, false);
         } else {
-            maxEnv_.store(minEnv() + kMinEnvGap);
+            setMinEnv(lo, false);
+            setMaxEnv(hi, false);
         }
     }
-    if (const auto v = PLSnapshotValue::number(snapshot.value(QStringLiteral("val"))))
-        setDoubleValue(*v, andOutput);
-    else
-        _reapplyInput(andOutput);
+    if (localPresetUpdateFlag() & 1) {
+        setSliderMode(PLSnapshotValue::integer(snapshot.value(QStringLiteral("sliderMode")), 0, 1).value_or(0));
+        if (const auto v = PLSnapshotValue::number(snapshot.value(QStringLiteral("val"))))
+            setDoubleValue(*v, andOutput);
+    }
     // A restored value is where the mouse left it: arm soft takeover against the live sources.
-    if (enabledReceiverSrcMask() >= 0) {
+    if ((localPresetUpdateFlag() & 8) && enabledReceiverSrcMask() >= 0) {
         lastReceivedMouseValue_.store(PLSnapshotValue::number(snapshot.value(QStringLiteral("val"))).value_or(0.0));
         setSoftTakeoverFlag(true);
     }
+    if (localPresetUpdateFlag() & 4) {
+        const QVariantList marks = snapshot.value(QStringLiteral("markArray")).toList();
+        const bool hadMarks = !markArray().isEmpty();
+        if (!marks.isEmpty()) {
+            deleteAllMarks();
+            for (const auto& v : marks) {
+                const QVariantMap m = v.toMap();
+                // "mval" today; "val" as written before.
+                auto val = PLSnapshotValue::number(m.value(QStringLiteral("mval")));
+                if (!val)
+                    val = PLSnapshotValue::number(m.value(QStringLiteral("val")));
+                if (val)
+                    createMarkWithRangedValue(*val);
+            }
+            sortMarks();
+            _tellDelegate(3);
+        } else if (hadMarks) {
+            deleteAllMarks();
+            _tellDelegate(3);
+        }
+    }
+    if (localPresetUpdateFlag() & 32) {
+        deleteAllNudges();
+        const QVariant list = snapshot.value(QStringLiteral("nudgeArray"));
+        if (list.typeId() == QMetaType::QVariantList) {
+            for (const auto& v : list.toList()) {
+                if (v.typeId() != QMetaType::QVariantMap)
+                    continue;
+                if (auto n = createNudgeWithRangedAmount(0.0))
+                    n->loadSnapshot(v.toMap());
+            }
+        }
+        const QVariant loop = snapshot.value(QStringLiteral("nudgeLoop"));
+        const auto loopNum = PLSnapshotValue::number(loop);
+        setNudgeLoopFlag(loop.typeId() == QMetaType::Bool ? loop.toBool() : (loopNum ? *loopNum != 0.0 : true));
+    }
+    _setTriggeringPreset(false);
+    if (inspected())
+        inspectorInstance()->setNeedsRefresh(true);
     setViewsNeedUpdate();
 }
 
@@ -551,7 +708,15 @@ bool SliderUIObject::defaultState() const
     markArray_.rdlock();
     const bool noMarks = markArray_.array().isEmpty();
     markArray_.unlock();
-    return noMarks && minEnv() == 0.0 && maxEnv() == 1.0 && doubleValue() == defaultValue();
+    nudgeArray_.rdlock();
+    const bool noNudges = nudgeArray_.array().isEmpty();
+    nudgeArray_.unlock();
+    {
+        std::lock_guard<std::mutex> lock(smoothLock_);
+        if (smoothUseGlobalDuration_ || smoothDuration_ != 0.0)
+            return false;
+    }
+    return noMarks && noNudges && nudgeLoopFlag() && minEnv() == 0.0 && maxEnv() == 1.0 && doubleValue() == defaultValue();
 }
 
 void SliderUIObject::resetToDefault(bool andOutput)
@@ -559,7 +724,11 @@ void SliderUIObject::resetToDefault(bool andOutput)
     if (deleted())
         return;
     PLUIObject::resetToDefault(andOutput);
+    setSmoothUseGlobalDuration(false);
+    setSmoothDuration(0.0);
     deleteAllMarks();
+    deleteAllNudges();
+    setNudgeLoopFlag(true);
     minEnv_.store(0.0);
     maxEnv_.store(1.0);
     setDoubleValue(defaultValue(), andOutput);
@@ -570,7 +739,15 @@ void SliderUIObject::prepareToBeDeleted()
 {
     if (deleted())
         return;
+    {
+        std::lock_guard<std::mutex> lock(gLiveLock);
+        std::erase_if(gLive, [this](const auto& w) {
+            auto s = w.lock();
+            return !s || s.get() == this;
+        });
+    }
     deleteAllMarks();
+    retireNudges(nudgeArray_);
     PLUIObject::prepareToBeDeleted();
     std::lock_guard<std::mutex> lock(nameLock_);
     delegate_.reset();
@@ -837,4 +1014,251 @@ std::optional<QVariantMap> SliderUIObject::_convertB7SnapDict(const QVariantMap&
     if (const auto r = FloatNodeReceiver::_convertB7SliderSnapDict(dict))
         out.insert(QStringLiteral("rcvrs"), QVariantList{*r});
     return out;
+}
+
+// ---- nudges
+
+QList<std::shared_ptr<SliderUIObjectNudge>> SliderUIObject::nudgeArray() const
+{
+    nudgeArray_.rdlock();
+    const auto out = nudgeArray_.array();
+    nudgeArray_.unlock();
+    return out;
+}
+
+std::shared_ptr<SliderUIObjectNudge> SliderUIObject::createNewNudge()
+{
+    return createNudgeWithRangedAmount(std::fabs(maxRange() - minRange()) / 10.0);
+}
+
+std::shared_ptr<SliderUIObjectNudge> SliderUIObject::createNudgeWithRangedAmount(double amount)
+{
+    if (deleted())
+        return nullptr;
+    auto n = SliderUIObjectNudge::createWithSlider(std::dynamic_pointer_cast<SliderUIObject>(shared_from_this()), amount);
+    if (!n)
+        return nullptr;
+    nudgeArray_.lockAddObject(n);
+    nudgeUpdated();
+    return n;
+}
+
+void SliderUIObject::deleteNudge(const std::shared_ptr<SliderUIObjectNudge>& nudge)
+{
+    if (!nudge)
+        return;
+    if (nudgeArray_.lockRemoveIdenticalPtr(nudge))
+        nudge->prepareToBeDeleted();
+    nudgeUpdated();
+}
+
+void SliderUIObject::deleteAllNudges()
+{
+    retireNudges(nudgeArray_);
+    nudgeUpdated();
+}
+
+void SliderUIObject::moveNudge(const std::shared_ptr<SliderUIObjectNudge>& nudge, qint64 index)
+{
+    if (!nudge)
+        return;
+    nudgeArray_.wrlock();
+    auto& a = nudgeArray_.array();
+    const qsizetype at = a.indexOf(nudge);
+    if (at >= 0) {
+        a.removeAt(at);
+        a.insert(std::clamp<qint64>(index, 0, a.size()), nudge);
+    }
+    nudgeArray_.unlock();
+    nudgeUpdated();
+}
+
+void SliderUIObject::inspectNudgeAtIndex(qint64 index)
+{
+    const auto list = nudgeArray();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        auto r = list.at(i) ? list.at(i)->nodeReceiver() : nullptr;
+        if (!r)
+            continue;
+        auto pane = PLNodeReceiver::inspectorNamed(r->inspectorClassName());
+        if (!pane)
+            continue;
+        if (i == index) {
+            if (!r->inspected())
+                pane->inspectThisObject(r);
+        } else if (r->inspected()) {
+            pane->uninspectThisObject(r.get());
+        }
+    }
+}
+
+void SliderUIObject::nudgeUpdated()
+{
+    if (inspected())
+        inspectorInstance()->setNeedsRefresh(true);
+}
+
+void SliderUIObject::setNudgeLoopFlag(bool loop)
+{
+    nudgeLoopFlag_.store(loop);
+    nudgeUpdated();
+}
+
+void SliderUIObject::nudgeByRangedAmount(double a)
+{
+    if (!std::isfinite(a) || deleted())
+        return;
+    double base = 0.0;
+    {
+        std::lock_guard<std::mutex> lock(smoothLock_);
+        base = smoothFlag_ ? smoothDestVal_ : value_.load();
+    }
+    const qint64 mode = sliderMode();
+    const double rlo = minRange(), rhi = maxRange();
+    const double cur = SliderValueForNormalizedPosition(mode, base, rlo, rhi);
+    const double lo = SliderValueForNormalizedPosition(mode, minEnv(), rlo, rhi);
+    const double hi = SliderValueForNormalizedPosition(mode, maxEnv(), rlo, rhi);
+    if (!std::isfinite(cur) || !std::isfinite(lo) || !std::isfinite(hi))
+        return;
+    const double low = std::min(lo, hi), high = std::max(lo, hi);
+    const double span = high - low;
+    if (!(std::isfinite(span) && span > 0.0))
+        return;
+    const double t = std::clamp(cur, low, high) + a;
+    const double eps = 1e-9 * span;
+    double target = 0.0;
+    bool smooth = true;
+    if (t >= low - eps && t <= high + eps) {
+        target = t <= low + eps ? low : (t >= high - eps ? high : t);
+    } else if (nudgeLoopFlag()) {
+        double r = std::fmod(t - low, span);
+        if (r < 0.0)
+            r += span;
+        const double w = low + r;
+        target = w <= low + eps ? low : (w >= high - eps ? high : w);
+        smooth = false;
+    } else {
+        target = std::clamp(t, low, high);
+    }
+    const double pos = target == lo ? minEnv() : (target == hi ? maxEnv() : SliderNormalizedPositionForValue(mode, target, rlo, rhi));
+    if (!std::isfinite(pos))
+        return;
+    if (smooth) {
+        setDoubleValue(pos, true);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(smoothLock_);
+        smoothFlag_ = false;
+        smoothDestVal_ = pos;
+    }
+    setDoubleValue(pos, true, true);
+}
+
+// ---- lock and marks for the views
+
+void SliderUIObject::setLockUIFlag(bool lock)
+{
+    if (lockUIFlag_.exchange(lock) != lock)
+        setViewsNeedUpdate();
+}
+
+QList<double> SliderUIObject::markRangedValues() const
+{
+    QList<double> out;
+    for (const auto& m : markArray())
+        out.append(m->markValue());
+    return out;
+}
+
+void SliderUIObject::setMarkRangedValueAt(int index, double ranged)
+{
+    if (auto m = markArray().value(index))
+        m->setMarkValue(ranged);
+}
+
+// ---- presets, senders, drops
+
+std::shared_ptr<PLUIObjectPreset> SliderUIObject::_makePreset()
+{
+    return SliderUIObjectPreset::createWithObject(std::dynamic_pointer_cast<SliderUIObject>(shared_from_this()));
+}
+
+void SliderUIObject::presetTriggered(PLUIObjectPreset* preset)
+{
+    if (!preset || deleted())
+        return;
+    const auto s = preset->snap();
+    if (!s)
+        return;
+    if (auto* sp = dynamic_cast<SliderUIObjectPreset*>(preset))
+        setLocalPresetUpdateFlag(sp->presetUpdateFlag());
+    loadLocalSnapshot(*s, true);
+}
+
+std::shared_ptr<DataSender> SliderUIObject::createNewSender()
+{
+    auto sd = PLUIObject::createNewSender();
+    if (!sd)
+        return nullptr;
+    sd->setOscSenderTypesMask(7);
+    sd->setOscSenderType(4);
+    sd->setMidiSenderTypesMask(7);
+    sd->setMidiSenderType(4);
+    sd->setDmxSenderTypesMask(1);
+    sd->setDmxSenderType(1);
+    if (inspected())
+        inspectorInstance()->setNeedsRefresh(true);
+    return sd;
+}
+
+void SliderUIObject::_senderDetailsChanged(DataSender*)
+{
+    if (inspected())
+        inspectorInstance()->setNeedsRefresh(true);
+}
+
+void SliderUIObject::dataSourceDropHappened(const QVariantMap& dict)
+{
+    if (deleted())
+        return;
+    const QVariant entry = dict.value(QStringLiteral("FloatNodeReceiver"));
+    if (entry.typeId() != QMetaType::QVariantMap)
+        return;
+    auto r = receivers().value(0);
+    if (!r)
+        r = createNewReceiver();
+    if (r)
+        r->loadSnapshot(entry.toMap());
+}
+
+void SliderUIObject::_pushUIItemDescriptionToReceivers(const QString& description)
+{
+    PLUIObject::_pushUIItemDescriptionToReceivers(description);
+    for (const auto& n : nudgeArray())
+        if (n)
+            n->setUIItemDescription(description);
+}
+
+bool SliderUIObject::softTakeoverModeOn() const
+{
+    const SoftTakeoverSettings st = softTakeoverSettings();
+    return st.hwMode != 0 || st.dsMode != 0;
+}
+
+void SliderUIObject::evalLiveSliders()
+{
+    std::vector<std::shared_ptr<SliderUIObject>> live;
+    {
+        std::lock_guard<std::mutex> lock(gLiveLock);
+        for (const auto& w : gLive)
+            if (auto s = w.lock())
+                live.push_back(s);
+    }
+    for (const auto& s : live) {
+        if (s->deleted())
+            continue;
+        s->evalSmoothing();
+        s->evalSoftTakeoverGlide();
+    }
 }

@@ -5,8 +5,10 @@
 // Every value setter ends in setDoubleValue: clamp to the envelope, flag the views, and, when the
 // value differs from the one last sent, echo it to the receivers; the action fires whenever output
 // is asked for. Non-finite values, bounds and ranges are dropped.
-// Snapshot keys (beside the base's): "val" always; "minEnv", "maxEnv", "sliderMode",
-// "markArray" when not default.
+// Snapshot keys (beside the base's): local "val" always; "glSmth"/"smth", "minEnv", "maxEnv",
+// "sliderMode", "markArray", "nudgeArray", "nudgeLoop" when not default; full adds "lck",
+// "echMNOn", "echMNOff" when not default. A local load applies only the parts whose bit is set
+// in localPresetUpdateFlag (a recalled preset's flags until the next full load; 63 all).
 //
 // Threads: any (see PLUIObject); the value, envelope, range and mode are atomics, the marks a
 // locked list (a leaf, never held while calling out).
@@ -14,6 +16,7 @@
 #include "ui/items/PLUIObject.h"
 #include "ui/items/PLUIObjectKindInsp.h"
 #include "ui/items/slider/SliderUIObjectMark.h"
+#include "ui/items/slider/SliderUIObjectNudge.h"
 
 #include <functional>
 #include <optional>
@@ -24,6 +27,9 @@ public:
     ~SliderUIObject() override;
 
     bool isASliderUIObject() const { return true; }
+    bool canActAsDSDragSource() const override { return PLUIObject::canActAsDSDragSource(); }
+    bool ignoreReceiversIfNotVisible() const override { return PLUIObject::ignoreReceiversIfNotVisible(); }
+    bool skipReceivedValBecauseNotVisible() const override { return PLUIObject::skipReceivedValBecauseNotVisible(); }
     QString description() const override;
 
     // ---- class level: the slider inspector
@@ -124,6 +130,44 @@ public:
     std::shared_ptr<SliderUIObjectMark> findPrevMarkForVal(double normalized) const;
     void sortMarks();   // a mark's setMarkValue calls it
 
+    // ---- nudges (in range units; the loop flag wraps a step that leaves the envelope)
+    QList<std::shared_ptr<SliderUIObjectNudge>> nudgeArray() const;
+    std::shared_ptr<SliderUIObjectNudge> createNewNudge();   // a tenth of the range
+    std::shared_ptr<SliderUIObjectNudge> createNudgeWithRangedAmount(double amount);
+    void deleteNudge(const std::shared_ptr<SliderUIObjectNudge>& nudge);
+    void deleteAllNudges();
+    void moveNudge(const std::shared_ptr<SliderUIObjectNudge>& nudge, qint64 index);
+    // Shows the trigger receiver of the nudge at the index and hides the others'; negative: none.
+    void inspectNudgeAtIndex(qint64 index);
+    void nudgeUpdated();
+    bool nudgeLoopFlag() const { return nudgeLoopFlag_.load(); }
+    void setNudgeLoopFlag(bool loop);
+    void nudgeByRangedAmount(double amount);
+
+    // ---- lock and mark echo velocities
+    bool lockUIFlag() const override { return lockUIFlag_.load(); }
+    void setLockUIFlag(bool lock);
+    qint32 echoMarkNoteOnVel() const { return echoMarkNoteOnVel_.load(); }
+    void setEchoMarkNoteOnVel(qint32 v) { echoMarkNoteOnVel_.store(v); }
+    qint32 echoMarkNoteOffVel() const { return echoMarkNoteOffVel_.load(); }
+    void setEchoMarkNoteOffVel(qint32 v) { echoMarkNoteOffVel_.store(v); }
+    QList<double> markRangedValues() const override;
+    void setMarkRangedValueAt(int index, double ranged) override;
+
+    // ---- presets and senders
+    qint32 localPresetUpdateFlag() const { return localPresetUpdateFlag_.load(); }
+    void setLocalPresetUpdateFlag(qint32 flags) { localPresetUpdateFlag_.store(flags); }
+    void presetTriggered(PLUIObjectPreset* preset) override;
+    std::int32_t senderTypesMask() const override { return 7; }
+    std::shared_ptr<DataSender> createNewSender() override;
+    // The "FloatNodeReceiver" entry goes to the first receiver (made when there is none).
+    void dataSourceDropHappened(const QVariantMap& dict) override;
+    bool hasEnabledReceiver() const override { return enabledReceiverSrcMask() >= 0; }
+    bool softTakeoverModeOn() const override;
+
+    // The value-effect tick: every live slider advances its ramp, then its glide.
+    static void evalLiveSliders();
+
     // ---- texts
     QString sliderName() const override;
     void setSliderName(const QString& name) override;
@@ -131,7 +175,12 @@ public:
 
     // ---- snapshots
     QVariantMap createLocalSnapshot() const override;
+    QVariantMap createSnapshot() const override;
+    void loadSnapshot(const QVariantMap& snapshot, bool andOutput = true) override;
     void loadLocalSnapshot(const QVariantMap& snapshot, bool andOutput = true) override;
+    // Passed to the base only when the update flags take senders (2) or receivers (8).
+    void loadSenderSnapArray(const QVariantList& snapshots) override;
+    void loadReceiverSnapArray(const QVariantList& snapshots) override;
     bool defaultState() const override;
     // The older snapshot format: recognised by its "behaviorFlag" entry.
     static bool _isB7SnapDict(const QVariantMap& dict);
@@ -144,6 +193,10 @@ public:
 protected:
     SliderUIObject();
     std::shared_ptr<PLNodeReceiver> _makeReceiver(const QString& src) override;
+    std::shared_ptr<PLUIObjectPreset> _makePreset() override;
+    QStringList _acceptedReceiverClassNames() const override { return {QStringLiteral("FloatNodeReceiver")}; }
+    void _senderDetailsChanged(DataSender* sender) override;
+    void _pushUIItemDescriptionToReceivers(const QString& description) override;
     std::shared_ptr<InspectorObject> _kindInspector() const override { return inspectorInstance(); }
     void _floatReceived(FloatNodeReceiver* receiver, double value) override;
     bool _receiverIsPathSafe(PLNodeReceiver* receiver, const QString& path) override;
@@ -158,6 +211,8 @@ protected:
 private:
     void _reapplyInput(bool andOutput);
     void _echoBound(int target, double normalized);
+    // Every enabled sender sends normalized value v by its kind and type.
+    void _sendToSenders(double v) const;
     void _tellDelegate(int property);
 
     std::atomic<double> value_{0.5};
@@ -192,4 +247,10 @@ private:
     std::weak_ptr<PLSliderDelegateProtocol> delegate_;
 
     MutLockArray<std::shared_ptr<SliderUIObjectMark>> markArray_;
+    MutLockArray<std::shared_ptr<SliderUIObjectNudge>> nudgeArray_;
+    std::atomic<bool> nudgeLoopFlag_{true};
+    std::atomic<bool> lockUIFlag_{false};
+    std::atomic<qint32> echoMarkNoteOnVel_{127};
+    std::atomic<qint32> echoMarkNoteOffVel_{0};
+    std::atomic<qint32> localPresetUpdateFlag_{63};
 };

@@ -20,7 +20,7 @@ void SliderUIObjectMark::setMarkValue(double value)
 
 QVariantMap SliderUIObjectMark::createSnapshot() const
 {
-    return {{QStringLiteral("val"), markValue()}};
+    return {{QStringLiteral("mval"), markValue()}};
 }
 
 void SliderUIObjectMark::prepareToBeDeleted()

@@ -20,7 +20,7 @@ public:
     void setMarkValue(double value);
     std::shared_ptr<SliderUIObject> slider() const { return slider_.lock(); }
 
-    // {"val": markValue}
+    // {"mval": markValue}
     QVariantMap createSnapshot() const;
 
     void prepareToBeDeleted();

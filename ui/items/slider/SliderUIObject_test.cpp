@@ -204,7 +204,7 @@ TEST_F(SliderUIObjectTest, SnapshotRoundTripAndDefaults)
 TEST_F(SliderUIObjectTest, StoredSendersAndPresetsSurviveARoundTrip)
 {
     const QVariantMap stored{{"val", 0.5},
-                             {"sndrs", QVariantList{QVariantMap{{"type", 2}}}},
+                             {"sndrs", QVariantList{QVariantMap{{"dataSenderType", qint64(0)}, {"enabled", true}}}},
                              {"prsts", QVariantList{QVariantMap{{"nam", "1"}}}},
                              {"showPrsts", false}};
     slider->loadSnapshot(stored);

@@ -1,6 +1,7 @@
 // mirx_gallery: the control gallery in a window of its own, for eyes. With a file name argument it
 // saves one screenshot there instead and quits.
 #include "tests/Gallery.h"
+#include "ui/controls/UIItemRenderPass.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     if (argc > 1) {
         const QString path = QString::fromLocal8Bit(argv[1]);
         QTimer::singleShot(300, &gallery, [&app, &gallery, path] {
+            UIItemRenderPass::renderAllNow();
             const QPixmap shot = gallery.grab();
             const bool saved = !shot.isNull() && shot.save(path, "PNG");
             if (!saved)

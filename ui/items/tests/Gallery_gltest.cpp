@@ -3,6 +3,7 @@
 #include "tests/Gallery.h"
 
 #include "platform/testing/PLWaitFor.h"
+#include "ui/controls/UIItemRenderPass.h"
 #include "ui/controls/theme/ThemeColorStore.h"
 
 #include <QApplication>
@@ -93,6 +94,7 @@ protected:
         gallery->show();
         ASSERT_TRUE(PLWaitFor([] { return gallery->windowHandle() && gallery->windowHandle()->isExposed(); }));
         QCoreApplication::processEvents();
+        UIItemRenderPass::renderAllNow();
         shot = new QImage(gallery->grab().toImage().convertToFormat(QImage::Format_RGB32));
         if (const char* out = std::getenv("MIRX_GALLERY_SHOT"))
             shot->save(QString::fromLocal8Bit(out));

@@ -1,0 +1,305 @@
+// bench_ui_items: 500 slider controls in a window, each slider item driven by an OSC receiver at
+// 100 messages a second, with the UI-item render pass of the sliders running at 30 fps on its
+// own thread; against the same messages dispatched onto bare address-space nodes (a delegate
+// that only keeps the value) in the same run. Phases of one second alternate between the two so
+// that machine load hits both alike.
+//
+// A feeder thread builds the messages and dispatches them onto the address space, as an OSC
+// input port does after parsing (no sockets, so the kernel's share does not hide the difference).
+// Prints the process CPU per second of each (getrusage, as a percentage of one core), the median
+// message-to-value time (dispatch until the value is in the slider or bare node), the median
+// message-to-picture time of ours (dispatch until a render of the view shows that value), and
+// last "ratio: X", ours / bare of the CPU.
+//
+// Needs an X server: xvfb-run -a build/bench/ui_items/bench_ui_items [seconds per phase, default 1]
+#include "control/routing/SliderFloatNodeReceiver.h"
+#include "platform/osc/OSCAddressSpace.h"
+#include "platform/osc/OSCMessage.h"
+#include "platform/osc/OSCNode.h"
+#include "platform/osc/OSCNodeDelegateProtocol.h"
+#include "ui/controls/PLSliderControl.h"
+#include "ui/controls/UIItemRenderPass.h"
+#include "ui/items/UIItemsSetUp.h"
+#include "ui/items/slider/SliderUIObject.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QWidget>
+#include <QWindow>
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kSliders = 500;
+constexpr int kRate = 100;           // messages a second to each slider
+constexpr double kFps = 30.0;        // the UI-item render loop
+constexpr int kRounds = 3;           // phases of each kind
+constexpr int kColumns = 20;
+constexpr int kCellW = 92, kCellH = 18, kGap = 2;
+constexpr int kValues = 1000;        // distinct values per address; a value names its message
+
+std::int64_t nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+
+std::int64_t threadCpuNs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+QString address(int i) { return QStringLiteral("/OSC/benchItems/s%1").arg(i, 3, 10, QLatin1Char('0')); }
+
+// The value of message k to an address: exact as a float, and its index comes back from it.
+float valueOf(std::uint64_t k) { return float(double(k % kValues) / kValues); }
+int indexOf(double v) { return int(std::lround(v * kValues)) % kValues; }
+
+// When each value of slider 0 was dispatched, for the picture latency.
+std::array<std::atomic<std::int64_t>, kValues> sentAt{};
+
+struct Samples {
+    std::mutex lock;
+    std::vector<double> us;
+    void add(double v)
+    {
+        std::lock_guard g(lock);
+        us.push_back(v);
+    }
+    double median()
+    {
+        std::lock_guard g(lock);
+        if (us.empty())
+            return -1;
+        std::sort(us.begin(), us.end());
+        return us[us.size() / 2];
+    }
+};
+Samples pictureLatency;
+
+// Slider 0's view notes when a render shows a value that was dispatched.
+class TimedSlider : public PLSliderControl {
+public:
+    using PLSliderControl::PLSliderControl;
+    std::atomic<bool> timing{false};
+    std::atomic<long> renders{0};
+    void renderToBitmap() override
+    {
+        const auto item = myObject();
+        const double v = item ? item->doubleValue() : -1;
+        PLSliderControl::renderToBitmap();
+        renders.fetch_add(1);
+        if (!timing.load() || v < 0)
+            return;
+        const std::int64_t t0 = sentAt[std::size_t(indexOf(v))].exchange(0);
+        if (t0 > 0)
+            pictureLatency.add(double(nowNs() - t0) / 1000.0);
+    }
+};
+
+// The bare side: a node delegate that keeps the value, nothing else.
+class BareValue : public OSCNodeDelegateProtocol {
+public:
+    std::atomic<double> value{-1};
+    void node(const std::shared_ptr<OSCNode>&, const std::shared_ptr<OSCMessage>& m) override
+    {
+        value.store(m->calculateDoubleValue(), std::memory_order_relaxed);
+    }
+};
+
+struct Side {
+    Side(const char* n, OSCAddressSpace::Ptr s, std::function<double(int)> v) : name(n), space(std::move(s)), valueAt(std::move(v)) {}
+    const char* name;
+    OSCAddressSpace::Ptr space;
+    std::function<double(int)> valueAt;   // what slider / node i holds now
+    std::vector<double> cpuPercent;
+    std::vector<double> feederPercent, renderPercent;   // the shares of two threads in it
+    Samples valueLatency;
+};
+
+// kSliders messages every 1/kRate s, for `seconds`; every 50th is timed to its value. Returns the
+// feeder thread's CPU time in seconds.
+double feed(Side& side, double seconds, std::uint64_t& k, bool timeSlider0)
+{
+    std::vector<QString> addresses;
+    for (int i = 0; i < kSliders; ++i)
+        addresses.push_back(address(i));
+    const auto period = std::chrono::nanoseconds(1000000000 / kRate);
+    const auto t0 = Clock::now();
+    const std::int64_t c0 = threadCpuNs();
+    const int ticks = int(seconds * kRate);
+    for (int tick = 0; tick < ticks; ++tick, ++k) {
+        const float v = valueOf(k);
+        for (int i = 0; i < kSliders; ++i) {
+            auto msg = OSCMessage::createWithAddress(addresses[std::size_t(i)]);
+            msg->addFloat(v);
+            const bool timed = (i % 50) == 0;
+            const std::int64_t s = timed ? nowNs() : 0;
+            if (i == 0 && timeSlider0)
+                sentAt[std::size_t(indexOf(v))].store(s > 0 ? s : nowNs());
+            side.space->dispatchMessage(msg);
+            if (timed && side.valueAt(i) == double(v))
+                side.valueLatency.add(double(nowNs() - s) / 1000.0);
+        }
+        std::this_thread::sleep_until(t0 + (tick + 1) * period);
+    }
+    return double(threadCpuNs() - c0) / 1e9;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("MIRX_NETWORK", "loopback");
+    QApplication app(argc, argv);
+    const double seconds = argc > 1 ? std::max(0.2, std::atof(argv[1])) : 1.0;
+    UIItemsSetUp::classSetUp();
+
+    // Ours: slider controls in a shown window; each item listens to its own address.
+    QWidget window;
+    const int rows = (kSliders + kColumns - 1) / kColumns;
+    window.setFixedSize(kGap + kColumns * (kCellW + kGap), kGap + rows * (kCellH + kGap));
+    std::vector<PLSliderControl*> views;
+    std::vector<std::shared_ptr<SliderUIObject>> items;
+    TimedSlider* first = nullptr;
+    for (int i = 0; i < kSliders; ++i) {
+        PLSliderControl* view = i == 0 ? (first = new TimedSlider(&window)) : new PLSliderControl(&window);
+        view->setGeometry(kGap + (i % kColumns) * (kCellW + kGap), kGap + (i / kColumns) * (kCellH + kGap), kCellW, kCellH);
+        view->setSliderName(QStringLiteral("S%1").arg(i));
+        auto item = std::dynamic_pointer_cast<SliderUIObject>(view->myObject());
+        if (!item) {
+            std::fprintf(stderr, "bench_ui_items: a slider control has no slider item\n");
+            return 1;
+        }
+        auto r = std::dynamic_pointer_cast<SliderFloatNodeReceiver>(item->createNewReceiver());
+        if (!r) {
+            std::fprintf(stderr, "bench_ui_items: a slider item made no slider receiver\n");
+            return 1;
+        }
+        r->setSrcString(address(i));
+        r->setEnabled(true);
+        views.push_back(view);
+        items.push_back(item);
+    }
+    window.show();
+    const auto ready = Clock::now() + std::chrono::seconds(5);
+    while (!window.windowHandle()->isExposed() && Clock::now() < ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    // Bare: the same addresses in a space of their own, each node with a value keeper.
+    const auto bareSpace = OSCAddressSpace::createWithName();
+    std::vector<std::shared_ptr<BareValue>> bare;
+    for (int i = 0; i < kSliders; ++i) {
+        bare.push_back(std::make_shared<BareValue>());
+        bareSpace->findNodeForAddress(address(i), true)->addDelegate(bare.back());
+    }
+
+    Side ours{"ours", OSCAddressSpace::mainAddressSpace(), [&](int i) { return items[std::size_t(i)]->doubleValue(); }};
+    Side bareSide{"bare", bareSpace, [&](int i) { return bare[std::size_t(i)]->value.load(std::memory_order_relaxed); }};
+
+    // The UI-item render loop, as the shell runs it: the slider kind's pass at 30 fps.
+    std::atomic<bool> stop{false};
+    std::atomic<std::int64_t> renderCpuNs{0};
+    std::thread render([&] {
+        const auto period = std::chrono::nanoseconds(std::int64_t(1e9 / kFps));
+        auto next = Clock::now();
+        while (!stop.load()) {
+            UIItemRenderPass::renderKind(UIItemRenderPass::Slider);
+            renderCpuNs.store(threadCpuNs());
+            next += period;
+            std::this_thread::sleep_until(next);
+        }
+    });
+
+    // A phase: the feeder on its own thread while main delivers the repaints.
+    std::uint64_t k = 0;
+    auto phase = [&](Side& side, double secs, bool record) {
+        first->timing.store(record && &side == &ours);
+        const double c0 = cpuSeconds();
+        const std::int64_t r0 = renderCpuNs.load();
+        const auto w0 = Clock::now();
+        double feederCpu = 0;
+        QEventLoop loop;   // waits for events; a spin would count as ours and bare alike
+        std::thread feeder([&] {
+            feederCpu = feed(side, secs, k, &side == &ours);
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        feeder.join();
+        const double wall = std::chrono::duration<double>(Clock::now() - w0).count();
+        if (record) {
+            side.cpuPercent.push_back(100.0 * (cpuSeconds() - c0) / wall);
+            side.feederPercent.push_back(100.0 * feederCpu / wall);
+            side.renderPercent.push_back(100.0 * double(renderCpuNs.load() - r0) / 1e9 / wall);
+        }
+        first->timing.store(false);
+    };
+    phase(ours, 0.3, false);   // warm: every node, receiver and view has seen a message
+    phase(bareSide, 0.3, false);
+    {
+        std::lock_guard g(ours.valueLatency.lock);
+        ours.valueLatency.us.clear();
+    }
+    {
+        std::lock_guard g(bareSide.valueLatency.lock);
+        bareSide.valueLatency.us.clear();
+    }
+    const long rendersBefore = first->renders.load();
+    for (int r = 0; r < kRounds; ++r) {
+        phase(ours, seconds, true);
+        phase(bareSide, seconds, true);
+    }
+    const long renders = first->renders.load() - rendersBefore;
+    stop.store(true);
+    render.join();
+
+    const double oursCpu = median(ours.cpuPercent), bareCpu = median(bareSide.cpuPercent);
+    std::printf("bench_ui_items: %d sliders x %d messages/s, render pass at %.0f fps, %d phases of %.1f s each side\n",
+                kSliders, kRate, kFps, kRounds, seconds);
+    std::printf("  cpu per second:       ours %.1f%% of one core, bare %.1f%% (median of phases)\n", oursCpu, bareCpu);
+    for (Side* s : {&ours, &bareSide})
+        std::printf("  %s, of which:       feeder thread (messages and dispatch) %.1f%%, render thread %.1f%%, the rest (main) %.1f%%\n",
+                    s->name, median(s->feederPercent), median(s->renderPercent),
+                    std::max(0.0, median(s->cpuPercent) - median(s->feederPercent) - median(s->renderPercent)));
+    std::printf("  message to value:     ours %.1f us, bare %.1f us (median)\n", ours.valueLatency.median(),
+                bareSide.valueLatency.median());
+    const double pic = pictureLatency.median();
+    if (pic >= 0)
+        std::printf("  message to picture:   ours %.1f us (median; one frame is %.0f us); slider 0 rendered %ld times\n",
+                    pic, 1e6 / kFps, renders);
+    else
+        std::printf("  message to picture:   no render of slider 0 was seen (the render pass drew nothing)\n");
+    std::printf("ratio: %.2f\n", bareCpu > 0 ? oursCpu / bareCpu : 0.0);
+
+    for (auto& item : items)
+        item->deleteAllReceivers();
+    return 0;
+}

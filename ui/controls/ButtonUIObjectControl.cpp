@@ -1,0 +1,425 @@
+#include "ui/controls/ButtonUIObjectControl.h"
+
+#include "control/routing/PLHardwareLearn.h"
+#include "platform/sprites/PLSprite.h"
+#include "ui/controls/additions/ColorAdditions.h"
+#include "ui/controls/theme/FormatSupplier.h"
+#include "ui/controls/theme/RedrawNotifications.h"
+#include "ui/controls/theme/ThemeColorStore.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double finiteOr(const QVariant& v, double fallback)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok && std::isfinite(d) ? d : fallback;
+}
+
+} // namespace
+
+// ---- look
+
+namespace ButtonLook {
+
+QVariantMap colorLeaf(const QVariantMap& dict, bool inspected, bool sync)
+{
+    QVariantMap leaf = dict;
+    const QString selKey = QLatin1String(inspected ? "selected" : "unselected");
+    if (leaf.contains(QStringLiteral("selected")) || leaf.contains(QStringLiteral("unselected")))
+        leaf = leaf.value(selKey).toMap();
+    const QString syncKey = QLatin1String(sync ? "sync" : "unsync");
+    if (leaf.contains(QStringLiteral("sync")) || leaf.contains(QStringLiteral("unsync")))
+        leaf = leaf.value(syncKey).toMap();
+    return leaf;
+}
+
+StateColors stateColors(const QVariantMap& leaf, bool flash, bool on)
+{
+    const QString prefix = QLatin1String(flash ? "transition" : (on ? "on" : "off"));
+    return {leaf.value(prefix + QStringLiteral("FillColor")).value<QColor>(),
+            leaf.value(prefix + QStringLiteral("StrokeColor")).value<QColor>(),
+            leaf.value(prefix + QStringLiteral("FontAttribs")).toMap()};
+}
+
+std::optional<Outline> backgroundOutline(const QRectF& bgRect, double strokeWidth, double radius, qint64 drawType)
+{
+    if (drawType < 0 || drawType > 3)
+        return std::nullopt;
+    const double w = std::isfinite(strokeWidth) ? strokeWidth : 0.0;
+    const double r = std::isfinite(radius) ? std::max(0.0, radius) : 0.0;
+    QRectF rect(bgRect.x() + w / 2, bgRect.y() + w / 2, bgRect.width() - w, bgRect.height() - w);
+    // Open sides run this far past the view so their corners are cut off.
+    const double e = r <= 2 ? 16.0 : r;
+    switch (drawType) {
+    case 1:
+        rect.setWidth(rect.width() + e);
+        return Outline{rect, r};
+    case 2:
+        rect.setX(rect.x() - e);   // moves the left edge only
+        rect.setWidth(rect.width() + e);
+        return Outline{rect, 0.0};
+    case 3:
+        rect.setX(rect.x() - e);
+        return Outline{rect, r};
+    default:
+        return Outline{rect, r};
+    }
+}
+
+QRectF separatorLine(const QRectF& bounds, double x)
+{
+    const double h = bounds.height();
+    double y = 0.025 * h;
+    double len = 0.95 * h;
+    if (h - len < 4) {
+        y = 2;
+        len = h - 4;
+    }
+    return QRectF(x, bounds.y() + y, 1.0, std::max(0.0, len));
+}
+
+int presetCornerFlags(qint64 index, qint64 count)
+{
+    if (index == 0)
+        return kFirstCorners;
+    if (index == count - 1)
+        return kLastCorners;
+    return 0;
+}
+
+QPainterPath presetButtonPath(const QRectF& rect, int cornerFlags)
+{
+    QPainterPath path;
+    if (cornerFlags == 0) {
+        path.addRect(rect);
+        return path;
+    }
+    // Round one pair of corners: the rounded rectangle joined with a plain rectangle over the
+    // other half.
+    const double radius = std::min(5.0, std::min(rect.width(), rect.height()) / 2);
+    path.addRoundedRect(rect, radius, radius);
+    QRectF square = rect;
+    if (cornerFlags == kFirstCorners)
+        square.setLeft(rect.center().x());
+    else
+        square.setRight(rect.center().x());
+    QPainterPath plain;
+    plain.addRect(square);
+    return path.united(plain);
+}
+
+QRectF tileSourceRect(const QSizeF& tileSize, bool flash, bool on)
+{
+    const double w = tileSize.width();
+    return QRectF(flash ? w : (on ? 2 * w : 0.0), 0, w, tileSize.height());
+}
+
+namespace {
+QFont fontOf(const QVariantMap& attribs)
+{
+    const QVariant f = attribs.value(QLatin1String(ThemeKeys::kFont));
+    return f.metaType().id() == QMetaType::QFont ? f.value<QFont>() : QFont();
+}
+} // namespace
+
+QSizeF textSize(const QString& text, const QVariantMap& attribs)
+{
+    if (text.isEmpty())
+        return {};
+    const QFontMetricsF fm(fontOf(attribs));
+    return QSizeF(fm.horizontalAdvance(text), fm.height());
+}
+
+QPointF centredTextOrigin(const QString& text, const QVariantMap& attribs, const QRectF& in)
+{
+    const QSizeF s = textSize(text, attribs);
+    return QPointF(in.center().x() - s.width() / 2, in.center().y() - s.height() / 2);
+}
+
+void drawText(QPainter& painter, const QString& text, const QVariantMap& attribs, const QPointF& at)
+{
+    if (text.isEmpty())
+        return;
+    const QFont font = fontOf(attribs);
+    const QColor color = attribs.value(QLatin1String(ThemeKeys::kColor)).value<QColor>();
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(color.isValid() ? color : QColor(Qt::white));
+    // `at` is the top left of the text box.
+    painter.drawText(QPointF(at.x(), at.y() + QFontMetricsF(font).ascent()), text);
+    painter.restore();
+}
+
+void drawPresetButton(QPainter& painter, const PresetButton& preset, qint64 count, const QVariantMap& leaf)
+{
+    const QColor fill = leaf.value(QStringLiteral("presetFill")).value<QColor>();
+    painter.fillPath(presetButtonPath(preset.rect, presetCornerFlags(preset.index, count)), fill.isValid() ? fill : QColor(Qt::black));
+    const QVariantMap attribs = leaf.value(QStringLiteral("presetTextAttribs")).toMap();
+    drawText(painter, preset.label, attribs, centredTextOrigin(preset.label, attribs, preset.rect));
+}
+
+void drawBackground(QPainter& painter, const Background& bg)
+{
+    if (bg.leaf.isEmpty())
+        return;
+    const StateColors c = stateColors(bg.leaf, bg.flash, bg.on);
+    const double strokeWidth = finiteOr(bg.leaf.value(QStringLiteral("strokeWidth")), 0.0);
+    const double radius = finiteOr(bg.leaf.value(QStringLiteral("radius")), 0.0);
+    if (const auto outline = backgroundOutline(bg.rect, strokeWidth, radius, bg.drawType)) {
+        QPainterPath path;
+        path.addRoundedRect(outline->rect, outline->radius, outline->radius);
+        painter.save();
+        painter.setClipPath(path);
+        double rgba[4] = {0, 0, 0, 1};
+        getDevRGBComponents(c.fill.isValid() ? c.fill : QColor(Qt::black), rgba);
+        drawThreePieceGradientInRect(painter, bg.rect, rgba);
+        painter.restore();
+        if (strokeWidth > 0) {
+            painter.save();
+            painter.setPen(QPen(c.stroke, strokeWidth));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(path);
+            painter.restore();
+        }
+    }
+    // A momentary flash has the value off, so it shows the first title.
+    const QString title = bg.on ? bg.title2 : bg.title;
+    drawText(painter, title, c.fontAttribs, centredTextOrigin(title, c.fontAttribs, bg.rect));
+}
+
+void drawSeparators(QPainter& painter, const QRectF& bounds, qint64 drawType)
+{
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+    // Dark at the right end of a left or middle piece, light at the left of a middle or right one.
+    if (drawType == 1 || drawType == 2)
+        painter.fillRect(separatorLine(bounds, bounds.right() - 1), QColor(0, 0, 0, 51));
+    if (drawType == 2 || drawType == 3)
+        painter.fillRect(separatorLine(bounds, bounds.left()), QColor(255, 255, 255, 51));
+    painter.restore();
+}
+
+void drawLearnVeil(QPainter& painter, const QRectF& rect, const QColor& color)
+{
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Plus);
+    painter.fillRect(rect, color);
+    painter.restore();
+}
+
+} // namespace ButtonLook
+
+// ---- view
+
+ButtonUIObjectControl::ButtonUIObjectControl(QWidget* parent) : PLUIObjectControl(parent)
+{
+    setRenderKind(UIItemRenderPass::Button);
+    setMinimumHeight(18);
+    setUpTheming({RedrawNotifications::kButtons}, [this](FormatSupplier&) {
+        copyTheme();
+        setNeedsRender(true);
+    });
+    copyTheme();
+}
+
+ButtonUIObjectControl::~ButtonUIObjectControl()
+{
+    prepareToBeDeleted();
+}
+
+std::shared_ptr<ButtonUIObjectProtocol> ButtonUIObjectControl::buttonItem() const
+{
+    return std::dynamic_pointer_cast<ButtonUIObjectProtocol>(myUIObject());
+}
+
+void ButtonUIObjectControl::copyTheme()
+{
+    // The theme store is main-only; the render thread reads this copy.
+    const QVariantMap theme = ThemeColorStore::buttonColorDict();
+    std::lock_guard<std::mutex> lock(themeLock_);
+    themeDict_ = theme;
+}
+
+QVariantMap ButtonUIObjectControl::colorLeaf(const std::shared_ptr<PLUIObjectProtocol>& item) const
+{
+    if (!item)
+        return {};
+    QVariantMap dict = item->relevantColorDict();
+    if (dict.isEmpty()) {
+        std::lock_guard<std::mutex> lock(themeLock_);
+        dict = themeDict_;
+    }
+    return ButtonLook::colorLeaf(dict, item->inspected(), item->usingAReceiver());
+}
+
+void ButtonUIObjectControl::setNeedsExtraRedraw()
+{
+    setNeedsExtraRedraw(true);
+    setNeedsRender(true);
+}
+
+void ButtonUIObjectControl::setNeedsExtraRedraw(bool flag)
+{
+    // A view out of any window shows the normal look when it next renders.
+    if (deleted() || !viewIsVisible())
+        return;
+    needsExtraRedraw_.store(flag);
+    setNeedsRender(true);
+}
+
+void ButtonUIObjectControl::inspectUnderlyingItem()
+{
+    const auto item = myUIObject();
+    if (deleted() || !item)
+        return;
+    if (!item->inspected() && !preventClickInspect())
+        item->setInspected(true);
+}
+
+void ButtonUIObjectControl::uninspectUnderlyingItem()
+{
+    const auto item = myUIObject();
+    if (deleted() || !item)
+        return;
+    if (item->inspected())
+        item->setInspected(false);
+}
+
+void ButtonUIObjectControl::itemDidChange()
+{
+    copyTheme();
+    PLUIObjectControl::itemDidChange();
+}
+
+void ButtonUIObjectControl::renderContents(QPainter& painter, const QRectF& bounds)
+{
+    PLUIObjectControl::renderContents(painter, bounds);
+    const auto item = buttonItem();
+    if (!item)
+        return;
+    ButtonLook::drawSeparators(painter, bounds, item->buttonDrawType());
+    if (item->enabled() && !preventClickInspect() && PLHardwareLearn::hardwareLearnFlag())
+        ButtonLook::drawLearnVeil(painter, bounds, PLHardwareLearn::hlmColor());
+}
+
+void ButtonUIObjectControl::drawBgSprite(PLSprite& sprite, QPainter& painter)
+{
+    const auto item = buttonItem();
+    if (deleted() || !item)
+        return;
+    ButtonLook::Background bg;
+    bg.rect = sprite.rect();
+    bg.leaf = colorLeaf(item);
+    bg.flash = needsExtraRedraw_.load();
+    bg.on = item->boolValue();
+    bg.drawType = item->buttonDrawType();
+    bg.title = item->title();
+    bg.title2 = item->title2();
+    ButtonLook::drawBackground(painter, bg);
+}
+
+void ButtonUIObjectControl::drawPresetSprite(PLSprite& sprite, QPainter& painter)
+{
+    const auto item = myUIObject();
+    if (deleted() || !item || !item->showPresetButtons())
+        return;
+    const QStringList names = item->presetNames();
+    bool ok = false;
+    const qint64 index = sprite.userInfo().toLongLong(&ok);
+    ButtonLook::PresetButton preset{sprite.rect(), QString(), ok ? index : -1};
+    if (ok && index >= 0 && index < names.size())
+        preset.label = names.at(index);
+    ButtonLook::drawPresetButton(painter, preset, names.size(), colorLeaf(item));
+}
+
+void ButtonUIObjectControl::paintEvent(QPaintEvent* event)
+{
+    PLUIObjectControl::paintEvent(event);
+    // The flash frame is on screen: the next render shows the normal look again.
+    if (!deleted() && needsExtraRedraw_.load() && !needsRender() && !renderedImage().isNull()) {
+        needsExtraRedraw_.store(false);
+        setNeedsRender(true);
+    }
+}
+
+void ButtonUIObjectControl::mousePressEvent(QMouseEvent* event)
+{
+    if (deleted())
+        return;
+    if (!myUIObject()) {
+        event->ignore();
+        return;
+    }
+    // A shift-click only changes inspection.
+    if (handleInspectClick(event))
+        return;
+    inspectUnderlyingItem();
+    // Before its first render the view has no sprites yet; the press still acts on the button.
+    directGesture_ = !bgSprite() || renderedImage().isNull();
+    if (!directGesture_) {
+        PLUIObjectControl::mousePressEvent(event);
+        return;
+    }
+    setMouseIsDown(true);
+    _bgAction(event->button() == Qt::RightButton ? PLSprite::ActionRightMouseDown : PLSprite::ActionMouseDown);
+}
+
+void ButtonUIObjectControl::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!std::exchange(directGesture_, false)) {
+        PLUIObjectControl::mouseReleaseEvent(event);
+        return;
+    }
+    setMouseIsDown(false);
+    if (!deleted())
+        _bgAction(event->button() == Qt::RightButton ? PLSprite::ActionRightMouseUp : PLSprite::ActionMouseUp);
+}
+
+void ButtonUIObjectControl::actionBgSprite(PLSprite& sprite)
+{
+    _bgAction(sprite.lastActionType());
+}
+
+void ButtonUIObjectControl::_bgAction(int type)
+{
+    const auto item = buttonItem();
+    if (deleted() || !item || !item->enabled())
+        return;
+    if (type == PLSprite::ActionMouseDown || type == PLSprite::ActionRightMouseDown)
+        rightGesture_ = type == PLSprite::ActionRightMouseDown;
+    switch (type) {
+    case PLSprite::ActionDrag:
+        if (rightGesture_ && !item->dsDragSourceSnapshotsDict().isEmpty())
+            beginDataSourceDrag();
+        return;
+    case PLSprite::ActionRightMouseDown:
+        inspectUnderlyingItem();
+        return;
+    case PLSprite::ActionMouseDown: {
+        const bool momentary = item->buttonType() != 1;
+        item->setLastReceivedMouseValue(momentary ? true : !item->boolValue());
+        // The item flashes its views on a momentary press; this view does not wait for it.
+        if (momentary)
+            setNeedsExtraRedraw();
+        return;
+    }
+    case PLSprite::ActionMouseUp:
+        // Arms soft takeover when a plain enabled receiver drives the item; the item's settings
+        // decide what that does. A momentary release changes no value.
+        if (!rightGesture_ && item->enabledReceiverSrcMask() >= 0)
+            item->setSoftTakeoverFlag(true);
+        return;
+    default:
+        return;
+    }
+}

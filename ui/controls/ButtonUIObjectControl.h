@@ -1,0 +1,130 @@
+#pragma once
+// The drawn view of a button item (ButtonUIObjectProtocol), on the button render list: the
+// UI-item render pass draws it offscreen (background by draw type, state colours, title,
+// separators, preset buttons, veils) and paintEvent only shows the image. A press sets the value
+// (a toggle flips, a momentary button fires), a release may arm soft takeover, a secondary press
+// inspects and a drag begun with it drags the item's data sources. A momentary press shows the
+// transition look for exactly one displayed render.
+//
+// Threads: as PLUIObjectControl; the draw callbacks run on the render thread and read only the
+// item and the theme copy.
+#include "ui/controls/ButtonUIObjectProtocol.h"
+#include "ui/controls/PLUIObjectControl.h"
+
+#include <QColor>
+#include <QPainterPath>
+#include <QRectF>
+#include <QVariantMap>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+
+class QPainter;
+
+// The look of button items as functions of plain state, shared with the pop-up view.
+namespace ButtonLook {
+
+// The leaf of the button colour dictionary for an item: "selected"/"unselected" (inspected or
+// not), then "sync"/"unsync" (an enabled receiver or not). A dictionary without those levels is
+// taken as the leaf itself.
+QVariantMap colorLeaf(const QVariantMap& dict, bool inspected, bool sync);
+
+struct StateColors {
+    QColor fill;
+    QColor stroke;
+    QVariantMap fontAttribs;   // "NSFont", "NSColor"
+};
+// "transition…" while flashing, else "on…" or "off…".
+StateColors stateColors(const QVariantMap& leaf, bool flash, bool on);
+
+struct Outline {
+    QRectF rect;   // may run past the view on the open sides of a segment
+    double radius = 0;
+};
+// The background outline for a draw type (0 standalone, 1 left end, 2 middle, 3 right end):
+// the sprite rectangle inset by half the stroke, widened past the open sides. None for others.
+std::optional<Outline> backgroundOutline(const QRectF& bgRect, double strokeWidth, double radius, qint64 drawType);
+
+// The segment separator line at x within bounds (one unit wide).
+QRectF separatorLine(const QRectF& bounds, double x);
+
+// Rounded corners of a preset button: 0 none (a middle preset), kFirstCorners, kLastCorners.
+inline constexpr int kFirstCorners = 5;
+inline constexpr int kLastCorners = 10;
+int presetCornerFlags(qint64 index, qint64 count);
+QPainterPath presetButtonPath(const QRectF& rect, int cornerFlags);
+
+// The strip tile to show: the first tile off, the second while flashing, the third on.
+QRectF tileSourceRect(const QSizeF& tileSize, bool flash, bool on);
+
+// Text drawn with a text attribute dictionary; nothing for an empty text.
+void drawText(QPainter& painter, const QString& text, const QVariantMap& attribs, const QPointF& at);
+QSizeF textSize(const QString& text, const QVariantMap& attribs);
+QPointF centredTextOrigin(const QString& text, const QVariantMap& attribs, const QRectF& in);
+
+struct PresetButton {
+    QRectF rect;
+    QString label;
+    qint64 index = -1;
+};
+void drawPresetButton(QPainter& painter, const PresetButton& preset, qint64 count, const QVariantMap& leaf);
+
+// The background sprite of a button, read once per render.
+struct Background {
+    QRectF rect;        // the background sprite
+    QVariantMap leaf;   // empty: nothing is drawn
+    bool flash = false;
+    bool on = false;
+    qint64 drawType = 0;
+    QString title;
+    QString title2;
+};
+void drawBackground(QPainter& painter, const Background& bg);
+// Separators of a segment piece over the whole view (source-atop over what is drawn).
+void drawSeparators(QPainter& painter, const QRectF& bounds, qint64 drawType);
+// The hardware-learn veil (plus-lighter).
+void drawLearnVeil(QPainter& painter, const QRectF& rect, const QColor& color);
+
+} // namespace ButtonLook
+
+class ButtonUIObjectControl : public PLUIObjectControl {
+public:
+    explicit ButtonUIObjectControl(QWidget* parent = nullptr);
+    ~ButtonUIObjectControl() override;
+
+    std::shared_ptr<ButtonUIObjectProtocol> buttonItem() const;
+
+    // The next render shows the transition look (the press flash); ignored while the view is not
+    // shown. Any thread.
+    void setNeedsExtraRedraw();
+    void setNeedsExtraRedraw(bool flag);
+    bool needsExtraRedraw() const { return needsExtraRedraw_.load(); }
+
+    // Main thread: the item's inspection as a plain click sets it (unless prevented).
+    void inspectUnderlyingItem();
+    void uninspectUnderlyingItem();
+
+protected:
+    void itemDidChange() override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void renderContents(QPainter& painter, const QRectF& bounds) override;
+    void drawBgSprite(PLSprite& sprite, QPainter& painter) override;
+    void drawPresetSprite(PLSprite& sprite, QPainter& painter) override;
+    void actionBgSprite(PLSprite& sprite) override;
+    void _bgAction(int actionType);
+
+    // Main thread: copies the theme's button colours for the render thread.
+    void copyTheme();
+    QVariantMap colorLeaf(const std::shared_ptr<PLUIObjectProtocol>& item) const;
+
+private:
+    std::atomic<bool> needsExtraRedraw_{false};
+    bool rightGesture_ = false;    // main only: the sprite gesture began with the secondary button
+    bool directGesture_ = false;   // main only: a press taken before the sprites were laid out
+
+    mutable std::mutex themeLock_;   // a leaf
+    QVariantMap themeDict_;
+};

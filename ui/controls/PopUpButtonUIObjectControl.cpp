@@ -1,0 +1,363 @@
+#include "ui/controls/PopUpButtonUIObjectControl.h"
+
+#include "control/routing/PLHardwareLearn.h"
+#include "platform/sprites/PLSprite.h"
+#include "ui/controls/additions/ColorAdditions.h"
+#include "ui/controls/theme/FormatSupplier.h"
+#include "ui/controls/theme/RedrawNotifications.h"
+#include "ui/controls/theme/ThemeColorStore.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+constexpr const char* kLeafIndexProperty = "PLLeafIndex";
+
+double finiteOr(const QVariant& v, double fallback)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok && std::isfinite(d) ? d : fallback;
+}
+
+// Calls visit for each leaf action of the menu (separators included), depth first.
+void forEachLeaf(const QMenu* menu, const std::function<void(QAction*)>& visit)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->menu())
+            forEachLeaf(a->menu(), visit);
+        else
+            visit(a);
+    }
+}
+
+} // namespace
+
+QMenu* PopUpButtonUIObjectProtocol::createMenuToShow() const
+{
+    auto* menu = new QMenu;
+    for (const QString& title : leafTitles()) {
+        if (title.isEmpty())
+            menu->addSeparator();
+        else
+            menu->addAction(title);
+    }
+    return menu;
+}
+
+// ---- look
+
+namespace PopUpLook {
+
+Paths layout(const QRectF& bgRect, double strokeWidth, double radius)
+{
+    const double w = std::isfinite(strokeWidth) ? strokeWidth : 0.0;
+    Paths p;
+    p.outline = QRectF(bgRect.x() + w / 2, bgRect.y() + w / 2, bgRect.width() - w, bgRect.height() - w);
+    p.radius = std::isfinite(radius) ? std::max(0.0, radius) : 0.0;
+    // A triangle h/2 wide and h/3 high, pointing down, centred h/2 from the right edge.
+    const QRectF& r = p.outline;
+    const double h = r.height();
+    const double right = r.x() + r.width();
+    p.arrow = QPolygonF({QPointF(right - h / 2, r.y() + 2 * h / 3), QPointF(right - h / 4, r.y() + h / 3),
+                         QPointF(right - 3 * h / 4, r.y() + h / 3)});
+    const QRectF b = p.arrow.boundingRect();
+    const double d = std::max(b.width(), b.height());
+    p.arrowCircle = QRectF(b.x(), b.y() + b.height() / 2 - d / 2, d, d).adjusted(-1.5, -1.5, 1.5, 1.5);
+    return p;
+}
+
+QRectF customArrowRect(const QRectF& bgRect)
+{
+    return QRectF(bgRect.right() - bgRect.height(), bgRect.y(), bgRect.height(), bgRect.height());
+}
+
+void drawBackground(QPainter& painter, const Background& bg)
+{
+    if (bg.leaf.isEmpty())
+        return;
+    const ButtonLook::StateColors c = ButtonLook::stateColors(bg.leaf, bg.flash, false);
+    const QColor fill = c.fill.isValid() ? c.fill : QColor(Qt::black);
+    const double strokeWidth = finiteOr(bg.leaf.value(QStringLiteral("strokeWidth")), 0.0);
+    const Paths paths = layout(bg.rect, strokeWidth, finiteOr(bg.leaf.value(QStringLiteral("radius")), 0.0));
+    QPainterPath outline;
+    outline.addRoundedRect(paths.outline, paths.radius, paths.radius);
+    painter.save();
+    painter.setClipPath(outline);
+    double rgba[4] = {0, 0, 0, 1};
+    getDevRGBComponents(fill, rgba);
+    drawThreePieceGradientInRect(painter, bg.rect, rgba);
+    const QSizeF text = ButtonLook::textSize(bg.displayString, c.fontAttribs);
+    ButtonLook::drawText(painter, bg.displayString, c.fontAttribs,
+                         QPointF(bg.rect.x() + 4, bg.rect.y() + (bg.rect.height() - text.height()) / 2));
+    if (!bg.customArrow.isNull()) {
+        painter.drawImage(customArrowRect(bg.rect), bg.customArrow);
+    } else {
+        QPainterPath circle;
+        circle.addEllipse(paths.arrowCircle);
+        const QColor backing = c.fontAttribs.value(QLatin1String(ThemeKeys::kColor)).value<QColor>();
+        painter.fillPath(circle, backing.isValid() ? backing : QColor(Qt::white));
+        QPainterPath arrow;
+        arrow.addPolygon(paths.arrow);
+        arrow.closeSubpath();
+        painter.fillPath(arrow, fill);
+    }
+    painter.restore();
+    if (strokeWidth > 0) {
+        painter.save();
+        painter.setPen(QPen(c.stroke, strokeWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(outline);
+        painter.restore();
+    }
+}
+
+} // namespace PopUpLook
+
+// ---- view
+
+PopUpButtonUIObjectControl::PopUpButtonUIObjectControl(QWidget* parent) : PLUIObjectControl(parent)
+{
+    setRenderKind(UIItemRenderPass::PopUpButton);
+    setUpTheming({RedrawNotifications::kButtons}, [this](FormatSupplier&) {
+        copyTheme();
+        setNeedsRender(true);
+    });
+    copyTheme();
+}
+
+PopUpButtonUIObjectControl::~PopUpButtonUIObjectControl()
+{
+    prepareToBeDeleted();
+}
+
+void PopUpButtonUIObjectControl::prepareToBeDeleted()
+{
+    if (shownMenu_)
+        shownMenu_->close();
+    PLUIObjectControl::prepareToBeDeleted();
+}
+
+std::shared_ptr<PopUpButtonUIObjectProtocol> PopUpButtonUIObjectControl::popUpItem() const
+{
+    return std::dynamic_pointer_cast<PopUpButtonUIObjectProtocol>(myUIObject());
+}
+
+void PopUpButtonUIObjectControl::copyTheme()
+{
+    const QVariantMap theme = ThemeColorStore::buttonColorDict();
+    std::lock_guard<std::mutex> lock(stateLock_);
+    themeDict_ = theme;
+}
+
+QVariantMap PopUpButtonUIObjectControl::colorLeaf(const std::shared_ptr<PLUIObjectProtocol>& item) const
+{
+    if (!item)
+        return {};
+    QVariantMap dict = item->relevantColorDict();
+    if (dict.isEmpty()) {
+        std::lock_guard<std::mutex> lock(stateLock_);
+        dict = themeDict_;
+    }
+    return ButtonLook::colorLeaf(dict, item->inspected(), item->usingAReceiver());
+}
+
+void PopUpButtonUIObjectControl::setNeedsExtraRedraw()
+{
+    setNeedsExtraRedraw(true);
+    setNeedsRender(true);
+}
+
+void PopUpButtonUIObjectControl::setNeedsExtraRedraw(bool flag)
+{
+    if (deleted() || !viewIsVisible())
+        return;
+    needsExtraRedraw_.store(flag);
+    setNeedsRender(true);
+}
+
+void PopUpButtonUIObjectControl::setCustomArrowImage(const QImage& image)
+{
+    if (deleted())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(stateLock_);
+        customArrow_ = image;
+    }
+    setNeedsRender(true);
+}
+
+QImage PopUpButtonUIObjectControl::customArrowImage() const
+{
+    std::lock_guard<std::mutex> lock(stateLock_);
+    return customArrow_;
+}
+
+void PopUpButtonUIObjectControl::inspectUnderlyingItem()
+{
+    const auto item = myUIObject();
+    if (deleted() || !item)
+        return;
+    if (!item->inspected() && !preventClickInspect())
+        item->setInspected(true);
+}
+
+void PopUpButtonUIObjectControl::uninspectUnderlyingItem()
+{
+    const auto item = myUIObject();
+    if (deleted() || !item)
+        return;
+    if (item->inspected())
+        item->setInspected(false);
+}
+
+void PopUpButtonUIObjectControl::itemDidChange()
+{
+    copyTheme();
+    // A new display string shows the transition colours once (not the first one seen).
+    const auto item = popUpItem();
+    const QString shown = item ? item->displayString() : QString();
+    const bool changed = displayStringSeen_ && item && shown != lastDisplayString_;
+    lastDisplayString_ = shown;
+    displayStringSeen_ = item != nullptr;
+    if (changed)
+        setNeedsExtraRedraw();
+    PLUIObjectControl::itemDidChange();
+}
+
+void PopUpButtonUIObjectControl::drawBgSprite(PLSprite& sprite, QPainter& painter)
+{
+    const auto item = popUpItem();
+    if (deleted() || !item)
+        return;
+    PopUpLook::Background bg;
+    bg.rect = sprite.rect();
+    bg.leaf = colorLeaf(item);
+    bg.flash = needsExtraRedraw_.load();
+    bg.displayString = item->displayString();
+    bg.customArrow = customArrowImage();
+    PopUpLook::drawBackground(painter, bg);
+    if (!preventClickInspect() && PLHardwareLearn::hardwareLearnFlag())
+        ButtonLook::drawLearnVeil(painter, bg.rect, PLHardwareLearn::hlmColor());
+}
+
+void PopUpButtonUIObjectControl::drawPresetSprite(PLSprite& sprite, QPainter& painter)
+{
+    const auto item = myUIObject();
+    if (deleted() || !item || !item->showPresetButtons())
+        return;
+    const QStringList names = item->presetNames();
+    bool ok = false;
+    const qint64 index = sprite.userInfo().toLongLong(&ok);
+    ButtonLook::PresetButton preset{sprite.rect(), QString(), ok ? index : -1};
+    if (ok && index >= 0 && index < names.size())
+        preset.label = names.at(index);
+    ButtonLook::drawPresetButton(painter, preset, names.size(), colorLeaf(item));
+}
+
+void PopUpButtonUIObjectControl::paintEvent(QPaintEvent* event)
+{
+    PLUIObjectControl::paintEvent(event);
+    if (!deleted() && needsExtraRedraw_.load() && !needsRender() && !renderedImage().isNull()) {
+        needsExtraRedraw_.store(false);
+        setNeedsRender(true);
+    }
+}
+
+void PopUpButtonUIObjectControl::mousePressEvent(QMouseEvent* event)
+{
+    handlePress(event);
+}
+
+void PopUpButtonUIObjectControl::handlePress(QMouseEvent* event)
+{
+    if (deleted())
+        return;
+    if (!myUIObject()) {
+        event->ignore();
+        return;
+    }
+    if (handleInspectClick(event))
+        return;   // a shift-click only changes inspection; the menu stays shut
+    inspectUnderlyingItem();
+    // Before its first render the view has no sprites yet; the press still opens the menu.
+    if (bgSprite() && !renderedImage().isNull()) {
+        PLUIObjectControl::mousePressEvent(event);
+        return;
+    }
+    _bgAction(event->button() == Qt::RightButton ? PLSprite::ActionRightMouseDown : PLSprite::ActionMouseDown);
+}
+
+void PopUpButtonUIObjectControl::actionBgSprite(PLSprite& sprite)
+{
+    _bgAction(sprite.lastActionType());
+}
+
+void PopUpButtonUIObjectControl::_bgAction(int type)
+{
+    const auto item = popUpItem();
+    if (deleted() || !item || !item->enabled())
+        return;
+    if (type == PLSprite::ActionMouseDown || type == PLSprite::ActionRightMouseDown)
+        rightGesture_ = type == PLSprite::ActionRightMouseDown;
+    switch (type) {
+    case PLSprite::ActionMouseDown:
+        setNeedsExtraRedraw(false);
+        showMenu();
+        return;
+    case PLSprite::ActionDrag:
+        if (rightGesture_ && !item->dsDragSourceSnapshotsDict().isEmpty())
+            beginDataSourceDrag();
+        return;
+    case PLSprite::ActionRightMouseDown:
+        inspectUnderlyingItem();
+        return;
+    default:
+        setSpritesNeedUpdate();
+        return;
+    }
+}
+
+void PopUpButtonUIObjectControl::showMenu()
+{
+    auto m = popUpItem();
+    if (deleted() || !m || shownMenu_ || !m->enabled())
+        return;
+    QMenu* menu = m->createMenuToShow();
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const qint64 selected = m->indexOfSelectedItem();
+    qint64 leaf = 0;
+    forEachLeaf(menu, [&](QAction* a) {
+        a->setProperty(kLeafIndexProperty, leaf);
+        if (leaf == selected && !a->isSeparator()) {
+            a->setCheckable(true);
+            a->setChecked(true);
+        }
+        QObject::connect(a, &QAction::triggered, this, [this, a] { _menuActionChosen(a); });
+        ++leaf;
+    });
+    shownMenu_ = menu;
+    menu->popup(mapToGlobal(QPoint(0, height())));
+}
+
+void PopUpButtonUIObjectControl::_menuActionChosen(QAction* action)
+{
+    bool ok = false;
+    const qint64 index = action->property(kLeafIndexProperty).toLongLong(&ok);
+    if (shownMenu_)
+        shownMenu_->close();
+    if (!ok)
+        return;
+    if (auto m = popUpItem())
+        m->selectItemAtIndex(index, true);
+}

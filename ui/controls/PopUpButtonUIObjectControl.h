@@ -1,0 +1,100 @@
+#pragma once
+// The drawn view of a pop-up item (PopUpButtonUIObjectProtocol): a rounded button with the item's
+// display string and a down arrow at its right end, the item's preset buttons to its left. It is
+// on the pop-up render list: the UI-item render pass draws it offscreen and paintEvent only shows
+// the image. A press opens
+// the item's menu, made from its menu model each time (createMenuToShow); a choice selects the
+// entry with output. After the display string changes the view shows its transition colours for
+// one displayed render.
+//
+// Threads as ButtonUIObjectControl.
+#include "ui/controls/ButtonUIObjectControl.h"
+#include "ui/controls/PopUpButtonUIObjectProtocol.h"
+
+#include <QImage>
+#include <QMenu>
+#include <QPointer>
+#include <QPolygonF>
+
+class QAction;
+
+namespace PopUpLook {
+
+struct Paths {
+    QRectF outline;   // the rounded outline's rectangle (radius below)
+    double radius = 0;
+    QPolygonF arrow;      // the down-pointing triangle
+    QRectF arrowCircle;   // the round backing of the arrow
+};
+// From the background rectangle, inset by half the stroke.
+Paths layout(const QRectF& bgRect, double strokeWidth, double radius);
+// Where a custom arrow image goes: the square at the right end of the background.
+QRectF customArrowRect(const QRectF& bgRect);
+
+// The background sprite of a pop-up, read once per render.
+struct Background {
+    QRectF rect;        // the background sprite
+    QVariantMap leaf;   // empty: nothing is drawn
+    bool flash = false;
+    QString displayString;
+    QImage customArrow;
+};
+void drawBackground(QPainter& painter, const Background& bg);
+
+} // namespace PopUpLook
+
+class PopUpButtonUIObjectControl : public PLUIObjectControl {
+public:
+    explicit PopUpButtonUIObjectControl(QWidget* parent = nullptr);
+    ~PopUpButtonUIObjectControl() override;
+
+    std::shared_ptr<PopUpButtonUIObjectProtocol> popUpItem() const;
+
+    // The next render shows the transition colours; ignored while the view is not shown. Any
+    // thread.
+    void setNeedsExtraRedraw();
+    void setNeedsExtraRedraw(bool flag);
+    bool needsExtraRedraw() const { return needsExtraRedraw_.load(); }
+
+    // Drawn in place of the arrow; a null image brings the arrow back. Any thread.
+    void setCustomArrowImage(const QImage& image);
+    QImage customArrowImage() const;
+
+    void inspectUnderlyingItem();
+    void uninspectUnderlyingItem();
+
+    // ---- the shown menu (main thread)
+    // Opens the item's menu under the view; nothing when deleted, unbound, disabled or open.
+    void showMenu();
+    bool isTrackingMenu() const { return !shownMenu_.isNull(); }
+    QMenu* shownMenu() const { return shownMenu_.data(); }
+
+    // Main thread: a press on the view, or on a child that stands for it (same coordinates).
+    void handlePress(QMouseEvent* event);
+
+    void prepareToBeDeleted() override;
+
+protected:
+    void itemDidChange() override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void drawBgSprite(PLSprite& sprite, QPainter& painter) override;
+    void drawPresetSprite(PLSprite& sprite, QPainter& painter) override;
+    void actionBgSprite(PLSprite& sprite) override;
+    void _bgAction(int actionType);
+    void copyTheme();
+    QVariantMap colorLeaf(const std::shared_ptr<PLUIObjectProtocol>& item) const;
+
+private:
+    void _menuActionChosen(QAction* action);
+
+    std::atomic<bool> needsExtraRedraw_{false};
+    bool rightGesture_ = false;   // main only
+    QPointer<QMenu> shownMenu_;   // main only: open while set
+    QString lastDisplayString_;   // main only
+    bool displayStringSeen_ = false;
+
+    mutable std::mutex stateLock_;   // a leaf: the theme copy and the custom arrow
+    QVariantMap themeDict_;
+    QImage customArrow_;
+};

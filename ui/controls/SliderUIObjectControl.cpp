@@ -1,0 +1,735 @@
+#include "ui/controls/SliderUIObjectControl.h"
+
+#include "control/routing/PLHardwareLearn.h"
+#include "platform/sprites/PLSprite.h"
+
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace SliderViewGeometry {
+
+double radiansForNormVal(double v)
+{
+    return 4.1887902 - 5.23598775 * v;
+}
+
+double degreesForNormVal(double v)
+{
+    return radiansForNormVal(v) * 57.29577957855229;
+}
+
+QPointF rotaryPointForNormVal(const QRectF& bg, double v, bool innerDiameter)
+{
+    const double a = radiansForNormVal(v);
+    const double div = innerDiameter ? 8.0 : 2.0;
+    return {std::cos(a) * bg.width() / div + bg.width() / 2 + bg.x(), std::sin(a) * bg.height() / div + bg.height() / 2 + bg.y()};
+}
+
+double rotaryValForPoint(const QRectF& bg, const QPointF& p)
+{
+    const double dx = p.x() - (bg.x() + bg.width() / 2);
+    const double dy = p.y() - (bg.y() + bg.height() / 2);
+    double t = std::atan2(dy, dx);
+    if (dx < 0 && dy < 0)
+        t += 2 * kPi;
+    return 0.8 - 3 * t / 15.70796325;
+}
+
+bool frameWantsDial(const QSizeF& frame)
+{
+    if (!(frame.height() > 0))
+        return false;
+    return std::abs(1.0 - frame.width() / frame.height()) < 0.25;
+}
+
+QRectF dialBackground(const QRectF& bg)
+{
+    const double side = std::min(bg.width(), bg.height());
+    const QRectF fitted(bg.x() + (bg.width() - side) / 2, bg.y() + (bg.height() - side) / 2, side, side);
+    // Integral: the smallest whole-number rectangle holding it.
+    const double x0 = std::floor(fitted.left()), y0 = std::floor(fitted.top());
+    return QRectF(x0, y0, std::ceil(fitted.right()) - x0, std::ceil(fitted.bottom()) - y0);
+}
+
+namespace {
+QRectF centred(const QPointF& c, double side)
+{
+    return {c.x() - side / 2, c.y() - side / 2, side, side};
+}
+} // namespace
+
+Layout layout(const QRectF& b, bool dial, double v, double lo, double hi, const QList<double>& marks, bool invert)
+{
+    Layout out;
+    const double bx = b.x(), by = b.y(), bw = b.width(), bh = b.height();
+    if (dial) {
+        out.head = centred(rotaryPointForNormVal(b, v, false), 16);
+        out.leftEnv = centred(rotaryPointForNormVal(b, lo, true), 16);
+        out.rightEnv = centred(rotaryPointForNormVal(b, hi, true), 16);
+        for (const double pos : marks)
+            out.marks.append(centred(rotaryPointForNormVal(b, pos, false), 8));
+    } else {
+        out.head = QRectF(v * bw - 2.5 + bx, by, 5, bh);
+        out.leftEnv = QRectF(lo * bw - 8 + bx, by, 16, 8);
+        out.rightEnv = QRectF(hi * bw - 8 + bx, invert ? bh - 8 : by, 16, 8);
+        for (const double pos : marks)
+            out.marks.append(QRectF(pos * bw - 3 + bx, by + bh - 6, 6, 6));
+    }
+    const double s = bh - 4;
+    out.lockIcon = QRectF(bx + bw / 2 - s / 2, 2, s, s);
+    return out;
+}
+
+QPainterPath trackPath(const QRectF& b, bool dial, double radius)
+{
+    QPainterPath path;
+    if (b.width() <= 0 || b.height() <= 0)
+        return path;
+    if (dial) {
+        // Qt's arcs run counter-clockwise in y-up terms for positive sweeps; the angles here are
+        // the dial's own (y up), so the path is built y up like the rest of the geometry.
+        const QPointF c = b.center();
+        const double r = b.width() / 2, ri = b.width() / 8;
+        const double a0 = degreesForNormVal(0), a1 = degreesForNormVal(1);
+        path.moveTo(rotaryPointForNormVal(b, 0, false));
+        // In y-up coordinates Qt's arcTo with a positive sweep goes clockwise (its angles assume
+        // y down), so the angles are negated.
+        path.arcTo(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), -a0, -(a1 - a0));
+        path.lineTo(rotaryPointForNormVal(b, 1, true));
+        path.arcTo(QRectF(c.x() - ri, c.y() - ri, 2 * ri, 2 * ri), -a1, -(a0 - a1));
+        path.closeSubpath();
+        return path;
+    }
+    const QRectF inset(b.x() + 0.5, b.y() + 0.5, b.width() - 1, b.height() - 1);
+    if (radius > 0)
+        path.addRoundedRect(inset, radius, radius);
+    else
+        path.addRect(inset);
+    return path;
+}
+
+TextPlaces textPlaces(const QRectF& b, const QSizeF& vs, const QSizeF& ns)
+{
+    TextPlaces t;
+    t.value = QRectF(QPointF(b.x() + b.width() - vs.width() - 4, b.y() + b.height() / 2 - vs.height() / 2), vs);
+    t.name = QRectF(QPointF(b.x() + 4, b.y() + b.height() / 2 - ns.height() / 2), ns);
+    if (t.value.intersects(t.name)) {
+        t.value.moveTop(b.y());
+        t.name.moveTop(b.y() + b.height() - ns.height());
+    }
+    return t;
+}
+
+} // namespace SliderViewGeometry
+
+namespace G = SliderViewGeometry;
+
+// ---- pointer actions
+
+SliderActionOutcome performSliderAction(SliderUIObjectProtocol& model, const SliderPointerAction& a, bool preventClickInspect)
+{
+    if (a.kind == SliderSpriteKind::None || model.deleted() || !model.enabled())
+        return SliderActionOutcome::Ignored;
+    if (a.secondaryGesture && a.type == PLSprite::ActionDrag) {
+        return model.canActAsDSDragSource() ? SliderActionOutcome::BeginDataSourceDrag : SliderActionOutcome::Ignored;
+    }
+    if (a.type == PLSprite::ActionRightMouseUp) {
+        return a.inBounds && !preventClickInspect ? SliderActionOutcome::OpenContextualMenu : SliderActionOutcome::Ignored;
+    }
+    if (a.type == PLSprite::ActionRightMouseDown) {
+        if (!model.inspected() && !preventClickInspect) {
+            model.inspectThisSlider();
+            return SliderActionOutcome::Inspected;
+        }
+        return SliderActionOutcome::Ignored;
+    }
+    if (model.lockUIFlag() || a.secondaryGesture)
+        return SliderActionOutcome::Ignored;
+
+    // NaN from a degenerate background must not reach the model.
+    double p = std::isfinite(a.position) ? std::clamp(a.position, 0.0, 1.0) : 0.0;
+
+    if (a.kind == SliderSpriteKind::Mark) {
+        if (model.marksLocked() || a.markIndex < 0)
+            return SliderActionOutcome::Ignored;
+        if (a.markIndex >= model.markRangedValues().size())
+            return SliderActionOutcome::Ignored;
+        model.setMarkRangedValueAt(a.markIndex, model.convertValToRanged(p));
+        return SliderActionOutcome::Acted;
+    }
+
+    if (const auto snapped = model.markSnapPosition(p, a.viewWidth))
+        p = *snapped;
+
+    switch (a.kind) {
+    case SliderSpriteKind::RightEnv:
+        model.setMaxEnv(p, true);
+        return SliderActionOutcome::Acted;
+    case SliderSpriteKind::LeftEnv:
+        model.setMinEnv(p, true);
+        return SliderActionOutcome::Acted;
+    default:
+        break;
+    }
+    const bool fromHead = a.kind == SliderSpriteKind::Head;
+    if (a.gestureModifiers & Qt::AltModifier) {
+        model.setMinEnv(p, fromHead);
+    } else if (a.gestureModifiers & Qt::ControlModifier) {
+        model.setMaxEnv(p, fromHead);
+    } else if (a.type == PLSprite::ActionMouseUp) {
+        if (!model.softTakeoverModeOn())
+            return SliderActionOutcome::Ignored;
+        model.setLastReceivedMouseValue(p);
+        if (model.hasEnabledReceiver())
+            model.setSoftTakeoverFlag(true);
+    } else {
+        model.setLastReceivedMouseValue(p);
+    }
+    return SliderActionOutcome::Acted;
+}
+
+// ---- drawing
+
+namespace {
+QColor colorFor(const QVariantMap& dict, const char* key)
+{
+    return dict.value(QLatin1String(key)).value<QColor>();
+}
+
+// y-up rectangle to Qt's y-down one within an image of height h.
+QRectF flip(const QRectF& r, double h)
+{
+    return QRectF(r.x(), h - r.y() - r.height(), r.width(), r.height());
+}
+
+// Lighter at the top and bottom, the colour itself in the middle band.
+void fillThreeBands(QPainter& p, const QPainterPath& area, const QRectF& bounds, const QColor& c)
+{
+    if (!c.isValid())
+        return;
+    QLinearGradient g(bounds.topLeft(), bounds.bottomLeft());
+    g.setColorAt(0.0, c.lighter(115));
+    g.setColorAt(0.33, c);
+    g.setColorAt(0.67, c);
+    g.setColorAt(1.0, c.darker(115));
+    p.fillPath(area, g);
+}
+
+QPainterPath pie(const QRectF& b, double fromVal, double toVal)
+{
+    // Angles in y-up terms; Qt's arcTo takes y-down ones, hence the negation.
+    const QPointF c = b.center();
+    const double r = b.width() / 2;
+    const double a0 = G::degreesForNormVal(fromVal), a1 = G::degreesForNormVal(toVal);
+    QPainterPath path(c);
+    path.lineTo(G::rotaryPointForNormVal(b, fromVal, false));
+    path.arcTo(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), -a0, -(a1 - a0));
+    path.closeSubpath();
+    return path;
+}
+} // namespace
+
+void paintSlider(QPainter& p, const SliderPaintState& s)
+{
+    const double H = s.size.height();
+    const QRectF bounds(0, 0, s.size.width(), s.size.height());
+    p.setRenderHint(QPainter::Antialiasing, true);
+    if (s.clearColor.isValid()) {
+        p.save();
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(bounds, s.clearColor);
+        p.restore();
+    }
+
+    const QTransform up(1, 0, 0, -1, 0, H);   // y-up drawing
+    const QRectF b = s.bg;
+    const auto lay = G::layout(b, s.dial, s.value, s.minEnv, s.maxEnv, s.markPositions, s.invertValVertPos);
+    const bool haveDict = !s.colors.isEmpty();
+    const QPainterPath track = haveDict || s.dial ? G::trackPath(b, s.dial, s.colors.value(QStringLiteral("radius")).toDouble()) : QPainterPath();
+
+    // Background, then head and handles inside the track outline.
+    p.save();
+    p.setTransform(up);
+    if (haveDict) {
+        if (!track.isEmpty())
+            p.setClipPath(track);
+        const QColor bgc = colorFor(s.colors, "SliderColorBG");
+        if (s.dial) {
+            if (bgc.isValid())
+                p.fillRect(b, bgc);
+        } else {
+            QPainterPath r;
+            r.addRect(b);
+            fillThreeBands(p, r, b, bgc);
+        }
+    }
+    const QColor fillc = colorFor(s.colors, "SliderColorFill"), headc = colorFor(s.colors, "SliderColorSlider");
+    const QColor envc = colorFor(s.colors, "SliderColorEnv"), handlec = colorFor(s.colors, "SliderColorEnvHandle");
+    if (s.dial) {
+        if (fillc.isValid() && s.value != s.fillValue)
+            p.fillPath(pie(b, s.fillValue, s.value), fillc);
+        if (headc.isValid()) {
+            QPainterPath dot;
+            dot.addEllipse(lay.head);
+            p.fillPath(dot, headc);
+        }
+        if (envc.isValid()) {
+            p.fillPath(pie(b, 0, s.minEnv), envc);
+            p.fillPath(pie(b, 1, s.maxEnv), envc);
+        }
+        if (s.inspected && handlec.isValid()) {
+            for (const QRectF& h : {lay.leftEnv, lay.rightEnv}) {
+                QPainterPath dot;
+                dot.addEllipse(h);
+                p.fillPath(dot, handlec);
+            }
+        }
+    } else {
+        // The bounding band of the fill position and the head.
+        QPainterPath band;
+        band.addRect(QRectF(b.x() + b.width() * s.fillValue, b.y(), 1, b.height()).united(lay.head));
+        fillThreeBands(p, band, b, fillc);
+        if (headc.isValid())
+            p.fillRect(lay.head, headc);
+        if (envc.isValid()) {
+            p.fillRect(QRectF(b.x(), b.y(), lay.leftEnv.center().x() - b.x(), b.height()), envc);
+            p.fillRect(QRectF(lay.rightEnv.center().x(), b.y(), (1 - s.maxEnv) * b.width(), b.height()), envc);
+        }
+        if (s.inspected && handlec.isValid()) {
+            p.fillRect(lay.leftEnv.intersected(b), handlec);
+            p.fillRect(lay.rightEnv.intersected(b), handlec);
+        }
+    }
+    p.restore();
+
+    // Marks above them.
+    p.save();
+    p.setTransform(up);
+    const QColor markc = colorFor(s.colors, s.marksLocked ? "SliderColorIPs" : "SliderColorUnlockedIPs");
+    if (markc.isValid()) {
+        p.setPen(QPen(markc, 1));
+        for (const QRectF& m : lay.marks) {
+            const QPointF c = m.center();
+            if (s.dial) {
+                p.drawLine(c, c + (b.center() - c) / 4);
+                if (!s.marksLocked) {
+                    QPainterPath dot;
+                    dot.addEllipse(m);
+                    p.fillPath(dot, markc);
+                }
+            } else {
+                const double x = std::trunc(c.x());
+                p.drawLine(QPointF(x, 0), QPointF(x, H));
+                if (!s.marksLocked)
+                    p.fillRect(m, markc);
+            }
+        }
+    }
+    if (!track.isEmpty()) {
+        if (const QColor stroke = colorFor(s.colors, "SliderColorStroke"); stroke.isValid()) {
+            p.setPen(QPen(stroke, 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(track);
+        }
+    }
+    p.restore();
+
+    // Texts and badges (drawn y down so the glyphs stand upright).
+    if (!s.valueText.isEmpty() && !s.nameText.isEmpty()) {
+        const QFontMetricsF fm(p.font());
+        const QSizeF vs(fm.horizontalAdvance(s.valueText), fm.height());
+        const QSizeF ns(fm.horizontalAdvance(s.nameText), fm.height());
+        const auto places = G::textPlaces(b, vs, ns);
+        const QRectF vr = places.value, nr = places.name;
+        const QVariantMap envText = s.colors.value(QStringLiteral("SliderColorEnvTextAttribs")).toMap();
+        const QVariantMap nameText = s.colors.value(QStringLiteral("SliderColorTextAttribs")).toMap();
+        const QColor vc = envText.value(QStringLiteral("NSColor")).value<QColor>();
+        const QColor nc = nameText.value(QStringLiteral("NSColor")).value<QColor>();
+        p.setPen(vc.isValid() ? vc : QColor(Qt::black));
+        p.drawText(flip(vr, H), Qt::AlignLeft | Qt::AlignVCenter, s.valueText);
+        p.setPen(nc.isValid() ? nc : QColor(Qt::black));
+        p.drawText(flip(nr, H), Qt::AlignLeft | Qt::AlignVCenter, s.nameText);
+        double x = vr.left();
+        for (const QImage* badge : {&s.badgeN, &s.badgeT, &s.badgeS}) {
+            if (badge->isNull())
+                continue;
+            x -= 13 + 2;
+            p.save();
+            p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+            p.drawImage(flip(QRectF(x, b.height() / 2 - 6.5, 13, 13), H), *badge, QRectF(0, 0, 13, 13));
+            p.restore();
+        }
+    }
+    if (s.lockUI && !s.lockIcon.isNull())
+        p.drawImage(flip(lay.lockIcon, H), s.lockIcon);
+
+    if (s.enabled) {
+        if (!s.preventClickInspect && s.learnMode) {
+            p.save();
+            p.setCompositionMode(QPainter::CompositionMode_Plus);
+            p.fillRect(flip(b, H), PLHardwareLearn::hlmColor());
+            p.restore();
+        }
+    } else if (s.clearColor.isValid()) {
+        QColor veil = s.clearColor;
+        veil.setAlphaF(0.65f);
+        p.save();
+        p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        p.fillRect(bounds, veil);
+        p.restore();
+    }
+}
+
+// ---- the view
+
+SliderUIObjectControl::SliderUIObjectControl(QWidget* parent) : PLUIObjectControl(parent)
+{
+    setRenderKind(UIItemRenderPass::Slider);
+    // Head, then the left handle, then the right handle, each at the top (hit first).
+    const auto m = spriteManager();
+    if (!m)
+        return;
+    const auto make = [&](SliderSpriteKind kind) {
+        auto sprite = m->makeNewSpriteAtTopForRect(QRectF(0, 0, 1, 1));
+        sprite->setActionCallback([this, kind](PLSprite& acting) { _act(acting, kind); });
+        return sprite;
+    };
+    head_ = make(SliderSpriteKind::Head);
+    leftEnv_ = make(SliderSpriteKind::LeftEnv);
+    rightEnv_ = make(SliderSpriteKind::RightEnv);
+}
+
+SliderUIObjectControl::~SliderUIObjectControl()
+{
+    prepareToBeDeleted();
+}
+
+std::shared_ptr<SliderUIObjectProtocol> SliderUIObjectControl::sliderModel() const
+{
+    return std::dynamic_pointer_cast<SliderUIObjectProtocol>(myUIObject());
+}
+
+QList<std::shared_ptr<PLSprite>> SliderUIObjectControl::markSprites() const
+{
+    std::lock_guard<std::mutex> lock(layoutLock_);
+    return marks_;
+}
+
+void SliderUIObjectControl::setRotaryPossibleFlag(bool possible)
+{
+    if (rotaryPossibleFlag_.exchange(possible) == possible)
+        return;
+    if (!possible)
+        rotaryFlag_.store(false);
+    setSpritesNeedUpdate();
+    setNeedsRender(true);
+}
+
+void SliderUIObjectControl::setRotaryFlag(bool rotary)
+{
+    if (deleted() || !rotaryPossibleFlag_.load())
+        return;
+    if (rotaryFlag_.exchange(rotary) == rotary)
+        return;
+    setSpritesNeedUpdate();
+    setNeedsRender(true);
+}
+
+QRectF SliderUIObjectControl::_flip(const QRectF& r) const
+{
+    std::lock_guard<std::mutex> lock(layoutLock_);
+    return flip(r, drawHeight_);
+}
+
+QRectF SliderUIObjectControl::trackBackground() const
+{
+    std::lock_guard<std::mutex> lock(layoutLock_);
+    return upBg_;
+}
+
+QPointF SliderUIObjectControl::rotaryPointForNormVal(double v, bool innerDiameter) const
+{
+    if (deleted() || !bgSprite())
+        return {};
+    return G::rotaryPointForNormVal(trackBackground(), v, innerDiameter);
+}
+
+double SliderUIObjectControl::rotaryValForPoint(const QPointF& upPoint) const
+{
+    if (deleted() || !bgSprite())
+        return 0.0;
+    return G::rotaryValForPoint(trackBackground(), upPoint);
+}
+
+void SliderUIObjectControl::updateSprites()
+{
+    if (deleted())
+        return;
+    PLUIObjectControl::updateSprites();
+    auto model = sliderModel();
+    const auto bgSpr = bgSprite();
+    const auto m = spriteManager();
+    if (!model || !bgSpr || !m)
+        return;
+    const QRectF frame = localFrame();
+    setRotaryFlag(G::frameWantsDial(frame.size()));
+    const bool dial = rotaryFlag_.load();
+    const double H = drawBounds().height();
+    QRectF bgDraw = bgSpr->rect();
+    if (dial && bgDraw.width() != bgDraw.height()) {
+        bgDraw = G::dialBackground(bgDraw);
+        bgSpr->setRect(bgDraw);
+    }
+    const QRectF up = flip(bgDraw, H);
+
+    QList<double> positions;
+    for (const double ranged : model->markRangedValues())
+        positions.append(model->convertRangedToVal(ranged));
+    const auto lay = G::layout(up, dial, model->doubleValue(), model->minEnv(), model->maxEnv(), positions, invertValVertPos_.load());
+
+    QList<std::shared_ptr<PLSprite>> marks;
+    {
+        std::lock_guard<std::mutex> lock(layoutLock_);
+        marks = marks_;
+    }
+    // One sprite per mark, above every other sprite; the index is the mark's place in the list.
+    while (marks.size() > positions.size())
+        m->removeSprite(marks.takeLast());
+    while (marks.size() < positions.size()) {
+        auto sprite = m->makeNewSpriteAtTopForRect(QRectF(0, 0, 1, 1));
+        sprite->setActionCallback([this](PLSprite& acting) { _act(acting, SliderSpriteKind::Mark); });
+        marks.append(sprite);
+    }
+    const bool locked = model->marksLocked();
+    for (int i = 0; i < marks.size(); ++i) {
+        marks[i]->setUserInfo(i);
+        marks[i]->setLocked(locked);
+        marks[i]->setRect(flip(lay.marks[i], H));
+    }
+    if (auto s = head_.lock())
+        s->setRect(flip(lay.head, H));
+    if (auto s = leftEnv_.lock())
+        s->setRect(flip(lay.leftEnv, H));
+    if (auto s = rightEnv_.lock())
+        s->setRect(flip(lay.rightEnv, H));
+    std::lock_guard<std::mutex> lock(layoutLock_);
+    marks_ = marks;
+    upBg_ = up;
+    drawHeight_ = H;
+}
+
+void SliderUIObjectControl::renderContents(QPainter& painter, const QRectF& bounds)
+{
+    auto model = sliderModel();
+    if (deleted() || !model)
+        return;
+    SliderPaintState s;
+    s.size = QSize(int(std::ceil(bounds.width())), int(std::ceil(bounds.height())));
+    s.bg = trackBackground();
+    s.dial = rotaryFlag_.load();
+    s.enabled = model->enabled();
+    s.inspected = model->inspected();
+    s.lockUI = model->lockUIFlag();
+    s.marksLocked = model->marksLocked();
+    s.learnMode = PLHardwareLearn::hardwareLearnFlag();
+    s.preventClickInspect = preventClickInspect();
+    s.value = model->doubleValue();
+    s.minEnv = model->minEnv();
+    s.maxEnv = model->maxEnv();
+    s.fillValue = model->fillValue();
+    for (const double ranged : model->markRangedValues())
+        s.markPositions.append(model->convertRangedToVal(ranged));
+    s.invertValVertPos = invertValVertPos_.load();
+    s.colors = colorDictionary(*model);
+    // The base has filled the clear colour and lays its own veil over a disabled slider.
+    s.valueText = model->displayValueString();
+    s.nameText = model->sliderName();
+    if (model->hasAtLeastOneEnabledNumFX())
+        s.badgeN = model->badgeImage('N');
+    if (model->softTakeoverFlag())
+        s.badgeT = model->badgeImage('T');
+    if (model->sliderMayBeSmoothing())
+        s.badgeS = model->badgeImage('S');
+    if (s.lockUI)
+        s.lockIcon = model->lockIconImage(localToBackingBoundsMultiplier() >= 1.5);
+    paintSlider(painter, s);
+    drawTrackOverlay(painter, flip(s.bg, bounds.height()));
+    for (const auto& preset : presetSprites())
+        preset->draw(painter);
+}
+
+void SliderUIObjectControl::drawPresetSprite(PLSprite& sprite, QPainter& painter)
+{
+    auto model = sliderModel();
+    if (deleted() || !model)
+        return;
+    const QColor fill = colorDictionary(*model).value(QStringLiteral("SliderColorPresetFill")).value<QColor>();
+    const QRectF r = sprite.rect();
+    const int i = sprite.userInfo().isValid() ? sprite.userInfo().toInt() : -1;
+    const int n = int(presetSprites().size());
+    QPainterPath path;
+    if (i == 0 || (i == n - 1 && i != 0)) {
+        // Rounded on the outer end of the column only.
+        path.addRoundedRect(r, 5, 5);
+        QPainterPath square;
+        square.addRect(i == 0 ? QRectF(r.x(), r.y(), r.width(), r.height() / 2) : QRectF(r.x(), r.center().y(), r.width(), r.height() / 2));
+        path = path.united(square);
+    } else {
+        path.addRect(r);
+    }
+    if (fill.isValid())
+        painter.fillPath(path, fill);
+}
+
+void SliderUIObjectControl::fakeSetValWithMouse(double value, bool skipSmoothing)
+{
+    auto model = sliderModel();
+    if (deleted() || !model)
+        return;
+    model->setLastReceivedMouseValue(value, skipSmoothing);
+    if (model->hasEnabledReceiver())
+        model->setSoftTakeoverFlag(true);
+}
+
+void SliderUIObjectControl::inspectUnderlyingItem()
+{
+    auto model = sliderModel();
+    if (!deleted() && model && !model->inspected() && !preventClickInspect())
+        model->inspectThisSlider();
+}
+
+void SliderUIObjectControl::uninspectUnderlyingItem()
+{
+    if (auto model = sliderModel(); model && model->inspected())
+        model->uninspectThisSlider();
+}
+
+void SliderUIObjectControl::showEvent(QShowEvent* event)
+{
+    PLUIObjectControl::showEvent(event);
+    // A controller learns the value of a slider that has just become visible.
+    if (auto model = sliderModel(); model && model->ignoreReceiversIfNotVisible() && !model->skipReceivedValBecauseNotVisible())
+        model->resendLastEchoMsg();
+}
+
+void SliderUIObjectControl::actionBgSprite(PLSprite& sprite)
+{
+    _act(sprite, SliderSpriteKind::Background);
+}
+
+void SliderUIObjectControl::actionPresetSprite(PLSprite& sprite)
+{
+    auto model = sliderModel();
+    if (deleted() || !model || !model->enabled())
+        return;
+    const int type = sprite.lastActionType();
+    if (type == PLSprite::ActionRightMouseUp) {
+        if (sprite.lastActionInBounds() && !preventClickInspect())
+            openContextualMenu();
+        return;
+    }
+    if (type == PLSprite::ActionRightMouseDown) {
+        inspectUnderlyingItem();
+        return;
+    }
+    if (model->lockUIFlag() || mouseDownEventType() == MouseRightDown)
+        return;
+    PLUIObjectControl::actionPresetSprite(sprite);
+}
+
+void SliderUIObjectControl::_act(PLSprite& sprite, SliderSpriteKind kind)
+{
+    auto model = sliderModel();
+    if (deleted() || !model)
+        return;
+    const QRectF bg = trackBackground();
+    const QPointF upPoint = [&] {
+        std::lock_guard<std::mutex> lock(layoutLock_);
+        return QPointF(sprite.lastActionCoords().x(), drawHeight_ - sprite.lastActionCoords().y());
+    }();
+    const QRectF upRect = _flip(sprite.rect());
+    const int type = sprite.lastActionType();
+    if (type == PLSprite::ActionMouseDown || type == PLSprite::ActionRightMouseDown)
+        pressRect_ = upRect;
+
+    SliderPointerAction a;
+    a.kind = kind;
+    a.type = type;
+    a.secondaryGesture = mouseDownEventType() == MouseRightDown;
+    a.gestureModifiers = mouseDownModifierFlags();
+    a.inBounds = sprite.lastActionInBounds();
+    a.viewWidth = drawBounds().width();
+    if (kind == SliderSpriteKind::Mark)
+        a.markIndex = sprite.userInfo().toInt();
+    if (rotaryFlag_.load()) {
+        a.position = G::rotaryValForPoint(bg, upPoint);
+    } else if (kind == SliderSpriteKind::Background) {
+        a.position = bg.width() > 0 ? (upPoint.x() - bg.x()) / bg.width() : 0.0;
+    } else {
+        // From where the sprite was at the press, so it follows the pointer and a press does not jump.
+        a.position = bg.width() > 0 ? (pressRect_.x() + sprite.mouseDownDelta().x() + pressRect_.width() / 2 - bg.x()) / bg.width() : 0.0;
+    }
+    const auto outcome = performSliderAction(*model, a, preventClickInspect());
+    switch (outcome) {
+    case SliderActionOutcome::OpenContextualMenu:
+        // The slider holds received values back while a view has the mouse down.
+        setMouseIsDown(false);
+        openContextualMenu();
+        break;
+    case SliderActionOutcome::BeginDataSourceDrag:
+        beginDataSourceDrag();
+        break;
+    case SliderActionOutcome::Acted:
+        setSpritesNeedUpdate();
+        setNeedsRender(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void SliderUIObjectControl::mousePressEvent(QMouseEvent* event)
+{
+    if (deleted())
+        return;
+    auto model = sliderModel();
+    if (!model) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    dsDragStarted_ = false;
+    if (event->button() == Qt::LeftButton) {
+        if (event->modifiers() & Qt::ShiftModifier) {
+            if (!preventClickInspect()) {
+                if (model->inspected())
+                    model->uninspectThisSlider();
+                else
+                    model->inspectThisSliderToo();
+            }
+            event->accept();
+            return;
+        }
+        inspectUnderlyingItem();
+    }
+    PLUIObjectControl::mousePressEvent(event);
+}
+
+void SliderUIObjectControl::mouseMoveEvent(QMouseEvent* event)
+{
+    // The toolkit passes no drags of a secondary-button gesture to the sprites: a drag of one
+    // starts the data-source drag here.
+    if (PLSpriteView::mouseIsDown() && mouseDownEventType() == MouseRightDown) {
+        auto model = sliderModel();
+        if (!dsDragStarted_ && !deleted() && model && model->enabled() && model->canActAsDSDragSource()) {
+            dsDragStarted_ = true;
+            beginDataSourceDrag();
+        }
+        return;
+    }
+    PLUIObjectControl::mouseMoveEvent(event);
+}

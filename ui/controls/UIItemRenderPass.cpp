@@ -1,0 +1,182 @@
+#include "ui/controls/UIItemRenderPass.h"
+
+#include "ui/controls/PLUIObjectControl.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include <array>
+#include <vector>
+
+namespace {
+
+struct RenderList {
+    std::mutex lock;
+    std::vector<std::shared_ptr<PLUIRenderSlot>> entries;
+};
+
+// The lists live for the whole process (never destroyed, so late teardown finds them).
+std::array<RenderList, UIItemRenderPass::KindCount>& lists()
+{
+    static auto* l = new std::array<RenderList, UIItemRenderPass::KindCount>();
+    return *l;
+}
+
+bool valid(UIItemRenderPass::Kind kind)
+{
+    return kind >= 0 && kind < UIItemRenderPass::KindCount;
+}
+
+} // namespace
+
+QStringList UIItemRenderPass::kindNames()
+{
+    return {QStringLiteral("ButtonUIObject"), QStringLiteral("PopUpButtonUIObject"), QStringLiteral("SliderUIObject"),
+            QStringLiteral("LocalPresetUIObject")};
+}
+
+QString UIItemRenderPass::kindName(Kind kind)
+{
+    return valid(kind) ? kindNames().at(kind) : QString();
+}
+
+UIItemRenderPass::Kind UIItemRenderPass::kindFromName(const QString& name)
+{
+    const int i = kindNames().indexOf(name);
+    return i < 0 ? None : Kind(i);
+}
+
+void UIItemRenderPass::add(Kind kind, const std::shared_ptr<PLUIRenderSlot>& slot)
+{
+    if (!valid(kind) || !slot)
+        return;
+    RenderList& l = lists()[kind];
+    std::lock_guard g(l.lock);
+    for (const auto& s : l.entries)
+        if (s == slot)
+            return;
+    l.entries.push_back(slot);
+}
+
+void UIItemRenderPass::remove(Kind kind, const std::shared_ptr<PLUIRenderSlot>& slot)
+{
+    if (!valid(kind) || !slot)
+        return;
+    RenderList& l = lists()[kind];
+    std::lock_guard g(l.lock);
+    std::erase(l.entries, slot);
+}
+
+void UIItemRenderPass::request(Kind kind, const std::shared_ptr<PLUIRenderSlot>& slot, std::atomic<bool>& needsRender)
+{
+    if (!valid(kind) || !slot) {
+        needsRender.store(true);
+        return;
+    }
+    RenderList& l = lists()[kind];
+    std::lock_guard g(l.lock);
+    needsRender.store(true);
+    for (const auto& s : l.entries)
+        if (s == slot)
+            return;
+    l.entries.push_back(slot);
+}
+
+void UIItemRenderPass::withdraw(Kind kind, const std::shared_ptr<PLUIRenderSlot>& slot, std::atomic<bool>& needsRender)
+{
+    if (!valid(kind) || !slot) {
+        needsRender.store(false);
+        return;
+    }
+    RenderList& l = lists()[kind];
+    std::lock_guard g(l.lock);
+    needsRender.store(false);
+    std::erase(l.entries, slot);
+}
+
+void UIItemRenderPass::finishRender(Kind kind, const std::shared_ptr<PLUIRenderSlot>& slot,
+                                    const std::atomic<bool>& needsRender)
+{
+    if (!valid(kind) || !slot)
+        return;
+    RenderList& l = lists()[kind];
+    std::lock_guard g(l.lock);
+    if (!needsRender.load())
+        std::erase(l.entries, slot);
+}
+
+bool UIItemRenderPass::contains(Kind kind, const PLUIObjectControl* view)
+{
+    if (!valid(kind) || !view)
+        return false;
+    RenderList& l = lists()[kind];
+    std::lock_guard g(l.lock);
+    for (const auto& s : l.entries)
+        if (s->view.load() == view)
+            return true;
+    return false;
+}
+
+int UIItemRenderPass::count(Kind kind)
+{
+    if (!valid(kind))
+        return 0;
+    RenderList& l = lists()[kind];
+    std::lock_guard g(l.lock);
+    return int(l.entries.size());
+}
+
+void UIItemRenderPass::renderKind(const QString& name)
+{
+    renderKind(kindFromName(name));
+}
+
+void UIItemRenderPass::renderKind(Kind kind)
+{
+    if (!valid(kind))
+        return;
+    std::vector<std::shared_ptr<PLUIRenderSlot>> copy;
+    {
+        RenderList& l = lists()[kind];
+        std::lock_guard g(l.lock);
+        copy = l.entries;
+    }
+    // The copy keeps the entries alive; the slot lock keeps each view alive while it renders.
+    for (const auto& slot : copy) {
+        std::lock_guard g(slot->lock);
+        PLUIObjectControl* view = slot->view.load();
+        if (view && !view->deleted() && !view->drawsInGL() && view->needsRender())
+            view->renderToBitmap();
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    for (const auto& slot : copy) {
+        bool display = false;
+        {
+            std::lock_guard g(slot->lock);
+            PLUIObjectControl* view = slot->view.load();
+            display = view && !view->drawsInGL() && view->renderedNeedsDisplay();
+        }
+        if (!display)
+            continue;
+        // Main clears slot->view at teardown, so reading it there is safe without the lock.
+        QMetaObject::invokeMethod(
+            app,
+            [slot] {
+                if (PLUIObjectControl* view = slot->view.load(); view && !view->deleted())
+                    view->update();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void UIItemRenderPass::renderAllNow()
+{
+    for (int k = 0; k < KindCount; ++k)
+        renderKind(Kind(k));
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
+}

@@ -1,0 +1,493 @@
+// The item view base: render lists and the offscreen render pass, vertical mode, preset sprites,
+// the grid frame in snapshots, the key router and drops.
+#include "tests/FakeItems.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/osc/OSCAddressSpace.h"
+#include "platform/testing/PLWaitFor.h"
+#include "ui/controls/PLUIObjectControl.h"
+#include "ui/controls/UIItemRenderPass.h"
+#include "ui/controls/UIItemViewSeams.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// An item with presets and drop answers of its own; records what reached it.
+class ViewItem : public FakeItem {
+public:
+    bool enabled() const override { return enabled_; }
+    void setEnabled(bool e) override { enabled_ = e; }
+    bool showPresetButtons() const override { return showPresets; }
+    QStringList presetNames() const override { return presets; }
+    void triggerPresetAtIndex(qint64 index) override { triggered.append(index); }
+    bool actingAsDSDragSource() const override { return acting; }
+    bool acceptsDataSourceReceiverClass(const QString& name) const override { return name == "FloatNodeReceiver"; }
+    bool acceptsOSCSendDrop(const QVariantMap& dict) const override { return dict.value("serverName") == "srv"; }
+    void dataSourceDropHappened(const QVariantMap& dict) override { itemDrops.append(dict); }
+    void presetDataSourceDropHappened(qint64 index, const QVariantMap& dict) override { presetDrops.append({index, dict}); }
+    void oscSendDropHappened(const QVariantMap& dict) override { oscDrops.append(dict); }
+    void loadSnapshot(const QVariantMap& snap, bool) override { loaded = snap; }
+    void resetToDefault(bool) override {}
+
+    bool enabled_ = true;
+    bool showPresets = true;
+    bool acting = false;
+    QStringList presets;
+    QList<qint64> triggered;
+    QList<QVariantMap> itemDrops;
+    QList<QPair<qint64, QVariantMap>> presetDrops;
+    QList<QVariantMap> oscDrops;
+    QVariantMap loaded;
+};
+
+// A kind view: fills the first `mark` points of its draw bounds red, the rest blue.
+class ProbeView : public PLUIObjectControl {
+public:
+    explicit ProbeView(UIItemRenderPass::Kind kind = UIItemRenderPass::Button) { setRenderKind(kind); }
+    ~ProbeView() override { prepareToBeDeleted(); }
+    std::atomic<int> renders{0};
+    std::atomic<bool> requestWhileRendering{false};
+    QRectF lastBounds;
+    double mark = 10;
+
+protected:
+    void renderContents(QPainter& p, const QRectF& bounds) override
+    {
+        ++renders;
+        lastBounds = bounds;
+        p.fillRect(bounds, Qt::blue);
+        p.fillRect(QRectF(bounds.x(), bounds.y(), mark, bounds.height()), Qt::red);
+        if (requestWhileRendering.exchange(false))
+            setNeedsRender();
+    }
+};
+
+class UIItemViewTest : public ::testing::Test {
+protected:
+    void show(QWidget& w, int width, int height)
+    {
+        w.resize(width, height);
+        w.show();
+        ASSERT_TRUE(PLWaitFor([&] { return w.windowHandle() && w.windowHandle()->isExposed(); }));
+        QCoreApplication::processEvents();
+    }
+    static QColor pixel(QWidget& w, int x, int y) { return w.grab().toImage().pixelColor(x, y); }
+};
+
+TEST_F(UIItemViewTest, AViewIsListedOnceAndLeavesItsListWhenRenderedOrDeleted)
+{
+    const auto kind = UIItemRenderPass::Slider;
+    const int before = UIItemRenderPass::count(kind);
+    auto* view = new ProbeView(kind);
+    show(*view, 60, 20);
+    UIItemRenderPass::renderAllNow();   // what showing asked for
+    view->renders = 0;
+
+    // Many requests from several threads: one entry, one render.
+    std::thread a([view] { for (int i = 0; i < 50; ++i) view->setNeedsRender(); });
+    std::thread b([view] { for (int i = 0; i < 50; ++i) view->setSpritesNeedUpdate(); });
+    a.join();
+    b.join();
+    EXPECT_TRUE(UIItemRenderPass::contains(kind, view));
+    EXPECT_EQ(UIItemRenderPass::count(kind), before + 1);
+    UIItemRenderPass::renderAllNow();
+    EXPECT_EQ(view->renders.load(), 1);
+    EXPECT_FALSE(UIItemRenderPass::contains(kind, view));
+    EXPECT_TRUE(view->renderedNeedsDisplay());
+
+    // A request made while the view renders is kept for the next step.
+    view->requestWhileRendering = true;
+    view->setNeedsRender();
+    UIItemRenderPass::renderAllNow();
+    EXPECT_TRUE(UIItemRenderPass::contains(kind, view));
+    UIItemRenderPass::renderAllNow();
+    EXPECT_FALSE(UIItemRenderPass::contains(kind, view));
+
+    // Withdrawn, and deleted while listed.
+    view->setNeedsRender();
+    view->setNeedsRender(false);
+    EXPECT_FALSE(UIItemRenderPass::contains(kind, view));
+    view->setNeedsRender();
+    delete view;
+    EXPECT_EQ(UIItemRenderPass::count(kind), before);
+    UIItemRenderPass::renderAllNow();   // nothing left to reach
+}
+
+TEST_F(UIItemViewTest, AViewWithoutAWindowKeepsItsRequest)
+{
+    ProbeView view;
+    view.resize(40, 20);
+    view.setNeedsRender();
+    UIItemRenderPass::renderAllNow();
+    EXPECT_EQ(view.renders.load(), 0);
+    EXPECT_TRUE(UIItemRenderPass::contains(UIItemRenderPass::Button, &view));
+    EXPECT_TRUE(view.renderedImage().isNull());
+    show(view, 40, 20);
+    UIItemRenderPass::renderAllNow();
+    EXPECT_GE(view.renders.load(), 1);
+    EXPECT_FALSE(UIItemRenderPass::contains(UIItemRenderPass::Button, &view));
+}
+
+TEST_F(UIItemViewTest, RendersOnAnotherThreadAndMainOnlyCopiesTheImage)
+{
+    FakeItemSeams seams;
+    auto item = std::make_shared<ViewItem>();
+    ProbeView view(UIItemRenderPass::PopUpButton);
+    item->addView(&view);
+    show(view, 60, 20);
+    view.setNeedsRender();
+    std::thread renderThread([] { UIItemRenderPass::renderKind(QStringLiteral("PopUpButtonUIObject")); });
+    renderThread.join();
+    EXPECT_FALSE(view.renderedImage().isNull());
+    EXPECT_EQ(view.bitmapSize(), QSizeF(60, 20));
+    EXPECT_TRUE(view.renderedNeedsDisplay());
+    const int renders = view.renders.load();
+    // The queued repaint; painting copies the image without rendering again.
+    QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
+    EXPECT_EQ(pixel(view, 5, 10), QColor(Qt::red));
+    EXPECT_EQ(pixel(view, 40, 10), QColor(Qt::blue));
+    EXPECT_EQ(view.renders.load(), renders);
+    EXPECT_FALSE(view.renderedNeedsDisplay());
+    EXPECT_EQ(UIItemRenderPass::kindFromName("Nothing"), UIItemRenderPass::None);
+    UIItemRenderPass::renderKind(QStringLiteral("Nothing"));   // unknown kind: nothing
+}
+
+TEST_F(UIItemViewTest, DisabledItemsAreVeiledAndDropTargetsTinted)
+{
+    FakeItemSeams seams;
+    auto item = std::make_shared<ViewItem>();
+    ProbeView view;
+    view.mark = 0;   // all blue
+    item->addView(&view);
+    view.setClearColor(Qt::black);
+    show(view, 40, 20);
+    struct Row {
+        const char* what;
+        bool enabled;
+        bool ds, osc;
+        QColor expected;
+    };
+    const Row rows[] = {
+        {"plain", true, false, false, QColor(0, 0, 255)},
+        {"data-source drop adds red", true, true, false, QColor(255, 0, 255)},
+        {"OSCQuery drop adds green", true, false, true, QColor(0, 255, 255)},
+        {"disabled: veiled in the clear colour", false, false, false, QColor(0, 0, 89)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        item->enabled_ = r.enabled;
+        view.dropExited();   // the flags as a drag leaves them
+        if (r.ds || r.osc) {
+            QMimeData mime;
+            if (r.ds)
+                mime.setData(PLUIObjectControl::kDataSourceDragType,
+                             PLUIObjectControl::archiveDragDict({{"FloatNodeReceiver", QVariantMap{{"src", "/a"}}}}));
+            else
+                mime.setData(PLUIObjectControl::kOSCSendDragValueType,
+                             PLUIObjectControl::archiveDragDict({{"serverName", "srv"}, {"snap", QVariantMap()}}));
+            ASSERT_TRUE(view.dropEntered(&mime));
+        }
+        view.setNeedsRender();
+        UIItemRenderPass::renderAllNow();
+        const QColor c = pixel(view, 20, 10);
+        EXPECT_NEAR(c.red(), r.expected.red(), 2);
+        EXPECT_NEAR(c.green(), r.expected.green(), 2);
+        EXPECT_NEAR(c.blue(), r.expected.blue(), 2);
+    }
+}
+
+TEST_F(UIItemViewTest, TallViewsDrawInRotatedCoordinates)
+{
+    struct Row {
+        const char* what;
+        bool skip;
+        bool vert;
+        double rotation;
+        QRectF bounds;
+        QPoint red, blue;   // widget pixels
+    };
+    const Row rows[] = {
+        {"wide", false, false, 0, {0, 0, 100, 20}, {5, 10}, {95, 10}},
+        {"tall: the long axis runs up", false, true, 90, {0, 0, 100, 20}, {10, 95}, {10, 5}},
+        {"tall, rotation skipped", true, true, 0, {0, 0, 20, 100}, {5, 50}, {15, 50}},
+    };
+    FakeItemSeams seams;
+    auto item = std::make_shared<ViewItem>();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ProbeView view;
+        item->addView(&view);
+        view.setSkipBoundsRotation(r.skip);
+        if (r.bounds.width() > r.bounds.height() && r.rotation == 0)
+            show(view, 100, 20);
+        else
+            show(view, 20, 100);
+        view.setNeedsRender();
+        UIItemRenderPass::renderAllNow();
+        EXPECT_EQ(view.vertFlag(), r.vert);
+        EXPECT_EQ(view.boundsRotation(), r.rotation);
+        EXPECT_EQ(view.drawBounds(), r.bounds);
+        EXPECT_EQ(view.lastBounds, r.bounds);
+        EXPECT_EQ(pixel(view, r.red.x(), r.red.y()), QColor(Qt::red));
+        EXPECT_EQ(pixel(view, r.blue.x(), r.blue.y()), QColor(Qt::blue));
+    }
+    // Points of a tall view reach the sprites in draw coordinates.
+    ProbeView tall;
+    show(tall, 20, 100);
+    tall.setNeedsRender();
+    UIItemRenderPass::renderAllNow();
+    EXPECT_EQ(tall.widgetToDrawPoint(QPointF(0, 100)), QPointF(0, 0));
+    EXPECT_EQ(tall.widgetToDrawPoint(QPointF(20, 0)), QPointF(100, 20));
+}
+
+TEST_F(UIItemViewTest, PresetSpritesFillColumnsFromTheLeft)
+{
+    FakeItemSeams seams;
+    struct Row {
+        const char* what;
+        int height;
+        int presets;
+        bool shown;
+        QList<int> columnSizes;   // presets per column
+    };
+    const Row rows[] = {
+        {"height 14: one row", 14, 3, true, {1, 1, 1}},
+        {"height 30: two rows, 5 presets", 30, 5, true, {2, 2, 1}},
+        {"hidden presets", 30, 2, false, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto item = std::make_shared<ViewItem>();
+        for (int i = 0; i < r.presets; ++i)
+            item->presets.append(QString::number(i + 1));
+        item->showPresets = r.shown;
+        ProbeView view;
+        item->addView(&view);
+        show(view, 200, r.height);
+        view.setSpritesNeedUpdate();
+        UIItemRenderPass::renderAllNow();
+        const auto sprites = view.presetSprites();
+        ASSERT_EQ(sprites.size(), r.presets);
+        const auto bg = view.bgSprite();
+        ASSERT_TRUE(bg);
+        if (!r.shown) {
+            for (const auto& s : sprites)
+                EXPECT_TRUE(s->locked());
+            EXPECT_EQ(bg->rect(), QRectF(0, 0, 200, r.height));
+            continue;
+        }
+        int i = 0;
+        double right = 0;
+        for (int k : r.columnSizes) {
+            const double rowHeight = k == 1 ? r.height : std::floor((r.height - k) / double(k));
+            for (int j = 0; j < k; ++j, ++i) {
+                const QRectF rect = sprites.at(i)->rect();
+                EXPECT_EQ(rect.height(), rowHeight) << i;
+                EXPECT_EQ(rect.y(), j * (rowHeight + 1)) << i;
+                EXPECT_EQ(rect.x(), sprites.at(i - j)->rect().x()) << i;
+                EXPECT_FALSE(sprites.at(i)->locked());
+                right = rect.right();
+            }
+        }
+        EXPECT_EQ(bg->rect().x(), right + 1);
+    }
+}
+
+TEST_F(UIItemViewTest, APresetSpriteClickTriggersItsPreset)
+{
+    FakeItemSeams seams;
+    auto item = std::make_shared<ViewItem>();
+    item->presets = {"1", "2"};
+    ProbeView view;
+    item->addView(&view);
+    show(view, 200, 14);
+    view.setSpritesNeedUpdate();
+    UIItemRenderPass::renderAllNow();
+    const QPointF second = view.presetSprites().at(1)->rect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, second, view.mapToGlobal(second), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&view, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, second, view.mapToGlobal(second), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&view, &release);
+    EXPECT_EQ(item->triggered, QList<qint64>{1});
+}
+
+TEST_F(UIItemViewTest, GridFrameTravelsInTheSnapshot)
+{
+    FakeItemSeams seams;
+    auto item = std::make_shared<ViewItem>();
+    ProbeView view;
+    item->addView(&view);
+    EXPECT_FALSE(view.createSnapshot().contains("grdFrm"));
+    view.setGridFrame(QRectF(1, 2, 8, 2));
+    const QVariantMap snap = view.createSnapshot();
+    EXPECT_EQ(snap.value("key"), item->key());   // the item's keys stay
+    ASSERT_TRUE(snap.contains("grdFrm"));
+
+    auto other = std::make_shared<ViewItem>();
+    ProbeView copy;
+    other->addView(&copy);
+    copy.loadSnapshot(snap);
+    EXPECT_EQ(copy.gridFrame(), QRectF(1, 2, 8, 2));
+    EXPECT_EQ(other->loaded, snap);
+    copy.loadSnapshot({{"key", "k"}});
+    EXPECT_EQ(copy.gridFrame(), QRectF());
+    EXPECT_TRUE(PLUIObjectControl().createSnapshot().isEmpty());   // no item: only the view's keys
+}
+
+TEST_F(UIItemViewTest, KeysBecomeMessagesUnderKey)
+{
+    struct Row {
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+        QString address;
+    };
+    const Row rows[] = {
+        {Qt::Key_Slash, Qt::NoModifier, "/", "/Key/Slash"},
+        {Qt::Key_Slash, Qt::AltModifier, "x", "/Key/x"},
+        {Qt::Key_Return, Qt::NoModifier, "\r", "/Key/Return"},
+        {Qt::Key_Backspace, Qt::NoModifier, "\b", "/Key/Delete"},
+        {Qt::Key_Escape, Qt::NoModifier, "\x1b", "/Key/Esc"},
+        {Qt::Key_Left, Qt::NoModifier, "", "/Key/Left"},
+        {Qt::Key_Up, Qt::NoModifier, "", "/Key/Up"},
+        {Qt::Key_A, Qt::NoModifier, "a", "/Key/a"},
+        {Qt::Key_Shift, Qt::ShiftModifier, "", ""},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(PLUIObjectControl::keyAddress(r.key, r.mods, r.text), r.address) << qPrintable(r.address);
+
+    const auto& space = OSCAddressSpace::mainAddressSpace();
+    ASSERT_TRUE(space);
+    const auto node = space->findNodeForAddress("/Key/Esc", true);
+    QList<QVariant> detected;
+    const auto token = NotificationCenter::defaultCenter().addObserver(
+        "PLKeyDetectNotification", nullptr, [&](const PLNotification& n) { detected.append(n.userInfo.value("node")); });
+    int kills = 0;
+    UIItemViewSeams::killFullscreenOnMainScreen.set([&] { ++kills; });
+
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    PLUIObjectControl::keyPressed(&down);
+    ASSERT_TRUE(node->lastReceivedValue());
+    EXPECT_TRUE(node->lastReceivedValue()->boolValue());
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    PLUIObjectControl::keyPressed(&up);
+    EXPECT_FALSE(node->lastReceivedValue()->boolValue());
+    EXPECT_EQ(kills, 2);
+    ASSERT_EQ(detected.size(), 2);
+    EXPECT_EQ(detected.at(0).value<OSCNode::Ptr>(), node);
+    PLUIObjectControl::keyPressed(nullptr);
+
+    UIItemViewSeams::killFullscreenOnMainScreen.set(nullptr);
+    NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(UIItemViewTest, DropsReachThePresetUnderThePointOrTheItem)
+{
+    FakeItemSeams seams;
+    auto item = std::make_shared<ViewItem>();
+    item->presets = {"1"};
+    ProbeView view;
+    item->addView(&view);
+    show(view, 200, 14);
+    view.setSpritesNeedUpdate();
+    UIItemRenderPass::renderAllNow();
+    const QVariantMap ds{{"FloatNodeReceiver", QVariantMap{{"src", "/OSC/a"}}}};
+    const QVariantMap osc{{"serverName", "srv"}, {"snap", QVariantMap{{"addr", "/x"}}}};
+    QMimeData dsMime;
+    dsMime.setData(PLUIObjectControl::kDataSourceDragType, PLUIObjectControl::archiveDragDict(ds));
+    QMimeData oscMime;
+    oscMime.setData(PLUIObjectControl::kOSCSendDragValueType, PLUIObjectControl::archiveDragDict(osc));
+
+    ASSERT_TRUE(view.dropEntered(&dsMime));
+    EXPECT_TRUE(view.targetOfDataSourceDrop());
+    view.dropConcluded(&dsMime, view.presetSprites().at(0)->rect().center());
+    view.dropConcluded(&dsMime, QPointF(150, 7));
+    view.dropExited();
+    EXPECT_FALSE(view.targetOfDataSourceDrop());
+    ASSERT_EQ(item->presetDrops.size(), 1);
+    EXPECT_EQ(item->presetDrops.at(0).first, 0);
+    EXPECT_EQ(item->presetDrops.at(0).second, ds);
+    EXPECT_EQ(item->itemDrops, QList<QVariantMap>{ds});
+
+    ASSERT_TRUE(view.dropEntered(&oscMime));
+    EXPECT_TRUE(view.targetOfOSCSendDrop());
+    view.dropConcluded(&oscMime, QPointF(150, 7));
+    EXPECT_EQ(item->oscDrops, QList<QVariantMap>{osc});
+
+    // Refusals.
+    QMimeData unknownClass, badData, otherServer;
+    unknownClass.setData(PLUIObjectControl::kDataSourceDragType,
+                         PLUIObjectControl::archiveDragDict({{"ColorNodeReceiver", QVariantMap()}}));
+    badData.setData(PLUIObjectControl::kDataSourceDragType, "not an archive");
+    otherServer.setData(PLUIObjectControl::kOSCSendDragValueType,
+                        PLUIObjectControl::archiveDragDict({{"serverName", "other"}}));
+    for (const QMimeData* m : {&unknownClass, &badData, &otherServer})
+        EXPECT_FALSE(view.dropEntered(m));
+    struct Refusal {
+        const char* what;
+        std::function<void(bool)> set;
+    };
+    const Refusal refusals[] = {
+        {"prevent click inspect", [&](bool on) { view.setPreventClickInspect(on); }},
+        {"item disabled", [&](bool on) { item->enabled_ = !on; }},
+        {"item is the drag source", [&](bool on) { item->acting = on; }},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.what);
+        r.set(true);
+        EXPECT_FALSE(view.dropEntered(&dsMime));
+        EXPECT_FALSE(view.dropUpdated());
+        view.dropConcluded(&dsMime, QPointF(150, 7));
+        r.set(false);
+    }
+    EXPECT_EQ(item->itemDrops.size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(UIItemViewImages, DrawImageMapsOperationsAndSourceRectangles)
+{
+    QImage src(2, 1, QImage::Format_ARGB32_Premultiplied);
+    src.setPixelColor(0, 0, Qt::red);
+    src.setPixelColor(1, 0, Qt::blue);
+    struct Row {
+        const char* what;
+        QRectF source;
+        int operation;
+        double fraction;
+        QColor expected;   // at the centre, over green
+    };
+    const Row rows[] = {
+        {"the right half of the image fills the rectangle", {1, 0, 1, 1}, 2, 1, QColor(0, 0, 255)},
+        {"plus-lighter adds", {1, 0, 1, 1}, 13, 1, QColor(0, 255, 255)},
+        {"copy replaces", {0, 0, 1, 1}, 1, 1, QColor(255, 0, 0)},
+        {"half alpha", {1, 0, 1, 1}, 2, 0.5, QColor(0, 128, 128)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        QImage out(10, 10, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::green);
+        {
+            QPainter p(&out);
+            PLUIObjectControl::drawImage(p, src, QRectF(0, 0, 10, 10), r.source, r.operation, r.fraction);
+        }
+        const QColor c = out.pixelColor(5, 5);
+        EXPECT_NEAR(c.red(), r.expected.red(), 2);
+        EXPECT_NEAR(c.green(), r.expected.green(), 2);
+        EXPECT_NEAR(c.blue(), r.expected.blue(), 2);
+    }
+}
+
+} // namespace
