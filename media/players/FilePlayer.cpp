@@ -1477,7 +1477,8 @@ void FilePlayer::_buildInterface()
     auto* row = new QHBoxLayout();
     auto* popUp = new PLPopUpButton(view);
     popUp->setObjectName(QStringLiteral("sourcesPopUpButton"));
-    popUp->setTriggerOnMain(true);
+    // The choice is read as it is made (see the action below), so the item fires where it chose.
+    popUp->setTriggerOnMain(false);
     auto* eject = new PLButton(view);
     eject->setObjectName(QStringLiteral("ejectButton"));
     eject->setTitle(QStringLiteral("Eject"));
@@ -1496,12 +1497,20 @@ void FilePlayer::_buildInterface()
         if (auto self = weak.lock())
             self->ejectButtonUsed();
     });
-    popUp->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+    // The entry's path is taken the moment it is chosen: a queued menu rebuild reselects quietly
+    // (the last loaded path, or none), and a later read would load that instead of the choice.
+    const std::weak_ptr<PopUpButtonUIObjectProtocol> weakItem = popUp->myObject();
+    popUp->setAction([weak, weakItem](const std::shared_ptr<MirxObject>&, const PLUISender&) {
         auto self = weak.lock();
-        if (!self || !self->sourcesPopUp_)
+        const auto popUpItem = weakItem.lock();
+        if (!self || !popUpItem)
             return;
-        const auto item = self->sourcesPopUp_->selectedItem();
-        self->mediaPlayerMenuUsed(item ? item->representedObject() : QVariant());
+        const auto chosen = popUpItem->selectedItem();
+        const QVariant path = chosen ? chosen->representedObject() : QVariant();
+        self->_runOnMain(false, [weak, path] {
+            if (auto s = weak.lock())
+                s->mediaPlayerMenuUsed(path);
+        });
     });
     {
         const QString description = uiItemDescription();

@@ -69,11 +69,20 @@ TEST_F(PanelControls, TheSourcePopUpsItemLoadsItsPathAndTheEjectButtonsItemEject
     PLPopUpButton* popUp = player->sourcesPopUpButton();
     const auto item = popUp->myObject();
     ASSERT_TRUE(item);
-    popUp->updateButtonMenuRepWithContentsOfMenuRep(menu);
-    ASSERT_EQ(popUp->numberOfItems(), 2);
-    item->selectItemAtIndex(1, true);
-    ASSERT_TRUE(PLWaitFor([&] { return settledOn(paths[1]); }));
-    EXPECT_EQ(player->currentMediaSourceType(), MediaSourceType::image);
+    // Each choice loads its own entry's path, and that path is the one remembered once loaded.
+    struct Choice {
+        qint64 index;
+        int path;
+    } choices[] = {{1, 1}, {0, 0}};
+    for (const Choice& c : choices) {
+        SCOPED_TRACE(c.index);
+        // The player's own rebuild may have replaced the menu meanwhile; set it again as a rebuild would.
+        popUp->updateButtonMenuRepWithContentsOfMenuRep(menu);
+        ASSERT_EQ(popUp->numberOfItems(), 2);
+        item->selectItemAtIndex(c.index, true);
+        ASSERT_TRUE(PLWaitFor([&] { return settledOn(paths[c.path]) && player->selectedMenuPath() == paths[c.path]; }));
+        EXPECT_EQ(player->currentMediaSourceType(), MediaSourceType::image);
+    }
 
     const auto eject = player->ejectButton()->myObject();
     ASSERT_TRUE(eject);

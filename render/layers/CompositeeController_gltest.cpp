@@ -437,7 +437,8 @@ TEST_F(CompositeeControllerTest, DescriptorsFollowTheMode)
 TEST_F(CompositeeControllerTest, DescriptionsNameTheLayer)
 {
     c->updateUIItemDescriptionsWithLayerName("Clip");
-    EXPECT_EQ(c->alphaItem()->uiItemDescription(), QStringLiteral("Layer 'Clip' Comp. Controls"));
+    EXPECT_EQ(c->alphaItem()->uiItemDescription(),
+              QStringLiteral("Layer 'Clip' Comp. Controls -> '%1' Slider").arg(c->alphaItem()->sliderName()));
     EXPECT_EQ(c->compModeItem()->uiItemDescription(), QStringLiteral("Layer 'Clip' Comp. Controls, Comp Mode"));
     EXPECT_EQ(c->sizeModeItem()->uiItemDescription(), QStringLiteral("Layer 'Clip' Comp. Controls, Size Mode"));
     EXPECT_EQ(c->posModeItem()->uiItemDescription(), QStringLiteral("Layer 'Clip' Comp. Controls, Pos Mode"));

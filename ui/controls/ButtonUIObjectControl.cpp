@@ -217,6 +217,26 @@ void drawLearnVeil(QPainter& painter, const QRectF& rect, const QColor& color)
     painter.restore();
 }
 
+void ThemeCopy::copy()
+{
+    // The theme store is main-only.
+    const QVariantMap theme = ThemeColorStore::buttonColorDict();
+    std::lock_guard<std::mutex> lock(lock_);
+    dict_ = theme;
+}
+
+QVariantMap ThemeCopy::colorLeaf(const std::shared_ptr<PLUIObjectProtocol>& item) const
+{
+    if (!item)
+        return {};
+    QVariantMap dict = item->relevantColorDict();
+    if (dict.isEmpty()) {
+        std::lock_guard<std::mutex> lock(lock_);
+        dict = dict_;
+    }
+    return ButtonLook::colorLeaf(dict, item->inspected(), item->usingAReceiver());
+}
+
 } // namespace ButtonLook
 
 // ---- view
@@ -244,22 +264,12 @@ std::shared_ptr<ButtonUIObjectProtocol> ButtonUIObjectControl::buttonItem() cons
 
 void ButtonUIObjectControl::copyTheme()
 {
-    // The theme store is main-only; the render thread reads this copy.
-    const QVariantMap theme = ThemeColorStore::buttonColorDict();
-    std::lock_guard<std::mutex> lock(themeLock_);
-    themeDict_ = theme;
+    theme_.copy();
 }
 
 QVariantMap ButtonUIObjectControl::colorLeaf(const std::shared_ptr<PLUIObjectProtocol>& item) const
 {
-    if (!item)
-        return {};
-    QVariantMap dict = item->relevantColorDict();
-    if (dict.isEmpty()) {
-        std::lock_guard<std::mutex> lock(themeLock_);
-        dict = themeDict_;
-    }
-    return ButtonLook::colorLeaf(dict, item->inspected(), item->usingAReceiver());
+    return theme_.colorLeaf(item);
 }
 
 void ButtonUIObjectControl::setNeedsExtraRedraw()

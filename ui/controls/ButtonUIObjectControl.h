@@ -86,6 +86,18 @@ void drawSeparators(QPainter& painter, const QRectF& bounds, qint64 drawType);
 // The hardware-learn veil (plus-lighter).
 void drawLearnVeil(QPainter& painter, const QRectF& rect, const QColor& color);
 
+// The theme's button colour dictionary, copied on main for the render thread, and the leaf an
+// item's state picks from the item's own dictionary or, when it has none, from that copy.
+class ThemeCopy {
+public:
+    void copy();   // main thread
+    QVariantMap colorLeaf(const std::shared_ptr<PLUIObjectProtocol>& item) const;
+
+private:
+    mutable std::mutex lock_;   // a leaf
+    QVariantMap dict_;
+};
+
 } // namespace ButtonLook
 
 class ButtonUIObjectControl : public PLUIObjectControl {
@@ -125,6 +137,5 @@ private:
     bool rightGesture_ = false;    // main only: the sprite gesture began with the secondary button
     bool directGesture_ = false;   // main only: a press taken before the sprites were laid out
 
-    mutable std::mutex themeLock_;   // a leaf
-    QVariantMap themeDict_;
+    ButtonLook::ThemeCopy theme_;
 };

@@ -77,4 +77,16 @@ void removeAllItems(QAction* item)
         item->menu()->clear();
 }
 
+void forEachLeaf(const QMenu* menu, const std::function<void(QAction*)>& visit)
+{
+    if (!menu)
+        return;
+    for (QAction* a : menu->actions()) {
+        if (a->menu())
+            forEachLeaf(a->menu(), visit);
+        else
+            visit(a);
+    }
+}
+
 } // namespace MirxMenuAdditions

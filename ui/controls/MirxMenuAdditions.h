@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
+
 class QAction;
 class QMenu;
 
@@ -29,5 +31,8 @@ void prepareToBeDeleted(QMenu* menu);
 
 // Removes every entry of the item's submenu; nothing without one.
 void removeAllItems(QAction* item);
+
+// Calls visit for each leaf entry of the menu (separators included), depth first.
+void forEachLeaf(const QMenu* menu, const std::function<void(QAction*)>& visit);
 
 } // namespace MirxMenuAdditions

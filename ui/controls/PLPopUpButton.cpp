@@ -1,5 +1,6 @@
 #include "ui/controls/PLPopUpButton.h"
 
+#include "ui/controls/MirxMenuAdditions.h"
 #include "ui/controls/ControlsSeams.h"
 
 #include <QAction>
@@ -26,16 +27,6 @@ private:
     PLPopUpButton* owner_;
 };
 
-// Calls visit for each leaf action of the menu (separators included), depth first.
-void forEachLeaf(const QMenu* menu, const std::function<void(QAction*)>& visit)
-{
-    for (QAction* a : menu->actions()) {
-        if (a->menu())
-            forEachLeaf(a->menu(), visit);
-        else
-            visit(a);
-    }
-}
 } // namespace
 
 PLPopUpButton::PLPopUpButton(QWidget* parent) : PopUpButtonUIObjectControl(parent), combo_(new PopUpCombo(this))
@@ -227,7 +218,7 @@ void PLPopUpButton::setMenu(const QMenu* menu)
     if (!menu || !m)
         return;
     m->removeAllItems();
-    forEachLeaf(menu, [&](QAction* a) {
+    MirxMenuAdditions::forEachLeaf(menu, [&](QAction* a) {
         if (a->isSeparator())
             m->addSeparatorItem();
         else

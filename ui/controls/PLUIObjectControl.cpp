@@ -684,17 +684,35 @@ bool PLUIObjectControl::handleInspectClick(const QMouseEvent* event)
 
 // ---- theme
 
-void PLUIObjectControl::formatSupplierMayHaveChanged()
+void PLUIObjectControl::_takeClearColorFromSupplier()
 {
-    if (deleted())
-        return;
     if (FormatSupplier* supplier = nearestFormatSupplier(this)) {
         QPointF centre(width() / 2.0, height() / 2.0);
         if (QWidget* w = nearestFormatSupplierWidget(this))
             centre = mapTo(w, centre.toPoint());
         setClearColor(supplier->bgColorAtPoint(centre));
     }
+}
+
+void PLUIObjectControl::formatSupplierMayHaveChanged()
+{
+    if (deleted())
+        return;
+    _takeClearColorFromSupplier();
     ::formatSupplierMayHaveChanged(this);
+}
+
+void PLUIObjectControl::_themeBeforeRender()
+{
+    if (deleted())
+        return;
+    // The render thread cannot ask widgets; without this the first image would show the fallback
+    // colours until the first paint applied the theme.
+    const QColor clear = clearColor();
+    if (!clear.isValid() || clear.alpha() == 0)
+        _takeClearColorFromSupplier();
+    if (theming_)
+        theming_->applyThemeIfNeeded();
 }
 
 bool PLUIObjectControl::needsColors() const
@@ -706,7 +724,15 @@ void PLUIObjectControl::setUpTheming(const QStringList& notifications, std::func
 {
     if (theming_)
         return;
-    theming_ = new LazyTheming(this, notifications, std::move(apply));
+    // Every application re-renders: the image on screen was made with the old colours.
+    theming_ = new LazyTheming(this, notifications, [this, apply = std::move(apply)](FormatSupplier& supplier) {
+        if (apply)
+            apply(supplier);
+        setNeedsRender(true);
+    });
+    // Shown already: theme now rather than at the first paint, which comes after a render.
+    if (isVisible())
+        _themeBeforeRender();
 }
 
 // ---- teardown
@@ -741,6 +767,8 @@ void PLUIObjectControl::prepareToBeDeleted()
 
 void PLUIObjectControl::showEvent(QShowEvent* event)
 {
+    // Before the base makes the view renderable (its window copy), so the first image is themed.
+    _themeBeforeRender();
     PLSpriteControl::showEvent(event);
     _refreshVisible();
     setNeedsRender(true);

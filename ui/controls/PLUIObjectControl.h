@@ -148,7 +148,8 @@ public:
 
     // ---- theme (main thread): lazy, through the nearest format supplier (ui/controls/theme).
     // Takes the supplier's background colour at the view's centre as the clear colour and marks
-    // the theme colours stale; they are read again before the next paint.
+    // the theme colours stale; they are read again before the next paint, which renders again.
+    // Showing the view applies stale colours at once, so its first image is themed.
     void formatSupplierMayHaveChanged();
     bool needsColors() const;
 
@@ -232,6 +233,10 @@ protected:
 
 private:
     void _refreshVisible();
+    // Main thread: the clear colour from the nearest supplier (none found: unchanged).
+    void _takeClearColorFromSupplier();
+    // Main thread: a missing clear colour and stale theme colours are read before a render uses them.
+    void _themeBeforeRender();
     void _queueItemDidChange();
     void _makeBgSprite();
     QRectF _drawBoundsFor(const QRectF& widgetBounds) const;

@@ -1,5 +1,6 @@
 #include "ui/controls/PopUpButtonUIObjectControl.h"
 
+#include "ui/controls/MirxMenuAdditions.h"
 #include "control/routing/PLHardwareLearn.h"
 #include "platform/sprites/PLSprite.h"
 #include "ui/controls/additions/ColorAdditions.h"
@@ -28,16 +29,6 @@ double finiteOr(const QVariant& v, double fallback)
     return ok && std::isfinite(d) ? d : fallback;
 }
 
-// Calls visit for each leaf action of the menu (separators included), depth first.
-void forEachLeaf(const QMenu* menu, const std::function<void(QAction*)>& visit)
-{
-    for (QAction* a : menu->actions()) {
-        if (a->menu())
-            forEachLeaf(a->menu(), visit);
-        else
-            visit(a);
-    }
-}
 
 } // namespace
 
@@ -153,21 +144,12 @@ std::shared_ptr<PopUpButtonUIObjectProtocol> PopUpButtonUIObjectControl::popUpIt
 
 void PopUpButtonUIObjectControl::copyTheme()
 {
-    const QVariantMap theme = ThemeColorStore::buttonColorDict();
-    std::lock_guard<std::mutex> lock(stateLock_);
-    themeDict_ = theme;
+    theme_.copy();
 }
 
 QVariantMap PopUpButtonUIObjectControl::colorLeaf(const std::shared_ptr<PLUIObjectProtocol>& item) const
 {
-    if (!item)
-        return {};
-    QVariantMap dict = item->relevantColorDict();
-    if (dict.isEmpty()) {
-        std::lock_guard<std::mutex> lock(stateLock_);
-        dict = themeDict_;
-    }
-    return ButtonLook::colorLeaf(dict, item->inspected(), item->usingAReceiver());
+    return theme_.colorLeaf(item);
 }
 
 void PopUpButtonUIObjectControl::setNeedsExtraRedraw()
@@ -337,7 +319,7 @@ void PopUpButtonUIObjectControl::showMenu()
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const qint64 selected = m->indexOfSelectedItem();
     qint64 leaf = 0;
-    forEachLeaf(menu, [&](QAction* a) {
+    MirxMenuAdditions::forEachLeaf(menu, [&](QAction* a) {
         a->setProperty(kLeafIndexProperty, leaf);
         if (leaf == selected && !a->isSeparator()) {
             a->setCheckable(true);

@@ -95,6 +95,6 @@ private:
     bool displayStringSeen_ = false;
 
     mutable std::mutex stateLock_;   // a leaf: the theme copy and the custom arrow
-    QVariantMap themeDict_;
+    ButtonLook::ThemeCopy theme_;
     QImage customArrow_;
 };

@@ -2,8 +2,8 @@
 
 #include "control/routing/PLHardwareLearn.h"
 #include "platform/sprites/PLSprite.h"
+#include "ui/controls/additions/ColorAdditions.h"
 
-#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTransform>
@@ -212,12 +212,14 @@ void fillThreeBands(QPainter& p, const QPainterPath& area, const QRectF& bounds,
 {
     if (!c.isValid())
         return;
-    QLinearGradient g(bounds.topLeft(), bounds.bottomLeft());
-    g.setColorAt(0.0, c.lighter(115));
-    g.setColorAt(0.33, c);
-    g.setColorAt(0.67, c);
-    g.setColorAt(1.0, c.darker(115));
-    p.fillPath(area, g);
+    double rgba[4] = {0, 0, 0, 1};
+    getDevRGBComponents(c, rgba);
+    p.save();
+    p.setClipPath(area, Qt::IntersectClip);
+    // The bar draws y-up; the bands are laid out top band first on screen, so flip them.
+    p.setTransform(QTransform(1, 0, 0, -1, 0, bounds.top() + bounds.bottom()), true);
+    drawThreePieceGradientInRect(p, bounds, rgba);
+    p.restore();
 }
 
 QPainterPath pie(const QRectF& b, double fromVal, double toVal)

@@ -152,24 +152,25 @@ void UIItemRenderPass::renderKind(Kind kind)
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
+    std::vector<std::shared_ptr<PLUIRenderSlot>> shown;
     for (const auto& slot : copy) {
-        bool display = false;
-        {
-            std::lock_guard g(slot->lock);
-            PLUIObjectControl* view = slot->view.load();
-            display = view && !view->drawsInGL() && view->renderedNeedsDisplay();
-        }
-        if (!display)
-            continue;
-        // Main clears slot->view at teardown, so reading it there is safe without the lock.
-        QMetaObject::invokeMethod(
-            app,
-            [slot] {
+        std::lock_guard g(slot->lock);
+        PLUIObjectControl* view = slot->view.load();
+        if (view && !view->drawsInGL() && view->renderedNeedsDisplay())
+            shown.push_back(slot);
+    }
+    if (shown.empty())
+        return;
+    // One call on main per pass, not one per view: hundreds of views change together.
+    // Main clears slot->view at teardown, so reading it there is safe without the lock.
+    QMetaObject::invokeMethod(
+        app,
+        [shown = std::move(shown)] {
+            for (const auto& slot : shown)
                 if (PLUIObjectControl* view = slot->view.load(); view && !view->deleted())
                     view->update();
-            },
-            Qt::QueuedConnection);
-    }
+        },
+        Qt::QueuedConnection);
 }
 
 void UIItemRenderPass::renderAllNow()

@@ -50,17 +50,24 @@ void PLNavigationReceivers::_init()
         (*slot)->setDelegate(self);
     }
     for (auto* slot : {&floatPos_, &index_}) {
-        const bool normalized = slot == &floatPos_;
-        *slot = FloatNodeReceiver::createWithSrc(PLNodeReceiver::kNoSrcChosen, false);
-        _resetFloat(slot->get(), normalized);
-        (*slot)->setDefaultStateBlock([](const PLNodeReceiver* r) {
-            return !r->enabled() && r->srcString() == PLNodeReceiver::kNoSrcChosen;
-        });
-        (*slot)->setResetToDefaultBlock([normalized](PLNodeReceiver* r) { _resetFloat(r, normalized); });
+        *slot = createNavigationFloatReceiver(slot == &floatPos_);
         (*slot)->setDelegate(self);
     }
     itemName_ = StringNodeReceiver::createWithSrc(PLNodeReceiver::kNoSrcChosen, false);
     itemName_->setDelegate(self);
+}
+
+std::shared_ptr<FloatNodeReceiver> PLNavigationReceivers::createNavigationFloatReceiver(bool normalized)
+{
+    auto r = FloatNodeReceiver::createWithSrc(PLNodeReceiver::kNoSrcChosen, false);
+    if (!r)
+        return nullptr;
+    _resetFloat(r.get(), normalized);
+    r->setDefaultStateBlock([](const PLNodeReceiver* x) {
+        return !x->enabled() && x->srcString() == PLNodeReceiver::kNoSrcChosen;
+    });
+    r->setResetToDefaultBlock([normalized](PLNodeReceiver* x) { _resetFloat(x, normalized); });
+    return r;
 }
 
 void PLNavigationReceivers::_resetFloat(PLNodeReceiver* receiver, bool normalized)

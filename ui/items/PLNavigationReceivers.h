@@ -71,6 +71,10 @@ public:
     static qint64 floatPositionTarget(qint64 n, double x);
     static qint64 indexTarget(qint64 n, double x, Rules rules);
 
+    // A disabled float receiver without source whose default state and reset are those of the
+    // float position (normalized) or index (raw) receiver; other lists' navigation uses it too.
+    static std::shared_ptr<FloatNodeReceiver> createNavigationFloatReceiver(bool normalized);
+
     std::shared_ptr<BoolNodeReceiver> moveUpReceiver() const { return moveUp_; }
     std::shared_ptr<BoolNodeReceiver> moveDownReceiver() const { return moveDown_; }
     std::shared_ptr<BoolNodeReceiver> randomReceiver() const { return random_; }

@@ -634,7 +634,14 @@ void PLUIObject::setShowPresetButtons(bool show)
 
 std::shared_ptr<PLUIObjectPreset> PLUIObject::createNewPreset()
 {
-    if (deleted() || !allowPresets())
+    if (!allowPresets())
+        return nullptr;
+    return _addNewPreset();
+}
+
+std::shared_ptr<PLUIObjectPreset> PLUIObject::_addNewPreset()
+{
+    if (deleted())
         return nullptr;
     auto p = _makePreset();
     if (!p)

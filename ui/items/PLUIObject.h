@@ -172,7 +172,7 @@ public:
     void setShowPresetButtons(bool show);
     // Null when deleted or presets are not allowed. The new preset (of _makePreset's class) is
     // named with the smallest free number and holds no snapshot yet.
-    std::shared_ptr<PLUIObjectPreset> createNewPreset();
+    virtual std::shared_ptr<PLUIObjectPreset> createNewPreset();
     // The smallest n from 1 that no preset bears as its name, as decimal text.
     QString getUniquePresetName() const;
     bool isThisPresetNameUnique(const QString& name) const;
@@ -201,6 +201,10 @@ protected:
     PLUIObject();
     // Kinds call this from their create() once the object is owned by a shared_ptr.
     void generalInit();
+    // A kind that loads its own snapshot says whether receiver loads output meanwhile.
+    void setOutputOnReceiverUpdate(bool output) { outputOnReceiverUpdate_.store(output); }
+    // createNewPreset without the allowPresets check (null when deleted).
+    std::shared_ptr<PLUIObjectPreset> _addNewPreset();
 
     // The class of the ordinary receivers; the base makes FloatNodeReceivers.
     virtual std::shared_ptr<PLNodeReceiver> _makeReceiver(const QString& src);

@@ -103,7 +103,7 @@ TEST(PLUIObjectPreset, TriggerRecallsTheStoredSnapshotOnMain)
     item->setUIItemDescription("Layer 1");
     auto p = item->createNewPreset();
     p->setPresetName("2");
-    EXPECT_EQ(p->nodeReceiver()->receiverDescription(), "Layer 1 -> Preset '2'");
+    EXPECT_EQ(p->nodeReceiver()->receiverDescription(), "Layer 1 -> 'Slider Name' Slider -> Preset '2'");
     p->setSnap(QVariantMap{{"NoRcrNoVis", true}});
 
     p->boolReceiverValueReceived(nullptr, false);   // false does nothing

@@ -1,5 +1,6 @@
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/items/PLUIObjectPreset.h"
+#include "ui/items/localpreset/LocalPresetUIObject.h"
 
 #include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/NodeReceiverPaneProtocol.h"
@@ -284,5 +285,16 @@ TEST(PLUIObject, OSCQueryDropsDecodeToASenderSnapshot)
     item->oscSendDropHappened(drop);
     EXPECT_EQ(item->senders().size(), 1);
     UIItemsSeams::resolveOSCSendDrop.set(nullptr);
+    item->prepareToBeDeleted();
+}
+
+TEST(PLUIObjectPresets, ALocalPresetItemMakesPresetsWhateverAllowPresetsSays)
+{
+    auto item = LocalPresetUIObject::create();
+    item->setAllowPresets(false);
+    EXPECT_TRUE(item->createNewPreset());
+    PLUIObject& base = *item;   // through the base, too
+    EXPECT_TRUE(base.createNewPreset());
+    EXPECT_EQ(item->presetArrayCount(), 2);
     item->prepareToBeDeleted();
 }

@@ -255,7 +255,7 @@ TEST_F(LUTFXObjectTest, DescriptionsNameTheTables)
     EXPECT_EQ(mixer->uiItemDescription(), mine);
     EXPECT_EQ(mixer->lutPopUp(0)->uiItemDescription(), mine + QStringLiteral(" -> LUT A"));
     EXPECT_EQ(mixer->lutPopUp(1)->uiItemDescription(), mine + QStringLiteral(" -> LUT B"));
-    EXPECT_EQ(mixer->mixSlider()->uiItemDescription(), mine);
+    EXPECT_EQ(mixer->mixSlider()->uiItemDescription(), mine + QStringLiteral(" -> '%1' Slider").arg(mixer->mixSlider()->sliderName()));
 }
 
 TEST(LUTFXSetUp, TheManagerMakesTheThreeClassesAndNoOther)

@@ -272,7 +272,8 @@ TEST_F(VidFXChainTest, ANewEffectIsEnabledFullyWetInAdditionAndTheModeFollowsThe
     EXPECT_EQ(fx->uiItemDescription(), QStringLiteral("Layer 'L' FX Controls -> Vid. FX '#00ff00'"));
     EXPECT_EQ(fx->compModeButton()->uiItemDescription(), QStringLiteral("Layer 'L' FX Controls -> Vid. FX '#00ff00' -> Comp. Mode"));
     fx->setUIItemDescription(QString());
-    EXPECT_EQ(fx->wetDrySlider()->uiItemDescription(), QStringLiteral("Vid. FX '#00ff00'"));
+    EXPECT_EQ(fx->wetDrySlider()->uiItemDescription(),
+              QStringLiteral("Vid. FX '#00ff00' -> '%1' Slider").arg(fx->wetDrySlider()->sliderName()));
 
     fx->prepareToBeDeleted();
     fx->wetDrySlider()->setDoubleValue(0.5, true);

@@ -343,7 +343,7 @@ std::shared_ptr<PLUIObjectPreset> LocalPresetUIObject::createNewPreset()
 {
     if (deleted())
         return nullptr;
-    return PLUIObject::createNewPreset();
+    return _addNewPreset();
 }
 
 void LocalPresetUIObject::deletePresetAtIndex(qint64 index)
@@ -688,6 +688,7 @@ void LocalPresetUIObject::loadSnapshot(const QVariantMap& snapshot, bool andOutp
 {
     if (deleted())
         return;
+    setOutputOnReceiverUpdate(andOutput);
     setIgnoreReceiversIfNotVisible(PLSnapshotValue::boolean(snapshot.value(QStringLiteral("NoRcrNoVis"))).value_or(false));
     // Out-of-range velocities are refused: the defaults stand.
     echoNoteOnVel_.store(qint32(PLSnapshotValue::integer(snapshot.value(QStringLiteral("echNOn")), 0, 127).value_or(127)));
@@ -734,6 +735,7 @@ void LocalPresetUIObject::loadSnapshot(const QVariantMap& snapshot, bool andOutp
     }
     _echoPresetReceivers(nullptr);
     loadSenderSnapArray(snapshot.value(QStringLiteral("sndrs")).toList());
+    setOutputOnReceiverUpdate(true);
     setViewsNeedUpdate();
 }
 

@@ -115,8 +115,8 @@ public:
 
     // ---- presets (the base's list)
     // A new preset named with the smallest free number and without content; null when deleted
-    // (this kind never turns allowPresets off).
-    std::shared_ptr<PLUIObjectPreset> createNewPreset();
+    // (whatever allowPresets says).
+    std::shared_ptr<PLUIObjectPreset> createNewPreset() override;
     void deletePresetAtIndex(qint64 index);
     void deleteAllPresets();
     // Clicks and preset receivers: write or recall (see above), on main when triggerOnMain is

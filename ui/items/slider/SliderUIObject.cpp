@@ -3,10 +3,12 @@
 #include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/DMXSender.h"
 #include "control/routing/DataSender.h"
+#include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/MIDISender.h"
 #include "control/routing/OSCSender.h"
 #include "control/routing/NodeReceiverPaneProtocol.h"
 #include "control/routing/SliderFloatNodeReceiver.h"
+#include "ui/items/PLNavigationReceivers.h"
 #include "ui/items/slider/SliderUIObjectPreset.h"
 #include "platform/basics/PLStopwatch.h"
 #include "platform/foundation/PLSnapshotValue.h"
@@ -14,11 +16,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <vector>
 
 namespace {
 constexpr double kMinEnvGap = 0.0001;
+const char* const kMarkReceiverKeys[] = {"markNextReceiver", "markPrevReceiver", "markRandomReceiver", "markIndexReceiver",
+                                         "markFloatReceiver"};
 
 // Class-wide settings: written by the preferences pane, read without a lock on any thread.
 std::mutex gSettingsLock;
@@ -28,6 +34,16 @@ std::atomic<double> gGlobalSmooth{0.0};
 // The live sliders, for the global smoothing duration.
 std::mutex gLiveLock;
 std::vector<std::weak_ptr<SliderUIObject>> gLive;
+
+std::vector<std::shared_ptr<SliderUIObject>> liveSliders()
+{
+    std::vector<std::shared_ptr<SliderUIObject>> live;
+    std::lock_guard<std::mutex> lock(gLiveLock);
+    for (const auto& w : gLive)
+        if (auto s = w.lock(); s && !s->deleted())
+            live.push_back(s);
+    return live;
+}
 
 bool isHardware(qint32 srcType)
 {
@@ -56,6 +72,7 @@ double steadySeconds()
 std::shared_ptr<SliderUIObject> SliderUIObject::create()
 {
     std::shared_ptr<SliderUIObject> s(new SliderUIObject());
+    s->_makeMarkReceivers();
     s->generalInit();
     std::lock_guard<std::mutex> lock(gLiveLock);
     std::erase_if(gLive, [](const auto& w) { return w.expired(); });
@@ -246,6 +263,7 @@ void SliderUIObject::setDoubleValue(double v, bool andOutput, bool skipSmoothing
         else
             sr->echoNonNormalizedDouble(ranged);
     }
+    echoSliderMarks();
 }
 
 void SliderUIObject::_sendToSenders(double v) const
@@ -422,38 +440,178 @@ void SliderUIObject::setFillValue(double value)
 
 // ---- marks
 
+namespace {
+std::atomic<bool> gMarksLocked{true};
+
+// Deleted marks first, then ascending values (stored values are always finite).
+bool markLess(const std::shared_ptr<SliderUIObjectMark>& a, const std::shared_ptr<SliderUIObjectMark>& b)
+{
+    const auto key = [](const std::shared_ptr<SliderUIObjectMark>& m) {
+        return (!m || m->deleted()) ? -std::numeric_limits<double>::infinity() : m->markValue();
+    };
+    return key(a) < key(b);
+}
+
+// Empties the list under its lock; the former marks are torn down outside it.
+qsizetype retireMarks(MutLockArray<std::shared_ptr<SliderUIObjectMark>>& list)
+{
+    list.wrlock();
+    const auto old = list.array();
+    list.array().clear();
+    list.unlock();
+    for (const auto& m : old)
+        if (m)
+            m->prepareToBeDeleted();
+    return old.size();
+}
+} // namespace
+
+// The three bool and two float mark receivers call in here; it holds the slider weakly and keeps
+// the receivers away from the slider's own receiver handling (no range conversion, no skip rules
+// of the value receivers).
+class SliderUIObject::MarkNavDelegate : public virtual BoolReceiverDelegateProtocol, public virtual FloatReceiverDelegateProtocol {
+public:
+    explicit MarkNavDelegate(const std::weak_ptr<SliderUIObject>& slider) : slider_(slider) {}
+
+    void boolReceiverValueReceived(BoolNodeReceiver* receiver, bool value) override
+    {
+        if (!value)
+            return;
+        if (auto s = accepting())
+            s->_markNavReceiverFired(receiver);
+    }
+    void boolReceiverToggleReceived(BoolNodeReceiver* receiver) override
+    {
+        if (auto s = accepting())
+            s->_markNavReceiverFired(receiver);
+    }
+    void boolReceiverValReceivedButNoActionTaken(BoolNodeReceiver* receiver) override
+    {
+        if (auto s = accepting(); s && receiver)
+            receiver->resendLastEchoMsg();
+    }
+    void boolReceiverEnableFlagChanged(BoolNodeReceiver*) override { refresh(); }
+    bool boolReceiverIsPathSafe(BoolNodeReceiver* receiver, const QString& path) override { return pathSafe(receiver, path); }
+    void floatReceiverValueReceived(FloatNodeReceiver* receiver, double value) override
+    {
+        auto s = accepting();
+        if (!s || !receiver)
+            return;
+        const bool normalized = receiver == s->markFloatReceiver_.get();
+        if (!normalized && receiver != s->markIndexReceiver_.get())
+            return;
+        if (auto m = s->_markAtPosition(value, normalized))
+            s->setValueWithRangedValue(m->markValue(), true);
+    }
+    void floatReceiverEnableFlagChanged(FloatNodeReceiver*) override { refresh(); }
+    bool floatReceiverIsPathSafe(FloatNodeReceiver* receiver, const QString& path) override { return pathSafe(receiver, path); }
+
+private:
+    std::shared_ptr<SliderUIObject> accepting() const
+    {
+        auto s = slider_.lock();
+        if (!s || s->deleted() || s->skipReceivedValBecauseNotVisible())
+            return nullptr;
+        return s;
+    }
+    void refresh() const
+    {
+        if (auto s = slider_.lock(); s && !s->deleted())
+            s->markUpdated();
+    }
+    bool pathSafe(PLNodeReceiver* receiver, const QString& path) const
+    {
+        auto s = slider_.lock();
+        if (!s || s->deleted() || !s->delegate())
+            return true;
+        return s->receiverIsPathSafe(receiver, path);
+    }
+
+    std::weak_ptr<SliderUIObject> slider_;
+};
+
+void SliderUIObject::_makeMarkReceivers()
+{
+    markNavDelegate_ = std::make_shared<MarkNavDelegate>(std::dynamic_pointer_cast<SliderUIObject>(shared_from_this()));
+    const std::weak_ptr<PLNodeReceiverDelegateProtocol> d = std::static_pointer_cast<BoolReceiverDelegateProtocol>(markNavDelegate_);
+    for (auto* slot : {&markNextReceiver_, &markPrevReceiver_, &markRandomReceiver_}) {
+        *slot = BoolNodeReceiver::createWithSrc(PLNodeReceiver::kNoSrcChosen, false);
+        if (*slot) {
+            (*slot)->setEchoAllowed(false);
+            (*slot)->setDelegate(d);
+        }
+    }
+    markIndexReceiver_ = PLNavigationReceivers::createNavigationFloatReceiver(false);
+    markFloatReceiver_ = PLNavigationReceivers::createNavigationFloatReceiver(true);
+    for (const auto& r : {markIndexReceiver_, markFloatReceiver_})
+        if (r)
+            r->setDelegate(d);
+}
+
+QList<PLNodeReceiver*> SliderUIObject::_markNavReceivers() const
+{
+    return {markNextReceiver_.get(), markPrevReceiver_.get(), markRandomReceiver_.get(), markIndexReceiver_.get(),
+            markFloatReceiver_.get()};
+}
+
+void SliderUIObject::_marksChanged()
+{
+    if (!triggeringPreset())
+        _tellDelegate(3);
+}
+
+std::shared_ptr<SliderUIObjectMark> SliderUIObject::createNewMark()
+{
+    return createMarkWithRangedValue(SliderValueForNormalizedPosition(sliderMode(), value(), minRange(), maxRange()));
+}
+
 std::shared_ptr<SliderUIObjectMark> SliderUIObject::createMarkWithRangedValue(double ranged)
 {
     if (deleted() || !std::isfinite(ranged))
         return nullptr;
-    auto self = std::dynamic_pointer_cast<SliderUIObject>(shared_from_this());
-    auto mark = std::make_shared<SliderUIObjectMark>(self, ranged);
+    auto mark = SliderUIObjectMark::createWithSlider(std::dynamic_pointer_cast<SliderUIObject>(shared_from_this()), ranged);
+    if (!mark)
+        return nullptr;
     markArray_.lockAddObject(mark);
-    sortMarks();
-    _tellDelegate(3);
+    sortMarkArray();
+    _marksChanged();
+    setViewsNeedUpdate();
     return mark;
 }
 
 void SliderUIObject::deleteAllMarks()
 {
-    markArray_.wrlock();
-    const auto old = markArray_.array();
-    markArray_.array().clear();
-    markArray_.unlock();
-    for (const auto& m : old)
-        m->prepareToBeDeleted();
+    retireMarks(markArray_);
+    _marksChanged();
     setViewsNeedUpdate();
-    if (!old.isEmpty())
-        _tellDelegate(3);
+}
+
+void SliderUIObject::deleteMarkAtIndex(qint64 index)
+{
+    if (deleted())
+        return;
+    std::shared_ptr<SliderUIObjectMark> gone;
+    markArray_.wrlock();
+    auto& a = markArray_.array();
+    if (index >= 0 && index < a.size())
+        gone = a.takeAt(qsizetype(index));
+    markArray_.unlock();
+    if (gone)
+        gone->prepareToBeDeleted();
+    _marksChanged();
+    markUpdated();
+    setViewsNeedUpdate();
 }
 
 void SliderUIObject::deleteMark(const std::shared_ptr<SliderUIObjectMark>& mark)
 {
-    if (mark && markArray_.lockRemoveIdenticalPtr(mark)) {
+    if (!mark || deleted())
+        return;
+    if (markArray_.lockRemoveIdenticalPtr(mark))
         mark->prepareToBeDeleted();
-        setViewsNeedUpdate();
-        _tellDelegate(3);
-    }
+    _marksChanged();
+    markUpdated();
+    setViewsNeedUpdate();
 }
 
 QList<std::shared_ptr<SliderUIObjectMark>> SliderUIObject::markArray() const
@@ -464,63 +622,290 @@ QList<std::shared_ptr<SliderUIObjectMark>> SliderUIObject::markArray() const
     return out;
 }
 
-void SliderUIObject::sortMarks()
+void SliderUIObject::sortMarkArray()
 {
-    markArray_.lockSortUsing([](const std::shared_ptr<SliderUIObjectMark>& a, const std::shared_ptr<SliderUIObjectMark>& b) {
-        return a->markValue() < b->markValue();
-    });
+    markArray_.lockSortUsing(markLess);
+    markUpdated();
     setViewsNeedUpdate();
 }
 
-std::shared_ptr<SliderUIObjectMark> SliderUIObject::findMarkClosestToVal(double normalized, double proximity) const
+void SliderUIObject::autoSpaceMarks()
 {
-    std::shared_ptr<SliderUIObjectMark> best;
-    double bestDist = proximity;
     const qint64 mode = sliderMode();
     const double lo = minRange(), hi = maxRange();
-    for (const auto& m : markArray()) {
-        const double d = std::abs(SliderNormalizedPositionForValue(mode, m->markValue(), lo, hi) - normalized);
-        if (d <= bestDist && (!best || d < bestDist)) {
+    markArray_.wrlock();
+    const auto& a = markArray_.array();
+    const qint32 n = qint32(a.size());
+    if (n == 0) {
+        markArray_.unlock();
+        return;
+    }
+    double pos = 0.5;
+    double step = 0.0;
+    if (n % 2 == 0) {
+        step = 1.0 / double(n + 1);
+        pos = step;
+    } else if (n >= 3) {
+        step = 1.0 / double(n - 1);
+        pos = 0.0;
+    }
+    for (const auto& m : a) {
+        if (m)
+            m->setMarkValue(SliderValueForNormalizedPosition(mode, pos, lo, hi), false);
+        pos += step;
+    }
+    markArray_.unlock();
+    markUpdated();
+    _marksChanged();
+    setViewsNeedUpdate();
+}
+
+void SliderUIObject::markValueChanged()
+{
+    sortMarkArray();
+    _tellDelegate(3);
+    setViewsNeedUpdate();
+}
+
+void SliderUIObject::markUpdated()
+{
+    if (inspected())
+        inspectorInstance()->setNeedsRefresh(true);
+}
+
+std::shared_ptr<SliderUIObjectMark> SliderUIObject::findMarkToSnapToFromVal(double p, double viewWidth) const
+{
+    // A view with no length snaps nothing rather than everything.
+    if (!(viewWidth > 0.0) || !std::isfinite(viewWidth))
+        return nullptr;
+    const double threshold = 4.0 / viewWidth;
+    const qint64 mode = sliderMode();
+    const double lo = minRange(), hi = maxRange();
+    markArray_.rdlock();
+    std::shared_ptr<SliderUIObjectMark> found;
+    for (const auto& m : markArray_.array())
+        if (m && std::abs(SliderNormalizedPositionForValue(mode, m->markValue(), lo, hi) - p) < threshold) {
+            found = m;
+            break;
+        }
+    markArray_.unlock();
+    return found;
+}
+
+std::shared_ptr<SliderUIObjectMark> SliderUIObject::findMarkClosestToVal(double p, double proximity) const
+{
+    std::shared_ptr<SliderUIObjectMark> best;
+    double bestDist = 16383.0;
+    const qint64 mode = sliderMode();
+    const double lo = minRange(), hi = maxRange();
+    markArray_.rdlock();
+    for (const auto& m : markArray_.array()) {
+        if (!m)
+            continue;
+        const double e = std::abs(p - SliderNormalizedPositionForValue(mode, m->markValue(), lo, hi));
+        if (proximity >= e && e < bestDist) {
             best = m;
-            bestDist = d;
+            bestDist = e;
         }
     }
+    markArray_.unlock();
     return best;
 }
 
 std::shared_ptr<SliderUIObjectMark> SliderUIObject::findMarkClosestToRangedVal(double ranged, double proximity) const
 {
-    std::shared_ptr<SliderUIObjectMark> best;
-    double bestDist = proximity;
-    for (const auto& m : markArray()) {
-        const double d = std::abs(m->markValue() - ranged);
-        if (d <= bestDist && (!best || d < bestDist)) {
-            best = m;
-            bestDist = d;
-        }
-    }
-    return best;
+    return findMarkClosestToVal(SliderNormalizedPositionForValue(sliderMode(), ranged, minRange(), maxRange()), proximity);
 }
 
-std::shared_ptr<SliderUIObjectMark> SliderUIObject::findNextMarkForVal(double normalized) const
+std::shared_ptr<SliderUIObjectMark> SliderUIObject::findNextMarkForVal(double p) const
 {
     const qint64 mode = sliderMode();
     const double lo = minRange(), hi = maxRange();
-    for (const auto& m : markArray())
-        if (SliderNormalizedPositionForValue(mode, m->markValue(), lo, hi) > normalized)
+    const auto marks = markArray();
+    for (const auto& m : marks)
+        if (m && SliderNormalizedPositionForValue(mode, m->markValue(), lo, hi) - p > 0.01)
             return m;
-    return nullptr;
+    return marks.isEmpty() ? nullptr : marks.first();
 }
 
-std::shared_ptr<SliderUIObjectMark> SliderUIObject::findPrevMarkForVal(double normalized) const
+std::shared_ptr<SliderUIObjectMark> SliderUIObject::findPrevMarkForVal(double p) const
 {
     const qint64 mode = sliderMode();
     const double lo = minRange(), hi = maxRange();
     const auto marks = markArray();
     for (auto it = marks.crbegin(); it != marks.crend(); ++it)
-        if (SliderNormalizedPositionForValue(mode, (*it)->markValue(), lo, hi) < normalized)
+        if (*it && p - SliderNormalizedPositionForValue(mode, (*it)->markValue(), lo, hi) > 0.01)
             return *it;
-    return nullptr;
+    return marks.isEmpty() ? nullptr : marks.last();
+}
+
+std::shared_ptr<SliderUIObjectMark> SliderUIObject::_markAtPosition(double x, bool normalized) const
+{
+    const auto marks = markArray();
+    const qsizetype n = marks.size();
+    if (n == 0)
+        return nullptr;
+    const double q = normalized ? x * double(n) : x;
+    if (q >= double(n))
+        return marks.last();
+    if (q > 0.0)
+        return marks.at(qsizetype(std::trunc(q)));
+    return marks.first();
+}
+
+void SliderUIObject::_markNavReceiverFired(BoolNodeReceiver* receiver)
+{
+    if (!receiver || deleted())
+        return;
+    std::shared_ptr<SliderUIObjectMark> m;
+    if (receiver == markNextReceiver_.get())
+        m = findNextMarkForVal(value());
+    else if (receiver == markPrevReceiver_.get())
+        m = findPrevMarkForVal(value());
+    else if (receiver == markRandomReceiver_.get())
+        m = _markAtPosition(double(::random()) / 2147483647.0, true);
+    if (m)
+        setValueWithRangedValue(m->markValue(), true);
+}
+
+void SliderUIObject::inspectMarkAtIndex(qint64 index)
+{
+    const auto list = markArray();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        auto r = list.at(i) ? list.at(i)->nodeReceiver() : nullptr;
+        if (!r)
+            continue;
+        auto pane = PLNodeReceiver::inspectorNamed(r->inspectorClassName());
+        if (!pane)
+            continue;
+        if (i == index) {
+            if (!r->inspected())
+                pane->inspectThisObject(r);
+        } else if (r->inspected()) {
+            pane->uninspectThisObject(r.get());
+        }
+    }
+}
+
+void SliderUIObject::inspectMarkReceiverAtIndex(qint64 index)
+{
+    const std::shared_ptr<PLNodeReceiver> list[] = {markNextReceiver_, markPrevReceiver_, markRandomReceiver_,
+                                                    markIndexReceiver_, markFloatReceiver_};
+    for (qint64 i = 0; i < 5; ++i) {
+        const auto& r = list[i];
+        if (!r)
+            continue;
+        auto pane = PLNodeReceiver::inspectorNamed(r->inspectorClassName());
+        if (!pane)
+            continue;
+        if (i == index) {
+            if (!r->inspected())
+                pane->inspectThisObject(r);
+        } else if (r->inspected()) {
+            pane->uninspectThisObject(r.get());
+        }
+    }
+}
+
+void SliderUIObject::echoSliderMarks()
+{
+    if (deleted())
+        return;
+    std::lock_guard<std::mutex> lastLock(lastMarkLock_);
+    markArray_.rdlock();
+    const auto& a = markArray_.array();
+    if (a.isEmpty()) {
+        markArray_.unlock();
+        return;
+    }
+    const qint64 mode = sliderMode();
+    const double lo = minRange(), hi = maxRange();
+    const double v = value();
+    std::shared_ptr<SliderUIObjectMark> lit;
+    double best = 1.0;
+    for (const auto& m : a) {
+        if (!m)
+            continue;
+        const double d = std::abs(v - SliderNormalizedPositionForValue(mode, m->markValue(), lo, hi));
+        if (d < best) {
+            best = d;
+            lit = m;
+        }
+    }
+    // A deleted mark still held elsewhere counts as gone.
+    auto last = lastMark_.lock();
+    if (last && last->deleted())
+        last.reset();
+    if (lit != last || (!lit && !lastMark_.expired())) {
+        const qint32 on = echoMarkNoteOnVel(), off = echoMarkNoteOffVel();
+        for (const auto& m : a) {
+            auto r = m ? m->nodeReceiver() : nullptr;
+            if (!r)
+                continue;
+            if (last && m != last && m != lit)
+                continue;
+            r->echoBoolVal(m == lit, off, on);
+        }
+        lastMark_ = lit;
+    }
+    markArray_.unlock();
+}
+
+void SliderUIObject::setEchoMarkNoteOnVel(qint32 v)
+{
+    if (deleted())
+        return;
+    echoMarkNoteOnVel_.store(v);
+    {
+        std::lock_guard<std::mutex> lock(lastMarkLock_);
+        lastMark_.reset();
+    }
+    echoSliderMarks();
+    markUpdated();
+}
+
+void SliderUIObject::setEchoMarkNoteOffVel(qint32 v)
+{
+    if (deleted())
+        return;
+    echoMarkNoteOffVel_.store(v);
+    {
+        std::lock_guard<std::mutex> lock(lastMarkLock_);
+        lastMark_.reset();
+    }
+    echoSliderMarks();
+    markUpdated();
+}
+
+void SliderUIObject::resendLastEchoMsg()
+{
+    if (deleted())
+        return;
+    for (const auto& m : markArray())
+        if (auto r = m ? m->nodeReceiver() : nullptr)
+            r->resendLastEchoMsg();
+    for (const auto& r : receivers())
+        if (r)
+            r->resendLastEchoMsg();
+}
+
+bool SliderUIObject::marksLockedFlag()
+{
+    return gMarksLocked.load();
+}
+
+void SliderUIObject::lockMarks()
+{
+    gMarksLocked.store(true);
+    for (const auto& s : liveSliders())
+        s->setViewsNeedUpdate();
+}
+
+void SliderUIObject::unlockMarks()
+{
+    gMarksLocked.store(false);
+    for (const auto& s : liveSliders())
+        s->setViewsNeedUpdate();
 }
 
 // ---- texts
@@ -569,10 +954,17 @@ QVariantMap SliderUIObject::createLocalSnapshot() const
     if (sliderMode() != 0)
         snap.insert(QStringLiteral("sliderMode"), sliderMode());
     QVariantList marks;
-    for (const auto& m : markArray())
-        marks.append(m->createSnapshot());
+    markArray_.rdlock();
+    for (const auto& m : markArray_.array())
+        if (m)
+            m->addSnapshotToArray(marks);
+    markArray_.unlock();
     if (!marks.isEmpty())
         snap.insert(QStringLiteral("markArray"), marks);
+    const QList<PLNodeReceiver*> nav = _markNavReceivers();
+    for (int i = 0; i < nav.size(); ++i)
+        if (nav.at(i) && !nav.at(i)->defaultState())
+            snap.insert(QString::fromLatin1(kMarkReceiverKeys[i]), nav.at(i)->createSnapshot());
     QVariantList nudges;
     nudgeArray_.rdlock();
     for (const auto& n : nudgeArray_.array())
@@ -605,8 +997,13 @@ void SliderUIObject::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
     if (deleted())
         return;
     setLocalPresetUpdateFlag(63);
-    setEchoMarkNoteOnVel(qint32(PLSnapshotValue::number(snapshot.value(QStringLiteral("echMNOn"))).value_or(127.0)));
-    setEchoMarkNoteOffVel(qint32(PLSnapshotValue::number(snapshot.value(QStringLiteral("echMNOff"))).value_or(0.0)));
+    // Stored directly: the marks load below echoes them with the new bytes.
+    echoMarkNoteOnVel_.store(qint32(PLSnapshotValue::integer(snapshot.value(QStringLiteral("echMNOn")), 0, 127).value_or(127)));
+    echoMarkNoteOffVel_.store(qint32(PLSnapshotValue::integer(snapshot.value(QStringLiteral("echMNOff")), 0, 127).value_or(0)));
+    {
+        std::lock_guard<std::mutex> lock(lastMarkLock_);
+        lastMark_.reset();
+    }
     PLUIObject::loadSnapshot(snapshot, andOutput);
     setLockUIFlag(PLSnapshotValue::boolean(snapshot.value(QStringLiteral("lck"))).value_or(false));
 }
@@ -665,19 +1062,28 @@ void SliderUIObject::loadLocalSnapshot(const QVariantMap& snapshot, bool andOutp
         if (!marks.isEmpty()) {
             deleteAllMarks();
             for (const auto& v : marks) {
-                const QVariantMap m = v.toMap();
-                // "mval" today; "val" as written before.
-                auto val = PLSnapshotValue::number(m.value(QStringLiteral("mval")));
-                if (!val)
-                    val = PLSnapshotValue::number(m.value(QStringLiteral("val")));
-                if (val)
-                    createMarkWithRangedValue(*val);
+                // Entries that are not dictionaries are skipped rather than made into marks at the value.
+                if (v.typeId() != QMetaType::QVariantMap)
+                    continue;
+                if (auto m = createNewMark())
+                    m->loadSnapshot(v.toMap());
             }
-            sortMarks();
+            sortMarkArray();
             _tellDelegate(3);
+            echoSliderMarks();
         } else if (hadMarks) {
             deleteAllMarks();
             _tellDelegate(3);
+        }
+        const QList<PLNodeReceiver*> nav = _markNavReceivers();
+        for (int i = 0; i < nav.size(); ++i) {
+            if (!nav.at(i))
+                continue;
+            const QVariant rs = snapshot.value(QString::fromLatin1(kMarkReceiverKeys[i]));
+            if (rs.typeId() == QMetaType::QVariantMap)
+                nav.at(i)->loadSnapshot(rs.toMap());
+            else
+                nav.at(i)->resetToDefault();
         }
     }
     if (localPresetUpdateFlag() & 32) {
@@ -716,6 +1122,9 @@ bool SliderUIObject::defaultState() const
         if (smoothUseGlobalDuration_ || smoothDuration_ != 0.0)
             return false;
     }
+    for (const auto* r : _markNavReceivers())
+        if (r && !r->defaultState())
+            return false;
     return noMarks && noNudges && nudgeLoopFlag() && minEnv() == 0.0 && maxEnv() == 1.0 && doubleValue() == defaultValue();
 }
 
@@ -729,6 +1138,9 @@ void SliderUIObject::resetToDefault(bool andOutput)
     deleteAllMarks();
     deleteAllNudges();
     setNudgeLoopFlag(true);
+    for (auto* r : _markNavReceivers())
+        if (r)
+            r->resetToDefault();
     minEnv_.store(0.0);
     maxEnv_.store(1.0);
     setDoubleValue(defaultValue(), andOutput);
@@ -746,8 +1158,11 @@ void SliderUIObject::prepareToBeDeleted()
             return !s || s.get() == this;
         });
     }
-    deleteAllMarks();
+    retireMarks(markArray_);
     retireNudges(nudgeArray_);
+    for (auto* r : _markNavReceivers())
+        if (r && !r->deleted())
+            r->prepareToBeDeleted();
     PLUIObject::prepareToBeDeleted();
     std::lock_guard<std::mutex> lock(nameLock_);
     delegate_.reset();
@@ -1232,9 +1647,26 @@ void SliderUIObject::dataSourceDropHappened(const QVariantMap& dict)
         r->loadSnapshot(entry.toMap());
 }
 
+void SliderUIObject::setUIItemDescription(const QString& description)
+{
+    if (deleted())
+        return;
+    PLUIObject::setUIItemDescription(QStringLiteral("%1 -> '%2' Slider").arg(description, sliderName()));
+}
+
 void SliderUIObject::_pushUIItemDescriptionToReceivers(const QString& description)
 {
+    if (deleted())
+        return;
     PLUIObject::_pushUIItemDescriptionToReceivers(description);
+    const QList<PLNodeReceiver*> nav = _markNavReceivers();
+    static const char* const suffixes[] = {"next mark", "prev mark", "random mark", "mark index", "mark float"};
+    for (int i = 0; i < nav.size(); ++i)
+        if (nav.at(i))
+            nav.at(i)->setReceiverDescription(QStringLiteral("%1 -> '%2'").arg(description, QString::fromLatin1(suffixes[i])));
+    for (const auto& m : markArray())
+        if (m)
+            m->setUIItemDescription(description);
     for (const auto& n : nudgeArray())
         if (n)
             n->setUIItemDescription(description);

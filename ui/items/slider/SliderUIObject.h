@@ -6,12 +6,15 @@
 // value differs from the one last sent, echo it to the receivers; the action fires whenever output
 // is asked for. Non-finite values, bounds and ranges are dropped.
 // Snapshot keys (beside the base's): local "val" always; "glSmth"/"smth", "minEnv", "maxEnv",
-// "sliderMode", "markArray", "nudgeArray", "nudgeLoop" when not default; full adds "lck",
+// "sliderMode", "markArray", the five mark receivers ("markNextReceiver", "markPrevReceiver",
+// "markRandomReceiver", "markIndexReceiver", "markFloatReceiver"), "nudgeArray", "nudgeLoop" when
+// not default; full adds "lck",
 // "echMNOn", "echMNOff" when not default. A local load applies only the parts whose bit is set
 // in localPresetUpdateFlag (a recalled preset's flags until the next full load; 63 all).
 //
 // Threads: any (see PLUIObject); the value, envelope, range and mode are atomics, the marks a
-// locked list (a leaf, never held while calling out).
+// locked list, held while calling out only by the mark echo (after lastMarkLock_, around the
+// mark receivers' echo).
 #include "ui/controls/SliderUIObjectProtocol.h"
 #include "ui/items/PLUIObject.h"
 #include "ui/items/PLUIObjectKindInsp.h"
@@ -31,6 +34,8 @@ public:
     bool ignoreReceiversIfNotVisible() const override { return PLUIObject::ignoreReceiversIfNotVisible(); }
     bool skipReceivedValBecauseNotVisible() const override { return PLUIObject::skipReceivedValBecauseNotVisible(); }
     QString description() const override;
+    // Stored and pushed as "<description> -> '<slider name>' Slider".
+    void setUIItemDescription(const QString& description) override;
 
     // ---- class level: the slider inspector
     // Inspection: PLUIObjectKindInsp.
@@ -119,16 +124,50 @@ public:
     qint32 enabledReceiverSrcMask() const;
     void evalSoftTakeoverGlide();   // one glide step (mode 3), after evalSmoothing on the tick
 
-    // ---- marks
+    // ---- marks (kept sorted ascending by value; searches compare positions)
+    std::shared_ptr<SliderUIObjectMark> createNewMark();   // at the current value
     std::shared_ptr<SliderUIObjectMark> createMarkWithRangedValue(double ranged) override;
     void deleteAllMarks() override;
+    void deleteMarkAtIndex(qint64 index);
     void deleteMark(const std::shared_ptr<SliderUIObjectMark>& mark);
     QList<std::shared_ptr<SliderUIObjectMark>> markArray() const override;
+    void sortMarkArray();
+    // One mark at 0.5; an even count between the ends; an odd count from end to end. No re-sort.
+    void autoSpaceMarks();
+    // The first mark less than 4 points of a view `viewWidth` points long from position p.
+    std::shared_ptr<SliderUIObjectMark> findMarkToSnapToFromVal(double normalized, double viewWidth) const;
     std::shared_ptr<SliderUIObjectMark> findMarkClosestToVal(double normalized, double proximity) const override;
+    // The value goes to a position first; the proximity is in positions.
     std::shared_ptr<SliderUIObjectMark> findMarkClosestToRangedVal(double ranged, double proximity) const override;
-    std::shared_ptr<SliderUIObjectMark> findNextMarkForVal(double normalized) const;
-    std::shared_ptr<SliderUIObjectMark> findPrevMarkForVal(double normalized) const;
-    void sortMarks();   // a mark's setMarkValue calls it
+    // More than 0.01 past p (before p), else the first (last) mark; null only without marks.
+    std::shared_ptr<SliderUIObjectMark> findNextMarkForVal(double normalized) const override;
+    std::shared_ptr<SliderUIObjectMark> findPrevMarkForVal(double normalized) const override;
+    // x a fraction of the list (normalized) or an index, clamped into it; NaN gives the first.
+    std::shared_ptr<SliderUIObjectMark> _markAtPosition(double x, bool normalized) const;
+    // A mark's value set with output: re-sort, tell the delegate, update the views.
+    void markValueChanged();
+    // A mark's receiver changed.
+    void markUpdated();
+    // Shows the trigger receiver of the mark at the index and hides the others'; negative: none.
+    void inspectMarkAtIndex(qint64 index);
+    // 0 next, 1 previous, 2 random, 3 index, 4 float; any other index hides them all.
+    void inspectMarkReceiverAtIndex(qint64 index);
+    std::shared_ptr<BoolNodeReceiver> markNextReceiver() const { return markNextReceiver_; }
+    std::shared_ptr<BoolNodeReceiver> markPrevReceiver() const { return markPrevReceiver_; }
+    std::shared_ptr<BoolNodeReceiver> markRandomReceiver() const { return markRandomReceiver_; }
+    std::shared_ptr<FloatNodeReceiver> markIndexReceiver() const { return markIndexReceiver_; }
+    std::shared_ptr<FloatNodeReceiver> markFloatReceiver() const { return markFloatReceiver_; }
+    // Performs the navigation of one of the three bool mark receivers.
+    void _markNavReceiverFired(BoolNodeReceiver* receiver);
+    // Lights the mark nearest the value on its receiver's echo; only changes are sent.
+    void echoSliderMarks();
+    // Every mark receiver re-sends its last echo, then every receiver of the slider.
+    void resendLastEchoMsg();
+    // Class-wide: whether marks may be dragged (set by default); every live slider redraws.
+    static void lockMarks();
+    static void unlockMarks();
+    static bool marksLockedFlag();
+    bool marksLocked() const override { return marksLockedFlag(); }
 
     // ---- nudges (in range units; the loop flag wraps a step that leaves the envelope)
     QList<std::shared_ptr<SliderUIObjectNudge>> nudgeArray() const;
@@ -148,9 +187,10 @@ public:
     bool lockUIFlag() const override { return lockUIFlag_.load(); }
     void setLockUIFlag(bool lock);
     qint32 echoMarkNoteOnVel() const { return echoMarkNoteOnVel_.load(); }
-    void setEchoMarkNoteOnVel(qint32 v) { echoMarkNoteOnVel_.store(v); }
+    // Each re-echoes every mark with the new byte.
+    void setEchoMarkNoteOnVel(qint32 v);
     qint32 echoMarkNoteOffVel() const { return echoMarkNoteOffVel_.load(); }
-    void setEchoMarkNoteOffVel(qint32 v) { echoMarkNoteOffVel_.store(v); }
+    void setEchoMarkNoteOffVel(qint32 v);
     QList<double> markRangedValues() const override;
     void setMarkRangedValueAt(int index, double ranged) override;
 
@@ -214,6 +254,11 @@ private:
     // Every enabled sender sends normalized value v by its kind and type.
     void _sendToSenders(double v) const;
     void _tellDelegate(int property);
+    // The marks-changed notification, held back while a preset loads.
+    void _marksChanged();
+    void _makeMarkReceivers();
+    QList<PLNodeReceiver*> _markNavReceivers() const;
+    class MarkNavDelegate;
 
     std::atomic<double> value_{0.5};
     std::atomic<double> defaultValue_{0.5};
@@ -247,6 +292,14 @@ private:
     std::weak_ptr<PLSliderDelegateProtocol> delegate_;
 
     MutLockArray<std::shared_ptr<SliderUIObjectMark>> markArray_;
+    std::shared_ptr<MarkNavDelegate> markNavDelegate_;
+    std::shared_ptr<BoolNodeReceiver> markNextReceiver_;
+    std::shared_ptr<BoolNodeReceiver> markPrevReceiver_;
+    std::shared_ptr<BoolNodeReceiver> markRandomReceiver_;
+    std::shared_ptr<FloatNodeReceiver> markIndexReceiver_;
+    std::shared_ptr<FloatNodeReceiver> markFloatReceiver_;
+    mutable std::mutex lastMarkLock_;   // taken before the mark list's lock
+    std::weak_ptr<SliderUIObjectMark> lastMark_;
     MutLockArray<std::shared_ptr<SliderUIObjectNudge>> nudgeArray_;
     std::atomic<bool> nudgeLoopFlag_{true};
     std::atomic<bool> lockUIFlag_{false};

@@ -1,31 +1,180 @@
 #include "ui/items/slider/SliderUIObjectMark.h"
 
+#include "control/routing/BoolNodeReceiver.h"
+#include "platform/foundation/PLSnapshotValue.h"
 #include "ui/items/slider/SliderUIObject.h"
 
+#include <QDebug>
+
 #include <cmath>
+
+std::shared_ptr<SliderUIObjectMark> SliderUIObjectMark::createWithSlider(const std::shared_ptr<SliderUIObject>& slider,
+                                                                         double markValue)
+{
+    if (!slider) {
+        qWarning("\t\terr: %s - BAIL", "SliderUIObjectMark::createWithSlider");
+        return nullptr;
+    }
+    std::shared_ptr<SliderUIObjectMark> m(new SliderUIObjectMark(slider, markValue));
+    auto r = BoolNodeReceiver::createWithSrc(PLNodeReceiver::kNoSrcChosen, false);
+    if (r)
+        r->setDelegate(std::static_pointer_cast<BoolReceiverDelegateProtocol>(m));
+    {
+        std::lock_guard<std::mutex> lock(m->lock_);
+        m->nodeReceiver_ = r;
+    }
+    m->setUIItemDescription(slider->uiItemDescription());
+    return m;
+}
 
 SliderUIObjectMark::SliderUIObjectMark(const std::shared_ptr<SliderUIObject>& slider, double markValue)
     : markValue_(std::isfinite(markValue) ? markValue : 0.0), slider_(slider)
 {
 }
 
-void SliderUIObjectMark::setMarkValue(double value)
+SliderUIObjectMark::~SliderUIObjectMark()
 {
-    if (deleted() || !std::isfinite(value))
-        return;
-    markValue_.store(value);
-    if (auto s = slider_.lock())
-        s->sortMarks();
-}
-
-QVariantMap SliderUIObjectMark::createSnapshot() const
-{
-    return {{QStringLiteral("mval"), markValue()}};
+    prepareToBeDeleted();
 }
 
 void SliderUIObjectMark::prepareToBeDeleted()
 {
     if (deleted_.exchange(true))
         return;
-    slider_.reset();
+    std::shared_ptr<BoolNodeReceiver> r;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        slider_.reset();
+        r = std::move(nodeReceiver_);
+    }
+    if (r)
+        r->prepareToBeDeleted();
+}
+
+std::shared_ptr<SliderUIObject> SliderUIObjectMark::slider() const
+{
+    if (deleted())
+        return nullptr;
+    std::lock_guard<std::mutex> lock(lock_);
+    return slider_.lock();
+}
+
+std::shared_ptr<BoolNodeReceiver> SliderUIObjectMark::nodeReceiver() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return nodeReceiver_;
+}
+
+void SliderUIObjectMark::setMarkValue(double value, bool andOutput)
+{
+    if (deleted() || !std::isfinite(value) || value == markValue())
+        return;
+    markValue_.store(value);
+    if (!andOutput)
+        return;
+    if (auto s = slider())
+        s->markValueChanged();
+}
+
+void SliderUIObjectMark::setUIItemDescription(const QString& itemDescription)
+{
+    if (deleted())
+        return;
+    if (auto r = nodeReceiver())
+        r->setReceiverDescription(QStringLiteral("%1 Mark").arg(itemDescription));
+}
+
+int SliderUIObjectMark::markValueCompare(const SliderUIObjectMark* other) const
+{
+    if (!other || deleted())
+        return -1;
+    const double a = markValue(), b = other->markValue();
+    if (a < b)
+        return -1;
+    if (a > b)
+        return 1;
+    return 0;
+}
+
+QVariantMap SliderUIObjectMark::createSnapshot() const
+{
+    QVariantMap s;
+    if (auto r = nodeReceiver(); r && !r->defaultState())
+        s = r->createSnapshot();
+    s.insert(QStringLiteral("mval"), markValue());
+    return s;
+}
+
+void SliderUIObjectMark::loadSnapshot(const QVariantMap& snapshot)
+{
+    if (deleted())
+        return;
+    if (auto r = nodeReceiver()) {
+        if (snapshot.size() == 1)
+            r->resetToDefault();
+        else
+            r->loadSnapshot(snapshot);
+    }
+    auto v = PLSnapshotValue::number(snapshot.value(QStringLiteral("mval")));
+    if (!v)
+        v = PLSnapshotValue::number(snapshot.value(QStringLiteral("val")));
+    if (v && std::isfinite(*v))
+        markValue_.store(*v);
+}
+
+std::shared_ptr<SliderUIObject> SliderUIObjectMark::_acceptingSlider(BoolNodeReceiver* receiver) const
+{
+    if (!receiver || deleted())
+        return nullptr;
+    auto s = slider();
+    if (!s || s->deleted() || s->skipReceivedValBecauseNotVisible())
+        return nullptr;
+    return s;
+}
+
+void SliderUIObjectMark::boolReceiverValueReceived(BoolNodeReceiver* receiver, bool value)
+{
+    if (!value)
+        return;
+    if (auto s = _acceptingSlider(receiver))
+        s->setValueWithRangedValue(markValue(), true);
+}
+
+void SliderUIObjectMark::boolReceiverToggleReceived(BoolNodeReceiver* receiver)
+{
+    if (auto s = _acceptingSlider(receiver))
+        s->setValueWithRangedValue(markValue(), true);
+}
+
+void SliderUIObjectMark::boolReceiverValReceivedButNoActionTaken(BoolNodeReceiver* receiver)
+{
+    if (_acceptingSlider(receiver))
+        receiver->resendLastEchoMsg();
+}
+
+void SliderUIObjectMark::_updated()
+{
+    if (auto s = slider())
+        s->markUpdated();
+}
+
+void SliderUIObjectMark::boolReceiverEnableFlagChanged(BoolNodeReceiver*)
+{
+    _updated();
+}
+
+bool SliderUIObjectMark::boolReceiverIsPathSafe(BoolNodeReceiver* receiver, const QString& path)
+{
+    auto s = slider();
+    return !s || s->receiverIsPathSafe(receiver, path);
+}
+
+void SliderUIObjectMark::nodeReceiverNodeNameChanged(PLNodeReceiver*, const std::shared_ptr<OSCNode>&)
+{
+    _updated();
+}
+
+void SliderUIObjectMark::nodeReceiverNodeDeleted(PLNodeReceiver*, const std::shared_ptr<OSCNode>&)
+{
+    _updated();
 }

@@ -35,8 +35,9 @@ TEST(SliderUIObjectPreset, UpdateFlagsAreReadFromEveryGeneration)
         const QVariantMap back = p->createSnapshot();
         EXPECT_FALSE(back.contains("prstUpdFl") || back.contains("prstUpdFl2") || back.contains("prstUpdFl3"));
         EXPECT_EQ(back.contains("prstUpdFl4"), c.flags != 63);
-        if (c.flags != 63)
+        if (c.flags != 63) {
             EXPECT_EQ(back.value("prstUpdFl4").toInt(), c.flags);
+        }
     }
     slider->prepareToBeDeleted();
 }

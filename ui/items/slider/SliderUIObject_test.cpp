@@ -228,7 +228,7 @@ TEST_F(SliderUIObjectTest, OSCDrivesTheValueAndTheDelegateMayRefuseAnAddress)
     ASSERT_TRUE(r);
     EXPECT_FALSE(slider->defaultState());
     slider->setUIItemDescription(QStringLiteral("Layer 'A' Comp. Controls"));
-    EXPECT_EQ(r->receiverDescription(), QStringLiteral("Layer 'A' Comp. Controls"));
+    EXPECT_EQ(r->receiverDescription(), QStringLiteral("Layer 'A' Comp. Controls -> 'Slider Name' Slider"));
     r->setSrcString(QStringLiteral("/OSC/hBSlider/fader"));
     r->setEnabled(true);
 

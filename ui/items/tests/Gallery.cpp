@@ -187,7 +187,8 @@ Gallery::Gallery(QWidget* parent) : WinFormatSupplierView(parent)
     add(QStringLiteral("sprite view"), new LevelSpriteView(this));
     add(QStringLiteral("atlas label"), new AtlasLabelView(QStringLiteral("Atlas 0123"), this));
 
-    // Held down: a momentary button shows "on" only while pressed (released, it would fire).
+    // Held down (released, it would fire): the press inspects the item, so it shows the selected
+    // look; its on flash lasts one render of a shown view, and this one is not shown yet.
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(pressed, &press);

@@ -14,6 +14,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Gallery gallery;
     gallery.show();
+    // The item views draw on the UI-item render loop, which this program has not: render what
+    // changed at the loop's default rate.
+    QTimer renderLoop;
+    QObject::connect(&renderLoop, &QTimer::timeout, [] { UIItemRenderPass::renderAllNow(); });
+    renderLoop.start(50);
     if (argc > 1) {
         const QString path = QString::fromLocal8Bit(argv[1]);
         QTimer::singleShot(300, &gallery, [&app, &gallery, path] {

@@ -12,16 +12,32 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
 
-enum class Fill { Bg, Fill, Frame, Text, OnText, SpriteBg, SpriteFill, LabelBg, LabelText, OffFill, OnFill };
+enum class Fill {
+    Bg, Fill, Frame, Text, OnText, SpriteBg, SpriteFill, LabelBg, LabelText, OffFill, OnFill,
+    OffFillTop, OnFillBottom, SelectedOffFill, SelectedStroke
+};
+
+// A button's top band is its fill colour x 1.08, the bottom band x 0.92.
+QColor scaled(const QColor& c, double k)
+{
+    const auto part = [k](int v) { return std::clamp(int(std::lround(v * k)), 0, 255); };
+    return QColor(part(c.red()), part(c.green()), part(c.blue()));
+}
 
 QColor expected(Fill f)
 {
     const QPalette pal = Gallery::themePalette();
     const QVariantMap w = ThemeColorStore::windowColorDict().value(QStringLiteral("unlocked")).toMap();
+    // An inspected button draws with the selected leaf of the button theme.
+    const QVariantMap selected = ThemeColorStore::buttonColorDict()
+                                     .value(QStringLiteral("selected")).toMap()
+                                     .value(QStringLiteral("unsync")).toMap();
     switch (f) {
     case Fill::Bg: return w.value(QStringLiteral("ModWindowColorBG")).value<QColor>();
     case Fill::Fill: return pal.highlight().color();
@@ -35,6 +51,10 @@ QColor expected(Fill f)
     case Fill::LabelText: return Gallery::labelText();
     case Fill::OffFill: return pal.button().color();
     case Fill::OnFill: return pal.highlight().color();
+    case Fill::OffFillTop: return scaled(pal.button().color(), 1.08);
+    case Fill::OnFillBottom: return scaled(pal.highlight().color(), 0.92);
+    case Fill::SelectedOffFill: return selected.value(QStringLiteral("offFillColor")).value<QColor>();
+    case Fill::SelectedStroke: return selected.value(QStringLiteral("offStrokeColor")).value<QColor>();
     }
     return {};
 }
@@ -56,25 +76,33 @@ struct Probe {
 };
 
 const Probe kProbes[] = {
-    // sliders: fill up to the value, background after it, frame on the edge, name on the left
-    {"slider min", 0.3, 0, 0.7, 0, 0, 2, 0, 4, Fill::Bg, true},
-    {"slider mid", 0.2, 0, 0.45, 0, 0, 2, 0, 4, Fill::Fill, true},
-    {"slider mid", 0.55, 0, 0.75, 0, 0, 2, 0, 4, Fill::Bg, true},
+    // sliders: fill up to the value, background after it, frame on the edge, name on the left.
+    // Track and fill are banded top to bottom; the middle rows are the colour itself.
+    {"slider min", 0.3, 0.5, 0.7, 0.5, 0, -1, 0, 1, Fill::Bg, true},
+    {"slider mid", 0.2, 0.5, 0.45, 0.5, 0, -1, 0, 1, Fill::Fill, true},
+    {"slider mid", 0.55, 0.5, 0.75, 0.5, 0, -1, 0, 1, Fill::Bg, true},
     {"slider mid", 0.3, 0, 0.7, 0, 0, 0, 0, 1, Fill::Frame, false},
     {"slider mid", 0, 0.2, 0.15, 0.8, 0, 0, 0, 0, Fill::Text, false},
-    {"slider max", 0.3, 0, 0.7, 0, 0, 2, 0, 4, Fill::Fill, true},
+    {"slider max", 0.3, 0.5, 0.7, 0.5, 0, -1, 0, 1, Fill::Fill, true},
     {"slider max", 0.85, 0.2, 1, 0.8, 0, 0, 0, 0, Fill::Text, false},
-    {"slider envelope", 0.2, 0, 0.45, 0, 0, 2, 0, 4, Fill::Fill, true},
-    {"slider disabled", 0.2, 0, 0.45, 0, 0, 2, 0, 4, Fill::Fill, true},
-    // buttons: off / on fill inside the frame, frame on the edge, title in the middle
-    {"momentary", 0, 0, 0.2, 0, 3, 3, 0, 5, Fill::OffFill, true},
+    // the envelope covers the track below its minimum (0.25): the fill shows between it and the value
+    {"slider envelope", 0.3, 0.5, 0.45, 0.5, 0, -1, 0, 1, Fill::Fill, true},
+    {"slider disabled", 0.2, 0.5, 0.45, 0.5, 0, -1, 0, 1, Fill::Fill, true},
+    // buttons: off / on fill in the middle band, lighter top and darker bottom bands, frame on the
+    // edge, title in the middle
+    {"momentary", 0, 0.5, 0.2, 0.5, 3, -2, 0, 2, Fill::OffFill, true},
     {"momentary", 0.3, 0, 0.7, 0, 0, 0, 0, 1, Fill::Frame, false},
     {"momentary", 0.3, 0.2, 0.7, 0.8, 0, 0, 0, 0, Fill::Text, false},
-    {"momentary pressed", 0, 0, 0.2, 0, 3, 3, 0, 5, Fill::OnFill, true},
-    {"toggle off", 0, 0, 0.2, 0, 3, 3, 0, 5, Fill::OffFill, true},
-    {"toggle on", 0, 0, 0.2, 0, 3, 3, 0, 5, Fill::OnFill, true},
+    // pressed: the press inspects the item (selected leaf: its off fill, a wider frame in its
+    // stroke colour); the on look is a one-render flash that needs the view shown when pressed
+    {"momentary pressed", 0, 0.5, 0.2, 0.5, 3, -2, 0, 2, Fill::SelectedOffFill, true},
+    {"momentary pressed", 0.3, 0, 0.7, 0, 0, 0, 0, 1, Fill::SelectedStroke, true},
+    {"toggle off", 0, 0.5, 0.2, 0.5, 3, -2, 0, 2, Fill::OffFill, true},
+    {"toggle off", 0.2, 0, 0.3, 0, 0, 1, 0, 3, Fill::OffFillTop, true},
+    {"toggle on", 0, 0.5, 0.2, 0.5, 3, -2, 0, 2, Fill::OnFill, true},
+    {"toggle on", 0.2, 1, 0.3, 1, 0, -4, 0, -2, Fill::OnFillBottom, true},
     {"toggle on", 0.3, 0.2, 0.7, 0.8, 0, 0, 0, 0, Fill::OnText, false},
-    {"toggle disabled", 0, 0, 0.2, 0, 3, 3, 0, 5, Fill::OnFill, true},
+    {"toggle disabled", 0, 0.5, 0.2, 0.5, 3, -2, 0, 2, Fill::OnFill, true},
     // pop-ups: the selected title in the label colour
     {"pop-up selected", 0, 0.2, 0.6, 0.8, 0, 0, 0, 0, Fill::Text, false},
     {"pop-up submenus", 0, 0.2, 0.6, 0.8, 0, 0, 0, 0, Fill::Text, false},

@@ -190,8 +190,8 @@ TEST_F(MoviePanel, DescriptionsReachTheControls)
 {
     rig.player->setUIItemDescription("Layer 1");
     EXPECT_EQ(rig.player->uiItemDescription(), "Layer 1");
-    EXPECT_EQ(rig.player->timeSlider()->uiItemDescription(), "Layer 1");
-    // The button item names itself after its title.
+    // The slider and button items name themselves after their names and titles.
+    EXPECT_EQ(rig.player->timeSlider()->uiItemDescription(), "Layer 1 -> 'Time' Slider");
     EXPECT_EQ(rig.player->playPauseButton()->uiItemDescription(), "Layer 1 -> 'Pause' Button");
     EXPECT_EQ(rig.player->clockPickerButton()->uiItemDescription(), "Layer 1, Clock Picker");
     EXPECT_EQ(rig.player->jumpTimeUnitButton()->uiItemDescription(), "Layer 1, Jump Time Unit");
