@@ -272,39 +272,6 @@ QVariantMap ButtonUIObjectControl::colorLeaf(const std::shared_ptr<PLUIObjectPro
     return theme_.colorLeaf(item);
 }
 
-void ButtonUIObjectControl::setNeedsExtraRedraw()
-{
-    setNeedsExtraRedraw(true);
-    setNeedsRender(true);
-}
-
-void ButtonUIObjectControl::setNeedsExtraRedraw(bool flag)
-{
-    // A view out of any window shows the normal look when it next renders.
-    if (deleted() || !viewIsVisible())
-        return;
-    needsExtraRedraw_.store(flag);
-    setNeedsRender(true);
-}
-
-void ButtonUIObjectControl::inspectUnderlyingItem()
-{
-    const auto item = myUIObject();
-    if (deleted() || !item)
-        return;
-    if (!item->inspected() && !preventClickInspect())
-        item->setInspected(true);
-}
-
-void ButtonUIObjectControl::uninspectUnderlyingItem()
-{
-    const auto item = myUIObject();
-    if (deleted() || !item)
-        return;
-    if (item->inspected())
-        item->setInspected(false);
-}
-
 void ButtonUIObjectControl::itemDidChange()
 {
     copyTheme();
@@ -330,7 +297,7 @@ void ButtonUIObjectControl::drawBgSprite(PLSprite& sprite, QPainter& painter)
     ButtonLook::Background bg;
     bg.rect = sprite.rect();
     bg.leaf = colorLeaf(item);
-    bg.flash = needsExtraRedraw_.load();
+    bg.flash = needsExtraRedraw();
     bg.on = item->boolValue();
     bg.drawType = item->buttonDrawType();
     bg.title = item->title();
@@ -350,16 +317,6 @@ void ButtonUIObjectControl::drawPresetSprite(PLSprite& sprite, QPainter& painter
     if (ok && index >= 0 && index < names.size())
         preset.label = names.at(index);
     ButtonLook::drawPresetButton(painter, preset, names.size(), colorLeaf(item));
-}
-
-void ButtonUIObjectControl::paintEvent(QPaintEvent* event)
-{
-    PLUIObjectControl::paintEvent(event);
-    // The flash frame is on screen: the next render shows the normal look again.
-    if (!deleted() && needsExtraRedraw_.load() && !needsRender() && !renderedImage().isNull()) {
-        needsExtraRedraw_.store(false);
-        setNeedsRender(true);
-    }
 }
 
 void ButtonUIObjectControl::mousePressEvent(QMouseEvent* event)

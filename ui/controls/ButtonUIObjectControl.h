@@ -107,19 +107,10 @@ public:
 
     std::shared_ptr<ButtonUIObjectProtocol> buttonItem() const;
 
-    // The next render shows the transition look (the press flash); ignored while the view is not
-    // shown. Any thread.
-    void setNeedsExtraRedraw();
-    void setNeedsExtraRedraw(bool flag);
-    bool needsExtraRedraw() const { return needsExtraRedraw_.load(); }
 
-    // Main thread: the item's inspection as a plain click sets it (unless prevented).
-    void inspectUnderlyingItem();
-    void uninspectUnderlyingItem();
 
 protected:
     void itemDidChange() override;
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void renderContents(QPainter& painter, const QRectF& bounds) override;
@@ -133,7 +124,6 @@ protected:
     QVariantMap colorLeaf(const std::shared_ptr<PLUIObjectProtocol>& item) const;
 
 private:
-    std::atomic<bool> needsExtraRedraw_{false};
     bool rightGesture_ = false;    // main only: the sprite gesture began with the secondary button
     bool directGesture_ = false;   // main only: a press taken before the sprites were laid out
 

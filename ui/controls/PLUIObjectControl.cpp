@@ -280,10 +280,37 @@ void PLUIObjectControl::paintEvent(QPaintEvent* event)
     }
     p.drawImage(QRectF(QPointF(0, 0), size), *image);
     renderedNeedsDisplay_.store(false);
+    // The flash image is on screen: the next render shows the normal look again.
+    if (needsExtraRedraw_.load() && !needsRender()) {
+        needsExtraRedraw_.store(false);
+        setNeedsRender(true);
+    }
     const QSizeF now(std::ceil(width()), std::ceil(height()));
     const bool shapeChanged = width() > 0 && height() > 0 && (height() > width()) != vertFlag_.load();
     if (size != now || shapeChanged)
         setSpritesNeedUpdate(true);
+}
+
+void PLUIObjectControl::setNeedsExtraRedraw(bool flag)
+{
+    // A view out of any window shows the normal look when it next renders.
+    if (deleted() || !viewIsVisible())
+        return;
+    needsExtraRedraw_.store(flag);
+    setNeedsRender(true);
+}
+
+void PLUIObjectControl::inspectUnderlyingItem()
+{
+    const auto item = myUIObject();
+    if (!deleted() && item && !item->inspected() && !preventClickInspect())
+        item->setInspected(true);
+}
+
+void PLUIObjectControl::uninspectUnderlyingItem()
+{
+    if (const auto item = myUIObject(); item && item->inspected())
+        item->setInspected(false);
 }
 
 // ---- vertical mode

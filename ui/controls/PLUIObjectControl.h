@@ -64,6 +64,15 @@ public:
     UIItemRenderPass::Kind renderKind() const { return renderKind_; }
     // Views that draw through a GPU path of their own are passed over by the render pass.
     virtual bool drawsInGL() const { return false; }
+    // The one-render flash: the next render shows the kind's transition look, and once that
+    // image is on screen the view renders its normal look again. Ignored while the view is not
+    // shown. Any thread.
+    void setNeedsExtraRedraw() { setNeedsExtraRedraw(true); }
+    void setNeedsExtraRedraw(bool flag);
+    bool needsExtraRedraw() const { return needsExtraRedraw_.load(); }
+    // Main thread: a click inspects the item (unless prevented); uninspecting clears it.
+    virtual void inspectUnderlyingItem();
+    virtual void uninspectUnderlyingItem();
 
     // ---- offscreen rendering (render thread; tests may call it on main)
     // Renders into a new image: nothing on a deleted view or without a window or a size (the
@@ -245,6 +254,7 @@ private:
     UIItemRenderPass::Kind renderKind_ = UIItemRenderPass::None;
     std::atomic<bool> retired_{false};
     std::atomic<bool> needsRender_{true};
+    std::atomic<bool> needsExtraRedraw_{false};
     std::atomic<bool> renderedNeedsDisplay_{false};
     std::atomic<bool> layoutNeeded_{true};
     std::atomic<bool> mouseIsDownAtomic_{false};

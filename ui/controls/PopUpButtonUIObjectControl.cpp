@@ -152,20 +152,6 @@ QVariantMap PopUpButtonUIObjectControl::colorLeaf(const std::shared_ptr<PLUIObje
     return theme_.colorLeaf(item);
 }
 
-void PopUpButtonUIObjectControl::setNeedsExtraRedraw()
-{
-    setNeedsExtraRedraw(true);
-    setNeedsRender(true);
-}
-
-void PopUpButtonUIObjectControl::setNeedsExtraRedraw(bool flag)
-{
-    if (deleted() || !viewIsVisible())
-        return;
-    needsExtraRedraw_.store(flag);
-    setNeedsRender(true);
-}
-
 void PopUpButtonUIObjectControl::setCustomArrowImage(const QImage& image)
 {
     if (deleted())
@@ -181,24 +167,6 @@ QImage PopUpButtonUIObjectControl::customArrowImage() const
 {
     std::lock_guard<std::mutex> lock(stateLock_);
     return customArrow_;
-}
-
-void PopUpButtonUIObjectControl::inspectUnderlyingItem()
-{
-    const auto item = myUIObject();
-    if (deleted() || !item)
-        return;
-    if (!item->inspected() && !preventClickInspect())
-        item->setInspected(true);
-}
-
-void PopUpButtonUIObjectControl::uninspectUnderlyingItem()
-{
-    const auto item = myUIObject();
-    if (deleted() || !item)
-        return;
-    if (item->inspected())
-        item->setInspected(false);
 }
 
 void PopUpButtonUIObjectControl::itemDidChange()
@@ -223,7 +191,7 @@ void PopUpButtonUIObjectControl::drawBgSprite(PLSprite& sprite, QPainter& painte
     PopUpLook::Background bg;
     bg.rect = sprite.rect();
     bg.leaf = colorLeaf(item);
-    bg.flash = needsExtraRedraw_.load();
+    bg.flash = needsExtraRedraw();
     bg.displayString = item->displayString();
     bg.customArrow = customArrowImage();
     PopUpLook::drawBackground(painter, bg);
@@ -243,15 +211,6 @@ void PopUpButtonUIObjectControl::drawPresetSprite(PLSprite& sprite, QPainter& pa
     if (ok && index >= 0 && index < names.size())
         preset.label = names.at(index);
     ButtonLook::drawPresetButton(painter, preset, names.size(), colorLeaf(item));
-}
-
-void PopUpButtonUIObjectControl::paintEvent(QPaintEvent* event)
-{
-    PLUIObjectControl::paintEvent(event);
-    if (!deleted() && needsExtraRedraw_.load() && !needsRender() && !renderedImage().isNull()) {
-        needsExtraRedraw_.store(false);
-        setNeedsRender(true);
-    }
 }
 
 void PopUpButtonUIObjectControl::mousePressEvent(QMouseEvent* event)

@@ -50,18 +50,11 @@ public:
 
     std::shared_ptr<PopUpButtonUIObjectProtocol> popUpItem() const;
 
-    // The next render shows the transition colours; ignored while the view is not shown. Any
-    // thread.
-    void setNeedsExtraRedraw();
-    void setNeedsExtraRedraw(bool flag);
-    bool needsExtraRedraw() const { return needsExtraRedraw_.load(); }
 
     // Drawn in place of the arrow; a null image brings the arrow back. Any thread.
     void setCustomArrowImage(const QImage& image);
     QImage customArrowImage() const;
 
-    void inspectUnderlyingItem();
-    void uninspectUnderlyingItem();
 
     // ---- the shown menu (main thread)
     // Opens the item's menu under the view; nothing when deleted, unbound, disabled or open.
@@ -76,7 +69,6 @@ public:
 
 protected:
     void itemDidChange() override;
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void drawBgSprite(PLSprite& sprite, QPainter& painter) override;
     void drawPresetSprite(PLSprite& sprite, QPainter& painter) override;
@@ -88,7 +80,6 @@ protected:
 private:
     void _menuActionChosen(QAction* action);
 
-    std::atomic<bool> needsExtraRedraw_{false};
     bool rightGesture_ = false;   // main only
     QPointer<QMenu> shownMenu_;   // main only: open while set
     QString lastDisplayString_;   // main only

@@ -132,8 +132,8 @@ public:
     // armed when a receiver is enabled.
     void fakeSetValWithMouse(double value, bool skipSmoothing = false);
 
-    void inspectUnderlyingItem();
-    void uninspectUnderlyingItem();
+    void inspectUnderlyingItem() override;
+    void uninspectUnderlyingItem() override;
 
 protected:
     // The colours the slider is drawn with: the model's dictionary. Render thread.

@@ -205,12 +205,15 @@ TEST(SliderViewActions, SecondaryGesturesLocksAndMarks)
         EXPECT_EQ(performSliderAction(s, a, r.prevent), r.outcome);
         EXPECT_EQ(s.inspected(), r.inspected);
         EXPECT_DOUBLE_EQ(s.value, r.value);
-        if (r.kind == SliderSpriteKind::Mark)
+        if (r.kind == SliderSpriteKind::Mark) {
             EXPECT_EQ(s.marks, r.marks);
+        }
     }
     SliderTestItem disabled;
     disabled.enabled_ = false;
-    SliderPointerAction a{SliderSpriteKind::Background, PLSprite::ActionMouseDown};
+    SliderPointerAction a;
+    a.kind = SliderSpriteKind::Background;
+    a.type = PLSprite::ActionMouseDown;
     a.position = 0.9;
     EXPECT_EQ(performSliderAction(disabled, a, false), SliderActionOutcome::Ignored);
     EXPECT_DOUBLE_EQ(disabled.value, 0.0);
