@@ -809,6 +809,24 @@ void PLUIObject::inspectReceivers(const QList<std::shared_ptr<PLNodeReceiver>>& 
     }
 }
 
+void PLUIObject::inspectOnlyReceiverAt(const QList<std::shared_ptr<PLNodeReceiver>>& receivers, qint64 index)
+{
+    for (qsizetype i = 0; i < receivers.size(); ++i) {
+        const auto& r = receivers.at(i);
+        if (!r)
+            continue;
+        auto pane = PLNodeReceiver::inspectorNamed(r->inspectorClassName());
+        if (!pane)
+            continue;
+        if (i == index) {
+            if (!r->inspected())
+                pane->inspectThisObject(r);
+        } else if (r->inspected()) {
+            pane->uninspectThisObject(r.get());
+        }
+    }
+}
+
 void PLUIObject::inspectReceiver(const std::shared_ptr<PLNodeReceiver>& receiver)
 {
     inspectReceivers(receiver ? QList<std::shared_ptr<PLNodeReceiver>>{receiver} : QList<std::shared_ptr<PLNodeReceiver>>{});

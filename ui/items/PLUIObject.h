@@ -198,6 +198,9 @@ public:
     void resetToDefault(bool andOutput = true) override;
 
 protected:
+    // Shows the receiver at `index` in its inspector and hides the others of the list (null
+    // entries keep their place).
+    static void inspectOnlyReceiverAt(const QList<std::shared_ptr<PLNodeReceiver>>& receivers, qint64 index);
     PLUIObject();
     // Kinds call this from their create() once the object is owned by a shared_ptr.
     void generalInit();

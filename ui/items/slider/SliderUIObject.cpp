@@ -770,41 +770,16 @@ void SliderUIObject::_markNavReceiverFired(BoolNodeReceiver* receiver)
 
 void SliderUIObject::inspectMarkAtIndex(qint64 index)
 {
-    const auto list = markArray();
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        auto r = list.at(i) ? list.at(i)->nodeReceiver() : nullptr;
-        if (!r)
-            continue;
-        auto pane = PLNodeReceiver::inspectorNamed(r->inspectorClassName());
-        if (!pane)
-            continue;
-        if (i == index) {
-            if (!r->inspected())
-                pane->inspectThisObject(r);
-        } else if (r->inspected()) {
-            pane->uninspectThisObject(r.get());
-        }
-    }
+    QList<std::shared_ptr<PLNodeReceiver>> receivers;
+    for (const auto& m : markArray())
+        receivers.append(m ? m->nodeReceiver() : nullptr);
+    inspectOnlyReceiverAt(receivers, index);
 }
 
 void SliderUIObject::inspectMarkReceiverAtIndex(qint64 index)
 {
-    const std::shared_ptr<PLNodeReceiver> list[] = {markNextReceiver_, markPrevReceiver_, markRandomReceiver_,
-                                                    markIndexReceiver_, markFloatReceiver_};
-    for (qint64 i = 0; i < 5; ++i) {
-        const auto& r = list[i];
-        if (!r)
-            continue;
-        auto pane = PLNodeReceiver::inspectorNamed(r->inspectorClassName());
-        if (!pane)
-            continue;
-        if (i == index) {
-            if (!r->inspected())
-                pane->inspectThisObject(r);
-        } else if (r->inspected()) {
-            pane->uninspectThisObject(r.get());
-        }
-    }
+    inspectOnlyReceiverAt({markNextReceiver_, markPrevReceiver_, markRandomReceiver_, markIndexReceiver_, markFloatReceiver_},
+                          index);
 }
 
 void SliderUIObject::echoSliderMarks()
@@ -1490,21 +1465,10 @@ void SliderUIObject::moveNudge(const std::shared_ptr<SliderUIObjectNudge>& nudge
 
 void SliderUIObject::inspectNudgeAtIndex(qint64 index)
 {
-    const auto list = nudgeArray();
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        auto r = list.at(i) ? list.at(i)->nodeReceiver() : nullptr;
-        if (!r)
-            continue;
-        auto pane = PLNodeReceiver::inspectorNamed(r->inspectorClassName());
-        if (!pane)
-            continue;
-        if (i == index) {
-            if (!r->inspected())
-                pane->inspectThisObject(r);
-        } else if (r->inspected()) {
-            pane->uninspectThisObject(r.get());
-        }
-    }
+    QList<std::shared_ptr<PLNodeReceiver>> receivers;
+    for (const auto& n : nudgeArray())
+        receivers.append(n ? n->nodeReceiver() : nullptr);
+    inspectOnlyReceiverAt(receivers, index);
 }
 
 void SliderUIObject::nudgeUpdated()
