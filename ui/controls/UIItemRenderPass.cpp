@@ -6,14 +6,36 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
 namespace {
 
+// Joining and leaving are O(1) under the lock: a slot that leaves is only marked, and each pass
+// drops the marked ones in one sweep (hundreds of views join and leave every frame).
 struct RenderList {
     std::mutex lock;
     std::vector<std::shared_ptr<PLUIRenderSlot>> entries;
+
+    void list(const std::shared_ptr<PLUIRenderSlot>& slot)
+    {
+        slot->listed = true;
+        if (!slot->present) {
+            slot->present = true;
+            entries.push_back(slot);
+        }
+    }
+    static void unlist(const std::shared_ptr<PLUIRenderSlot>& slot) { slot->listed = false; }
+    void sweep()
+    {
+        std::erase_if(entries, [](const std::shared_ptr<PLUIRenderSlot>& s) {
+            if (s->listed)
+                return false;
+            s->present = false;
+            return true;
+        });
+    }
 };
 
 // The lists live for the whole process (never destroyed, so late teardown finds them).
@@ -53,10 +75,7 @@ void UIItemRenderPass::add(Kind kind, const std::shared_ptr<PLUIRenderSlot>& slo
         return;
     RenderList& l = lists()[kind];
     std::lock_guard g(l.lock);
-    for (const auto& s : l.entries)
-        if (s == slot)
-            return;
-    l.entries.push_back(slot);
+    l.list(slot);
 }
 
 void UIItemRenderPass::remove(Kind kind, const std::shared_ptr<PLUIRenderSlot>& slot)
@@ -65,7 +84,7 @@ void UIItemRenderPass::remove(Kind kind, const std::shared_ptr<PLUIRenderSlot>& 
         return;
     RenderList& l = lists()[kind];
     std::lock_guard g(l.lock);
-    std::erase(l.entries, slot);
+    RenderList::unlist(slot);
 }
 
 void UIItemRenderPass::request(Kind kind, const std::shared_ptr<PLUIRenderSlot>& slot, std::atomic<bool>& needsRender)
@@ -77,10 +96,7 @@ void UIItemRenderPass::request(Kind kind, const std::shared_ptr<PLUIRenderSlot>&
     RenderList& l = lists()[kind];
     std::lock_guard g(l.lock);
     needsRender.store(true);
-    for (const auto& s : l.entries)
-        if (s == slot)
-            return;
-    l.entries.push_back(slot);
+    l.list(slot);
 }
 
 void UIItemRenderPass::withdraw(Kind kind, const std::shared_ptr<PLUIRenderSlot>& slot, std::atomic<bool>& needsRender)
@@ -92,7 +108,7 @@ void UIItemRenderPass::withdraw(Kind kind, const std::shared_ptr<PLUIRenderSlot>
     RenderList& l = lists()[kind];
     std::lock_guard g(l.lock);
     needsRender.store(false);
-    std::erase(l.entries, slot);
+    RenderList::unlist(slot);
 }
 
 void UIItemRenderPass::finishRender(Kind kind, const std::shared_ptr<PLUIRenderSlot>& slot,
@@ -103,7 +119,7 @@ void UIItemRenderPass::finishRender(Kind kind, const std::shared_ptr<PLUIRenderS
     RenderList& l = lists()[kind];
     std::lock_guard g(l.lock);
     if (!needsRender.load())
-        std::erase(l.entries, slot);
+        RenderList::unlist(slot);
 }
 
 bool UIItemRenderPass::contains(Kind kind, const PLUIObjectControl* view)
@@ -113,7 +129,7 @@ bool UIItemRenderPass::contains(Kind kind, const PLUIObjectControl* view)
     RenderList& l = lists()[kind];
     std::lock_guard g(l.lock);
     for (const auto& s : l.entries)
-        if (s->view.load() == view)
+        if (s->listed && s->view.load() == view)
             return true;
     return false;
 }
@@ -124,7 +140,7 @@ int UIItemRenderPass::count(Kind kind)
         return 0;
     RenderList& l = lists()[kind];
     std::lock_guard g(l.lock);
-    return int(l.entries.size());
+    return int(std::count_if(l.entries.begin(), l.entries.end(), [](const auto& s) { return s->listed; }));
 }
 
 void UIItemRenderPass::renderKind(const QString& name)
@@ -140,6 +156,7 @@ void UIItemRenderPass::renderKind(Kind kind)
     {
         RenderList& l = lists()[kind];
         std::lock_guard g(l.lock);
+        l.sweep();
         copy = l.entries;
     }
     // The copy keeps the entries alive; the slot lock keeps each view alive while it renders.

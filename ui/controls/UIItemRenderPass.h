@@ -26,6 +26,9 @@ struct PLUIRenderSlot {
     std::recursive_mutex lock;
     // Set by the view at construction, cleared by it on main at teardown (under `lock`).
     std::atomic<PLUIObjectControl*> view{nullptr};
+    // Under the render list's lock: on the list, and (lazily removed) still in its entries.
+    bool listed = false;
+    bool present = false;
 };
 
 class UIItemRenderPass {
