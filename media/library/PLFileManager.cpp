@@ -399,7 +399,7 @@ PLFileArray PLFileManager::builtInSourceFiles()
 {
     // The Vuo and TouchDesigner sources show only once a scan has found some.
     QStringList paths = builtInSourcePaths();
-    for (const QString hidden : {QStringLiteral("/VuoSources"), QStringLiteral("/TouchDesignerSources")})
+    for (const QString& hidden : {QStringLiteral("/VuoSources"), QStringLiteral("/TouchDesignerSources")})
         if (!MediaLibrarySeams::showBuiltInSource(hidden).value_or(false))
             paths.removeAll(hidden);
     PLFileArray out;

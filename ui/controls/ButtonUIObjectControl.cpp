@@ -164,7 +164,7 @@ void drawPresetButton(QPainter& painter, const PresetButton& preset, qint64 coun
 {
     const QColor fill = leaf.value(QStringLiteral("presetFill")).value<QColor>();
     painter.fillPath(presetButtonPath(preset.rect, presetCornerFlags(preset.index, count)), fill.isValid() ? fill : QColor(Qt::black));
-    const QVariantMap attribs = leaf.value(QStringLiteral("presetTextAttribs")).toMap();
+    const QVariantMap attribs = preset.labelAttribs.isEmpty() ? leaf.value(QStringLiteral("presetTextAttribs")).toMap() : preset.labelAttribs;
     drawText(painter, preset.label, attribs, centredTextOrigin(preset.label, attribs, preset.rect));
 }
 
@@ -313,9 +313,11 @@ void ButtonUIObjectControl::drawPresetSprite(PLSprite& sprite, QPainter& painter
     const QStringList names = item->presetNames();
     bool ok = false;
     const qint64 index = sprite.userInfo().toLongLong(&ok);
-    ButtonLook::PresetButton preset{sprite.rect(), QString(), ok ? index : -1};
-    if (ok && index >= 0 && index < names.size())
+    ButtonLook::PresetButton preset{sprite.rect(), QString(), ok ? index : -1, QVariantMap()};
+    if (ok && index >= 0 && index < names.size()) {
         preset.label = names.at(index);
+        preset.labelAttribs = item->presetLabelAttribs(index);
+    }
     ButtonLook::drawPresetButton(painter, preset, names.size(), colorLeaf(item));
 }
 

@@ -67,6 +67,7 @@ struct PresetButton {
     QRectF rect;
     QString label;
     qint64 index = -1;
+    QVariantMap labelAttribs;   // what the item gives the label; empty: the leaf's "presetTextAttribs"
 };
 void drawPresetButton(QPainter& painter, const PresetButton& preset, qint64 count, const QVariantMap& leaf);
 

@@ -417,9 +417,10 @@ void PLUIObjectControl::updateSprites()
     updateBGAndPresetSprites();
 }
 
-double PLUIObjectControl::presetLabelWidth(const QString& label) const
+double PLUIObjectControl::presetLabelWidth(const QString& label, const QVariantMap& attribs) const
 {
-    static const QFont font;
+    const QVariant f = attribs.value(QStringLiteral("NSFont"));
+    const QFont font = f.metaType().id() == QMetaType::QFont ? f.value<QFont>() : QFont();
     return QFontMetricsF(font).horizontalAdvance(label);
 }
 
@@ -472,7 +473,7 @@ void PLUIObjectControl::updateBGAndPresetSprites()
             const double rowHeight = k == 1 ? H : std::floor((H - k) / k);
             double colWidth = 0;
             for (int i = start; i < start + k; ++i)
-                colWidth = std::max(colWidth, presetLabelWidth(names.at(i)));
+                colWidth = std::max(colWidth, presetLabelWidth(names.at(i), item->presetLabelAttribs(i)));
             colWidth += 4;
             double y = b.y();
             for (int i = start; i < start + k; ++i) {
@@ -671,6 +672,12 @@ bool PLUIObjectControl::allowPresets() const
 {
     auto item = myUIObject();
     return item && item->allowPresets();
+}
+
+QVariantMap PLUIObjectControl::presetLabelAttribs(qint64 index) const
+{
+    const auto item = deleted() ? nullptr : myUIObject();
+    return item ? item->presetLabelAttribs(index) : QVariantMap();
 }
 
 QVariantMap PLUIObjectControl::relevantColorDict() const

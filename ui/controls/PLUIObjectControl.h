@@ -134,6 +134,8 @@ public:
     void setUIItemDescription(const QString& description);
     bool allowPresets() const;
     QVariantMap relevantColorDict() const;
+    // The label attributes the item gives the preset at `index`; empty: the kind's theme decides.
+    QVariantMap presetLabelAttribs(qint64 index) const;
     // The view's own flag (also given to the item): a shift-click does not change inspection, and
     // the view takes no drops.
     void setPreventClickInspect(bool prevent);
@@ -211,8 +213,9 @@ protected:
     // What renderToBitmap draws, in draw coordinates over `bounds` (drawBounds); by default the
     // sprites. Render thread.
     virtual void renderContents(QPainter& painter, const QRectF& bounds);
-    // Width of a preset label, for the column layout; any thread.
-    virtual double presetLabelWidth(const QString& label) const;
+    // Width of a preset label drawn with `attribs` (its "NSFont"; none: the default font), for the
+    // column layout; any thread.
+    virtual double presetLabelWidth(const QString& label, const QVariantMap& attribs) const;
 
     // Main thread: the bound item changed; subclasses re-read it. The base repaints a view that
     // has no render kind (kind views repaint when their render is done).

@@ -84,6 +84,9 @@ public:
     virtual bool showPresetButtons() const { return false; }
     // The labels of the presets, in list order (one preset sprite each).
     virtual QStringList presetNames() const { return {}; }
+    // The text attributes ("NSFont", "NSColor") of the label of the preset at `index`; empty when
+    // the item gives none (the view's theme then decides).
+    virtual QVariantMap presetLabelAttribs(qint64 index) const { (void)index; return {}; }
     // A click on the sprite of the preset at `index` (an index outside the list: nothing).
     virtual void triggerPresetAtIndex(qint64 index) { (void)index; }
 

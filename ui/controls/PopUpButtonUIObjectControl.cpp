@@ -207,9 +207,11 @@ void PopUpButtonUIObjectControl::drawPresetSprite(PLSprite& sprite, QPainter& pa
     const QStringList names = item->presetNames();
     bool ok = false;
     const qint64 index = sprite.userInfo().toLongLong(&ok);
-    ButtonLook::PresetButton preset{sprite.rect(), QString(), ok ? index : -1};
-    if (ok && index >= 0 && index < names.size())
+    ButtonLook::PresetButton preset{sprite.rect(), QString(), ok ? index : -1, QVariantMap()};
+    if (ok && index >= 0 && index < names.size()) {
         preset.label = names.at(index);
+        preset.labelAttribs = item->presetLabelAttribs(index);
+    }
     ButtonLook::drawPresetButton(painter, preset, names.size(), colorLeaf(item));
 }
 

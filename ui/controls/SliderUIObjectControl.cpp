@@ -236,6 +236,30 @@ QPainterPath pie(const QRectF& b, double fromVal, double toVal)
 }
 } // namespace
 
+void paintSliderMark(QPainter& p, const QRectF& m, const QRectF& b, bool dial, bool marksLocked, const QColor& color,
+                     double height)
+{
+    if (!color.isValid())
+        return;
+    p.save();
+    p.setPen(QPen(color, 1));
+    const QPointF c = m.center();
+    if (dial) {
+        p.drawLine(c, c + (b.center() - c) / 4);
+        if (!marksLocked) {
+            QPainterPath dot;
+            dot.addEllipse(m);
+            p.fillPath(dot, color);
+        }
+    } else {
+        const double x = std::trunc(c.x());
+        p.drawLine(QPointF(x, 0), QPointF(x, height));
+        if (!marksLocked)
+            p.fillRect(m, color);
+    }
+    p.restore();
+}
+
 void paintSlider(QPainter& p, const SliderPaintState& s)
 {
     const double H = s.size.height();
@@ -256,7 +280,7 @@ void paintSlider(QPainter& p, const SliderPaintState& s)
 
     // Background, then head and handles inside the track outline.
     p.save();
-    p.setTransform(up);
+    p.setTransform(up, true);
     if (haveDict) {
         if (!track.isEmpty())
             p.setClipPath(track);
@@ -310,27 +334,17 @@ void paintSlider(QPainter& p, const SliderPaintState& s)
     p.restore();
 
     // Marks above them.
+    if (s.markPainter) {
+        p.save();
+        s.markPainter(p);
+        p.restore();
+    }
     p.save();
-    p.setTransform(up);
-    const QColor markc = colorFor(s.colors, s.marksLocked ? "SliderColorIPs" : "SliderColorUnlockedIPs");
-    if (markc.isValid()) {
-        p.setPen(QPen(markc, 1));
-        for (const QRectF& m : lay.marks) {
-            const QPointF c = m.center();
-            if (s.dial) {
-                p.drawLine(c, c + (b.center() - c) / 4);
-                if (!s.marksLocked) {
-                    QPainterPath dot;
-                    dot.addEllipse(m);
-                    p.fillPath(dot, markc);
-                }
-            } else {
-                const double x = std::trunc(c.x());
-                p.drawLine(QPointF(x, 0), QPointF(x, H));
-                if (!s.marksLocked)
-                    p.fillRect(m, markc);
-            }
-        }
+    p.setTransform(up, true);
+    if (!s.markPainter) {
+        const QColor markc = colorFor(s.colors, s.marksLocked ? "SliderColorIPs" : "SliderColorUnlockedIPs");
+        for (const QRectF& m : lay.marks)
+            paintSliderMark(p, m, b, s.dial, s.marksLocked, markc, H);
     }
     if (!track.isEmpty()) {
         if (const QColor stroke = colorFor(s.colors, "SliderColorStroke"); stroke.isValid()) {
@@ -418,8 +432,27 @@ std::shared_ptr<SliderUIObjectProtocol> SliderUIObjectControl::sliderModel() con
 
 QList<std::shared_ptr<PLSprite>> SliderUIObjectControl::markSprites() const
 {
-    std::lock_guard<std::mutex> lock(layoutLock_);
-    return marks_;
+    QList<std::shared_ptr<PLSprite>> out;
+    if (auto model = sliderModel())
+        for (const auto& ms : model->markSpritesForView(this))
+            if (ms.sprite)
+                out.append(ms.sprite);
+    return out;
+}
+
+void SliderUIObjectControl::drawMarkSprite(PLSprite& sprite, QPainter& painter)
+{
+    MarkPaint mp;
+    {
+        std::lock_guard<std::mutex> lock(layoutLock_);
+        mp = markPaint_;
+    }
+    paintSliderMark(painter, sprite.rect(), mp.bg, mp.dial, mp.locked, mp.color, mp.height);
+}
+
+void SliderUIObjectControl::actionMarkSprite(PLSprite& sprite)
+{
+    _act(sprite, SliderSpriteKind::Mark);
 }
 
 void SliderUIObjectControl::setRotaryPossibleFlag(bool possible)
@@ -489,30 +522,15 @@ void SliderUIObjectControl::updateSprites()
     }
     const QRectF up = flip(bgDraw, H);
 
+    // The marks make their sprites here themselves; the view only places them.
+    const auto marks = model->markSpritesForView(this);
     QList<double> positions;
-    for (const double ranged : model->markRangedValues())
-        positions.append(model->convertRangedToVal(ranged));
+    for (const auto& ms : marks)
+        positions.append(model->convertRangedToVal(ms.rangedValue));
     const auto lay = G::layout(up, dial, model->doubleValue(), model->minEnv(), model->maxEnv(), positions, invertValVertPos_.load());
-
-    QList<std::shared_ptr<PLSprite>> marks;
-    {
-        std::lock_guard<std::mutex> lock(layoutLock_);
-        marks = marks_;
-    }
-    // One sprite per mark, above every other sprite; the index is the mark's place in the list.
-    while (marks.size() > positions.size())
-        m->removeSprite(marks.takeLast());
-    while (marks.size() < positions.size()) {
-        auto sprite = m->makeNewSpriteAtTopForRect(QRectF(0, 0, 1, 1));
-        sprite->setActionCallback([this](PLSprite& acting) { _act(acting, SliderSpriteKind::Mark); });
-        marks.append(sprite);
-    }
-    const bool locked = model->marksLocked();
-    for (int i = 0; i < marks.size(); ++i) {
-        marks[i]->setUserInfo(i);
-        marks[i]->setLocked(locked);
-        marks[i]->setRect(flip(lay.marks[i], H));
-    }
+    for (qsizetype i = 0; i < marks.size(); ++i)
+        if (marks[i].sprite)
+            marks[i].sprite->setRect(flip(lay.marks[i], H));
     if (auto s = head_.lock())
         s->setRect(flip(lay.head, H));
     if (auto s = leftEnv_.lock())
@@ -520,7 +538,6 @@ void SliderUIObjectControl::updateSprites()
     if (auto s = rightEnv_.lock())
         s->setRect(flip(lay.rightEnv, H));
     std::lock_guard<std::mutex> lock(layoutLock_);
-    marks_ = marks;
     upBg_ = up;
     drawHeight_ = H;
 }
@@ -548,6 +565,26 @@ void SliderUIObjectControl::renderContents(QPainter& painter, const QRectF& boun
         s.markPositions.append(model->convertRangedToVal(ranged));
     s.invertValVertPos = invertValVertPos_.load();
     s.colors = colorDictionary(*model);
+    // Marks that made sprites here are drawn through them; a model without mark sprites gets the
+    // plain marks at their positions.
+    QList<std::shared_ptr<PLSprite>> markSprites;
+    for (const auto& ms : model->markSpritesForView(this))
+        if (ms.sprite)
+            markSprites.append(ms.sprite);
+    if (!markSprites.isEmpty()) {
+        {
+            std::lock_guard<std::mutex> lock(layoutLock_);
+            markPaint_.bg = flip(s.bg, bounds.height());
+            markPaint_.dial = s.dial;
+            markPaint_.locked = s.marksLocked;
+            markPaint_.color = s.colors.value(QLatin1String(s.marksLocked ? "SliderColorIPs" : "SliderColorUnlockedIPs")).value<QColor>();
+            markPaint_.height = bounds.height();
+        }
+        s.markPainter = [markSprites](QPainter& p) {
+            for (const auto& sprite : markSprites)
+                sprite->draw(p);
+        };
+    }
     // The base has filled the clear colour and lays its own veil over a disabled slider.
     s.valueText = model->displayValueString();
     s.nameText = model->sliderName();
@@ -666,8 +703,18 @@ void SliderUIObjectControl::_act(PLSprite& sprite, SliderSpriteKind kind)
     a.gestureModifiers = mouseDownModifierFlags();
     a.inBounds = sprite.lastActionInBounds();
     a.viewWidth = drawBounds().width();
-    if (kind == SliderSpriteKind::Mark)
-        a.markIndex = sprite.userInfo().toInt();
+    if (kind == SliderSpriteKind::Mark) {
+        // By its sprite: the list re-sorts while a mark is dragged past another.
+        const auto marks = model->markSpritesForView(this);
+        for (qsizetype i = 0; i < marks.size() && a.markIndex < 0; ++i)
+            if (marks[i].sprite.get() == &sprite)
+                a.markIndex = int(i);
+        if (a.markIndex < 0)
+            return;
+    }
+    // Received values pass while the envelope is being set.
+    if (type == PLSprite::ActionMouseDown && (kind == SliderSpriteKind::LeftEnv || kind == SliderSpriteKind::RightEnv))
+        gesturePassesValues_.store(true);
     if (rotaryFlag_.load()) {
         a.position = G::rotaryValForPoint(bg, upPoint);
     } else if (kind == SliderSpriteKind::Background) {
@@ -705,6 +752,8 @@ void SliderUIObjectControl::mousePressEvent(QMouseEvent* event)
         return;
     }
     dsDragStarted_ = false;
+    // Option and Command gestures set the envelope; a press on a handle adds to this in _act.
+    gesturePassesValues_.store((event->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) != 0);
     if (event->button() == Qt::LeftButton) {
         if (event->modifiers() & Qt::ShiftModifier) {
             if (!preventClickInspect()) {

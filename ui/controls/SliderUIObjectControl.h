@@ -20,6 +20,7 @@
 #include <QRectF>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -99,9 +100,17 @@ struct SliderPaintState {
     QString valueText, nameText;
     QImage badgeN, badgeT, badgeS;   // null: not drawn
     QImage lockIcon;
+    // When set, draws the marks (painter as given, draw coordinates) in place of markPositions.
+    std::function<void(QPainter&)> markPainter;
 };
 // Draws the slider over an image of `state.size` (painter in Qt's y-down coordinates).
 void paintSlider(QPainter& painter, const SliderPaintState& state);
+
+// One mark: a 1-point line (down the whole height on the bar, a quarter of the way to the centre on
+// the dial) and, while marks are unlocked, its square or dot. Any y direction; `height` is the
+// image's.
+void paintSliderMark(QPainter& painter, const QRectF& markRect, const QRectF& bg, bool dial, bool marksLocked,
+                     const QColor& color, double height);
 
 class SliderUIObjectControl : public PLUIObjectControl {
 public:
@@ -113,7 +122,14 @@ public:
     std::shared_ptr<PLSprite> sliderHeadSprite() const { return head_.lock(); }
     std::shared_ptr<PLSprite> leftEnvSprite() const { return leftEnv_.lock(); }
     std::shared_ptr<PLSprite> rightEnvSprite() const { return rightEnv_.lock(); }
+    // The model's mark sprites in this view, in mark order.
     QList<std::shared_ptr<PLSprite>> markSprites() const;
+    // Draw and action callbacks of the mark sprites the model makes in this view.
+    void drawMarkSprite(PLSprite& sprite, QPainter& painter);
+    void actionMarkSprite(PLSprite& sprite);
+    // The gesture under way began with Option or Command, or on an envelope handle: the model
+    // takes received values meanwhile. Any thread.
+    bool gestureLetsReceivedValuesThrough() const { return gesturePassesValues_.load(); }
 
     bool invertValVertPos() const { return invertValVertPos_.load(); }
     void setInvertValVertPos(bool invert) { invertValVertPos_.store(invert); }
@@ -164,9 +180,16 @@ private:
 
     std::weak_ptr<PLSprite> head_, leftEnv_, rightEnv_;
     mutable std::mutex layoutLock_;   // a leaf: the fields below
-    QList<std::shared_ptr<PLSprite>> marks_;
     QRectF upBg_;
     double drawHeight_ = 0.0;
+    // What the mark sprites are drawn with, copied by each render before drawing them.
+    struct MarkPaint {
+        QRectF bg;   // draw coordinates
+        bool dial = false, locked = true;
+        QColor color;
+        double height = 0.0;
+    } markPaint_;
+    std::atomic<bool> gesturePassesValues_{false};
 
     // The gesture under way (main only): the acting sprite's rectangle at the press (y up).
     QRectF pressRect_;

@@ -14,8 +14,16 @@
 #include <cmath>
 #include <optional>
 
+class PLSprite;
 class SliderUIObjectMark;   // ui/items
 class SliderUIObjectProtocol;
+
+// A mark as one view shows it: its value (range units) and the sprite the mark made in that view
+// (null when it made none).
+struct SliderMarkSprite {
+    double rangedValue = 0.0;
+    std::shared_ptr<PLSprite> sprite;
+};
 
 // What a slider tells its owner. Calls come on the thread that changed the slider, with no lock of
 // the slider held. Every method is optional.
@@ -108,6 +116,12 @@ public:
     virtual bool marksLocked() const { return true; }
     // The markValue of every mark, in list order (the list read-locked while copying).
     virtual QList<double> markRangedValues() const { return {}; }
+    // Every mark in list order with its sprite in `view` (the list read-locked while copying).
+    virtual QList<SliderMarkSprite> markSpritesForView(const PLUIObjectControl* view) const
+    {
+        (void)view;
+        return {};
+    }
     // Moves the mark at `index` of the list (with output: re-sorted, delegate and views told).
     virtual void setMarkRangedValueAt(int index, double ranged) { (void)index; (void)ranged; }
     // The position of the first mark closer than 4 points to `normalized` along a view of

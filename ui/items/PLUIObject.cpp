@@ -168,6 +168,7 @@ void PLUIObject::prepareToBeDeleted()
 {
     if (deleted_.load())
         return;
+    redrawToken_.reset();
     if (inspected_.load()) {
         auto self = weak_from_this().lock();   // none when run from the destructor
         if (auto inspector = _kindInspector(); inspector && self)
@@ -202,6 +203,7 @@ void PLUIObject::addView(PLUIObjectControl* view)
         other->removeView(view);
     view->setMyObject(std::dynamic_pointer_cast<PLUIObjectProtocol>(shared_from_this()));
     viewArray_.lockAddObject(QPointer<PLUIObjectControl>(view));
+    refreshPresetLabelAttribs();
 }
 
 void PLUIObject::removeView(PLUIObjectControl* view)
@@ -731,6 +733,18 @@ qint64 PLUIObject::presetArrayCount() const
     return n;
 }
 
+void PLUIObject::presetUpdated(PLUIObjectPreset* preset)
+{
+    if (!preset || deleted())
+        return;
+    refreshPresetLabelAttribs(*preset);
+    viewArray_.rdlock();
+    for (const auto& v : viewArray_.array())
+        if (v)
+            v->setNeedsRender();
+    viewArray_.unlock();
+}
+
 void PLUIObject::presetTriggered(PLUIObjectPreset* preset)
 {
     if (!preset || deleted())
@@ -775,6 +789,8 @@ void PLUIObject::setInspected(bool inspected)
             if (p && (p->inspected() || (p->nodeReceiver() && p->nodeReceiver()->inspected())))
                 p->uninspectSelf();
     }
+    // The "selected" and "unselected" halves colour the preset labels differently.
+    refreshPresetLabelAttribs();
     if (was != inspected)
         setViewsNeedUpdate();
 }
@@ -1111,4 +1127,68 @@ void PLUIObject::presetDataSourceDropHappened(qint64 index, const QVariantMap& d
 {
     if (auto p = presetAtIndex(index))
         p->dataSourceDropHappened(dict);
+}
+
+QVariantMap PLUIObject::presetLabelAttribs(qint64 index) const
+{
+    const auto p = presetAtIndex(index);
+    return p ? p->labelAttribs() : QVariantMap();
+}
+
+// ---- colours
+
+QVariantMap PLUIObject::relevantColorDict() const
+{
+    const QVariantMap partial = partialRelevantColorDict();
+    if (partial.isEmpty())
+        return {};
+    return partial.value(QLatin1String(usingAReceiver() ? "sync" : "unsync")).toMap();
+}
+
+namespace {
+QVariantMap presetAttribsIn(const QVariantMap& partial, bool sync, const QString& key)
+{
+    return partial.value(QLatin1String(sync ? "sync" : "unsync")).toMap().value(key).toMap();
+}
+} // namespace
+
+void PLUIObject::refreshPresetLabelAttribs()
+{
+    if (deleted())
+        return;
+    const QVariantMap partial = partialRelevantColorDict();
+    const QString key = presetTextAttribsKey();
+    const QVariantMap syncAttribs = presetAttribsIn(partial, true, key);
+    const QVariantMap unsyncAttribs = presetAttribsIn(partial, false, key);
+    if (syncAttribs.isEmpty() || unsyncAttribs.isEmpty())
+        return;
+    presetArray_.rdlock();
+    for (const auto& p : presetArray_.array())
+        if (p)
+            p->setLabelAttribs(p->receiverEnabled() ? syncAttribs : unsyncAttribs);
+    presetArray_.unlock();
+}
+
+void PLUIObject::refreshPresetLabelAttribs(PLUIObjectPreset& preset)
+{
+    if (deleted())
+        return;
+    preset.setLabelAttribs(presetAttribsIn(partialRelevantColorDict(), preset.receiverEnabled(), presetTextAttribsKey()));
+}
+
+void PLUIObject::redrawNotification()
+{
+    if (deleted())
+        return;
+    refreshPresetLabelAttribs();
+    setViewsNeedUpdate();
+}
+
+void PLUIObject::_observeRedrawNotification(const QString& name)
+{
+    const std::weak_ptr<PLUIObject> weak = weak_from_this();
+    redrawToken_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(name, nullptr, [weak](const PLNotification&) {
+        if (const auto self = weak.lock())
+            self->redrawNotification();
+    }));
 }

@@ -5,6 +5,9 @@
 // a description pushed to the receivers and presets, the receiver snapshots a data-source drag
 // from the item carries, and the base snapshot keys ("rcvrs", "sndrs", "prsts", "showPrsts",
 // "NoRcrNoVis"). Kinds add their value and keys.
+// Colours: a kind names the half of its theme dictionary that applies (partialRelevantColorDict);
+// the item gives each preset its label attributes from it (by the preset's trigger receiver) when
+// a view is added, inspection changes, a preset changes and the theme's redraw notification comes.
 //
 // Threads: any thread may set values, bang, snapshot and tear down; the action runs on the caller's
 // thread, or queued to main (not waited for) when triggerOnMain is set. An action runs only while
@@ -22,6 +25,7 @@
 #include "control/routing/DataSender.h"
 #include "control/routing/SliderFloatReceiverDelegateProtocol.h"
 #include "platform/basics/MutLockArray.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLSeam.h"
 #include "ui/controls/PLUIObjectControl.h"
 #include "ui/controls/PLUIObjectProtocol.h"
@@ -177,16 +181,34 @@ public:
     QString getUniquePresetName() const;
     bool isThisPresetNameUnique(const QString& name) const;
     void deleteAllPresets();
-    void deletePresetAtIndex(qint64 index);   // an index outside the list deletes nothing
+    virtual void deletePresetAtIndex(qint64 index);   // an index outside the list deletes nothing
     std::shared_ptr<PLUIObjectPreset> presetAtIndex(qint64 index) const;
     QList<std::shared_ptr<PLUIObjectPreset>> presets() const;
     qint64 presetArrayCount() const;   // -1 when deleted
-    virtual void presetUpdated(PLUIObjectPreset* preset) { (void)preset; }
+    // A preset's name or trigger receiver changed: its label is recoloured and the views render.
+    virtual void presetUpdated(PLUIObjectPreset* preset);
     // Loads the preset's stored snapshot, with output.
     virtual void presetTriggered(PLUIObjectPreset* preset);
     // For the views: preset labels in list order, a click on one, a drop on one.
     QStringList presetNames() const override;
     void triggerPresetAtIndex(qint64 index) override;
+    QVariantMap presetLabelAttribs(qint64 index) const override;
+
+    // ---- colours
+    // The half of the kind's colour dictionary that applies: "selected" while inspected, else
+    // "unselected". Empty in the base. Any thread (kinds read a copy of their theme).
+    virtual QVariantMap partialRelevantColorDict() const { return {}; }
+    // The leaf of that: "sync" while a receiver is in use, else "unsync"; empty when missing.
+    QVariantMap relevantColorDict() const override;
+    // Gives every preset the label attributes of its state: the partial dictionary's "sync"
+    // entry (key presetTextAttribsKey) when the preset's trigger receiver is enabled, else the
+    // "unsync" one. Nothing unless both exist.
+    void refreshPresetLabelAttribs();
+    // The same for one preset, whatever exists (a missing entry leaves the look to the view).
+    void refreshPresetLabelAttribs(PLUIObjectPreset& preset);
+    virtual QString presetTextAttribsKey() const { return QStringLiteral("presetTextAttribs"); }
+    // The kind's theme changed (main thread): preset labels recoloured, views laid out again.
+    virtual void redrawNotification();
     void presetDataSourceDropHappened(qint64 index, const QVariantMap& dict) override;
 
     // ---- snapshots and defaults
@@ -206,6 +228,8 @@ protected:
     void generalInit();
     // A kind that loads its own snapshot says whether receiver loads output meanwhile.
     void setOutputOnReceiverUpdate(bool output) { outputOnReceiverUpdate_.store(output); }
+    // Follows the redraw notification of the kind's theme family (main thread) until teardown.
+    void _observeRedrawNotification(const QString& name);
     // createNewPreset without the allowPresets check (null when deleted).
     std::shared_ptr<PLUIObjectPreset> _addNewPreset();
 
@@ -283,4 +307,5 @@ private:
     MutLockArray<std::shared_ptr<PLNodeReceiver>> receiverArray_;
     MutLockArray<std::shared_ptr<DataSender>> senderArray_;
     std::shared_ptr<ReceiverLink> receiverLink_;
+    PLObserverToken redrawToken_;
 };

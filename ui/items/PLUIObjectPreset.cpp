@@ -124,6 +124,24 @@ void PLUIObjectPreset::setSnap(const std::optional<QVariantMap>& snap)
     snap_ = snap;
 }
 
+QVariantMap PLUIObjectPreset::labelAttribs() const
+{
+    std::lock_guard<std::mutex> lock(fieldLock_);
+    return labelAttribs_;
+}
+
+void PLUIObjectPreset::setLabelAttribs(const QVariantMap& attribs)
+{
+    std::lock_guard<std::mutex> lock(fieldLock_);
+    labelAttribs_ = attribs;
+}
+
+bool PLUIObjectPreset::receiverEnabled() const
+{
+    const auto r = nodeReceiver();
+    return r && r->enabled();
+}
+
 // ---- name and description
 
 QString PLUIObjectPreset::presetName() const

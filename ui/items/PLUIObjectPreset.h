@@ -59,6 +59,13 @@ public:
     // Takes the preset and its trigger receiver out of their inspectors.
     void uninspectSelf();
 
+    // The text attributes ("NSFont", "NSColor") the preset's buttons draw its label with, as its
+    // item last chose them; empty leaves the look to the view.
+    QVariantMap labelAttribs() const;
+    void setLabelAttribs(const QVariantMap& attribs);
+    // The trigger receiver exists and is enabled (its label then takes the "sync" colours).
+    bool receiverEnabled() const;
+
     // A drop carrying a "BoolNodeReceiver" entry rebinds the trigger receiver.
     void dataSourceDropHappened(const QVariantMap& dict);
 
@@ -93,4 +100,5 @@ private:
     std::optional<QVariantMap> snap_;
     QVariantMap keptKeys_;   // entries of a loaded snapshot this kind does not read
     QString presetName_;
+    QVariantMap labelAttribs_;
 };

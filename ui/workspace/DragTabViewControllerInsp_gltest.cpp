@@ -155,8 +155,9 @@ TEST_F(TabInspTest, TheNewWindowButtonMovesTheControllerIntoAWindow)
         DragTabWindow* w = tab->dragTabWindow();
         ASSERT_TRUE(w) << r.what;
         EXPECT_EQ(w == existing, r.expectExisting) << r.what;
-        if (r.hadWindow)
+        if (r.hadWindow) {
             EXPECT_EQ(w->geometry(), last) << r.what;
+        }
         EXPECT_EQ(w->selectedController(), tab) << r.what;
         EXPECT_TRUE(inspector->isInspecting(tab.get())) << r.what << ": inspected again";
         refresh();

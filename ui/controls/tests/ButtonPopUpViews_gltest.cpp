@@ -26,7 +26,12 @@ public:
     qint32 enabledReceiverSrcMask() const override { return receiverMask; }
     bool enabled() const override { return isEnabled; }
     bool usingAReceiver() const override { return receiverMask >= 0; }
+    bool showPresetButtons() const override { return !presets.isEmpty(); }
+    QStringList presetNames() const override { return presets; }
+    QVariantMap presetLabelAttribs(qint64 index) const override { return labelAttribs.value(index); }
 
+    QStringList presets;
+    QList<QVariantMap> labelAttribs;
     qint64 drawType = 0;
     std::optional<bool> mouseValue;
     bool softTakeover = false;
@@ -291,4 +296,46 @@ TEST_F(PopUpViewTest, ThePopUpControlKeepsItsBoxAndOpensTheMenuFromIt)
     ASSERT_TRUE(popUp.isTrackingMenu());
     popUp.shownMenu()->actions().at(1)->trigger();
     EXPECT_EQ(popUp.indexOfSelectedItem(), 1);
+}
+
+TEST_F(ButtonViewTest, PresetLabelsTakeTheColoursTheItemGivesThemElseTheThemes)
+{
+    const QColor themeText(250, 0, 250), itemText(0, 250, 250);
+    QFont font;
+    font.setPointSize(16);
+    font.setBold(true);
+    QVariantMap colors = leaf();
+    colors.insert("presetFill", QColor(0, 0, 0));
+    colors.insert("presetTextAttribs", QVariantMap{{"NSColor", themeText}, {"NSFont", font}});
+    item->colors = colors;
+    item->presets = {"8", "8"};
+    item->labelAttribs = {QVariantMap{{"NSColor", itemText}, {"NSFont", font}}, QVariantMap()};
+    view.resize(120, 40);
+    view.setSpritesNeedUpdate();
+    settle();
+    const auto sprites = view.presetSprites();
+    ASSERT_EQ(sprites.size(), 2);
+    const QImage image = view.renderedImage();
+    const double scale = image.devicePixelRatio();
+    // Whether some pixel inside the sprite is (nearly) the colour.
+    const auto shows = [&](const QRectF& r, const QColor& c) {
+        const QRect px = QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale).toRect();
+        for (int y = px.top(); y <= px.bottom(); ++y)
+            for (int x = px.left(); x <= px.right(); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                if (std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) < 40)
+                    return true;
+            }
+        return false;
+    };
+    struct Row {
+        int sprite;
+        QColor expected, absent;
+    } rows[] = {{0, itemText, themeText}, {1, themeText, itemText}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sprite);
+        const QRectF r = sprites.at(row.sprite)->rect();
+        EXPECT_TRUE(shows(r, row.expected));
+        EXPECT_FALSE(shows(r, row.absent));
+    }
 }

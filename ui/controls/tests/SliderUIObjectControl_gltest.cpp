@@ -136,3 +136,18 @@ TEST_F(SliderViewTest, TheOffscreenImageShowsTheValue)
         EXPECT_EQ(image.pixelColor(r.at), r.want);
     }
 }
+
+// A tall slider draws the same layout turned a quarter: the value runs up the view.
+TEST_F(SliderViewTest, ATallSliderFillsFromTheBottom)
+{
+    item->colors = {{"SliderColorBG", QColor(Qt::blue)}, {"SliderColorFill", QColor(Qt::red)}, {"SliderColorSlider", QColor(Qt::green)}};
+    item->value = 0.5;
+    view.resize(20, 200);
+    settle();
+    settle();   // the first paint of the new shape asks for a new layout
+    const QImage image = view.renderedImage();
+    ASSERT_FALSE(image.isNull());
+    ASSERT_EQ(image.size(), QSize(20, 200) * image.devicePixelRatio());
+    EXPECT_EQ(image.pixelColor(10, 150), QColor(Qt::red)) << "below the value";
+    EXPECT_EQ(image.pixelColor(10, 50), QColor(Qt::blue)) << "above the value";
+}

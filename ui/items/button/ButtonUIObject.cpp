@@ -1,9 +1,16 @@
 #include "ui/items/button/ButtonUIObject.h"
 
 #include "control/routing/BoolNodeReceiver.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
+#include "ui/controls/theme/RedrawNotifications.h"
+#include "ui/controls/theme/ThemeColorStore.h"
 #include "ui/workspace/InspChainManager.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
 
 
 #include <cmath>
@@ -25,7 +32,78 @@ qint32 clampVelocity(qint64 v)
 {
     return qint32(std::clamp<qint64>(v, 0, 127));
 }
+// The shared copy of the theme's button colours. The theme store is main-only; items read this.
+struct SharedButtonColors {
+    std::mutex lock;   // a leaf
+    QVariantMap dict;
+    bool taken = false;
+};
+SharedButtonColors& sharedButtonColors()
+{
+    static SharedButtonColors colors;
+    return colors;
+}
+bool haveGuiApp()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
 } // namespace
+
+QVariantMap ButtonUIObject::buttonColorDict()
+{
+    // Theme edits reach the copy also while no item of the family is alive.
+    static std::once_flag observing;
+    std::call_once(observing, [] {
+        NotificationCenter::defaultCenter().addMainThreadObserver(QString::fromLatin1(RedrawNotifications::kButtons), nullptr,
+                                                                  [](const PLNotification&) { refreshButtonColorDict(); });
+    });
+    auto& c = sharedButtonColors();
+    {
+        std::lock_guard<std::mutex> lock(c.lock);
+        if (c.taken)
+            return c.dict;
+    }
+    // Fonts in the theme need a GUI application; without one there is nothing to colour.
+    if (!haveGuiApp())
+        return {};
+    if (isMainThread()) {
+        refreshButtonColorDict();
+    } else {
+        // Off main before any item was made there: the stored theme, read on its own.
+        const QVariantMap built = ThemeColorStore::buildColorDict(
+            QString::fromLatin1(ThemeColorStore::kButtonColorDict),
+            UserDefaults::standardUserDefaults().objectForKey(QString::fromLatin1(ThemeColorStore::kColorsDefaultsKey)));
+        std::lock_guard<std::mutex> lock(c.lock);
+        if (!c.taken) {
+            c.dict = built;
+            c.taken = true;
+        }
+    }
+    std::lock_guard<std::mutex> lock(c.lock);
+    return c.dict;
+}
+
+void ButtonUIObject::refreshButtonColorDict()
+{
+    if (!isMainThread() || !haveGuiApp())
+        return;
+    const QVariantMap theme = ThemeColorStore::buttonColorDict();
+    auto& c = sharedButtonColors();
+    std::lock_guard<std::mutex> lock(c.lock);
+    c.dict = theme;
+    c.taken = true;
+}
+
+QVariantMap ButtonUIObject::partialRelevantColorDict() const
+{
+    return buttonColorDict().value(QLatin1String(inspected() ? "selected" : "unselected")).toMap();
+}
+
+void ButtonUIObject::redrawNotification()
+{
+    refreshButtonColorDict();
+    PLUIObject::redrawNotification();
+}
 
 qint64 ButtonUIObject::softTakeoverMode() { return modeSetting("buttonSoftTakeoverMode", gSoftTakeoverMode, gSoftTakeoverOnce).load(); }
 void ButtonUIObject::setSoftTakeoverMode(qint64 mode) { modeSetting("buttonSoftTakeoverMode", gSoftTakeoverMode, gSoftTakeoverOnce).store(mode); }
@@ -72,6 +150,7 @@ std::shared_ptr<ButtonUIObject> ButtonUIObject::create()
 {
     std::shared_ptr<ButtonUIObject> b(new ButtonUIObject());
     b->generalInit();
+    b->_observeRedrawNotification(QString::fromLatin1(RedrawNotifications::kButtons));
     return b;
 }
 
@@ -391,6 +470,24 @@ void ButtonUIObject::resetToDefault(bool andOutput)
 std::shared_ptr<PLUIObjectPreset> ButtonUIObject::_makePreset()
 {
     return ButtonUIObjectPreset::createWithObject(shared_from_this());
+}
+
+void ButtonUIObject::presetUpdated(PLUIObjectPreset* preset)
+{
+    if (!preset || deleted())
+        return;
+    PLUIObject::presetUpdated(preset);
+    if (inspected())
+        inspectorInstance()->setNeedsRefresh(true);
+}
+
+void ButtonUIObject::deletePresetAtIndex(qint64 index)
+{
+    if (deleted())
+        return;
+    PLUIObject::deletePresetAtIndex(index);
+    if (inspected())
+        inspectorInstance()->setNeedsRefresh(true);
 }
 
 void ButtonUIObject::presetTriggered(PLUIObjectPreset* preset)

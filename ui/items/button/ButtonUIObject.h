@@ -96,6 +96,18 @@ public:
     static qint32 defaultEchoNoteOffVel();
     static void setDefaultEchoNoteOffVel(qint32 velocity);
 
+    // ---- colours
+    // The theme's button colour dictionary (the defaults overlaid with "buttonColorDict" of the
+    // user default "colors"), which buttons, pop-ups and local presets share: "selected" /
+    // "unselected", then "sync" / "unsync", then the state colours. A copy any thread may read;
+    // empty without a GUI application.
+    static QVariantMap buttonColorDict();
+    // Main thread: takes the theme's dictionary again (the colour editors change it in place).
+    static void refreshButtonColorDict();
+    QVariantMap partialRelevantColorDict() const override;
+    // The theme copy first, then the base's (preset labels, views).
+    void redrawNotification() override;
+
     // ---- snapshots
     qint32 localPresetUpdateFlag() const { return localPresetUpdateFlag_.load(); }
     void setLocalPresetUpdateFlag(qint32 flag) { localPresetUpdateFlag_.store(flag & 7); }
@@ -124,6 +136,9 @@ protected:
 public:
     // A recall applies the preset's update flag, which then holds until the next full load.
     void presetTriggered(PLUIObjectPreset* preset) override;
+    // The base's, then the inspector refreshes.
+    void presetUpdated(PLUIObjectPreset* preset) override;
+    void deletePresetAtIndex(qint64 index) override;
 
 private:
     void _echo();

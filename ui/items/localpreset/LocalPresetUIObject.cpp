@@ -10,6 +10,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
+#include "ui/controls/theme/RedrawNotifications.h"
 #include "ui/items/button/ButtonUIObject.h"
 
 #include <algorithm>
@@ -77,6 +78,7 @@ std::shared_ptr<LocalPresetUIObject> LocalPresetUIObject::create()
     std::shared_ptr<LocalPresetUIObject> p(new LocalPresetUIObject());
     p->generalInit();
     p->_generalInit();
+    p->_observeRedrawNotification(QString::fromLatin1(RedrawNotifications::kButtons));
     p->nav_ = PLNavigationReceivers::create(std::weak_ptr<PLNavigationOwner>(std::static_pointer_cast<PLNavigationOwner>(p)),
                                             PLNavigationReceivers::Rules::LocalPreset);
     return p;
@@ -343,7 +345,9 @@ std::shared_ptr<PLUIObjectPreset> LocalPresetUIObject::createNewPreset()
 {
     if (deleted())
         return nullptr;
-    return _addNewPreset();
+    auto p = _addNewPreset();
+    refreshPresetLabelAttribs();
+    return p;
 }
 
 void LocalPresetUIObject::deletePresetAtIndex(qint64 index)
@@ -403,9 +407,22 @@ QString LocalPresetUIObject::lastTriggeredPresetName() const
 
 void LocalPresetUIObject::presetUpdated(PLUIObjectPreset* preset)
 {
-    (void)preset;
-    if (!deleted())
-        setViewsNeedUpdate();
+    if (deleted())
+        return;
+    if (preset)
+        refreshPresetLabelAttribs(*preset);
+    setViewsNeedUpdate();
+}
+
+QVariantMap LocalPresetUIObject::partialRelevantColorDict() const
+{
+    return ButtonUIObject::buttonColorDict().value(QLatin1String(inspected() ? "selected" : "unselected")).toMap();
+}
+
+void LocalPresetUIObject::redrawNotification()
+{
+    ButtonUIObject::refreshButtonColorDict();
+    PLUIObject::redrawNotification();
 }
 
 void LocalPresetUIObject::presetTriggered(PLUIObjectPreset* preset)

@@ -117,7 +117,7 @@ public:
     // A new preset named with the smallest free number and without content; null when deleted
     // (whatever allowPresets says).
     std::shared_ptr<PLUIObjectPreset> createNewPreset() override;
-    void deletePresetAtIndex(qint64 index);
+    void deletePresetAtIndex(qint64 index) override;
     void deleteAllPresets();
     // Clicks and preset receivers: write or recall (see above), on main when triggerOnMain is
     // set and the caller is elsewhere.
@@ -147,6 +147,10 @@ public:
     // The old format: exactly two entries, one of them "readWriteButton".
     static bool _isB7SnapDict(const QVariantMap& dict);
     static QVariantMap _convertB7SnapDict(const QVariantMap& dict);
+
+    // ---- colours: the shared button colour dictionary (ButtonUIObject::buttonColorDict)
+    QVariantMap partialRelevantColorDict() const override;
+    void redrawNotification() override;
 
     // "%@ -> Local Preset UI item" with the text, also to the four buttons.
     void setUIItemDescription(const QString& description) override;

@@ -1,5 +1,9 @@
 #include "ui/items/popup/PopUpButtonUIObject.h"
 
+#include "ui/controls/theme/RedrawNotifications.h"
+#include "ui/items/PLUIObjectPreset.h"
+#include "ui/items/button/ButtonUIObject.h"
+
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/PLMenuRep.h"
@@ -49,6 +53,7 @@ std::shared_ptr<PopUpButtonUIObject> PopUpButtonUIObject::create()
 {
     std::shared_ptr<PopUpButtonUIObject> p(new PopUpButtonUIObject());
     p->generalInit();
+    p->_observeRedrawNotification(QString::fromLatin1(RedrawNotifications::kButtons));
     p->nav_ = PLNavigationReceivers::create(std::weak_ptr<PLNavigationOwner>(std::static_pointer_cast<PLNavigationOwner>(p)),
                                             PLNavigationReceivers::Rules::PopUp);
     return p;
@@ -76,6 +81,48 @@ void PopUpButtonUIObject::prepareToBeDeleted()
         return false;
     });
     PLUIObject::prepareToBeDeleted();
+}
+
+// ---- presets and colours
+
+std::shared_ptr<PLUIObjectPreset> PopUpButtonUIObject::createNewPreset()
+{
+    auto p = _addNewPreset();
+    if (!p)
+        return nullptr;
+    refreshPresetLabelAttribs();
+    if (inspected())
+        inspectorInstance()->setNeedsRefresh(true);
+    return p;
+}
+
+void PopUpButtonUIObject::presetUpdated(PLUIObjectPreset* preset)
+{
+    if (!preset || deleted())
+        return;
+    PLUIObject::presetUpdated(preset);
+    if (inspected())
+        inspectorInstance()->setNeedsRefresh(true);
+}
+
+void PopUpButtonUIObject::deletePresetAtIndex(qint64 index)
+{
+    if (deleted())
+        return;
+    PLUIObject::deletePresetAtIndex(index);
+    if (inspected())
+        inspectorInstance()->setNeedsRefresh(true);
+}
+
+QVariantMap PopUpButtonUIObject::partialRelevantColorDict() const
+{
+    return ButtonUIObject::buttonColorDict().value(QLatin1String(inspected() ? "selected" : "unselected")).toMap();
+}
+
+void PopUpButtonUIObject::redrawNotification()
+{
+    ButtonUIObject::refreshButtonColorDict();
+    PLUIObject::redrawNotification();
 }
 
 QString PopUpButtonUIObject::description() const

@@ -103,6 +103,16 @@ public:
     // menu has no position and sends nothing.
     static QVariant senderValueForChoice(const DataSender& sender, qint64 index, qint64 count, const QString& display);
 
+    // ---- presets: made whatever allowPresets says; labels coloured from the button colours by
+    // their trigger receivers; every change refreshes the inspector.
+    std::shared_ptr<PLUIObjectPreset> createNewPreset() override;
+    void presetUpdated(PLUIObjectPreset* preset) override;
+    void deletePresetAtIndex(qint64 index) override;
+
+    // ---- colours: the shared button colour dictionary (ButtonUIObject::buttonColorDict)
+    QVariantMap partialRelevantColorDict() const override;
+    void redrawNotification() override;
+
     // ---- navigation owner
     bool navigationAccepts(Input input) const override;
     qint64 navigationCount() const override { return numberOfItems(); }

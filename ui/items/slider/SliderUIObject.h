@@ -30,6 +30,13 @@ public:
     ~SliderUIObject() override;
 
     bool isASliderUIObject() const { return true; }
+    // Beside the base's: every mark makes (or drops) its sprite in the view.
+    void addView(PLUIObjectControl* view) override;
+    void removeView(PLUIObjectControl* view) override;
+    // The base's rules, except that a slider view whose gesture began with Option or Command, or
+    // on an envelope handle, lets received values through.
+    bool skipReceivedValBecauseMouseDown() const;
+    bool skipReceivedValBecauseMouseDownOrNotVisible() const;
     bool canActAsDSDragSource() const override { return PLUIObject::canActAsDSDragSource(); }
     bool ignoreReceiversIfNotVisible() const override { return PLUIObject::ignoreReceiversIfNotVisible(); }
     bool skipReceivedValBecauseNotVisible() const override { return PLUIObject::skipReceivedValBecauseNotVisible(); }
@@ -192,6 +199,7 @@ public:
     qint32 echoMarkNoteOffVel() const { return echoMarkNoteOffVel_.load(); }
     void setEchoMarkNoteOffVel(qint32 v);
     QList<double> markRangedValues() const override;
+    QList<SliderMarkSprite> markSpritesForView(const PLUIObjectControl* view) const override;
     void setMarkRangedValueAt(int index, double ranged) override;
 
     // ---- presets and senders
@@ -203,10 +211,26 @@ public:
     // The "FloatNodeReceiver" entry goes to the first receiver (made when there is none).
     void dataSourceDropHappened(const QVariantMap& dict) override;
     bool hasEnabledReceiver() const override { return enabledReceiverSrcMask() >= 0; }
+    // Some receiver has an enabled value effect in use (the views show a badge).
+    bool hasAtLeastOneEnabledNumFX() const override;
     bool softTakeoverModeOn() const override;
 
     // The value-effect tick: every live slider advances its ramp, then its glide.
     static void evalLiveSliders();
+
+    // ---- colours: the slider theme ("sliderColorDict" of the default theme and of the user
+    // default "colors"), shared by every slider; "selected"/"unselected", then "sync"/"unsync"
+    static QVariantMap sliderColorDict();
+    // The colour editor's edits, or a theme change (main thread for the rebuild).
+    static void setSliderColorDict(const QVariantMap& dict);
+    static void refreshSliderColorDict();
+    QVariantMap partialRelevantColorDict() const override;
+    // The badges ('T' soft takeover armed, 'S' may be smoothing, 'N' a value effect): small images
+    // drawn here, tinted per state with the "SliderColorEnvTextAttribs" colour of the theme; null
+    // when the theme has no colour for the slider's state or for an unknown letter.
+    QImage badgeImage(char letter) const override;
+    QString presetTextAttribsKey() const override { return QStringLiteral("SliderColorPresetTextAttribs"); }
+    void redrawNotification() override;
 
     // ---- texts
     QString sliderName() const override;

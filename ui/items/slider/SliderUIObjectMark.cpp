@@ -2,6 +2,9 @@
 
 #include "control/routing/BoolNodeReceiver.h"
 #include "platform/foundation/PLSnapshotValue.h"
+#include "platform/sprites/PLSprite.h"
+#include "platform/sprites/PLSpriteManager.h"
+#include "ui/controls/SliderUIObjectControl.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 #include <QDebug>
@@ -23,6 +26,8 @@ std::shared_ptr<SliderUIObjectMark> SliderUIObjectMark::createWithSlider(const s
         std::lock_guard<std::mutex> lock(m->lock_);
         m->nodeReceiver_ = r;
     }
+    for (PLUIObjectControl* view : slider->liveViews())
+        m->createSpriteForView(view);
     m->setUIItemDescription(slider->uiItemDescription());
     return m;
 }
@@ -39,6 +44,9 @@ SliderUIObjectMark::~SliderUIObjectMark()
 
 void SliderUIObjectMark::prepareToBeDeleted()
 {
+    if (deleted_.load())
+        return;
+    destroySprites();
     if (deleted_.exchange(true))
         return;
     std::shared_ptr<BoolNodeReceiver> r;
@@ -177,4 +185,102 @@ void SliderUIObjectMark::nodeReceiverNodeNameChanged(PLNodeReceiver*, const std:
 void SliderUIObjectMark::nodeReceiverNodeDeleted(PLNodeReceiver*, const std::shared_ptr<OSCNode>&)
 {
     _updated();
+}
+
+// ---- sprites
+
+void SliderUIObjectMark::createSpriteForView(PLUIObjectControl* view)
+{
+    auto* sliderView = dynamic_cast<SliderUIObjectControl*>(view);
+    if (!sliderView || deleted())
+        return;
+    const auto manager = view->spriteManager();
+    if (!manager)
+        return;
+    std::shared_ptr<PLSprite> sprite;
+    {
+        std::lock_guard<std::mutex> lock(spriteLock_);
+        // A view added twice keeps its one sprite.
+        for (const auto& vs : sprites_)
+            if (vs.view == view && !vs.sprite.expired())
+                return;
+        sprite = manager->makeNewSpriteAtTopForRect(QRectF(0, 0, 1, 1));
+        sprite->setNRUserInfo(this);
+        sprite->setLocked(SliderUIObject::marksLockedFlag());
+        // The sprite lives in the view's manager, so it never outlives the view's use of it.
+        sprite->setDrawCallback([sliderView](PLSprite& s, QPainter& p) { sliderView->drawMarkSprite(s, p); });
+        QPointer<SliderUIObjectControl> guarded(sliderView);
+        sprite->setActionCallback([guarded](PLSprite& s) {
+            if (guarded)
+                guarded->actionMarkSprite(s);
+        });
+        sprites_.append({view, QPointer<PLUIObjectControl>(view), manager, sprite});
+    }
+    view->setSpritesNeedUpdate();
+}
+
+void SliderUIObjectMark::destroySpriteForView(const PLUIObjectControl* view)
+{
+    if (!view || deleted())
+        return;
+    QList<ViewSprite> gone;
+    {
+        std::lock_guard<std::mutex> lock(spriteLock_);
+        // Every entry of the view goes (a stale one of a freed view at the same address too), and
+        // those whose sprite died with its view.
+        for (qsizetype i = sprites_.size() - 1; i >= 0; --i)
+            if (sprites_.at(i).view == view || sprites_.at(i).sprite.expired())
+                gone.append(sprites_.takeAt(i));
+    }
+    for (const auto& vs : gone) {
+        if (auto m = vs.manager.lock(); m && !vs.sprite.expired())
+            m->removeSprite(vs.sprite.lock());
+        if (vs.view == view && vs.liveView)
+            vs.liveView->setSpritesNeedUpdate();
+    }
+}
+
+void SliderUIObjectMark::destroySprites()
+{
+    QList<ViewSprite> gone;
+    {
+        std::lock_guard<std::mutex> lock(spriteLock_);
+        gone.swap(sprites_);
+    }
+    for (const auto& vs : gone) {
+        if (auto m = vs.manager.lock(); m && !vs.sprite.expired())
+            m->removeSprite(vs.sprite.lock());
+        if (vs.liveView)
+            vs.liveView->setSpritesNeedUpdate();
+    }
+}
+
+std::shared_ptr<PLSprite> SliderUIObjectMark::spriteForView(const PLUIObjectControl* view) const
+{
+    if (!view)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(spriteLock_);
+    for (const auto& vs : sprites_)
+        if (vs.view == view)
+            if (auto s = vs.sprite.lock())
+                return s;
+    return nullptr;
+}
+
+void SliderUIObjectMark::_setSpritesLocked(bool locked)
+{
+    std::lock_guard<std::mutex> lock(spriteLock_);
+    for (const auto& vs : sprites_)
+        if (auto s = vs.sprite.lock())
+            s->setLocked(locked);
+}
+
+void SliderUIObjectMark::lock()
+{
+    _setSpritesLocked(true);
+}
+
+void SliderUIObjectMark::unlock()
+{
+    _setSpritesLocked(false);
 }

@@ -3,11 +3,15 @@
 // jumps the slider to it. The slider owns its marks and keeps them sorted ascending.
 // Snapshot: the trigger receiver's own snapshot (only when it is not in its default state) plus
 // "mval"; "val" is read as written before.
-// Threads: any; the value is atomic, the references sit under a leaf lock; the receiver calls in
-// on its delivering thread.
+// Every slider view of the slider shows the mark through a sprite of its own, made in the view's
+// sprite manager (at the top) and drawn and acted on by the view.
+// Threads: any; the value is atomic, the references and the sprite list sit under leaf locks; the
+// receiver calls in on its delivering thread.
 #include "control/routing/BoolReceiverDelegateProtocol.h"
 #include "platform/foundation/MirxObject.h"
 
+#include <QList>
+#include <QPointer>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -16,6 +20,9 @@
 #include <mutex>
 
 class BoolNodeReceiver;
+class PLSprite;
+class PLSpriteManager;
+class PLUIObjectControl;
 class SliderUIObject;
 
 class SliderUIObjectMark : public MirxObject,
@@ -44,6 +51,15 @@ public:
     // directly (no re-sort, no notification).
     void loadSnapshot(const QVariantMap& snapshot);
 
+    // ---- sprites, one per slider view (views of other kinds get none)
+    // Locked while marks are locked; the view is told its sprites need an update.
+    void createSpriteForView(PLUIObjectControl* view);
+    void destroySpriteForView(const PLUIObjectControl* view);
+    void destroySprites();
+    std::shared_ptr<PLSprite> spriteForView(const PLUIObjectControl* view) const;
+    void lock();
+    void unlock();
+
     void prepareToBeDeleted();
     bool deleted() const { return deleted_.load(); }
 
@@ -67,4 +83,14 @@ private:
     mutable std::mutex lock_;   // a leaf: the two references
     std::weak_ptr<SliderUIObject> slider_;
     std::shared_ptr<BoolNodeReceiver> nodeReceiver_;
+
+    struct ViewSprite {
+        const PLUIObjectControl* view = nullptr;   // the key only
+        QPointer<PLUIObjectControl> liveView;
+        std::weak_ptr<PLSpriteManager> manager;
+        std::weak_ptr<PLSprite> sprite;
+    };
+    void _setSpritesLocked(bool locked);
+    mutable std::mutex spriteLock_;   // a leaf: the list below
+    QList<ViewSprite> sprites_;
 };

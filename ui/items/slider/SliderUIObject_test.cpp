@@ -1,5 +1,6 @@
 #include "ui/items/slider/SliderUIObject.h"
 
+#include "control/routing/NumFXChainProtocol.h"
 #include "control/routing/SliderFloatNodeReceiver.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
@@ -250,4 +251,68 @@ TEST_F(SliderUIObjectTest, OSCDrivesTheValueAndTheDelegateMayRefuseAnAddress)
     slider->prepareToBeDeleted();
     EXPECT_TRUE(r->deleted());
     space->setNode(nullptr, QStringLiteral("/OSC/hBSlider"));
+}
+
+namespace {
+struct OneEffectChain : NumFXChainProtocol {
+    bool enabled = true;
+    void passPtrThruChain(NumFXValueCarrier&) override {}
+    bool needsEval() const override { return false; }
+    bool evalConsistently() const override { return false; }
+    double timeSinceLastEval() const override { return 0.0; }
+    bool hasAtLeastOneEnabledObject() const override { return enabled; }
+    int count() const override { return 1; }
+    QVariantMap createSnapshot() const override { return {}; }
+    void loadSnapshot(const QVariantMap&) override {}
+    void setUIItemDescription(const QString&) override {}
+    void prepareToBeDeleted() override {}
+};
+} // namespace
+
+TEST_F(SliderUIObjectTest, AnEnabledValueEffectOnAReceiverIsReported)
+{
+    EXPECT_FALSE(slider->hasAtLeastOneEnabledNumFX());
+    auto r = std::dynamic_pointer_cast<FloatNodeReceiver>(slider->createNewReceiver());
+    ASSERT_TRUE(r);
+    auto chain = std::make_shared<OneEffectChain>();
+    r->setNumFXChain(chain);
+    struct Row {
+        bool use, enabled, want;
+    };
+    for (const Row row : {Row{true, true, true}, Row{true, false, false}, Row{false, true, false}}) {
+        r->setUseNumFX(row.use);
+        chain->enabled = row.enabled;
+        EXPECT_EQ(slider->hasAtLeastOneEnabledNumFX(), row.want);
+    }
+    r->setUseNumFX(true);
+    chain->enabled = true;
+    slider->prepareToBeDeleted();
+    EXPECT_FALSE(slider->hasAtLeastOneEnabledNumFX());
+}
+
+TEST_F(SliderUIObjectTest, ColoursComeFromTheSliderThemeByInspectionAndReceiver)
+{
+    const QVariantMap saved = SliderUIObject::sliderColorDict();
+    const auto leaf = [](const char* name) { return QVariantMap{{QStringLiteral("SliderColorBG"), QString::fromLatin1(name)}}; };
+    SliderUIObject::setSliderColorDict({
+        {QStringLiteral("selected"), QVariantMap{{QStringLiteral("sync"), leaf("sel-sync")}, {QStringLiteral("unsync"), leaf("sel-unsync")}}},
+        {QStringLiteral("unselected"), QVariantMap{{QStringLiteral("sync"), leaf("sync")}, {QStringLiteral("unsync"), leaf("unsync")}}},
+    });
+    auto r = slider->createNewReceiver();
+    ASSERT_TRUE(r);
+    r->setSrcString(QStringLiteral("/OSC/slider/colours"));
+    struct Row {
+        bool inspected, receiverEnabled;
+        const char* want;
+    };
+    for (const Row row : {Row{false, false, "unsync"}, Row{false, true, "sync"}, Row{true, false, "sel-unsync"}, Row{true, true, "sel-sync"}}) {
+        slider->setInspected(row.inspected);
+        r->setEnabled(row.receiverEnabled);
+        EXPECT_EQ(slider->relevantColorDict().value(QStringLiteral("SliderColorBG")).toString(), QString::fromLatin1(row.want));
+    }
+    slider->setInspected(false);
+    SliderUIObject::setSliderColorDict({});
+    EXPECT_TRUE(slider->relevantColorDict().isEmpty());
+    EXPECT_TRUE(slider->badgeImage('T').isNull());
+    SliderUIObject::setSliderColorDict(saved);
 }
