@@ -217,6 +217,22 @@ void drawLearnVeil(QPainter& painter, const QRectF& rect, const QColor& color)
     painter.restore();
 }
 
+void drawItemPresetSprite(const std::shared_ptr<PLUIObjectProtocol>& item, const PLSprite& sprite, QPainter& painter,
+                          const QVariantMap& leaf)
+{
+    if (!item || !item->showPresetButtons())
+        return;
+    const QStringList names = item->presetNames();
+    bool ok = false;
+    const qint64 index = sprite.userInfo().toLongLong(&ok);
+    PresetButton preset{sprite.rect(), QString(), ok ? index : -1, QVariantMap()};
+    if (ok && index >= 0 && index < names.size()) {
+        preset.label = names.at(index);
+        preset.labelAttribs = item->presetLabelAttribs(index);
+    }
+    drawPresetButton(painter, preset, names.size(), leaf);
+}
+
 void ThemeCopy::copy()
 {
     // The theme store is main-only.
@@ -308,17 +324,8 @@ void ButtonUIObjectControl::drawBgSprite(PLSprite& sprite, QPainter& painter)
 void ButtonUIObjectControl::drawPresetSprite(PLSprite& sprite, QPainter& painter)
 {
     const auto item = myUIObject();
-    if (deleted() || !item || !item->showPresetButtons())
-        return;
-    const QStringList names = item->presetNames();
-    bool ok = false;
-    const qint64 index = sprite.userInfo().toLongLong(&ok);
-    ButtonLook::PresetButton preset{sprite.rect(), QString(), ok ? index : -1, QVariantMap()};
-    if (ok && index >= 0 && index < names.size()) {
-        preset.label = names.at(index);
-        preset.labelAttribs = item->presetLabelAttribs(index);
-    }
-    ButtonLook::drawPresetButton(painter, preset, names.size(), colorLeaf(item));
+    if (!deleted() && item)
+        ButtonLook::drawItemPresetSprite(item, sprite, painter, colorLeaf(item));
 }
 
 void ButtonUIObjectControl::mousePressEvent(QMouseEvent* event)

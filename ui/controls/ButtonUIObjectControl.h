@@ -23,6 +23,8 @@
 class QPainter;
 
 // The look of button items as functions of plain state, shared with the pop-up view.
+class PLSprite;
+
 namespace ButtonLook {
 
 // The leaf of the button colour dictionary for an item: "selected"/"unselected" (inspected or
@@ -89,6 +91,11 @@ void drawLearnVeil(QPainter& painter, const QRectF& rect, const QColor& color);
 
 // The theme's button colour dictionary, copied on main for the render thread, and the leaf an
 // item's state picks from the item's own dictionary or, when it has none, from that copy.
+// A preset sprite of a button-like view: its label and colours from the item, the look from
+// `leaf`. Nothing when the item shows no preset buttons.
+void drawItemPresetSprite(const std::shared_ptr<PLUIObjectProtocol>& item, const PLSprite& sprite, QPainter& painter,
+                          const QVariantMap& leaf);
+
 class ThemeCopy {
 public:
     void copy();   // main thread

@@ -202,17 +202,8 @@ void PopUpButtonUIObjectControl::drawBgSprite(PLSprite& sprite, QPainter& painte
 void PopUpButtonUIObjectControl::drawPresetSprite(PLSprite& sprite, QPainter& painter)
 {
     const auto item = myUIObject();
-    if (deleted() || !item || !item->showPresetButtons())
-        return;
-    const QStringList names = item->presetNames();
-    bool ok = false;
-    const qint64 index = sprite.userInfo().toLongLong(&ok);
-    ButtonLook::PresetButton preset{sprite.rect(), QString(), ok ? index : -1, QVariantMap()};
-    if (ok && index >= 0 && index < names.size()) {
-        preset.label = names.at(index);
-        preset.labelAttribs = item->presetLabelAttribs(index);
-    }
-    ButtonLook::drawPresetButton(painter, preset, names.size(), colorLeaf(item));
+    if (!deleted() && item)
+        ButtonLook::drawItemPresetSprite(item, sprite, painter, colorLeaf(item));
 }
 
 void PopUpButtonUIObjectControl::mousePressEvent(QMouseEvent* event)

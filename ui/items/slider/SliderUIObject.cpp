@@ -839,11 +839,9 @@ void SliderUIObject::echoSliderMarks()
     markArray_.unlock();
 }
 
-void SliderUIObject::setEchoMarkNoteOnVel(qint32 v)
+void SliderUIObject::_reechoAllMarks()
 {
-    if (deleted())
-        return;
-    echoMarkNoteOnVel_.store(v);
+    // Forgetting the lit mark makes the echo send every mark again, with the new velocities.
     {
         std::lock_guard<std::mutex> lock(lastMarkLock_);
         lastMark_.reset();
@@ -852,17 +850,20 @@ void SliderUIObject::setEchoMarkNoteOnVel(qint32 v)
     markUpdated();
 }
 
+void SliderUIObject::setEchoMarkNoteOnVel(qint32 v)
+{
+    if (deleted())
+        return;
+    echoMarkNoteOnVel_.store(v);
+    _reechoAllMarks();
+}
+
 void SliderUIObject::setEchoMarkNoteOffVel(qint32 v)
 {
     if (deleted())
         return;
     echoMarkNoteOffVel_.store(v);
-    {
-        std::lock_guard<std::mutex> lock(lastMarkLock_);
-        lastMark_.reset();
-    }
-    echoSliderMarks();
-    markUpdated();
+    _reechoAllMarks();
 }
 
 void SliderUIObject::resendLastEchoMsg()

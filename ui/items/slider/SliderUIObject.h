@@ -275,6 +275,7 @@ protected:
 private:
     void _reapplyInput(bool andOutput);
     void _echoBound(int target, double normalized);
+    void _reechoAllMarks();
     // Every enabled sender sends normalized value v by its kind and type.
     void _sendToSenders(double v) const;
     void _tellDelegate(int property);
