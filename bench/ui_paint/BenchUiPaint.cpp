@@ -4,13 +4,14 @@
 // same run. Repaints are synchronous (QWidget::repaint, so painting and the flush to the X server
 // are both counted) and alternate in batches so machine load hits both alike.
 //
-// Prints frames per second of each and "ratio: X" (ours / bare), then the CPU this process spends
-// repainting each window at 60 Hz (getrusage over a fixed number of paced frames) as a percentage
-// of one core. The X server's own work is not in that figure.
+// Prints frames per second of each, the CPU this process spends repainting each window at 60 Hz
+// (getrusage over a fixed number of paced frames) as a percentage of one core (the X server's own
+// work is not in that figure), and last "ratio: X" (ours / bare frames per second).
 //
 // Needs an X server: xvfb-run -a build/bench/ui_paint/bench_ui_paint [frames per window, default 600]
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLSliderControl.h"
+#include "ui/controls/UIItemRenderPass.h"
 #include "ui/controls/theme/ThemeColorStore.h"
 #include "ui/controls/theme/WinFormatSupplierView.h"
 #include "ui/items/UIItemsSetUp.h"
@@ -61,10 +62,14 @@ QColor themeBg() { return windowTheme().value(QStringLiteral("ModWindowColorBG")
 
 class Ours : public WinFormatSupplierView {
 public:
-    // The controls are opaque, so a repaint of the window alone leaves them as they are: each is
-    // marked first, then one synchronous repaint paints and flushes them all.
+    // The controls draw into images on the UI-item render pass and paint only copies them: each
+    // frame renders every control afresh (here, on this thread, so it is counted), then one
+    // synchronous repaint paints and flushes them all.
     void frame()
     {
+        for (PLUIObjectControl* c : controls_)
+            c->setNeedsRender(true);
+        UIItemRenderPass::renderAllNow();
         for (QWidget* c : controls_)
             c->update();
         repaint();
@@ -97,7 +102,7 @@ public:
     }
 
 private:
-    std::vector<QWidget*> controls_;
+    std::vector<PLUIObjectControl*> controls_;
 };
 
 // The same shapes in one widget: what the controls draw, without items, theme or widgets.
@@ -238,9 +243,9 @@ int main(int argc, char** argv)
     const double oursFps = counted / oursSec, bareFps = counted / bareSec;
     std::printf("window %dx%d, 200 controls, %d frames each\n", windowSize().width(), windowSize().height(), counted);
     std::printf("ours: %.1f fps (%ld widgets painted a frame)\nbare: %.1f fps\n", oursFps, counter.painted, bareFps);
-    std::printf("ratio: %.2f\n", oursFps / bareFps);
     const int paced = 180;
     std::printf("cpu at 60 Hz (%d frames): ours %.1f%% of one core, bare %.1f%%\n", paced, cpuAt60Hz(ours, paced),
                 cpuAt60Hz(bare, paced));
+    std::printf("ratio: %.2f\n", oursFps / bareFps);   // the headline, last
     return 0;
 }
