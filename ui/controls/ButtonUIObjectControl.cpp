@@ -340,25 +340,7 @@ void ButtonUIObjectControl::mousePressEvent(QMouseEvent* event)
     if (handleInspectClick(event))
         return;
     inspectUnderlyingItem();
-    // Before its first render the view has no sprites yet; the press still acts on the button.
-    directGesture_ = !bgSprite() || renderedImage().isNull();
-    if (!directGesture_) {
-        PLUIObjectControl::mousePressEvent(event);
-        return;
-    }
-    setMouseIsDown(true);
-    _bgAction(event->button() == Qt::RightButton ? PLSprite::ActionRightMouseDown : PLSprite::ActionMouseDown);
-}
-
-void ButtonUIObjectControl::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!std::exchange(directGesture_, false)) {
-        PLUIObjectControl::mouseReleaseEvent(event);
-        return;
-    }
-    setMouseIsDown(false);
-    if (!deleted())
-        _bgAction(event->button() == Qt::RightButton ? PLSprite::ActionRightMouseUp : PLSprite::ActionMouseUp);
+    PLUIObjectControl::mousePressEvent(event);
 }
 
 void ButtonUIObjectControl::actionBgSprite(PLSprite& sprite)

@@ -120,7 +120,6 @@ public:
 protected:
     void itemDidChange() override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void renderContents(QPainter& painter, const QRectF& bounds) override;
     void drawBgSprite(PLSprite& sprite, QPainter& painter) override;
     void drawPresetSprite(PLSprite& sprite, QPainter& painter) override;
@@ -133,7 +132,6 @@ protected:
 
 private:
     bool rightGesture_ = false;    // main only: the sprite gesture began with the secondary button
-    bool directGesture_ = false;   // main only: a press taken before the sprites were laid out
 
     ButtonLook::ThemeCopy theme_;
 };

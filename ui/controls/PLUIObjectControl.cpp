@@ -852,6 +852,14 @@ void PLUIObjectControl::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
         mouseIsDownAtomic_.store(true);
+    // A kind view lays out on its render thread; a press before its first render lays it out
+    // here (no render runs meanwhile), so the press finds its sprites like any other.
+    if (renderKind_ != UIItemRenderPass::None && layoutNeeded_.load()) {
+        std::lock_guard g(slot_->lock);
+        refreshLocalCopies();
+        if (!deleted() && layoutNeeded_.exchange(false))
+            updateSprites();
+    }
     QMouseEvent m = mapped(event, widgetToDrawPoint(event->position()));
     PLSpriteControl::mousePressEvent(&m);
     event->setAccepted(m.isAccepted());

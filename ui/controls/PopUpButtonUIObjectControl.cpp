@@ -222,12 +222,7 @@ void PopUpButtonUIObjectControl::handlePress(QMouseEvent* event)
     if (handleInspectClick(event))
         return;   // a shift-click only changes inspection; the menu stays shut
     inspectUnderlyingItem();
-    // Before its first render the view has no sprites yet; the press still opens the menu.
-    if (bgSprite() && !renderedImage().isNull()) {
-        PLUIObjectControl::mousePressEvent(event);
-        return;
-    }
-    _bgAction(event->button() == Qt::RightButton ? PLSprite::ActionRightMouseDown : PLSprite::ActionMouseDown);
+    PLUIObjectControl::mousePressEvent(event);
 }
 
 void PopUpButtonUIObjectControl::actionBgSprite(PLSprite& sprite)
