@@ -115,16 +115,7 @@ void SliderUIObject::setSliderGlobalSmooth(double seconds)
     if (!std::isfinite(seconds))
         return;
     gGlobalSmooth.store(seconds);
-    std::vector<std::shared_ptr<SliderUIObject>> live;
-    {
-        std::lock_guard<std::mutex> lock(gLiveLock);
-        for (const auto& w : gLive)
-            if (auto s = w.lock())
-                live.push_back(s);
-    }
-    for (const auto& s : live) {
-        if (s->deleted())
-            continue;
+    for (const auto& s : liveSliders()) {
         bool follows = false;
         {
             std::lock_guard<std::mutex> lock(s->smoothLock_);
@@ -1880,16 +1871,7 @@ bool SliderUIObject::softTakeoverModeOn() const
 
 void SliderUIObject::evalLiveSliders()
 {
-    std::vector<std::shared_ptr<SliderUIObject>> live;
-    {
-        std::lock_guard<std::mutex> lock(gLiveLock);
-        for (const auto& w : gLive)
-            if (auto s = w.lock())
-                live.push_back(s);
-    }
-    for (const auto& s : live) {
-        if (s->deleted())
-            continue;
+    for (const auto& s : liveSliders()) {
         s->evalSmoothing();
         s->evalSoftTakeoverGlide();
     }
