@@ -17,6 +17,15 @@ bool tabless(int type)
 {
     return type >= 4 && type <= 6;
 }
+
+// True when `other`, a sibling of `w`, is stacked above it (siblings stack in child order).
+bool liesUnder(const QWidget* w, const QWidget* other)
+{
+    if (!w || !other || w->parent() != other->parent() || !w->parent())
+        return false;
+    const QObjectList& siblings = w->parent()->children();
+    return siblings.indexOf(w) < siblings.indexOf(other);
+}
 } // namespace
 
 PLNSTabView::PLNSTabView(QWidget* parent) : QTabWidget(parent)
@@ -24,7 +33,10 @@ PLNSTabView::PLNSTabView(QWidget* parent) : QTabWidget(parent)
     setFocusPolicy(Qt::ClickFocus);
     // The tab bar only lays the titles out: it neither draws nor takes clicks.
     tabBar()->installEventFilter(this);
-    QObject::connect(this, &QTabWidget::currentChanged, this, [this](int index) { _selectedTabChanged(index); });
+    QObject::connect(this, &QTabWidget::currentChanged, this, [this](int index) {
+        updateButtonPositions();   // the titles may lie out anew for the chosen tab
+        _selectedTabChanged(index);
+    });
     new LazyTheming(this, {QString::fromLatin1(RedrawNotifications::kTables)}, [this](FormatSupplier&) { update(); });
 }
 
@@ -56,6 +68,7 @@ QRect PLNSTabView::titleRectForTabViewItem(int index) const
 
 void PLNSTabView::updateButtonPositions()
 {
+    const auto* stack = findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
     for (int i = 0; i < buttons_.size() && i < count(); ++i) {
         PLButton* b = buttons_.at(i);
         if (!b)
@@ -69,7 +82,9 @@ void PLNSTabView::updateButtonPositions()
         if (b->geometry() != r)
             b->setGeometry(r);
         b->show();
-        b->raise();
+        // Raising repaints the button and the view under it: only when something lies above it.
+        if (liesUnder(b, tabBar()) || liesUnder(b, stack))
+            b->raise();
     }
 }
 
@@ -115,7 +130,7 @@ void PLNSTabView::paintEvent(QPaintEvent* event)
             painter.drawRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5));
         }
     }
-    updateButtonPositions();
+    // No layout here: moving or raising the buttons would queue the next paint.
 }
 
 void PLNSTabView::resizeEvent(QResizeEvent* event)

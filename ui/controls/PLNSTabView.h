@@ -54,7 +54,8 @@ public:
     int tabViewType() const { return tabViewType_; }
     // The title rectangle of a tab in the view's coordinates (empty when there is none).
     QRect titleRectForTabViewItem(int index) const;
-    // Re-lays the tab buttons over the titles (after every paint, resize and tab change).
+    // Re-lays the tab buttons over the titles (after a resize, a move of the tab bar, a show and a
+    // tab change; never from a paint, which it would re-trigger).
     void updateButtonPositions();
 
     // Sends the action with the tab view; nothing when deleted or without an action.

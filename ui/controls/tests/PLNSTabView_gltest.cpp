@@ -3,6 +3,7 @@
 #include "tests/FakeItems.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLNSTabView.h"
+#include "platform/testing/PLWaitFor.h"
 #include "ui/controls/theme/ThemeColorStore.h"
 
 #include <QApplication>
@@ -52,7 +53,47 @@ protected:
     int actions = 0;
 };
 
+// Counts the paints of a widget and of every widget inside it.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* root)
+    {
+        root->installEventFilter(this);
+        for (QWidget* w : root->findChildren<QWidget*>())
+            w->installEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 } // namespace
+
+TEST_F(TabViewTest, AnIdleTabViewPaintsNoMore)
+{
+    // Let the first paints of the shown view go by, then nothing may paint while nothing changes
+    // (a paint that lays the buttons out queues the next paint, thousands a second).
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(100));
+    PaintCounter counter(tabs.get());
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(counter.paints, 0);
+    // A resize and a tab change still lay the buttons over the titles.
+    tabs->resize(500, 220);
+    tabs->selectTabViewWithTitle("Quad");
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(50));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(tabs->buttonArray().at(i)->geometry(), tabs->titleRectForTabViewItem(i).adjusted(-7, -2, 7, 2)) << i;
+    EXPECT_EQ(atTitle(2), static_cast<QWidget*>(tabs->buttonArray().at(2)));
+    const int afterChange = counter.paints;
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(counter.paints, afterChange);
+}
 
 TEST_F(TabViewTest, ButtonsLieOverTheTitlesAndTakeTheClicks)
 {
