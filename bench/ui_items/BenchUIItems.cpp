@@ -1,15 +1,19 @@
 // bench_ui_items: 500 slider controls in a window, each slider item driven by an OSC receiver at
 // 100 messages a second, with the UI-item render pass of the sliders running at 30 fps on its
-// own thread; against the same messages dispatched onto bare address-space nodes (a delegate
-// that only keeps the value) in the same run. Phases of one second alternate between the two so
-// that machine load hits both alike.
+// own thread. Two baselines in the same run:
+// - same work: the same messages dispatched onto bare address-space nodes (a delegate that only
+//   keeps the value), and the same 500 sliders (clear colour, banded track and fill, head, outline,
+//   name and value) painted from those values with QPainter into one image per frame at 30 fps on
+//   a thread of its own, that image shown by one widget of the same size;
+// - dispatch only: the same messages onto the bare nodes, nothing drawn.
+// Phases of one second alternate between the three so that machine load hits them alike.
 //
 // A feeder thread builds the messages and dispatches them onto the address space, as an OSC
 // input port does after parsing (no sockets, so the kernel's share does not hide the difference).
 // Prints the process CPU per second of each (getrusage, as a percentage of one core), the median
 // message-to-value time (dispatch until the value is in the slider or bare node), the median
 // message-to-picture time of ours (dispatch until a render of the view shows that value), and
-// last "ratio: X", ours / bare of the CPU.
+// last "ratio: X", ours / same work of the CPU.
 //
 // Needs an X server: xvfb-run -a build/bench/ui_items/bench_ui_items [seconds per phase, default 1]
 #include "control/routing/SliderFloatNodeReceiver.h"
@@ -24,6 +28,9 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
 #include <QWidget>
 #include <QWindow>
 
@@ -127,6 +134,111 @@ public:
     }
 };
 
+// The same-work baseline's drawing: every slider from its bare value, into one image a frame on a
+// thread of its own; the finished image is swapped in under a lock and one widget shows it.
+class BarePainter : public QWidget {
+public:
+    BarePainter(const std::vector<std::shared_ptr<BareValue>>& values, const std::vector<QRect>& cells, QSize size)
+        : values_(values), cells_(cells)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFixedSize(size);
+        const qreal dpr = devicePixelRatioF();
+        for (QImage* img : {&front_, &back_}) {
+            *img = QImage(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)), QImage::Format_ARGB32_Premultiplied);
+            img->setDevicePixelRatio(dpr);
+            img->fill(Qt::transparent);
+        }
+        const QPalette pal = palette();
+        clear_ = pal.window().color();
+        bg_ = pal.base().color();
+        fill_ = pal.highlight().color();
+        frame_ = pal.mid().color();
+        text_ = pal.text().color();
+        for (std::size_t i = 0; i < cells_.size(); ++i)
+            names_.push_back(QStringLiteral("S%1").arg(i));
+    }
+
+    // Paint thread: draws the frame into the back image, swaps it in and asks main to show it.
+    void paintFrame()
+    {
+        {
+            QPainter p(&back_);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(QRectF(QPointF(0, 0), QSizeF(size())), clear_);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            const QFontMetricsF fm(p.font());
+            for (std::size_t i = 0; i < cells_.size(); ++i)
+                paintSlider(p, fm, cells_[i], values_[i]->value.load(std::memory_order_relaxed), names_[i]);
+        }
+        {
+            std::lock_guard g(lock_);
+            std::swap(front_, back_);
+        }
+        if (!queued_.exchange(true))
+            QMetaObject::invokeMethod(this, [this] { queued_.store(false); update(); }, Qt::QueuedConnection);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        std::lock_guard g(lock_);
+        p.drawImage(QPointF(0, 0), front_);
+    }
+
+private:
+    static void bands(QPainter& p, const QRectF& r, const QColor& c)
+    {
+        const double e = std::floor(0.2 * r.height());
+        p.fillRect(QRectF(r.x(), r.y() + e, r.width(), r.height() - 2 * e), c);
+        p.fillRect(QRectF(r.x(), r.y(), r.width(), e), c.lighter(108));
+        p.fillRect(QRectF(r.x(), r.bottom() - e, r.width(), e), c.darker(108));
+    }
+
+    void paintSlider(QPainter& p, const QFontMetricsF& fm, const QRect& cell, double v, const QString& name) const
+    {
+        v = std::clamp(v, 0.0, 1.0);
+        const QRectF b(cell);
+        p.save();
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(b, clear_);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        QPainterPath track;
+        track.addRect(b.adjusted(0.5, 0.5, -0.5, -0.5));
+        p.setClipPath(track);
+        bands(p, b, bg_);
+        const QRectF head(b.x() + v * b.width() - 2.5, b.y(), 5, b.height());
+        QPainterPath band;
+        band.addRect(QRectF(b.x(), b.y(), 1, b.height()).united(head));
+        p.save();
+        p.setClipPath(band, Qt::IntersectClip);
+        bands(p, b, fill_);
+        p.restore();
+        p.fillRect(head, frame_);
+        p.setClipping(false);
+        p.setPen(QPen(frame_, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(track);
+        const QString value = QString::number(v, 'f', 3);
+        const QSizeF vs(fm.horizontalAdvance(value), fm.height()), ns(fm.horizontalAdvance(name), fm.height());
+        p.setPen(text_);
+        p.drawText(QRectF(QPointF(b.right() - vs.width() - 4, b.center().y() - vs.height() / 2), vs),
+                   Qt::AlignLeft | Qt::AlignVCenter, value);
+        p.drawText(QRectF(QPointF(b.x() + 4, b.center().y() - ns.height() / 2), ns), Qt::AlignLeft | Qt::AlignVCenter, name);
+        p.restore();
+    }
+
+    const std::vector<std::shared_ptr<BareValue>>& values_;
+    const std::vector<QRect>& cells_;
+    std::vector<QString> names_;
+    QColor clear_, bg_, fill_, frame_, text_;
+    std::mutex lock_;   // a leaf: which image is in front
+    QImage front_, back_;
+    std::atomic<bool> queued_{false};
+};
+
 struct Side {
     Side(const char* n, OSCAddressSpace::Ptr s, std::function<double(int)> v) : name(n), space(std::move(s)), valueAt(std::move(v)) {}
     const char* name;
@@ -134,6 +246,7 @@ struct Side {
     std::function<double(int)> valueAt;   // what slider / node i holds now
     std::vector<double> cpuPercent;
     std::vector<double> feederPercent, renderPercent;   // the shares of two threads in it
+    bool paints = false;   // the bare painter runs in this side's phases
     Samples valueLatency;
 };
 
@@ -187,12 +300,15 @@ int main(int argc, char** argv)
     QWidget window;
     const int rows = (kSliders + kColumns - 1) / kColumns;
     window.setFixedSize(kGap + kColumns * (kCellW + kGap), kGap + rows * (kCellH + kGap));
+    std::vector<QRect> cells;
+    for (int i = 0; i < kSliders; ++i)
+        cells.emplace_back(kGap + (i % kColumns) * (kCellW + kGap), kGap + (i / kColumns) * (kCellH + kGap), kCellW, kCellH);
     std::vector<PLSliderControl*> views;
     std::vector<std::shared_ptr<SliderUIObject>> items;
     TimedSlider* first = nullptr;
     for (int i = 0; i < kSliders; ++i) {
         PLSliderControl* view = i == 0 ? (first = new TimedSlider(&window)) : new PLSliderControl(&window);
-        view->setGeometry(kGap + (i % kColumns) * (kCellW + kGap), kGap + (i / kColumns) * (kCellH + kGap), kCellW, kCellH);
+        view->setGeometry(cells[std::size_t(i)]);
         view->setSliderName(QStringLiteral("S%1").arg(i));
         auto item = std::dynamic_pointer_cast<SliderUIObject>(view->myObject());
         if (!item) {
@@ -209,21 +325,29 @@ int main(int argc, char** argv)
         views.push_back(view);
         items.push_back(item);
     }
-    window.show();
-    const auto ready = Clock::now() + std::chrono::seconds(5);
-    while (!window.windowHandle()->isExposed() && Clock::now() < ready)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-
-    // Bare: the same addresses in a space of their own, each node with a value keeper.
+    // Bare: the same addresses in a space of their own, each node with a value keeper, and the
+    // painter of the same sliders in a window of the same size.
     const auto bareSpace = OSCAddressSpace::createWithName();
     std::vector<std::shared_ptr<BareValue>> bare;
     for (int i = 0; i < kSliders; ++i) {
         bare.push_back(std::make_shared<BareValue>());
         bareSpace->findNodeForAddress(address(i), true)->addDelegate(bare.back());
     }
+    BarePainter barePainter(bare, cells, window.size());
+    barePainter.setPalette(window.palette());
+
+    window.move(0, 0);
+    barePainter.move(0, window.height() + 40);
+    window.show();
+    barePainter.show();
+    const auto ready = Clock::now() + std::chrono::seconds(5);
+    while ((!window.windowHandle()->isExposed() || !barePainter.windowHandle()->isExposed()) && Clock::now() < ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 
     Side ours{"ours", OSCAddressSpace::mainAddressSpace(), [&](int i) { return items[std::size_t(i)]->doubleValue(); }};
-    Side bareSide{"bare", bareSpace, [&](int i) { return bare[std::size_t(i)]->value.load(std::memory_order_relaxed); }};
+    Side bareSide{"same work", bareSpace, [&](int i) { return bare[std::size_t(i)]->value.load(std::memory_order_relaxed); }};
+    bareSide.paints = true;
+    Side dispatchSide{"dispatch only", bareSpace, bareSide.valueAt};
 
     // The UI-item render loop, as the shell runs it: the slider kind's pass at 30 fps.
     std::atomic<bool> stop{false};
@@ -239,12 +363,28 @@ int main(int argc, char** argv)
         }
     });
 
+    // The same-work painter, at the render pass's rate, painting only in its side's phases.
+    std::atomic<bool> painting{false};
+    std::atomic<std::int64_t> paintCpuNs{0};
+    std::thread painter([&] {
+        const auto period = std::chrono::nanoseconds(std::int64_t(1e9 / kFps));
+        auto next = Clock::now();
+        while (!stop.load()) {
+            if (painting.load())
+                barePainter.paintFrame();
+            paintCpuNs.store(threadCpuNs());
+            next += period;
+            std::this_thread::sleep_until(next);
+        }
+    });
+
     // A phase: the feeder on its own thread while main delivers the repaints.
     std::uint64_t k = 0;
     auto phase = [&](Side& side, double secs, bool record) {
         first->timing.store(record && &side == &ours);
+        painting.store(side.paints);
         const double c0 = cpuSeconds();
-        const std::int64_t r0 = renderCpuNs.load();
+        const std::int64_t r0 = renderCpuNs.load() + paintCpuNs.load();
         const auto w0 = Clock::now();
         double feederCpu = 0;
         QEventLoop loop;   // waits for events; a spin would count as ours and bare alike
@@ -258,12 +398,14 @@ int main(int argc, char** argv)
         if (record) {
             side.cpuPercent.push_back(100.0 * (cpuSeconds() - c0) / wall);
             side.feederPercent.push_back(100.0 * feederCpu / wall);
-            side.renderPercent.push_back(100.0 * double(renderCpuNs.load() - r0) / 1e9 / wall);
+            side.renderPercent.push_back(100.0 * double(renderCpuNs.load() + paintCpuNs.load() - r0) / 1e9 / wall);
         }
+        painting.store(false);
         first->timing.store(false);
     };
     phase(ours, 0.3, false);   // warm: every node, receiver and view has seen a message
     phase(bareSide, 0.3, false);
+    phase(dispatchSide, 0.3, false);
     {
         std::lock_guard g(ours.valueLatency.lock);
         ours.valueLatency.us.clear();
@@ -272,32 +414,41 @@ int main(int argc, char** argv)
         std::lock_guard g(bareSide.valueLatency.lock);
         bareSide.valueLatency.us.clear();
     }
+    {
+        std::lock_guard g(dispatchSide.valueLatency.lock);
+        dispatchSide.valueLatency.us.clear();
+    }
     const long rendersBefore = first->renders.load();
     for (int r = 0; r < kRounds; ++r) {
         phase(ours, seconds, true);
         phase(bareSide, seconds, true);
+        phase(dispatchSide, seconds, true);
     }
     const long renders = first->renders.load() - rendersBefore;
     stop.store(true);
     render.join();
+    painter.join();
 
-    const double oursCpu = median(ours.cpuPercent), bareCpu = median(bareSide.cpuPercent);
+    const double oursCpu = median(ours.cpuPercent), sameCpu = median(bareSide.cpuPercent);
+    const double dispatchCpu = median(dispatchSide.cpuPercent);
     std::printf("bench_ui_items: %d sliders x %d messages/s, render pass at %.0f fps, %d phases of %.1f s each side\n",
                 kSliders, kRate, kFps, kRounds, seconds);
-    std::printf("  cpu per second:       ours %.1f%% of one core, bare %.1f%% (median of phases)\n", oursCpu, bareCpu);
-    for (Side* s : {&ours, &bareSide})
-        std::printf("  %s, of which:       feeder thread (messages and dispatch) %.1f%%, render thread %.1f%%, the rest (main) %.1f%%\n",
+    std::printf("  cpu per second:       ours %.1f%% of one core, same work %.1f%%, dispatch only %.1f%% (median of phases)\n",
+                oursCpu, sameCpu, dispatchCpu);
+    for (Side* s : {&ours, &bareSide, &dispatchSide})
+        std::printf("  %s, of which: feeder thread (messages and dispatch) %.1f%%, render or paint thread %.1f%%, the rest (main) %.1f%%\n",
                     s->name, median(s->feederPercent), median(s->renderPercent),
                     std::max(0.0, median(s->cpuPercent) - median(s->feederPercent) - median(s->renderPercent)));
     std::printf("  message to value:     ours %.1f us, bare %.1f us (median)\n", ours.valueLatency.median(),
-                bareSide.valueLatency.median());
+                dispatchSide.valueLatency.median());
     const double pic = pictureLatency.median();
     if (pic >= 0)
         std::printf("  message to picture:   ours %.1f us (median; one frame is %.0f us); slider 0 rendered %ld times\n",
                     pic, 1e6 / kFps, renders);
     else
         std::printf("  message to picture:   no render of slider 0 was seen (the render pass drew nothing)\n");
-    std::printf("ratio: %.2f\n", bareCpu > 0 ? oursCpu / bareCpu : 0.0);
+    std::printf("  ours / dispatch only: %.2f\n", dispatchCpu > 0 ? oursCpu / dispatchCpu : 0.0);
+    std::printf("ratio: %.2f\n", sameCpu > 0 ? oursCpu / sameCpu : 0.0);   // ours / same work, last
 
     for (auto& item : items)
         item->deleteAllReceivers();
