@@ -2,6 +2,7 @@
 
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogRepeats.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/foundation/PLSnapshotValue.h"
 
@@ -29,6 +30,14 @@ QString corruptPathFor(const QString& path)
             return p;
     }
     return base;
+}
+
+// A save that fails (a read-only or full disk) fails again on every change: one line, then counts.
+// Never destroyed, so that a store saving at exit can still log.
+PLLogRepeats& saveErrors()
+{
+    static PLLogRepeats* repeats = new PLLogRepeats();
+    return *repeats;
 }
 } // namespace
 
@@ -67,6 +76,7 @@ UserDefaults::~UserDefaults()
         ticket_->owner = nullptr;
     }
     synchronize();
+    saveErrors().flush();
 }
 
 // Called with lock_ held.
@@ -256,7 +266,7 @@ bool UserDefaults::synchronize()
     else
         ok = PLPropertyList::writeFile(path_, snapshot, PLPropertyListFormat::XML, &error);
     if (!ok) {
-        PLLog("ERR: %s - cannot save %s: %s", __func__, qPrintable(path_), qPrintable(error.localizedDescription()));
+        saveErrors().log("ERR: %s - cannot save %s: %s", __func__, qPrintable(path_), qPrintable(error.localizedDescription()));
         QMutexLocker g(&lock_);
         dirty_ = true;
     }

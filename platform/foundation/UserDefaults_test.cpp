@@ -178,6 +178,28 @@ TEST_F(UserDefaultsTest, ADamagedFileIsKeptAsideAndTheStoreStartsEmpty)
     EXPECT_FALSE(fresh.hasKey(QStringLiteral("fresh")));
 }
 
+TEST_F(UserDefaultsTest, ASaveThatKeepsFailingIsLoggedOnceNotOnEveryTry)
+{
+    // The folder cannot be made: a plain file stands where it would go (this holds for root too).
+    writeRaw("not a folder");
+    const QString unwritable = path_ + QStringLiteral("/Mirx/Defaults.plist");
+    QList<QByteArray> logged;
+    PLLogSetSink([&](const QByteArray& line) { logged.append(line); });
+    {
+        UserDefaults d(unwritable);
+        for (int i = 0; i < 20; ++i) {
+            d.setInteger(i, QStringLiteral("defaultCanvasFPS"));
+            EXPECT_FALSE(d.synchronize());
+        }
+        EXPECT_EQ(logged.size(), 1);
+        EXPECT_TRUE(logged.value(0).contains("cannot save"));
+    }
+    PLLogSetSink(nullptr);
+    // The store's last save failed too; going away reports the count of the rest.
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_TRUE(logged.at(1).contains("[repeated 20 times in"));
+}
+
 TEST(UserDefaults, DefaultFileLivesUnderTheConfigFolder)
 {
     const QString root = qEnvironmentVariable("MIRX_CONFIG_DIR");
