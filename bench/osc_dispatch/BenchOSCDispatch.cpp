@@ -1,7 +1,7 @@
 // OSC messages per second from a UDP sender on loopback through the OSC manager (input port,
 // routing under /OSC, nodes) to float receivers bound to those nodes, against a bare loop that
-// only receives the same packets and parses them with oscpack; and the median time from a
-// packet's send to its value arriving. The sender keeps a fixed number of packets in flight so
+// only receives the same packets (read the same way: recvmmsg, same receive buffer) and parses
+// them with oscpack; and the median time from a packet's send to its value arriving. The sender keeps a fixed number of packets in flight so
 // that the socket buffer never overflows and the receiving side sets the pace.
 // In process it also times each receiving stage without the kernel (best of several rounds).
 #include "control/input/M5OSCManager.h"
@@ -215,6 +215,7 @@ public:
     explicit BareReceiver(Sink& sink) : sink_(sink)
     {
         fd_ = OSCUDPSocket::openBound(0, &port_);
+        OSCUDPSocket::enlargeReceiveBuffer(fd_);
         wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         thread_ = std::thread([this] { run(); });
     }
@@ -229,34 +230,57 @@ public:
     std::uint16_t port() const { return port_; }
 
 private:
-    // The plain loop: poll, then drain what is queued one datagram per call (the manager's input
-    // ports take several per call, which is part of what this compares).
+    // The plain loop reads as the manager's input ports do (poll, then recvmmsg kBatch datagrams
+    // to a call into 64 KB slots, at most 256 before polling again, on a socket with the same
+    // large receive buffer), so that the ratio compares what happens after the read.
     void run()
     {
-        std::vector<char> buf(65536);
+        constexpr int kBatch = 16;
+        constexpr std::size_t kSlot = 65536;
+        std::vector<char> buf(kBatch * kSlot);
+        mmsghdr msgs[kBatch];
+        iovec iov[kBatch];
+        sockaddr_in from[kBatch];
         pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
         for (;;) {
             if (::poll(fds, 2, -1) < 0)
                 continue;
             if (fds[1].revents)
                 return;
-            for (int i = 0; i < 256; ++i) {
-                const ssize_t got = ::recvfrom(fd_, buf.data(), buf.size(), 0, nullptr, nullptr);
-                if (got < 0)
-                    break;
-                try {
-                    const osc::ReceivedPacket p(buf.data(), osc::osc_bundle_element_size_t(got));
-                    if (!p.IsMessage())
-                        continue;
-                    const osc::ReceivedMessage m(p);
-                    if (std::strncmp(m.AddressPattern(), "/bench/", 7) != 0)
-                        continue;
-                    const auto arg = m.ArgumentsBegin();
-                    if (arg != m.ArgumentsEnd() && arg->IsFloat())
-                        sink_.value(arg->AsFloat());
-                } catch (const osc::Exception&) {
+            for (int taken = 0; taken < 256;) {
+                for (int i = 0; i < kBatch; ++i) {
+                    iov[i] = {buf.data() + std::size_t(i) * kSlot, kSlot};
+                    msgs[i] = {};
+                    msgs[i].msg_hdr.msg_name = &from[i];
+                    msgs[i].msg_hdr.msg_namelen = sizeof from[i];
+                    msgs[i].msg_hdr.msg_iov = &iov[i];
+                    msgs[i].msg_hdr.msg_iovlen = 1;
                 }
+                const int got = ::recvmmsg(fd_, msgs, kBatch, MSG_DONTWAIT, nullptr);
+                if (got <= 0)
+                    break;
+                for (int i = 0; i < got; ++i)
+                    parse(static_cast<const char*>(iov[i].iov_base), msgs[i].msg_len);
+                taken += got;
+                if (got < kBatch)
+                    break;
             }
+        }
+    }
+
+    void parse(const char* bytes, unsigned length)
+    {
+        try {
+            const osc::ReceivedPacket p(bytes, osc::osc_bundle_element_size_t(length));
+            if (!p.IsMessage())
+                return;
+            const osc::ReceivedMessage m(p);
+            if (std::strncmp(m.AddressPattern(), "/bench/", 7) != 0)
+                return;
+            const auto arg = m.ArgumentsBegin();
+            if (arg != m.ArgumentsEnd() && arg->IsFloat())
+                sink_.value(arg->AsFloat());
+        } catch (const osc::Exception&) {
         }
     }
 
@@ -394,7 +418,6 @@ int main(int argc, char** argv)
                 kMessages, kRuns, kSenders, kWindow, kAddresses);
     std::printf("  manager -> float receivers: %10.0f messages/s (median)\n", mRate);
     std::printf("  bare oscpack loop:          %10.0f messages/s (median)\n", bRate);
-    std::printf("  ratio:                      %10.2fx\n", mRate / bRate);
     const double mCpu = median(managerCpu);
     const double bCpu = median(bareCpu);
     std::printf("  receiving thread CPU:       %10.2f us/message (manager), %.2f us (bare): %.2fx the bare rate\n",
@@ -410,5 +433,9 @@ int main(int argc, char** argv)
     for (const auto& r : receivers)
         r->prepareToBeDeleted();
     manager->prepareToBeDeleted();
+    std::fflush(stderr);
+    // Last: manager over bare messages per second (above 1: the manager keeps up better).
+    std::printf("ratio: %.2f\n", bRate > 0 ? mRate / bRate : 0.0);
+    std::fflush(stdout);
     return 0;
 }

@@ -34,6 +34,20 @@ int openBound(std::uint16_t port, std::uint16_t* boundPort)
     return fd;
 }
 
+int enlargeReceiveBuffer(int fd, int bytes)
+{
+    if (fd < 0)
+        return -1;
+    int current = 0;
+    socklen_t len = sizeof current;
+    if (::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &current, &len) != 0)
+        return -1;
+    if (current < bytes)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);   // capped, never refused for size
+    len = sizeof current;
+    return ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &current, &len) == 0 ? current : -1;
+}
+
 bool resolveIPv4(const QString& host, bool allowLookup, std::uint32_t* hostOrder)
 {
     const QString h = host.trimmed();

@@ -8,6 +8,12 @@ namespace OSCUDPSocket {
 // is loopback-only, else every interface) and `port` (0: any). -1 on failure with errno set;
 // `boundPort` gets the port actually bound.
 int openBound(std::uint16_t port, std::uint16_t* boundPort);
+// Asks for a receive buffer of `bytes` so that a burst of small datagrams (a controller's fader
+// sweep, a show computer's cue storm) waits in the kernel instead of being dropped while the
+// receiving thread is busy; the kernel caps it at net.core.rmem_max. The size the kernel reports
+// afterwards (it counts its own bookkeeping, so it may be twice what was granted), -1 on failure.
+inline constexpr int kLargeReceiveBufferBytes = 8 * 1024 * 1024;
+int enlargeReceiveBuffer(int fd, int bytes = kLargeReceiveBufferBytes);
 // A dotted IPv4 address or "localhost" as a host-order address; other names are looked up only
 // when `allowLookup` is set (that may wait on the resolver). False when it cannot be read.
 bool resolveIPv4(const QString& host, bool allowLookup, std::uint32_t* hostOrder);
