@@ -119,6 +119,8 @@ public:
 
 protected:
     void itemDidChange() override;
+    // Re-reads its theme copy on main after each item change.
+    bool followsItemChangesOnMain() const override { return true; }
     void mousePressEvent(QMouseEvent* event) override;
     void renderContents(QPainter& painter, const QRectF& bounds) override;
     void drawBgSprite(PLSprite& sprite, QPainter& painter) override;

@@ -101,7 +101,8 @@ void PLUIObjectControl::setSpritesNeedUpdate(bool needed)
     PLSpriteControl::setSpritesNeedUpdate(true);
     layoutNeeded_.store(true);
     setNeedsRender(true);
-    _queueItemDidChange();
+    if (followsItemChangesOnMain())
+        _queueItemDidChange();
 }
 
 void PLUIObjectControl::_queueItemDidChange()
@@ -149,8 +150,9 @@ void PLUIObjectControl::itemDidChange()
 
 QImage PLUIObjectControl::renderedImage() const
 {
+    // A shallow copy: the next render into this buffer detaches from it.
     std::lock_guard g(imageLock_);
-    return image_ ? *image_ : QImage();
+    return front_;
 }
 
 QSizeF PLUIObjectControl::bitmapSize() const
@@ -182,12 +184,16 @@ void PLUIObjectControl::renderToBitmap()
     needsRender_.store(false);
 
     const double scale = std::max(1.0, localToBackingBoundsMultiplier());
-    QImage img(int(std::ceil(w * scale)), int(std::ceil(h * scale)), QImage::Format_ARGB32_Premultiplied);
-    if (img.isNull()) {
-        needsRender_.store(true);
-        return;
+    const QSize pixels(int(std::ceil(w * scale)), int(std::ceil(h * scale)));
+    if (back_.size() != pixels || back_.devicePixelRatio() != scale) {
+        back_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        if (back_.isNull()) {
+            needsRender_.store(true);
+            return;
+        }
+        back_.setDevicePixelRatio(scale);
     }
-    img.setDevicePixelRatio(scale);
+    QImage& img = back_;
     img.fill(Qt::transparent);
     const QRectF viewBounds(0, 0, w, h);
     const QColor clear = clearColor();
@@ -231,7 +237,7 @@ void PLUIObjectControl::renderToBitmap()
     }
     {
         std::lock_guard i(imageLock_);
-        image_ = std::make_shared<const QImage>(std::move(img));
+        std::swap(front_, back_);
         bitmapSize_ = QSizeF(w, h);
     }
     UIItemRenderPass::finishRender(renderKind_, slot_, needsRender_);
@@ -267,18 +273,21 @@ void PLUIObjectControl::paintEvent(QPaintEvent* event)
         finishedDrawing();
         return;
     }
-    std::shared_ptr<const QImage> image;
     QSizeF size;
     {
+        // Held for the copy only: the render thread waits here just to swap.
         std::lock_guard i(imageLock_);
-        image = image_;
-        size = bitmapSize_;
+        if (front_.isNull()) {
+            size = QSizeF();
+        } else {
+            size = bitmapSize_;
+            p.drawImage(QRectF(QPointF(0, 0), size), front_);
+        }
     }
-    if (!image) {
+    if (size.isEmpty()) {
         setNeedsRender(true);
         return;
     }
-    p.drawImage(QRectF(QPointF(0, 0), size), *image);
     renderedNeedsDisplay_.store(false);
     // The flash image is on screen: the next render shows the normal look again.
     if (needsExtraRedraw_.load() && !needsRender()) {

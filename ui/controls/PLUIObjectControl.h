@@ -7,8 +7,10 @@
 //
 // Drawing. A kind view (setRenderKind in its constructor) draws offscreen: setNeedsRender puts it
 // on its kind's render list (UIItemRenderPass); the render thread runs renderToBitmap, which lays
-// out the sprites when needed and draws renderContents into a new image, and main then repaints;
-// paintEvent only copies that image. A view without a kind draws its sprites on main.
+// out the sprites when needed and draws renderContents into the view's back image, then swaps it
+// with the front image under imageLock_ (the two are reused: a pass allocates no image unless
+// the size changed), and main then repaints; paintEvent only copies the front image. A view
+// without a kind draws its sprites on main.
 // Vertical mode: a view taller than wide (unless skipBoundsRotation) draws and lays out in
 // rotated "draw coordinates" (drawBounds, width and height swapped), so a kind draws one
 // horizontal layout; the long axis runs upward on screen. Mouse points reach the sprites in draw
@@ -75,9 +77,9 @@ public:
     virtual void uninspectUnderlyingItem();
 
     // ---- offscreen rendering (render thread; tests may call it on main)
-    // Renders into a new image: nothing on a deleted view or without a window or a size (the
+    // Renders into the back image: nothing on a deleted view or without a window or a size (the
     // request stays); else lays out when needed, fills the clear colour, renderContents, the
-    // drop and disabled overlays, exchanges the image, clears the request and marks the view
+    // drop and disabled overlays, swaps back and front, clears the request and marks the view
     // for display. Kinds that need more override renderContents.
     virtual void renderToBitmap();
     QImage renderedImage() const;   // the last finished image; null before the first
@@ -220,6 +222,10 @@ protected:
     // Main thread: the bound item changed; subclasses re-read it. The base repaints a view that
     // has no render kind (kind views repaint when their render is done).
     virtual void itemDidChange();
+    // Whether item changes reach itemDidChange on main: a view without a render kind repaints
+    // there; kind views that re-read the item on main answer true. A kind view that answers
+    // false costs its item's value changes no call on main (they come by the thousand a second).
+    virtual bool followsItemChangesOnMain() const { return renderKind_ == UIItemRenderPass::None; }
     void setMouseIsDown(bool down) { mouseIsDownAtomic_.store(down); }
     // Subclasses theme themselves here once, at creation: `apply` copies what they paint with
     // from the supplier; `notifications` are the redraw family names they follow.
@@ -272,10 +278,13 @@ private:
     LazyTheming* theming_ = nullptr;   // child object
     mutable std::mutex objectLock_;    // a leaf: guards myObject_ only
     std::weak_ptr<PLUIObjectProtocol> myObject_;
-    // A leaf lock: the finished image and its point size, exchanged whole.
+    // A leaf lock: the front image (the last finished one, null before the first) and its point
+    // size, swapped whole; paintEvent holds it while it copies the image out.
     mutable std::mutex imageLock_;
-    std::shared_ptr<const QImage> image_;
+    QImage front_;
     QSizeF bitmapSize_{1, 1};
+    // The image being drawn: only under the slot lock (the render, or a press laying out).
+    QImage back_;
     // A leaf lock each: sprites and layout, grid frame, drop targets.
     mutable std::mutex spriteLock_;
     std::weak_ptr<PLSprite> bgSprite_;

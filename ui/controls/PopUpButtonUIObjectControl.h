@@ -69,6 +69,8 @@ public:
 
 protected:
     void itemDidChange() override;
+    // Re-reads its theme copy and display string on main after each item change.
+    bool followsItemChangesOnMain() const override { return true; }
     void mousePressEvent(QMouseEvent* event) override;
     void drawBgSprite(PLSprite& sprite, QPainter& painter) override;
     void drawPresetSprite(PLSprite& sprite, QPainter& painter) override;
