@@ -36,6 +36,126 @@ using Parser = exprtk::parser<double>;
 // Thrown out of ExprTk's nodes to abandon one evaluation.
 struct EvaluationStopped {};
 
+// ExprTk turns doubles into integers for vector indices, string ranges and the counts of shl, shr,
+// roundn and root with a plain cast, undefined for a value the integer cannot hold (infinite,
+// NaN, huge), and it does so while it folds constants as well as while it evaluates. The
+// specialisations below check each value first. One out of range met while compiling refuses the
+// text; one met while evaluating stops the evaluation, as a bad vector index does.
+struct Conversions {
+    int compiling = 0;           // depth of compiles on this thread
+    bool refused = false;        // a value out of range was met during this compile
+    double value = 0.0;          // the first such value
+    const char* what = nullptr;  // and what it was for
+};
+thread_local Conversions conversions;
+
+// Marks the compile on this thread for the specialisations; the record starts empty.
+struct Compiling {
+    Compiling() { ++conversions.compiling; conversions.refused = false; }
+    ~Compiling() { --conversions.compiling; }
+    Compiling(const Compiling&) = delete;
+    Compiling& operator=(const Compiling&) = delete;
+};
+
+// For a value out of range: what the caller uses while compiling, after the text is marked refused.
+template <typename Int>
+Int outOfRange(double value, const char* what)
+{
+    if (conversions.compiling == 0)
+        throw EvaluationStopped();
+    if (!conversions.refused) {
+        conversions.refused = true;
+        conversions.value = value;
+        conversions.what = what;
+    }
+    return std::numeric_limits<Int>::min();  // what x86 gives; ExprTk's range checks refuse it
+}
+
+// value converted to Int when low <= value < high (NaN fails both).
+template <typename Int>
+Int checkedInteger(double value, double low, double high, const char* what)
+{
+    if (value >= low && value < high)
+        return static_cast<Int>(value);
+    return outOfRange<Int>(value, what);
+}
+
+}  // namespace
+
+// Declared before anything instantiates ExprTk for double, so that these are the ones it uses.
+namespace exprtk::details::numeric::details {
+
+template <>
+inline int to_int32_impl<double>(const double v, real_type_tag)
+{
+    return checkedInteger<int>(v, -0x1p31, 0x1p31, "Index");
+}
+
+template <>
+inline exprtk::details::_int64_t to_int64_impl<double>(const double v, real_type_tag)
+{
+    return checkedInteger<_int64_t>(v, -0x1p63, 0x1p63, "Index");
+}
+
+// Only vector element reads use this. No vector holds 2^32 elements, and a larger index would
+// overflow the pointer arithmetic of ExprTk's own bound check, so it stops here.
+template <>
+inline exprtk::details::_uint64_t to_uint64_impl<double>(const double v, real_type_tag)
+{
+    return v > -1.0 ? checkedInteger<_uint64_t>(v, 0.0, 0x1p32, "Index") : outOfRange<_uint64_t>(v, "Index");
+}
+
+template <>
+inline double roundn_impl<double>(const double v0, const double v1, real_type_tag)
+{
+    const int digits = checkedInteger<int>(std::floor(v1), -0x1p31, 0x1p31, "Count of roundn");
+    const int index = std::max<int>(0, std::min<int>(int(pow10_size) - 1, digits));
+    const double p10 = pow10[index];
+    if (v0 < 0.0)
+        return std::ceil((v0 * p10) - 0.5) / p10;
+    return std::floor((v0 * p10) + 0.5) / p10;
+}
+
+template <>
+inline double shr_impl<double>(const double v0, const double v1, real_type_tag)
+{
+    return v0 * (1.0 / std::pow(2.0, double(checkedInteger<int>(v1, -0x1p31, 0x1p31, "Count of shr"))));
+}
+
+template <>
+inline double shl_impl<double>(const double v0, const double v1, real_type_tag)
+{
+    return v0 * std::pow(2.0, double(checkedInteger<int>(v1, -0x1p31, 0x1p31, "Count of shl")));
+}
+
+template <>
+inline double root_impl<double>(const double v0, const double v1, real_type_tag)
+{
+    if (v1 < 0.0)
+        return std::numeric_limits<double>::quiet_NaN();
+    const std::size_t n = checkedInteger<std::size_t>(v1, 0.0, 0x1p64, "Count of root");
+    if ((v0 < 0.0) && (0 == (n % 2)))
+        return std::numeric_limits<double>::quiet_NaN();
+    return std::pow(v0, 1.0 / double(n));
+}
+
+// Values, not counts: beyond 2^63 every double is already whole.
+template <>
+inline double frac_impl<double>(const double v, real_type_tag)
+{
+    return std::fabs(v) < 0x1p63 ? v - double(static_cast<long long>(v)) : v - v;
+}
+
+template <>
+inline double trunc_impl<double>(const double v, real_type_tag)
+{
+    return std::fabs(v) < 0x1p63 ? double(static_cast<long long>(v)) : v;
+}
+
+}  // namespace exprtk::details::numeric::details
+
+namespace {
+
 // One bound for all loops of one evaluation together, so nested loops cannot multiply it, and
 // a time bound beside it: an iteration that works on a long vector costs a million times more
 // than one that adds two numbers, so iterations alone do not bound the time. The clock is read
@@ -261,8 +381,10 @@ ExprtkEngine::Outcome ExprtkEngine::compile(const std::string& text, std::vector
             d->carrying = true;
             return Outcome::Refused;
         };
+        const Compiling compiling;
         if (refuseVectorSizes(text, d->maxVectorSize, diagnostics))
             return refuse();
+        conversions.refused = false;
 
         Parser parser;
         parser.settings().set_max_local_vector_size(d->maxVectorSize);
@@ -272,7 +394,14 @@ ExprtkEngine::Outcome ExprtkEngine::compile(const std::string& text, std::vector
         parser.register_loop_runtime_check(d->loops);
         parser.register_vector_access_runtime_check(d->bounds);
 
-        if (!parser.compile(text, d->expr)) {
+        const bool compiled = parser.compile(text, d->expr);
+        if (conversions.refused) {
+            // ExprTk's own error, if any, follows from the value refused here.
+            diagnostics.push_back({std::string(conversions.what) + " out of range: " + shortestText(conversions.value),
+                                   {}, std::numeric_limits<std::size_t>::max(), 0, 0, false});
+            return refuse();
+        }
+        if (!compiled) {
             for (std::size_t i = 0; i < parser.error_count(); ++i) {
                 exprtk::parser_error::type error = parser.get_error(i);
                 exprtk::parser_error::update_error(error, text);

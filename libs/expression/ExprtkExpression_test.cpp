@@ -428,6 +428,76 @@ TEST(ExprtkExpression, RefusesVectorSizesNoIntegerHolds)
     }
 }
 
+// Indices, range bounds and counts that no integer holds are refused when they are constants and
+// stop the evaluation when they are not; the values around them stay as ExprTk computes them.
+TEST(ExprtkExpression, RefusesIndicesAndCountsNoIntegerHolds)
+{
+    const struct {
+        const char* text;
+        const char* refused;  // the compile error; nullptr: compiles
+    } constants[] = {
+        {"var v[3] := {1, 2, 3}; v[inf]", "Index out of range: inf"},
+        {"var v[3] := {1, 2, 3}; v[-1e300]", "Index out of range: -1e+300"},
+        {"var v[3] := {1, 2, 3}; v[0/0]", "Index out of range: nan"},
+        {"'abc'[0:1e300]", "Index out of range: 1e+300"},
+        {"'abc'[inf:]", "Index out of range: inf"},
+        {"shl(1, inf)", "Count of shl out of range: inf"},
+        {"x + shl(1, 2^40)", "Count of shl out of range: 1099511627776"},
+        {"shr(1, -inf)", "Count of shr out of range: -inf"},
+        {"roundn(1.5, inf)", "Count of roundn out of range: inf"},
+        {"root(8, inf)", "Count of root out of range: inf"},
+        {"root(8, 0/0)", "Count of root out of range: nan"},
+    };
+    for (const auto& r : constants) {
+        SCOPED_TRACE(r.text);
+        const auto e = ExprtkExpression::createWithString(r.text);
+        double result = -1.0;
+        EXPECT_FALSE(e->evaluateTo(&result));
+        const QList<ExprBridgeError> errors = e->errors();
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors.first().localizedDescription(), r.refused);
+        e->setString("b * 0 + 7");  // the object stays usable
+        ASSERT_TRUE(e->evaluateTo(&result));
+        EXPECT_EQ(result, 7.0);
+    }
+
+    const struct {
+        const char* text;
+        bool evaluates;
+        double value;
+    } evaluated[] = {
+        {"var y := 0; var v[3] := {1, 2, 3}; v[1/y]", false, 0},
+        {"var y := 0; var v[3] := {1, 2, 3}; v[-1/y]", false, 0},
+        {"var v[3] := {1, 2, 3}; v[a * 1e30]", false, 0},
+        {"var y := 0; var s := 'abc'; s[0:1/y] == 'abc'", false, 0},
+        {"var y := 0; shl(1, 1/y)", false, 0},
+        {"var y := 0; shr(1, -1/y)", false, 0},
+        {"var y := 0; roundn(1.5, 1/y)", false, 0},
+        {"var y := 0; var z := 0; root(8, y/z)", false, 0},
+        {"var v[3] := {1, 2, 3}; v[2.9]", true, 3},
+        {"var s := 'abcdef'; s[a:3] == 'bcd'", true, 1},
+        {"shl(1, 3)", true, 8},
+        {"shr(8, 2)", true, 2},
+        {"roundn(1.23456, 2)", true, 1.23},
+        {"roundn(1.5, -5)", true, 2},
+        {"root(8, 3)", true, 2},
+        {"trunc(-2.5)", true, -2},
+        {"frac(-2.5)", true, -0.5},
+        {"trunc(1e300) == 1e300", true, 1},
+        {"frac(-1e300)", true, 0},
+        {"var y := 0; trunc(1/y) == 1/y", true, 1},
+        {"var y := 0; frac(1/y) != frac(1/y)", true, 1},  // NaN
+    };
+    for (const auto& r : evaluated) {
+        SCOPED_TRACE(r.text);
+        const auto e = ExprtkExpression::createWithString(r.text);
+        EXPECT_TRUE(e->errors().isEmpty());
+        double result = -1.0;
+        EXPECT_EQ(e->evaluateTo(&result), r.evaluates);
+        EXPECT_DOUBLE_EQ(result, r.evaluates ? r.value : -1.0);
+    }
+}
+
 TEST(ExprtkExpression, SetsDependentVariablesByIndex)
 {
     const auto e = ExprtkExpression::createWithString("x * 10 + y");
