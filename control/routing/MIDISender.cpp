@@ -306,7 +306,23 @@ void MIDISender::storeIfChanged(std::atomic<T>& field, T value, unsigned resets)
 }
 
 void MIDISender::setChannel(std::int32_t v) { storeIfChanged(channel_, std::clamp(v, 0, 15), ResetAll); }
-void MIDISender::setSingleNote(std::int32_t v) { storeIfChanged(singleNote_, clamp127(v), ResetSingleNote); }
+void MIDISender::setSingleNote(std::int32_t v)
+{
+    v = clamp127(v);
+    if (deleted())
+        return;
+    const std::int32_t old = singleNote_.exchange(v);
+    if (old == v)
+        return;
+    {
+        // Nothing else would ever switch the old note off.
+        std::lock_guard g(lock_);
+        if (singleNoteCurrentlyOn_)
+            transmitLocked(offMessageLocked(channel(), old));
+        singleNoteCurrentlyOn_ = false;
+    }
+    changed();
+}
 void MIDISender::setSingleNoteThresh(std::int32_t v) { storeIfChanged(singleNoteThresh_, clamp127(v)); }
 void MIDISender::setStaticVelFlag(bool flag) { storeIfChanged(staticVelFlag_, flag); }
 void MIDISender::setStaticVel(std::int32_t v) { storeIfChanged(staticVel_, clamp127(v)); }

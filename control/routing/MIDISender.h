@@ -64,7 +64,7 @@ public:
     std::int32_t channel() const { return channel_.load(); }
     void setChannel(std::int32_t v);               // 0-15
     std::int32_t singleNote() const { return singleNote_.load(); }
-    void setSingleNote(std::int32_t v);            // 0-127; forgets that the note is on
+    void setSingleNote(std::int32_t v);            // 0-127; switches the old note off if on
     bool singleNoteCurrentlyOn() const;
     std::int32_t singleNoteThresh() const { return singleNoteThresh_.load(); }
     void setSingleNoteThresh(std::int32_t v);      // in 127ths of the owner's value

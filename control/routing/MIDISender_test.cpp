@@ -148,7 +148,7 @@ TEST_F(MIDISenderFixture, SettingChangesResetWhatCountsAsARepeat)
         Msg first;
         std::function<void(MIDISender&)> change;
         Msg again;
-        bool sentAgain;
+        qsizetype sentAgain;  // messages after the change
     };
     const Row rows[] = {
         {"controller number", 4, {0xB0, 0, 11}, [](MIDISender& s) { s.setCtrl(5); }, {0xB0, 5, 11}, true},
@@ -159,8 +159,8 @@ TEST_F(MIDISenderFixture, SettingChangesResetWhatCountsAsARepeat)
         {"an unchanged setting", 4, {0xB0, 0, 11}, [](MIDISender& s) { s.setCtrl(0); }, {0xB0, 0, 11}, false},
         {"a threshold", 4, {0xB0, 0, 11}, [](MIDISender& s) { s.setSingleNoteThresh(9); }, {0xB0, 0, 11}, false},
         {"range bounds", 2, {0x90, 5, 100}, [](MIDISender& s) { s.setNoteRangeHigh(100); }, {0x90, 5, 100}, true},
-        // The old note gets no off from the sender; the new one goes out.
-        {"the single note while on", 1, {0x90, 0, 127}, [](MIDISender& s) { s.setSingleNote(5); }, {0x90, 5, 127}, true},
+        // The old note's off, then the new note.
+        {"the single note while on", 1, {0x90, 0, 127}, [](MIDISender& s) { s.setSingleNote(5); }, {0x90, 5, 127}, 2},
         {"the velocity while on", 1, {0x90, 0, 127}, [](MIDISender& s) { s.setStaticVel(3); }, {0x90, 0, 3}, false},
     };
     for (const Row& row : rows) {
@@ -172,9 +172,43 @@ TEST_F(MIDISenderFixture, SettingChangesResetWhatCountsAsARepeat)
         ASSERT_EQ(received().size(), 1);
         row.change(*s);
         send(*s, {row.again});
-        EXPECT_EQ(received().size(), row.sentAgain ? 1 : 0);
+        EXPECT_EQ(received().size(), row.sentAgain);
     }
     EXPECT_FALSE(sender->singleNoteCurrentlyOn());
+}
+
+TEST_F(MIDISenderFixture, ANewSingleNoteSwitchesTheOldOneOff)
+{
+    struct Row {
+        const char* name;
+        std::function<void(MIDISender&)> before;
+        QList<Msg> first;
+        std::int32_t note;
+        QStringList sent;  // by the change of note
+        bool stillOn;
+    };
+    const Row rows[] = {
+        {"on", [](MIDISender&) {}, {{0x90, 0, 127}}, 5, {"80 00 00"}, false},
+        {"on, off velocity", [](MIDISender& s) { s.setNoteOffVel(20); }, {{0x90, 0, 127}}, 5, {"90 00 14"}, false},
+        {"on, channel 4", [](MIDISender& s) { s.setChannel(3); }, {{0x90, 0, 127}}, 5, {"83 00 00"}, false},
+        {"on, the same note", [](MIDISender&) {}, {{0x90, 0, 127}}, 0, {}, true},
+        {"on, clamped to the same note", [](MIDISender& s) { s.setSingleNote(127); }, {{0x90, 127, 127}}, 300, {}, true},
+        {"switched off", [](MIDISender&) {}, {{0x90, 0, 127}, {0x80, 0, 0}}, 5, {}, false},
+        {"never on", [](MIDISender&) {}, {}, 5, {}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto s = makeSender();
+        s->setSenderType(1);
+        row.before(*s);
+        send(*s, row.first);
+        (void)received();
+        s->setSingleNote(row.note);
+        EXPECT_EQ(received(), row.sent);
+        EXPECT_EQ(s->singleNoteCurrentlyOn(), row.stillOn);
+        send(*s, {{0x90, s->singleNote(), 127}});  // the current note goes out unless it is on
+        EXPECT_EQ(received().size(), row.stillOn ? 0 : 1);
+    }
 }
 
 TEST_F(MIDISenderFixture, SettersClamp)
