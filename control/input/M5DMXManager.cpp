@@ -161,6 +161,17 @@ qint64 M5DMXManager::_lowestFreeAddress() const
     return v;
 }
 
+bool M5DMXManager::_noFreeAddress(qint64 v)
+{
+    if (v < ArtNetWire::kPortAddresses)
+        return false;
+    // A port beyond subnet 15 would be made only to fail at every send.
+    PLLog("\t\terr: every Art-Net address is in use: no new DMX port");
+    _replyToDiscovery.store(true);
+    _post("PLDMXSetupChangedNotification");
+    return true;
+}
+
 int M5DMXManager::_unusedInputIndex() const
 {
     // count + 1, unless a remaining input already publishes under that index (one was deleted
@@ -178,8 +189,10 @@ int M5DMXManager::_unusedInputIndex() const
 M5DMXInputPort::Ptr M5DMXManager::createNewDedicatedInput()
 {
     _post("PLDMXSetupAboutToChangeNotification");
-    auto p = std::make_shared<M5DMXInputPort>();
     const qint64 v = _lowestFreeAddress();
+    if (_noFreeAddress(v))
+        return nullptr;
+    auto p = std::make_shared<M5DMXInputPort>();
     p->setSubNet(int(v / 16));
     p->setUniverse(int(v % 16));
     p->setPortIndex(_unusedInputIndex());
@@ -195,8 +208,10 @@ M5DMXInputPort::Ptr M5DMXManager::createNewDedicatedInput()
 M5DMXOutputPort::Ptr M5DMXManager::createNewDedicatedOutput()
 {
     _post("PLDMXSetupAboutToChangeNotification");
-    auto p = std::make_shared<M5DMXOutputPort>();
     const qint64 v = _lowestFreeAddress();
+    if (_noFreeAddress(v))
+        return nullptr;
+    auto p = std::make_shared<M5DMXOutputPort>();
     p->setSubNet(int(v / 16));
     p->setUniverse(int(v % 16));
     p->setPortIndex(int(dedicatedOutputs_.lockCount()) + 1);

@@ -42,7 +42,8 @@ public:
     void loadSnapshot(const QVariantMap& snapshot);
     void saveDedicatedToDefaults();
 
-    // A new port at the lowest free Art-Net address (subnet × 16 + universe over every port).
+    // A new port at the lowest free Art-Net address (subnet × 16 + universe over every port);
+    // null when all 256 are in use.
     M5DMXInputPort::Ptr createNewDedicatedInput();
     M5DMXOutputPort::Ptr createNewDedicatedOutput();
     void deletePort(const DMXPort::Ptr& port);
@@ -61,6 +62,8 @@ public:
 private:
     std::weak_ptr<DMXPortDelegateProtocol> _self();
     qint64 _lowestFreeAddress() const;
+    // True, after logging and posting, when v is beyond the addresses of the wire.
+    bool _noFreeAddress(qint64 v);
     int _unusedInputIndex() const;
     void _post(const char* name);
 

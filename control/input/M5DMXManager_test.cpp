@@ -39,7 +39,7 @@ TEST(M5DMXManager, NewPortsTakeTheLowestFreeAddress)
     struct Row {
         const char* name;
         QList<int> used;   // subnet × 16 + universe of receiving ports already there
-        int subNet, universe;
+        int subNet, universe;  // -1: refused
     };
     QList<int> all256;
     for (int v = 0; v < 256; ++v)
@@ -49,7 +49,8 @@ TEST(M5DMXManager, NewPortsTakeTheLowestFreeAddress)
         {"a gap at the start", {1, 2}, 0, 0},
         {"0, 1, 2 and 5", {0, 1, 2, 5}, 0, 3},
         {"a full subnet", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 1, 0},
-        {"every address on the wire: nothing caps it", all256, 16, 0},
+        {"every address on the wire", all256, -1, -1},
+        {"all but the last", all256.mid(0, 255), 15, 15},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -57,8 +58,44 @@ TEST(M5DMXManager, NewPortsTakeTheLowestFreeAddress)
         for (int v : row.used)
             ASSERT_TRUE(m->createNewReceiverWithSubNet(v / 16, v % 16));
         const auto out = m->createNewDedicatedOutput();
+        if (row.subNet < 0) {
+            EXPECT_FALSE(out);
+            EXPECT_FALSE(m->createNewDedicatedInput());
+            EXPECT_EQ(m->ports().lockCount(), row.used.size());
+            EXPECT_EQ(m->dedicatedOutputs().lockCount(), 0);
+            EXPECT_EQ(m->dedicatedInputs().lockCount(), 0);
+            continue;
+        }
+        ASSERT_TRUE(out);
         EXPECT_EQ(out->subNet(), row.subNet);
         EXPECT_EQ(out->universe(), row.universe);
+    }
+
+    // The 257th dedicated output is refused when it is made, with the posts of a change; a freed
+    // address is taken again.
+    {
+        auto full = M5DMXManager::create(PLLightingSettings{0, 0});
+        QList<M5DMXOutputPort::Ptr> outs;
+        for (int i = 0; i < 256; ++i)
+            outs.append(full->createNewDedicatedOutput());
+        ASSERT_TRUE(outs.last());
+        EXPECT_EQ(outs.last()->subNet(), 15);
+        EXPECT_EQ(outs.last()->universe(), 15);
+        QStringList posts;
+        PLObserverToken about(NotificationCenter::defaultCenter().addObserver(
+            "PLDMXSetupAboutToChangeNotification", full.get(), [&](const PLNotification& n) { posts.append(n.name); }));
+        PLObserverToken changed(NotificationCenter::defaultCenter().addObserver(
+            "PLDMXSetupChangedNotification", full.get(), [&](const PLNotification& n) { posts.append(n.name); }));
+        full->setReplyToDiscovery(false);
+        EXPECT_FALSE(full->createNewDedicatedOutput());
+        EXPECT_EQ(posts, QStringList({"PLDMXSetupAboutToChangeNotification", "PLDMXSetupChangedNotification"}));
+        EXPECT_TRUE(full->replyToDiscovery());
+        EXPECT_EQ(full->dedicatedOutputs().lockCount(), 256);
+        full->deletePort(outs[17]);
+        const auto again = full->createNewDedicatedOutput();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->subNet(), 1);
+        EXPECT_EQ(again->universe(), 1);
     }
 
     // Dedicated inputs and outputs count alike.

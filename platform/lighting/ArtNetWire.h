@@ -28,6 +28,7 @@ constexpr int kMinPollReplySize = 207; // older nodes stop after the MAC address
 constexpr int kPollReplySize = 239;
 constexpr int kMaxPacketSize = 1024;   // larger datagrams are refused unread
 constexpr int kMaxReplyPorts = 4;
+constexpr int kPortAddresses = 256;  // subnet × 16 + universe, each 0-15
 
 enum class Refusal {
     None,
