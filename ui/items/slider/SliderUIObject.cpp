@@ -218,11 +218,14 @@ void SliderUIObject::setDoubleValue(double v, bool andOutput, bool skipSmoothing
     if (!skipSmoothing) {
         std::unique_lock<std::mutex> lock(smoothLock_);
         const double cur = value_.load();
-        if (smoothDuration_ > 0.0 && v != cur) {
+        // A request the envelope holds at the current value has nowhere to ramp to.
+        if (smoothDuration_ > 0.0 && v != cur && _clampedToEnvelope(v) != cur) {
             if (!smoothClock_)
                 smoothClock_ = steadySeconds;
+            // At rest also when a skip-smoothing set moved the value off the last destination.
+            const bool atRest = !smoothFlag_ || cur == smoothDestVal_;
             smoothFlag_ = true;
-            if (cur == smoothDestVal_) {   // a ramp at rest starts afresh
+            if (atRest) {   // a ramp at rest starts afresh
                 smoothStartVal_ = cur;
                 smoothStartTime_ = smoothClock_();
                 smoothClockStarted_ = true;
@@ -235,13 +238,7 @@ void SliderUIObject::setDoubleValue(double v, bool andOutput, bool skipSmoothing
         smoothFlag_ = false;
     }
     lastInputValue_.store(v);
-    double nv = v;
-    const double hi = maxEnv_.load();
-    const double lo = minEnv_.load();
-    if (std::isfinite(hi))
-        nv = std::min(nv, hi);
-    if (std::isfinite(lo))
-        nv = std::max(nv, lo);   // a lower bound above the upper one wins
+    const double nv = _clampedToEnvelope(v);
     const double old = value_.exchange(nv);
     if (old != nv) {
         if (inspected())
@@ -268,6 +265,18 @@ void SliderUIObject::setDoubleValue(double v, bool andOutput, bool skipSmoothing
             sr->echoNonNormalizedDouble(ranged);
     }
     echoSliderMarks();
+}
+
+double SliderUIObject::_clampedToEnvelope(double v) const
+{
+    double nv = v;
+    const double hi = maxEnv_.load();
+    const double lo = minEnv_.load();
+    if (std::isfinite(hi))
+        nv = std::min(nv, hi);
+    if (std::isfinite(lo))
+        nv = std::max(nv, lo);   // a lower bound above the upper one wins
+    return nv;
 }
 
 void SliderUIObject::_sendToSenders(double v) const
@@ -1298,19 +1307,22 @@ void SliderUIObject::evalSmoothing()
         if (!smoothFlag_)
             return;
         const double cur = value_.load();
-        if (smoothDuration_ <= 0.0 || !smoothClock_ || !smoothClockStarted_ || cur == smoothDestVal_) {
+        // The value cannot pass the envelope: the ramp ends where the envelope holds it, or it
+        // would never arrive and fire the target on every tick.
+        const double dest = _clampedToEnvelope(smoothDestVal_);
+        if (smoothDuration_ <= 0.0 || !smoothClock_ || !smoothClockStarted_ || cur == dest) {
             smoothFlag_ = false;
             return;
         }
         const double now = smoothClock_() - smoothStartTime_;
         const double step = (now - smoothLastTimeChecked_) / smoothDuration_;
-        const double distance = std::fabs(cur - smoothDestVal_);
+        const double distance = std::fabs(cur - dest);
         smoothLastTimeChecked_ = now;
         if (step > distance) {
-            next = smoothDestVal_;
+            next = smoothDestVal_;   // the set clamps it and keeps the request for a wider envelope
             smoothFlag_ = false;
         } else {
-            next = cur > smoothDestVal_ ? cur - step : cur + step;
+            next = cur > dest ? cur - step : cur + step;
         }
     }
     setDoubleValue(next, true, true);
@@ -1347,14 +1359,15 @@ void SliderUIObject::setSoftTakeoverFlag(bool flag)
     }
     const SoftTakeoverSettings st = softTakeoverSettings();
     bool arm = false;
+    // A jump with nothing received yet (-1) keeps the mouse value.
     if (mask & (PLNodeReceiver::SrcMIDI | PLNodeReceiver::SrcOSC | PLNodeReceiver::SrcDMX)) {
-        if (st.hwMode == 1)
+        if (st.hwMode == 1 && lastReceivedMIDIOSCValue() != -1.0)
             setDoubleValue(lastReceivedMIDIOSCValue(), true);
         else if (st.hwMode >= 2)
             arm = true;
     }
     if (mask & PLNodeReceiver::SrcOther) {
-        if (st.dsMode == 1)
+        if (st.dsMode == 1 && lastReceivedDSValue() != -1.0)
             setDoubleValue(lastReceivedDSValue(), true);
         else if (st.dsMode >= 2)
             arm = true;
@@ -1387,12 +1400,14 @@ void SliderUIObject::evalSoftTakeoverGlide()
         setSoftTakeoverFlag(false);
         return;
     }
-    const double d = std::fabs(std::fabs(target) - std::fabs(v));
+    // The glide ends where the envelope holds the value, or a source beyond it keeps it armed.
+    const double goal = _clampedToEnvelope(target);
+    const double d = std::fabs(std::fabs(goal) - std::fabs(v));
     const double step = std::isnan(limit) ? d : std::min(d, limit);
-    // Landing exactly on the target, so that rounding in the steps cannot leave the glide a hair short.
-    const double next = step >= d - 1e-12 ? target : (target < v ? v - step : v + step);
+    // Landing exactly on the goal, so that rounding in the steps cannot leave the glide a hair short.
+    const double next = step >= d - 1e-12 ? goal : (goal < v ? v - step : v + step);
     setFloatValue(next, true);
-    if (next == target)
+    if (next == goal)
         setSoftTakeoverFlag(false);
 }
 

@@ -273,6 +273,8 @@ protected:
     double _receiverMaxEnv() const override { return maxEnv(); }
 
 private:
+    // v held to the envelope as the set operation holds the value.
+    double _clampedToEnvelope(double v) const;
     void _reapplyInput(bool andOutput);
     void _echoBound(int target, double normalized);
     void _reechoAllMarks();

@@ -67,6 +67,7 @@ struct RampCase {
     const char* name;
     double start;
     std::vector<RampStep> steps;
+    double minEnv = 0.0, maxEnv = 1.0;
 };
 
 } // namespace
@@ -78,10 +79,19 @@ TEST_F(SliderInputTest, TheRampMovesAtOneSpanPerDurationAndLandsOnTheDestination
         {"a tenth in 0.2 s", 0.5, {{0.0, 0.6, 0.5}, {0.1, kNone, 0.55}, {0.2, kNone, 0.6}, {0.5, kNone, 0.6}}},
         {"a new request only moves the destination", 0.0,
          {{0.0, 1.0, 0.0}, {1.0, kNone, 0.5}, {1.0, 0.2, 0.5}, {1.2, kNone, 0.4}, {2.0, kNone, 0.2}}},
+        {"above the envelope: ends at its upper bound", 0.4,
+         {{0.0, 0.9, 0.4}, {0.2, kNone, 0.5}, {0.4, kNone, 0.6}, {1.0, kNone, 0.6}}, 0.2, 0.6},
+        {"below the envelope: ends at its lower bound", 0.5,
+         {{0.0, 0.0, 0.5}, {0.2, kNone, 0.4}, {0.4, kNone, 0.3}, {1.0, kNone, 0.3}}, 0.3, 0.8},
+        {"the envelope already holds the value there: no ramp", 0.6, {{0.0, 0.9, 0.6}, {0.2, kNone, 0.6}}, 0.2, 0.6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         slider->setSmoothDuration(0);
+        slider->setMinEnv(0.0);
+        slider->setMaxEnv(1.0);
+        slider->setMinEnv(c.minEnv);
+        slider->setMaxEnv(c.maxEnv);
         slider->setDoubleValue(c.start, false);
         slider->setSmoothDuration(2);
         for (const auto& s : c.steps) {
@@ -94,11 +104,44 @@ TEST_F(SliderInputTest, TheRampMovesAtOneSpanPerDurationAndLandsOnTheDestination
         slider->evalSmoothing();
         EXPECT_FALSE(slider->sliderMayBeSmoothing());
     }
+    slider->setMinEnv(0.0);
+    slider->setMaxEnv(1.0);
     // Skipping the ramp sets at once and ends a running one.
     slider->setDoubleValue(0.9, true);
     EXPECT_TRUE(slider->sliderMayBeSmoothing());
     slider->setLastReceivedMouseValue(0.4, true);
     EXPECT_DOUBLE_EQ(slider->doubleValue(), 0.4);
+    EXPECT_FALSE(slider->sliderMayBeSmoothing());
+}
+
+TEST_F(SliderInputTest, ARampBeyondTheEnvelopeComesToRestAndKeepsTheRequest)
+{
+    auto counter = std::make_shared<ActionCounter>();
+    counter->attach(*slider, counter);
+    slider->setMaxEnv(0.6);
+    slider->setDoubleValue(0.4, false);
+    slider->setSmoothDuration(2);
+    slider->setDoubleValue(0.9, true);
+    for (int tick = 1; tick <= 60; ++tick) {   // a second of ticks
+        now = tick / 60.0;
+        slider->evalSmoothing();
+    }
+    EXPECT_DOUBLE_EQ(slider->doubleValue(), 0.6);
+    EXPECT_FALSE(slider->sliderMayBeSmoothing());
+    const int fired = counter->count;
+    for (int tick = 61; tick <= 120; ++tick) {
+        now = tick / 60.0;
+        slider->evalSmoothing();
+    }
+    EXPECT_EQ(counter->count, fired) << "a ramp at rest fires nothing";
+    EXPECT_DOUBLE_EQ(slider->lastInputValue(), 0.9);
+    // Widening the envelope ramps on towards the request.
+    slider->setMaxEnv(1.0);
+    for (int tick = 121; tick <= 240; ++tick) {
+        now = tick / 60.0;
+        slider->evalSmoothing();
+    }
+    EXPECT_NEAR(slider->doubleValue(), 0.9, 1e-9);
     EXPECT_FALSE(slider->sliderMayBeSmoothing());
 }
 
@@ -136,9 +179,14 @@ TEST_F(SliderInputTest, PickUpWaitsForTheSourceToReachTheMouse)
     slider->setLastReceivedMouseValue(0.30);
     slider->setSoftTakeoverFlag(true);
     ASSERT_TRUE(slider->softTakeoverFlag());
+    // Mouse values whose distance to 0.0625 (exact as a float) is exactly the tolerance, and
+    // a hair more.
+    const double atTolerance = 0.0625 - 0.05;
+    const double pastTolerance = 0.0625 - std::nextafter(0.05, 1.0);
     const struct {
         double incoming, expected;
         bool armed;
+        double rearmAt = kNone;   // a mouse value released (and armed) before the value comes
     } cases[] = {
         {0.80, 0.30, true},
         {0.50, 0.30, true},
@@ -146,14 +194,20 @@ TEST_F(SliderInputTest, PickUpWaitsForTheSourceToReachTheMouse)
         {std::numeric_limits<double>::infinity(), 0.30, true},
         {0.33, 0.33, false},                                        // within the tolerance
         {0.90, 0.90, false},
+        {0.0625, pastTolerance, true, pastTolerance},
+        {0.0625, 0.0625, false, atTolerance},                       // at the tolerance: picked up
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.incoming);
+        if (c.rearmAt != kNone) {
+            slider->setLastReceivedMouseValue(c.rearmAt);
+            slider->setSoftTakeoverFlag(true);
+        }
         send(address, c.incoming);
         EXPECT_NEAR(slider->doubleValue(), c.expected, 1e-6);
         EXPECT_EQ(slider->softTakeoverFlag(), c.armed);
     }
-    EXPECT_NEAR(slider->lastReceivedMIDIOSCValue(), 0.90, 1e-6);
+    EXPECT_EQ(slider->lastReceivedMIDIOSCValue(), 0.0625);
     EXPECT_EQ(slider->lastReceivedDSValue(), -1.0);
 }
 
@@ -161,11 +215,23 @@ TEST_F(SliderInputTest, JumpModeReturnsToTheSourceAndNeverArms)
 {
     modes(1, 0);
     const QString address = listen("jump");
-    send(address, 0.8);
-    slider->setLastReceivedMouseValue(0.3);
-    slider->setSoftTakeoverFlag(true);
-    EXPECT_NEAR(slider->doubleValue(), 0.8, 1e-6);
-    EXPECT_FALSE(slider->softTakeoverFlag());
+    const struct {
+        const char* what;
+        double received;   // kNone: nothing received yet
+        double expected;
+    } cases[] = {
+        {"nothing received yet: the mouse value stays", kNone, 0.3},
+        {"back to the source", 0.8, 0.8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.received != kNone)
+            send(address, c.received);
+        slider->setLastReceivedMouseValue(0.3);
+        slider->setSoftTakeoverFlag(true);
+        EXPECT_NEAR(slider->doubleValue(), c.expected, 1e-6);
+        EXPECT_FALSE(slider->softTakeoverFlag());
+    }
 }
 
 TEST_F(SliderInputTest, GlideStepsTowardsTheSourceAtItsSpeed)
@@ -182,6 +248,26 @@ TEST_F(SliderInputTest, GlideStepsTowardsTheSourceAtItsSpeed)
     slider->evalSoftTakeoverGlide();
     EXPECT_EQ(slider->doubleValue(), 0.75);
     EXPECT_FALSE(slider->softTakeoverFlag());
+}
+
+TEST_F(SliderInputTest, AGlideEndsWhereTheEnvelopeHoldsTheValue)
+{
+    modes(3, 0);
+    const QString address = listen("glideEnv");
+    send(address, 0.75);
+    slider->setLastReceivedMouseValue(0.25);
+    slider->setSoftTakeoverFlag(true);
+    slider->setMaxEnv(0.5, false);   // the source now lies beyond the envelope
+    auto counter = std::make_shared<ActionCounter>();
+    counter->attach(*slider, counter);
+    for (int i = 0; i < 5; ++i)
+        slider->evalSoftTakeoverGlide();
+    EXPECT_DOUBLE_EQ(slider->doubleValue(), 0.5);
+    EXPECT_FALSE(slider->softTakeoverFlag());
+    const int fired = counter->count;
+    for (int i = 0; i < 60; ++i)
+        slider->evalSoftTakeoverGlide();
+    EXPECT_EQ(counter->count, fired);
 }
 
 TEST_F(SliderInputTest, GlideWithNothingReceivedOnlyDisarms)
