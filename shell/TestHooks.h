@@ -1,0 +1,23 @@
+#pragma once
+// Test-only start-up hooks for the end-to-end suite (tests/e2e). They do nothing unless the
+// environment has MIRX_TEST_HOOKS=1, so a performer's launch never reaches them.
+//
+// Why it exists: the launched application cannot yet bind a slider to an input from outside (no
+// control turns hardware learn on, the inspectors that add receivers and the projects that restore
+// them come later), so a suite that drives the real binary needs one way to give a slider its
+// receivers and senders. It takes them from the user defaults the suite writes before launch:
+//
+//   "testHookTopLayerOpacityItem"  a dictionary of UI-item snapshot keys ("rcvrs", "sndrs", ...)
+//                                  laid over the top layer's opacity slider's own snapshot and
+//                                  loaded into it, as a project restore would, without output.
+//
+// Main thread, once the layers exist.
+class TestHooks {
+public:
+    // Whether MIRX_TEST_HOOKS=1.
+    static bool enabled();
+    // Applies the hooks the defaults ask for; nothing when disabled.
+    static void applyAtLaunch();
+
+    TestHooks() = delete;
+};

@@ -1,0 +1,562 @@
+"""Harness for the end-to-end suite: starts the real Mirx6 binary as a child process and drives it
+from outside, the way a performer's controllers and screens meet it.
+
+  MirxApp        one run of Mirx6 with its own HOME and XDG folders, pre-written user defaults,
+                 MIRX_NETWORK=loopback; start() waits until the output window is up, stop() and
+                 the context manager tear it down (the log is printed when a case fails).
+  OSCDump        oscdump on a free port, collecting what arrives.
+  JackMidiOut    a JACK MIDI client with one output port (libjack through ctypes).
+  JackMidiDump   jack_midi_dump as a client of its own, collecting what arrives.
+  send_osc / send_artdmx / grab / mean_rgb / wait_for / free_udp_port
+
+The X display and the JACK server are those the caller exports (DISPLAY, JACK_DEFAULT_SERVER, as
+scripts/test does); when one is missing the harness starts a private one for the process.
+A new case usually needs only a MirxApp with its defaults and a few of the helpers.
+"""
+import atexit
+import ctypes
+import os
+import plistlib
+import re
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+MIRX6 = os.environ.get("MIRX6", "")
+
+# Where the output window goes (Qt coordinates, top-left origin), clear of the other windows.
+OUTPUT_WINDOW = (1400, 700, 320, 180)
+CANVAS_SIZE = (320, 180)
+
+_started = []   # private servers of this process, stopped at exit
+
+
+def _stop_started():
+    for p in reversed(_started):
+        if p.poll() is None:
+            p.terminate()
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+
+
+atexit.register(_stop_started)
+
+
+def wait_for(predicate, timeout, what, interval=0.1):
+    """Calls predicate until it answers something true (returned) or the time is up."""
+    deadline = time.monotonic() + timeout
+    while True:
+        got = predicate()
+        if got:
+            return got
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out after %.0f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+def free_udp_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def udp_port_is_free(port):
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        try:
+            s.bind(("127.0.0.1", port))
+            return True
+        except OSError:
+            return False
+
+
+# ---------------------------------------------------------------- display and JACK
+
+def ensure_display():
+    if os.environ.get("DISPLAY"):
+        return os.environ["DISPLAY"]
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                             "+extension", "GLX"], pass_fds=(w,), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    os.close(w)
+    _started.append(xvfb)
+    with os.fdopen(r) as f:
+        number = f.readline().strip()
+    if not number:
+        raise RuntimeError("Xvfb did not start")
+    os.environ["DISPLAY"] = ":" + number
+    return os.environ["DISPLAY"]
+
+
+def jack_running():
+    return subprocess.run(["jack_lsp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          timeout=10).returncode == 0
+
+
+def ensure_jack():
+    if os.environ.get("JACK_DEFAULT_SERVER") and jack_running():
+        return os.environ["JACK_DEFAULT_SERVER"]
+    name = "mirx-e2e-%d" % os.getpid()
+    jackd = subprocess.Popen(["jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _started.append(jackd)
+    os.environ["JACK_DEFAULT_SERVER"] = name
+    wait_for(jack_running, 15, "the private JACK server")
+    return name
+
+
+def jack_ports():
+    out = subprocess.run(["jack_lsp"], capture_output=True, text=True, timeout=10).stdout
+    return [line.strip() for line in out.splitlines() if line.strip()]
+
+
+# ---------------------------------------------------------------- the application
+
+def _rect_string(x, y, w, h):
+    return "{{%g, %g}, {%g, %g}}" % (x, y, w, h)
+
+
+def screen_size():
+    """The X screen's size, as ffmpeg's x11grab reports it."""
+    probe = subprocess.run(["ffmpeg", "-hide_banner", "-f", "x11grab", "-i", ensure_display(), "-frames:v", "1",
+                            "-f", "null", "-"], capture_output=True, text=True, timeout=20)
+    m = re.search(r"rawvideo.*?, (\d+)x(\d+)", probe.stderr)
+    if not m:
+        raise RuntimeError("no screen size from x11grab: " + probe.stderr[-400:])
+    return int(m.group(1)), int(m.group(2))
+
+
+class MirxApp:
+    """One run of Mirx6. defaults: user defaults written before launch (over a small canvas and the
+    output window placed at OUTPUT_WINDOW); opacity_item: a UI-item snapshot (receivers, senders)
+    for the top layer's opacity slider, through the test hook (shell/TestHooks.h)."""
+
+    READY_LINE = "pushDisplaysToCanvas"   # logged once the output window is up
+
+    def __init__(self, args=(), defaults=None, opacity_item=None, display=True):
+        if not MIRX6 or not os.access(MIRX6, os.X_OK):
+            raise RuntimeError("MIRX6 must name the Mirx6 binary (got %r)" % MIRX6)
+        self.args = list(args)
+        self.extra_defaults = dict(defaults or {})
+        self.opacity_item = opacity_item
+        self.display = display
+        self.proc = None
+        self.root = tempfile.mkdtemp(prefix="mirx-e2e-")
+        self.home = os.path.join(self.root, "home")
+        self.config = os.path.join(self.root, "config")
+        self.data = os.path.join(self.root, "data")
+        self.cache = os.path.join(self.root, "cache")
+        for d in (self.home, self.config, self.data, self.cache):
+            os.makedirs(d)
+        self.log_path = os.path.join(self.root, "mirx.log")
+        self.keep = False
+
+    @property
+    def defaults_path(self):
+        return os.path.join(self.config, "Mirx", "Defaults.plist")
+
+    def read_defaults(self):
+        with open(self.defaults_path, "rb") as f:
+            return plistlib.load(f)
+
+    def environment(self):
+        env = dict(os.environ)
+        env.update(HOME=self.home, XDG_CONFIG_HOME=self.config, XDG_DATA_HOME=self.data, XDG_CACHE_HOME=self.cache,
+                   XDG_RUNTIME_DIR=self.root, MIRX_NETWORK="loopback")
+        env.pop("MIRX_CONFIG_DIR", None)
+        env.pop("SESSION_MANAGER", None)
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        if self.display:
+            env["DISPLAY"] = ensure_display()
+            env["QT_QPA_PLATFORM"] = "xcb"
+        else:
+            env.pop("DISPLAY", None)
+            env.pop("WAYLAND_DISPLAY", None)
+            env.pop("QT_QPA_PLATFORM", None)
+        if self.opacity_item is not None:
+            env["MIRX_TEST_HOOKS"] = "1"
+        return env
+
+    def write_defaults(self):
+        x, y, w, h = OUTPUT_WINDOW
+        defaults = {
+            "defaultCanvasWidth": CANVAS_SIZE[0],
+            "defaultCanvasHeight": CANVAS_SIZE[1],
+            # y-up screen coordinates
+            "outputWinFrame": _rect_string(x, screen_size()[1] - y - h, w, h) if self.display else _rect_string(x, 0, w, h),
+            "ProjWindowSizingMode": 2,
+        }
+        defaults.update(self.extra_defaults)
+        if self.opacity_item is not None:
+            defaults["testHookTopLayerOpacityItem"] = self.opacity_item
+        os.makedirs(os.path.dirname(self.defaults_path), exist_ok=True)
+        with open(self.defaults_path, "wb") as f:
+            plistlib.dump(defaults, f)
+
+    def run(self, timeout=20):
+        """Runs to the end (for options that exit at once); answers (code, output)."""
+        self.write_defaults()
+        try:
+            done = subprocess.run([MIRX6] + self.args, env=self.environment(), capture_output=True, text=True,
+                                  timeout=timeout, cwd=self.root)
+        finally:
+            shutil.rmtree(self.root, ignore_errors=True)
+        return done.returncode, done.stdout + done.stderr
+
+    def start(self, ready_timeout=40):
+        self.write_defaults()
+        self._log = open(self.log_path, "wb")
+        self.proc = subprocess.Popen([MIRX6] + self.args, env=self.environment(), stdout=self._log,
+                                     stderr=subprocess.STDOUT, cwd=self.root)
+        wait_for(lambda: self.READY_LINE in self.log_text() or self.proc.poll() is not None, ready_timeout,
+                 "Mirx6 to show its output window")
+        if self.proc.poll() is not None:
+            raise AssertionError("Mirx6 exited early with %s" % self.proc.returncode)
+        return self
+
+    @property
+    def pid(self):
+        return self.proc.pid
+
+    def running(self):
+        return self.proc is not None and self.proc.poll() is None
+
+    def log_text(self):
+        try:
+            with open(self.log_path, "rb") as f:
+                return f.read().decode("utf-8", "replace")
+        except FileNotFoundError:
+            return ""
+
+    def wait_exit(self, timeout):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("Mirx6 did not exit within %.0f s" % timeout)
+
+    def stop(self):
+        """Ends the run if still going: SIGTERM, then SIGKILL after 10 s."""
+        if self.proc is None:
+            return
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self._log.close()
+
+    def close(self, failed=False):
+        self.stop()
+        if failed or self.keep:
+            sys.stderr.write("---- Mirx6 log (%s)\n%s\n----\n" % (self.root, self.log_text()[-6000:]))
+        else:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, kind, value, tb):
+        self.close(failed=kind is not None)
+        return False
+
+    # ---- what the process holds
+
+    def descendants(self):
+        return process_descendants(self.pid)
+
+    def udp_ports(self):
+        return process_udp_ports(self.pid)
+
+    def thread_count(self):
+        return len(os.listdir("/proc/%d/task" % self.pid))
+
+
+def process_descendants(pid):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+        children.setdefault(ppid, []).append(int(entry))
+    out, todo = [], [pid]
+    while todo:
+        for c in children.get(todo.pop(), []):
+            out.append(c)
+            todo.append(c)
+    return out
+
+
+def process_udp_ports(pid):
+    """The local UDP ports the process's sockets are bound to."""
+    inodes = set()
+    fd_dir = "/proc/%d/fd" % pid
+    for fd in os.listdir(fd_dir):
+        try:
+            target = os.readlink(os.path.join(fd_dir, fd))
+        except OSError:
+            continue
+        if target.startswith("socket:["):
+            inodes.add(target[8:-1])
+    ports = set()
+    for table in ("/proc/net/udp", "/proc/net/udp6"):
+        try:
+            with open(table) as f:
+                lines = f.readlines()[1:]
+        except OSError:
+            continue
+        for line in lines:
+            fields = line.split()
+            if len(fields) > 9 and fields[9] in inodes:
+                ports.add(int(fields[1].rsplit(":", 1)[1], 16))
+    return ports
+
+
+def pid_exists(pid):
+    return os.path.exists("/proc/%d" % pid)
+
+
+# ---------------------------------------------------------------- pictures
+
+def grab(rect=None):
+    """The screen's pixels in rect (x, y, w, h; default the output window) as (w, h, rgb bytes)."""
+    x, y, w, h = rect or OUTPUT_WINDOW
+    out = subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "x11grab", "-video_size",
+                          "%dx%d" % (w, h), "-i", "%s+%d,%d" % (ensure_display(), x, y), "-frames:v", "1",
+                          "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], capture_output=True, timeout=20)
+    if out.returncode != 0 or len(out.stdout) != w * h * 3:
+        raise AssertionError("x11grab failed: " + out.stderr.decode(errors="replace")[-400:])
+    return w, h, out.stdout
+
+
+def mean_rgb(picture, inset=0.25):
+    """The mean colour of the picture's middle (inset: the fraction left out on each side)."""
+    w, h, px = picture
+    x0, x1 = int(w * inset), int(w * (1 - inset))
+    y0, y1 = int(h * inset), int(h * (1 - inset))
+    sums, n = [0, 0, 0], 0
+    for y in range(y0, y1):
+        row = px[(y * w + x0) * 3:(y * w + x1) * 3]
+        sums[0] += sum(row[0::3])
+        sums[1] += sum(row[1::3])
+        sums[2] += sum(row[2::3])
+        n += x1 - x0
+    return tuple(s / n for s in sums)
+
+
+def near(rgb, want, tolerance):
+    return all(abs(a - b) <= tolerance for a, b in zip(rgb, want))
+
+
+def make_still(path, colour="red", size="64x36"):
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                    "color=c=%s:s=%s" % (colour, size), "-frames:v", "1", path], check=True, timeout=30)
+    return path
+
+
+def make_counter_movie(path, seconds=20):
+    """A test pattern with a running frame counter, as the demo movies are made."""
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                    "testsrc=size=320x180:rate=30:duration=%d" % seconds, "-c:v", "libx264", "-preset",
+                    "veryfast", "-pix_fmt", "yuv420p", "-g", "30", path], check=True, timeout=60)
+    return path
+
+
+# ---------------------------------------------------------------- OSC
+
+def send_osc(port, address, *values, host="127.0.0.1"):
+    args = ["oscsend", host, str(port), address, ""]
+    for v in values:
+        if isinstance(v, bool):
+            args[-1] += "T" if v else "F"
+            continue
+        args[-1] += "f" if isinstance(v, float) else "i" if isinstance(v, int) else "s"
+        args.append(str(v))
+    if not values:
+        args.pop()
+    subprocess.run(args, check=True, timeout=10)
+
+
+class _LineReader:
+    """A child whose output lines are collected on a thread."""
+
+    def __init__(self, argv, env=None):
+        self.lines = []
+        self._lock = threading.Lock()
+        self.proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
+        self._thread = threading.Thread(target=self._read, daemon=True)
+        self._thread.start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            with self._lock:
+                self.lines.append(line.rstrip("\n"))
+
+    def taken(self):
+        with self._lock:
+            return list(self.lines)
+
+    def wait_for_line(self, pattern, timeout):
+        rx = re.compile(pattern)
+        return wait_for(lambda: next((l for l in self.taken() if rx.search(l)), None), timeout,
+                        "a line matching %r (got %r)" % (pattern, self.taken()[-5:]))
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self._thread.join(5)
+        self.proc.stdout.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
+class OSCDump(_LineReader):
+    """oscdump on a free port: lines like "/e2e/opacity f 0.500000" (the time tag left out)."""
+
+    def __init__(self):
+        self.port = free_udp_port()
+        super().__init__(["oscdump", "-L", str(self.port)])
+        wait_for(lambda: not udp_port_is_free(self.port), 10, "oscdump to listen")
+
+    def messages(self, address):
+        out = []
+        for line in self.taken():
+            parts = line.split(" ")
+            if len(parts) >= 2 and parts[1] == address:
+                out.append(parts[1:])
+        return out
+
+
+# ---------------------------------------------------------------- MIDI over JACK
+
+class JackMidiDump(_LineReader):
+    """jack_midi_dump as client `name` (its port: "<name>:input")."""
+
+    def __init__(self, name):
+        ensure_jack()
+        self.name = name
+        super().__init__(["jack_midi_dump", name])
+        wait_for(lambda: any(p.startswith(name + ":") for p in jack_ports()), 10, "jack_midi_dump's port")
+
+    @property
+    def port(self):
+        return next(p for p in jack_ports() if p.startswith(self.name + ":"))
+
+
+class JackMidiOut:
+    """A JACK client `name` with one MIDI output port "<name>:out"; send() queues raw MIDI bytes
+    that the next process cycle writes."""
+
+    _PROCESS = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_uint32, ctypes.c_void_p)
+
+    def __init__(self, name):
+        ensure_jack()
+        self.name = name
+        self._jack = j = ctypes.CDLL("libjack.so.0")
+        j.jack_client_open.restype = ctypes.c_void_p
+        j.jack_port_register.restype = ctypes.c_void_p
+        j.jack_port_register.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_ulong,
+                                         ctypes.c_ulong]
+        j.jack_port_get_buffer.restype = ctypes.c_void_p
+        j.jack_port_get_buffer.argtypes = [ctypes.c_void_p, ctypes.c_uint32]
+        j.jack_midi_clear_buffer.argtypes = [ctypes.c_void_p]
+        j.jack_midi_event_write.argtypes = [ctypes.c_void_p, ctypes.c_uint32, ctypes.c_char_p, ctypes.c_size_t]
+        j.jack_set_process_callback.argtypes = [ctypes.c_void_p, self._PROCESS, ctypes.c_void_p]
+        j.jack_activate.argtypes = [ctypes.c_void_p]
+        j.jack_port_connected.argtypes = [ctypes.c_void_p]
+        j.jack_client_close.argtypes = [ctypes.c_void_p]
+        status = ctypes.c_int(0)
+        JackNoStartServer = 0x01
+        self._client = j.jack_client_open(name.encode(), ctypes.c_int(JackNoStartServer), ctypes.byref(status))
+        if not self._client:
+            raise RuntimeError("no JACK client (status %#x)" % status.value)
+        JackPortIsOutput = 0x2
+        self._port = j.jack_port_register(self._client, b"out", b"8 bit raw midi", JackPortIsOutput, 0)
+        if not self._port:
+            raise RuntimeError("no JACK MIDI port")
+        self._pending = []
+        self._lock = threading.Lock()
+        self._callback = self._PROCESS(self._process)   # kept alive as long as the client
+        j.jack_set_process_callback(self._client, self._callback, None)
+        if j.jack_activate(self._client) != 0:
+            raise RuntimeError("JACK client not activated")
+
+    def _process(self, nframes, _arg):
+        buf = self._jack.jack_port_get_buffer(self._port, nframes)
+        self._jack.jack_midi_clear_buffer(buf)
+        with self._lock:
+            pending, self._pending = self._pending, []
+        for data in pending:
+            self._jack.jack_midi_event_write(buf, 0, data, len(data))
+        return 0
+
+    @property
+    def port(self):
+        return self.name + ":out"
+
+    def connected(self):
+        return self._jack.jack_port_connected(self._port) > 0
+
+    def send(self, *data):
+        with self._lock:
+            self._pending.append(bytes(data))
+
+    def control_change(self, channel, number, value):
+        self.send(0xB0 | (channel & 0x0F), number & 0x7F, value & 0x7F)
+
+    def close(self):
+        if self._client:
+            self._jack.jack_client_close(self._client)
+            self._client = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
+# ---------------------------------------------------------------- Art-Net
+
+ARTNET_PORT = 6454
+
+
+def artdmx_packet(universe, channels, sequence=0):
+    """An ArtDmx packet for the 15-bit port address `universe`; channels: bytes from channel 1."""
+    data = bytes(channels)
+    if len(data) % 2:
+        data += b"\0"
+    data = data[:512] if len(data) >= 2 else data + b"\0" * (2 - len(data))
+    return (b"Art-Net\0" + struct.pack("<H", 0x5000) + struct.pack(">H", 14) + bytes([sequence & 0xFF, 0])
+            + struct.pack("<H", universe & 0x7FFF) + struct.pack(">H", len(data)) + data)
+
+
+def send_artdmx(universe, channels, sequence=0, port=ARTNET_PORT):
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.sendto(artdmx_packet(universe, channels, sequence), ("127.0.0.1", port))

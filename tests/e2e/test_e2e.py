@@ -1,0 +1,212 @@
+"""End-to-end cases: the real Mirx6 binary driven over OSC, JACK MIDI, Art-Net and its command line,
+read back through oscdump, jack_midi_dump, its output window's pixels and /proc.
+Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e.py Opacity.test_osc_moves_the_picture
+"""
+import os
+import signal
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from mirx_e2e import (ARTNET_PORT, JackMidiDump, JackMidiOut, MirxApp, OSCDump, free_udp_port, grab,  # noqa: E402
+                      jack_ports, make_counter_movie, make_still, mean_rgb, near, pid_exists, send_artdmx,
+                      send_osc, udp_port_is_free, wait_for)
+
+RED = (255, 0, 0)
+
+
+def osc_ports(in_port, out_port=None):
+    """Defaults that open one OSC input and, when given, one output named "e2e out"."""
+    d = {"OSCInPortSnapshotArray2": [{"portLabel": "e2e in", "port": in_port}]}
+    if out_port:
+        d["OSCOutPortArray"] = [{"portLabel": "e2e out", "addressString": "127.0.0.1", "port": out_port}]
+    return d
+
+
+def receiver(src, echo_to=None):
+    r = {"src": src, "wantsEnbl": True}
+    if echo_to:
+        r.update(echo=True, echNm2=echo_to)
+    return r
+
+
+class AppCase(unittest.TestCase):
+    """Starts an app per case and tears it down; the log is printed when the case fails."""
+
+    def launch(self, **kwargs):
+        app = MirxApp(**kwargs)
+        self.addCleanup(lambda: app.close(failed=self._failed()))
+        return app.start()
+
+    def _failed(self):
+        outcome = getattr(self, "_outcome", None)
+        result = getattr(outcome, "result", None)
+        errors = list(getattr(result, "errors", [])) + list(getattr(result, "failures", []))
+        return any(test is self for test, _ in errors) or not getattr(outcome, "success", True)
+
+    def still(self, colour="red"):
+        folder = tempfile.mkdtemp(prefix="mirx-e2e-media-")
+        self.addCleanup(lambda: __import__("shutil").rmtree(folder, ignore_errors=True))
+        return make_still(os.path.join(folder, colour + ".png"), colour)
+
+    def wait_for_picture(self, want, tolerance=12, timeout=20):
+        last = []
+
+        def check():
+            last[:] = [mean_rgb(grab())]
+            return near(last[0], want, tolerance)
+
+        try:
+            wait_for(check, timeout, "the output window to show %s" % (want,), interval=0.2)
+        except AssertionError as e:
+            raise AssertionError("%s; last seen %s" % (e, last)) from None
+
+
+class Opacity(AppCase):
+    def test_osc_moves_the_picture_and_echoes(self):
+        in_port = free_udp_port()
+        with OSCDump() as dump:
+            self.launch(args=["--play", self.still("red")], defaults=osc_ports(in_port, dump.port),
+                        opacity_item={"rcvrs": [receiver("/OSC/e2e/opacity", echo_to="e2e out")]})
+            self.wait_for_picture(RED)
+            for value, want in ((0.5, (128, 0, 0)), (0.0, (0, 0, 0)), (1.0, RED)):
+                def sent():
+                    send_osc(in_port, "/e2e/opacity", value)
+                    return near(mean_rgb(grab()), want, 12)
+                wait_for(sent, 20, "opacity %.1f on the picture" % value, interval=0.3)
+            # The slider echoes every change to the output named in its receiver.
+            echoes = [float(m[2]) for m in dump.messages("/e2e/opacity") if len(m) > 2]
+            self.assertIn(0.5, echoes)
+            self.assertIn(0.0, echoes)
+
+
+class Midi(AppCase):
+    def test_control_change_moves_the_slider_and_echoes(self):
+        with JackMidiDump("e2e-dump") as dump, JackMidiOut("e2e-midi") as out:
+            self.launch(args=["--play", self.still("red")],
+                        opacity_item={"rcvrs": [receiver("/MIDI/ch. 1/ctrl [7]", echo_to="e2e-dump:input")]})
+            self.wait_for_picture(RED)
+            wait_for(out.connected, 20, "Mirx6 to connect to %s" % out.port)
+
+            def sent():
+                out.control_change(0, 7, 64)
+                return any("controller   7, value  64" in l for l in dump.taken())
+            wait_for(sent, 20, "the echo of controller 7 = 64 on %s (seen %r)" % (dump.name, dump.taken()[-3:]),
+                     interval=0.3)
+            self.wait_for_picture((128, 0, 0), tolerance=14)
+
+
+class Dmx(AppCase):
+    def test_artdmx_sets_the_channel_node(self):
+        self.assertTrue(udp_port_is_free(ARTNET_PORT), "Art-Net port %d is taken" % ARTNET_PORT)
+        in_port = free_udp_port()
+        with OSCDump() as dump:
+            # Channel 1 of the first dedicated input drives the slider; its OSC receiver echoes what
+            # the slider took to oscdump.
+            self.launch(args=["--play", self.still("red")],
+                        defaults=dict(osc_ports(in_port, dump.port),
+                                      dmxManager={"dedicatedInputs": [{"subNet": 0, "universe": 0}]}),
+                        opacity_item={"rcvrs": [receiver("/DMX/1/1"),
+                                                receiver("/OSC/e2e/opacity", echo_to="e2e out")]})
+            self.wait_for_picture(RED)
+            sequence = [0]
+
+            def sent():
+                sequence[0] += 1
+                send_artdmx(0, [51, 0, 0, 0], sequence[0])
+                return any(abs(float(m[2]) - 0.2) < 0.003 for m in dump.messages("/e2e/opacity") if len(m) > 2)
+            wait_for(sent, 20, "/DMX/1/1 = 51/255 to reach the slider (echoes %r)" % dump.messages("/e2e/opacity"),
+                     interval=0.3)
+            self.wait_for_picture((51, 0, 0), tolerance=12)
+
+
+class Movie(AppCase):
+    def test_played_movie_frames_advance(self):
+        folder = tempfile.mkdtemp(prefix="mirx-e2e-media-")
+        self.addCleanup(lambda: __import__("shutil").rmtree(folder, ignore_errors=True))
+        movie = make_counter_movie(os.path.join(folder, "counter.mp4"))
+        self.launch(args=["--play", movie])
+        wait_for(lambda: max(mean_rgb(grab())) > 40, 20, "the movie on the output window")
+        seen = set()
+
+        def advancing():
+            seen.add(grab()[2])
+            return len(seen) >= 3
+        wait_for(advancing, 15, "three different frames", interval=0.25)
+
+
+class Quit(AppCase):
+    """Both ways out end the process through the normal termination and leave nothing behind."""
+
+    def launch_and_look(self, extra_args):
+        in_port = free_udp_port()
+        app = self.launch(args=["--demo-layers"] + extra_args, defaults=osc_ports(in_port))
+        wait_for(lambda: in_port in app.udp_ports(), 20, "the OSC input port %d to open" % in_port)
+        wait_for(lambda: self.own_jack_ports(), 20, "Mirx6's JACK MIDI ports")
+        held = app.udp_ports()
+        self.assertTrue({in_port, ARTNET_PORT} <= held, "UDP ports held: %s" % sorted(held))
+        self.assertGreater(app.thread_count(), 1)
+        return app, held, app.descendants()
+
+    @staticmethod
+    def own_jack_ports():
+        return [p for p in jack_ports() if p.startswith("Mirx6:") or p.startswith("Mirx6-")]
+
+    def check_clean_exit(self, app, held, children, code):
+        self.assertEqual(code, 0, "exit code")
+        self.assertFalse(pid_exists(app.pid))
+        for c in children:
+            wait_for(lambda: not pid_exists(c), 5, "child %d to go" % c)
+        for port in held:
+            self.assertTrue(udp_port_is_free(port), "UDP port %d still bound" % port)
+        wait_for(lambda: not self.own_jack_ports(), 5, "Mirx6's JACK ports to go")
+        # The termination ran: it saves the window positions.
+        self.assertIn("workspaceInspectorWindow", app.read_defaults())
+
+    def test_normal_quit_leaves_nothing_behind(self):
+        app, held, children = self.launch_and_look(["--quit-after", "6"])
+        code = app.wait_exit(30)
+        self.check_clean_exit(app, held, children, code)
+
+    def test_sigterm_quits_through_the_normal_path(self):
+        app, held, children = self.launch_and_look([])
+        app.proc.send_signal(signal.SIGTERM)
+        code = app.wait_exit(30)
+        self.check_clean_exit(app, held, children, code)
+
+
+class CommandLine(unittest.TestCase):
+    def test_help_prints_the_options_without_a_display(self):
+        code, out = MirxApp(args=["--help"], display=False).run()
+        self.assertEqual(code, 0, out)
+        for option in ("--help", "--version", "--play", "--demo-layers", "--quit-after"):
+            self.assertIn(option, out)
+
+    def test_unknown_option_is_refused_with_the_usage(self):
+        code, out = MirxApp(args=["--no-such-option"], display=False).run()
+        self.assertNotEqual(code, 0, out)
+        self.assertIn("no-such-option", out)
+        self.assertIn("--play", out, "the usage")
+
+    def test_version_needs_no_display(self):
+        code, out = MirxApp(args=["--version"], display=False).run()
+        self.assertEqual(code, 0, out)
+        self.assertRegex(out, r"Mirx \d+\.\d+")
+
+
+def case_ids():
+    """Every case as Class.test_name, for the CTest list."""
+    suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
+    out = []
+    for group in suite:
+        for test in group:
+            out.append(test.id().split(".", 1)[1])
+    return out
+
+
+if __name__ == "__main__":
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(case_ids()))
+        sys.exit(0)
+    unittest.main(verbosity=2)
