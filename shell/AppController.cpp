@@ -4,6 +4,7 @@
 #include "app/canvas/Canvas.h"
 #include "app/modes/ProjCanvasWindowController.h"
 #include "app/outputs/PLRectString.h"
+#include "shell/ControlTick.h"
 #include "shell/ShellSeams.h"
 #include "shell/ScreenSaverInhibitor.h"
 #include "shell/WindowPositions.h"
@@ -16,8 +17,8 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
-#include "control/routing/NumFXChainManager.h"
 #include "control/routing/PLNodeReceiver.h"
+#include "media/library/PLThumbnailCache.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "render/layers/LayersSetUp.h"
 #include "ui/controls/PLUIObjectControl.h"
@@ -25,6 +26,8 @@
 #include "ui/controls/UIItemViewSeams.h"
 #include "ui/controls/additions/PLPasteboard.h"
 #include "ui/controls/render-views/ThreadedCallbackSpriteGLView.h"
+#include "ui/items/UIItemsSetUp.h"
+#include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObject.h"
 #include "ui/workspace/InspWorkspace.h"
@@ -68,6 +71,29 @@ double firstScreenHeight()
         return 0;
     const QScreen* s = QGuiApplication::primaryScreen();
     return s ? s->geometry().height() : 0;
+}
+
+// Where windows may go, the first screen first.
+QList<QRect> screenAreas()
+{
+    QList<QRect> out;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return out;
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        out.append(primary->availableGeometry());
+    for (const QScreen* s : QGuiApplication::screens())
+        if (s != QGuiApplication::primaryScreen())
+            out.append(s->availableGeometry());
+    return out;
+}
+
+// Moves a window so that it shows on a screen (frame coordinates, as move takes them).
+void keepOnScreen(QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QPoint onScreen = WindowPositions::ontoNearestScreen(frame, screenAreas());
+    if (onScreen != frame.topLeft())
+        window->move(onScreen);
 }
 
 } // namespace
@@ -131,7 +157,9 @@ double AppController::uiItemRenderPeriod(const UserDefaults& d)
 
 // ---------------------------------------------------------------- set-up
 
-AppController::AppController()
+AppController::AppController() : AppController(ControlInputManagers{}) {}
+
+AppController::AppController(ControlInputManagers managers)
 {
     initializeClass();
     gMainInstance.store(this);
@@ -148,6 +176,21 @@ AppController::AppController()
     addressSpaceDelegate_ = std::make_shared<AddressSpaceDelegate>();
     OSCAddressSpace::mainAddressSpace()->setDelegate(addressSpaceDelegate_);
 
+    // The OSC, MIDI and DMX managers, made (and so started) in this order.
+    if (!managers.osc && !managers.midi && !managers.dmx)
+        managers = ControlInputManagers::application();
+    controlInput_ = std::make_unique<ControlInputLaunch>(std::move(managers));
+
+    // Class set-up of the classes that must exist before any project: the UI items, the tab
+    // controllers, the value-effect chains (the receivers' chains and the pass the control tick
+    // drives), and the control tick itself. The layer tabs were set up with the canvas.
+    UIItemsSetUp::classSetUp();
+    DragTabViewController::classSetUp();
+    controlTick_ = std::make_unique<ControlTick>();
+
+    // What the OSC, MIDI and DMX preference panes load at start-up.
+    controlInput_->loadPreferences();
+
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &AppController::applicationWillTerminateNotification);
     // Posted on any thread; the menu is touched on the main thread only, and the token's removal
@@ -160,6 +203,8 @@ AppController::AppController()
 AppController::~AppController()
 {
     uiItemRenderLoop_.reset();
+    controlTick_.reset();
+    controlInput_->closeForExit();
     UIItemViewSeams::killFullscreenOnMainScreen.set(nullptr);   // it calls this controller
     hardwareLearnObserver_.reset();
     const OSCAddressSpace::Ptr& space = OSCAddressSpace::mainAddressSpace();
@@ -172,8 +217,6 @@ AppController::~AppController()
 void AppController::loadMainInterface()
 {
     PLLog("%s ", "-[AppController awakeFromNib]");
-    // Receivers made from here on get their value-effect chains.
-    NumFXChainManager::initialize();
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         app->setQuitOnLastWindowClosed(false);
     if (!standInWindow_) {
@@ -221,9 +264,18 @@ void AppController::loadMainInterface()
     // An installation keeps its windows hidden from the start.
     if (!defaults().boolForKey(kInstallationMode)) {
         standInWindow_->show();
-        workspaceChainWindow_->move(standInWindow_->frameGeometry().topRight() + QPoint(8, 0));
+        placeWorkspaceBesideMainWindow();
         workspaceChainWindow_->show();
     }
+}
+
+// The workspace inspector's window sits to the right of the main window (kept on a screen).
+void AppController::placeWorkspaceBesideMainWindow()
+{
+    if (!workspaceChainWindow_ || !standInWindow_)
+        return;
+    workspaceChainWindow_->move(standInWindow_->frameGeometry().topRight() + QPoint(8, 0));
+    keepOnScreen(workspaceChainWindow_.get());
 }
 
 // ---------------------------------------------------------------- edit menu
@@ -299,6 +351,8 @@ void AppController::applicationDidFinishLaunchingNotification()
             workspaceWindow_->hide();
     } else {
         restoreWindowPositions();
+        // It follows the main window to where that was restored.
+        placeWorkspaceBesideMainWindow();
     }
 
     if (!screenSaver_) {
@@ -368,7 +422,11 @@ void AppController::restoreWindowPositions()
             PLLog("ERR: %s - unusable window position \"%s\" under %s", __func__, qPrintable(text), qPrintable(*key));
             continue;
         }
-        window->move(WindowPositions::restoredTopLeft(*stored, screenHeight, window->frameGeometry().height()));
+        window->move(WindowPositions::restoredTopLeft(*stored, screenHeight, window->frameGeometry().height(),
+                                                      window->isVisible()));
+        // A frame stored on a screen that is gone comes onto one that is there.
+        keepOnScreen(window);
+        restored_.insert(*key, WindowPositions::Restored{*stored, window->pos()});
     }
 }
 
@@ -427,12 +485,15 @@ void AppController::applicationWillTerminateNotification()
     if (terminated_)
         return;
     terminated_ = true;
+    M5OSCManager::setOSCQueryServerEnabled(false);
     // The threaded views' draw thread stops before their widgets go with the windows.
     ThreadedCallbackSpriteGLView::stopDrawThread();
-    // Saved here and written by the synchronize below.
-    PLPasteboard::_saveToDefaults();
-    WorkspaceInspector::mainInstance()->applicationWillTerminate();
     saveWindowPositions();
+    WorkspaceInspector::mainInstance()->applicationWillTerminate();
+    controlInput_->stopDMX();
+    PLPasteboard::_saveToDefaults();
+    defaults().synchronize();
+    PLThumbnailCache::global()._save();
     if (screenSaver_)
         screenSaver_->release();
 }
@@ -446,7 +507,10 @@ void AppController::saveWindowPositions()
         // A window this build does not have keeps the position saved by one that had it.
         if (!window)
             continue;
-        const QRectF stored = WindowPositions::storedFrame(window->frameGeometry(), screenHeight);
+        const auto restored = restored_.constFind(*key);
+        const QRectF stored = WindowPositions::frameToStore(
+            window->frameGeometry(), window->isVisible(), window->pos(), screenHeight,
+            restored == restored_.constEnd() ? std::nullopt : std::optional<WindowPositions::Restored>(*restored));
         defaults().setObject(PLRectString::fromRect(stored), *key);
     }
     defaults().synchronize();

@@ -5,6 +5,7 @@
 // later the delayed launch opens the handed-over file or the starting point. On quit it asks
 // for confirmation and on termination saves what must not be lost.
 // Main thread only; the UI-item render tick runs on the render loop's own thread.
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,7 +13,10 @@
 #include <memory>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "shell/ControlInputLaunch.h"
+#include "shell/WindowPositions.h"
 
+class ControlTick;
 class PLThreadLoop;
 class ProjCanvasWindowController;
 class QThreadPool;
@@ -24,7 +28,10 @@ class AppController : public QObject {
 public:
     enum class TerminateReply { Cancel, Now };
 
+    // With the application's OSC, MIDI and DMX managers, or with the ones given (tests).
     AppController();
+    explicit AppController(ControlInputManagers managers);
+    // Stops the control tick and closes the OSC and MIDI managers: the process's last step.
     ~AppController() override;
     AppController(const AppController&) = delete;
     AppController& operator=(const AppController&) = delete;
@@ -51,6 +58,10 @@ public:
     // When set, workspace windows refuse moves, resizes, closes and tab drags. Any thread.
     static bool windowLockFlag();
     static void setWindowLockFlag(bool on);
+
+    // ---- Control input and the control tick
+    ControlInputLaunch& controlInput() { return *controlInput_; }
+    ControlTick& controlTick() { return *controlTick_; }
 
     // ---- Launch
     void applicationDidFinishLaunchingNotification();
@@ -82,6 +93,7 @@ private:
     class AddressSpaceDelegate;
     void hardwareLearnFlagChanged();
     void restoreWindowPositions();
+    void placeWorkspaceBesideMainWindow();
     void saveWindowPositions();
     void restoreOutputMode();
 
@@ -101,4 +113,8 @@ private:
     ScreenSaverInhibitor* screenSaver_ = nullptr;   // child of this
     std::unique_ptr<ProjCanvasWindowController> windowOutputController_;
     std::unique_ptr<PLThreadLoop> uiItemRenderLoop_;   // stopped first in the destructor
+    std::unique_ptr<ControlInputLaunch> controlInput_;
+    std::unique_ptr<ControlTick> controlTick_;
+    // What each stored window (by its defaults key) was restored to at launch.
+    QHash<QString, WindowPositions::Restored> restored_;
 };

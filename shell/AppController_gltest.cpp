@@ -8,6 +8,7 @@
 #include "app/outputs/CanvasWindowPtr.h"
 #include "app/outputs/PLRectString.h"
 #include "shell/ShellSeams.h"
+#include "shell/tests/ShellTestSupport.h"
 #include "shell/WindowPositions.h"
 #include "platform/basics/PLThreadLoop.h"
 #include "platform/foundation/PLRunAlertPanel.h"
@@ -53,7 +54,7 @@ TEST_F(AppControllerLaunch, WindowPositionsComeBackAndTheUIItemLoopRuns)
 {
     std::atomic<int> ticks{0};   // outlives the controller, whose loop calls the renderer
     standard().setObject(QStringLiteral("{{120, 300}, {10, 10}}"), QStringLiteral("workspaceInspectorWindow"));
-    AppController controller;
+    AppController controller(shelltest::testManagers());
     controller.loadMainInterface();
     QWidget* window = controller.workspaceWindow();
     ASSERT_TRUE(window);
@@ -85,7 +86,7 @@ TEST_F(AppControllerLaunch, WindowPositionsComeBackAndTheUIItemLoopRuns)
 TEST_F(AppControllerLaunch, WithoutAStartingPointTheLaunchShowsTheOutputWindow)
 {
     ShellSeams::openStartingPointWindow.reset();
-    AppController controller;
+    AppController controller(shelltest::testManagers());
     controller.delayedLaunch();
     ASSERT_TRUE(controller.windowOutputController());
     const auto displays = CanvasOutputs::mainOutputs().displayArray().lockCreateArrayCopy();
@@ -99,7 +100,7 @@ TEST_F(AppControllerLaunch, WithoutAStartingPointTheLaunchShowsTheOutputWindow)
 
 TEST_F(AppControllerLaunch, ClosingTheMainWindowAsksBeforeQuitting)
 {
-    AppController controller;
+    AppController controller(shelltest::testManagers());
     controller.loadMainInterface();
     QWidget* window = controller.workspaceWindow();
     ASSERT_TRUE(window);
@@ -133,7 +134,7 @@ struct Inspected : MirxObject, InspectableObjectProtocol {
 
 TEST_F(AppControllerLaunch, EditCopyAndPasteGoToTheFirstInspectorOfTheChain)
 {
-    AppController controller;
+    AppController controller(shelltest::testManagers());
     controller.loadMainInterface();
     controller.copyUsed();   // nothing inspected: nothing happens
     auto inspector = std::make_shared<InspectorObject>(QStringLiteral("Edit menu"));

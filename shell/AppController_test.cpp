@@ -2,6 +2,7 @@
 
 #include "app/outputs/PLRectString.h"
 #include "shell/ShellSeams.h"
+#include "shell/tests/ShellTestSupport.h"
 #include "shell/WindowPositions.h"
 #include "app/services/ModalVisibility.h"
 #include "platform/foundation/PLRunAlertPanel.h"
@@ -28,7 +29,7 @@ protected:
         static QTemporaryDir dir;
         standard().setObject(dir.path() + QStringLiteral("/user/"), QStringLiteral("UserPath"));
         standard().setObject(dir.path() + QStringLiteral("/rec/"), QStringLiteral("PLCaptureDefaultDestination"));
-        controller_ = new AppController;
+        controller_ = new AppController(shelltest::testManagers());
     }
     static void TearDownTestSuite()
     {
@@ -112,7 +113,7 @@ TEST_F(AppControllerTest, UIItemRenderPeriod)
 
 TEST_F(AppControllerTest, DelayedLaunchWaitsForTheLaunchCompileAndKeepsTheStartingPointSetting)
 {
-    AppController controller;   // a fresh one: the suite's may have launched already
+    AppController controller(shelltest::testManagers());   // a fresh one: the suite's may have launched already
     int compileAsks = 0;
     ShellSeams::launchCompileInProgress.set([&] { return ++compileAsks <= 2; });
     QList<qint64> startingPointSetting;

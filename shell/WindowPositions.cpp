@@ -2,13 +2,31 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 int bounded(double v)
 {
     constexpr double kLimit = 1'000'000;
+    if (!std::isfinite(v))
+        return 0;
     return int(std::lround(std::clamp(v, -kLimit, kLimit)));
+}
+
+// Squared distance between two rectangles; 0 when they touch or overlap.
+qint64 distance2(const QRect& a, const QRect& b)
+{
+    const qint64 dx = std::max<qint64>({0, qint64(b.left()) - a.right(), qint64(a.left()) - b.right()});
+    const qint64 dy = std::max<qint64>({0, qint64(b.top()) - a.bottom(), qint64(a.top()) - b.bottom()});
+    return dx * dx + dy * dy;
+}
+
+int placed(int pos, int size, int lo, int extent)
+{
+    if (size >= extent)
+        return lo;
+    return std::clamp(pos, lo, lo + extent - size);
 }
 
 } // namespace
@@ -21,4 +39,42 @@ QRectF WindowPositions::storedFrame(const QRect& f, double screenHeight)
 QPoint WindowPositions::restoredTopLeft(const QRectF& stored, double screenHeight, double windowHeight)
 {
     return QPoint(bounded(stored.x()), bounded(screenHeight - stored.y() - windowHeight));
+}
+
+QPoint WindowPositions::restoredTopLeft(const QRectF& stored, double screenHeight, double windowHeight, bool visible)
+{
+    return restoredTopLeft(stored, screenHeight, visible ? windowHeight : stored.height());
+}
+
+QRectF WindowPositions::frameToStore(const QRect& frameGeometry, bool visible, QPoint pos, double screenHeight,
+                                     const std::optional<Restored>& restored)
+{
+    if (!visible && restored && restored->movedTo == pos)
+        return restored->stored;
+    return storedFrame(frameGeometry, screenHeight);
+}
+
+QPoint WindowPositions::ontoNearestScreen(const QRect& frame, const QList<QRect>& screens)
+{
+    if (screens.isEmpty())
+        return frame.topLeft();
+    const int needW = std::min(kMinVisible, std::max(1, frame.width()));
+    const int needH = std::min(kMinVisible, std::max(1, frame.height()));
+    const QRect probe(frame.topLeft(), QSize(std::max(1, frame.width()), std::max(1, frame.height())));
+    for (const QRect& s : screens) {
+        const QRect shown = probe.intersected(s);
+        if (shown.width() >= needW && shown.height() >= needH)
+            return frame.topLeft();
+    }
+    const QRect* nearest = &screens.first();
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (const QRect& s : screens) {
+        const qint64 d = distance2(probe, s);
+        if (d < best) {
+            best = d;
+            nearest = &s;
+        }
+    }
+    return QPoint(placed(frame.x(), probe.width(), nearest->x(), nearest->width()),
+                  placed(frame.y(), probe.height(), nearest->y(), nearest->height()));
 }

@@ -1,18 +1,22 @@
 // Mirx6: the program's entry.
+//   Mirx6 --help               prints the options and exits (no display needed; see LaunchOptions)
 //   Mirx6 --version            prints "Mirx <version>" and exits (no display needed)
 //   Mirx6 --quit-after SECONDS quits through the normal termination after that time, without
 //                              asking (smoke runs)
 //   Mirx6 --demo-layers        starts with two layers of generated pictures on the canvas
 //   Mirx6 --play FILE          starts with a layer playing FILE (repeat for more layers, the
 //                              first on top)
+// SIGTERM, SIGINT and SIGHUP quit through the normal termination, without asking.
 #include "MirxVersion.h"
 #include "shell/AppController.h"
-#include "shell/TestHooks.h"
+#include "shell/LaunchOptions.h"
+#include "shell/TerminationSignals.h"
 #include "app/services/TheApplication.h"
 #include "hosts/PLGeneratorSourceFolders.h"
 #include "media/library/MediaLibrarySeams.h"
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
 #include "media/playback/holder/PLMoviePlayerHolder.h"
+#include "platform/foundation/PLLog.h"
 #include "platform/gpu/GLScene.h"
 #include "render/fx/VidFXSetUp.h"
 #include "render/layers/Layer.h"
@@ -24,61 +28,11 @@
 #include "ui/workspace/DragTabWindow.h"
 
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <optional>
-
-namespace {
-
-constexpr double kMaxQuitAfterSeconds = 7 * 24 * 3600.0;
-
-struct Options {
-    bool version = false;
-    bool demoLayers = false;
-    QStringList playFiles;
-    std::optional<double> quitAfter;
-    bool bad = false;
-};
-
-Options parseOptions(int argc, char** argv)
-{
-    Options o;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
-            o.version = true;
-        } else if (std::strcmp(argv[i], "--demo-layers") == 0) {
-            o.demoLayers = true;
-        } else if (std::strcmp(argv[i], "--play") == 0) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "Mirx6: --play needs a file\n");
-                o.bad = true;
-                break;
-            }
-            o.playFiles.append(QString::fromLocal8Bit(argv[++i]));
-        } else if (std::strcmp(argv[i], "--quit-after") == 0) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "Mirx6: --quit-after needs a number of seconds\n");
-                o.bad = true;
-                break;
-            }
-            char* end = nullptr;
-            const double s = std::strtod(argv[++i], &end);
-            if (end == argv[i] || *end != '\0' || !std::isfinite(s) || s < 0 || s > kMaxQuitAfterSeconds) {
-                std::fprintf(stderr, "Mirx6: --quit-after takes seconds from 0 to %.0f, not \"%s\"\n",
-                             kMaxQuitAfterSeconds, argv[i]);
-                o.bad = true;
-                break;
-            }
-            o.quitAfter = s;
-        }
-    }
-    return o;
-}
-
-} // namespace
 
 namespace {
 
@@ -114,19 +68,33 @@ void showTopLayerTabs()
 
 int main(int argc, char** argv)
 {
-    const Options options = parseOptions(argc, argv);
-    if (options.bad)
-        return 2;
-    if (options.version) {
-        std::printf("Mirx %s\n", MIRX_VERSION_STRING);
-        return 0;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const LaunchOptions::Parsed parsed = LaunchOptions::parse(arguments);
+    if (parsed.exitCode) {
+        std::fputs(parsed.out.toLocal8Bit().constData(), stdout);
+        std::fputs(parsed.err.toLocal8Bit().constData(), stderr);
+        return *parsed.exitCode;
     }
+    const LaunchOptions& options = parsed.options;
     // Every GL context shares one pixel format and one share group: set before the application.
     GLScene::installDefaultPixelFormat();
     QCoreApplication::setApplicationName(QStringLiteral("Mirx"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MIRX_VERSION_STRING));
 
     TheApplication app(argc, argv);
+    // A termination signal quits as a timed quit does, without asking; one that arrives while
+    // the controller is still being made quits as soon as the event loop runs.
+    bool signalledEarly = false;
+    TerminationSignals termination([&signalledEarly](int sig) {
+        PLLog("\t\tsignal %d: quitting", sig);
+        AppController* c = AppController::mainInstance();
+        if (c && QThread::currentThread()->loopLevel() > 0)
+            c->terminateWithoutConfirmation();
+        else
+            signalledEarly = true;
+    });
     // The generator source folders, before the media library's root first loads.
     GeneratorSourceFolders::initialize();
     PLMoviePlayerBackendsSetUp();
@@ -146,9 +114,12 @@ int main(int argc, char** argv)
     if (options.demoLayers || !options.playFiles.isEmpty())
         QTimer::singleShot(0, &controller, [] { showTopLayerTabs(); });
     QTimer::singleShot(0, &controller, &AppController::applicationDidFinishLaunchingNotification);
-    QTimer::singleShot(0, &controller, [] { TestHooks::applyAtLaunch(); });   // test-only: nothing unless MIRX_TEST_HOOKS=1 (tests/e2e)
     if (options.quitAfter)
         QTimer::singleShot(int(std::lround(*options.quitAfter * 1000)), &controller,
                            &AppController::terminateWithoutConfirmation);
+    QTimer::singleShot(0, &controller, [&] {
+        if (signalledEarly)
+            controller.terminateWithoutConfirmation();
+    });
     return app.exec();
 }
