@@ -160,6 +160,94 @@ TEST_F(UIItemViewTest, RendersOnAnotherThreadAndMainOnlyCopiesTheImage)
     UIItemRenderPass::renderKind(QStringLiteral("Nothing"));   // unknown kind: nothing
 }
 
+TEST_F(UIItemViewTest, PassesReuseTwoImagesAndAHeldPictureKeepsItsPixels)
+{
+    ProbeView view;
+    show(view, 60, 20);
+    const auto renderWithMark = [&](double mark) {
+        view.mark = mark;
+        view.setNeedsRender();
+        UIItemRenderPass::renderAllNow();
+        const QImage shown = view.renderedImage();
+        EXPECT_EQ(shown.pixelColor(int(mark) - 1, 10), QColor(Qt::red)) << "mark " << mark;
+        EXPECT_EQ(shown.pixelColor(int(mark) + 1, 10), QColor(Qt::blue)) << "mark " << mark;
+        return shown.cacheKey() >> 32;   // the image data's serial: new for every new image
+    };
+    // Front and back take turns: the third pass draws into the first pass's image again.
+    const qint64 first = renderWithMark(10);
+    const qint64 second = renderWithMark(20);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(renderWithMark(30), first);
+    EXPECT_EQ(renderWithMark(40), second);
+
+    // A picture someone still holds is never drawn over: that pass draws into a copy.
+    const QImage held = view.renderedImage();
+    renderWithMark(15);
+    renderWithMark(25);
+    EXPECT_EQ(held.pixelColor(35, 10), QColor(Qt::red));
+    EXPECT_EQ(held.pixelColor(45, 10), QColor(Qt::blue));
+
+    // A new size makes images of that size.
+    view.resize(80, 20);
+    QCoreApplication::processEvents();
+    renderWithMark(70);
+    EXPECT_EQ(view.renderedImage().size(), QSize(80, 20) * view.renderedImage().devicePixelRatio());
+    EXPECT_EQ(view.bitmapSize(), QSizeF(80, 20));
+}
+
+// Counts the item changes that reach it on main.
+class ChangeProbe : public ProbeView {
+public:
+    ChangeProbe(UIItemRenderPass::Kind kind, bool follows) : ProbeView(kind), follows_(follows) {}
+    int changes = 0;
+
+protected:
+    void itemDidChange() override
+    {
+        ++changes;
+        ProbeView::itemDidChange();
+    }
+    bool followsItemChangesOnMain() const override
+    {
+        return follows_ || ProbeView::followsItemChangesOnMain();
+    }
+
+private:
+    bool follows_;
+};
+
+TEST_F(UIItemViewTest, OnlyViewsThatFollowTheirItemOnMainGetItsChangesThere)
+{
+    struct Row {
+        const char* what;
+        UIItemRenderPass::Kind kind;
+        bool follows;
+        int expected;   // calls on main after a burst of changes from another thread
+    };
+    const Row rows[] = {
+        {"a kind view redraws on its render thread only", UIItemRenderPass::Slider, false, 0},
+        {"a kind view that re-reads its item on main: one call for the burst", UIItemRenderPass::Button, true, 1},
+        {"a view without a kind repaints on main", UIItemRenderPass::None, false, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ChangeProbe view(r.kind, r.follows);
+        show(view, 40, 20);
+        UIItemRenderPass::renderAllNow();
+        QCoreApplication::processEvents();
+        view.changes = 0;
+        std::thread burst([&view] { for (int i = 0; i < 100; ++i) view.setSpritesNeedUpdate(); });
+        burst.join();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        EXPECT_EQ(view.changes, r.expected);
+        // Either way the change is drawn.
+        if (r.kind != UIItemRenderPass::None) {
+            EXPECT_TRUE(UIItemRenderPass::contains(r.kind, &view));
+        }
+        UIItemRenderPass::renderAllNow();
+    }
+}
+
 TEST_F(UIItemViewTest, DisabledItemsAreVeiledAndDropTargetsTinted)
 {
     FakeItemSeams seams;
