@@ -54,6 +54,8 @@ public:
     QWidget* workspaceWindow() const { return workspaceWindow_; }
     void setWorkspaceWindow(QWidget* window) { workspaceWindow_ = window; }
     QWidget* inspectorWindow() const { return inspectorWindow_; }
+    // The workspace inspector's window, placed beside the workspace window.
+    QWidget* workspaceInspectorChainWindow() const { return workspaceChainWindow_.get(); }
     void setInspectorWindow(QWidget* window) { inspectorWindow_ = window; }
     // When set, workspace windows refuse moves, resizes, closes and tab drags. Any thread.
     static bool windowLockFlag();

@@ -153,3 +153,81 @@ TEST_F(AppControllerLaunch, EditCopyAndPasteGoToTheFirstInspectorOfTheChain)
     inspector->refresh();
     inspector->prepareToBeDeleted();
 }
+
+TEST_F(AppControllerLaunch, RestoredWindowsStayOnAScreenAndTheWorkspaceFollowsTheMainWindow)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        const char* stored;
+        bool besideExactly;   // false: the main window is near an edge, so the workspace is kept on screen too
+    };
+    const Case cases[] = {
+        {"on screen", "{{200, 300}, {10, 10}}", true},
+        {"far off every screen", "{{6000, -4000}, {10, 10}}", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standard().setObject(QString::fromLatin1(c.stored), QStringLiteral("workspaceInspectorWindow"));
+        AppController controller(shelltest::testManagers());
+        controller.loadMainInterface();
+        QWidget* main = controller.workspaceWindow();
+        QWidget* workspace = controller.workspaceInspectorChainWindow();
+        ASSERT_TRUE(main && workspace);
+        ASSERT_TRUE(PLWaitFor([&] { return main->isVisible() && workspace->isVisible(); }));
+        controller.applicationDidFinishLaunchingNotification();
+        ASSERT_TRUE(PLWaitFor([&] { return screen.contains(main->frameGeometry()); }))
+            << main->frameGeometry().x() << "," << main->frameGeometry().y();
+        if (c.besideExactly) {
+            const QPoint beside = main->frameGeometry().topRight() + QPoint(8, 0);
+            EXPECT_TRUE(PLWaitFor([&] { return workspace->frameGeometry().topLeft() == beside; }))
+                << workspace->frameGeometry().x() << "," << workspace->frameGeometry().y();
+        }
+        EXPECT_TRUE(PLWaitFor([&] { return screen.intersects(workspace->frameGeometry()); }));
+        controller.applicationWillTerminateNotification();
+    }
+}
+
+TEST_F(AppControllerLaunch, AHiddenWindowStoresThePositionItWasRestoredTo)
+{
+    const QString key = QStringLiteral("inspectorWindow");
+    const QString stored = QStringLiteral("{{300, 400}, {340, 330}}");
+    standard().setObject(stored, key);
+    for (int launch = 0; launch < 2; ++launch) {
+        SCOPED_TRACE(launch);
+        AppController controller(shelltest::testManagers());
+        controller.loadMainInterface();
+        ASSERT_TRUE(controller.inspectorWindow());
+        controller.applicationDidFinishLaunchingNotification();
+        ASSERT_FALSE(controller.inspectorWindow()->isVisible());
+        controller.applicationWillTerminateNotification();
+        EXPECT_EQ(standard().stringForKey(key), stored);
+    }
+}
+
+TEST_F(AppControllerLaunch, TerminationStopsDMXAndOSCQueryWhileOSCAndMIDIRunUntilExit)
+{
+    standard().removeObjectForKey(QStringLiteral("dmxManager"));
+    standard().removeObjectForKey(QStringLiteral("oscqEnabled"));
+    ControlInputManagers managers = shelltest::testManagers();
+    const ControlInputManagers kept = managers;
+    {
+        AppController controller(std::move(managers));
+        controller.loadMainInterface();
+        EXPECT_TRUE(M5OSCManager::oscQueryServerEnabled()) << "on when unset";
+        EXPECT_EQ(kept.dmx->dedicatedInputs().lockCount(), ControlInputLaunch::kFirstLaunchDMXInputs);
+        EXPECT_EQ(kept.dmx->status(), PLLightingManager::StatusRunning);
+        ASSERT_EQ(kept.osc->inPortArray().lockCount(), 1) << "one default input";
+        controller.applicationDidFinishLaunchingNotification();
+
+        controller.applicationWillTerminateNotification();
+        EXPECT_FALSE(M5OSCManager::oscQueryServerEnabled());
+        EXPECT_EQ(kept.dmx->ports().lockCount(), 0);
+        EXPECT_EQ(kept.dmx->status(), PLLightingManager::StatusStopped);
+        EXPECT_TRUE(kept.osc->inPortArray().lockCreateArrayCopy().first()->isRunning()) << "OSC runs until the exit";
+        EXPECT_FALSE(kept.midi->deleted());
+        EXPECT_TRUE(standard().objectForKey(QStringLiteral("PLPasteboard")).isValid());
+    }
+    EXPECT_EQ(kept.osc->inPortArray().lockCount(), 0) << "closed with the process";
+    EXPECT_TRUE(kept.midi->deleted());
+}
