@@ -42,10 +42,6 @@ protected:
         QMenu* menu = c->createShownMenu();
         if (!menu)
             return true;
-        QObject::connect(menu, &QMenu::triggered, menu, [weak = controller_](QAction* a) {
-            if (const auto c = weak.lock())
-                c->chooseShownItem(a);
-        });
         QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
         menu->popup(anchor_->mapToGlobal(QPoint(0, anchor_->height())));
         return true;
@@ -59,6 +55,18 @@ private:
 QVariant assetOf(const QAction* a)
 {
     return a ? a->data() : QVariant();
+}
+
+// The shown menu's entries are made from the pop-up's items, which call the pop-up themselves.
+// Its choices go through chooseShownItem alone, or each would run the pop-up's action twice.
+void detachFromTarget(QAction* a)
+{
+    if (!a)
+        return;
+    PLMenuItemRep::setSystemItemTarget(a, nullptr);
+    if (QMenu* sub = a->menu())
+        for (QAction* inner : sub->actions())
+            detachFromTarget(inner);
 }
 
 } // namespace
@@ -157,8 +165,18 @@ void VidFXButtonController::updatePopUpButton()
 
 QMenu* VidFXButtonController::createShownMenu() const
 {
-    const auto menu = _popUpMenu();
-    return menu ? menu->createNSMenuFromMe() : nullptr;
+    const auto model = _popUpMenu();
+    QMenu* menu = model ? model->createNSMenuFromMe() : nullptr;
+    if (!menu)
+        return nullptr;
+    for (QAction* a : menu->actions())
+        detachFromTarget(a);
+    // A choice in a submenu reaches the top menu's signal too.
+    QObject::connect(menu, &QMenu::triggered, menu, [weak = weak_from_this()](QAction* a) {
+        if (const auto c = weak.lock())
+            c->chooseShownItem(a);
+    });
+    return menu;
 }
 
 void VidFXButtonController::_selectInPopUp(const std::shared_ptr<PLMenuItemRep>& item) const
@@ -195,6 +213,7 @@ void VidFXButtonController::searchShownMenu(PLMenuItemSearch* search, const QStr
         if (!full)
             return;
         for (QAction* a : full->actions()) {
+            detachFromTarget(a);
             full->removeAction(a);
             a->setParent(shown);
             if (QMenu* sub = a->menu())
@@ -226,6 +245,7 @@ void VidFXButtonController::searchShownMenu(PLMenuItemSearch* search, const QStr
     Holder::sort(matches);
     for (const auto& m : matches)
         if (QAction* a = m.object()->createNSMenuItemFromMe()) {
+            detachFromTarget(a);
             a->setParent(shown);
             shown->addAction(a);
         }

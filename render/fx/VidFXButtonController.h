@@ -46,7 +46,9 @@ public:
     void updatePopUpButton();
     void vidFXListChangedNotification() { updatePopUpButton(); }
 
-    // The pop-up's menu as a system menu, the caller's to own and show.
+    // The pop-up's menu as a system menu, the caller's to own and show. A choice in it, in a
+    // submenu or among search results, goes to chooseShownItem once; its entries do not call the
+    // pop-up themselves.
     QMenu* createShownMenu() const;
     // A choice in the shown menu: the pop-up's item with the action's represented object is
     // selected with output. Nothing for an action without one.

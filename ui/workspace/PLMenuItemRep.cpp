@@ -419,7 +419,8 @@ QAction* PLMenuItemRep::createNSMenuItemFromMe() const
     std::shared_ptr<PLMenuRep> submenu;
     {
         std::lock_guard g(varLock);
-        QString text = title_.isNull() ? QStringLiteral("nil") : title_;
+        // An untitled separator stays blank: menu styles draw a separator's text as a heading.
+        QString text = !title_.isNull() ? title_ : isSeparatorItem_ ? QString() : QStringLiteral("nil");
         text.replace(QLatin1Char('&'), QStringLiteral("&&"));
         if (isSeparatorItem_) {
             systemItem = new QAction(text);

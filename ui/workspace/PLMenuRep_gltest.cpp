@@ -85,6 +85,7 @@ TEST(PLMenuRepConversion, SystemMenuCarriesTheModel)
     EXPECT_FALSE(f->icon().isNull());
 
     EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_TRUE(actions[2]->text().isEmpty()) << "an untitled separator shows no text";
 
     QPointer<QMenu> groupMenu = actions[3]->menu();
     ASSERT_TRUE(groupMenu);

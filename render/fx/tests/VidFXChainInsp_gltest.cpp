@@ -3,6 +3,7 @@
 
 #include "assets/AssetMgrVidFX.h"
 #include "platform/testing/PLLogCapture.h"
+#include "platform/testing/PLWaitFor.h"
 #include "render/fx/ObjectChainObjectView.h"
 #include "render/fx/VidFXButtonController.h"
 #include "render/fx/VidFXChain.h"
@@ -16,7 +17,10 @@
 #include "ui/workspace/PLMenuItemSearch.h"
 #include "ui/workspace/PLMenuRep.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QMimeData>
 #include <QMenu>
 
@@ -221,6 +225,59 @@ TEST_F(ChainInspector, SearchShowsMatchesBestFirstAndClearingRestoresTheMenu)
 
     controller->searchShownMenu(search, QString());
     EXPECT_EQ(entryTitles(shown.get()), full);
+}
+
+namespace {
+
+// The first entry titled `title` in the menu or its submenus.
+QAction* findEntry(const QMenu* menu, const QString& title)
+{
+    for (QAction* a : menu->actions()) {
+        if (QMenu* sub = a->menu()) {
+            if (QAction* inner = findEntry(sub, title))
+                return inner;
+        } else if (!a->isSeparator() && PLMenuItemRep::titleOfSystemItem(a) == title) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(ChainInspector, ChoosingAnEffectInTheShownMenuAddsItOnce)
+{
+    const auto chain = VidFXChainManager::mainManager()->createChain();
+    inspector->inspectThisObject(std::static_pointer_cast<ObjectChain>(chain));
+    const auto& controller = inspector->buttonController();
+    struct Row {
+        const char* what;
+        const char* search;   // null: the categorised menu
+    };
+    const Row rows[] = {{"from its category's submenu", nullptr}, {"from the search results", "inv"}};
+    PLPopUpButton* popUp = inspector->assetFXPopUpButton();
+    for (const auto& r : rows) {
+        // A click on the pop-up opens the shown menu.
+        const QPointF at(2, 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, popUp->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(popUp, &press);
+        QPointer<QMenu> shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(shown) << r.what;
+        EXPECT_TRUE(shown->actions().at(1)->isSeparator());
+        EXPECT_TRUE(shown->actions().at(1)->text().isEmpty()) << "the separator under the search field is blank";
+        if (r.search)
+            controller->searchShownMenu(qobject_cast<PLMenuItemSearch*>(shown->actions().at(0)), QString::fromLatin1(r.search));
+        QAction* entry = findEntry(shown, QStringLiteral("Invert.fs"));
+        ASSERT_TRUE(entry) << r.what;
+        EXPECT_EQ(entry->menu(), nullptr);
+        const int before = chain->count();
+        entry->trigger();   // as a click on it does
+        EXPECT_EQ(chain->count(), before + 1) << r.what;
+        EXPECT_EQ(popUp->indexOfSelectedItem(), -1) << r.what;
+        shown->close();
+        PLWaitFor([&] { return shown.isNull(); }, std::chrono::seconds(5));
+    }
+    inspector->uninspectAll();
 }
 
 TEST_F(ChainInspector, APlainPopUpIsRefusedWithALoggedError)
