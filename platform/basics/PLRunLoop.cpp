@@ -1,6 +1,7 @@
 #include "platform/basics/PLRunLoop.h"
 
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogRepeats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,9 +15,9 @@ void runGuarded(const std::function<void()>& fn)
     try {
         fn();
     } catch (const std::exception& ex) {
-        PLLog("ERR: thread loop work threw: %s", ex.what());
+        PLLogRepeats::shared().log("ERR: thread loop work threw: %s", ex.what());   // on every tick
     } catch (...) {
-        PLLog("ERR: thread loop work threw");
+        PLLogRepeats::shared().log("ERR: thread loop work threw");
     }
 }
 

@@ -13,9 +13,11 @@
 #include <cstdarg>
 
 inline constexpr qsizetype kPLLogBoundedChars = 120;
+inline constexpr qsizetype kPLLogBoundedPathChars = 400;   // for paths, which are longer and worth reading whole
 
 // UTF-8, ready for "%s".
 QByteArray PLLogBounded(const QString& text, qsizetype maxChars = kPLLogBoundedChars);
+inline QByteArray PLLogBoundedPath(const QString& path) { return PLLogBounded(path, kPLLogBoundedPathChars); }
 // The same for UTF-8 bytes (invalid sequences become U+FFFD).
 QByteArray PLLogBoundedUtf8(QByteArrayView utf8, qsizetype maxChars = kPLLogBoundedChars);
 // A C library's printf-style message (a log callback's format and arguments), formatted into a

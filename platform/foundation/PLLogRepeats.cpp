@@ -14,6 +14,12 @@ PLLogRepeats::PLLogRepeats(Clock::duration interval, int keys, Now now)
 
 PLLogRepeats::~PLLogRepeats() { flush(); }
 
+PLLogRepeats& PLLogRepeats::shared()
+{
+    static PLLogRepeats* repeats = new PLLogRepeats(std::chrono::seconds(60), 32);
+    return *repeats;
+}
+
 void PLLogRepeats::log(const char* format, ...)
 {
     if (!format)

@@ -12,8 +12,7 @@
 // Any thread: one short lock, PLLog called after it is released. The clock is injectable for
 // tests.
 //
-//     static PLLogRepeats saveErrors;
-//     saveErrors.log("ERR: cannot save %s: %s", path, why);
+//     PLLogRepeats::shared().log("ERR: cannot save %s: %s", path, why);
 #include <QByteArray>
 #include <QList>
 
@@ -29,6 +28,8 @@ public:
 
     explicit PLLogRepeats(Clock::duration interval = std::chrono::seconds(60), int keys = 8, Now now = {});
     ~PLLogRepeats();   // flushes
+    // The program's own (60 s, 32 messages), never destroyed so that code running at exit may use it.
+    static PLLogRepeats& shared();
     PLLogRepeats(const PLLogRepeats&) = delete;
     PLLogRepeats& operator=(const PLLogRepeats&) = delete;
 

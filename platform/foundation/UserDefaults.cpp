@@ -31,14 +31,6 @@ QString corruptPathFor(const QString& path)
     }
     return base;
 }
-
-// A save that fails (a read-only or full disk) fails again on every change: one line, then counts.
-// Never destroyed, so that a store saving at exit can still log.
-PLLogRepeats& saveErrors()
-{
-    static PLLogRepeats* repeats = new PLLogRepeats();
-    return *repeats;
-}
 } // namespace
 
 struct UserDefaults::SaveTicket {
@@ -76,7 +68,7 @@ UserDefaults::~UserDefaults()
         ticket_->owner = nullptr;
     }
     synchronize();
-    saveErrors().flush();
+    PLLogRepeats::shared().flush();
 }
 
 // Called with lock_ held.
@@ -266,7 +258,9 @@ bool UserDefaults::synchronize()
     else
         ok = PLPropertyList::writeFile(path_, snapshot, PLPropertyListFormat::XML, &error);
     if (!ok) {
-        saveErrors().log("ERR: %s - cannot save %s: %s", __func__, qPrintable(path_), qPrintable(error.localizedDescription()));
+        // A save that fails (a read-only or full disk) fails again on every change.
+        PLLogRepeats::shared().log("ERR: %s - cannot save %s: %s", __func__, qPrintable(path_),
+                                   qPrintable(error.localizedDescription()));
         QMutexLocker g(&lock_);
         dirty_ = true;
     }

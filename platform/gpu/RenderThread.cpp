@@ -2,6 +2,7 @@
 
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogRepeats.h"
 #include "platform/gpu/PLGLThreadContext.h"
 #include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/RenderProperties.h"
@@ -162,9 +163,9 @@ void RenderThread::run()
         try {
             callback_();
         } catch (const std::exception& e) {
-            PLLog("ERR: render callback threw: %s", e.what());
+            PLLogRepeats::shared().log("ERR: render callback threw: %s", e.what());   // on every frame
         } catch (...) {
-            PLLog("ERR: render callback threw");
+            PLLogRepeats::shared().log("ERR: render callback threw");
         }
         if (haveContext)
             if (auto device = RenderProperties::global().device())

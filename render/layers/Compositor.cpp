@@ -11,6 +11,7 @@
 #include "platform/blend/MSLCompScene.h"
 #include "platform/coreimage/CIFilter.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogRepeats.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/CIMTLScene.h"
 #include "platform/gpu/CMVMTLDrawObject.h"
@@ -105,7 +106,7 @@ struct Compositor::Pass {
             return;
         const auto target = flushTarget();
         if (!target || !cb || !c.ciScene_->renderCIImage(pendingImage, target, cb))
-            PLLog("ERR: comp render failure, %s", kPassName);
+            PLLogRepeats::shared().log("ERR: comp render failure, %s", kPassName);
         ++summary.imageFlushes;
         if (cb)
             cb->addCompletedHandler([tex = tmpTexArray, filters = tmpFilterArray] {});
@@ -126,7 +127,7 @@ struct Compositor::Pass {
             names << step->compModeName();
         summary.recipes << names;
         if (!target || !cb || !c.mslCompScene_->renderRecipe(pendingRecipe.get(), canvasRect, target, cb))
-            PLLog("ERR: comp render failure, %s", kPassName);
+            PLLogRepeats::shared().log("ERR: comp render failure, %s", kPassName);
         if (cb)
             cb->addCompletedHandler([tex = tmpTexArray] {});
         working = target;
@@ -308,7 +309,7 @@ bool Compositor::runPass(const QList<std::shared_ptr<CompositeeProtocol>>& items
     const auto queue = RenderProperties::global().renderQueue();
     if (deleted() || !ciScene_ || !mslCompScene_ || !uiScene_ || !haveArray || !toTexture || !toTexture->texture() ||
         (!inCommandBuffer && !queue) || !finiteRect(inCanvasRect)) {
-        PLLog("ERR: prereqs not met, %s", kPassName);
+        PLLogRepeats::shared().log("ERR: prereqs not met, %s", kPassName);
         return false;
     }
     std::lock_guard pass(renderLock_);
@@ -564,7 +565,7 @@ std::shared_ptr<PLFrame> Compositor::frameFromPass(
     const auto pool = PLMTLPool::global();
     auto frame = std::make_shared<PLFrame>(pool ? pool->bgra8TexSized(frameSize) : nullptr);
     if (!pass(frame->texture())) {
-        PLLog("ERR: unable to composite, %s", kFrameName);
+        PLLogRepeats::shared().log("ERR: unable to composite, %s", kFrameName);
         return nullptr;
     }
     // Each composite is a new source frame: taps and duplicate tests tell frames apart by time.
