@@ -1,12 +1,13 @@
 #include "media/library/PLGuardedMovieOpen.h"
 
+#include "media/library/PLFFmpegLog.h"
+
 #include <QFileInfo>
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <mutex>
 #include <vector>
 
 namespace PLGuardedMovieOpen {
@@ -38,8 +39,7 @@ void FormatCloser::operator()(AVFormatContext* c) const
 
 FormatPtr open(const QString& path, Guard& guard, int seconds, QString* message)
 {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+    PLFFmpegLogInstall();
     guard.url = "file:" + QFileInfo(path).absoluteFilePath().toStdString();
     guard.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     AVFormatContext* ctx = avformat_alloc_context();

@@ -1,5 +1,6 @@
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
 
+#include "media/library/PLFFmpegLog.h"
 #include "media/playback/avf/PLAVFPlayerBackend.h"
 #include "media/playback/static/PLGIFPlayerBackend.h"
 #include "media/playback/static/PLPDFPlayerBackend.h"
@@ -32,6 +33,7 @@ PLMoviePlayerBackendClasses PLMoviePlayerBackendClassesMake(const PLMoviePlayerB
 
 void PLMoviePlayerBackendsSetUp()
 {
+    PLFFmpegLogInstall();
     const PLMoviePlayerBackendClasses classes = PLMoviePlayerBackendClassesMake();
     auto& registry = PLMoviePlayerBackendRegistry::global();
     for (const PLMoviePlayerBackendClass& c : classes.candidates)
