@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/osc/OSCAddressSpace.h"
 
@@ -177,11 +178,11 @@ void M5DMXInputPort::loadSnapshot(const QVariantMap& snapshot)
             const OSCNode::Ptr there = space->findNodeForAddress(to);
             if (name->isEmpty() || name->contains(QLatin1Char('/')) || from.isNull()) {
                 PLLog("\t\terr: DMX input %d channel %lld: unusable name \"%s\", in %s", portIndex(),
-                      static_cast<long long>(*index + 1), qPrintable(*name), __func__);
+                      static_cast<long long>(*index + 1), PLLogBounded(*name).constData(), __func__);
             } else if (there && there != node) {
                 // Two channels of one name would merge into one node: the later one stays unnamed.
                 PLLog("\t\terr: DMX input %d channel %lld: the name \"%s\" is taken, in %s", portIndex(),
-                      static_cast<long long>(*index + 1), qPrintable(*name), __func__);
+                      static_cast<long long>(*index + 1), PLLogBounded(*name).constData(), __func__);
             } else if (from == to || space->renameAddress(from, to)) {
                 node->setHiddenInMenu(false);
             }

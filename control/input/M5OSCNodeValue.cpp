@@ -2,6 +2,7 @@
 
 #include "control/input/InputSeams.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -166,13 +167,14 @@ OSCValue::Ptr valueFromJson(int type, const QJsonValue& v, const char* arrayErro
         if (v.isString()) {
             if (const auto c = colorFrom8BPCHex(v.toString()))
                 return OSCValue::createWithColor(*c);
-            PLLog("\t\tERR: %s, malformed couldnt make entry from string: %s", __func__, qPrintable(v.toString()));
+            PLLog("\t\tERR: %s, malformed couldnt make entry from string: %s",
+                  __func__, PLLogBounded(v.toString()).constData());
             return nullptr;
         }
         if (v.isArray()) {
             if (const auto c = colorFromContents(v.toArray()))
                 return OSCValue::createWithColor(*c);
-            PLLog(arrayError, __func__, jsonText(v).constData());
+            PLLog(arrayError, __func__, PLLogBoundedUtf8(jsonText(v)).constData());
         }
         return nullptr;
     default:
@@ -229,7 +231,8 @@ struct JsonSource {
         if (!whole.isArray())
             return whole;
         if (i >= array.size()) {
-            PLLog(endError, "_parse", qPrintable(typeString), jsonText(whole).constData());
+            PLLog(endError, "_parse",
+                  PLLogBounded(typeString).constData(), PLLogBoundedUtf8(jsonText(whole)).constData());
             present = false;
             return QJsonValue(QJsonValue::Undefined);
         }
@@ -274,7 +277,7 @@ M5OSCNodeValue::M5OSCNodeValue(const QString& typeString, const QString& address
 bool M5OSCNodeValue::_parse(const QString& typeString, QJsonValue vals, QJsonValue ranges)
 {
     if (typeString.isEmpty()) {
-        PLLog("\t\tERR: %s, problem with type string %s", __func__, qPrintable(typeString));
+        PLLog("\t\tERR: %s, problem with type string %s", __func__, PLLogBounded(typeString).constData());
         return false;
     }
     JsonSource valSrc(std::move(vals), "\t\tERR: %s, not enough entries in json val array for type tag string. %s/%s");
@@ -343,11 +346,13 @@ bool M5OSCNodeValue::_parse(const QString& typeString, QJsonValue vals, QJsonVal
             _flush(run);
             const qsizetype close = typeString.indexOf(QLatin1Char(']'), j + 1);
             if (close < 0) {
-                PLLog("\t\tERR: %s, malformed type tag string, missing close brace: %s", __func__, qPrintable(typeString));
+                PLLog("\t\tERR: %s, malformed type tag string, missing close brace: %s",
+                      __func__, PLLogBounded(typeString).constData());
                 return false;
             }
             if (close == j + 1) {
-                PLLog("\t\tERR: %s, type tag string specifies an empty array: %s", __func__, qPrintable(typeString));
+                PLLog("\t\tERR: %s, type tag string specifies an empty array: %s",
+                      __func__, PLLogBounded(typeString).constData());
                 ++i;
                 j = close + 1;
                 continue;
@@ -358,7 +363,8 @@ bool M5OSCNodeValue::_parse(const QString& typeString, QJsonValue vals, QJsonVal
                 const QJsonValue e = src.entry(i, typeString);
                 if (e.isArray())
                     return e;
-                PLLog(absent(e) ? missing : malformed, "_parse", qPrintable(typeString), jsonText(src.whole).constData());
+                PLLog(absent(e) ? missing : malformed, "_parse", PLLogBounded(typeString).constData(),
+                      PLLogBoundedUtf8(jsonText(src.whole)).constData());
                 src.present = false;
                 return e;
             };
@@ -542,7 +548,8 @@ OSCMessage::Ptr M5OSCNodeValue::createOSCMessage() const
     for (const QChar c : typeTagString_) {
         if (valueTypeForChar(c)) {
             if (k >= currentVals_.size() || !currentVals_[k]) {
-                PLLog("\t\terr: %s, flatIndex was %d but currentVals are %s", __func__, int(k), valuesText(currentVals_).constData());
+                PLLog("\t\terr: %s, flatIndex was %d but currentVals are %s", __func__, int(k),
+                      PLLogBoundedUtf8(valuesText(currentVals_)).constData());
                 continue;
             }
             add(currentVals_[k]->createValByConvertingToType(OSCValue::typeForTypeTagChar(char(c.unicode()))));

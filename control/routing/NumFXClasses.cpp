@@ -16,6 +16,7 @@
 #include "control/routing/Snap.h"
 #include "control/routing/Threshold.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 
 #include <array>
 
@@ -58,6 +59,6 @@ NumFXFactory SafeNumFXClassFromString(const QString& name)
         return nullptr;
     if (const NumFXClassInfo* info = NumFXClassInfoNamed(name))
         return info->create;
-    PLLog("*****************ERR: %s UNRECOGNZED %s", "SafeNumFXClassFromString", qPrintable(name));
+    PLLog("*****************ERR: %s UNRECOGNZED %s", "SafeNumFXClassFromString", PLLogBounded(name).constData());
     return nullptr;
 }

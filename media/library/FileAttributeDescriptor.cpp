@@ -1,6 +1,7 @@
 #include "media/library/FileAttributeDescriptor.h"
 
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 
 #include <QStringList>
 
@@ -57,7 +58,7 @@ QVariant FileAttributeDescriptor::valueForKey(const QString& key) const
 
 QVariant FileAttributeDescriptor::valueForUndefinedKey(const QString& key) const
 {
-    PLLog("err: FileAttributeDescriptor valueForUndefinedKey: %s", qPrintable(key));
+    PLLog("err: FileAttributeDescriptor valueForUndefinedKey: %s", PLLogBounded(key).constData());
     return QVariant();
 }
 

@@ -6,6 +6,7 @@
 #include "media/library/PLMovieCodecNames.h"
 #include "media/library/PLThumbnailCache.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/SerialQueue.h"
 
@@ -255,7 +256,8 @@ void PLAVFFile::threadedLoadMethod()
     const auto asset = PLMovieAsset::assetWithPath(path, &error);
     setAvAsset(asset);
     if (!asset) {
-        PLLog("\t\terr: couldn't open %s as a movie (%s), %s", qPrintable(path), qPrintable(error.localizedDescription()),
+        PLLog("\t\terr: couldn't open %s as a movie (%s), %s",
+              PLLogBoundedPath(path).constData(), PLLogBoundedPath(error.localizedDescription()).constData(),
               "-[PLAVFFile threadedLoadMethod]");
         setDurationInSeconds(0);
         makeIcon(nullptr, false);
@@ -325,12 +327,13 @@ void PLAVFFile::runThumbnailJob(const std::weak_ptr<PLAVFFile>& weak, std::share
             if (t.isHap)
                 hap.append(t);
         if (hap.isEmpty()) {
-            PLLog("\t\terr: asset %s doesn't contain hap data", qPrintable(path));
+            PLLog("\t\terr: asset %s doesn't contain hap data", PLLogBoundedPath(path).constData());
             return;
         }
         const QImage frame = asset->imageAtTime(hap.first().streamIndex, duration < 0.5f ? 0.0 : 0.5, kThumbSide);
         if (frame.isNull()) {
-            PLLog("\t\terr: couldn't make bitmap rep, %s, asset was %s", "-[PLAVFFile threadedLoadMethod]", qPrintable(path));
+            PLLog("\t\terr: couldn't make bitmap rep, %s, asset was %s",
+                  "-[PLAVFFile threadedLoadMethod]", PLLogBoundedPath(path).constData());
             return;
         }
         image = PLMediaKindSupport::flattenedOverBlack(frame, PLMediaKindSupport::fitLongerSide(QSizeF(frame.size()), kThumbSide));

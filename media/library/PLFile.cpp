@@ -11,6 +11,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "ui/workspace/PLMenuRep.h"
@@ -515,7 +516,8 @@ bool PLFile::initWithPath(const QString& path)
         if (name.isEmpty() && path == QLatin1String("/"))
             name = fileSystemRootName();
         if (name.isEmpty())
-            PLLog("err: Could not determine name of file at path on initWithPath %s", qPrintable(path));
+            PLLog("err: Could not determine name of file at path on initWithPath %s",
+                  PLLogBoundedPath(path).constData());
         setFileName(name);
     } else {
         setFileName(path == QLatin1String("/") ? fileSystemRootName() : lastPathComponent(path));
@@ -543,7 +545,8 @@ bool PLFile::initWithMetadataItem(const std::shared_ptr<PLMetadataItem>& item)
     if (name.isEmpty())
         name = deletingPathExtension(lastPathComponent(path));
     if (name.isEmpty())
-        PLLog("err: Could not determine name of file at path on initWithMetadataItem %s", qPrintable(path));
+        PLLog("err: Could not determine name of file at path on initWithMetadataItem %s",
+              PLLogBoundedPath(path).constData());
     setFileName(name);
     updateStatus();
     return true;
@@ -756,7 +759,7 @@ void PLFile::showErrorLogInFinder()
 {
     const QString log = errorLogURL();
     if (revealInFileManager(log))
-        PLLog("\t\tselecting error log path %s in the file manager", qPrintable(log));
+        PLLog("\t\tselecting error log path %s in the file manager", PLLogBoundedPath(log).constData());
 }
 
 QSizeF PLFile::size() const

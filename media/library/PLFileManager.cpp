@@ -12,6 +12,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/workspace/PLMenuRep.h"
 
@@ -204,7 +205,7 @@ PLFilePtr PLFileManager::makeFileAtPath(const QString& path, qint64 ofType, bool
     auto registered = [this](const QString& p) -> PLFilePtr {
         PLFilePtr found = filesDictionary_.lockObjectForKey(p);
         if (found && found->deletedByForce())
-            PLLog("err: %s was already deleted on fileAtPath:", qPrintable(found->description()));
+            PLLog("err: %s was already deleted on fileAtPath:", PLLogBoundedPath(found->description()).constData());
         return found;
     };
     if (PLFilePtr found = registered(path))
@@ -267,7 +268,8 @@ PLFilePtr PLFileManager::fileForMetadataItem(const std::shared_ptr<PLMetadataIte
     if (!path.isNull()) {
         if (PLFilePtr found = filesDictionary_.lockObjectForKey(path)) {
             if (found->deleted() || found->deletedByForce())
-                PLLog("err: %s was already deleted on fileForMetadataItem:", qPrintable(found->description()));
+                PLLog("err: %s was already deleted on fileForMetadataItem:",
+                      PLLogBoundedPath(found->description()).constData());
             return found;
         }
     }
@@ -343,8 +345,9 @@ PLFilePtr PLFileManager::fileForSnapshot(const QVariantMap& snapshot)
     const PLFileArray similar = filesAtPaths(lPaths);
     if (similar.isEmpty())
         return file;
-    PLLog("err: File %s could not be found at original path; Found similar localized file at path: %s", qPrintable(path),
-          qPrintable(similar.first()->filePath()));
+    PLLog("err: File %s could not be found at original path; Found similar localized file at path: %s",
+          PLLogBoundedPath(path).constData(),
+          PLLogBoundedPath(similar.first()->filePath()).constData());
     return similar.first();
 }
 
@@ -352,7 +355,7 @@ PLFilePtr PLFileManager::loadFileAtPath(const QString& path)
 {
     PLFilePtr f = fileAtPath(path);
     if (!f)
-        PLLog("err: file %s could not be loaded", qPrintable(path));
+        PLLog("err: file %s could not be loaded", PLLogBoundedPath(path).constData());
     return f;
 }
 
@@ -468,7 +471,7 @@ bool PLFileManager::moveFile(const PLFilePtr& expected, const QString& oldPath, 
     filesDictionary_.setObject(moved, toPath);
     filesDictionary_.unlock();
     if (displaced && displaced != moved) {
-        PLLog("err: overwriting plfile at path : %s", qPrintable(toPath));
+        PLLog("err: overwriting plfile at path : %s", PLLogBoundedPath(toPath).constData());
         displaced->notifyDelegatesFileWillBeDeleted();
         purgeFile(displaced);
     }
@@ -488,11 +491,11 @@ void PLFileManager::relinkFileAtPath(const QString& oldPath, const QString& toPa
     }
     PLFilePtr made = fileAtPath(toPath);
     if (!made) {
-        PLLog("err: tried to relink %s with unsupported file type", qPrintable(old->filePath()));
+        PLLog("err: tried to relink %s with unsupported file type", PLLogBoundedPath(old->filePath()).constData());
         return;
     }
     if (made->type() != old->type()) {
-        PLLog("err: tried to relink %s with wrong file type", qPrintable(old->filePath()));
+        PLLog("err: tried to relink %s with wrong file type", PLLogBoundedPath(old->filePath()).constData());
         return;
     }
     if (made != old) {
@@ -511,8 +514,9 @@ bool PLFileManager::addLocalizedPath(const QString& path, const PLFilePtr& forFi
         filesDictionary_.setObject(forFile, path);
     filesDictionary_.unlock();
     if (existing) {
-        PLLog("err: Attempted to created alias for path %s but file %s already existed", qPrintable(path),
-              qPrintable(existing->description()));
+        PLLog("err: Attempted to created alias for path %s but file %s already existed",
+              PLLogBoundedPath(path).constData(),
+              PLLogBoundedPath(existing->description()).constData());
         return false;
     }
     return true;
@@ -532,8 +536,8 @@ bool PLFileManager::removeLocalizedPath(const QString& path, const PLFile* forFi
     }
     filesDictionary_.unlock();
     if (!ours)
-        PLLog("err: Attempted to remove alias path %s from incorrect file %s", qPrintable(path),
-              qPrintable(forFile->description()));
+        PLLog("err: Attempted to remove alias path %s from incorrect file %s", PLLogBoundedPath(path).constData(),
+              PLLogBoundedPath(forFile->description()).constData());
     return ours;
 }
 
@@ -777,7 +781,7 @@ void PLFileManager::watchFile(const PLFilePtr& file)
     if (!file || file->deleted())
         return;
     if (file->status() == PLFile::statusMissing)
-        PLLog("err: attempted to watch missing file - %s", qPrintable(file->description()));
+        PLLog("err: attempted to watch missing file - %s", PLLogBoundedPath(file->description()).constData());
     const QString path = file->filePath();
     if (!file->isDiskBased() || path.isEmpty())
         return;

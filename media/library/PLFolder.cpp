@@ -5,6 +5,7 @@
 #include "media/library/PLPathProbe.h"
 #include "platform/files/PLVolumeGuard.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 
 #include <QDir>
 #include <QSet>
@@ -142,7 +143,7 @@ void PLFolder::threadedLoadMethod()
         paths.append(QDir::cleanPath(listed + QLatin1Char('/') + name));
     }
     if (visible > kMaxListedEntries)
-        PLLog("\t\terr: folder %s lists its first %lld of %lld entries", qPrintable(folderPath),
+        PLLog("\t\terr: folder %s lists its first %lld of %lld entries", PLLogBoundedPath(folderPath).constData(),
               static_cast<long long>(kMaxListedEntries), static_cast<long long>(visible));
     if (deleted())
         return;

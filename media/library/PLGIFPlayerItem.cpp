@@ -1,6 +1,7 @@
 #include "media/library/PLGIFPlayerItem.h"
 
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -138,9 +139,10 @@ QByteArray PLGIFPlayerItem::mediaData()
         dataRead_ = true;
         QFile f(path_);
         if (!f.open(QIODevice::ReadOnly)) {
-            PLLog("\t\terr: couldn't read %s, %s", qPrintable(path_), "-[PLGIFPlayerItem mediaData]");
+            PLLog("\t\terr: couldn't read %s, %s", PLLogBoundedPath(path_).constData(), "-[PLGIFPlayerItem mediaData]");
         } else if (f.size() > kMaxFileBytes) {
-            PLLog("\t\terr: %s is too large to play (%lld bytes), %s", qPrintable(path_), static_cast<long long>(f.size()),
+            PLLog("\t\terr: %s is too large to play (%lld bytes), %s",
+                  PLLogBoundedPath(path_).constData(), static_cast<long long>(f.size()),
                   "-[PLGIFPlayerItem mediaData]");
         } else {
             mediaData_ = f.read(kMaxFileBytes);

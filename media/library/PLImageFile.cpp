@@ -6,6 +6,7 @@
 #include "media/library/PLFileMetadata.h"
 #include "media/library/PLThumbnailCache.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/metadata/PLUniformType.h"
@@ -106,7 +107,8 @@ QImage PLImageFile::imageRepForPath(const QString& path, double maxSize)
     const qint64 decodedPixels = shrinksWhileDecoding ? std::max(fullPixels / 64, qint64(target.width()) * target.height())
                                                       : fullPixels;
     if (decodedPixels > kMaxDecodePixels) {
-        PLLog("\t\terr: %s is %d x %d, too large to decode, %s", qPrintable(path), full.width(), full.height(),
+        PLLog("\t\terr: %s is %d x %d, too large to decode, %s",
+              PLLogBoundedPath(path).constData(), full.width(), full.height(),
               "+[PLImageFile imageRepForPath:maxSize:]");
         return {};
     }

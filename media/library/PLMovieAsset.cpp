@@ -3,6 +3,7 @@
 #include "media/library/PLGuardedMovieOpen.h"
 #include "media/library/PLMovieCodecNames.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 
 #include <QFileInfo>
 
@@ -165,7 +166,8 @@ std::shared_ptr<const PLMovieAsset> PLMovieAsset::assetWithPath(const QString& p
     // Decoding while probing stays within the picture bound too.
     const int rc = PLGuardedMovieOpen::findStreamInfo(ctx.get(), kMaxDecodePixels);
     if (rc < 0)
-        PLLog("\t\terr: stream info of %s incomplete, %s", qPrintable(path), "-[PLMovieAsset assetWithPath:]");
+        PLLog("\t\terr: stream info of %s incomplete, %s",
+              PLLogBoundedPath(path).constData(), "-[PLMovieAsset assetWithPath:]");
 
     auto asset = std::make_shared<PLMovieAsset>();
     asset->path_ = path;

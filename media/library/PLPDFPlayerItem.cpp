@@ -1,6 +1,7 @@
 #include "media/library/PLPDFPlayerItem.h"
 
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -64,9 +65,10 @@ QByteArray PLPDFPlayerItem::mediaData()
         dataRead_ = true;
         QFile f(path_);
         if (!f.open(QIODevice::ReadOnly)) {
-            PLLog("\t\terr: couldn't read %s, %s", qPrintable(path_), "-[PLPDFPlayerItem mediaData]");
+            PLLog("\t\terr: couldn't read %s, %s", PLLogBoundedPath(path_).constData(), "-[PLPDFPlayerItem mediaData]");
         } else if (f.size() > kMaxFileBytes) {
-            PLLog("\t\terr: %s is too large to play (%lld bytes), %s", qPrintable(path_), static_cast<long long>(f.size()),
+            PLLog("\t\terr: %s is too large to play (%lld bytes), %s",
+                  PLLogBoundedPath(path_).constData(), static_cast<long long>(f.size()),
                   "-[PLPDFPlayerItem mediaData]");
         } else {
             mediaData_ = f.read(kMaxFileBytes);
@@ -85,7 +87,8 @@ void PLPDFPlayerItem::doPreload()
     quietPopplerOnce();
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(bytes);
     if (!doc || doc->isLocked()) {
-        PLLog("\t\terr: couldn't open PDF %s, %s", qPrintable(fileURL()), "-[PLPDFPlayerItem _preloadFramesFromData:]");
+        PLLog("\t\terr: couldn't open PDF %s, %s",
+              PLLogBoundedPath(fileURL()).constData(), "-[PLPDFPlayerItem _preloadFramesFromData:]");
         return;
     }
     const qint64 pages = std::min<qint64>(doc->numPages(), kMaxPages);

@@ -4,6 +4,7 @@
 #include "media/library/PLFileMetadata.h"
 #include "media/library/PLMetadataFeed.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/SerialQueue.h"
@@ -359,7 +360,7 @@ void PLSearchFile::startFromQueryString()
     // The user's query, the exclusions and the kinds this library plays must all hold.
     const QString query = QStringLiteral("(%1) && (%2) && (%3)")
                               .arg(text, kExclusion, PLFile::searchStringForKinds(PLFile::supportedKinds()));
-    PLLog("\t\tfmt string : %s", qPrintable(query));
+    PLLog("\t\tfmt string : %s", PLLogBounded(query).constData());
     diskQuery_->setQueryString(query);
     diskQuery_->setPredicate(nullptr);
     diskQuery_->setSearchScopes(scopes);

@@ -6,6 +6,7 @@
 #include "media/library/PLMediaKindSupport.h"
 #include "media/library/PLThumbnailCache.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 
 namespace {
 
@@ -100,7 +101,8 @@ void PLGIFFile::threadedLoadMethod()
                                    QStringLiteral("Resolution: %1 x %2\n").arg(int(size.width())).arg(int(size.height())) +
                                    QStringLiteral("FPS: %1\n").arg(item->fps(), 0, 'f', 2) + QStringLiteral("Format: GIF"));
     } else if (!path.isEmpty()) {
-        PLLog("\t\terr: couldn't read the frames of %s, %s", qPrintable(path), "-[PLGIFFile threadedLoadMethod]");
+        PLLog("\t\terr: couldn't read the frames of %s, %s",
+              PLLogBoundedPath(path).constData(), "-[PLGIFFile threadedLoadMethod]");
     }
 
     const QImage cached = PLThumbnailCache::global().cachedThumbForPath(path);

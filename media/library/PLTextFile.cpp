@@ -4,6 +4,7 @@
 #include "media/library/PLMediaKindSupport.h"
 #include "platform/files/PLVolumeGuard.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -296,13 +297,15 @@ void PLTextFile::loadStringFromFilePath()
             if (!f.open(QIODevice::ReadOnly))
                 return QVariant();
             if (f.size() > kMaxTextBytes)
-                PLLog("\t\terr: %s is larger than %lld bytes, reading its beginning", qPrintable(path),
+                PLLog("\t\terr: %s is larger than %lld bytes, reading its beginning",
+                      PLLogBoundedPath(path).constData(),
                       static_cast<long long>(kMaxTextBytes));
             return f.read(kMaxTextBytes);
         },
         kReadTimeoutSeconds);
     if (read.typeId() != QMetaType::QByteArray) {
-        PLLog("\t\terr: couldn't read text at %s, %s", qPrintable(path), "-[PLTextFile loadStringFromFilePath]");
+        PLLog("\t\terr: couldn't read text at %s, %s",
+              PLLogBoundedPath(path).constData(), "-[PLTextFile loadStringFromFilePath]");
         return;
     }
     QString text = plainTextOfDocument(read.toByteArray());

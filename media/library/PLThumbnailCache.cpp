@@ -1,6 +1,7 @@
 #include "media/library/PLThumbnailCache.h"
 
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLPaths.h"
 #include "platform/foundation/PLPropertyList.h"
 
@@ -114,7 +115,7 @@ QImage PLThumbnailCache::cachedThumbForPath(const QString& path)
         return {};
     const QDateTime modDate = info.lastModified().toUTC();
     if (!modDate.isValid()) {
-        PLLog("\t\tERR: modDate nil, can't cache thumb for %s", qPrintable(path));
+        PLLog("\t\tERR: modDate nil, can't cache thumb for %s", PLLogBoundedPath(path).constData());
         return {};
     }
     return cachedThumbForPath(path, modDate);
@@ -151,7 +152,8 @@ QImage PLThumbnailCache::cachedThumbForPath(const QString& path, const QDateTime
             image = reader.read();
     }
     if (image.isNull()) {
-        PLLog("\t\terr: dropping unreadable thumbnail %s for %s", qPrintable(name), qPrintable(path));
+        PLLog("\t\terr: dropping unreadable thumbnail %s for %s",
+              PLLogBounded(name).constData(), PLLogBoundedPath(path).constData());
         forget(path, true);
         return {};
     }
@@ -259,7 +261,7 @@ void PLThumbnailCache::_load()
 {
     QDir dir(folder_);
     if (!dir.exists() && !QDir().mkpath(folder_))
-        PLLog("\t\terr: cannot create the thumbnail folder %s", qPrintable(folder_));
+        PLLog("\t\terr: cannot create the thumbnail folder %s", PLLogBoundedPath(folder_).constData());
     const QFileInfoList listing = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 
     const QString current = indexPath();
@@ -272,8 +274,8 @@ void PLThumbnailCache::_load()
             index = read.toMap();
         } else {
             // Nothing in it can be trusted; its thumbnails become orphans below.
-            PLLog("\t\terr: dropping unreadable thumbnail index %s (%s)", qPrintable(indexFile),
-                  qPrintable(error.localizedDescription()));
+            PLLog("\t\terr: dropping unreadable thumbnail index %s (%s)", PLLogBoundedPath(indexFile).constData(),
+                  PLLogBoundedPath(error.localizedDescription()).constData());
             QFile::remove(indexFile);
         }
     }
@@ -325,7 +327,8 @@ bool PLThumbnailCache::_save()
     QDir().mkpath(indexFolder_);
     PLError error;
     if (!PLPropertyList::writeFile(indexPath(), out, PLPropertyListFormat::Binary, &error)) {
-        PLLog("\t\terr: couldn't save the thumbnail index %s, %s", qPrintable(indexPath()), "-[PLThumbnailCache _save]");
+        PLLog("\t\terr: couldn't save the thumbnail index %s, %s",
+              PLLogBoundedPath(indexPath()).constData(), "-[PLThumbnailCache _save]");
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "platform/midi/PLMIDIAlsaBackend.h"
 
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 #include "platform/basics/PLLogLimiter.h"
 
 #include <RtMidi.h>
@@ -24,9 +25,10 @@ void rtMidiErrorCallback(RtMidiError::Type, const std::string& text, void*)
     if (!limiter.admit(0, Clock::now(), &left))
         return;
     if (left)
-        PLLog("PLMIDI: RtMidi: %s (%llu more left out)", text.c_str(), static_cast<unsigned long long>(left));
+        PLLog("PLMIDI: RtMidi: %s (%llu more left out)", PLLogBoundedUtf8(text).constData(),
+              static_cast<unsigned long long>(left));
     else
-        PLLog("PLMIDI: RtMidi: %s", text.c_str());
+        PLLog("PLMIDI: RtMidi: %s", PLLogBoundedUtf8(text).constData());
 }
 
 struct InputContext {
@@ -119,7 +121,8 @@ std::unique_ptr<RtOutput> newOutput(const std::string& client)
 
 void logCannotMake(const QString& name, const RtMidiError& e)
 {
-    PLLog("PLMIDI: ALSA port \"%s\" cannot be made: %s", qPrintable(name), e.what());
+    PLLog("PLMIDI: ALSA port \"%s\" cannot be made: %s",
+          PLLogBounded(name).constData(), PLLogBoundedUtf8(e.what()).constData());
 }
 
 } // namespace
@@ -251,18 +254,19 @@ std::unique_ptr<PLMIDIInputConnection> PLMIDIAlsaBackend::openSource(const PLMID
         auto c = newInput(d_->clientStd, std::move(sink));
         const int index = indexOfPort(*c->in, port.id);
         if (index < 0) {
-            PLLog("PLMIDI: ALSA source %s is gone", qPrintable(port.id));
+            PLLog("PLMIDI: ALSA source %s is gone", PLLogBounded(port.id).constData());
             return nullptr;
         }
         startListening(*c);
         c->in->openPort(unsigned(index), "input");
         if (!c->in->isPortOpen()) {
-            PLLog("PLMIDI: ALSA source %s cannot be opened", qPrintable(port.id));
+            PLLog("PLMIDI: ALSA source %s cannot be opened", PLLogBounded(port.id).constData());
             return nullptr;
         }
         return c;
     } catch (const RtMidiError& e) {
-        PLLog("PLMIDI: ALSA source %s cannot be opened: %s", qPrintable(port.id), e.what());
+        PLLog("PLMIDI: ALSA source %s cannot be opened: %s",
+              PLLogBounded(port.id).constData(), PLLogBoundedUtf8(e.what()).constData());
         return nullptr;
     }
 }
@@ -275,17 +279,18 @@ std::unique_ptr<PLMIDIOutputConnection> PLMIDIAlsaBackend::openDestination(const
         auto c = newOutput(d_->clientStd);
         const int index = indexOfPort(*c->out, port.id);
         if (index < 0) {
-            PLLog("PLMIDI: ALSA destination %s is gone", qPrintable(port.id));
+            PLLog("PLMIDI: ALSA destination %s is gone", PLLogBounded(port.id).constData());
             return nullptr;
         }
         c->out->openPort(unsigned(index), "output");
         if (!c->out->isPortOpen()) {
-            PLLog("PLMIDI: ALSA destination %s cannot be opened", qPrintable(port.id));
+            PLLog("PLMIDI: ALSA destination %s cannot be opened", PLLogBounded(port.id).constData());
             return nullptr;
         }
         return c;
     } catch (const RtMidiError& e) {
-        PLLog("PLMIDI: ALSA destination %s cannot be opened: %s", qPrintable(port.id), e.what());
+        PLLog("PLMIDI: ALSA destination %s cannot be opened: %s", PLLogBounded(port.id).constData(),
+              PLLogBoundedUtf8(e.what()).constData());
         return nullptr;
     }
 }

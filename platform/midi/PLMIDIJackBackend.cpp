@@ -1,6 +1,7 @@
 #include "platform/midi/PLMIDIJackBackend.h"
 
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 #include "platform/basics/PLLogLimiter.h"
 
 #include <jack/jack.h>
@@ -37,9 +38,10 @@ void limitedLog(int kind, const char* text)
     if (!logLimiter().admit(kind, Clock::now(), &left))
         return;
     if (left)
-        PLLog("PLMIDI: JACK: %s (%llu more left out)", text, static_cast<unsigned long long>(left));
+        PLLog("PLMIDI: JACK: %s (%llu more left out)", PLLogBoundedUtf8(text).constData(),
+              static_cast<unsigned long long>(left));
     else
-        PLLog("PLMIDI: JACK: %s", text);
+        PLLog("PLMIDI: JACK: %s", PLLogBoundedUtf8(text).constData());
 }
 
 // libjack reports to one process-wide function; our own look for a server is expected to fail
@@ -218,7 +220,7 @@ struct PLMIDIJackBackend::Session {
                 index = i;
         if (index < 0) {
             PLLog("PLMIDI: JACK: no more than %d ports are open at once; \"%s\" is not opened", kMaxPorts,
-                  qPrintable(name));
+                  PLLogBounded(name).constData());
             return -1;
         }
         jack_port_t* port = nullptr;
@@ -232,7 +234,7 @@ struct PLMIDIJackBackend::Session {
                                           input ? JackPortIsInput : JackPortIsOutput, 0);
         }
         if (!port) {
-            PLLog("PLMIDI: JACK: port \"%s\" cannot be made", qPrintable(name));
+            PLLog("PLMIDI: JACK: port \"%s\" cannot be made", PLLogBounded(name).constData());
             return -1;
         }
         Slot& slot = ports_[index];
@@ -442,7 +444,7 @@ std::unique_ptr<PLMIDIInputConnection> PLMIDIJackBackend::openSource(const PLMID
     auto c = std::make_unique<JackInput>(s, slot);
     const int rc = jack_connect(s->client, port.id.toUtf8().constData(), jack_port_name(s->port(slot)));
     if (rc != 0 && rc != EEXIST) {
-        PLLog("PLMIDI: JACK source %s cannot be connected", qPrintable(port.id));
+        PLLog("PLMIDI: JACK source %s cannot be connected", PLLogBounded(port.id).constData());
         return nullptr;
     }
     return c;
@@ -459,7 +461,7 @@ std::unique_ptr<PLMIDIOutputConnection> PLMIDIJackBackend::openDestination(const
     auto c = std::make_unique<JackOutput>(s, slot);
     const int rc = jack_connect(s->client, jack_port_name(s->port(slot)), port.id.toUtf8().constData());
     if (rc != 0 && rc != EEXIST) {
-        PLLog("PLMIDI: JACK destination %s cannot be connected", qPrintable(port.id));
+        PLLog("PLMIDI: JACK destination %s cannot be connected", PLLogBounded(port.id).constData());
         return nullptr;
     }
     return c;

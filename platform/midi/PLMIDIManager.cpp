@@ -1,6 +1,7 @@
 #include "platform/midi/PLMIDIManager.h"
 
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/midi/PLMIDIAlsaBackend.h"
 #include "platform/midi/PLMIDIInputQueue.h"
@@ -248,7 +249,7 @@ void PLMIDIManager::_logDrop(const PLMIDINode& node, int dropped, std::uint64_t 
     std::uint64_t left = 0;
     if (dropped && dropLog_.admit(kMalformed, now, &left))
         PLLog("PLMIDI: dropped %d malformed MIDI bytes or messages from %s (%llu more times since the last report)",
-              dropped, qPrintable(node.fullName()), static_cast<unsigned long long>(left));
+              dropped, PLLogBounded(node.fullName()).constData(), static_cast<unsigned long long>(left));
     if (packetsDropped && dropLog_.admit(kQueueFull, now, &left))
         PLLog("PLMIDI: dropped %llu MIDI packets: input queue full or packet too large (%llu more times since the "
               "last report)",

@@ -1,6 +1,7 @@
 #include "platform/osc/OSCAddressSpace.h"
 
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 #include "platform/osc/OSCPatternMatch.h"
 
 const OSCAddressSpace::Ptr& OSCAddressSpace::mainAddressSpace()
@@ -75,8 +76,9 @@ bool OSCAddressSpace::renameAddressArray(const QStringList& from, const QStringL
     if (from == to)
         return findNodeForAddressArray(from, false) != nullptr;
     if (to.size() > from.size() && to.mid(0, from.size()) == from) {
-        PLLog("\t\terr: cannot move %s into its own subtree %s, in %s", qPrintable(from.join(QLatin1Char('/'))),
-              qPrintable(to.join(QLatin1Char('/'))), __func__);
+        PLLog("\t\terr: cannot move %s into its own subtree %s, in %s",
+              PLLogBounded(from.join(QLatin1Char('/'))).constData(),
+              PLLogBounded(to.join(QLatin1Char('/'))).constData(), __func__);
         return false;
     }
     if (to.size() > kMaxCreateDepth)

@@ -1,6 +1,7 @@
 #include "platform/osc/OSCInPort.h"
 
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 #include "platform/osc/OSCPacket.h"
 #include "platform/osc/OSCUDPSocket.h"
 
@@ -12,7 +13,30 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <mutex>
 #include <vector>
+
+namespace {
+// A large receive buffer keeps a burst from being dropped while the thread is busy; what the
+// system grants is logged once.
+void enlargeAndReportReceiveBuffer(int fd)
+{
+    const int reported = OSCUDPSocket::enlargeReceiveBuffer(fd);
+    static std::once_flag logged;
+    std::call_once(logged, [reported] {
+        const int granted = reported / 2;   // the kernel reports twice what it grants
+        const int asked = OSCUDPSocket::kLargeReceiveBufferBytes;
+        if (reported < 0)
+            PLLog("\t\terr: OSC input: cannot size the receive buffer: %s", std::strerror(errno));
+        else if (granted < asked)
+            PLLog("OSC input: receive buffer of %d KB (asked for %d KB; net.core.rmem_max allows no more)",
+                  granted / 1024, asked / 1024);
+        else
+            PLLog("OSC input: receive buffer of %d KB", granted / 1024);
+    });
+}
+} // namespace
 
 struct OSCInPort::Receiver {
     int fd = -1;
@@ -48,6 +72,7 @@ bool OSCInPort::_open(std::uint16_t port)
         PLLog("\t\terr: could not open OSC input on port %u: %s", unsigned(port), std::strerror(errno));
         return false;
     }
+    enlargeAndReportReceiveBuffer(fd);
     const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake < 0) {
         OSCUDPSocket::closeQuietly(fd);
@@ -121,9 +146,11 @@ bool OSCInPort::setPort(std::uint16_t port)
     std::uint16_t bound = 0;
     const int fd = OSCUDPSocket::openBound(port, &bound);
     if (fd < 0) {
-        PLLog("\t\terr: could not move OSC input %s to port %u: %s", qPrintable(portLabel()), unsigned(port), std::strerror(errno));
+        PLLog("\t\terr: could not move OSC input %s to port %u: %s", PLLogBounded(portLabel()).constData(),
+              unsigned(port), std::strerror(errno));
         return false;
     }
+    enlargeAndReportReceiveBuffer(fd);
     const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake < 0) {
         OSCUDPSocket::closeQuietly(fd);
@@ -194,8 +221,9 @@ void OSCInPort::_handleDatagram(const char* bytes, qsizetype length, std::uint32
         const std::uint64_t n = ++badPackets_;
         if (n <= std::uint64_t(kLoggedBadPackets) || n % 1000 == 0)
             PLLog("\t\terr: OSC input %s dropped a malformed packet of %lld bytes from %s:%u (%s; %llu so far)",
-                  qPrintable(portLabel()), static_cast<long long>(length), qPrintable(OSCUDPSocket::dottedIPv4(fromAddr)),
-                  unsigned(fromPort), qPrintable(error), static_cast<unsigned long long>(n));
+                  PLLogBounded(portLabel()).constData(), static_cast<long long>(length),
+                  qPrintable(OSCUDPSocket::dottedIPv4(fromAddr)), unsigned(fromPort), PLLogBounded(error).constData(),
+                  static_cast<unsigned long long>(n));
         return;
     }
     handleParsedMessages(parsed);

@@ -1,6 +1,7 @@
 #include "platform/osc/OSCNode.h"
 
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 #include "platform/osc/OSCAddressSpace.h"
 
 #include <vector>
@@ -154,7 +155,7 @@ std::shared_ptr<OSCAddressSpace> OSCNode::addressSpace() const
 bool OSCNode::setNodeName(const QString& name)
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/'))) {
-        PLLog("\t\terr: refused node name \"%s\" in %s", qPrintable(name), __func__);
+        PLLog("\t\terr: refused node name \"%s\" in %s", PLLogBounded(name).constData(), __func__);
         return false;
     }
     CallOutScope scope;

@@ -1,6 +1,7 @@
 #include "platform/osc/OSCOutPort.h"
 
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLNetwork.h"
 #include "platform/osc/OSCPacket.h"
 #include "platform/osc/OSCUDPSocket.h"
@@ -44,7 +45,8 @@ bool OSCOutPort::_open()
     // Bound like every socket here, so that under loopback-only nothing leaves 127.0.0.1.
     const int fd = OSCUDPSocket::openBound(0, nullptr);
     if (fd < 0) {
-        PLLog("\t\terr: could not make a socket for OSC output %s: %s", qPrintable(portLabel()), std::strerror(errno));
+        PLLog("\t\terr: could not make a socket for OSC output %s: %s",
+              PLLogBounded(portLabel()).constData(), std::strerror(errno));
         return false;
     }
     if (PLNetworkAllowsBroadcast()) {
@@ -86,10 +88,12 @@ void OSCOutPort::_setDestination(const QString& address, const std::uint16_t* po
     if (allowed)
         return;
     if (PLNetworkLoopbackOnly() && (usable || !trimmed.isEmpty()))
-        PLLog("\t\terr: OSC output %s refused destination %s: the network is loopback-only", qPrintable(label),
-              qPrintable(trimmed));
+        PLLog("\t\terr: OSC output %s refused destination %s: the network is loopback-only",
+              PLLogBounded(label).constData(),
+              PLLogBounded(trimmed).constData());
     else
-        PLLog("\t\terr: OSC output %s cannot use the address \"%s\"", qPrintable(label), qPrintable(trimmed));
+        PLLog("\t\terr: OSC output %s cannot use the address \"%s\"", PLLogBounded(label).constData(),
+              PLLogBounded(trimmed).constData());
 }
 
 QString OSCOutPort::addressString() const { std::lock_guard g(lock_); return address_; }
@@ -121,7 +125,8 @@ bool OSCOutPort::sendThisMessage(const OSCMessage::Ptr& msg)
         return false;
     const auto packet = OSCPacket::createWithContent(msg);
     if (!packet) {
-        PLLog("\t\terr: could not encode %s for OSC output %s", qPrintable(msg->address()), qPrintable(portLabel()));
+        PLLog("\t\terr: could not encode %s for OSC output %s", PLLogBounded(msg->address()).constData(),
+              PLLogBounded(portLabel()).constData());
         return false;
     }
     return sendThisPacket(*packet);

@@ -1,6 +1,7 @@
 #include "platform/osc/OSCPacket.h"
 
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 #include "platform/osc/OSCInPort.h"
 
 #include <oscpack/osc/OscOutboundPacketStream.h>
@@ -447,7 +448,8 @@ void OSCPacket::parseRawBuffer(const char* bytes, qsizetype ofMaxLength, const s
     QString error;
     const auto msgs = parseMessages(bytes, ofMaxLength, fromAddr, port, &error);
     if (!msgs) {
-        PLLog("\t\terr: dropped OSC packet of %lld bytes: %s", static_cast<long long>(ofMaxLength), qPrintable(error));
+        PLLog("\t\terr: dropped OSC packet of %lld bytes: %s",
+              static_cast<long long>(ofMaxLength), PLLogBounded(error).constData());
         return;
     }
     if (toInPort)

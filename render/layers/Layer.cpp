@@ -10,6 +10,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/PLMTLTextureImage.h"
@@ -19,6 +20,7 @@
 #include "render/layers/Compositor.h"
 #include "render/layers/LayerFXController.h"
 #include "render/layers/LayerGroupController.h"
+#include "render/layers/LayerSnapshotLog.h"
 #include "ui/workspace/DragTabWindow.h"
 
 #include <algorithm>
@@ -336,7 +338,7 @@ void Layer::setLayerName(const QString& name)
     // A "/" would nest the layer's nodes under another layer's node "/Layers/<part>".
     if (name.isEmpty() || name.contains(QLatin1Char('/'))) {
         PLLog("\t\tERR %s bailing, passed name is %s", "-[Layer setLayerName:]",
-              name.isNull() ? "(null)" : qPrintable(name));
+              name.isNull() ? "(null)" : PLLogBounded(name).constData());
         return;
     }
     QString old;
@@ -1070,11 +1072,21 @@ void Layer::loadSnapshot(const QVariantMap& snapshot)
 
 void Layer::_threadedLoadSnapshot(const QVariantMap& snapshot)
 {
-    setFadeSnapshot(PLSnapshotValue::boolean(snapshot.value(QStringLiteral("fdSnp"))).value_or(false));
-    const auto mapAt = [&snapshot](const char* key) -> std::optional<QVariantMap> {
+    static constexpr const char* kMethod = "-[Layer loadSnapshot:]";
+    const auto ignored = [&snapshot](const char* key) {
+        if (snapshot.contains(QLatin1String(key)))
+            logIgnoredSnapshotKey(kMethod, key, snapshot.value(QLatin1String(key)));
+    };
+    const auto fade = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("fdSnp")));
+    if (!fade)
+        ignored("fdSnp");
+    setFadeSnapshot(fade.value_or(false));
+    const auto mapAt = [&snapshot, &ignored](const char* key) -> std::optional<QVariantMap> {
         const QVariant v = snapshot.value(QLatin1String(key));
-        if (v.metaType().id() != QMetaType::QVariantMap)
+        if (v.metaType().id() != QMetaType::QVariantMap) {
+            ignored(key);
             return std::nullopt;
+        }
         return v.toMap();
     };
     if (auto s = mapAt("SRCCtrlr"))
@@ -1100,7 +1112,11 @@ void Layer::_threadedLoadSnapshot(const QVariantMap& snapshot)
             attributesToRevertDict_.wrlock();
             attributesToRevertDict_.dict().swap(fresh);
             attributesToRevertDict_.unlock();
+        } else {
+            PLLog("\t\terr: %s ignores \"rvt\": not an archive of a dictionary", kMethod);
         }
+    } else {
+        ignored("rvt");
     }
 }
 

@@ -7,6 +7,7 @@
 #include "media/players/PLGeneratedPictureFile.h"
 #include "media/players/movie/MediaPlayerAVF.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/CompositeeQuad.h"
 #include "render/layers/CompositeeQuadVertex.h"
@@ -78,7 +79,7 @@ void LayersSetUp::addLayersPlayingFiles(const QStringList& paths)
     for (auto it = paths.crbegin(); it != paths.crend(); ++it) {
         auto file = PLFileManager::defaultManager()->fileAtPath(*it);
         if (!file) {
-            PLLog("err: no media file at %s, not played", qPrintable(*it));
+            PLLog("err: no media file at %s, not played", PLLogBoundedPath(*it).constData());
             continue;
         }
         auto layer = Layer::create();

@@ -1,6 +1,7 @@
 #include "ui/workspace/windows/WindowLayout.h"
 
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/workspace/windows/ModWinGeometry.h"
 
@@ -34,7 +35,7 @@ double clampExtent(double v)
 QByteArray text(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QString)
-        return v.toString().left(80).toUtf8();
+        return PLLogBounded(v.toString(), 80);
     return QByteArray(v.typeName() ? v.typeName() : "nothing");
 }
 

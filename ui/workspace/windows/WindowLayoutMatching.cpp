@@ -1,6 +1,7 @@
 #include "ui/workspace/windows/WindowLayoutMatching.h"
 
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLSnapshotValue.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ double area(const QRectF& r)
 
 QByteArray frameText(const QVariantMap& snap)
 {
-    return snap.value(QStringLiteral("tlFrm")).toString().left(80).toUtf8();
+    return PLLogBounded(snap.value(QStringLiteral("tlFrm")).toString(), 80);
 }
 
 } // namespace
@@ -222,7 +223,7 @@ QList<QVariantMap> WindowLayoutMatching::windowsWantedByTabs(const WindowLayoutH
     for (const WindowLayoutTab& tab : tabs) {
         if (!host.controllerExists(tab.controllerKey)) {
             PLLog("\t\terr: stored tab names a controller that no longer exists, dropped: %s",
-                  tab.controllerKey.left(80).toUtf8().constData());
+                  PLLogBounded(tab.controllerKey, 80).constData());
             continue;
         }
         if (!PLSnapshotValue::boolean(tab.controllerSnapshot.value(QStringLiteral("RestWin"))).value_or(false))
