@@ -167,7 +167,9 @@ QVariant decodeLeaf(const QVariant& v)
         return {};
     }
     if (o.className == QLatin1String("NSFont")) {
-        const QString name = o.fields.value(QStringLiteral("NSName")).toString();
+        // The name must be text: a number would turn into a family called "12".
+        const QVariant nameValue = o.fields.value(QStringLiteral("NSName"));
+        const QString name = nameValue.typeId() == QMetaType::QString ? nameValue.toString() : QString();
         const QVariant sizeValue = o.fields.value(QStringLiteral("NSSize"));
         const double size = sizeValue.toDouble();
         if (name.isEmpty() || kindOf(sizeValue) != Kind::Number || !std::isfinite(size) || size <= 0 || size > 1000)

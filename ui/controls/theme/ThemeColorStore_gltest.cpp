@@ -64,6 +64,10 @@ TEST(ThemeColorStore, StoredValuesMergeOverTheDefaults)
          "textLabelAttribs/NSFont", {}, true},
         {"a font with a NaN size", {{"textLabelAttribs", QVariantMap{{"NSFont", nsFont("Sans", qQNaN())}}}},
          "textLabelAttribs/NSFont", {}, true},
+        {"a font whose name is a number", {{"textLabelAttribs", QVariantMap{{"NSFont", nsFont(12, 11.0)}}}},
+         "textLabelAttribs/NSFont", {}, true},
+        {"a font whose name is a list", {{"textLabelAttribs", QVariantMap{{"NSFont", nsFont(QVariantList{"Sans"}, 11.0)}}}},
+         "textLabelAttribs/NSFont", {}, true},
     };
     for (const Case& c : cases) {
         PLLogCapture log;
