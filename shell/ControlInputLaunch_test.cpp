@@ -1,10 +1,16 @@
 #include "shell/ControlInputLaunch.h"
 
 #include "shell/tests/ShellTestSupport.h"
+#include "platform/foundation/PLNetwork.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/PLWaitFor.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSet>
 #include <QSysInfo>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -134,4 +140,55 @@ TEST_F(ControlInputLaunchTest, DMXPortsComeFromTheDefaultsOrAFirstLaunchSetUp)
         launch.stopDMX();
         EXPECT_EQ(dmx->ports().lockCount(), 0);
     }
+}
+
+namespace {
+
+// The local addresses of this process's own IPv4 and IPv6 sockets, from /proc.
+QStringList ownSocketAddresses()
+{
+    QSet<QString> inodes;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files)) {
+        // A socket's link names no file, so it is read as it is.
+        char buf[64] = {};
+        const QByteArray path = fds.filePath(fd).toLocal8Bit();
+        const ssize_t n = ::readlink(path.constData(), buf, sizeof buf - 1);
+        const QString text = n > 0 ? QString::fromLatin1(buf, int(n)) : QString();
+        if (text.startsWith(QLatin1String("socket:[")))
+            inodes.insert(text.mid(8, text.size() - 9));
+    }
+    QStringList out;
+    for (const char* table : {"/proc/self/net/udp", "/proc/self/net/tcp", "/proc/self/net/udp6", "/proc/self/net/tcp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        f.readLine();   // the header
+        while (!f.atEnd()) {
+            const QStringList cols = QString::fromLatin1(f.readLine()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (cols.size() > 9 && inodes.contains(cols[9]))
+                out << QString::fromLatin1(table).section(QLatin1Char('/'), -1) + QLatin1Char(' ') + cols[1];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(ControlInputLaunchTest, WithLoopbackOnlyEverySocketOfTheLaunchBindsLoopback)
+{
+    ASSERT_TRUE(PLNetworkLoopbackOnly()) << "the tests run with MIRX_NETWORK=loopback";
+    ControlInputLaunch launch(shelltest::testManagers());
+    launch.loadPreferences();
+    ASSERT_EQ(launch.managers().dmx->status(), PLLightingManager::StatusRunning);
+    const QStringList sockets = ownSocketAddresses();
+    EXPECT_GE(sockets.size(), 3) << "OSCQuery input, OSC input, Art-Net: " << qPrintable(sockets.join(", "));
+    for (const QString& s : sockets) {
+        // 127.0.0.1 as /proc writes it (host byte order on a little-endian machine), or ::1.
+        const QString address = s.section(QLatin1Char(' '), 1).section(QLatin1Char(':'), 0, 0);
+        EXPECT_TRUE(address == QLatin1String("0100007F") || address == QLatin1String("00000000000000000000000001000000"))
+            << qPrintable(s);
+    }
+    launch.stopDMX();
+    launch.closeForExit();
 }
