@@ -133,7 +133,9 @@ private:
 QString csvField(const QString& s)
 {
     static const QString special = QStringLiteral(",\"\r\n");
-    if (std::none_of(s.begin(), s.end(), [](QChar c) { return special.contains(c); }))
+    // The reader trims white space around unquoted fields: a field that begins or ends with some is quoted.
+    const bool padded = !s.isEmpty() && (s.front().isSpace() || s.back().isSpace());
+    if (!padded && std::none_of(s.begin(), s.end(), [](QChar c) { return special.contains(c); }))
         return s;
     QString q = s;
     q.replace(QLatin1Char('"'), QLatin1String("\"\""));

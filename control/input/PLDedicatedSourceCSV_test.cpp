@@ -57,6 +57,28 @@ TEST(DedicatedSourceCSV, ParsesRecords)
     }
 }
 
+TEST(DedicatedSourceCSV, WrittenRecordsReadBack)
+{
+    struct Case {
+        Records rows;
+        QByteArray text;
+    } cases[] = {
+        {{{"a", "b"}}, "a,b\n"},
+        {{{"a,b", "say \"hi\""}}, "\"a,b\",\"say \"\"hi\"\"\"\n"},
+        {{{"x\ny"}, {""}}, "\"x\ny\"\n\n"},
+        // The reader trims white space around unquoted fields, so padded fields are quoted.
+        {{{" a", "b\t", "   "}}, "\" a\",\"b\t\",\"   \"\n"},
+        {{{"\u00a0nbsp", "in side"}}, "\"\xC2\xA0nbsp\",in side\n"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray text = PLDedicatedSourceCSV::csvTextForRows(c.rows);
+        EXPECT_EQ(text, c.text);
+        const auto back = PLDedicatedSourceCSV::parseRecords(text);
+        ASSERT_TRUE(back.has_value()) << text.toStdString();
+        EXPECT_EQ(*back, c.rows) << text.toStdString() << " gave " << qPrintable(show(*back));
+    }
+}
+
 TEST(DedicatedSourceCSV, RefusesWhatIsNoCSVText)
 {
     struct Case {

@@ -1,0 +1,64 @@
+// Feeds arbitrary text to the predicate parser in both its grammars (predicate format and metadata
+// query) and to the search-line additions built on it. Every predicate read is evaluated against a
+// small item, and its format text must parse back to a predicate of the same format text.
+#include "platform/metadata/PLPredicateParser.h"
+
+#include <QDateTime>
+
+#include <cstdlib>
+
+namespace {
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+const QVariantMap& item()
+{
+    static const QVariantMap m = {
+        {QStringLiteral("kMDItemFSName"), QStringLiteral("Clip \u00e9t\u00e9 01.mov")},
+        {QStringLiteral("kMDItemDisplayName"), QStringLiteral("Clip 01")},
+        {QStringLiteral("kMDItemContentType"), QStringLiteral("com.apple.quicktime-movie")},
+        {QStringLiteral("kMDItemDurationSeconds"), 12.5},
+        {QStringLiteral("kMDItemPixelWidth"), 1920},
+        {QStringLiteral("kMDItemKeywords"), QStringList{QStringLiteral("fire"), QStringLiteral("loop")}},
+        {QStringLiteral("kMDItemContentCreationDate"), QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)},
+        {QStringLiteral("name"), QStringLiteral("a*b?c")},
+    };
+    return m;
+}
+
+void exercise(const PLPredicatePtr& p)
+{
+    if (!p)
+        return;
+    (void)p->evaluateWithObject(item());
+    const QString format = p->predicateFormat();
+    QString error;
+    const PLPredicatePtr back = PLPredicateParser::parse(format, PLPredicateParser::Grammar::Predicate, {}, &error);
+    check(back != nullptr);
+    check(back->predicateFormat() == format);
+    check(back->evaluateWithObject(item()) == p->evaluateWithObject(item()));
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 4096)
+        return 0;   // typed lines and stored queries are short; longer ones only take longer
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    // %@ and %K take their values from the arguments, so that values never change the structure.
+    const QVariantList arguments = {QStringLiteral("kMDItemFSName"), QStringLiteral("*clip*"), 3, QStringList{}};
+    for (auto grammar : {PLPredicateParser::Grammar::Predicate, PLPredicateParser::Grammar::MetadataQuery}) {
+        QString error;
+        const PLPredicatePtr p = PLPredicateParser::parse(text, grammar, arguments, &error);
+        if (!p)
+            check(!error.isEmpty());   // every refusal says where
+        exercise(p);
+    }
+    (void)PLPredicate::synopsisSearchStringForString(text);
+    exercise(PLPredicate::synopsisSearchPredicateForString(text));
+    exercise(PLPredicate::synopsisFilterPredicateForString(text));
+    return 0;
+}

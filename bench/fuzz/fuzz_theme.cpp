@@ -1,0 +1,72 @@
+// Feeds arbitrary bytes as the stored theme (the "colors" user default): as the keyed archive it
+// normally is, and as the property-list value a hand-edited defaults file may hold instead. Every
+// dictionary built must keep the default theme's shape: each default entry still there with a
+// value of the same kind, colours valid, numbers finite.
+#include "bench/fuzz/FuzzSupport.h"
+#include "platform/foundation/PLPropertyList.h"
+#include "ui/controls/theme/ThemeColorStore.h"
+
+#include <QColor>
+#include <QFont>
+#include <QGuiApplication>
+
+#include <cmath>
+#include <iterator>
+#include <cstdlib>
+
+namespace {
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+void sameShape(const QVariantMap& defaults, const QVariantMap& built)
+{
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+        const QVariant v = built.value(it.key());
+        check(v.typeId() == it.value().typeId());
+        if (v.typeId() == QMetaType::QVariantMap)
+            sameShape(it.value().toMap(), v.toMap());
+        else if (v.typeId() == QMetaType::QColor)
+            check(v.value<QColor>().isValid());
+        else if (v.typeId() == QMetaType::Double)
+            check(std::isfinite(v.toDouble()));
+    }
+}
+
+const char* const kKeys[] = {ThemeColorStore::kWindowColorDict, ThemeColorStore::kInspectorObjectColorDict,
+                             ThemeColorStore::kButtonColorDict, ThemeColorStore::kLevelViewColorDict};
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    // Fonts need the application object; no window is ever shown.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::quietLogs();
+    const QByteArray in = fuzz::bytes(data, size);
+    // One dictionary per input (each reads the whole archive), picked by the input's length.
+    const QString key = QString::fromLatin1(kKeys[size % std::size(kKeys)]);
+    static QVariantMap defaults[std::size(kKeys)];
+    QVariantMap& fallback = defaults[size % std::size(kKeys)];
+    if (fallback.isEmpty())
+        fallback = ThemeColorStore::buildColorDict(key, QVariant());
+
+    const QVariantMap built = ThemeColorStore::buildColorDict(key, in);
+    sameShape(fallback, built);
+    PLError error;
+    const QVariant plist = PLPropertyList::read(in, &error);
+    if (plist.isValid())
+        sameShape(fallback, ThemeColorStore::buildColorDict(key, plist));
+    // What the preferences write from it must read back with the same shape.
+    const QByteArray stored = ThemeColorStore::archivedColors({{key, built}});
+    check(!stored.isEmpty());
+    sameShape(fallback, ThemeColorStore::buildColorDict(key, stored));
+    return 0;
+}

@@ -1,0 +1,2 @@
+/*{"PASSES":[{"TARGET":"a","WIDTH":"$WIDTH/0"}]}*/
+void main(){}
