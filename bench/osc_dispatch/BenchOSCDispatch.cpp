@@ -230,17 +230,12 @@ public:
     std::uint16_t port() const { return port_; }
 
 private:
-    // The plain loop reads as the manager's input ports do (poll, then recvmmsg kBatch datagrams
-    // to a call into 64 KB slots, at most 256 before polling again, on a socket with the same
-    // large receive buffer), so that the ratio compares what happens after the read.
+    // The plain loop reads as the manager's input ports do (poll, then the ports' own batch of
+    // recvmmsg reads, at most 256 before polling again, on a socket with the same large receive
+    // buffer), so that the ratio compares what happens after the read.
     void run()
     {
-        constexpr int kBatch = 16;
-        constexpr std::size_t kSlot = 65536;
-        std::vector<char> buf(kBatch * kSlot);
-        mmsghdr msgs[kBatch];
-        iovec iov[kBatch];
-        sockaddr_in from[kBatch];
+        OSCUDPSocket::DatagramBatch batch;
         pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
         for (;;) {
             if (::poll(fds, 2, -1) < 0)
@@ -248,27 +243,19 @@ private:
             if (fds[1].revents)
                 return;
             for (int taken = 0; taken < 256;) {
-                for (int i = 0; i < kBatch; ++i) {
-                    iov[i] = {buf.data() + std::size_t(i) * kSlot, kSlot};
-                    msgs[i] = {};
-                    msgs[i].msg_hdr.msg_name = &from[i];
-                    msgs[i].msg_hdr.msg_namelen = sizeof from[i];
-                    msgs[i].msg_hdr.msg_iov = &iov[i];
-                    msgs[i].msg_hdr.msg_iovlen = 1;
-                }
-                const int got = ::recvmmsg(fd_, msgs, kBatch, MSG_DONTWAIT, nullptr);
+                const int got = batch.receive(fd_);
                 if (got <= 0)
                     break;
                 for (int i = 0; i < got; ++i)
-                    parse(static_cast<const char*>(iov[i].iov_base), msgs[i].msg_len);
+                    parse(batch.data(i), batch.length(i));
                 taken += got;
-                if (got < kBatch)
+                if (got < OSCUDPSocket::DatagramBatch::kBatch)
                     break;
             }
         }
     }
 
-    void parse(const char* bytes, unsigned length)
+    void parse(const char* bytes, qsizetype length)
     {
         try {
             const osc::ReceivedPacket p(bytes, osc::osc_bundle_element_size_t(length));

@@ -232,16 +232,8 @@ void OSCInPort::_handleDatagram(const char* bytes, qsizetype length, std::uint32
 
 void OSCInPort::_run(std::shared_ptr<Receiver> r)
 {
-    // Datagrams are taken kBatch to a system call, each into a slot that holds the largest one
-    // (65507 bytes), so that none is ever cut short. The buffer is allocated once for the thread's
-    // life; only the pages that datagrams touch become resident.
-    constexpr int kBatch = 16;
-    constexpr std::size_t kSlot = 65536;
-    std::vector<char> buf(kBatch * kSlot);
+    OSCUDPSocket::DatagramBatch batch;
     QList<OSCMessage::Ptr> parsed;
-    mmsghdr msgs[kBatch];
-    iovec iov[kBatch];
-    sockaddr_in from[kBatch];
     pollfd fds[2] = {{r->fd, POLLIN, 0}, {r->wake, POLLIN, 0}};
     for (;;) {
         const int n = ::poll(fds, 2, -1);
@@ -255,15 +247,7 @@ void OSCInPort::_run(std::shared_ptr<Receiver> r)
             return;
         // Drain what is queued, a bounded number at a time so that a stop is seen promptly.
         for (int taken = 0; taken < 256;) {
-            for (int i = 0; i < kBatch; ++i) {
-                iov[i] = {buf.data() + std::size_t(i) * kSlot, kSlot};
-                msgs[i] = {};
-                msgs[i].msg_hdr.msg_name = &from[i];
-                msgs[i].msg_hdr.msg_namelen = sizeof from[i];
-                msgs[i].msg_hdr.msg_iov = &iov[i];
-                msgs[i].msg_hdr.msg_iovlen = 1;
-            }
-            const int got = ::recvmmsg(r->fd, msgs, kBatch, MSG_DONTWAIT, nullptr);
+            const int got = batch.receive(r->fd);
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
@@ -273,10 +257,9 @@ void OSCInPort::_run(std::shared_ptr<Receiver> r)
             if (!owner)
                 return;
             for (int i = 0; i < got; ++i)
-                owner->_handleDatagram(static_cast<const char*>(iov[i].iov_base), qsizetype(msgs[i].msg_len),
-                                       ntohl(from[i].sin_addr.s_addr), ntohs(from[i].sin_port), parsed);
+                owner->_handleDatagram(batch.data(i), batch.length(i), batch.fromAddr(i), batch.fromPort(i), parsed);
             taken += got;
-            if (got < kBatch)
+            if (got < OSCUDPSocket::DatagramBatch::kBatch)
                 break;   // the queue is empty
         }
     }

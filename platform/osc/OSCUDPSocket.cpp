@@ -80,6 +80,23 @@ QString dottedIPv4(std::uint32_t hostOrder)
     return QStringLiteral("%1.%2.%3.%4").arg(hostOrder >> 24).arg((hostOrder >> 16) & 0xff).arg((hostOrder >> 8) & 0xff).arg(hostOrder & 0xff);
 }
 
+int DatagramBatch::receive(int fd)
+{
+    for (int i = 0; i < kBatch; ++i) {
+        iov_[i] = {buf_.data() + std::size_t(i) * kSlot, kSlot};
+        msgs_[i] = {};
+        msgs_[i].msg_hdr.msg_name = &from_[i];
+        msgs_[i].msg_hdr.msg_namelen = sizeof from_[i];
+        msgs_[i].msg_hdr.msg_iov = &iov_[i];
+        msgs_[i].msg_hdr.msg_iovlen = 1;
+    }
+    return ::recvmmsg(fd, msgs_, kBatch, MSG_DONTWAIT, nullptr);
+}
+
+std::uint32_t DatagramBatch::fromAddr(int i) const { return ntohl(from_[i].sin_addr.s_addr); }
+
+std::uint16_t DatagramBatch::fromPort(int i) const { return ntohs(from_[i].sin_port); }
+
 void closeQuietly(int fd)
 {
     if (fd >= 0)

@@ -2,6 +2,9 @@
 // Small POSIX UDP helpers shared by the OSC ports. Any thread.
 #include <QString>
 #include <cstdint>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <vector>
 
 namespace OSCUDPSocket {
 // A non-blocking IPv4 UDP socket bound to the program's bind address (127.0.0.1 when the network
@@ -19,4 +22,28 @@ int enlargeReceiveBuffer(int fd, int bytes = kLargeReceiveBufferBytes);
 bool resolveIPv4(const QString& host, bool allowLookup, std::uint32_t* hostOrder);
 QString dottedIPv4(std::uint32_t hostOrder);
 void closeQuietly(int fd);
+
+// Datagrams taken kBatch to a system call (recvmmsg), each into a slot that holds the largest one
+// (65507 bytes), so that none is ever cut short. The buffer is allocated once; only the pages
+// that datagrams touch become resident. One reading thread.
+class DatagramBatch {
+public:
+    static constexpr int kBatch = 16;
+    static constexpr std::size_t kSlot = 65536;
+    DatagramBatch() : buf_(kBatch * kSlot) {}
+    // Takes up to kBatch queued datagrams without waiting: how many, or -1 with errno (EAGAIN when
+    // none is queued).
+    int receive(int fd);
+    const char* data(int i) const { return buf_.data() + std::size_t(i) * kSlot; }
+    qsizetype length(int i) const { return qsizetype(msgs_[i].msg_len); }
+    std::uint32_t fromAddr(int i) const;   // host order
+    std::uint16_t fromPort(int i) const;
+
+private:
+    std::vector<char> buf_;
+    mmsghdr msgs_[kBatch];
+    iovec iov_[kBatch];
+    sockaddr_in from_[kBatch];
+};
+
 } // namespace OSCUDPSocket
