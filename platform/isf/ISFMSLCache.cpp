@@ -1,6 +1,7 @@
 #include "platform/isf/ISFMSLCache.h"
 
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLPaths.h"
 #include "platform/gpu/PLMTLLibrary.h"
 #include "platform/gpu/PLMTLPipelineState.h"
@@ -77,11 +78,13 @@ std::shared_ptr<const ISFCompiledShader> ISFMSLCache::entryForURL(const QString&
         std::lock_guard g(lock_);
         entries_.insert(key, Entry{fi.lastModified(), fi.size(), shader});
     }
+    const QString first = shader->errorLog.section(QLatin1Char('\n'), 0, 0).trimmed();
     if (!shader->compiled()) {
-        const QString first = shader->errorLog.section(QLatin1Char('\n'), 0, 0).trimmed();
         PLLog("ERR: ISF failed to compile %s: %s", qPrintable(key), qPrintable(first));
         if (logErrorToDisk)
             writeErrorLog(key, shader->errorLog);
+    } else if (!first.isEmpty()) {
+        PLLog("ERR: ISF %s loads with its fallbacks: %s", PLLogBoundedPath(key).constData(), PLLogBounded(first).constData());
     }
     return shader;
 }
@@ -111,8 +114,11 @@ std::shared_ptr<const ISFCompiledShader> ISFMSLCache::compileDoc(std::shared_ptr
                                                          shader->program.fragmentSource);
     QString log;
     shader->pipeline = PLMTLRenderPipelineState::create(d, &log);
+    QStringList text;
     if (!shader->pipeline)
-        shader->errorLog = log.isEmpty() ? QStringLiteral("the shader did not compile") : log;
+        text.append(log.isEmpty() ? QStringLiteral("the shader did not compile") : log);
+    text.append(doc->warnings());
+    shader->errorLog = text.join(QLatin1Char('\n'));
     return shader;
 }
 

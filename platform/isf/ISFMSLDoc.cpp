@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -70,7 +71,8 @@ bool number(const QJsonValue& v, double* out)
     return false;
 }
 
-// [x, y] or [r, g, b(, a)]: at least `need` numbers, at most `n` read.
+// [x, y] or [r, g, b(, a)]: at least `need` numbers, at most `n` read; out is left alone unless
+// all of them are numbers.
 bool numbers(const QJsonValue& v, int need, int n, double* out)
 {
     if (!v.isArray())
@@ -78,10 +80,23 @@ bool numbers(const QJsonValue& v, int need, int n, double* out)
     const QJsonArray a = v.toArray();
     if (a.size() < need)
         return false;
-    for (int i = 0; i < n && i < a.size(); ++i)
-        if (!number(a.at(i), &out[i]))
+    double read[4];
+    const int count = std::min<int>({n, int(a.size()), 4});
+    for (int i = 0; i < count; ++i)
+        if (!number(a.at(i), &read[i]))
             return false;
+    std::copy(read, read + count, out);
     return true;
+}
+
+// A value given with the wrong type is ignored, so the fallback holds; the document says so.
+void noteIgnored(const QJsonValue& v, bool used, const char* key, const QString& input, const char* expected,
+                 QStringList* warnings)
+{
+    if (used || v.isUndefined() || v.isNull())
+        return;
+    warnings->append(QStringLiteral("input \"%1\": %2 is not %3 and is ignored").arg(input, QLatin1String(key),
+                                                                                       QLatin1String(expected)));
 }
 
 ISFValType typeNamed(const QString& s)
@@ -106,7 +121,7 @@ ISFMSLSceneVal scalarOf(ISFValType t, double d)
     }
 }
 
-std::optional<PLError> readInput(const QJsonValue& entry, int index, ISFAttr* out)
+std::optional<PLError> readInput(const QJsonValue& entry, int index, ISFAttr* out, QStringList* warnings)
 {
     if (!entry.isObject())
         return fail(ISFMSLDoc::BadInput, QStringLiteral("input %1 is not an object").arg(index));
@@ -125,18 +140,25 @@ std::optional<PLError> readInput(const QJsonValue& entry, int index, ISFAttr* ou
     a.label = o.value(QLatin1String("LABEL")).toString();
     const QJsonValue defV = o.value(QLatin1String("DEFAULT")), minV = o.value(QLatin1String("MIN")),
                      maxV = o.value(QLatin1String("MAX")), idV = o.value(QLatin1String("IDENTITY"));
+    const auto ignored = [&](const QJsonValue& v, bool used, const char* key, const char* expected) {
+        noteIgnored(v, used, key, a.name, expected, warnings);
+    };
+    const char* const aNumber = "a number";
     double d = 0;
     switch (a.type) {
     case ISFValType::Event:
+        a.defaultVal = ISFMSLSceneVal::createWithBool(false);
+        break;
     case ISFValType::Bool:
-        a.defaultVal = ISFMSLSceneVal::createWithBool(a.type == ISFValType::Bool && truthy(defV));
+        ignored(defV, defV.isBool() || defV.isDouble() || defV.isString(), "DEFAULT", "a boolean");
+        a.defaultVal = ISFMSLSceneVal::createWithBool(truthy(defV));
         break;
     case ISFValType::Float: {
         double lo = 0, hi = 1;
-        number(minV, &lo);
-        number(maxV, &hi);
+        ignored(minV, number(minV, &lo), "MIN", aNumber);
+        ignored(maxV, number(maxV, &hi), "MAX", aNumber);
         double def = lo;
-        number(defV, &def);
+        ignored(defV, number(defV, &def), "DEFAULT", aNumber);
         if (lo <= hi)
             def = std::clamp(def, lo, hi);
         a.minVal = ISFMSLSceneVal::createWithFloat(lo);
@@ -154,44 +176,57 @@ std::optional<PLError> readInput(const QJsonValue& entry, int index, ISFAttr* ou
         for (const QJsonValue& l : o.value(QLatin1String("LABELS")).toArray())
             a.labelArray.append(l.toVariant().toString());
         double lo = 0, hi = 0;
-        number(minV, &lo);
-        number(maxV, &hi);
+        ignored(minV, number(minV, &lo), "MIN", aNumber);
+        ignored(maxV, number(maxV, &hi), "MAX", aNumber);
         double def = a.valArray.isEmpty() ? lo : a.valArray.first().doubleValue();
-        number(defV, &def);
+        ignored(defV, number(defV, &def), "DEFAULT", aNumber);
         a.minVal = scalarOf(ISFValType::Long, lo);
         a.maxVal = scalarOf(ISFValType::Long, hi);
         a.defaultVal = scalarOf(ISFValType::Long, def);
         break;
     }
     case ISFValType::Point2D: {
+        const char* const aPoint = "a list of 2 numbers";
         double p[2] = {0, 0};
-        numbers(defV, 2, 2, p);
+        ignored(defV, numbers(defV, 2, 2, p), "DEFAULT", aPoint);
         a.defaultVal = ISFMSLSceneVal::createWithPoint2D({p[0], p[1]});
         double m[2] = {0, 0};
-        if (numbers(minV, 2, 2, m))
+        const bool hasMin = numbers(minV, 2, 2, m);
+        ignored(minV, hasMin, "MIN", aPoint);
+        if (hasMin)
             a.minVal = ISFMSLSceneVal::createWithPoint2D({m[0], m[1]});
         double M[2] = {0, 0};
-        if (numbers(maxV, 2, 2, M))
+        const bool hasMax = numbers(maxV, 2, 2, M);
+        ignored(maxV, hasMax, "MAX", aPoint);
+        if (hasMax)
             a.maxVal = ISFMSLSceneVal::createWithPoint2D({M[0], M[1]});
         break;
     }
     case ISFValType::Color: {
+        const char* const aColor = "a list of 3 or 4 numbers";
         double c[4] = {0, 0, 0, 1};
-        numbers(defV, 3, 4, c);
+        ignored(defV, numbers(defV, 3, 4, c), "DEFAULT", aColor);
         a.defaultVal = ISFMSLSceneVal::createWithColorVals(c);
         double m[4] = {0, 0, 0, 0};
-        if (numbers(minV, 3, 4, m))
+        const bool hasMin = numbers(minV, 3, 4, m);
+        ignored(minV, hasMin, "MIN", aColor);
+        if (hasMin)
             a.minVal = ISFMSLSceneVal::createWithColorVals(m);
         double M[4] = {1, 1, 1, 1};
-        if (numbers(maxV, 3, 4, M))
+        const bool hasMax = numbers(maxV, 3, 4, M);
+        ignored(maxV, hasMax, "MAX", aColor);
+        if (hasMax)
             a.maxVal = ISFMSLSceneVal::createWithColorVals(M);
         break;
     }
     case ISFValType::Audio:
-    case ISFValType::AudioFFT:
-        if (number(maxV, &d))
+    case ISFValType::AudioFFT: {
+        const bool hasMax = number(maxV, &d);
+        ignored(maxV, hasMax, "MAX", aNumber);
+        if (hasMax)
             a.audioMax = int(std::clamp(d, 0.0, 65536.0));
         break;
+    }
     default:
         break;
     }
@@ -217,6 +252,16 @@ bool sizeText(const QJsonValue& v, QString* out)
         return true;
     }
     return false;
+}
+
+// A pass side at a render size, as its buffer gets it: rounded and at least 1; `fallback` for an
+// empty expression or one without a finite size.
+double sideAt(const QString& expr, double fallback, double width, double height, const QList<ISFAttr>& inputs)
+{
+    if (expr.isEmpty())
+        return fallback;
+    const double v = ISFMSLDoc::evaluateSizeExpression(expr, width, height, inputs);
+    return std::isfinite(v) ? std::max(1.0, std::round(v)) : fallback;
 }
 
 std::optional<PLError> checkSize(const QString& expr, const char* which, int pass, const QList<ISFAttr>& inputs)
@@ -278,6 +323,31 @@ double ISFMSLDoc::evaluateSizeExpression(const QString& expression, double width
     if (std::isnan(result))
         return std::numeric_limits<double>::infinity();   // 0/0: no size either
     return result;
+}
+
+QList<QSize> ISFMSLDoc::passSizes(const QSize& render, const QList<ISFAttr>& inputs, int largestSide) const
+{
+    const double largest = std::clamp(largestSide, 1, int(kLargestPassSide));
+    const double w = std::max(render.width(), 1), h = std::max(render.height(), 1);
+    QList<QSize> sizes;
+    sizes.reserve(passes_.size());
+    QList<double> sides;   // width and height of each pass
+    double pixels = 0;     // of the passes with a buffer
+    for (const ISFPass& p : passes_) {
+        const double pw = std::min(sideAt(p.widthExpr, w, w, h, inputs), largest);
+        const double ph = std::min(sideAt(p.heightExpr, h, w, h, inputs), largest);
+        sides << pw << ph;
+        if (!p.target.isEmpty())
+            pixels += pw * ph;
+    }
+    // Never below what the header was checked for, so that sizes it passed with are kept.
+    const double budget = kPassPixelFactor * std::max(w * h, kCheckWidth * kCheckHeight);
+    const double scale = pixels > budget ? std::sqrt(budget / pixels) : 1.0;
+    for (int i = 0; i < passes_.size(); ++i) {
+        const double s = passes_[i].target.isEmpty() ? 1.0 : scale;
+        sizes.append(QSize(int(std::max(1.0, std::floor(sides[2 * i] * s))), int(std::max(1.0, std::floor(sides[2 * i + 1] * s)))));
+    }
+    return sizes;
 }
 
 bool ISFMSLDoc::isFilter() const
@@ -345,7 +415,7 @@ std::shared_ptr<const ISFMSLDoc> ISFMSLDoc::createFromSource(const QByteArray& s
         return refuse(fail(BadInput, QStringLiteral("too many inputs (%1)").arg(inputs.size())));
     for (int i = 0; i < inputs.size(); ++i) {
         ISFAttr a;
-        if (auto e = readInput(inputs.at(i), i, &a))
+        if (auto e = readInput(inputs.at(i), i, &a, &doc->warnings_))
             return refuse(*e);
         if (names.contains(a.name))
             return refuse(fail(BadInput, QStringLiteral("input name \"%1\" is used twice").arg(a.name)));
@@ -428,12 +498,27 @@ std::shared_ptr<const ISFMSLDoc> ISFMSLDoc::createFromSource(const QByteArray& s
                 sizeText(attrs.value(QLatin1String("HEIGHT")), &p.heightExpr);
         }
     }
+    double pixels = 0;
     for (int i = 0; i < doc->passes_.size(); ++i) {
-        if (auto e = checkSize(doc->passes_[i].widthExpr, "WIDTH", i, doc->inputs_))
+        const ISFPass& p = doc->passes_[i];
+        if (auto e = checkSize(p.widthExpr, "WIDTH", i, doc->inputs_))
             return refuse(*e);
-        if (auto e = checkSize(doc->passes_[i].heightExpr, "HEIGHT", i, doc->inputs_))
+        if (auto e = checkSize(p.heightExpr, "HEIGHT", i, doc->inputs_))
             return refuse(*e);
+        if (p.target.isEmpty())
+            continue;   // draws into the output: no buffer of its own
+        const double w = sideAt(p.widthExpr, kCheckWidth, kCheckWidth, kCheckHeight, doc->inputs_);
+        const double h = sideAt(p.heightExpr, kCheckHeight, kCheckWidth, kCheckHeight, doc->inputs_);
+        for (const auto& [side, which, expr] : {std::tuple{w, "WIDTH", p.widthExpr}, std::tuple{h, "HEIGHT", p.heightExpr}})
+            if (side > kLargestPassSide)
+                return refuse(fail(BadSizeExpression, QStringLiteral("%1 of pass %2 is larger than the largest texture (%3): \"%4\"")
+                                                          .arg(QLatin1String(which)).arg(i).arg(kLargestPassSide).arg(expr)));
+        pixels += w * h;
     }
+    if (pixels > kPassPixelFactor * kCheckWidth * kCheckHeight)
+        return refuse(fail(BadSizeExpression, QStringLiteral("the passes need %1 times the pixels of the render size, more than %2")
+                                                  .arg(pixels / (kCheckWidth * kCheckHeight), 0, 'g', 3)
+                                                  .arg(kPassPixelFactor)));
     if (doc->passes_.isEmpty())
         doc->passes_.append(ISFPass{});
 

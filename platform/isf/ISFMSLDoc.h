@@ -2,14 +2,17 @@
 // An ISF document read from its text: the JSON header in the leading comment (description,
 // credit, categories, inputs, passes, imported images) and the GLSL body after it. Reading
 // refuses, with one clear message, a missing or malformed header, an input without a usable
-// name or of an unknown kind, a pass naming a missing target, and a size expression that does
-// not compile, names an unknown value or gives no finite size (a division by zero).
+// name or of an unknown kind, a pass naming a missing target, a size expression that does
+// not compile, names an unknown value or gives no finite size (a division by zero), and pass
+// buffers beyond the pass budget (below) at a typical render size with the inputs at their
+// defaults. An input value of the wrong type is ignored and named in warnings().
 // Immutable once made; share it between threads.
 #include "platform/foundation/PLError.h"
 #include "platform/isf/ISFAttr.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +34,10 @@ struct ISFImported {
 class ISFMSLDoc {
 public:
     static constexpr const char* errorDomain = "ISFMSLDoc";
+    // Pass buffers are bounded: each side by the largest texture, and the buffers of one frame
+    // together by kPassPixelFactor times the pixels of the render size.
+    static constexpr int kLargestPassSide = 16384;
+    static constexpr double kPassPixelFactor = 16.0;
     enum ErrorCode { Unreadable = 1, NoHeader, BadJSON, BadInput, UnknownInputType, BadPass, MissingTarget,
                      BadSizeExpression, BadImported };
 
@@ -47,6 +54,8 @@ public:
     const QList<ISFAttr>& inputs() const { return inputs_; }
     const QList<ISFPass>& passes() const { return passes_; }
     const QList<ISFImported>& imported() const { return imported_; }
+    // What the header gave with the wrong type and was ignored, one line each.
+    const QStringList& warnings() const { return warnings_; }
     // The GLSL after the header, and the 1-based line of the file it starts on.
     const QByteArray& fragmentBody() const { return body_; }
     int bodyFirstLine() const { return bodyLine_; }
@@ -55,6 +64,11 @@ public:
 
     // The names a size expression may use besides WIDTH and HEIGHT: the number-like inputs.
     static bool isSizeVariableType(ISFValType type);
+    // The size of each pass at a render size: each side rounded, at least 1 and at most
+    // largestSide (the device's; kLargestPassSide at most), the render's when its expression is
+    // empty or gives no finite size. When the passes with a target ask for more than the budget
+    // (never less than at the size the header was checked at), they shrink together to fit it.
+    QList<QSize> passSizes(const QSize& render, const QList<ISFAttr>& inputs, int largestSide) const;
     // Evaluates a size expression; NaN when it does not compile or names something unknown.
     static double evaluateSizeExpression(const QString& expression, double width, double height,
                                          const QList<ISFAttr>& inputs);
@@ -68,6 +82,7 @@ private:
     QList<ISFAttr> inputs_;
     QList<ISFPass> passes_;
     QList<ISFImported> imported_;
+    QStringList warnings_;
     QByteArray body_;
     int bodyLine_ = 1;
 };

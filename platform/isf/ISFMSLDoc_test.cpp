@@ -9,6 +9,21 @@ QByteArray shader(const char* header, const char* body = "void main() { gl_FragC
     return QByteArray("/*") + header + "*/\n" + body;
 }
 
+// count passes with targets p0, p1, ... of that size (empty: the render's), comma-separated.
+QByteArray manyPasses(int count, const char* width, const char* height)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i) {
+        out += (i ? "," : "") + QByteArray("{\"TARGET\":\"p") + QByteArray::number(i) + "\"";
+        if (*width)
+            out += QByteArray(",\"WIDTH\":\"") + width + "\"";
+        if (*height)
+            out += QByteArray(",\"HEIGHT\":\"") + height + "\"";
+        out += "}";
+    }
+    return out;
+}
+
 std::shared_ptr<const ISFMSLDoc> parse(const QByteArray& src, PLError* e = nullptr)
 {
     return ISFMSLDoc::createFromSource(src, QStringLiteral("/tmp/shaders/Test.fs"), e);
@@ -30,6 +45,7 @@ TEST(ISFMSLDoc, ReadsEveryInputType)
         {R"J({"NAME":"mode","TYPE":"long","VALUES":[2,4,8],"LABELS":["a","b","c"],"DEFAULT":4})J", ISFValType::Long, 4, 0, 0, 0},
         {R"J({"NAME":"amt","TYPE":"float","MIN":-2,"MAX":2,"DEFAULT":1.5})J", ISFValType::Float, 1.5, 0, -2, 2},
         {R"J({"NAME":"amt","TYPE":"float","MIN":0,"MAX":1,"DEFAULT":7})J", ISFValType::Float, 1, 0, 0, 1},
+        {R"J({"NAME":"amt","TYPE":"float","MIN":2,"MAX":5})J", ISFValType::Float, 2, 0, 2, 5},
         {R"J({"NAME":"pos","TYPE":"point2D","DEFAULT":[3,4],"MIN":[0,0],"MAX":[10,10]})J", ISFValType::Point2D, 3, 4, 0, 10},
         {R"J({"NAME":"tint","TYPE":"color","DEFAULT":[0.25,0.5,0.75,1.0]})J", ISFValType::Color, 0.25, 0.5, 0, 1},
         {R"J({"NAME":"inputImage","TYPE":"image"})J", ISFValType::Image, 0, 0, 0, 0},
@@ -41,6 +57,7 @@ TEST(ISFMSLDoc, ReadsEveryInputType)
         PLError e;
         auto doc = parse(shader(QByteArray(R"J({"DESCRIPTION":"d","CATEGORIES":["X"],"INPUTS":[)J") + r.input + "]}"), &e);
         ASSERT_TRUE(doc) << e.localizedDescription().toStdString();
+        EXPECT_TRUE(doc->warnings().isEmpty());
         ASSERT_EQ(doc->inputs().size(), 1);
         const ISFAttr& a = doc->inputs().first();
         EXPECT_EQ(a.type, r.type);
@@ -140,6 +157,14 @@ TEST(ISFMSLDoc, RefusesBadHeadersWithAClearMessage)
         {shader(R"J({"PASSES":[{"TARGET":"b","WIDTH":"$WIDTH +* 2"}]})J"), ISFMSLDoc::BadSizeExpression,
          "not a usable expression"},
         {shader(R"J({"IMPORTED":{"pic":{}}})J"), ISFMSLDoc::BadImported, "imported image \"pic\""},
+        {shader(R"J({"PASSES":[{"TARGET":"b","WIDTH":"$WIDTH*100000"}]})J"), ISFMSLDoc::BadSizeExpression,
+         "WIDTH of pass 0 is larger than the largest texture (16384): \"WIDTH*100000\""},
+        {shader(R"J({"PASSES":[{"TARGET":"b","HEIGHT":16385}]})J"), ISFMSLDoc::BadSizeExpression,
+         "HEIGHT of pass 0 is larger than the largest texture"},
+        {shader(QByteArray(R"J({"PASSES":[)J") + manyPasses(64, "$WIDTH*2", "$HEIGHT*2") + "]}"),
+         ISFMSLDoc::BadSizeExpression, "the passes need 256 times the pixels of the render size, more than 16"},
+        {shader(QByteArray(R"J({"PASSES":[)J") + manyPasses(17, "", "") + "]}"), ISFMSLDoc::BadSizeExpression,
+         "the passes need 17 times"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.source.toStdString());
@@ -149,5 +174,101 @@ TEST(ISFMSLDoc, RefusesBadHeadersWithAClearMessage)
         EXPECT_EQ(e.code, r.code);
         EXPECT_TRUE(e.localizedDescription().contains(QString::fromUtf8(r.message)))
             << e.localizedDescription().toStdString();
+    }
+}
+
+TEST(ISFMSLDoc, BoundsPassSizesByTheLargestTextureAndTheBudget)
+{
+    struct Row {
+        const char* name;
+        QByteArray passes;
+        QSize render;
+        int largest;
+        QList<QSize> sizes;
+    };
+    const Row rows[] = {
+        {"a quarter that rounds", R"J({"TARGET":"b","WIDTH":"$WIDTH/4","HEIGHT":"$HEIGHT/4"},{})J", {10, 6}, 16384,
+         {{3, 2}, {10, 6}}},
+        {"at least a pixel", R"J({"TARGET":"b","WIDTH":"$WIDTH/100","HEIGHT":"0-5"})J", {10, 6}, 16384, {{1, 1}}},
+        {"no target: the output's size, not counted", R"J({"WIDTH":"$WIDTH*4"},{})J", {100, 50}, 16384,
+         {{400, 50}, {100, 50}}},
+        {"the device's largest texture", R"J({"TARGET":"b","WIDTH":"$WIDTH*2"},{})J", {1920, 1080}, 2048,
+         {{2048, 1080}, {1920, 1080}}},
+        {"the budget: 16 times the render's pixels, exactly", R"J({"TARGET":"b","WIDTH":"$WIDTH*4","HEIGHT":"$HEIGHT*4"})J",
+         {4000, 2000}, 16384, {{16000, 8000}}},
+        {"never below the budget at 1920 x 1080", R"J({"TARGET":"b","WIDTH":4096,"HEIGHT":4096},{})J", {64, 32}, 16384,
+         {{4096, 4096}, {64, 32}}},
+        {"values move the sizes beyond it: all buffers shrink together",
+         R"J({"TARGET":"a","WIDTH":"$WIDTH*$k","HEIGHT":"$HEIGHT*$k"},{"TARGET":"b","WIDTH":"$WIDTH*$k","HEIGHT":"$HEIGHT*$k"},{})J",
+         {1920, 1080}, 16384, {{5430, 3054}, {5430, 3054}, {1920, 1080}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        PLError e;
+        const auto doc = parse(shader(QByteArray(R"J({"INPUTS":[{"NAME":"k","TYPE":"float","DEFAULT":1,"MAX":100}],"PASSES":[)J") +
+                                      r.passes + "]}"),
+                               &e);
+        ASSERT_TRUE(doc) << e.localizedDescription().toStdString();
+        QList<ISFAttr> inputs = doc->inputs();
+        inputs[0].currentVal = ISFMSLSceneVal::createWithFloat(8);   // only the last row uses it
+        EXPECT_EQ(doc->passSizes(r.render, inputs, r.largest), r.sizes);
+    }
+}
+
+TEST(ISFMSLDoc, AValueOfTheWrongTypeIsReportedAndTheFallbackUsed)
+{
+    struct Row {
+        const char* input;
+        const char* warning;  // nullptr: none
+        double def, min, max; // first components
+    };
+    const Row rows[] = {
+        {R"J({"NAME":"amt","TYPE":"float","DEFAULT":"0.5","MIN":0,"MAX":1})J",
+         "input \"amt\": DEFAULT is not a number and is ignored", 0, 0, 1},
+        {R"J({"NAME":"amt","TYPE":"float","MIN":[0],"MAX":2,"DEFAULT":1})J", "input \"amt\": MIN is not a number", 1, 0, 2},
+        {R"J({"NAME":"amt","TYPE":"float","MAX":{},"DEFAULT":0.5})J", "input \"amt\": MAX is not a number", 0.5, 0, 1},
+        {R"J({"NAME":"amt","TYPE":"float","DEFAULT":null})J", nullptr, 0, 0, 1},
+        {R"J({"NAME":"n","TYPE":"long","DEFAULT":"two","MIN":0,"MAX":3})J", "input \"n\": DEFAULT is not a number", 0, 0, 3},
+        {R"J({"NAME":"on","TYPE":"bool","DEFAULT":[true]})J", "input \"on\": DEFAULT is not a boolean", 0, 0, 0},
+        {R"J({"NAME":"pos","TYPE":"point2D","DEFAULT":[3,"x"]})J", "input \"pos\": DEFAULT is not a list of 2 numbers", 0, 0, 0},
+        {R"J({"NAME":"pos","TYPE":"point2D","DEFAULT":[3,4],"MAX":5})J", "input \"pos\": MAX is not a list of 2 numbers", 3, 0, 0},
+        {R"J({"NAME":"tint","TYPE":"color","DEFAULT":[1,0.5,"red"]})J", "input \"tint\": DEFAULT is not a list of 3 or 4 numbers",
+         0, 0, 0},
+        {R"J({"NAME":"wave","TYPE":"audio","MAX":"256"})J", "input \"wave\": MAX is not a number", 0, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.input);
+        PLError e;
+        const auto doc = parse(shader(QByteArray(R"J({"INPUTS":[)J") + r.input + "]}"), &e);
+        ASSERT_TRUE(doc) << e.localizedDescription().toStdString();
+        if (!r.warning) {
+            EXPECT_TRUE(doc->warnings().isEmpty()) << doc->warnings().join('\n').toStdString();
+        } else {
+            ASSERT_EQ(doc->warnings().size(), 1);
+            EXPECT_TRUE(doc->warnings().first().startsWith(QString::fromUtf8(r.warning))) << doc->warnings().first().toStdString();
+        }
+        const ISFAttr& a = doc->inputs().first();
+        switch (a.type) {
+        case ISFValType::Point2D:
+            EXPECT_EQ(a.defaultVal.point2DVal().x(), r.def);
+            EXPECT_EQ(a.defaultVal.point2DVal().y(), r.def == 0 ? 0 : 4);
+            EXPECT_TRUE(a.maxVal.isNull());
+            break;
+        case ISFValType::Color:
+            ASSERT_TRUE(a.defaultVal.colorValuePointer());
+            EXPECT_EQ(a.defaultVal.colorValuePointer()[0], 0);   // all of it falls back, not the part read
+            EXPECT_EQ(a.defaultVal.colorValuePointer()[3], 1);
+            break;
+        case ISFValType::Audio:
+            EXPECT_EQ(a.audioMax, 0);
+            break;
+        case ISFValType::Float:
+        case ISFValType::Long:
+            EXPECT_EQ(a.minVal.doubleValue(), r.min);
+            EXPECT_EQ(a.maxVal.doubleValue(), r.max);
+            [[fallthrough]];
+        default:
+            EXPECT_EQ(a.defaultVal.doubleValue(), r.def);
+        }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLRenderCommandEncoder.h"
 #include "platform/gpu/PLMTLTexture.h"
@@ -17,8 +18,8 @@
 
 namespace {
 
-// Bounds a pass size from an expression: at least a pixel, at most what a texture can be.
-constexpr int kMaxPassSide = 16384;
+// What a texture can be when the device does not say; imported images are bounded by it too.
+constexpr int kMaxPassSide = ISFMSLDoc::kLargestPassSide;
 
 void putFloats(QByteArray& block, int offset, std::initializer_list<float> values)
 {
@@ -213,20 +214,6 @@ void ISFMSLScene::setFixedTime(double seconds)
     fixedTime_ = std::isfinite(seconds) ? seconds : -1;
 }
 
-QSize ISFMSLScene::passSize(int index, const QSize& full) const
-{
-    const ISFPass& p = shader_->doc->passes().at(index);
-    auto side = [&](const QString& expr, int fallback) {
-        if (expr.isEmpty())
-            return fallback;
-        const double v = ISFMSLDoc::evaluateSizeExpression(expr, full.width(), full.height(), inputs_);
-        if (!std::isfinite(v))
-            return fallback;   // values moved an expression into a division by zero
-        return int(std::clamp(std::round(v), 1.0, double(kMaxPassSide)));
-    };
-    return {side(p.widthExpr, full.width()), side(p.heightExpr, full.height())};
-}
-
 std::shared_ptr<PLMTLTextureImage> ISFMSLScene::placeholder()
 {
     if (!placeholder_) {
@@ -258,6 +245,8 @@ bool ISFMSLScene::renderToTexture(const std::shared_ptr<PLMTLTextureImage>& targ
     const ISFGLSLProgram& prog = shader_->program;
     const QList<ISFPass>& passes = shader_->doc->passes();
     const QSize full = target->texture()->size();
+    const int largest = device_ && device_->maxTexture2DSize() > 0 ? device_->maxTexture2DSize() : kMaxPassSide;
+    const QList<QSize> passSizes = shader_->doc->passSizes(full, inputs_, largest);
 
     const double now = fixedTime_ >= 0 ? fixedTime_
                                        : std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
@@ -353,7 +342,7 @@ bool ISFMSLScene::renderToTexture(const std::shared_ptr<PLMTLTextureImage>& targ
     for (int i = 0; i < passes.size(); ++i) {
         const ISFPass& p = passes.at(i);
         const bool last = i == passes.size() - 1;
-        const QSize size = (last && p.target.isEmpty()) ? full : passSize(i, full);
+        const QSize size = (last && p.target.isEmpty()) ? full : passSizes.at(i);
         putInt(block, slot("PASSINDEX"), i);
         putFloats(block, slot("RENDERSIZE"), {float(size.width()), float(size.height())});
         if (p.target.isEmpty()) {

@@ -35,7 +35,8 @@ public:
     void loadShader(std::shared_ptr<const ISFCompiledShader> shader, const QString& path, bool resetTimer = true);
     QString url() const;
     bool compilerError() const;
-    // Why the shader did not load or compile: the header's refusal or the compiler's log.
+    // Why the shader did not load or compile: the header's refusal or the compiler's log; and
+    // what the header gave with the wrong type, also when it compiled.
     QString compilerErrorLog() const;
     std::shared_ptr<const ISFMSLDoc> doc() const;
 
@@ -59,7 +60,6 @@ private:
         std::shared_ptr<PLMTLTextureImage> image;
         bool floatBuffer = false;
     };
-    QSize passSize(int index, const QSize& full) const;
     std::shared_ptr<PLMTLTextureImage> placeholder();
 
     const std::shared_ptr<PLMTLDevice> device_;

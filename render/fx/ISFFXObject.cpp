@@ -110,6 +110,9 @@ void ISFFXObject::processPassedPtr(ObjectChainMessage* message)
         return;
     }
     _processFrame(message, [this](VidFXChainMsgPtr& msg, const std::shared_ptr<PLMTLTextureImage>&) {
+        // A broken shader leaves the frame as it came, so that it never blanks the picture.
+        if (const auto scene = holder_->scene(); !scene || scene->compilerError())
+            return;
         holder_->setRenderToIOSurface(nextEnabledEffectUsesQC());
         holder_->applyFilterToFrame(msg.frame(), msg.commandBuffer());
     });

@@ -3,7 +3,7 @@
 // input items and its rendering belong to the ISFHolder the effect owns; the effect keeps the
 // holder's size equal to its own, saves the panel's settings under "uiBuilder" in its snapshot,
 // and asks the holder to render each frame. A shader that does not compile still makes an
-// effect, whose panel shows the compile error.
+// effect, whose panel shows the compile error and which passes its frames through unchanged.
 // Threads: as VidFXObject (processPassedPtr on the chain's pass thread; made, loaded and retired
 // on main). The holder locks itself.
 #include "render/fx/VidFXObject.h"

@@ -135,11 +135,37 @@ TEST_F(ISFFXObjectGLTest, ACopyStartsAtOneByOneAndTakesTheFramesSize)
 
 TEST_F(ISFFXObjectGLTest, ABrokenShaderStillMakesAnEffect)
 {
-    auto fx = ISFFXObject::createWithFile(write(QStringLiteral("Broken.fs"), "/*{ \"INPUTS\": [ }*/ void main() {}"),
-                                          QSizeF(80, 60));
+    // A refused header and a body that does not compile: the frames pass through unchanged.
+    const struct {
+        const char* file;
+        const char* source;
+    } rows[] = {
+        {"Broken.fs", "/*{ \"INPUTS\": [ }*/ void main() {}"},
+        {"NoCompile.fs", "/*{ \"INPUTS\": [{\"NAME\": \"inputImage\", \"TYPE\": \"image\"}] }*/ void main() { nonsense; }"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.file);
+        auto fx = ISFFXObject::createWithFile(write(QString::fromLatin1(r.file), r.source), QSizeF(80, 60));
+        ASSERT_NE(fx, nullptr);
+        EXPECT_NE(fx->holder()->uiBuilder()->compilerErrorElement(), nullptr);
+        auto frame = solidFrame(Qt::red, 16, 8);
+        const auto input = frame->texture();
+        runPass(*fx, frame);
+        EXPECT_EQ(frame->texture(), input);
+        EXPECT_EQ(centre(frame), qRgba(255, 0, 0, 255));
+    }
+}
+
+TEST_F(ISFFXObjectGLTest, AValueOfTheWrongTypeLoadsWithItsFallbackAndSaysSo)
+{
+    const QByteArray typed = QByteArray(kScale).replace("\"DEFAULT\": 0.5", "\"DEFAULT\": \"half\"");
+    auto fx = ISFFXObject::createWithFile(write(QStringLiteral("Typed.fs"), typed.constData()), QSizeF(80, 60));
     ASSERT_NE(fx, nullptr);
-    EXPECT_NE(fx->holder()->uiBuilder()->compilerErrorElement(), nullptr);
-    auto frame = solidFrame(Qt::red, 16, 8);
-    runPass(*fx, frame);   // renders transparent black, never crashes
-    EXPECT_NE(frame->texture(), nullptr);
+    const auto scene = fx->holder()->scene();
+    EXPECT_FALSE(scene->compilerError());
+    EXPECT_EQ(scene->compilerErrorLog(), QStringLiteral("input \"amount\": DEFAULT is not a number and is ignored"));
+    EXPECT_EQ(scene->inputNamed(QStringLiteral("amount")).currentVal.doubleValue(), 0.0);   // MIN
+    auto frame = solidFrame(QColor(200, 100, 0), 16, 8);
+    runPass(*fx, frame);
+    EXPECT_EQ(qRed(centre(frame)), 0);
 }
