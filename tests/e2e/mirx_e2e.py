@@ -8,6 +8,7 @@ from outside, the way a performer's controllers and screens meet it.
   JackMidiOut    a JACK MIDI client with one output port (libjack through ctypes).
   JackMidiDump   jack_midi_dump as a client of its own, collecting what arrives.
   send_osc / send_artdmx / grab / mean_rgb / wait_for / free_udp_port
+  windows_of / press_keys   the app's windows and typing into them (xdotool)
 
 The X display and the JACK server are those the caller exports (DISPLAY, JACK_DEFAULT_SERVER, as
 scripts/test does); when one is missing the harness starts a private one for the process.
@@ -176,6 +177,7 @@ class MirxApp:
         env.pop("SESSION_MANAGER", None)
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         if self.display:
+            env["JACK_DEFAULT_SERVER"] = ensure_jack()
             env["DISPLAY"] = ensure_display()
             env["QT_QPA_PLATFORM"] = "xcb"
         else:
@@ -278,6 +280,9 @@ class MirxApp:
     def udp_ports(self):
         return process_udp_ports(self.pid)
 
+    def windows(self, name=None):
+        return [w for w in windows_of(self.pid) if name is None or w["name"] == name]
+
     def thread_count(self):
         return len(os.listdir("/proc/%d/task" % self.pid))
 
@@ -329,6 +334,35 @@ def process_udp_ports(pid):
 
 def pid_exists(pid):
     return os.path.exists("/proc/%d" % pid)
+
+
+# ---------------------------------------------------------------- windows and keys (xdotool)
+
+def xdotool(*args):
+    out = subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True, text=True, timeout=10,
+                         env=dict(os.environ, DISPLAY=ensure_display()))
+    return out.stdout
+
+
+def windows_of(pid):
+    """The process's mapped windows: dicts with id, name, x, y, w, h."""
+    found = []
+    for wid in xdotool("search", "--pid", pid, "--onlyvisible", "--name", "").split():
+        name = xdotool("getwindowname", wid).strip()
+        geometry = xdotool("getwindowgeometry", "--shell", wid)
+        g = dict(line.split("=", 1) for line in geometry.splitlines() if "=" in line)
+        if not {"X", "Y", "WIDTH", "HEIGHT"} <= g.keys():
+            continue   # gone meanwhile
+        found.append(dict(id=int(wid), name=name, x=int(g["X"]), y=int(g["Y"]), w=int(g["WIDTH"]),
+                          h=int(g["HEIGHT"])))
+    return found
+
+
+def press_keys(window, *keys):
+    """Points at the window, gives it the keyboard and types the keys ("ctrl+q", "Tab", "space")."""
+    xdotool("mousemove", window["x"] + window["w"] // 2, window["y"] + window["h"] // 2)
+    xdotool("windowfocus", "--sync", window["id"])
+    xdotool("key", "--delay", "50", *keys)
 
 
 # ---------------------------------------------------------------- pictures

@@ -3,6 +3,7 @@ read back through oscdump, jack_midi_dump, its output window's pixels and /proc.
 Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e.py Opacity.test_osc_moves_the_picture
 """
 import os
+import shutil
 import signal
 import sys
 import tempfile
@@ -10,8 +11,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import (ARTNET_PORT, JackMidiDump, JackMidiOut, MirxApp, OSCDump, free_udp_port, grab,  # noqa: E402
-                      jack_ports, make_counter_movie, make_still, mean_rgb, near, pid_exists, send_artdmx,
-                      send_osc, udp_port_is_free, wait_for)
+                      jack_ports, make_counter_movie, make_still, mean_rgb, near, pid_exists, press_keys,
+                      send_artdmx, send_osc, udp_port_is_free, wait_for)
 
 RED = (255, 0, 0)
 
@@ -47,7 +48,7 @@ class AppCase(unittest.TestCase):
 
     def still(self, colour="red"):
         folder = tempfile.mkdtemp(prefix="mirx-e2e-media-")
-        self.addCleanup(lambda: __import__("shutil").rmtree(folder, ignore_errors=True))
+        self.addCleanup(lambda: shutil.rmtree(folder, ignore_errors=True))
         return make_still(os.path.join(folder, colour + ".png"), colour)
 
     def wait_for_picture(self, want, tolerance=12, timeout=20):
@@ -99,7 +100,7 @@ class Midi(AppCase):
 
 class Dmx(AppCase):
     def test_artdmx_sets_the_channel_node(self):
-        self.assertTrue(udp_port_is_free(ARTNET_PORT), "Art-Net port %d is taken" % ARTNET_PORT)
+        self.assertTrue(udp_port_is_free(ARTNET_PORT), "Art-Net port %d is taken before launch" % ARTNET_PORT)
         in_port = free_udp_port()
         with OSCDump() as dump:
             # Channel 1 of the first dedicated input drives the slider; its OSC receiver echoes what
@@ -124,7 +125,7 @@ class Dmx(AppCase):
 class Movie(AppCase):
     def test_played_movie_frames_advance(self):
         folder = tempfile.mkdtemp(prefix="mirx-e2e-media-")
-        self.addCleanup(lambda: __import__("shutil").rmtree(folder, ignore_errors=True))
+        self.addCleanup(lambda: shutil.rmtree(folder, ignore_errors=True))
         movie = make_counter_movie(os.path.join(folder, "counter.mp4"))
         self.launch(args=["--play", movie])
         wait_for(lambda: max(mean_rgb(grab())) > 40, 20, "the movie on the output window")
@@ -140,6 +141,7 @@ class Quit(AppCase):
     """Both ways out end the process through the normal termination and leave nothing behind."""
 
     def launch_and_look(self, extra_args):
+        self.assertTrue(udp_port_is_free(ARTNET_PORT), "Art-Net port %d is taken before launch" % ARTNET_PORT)
         in_port = free_udp_port()
         app = self.launch(args=["--demo-layers"] + extra_args, defaults=osc_ports(in_port))
         wait_for(lambda: in_port in app.udp_ports(), 20, "the OSC input port %d to open" % in_port)
@@ -163,6 +165,25 @@ class Quit(AppCase):
         wait_for(lambda: not self.own_jack_ports(), 5, "Mirx6's JACK ports to go")
         # The termination ran: it saves the window positions.
         self.assertIn("workspaceInspectorWindow", app.read_defaults())
+
+    @unittest.skipUnless(shutil.which("xdotool"), "xdotool is missing (scripts/setup installs it)")
+    def test_quit_item_asks_and_yep_quits(self):
+        app, held, children = self.launch_and_look([])
+        main = wait_for(lambda: app.windows("Mirx")[:1], 10, "the main window")[0]
+        main_ids = {w["id"] for w in app.windows("Mirx")}   # the output window has that title too
+
+        def ask():
+            press_keys(main, "ctrl+q")
+            return wait_for(lambda: [w for w in app.windows("Mirx") if w["id"] not in main_ids], 10,
+                            "the quit confirmation")[0]
+        # "Nope" is the default: the application stays.
+        press_keys(ask(), "Return")
+        wait_for(lambda: len(app.windows("Mirx")) == len(main_ids), 10, "the confirmation to close")
+        self.assertTrue(app.running())
+        # "Yep" is the other button.
+        press_keys(ask(), "Tab", "space")
+        code = app.wait_exit(30)
+        self.check_clean_exit(app, held, children, code)
 
     def test_normal_quit_leaves_nothing_behind(self):
         app, held, children = self.launch_and_look(["--quit-after", "6"])
