@@ -15,6 +15,7 @@
 #include "render/layers/LayerFieldText.h"
 #include "render/layers/LayerGroupSpriteManager.h"
 #include "render/layers/LayerGroupSpriteView.h"
+#include "render/layers/LayerSnapshotLog.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLNSTextField.h"
 #include "ui/workspace/InspChainManager.h"
@@ -446,6 +447,13 @@ void LayerGroupController::loadSnapshot(const QVariantMap& snapshot)
     if (!restoreContent())
         return;
 
+    static constexpr const char* kMethod = "-[LayerGroupController loadSnapshot:]";
+    for (const char* key : {"RndInt", "wide", "high"}) {
+        const QVariant v = snapshot.value(QLatin1String(key));
+        const bool nanSide = key[0] != 'R' && v.metaType().id() == QMetaType::Double && std::isnan(v.toDouble());
+        if (snapshot.contains(QLatin1String(key)) && !nanSide && !PLSnapshotValue::number(v))
+            logIgnoredSnapshotKey(kMethod, key, v);
+    }
     double interval = 0.1;
     if (const auto v = PLSnapshotValue::number(snapshot.value(QStringLiteral("RndInt"))); v && *v > 0)
         interval = *v;
@@ -455,7 +463,7 @@ void LayerGroupController::loadSnapshot(const QVariantMap& snapshot)
     // A side of 0 or below (a snapshot without it) is no size: the current one stays.
     const bool sizeUsable = w > 0 && h > 0;
     if (!sizeUsable)
-        PLLog("\t\terr: snapshot size %g x %g ignored - %s", w, h, "-[LayerGroupController loadSnapshot:]");
+        PLLog("\t\terr: snapshot size %g x %g ignored - %s", w, h, kMethod);
 
     if (layer()) {
         if (sizeUsable)

@@ -3,6 +3,7 @@
 #include "app/canvas/Canvas.h"
 #include "platform/gpu/RenderProperties.h"
 #include "platform/gpu/RenderThread.h"
+#include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayerFXController.h"
@@ -197,6 +198,33 @@ TEST_F(CanvasGroupTab, SnapshotSizesAreCheckedBeforeUse)
     tab->loadSnapshot({{QStringLiteral("RestContent"), true}, {QStringLiteral("wide"), QStringLiteral("800")},
                        {QStringLiteral("high"), 600}});
     EXPECT_EQ(canvas->canvasSize(), QSizeF(maxSide(), maxSide()));
+}
+
+TEST_F(CanvasGroupTab, EachIgnoredSnapshotKeyIsLoggedOnce)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        const char* name;
+        QVariantMap snap;
+        QStringList ignored;
+    };
+    const Row rows[] = {
+        {"sizes as text", {{"wide", "800"}, {"high", QVariantList{600}}}, {"wide", "high"}},
+        {"an interval as text", {{"wide", 640}, {"high", 480}, {"RndInt", "fast"}}, {"RndInt"}},
+        {"a NaN interval", {{"wide", 640}, {"high", 480}, {"RndInt", nan}}, {"RndInt"}},
+        // A NaN side stands for the largest one; an interval of 0 or below has the right type.
+        {"usable kinds", {{"wide", nan}, {"high", 480}, {"RndInt", -1.0}}, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QVariantMap snap = r.snap;
+        snap.insert(QStringLiteral("RestContent"), true);
+        PLLogCapture logs;
+        tab->loadSnapshot(snap);
+        EXPECT_EQ(logs.count("-[LayerGroupController loadSnapshot:] ignores"), r.ignored.size());
+        for (const QString& key : r.ignored)
+            EXPECT_EQ(logs.count(QStringLiteral("ignores \"%1\"").arg(key).toUtf8().constData()), 1) << key.toStdString();
+    }
 }
 
 TEST_F(CanvasGroupTab, ShowHandlesFollowsTheToggle)

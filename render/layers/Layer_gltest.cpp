@@ -305,6 +305,34 @@ TEST_F(LayerModel, SnapshotKeysAndRoundTrip)
     EXPECT_TRUE(copy->attributesToRevertDict().isEmpty());
 }
 
+TEST_F(LayerModel, EachIgnoredSnapshotKeyIsLoggedOnce)
+{
+    struct Row {
+        const char* name;
+        QVariantMap snap;
+        QStringList ignored;
+    };
+    const Row rows[] = {
+        {"a flag as text", {{"fdSnp", "yes"}}, {"fdSnp"}},
+        {"parts that are no dictionaries",
+         {{"SRCCtrlr", QVariantList{}}, {"FXCtrlr", "x"}, {"CmpCtrlr", 3}, {"GrpCtrlr", 1.5}},
+         {"SRCCtrlr", "FXCtrlr", "CmpCtrlr", "GrpCtrlr"}},
+        {"revert values as text", {{"rvt", "not an archive"}}, {"rvt"}},
+        {"revert values that are no archive", {{"rvt", QByteArray("junk")}}, {"rvt"}},
+        {"usable and unknown keys", {{"fdSnp", 1}, {"CmpCtrlr", QVariantMap{}}, {"zz", "?"}}, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto layer = makeLayer(QStringLiteral("A"));
+        PLLogCapture logs;
+        layer->loadSnapshot(r.snap);
+        EXPECT_EQ(logs.count("-[Layer loadSnapshot:] ignores"), r.ignored.size());
+        for (const QString& key : r.ignored)
+            EXPECT_EQ(logs.count(QStringLiteral("ignores \"%1\"").arg(key).toUtf8().constData()), 1) << key.toStdString();
+        EXPECT_EQ(layer->fadeSnapshot(), r.snap.value("fdSnp") == 1);   // the default, unless usable
+    }
+}
+
 TEST_F(LayerModel, RevertValuesTravelAsAKeyedArchive)
 {
     auto layer = makeLayer(QStringLiteral("A"));
