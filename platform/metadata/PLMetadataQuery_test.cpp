@@ -45,6 +45,8 @@ TEST(PLMetadataQueryLanguage, ComparisonsOverARecord)
         {"kMDItemFSName == 'red car.mov'c", true},
         {"kMDItemFSName == \"Red?Car.mov\"", false},   // "?" is literal here
         {"kMDItemFSName == \"Red\\*\"", false},        // and so is an escaped "*"
+        {"kMDItemFSName == \"R?d*\"", false},           // also beside a "*"
+        {"kMDItemFSName != \"R?d*\"c", true},
         {"kMDItemContentType = \"public.movie\"cd", true},   // an exact type tests the tree
         {"kMDItemContentType == \"com.apple.quicktime-movie\"", true},
         {"kMDItemContentType == \"public.image\"", false},

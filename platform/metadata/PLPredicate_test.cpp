@@ -33,6 +33,8 @@ TEST(PLPredicate, EvaluatesComparisonsOverAnObject)
         {"name != \"red car.mov\"", true},
         {"name LIKE[c] \"*car*\"", true},
         {"name LIKE \"R?d*\"", true},
+        {"name LIKE \"*C?r.*\"", true},
+        {"name LIKE \"*Car?\"", false},   // "?" is exactly one character, also after a "*"
         {"name LIKE \"*car*\"", false},
         {"name LIKE \"Red\"", false},
         {"name LIKE \"Red\\\\*\"", false},   // an escaped asterisk is literal

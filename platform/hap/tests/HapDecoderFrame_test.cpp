@@ -58,12 +58,23 @@ TEST(HapDecoderFrame, UnpacksEveryPacking)
 
 TEST(HapDecoderFrame, RoundsBlockDataUpToWholeBlocks)
 {
-    const QByteArray b = blocks(10, 6, 8);   // 3 × 2 blocks
-    auto f = HapDecoderFrame::create(plainTexture(kTextureRGB_DXT1, b), HapCodecSubType::kHap, QSize(10, 6));
-    ASSERT_TRUE(f);
-    EXPECT_EQ(f->dxtImgSize(), QSizeF(12, 8));
-    EXPECT_EQ(f->imgSize(), QSizeF(10, 6));
-    EXPECT_EQ(f->dxtMinDataSizes(), QList<qsizetype>{48});
+    const struct {
+        QSize size;
+        QSizeF blocked;   // 3 × 2 blocks each
+    } rows[] = {
+        {{10, 6}, {12, 8}},
+        {{10, 5}, {12, 8}},   // a height that is not a multiple of 4 either
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.size.width() << " x " << r.size.height());
+        const QByteArray b = blocks(r.size.width(), r.size.height(), 8);
+        ASSERT_EQ(b.size(), 48);
+        auto f = HapDecoderFrame::create(plainTexture(kTextureRGB_DXT1, b), HapCodecSubType::kHap, r.size);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->dxtImgSize(), r.blocked);
+        EXPECT_EQ(f->imgSize(), QSizeF(r.size));
+        EXPECT_EQ(f->dxtMinDataSizes(), QList<qsizetype>{48});
+    }
 }
 
 TEST(HapDecoderFrame, MalformedFramesFailWithOneLine)
