@@ -133,8 +133,9 @@ private:
 QString csvField(const QString& s)
 {
     static const QString special = QStringLiteral(",\"\r\n");
-    // The reader trims white space around unquoted fields: a field that begins or ends with some is quoted.
-    const bool padded = !s.isEmpty() && (s.front().isSpace() || s.back().isSpace());
+    // The reader trims white space around unquoted fields and drops a byte-order mark that starts
+    // the text: a field that begins or ends with either is quoted.
+    const bool padded = !s.isEmpty() && (s.front().isSpace() || s.back().isSpace() || s.front() == QChar::ByteOrderMark);
     if (!padded && std::none_of(s.begin(), s.end(), [](QChar c) { return special.contains(c); }))
         return s;
     QString q = s;

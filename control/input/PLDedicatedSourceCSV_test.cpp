@@ -69,6 +69,8 @@ TEST(DedicatedSourceCSV, WrittenRecordsReadBack)
         // The reader trims white space around unquoted fields, so padded fields are quoted.
         {{{" a", "b\t", "   "}}, "\" a\",\"b\t\",\"   \"\n"},
         {{{"\u00a0nbsp", "in side"}}, "\"\xC2\xA0nbsp\",in side\n"},
+        // Not the text's byte-order mark (a QString from UTF-8 text would drop it, hence QChar).
+        {{{QString(QChar::ByteOrderMark) + "/1/CC/7", "x"}}, "\"\xEF\xBB\xBF/1/CC/7\",x\n"},
     };
     for (const Case& c : cases) {
         const QByteArray text = PLDedicatedSourceCSV::csvTextForRows(c.rows);
