@@ -349,8 +349,10 @@ void AppController::applicationDidFinishLaunchingNotification()
             inspectorWindow_->hide();
         if (workspaceWindow_)
             workspaceWindow_->hide();
+        // Hidden and never placed, they keep the positions stored before.
+        restoreWindowPositions(false);
     } else {
-        restoreWindowPositions();
+        restoreWindowPositions(true);
         // It follows the main window to where that was restored.
         placeWorkspaceBesideMainWindow();
     }
@@ -408,7 +410,7 @@ void AppController::_renderAllUIItems()
         canvas->setRenderLayerThumbsNextPass(true);
 }
 
-void AppController::restoreWindowPositions()
+void AppController::restoreWindowPositions(bool place)
 {
     const double screenHeight = firstScreenHeight();
     const std::pair<const QString*, QWidget*> windows[] = {{&kWorkspaceWindowKey, workspaceWindow_},
@@ -422,10 +424,12 @@ void AppController::restoreWindowPositions()
             PLLog("ERR: %s - unusable window position \"%s\" under %s", __func__, qPrintable(text), qPrintable(*key));
             continue;
         }
-        window->move(WindowPositions::restoredTopLeft(*stored, screenHeight, window->frameGeometry().height(),
-                                                      window->isVisible()));
-        // A frame stored on a screen that is gone comes onto one that is there.
-        keepOnScreen(window);
+        if (place) {
+            window->move(WindowPositions::restoredTopLeft(*stored, screenHeight, window->frameGeometry().height(),
+                                                          window->isVisible()));
+            // A frame stored on a screen that is gone comes onto one that is there.
+            keepOnScreen(window);
+        }
         restored_.insert(*key, WindowPositions::Restored{*stored, window->pos()});
     }
 }

@@ -94,7 +94,9 @@ public:
 private:
     class AddressSpaceDelegate;
     void hardwareLearnFlagChanged();
-    void restoreWindowPositions();
+    // Moves the two windows to their stored positions (place) or only remembers them, so that a
+    // window still hidden where it was at termination keeps what was stored.
+    void restoreWindowPositions(bool place);
     void placeWorkspaceBesideMainWindow();
     void saveWindowPositions();
     void restoreOutputMode();

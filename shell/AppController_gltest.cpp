@@ -193,8 +193,10 @@ TEST_F(AppControllerLaunch, AHiddenWindowStoresThePositionItWasRestoredTo)
     const QString key = QStringLiteral("inspectorWindow");
     const QString stored = QStringLiteral("{{300, 400}, {340, 330}}");
     standard().setObject(stored, key);
-    for (int launch = 0; launch < 2; ++launch) {
+    for (int launch = 0; launch < 3; ++launch) {
         SCOPED_TRACE(launch);
+        // The last launch is an installation's: both windows hidden, never placed.
+        standard().setBool(launch == 2, QStringLiteral("installationMode"));
         AppController controller(shelltest::testManagers());
         controller.loadMainInterface();
         ASSERT_TRUE(controller.inspectorWindow());
@@ -203,6 +205,7 @@ TEST_F(AppControllerLaunch, AHiddenWindowStoresThePositionItWasRestoredTo)
         controller.applicationWillTerminateNotification();
         EXPECT_EQ(standard().stringForKey(key), stored);
     }
+    standard().removeObjectForKey(QStringLiteral("installationMode"));
 }
 
 TEST_F(AppControllerLaunch, TerminationStopsDMXAndOSCQueryWhileOSCAndMIDIRunUntilExit)
