@@ -42,10 +42,12 @@ TEST(LaunchOptions, TheCommandLine)
         EXPECT_EQ(p.exitCode, c.exit);
         EXPECT_TRUE(p.out.contains(QString::fromUtf8(c.outHas))) << qPrintable(p.out);
         EXPECT_TRUE(p.err.contains(QString::fromUtf8(c.errHas))) << qPrintable(p.err);
-        if (c.exit == 2)
+        if (c.exit == 2) {
             EXPECT_TRUE(p.err.contains(QStringLiteral("Usage: Mirx6"))) << "a refusal shows the usage";
-        if (!c.exit)
+        }
+        if (!c.exit) {
             EXPECT_TRUE(p.out.isEmpty() && p.err.isEmpty());
+        }
     }
 }
 
