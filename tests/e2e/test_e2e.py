@@ -12,7 +12,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import (ARTNET_PORT, JackMidiDump, JackMidiOut, MirxApp, OSCDump, free_udp_port, grab,  # noqa: E402
                       jack_ports, make_counter_movie, make_still, mean_rgb, near, pid_exists, press_keys,
-                      send_artdmx, send_osc, udp_port_is_free, wait_for)
+                      send_artdmx, send_osc, udp_port_is_free, wait_for, xdotool)
 
 RED = (255, 0, 0)
 
@@ -82,6 +82,26 @@ class Opacity(AppCase):
             self.assertIn(0.0, echoes)
 
 
+    @unittest.skipUnless(shutil.which("xdotool"), "xdotool is missing (scripts/setup installs it)")
+    def test_dragging_the_composition_slider_moves_the_picture(self):
+        app = self.launch(args=["--play", self.still("red")])
+        self.wait_for_picture(RED)
+        # The top layer's tabs open in a window of their own; its third tab is the composition.
+        tabs = wait_for(lambda: [w for w in app.windows() if w["name"].startswith("Layer 1 ")], 10,
+                        "the layer's tab window")[0]
+        xdotool("mousemove", tabs["x"] + tabs["w"] * 3 // 4, tabs["y"] + tabs["h"] - 8, "click", "1")
+        tabs = wait_for(lambda: [w for w in app.windows() if w["name"] == "Layer 1 Composition"], 10,
+                        "the composition tab")[0]
+        # The opacity slider heads the tab; a drag well past either end takes it to that end.
+        for far, want in ((-400, (0, 0, 0)), (400, RED)):
+            x, y = tabs["x"] + 60, tabs["y"] + 30
+            xdotool("mousemove", x, y, "mousedown", "1")
+            for step in range(1, 6):
+                xdotool("mousemove", x + far * step // 5, y)
+            xdotool("mouseup", "1")
+            self.wait_for_picture(want)
+
+
 class Midi(AppCase):
     def test_control_change_moves_the_slider_and_echoes(self):
         with JackMidiDump("e2e-dump") as dump, JackMidiOut("e2e-midi") as out:
@@ -144,10 +164,10 @@ class Quit(AppCase):
         self.assertTrue(udp_port_is_free(ARTNET_PORT), "Art-Net port %d is taken before launch" % ARTNET_PORT)
         in_port = free_udp_port()
         app = self.launch(args=["--demo-layers"] + extra_args, defaults=osc_ports(in_port))
-        wait_for(lambda: in_port in app.udp_ports(), 20, "the OSC input port %d to open" % in_port)
+        wait_for(lambda: {in_port, ARTNET_PORT} <= app.udp_ports(), 20,
+                 "the OSC input port %d and Art-Net to open" % in_port)
         wait_for(lambda: self.own_jack_ports(), 20, "Mirx6's JACK MIDI ports")
         held = app.udp_ports()
-        self.assertTrue({in_port, ARTNET_PORT} <= held, "UDP ports held: %s" % sorted(held))
         self.assertGreater(app.thread_count(), 1)
         return app, held, app.descendants()
 
