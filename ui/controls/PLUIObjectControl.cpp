@@ -6,6 +6,7 @@
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
 #include "platform/osc/OSCStringAdditions.h"
+#include "ui/controls/UIItemSurface.h"
 #include "ui/controls/UIItemViewSeams.h"
 #include "ui/controls/theme/FormatSupplier.h"
 
@@ -18,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QMoveEvent>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QThread>
@@ -256,8 +258,15 @@ void PLUIObjectControl::paintEvent(QPaintEvent* event)
     (void)event;
     if (deleted())
         return;
-    refreshLocalCopies();
     QPainter p(this);
+    paintShown(p);
+}
+
+void PLUIObjectControl::paintShown(QPainter& p)
+{
+    if (deleted())
+        return;
+    refreshLocalCopies();
     const QRectF viewBounds(rect());
     const bool kindView = renderKind_ != UIItemRenderPass::None;
     if (!kindView || !myUIObject()) {
@@ -267,9 +276,11 @@ void PLUIObjectControl::paintEvent(QPaintEvent* event)
         const QColor clear = clearColor();
         if (clear.isValid() && clear.alpha() > 0)
             p.fillRect(viewBounds, clear);
-        p.setTransform(drawToWidgetTransform());
+        p.save();
+        p.setTransform(drawToWidgetTransform(), true);
         if (const auto m = spriteManager())
             m->drawSprites(p);
+        p.restore();
         finishedDrawing();
         return;
     }
@@ -784,6 +795,7 @@ void PLUIObjectControl::prepareToBeDeleted()
 {
     if (retired_.load())
         return;
+    _leaveSurface();
     setNeedsRender(false);
     {
         // Waits for a render of this view in flight; no render starts on it after this.
@@ -814,7 +826,63 @@ void PLUIObjectControl::showEvent(QShowEvent* event)
     _themeBeforeRender();
     PLSpriteControl::showEvent(event);
     _refreshVisible();
+    _updateHosting();
+    if (surface_)
+        surface_->update(geometry());
     setNeedsRender(true);
+}
+
+UIItemSurface* PLUIObjectControl::hostingSurface() const
+{
+    return surface_.data();
+}
+
+bool PLUIObjectControl::event(QEvent* event)
+{
+    const bool done = PLSpriteControl::event(event);
+    // Raised or lowered: the surface stays under the lowest of its items.
+    if (event->type() == QEvent::ZOrderChange && surface_)
+        surface_->placeUnder(this);
+    return done;
+}
+
+void PLUIObjectControl::moveEvent(QMoveEvent* event)
+{
+    PLSpriteControl::moveEvent(event);
+    // The view paints nothing itself while hosted: the surface repaints where it was and is.
+    if (surface_ && isVisible())
+        surface_->update(QRect(event->oldPos(), size()).united(geometry()));
+}
+
+void PLUIObjectControl::_updateHosting()
+{
+    UIItemSurface* wanted = nullptr;
+    if (!deleted() && renderKind_ != UIItemRenderPass::None && !isWindow() && parentWidget())
+        wanted = UIItemSurface::surfaceFor(parentWidget());
+    if (wanted && wanted == surface_.data())
+        return;
+    _leaveSurface();
+    if (!wanted)
+        return;
+    surface_ = wanted;
+    // Qt's paint pass skips the view now; the surface under it paints it, so the view may not
+    // claim to be opaque (Qt would leave its rectangle out of the surface's paint).
+    opaqueWhenUnhosted_ = testAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setUpdatesEnabled(false);
+    wanted->addItem(this);
+}
+
+void PLUIObjectControl::_leaveSurface()
+{
+    if (UIItemSurface* s = surface_.data())
+        s->removeItem(this);
+    const bool wasHosted = !surface_.isNull() || !updatesEnabled();
+    surface_.clear();
+    if (wasHosted) {
+        setAttribute(Qt::WA_OpaquePaintEvent, opaqueWhenUnhosted_);
+        setUpdatesEnabled(true);
+    }
 }
 
 void PLUIObjectControl::hideEvent(QHideEvent* event)
@@ -826,6 +894,8 @@ void PLUIObjectControl::hideEvent(QHideEvent* event)
 void PLUIObjectControl::resizeEvent(QResizeEvent* event)
 {
     PLSpriteControl::resizeEvent(event);
+    if (surface_ && isVisible())
+        surface_->update(QRect(pos(), event->oldSize()).united(geometry()));
     _refreshVisible();
     if (width() > 0 && height() > 0)
         setVertFlag(height() > width());
@@ -837,6 +907,11 @@ void PLUIObjectControl::changeEvent(QEvent* event)
     PLSpriteControl::changeEvent(event);
     // A new superview may bring another background colour.
     if (event->type() == QEvent::ParentChange && !deleted()) {
+        // Another parent, another surface (or none, as a window).
+        if (isVisible())
+            _updateHosting();
+        else
+            _leaveSurface();
         formatSupplierMayHaveChanged();
         setNeedsRender(true);
     }

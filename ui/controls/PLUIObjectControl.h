@@ -9,8 +9,12 @@
 // on its kind's render list (UIItemRenderPass); the render thread runs renderToBitmap, which lays
 // out the sprites when needed and draws renderContents into the view's back image, then swaps it
 // with the front image under imageLock_ (the two are reused: a pass allocates no image unless
-// the size changed), and main then repaints; paintEvent only copies the front image. A view
+// the size changed), and main then repaints; painting only copies the front image. A view
 // without a kind draws its sprites on main.
+// Showing. A shown kind view inside a parent widget is painted by its parent's UIItemSurface,
+// the one widget that paints all the item views of that parent in one paint event; the view's
+// own updates are off meanwhile (a grab of the view alone still paints it). A kind view that is
+// a window of its own paints itself.
 // Vertical mode: a view taller than wide (unless skipBoundsRotation) draws and lays out in
 // rotated "draw coordinates" (drawBounds, width and height swapped), so a kind draws one
 // horizontal layout; the long axis runs upward on screen. Mouse points reach the sprites in draw
@@ -31,6 +35,7 @@
 #include "ui/controls/UIItemRenderPass.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QTransform>
 
 #include <atomic>
@@ -41,6 +46,7 @@
 
 class FormatSupplier;
 class LazyTheming;
+class UIItemSurface;
 class QKeyEvent;
 class QMimeData;
 class QMouseEvent;
@@ -84,6 +90,13 @@ public:
     virtual void renderToBitmap();
     QImage renderedImage() const;   // the last finished image; null before the first
     QSizeF bitmapSize() const;      // the point size it was made for
+
+    // ---- showing (main thread)
+    // The surface painting this view, or null (not shown in a parent, or no render kind).
+    UIItemSurface* hostingSurface() const;
+    // Paints what the view shows into `painter`, set at the view's top left and clipped to it:
+    // the front image of a kind view, else its sprites. The surface and paintEvent call it.
+    void paintShown(QPainter& painter);
 
     // ---- what items ask of their views (any thread)
     bool mouseIsDown() const { return mouseIsDownAtomic_.load(); }
@@ -236,7 +249,9 @@ protected:
     // Sets or clears the drop-target flags (and asks for a render).
     void setDropTargets(bool dataSource, bool oscSend);
 
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -251,6 +266,9 @@ protected:
 
 private:
     void _refreshVisible();
+    // Main thread: joins the surface of the parent when shown there, leaves it otherwise.
+    void _updateHosting();
+    void _leaveSurface();
     // Main thread: the clear colour from the nearest supplier (none found: unchanged).
     void _takeClearColorFromSupplier();
     // Main thread: a missing clear colour and stale theme colours are read before a render uses them.
@@ -276,6 +294,8 @@ private:
     std::atomic<bool> clearColorAsked_{false};
     std::atomic<bool> dragging_{false};
     LazyTheming* theming_ = nullptr;   // child object
+    QPointer<UIItemSurface> surface_;  // main thread only
+    bool opaqueWhenUnhosted_ = false;  // main thread only: the view's own opaque-paint flag
     mutable std::mutex objectLock_;    // a leaf: guards myObject_ only
     std::weak_ptr<PLUIObjectProtocol> myObject_;
     // A leaf lock: the front image (the last finished one, null before the first) and its point

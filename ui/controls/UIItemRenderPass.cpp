@@ -1,6 +1,7 @@
 #include "ui/controls/UIItemRenderPass.h"
 
 #include "ui/controls/PLUIObjectControl.h"
+#include "ui/controls/UIItemSurface.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -178,14 +179,18 @@ void UIItemRenderPass::renderKind(Kind kind)
     }
     if (shown.empty())
         return;
-    // One call on main per pass, not one per view: hundreds of views change together.
-    // Main clears slot->view at teardown, so reading it there is safe without the lock.
+    // One call on main per pass, not one per view: hundreds of views change together, and their
+    // surfaces repaint once each. Main clears slot->view at teardown, so reading it there is
+    // safe without the lock.
     QMetaObject::invokeMethod(
         app,
         [shown = std::move(shown)] {
+            std::vector<PLUIObjectControl*> views;
+            views.reserve(shown.size());
             for (const auto& slot : shown)
                 if (PLUIObjectControl* view = slot->view.load(); view && !view->deleted())
-                    view->update();
+                    views.push_back(view);
+            UIItemSurface::itemsRendered(views);
         },
         Qt::QueuedConnection);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The UI-item render pass: one render list per view kind (button, pop-up, slider, local preset).
 // A kind view that wants a new picture joins its list (PLUIObjectControl::setNeedsRender); the
-// pass of a kind, on the UI-item render thread, renders every listed view into its own image
-// (renderToBitmap) and then asks the main thread to repaint each view whose image is new. A view
-// leaves its list when a render finishes or when it is torn down.
+// pass of a kind, on the UI-item render thread, renders every listed view into its reused images
+// (renderToBitmap) and then, in one call on main, has the surface of each window part repaint
+// the views whose image is new (UIItemSurface, one update per surface). A view leaves its list
+// when a render finishes or when it is torn down.
 //
 // Threads: lists are edited from any thread under their own mutex, held only to copy or to edit.
 // A render holds the view's render slot lock (PLUIRenderSlot) for its whole length, so a view

@@ -1,11 +1,13 @@
-// The item view base: render lists and the offscreen render pass, vertical mode, preset sprites,
-// the grid frame in snapshots, the key router and drops.
+// The item view base: render lists and the offscreen render pass, the surface that paints a
+// parent's item views, vertical mode, preset sprites, the grid frame in snapshots, the key router
+// and drops.
 #include "tests/FakeItems.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/testing/PLWaitFor.h"
 #include "ui/controls/PLUIObjectControl.h"
 #include "ui/controls/UIItemRenderPass.h"
+#include "ui/controls/UIItemSurface.h"
 #include "ui/controls/UIItemViewSeams.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -51,7 +54,11 @@ public:
 // A kind view: fills the first `mark` points of its draw bounds red, the rest blue.
 class ProbeView : public PLUIObjectControl {
 public:
-    explicit ProbeView(UIItemRenderPass::Kind kind = UIItemRenderPass::Button) { setRenderKind(kind); }
+    explicit ProbeView(UIItemRenderPass::Kind kind = UIItemRenderPass::Button, QWidget* parent = nullptr)
+        : PLUIObjectControl(parent)
+    {
+        setRenderKind(kind);
+    }
     ~ProbeView() override { prepareToBeDeleted(); }
     std::atomic<int> renders{0};
     std::atomic<bool> requestWhileRendering{false};
@@ -579,3 +586,137 @@ TEST(UIItemViewImages, DrawImageMapsOperationsAndSourceRectangles)
 }
 
 } // namespace
+
+// ---- the surface that paints the item views of a parent
+
+// Counts the paint events Qt sends the view itself.
+class PaintCountingView : public ProbeView {
+public:
+    using ProbeView::ProbeView;
+    int ownPaints = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        ++ownPaints;
+        ProbeView::paintEvent(event);
+    }
+};
+
+class UIItemSurfaceTest : public UIItemViewTest {
+protected:
+    void SetUp() override
+    {
+        host.setAutoFillBackground(true);
+        QPalette pal = host.palette();
+        pal.setColor(QPalette::Window, Qt::green);
+        host.setPalette(pal);
+        for (int i = 0; i < 2; ++i) {
+            views[i] = new PaintCountingView(i == 0 ? UIItemRenderPass::Slider : UIItemRenderPass::Button, &host);
+            views[i]->setGeometry(10, 10 + 30 * i, 60, 20);
+            views[i]->setAttribute(Qt::WA_OpaquePaintEvent);   // as the slider control is
+            items[i] = std::make_shared<ViewItem>();
+            items[i]->addView(views[i]);
+        }
+        show(host, 120, 80);
+        UIItemRenderPass::renderAllNow();
+        QCoreApplication::processEvents();
+    }
+    QColor at(int x, int y) { return pixel(host, x, y); }
+
+    FakeItemSeams seams;
+    std::shared_ptr<ViewItem> items[2];
+    QWidget host;   // destroyed first: the views leave their items
+    PaintCountingView* views[2] = {};
+};
+
+TEST_F(UIItemSurfaceTest, OneSurfacePaintsEveryItemOfItsParentAndTheItemsPaintNothing)
+{
+    UIItemSurface* surface = UIItemSurface::existingSurfaceFor(&host);
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(surface->itemCount(), 2);
+    for (auto* v : views) {
+        EXPECT_EQ(v->hostingSurface(), surface);
+        v->ownPaints = 0;
+    }
+    host.repaint();
+    EXPECT_EQ(views[0]->ownPaints + views[1]->ownPaints, 0);
+    // Each image in its item's place, the host's background around them.
+    EXPECT_EQ(at(12, 20), QColor(Qt::red));
+    EXPECT_EQ(at(50, 20), QColor(Qt::blue));
+    EXPECT_EQ(at(12, 50), QColor(Qt::red));
+    EXPECT_EQ(at(100, 20), QColor(Qt::green));
+    // A new render shows through the surface without the item's own paint.
+    views[0]->mark = 50;
+    views[0]->setNeedsRender();
+    UIItemRenderPass::renderAllNow();
+    EXPECT_EQ(at(50, 20), QColor(Qt::red));
+    EXPECT_EQ(views[0]->ownPaints, 0);
+    // A grab of the item alone still paints the item.
+    EXPECT_EQ(pixel(*views[1], 5, 10), QColor(Qt::red));
+}
+
+TEST_F(UIItemSurfaceTest, PressesAndDropsFindTheItemsAndWidgetsAboveThemStillCoverThem)
+{
+    // Qt routes presses and drops to the widget childAt answers: the item, not the surface.
+    EXPECT_EQ(host.childAt(QPoint(20, 20)), views[0]);
+    EXPECT_EQ(host.childAt(QPoint(100, 70)), nullptr);
+
+    auto* cover = new QWidget(&host);
+    cover->setAutoFillBackground(true);
+    QPalette pal = cover->palette();
+    pal.setColor(QPalette::Window, Qt::yellow);
+    cover->setPalette(pal);
+    cover->setGeometry(40, 15, 10, 10);
+    cover->show();
+    EXPECT_EQ(at(45, 20), QColor(Qt::yellow));
+    EXPECT_EQ(at(55, 20), QColor(Qt::blue));
+
+    // Lowered under everything, the widget lies under the items.
+    cover->lower();
+    EXPECT_EQ(at(45, 20), QColor(Qt::blue));
+}
+
+TEST_F(UIItemSurfaceTest, MovedHiddenAndReparentedItemsAreRepaintedWhereTheyAre)
+{
+    struct Row {
+        const char* what;
+        std::function<void(PaintCountingView&)> act;
+        QPoint shows;   // a red pixel of the item's image
+        QPoint empty;   // where it was: the background
+    };
+    const Row rows[] = {
+        {"moved", [](PaintCountingView& v) { v.move(30, 10); }, {32, 20}, {12, 20}},
+        {"hidden", [](PaintCountingView& v) { v.hide(); }, {}, {32, 20}},
+        {"shown again", [](PaintCountingView& v) { v.show(); }, {32, 20}, {12, 20}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        r.act(*views[0]);
+        QCoreApplication::processEvents();
+        if (!r.shows.isNull()) {
+            EXPECT_EQ(at(r.shows.x(), r.shows.y()), QColor(Qt::red));
+        }
+        EXPECT_EQ(at(r.empty.x(), r.empty.y()), QColor(Qt::green));
+    }
+
+    // A window of its own paints itself again, opaque as before.
+    UIItemSurface* surface = views[1]->hostingSurface();
+    views[1]->setParent(nullptr);
+    EXPECT_EQ(views[1]->hostingSurface(), nullptr);
+    EXPECT_EQ(surface->itemCount(), 1);
+    EXPECT_TRUE(views[1]->updatesEnabled());
+    EXPECT_TRUE(views[1]->testAttribute(Qt::WA_OpaquePaintEvent));
+    show(*views[1], 60, 20);
+    UIItemRenderPass::renderAllNow();
+    views[1]->ownPaints = 0;
+    views[1]->repaint();
+    EXPECT_EQ(views[1]->ownPaints, 1);
+    EXPECT_EQ(pixel(*views[1], 5, 10), QColor(Qt::red));
+    delete views[1];
+    views[1] = nullptr;
+    // Torn down while hosted: the surface forgets it.
+    delete views[0];
+    views[0] = nullptr;
+    EXPECT_EQ(surface->itemCount(), 0);
+}
