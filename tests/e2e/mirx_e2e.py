@@ -53,14 +53,15 @@ atexit.register(_stop_started)
 
 
 def wait_for(predicate, timeout, what, interval=0.1):
-    """Calls predicate until it answers something true (returned) or the time is up."""
+    """Calls predicate until it answers something true (returned) or the time is up. what: the
+    text of the failure, or a callable that makes it then (to show the last state)."""
     deadline = time.monotonic() + timeout
     while True:
         got = predicate()
         if got:
             return got
         if time.monotonic() > deadline:
-            raise AssertionError("timed out after %.0f s waiting for %s" % (timeout, what))
+            raise AssertionError("timed out after %.0f s waiting for %s" % (timeout, what() if callable(what) else what))
         time.sleep(interval)
 
 
@@ -426,7 +427,18 @@ def send_osc(port, address, *values, host="127.0.0.1"):
     subprocess.run(args, check=True, timeout=10)
 
 
-class _LineReader:
+class _Closing:
+    """A context manager that calls close() on the way out."""
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
+class _LineReader(_Closing):
     """A child whose output lines are collected on a thread."""
 
     def __init__(self, argv, env=None):
@@ -461,12 +473,6 @@ class _LineReader:
         self._thread.join(5)
         self.proc.stdout.close()
 
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
 
 
 class OSCDump(_LineReader):
@@ -502,7 +508,7 @@ class JackMidiDump(_LineReader):
         return next(p for p in jack_ports() if p.startswith(self.name + ":"))
 
 
-class JackMidiOut:
+class JackMidiOut(_Closing):
     """A JACK client `name` with one MIDI output port "<name>:out"; send() queues raw MIDI bytes
     that the next process cycle writes."""
 
@@ -568,12 +574,6 @@ class JackMidiOut:
             self._jack.jack_client_close(self._client)
             self._client = None
 
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
 
 
 # ---------------------------------------------------------------- Art-Net

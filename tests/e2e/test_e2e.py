@@ -46,10 +46,14 @@ class AppCase(unittest.TestCase):
         errors = list(getattr(result, "errors", [])) + list(getattr(result, "failures", []))
         return any(test is self for test, _ in errors) or not getattr(outcome, "success", True)
 
-    def still(self, colour="red"):
+    def media_path(self, name):
+        """A path for a made media file, in a folder removed after the case."""
         folder = tempfile.mkdtemp(prefix="mirx-e2e-media-")
         self.addCleanup(lambda: shutil.rmtree(folder, ignore_errors=True))
-        return make_still(os.path.join(folder, colour + ".png"), colour)
+        return os.path.join(folder, name)
+
+    def still(self, colour="red"):
+        return make_still(self.media_path(colour + ".png"), colour)
 
     def wait_for_picture(self, want, tolerance=12, timeout=20):
         last = []
@@ -113,7 +117,7 @@ class Midi(AppCase):
             def sent():
                 out.control_change(0, 7, 64)
                 return any("controller   7, value  64" in l for l in dump.taken())
-            wait_for(sent, 20, "the echo of controller 7 = 64 on %s (seen %r)" % (dump.name, dump.taken()[-3:]),
+            wait_for(sent, 20, lambda: "the echo of controller 7 = 64 on %s (seen %r)" % (dump.name, dump.taken()[-3:]),
                      interval=0.3)
             self.wait_for_picture((128, 0, 0), tolerance=14)
 
@@ -137,16 +141,14 @@ class Dmx(AppCase):
                 sequence[0] += 1
                 send_artdmx(0, [51, 0, 0, 0], sequence[0])
                 return any(abs(float(m[2]) - 0.2) < 0.003 for m in dump.messages("/e2e/opacity") if len(m) > 2)
-            wait_for(sent, 20, "/DMX/1/1 = 51/255 to reach the slider (echoes %r)" % dump.messages("/e2e/opacity"),
+            wait_for(sent, 20, lambda: "/DMX/1/1 = 51/255 to reach the slider (echoes %r)" % dump.messages("/e2e/opacity"),
                      interval=0.3)
             self.wait_for_picture((51, 0, 0), tolerance=12)
 
 
 class Movie(AppCase):
     def test_played_movie_frames_advance(self):
-        folder = tempfile.mkdtemp(prefix="mirx-e2e-media-")
-        self.addCleanup(lambda: shutil.rmtree(folder, ignore_errors=True))
-        movie = make_counter_movie(os.path.join(folder, "counter.mp4"))
+        movie = make_counter_movie(self.media_path("counter.mp4"))
         self.launch(args=["--play", movie])
         wait_for(lambda: max(mean_rgb(grab())) > 40, 20, "the movie on the output window")
         seen = set()
