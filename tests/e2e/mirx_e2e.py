@@ -71,13 +71,17 @@ def free_udp_port():
         return s.getsockname()[1]
 
 
-def udp_port_is_free(port):
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+def udp_port_is_free(port, kind=socket.SOCK_DGRAM):
+    with socket.socket(socket.AF_INET, kind) as s:
         try:
             s.bind(("127.0.0.1", port))
             return True
         except OSError:
             return False
+
+
+def tcp_port_is_free(port):
+    return udp_port_is_free(port, socket.SOCK_STREAM)
 
 
 # ---------------------------------------------------------------- display and JACK
@@ -279,7 +283,10 @@ class MirxApp:
         return process_descendants(self.pid)
 
     def udp_ports(self):
-        return process_udp_ports(self.pid)
+        return process_ports(self.pid)
+
+    def tcp_listening_ports(self):
+        return process_ports(self.pid, tcp=True)
 
     def windows(self, name=None):
         return [w for w in windows_of(self.pid) if name is None or w["name"] == name]
@@ -308,8 +315,8 @@ def process_descendants(pid):
     return out
 
 
-def process_udp_ports(pid):
-    """The local UDP ports the process's sockets are bound to."""
+def process_ports(pid, tcp=False):
+    """The local ports the process's sockets are bound to: UDP, or with tcp the listening TCP ones."""
     inodes = set()
     fd_dir = "/proc/%d/fd" % pid
     for fd in os.listdir(fd_dir):
@@ -320,7 +327,7 @@ def process_udp_ports(pid):
         if target.startswith("socket:["):
             inodes.add(target[8:-1])
     ports = set()
-    for table in ("/proc/net/udp", "/proc/net/udp6"):
+    for table in (("/proc/net/tcp", "/proc/net/tcp6") if tcp else ("/proc/net/udp", "/proc/net/udp6")):
         try:
             with open(table) as f:
                 lines = f.readlines()[1:]
@@ -328,7 +335,8 @@ def process_udp_ports(pid):
             continue
         for line in lines:
             fields = line.split()
-            if len(fields) > 9 and fields[9] in inodes:
+            listening = not tcp or fields[3] == "0A"
+            if len(fields) > 9 and fields[9] in inodes and listening:
                 ports.add(int(fields[1].rsplit(":", 1)[1], 16))
     return ports
 

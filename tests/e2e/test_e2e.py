@@ -12,7 +12,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import (ARTNET_PORT, JackMidiDump, JackMidiOut, MirxApp, OSCDump, free_udp_port, grab,  # noqa: E402
                       jack_ports, make_counter_movie, make_still, mean_rgb, near, pid_exists, press_keys,
-                      send_artdmx, send_osc, udp_port_is_free, wait_for, xdotool)
+                      send_artdmx, send_osc, tcp_port_is_free, udp_port_is_free, wait_for, xdotool)
 
 RED = (255, 0, 0)
 
@@ -169,7 +169,7 @@ class Quit(AppCase):
         wait_for(lambda: {in_port, ARTNET_PORT} <= app.udp_ports(), 20,
                  "the OSC input port %d and Art-Net to open" % in_port)
         wait_for(lambda: self.own_jack_ports(), 20, "Mirx6's JACK MIDI ports")
-        held = app.udp_ports()
+        held = app.udp_ports(), app.tcp_listening_ports()
         self.assertGreater(app.thread_count(), 1)
         return app, held, app.descendants()
 
@@ -182,8 +182,11 @@ class Quit(AppCase):
         self.assertFalse(pid_exists(app.pid))
         for c in children:
             wait_for(lambda: not pid_exists(c), 5, "child %d to go" % c)
-        for port in held:
+        udp, tcp = held
+        for port in udp:
             self.assertTrue(udp_port_is_free(port), "UDP port %d still bound" % port)
+        for port in tcp:
+            self.assertTrue(tcp_port_is_free(port), "TCP port %d still listened on" % port)
         wait_for(lambda: not self.own_jack_ports(), 5, "Mirx6's JACK ports to go")
         # The termination ran: it saves the window positions.
         self.assertIn("workspaceInspectorWindow", app.read_defaults())
