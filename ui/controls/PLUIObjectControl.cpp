@@ -828,7 +828,7 @@ void PLUIObjectControl::showEvent(QShowEvent* event)
     _refreshVisible();
     _updateHosting();
     if (surface_)
-        surface_->update(geometry());
+        surface_->updateHostRect(geometry());
     setNeedsRender(true);
 }
 
@@ -850,8 +850,8 @@ void PLUIObjectControl::moveEvent(QMoveEvent* event)
 {
     PLSpriteControl::moveEvent(event);
     // The view paints nothing itself while hosted: the surface repaints where it was and is.
-    if (surface_ && isVisible())
-        surface_->update(QRect(event->oldPos(), size()).united(geometry()));
+    if (surface_)
+        surface_->itemGeometryChanged(QRect(event->oldPos(), size()), geometry());
 }
 
 void PLUIObjectControl::_updateHosting()
@@ -894,8 +894,8 @@ void PLUIObjectControl::hideEvent(QHideEvent* event)
 void PLUIObjectControl::resizeEvent(QResizeEvent* event)
 {
     PLSpriteControl::resizeEvent(event);
-    if (surface_ && isVisible())
-        surface_->update(QRect(pos(), event->oldSize()).united(geometry()));
+    if (surface_)
+        surface_->itemGeometryChanged(QRect(pos(), event->oldSize()), geometry());
     _refreshVisible();
     if (width() > 0 && height() > 0)
         setVertFlag(height() > width());

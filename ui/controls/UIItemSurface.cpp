@@ -36,9 +36,8 @@ UIItemSurface::UIItemSurface(QWidget* host) : QWidget(host), host_(host)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
-    setGeometry(host->rect());
+    setGeometry(QRect());
     host->setProperty(kSurfaceProperty, QVariant::fromValue<QObject*>(this));
-    host->installEventFilter(this);
     lower();
     show();
 }
@@ -55,7 +54,8 @@ void UIItemSurface::addItem(PLUIObjectControl* item)
     std::erase_if(items_, [](const auto& p) { return p.isNull(); });
     items_.emplace_back(item);
     placeUnder(item);
-    update(item->geometry());
+    refit();
+    updateHostRect(item->geometry());
 }
 
 void UIItemSurface::removeItem(PLUIObjectControl* item)
@@ -63,7 +63,30 @@ void UIItemSurface::removeItem(PLUIObjectControl* item)
     const auto before = items_.size();
     std::erase_if(items_, [item](const auto& p) { return p.isNull() || p.data() == item; });
     if (items_.size() != before && item && item->parentWidget() == host())
-        update(item->geometry());
+        updateHostRect(item->geometry());
+    refit();
+}
+
+void UIItemSurface::itemGeometryChanged(const QRect& before, const QRect& now)
+{
+    refit();
+    updateHostRect(before.united(now));
+}
+
+void UIItemSurface::updateHostRect(const QRect& hostRect)
+{
+    update(hostRect.translated(-pos()));
+}
+
+void UIItemSurface::refit()
+{
+    // As large as its items together, so the host's children rectangle stays what it was.
+    QRect r;
+    for (const auto& p : items_)
+        if (p && p->parentWidget() == host())
+            r |= p->geometry();
+    if (r != geometry())
+        setGeometry(r);
 }
 
 void UIItemSurface::placeUnder(PLUIObjectControl* item)
@@ -74,13 +97,6 @@ void UIItemSurface::placeUnder(PLUIObjectControl* item)
     const QObjectList& order = h->children();
     if (order.indexOf(item) < order.indexOf(this))
         stackUnder(item);
-}
-
-bool UIItemSurface::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == host() && event->type() == QEvent::Resize)
-        setGeometry(host()->rect());
-    return QWidget::eventFilter(watched, event);
 }
 
 void UIItemSurface::itemsRendered(const std::vector<PLUIObjectControl*>& items)
@@ -101,7 +117,7 @@ void UIItemSurface::itemsRendered(const std::vector<PLUIObjectControl*>& items)
             it->second |= item->geometry();
     }
     for (const auto& [surface, rect] : dirty)
-        surface->update(rect);
+        surface->updateHostRect(rect);
 }
 
 void UIItemSurface::changeEvent(QEvent* event)
@@ -117,8 +133,10 @@ void UIItemSurface::paintEvent(QPaintEvent* event)
     QWidget* h = host();
     if (!h || items_.empty())
         return;
-    const QRect dirty = event->rect();
+    // In the host's coordinates, like the items' geometry.
+    const QRect dirty = event->rect().translated(pos());
     QPainter p(this);
+    p.translate(-pos());
     // The host's children in stacking order, bottom first: an item over another paints later.
     for (QObject* child : h->children()) {
         auto* item = dynamic_cast<PLUIObjectControl*>(child);

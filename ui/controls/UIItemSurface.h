@@ -6,9 +6,10 @@
 // off while hosted, so Qt's paint pass skips them; a repaint of the host (or of this surface)
 // draws every item in the dirty region, in the items' stacking order, each clipped to its rect.
 //
-// Placement: a child of the host as large as the host, transparent for mouse events (presses and
-// drops reach the item views under it), stacked just under the lowest item it shows, so widgets
-// stacked above the items still cover them and the host's background lies beneath.
+// Placement: a child of the host covering its items (their bounding rectangle), transparent for
+// mouse events (presses and drops reach the item views under it), stacked just under the lowest
+// item it shows, so widgets stacked above the items still cover them and the host's background
+// lies beneath.
 // A grab of an item view alone paints the view itself, as an unhosted view does.
 //
 // Threads: main only, like any widget. The render pass reaches it through showRendered on main.
@@ -38,6 +39,10 @@ public:
     void removeItem(PLUIObjectControl* item);
     // Keeps the surface under `item` after the stacking order changed.
     void placeUnder(PLUIObjectControl* item);
+    // An item moved or was resized (host coordinates): the surface covers it and repaints both.
+    void itemGeometryChanged(const QRect& before, const QRect& now);
+    // Repaints a rectangle given in the host's coordinates.
+    void updateHostRect(const QRect& hostRect);
 
     // After a render pass: repaints where these items are shown, one update per surface (an
     // item without a surface repaints itself). Main thread.
@@ -46,10 +51,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit UIItemSurface(QWidget* host);
+    void refit();
 
     QPointer<QWidget> host_;   // the parent it was made for
     std::vector<QPointer<PLUIObjectControl>> items_;
