@@ -35,6 +35,14 @@ def receiver(src, echo_to=None):
 class AppCase(unittest.TestCase):
     """Starts an app per case and tears it down; the log is printed when the case fails."""
 
+    # What the cases run besides Mirx6; a missing one fails the case by name (scripts/setup
+    # installs them all).
+    TOOLS = ("ffmpeg", "oscsend", "oscdump", "jackd", "jack_lsp", "jack_midi_dump", "xdotool")
+
+    def setUp(self):
+        missing = [t for t in self.TOOLS if not shutil.which(t)]
+        self.assertFalse(missing, "missing on this machine: %s (scripts/setup installs them)" % ", ".join(missing))
+
     def launch(self, **kwargs):
         app = MirxApp(**kwargs)
         self.addCleanup(lambda: app.close(failed=self._failed()))
@@ -86,7 +94,6 @@ class Opacity(AppCase):
             self.assertIn(0.0, echoes)
 
 
-    @unittest.skipUnless(shutil.which("xdotool"), "xdotool is missing (scripts/setup installs it)")
     def test_dragging_the_composition_slider_moves_the_picture(self):
         app = self.launch(args=["--play", self.still("red")])
         self.wait_for_picture(RED)
@@ -191,7 +198,6 @@ class Quit(AppCase):
         # The termination ran: it saves the window positions.
         self.assertIn("workspaceInspectorWindow", app.read_defaults())
 
-    @unittest.skipUnless(shutil.which("xdotool"), "xdotool is missing (scripts/setup installs it)")
     def test_quit_item_asks_and_yep_quits(self):
         app, held, children = self.launch_and_look([])
         main = wait_for(lambda: app.windows("Mirx")[:1], 10, "the main window")[0]
