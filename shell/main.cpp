@@ -11,6 +11,7 @@
 #include "shell/AppController.h"
 #include "shell/LaunchOptions.h"
 #include "shell/TerminationSignals.h"
+#include "shell/TestHooks.h"
 #include "app/services/TheApplication.h"
 #include "hosts/PLGeneratorSourceFolders.h"
 #include "media/library/MediaLibrarySeams.h"
@@ -114,6 +115,7 @@ int main(int argc, char** argv)
     if (options.demoLayers || !options.playFiles.isEmpty())
         QTimer::singleShot(0, &controller, [] { showTopLayerTabs(); });
     QTimer::singleShot(0, &controller, &AppController::applicationDidFinishLaunchingNotification);
+    QTimer::singleShot(0, &controller, [] { TestHooks::applyAtLaunch(); });   // test-only: nothing unless MIRX_TEST_HOOKS=1 (tests/e2e)
     if (options.quitAfter)
         QTimer::singleShot(int(std::lround(*options.quitAfter * 1000)), &controller,
                            &AppController::terminateWithoutConfirmation);

@@ -9,6 +9,7 @@ import sys
 import tempfile
 import unittest
 
+sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import (ARTNET_PORT, JackMidiDump, JackMidiOut, MirxApp, OSCDump, free_udp_port, grab,  # noqa: E402
                       jack_ports, make_counter_movie, make_still, mean_rgb, near, pid_exists, press_keys,
