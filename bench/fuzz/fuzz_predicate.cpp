@@ -48,8 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 4096)
         return 0;   // typed lines and stored queries are short; longer ones only take longer
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    // %@ and %K take their values from the arguments, so that values never change the structure.
-    const QVariantList arguments = {QStringLiteral("kMDItemFSName"), QStringLiteral("*clip*"), 3, QStringList{}};
+    // %K and %@ take a key and a value from the arguments, one each in order; a text with more
+    // than a few is not worth a run.
+    QVariantList arguments;
+    const QVariantList values = {QStringLiteral("*clip*"), 3, QStringList{QStringLiteral("fire")}, QVariant()};
+    for (qsizetype at = text.indexOf(QLatin1Char('%')); at >= 0 && at + 1 < text.size();
+         at = text.indexOf(QLatin1Char('%'), at + 2)) {
+        if (arguments.size() == 16)
+            return 0;
+        if (text.at(at + 1) == QLatin1Char('K'))
+            arguments.append(QStringLiteral("kMDItemFSName"));
+        else if (text.at(at + 1) == QLatin1Char('@'))
+            arguments.append(values.at(arguments.size() % values.size()));
+    }
     for (auto grammar : {PLPredicateParser::Grammar::Predicate, PLPredicateParser::Grammar::MetadataQuery}) {
         QString error;
         const PLPredicatePtr p = PLPredicateParser::parse(text, grammar, arguments, &error);

@@ -256,7 +256,9 @@ QString formatKey(const QString& key)
 {
     if (key == QLatin1String("*"))
         return key;
-    bool plain = !key.isEmpty() && !key.at(0).isDigit();
+    // Bare only as the reader takes an identifier: it starts with a letter, "_", "$" or "@".
+    bool plain = !key.isEmpty() && (key.at(0).isLetter() || key.at(0) == QLatin1Char('_') || key.at(0) == QLatin1Char('$')
+                                    || key.at(0) == QLatin1Char('@'));
     for (QChar c : key)
         if (!(c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.') || c == QLatin1Char('$')
               || c == QLatin1Char('@') || c == QLatin1Char(':')))

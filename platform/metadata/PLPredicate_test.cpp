@@ -126,6 +126,8 @@ TEST(PLPredicate, FormatTextParsesBackToTheSamePredicate)
         {"ALL tags ==[d] \"x\"", "ALL tags ==[d] \"x\""},
         {"kMDItemContentTypeTree contains[cd] 'public.folder'", "kMDItemContentTypeTree CONTAINS[cd] \"public.folder\""},
         {"#in == 1", "#in == 1"},
+        {"#:a@b == TRUE", "#\":a@b\" == TRUE"},   // a key may not start with ":" or "." bare
+        {"#.5x == 1", "#\".5x\" == 1"},
         {"a IN {1, \"two\", TRUE, nil}", "a IN {1, \"two\", TRUE, nil}"},
         {"a == -3", "a == -3"},
         {"a == \"line\\nbreak \\\"quoted\\\" back\\\\slash\"", "a == \"line\\nbreak \\\"quoted\\\" back\\\\slash\""},
