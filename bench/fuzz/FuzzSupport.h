@@ -1,6 +1,7 @@
 #pragma once
-// What the fuzz targets share: silent logging, the input as a QByteArray without a copy, and a
-// comparison of value trees that takes NaN as equal to itself (round trips of stored numbers).
+// What the fuzz targets share: a failed property as a crash, silent logging, the input as a
+// QByteArray without a copy, and a comparison of value trees that takes NaN as equal to itself
+// (round trips of stored numbers).
 #include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
 
@@ -12,8 +13,16 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace fuzz {
+
+// A property the target checks: when it fails, libFuzzer keeps the input.
+inline void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
 
 // Log lines would only slow a run down: parsers log what they refuse.
 inline void quietLogs()

@@ -7,14 +7,6 @@
 
 #include <cstdlib>
 
-namespace {
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::quietLogs();
@@ -22,21 +14,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PLError error;
     if (const auto records = PLDedicatedSourceCSV::parseRecords(in, &error)) {
         const auto back = PLDedicatedSourceCSV::parseRecords(PLDedicatedSourceCSV::csvTextForRows(*records), &error);
-        check(back && *back == *records);
+        fuzz::check(back && *back == *records);
     } else {
-        check(!error.localizedDescription().isEmpty());
+        fuzz::check(!error.localizedDescription().isEmpty());
     }
 
     const auto read = PLDedicatedSourceCSV::readMappingsFromData(in, M5DedicatedSources::reservedFirstComponents(),
                                                                  &error);
     if (!read) {
-        check(!error.localizedDescription().isEmpty());
+        fuzz::check(!error.localizedDescription().isEmpty());
         return 0;
     }
     const QVariantMap mappings = read->value(QStringLiteral("mappings")).toMap();
     const QVariantMap notes = read->value(QStringLiteral("notes")).toMap();
     const auto written = PLDedicatedSourceCSV::dataForMappings(mappings, notes, &error);
-    check(written.has_value());
+    fuzz::check(written.has_value());
     // A key may keep blanks its outer slashes enclosed ("/ a /" is "/ a "); read again, it loses
     // them. Only keys that normalise to themselves come back as they are.
     for (auto it = mappings.cbegin(); it != mappings.cend(); ++it)
@@ -44,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return 0;
     const auto again = PLDedicatedSourceCSV::readMappingsFromData(*written, M5DedicatedSources::reservedFirstComponents(),
                                                                   &error);
-    check(again && *again == *read);
+    fuzz::check(again && *again == *read);
     return 0;
 }

@@ -10,14 +10,6 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::quietLogs();
@@ -39,11 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PLMIDITimecode timecode;
     QByteArray stream;
     for (const PLMIDIMessage::Ptr& m : messages) {
-        check(m != nullptr);
+        fuzz::check(m != nullptr);
         const QByteArray bytes = m->bytes();
         const QList<PLMIDIMessage::Ptr> back = PLMIDIParser::parseAll(bytes);
-        check(back.size() == 1 && *back.first() == *m);
-        check(std::isfinite(m->doubleValue()) && m->doubleValue() >= 0 && m->doubleValue() <= 1);
+        fuzz::check(back.size() == 1 && *back.first() == *m);
+        fuzz::check(std::isfinite(m->doubleValue()) && m->doubleValue() >= 0 && m->doubleValue() <= 1);
         (void)m->lengthyDescription();
         stream += bytes;
         if (m->type() == 0xF1)
@@ -51,11 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else if (m->isFullFrameSMPTE())
             timecode.addFullFrame(reinterpret_cast<const unsigned char*>(m->sysExData().constData()),
                                   int(m->sysExData().size()));
-        check(std::isfinite(timecode.seconds()) && timecode.seconds() >= 0);
+        fuzz::check(std::isfinite(timecode.seconds()) && timecode.seconds() >= 0);
     }
     const QList<PLMIDIMessage::Ptr> again = PLMIDIParser::parseAll(stream);
-    check(again.size() == messages.size());
+    fuzz::check(again.size() == messages.size());
     for (qsizetype i = 0; i < again.size(); ++i)
-        check(*again[i] == *messages[i]);
+        fuzz::check(*again[i] == *messages[i]);
     return 0;
 }

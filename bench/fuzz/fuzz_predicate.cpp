@@ -1,6 +1,7 @@
 // Feeds arbitrary text to the predicate parser in both its grammars (predicate format and metadata
 // query) and to the search-line additions built on it. Every predicate read is evaluated against a
 // small item, and its format text must parse back to a predicate of the same format text.
+#include "bench/fuzz/FuzzSupport.h"
 #include "platform/metadata/PLPredicateParser.h"
 
 #include <QDateTime>
@@ -8,12 +9,6 @@
 #include <cstdlib>
 
 namespace {
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
 const QVariantMap& item()
 {
     static const QVariantMap m = {
@@ -37,9 +32,9 @@ void exercise(const PLPredicatePtr& p)
     const QString format = p->predicateFormat();
     QString error;
     const PLPredicatePtr back = PLPredicateParser::parse(format, PLPredicateParser::Grammar::Predicate, {}, &error);
-    check(back != nullptr);
-    check(back->predicateFormat() == format);
-    check(back->evaluateWithObject(item()) == p->evaluateWithObject(item()));
+    fuzz::check(back != nullptr);
+    fuzz::check(back->predicateFormat() == format);
+    fuzz::check(back->evaluateWithObject(item()) == p->evaluateWithObject(item()));
 }
 } // namespace
 
@@ -65,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QString error;
         const PLPredicatePtr p = PLPredicateParser::parse(text, grammar, arguments, &error);
         if (!p)
-            check(!error.isEmpty());   // every refusal says where
+            fuzz::check(!error.isEmpty());   // every refusal says where
         exercise(p);
     }
     (void)PLPredicate::synopsisSearchStringForString(text);

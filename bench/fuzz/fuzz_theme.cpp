@@ -15,23 +15,17 @@
 #include <cstdlib>
 
 namespace {
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
 void sameShape(const QVariantMap& defaults, const QVariantMap& built)
 {
     for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
         const QVariant v = built.value(it.key());
-        check(v.typeId() == it.value().typeId());
+        fuzz::check(v.typeId() == it.value().typeId());
         if (v.typeId() == QMetaType::QVariantMap)
             sameShape(it.value().toMap(), v.toMap());
         else if (v.typeId() == QMetaType::QColor)
-            check(v.value<QColor>().isValid());
+            fuzz::check(v.value<QColor>().isValid());
         else if (v.typeId() == QMetaType::Double)
-            check(std::isfinite(v.toDouble()));
+            fuzz::check(std::isfinite(v.toDouble()));
     }
 }
 
@@ -66,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         sameShape(fallback, ThemeColorStore::buildColorDict(key, plist));
     // What the preferences write from it must read back with the same shape.
     const QByteArray stored = ThemeColorStore::archivedColors({{key, built}});
-    check(!stored.isEmpty());
+    fuzz::check(!stored.isEmpty());
     sameShape(fallback, ThemeColorStore::buildColorDict(key, stored));
     return 0;
 }

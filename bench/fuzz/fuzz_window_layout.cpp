@@ -12,12 +12,6 @@
 #include <vector>
 
 namespace {
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
 const WindowLayoutScreens& screens()
 {
     static const WindowLayoutScreens s{QRectF(0, 0, 1920, 1080), QRectF(0, 25, 1920, 1055),
@@ -29,15 +23,15 @@ const WindowLayoutScreens& screens()
 void checkPlaced(const QVariantMap& snap)
 {
     const QRectF f = WindowLayout::getWindowFrameFromSnapDict(snap, screens());
-    check(std::isfinite(f.x()) && std::isfinite(f.y()) && std::isfinite(f.width()) && std::isfinite(f.height()));
-    check(f.width() >= 1 && f.height() >= 1);
-    check(f.width() <= WindowLayout::kMaxWindowExtent && f.height() <= WindowLayout::kMaxWindowExtent);
+    fuzz::check(std::isfinite(f.x()) && std::isfinite(f.y()) && std::isfinite(f.width()) && std::isfinite(f.height()));
+    fuzz::check(f.width() >= 1 && f.height() >= 1);
+    fuzz::check(f.width() <= WindowLayout::kMaxWindowExtent && f.height() <= WindowLayout::kMaxWindowExtent);
     bool onScreen = false;
     for (const QRectF& s : screens().frames)
         onScreen = onScreen || f.intersects(s);
-    check(onScreen);
+    fuzz::check(onScreen);
     const QSizeF e = WindowLayout::expandedSize(snap);
-    check(std::isfinite(e.width()) && std::isfinite(e.height()) && e.width() <= WindowLayout::kMaxWindowExtent
+    fuzz::check(std::isfinite(e.width()) && std::isfinite(e.height()) && e.width() <= WindowLayout::kMaxWindowExtent
           && e.height() <= WindowLayout::kMaxWindowExtent);
 }
 
@@ -77,7 +71,7 @@ public:
     WindowLayoutWindow* createWindowWithSnapshot(const QVariantMap& snapshot) override
     {
         checkPlaced(snapshot);
-        check(windows_.size() < 3 + WindowLayout::kMaxLayoutWindows);
+        fuzz::check(windows_.size() < 3 + WindowLayout::kMaxLayoutWindows);
         windows_.push_back(std::make_unique<Window>(snapshot));
         return windows_.back().get();
     }
