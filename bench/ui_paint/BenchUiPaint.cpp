@@ -159,7 +159,8 @@ private:
     std::vector<QString> titles_;
 };
 
-// Counts paint events, to show that a frame of ours paints the window and every control.
+// Counts paint events, to show what a frame of ours paints: the window and the one surface that
+// shows every control (the controls themselves get none).
 class PaintCounter : public QObject {
 public:
     long painted = 0;

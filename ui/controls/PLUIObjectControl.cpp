@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 const QString PLUIObjectControl::kDataSourceDragType = QStringLiteral("com.palund.DataSourceDrag");
 const QString PLUIObjectControl::kOSCSendDragValueType = QStringLiteral("com.palund.OSCSendDrag_Value");
@@ -795,7 +796,7 @@ void PLUIObjectControl::prepareToBeDeleted()
 {
     if (retired_.load())
         return;
-    _leaveSurface();
+    _leaveSurface(true);
     setNeedsRender(false);
     {
         // Waits for a render of this view in flight; no render starts on it after this.
@@ -867,19 +868,20 @@ void PLUIObjectControl::_updateHosting()
     surface_ = wanted;
     // Qt's paint pass skips the view now; the surface under it paints it, so the view may not
     // claim to be opaque (Qt would leave its rectangle out of the surface's paint).
+    hosted_ = true;
     opaqueWhenUnhosted_ = testAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setUpdatesEnabled(false);
     wanted->addItem(this);
 }
 
-void PLUIObjectControl::_leaveSurface()
+void PLUIObjectControl::_leaveSurface(bool tornDown)
 {
     if (UIItemSurface* s = surface_.data())
-        s->removeItem(this);
-    const bool wasHosted = !surface_.isNull() || !updatesEnabled();
+        s->removeItem(this, !tornDown);
+    const bool wasHosted = std::exchange(hosted_, false);
     surface_.clear();
-    if (wasHosted) {
+    if (wasHosted && !tornDown) {
         setAttribute(Qt::WA_OpaquePaintEvent, opaqueWhenUnhosted_);
         setUpdatesEnabled(true);
     }

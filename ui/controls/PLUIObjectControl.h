@@ -268,7 +268,8 @@ private:
     void _refreshVisible();
     // Main thread: joins the surface of the parent when shown there, leaves it otherwise.
     void _updateHosting();
-    void _leaveSurface();
+    // `tornDown`: the view paints nothing more, so its updates and opaque flag stay as they are.
+    void _leaveSurface(bool tornDown = false);
     // Main thread: the clear colour from the nearest supplier (none found: unchanged).
     void _takeClearColorFromSupplier();
     // Main thread: a missing clear colour and stale theme colours are read before a render uses them.
@@ -295,6 +296,7 @@ private:
     std::atomic<bool> dragging_{false};
     LazyTheming* theming_ = nullptr;   // child object
     QPointer<UIItemSurface> surface_;  // main thread only
+    bool hosted_ = false;              // main thread only: updates turned off for the surface
     bool opaqueWhenUnhosted_ = false;  // main thread only: the view's own opaque-paint flag
     mutable std::mutex objectLock_;    // a leaf: guards myObject_ only
     std::weak_ptr<PLUIObjectProtocol> myObject_;

@@ -58,10 +58,12 @@ void UIItemSurface::addItem(PLUIObjectControl* item)
     updateHostRect(item->geometry());
 }
 
-void UIItemSurface::removeItem(PLUIObjectControl* item)
+void UIItemSurface::removeItem(PLUIObjectControl* item, bool repaint)
 {
     const auto before = items_.size();
     std::erase_if(items_, [item](const auto& p) { return p.isNull() || p.data() == item; });
+    if (!repaint)
+        return;
     if (items_.size() != before && item && item->parentWidget() == host())
         updateHostRect(item->geometry());
     refit();

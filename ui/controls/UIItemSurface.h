@@ -34,9 +34,10 @@ public:
     int itemCount() const { return int(items_.size()); }
     bool hosts(const PLUIObjectControl* item) const;
 
-    // Main thread; the item must be a child of the host. Adding twice does nothing.
+    // Main thread; the item must be a child of the host. Adding twice does nothing. An item torn
+    // down leaves without a repaint: Qt repaints where a deleted widget was.
     void addItem(PLUIObjectControl* item);
-    void removeItem(PLUIObjectControl* item);
+    void removeItem(PLUIObjectControl* item, bool repaint = true);
     // Keeps the surface under `item` after the stacking order changed.
     void placeUnder(PLUIObjectControl* item);
     // An item moved or was resized (host coordinates): the surface covers it and repaints both.
