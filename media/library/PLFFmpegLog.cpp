@@ -30,6 +30,8 @@ const char* contextName(void* avcl)
     return name ? name : "ffmpeg";
 }
 
+thread_local PLFFmpegLogCapture* tCapture = nullptr;
+
 void logCallback(void* avcl, int level, const char* format, va_list args)
 {
     const char* prefix = PLFFmpegLogPrefix(level);
@@ -37,7 +39,12 @@ void logCallback(void* avcl, int level, const char* format, va_list args)
         return;
     const QByteArray name = PLLogBoundedUtf8(contextName(avcl), 40);
     const QByteArray text = PLLogBoundedFormat(format, args, 300);
-    repeats().logLine(name + '\0' + format, QByteArray(prefix) + " [" + name + "] " + text);
+    const QByteArray key = name + '\0' + format;
+    const QByteArray line = QByteArray(prefix) + " [" + name + "] " + text;
+    if (tCapture)
+        tCapture->keep(key, line, text);
+    else
+        repeats().logLine(key, line);
 }
 
 } // namespace
@@ -58,4 +65,36 @@ void PLFFmpegLogInstall()
         av_log_set_level(AV_LOG_WARNING);
         av_log_set_callback(logCallback);
     });
+}
+
+PLFFmpegLogCapture::PLFFmpegLogCapture() : previous_(tCapture)
+{
+    tCapture = this;
+}
+
+PLFFmpegLogCapture::~PLFFmpegLogCapture()
+{
+    tCapture = previous_;
+    for (const Kept& k : kept_)
+        repeats().logLine(k.key, k.line);
+    if (dropped_ > 0)
+        repeats().logLine(QByteArrayLiteral("capture-dropped"),
+                          QByteArray("FFmpeg warning: ") + QByteArray::number(dropped_) + " more messages");
+}
+
+QString PLFFmpegLogCapture::take()
+{
+    QString first = kept_.isEmpty() ? QString() : QString::fromUtf8(kept_.first().text).trimmed();
+    kept_.clear();
+    dropped_ = 0;
+    return first;
+}
+
+void PLFFmpegLogCapture::keep(const QByteArray& key, const QByteArray& line, const QByteArray& text)
+{
+    if (kept_.size() >= kMaxKept) {
+        ++dropped_;
+        return;
+    }
+    kept_.append({key, line, text});
 }

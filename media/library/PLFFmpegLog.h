@@ -8,7 +8,34 @@
 //
 // Threads: install from any; the callback runs on FFmpeg's threads (decoders, probes) and only
 // formats into a bounded buffer and takes PLLogRepeats' short lock.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
 void PLFFmpegLogInstall();
+
+// While one is alive on a thread, FFmpeg's messages on that thread are kept instead of logged, so
+// an open that fails can fold FFmpeg's reason into its own one failure line. What is not taken is
+// logged when the capture goes. Captures nest; one thread only.
+class PLFFmpegLogCapture {
+public:
+    PLFFmpegLogCapture();
+    ~PLFFmpegLogCapture();
+    PLFFmpegLogCapture(const PLFFmpegLogCapture&) = delete;
+    PLFFmpegLogCapture& operator=(const PLFFmpegLogCapture&) = delete;
+    // The first kept message's text (bounded), or an empty string; forgets everything kept.
+    QString take();
+    void keep(const QByteArray& key, const QByteArray& line, const QByteArray& text);
+
+private:
+    struct Kept {
+        QByteArray key, line, text;
+    };
+    static constexpr int kMaxKept = 8;
+    PLFFmpegLogCapture* previous_;
+    QList<Kept> kept_;
+    int dropped_ = 0;
+};
 
 // What a message of FFmpeg `level` becomes: its prefix, or nullptr when it is dropped.
 const char* PLFFmpegLogPrefix(int level);

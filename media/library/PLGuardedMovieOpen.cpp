@@ -53,24 +53,31 @@ FormatPtr open(const QString& path, Guard& guard, int seconds, QString* message)
     ctx->interrupt_callback.opaque = &guard;
     ctx->protocol_whitelist = av_strdup("file");
     ctx->format_whitelist = av_strdup(kFormatWhitelist);
+    PLFFmpegLogCapture capture;
     const int rc = avformat_open_input(&ctx, guard.url.c_str(), nullptr, nullptr);   // frees ctx on failure
     if (rc < 0) {
         char text[AV_ERROR_MAX_STRING_SIZE] = {};
         av_strerror(rc, text, sizeof text);
         *message = QString::fromUtf8(text);
+        const QString reason = capture.take();
+        if (!reason.isEmpty())
+            *message += QStringLiteral(" (") + reason + QLatin1Char(')');
         return nullptr;
     }
     return FormatPtr(ctx);
 }
 
-int findStreamInfo(AVFormatContext* ctx, long long maxPixels)
+int findStreamInfo(AVFormatContext* ctx, long long maxPixels, QString* reason)
 {
+    PLFFmpegLogCapture capture;
     std::vector<AVDictionary*> options(ctx->nb_streams, nullptr);
     for (AVDictionary*& d : options)
         av_dict_set_int(&d, "max_pixels", maxPixels, 0);
     const int rc = avformat_find_stream_info(ctx, options.empty() ? nullptr : options.data());
     for (AVDictionary*& d : options)
         av_dict_free(&d);
+    if (rc < 0 && reason)
+        *reason = capture.take();
     return rc;
 }
 

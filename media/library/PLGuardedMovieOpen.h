@@ -27,11 +27,13 @@ using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 // Demuxers of the movie kinds' extensions (mov/mp4/m4v/m4a share "mov").
 inline constexpr const char* kFormatWhitelist = "mov,avi,mp3,wav,caf,flac,aiff";
 
-// Opens `path` within `seconds`; null and *message (FFmpeg's words) when it is refused.
+// Opens `path` within `seconds`; null and *message (FFmpeg's words, with the reason FFmpeg gave)
+// when it is refused.
 FormatPtr open(const QString& path, Guard& guard, int seconds, QString* message);
 
 // Reads the streams' information, decoding no picture larger than `maxPixels` while probing;
-// FFmpeg's result (negative: incomplete).
-int findStreamInfo(AVFormatContext* ctx, long long maxPixels);
+// FFmpeg's result (negative: incomplete). On failure *reason, when given, holds what FFmpeg said
+// (its messages are then not logged separately, so a failure stays one log line).
+int findStreamInfo(AVFormatContext* ctx, long long maxPixels, QString* reason = nullptr);
 
 } // namespace PLGuardedMovieOpen

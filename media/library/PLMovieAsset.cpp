@@ -164,10 +164,11 @@ std::shared_ptr<const PLMovieAsset> PLMovieAsset::assetWithPath(const QString& p
         return nullptr;
     }
     // Decoding while probing stays within the picture bound too.
-    const int rc = PLGuardedMovieOpen::findStreamInfo(ctx.get(), kMaxDecodePixels);
+    QString reason;
+    const int rc = PLGuardedMovieOpen::findStreamInfo(ctx.get(), kMaxDecodePixels, &reason);
     if (rc < 0)
-        PLLog("\t\terr: stream info of %s incomplete, %s",
-              PLLogBoundedPath(path).constData(), "-[PLMovieAsset assetWithPath:]");
+        PLLog("\t\terr: stream info of %s incomplete (%s), %s", PLLogBoundedPath(path).constData(),
+              PLLogBounded(reason).constData(), "-[PLMovieAsset assetWithPath:]");
 
     auto asset = std::make_shared<PLMovieAsset>();
     asset->path_ = path;

@@ -2,6 +2,7 @@
 
 #include "media/library/PLGuardedMovieOpen.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 
 #include <QFileInfo>
 
@@ -207,9 +208,11 @@ QList<PLAssetTrack> PLAssetTrack::tracksOfMovieAtPath(const QString& path, PLErr
             *error = PLError(errorDomain(), 2, QStringLiteral("too many tracks"));
         return tracks;
     }
-    const int rc = PLGuardedMovieOpen::findStreamInfo(ctx.get(), kMaxDecodePixels);
+    QString reason;
+    const int rc = PLGuardedMovieOpen::findStreamInfo(ctx.get(), kMaxDecodePixels, &reason);
     if (rc < 0)
-        PLLog("\t\terr: stream info of %s incomplete, %s", qPrintable(path), "+[PLAssetTrack tracksOfMovieAtPath:]");
+        PLLog("\t\terr: stream info of %s incomplete (%s), %s", PLLogBoundedPath(path).constData(),
+              PLLogBounded(reason).constData(), "+[PLAssetTrack tracksOfMovieAtPath:]");
 
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         const AVStream* st = ctx->streams[i];

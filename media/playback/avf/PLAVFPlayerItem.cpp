@@ -68,9 +68,12 @@ std::shared_ptr<PLAVFPlayerItem> PLAVFPlayerItem::create(const QString& path, in
     if (!d->format)
         return nullptr;
     AVFormatContext* fmt = d->format.get();
+    QString reason;
     if (!headerDescribes(fmt, streamIndex)
-        && PLGuardedMovieOpen::findStreamInfo(fmt, PLAssetTrack::kMaxDecodePixels) < 0) {
+        && PLGuardedMovieOpen::findStreamInfo(fmt, PLAssetTrack::kMaxDecodePixels, &reason) < 0) {
         *message = QStringLiteral("stream information unreadable");
+        if (!reason.isEmpty())
+            *message += QStringLiteral(" (") + reason + QLatin1Char(')');
         return nullptr;
     }
     if (streamIndex < 0 || streamIndex >= int(fmt->nb_streams)
