@@ -49,4 +49,25 @@ TEST(PLFFmpegLog, MessagesGoThroughTheLogOnceThenAsCountsAndBounded)
     EXPECT_EQ(log.count("chatter"), 0);
 }
 
+TEST(PLFFmpegLog, ACaptureHoldsMessagesForTheFailureLineAndLogsWhatIsNotTaken)
+{
+    PLFFmpegLogInstall();
+    PLLogCapture log;
+    {
+        PLFFmpegLogCapture capture;
+        av_log(nullptr, kError, "moov atom not found\n");
+        av_log(nullptr, kError, "second complaint\n");
+        EXPECT_EQ(log.count("moov atom"), 0) << "held while the capture is alive";
+        EXPECT_EQ(capture.take(), QStringLiteral("moov atom not found"));
+        EXPECT_EQ(capture.take(), QString()) << "taking forgets";
+    }
+    EXPECT_EQ(log.count("moov atom"), 0) << "taken messages are not logged again";
+    EXPECT_EQ(log.count("second complaint"), 0);
+    {
+        PLFFmpegLogCapture capture;
+        av_log(nullptr, kWarning, "kept and never taken\n");
+    }
+    EXPECT_EQ(log.count("kept and never taken"), 1) << "nothing lost when the open succeeds";
+}
+
 } // namespace
