@@ -349,34 +349,27 @@ int main(int argc, char** argv)
     bareSide.paints = true;
     Side dispatchSide{"dispatch only", bareSpace, bareSide.valueAt};
 
-    // The UI-item render loop, as the shell runs it: the slider kind's pass at 30 fps.
+    // A thread running `step` at kFps on absolute deadlines, noting its own CPU time after each.
     std::atomic<bool> stop{false};
+    const auto paced = [&stop](std::function<void()> step, std::atomic<std::int64_t>& cpuNs) {
+        return std::thread([&stop, &cpuNs, step = std::move(step)] {
+            const auto period = std::chrono::nanoseconds(std::int64_t(1e9 / kFps));
+            auto next = Clock::now();
+            while (!stop.load()) {
+                step();
+                cpuNs.store(threadCpuNs());
+                next += period;
+                std::this_thread::sleep_until(next);
+            }
+        });
+    };
+    // The UI-item render loop, as the shell runs it: the slider kind's pass at 30 fps.
     std::atomic<std::int64_t> renderCpuNs{0};
-    std::thread render([&] {
-        const auto period = std::chrono::nanoseconds(std::int64_t(1e9 / kFps));
-        auto next = Clock::now();
-        while (!stop.load()) {
-            UIItemRenderPass::renderKind(UIItemRenderPass::Slider);
-            renderCpuNs.store(threadCpuNs());
-            next += period;
-            std::this_thread::sleep_until(next);
-        }
-    });
-
+    std::thread render = paced([] { UIItemRenderPass::renderKind(UIItemRenderPass::Slider); }, renderCpuNs);
     // The same-work painter, at the render pass's rate, painting only in its side's phases.
     std::atomic<bool> painting{false};
     std::atomic<std::int64_t> paintCpuNs{0};
-    std::thread painter([&] {
-        const auto period = std::chrono::nanoseconds(std::int64_t(1e9 / kFps));
-        auto next = Clock::now();
-        while (!stop.load()) {
-            if (painting.load())
-                barePainter.paintFrame();
-            paintCpuNs.store(threadCpuNs());
-            next += period;
-            std::this_thread::sleep_until(next);
-        }
-    });
+    std::thread painter = paced([&] { if (painting.load()) barePainter.paintFrame(); }, paintCpuNs);
 
     // A phase: the feeder on its own thread while main delivers the repaints.
     std::uint64_t k = 0;

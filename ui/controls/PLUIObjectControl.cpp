@@ -267,7 +267,13 @@ void PLUIObjectControl::paintShown(QPainter& p)
 {
     if (deleted())
         return;
-    refreshLocalCopies();
+    // Its own paint follows an expose; a hosted view's copies follow its events, and a repaint
+    // by its surface refreshes them only when the view moved in its window (a scroll).
+    const QPoint inWindow = mapTo(window(), QPoint(0, 0));
+    if (!surface_ || inWindow != lastShownAt_) {
+        refreshLocalCopies();
+        lastShownAt_ = inWindow;
+    }
     const QRectF viewBounds(rect());
     const bool kindView = renderKind_ != UIItemRenderPass::None;
     if (!kindView || !myUIObject()) {

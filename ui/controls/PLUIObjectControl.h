@@ -298,6 +298,7 @@ private:
     QPointer<UIItemSurface> surface_;  // main thread only
     bool hosted_ = false;              // main thread only: updates turned off for the surface
     bool opaqueWhenUnhosted_ = false;  // main thread only: the view's own opaque-paint flag
+    QPoint lastShownAt_{-1, -1};       // main thread only: the origin in its window when last shown
     mutable std::mutex objectLock_;    // a leaf: guards myObject_ only
     std::weak_ptr<PLUIObjectProtocol> myObject_;
     // A leaf lock: the front image (the last finished one, null before the first) and its point
