@@ -720,3 +720,24 @@ TEST_F(UIItemSurfaceTest, MovedHiddenAndReparentedItemsAreRepaintedWhereTheyAre)
     views[0] = nullptr;
     EXPECT_EQ(surface->itemCount(), 0);
 }
+
+TEST_F(UIItemSurfaceTest, AViewScrolledInItsWindowRefreshesItsCopiesWhenItsSurfaceRepaints)
+{
+    QWidget window;
+    auto* content = new QWidget(&window);
+    content->setGeometry(0, 0, 200, 60);
+    auto* view = new ProbeView(UIItemRenderPass::Slider, content);
+    auto item = std::make_shared<ViewItem>();
+    item->addView(view);
+    view->setGeometry(10, 10, 60, 20);
+    show(window, 100, 60);
+    UIItemRenderPass::renderAllNow();
+    window.repaint();
+    ASSERT_TRUE(view->hostingSurface());
+    EXPECT_EQ(view->localCopies()->localVisibleRect().width(), 60);
+    // Scrolled left by 40: the view moves in its window, not in its parent.
+    content->move(-40, 0);
+    window.repaint();
+    EXPECT_EQ(view->localCopies()->localVisibleRect().width(), 30);
+    EXPECT_EQ(pixel(window, 1, 20), QColor(Qt::blue));   // its red part is out of sight
+}
