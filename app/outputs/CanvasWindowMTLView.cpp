@@ -36,80 +36,102 @@ const QString kMainOutput = QStringLiteral("Main Output");
 
 // The sprite shaders read the strips (PLSpriteVertex, 48 bytes: std140's stride for this struct)
 // from a uniform block by vertex id, so a draw needs no vertex array or buffer of its own.
-const char* kVertexShader = R"(#version 450 core
-struct SpriteVertex { vec4 color; vec4 position; vec2 texCoord; uint texSwitch; };
-layout(std140, binding = 0) uniform CanvasWindowSprites { SpriteVertex vertices[8]; };
-layout(std140, binding = 1) uniform CanvasWindowMVP { mat4 mvp; };
-layout(location = 0) out vec4 vColor;
-layout(location = 1) out vec2 vTexCoord;
-layout(location = 2) flat out uint vTexSwitch;
+#define SPRITE_INPUTS                                                                                    \
+    "#version 450 core\n"                                                                               \
+    "struct SpriteVertex { vec4 color; vec4 position; vec2 texCoord; uint texSwitch; };\n"             \
+    "layout(std140, binding = 0) uniform CanvasWindowSprites { SpriteVertex vertices[8]; };\n"         \
+    "layout(std140, binding = 1) uniform CanvasWindowMVP { mat4 mvp; };\n"
+
+// The picture and the veil are drawn by programs of their own: a fragment of the picture only
+// samples (its strip is white, so the colour would multiply by one), a fragment of the veil is
+// only its colour. Texel coordinates are made texture coordinates once a vertex. The software
+// renderer shades the window's every pixel a frame, so what a fragment does not need is left out.
+const char* kPictureVertexShader = SPRITE_INPUTS R"(layout(binding = 0) uniform sampler2D tex;
+layout(location = 0) out vec2 vTexCoord;
+void main()
+{
+    SpriteVertex v = vertices[gl_VertexID];
+    gl_Position = mvp * v.position;
+    vTexCoord = v.texCoord / vec2(textureSize(tex, 0));
+}
+)";
+
+const char* kPictureFragmentShader = R"(#version 450 core
+layout(binding = 0) uniform sampler2D tex;
+layout(location = 0) in vec2 vTexCoord;
+layout(location = 0) out vec4 fragColor;
+void main()
+{
+    fragColor = texture(tex, vTexCoord);
+}
+)";
+
+const char* kVeilVertexShader = SPRITE_INPUTS R"(layout(location = 0) out vec4 vColor;
 void main()
 {
     SpriteVertex v = vertices[gl_VertexID];
     gl_Position = mvp * v.position;
     vColor = v.color;
-    vTexCoord = v.texCoord;
-    vTexSwitch = v.texSwitch & 0xFFu;
 }
 )";
 
-const char* kFragmentShader = R"(#version 450 core
-layout(binding = 0) uniform sampler2D tex;
+const char* kVeilFragmentShader = R"(#version 450 core
 layout(location = 0) in vec4 vColor;
-layout(location = 1) in vec2 vTexCoord;
-layout(location = 2) flat in uint vTexSwitch;
 layout(location = 0) out vec4 fragColor;
 void main()
 {
-    if (vTexSwitch == 0u)
-        fragColor = texture(tex, vTexCoord / vec2(textureSize(tex, 0))) * vColor;
-    else
-        fragColor = vColor;
+    fragColor = vColor;
 }
 )";
+#undef SPRITE_INPUTS
 
-struct SpriteStrips {
-    CanvasWindowQuad::Strip picture;
-    CanvasWindowQuad::Strip veil;
-};
-static_assert(sizeof(SpriteStrips) == 8 * 48, "the vertex shader reads eight 48-byte vertices");
+static_assert(sizeof(CanvasWindowQuad::Strip) * 2 == 8 * 48, "the vertex shaders read eight 48-byte vertices");
 
-// One pipeline for every view, linked on first use; made again for a new render device.
-std::shared_ptr<PLMTLRenderPipelineState> spritePipeline()
+enum class SpriteKind { Picture, Veil };
+
+// One pipeline of each kind for every view, linked on first use; made again for a new render device.
+std::shared_ptr<PLMTLRenderPipelineState> spritePipeline(SpriteKind kind)
 {
+    struct Slot {
+        std::weak_ptr<PLMTLDevice> madeFor;
+        std::shared_ptr<PLMTLRenderPipelineState> pipeline;
+        bool failed = false;
+    };
     static std::mutex lock;
-    static std::weak_ptr<PLMTLDevice> madeFor;   // under lock, with the two below
-    static std::shared_ptr<PLMTLRenderPipelineState> pipeline;
-    static bool failed = false;
+    static Slot pipelines[2];   // under lock
     auto device = RenderProperties::global().device();
     if (!device)
         return nullptr;
     std::lock_guard g(lock);
-    if (madeFor.lock() != device) {
-        madeFor = device;
-        pipeline.reset();
-        failed = false;
+    Slot& slot = pipelines[kind == SpriteKind::Picture ? 0 : 1];
+    if (slot.madeFor.lock() != device) {
+        slot.madeFor = device;
+        slot.pipeline.reset();
+        slot.failed = false;
     }
-    if (!pipeline && !failed) {
+    if (!slot.pipeline && !slot.failed) {
+        const bool picture = kind == SpriteKind::Picture;
         PLMTLRenderPipelineDescriptor d;
-        d.vertexFunction = std::make_shared<PLMTLFunction>(QStringLiteral("CanvasWindowMTLViewVertShader"),
-                                                           PLMTLFunctionType::Vertex, QByteArray(kVertexShader));
+        d.vertexFunction = std::make_shared<PLMTLFunction>(
+            picture ? QStringLiteral("CanvasWindowMTLViewVertShader") : QStringLiteral("CanvasWindowMTLViewVeilVertShader"),
+            PLMTLFunctionType::Vertex, QByteArray(picture ? kPictureVertexShader : kVeilVertexShader));
         d.fragmentFunction = std::make_shared<PLMTLFunction>(
-            QStringLiteral("CanvasWindowMTLViewFragShader"), PLMTLFunctionType::Fragment, QByteArray(kFragmentShader));
-        d.label = QStringLiteral("CanvasWindowMTLView");
+            picture ? QStringLiteral("CanvasWindowMTLViewFragShader") : QStringLiteral("CanvasWindowMTLViewVeilFragShader"),
+            PLMTLFunctionType::Fragment, QByteArray(picture ? kPictureFragmentShader : kVeilFragmentShader));
+        d.label = picture ? QStringLiteral("CanvasWindowMTLView") : QStringLiteral("CanvasWindowMTLView veil");
         d.blendingEnabled = true;
         d.sourceRGBBlendFactor = PLMTLBlendFactor::SourceAlpha;
         d.destinationRGBBlendFactor = PLMTLBlendFactor::OneMinusSourceAlpha;
         d.sourceAlphaBlendFactor = PLMTLBlendFactor::One;
         d.destinationAlphaBlendFactor = PLMTLBlendFactor::OneMinusSourceAlpha;
         QString error;
-        pipeline = PLMTLRenderPipelineState::create(d, &error);
-        if (!pipeline) {
-            failed = true;   // the sources do not change, so neither would the outcome
+        slot.pipeline = PLMTLRenderPipelineState::create(d, &error);
+        if (!slot.pipeline) {
+            slot.failed = true;   // the sources do not change, so neither would the outcome
             PLLog("ERR: unable to make PSO, %s", qPrintable(error));
         }
     }
-    return pipeline;
+    return slot.pipeline;
 }
 
 } // namespace
@@ -138,6 +160,9 @@ struct CanvasWindowMTLView::GLState {
     QOpenGLFunctions_4_5_Core* f = nullptr;   // valid while the context is current
     GLuint readFbo = 0;   // this context's own
     bool failed = false;  // logged once; the view then draws nothing
+    // The frames the last tap-path draw read, held until the next draw (or the context's end)
+    // lets them go with this context current: the pool then fences them behind those reads.
+    std::vector<std::shared_ptr<PLMTLTextureImage>> drawn;
 };
 
 CanvasWindowMTLView::CanvasWindowMTLView(CanvasWindow* window)
@@ -391,7 +416,14 @@ void CanvasWindowMTLView::performDrawing(const std::shared_ptr<PLMTLTextureImage
     if (!encodeSpritesInFramebuffer(cb.get(), gl_->context->defaultFramebufferObject(), px,
                                     drawable ? texture->texture() : nullptr, draw))
         return;
-    finishFrame(px, {drawable ? texture : nullptr}, std::move(cb));
+    // Nothing waits for this draw: it writes no texture, and the frame it reads is held until the
+    // next draw instead of by a fence and a completion of its own each tick.
+    if (mouseDown_.load())
+        sampleClickedColor(px);
+    gl_->drawn.clear();
+    if (drawable)
+        gl_->drawn.push_back(texture);
+    gl_->context->swapBuffers(window_);
 }
 
 namespace {
@@ -402,16 +434,18 @@ bool encodeSpritesWith(PLMTLRenderCommandEncoder* encoder, const std::shared_ptr
     if (!encoder)
         return false;
     if (texture) {
-        const SpriteStrips strips{draw.picture, draw.veil};
-        encoder->setRenderPipelineState(spritePipeline());
+        const CanvasWindowQuad::Strip strips[2] = {draw.picture, draw.veil};
+        encoder->setRenderPipelineState(spritePipeline(SpriteKind::Picture));
         encoder->setVertexBytes(&strips, sizeof strips, 0);
         encoder->setVertexBytes(draw.mvp.data(), sizeof draw.mvp, 1);
         encoder->setFragmentTexture(texture, 0);
         encoder->drawPrimitives(PLMTLPrimitiveType::TriangleStrip, 0, 4);
-        // A veil of no darkness blends to what is there: not drawn (a full-window pass saved).
-        if (std::any_of(draw.veil.begin(), draw.veil.end(), [](const PLSpriteVertex& v) { return v.color[3] > 0; }))
-            encoder->drawPrimitives(PLMTLPrimitiveType::TriangleStrip, 4, 4);
         encoder->setFragmentTexture(nullptr, 0);
+        // A veil of no darkness blends to what is there: not drawn (a full-window pass saved).
+        if (std::any_of(draw.veil.begin(), draw.veil.end(), [](const PLSpriteVertex& v) { return v.color[3] > 0; })) {
+            encoder->setRenderPipelineState(spritePipeline(SpriteKind::Veil));
+            encoder->drawPrimitives(PLMTLPrimitiveType::TriangleStrip, 4, 4);
+        }
     }
     encoder->endEncoding();
     return true;
@@ -430,7 +464,7 @@ PLMTLRenderPassColorAttachment opaqueBlackClear()
 bool CanvasWindowMTLView::encodeSprites(PLMTLCommandBuffer* commandBuffer, const std::shared_ptr<PLMTLTexture>& target,
                                         const std::shared_ptr<PLMTLTexture>& texture, const SpriteDraw& draw)
 {
-    if (!commandBuffer || !target || !spritePipeline())
+    if (!commandBuffer || !target || !spritePipeline(SpriteKind::Picture) || !spritePipeline(SpriteKind::Veil))
         return false;
     PLMTLRenderPassDescriptor pass;
     pass.colorAttachment = opaqueBlackClear();
@@ -443,7 +477,7 @@ bool CanvasWindowMTLView::encodeSpritesInFramebuffer(PLMTLCommandBuffer* command
                                                      const QSize& size, const std::shared_ptr<PLMTLTexture>& texture,
                                                      const SpriteDraw& draw)
 {
-    if (!commandBuffer || size.isEmpty() || !spritePipeline())
+    if (!commandBuffer || size.isEmpty() || !spritePipeline(SpriteKind::Picture) || !spritePipeline(SpriteKind::Veil))
         return false;
     auto encoder = commandBuffer->renderCommandEncoderInFramebuffer(framebuffer, size, opaqueBlackClear());
     return encodeSpritesWith(encoder.get(), texture, draw);
@@ -563,5 +597,6 @@ void CanvasWindowMTLView::releaseGL()
         // The read framebuffer belongs to the context and goes with it.
         PLGLThreadContext::destroyContext(gl_->context);
     }
+    // The frames the last draw read go after their context: its end waits for its work.
     gl_.reset();
 }
