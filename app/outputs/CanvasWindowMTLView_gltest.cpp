@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <latch>
 #include <mutex>
@@ -387,6 +388,71 @@ TEST_F(OutputWindows, SpritePassesOnTwoThreadsAtOnceKeepTheirOwnValues)
         SCOPED_TRACE(t);
         EXPECT_EQ(outcomes[t].drawn, kRounds * kTargetsPerRound);
         EXPECT_EQ(outcomes[t].wrong, 0) << outcomes[t].firstWrong;
+    }
+}
+
+// The picture blends its alpha over the window's opaque black and the veil darkens it: a frame
+// that lets black through shows its colour times its alpha, whatever programs draw the two.
+TEST_F(OutputWindows, SeeThroughPicturesAndTheVeilBlendOverBlack)
+{
+    struct Case {
+        QColor picture;   // non-premultiplied, as the bitmap holds it
+        double opacity;
+    } cases[] = {
+        {QColor(255, 0, 0, 255), 1.0},
+        {QColor(255, 0, 0, 128), 1.0},
+        {QColor(40, 200, 120, 64), 1.0},
+        {QColor(0, 255, 0, 255), 0.25},
+        {QColor(255, 255, 255, 0), 1.0},
+    };
+    struct Seen {
+        QColor stored, shown;
+        bool drawn = false;
+    } seen[std::size(cases)];
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        if (PLGLThreadContext::makeCurrentForThisThread()) {
+            const QSize size = kCanvas.toSize();
+            for (size_t i = 0; i < std::size(cases); ++i) {
+                QImage img(size, QImage::Format_ARGB32);
+                img.fill(cases[i].picture);
+                const auto tex = picture(img);
+                const auto target = PLMTLPool::global()->bgra8TexSized(kCanvas);
+                if (!tex || !target)
+                    continue;
+                CanvasWindowMTLView::SpriteDraw draw;
+                draw.mvp = CanvasWindowQuad::projection(size, false, false);
+                const QRectF src = CanvasWindowQuad::textureSourceRect(QRectF(QPointF(0, 0), kCanvas), kCanvas.height(),
+                                                                      false);
+                draw.picture = CanvasWindowQuad::pictureStrip(QRectF(QPointF(0, 0), kCanvas), 1, src, false, false);
+                draw.veil = CanvasWindowQuad::opacityStrip(kCanvas, cases[i].opacity);
+                auto cb = RenderProperties::global().displayCmdQueue()->commandBuffer();
+                seen[i].drawn = CanvasWindowMTLView::encodeSprites(cb.get(), target->texture(), tex->texture(), draw);
+                cb->commit();
+                const QImage stored = CreateCGImageRefFromMTLTexture(tex->texture());
+                const QImage shown = CreateCGImageRefFromMTLTexture(target->texture());
+                if (!stored.isNull())
+                    seen[i].stored = stored.pixelColor(size.width() / 2, size.height() / 2);
+                if (!shown.isNull())
+                    seen[i].shown = shown.pixelColor(size.width() / 2, size.height() / 2);
+            }
+        }
+        PLGLThreadContext::releaseForThisThread();
+        done = true;
+    });
+    PLWaitFor([&] { return done.load(); }, kShowLimit);   // surfaces are made on this thread meanwhile
+    worker.join();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].picture.name(QColor::HexArgb).toStdString() + " at opacity " +
+                     std::to_string(cases[i].opacity));
+        ASSERT_TRUE(seen[i].drawn);
+        ASSERT_TRUE(seen[i].stored.isValid() && seen[i].shown.isValid());
+        // Whatever the upload stored, the window shows it times its alpha times the opacity.
+        const double a = seen[i].stored.alphaF() * cases[i].opacity;
+        const QColor want(int(std::lround(seen[i].stored.red() * a)), int(std::lround(seen[i].stored.green() * a)),
+                          int(std::lround(seen[i].stored.blue() * a)));
+        EXPECT_TRUE(near(seen[i].shown, want)) << "saw " << seen[i].shown.name().toStdString() << " for "
+                                               << want.name().toStdString();
     }
 }
 
