@@ -8,6 +8,10 @@
 #     *_test.cpp (label unit), *_gltest.cpp (label gl) and *_audiotest.cpp (label audio), beside
 #     the code or in tests/, become one test program per label linked to the folder's library.
 #     A test that needs GL or audio gets a Qt GUI application from the shared test main.
+#
+# No absolute path of the checkout goes on a compile line shared by many sources (a define, say):
+# it would keep ccache from reusing their objects in a clone elsewhere. Put it on the one source
+# that needs it (set_source_files_properties).
 
 function(mirx_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -140,7 +144,6 @@ function(mirx_tests)
     endif()
     target_link_libraries(${exe} PRIVATE ${A_LIB} ${A_DEPS} GTest::gtest GTest::gmock)
     target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-    target_compile_definitions(${exe} PRIVATE MIRX_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
     mirx_warnings(${exe})
     mirx_use_pch(${exe} mirx_pch_tests)
     set(env "MIRX_NETWORK=loopback")
