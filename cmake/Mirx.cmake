@@ -8,9 +8,69 @@
 #     *_test.cpp (label unit), *_gltest.cpp (label gl) and *_audiotest.cpp (label audio), beside
 #     the code or in tests/, become one test program per label linked to the folder's library.
 #     A test that needs GL or audio gets a Qt GUI application from the shared test main.
+#
+# No absolute path of the checkout goes on a compile line shared by many sources (a define, say):
+# it would keep ccache from reusing their objects in a clone elsewhere. Put it on the one source
+# that needs it (set_source_files_properties).
 
 function(mirx_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# Precompiled headers: the Qt and standard headers most sources include, compiled once per tree
+# and reused by every library (mirx_pch) and every test program (mirx_pch_tests, with GoogleTest).
+# The owners take their defines and flags from Qt6::Core alone: a precompiled header is refused
+# for a define it was built with and the user lacks, while the QT_GUI_LIB, QT_WIDGETS_LIB, ...
+# that other users add are harmless. -Winvalid-pch says when one is refused anyway; the Qt include
+# folders keep such a build working, only slower. MIRX_PCH=OFF builds without them.
+option(MIRX_PCH "Build with precompiled headers" ON)
+set(mirx_pch_headers
+  <QString> <QStringList> <QByteArray> <QList> <QHash> <QSet> <QVariant> <QVariantMap> <QObject>
+  <QPointer> <QFile> <QFileInfo> <QDir> <QDateTime> <QTimer> <QCoreApplication> <QRectF> <QSizeF>
+  <QPointF> <QColor> <QImage> <QPainter> <QGuiApplication> <QWidget> <QApplication>
+  <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstdint> <cstring>
+  <functional> <limits> <memory> <mutex> <optional> <string> <thread> <utility> <vector>)
+set(mirx_pch_qt_includes
+  $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>
+  $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
+
+function(mirx_pch_owner name)
+  if(NOT MIRX_PCH OR TARGET ${name})
+    return()
+  endif()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/mirx_pch.cpp
+       CONTENT "// Owner of the shared precompiled headers.\n")
+  add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/generated/mirx_pch.cpp)
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  target_link_libraries(${name} PRIVATE Qt6::Core ${ARGN})
+  target_include_directories(${name} SYSTEM PRIVATE ${mirx_pch_qt_includes})
+  target_compile_options(${name} PRIVATE -Winvalid-pch)
+  mirx_warnings(${name})
+  set(headers ${mirx_pch_headers})
+  if(ARGN)
+    list(APPEND headers <gtest/gtest.h>)
+  endif()
+  list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
+  list(TRANSFORM headers APPEND ">")
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
+# Makes target use the shared precompiled headers of its kind (library or tests).
+function(mirx_use_pch target owner)
+  if(NOT MIRX_PCH)
+    return()
+  endif()
+  if(owner STREQUAL "mirx_pch_tests")
+    mirx_pch_owner(${owner} GTest::gtest)
+  else()
+    mirx_pch_owner(${owner})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
+  target_include_directories(${target} SYSTEM PRIVATE ${mirx_pch_qt_includes})
+  target_compile_options(${target} PRIVATE -Winvalid-pch)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -fpch-preprocess)   # for ccache's preprocessor mode
+  endif()
 endfunction()
 
 function(mirx_folder_target_name out)
@@ -46,6 +106,7 @@ function(mirx_library)
   target_include_directories(${A_NAME} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${A_NAME} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
   mirx_warnings(${A_NAME})
+  mirx_use_pch(${A_NAME} mirx_pch)
   if(NOT A_NOT_IN_APP)
     set_property(GLOBAL APPEND PROPERTY MIRX_APP_LIBS ${A_NAME})
   endif()
@@ -83,8 +144,8 @@ function(mirx_tests)
     endif()
     target_link_libraries(${exe} PRIVATE ${A_LIB} ${A_DEPS} GTest::gtest GTest::gmock)
     target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-    target_compile_definitions(${exe} PRIVATE MIRX_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
     mirx_warnings(${exe})
+    mirx_use_pch(${exe} mirx_pch_tests)
     set(env "MIRX_NETWORK=loopback")
     if(NOT label STREQUAL "unit")
       list(APPEND env "QT_QPA_PLATFORM=xcb")
