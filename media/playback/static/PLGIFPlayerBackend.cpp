@@ -3,6 +3,7 @@
 #include "media/library/PLGIFPlayerItem.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/SerialQueue.h"
+#include "platform/gpu/RenderProperties.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -13,6 +14,25 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+
+namespace {
+
+// A picture no texture can hold would load and then never show.
+bool fitsOneTexture(QSizeF size)
+{
+    const double side = RenderProperties::global().max2DTextureSize();
+    return size.width() <= side && size.height() <= side &&
+           size.width() * size.height() <= double(PLGIFPlayerItem::kMaxFramePixels);
+}
+
+std::optional<PLError> tooLarge(const QString& url, QSizeF size)
+{
+    PLLog("\t\terr: GIF too large (%.0f x %.0f) %s, %s", size.width(), size.height(), qPrintable(url),
+          "-[PLGIFPlayerBackend _loadMediaAtURL:]");
+    return PLError(PLMoviePlayerErrorDomain, 2, QStringLiteral("couldn't open GIF"));
+}
+
+} // namespace
 
 // Decodes the frames of one GIF's bytes in order. GIF frames build on the ones before them, so
 // asking for an earlier frame starts again from the first; playing forwards decodes each frame once.
@@ -269,7 +289,10 @@ std::optional<PLError> PLGIFPlayerBackend::_loadMediaAtURL(const QString& url)
             }
         }
         if (ordered && !starts->isEmpty() && std::isfinite(d) && d > 0) {
-            store(nullptr, source, *starts, d, source->naturalSize().value_or(QSizeF()));
+            const QSizeF size = source->naturalSize().value_or(QSizeF());
+            if (!fitsOneTexture(size))
+                return tooLarge(url, size);
+            store(nullptr, source, *starts, d, size);
             return std::nullopt;
         }
     }
@@ -285,6 +308,9 @@ std::optional<PLError> PLGIFPlayerBackend::_loadMediaAtURL(const QString& url)
         PLLog("\t\terr: GIF has no frames %s, %s", qPrintable(url), "-[PLGIFPlayerBackend _loadMediaAtURL:]");
         return PLError(PLMoviePlayerErrorDomain, 2, QStringLiteral("GIF has no frames"));
     }
+    const QSize size = scan.screen.isEmpty() ? scan.firstFrame : scan.screen;
+    if (!fitsOneTexture(QSizeF(size)))
+        return tooLarge(url, QSizeF(size));
     QList<double> starts;
     starts.reserve(scan.delays.size());
     qint64 total = 0;
@@ -292,7 +318,6 @@ std::optional<PLError> PLGIFPlayerBackend::_loadMediaAtURL(const QString& url)
         starts.append(double(total) / kTimescale);
         total += delayUnitsForSeconds(hundredths > 0 ? hundredths / 100.0 : 0.0);
     }
-    const QSize size = scan.screen.isEmpty() ? scan.firstFrame : scan.screen;
     store(std::make_shared<Decoder>(bytes, size), nullptr, std::move(starts), double(total) / kTimescale, QSizeF(size));
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/SerialQueue.h"
+#include "platform/gpu/RenderProperties.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -53,18 +54,18 @@ void PLPDFPlayerBackend::Pages::render(qint64 index)
         std::lock_guard r(renderLock);
         std::unique_ptr<Poppler::Page> page = document->page(int(index));
         const QSizeF bounds = page ? page->pageSizeF() : QSizeF();
-        const double w = std::round(bounds.width() * 2), h = std::round(bounds.height() * 2);
-        if (!std::isfinite(w) || !std::isfinite(h) || w < 1 || h < 1 || w * h > double(kMaxPagePixels))
+        const QSize pixels = pixelSizeForPage(bounds, RenderProperties::global().max2DTextureSize());
+        if (pixels.isEmpty())
             return;
-        bitmap = QImage(int(w), int(h), QImage::Format_ARGB32_Premultiplied);   // B, G, R, A in memory
+        bitmap = QImage(pixels, QImage::Format_ARGB32_Premultiplied);   // B, G, R, A in memory
         if (bitmap.isNull())
             return;
         bitmap.fill(Qt::white);
-        const QImage drawn = page->renderToImage(144.0, 144.0);
+        const QImage drawn = page->renderToImage(72.0 * pixels.width() / bounds.width(), 72.0 * pixels.height() / bounds.height());
         if (drawn.isNull())
             return;
         QPainter p(&bitmap);
-        p.drawImage(QRectF(0, 0, w, h), drawn);
+        p.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), drawn);
     }
     std::shared_ptr<PLMTLTextureImage> texture = textureForCGImage(bitmap);
     if (!texture)
@@ -101,6 +102,25 @@ PLPDFPlayerBackend::~PLPDFPlayerBackend()
 {
     _unloadMedia();
     renderQueue_.reset();   // runs what was queued (each finds no document) and joins
+}
+
+QSize PLPDFPlayerBackend::pixelSizeForPage(QSizeF points, int largestSide)
+{
+    const double w = points.width() * 2, h = points.height() * 2;
+    if (!std::isfinite(w) || !std::isfinite(h) || std::round(w) < 1 || std::round(h) < 1 || largestSide < 1)
+        return {};
+    // A page too big for one texture is scaled down whole, so it keeps its shape; floored, so
+    // the scaled size stays within the limits.
+    const double scale = std::min({1.0, largestSide / w, largestSide / h, std::sqrt(double(kMaxPagePixels) / w / h)});
+    if (scale >= 1.0)
+        return QSize(int(std::round(w)), int(std::round(h)));
+    auto side = [&](double length) {   // the nudge keeps a side that lands on the limit from losing a pixel
+        return qint64(std::clamp(std::floor(length * scale + 1e-6), 1.0, double(largestSide)));
+    };
+    qint64 sw = side(w), sh = side(h);
+    while (sw * sh > kMaxPagePixels)
+        (sw >= sh ? sw : sh) -= 1;
+    return QSize(int(sw), int(sh));
 }
 
 bool PLPDFPlayerBackend::canPlayURL(const QString& url)
@@ -197,8 +217,13 @@ double PLPDFPlayerBackend::durationSeconds() const
 
 QSizeF PLPDFPlayerBackend::naturalSize() const
 {
-    std::lock_guard g(pages_->pdfLock);
-    return pages_->pageSize * 2;
+    QSizeF points;
+    {
+        std::lock_guard g(pages_->pdfLock);
+        points = pages_->pageSize;
+    }
+    const QSize pixels = pixelSizeForPage(points, RenderProperties::global().max2DTextureSize());
+    return pixels.isEmpty() ? points * 2 : QSizeF(pixels);
 }
 
 qint64 PLPDFPlayerBackend::pageCount() const

@@ -1,6 +1,7 @@
 #pragma once
 // Plays a PDF document as a slide show of 8 pages a second: page i covers media time
-// [i / 8, (i + 1) / 8). Pages are rendered with poppler at twice their point size over white,
+// [i / 8, (i + 1) / 8). Pages are rendered with poppler at twice their point size over white
+// (scaled down to fit one texture when that is too big),
 // on a serial render queue, one page ahead and one behind the one shown; at most kMaxCachedPages
 // stay as textures (the one farthest from the page being rendered goes first). Page 0 is
 // rendered during the load, so the first refresh has a picture.
@@ -12,6 +13,7 @@
 #include "media/playback/static/PLStaticMediaBackend.h"
 
 #include <QList>
+#include <QSize>
 
 class SerialQueue;
 
@@ -31,6 +33,9 @@ public:
     ~PLPDFPlayerBackend() override;
 
     static bool canPlayURL(const QString& url);
+    // The pixel size a page of `points` renders at: twice its point size, scaled down (shape
+    // kept) to fit largestSide and kMaxPagePixels; empty for a page with no area.
+    static QSize pixelSizeForPage(QSizeF points, int largestSide);
 
     std::optional<PLError> _loadMediaAtURL(const QString& url) override;
     void _unloadMedia() override;

@@ -3,6 +3,7 @@
 #include "media/playback/static/PLStaticMediaItemSources.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/RenderProperties.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
 #include "platform/testing/PLWaitFor.h"
 #include "tests/StaticMediaTestFiles.h"
@@ -351,6 +352,28 @@ TEST(PLPDFPlayerBackendGL, ShowsPagesRenderedAtTwiceTheirSize)
         EXPECT_EQ(backend->cachedPages(), (QList<qint64>{4, 5, 6, 9}));
         backend->_renderPageIntoCache(0);
         EXPECT_EQ(backend->cachedPages(), (QList<qint64>{0, 4, 5, 6}));
+    }
+}
+
+TEST(PLPDFPlayerBackendGL, PagesTooBigForATextureShowScaledDown)
+{
+    REQUIRE_GPU();
+    const int largest = RenderProperties::global().max2DTextureSize();
+    for (const QSizeF points : {QSizeF(14400, 14400), QSizeF(14400, 720)}) {
+        SCOPED_TRACE(testing::Message() << points.width() << " x " << points.height());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.pdf"));
+        ASSERT_TRUE(statictest::makePDF(path, points, {Qt::blue}, 1));
+        auto backend = PLPDFPlayerBackend::create({inlineLoads(), {}});
+        ASSERT_FALSE(loadSync(backend, path).has_value());
+        const QSize expected = PLPDFPlayerBackend::pixelSizeForPage(points, largest);
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_LE(std::max(expected.width(), expected.height()), largest);
+        EXPECT_EQ(backend->naturalSize(), QSizeF(expected));
+        const auto frame = backend->videoFrameForHostTime(stampAt(1));
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->size(), QSizeF(expected));
+        EXPECT_TRUE(near(middleColor(frame), Qt::blue));
     }
 }
 

@@ -253,7 +253,8 @@ struct FakeSource : PLMoviePlayerStaticMediaSource {
     bool images = true;
     QByteArray mediaData() override { return {}; }
     std::optional<double> durationSeconds() override { return duration; }
-    std::optional<QSizeF> naturalSize() override { return QSizeF(7, 5); }
+    QSizeF size{7, 5};
+    std::optional<QSizeF> naturalSize() override { return size; }
     std::optional<QList<double>> frameStartTimesSeconds() override { return starts; }
     bool answersNewImageForFrameIndex() const override { return images; }
 };
@@ -268,6 +269,7 @@ TEST(PLGIFPlayerBackend, APreparedSourceGivesTheTableWhenItListsFrames)
         double duration;
         bool images;
         bool used;
+        QSizeF size = QSizeF(7, 5);
     };
     const Case cases[] = {
         {"frames and a duration", {0, 0.5, 0.75}, 1.0, true, true},
@@ -275,6 +277,7 @@ TEST(PLGIFPlayerBackend, APreparedSourceGivesTheTableWhenItListsFrames)
         {"no duration", {0, 0.5}, 0.0, true, false},
         {"no frames", {}, 1.0, true, false},
         {"starts out of order", {0, 0.5, 0.25}, 1.0, true, false},
+        {"a picture no texture holds", {0, 0.5}, 1.0, true, false, QSizeF(30000, 30000)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,6 +286,7 @@ TEST(PLGIFPlayerBackend, APreparedSourceGivesTheTableWhenItListsFrames)
         source->starts = c.starts;
         source->duration = c.duration;
         source->images = c.images;
+        source->size = c.size;
         auto backend = PLGIFPlayerBackend::create(inline_());
         // Without the table the backend reads the (missing) file and fails.
         const std::optional<PLError> error = loadSync(backend, QStringLiteral("/nowhere/p.gif"), source);
@@ -402,6 +406,11 @@ TEST(PLStaticMediaBackend, UnreadableFilesFailTheirLoadWithOneLine)
     ASSERT_TRUE(statictest::writeFile(junk, QByteArray("this is not a picture at all")));
     const QString empty = dir.filePath(QStringLiteral("empty.gif"));
     ASSERT_TRUE(statictest::writeFile(empty, statictest::makeGIF(QSize(2, 2), {})));
+    // One 1 x 1 frame on a logical screen that declares 30000 x 30000.
+    const QString huge = dir.filePath(QStringLiteral("huge.gif"));
+    ASSERT_TRUE(statictest::writeFile(huge, QByteArray::fromHex("474946383961" "3075" "3075" "800000" "000000ffffff"
+                                                                "2c" "0000" "0000" "0100" "0100" "00"
+                                                                "02" "024401" "00" "3b")));
     const QString junkPDF = dir.filePath(QStringLiteral("junk.pdf"));
     ASSERT_TRUE(statictest::writeFile(junkPDF, QByteArray("%PDF-1.4 truncated")));
     struct Case {
@@ -413,6 +422,7 @@ TEST(PLStaticMediaBackend, UnreadableFilesFailTheirLoadWithOneLine)
         {junk, false, "couldn't open GIF"},
         {dir.filePath(QStringLiteral("missing.gif")), false, "couldn't open GIF"},
         {empty, false, "GIF has no frames"},
+        {huge, false, "couldn't open GIF"},
         {junkPDF, true, "couldn't open PDF"},
         {dir.filePath(QStringLiteral("missing.pdf")), true, "couldn't open PDF"},
     };
@@ -462,6 +472,41 @@ TEST(PLPDFPlayerBackend, PagesAtEightASecond)
     auto fromItem = PLPDFPlayerBackend::create({inline_(), {}});
     ASSERT_FALSE(loadSync(fromItem, QStringLiteral("/nowhere/ten.pdf"), std::make_shared<PLPDFPlayerItemMediaSource>(item)).has_value());
     EXPECT_EQ(fromItem->pageCount(), 10);
+}
+
+TEST(PLPDFPlayerBackend, PagesTooBigForATextureAreScaledDownWhole)
+{
+    const qint64 maxPixels = PLPDFPlayerBackend::kMaxPagePixels;
+    struct Case {
+        QSizeF points;
+        int largestSide;
+        QSize pixels;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {{612, 792}, 16384, {1224, 1584}},          // twice the point size when it fits
+        {{72.3, 48.2}, 16384, {145, 96}},           // rounded
+        {{4096, 2048}, 8192, {8192, 4096}},         // exactly the largest side
+        {{14400, 720}, 16384, {16384, 819}},        // the long side fits, the short one follows
+        {{720, 14400}, 8192, {409, 8192}},
+        {{14400, 14400}, 16384, {8192, 8192}},      // held to the pixel count
+        {{14400, 1}, 8192, {8192, 1}},              // never thinner than a pixel
+        {{0, 100}, 16384, {}},
+        {{-5, 100}, 16384, {}},
+        {{nan, 100}, 16384, {}},
+        {{qInf(), 100}, 16384, {}},
+        {{100, 100}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.points.width() << " x " << c.points.height() << " in " << c.largestSide);
+        const QSize got = PLPDFPlayerBackend::pixelSizeForPage(c.points, c.largestSide);
+        EXPECT_EQ(got, c.pixels);
+        if (!got.isEmpty()) {
+            EXPECT_LE(qint64(got.width()) * got.height(), maxPixels);
+            const double shape = c.points.width() / c.points.height();
+            EXPECT_LE(std::fabs(double(got.width()) / got.height() - shape) / shape, 1.0 / std::min(got.width(), got.height()));
+        }
+    }
 }
 
 TEST(PLStaticMediaBackend, LoadsRunOffTheCallersThreadByDefault)
