@@ -264,7 +264,9 @@ namespace {
 // Typing a path: the kind, and the metadata item made on the way.
 const PLFileClass* classifyPath(const QString& path, std::shared_ptr<PLMetadataItem>* itemOut)
 {
-    if (path.isNull())
+    // A FIFO, device or socket is no media of any kind, whatever its name; asking further (the
+    // metadata item, a kind's own checks) could open it and wait on it.
+    if (path.isNull() || PLPathProbe::isSpecialFile(path))
         return nullptr;
     const auto item = PLFileMetadata::createWithPath(path);
     if (itemOut)

@@ -16,6 +16,8 @@ struct Answer {
     bool existsKnown = false;
     bool exists = false;
     bool isDirectory = false;
+    bool specialKnown = false;
+    bool special = false;   // a FIFO, device or socket (or a link to one)
     QString resolved;   // null until asked
 };
 
@@ -34,6 +36,7 @@ Answer look(const QString& path)
 {
     Answer a;
     a.existsKnown = true;
+    a.specialKnown = true;
     const QByteArray encoded = QFile::encodeName(path);
     struct stat st;
     if (::lstat(encoded.constData(), &st) != 0) {
@@ -48,10 +51,15 @@ Answer look(const QString& path)
     } else {
         a.resolved = path;
     }
-    a.exists = true;
+    // Opening a FIFO to read it waits for a writer for good, a device may never end and a socket
+    // cannot be read: none of them is media, and none is ever opened to find out.
+    a.special = S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode);
+    a.exists = !a.special;
     a.isDirectory = S_ISDIR(st.st_mode);
     return a;
 }
+
+constexpr double kLookBound = 3.0;
 
 } // namespace
 
@@ -83,7 +91,7 @@ void probeAll(const QStringList& paths)
             out.reserve(paths.size());
             for (const QString& p : paths) {
                 const Answer a = look(p);
-                out.append(QVariant(QVariantList{a.exists, a.isDirectory, a.resolved}));
+                out.append(QVariant(QVariantList{a.exists, a.isDirectory, a.resolved, a.special}));
             }
             return out;
         },
@@ -91,8 +99,9 @@ void probeAll(const QStringList& paths)
     const QVariantList looks = answer.toList();
     for (qsizetype i = 0; i < looks.size() && i < paths.size(); ++i) {
         const QVariantList a = looks.at(i).toList();
-        if (a.size() == 3)
-            m.answers.insert(paths.at(i), Answer{true, a.at(0).toBool(), a.at(1).toBool(), a.at(2).toString()});
+        if (a.size() == 4)
+            m.answers.insert(paths.at(i), Answer{true, a.at(0).toBool(), a.at(1).toBool(), true, a.at(3).toBool(),
+                                                 a.at(2).toString()});
     }
 }
 
@@ -108,7 +117,9 @@ bool fileExists(const QString& path, bool* isDirectory)
         }
     }
     bool dir = false;
-    const bool exists = PLVolumeGuard::boundedFileExistsAtPath(path, &dir);
+    bool exists = PLVolumeGuard::boundedFileExistsAtPath(path, &dir);
+    if (exists && !dir && isSpecialFile(path))
+        exists = false;
     if (isDirectory)
         *isDirectory = dir;
     if (m.depth > 0) {
@@ -118,6 +129,26 @@ bool fileExists(const QString& path, bool* isDirectory)
         a.isDirectory = dir;
     }
     return exists;
+}
+
+bool isSpecialFile(const QString& path)
+{
+    Memory& m = memory();
+    if (m.depth > 0) {
+        const auto it = m.answers.constFind(path);
+        if (it != m.answers.cend() && it->specialKnown)
+            return it->special;
+    }
+    if (path.isEmpty() || PLVolumeGuard::isPathOnDegradedVolume(path))
+        return false;
+    const QVariant answer = PLVolumeGuard::runBoundedBlock([path]() -> QVariant { return look(path).special; }, kLookBound);
+    const bool special = answer.isValid() && answer.toBool();
+    if (m.depth > 0) {
+        Answer& a = m.answers[path];
+        a.specialKnown = answer.isValid();
+        a.special = special;
+    }
+    return special;
 }
 
 QString resolveAlias(const QString& path)

@@ -22,8 +22,11 @@ public:
 // without one). Paths it had no time for are asked one by one later.
 void probeAll(const QStringList& paths);
 // As PLVolumeGuard's calls of the same names: false (the path itself) for a missing path, a
-// degraded volume or no answer in time.
+// degraded volume or no answer in time. A FIFO, device or socket is no file here.
 bool fileExists(const QString& path, bool* isDirectory = nullptr);
 QString resolveAlias(const QString& path);
+// True for a FIFO, a device or a socket, or a link to one: looked at with stat, never opened.
+// False for anything else, a missing path, a degraded volume or no answer in time.
+bool isSpecialFile(const QString& path);
 
 } // namespace PLPathProbe

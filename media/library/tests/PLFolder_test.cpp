@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace {
 
 using S = PLFile::Status;
@@ -199,4 +204,38 @@ TEST_F(PLFolderTest, TheFileSystemRootHasANameWithoutAnErrorLine)
         manager->addFileToDictionary(registered);
     else
         manager->purgeFile(root);
+}
+
+TEST_F(PLFolderTest, FifosSocketsAndDevicesAreNotMediaWhateverTheirName)
+{
+    PLQueuesHeld held;
+    touch("b.fake");
+    // Nobody ever writes to the FIFO: opening it to read would wait for good.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("a.png")).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("c.fake")).constData(), 0600), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray sockPath = QFile::encodeName(at("s.fake"));
+    ASSERT_LT(size_t(sockPath.size()), sizeof addr.sun_path);
+    memcpy(addr.sun_path, sockPath.constData(), size_t(sockPath.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_TRUE(QFile::link("/dev/null", at("null.fake")));   // a link to a device
+
+    for (const char* name : {"a.png", "c.fake", "s.fake", "null.fake"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(PLFile::classForFileAtPath(at(name)));
+        EXPECT_FALSE(PLFileManager::defaultManager()->fileAtPath(at(name)));
+    }
+    auto folder = folderAt(dir.path());
+    ASSERT_TRUE(folder);
+    ASSERT_TRUE(folder->loadIfNeeded());
+    EXPECT_EQ(names(folder), QStringList{"b.fake"});
+    // A node made for such a path by its kind (as a stored project does) is missing, never loaded.
+    auto byType = PLFile::fileAtPath(at("a.png"), PLFile::typeImage);
+    ASSERT_TRUE(byType);
+    EXPECT_EQ(byType->status(), S::statusMissing);
+    EXPECT_FALSE(byType->loadIfNeeded());
+    ::close(sock);
 }
