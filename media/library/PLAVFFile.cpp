@@ -182,6 +182,18 @@ void PLAVFFile::setPlayerHolder(std::shared_ptr<PLPreloadedMovieHolder> holder)
     g.unlock();
 }
 
+QString PLAVFFile::errorDescription() const
+{
+    std::lock_guard g(assetLock_);
+    return loadFailure_;
+}
+
+void PLAVFFile::setLoadFailure(const QString& reason)
+{
+    std::lock_guard g(assetLock_);
+    loadFailure_ = reason;
+}
+
 QVariant PLAVFFile::attributeForKey(const QString& key)
 {
     return key.isNull() ? QVariant() : PLFile::attributeForKey(key);
@@ -252,14 +264,22 @@ void PLAVFFile::threadedLoadMethod()
         return;
     }
     setAvAsset(nullptr);
+    setLoadFailure(QString());
     PLError error;
     const auto asset = PLMovieAsset::assetWithPath(path, &error);
     setAvAsset(asset);
     if (!asset) {
+        QString reason = error.localizedDescription();
+        if (reason.isEmpty())
+            reason = QStringLiteral("unreadable movie");
         PLLog("\t\terr: couldn't open %s as a movie (%s), %s",
-              PLLogBoundedPath(path).constData(), PLLogBoundedPath(error.localizedDescription()).constData(),
+              PLLogBoundedPath(path).constData(), PLLogBoundedPath(reason).constData(),
               "-[PLAVFFile threadedLoadMethod]");
         setDurationInSeconds(0);
+        // Nothing was measured: no picture size, and the node is missing rather than loaded.
+        setSize(QSizeF(0, 0));
+        setLoadFailure(reason);
+        setStatus(statusMissing);
         makeIcon(nullptr, false);
         return;
     }
@@ -507,5 +527,6 @@ void PLAVFFile::unload()
     PLFile::unload();
     setPlayerHolder(nullptr);
     setAvAsset(nullptr);
+    setLoadFailure(QString());
     setStatus(statusIdle);
 }

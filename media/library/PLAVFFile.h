@@ -2,7 +2,8 @@
 // The media kind of movie and audio files (kind "Movie", type 1). Its threaded load opens the
 // file as a PLMovieAsset (FFmpeg), measures it, names the codecs of its tracks, recognises Hap,
 // reads its chapters into the "chapters" attribute and writes the short and long descriptions;
-// its icon comes from the thumbnail cache or is made on the one thumbnail queue
+// a file FFmpeg cannot open ends the load missing (status 2), with FFmpeg's reason as the error
+// description and no picture size; its icon comes from the thumbnail cache or is made on the one thumbnail queue
 // "com.palund.PLAVFFile.thumbnail" (a Hap frame, a preview, the first frame, or the waveform of
 // an audio-only file). Its pre-load makes a player holder through the playback engine's seam and
 // pre-rolls it where the clips that want the file cached stored their position; one claimant
@@ -50,6 +51,9 @@ public:
     qint64 sizingMode() const override { return -1; }
     double fps() const override { return nativeFPS_.load(); }
 
+    // Why the last load could not open the file (what FFmpeg said); null after a good load.
+    QString errorDescription() const override;
+
     QVariant attributeForKey(const QString& key) override;
     QVariant metaDataForKey(const QString& key) const override;
 
@@ -91,9 +95,12 @@ private:
     static void runThumbnailJob(const std::weak_ptr<PLAVFFile>& file, std::shared_ptr<const PLMovieAsset> asset,
                                 QString path, float duration, bool isHap, bool hasVideo);
 
-    mutable std::mutex assetLock_;   // avAsset_, playerHolder_, preloadDelegate_
+    void setLoadFailure(const QString& reason);
+
+    mutable std::mutex assetLock_;   // avAsset_, playerHolder_, preloadDelegate_, loadFailure_
     std::shared_ptr<const PLMovieAsset> avAsset_;
     std::shared_ptr<PLPreloadedMovieHolder> playerHolder_;
     std::shared_ptr<void> preloadDelegate_;   // the claimant of playerHolder_
+    QString loadFailure_;
     std::atomic<double> nativeFPS_{0};
 };

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using S = PLFile::Status;
@@ -171,24 +173,69 @@ TEST_F(MovieFileTest, ChaptersBecomeTheChaptersAttribute)
     EXPECT_NEAR(chapters[1].toMap().value("time").toDouble(), 0.5, 0.01);
 }
 
-TEST_F(MovieFileTest, AnUnreadableMovieLoadsWithoutDescriptionsAndSaysWhy)
+TEST_F(MovieFileTest, AMovieFFmpegCannotOpenEndsMissingWithItsReason)
 {
-    const QString path = fixtures->folder() + "/broken.mov";
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(2048, '\x07'));
-    f.close();
-    PLLogCapture log;
-    auto file = loaded(path);
-    EXPECT_TRUE(log.has("couldn't open"));
-    EXPECT_EQ(file->status(), S::statusLoaded);
-    EXPECT_EQ(file->durationInSeconds(), 0.0);
-    EXPECT_TRUE(file->extendedFileDescription().isEmpty());
-    EXPECT_FALSE(file->avAsset());
-    // Nothing to pre-load from.
-    file->setStatus(S::statusCacheQueued);
-    file->loadIfNeeded();
-    EXPECT_EQ(file->status(), S::statusLoaded);
+    const QString good = fixtures->h264WithTwoAacTracks();
+    ASSERT_FALSE(good.isEmpty()) << fixtures->lastError().toStdString();
+    QFile source(good);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray movie = source.readAll();
+    // The encoder writes the index after the media: half the file has none.
+    const QByteArray truncated = movie.left(movie.size() / 2);
+
+    enum Make { Bytes, Fifo, RemovedBeforeLoad };
+    struct Case {
+        const char* name;
+        Make make;
+        QByteArray bytes;
+        const char* reasonHas;   // what FFmpeg (or the check before it) said
+    };
+    const Case cases[] = {
+        {"zero.mov", Bytes, QByteArray(), "Invalid data"},
+        {"garbage.mov", Bytes, QByteArray(2048, '\x07'), "Invalid data"},
+        {"truncated.mp4", Bytes, truncated, "Invalid data"},
+        {"fifo.mov", Fifo, QByteArray(), "no file at"},
+        {"removed.mov", RemovedBeforeLoad, movie, "no file at"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = fixtures->folder() + "/" + c.name;
+        if (c.make == Fifo) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        auto file = std::dynamic_pointer_cast<PLAVFFile>(PLAVFFile::fileClass().createWithPath(path));
+        ASSERT_TRUE(file);
+        if (c.make == RemovedBeforeLoad) {
+            ASSERT_TRUE(QFile::remove(path));
+        }
+        PLLogCapture log;
+        file->setStatus(S::statusLoadQueued);
+        EXPECT_FALSE(file->loadIfNeeded());
+        EXPECT_TRUE(log.has("couldn't open"));
+        EXPECT_EQ(file->status(), S::statusMissing);
+        EXPECT_TRUE(file->errorDescription().contains(c.reasonHas)) << file->errorDescription().toStdString();
+        EXPECT_EQ(file->size(), QSizeF(0, 0));
+        EXPECT_EQ(file->durationInSeconds(), 0.0);
+        EXPECT_TRUE(file->extendedFileDescription().isEmpty());
+        EXPECT_FALSE(file->avAsset());
+        // Asked again to load and pre-load, it fails the same way and caches nothing.
+        file->setStatus(S::statusLoadAndCacheQueued);
+        EXPECT_FALSE(file->loadIfNeeded());
+        EXPECT_EQ(file->status(), S::statusMissing);
+        // Unloading forgets the reason; a good load has none.
+        file->wrlock();
+        file->unload();
+        file->unlock();
+        EXPECT_TRUE(file->errorDescription().isNull());
+        QFile::remove(path);
+    }
+    auto ok = loaded(good);
+    EXPECT_EQ(ok->status(), S::statusLoaded);
+    EXPECT_TRUE(ok->errorDescription().isNull());
 }
 
 TEST_F(MovieFileTest, PrerollPointsFollowTheClipsAttributes)
