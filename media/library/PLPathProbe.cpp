@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -61,6 +62,20 @@ Answer look(const QString& path)
 
 constexpr double kLookBound = 3.0;
 
+// A look as it comes back from the bounded call, and back again; none for no answer.
+QVariant packed(const Answer& a)
+{
+    return QVariantList{a.exists, a.isDirectory, a.resolved, a.special};
+}
+
+std::optional<Answer> unpacked(const QVariant& v)
+{
+    const QVariantList a = v.toList();
+    if (a.size() != 4)
+        return std::nullopt;
+    return Answer{true, a.at(0).toBool(), a.at(1).toBool(), true, a.at(3).toBool(), a.at(2).toString()};
+}
+
 } // namespace
 
 namespace PLPathProbe {
@@ -89,20 +104,15 @@ void probeAll(const QStringList& paths)
         [paths]() -> QVariant {
             QVariantList out;
             out.reserve(paths.size());
-            for (const QString& p : paths) {
-                const Answer a = look(p);
-                out.append(QVariant(QVariantList{a.exists, a.isDirectory, a.resolved, a.special}));
-            }
+            for (const QString& p : paths)
+                out.append(packed(look(p)));
             return out;
         },
         bound);
     const QVariantList looks = answer.toList();
-    for (qsizetype i = 0; i < looks.size() && i < paths.size(); ++i) {
-        const QVariantList a = looks.at(i).toList();
-        if (a.size() == 4)
-            m.answers.insert(paths.at(i), Answer{true, a.at(0).toBool(), a.at(1).toBool(), true, a.at(3).toBool(),
-                                                 a.at(2).toString()});
-    }
+    for (qsizetype i = 0; i < looks.size() && i < paths.size(); ++i)
+        if (const auto a = unpacked(looks.at(i)))
+            m.answers.insert(paths.at(i), *a);
 }
 
 bool fileExists(const QString& path, bool* isDirectory)
@@ -141,14 +151,13 @@ bool isSpecialFile(const QString& path)
     }
     if (path.isEmpty() || PLVolumeGuard::isPathOnDegradedVolume(path))
         return false;
-    const QVariant answer = PLVolumeGuard::runBoundedBlock([path]() -> QVariant { return look(path).special; }, kLookBound);
-    const bool special = answer.isValid() && answer.toBool();
-    if (m.depth > 0) {
-        Answer& a = m.answers[path];
-        a.specialKnown = answer.isValid();
-        a.special = special;
-    }
-    return special;
+    const auto a = unpacked(PLVolumeGuard::runBoundedBlock([path] { return packed(look(path)); }, kLookBound));
+    if (!a)
+        return false;   // no answer in time
+    // The whole look is kept: typing goes on to ask whether the path exists and where it points.
+    if (m.depth > 0)
+        m.answers.insert(path, *a);
+    return a->special;
 }
 
 QString resolveAlias(const QString& path)
