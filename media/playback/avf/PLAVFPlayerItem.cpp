@@ -14,6 +14,7 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace {
 constexpr double kStillRate = 0.000001;
@@ -370,8 +371,13 @@ void PLAVFPlayerItem::run()
         // Decoding on reaches `need`: from the last picture, or (before the first one after a seek,
         // while the decoder's frame threads fill) from the key frame before the seek target.
         const double from = haveDecoded_ ? lastDecodedPts_ : lastSeekNeed_;
+        // After a seek the decoder climbs from the key frame up to the target, however far behind
+        // it lies: a seek again would only land on the same key frame. Nor is a seek worth it when
+        // the key frame before `need` is not past what was decoded last.
+        const double reach = positioned_ ? std::max(from, lastSeekNeed_) : from;
         const bool sequential = (haveDecoded_ || positioned_) && !atEnd_ && plan.need > from - eps
-                                && plan.need - from < kSequentialLimitSeconds;
+                                && (plan.need - reach < kSequentialLimitSeconds
+                                    || (haveDecoded_ && keyFrameAtOrBefore(plan.need) <= from + eps));
         if (!sequential) {
             // Only a seek made for this same anchor proves the file has no frame there: after a new
             // anchor the frame may simply have left the cache since.
@@ -402,6 +408,18 @@ void PLAVFPlayerItem::run()
         }
         decodeNext(plan);
     }
+}
+
+double PLAVFPlayerItem::keyFrameAtOrBefore(double seconds) const
+{
+    AVStream* st = demux_->stream;
+    const double tb = av_q2d(st->time_base);
+    if (!(tb > 0) || !std::isfinite(seconds) || seconds / tb > 9.0e18)
+        return std::numeric_limits<double>::infinity();
+    const AVIndexEntry* e =
+        avformat_index_get_entry_from_timestamp(st, qint64(std::llround(seconds / tb)), AVSEEK_FLAG_BACKWARD);
+    // Without an index the answer is unknown: as if past anything decoded.
+    return e && (e->flags & AVINDEX_KEYFRAME) ? double(e->timestamp) * tb : std::numeric_limits<double>::infinity();
 }
 
 bool PLAVFPlayerItem::seekTo(double seconds)

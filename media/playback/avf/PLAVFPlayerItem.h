@@ -4,9 +4,11 @@
 // that keeps the frames around the playhead uploaded, and the cache the display thread reads.
 //
 // The decode thread decodes ahead in the direction of play. Forward it decodes in sequence and
-// seeks only when the playhead jumps; in reverse it seeks to the key frame before the frames it
-// lacks, decodes the group of pictures up to the playhead and keeps those frames, so that they
-// are handed out backwards from the cache. The cache is bounded in frames and bytes.
+// seeks only when the playhead jumps, to the key frame before it, and decodes on from there up
+// to the playhead however long the group of pictures (it seeks no more while it climbs); in
+// reverse it seeks to the key frame before the frames it lacks, decodes the group of pictures
+// up to the playhead and keeps those frames, so that they are handed out backwards from the
+// cache. The cache is bounded in frames and bytes.
 //
 // Threads: made on the backend's load thread and held by std::shared_ptr; setRate and the
 // readers from any thread; newFrameForItemTime on the display thread, which never waits (a
@@ -92,6 +94,8 @@ private:
     void evictLocked(double playhead, double rate);
     double itemTimeLocked(double hostSeconds) const;
     bool seekTo(double seconds);
+    // The time of the indexed key frame at or before `seconds`; infinity when the index has none.
+    double keyFrameAtOrBefore(double seconds) const;
     bool decodeNext(const Plan& plan);
     void keepPicture(double pts, const std::function<std::shared_ptr<PLMTLTextureImage>()>& upload,
                      const Plan& plan);
