@@ -178,8 +178,8 @@ TEST_F(LayerMovie, TheLastPictureIsHeldWhileTheNextMovieLoads)
 }
 
 // A missing file fails in the file player's resolve step and the layer's source empties: with no
-// player and no user eject the held picture repeats. A movie the engine cannot open stays with
-// the movie player, whose holder then wants black, and the held picture is dropped.
+// player and no user eject the held picture repeats. A movie FFmpeg cannot open ends missing in
+// the library (with its reason on the node), so it fails the same way and the picture stays up.
 TEST_F(LayerMovie, ABadFileFailsWithOneLineAndKeepsTheLastPictureOrGoesBlack)
 {
     const QString good = barMovie("h264");
@@ -194,8 +194,8 @@ TEST_F(LayerMovie, ABadFileFailsWithOneLineAndKeepsTheLastPictureOrGoesBlack)
         int frameAfter;        // -1: black
     } cases[] = {
         {"gone.mp4", QByteArray(), "err: missing ", 20},
-        {"truncated.mp4", bytes.left(bytes.size() / 3), "err: failed to load ", -1},
-        {"junk.mov", QByteArray(4096, 'x'), "err: failed to load ", -1},
+        {"truncated.mp4", bytes.left(bytes.size() / 3), "err: missing ", 20},
+        {"junk.mov", QByteArray(4096, 'x'), "err: missing ", 20},
     };
     const auto goodFile = nodeFor(good);
     for (const auto& c : cases) {
