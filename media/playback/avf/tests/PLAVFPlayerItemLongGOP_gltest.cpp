@@ -2,6 +2,7 @@
 
 #include "AVFTestMovies.h"
 #include "media/playback/avf/PLAVFNativeVideoOutput.h"
+#include "media/playback/avf/PLAVFPlayerBackend.h"
 #include "platform/testing/PLWaitFor.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QHash>
 
 #include <atomic>
+#include <optional>
 
 using namespace avftest;
 
@@ -154,4 +156,35 @@ TEST(PLAVFPlayerItemGL, LongGroupsOfPicturesShowEveryTarget)
             f.item->stop();
         }
     }
+}
+
+// The backend's frame for an item time, which waits only a moment for the decoder, gets a
+// target far past its key frame.
+TEST(PLAVFPlayerItemGL, TheBackendHandsOutAFrameFarPastItsKeyFrame)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    const QString path = gopMovie(250);
+    ASSERT_FALSE(path.isEmpty()) << "the ffmpeg tool could not make the movie";
+    auto backend = std::make_shared<PLAVFPlayerBackend>();
+    std::atomic<bool> loaded{false};
+    std::optional<PLError> error;
+    backend->loadURL(path, [&](const std::optional<PLError>& e) {
+        error = e;
+        loaded = true;
+    });
+    ASSERT_TRUE(PLWaitFor([&] { return loaded.load(); }));
+    ASSERT_FALSE(error);
+    for (const int target : {119, 249, 37, 200}) {
+        SCOPED_TRACE(target);
+        std::atomic<bool> done{false};
+        std::shared_ptr<PLMTLTextureImage> frame;
+        backend->videoFrameForItemTime(PLTime::fromSeconds(LongGOPItem::at(target)),
+                                       [&](std::shared_ptr<PLMTLTextureImage> f) {
+                                           frame = std::move(f);
+                                           done = true;
+                                       });
+        ASSERT_TRUE(PLWaitFor([&] { return done.load(); }));
+        EXPECT_EQ(barFrameOf(frame), target);
+    }
+    backend->prepareToBeDeleted();
 }
