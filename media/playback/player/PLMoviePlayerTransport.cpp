@@ -6,6 +6,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/SerialQueue.h"
+#include "platform/gpu/PLMTLTextureImage.h"
 
 #include <cmath>
 
@@ -28,6 +29,18 @@ bool timesEqual(const PLTime& a, const PLTime& b)
     if (!a.isValid() || !b.isValid())
         return false;
     return (__int128)a.value * b.timescale == (__int128)b.value * a.timescale;
+}
+
+// Whether a frame shown from `pts` for `duration` seconds (0: unknown) belongs to [start, end]
+// while the clock shows `shown`. The slack absorbs the rounding of frame times: a frame that ends
+// exactly at the in point does not belong, nor one that starts at the out point unless the clock
+// stands there (a play-once clamp).
+bool frameMeetsRange(double pts, double duration, double start, double end, double shown)
+{
+    constexpr double slack = 1e-4;
+    if (pts > end + slack || (pts >= end - slack && shown < end - slack && end - start > slack))
+        return false;
+    return duration > 0 ? pts + duration > start + slack : pts >= start - slack;
 }
 
 } // namespace
@@ -367,7 +380,20 @@ std::shared_ptr<PLMTLTextureImage> PLMoviePlayer::videoFrameForHostTime(const PL
         _observeLoopStateNow(true);
     if (_wantsBlackFrameLoaded(loaded, backend))
         return nullptr;
-    return backend ? backend->videoFrameForHostTime(timeStamp) : nullptr;
+    auto frame = backend ? backend->videoFrameForHostTime(timeStamp) : nullptr;
+    if (!frame || !frame->hasTimestamp() || !std::isfinite(frame->time()))
+        return frame;
+    // The backend runs on linearly past a wrap until the realign reaches it, and the stamp is a
+    // refresh ahead of the loop observation: a frame from outside the in and out points is held
+    // back (the last one stays up) while the clock itself stands inside them. A clock parked
+    // outside them (a paused seek there) shows what it points at.
+    const uint64_t host = (timeStamp.flags & PLDisplayLinkTimeStamp::HostTimeValid) ? timeStamp.hostTime : _hostTicksNow();
+    const double start = _clock->startTime(), end = _clock->endTime();
+    const double shown = _clock->timeInSecondsAtHostTime(host);
+    if (std::isfinite(shown) && shown >= start && shown <= end
+        && !frameMeetsRange(frame->time(), frame->duration(), start, end, shown))
+        return nullptr;
+    return frame;
 }
 
 std::shared_ptr<PLMTLTextureImage> PLMoviePlayer::videoFrameForTime(double seconds)

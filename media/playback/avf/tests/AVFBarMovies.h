@@ -15,14 +15,16 @@ namespace avftest {
 
 constexpr int kBarW = 128, kBarH = 64;
 
-// Codec names as the ffmpeg tool takes them: "h264", "hap", "hap_alpha", "hap_q".
-inline QString barMovie(const QString& codec)
+// Codec names as the ffmpeg tool takes them: "h264", "hap", "hap_alpha", "hap_q". At most 256
+// frames, as the bars count them.
+inline QString barMovie(const QString& codec, int frames = kFrames)
 {
     static std::mutex lock;
     static QHash<QString, QString> made;
     std::lock_guard g(lock);
-    if (made.contains(codec))
-        return made.value(codec);
+    const QString key = frames == kFrames ? codec : QStringLiteral("%1-%2").arg(codec).arg(frames);
+    if (made.contains(key))
+        return made.value(key);
     const QString bars = QStringLiteral("255*mod(floor(N/pow(2,floor(X/16))),2)");
     const QString src = QStringLiteral("color=black:size=%1x%2:rate=30,format=rgba,geq="
                                        "r='if(lt(Y,16),%3,X*2)':g='if(lt(Y,16),%3,Y*4+N)':"
@@ -30,18 +32,18 @@ inline QString barMovie(const QString& codec)
                             .arg(kBarW)
                             .arg(kBarH)
                             .arg(bars);
-    QStringList args{"-f", "lavfi", "-i", src, "-frames:v", QString::number(kFrames)};
+    QStringList args{"-f", "lavfi", "-i", src, "-frames:v", QString::number(frames)};
     QString out;
     if (codec == QLatin1String("h264")) {
-        out = movieDir().filePath("bars-h264.mp4");
+        out = movieDir().filePath(QStringLiteral("bars-%1.mp4").arg(key));
         args += {"-c:v", "libx264", "-qp", "0", "-g", "15", "-bf", "2", "-pix_fmt", "yuv420p", out};
     } else {
-        out = movieDir().filePath(QStringLiteral("bars-%1.mov").arg(codec));
+        out = movieDir().filePath(QStringLiteral("bars-%1.mov").arg(key));
         args += {"-c:v", "hap", "-format", codec, out};
     }
     if (!runFFmpeg(args))
         out.clear();
-    made.insert(codec, out);
+    made.insert(key, out);
     return out;
 }
 

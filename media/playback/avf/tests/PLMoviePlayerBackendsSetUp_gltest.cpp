@@ -10,8 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace {
 using namespace avftest;
@@ -130,6 +135,61 @@ TEST_P(PLMoviePlayerPlaybackGL, PlayShowsEveryFrameInTurn)
         pb.clock.advance(1 / kFps);
     }
     EXPECT_EQ(shown, expected);
+}
+
+// The backend runs on linearly past a wrap until the realign reaches it, and the display asks
+// for a refresh ahead of now; what it gets must still come from between the in and out points.
+TEST_P(PLMoviePlayerPlaybackGL, LoopsHandOutOnlyFramesBetweenTheInAndOutPoints)
+{
+    using C = PLPlaybackClock;
+    const QString longer = barMovie(GetParam(), 90);
+    ASSERT_FALSE(longer.isEmpty()) << "the ffmpeg tool could not make the movie";
+    struct Case {
+        const char* name;
+        int64_t loopMode;
+        double start, rate;
+    };
+    const Case cases[] = {
+        {"loop forward", C::LoopModeLoop, 1.5, 1},
+        {"loop reverse", C::LoopModeLoop, 1.5, -1},
+        {"palindrome", C::LoopModePalindrome, 1.5, 1},
+        {"loop at rate 2", C::LoopModeLoop, 1.2, 2},
+        {"palindrome at rate -1", C::LoopModePalindrome, 1.5, -1},
+    };
+    constexpr double in = 1.0, out = 2.0, wraps = 3.5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Playback pb;
+        ASSERT_TRUE(pb.load(longer));
+        pb.player->setEndTimeInSeconds(out);
+        pb.player->setStartTimeInSeconds(in);
+        pb.player->setLoopMode(c.loopMode);
+        pb.player->seekToTimeInSeconds(c.start);
+        pb.player->setRate(c.rate);
+        std::vector<int> outside;
+        int lowest = 1000, highest = -1;
+        const int steps = int(wraps * (out - in) / std::abs(c.rate) * 60);
+        for (int step = 0; step < steps; ++step) {
+            pb.clock.advance(1 / 60.0);
+            // A display link stamps the refresh the picture will be shown at, ahead of now.
+            const auto stamp = PLDisplayLinkTimeStamp::make(pb.clock.ticks.load() + 2 * 16666667, 16666667);
+            // Several pulls per refresh, so that frames the decode thread gets to late are seen too.
+            for (int pull = 0; pull < 3; ++pull) {
+                const int n = barIndexOf(pb.player->videoFrameForHostTime(stamp));
+                if (n >= 0) {
+                    lowest = std::min(lowest, n);
+                    highest = std::max(highest, n);
+                    if (n < in * kFps || n > out * kFps)
+                        outside.push_back(n);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        EXPECT_EQ(outside, std::vector<int>{});
+        // It did play through the range, not hold one frame.
+        EXPECT_LE(lowest, 36);
+        EXPECT_GE(highest, 54);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, PLMoviePlayerPlaybackGL, testing::Values("h264", "hap", "hap_q"),

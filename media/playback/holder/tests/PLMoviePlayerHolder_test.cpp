@@ -8,6 +8,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/PLLogCapture.h"
+#include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/testing/PLWaitFor.h"
 
 #include <QCoreApplication>
@@ -79,8 +80,8 @@ struct FakeBackend : PLMoviePlayerBackend {
         a->answersPreload = true;
         return a;
     }();
-    std::shared_ptr<PLMTLTextureImage> frame = std::shared_ptr<PLMTLTextureImage>(
-        reinterpret_cast<PLMTLTextureImage*>(0x10), [](PLMTLTextureImage*) {});
+    // Without a texture: the player reads only its time stamp.
+    std::shared_ptr<PLMTLTextureImage> frame = std::make_shared<PLMTLTextureImage>(nullptr);
     uint64_t pulledAt = 0;
 };
 

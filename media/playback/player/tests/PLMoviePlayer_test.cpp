@@ -3,12 +3,15 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/testing/PLWaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -100,7 +103,8 @@ struct FakeBackend : PLMoviePlayerBackend {
     std::weak_ptr<PLMoviePlayerBackendDelegate> del;
     PLTime dur = PLTime::make(10 * 600, 600);
     std::shared_ptr<PLMoviePlayerAudioSource> audio = std::make_shared<FakeAudioSource>();
-    std::shared_ptr<PLMTLTextureImage> frame = std::shared_ptr<PLMTLTextureImage>(reinterpret_cast<PLMTLTextureImage*>(0x10), [](PLMTLTextureImage*) {});
+    // Without a texture: the player reads only its time stamp.
+    std::shared_ptr<PLMTLTextureImage> frame = std::make_shared<PLMTLTextureImage>(nullptr);
     QList<PLTime> keyframes;
     bool completeAtOnce = false;
     std::optional<PLError> loadError;
@@ -441,6 +445,55 @@ TEST(PLMoviePlayer, playOnceMovieParksThenShowsBlackOrHoldsTheLastFrame)
         EXPECT_EQ(rig.player->videoFrameForHostTime({}) == nullptr, black);
         EXPECT_EQ(rig.player->wantsBlackFrame(), black);
         EXPECT_TRUE(rig.delegate->loops.isEmpty());
+    }
+}
+
+TEST(PLMoviePlayer, framesFromOutsideTheInAndOutPointsAreHeldBack)
+{
+    using P = PLMoviePlayer;
+    using C = PLPlaybackClock;
+    struct Case {
+        const char* name;
+        std::function<void(P&, ManualClock&)> transport;
+        double pts;
+        bool handedOut;
+    };
+    const auto looping = [](double at) {
+        return [at](P& p, ManualClock&) { p.setLoopMode(C::LoopModeLoop); p.seekToTimeInSeconds(at); p.play(); };
+    };
+    const Case cases[] = {
+        {"inside", looping(1.5), 1.5, true},
+        {"the frame before the in point", looping(1.1), 29 / 30.0, false},
+        {"a frame that covers the in point", looping(1.1), 0.99, true},
+        {"past the out point", looping(1.9), 61 / 30.0, false},
+        {"the out point's own frame while the clock is short of it", looping(1.9), 2.0, false},
+        {"the out point's own frame at a play-once clamp",
+         [](P& p, ManualClock& clock) {
+             p.setLoopMode(C::LoopModeStop);
+             p.seekToTimeInSeconds(1.9);
+             p.play();
+             clock.advance(1);
+         },
+         2.0, true},
+        {"a paused seek outside the range shows where it points", [](P& p, ManualClock&) { p.seekToTimeInSeconds(5); },
+         5.0, true},
+        {"no time stamp", looping(1.5), NAN, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.loadNow(QStringLiteral("/m.mov"));
+        rig.player->setEndTimeInSeconds(2);
+        rig.player->setStartTimeInSeconds(1);
+        c.transport(*rig.player, rig.clock);
+        auto frame = std::make_shared<PLMTLTextureImage>(nullptr);
+        if (!std::isnan(c.pts)) {
+            frame->setTime(c.pts);
+            frame->setDuration(1 / 30.0);
+        }
+        rig.last()->frame = frame;
+        PLWaitFor([&] { return rig.player->videoFrameForHostTime({}) != nullptr || !c.handedOut; });
+        EXPECT_EQ(rig.player->videoFrameForHostTime({}) == frame, c.handedOut);
     }
 }
 
