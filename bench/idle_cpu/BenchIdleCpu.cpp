@@ -4,10 +4,12 @@
 // of the output window's size (320 x 240), both at the screen's refresh rate, as Mirx does by
 // default (the canvas pass is driven by the display link of the window's screen). Each program is started as its own process, left to
 // settle, and measured from the kernel's accounting of all its threads (/proc/PID/stat) over the
-// same number of wall seconds. The last line is the ratio Mirx6 / bare.
+// same number of wall seconds, in rounds that alternate which program goes first (so a change of
+// the machine's load falls on both alike). The last line is the ratio Mirx6 / bare of the CPU
+// summed over all rounds.
 //
-//     xvfb-run -a build/bench/idle_cpu/bench_idle_cpu [--mirx PATH] [--seconds 30] [--settle 8]
-//                                                   [--window 320x240] [--canvas-fps N]
+//     xvfb-run -a build/bench/idle_cpu/bench_idle_cpu [--mirx PATH] [--seconds 15] [--settle 8]
+//                                                   [--rounds 3] [--window 320x240] [--canvas-fps N]
 // --canvas-fps gives the bare program a canvas rate of its own, for a Mirx whose canvas pass runs
 // on its render thread (canvas settings) instead of the display link.
 // The default Mirx6 is the one of the same build tree (../../Mirx6 from this program).
@@ -176,7 +178,8 @@ int main(int argc, char** argv)
 
     QCoreApplication app(argc, argv);
     QString mirx = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../../Mirx6")).canonicalFilePath();
-    double seconds = 30.0, settle = 8.0;
+    double seconds = 15.0, settle = 8.0;
+    int rounds = 3;
     int width = 320, height = 240;   // the output window's default frame
     double canvasFPS = 0.0;          // 0: the display's rate
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -184,6 +187,8 @@ int main(int argc, char** argv)
             mirx = QString::fromLocal8Bit(argv[i + 1]);
         else if (std::strcmp(argv[i], "--seconds") == 0)
             seconds = std::clamp(std::atof(argv[i + 1]), 1.0, 600.0);
+        else if (std::strcmp(argv[i], "--rounds") == 0)
+            rounds = std::clamp(std::atoi(argv[i + 1]), 1, 50);
         else if (std::strcmp(argv[i], "--settle") == 0)
             settle = std::clamp(std::atof(argv[i + 1]), 0.0, 120.0);
         else if (std::strcmp(argv[i], "--window") == 0)
@@ -201,14 +206,31 @@ int main(int argc, char** argv)
                 width, height);
     std::fflush(stdout);
     const QString quitAfter = QString::number(settle + seconds + 20);
-    const double m = measure(mirx, {QStringLiteral("--quit-after"), quitAfter}, settle, seconds);
-    const double b = measure(QCoreApplication::applicationFilePath(),
-                             {QStringLiteral("--bare"), QString::number(width), QString::number(height),
-                              QString::number(canvasFPS)},
-                             settle, seconds);
-    if (m < 0 || b < 0)
-        return 2;
-    std::printf("Mirx6 %.4f cpu s / wall s\nbare  %.4f cpu s / wall s\n", m, b);
-    std::printf("ratio: %.2f\n", b > 0 ? m / b : 0.0);
+    const auto runMirx = [&] { return measure(mirx, {QStringLiteral("--quit-after"), quitAfter}, settle, seconds); };
+    const auto runBareProgram = [&] {
+        return measure(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--bare"), QString::number(width), QString::number(height),
+                        QString::number(canvasFPS)},
+                       settle, seconds);
+    };
+    double mSum = 0, bSum = 0;
+    for (int r = 0; r < rounds; ++r) {
+        double m = -1, b = -1;
+        if (r % 2 == 0) {
+            m = runMirx();
+            b = runBareProgram();
+        } else {
+            b = runBareProgram();
+            m = runMirx();
+        }
+        if (m < 0 || b < 0)
+            return 2;
+        std::printf("round %d: Mirx6 %.4f, bare %.4f cpu s / wall s (%.2f)\n", r + 1, m, b, b > 0 ? m / b : 0.0);
+        std::fflush(stdout);
+        mSum += m;
+        bSum += b;
+    }
+    std::printf("Mirx6 %.4f cpu s / wall s\nbare  %.4f cpu s / wall s\n", mSum / rounds, bSum / rounds);
+    std::printf("ratio: %.2f\n", bSum > 0 ? mSum / bSum : 0.0);
     return 0;
 }
