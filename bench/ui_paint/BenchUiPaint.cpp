@@ -126,6 +126,9 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
+        // The controls draw antialiased; a baseline without it would do less work than ours.
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
         p.fillRect(rect(), bg_);
         const QPalette& pal = palette();
         for (int i = 0; i < kColumns * kRows; ++i) {
