@@ -146,6 +146,15 @@ struct Rig {
         player = PLMoviePlayer::create({clock.source(), classes});
         player->setDelegate(delegate);
     }
+    // A realign job still running holds the player and reads this rig's clock: let it end first.
+    ~Rig()
+    {
+        const std::weak_ptr<PLMoviePlayer> weak = player;
+        player.reset();
+        PLWaitFor([&] { return weak.expired(); });
+    }
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
     PLMoviePlayerBackendClass backendClass(const QString& name, std::function<bool(const QString&)> canPlay)
     {
         return {name, std::move(canPlay), [this, name] {
