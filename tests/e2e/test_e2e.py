@@ -11,70 +11,12 @@ import unittest
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (ARTNET_PORT, JackMidiDump, JackMidiOut, MirxApp, OSCDump, free_udp_port, grab,  # noqa: E402
-                      jack_ports, make_counter_movie, make_still, mean_rgb, near, pid_exists, press_keys,
-                      send_artdmx, send_osc, tcp_port_is_free, udp_port_is_free, wait_for, xdotool)
+from mirx_e2e import (ARTNET_PORT, AppCase, JackMidiDump, JackMidiOut, MirxApp, OSCDump, free_udp_port,  # noqa: E402
+                      grab, jack_ports, make_counter_movie, mean_rgb, near, osc_ports, pid_exists, press_keys,
+                      receiver, run_cases, send_artdmx, send_osc, tcp_port_is_free, udp_port_is_free, wait_for,
+                      xdotool)
 
 RED = (255, 0, 0)
-
-
-def osc_ports(in_port, out_port=None):
-    """Defaults that open one OSC input and, when given, one output named "e2e out"."""
-    d = {"OSCInPortSnapshotArray2": [{"portLabel": "e2e in", "port": in_port}]}
-    if out_port:
-        d["OSCOutPortArray"] = [{"portLabel": "e2e out", "addressString": "127.0.0.1", "port": out_port}]
-    return d
-
-
-def receiver(src, echo_to=None):
-    r = {"src": src, "wantsEnbl": True}
-    if echo_to:
-        r.update(echo=True, echNm2=echo_to)
-    return r
-
-
-class AppCase(unittest.TestCase):
-    """Starts an app per case and tears it down; the log is printed when the case fails."""
-
-    # What the cases run besides Mirx6; a missing one fails the case by name (scripts/setup
-    # installs them all).
-    TOOLS = ("ffmpeg", "oscsend", "oscdump", "jackd", "jack_lsp", "jack_midi_dump", "xdotool")
-
-    def setUp(self):
-        missing = [t for t in self.TOOLS if not shutil.which(t)]
-        self.assertFalse(missing, "missing on this machine: %s (scripts/setup installs them)" % ", ".join(missing))
-
-    def launch(self, **kwargs):
-        app = MirxApp(**kwargs)
-        self.addCleanup(lambda: app.close(failed=self._failed()))
-        return app.start()
-
-    def _failed(self):
-        outcome = getattr(self, "_outcome", None)
-        result = getattr(outcome, "result", None)
-        errors = list(getattr(result, "errors", [])) + list(getattr(result, "failures", []))
-        return any(test is self for test, _ in errors) or not getattr(outcome, "success", True)
-
-    def media_path(self, name):
-        """A path for a made media file, in a folder removed after the case."""
-        folder = tempfile.mkdtemp(prefix="mirx-e2e-media-")
-        self.addCleanup(lambda: shutil.rmtree(folder, ignore_errors=True))
-        return os.path.join(folder, name)
-
-    def still(self, colour="red"):
-        return make_still(self.media_path(colour + ".png"), colour)
-
-    def wait_for_picture(self, want, tolerance=12, timeout=20):
-        last = []
-
-        def check():
-            last[:] = [mean_rgb(grab())]
-            return near(last[0], want, tolerance)
-
-        try:
-            wait_for(check, timeout, "the output window to show %s" % (want,), interval=0.2)
-        except AssertionError as e:
-            raise AssertionError("%s; last seen %s" % (e, last)) from None
 
 
 class Opacity(AppCase):
@@ -248,18 +190,5 @@ class CommandLine(unittest.TestCase):
         self.assertRegex(out, r"Mirx \d+\.\d+")
 
 
-def case_ids():
-    """Every case as Class.test_name, for the CTest list."""
-    suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
-    out = []
-    for group in suite:
-        for test in group:
-            out.append(test.id().split(".", 1)[1])
-    return out
-
-
 if __name__ == "__main__":
-    if sys.argv[1:] == ["--list"]:
-        print("\n".join(case_ids()))
-        sys.exit(0)
-    unittest.main(verbosity=2)
+    run_cases(sys.modules[__name__])

@@ -505,8 +505,16 @@ TEST(PLMoviePlayer, framesFromOutsideTheInAndOutPointsAreHeldBack)
             frame->setDuration(1 / 30.0);
         }
         rig.last()->frame = frame;
-        PLWaitFor([&] { return rig.player->videoFrameForHostTime({}) != nullptr || !c.handedOut; });
-        EXPECT_EQ(rig.player->videoFrameForHostTime({}) == frame, c.handedOut);
+        // A pull while a realign job holds the player answers nothing by design, so a frame that
+        // is handed out is waited for, and one held back must stay back over several pulls.
+        const auto pull = [&] { return rig.player->videoFrameForHostTime({}); };
+        if (c.handedOut) {
+            EXPECT_TRUE(PLWaitFor([&] { return pull() == frame; }));
+        } else {
+            PLWaitFor([] { return false; }, std::chrono::milliseconds(20));
+            for (int i = 0; i < 5; ++i)
+                EXPECT_NE(pull(), frame);
+        }
     }
 }
 
