@@ -2,6 +2,7 @@
 
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFileMetadata.h"
+#include "media/library/PLMediaOperationQueue.h"
 #include "media/library/PLPathProbe.h"
 #include "platform/files/PLVolumeGuard.h"
 #include "platform/foundation/PLLog.h"
@@ -9,6 +10,8 @@
 
 #include <QDir>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -122,9 +125,66 @@ bool PLFolder::initWithMetadataItem(const std::shared_ptr<PLMetadataItem>& item)
     return true;
 }
 
+// Types and adds one piece of a listing on the directory loading queue, then queues the next
+// piece behind whatever else waits there, so other folders load in between.
+class PLFolder::FillOperation : public PLMediaOperation {
+public:
+    FillOperation(const std::shared_ptr<PLFolder>& folder, quint64 generation, QStringList paths, qsizetype from)
+        : folder_(folder), generation_(generation), paths_(std::move(paths)), from_(from)
+    {
+    }
+    void main() override
+    {
+        auto folder = folder_.lock();
+        if (!folder || folder->deleted() || folder->listingGeneration_.load() != generation_)
+            return;
+        if (isCancelled()) {
+            folder->fillingWasCancelled(generation_);
+            return;
+        }
+        auto manager = PLFileManager::defaultManager();
+        const QStringList piece = paths_.mid(from_, kFillBatch);
+        PLFileArray typed;
+        {
+            const PLPathProbe::Scope probeScope;
+            PLPathProbe::probeAll(piece);
+            typed = manager->filesAtPaths(piece);
+        }
+        if (!folder->addFilledFiles(generation_, typed)) {
+            manager->purgeFiles(typed);
+            return;
+        }
+        const qsizetype next = from_ + piece.size();
+        if (next >= paths_.size()) {
+            folder->finishFilling(generation_);
+            return;
+        }
+        if (PLFileManager::isQuitting())
+            return;
+        manager->directoryLoadingQueue().addOperation(std::make_shared<FillOperation>(folder, generation_, paths_, next));
+    }
+    void cancel() override
+    {
+        PLMediaOperation::cancel();
+        if (!isExecuting())
+            if (auto folder = folder_.lock())
+                folder->fillingWasCancelled(generation_);
+    }
+    // Belongs to no load of the folder: taking the folder off the loading queue leaves it.
+    PLFilePtr mediaFile() const override { return nullptr; }
+
+private:
+    std::weak_ptr<PLFolder> folder_;
+    quint64 generation_;
+    QStringList paths_;
+    qsizetype from_;
+};
+
 void PLFolder::threadedLoadMethod()
 {
     PLFile::threadedLoadMethod();
+    endFilling();
+    const quint64 generation = listingGeneration_.load();
     const QString folderPath = filePath();
     if (folderPath.isEmpty())
         return;
@@ -151,42 +211,154 @@ void PLFolder::threadedLoadMethod()
     // One bounded look at every entry, instead of several per entry while they are typed.
     const PLPathProbe::Scope probeScope;
     PLPathProbe::probeAll(paths);
-    PLFileArray files = manager->filesAtPaths(paths);
+    // Sub-folders first, as the typed list has them, so that the first piece is the list's head.
+    std::stable_partition(paths.begin(), paths.end(), [](const QString& p) {
+        bool isDirectory = false;
+        return PLPathProbe::fileExists(p, &isDirectory) && isDirectory;
+    });
+    PLFilePtr self = sharedFile();
+    const bool inPieces = paths.size() > kFirstBatch && self && !PLFileManager::isQuitting();
+    PLFileArray files = manager->filesAtPaths(inPieces ? paths.mid(0, kFirstBatch) : paths);
     if (deleted())
         return;
-    PLFilePtr self = sharedFile();
     // A link back to this folder (or onto it) types to this very node: never list it.
     files.removeIf([this](const PLFilePtr& f) { return !f || f.get() == this; });
     std::stable_sort(files.begin(), files.end(),
                      [](const PLFilePtr& a, const PLFilePtr& b) { return a->isDirectory() && !b->isDirectory(); });
-    const PLFileArray previous = contentsArray()->lockCreateArrayCopy();
-    PLFileArray removed;
-    for (const PLFilePtr& old : previous)
-        if (!files.contains(old))
-            removed.append(old);
+    QSet<const PLFile*> listedNow;
+    for (const PLFilePtr& f : files)
+        listedNow.insert(f.get());
+    QSet<const PLFile*> seen;
+    PLFileArray gone;
+    for (const PLFilePtr& old : contentsArray()->lockCreateArrayCopy() + takeUnlisted())
+        if (old && !listedNow.contains(old.get()) && !seen.contains(old.get())) {
+            seen.insert(old.get());
+            gone.append(old);
+        }
     contentsArray()->lockReplaceWithObjectsFromArray(files);
+    listedFolders_ = std::count_if(files.cbegin(), files.cend(), [](const PLFilePtr& f) { return f->isDirectory(); });
     if (self)
         for (const PLFilePtr& f : files)
             f->addDelegate(std::static_pointer_cast<PLFileDelegateProtocol>(self));
-    for (const PLFilePtr& f : removed)
-        f->removeDelegate(this);
-    manager->purgeFiles(removed);
     setExtendedFileDescription(QStringLiteral("Format: Folder\nContents: %1 Files\n").arg(files.size()));
+    if (inPieces) {
+        // Until the whole listing is in, what it has not reached yet may still be listed.
+        {
+            std::lock_guard guard(unlistedLock_);
+            unlisted_ = gone;
+        }
+        filling_.store(true);
+        manager->directoryLoadingQueue().addOperation(std::make_shared<FillOperation>(
+            std::static_pointer_cast<PLFolder>(self), generation, paths, kFirstBatch));
+        return;
+    }
+    for (const PLFilePtr& f : gone)
+        f->removeDelegate(this);
+    manager->purgeFiles(gone);
+}
+
+bool PLFolder::addFilledFiles(quint64 generation, const PLFileArray& files)
+{
+    wrlock();
+    if (deleted() || generation != listingGeneration_.load() || !contentsArray()) {
+        unlock();
+        return false;
+    }
+    PLFileArray folders, others;
+    for (const PLFilePtr& f : files) {
+        if (!f || f.get() == this)
+            continue;
+        (f->isDirectory() ? folders : others).append(f);
+    }
+    MutLockArray<PLFilePtr>* items = contentsArray();
+    items->wrlock();
+    QList<PLFilePtr>& list = items->array();
+    if (!folders.isEmpty()) {
+        const qsizetype at = std::min(listedFolders_, list.size());
+        list = list.mid(0, at) + folders + list.mid(at);
+        listedFolders_ = at + folders.size();
+    }
+    list.append(others);
+    const qsizetype count = list.size();
+    items->unlock();
+    if (PLFilePtr self = sharedFile())
+        for (const PLFilePtr& f : folders + others)
+            f->addDelegate(std::static_pointer_cast<PLFileDelegateProtocol>(self));
+    setExtendedFileDescription(QStringLiteral("Format: Folder\nContents: %1 Files\n").arg(count));
+    unlock();
+    announceContents();
+    return true;
+}
+
+void PLFolder::finishFilling(quint64 generation)
+{
+    wrlock();
+    if (generation != listingGeneration_.load()) {
+        unlock();
+        return;
+    }
+    filling_.store(false);
+    const PLFileArray unlisted = takeUnlisted();
+    QSet<const PLFile*> listed;
+    for (const PLFilePtr& f : contentsArray()->lockCreateArrayCopy())
+        listed.insert(f.get());
+    PLFileArray gone;
+    for (const PLFilePtr& f : unlisted)
+        if (!listed.contains(f.get()))
+            gone.append(f);
+    unlock();
+    for (const PLFilePtr& f : gone)
+        f->removeDelegate(this);
+    PLFileManager::defaultManager()->purgeFiles(gone);
+    announceContents();
+}
+
+void PLFolder::fillingWasCancelled(quint64 generation)
+{
+    if (deleted() || generation != listingGeneration_.load() || PLFileManager::isQuitting())
+        return;
+    // The listing would stay cut short: list the folder again.
+    if (filling_.exchange(false))
+        refresh();
+}
+
+void PLFolder::announceContents()
+{
+    if (deleted())
+        return;
+    setContentsMenuNeedsRefresh(true);
+    notifyDelegatesFileDidChange();
+}
+
+void PLFolder::endFilling()
+{
+    ++listingGeneration_;
+    filling_.store(false);
+}
+
+PLFileArray PLFolder::takeUnlisted()
+{
+    std::lock_guard guard(unlistedLock_);
+    PLFileArray out;
+    out.swap(unlisted_);
+    return out;
 }
 
 void PLFolder::unload()
 {
     if (performingSynchronousLoad())
         return;
+    endFilling();
     PLFile::unload();
     setStatus(statusIdle);
     if (!contentsArray())
         return;
-    const PLFileArray former = contentsArray()->lockCreateArrayCopy();
+    const PLFileArray former = contentsArray()->lockCreateArrayCopy() + takeUnlisted();
     for (const PLFilePtr& f : former)
         if (f)
             f->removeDelegate(this, false);
     contentsArray()->lockRemoveAllObjects();
+    listedFolders_ = 0;
     PLFileManager::defaultManager()->purgeFiles(former);
 }
 

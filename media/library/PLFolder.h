@@ -4,13 +4,21 @@
 // entries no kind accepts are left out, and so is the folder itself (a link to an ancestor).
 // It is the delegate of exactly the items it lists, passing their events on to its own
 // delegates, and re-lists itself when the directory changes.
-// Threads as PLFile: the listing runs on a loading queue under the folder's write lock.
+// Threads as PLFile: the listing runs on a loading queue under the folder's write lock. A long
+// listing is shown in pieces: the load types the first kFirstBatch entries (a screenful) and
+// ends, and the rest are typed on the directory loading queue, kFillBatch at a time, each piece
+// added in place and announced (fileDidChange) as the list grows. A new listing, an unload or
+// teardown ends the filling of the one before; a fill cancelled otherwise lists the folder again.
 #include "media/library/PLFile.h"
+
+#include <mutex>
 
 class PLFolder : public PLFile {
 public:
     // Listings longer than this keep their first entries (logged): memory stays bounded.
     static constexpr qsizetype kMaxListedEntries = 50000;
+    static constexpr qsizetype kFirstBatch = 200;
+    static constexpr qsizetype kFillBatch = 1000;
 
     PLFolder();
     static const PLFileClass& fileClass();
@@ -31,8 +39,30 @@ public:
 
     // Whether a directory entry is listed at all (before any kind is asked).
     static bool isVisibleEntryName(const QString& name);
+    // Whether entries of the current listing are still being typed and added.
+    bool isFilling() const { return filling_.load(); }
 
 private:
+    class FillOperation;
     void generalInit();
     void setCreationDescription(const QString& path);
+    // Adds a typed piece of listing `generation` in order (folders after the folders already
+    // listed, the rest at the end); false when that listing is no longer the current one.
+    bool addFilledFiles(quint64 generation, const PLFileArray& files);
+    // The last piece of listing `generation` is in: the entries of the listing before that are
+    // no longer listed are let go.
+    void finishFilling(quint64 generation);
+    void fillingWasCancelled(quint64 generation);
+    void announceContents();
+    // Ends the filling in progress; the caller holds the write lock.
+    void endFilling();
+    // Items of the listing before that the current one has not listed yet; they stay delegates
+    // of the folder until the filling ends.
+    PLFileArray takeUnlisted();
+
+    std::atomic<quint64> listingGeneration_{0};
+    qsizetype listedFolders_ = 0;   // the folders at the head of the contents; under the write lock
+    std::atomic<bool> filling_{false};
+    std::mutex unlistedLock_;   // unlisted_; a leaf
+    PLFileArray unlisted_;
 };

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -238,4 +241,99 @@ TEST_F(PLFolderTest, FifosSocketsAndDevicesAreNotMediaWhateverTheirName)
     EXPECT_EQ(byType->status(), S::statusMissing);
     EXPECT_FALSE(byType->loadIfNeeded());
     ::close(sock);
+}
+
+namespace {
+
+// Counts the folder's contents every time it tells its users it loaded or changed.
+class PLGrowthRecorder : public PLFileDelegateProtocol {
+public:
+    qint64 statusForFile(PLFile*) override { return PLFile::statusLoaded; }
+    void fileDidLoad(PLFile* file) override { note(file); }
+    void fileDidChange(PLFile* file) override { note(file); }
+    QList<qint64> counts() const
+    {
+        std::lock_guard g(lock_);
+        return counts_;
+    }
+
+private:
+    void note(PLFile* file)
+    {
+        std::lock_guard g(lock_);
+        counts_.append(file->contentsCount());
+    }
+    mutable std::mutex lock_;
+    QList<qint64> counts_;
+};
+
+} // namespace
+
+TEST_F(PLFolderTest, ALongListingShowsItsHeadFirstThenFillsInTheRestInOrder)
+{
+    // How the filling is disturbed once the head is shown; each way ends in the whole list.
+    enum class Then { nothing, listAgain, cancelTheQueue };
+    struct Case {
+        const char* name;
+        int files;
+        Then then;
+    };
+    const Case cases[] = {
+        {"twenty thousand files", 20000, Then::nothing},
+        {"a new listing while it fills", 3000, Then::listAgain},
+        {"the loading queue cancelled while it fills", 3000, Then::cancelTheQueue},
+    };
+    auto manager = PLFileManager::defaultManager();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir here;
+        ASSERT_TRUE(here.isValid());
+        QStringList expected{"sub a", "Sub b"};
+        for (const QString& sub : expected)
+            ASSERT_TRUE(QDir(here.path()).mkdir(sub));
+        for (int i = 0; i < c.files; ++i) {
+            const QString name = QStringLiteral("clip %1.fake").arg(i, 5, 10, QLatin1Char('0'));
+            ASSERT_TRUE(QFile(here.filePath(name)).open(QIODevice::WriteOnly));
+            expected << name;
+        }
+        ASSERT_TRUE(QFile(here.filePath(".hidden.fake")).open(QIODevice::WriteOnly));
+        auto recorder = std::make_shared<PLGrowthRecorder>();
+        manager->pauseFileLoading();
+        auto folder = folderAt(here.path());
+        ASSERT_TRUE(folder);
+        folder->addDelegate(recorder, false);
+        ASSERT_TRUE(folder->loadIfNeeded());
+        folder->notifyDelegatesFileWasLoaded();
+        // The head is there while the rest waits on the paused queue.
+        EXPECT_TRUE(folder->isFilling());
+        EXPECT_EQ(names(folder), expected.mid(0, PLFolder::kFirstBatch));
+        if (c.then == Then::listAgain) {
+            folder->wrlock();
+            folder->threadedLoadMethod();
+            folder->unlock();
+        } else if (c.then == Then::cancelTheQueue) {
+            manager->directoryLoadingQueue().cancelAllOperations();
+        }
+        manager->resumeFileLoading();
+        EXPECT_TRUE(PLWaitFor([&] { return !folder->isFilling() && folder->contentsCount() == expected.size(); },
+                              std::chrono::seconds(120)));
+        EXPECT_EQ(names(folder), expected);
+        QSet<const PLFile*> once;
+        for (const auto& item : folder->contents()) {
+            EXPECT_FALSE(once.contains(item.get())) << qPrintable(item->filePath());
+            once.insert(item.get());
+            EXPECT_EQ(item->delegateCount(), 1) << qPrintable(item->filePath());
+        }
+        EXPECT_EQ(folder->extendedFileDescription(),
+                  QStringLiteral("Format: Folder\nContents: %1 Files\n").arg(expected.size()));
+        // Told first with the head, then with every piece as the list grew, last with the whole.
+        const QList<qint64> counts = recorder->counts();
+        ASSERT_GE(counts.size(), 2);
+        EXPECT_EQ(counts.first(), PLFolder::kFirstBatch);
+        EXPECT_EQ(counts.last(), expected.size());
+        if (c.then == Then::nothing) {
+            EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+        }
+        folder->removeDelegate(recorder.get());
+    }
 }
