@@ -1,8 +1,10 @@
 #include "media/playback/avf/PLAVFNativeVideoOutput.h"
 
+#include "media/library/PLFFmpegLog.h"
 #include "media/playback/PLAssetTrack.h"
 #include "media/playback/PLMoviePlayerTrackInfo.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 #include "platform/gpu/PLGL.h"
 #include "platform/gpu/PLGLContextGuard.h"
 #include "platform/gpu/PLGLFence.h"
@@ -17,13 +19,81 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/hwcontext.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
-#include <thread>
+#include <map>
+#include <mutex>
+#include <utility>
+
+// The process keeps one device per API and device name, opened on first use: opening one takes
+// milliseconds to tens of them, and decoders share a device. A device that would not open is
+// remembered with its reason, so later movies fall back at once.
+struct PLAVFNativeHardware {
+    struct Device {
+        AVBufferRef* ref = nullptr;   // the process keeps it
+        QByteArray reason;
+    };
+    static Device device(AVHWDeviceType type, const QByteArray& name)
+    {
+        static std::mutex lock;
+        static auto* devices = new std::map<std::pair<int, QByteArray>, Device>;
+        std::lock_guard g(lock);
+        const auto key = std::make_pair(int(type), name);
+        if (auto it = devices->find(key); it != devices->end())
+            return it->second;
+        Device d;
+        PLFFmpegLogCapture capture;   // FFmpeg's complaint goes into our one line
+        const int rc = av_hwdevice_ctx_create(&d.ref, type, name.isEmpty() ? nullptr : name.constData(), nullptr, 0);
+        if (rc < 0) {
+            char text[AV_ERROR_MAX_STRING_SIZE] = {};
+            av_strerror(rc, text, sizeof text);
+            d.ref = nullptr;
+            d.reason = QByteArray(text);
+            const QString detail = capture.take();
+            if (!detail.isEmpty())
+                d.reason += " (" + PLLogBounded(detail) + ")";
+        }
+        devices->emplace(key, d);
+        return d;
+    }
+
+    // The device's layout when the decoder offers it; else the first software one, and the
+    // output reopens its decoder in software.
+    static AVPixelFormat pickFormat(AVCodecContext* ctx, const AVPixelFormat* formats)
+    {
+        auto* self = static_cast<PLAVFNativeVideoOutput*>(ctx->opaque);
+        for (const AVPixelFormat* f = formats; *f != AV_PIX_FMT_NONE; ++f)
+            if (*f == self->hwFormat_)
+                return *f;
+        self->hwRefused_ = true;
+        const AVPixelFormat* f = formats;
+        for (; *f != AV_PIX_FMT_NONE; ++f) {
+            const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(*f);
+            if (desc && !(desc->flags & AV_PIX_FMT_FLAG_HWACCEL))
+                break;
+        }
+        return *f;
+    }
+};
+
+namespace {
+
+// Preferred first; each only when FFmpeg was built with it.
+constexpr AVHWDeviceType kHardwareTypes[] = {AV_HWDEVICE_TYPE_VAAPI, AV_HWDEVICE_TYPE_VDPAU, AV_HWDEVICE_TYPE_CUDA};
+
+QString errorText(int rc)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(rc, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+} // namespace
 
 bool PLAVFNativeVideoOutput::canHandleTrackInfo(const std::shared_ptr<PLMoviePlayerTrackInfo>& info)
 {
@@ -37,8 +107,40 @@ PLAVFNativeVideoOutput::~PLAVFNativeVideoOutput()
     avcodec_free_context(&codec_);
     avcodec_free_context(&keyFrameDecoder_);
     av_frame_free(&frame_);
+    av_frame_free(&downloaded_);
     av_frame_free(&rgba_);
     sws_freeContext(sws_);
+}
+
+bool PLAVFNativeVideoOutput::decodesInHardware() const
+{
+    return codec_ && codec_->hw_device_ctx;
+}
+
+bool PLAVFNativeVideoOutput::openHardwareDevice(const AVCodec* codec)
+{
+    const QByteArray name = qgetenv(kHardwareDeviceVariable);
+    QByteArray reasons;
+    for (const AVHWDeviceType type : kHardwareTypes) {
+        const AVCodecHWConfig* config = nullptr;
+        for (int i = 0; (config = avcodec_get_hw_config(codec, i)); ++i)
+            if ((config->methods & AV_CODEC_HW_CONFIG_METHOD_HW_DEVICE_CTX) && config->device_type == type)
+                break;
+        if (!config)
+            continue;
+        const auto device = PLAVFNativeHardware::device(type, name);
+        if (device.ref && (codec_->hw_device_ctx = av_buffer_ref(device.ref))) {
+            hwFormat_ = config->pix_fmt;
+            return true;
+        }
+        reasons += QByteArray(reasons.isEmpty() ? "" : "; ") + av_hwdevice_get_type_name(type) + ": " + device.reason;
+    }
+    // A codec that no hardware API of this FFmpeg decodes is simply decoded in software.
+    if (!reasons.isEmpty())
+        PLLog("no hardware decoder for %s on %s (%s), decoding in software", codec->name,
+              name.isEmpty() ? "the default device" : PLLogBoundedPath(QString::fromLocal8Bit(name)).constData(),
+              reasons.constData());
+    return false;
 }
 
 bool PLAVFNativeVideoOutput::openDecoder(const AVStream* stream, QString* message)
@@ -57,30 +159,48 @@ bool PLAVFNativeVideoOutput::openDecoder(const AVStream* stream, QString* messag
         *message = QStringLiteral("picture size out of bounds");
         return false;
     }
-    codec_ = avcodec_alloc_context3(codec);
-    frame_ = av_frame_alloc();
-    if (!codec_ || !frame_ || avcodec_parameters_to_context(codec_, par) < 0) {
+    if (!frame_ && !(frame_ = av_frame_alloc())) {
         *message = QStringLiteral("no memory");
         return false;
     }
-    codec_->pkt_timebase = stream->time_base;
-    codec_->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
-    codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    const int rc = avcodec_open2(codec_, codec, nullptr);
-    if (rc < 0) {
-        char text[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror(rc, text, sizeof text);
-        *message = QString::fromUtf8(text);
+    stream_ = stream;
+    return openContext(codec, !hwRefused_, message);
+}
+
+bool PLAVFNativeVideoOutput::openContext(const AVCodec* codec, bool tryHardware, QString* message)
+{
+    const AVCodecParameters* par = stream_->codecpar;
+    codec_ = avcodec_alloc_context3(codec);
+    if (!codec_ || avcodec_parameters_to_context(codec_, par) < 0) {
+        avcodec_free_context(&codec_);
+        *message = QStringLiteral("no memory");
         return false;
     }
-    timeBase_ = av_q2d(stream->time_base);
-    if (codec_->active_thread_type & FF_THREAD_FRAME) {
+    codec_->pkt_timebase = stream_->time_base;
+    hwFormat_ = -1;
+    if (tryHardware && openHardwareDevice(codec)) {
+        // A hardware decoder runs on one thread, as its API expects.
+        codec_->opaque = this;
+        codec_->get_format = PLAVFNativeHardware::pickFormat;
+        codec_->thread_count = 1;
+    } else {
+        codec_->thread_count = 0;   // FFmpeg's choice: a thread a core, and one more
+        codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    }
+    const int rc = avcodec_open2(codec_, codec, nullptr);
+    if (rc < 0) {
+        avcodec_free_context(&codec_);
+        *message = errorText(rc);
+        return false;
+    }
+    timeBase_ = av_q2d(stream_->time_base);
+    if ((codec_->active_thread_type & FF_THREAD_FRAME) && !keyFrameDecoder_) {
         // Without it the threaded decoder still plays: it only shows its first picture later.
         keyFrameDecoder_ = avcodec_alloc_context3(codec);
         if (!keyFrameDecoder_ || avcodec_parameters_to_context(keyFrameDecoder_, par) < 0)
             avcodec_free_context(&keyFrameDecoder_);
         if (keyFrameDecoder_) {
-            keyFrameDecoder_->pkt_timebase = stream->time_base;
+            keyFrameDecoder_->pkt_timebase = stream_->time_base;
             keyFrameDecoder_->thread_count = 1;
             if (avcodec_open2(keyFrameDecoder_, codec, nullptr) < 0)
                 avcodec_free_context(&keyFrameDecoder_);
@@ -96,6 +216,22 @@ void PLAVFNativeVideoOutput::flushDecoder()
     avcodec_flush_buffers(codec_);
     keyFramePending_ = keyFrameDecoder_ != nullptr;
     dropUpTo_ = false;
+}
+
+const AVFrame* PLAVFNativeVideoOutput::pictureInMemory(const AVFrame* frame)
+{
+    if (!frame || frame->format != hwFormat_ || hwFormat_ < 0)
+        return frame;
+    if (!downloaded_ && !(downloaded_ = av_frame_alloc()))
+        return nullptr;
+    av_frame_unref(downloaded_);
+    // The device's own transfer layout (NV12 for 8-bit pictures), which both converters take.
+    const int rc = av_hwframe_transfer_data(downloaded_, frame, 0);
+    if (rc < 0 || av_frame_copy_props(downloaded_, frame) < 0) {
+        PLLog("\t\terr: couldn't download a decoded picture in %s: %s", __func__, qPrintable(errorText(rc)));
+        return nullptr;
+    }
+    return downloaded_;
 }
 
 bool PLAVFNativeVideoOutput::decodePacket(const AVPacket* packet, const PictureSink& sink)
@@ -119,14 +255,30 @@ bool PLAVFNativeVideoOutput::decodePacket(const AVPacket* packet, const PictureS
                 shown = shown && !dropUpTo_;
             }
             if (shown) {
-                Picture picture{pts, [this] { return textureForFrame(frame_); }};
+                Picture picture{pts, [this] { return textureForFrame(pictureInMemory(frame_)); }};
                 sink(picture);
             }
             av_frame_unref(frame_);
         }
     };
     // Sent to the threaded decoder first, so that its threads work while this one decodes.
-    const int sent = avcodec_send_packet(codec_, packet);
+    int sent = avcodec_send_packet(codec_, packet);
+    if (hwRefused_ && decodesInHardware()) {
+        // The device turned the stream down when the decoder met its parameters: the same
+        // packet again to a software decoder with FFmpeg's threads. Once per output.
+        PLLog("the %s device cannot decode this %s stream, decoding in software",
+              av_hwdevice_get_type_name(reinterpret_cast<AVHWDeviceContext*>(codec_->hw_device_ctx->data)->type),
+              avcodec_get_name(codec_->codec_id));
+        const AVCodec* codec = codec_->codec;
+        avcodec_free_context(&codec_);
+        QString message;
+        if (!openContext(codec, false, &message)) {
+            PLLog("\t\terr: couldn't reopen the decoder in %s: %s", __func__, qPrintable(message));
+            return false;
+        }
+        keyFramePending_ = keyFrameDecoder_ != nullptr;
+        sent = avcodec_send_packet(codec_, packet);
+    }
     if (keyFramePending_) {
         // The first packet after a seek: a key frame, whose picture comes first once the
         // decoder is told that no more follow.

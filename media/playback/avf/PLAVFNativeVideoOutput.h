@@ -12,6 +12,13 @@
 // the key frame that starts a seek also goes to a single-threaded decoder that is told no more
 // packets follow, and its picture goes out at once; the threaded decoder's copy is dropped.
 //
+// Hardware decoding: where FFmpeg has a VAAPI, VDPAU or CUDA decoder for the codec and the
+// machine a device for it, the decoder runs there (one thread; FFmpeg's own frame threads are
+// for software), and each kept picture is downloaded to its planes and goes on as above. No
+// device, or a stream the device cannot take, decodes in software after one log line. The
+// environment's MIRX_HWDECODE_DEVICE names the device to open (a DRM node for VAAPI, an X
+// display for VDPAU, a GPU index for CUDA); unset, each API opens its default one.
+//
 // Threads: as PLAVFVideoOutput. The decoder, the converter and its buffer belong to the decode
 // thread (one thread calls open/flush/decode at a time); they are freed with the output.
 #include "media/playback/avf/PLAVFVideoOutput.h"
@@ -22,6 +29,8 @@
 class PLMTLPool;
 class PLMTLTexture;
 class PLMoviePlayerTrackInfo;
+struct AVBufferRef;
+struct AVCodec;
 struct AVCodecContext;
 struct AVFrame;
 struct SwsContext;
@@ -41,19 +50,32 @@ public:
     std::shared_ptr<PLMTLTextureImage> textureForFrame(const AVFrame* frame);
     // Whether 4:2:0 pictures go up as planes for the GPU to convert (a hardware renderer).
     static bool convertsOnGPU();
+    // Whether the open decoder decodes on a hardware device (decode thread).
+    bool decodesInHardware() const;
+    static constexpr const char* kHardwareDeviceVariable = "MIRX_HWDECODE_DEVICE";
 
 private:
+    bool openContext(const AVCodec* codec, bool tryHardware, QString* message);
+    bool openHardwareDevice(const AVCodec* codec);
+    // The picture in memory: itself when decoded in software, else its download (null on failure).
+    const AVFrame* pictureInMemory(const AVFrame* frame);
     std::shared_ptr<PLMTLTextureImage> convertOnCPU(PLMTLPool& pool, const AVFrame* frame);
     bool convertAndUpload(PLMTLTexture& texture, const AVFrame* frame);
 
     static constexpr int kBandRows = 64;   // a multiple of every chroma subsampling
     std::shared_ptr<PLMoviePlayerTrackInfo> info_;
+    const AVStream* stream_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     AVCodecContext* keyFrameDecoder_ = nullptr;   // one thread; null when codec_ has no frame threads
     bool keyFramePending_ = false;                // a seek's first packet is still to come
     bool dropUpTo_ = false;                       // the threaded decoder's pictures up to...
     double dropUpToPts_ = 0;                      // ...this time went out already
     AVFrame* frame_ = nullptr;
+    AVBufferRef* hwDevice_ = nullptr;
+    int hwFormat_ = -1;              // the device's picture layout; -1 in software
+    bool hwRefused_ = false;         // the device turned the stream down: software from then on
+    friend struct PLAVFNativeHardware;
+    AVFrame* downloaded_ = nullptr;  // a hardware picture's planes, reused
     SwsContext* sws_ = nullptr;
     PLAVFYUVScene yuvScene_;
     struct ConverterKey {

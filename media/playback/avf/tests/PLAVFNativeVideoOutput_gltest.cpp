@@ -2,6 +2,8 @@
 
 #include "AVFTestMovies.h"
 
+#include "platform/testing/PLLogCapture.h"
+
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -12,6 +14,7 @@ extern "C" {
 
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -231,4 +234,55 @@ TEST(PLAVFNativeVideoOutputGL, AfterASeekEachPictureComesOutOnceInOrder)
         for (size_t i = 0; i < shown.size(); ++i)
             EXPECT_EQ(shown[i], times[i]) << "picture " << i;
     }
+}
+
+// A hardware device that will not open leaves the movie to software decoding: one line saying
+// so and why, FFmpeg's frame threads, and every picture right.
+TEST(PLAVFNativeVideoOutputGL, WithoutAHardwareDeviceDecodesInSoftwareAfterOneLine)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    ASSERT_FALSE(counterMovie().isEmpty()) << "the ffmpeg tool could not make the counter movie";
+    // Whether this FFmpeg has any of the hardware decoders for H.264: without one there is
+    // nothing to fall back from, and nothing is logged.
+    bool hardwareBuild = false;
+    const AVCodec* h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
+    for (int i = 0; const AVCodecHWConfig* c = avcodec_get_hw_config(h264, i); ++i)
+        for (const AVHWDeviceType t : {AV_HWDEVICE_TYPE_VAAPI, AV_HWDEVICE_TYPE_VDPAU, AV_HWDEVICE_TYPE_CUDA})
+            hardwareBuild = hardwareBuild || ((c->methods & AV_CODEC_HW_CONFIG_METHOD_HW_DEVICE_CTX) && c->device_type == t);
+    const QByteArray before = qgetenv(PLAVFNativeVideoOutput::kHardwareDeviceVariable);
+    for (const char* device : {"/dev/null", "/nonexistent/renderD128"}) {
+        SCOPED_TRACE(device);
+        qputenv(PLAVFNativeVideoOutput::kHardwareDeviceVariable, device);
+        // Twice: the second movie meets the remembered failure and says so again, once.
+        for (int load = 0; load < 2; ++load) {
+            SCOPED_TRACE(load);
+            PLLogCapture log;
+            AVFormatContext* fmt = nullptr;
+            ASSERT_GE(avformat_open_input(&fmt, counterMovie().toUtf8().constData(), nullptr, nullptr), 0);
+            PLAVFNativeVideoOutput output;
+            QString message;
+            ASSERT_TRUE(output.openDecoder(fmt->streams[0], &message)) << message.toStdString();
+            EXPECT_FALSE(output.decodesInHardware());
+            EXPECT_EQ(log.count("decoding in software"), hardwareBuild ? 1 : 0);
+            EXPECT_EQ(log.count(device), hardwareBuild ? 1 : 0) << "the line names the device";
+            std::vector<int> shown;
+            const auto sink = [&](PLAVFVideoOutput::Picture& p) { shown.push_back(frameIndexOf(p.upload())); };
+            AVPacket* pkt = av_packet_alloc();
+            while (av_read_frame(fmt, pkt) >= 0) {
+                output.decodePacket(pkt, sink);
+                av_packet_unref(pkt);
+            }
+            output.decodePacket(nullptr, sink);
+            av_packet_free(&pkt);
+            avformat_close_input(&fmt);
+            std::vector<int> expected(kFrames);
+            std::iota(expected.begin(), expected.end(), 0);
+            EXPECT_EQ(shown, expected);
+            EXPECT_EQ(log.count("decoding in software"), hardwareBuild ? 1 : 0) << "one line a movie";
+        }
+    }
+    if (before.isNull())
+        qunsetenv(PLAVFNativeVideoOutput::kHardwareDeviceVariable);
+    else
+        qputenv(PLAVFNativeVideoOutput::kHardwareDeviceVariable, before);
 }
