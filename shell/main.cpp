@@ -15,6 +15,7 @@
 #include "app/services/TheApplication.h"
 #include "hosts/PLGeneratorSourceFolders.h"
 #include "media/library/MediaLibrarySeams.h"
+#include "media/library/PLAudioWaveformIcon.h"
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
 #include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "platform/foundation/PLLog.h"
@@ -104,6 +105,8 @@ int main(int argc, char** argv)
     // Movie files keep a preloaded holder of their own (opened on their asset).
     MediaLibrarySeams::makeMoviePlayerHolder.set(
         []() -> std::shared_ptr<PLPreloadedMovieHolder> { return PLMoviePlayerHolder::create(); });
+    // Audio-only files show their waveform as their icon.
+    MediaLibrarySeams::audioWaveformBinIcon.set([](const QString& path) { return PLAudioWaveformIcon::binIcon(path); });
     AppController controller;
     controller.loadMainInterface();
     if (options.demoLayers)

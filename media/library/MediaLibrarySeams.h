@@ -19,8 +19,8 @@ inline const PLSeam<bool(const QString& uniqueID)> isLiveInputUniqueID{"MediaLib
 // A new movie player holder for a movie file's pre-load (the playback engine's); unset, movie
 // files are never cached, only loaded.
 inline const PLSeam<std::shared_ptr<PLPreloadedMovieHolder>()> makeMoviePlayerHolder{"MediaLibrary.makeMoviePlayerHolder"};
-// The bin icon of an audio-only movie file: its waveform drawn at 512 x 288 (the playback engine
-// draws it from its waveform cache, or extracts the waveform first). Null when it has none.
+// The bin icon of an audio-only movie file: its waveform drawn at 512 x 288 (set at launch to
+// PLAudioWaveformIcon::binIcon). Null when it has none.
 inline const PLSeam<QImage(const QString& path)> audioWaveformBinIcon{"MediaLibrary.audioWaveformBinIcon"};
 
 // Whether a built-in source folder that shows only once it has content ("/VuoSources",
