@@ -18,6 +18,7 @@
 #include "media/library/PLAudioWaveformIcon.h"
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
 #include "media/playback/holder/PLMoviePlayerHolder.h"
+#include "platform/files/PLNativeFileName.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/GLScene.h"
 #include "render/fx/VidFXSetUp.h"
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << PLNativeFileName::decode(argv[i]);   // file names that are no UTF-8 stay openable
     const LaunchOptions::Parsed parsed = LaunchOptions::parse(arguments);
     if (parsed.exitCode) {
         std::fputs(parsed.out.toLocal8Bit().constData(), stdout);

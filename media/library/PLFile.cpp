@@ -6,6 +6,7 @@
 #include "media/library/PLMediaOperationQueue.h"
 #include "media/library/PLPathProbe.h"
 #include "media/library/PLThumbnailCache.h"
+#include "platform/files/PLNativeFileName.h"
 #include "platform/files/PLVolumeGuard.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -538,7 +539,7 @@ bool PLFile::initWithMetadataItem(const std::shared_ptr<PLMetadataItem>& item)
         return false;
     setMetaData(item);
     const QString path = PLFileMetadata::path(*item);
-    setIsDiskBased(!path.isEmpty() && QFileInfo::exists(path));
+    setIsDiskBased(!path.isEmpty() && PLNativeFileName::exists(path));
     setFilePath(path);
     QString name = deletingPathExtension(PLFileMetadata::string(*item, QStringLiteral("kMDItemDisplayName")));
     setRelinkHint(PLFileMetadata::value(*item, QStringLiteral("kMDItemContentCreationDate")));

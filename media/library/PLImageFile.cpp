@@ -5,12 +5,14 @@
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFileMetadata.h"
 #include "media/library/PLThumbnailCache.h"
+#include "platform/files/PLNativeFileName.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/metadata/PLUniformType.h"
 
+#include <QFile>
 #include <QImageReader>
 
 #include <algorithm>
@@ -35,6 +37,19 @@ QStringList readableExtensions()
     out.removeDuplicates();
     return out;
 }
+
+// A reader of the image at `path`; a name whose bytes are no UTF-8 is opened through those bytes.
+struct PathReader {
+    explicit PathReader(const QString& path)
+    {
+        if (!PLNativeFileName::hasEscapedBytes(path))
+            reader.setFileName(path);
+        else if (PLNativeFileName::openForReading(file, path))
+            reader.setDevice(&file);
+    }
+    QFile file;
+    QImageReader reader;
+};
 
 } // namespace
 
@@ -93,7 +108,8 @@ QImage PLImageFile::imageRepForPath(const QString& path, double maxSize)
     if (path.isEmpty() || !std::isfinite(maxSize) || maxSize < 1)
         return {};
     const int limit = int(std::min(maxSize, 1e6));
-    QImageReader reader(path);
+    PathReader opened(path);
+    QImageReader& reader = opened.reader;
     reader.setAutoTransform(true);
     const QSize full = reader.size();
     if (!full.isValid() || full.isEmpty())
@@ -132,7 +148,7 @@ QImage PLImageFile::thumbnailForPath(const QString& path)
     const QImage image = imageRepForPath(path, kThumbnailSide);
     if (image.isNull())
         return {};
-    const QSize size = thumbnailSizeForImageSize(QImageReader(path).size());
+    const QSize size = thumbnailSizeForImageSize(PathReader(path).reader.size());
     if (size.isEmpty())
         return {};
     return image.size() == size ? image : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -205,7 +221,8 @@ void PLImageFile::threadedLoadMethod()
     const QString path = filePath();
 
     // The header stands in for the metadata: size and format without decoding.
-    QImageReader reader(path);
+    PathReader opened(path);
+    QImageReader& reader = opened.reader;
     const QSize pixels = reader.size();
     if (pixels.isValid() && !pixels.isEmpty()) {
         setSize(QSizeF(pixels));

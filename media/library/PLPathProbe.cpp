@@ -1,5 +1,6 @@
 #include "media/library/PLPathProbe.h"
 
+#include "platform/files/PLNativeFileName.h"
 #include "platform/files/PLVolumeGuard.h"
 
 #include <QFile>
@@ -38,7 +39,7 @@ Answer look(const QString& path)
     Answer a;
     a.existsKnown = true;
     a.specialKnown = true;
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = PLNativeFileName::encode(path);
     struct stat st;
     if (::lstat(encoded.constData(), &st) != 0) {
         a.resolved = path;

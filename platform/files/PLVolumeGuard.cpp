@@ -1,5 +1,6 @@
 #include "platform/files/PLVolumeGuard.h"
 
+#include "platform/files/PLNativeFileName.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
@@ -49,21 +50,21 @@ public:
     bool fileExists(const QString& path, bool* isDirectory) override
     {
         struct stat st;
-        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        if (::stat(PLNativeFileName::encode(path).constData(), &st) != 0)
             return false;
         *isDirectory = S_ISDIR(st.st_mode);
         return true;
     }
     std::optional<QStringList> contentsOfDirectory(const QString& path) override
     {
-        DIR* dir = ::opendir(QFile::encodeName(path).constData());
+        DIR* dir = ::opendir(PLNativeFileName::encode(path).constData());
         if (!dir)
             return std::nullopt;
         QStringList names;
         while (dirent* e = ::readdir(dir)) {
             if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
                 continue;
-            names.append(QFile::decodeName(e->d_name));
+            names.append(PLNativeFileName::decode(e->d_name));
         }
         ::closedir(dir);
         return names;

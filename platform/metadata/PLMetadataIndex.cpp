@@ -3,6 +3,7 @@
 #include "platform/basics/GCDThrottle.h"
 #include "platform/files/PLKQueueCenter.h"
 #include "platform/files/PLKQueueEntry.h"
+#include "platform/files/PLNativeFileName.h"
 #include "platform/files/PLVolumeGuard.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
@@ -132,7 +133,7 @@ QString contentTypeFor(const QString& fullPath, const QString& name, bool isDir)
 // under the volume guard's bound.
 std::optional<QList<Entry>> listFolder(const QString& folder)
 {
-    const QByteArray dirPath = QFile::encodeName(folder);
+    const QByteArray dirPath = PLNativeFileName::encode(folder);
     const int dfd = ::open(dirPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0)
         return std::nullopt;
@@ -150,7 +151,7 @@ std::optional<QList<Entry>> listFolder(const QString& folder)
         if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;   // vanished meanwhile
         Entry entry;
-        entry.name = QFile::decodeName(e->d_name);
+        entry.name = PLNativeFileName::decode(e->d_name);
         if (S_ISLNK(st.st_mode)) {
             // A link is typed as what it points at but never descended into.
             struct stat target {};
@@ -210,7 +211,7 @@ std::optional<Entry> boundedStatFolder(const QString& folder)
     auto result = std::make_shared<std::optional<Entry>>();
     const QVariant answer = PLVolumeGuard::runBoundedBlock([folder, result] {
         struct stat st {};
-        if (::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (::stat(PLNativeFileName::encode(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
             Entry e;
             e.name = nameOf(folder);
             e.isDir = true;

@@ -1,0 +1,26 @@
+#pragma once
+// File names as the disk has them, bytes, carried in QStrings that round-trip. A name that is
+// valid UTF-8 reads as its text. Each byte of a name that is not (and each byte of a character
+// in U+F780..U+F7FF, so that those stay apart) reads as U+F700 + the byte: a private-use
+// character that survives UTF-8 storage (the index, snapshots, property lists) and turns back
+// into the very byte when the path is handed to the system. QFile::decodeName/encodeName
+// would replace such bytes for good, naming a file that does not exist.
+// Any thread; pure functions.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+class QFile;
+
+namespace PLNativeFileName {
+
+QString decode(QByteArrayView bytes);
+QByteArray encode(const QString& path);
+// Whether the path holds escaped bytes (then only calls given encode(path) reach the file).
+bool hasEscapedBytes(const QString& path);
+// Whether something is there (links followed), asked with the real name.
+bool exists(const QString& path);
+// Opens the file for reading through its real name; false when it cannot be opened.
+bool openForReading(QFile& file, const QString& path);
+
+} // namespace PLNativeFileName

@@ -1,0 +1,61 @@
+// File names whose bytes are not UTF-8 read as text that names the same file again.
+#include "platform/files/PLNativeFileName.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+TEST(PLNativeFileNameTest, EveryNameRoundTripsAndValidTextReadsAsItself)
+{
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool readsAsUtf8;
+    };
+    const Case cases[] = {
+        {"plain", "clip 01.mov", true},
+        {"accented", "caf\xc3\xa9.png", true},
+        {"four-byte character", "\xf0\x9f\x8e\xac.mp4", true},
+        {"two bytes that are no UTF-8", "\xff\xfe", false},
+        {"cut short", "a\xc3", false},
+        {"cut short before a letter", "\xe2\x82z", false},
+        {"overlong slash", "\xc0\xaf", false},
+        {"a surrogate", "\xed\xa0\x80", false},
+        {"past U+10FFFF", "\xf4\x90\x80\x80", false},
+        {"a character of the escape range", "\xef\x9f\xbf", false},
+        {"latin-1", "M\xfcller.wav", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString text = PLNativeFileName::decode(c.bytes);
+        EXPECT_EQ(PLNativeFileName::encode(text), c.bytes);
+        EXPECT_EQ(PLNativeFileName::hasEscapedBytes(text), !c.readsAsUtf8);
+        if (c.readsAsUtf8) {
+            EXPECT_EQ(text, QString::fromUtf8(c.bytes));
+        }
+        // The stored form survives UTF-8 (the index, property lists) unchanged.
+        EXPECT_EQ(QString::fromUtf8(text.toUtf8()), text);
+    }
+}
+
+TEST(PLNativeFileNameTest, AFileNamedWithInvalidBytesOpensThroughItsText)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray real = QFile::encodeName(dir.path()) + "/\xff\xfe.txt";
+    const int fd = ::open(real.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "bytes", 5), 5);
+    ::close(fd);
+    const QString path = PLNativeFileName::decode(real);
+    EXPECT_FALSE(QFile::exists(path));   // what Qt alone would have to say
+    QFile f;
+    ASSERT_TRUE(PLNativeFileName::openForReading(f, path));
+    EXPECT_EQ(f.readAll(), "bytes");
+    QFile missing;
+    EXPECT_FALSE(PLNativeFileName::openForReading(missing, path + "x"));
+    ::unlink(real.constData());   // Qt could not remove it, not knowing its name
+}
