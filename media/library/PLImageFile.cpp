@@ -38,15 +38,8 @@ QStringList readableExtensions()
     return out;
 }
 
-// A reader of the image at `path`; a name whose bytes are no UTF-8 is opened through those bytes.
 struct PathReader {
-    explicit PathReader(const QString& path)
-    {
-        if (!PLNativeFileName::hasEscapedBytes(path))
-            reader.setFileName(path);
-        else if (PLNativeFileName::openForReading(file, path))
-            reader.setDevice(&file);
-    }
+    explicit PathReader(const QString& path) { PLImageFile::setUpReader(reader, file, path); }
     QFile file;
     QImageReader reader;
 };
@@ -136,6 +129,14 @@ QImage PLImageFile::imageRepForPath(const QString& path, double maxSize)
     if (image.width() > limit || image.height() > limit)
         image = image.scaled(limit, limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
+}
+
+void PLImageFile::setUpReader(QImageReader& reader, QFile& file, const QString& path)
+{
+    if (!PLNativeFileName::hasEscapedBytes(path))
+        reader.setFileName(path);
+    else if (PLNativeFileName::openForReading(file, path))
+        reader.setDevice(&file);
 }
 
 QSize PLImageFile::thumbnailSizeForImageSize(const QSize& size)

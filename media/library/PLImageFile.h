@@ -14,7 +14,9 @@
 #include "media/library/PLMediaKindSupport.h"
 #include "platform/foundation/NotificationCenter.h"
 
+#include <QFile>
 #include <QImage>
+#include <QImageReader>
 
 #include <mutex>
 
@@ -35,6 +37,9 @@ public:
     static QImage imageRepForPath(const QString& path, double maxSize);
     // The 512-pixel thumbnail (longer side 512, the other in proportion); null when unreadable.
     static QImage thumbnailForPath(const QString& path);
+    // Points the reader at the image at `path`; a name whose bytes are no UTF-8 is opened
+    // through those bytes into `file`, which must outlive the reader's use.
+    static void setUpReader(QImageReader& reader, QFile& file, const QString& path);
     static QSize thumbnailSizeForImageSize(const QSize& size);
 
     PLImageFile();

@@ -14,6 +14,7 @@
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QSignalBlocker>
 
@@ -31,7 +32,9 @@ QImage readStill(const std::shared_ptr<PLFile>& file)
         if (!rep.isNull())
             return rep;
     }
-    QImageReader reader(file->filePath());
+    QFile opened;
+    QImageReader reader;
+    PLImageFile::setUpReader(reader, opened, file->filePath());
     const QSize size = reader.size();
     // Sizes are checked before decoding, so a hostile header cannot make us allocate.
     const int maxSide = std::min(kMaxStillSide, int(Canvas::max2DTextureSize()));
