@@ -3,6 +3,8 @@
 #include "media/playback/PLAssetTrack.h"
 #include "media/playback/PLMoviePlayerTrackInfo.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
+#include "platform/foundation/PLLogRepeats.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLPool.h"
@@ -114,8 +116,11 @@ std::shared_ptr<HapDecoderFrame> PLAVFHapVideoOutput::frameForPacket(const char*
         badFrames_.insert(pts);
         return std::shared_ptr<HapDecoderFrame>();
     };
+    // A damaged or overwritten file has many bad packets: each kind is logged once, then counted.
     if (!data || size <= 0) {
-        PLLog("ERR: empty hap frame at %.3f in %s", double(pts) * timeBase_, __func__);
+        PLLogRepeats::shared().logLine(QByteArrayLiteral("PLAVFHapVideoOutput empty"),
+                                       QByteArray("ERR: empty hap frame at ") + QByteArray::number(double(pts) * timeBase_, 'f', 3)
+                                           + " in " + __func__);
         return bad();
     }
     uint32_t subType = codecSubType_;
@@ -124,8 +129,10 @@ std::shared_ptr<HapDecoderFrame> PLAVFHapVideoOutput::frameForPacket(const char*
         const auto layout = HapFrameParser::parse(data, size, &error);
         subType = layout ? subTypeOfLayout(*layout) : 0;
         if (!subType) {
-            PLLog("ERR: unreadable hap frame at %.3f in %s: %s", double(pts) * timeBase_, __func__,
-                  qPrintable(layout ? QStringLiteral("textures of no hap variant") : error));
+            PLLogRepeats::shared().logLine(QByteArrayLiteral("PLAVFHapVideoOutput unreadable"),
+                                           QByteArray("ERR: unreadable hap frame at ")
+                                               + QByteArray::number(double(pts) * timeBase_, 'f', 3) + " in " + __func__ + ": "
+                                               + PLLogBounded(layout ? QStringLiteral("textures of no hap variant") : error));
             return bad();
         }
     }

@@ -8,13 +8,17 @@
 #include "media/playback/avf/PLAVFNativeVideoOutput.h"
 #include "media/playback/avf/PLAVFPlayerItem.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <QFile>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +30,17 @@ namespace {
 PLError errorWithCode(qint64 code, const QString& description = {})
 {
     return PLError(PLMoviePlayerErrorDomain, code, description);
+}
+
+// The file's size and modification time, empty when it cannot be read.
+QByteArray fileLook(const QString& path)
+{
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (native.isEmpty() || ::stat(native.constData(), &st) != 0)
+        return {};
+    return QByteArray::number(qint64(st.st_size)) + ' ' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.'
+           + QByteArray::number(qint64(st.st_mtim.tv_nsec));
 }
 
 QString localPathForURL(const QString& url)
@@ -106,15 +121,36 @@ void PLAVFPlayerBackend::_loadURLOnBackendQueue(const QString& url, const std::s
     }
     _unloadOnCurrentThread(false);
     const QString path = asset ? asset->path() : localPathForURL(url);
+    Opened opened;
+    PLError error;
+    QString why;
+    if (!_openMovie(path, asset, &opened, &error, &why)) {
+        PLLog("%s", qPrintable(why));
+        handler(error);
+        return;
+    }
+    if (superseded()) {
+        if (opened.item)
+            opened.item->stop();
+        handler(errorWithCode(4));
+        return;
+    }
+    _install(path, opened);
+    handler(std::nullopt);
+}
 
+bool PLAVFPlayerBackend::_openMovie(const QString& path, const std::shared_ptr<PLMovieAsset>& asset, Opened* out,
+                                    PLError* error, QString* why)
+{
     PLError trackError;
     const QList<PLAssetTrack> assetTracks = PLAssetTrack::tracksOfMovieAtPath(path, &trackError);
     if (assetTracks.isEmpty()) {
         const bool unread = !trackError.domain.isEmpty();
-        PLLog("\t\terr: couldn't load tracks of %s in %s: %s", qPrintable(path), __func__,
-              qPrintable(unread ? trackError.localizedDescription() : QStringLiteral("no tracks")));
-        handler(unread ? trackError : errorWithCode(2, QStringLiteral("asset has no playable video or audio tracks")));
-        return;
+        *why = QStringLiteral("\t\terr: couldn't load tracks of %1 in %2: %3")
+                   .arg(path, QLatin1String("_loadURLOnBackendQueue"),
+                        unread ? trackError.localizedDescription() : QStringLiteral("no tracks"));
+        *error = unread ? trackError : errorWithCode(2, QStringLiteral("asset has no playable video or audio tracks"));
+        return false;
     }
     QList<std::shared_ptr<PLMoviePlayerTrackInfo>> infos;
     std::shared_ptr<PLMoviePlayerTrackInfo> firstVideoInfo;
@@ -132,9 +168,9 @@ void PLAVFPlayerBackend::_loadURLOnBackendQueue(const QString& url, const std::s
         }
     }
     if (!firstVideoInfo && audioTracks == 0) {
-        PLLog("\t\terr: no playable video or audio track in %s in %s", qPrintable(path), __func__);
-        handler(errorWithCode(2, QStringLiteral("asset has no playable video or audio tracks")));
-        return;
+        *why = QStringLiteral("\t\terr: no playable video or audio track in %1 in %2").arg(path, QLatin1String("_loadURLOnBackendQueue"));
+        *error = errorWithCode(2, QStringLiteral("asset has no playable video or audio tracks"));
+        return false;
     }
 
     // The asset's duration; read from the item's own opening of the file when there is one, so
@@ -147,20 +183,20 @@ void PLAVFPlayerBackend::_loadURLOnBackendQueue(const QString& url, const std::s
             duration = PLTime::fromSeconds(header->durationSeconds());
     }
     double fps = 0;
-    QSizeF naturalSize, presentationSize;
+    QSizeF naturalSize;
     std::shared_ptr<PLAVFPlayerItem> item;
     std::shared_ptr<PLAVFVideoOutput> output;
     if (firstVideoTrack) {
-        naturalSize = presentationSize = firstVideoTrack->naturalSize;
+        naturalSize = firstVideoTrack->naturalSize;
         fps = firstVideoTrack->nominalFrameRate;
         QString message;
         PLAVFPlayerItem::Settings itemSettings;
         itemSettings.hostSeconds = settings_.hostSeconds;
         item = PLAVFPlayerItem::create(path, firstVideoTrack->streamIndex, &message, itemSettings);
         if (!item) {
-            PLLog("\t\terr: couldn't open %s in %s: %s", qPrintable(path), __func__, qPrintable(message));
-            handler(errorWithCode(3, message));
-            return;
+            *why = QStringLiteral("\t\terr: couldn't open %1 in %2: %3").arg(path, QLatin1String("_loadURLOnBackendQueue"), message);
+            *error = errorWithCode(3, message);
+            return false;
         }
         if (!asset)
             duration = PLTime::fromSeconds(item->assetDurationSeconds());
@@ -177,51 +213,116 @@ void PLAVFPlayerBackend::_loadURLOnBackendQueue(const QString& url, const std::s
         if (output) {
             output->setNominalFPS(fps);
             if (!item->start(output, &message)) {
-                PLLog("\t\terr: couldn't decode %s in %s: %s", qPrintable(path), __func__, qPrintable(message));
                 item->stop();
-                handler(errorWithCode(3, message));
-                return;
+                *why = QStringLiteral("\t\terr: couldn't decode %1 in %2: %3").arg(path, QLatin1String("_loadURLOnBackendQueue"), message);
+                *error = errorWithCode(3, message);
+                return false;
             }
         }
     }
-    if (superseded()) {
-        if (item)
-            item->stop();
-        handler(errorWithCode(4));
-        return;
+    out->infos = infos;
+    out->item = item;
+    out->output = output;
+    out->duration = duration;
+    out->fps = fps;
+    out->naturalSize = naturalSize;
+    out->streamIndex = firstVideoTrack ? firstVideoTrack->streamIndex : -1;
+    return true;
+}
+
+void PLAVFPlayerBackend::_install(const QString& path, const Opened& opened)
+{
+    const auto& item = opened.item;
+    std::lock_guard render(_renderLock);
+    {
+        std::lock_guard props(_propertyLock);
+        _duration = opened.duration;
+        _fps = opened.fps;
+        _naturalSize = opened.naturalSize;
+        _presentationSize = opened.naturalSize;
+        _trackInfos = opened.infos;
+        _hasVideo = item != nullptr;
+        _hasAudio = false;   // true once a track mixer is made for the audio tracks
     }
+    _path = path;
+    _videoStreamIndex = opened.streamIndex;
+    _hasSyncTimes = false;
+    _videoSyncTimes.clear();
+    _playerItem = item;
+    _videoOutput = opened.output;
+    if (!item)
+        return;
+    if (opened.output)
+        opened.output->attachToPlayerItem(item);
+    std::weak_ptr<PLAVFPlayerItem> weakItem = item;
+    item->setDidPlayToEndHandler([this, weakItem] {
+        // Reported from the queue: the decode thread never waits for the backend.
+        _backendQueue.async([this, weakItem] {
+            if (auto it = weakItem.lock())
+                _itemDidPlayToEnd(it);
+        });
+    });
+    item->setFileChangedHandler([this, weakItem] {
+        _backendQueue.async([this, weakItem] { _reopenChangedFile(weakItem, 0, {}); });
+    });
+}
+
+void PLAVFPlayerBackend::_reopenChangedFile(const std::weak_ptr<PLAVFPlayerItem>& weakItem, int attempt,
+                                            const QByteArray& lastLook)
+{
+    const auto old = weakItem.lock();
+    QString path;
     {
         std::lock_guard render(_renderLock);
-        {
-            std::lock_guard props(_propertyLock);
-            _duration = duration;
-            _fps = fps;
-            _naturalSize = naturalSize;
-            _presentationSize = presentationSize;
-            _trackInfos = infos;
-            _hasVideo = item != nullptr;
-            _hasAudio = false;   // true once a track mixer is made for the audio tracks
-        }
-        _path = path;
-        _videoStreamIndex = firstVideoTrack ? firstVideoTrack->streamIndex : -1;
-        _hasSyncTimes = false;
-        _videoSyncTimes.clear();
-        _playerItem = item;
-        _videoOutput = output;
-        if (item) {
-            if (output)
-                output->attachToPlayerItem(item);
-            std::weak_ptr<PLAVFPlayerItem> weakItem = item;
-            item->setDidPlayToEndHandler([this, weakItem] {
-                // Reported from the queue: the decode thread never waits for the backend.
-                _backendQueue.async([this, weakItem] {
-                    if (auto it = weakItem.lock())
-                        _itemDidPlayToEnd(it);
-                });
-            });
-        }
+        if (!old || old != _playerItem)
+            return;   // unloaded or loaded anew meanwhile
+        path = _path;
     }
-    handler(std::nullopt);
+    if (isDeleted())
+        return;
+    // Opened only once the file holds still between two looks: a copy under way would open half a
+    // movie, or fail.
+    const QByteArray look = fileLook(path);
+    QString why;
+    if (!look.isEmpty() && look == lastLook) {
+        Opened opened;
+        PLError error;
+        const qint64 generation = _loadGeneration.load();
+        if (_openMovie(path, nullptr, &opened, &error, &why)) {
+            std::shared_ptr<PLAVFPlayerItem> replaced;
+            {
+                std::lock_guard render(_renderLock);
+                if (old == _playerItem && generation == _loadGeneration.load() && !isDeleted()) {
+                    replaced = old;
+                    if (_videoOutput)
+                        _videoOutput->detachFromPlayerItem(old);
+                    // The new item plays on where the old one was.
+                    const PLAVFPlayerItem::Anchor a = old->anchor();
+                    if (opened.item)
+                        opened.item->setRate(a.rate, a.time, a.host);
+                    _install(path, opened);
+                }
+            }
+            if (replaced) {
+                replaced->stop();
+                PLLog("\t\treopened %s after it changed", PLLogBoundedPath(path).constData());
+            } else if (opened.item) {
+                opened.item->stop();
+            }
+            return;
+        }
+    } else {
+        why = look.isEmpty() ? QStringLiteral("the file is gone") : QStringLiteral("the file is still changing");
+    }
+    const int tries = std::max(1, settings_.reopenTries);
+    if (attempt + 1 >= tries) {
+        PLLog("\t\terr: couldn't reopen %s after it changed (%d tries): %s - BAIL", PLLogBoundedPath(path).constData(),
+              tries, PLLogBounded(why, 300).constData());
+        return;
+    }
+    const double first = std::isfinite(settings_.reopenFirstWaitSeconds) ? std::max(0.0, settings_.reopenFirstWaitSeconds) : 0.0;
+    const double wait = std::min(kReopenLongestWaitSeconds, first * double(1 << std::min(attempt, 8)));
+    _backendQueue.asyncAfter(wait, [this, weakItem, attempt, look] { _reopenChangedFile(weakItem, attempt + 1, look); });
 }
 
 void PLAVFPlayerBackend::_itemDidPlayToEnd(const std::shared_ptr<PLAVFPlayerItem>& item)

@@ -4,6 +4,9 @@
 // item (the demuxer with its decode thread) and the video output that can show it. Audio tracks
 // are described; their sources plug in through audioSource(), null until the track mixer exists.
 //
+// A movie overwritten in place while it plays is opened anew once the file holds still, and plays
+// on from where it was; after kReopenTries failed tries it stays stopped, with one log line.
+//
 // Transport: setRate anchors the item (at host time H show item time T, advancing at R); the
 // item's decode thread seeks only when the anchor does not continue what it holds. Looping is
 // the player's: it re-anchors at the loop start.
@@ -19,6 +22,8 @@
 #include "platform/basics/PLTime.h"
 #include "platform/foundation/SerialQueue.h"
 
+#include <QByteArray>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -30,8 +35,15 @@ class PLAVFPlayerBackend : public MirxObject,
                            public PLMoviePlayerBackend,
                            public std::enable_shared_from_this<PLAVFPlayerBackend> {
 public:
+    static constexpr int kReopenTries = 8;
+    static constexpr double kReopenFirstWaitSeconds = 0.2;
+    static constexpr double kReopenLongestWaitSeconds = 2.0;
     struct Settings {
         PLSecondsClock hostSeconds;   // "now" in host seconds; the monotonic clock when empty
+        // Reopening a file overwritten in place: how often, and the wait before the second try
+        // (doubled for each further one, up to kReopenLongestWaitSeconds).
+        int reopenTries = kReopenTries;
+        double reopenFirstWaitSeconds = kReopenFirstWaitSeconds;
     };
     PLAVFPlayerBackend();
     explicit PLAVFPlayerBackend(Settings settings);
@@ -77,8 +89,25 @@ public:
     std::shared_ptr<PLAVFPlayerItem> playerItem() const;
 
 private:
+    // What opening a movie made, before it is installed.
+    struct Opened {
+        QList<std::shared_ptr<PLMoviePlayerTrackInfo>> infos;
+        std::shared_ptr<PLAVFPlayerItem> item;
+        std::shared_ptr<PLAVFVideoOutput> output;
+        PLTime duration = PLTime::make(0, 600);
+        double fps = 0;
+        QSizeF naturalSize;
+        int streamIndex = -1;
+    };
     void _loadURLOnBackendQueue(const QString& url, const std::shared_ptr<PLMovieAsset>& asset,
                                 const LoadHandler& handler, qint64 generation);
+    // Backend queue. Reads the tracks and starts the item; false with the error and its log line.
+    bool _openMovie(const QString& path, const std::shared_ptr<PLMovieAsset>& asset, Opened* out, PLError* error,
+                    QString* why);
+    void _install(const QString& path, const Opened& opened);
+    // Backend queue: one try at replacing the item of a file overwritten in place; `lastLook` is
+    // the file's size and time at the try before.
+    void _reopenChangedFile(const std::weak_ptr<PLAVFPlayerItem>& item, int attempt, const QByteArray& lastLook);
     // A load's own unload leaves the load generation as it is.
     void _unloadOnCurrentThread(bool supersedeLoads);
     void _itemDidPlayToEnd(const std::shared_ptr<PLAVFPlayerItem>& item);

@@ -4,6 +4,8 @@
 #include "media/playback/PLAssetTrack.h"
 #include "media/playback/avf/PLAVFVideoOutput.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
+#include "platform/foundation/PLLogRepeats.h"
 #include "platform/gpu/PLGLThreadContext.h"
 #include "platform/gpu/RenderProperties.h"
 
@@ -11,10 +13,16 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace {
 constexpr double kStillRate = 0.000001;
@@ -22,6 +30,12 @@ constexpr double kStillRate = 0.000001;
 constexpr double kSequentialLimitSeconds = 1.0;
 // A time the file gave no frame for is tried again after this long, not before.
 constexpr auto kStuckRetry = std::chrono::milliseconds(500);
+// How often the decode thread looks whether its file was overwritten (also after every failure).
+constexpr auto kStampCheckInterval = std::chrono::milliseconds(500);
+// Packets failing in a row past this many make the thread wait before the next, doubling up to
+// the longest wait.
+constexpr int kFailuresBeforeBackOff = 4;
+constexpr auto kLongestBackOff = std::chrono::milliseconds(250);
 
 // Whether the container's header already tells what the item and the decoder need, so that
 // the stream need not be probed (probing decodes pictures, milliseconds for a large one).
@@ -44,6 +58,28 @@ double finiteOrZero(double v)
     return std::isfinite(v) && v > 0 ? v : 0.0;
 }
 }
+
+// The cache budget the live items of one setting share: each gets an equal part in frames.
+struct PLAVFPlayerItem::Share {
+    qint64 budget = 0;
+    std::atomic<int> items{0};
+    std::atomic<qint64> bytes{0};
+
+    static std::shared_ptr<Share> forBudget(qint64 budget)
+    {
+        static std::mutex lock;
+        static auto* shares = new std::map<qint64, std::weak_ptr<Share>>;   // never destroyed: items may outlive statics
+        std::lock_guard g(lock);
+        auto& weak = (*shares)[budget];
+        auto share = weak.lock();
+        if (!share) {
+            share = std::make_shared<Share>();
+            share->budget = budget;
+            weak = share;
+        }
+        return share;
+    }
+};
 
 struct PLAVFPlayerItem::Demuxer {
     PLGuardedMovieOpen::Guard guard;   // outlives the context
@@ -119,10 +155,16 @@ std::shared_ptr<PLAVFPlayerItem> PLAVFPlayerItem::create(const QString& path, in
     item->duration_ = duration;
     item->frameDuration_ = fps > 0.5 && fps < 1000 ? 1.0 / fps : 1.0 / 30;
     const qint64 frameBytes = qint64(w) * h * 4;
-    item->capacity_ = int(std::clamp<qint64>(item->settings_.maxCacheBytes / frameBytes, 6,
-                                             std::max(6, item->settings_.maxCacheFrames)));
-    item->aheadForward_ = std::min(8, item->capacity_ / 3) * item->frameDuration_;
-    item->aheadReverse_ = (item->capacity_ - 4) * item->frameDuration_;
+    item->frameBytes_ = frameBytes;
+    item->capacity_ = int(std::clamp<qint64>(item->settings_.maxCacheBytes / frameBytes, kMinCacheFrames,
+                                             std::max(kMinCacheFrames, item->settings_.maxCacheFrames)));
+    if (item->settings_.sharedCacheBytes > 0) {
+        item->share_ = Share::forBudget(item->settings_.sharedCacheBytes);
+        ++item->share_->items;
+    }
+    item->nativePath_ = QFile::encodeName(path);
+    item->openedStamp_ = stampOf(item->nativePath_);
+    item->lastStampCheck_ = std::chrono::steady_clock::now();
     item->demux_ = std::move(d);
     // The thread ends before the item is destroyed (stop() joins it), so it may hold it bare
     // until start() hands it a reference.
@@ -136,6 +178,64 @@ std::shared_ptr<PLAVFPlayerItem> PLAVFPlayerItem::create(const QString& path, in
 PLAVFPlayerItem::~PLAVFPlayerItem()
 {
     stop();
+    if (share_) {
+        std::lock_guard lk(mutex_);
+        share_->bytes -= qint64(cache_.size()) * frameBytes_;
+        cache_.clear();
+        --share_->items;
+    }
+}
+
+int PLAVFPlayerItem::capacityLocked() const
+{
+    if (!share_ || frameBytes_ <= 0)
+        return capacity_;
+    const qint64 live = std::max(1, share_->items.load());
+    return int(std::clamp<qint64>(share_->budget / (live * frameBytes_), kMinCacheFrames, capacity_));
+}
+
+int PLAVFPlayerItem::cacheCapacity() const
+{
+    std::lock_guard lk(mutex_);
+    return capacityLocked();
+}
+
+qint64 PLAVFPlayerItem::sharedCacheBytesInUse()
+{
+    return Share::forBudget(kSharedCacheBytes)->bytes.load();
+}
+
+PLAVFPlayerItem::FileStamp PLAVFPlayerItem::stampOf(const QByteArray& nativePath)
+{
+    struct stat st {};
+    if (nativePath.isEmpty() || ::stat(nativePath.constData(), &st) != 0)
+        return {};
+    return {true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+bool PLAVFPlayerItem::fileWasOverwritten()
+{
+    lastStampCheck_ = std::chrono::steady_clock::now();
+    if (!openedStamp_.valid)
+        return false;
+    const FileStamp now = stampOf(nativePath_);
+    // Another file at the path (a rename over it, a delete) leaves the opened one whole: that is
+    // the library's to notice. Only the opened file with other bytes counts.
+    return now.valid && now.device == openedStamp_.device && now.inode == openedStamp_.inode && !(now == openedStamp_);
+}
+
+std::chrono::milliseconds PLAVFPlayerItem::noteDecodeResult(bool ok)
+{
+    if (ok) {
+        failuresInRow_ = 0;
+        return std::chrono::milliseconds(0);
+    }
+    ++failuresInRow_;
+    if (failuresInRow_ <= kFailuresBeforeBackOff)
+        return std::chrono::milliseconds(0);
+    const int doublings = std::min(failuresInRow_ - kFailuresBeforeBackOff, 8);
+    return std::min(kLongestBackOff, std::chrono::milliseconds(1 << doublings));
 }
 
 bool PLAVFPlayerItem::start(std::shared_ptr<PLAVFVideoOutput> output, QString* message)
@@ -192,6 +292,24 @@ void PLAVFPlayerItem::setDidPlayToEndHandler(std::function<void()> handler)
 {
     std::lock_guard lk(mutex_);
     didPlayToEnd_ = std::move(handler);
+}
+
+void PLAVFPlayerItem::setFileChangedHandler(std::function<void()> handler)
+{
+    std::lock_guard lk(mutex_);
+    fileChangedHandler_ = std::move(handler);
+}
+
+bool PLAVFPlayerItem::fileChanged() const
+{
+    std::lock_guard lk(mutex_);
+    return fileChanged_;
+}
+
+PLAVFPlayerItem::Anchor PLAVFPlayerItem::anchor() const
+{
+    std::lock_guard lk(mutex_);
+    return {rate_, anchorTime_, anchorHost_};
 }
 
 void PLAVFPlayerItem::setRate(double rate, double timeSeconds, double hostSeconds)
@@ -282,17 +400,19 @@ PLAVFPlayerItem::Plan PLAVFPlayerItem::planLocked(double playhead)
         }
         return false;
     };
+    const int capacity = capacityLocked();
+    const double aheadForward = std::min(8, capacity / 3) * fd, aheadReverse = (capacity - 4) * fd;
     Plan plan;
     double m = 0;
     if (rate_ > kStillRate) {
-        const double ahead = std::min(aheadForward_ * std::max(1.0, rate_), (capacity_ / 2) * fd);
+        const double ahead = std::min(aheadForward * std::max(1.0, rate_), (capacity / 2) * fd);
         const double hi = std::min(playhead + ahead, lastT);
         if (firstMissing(playhead, hi, fd, &m))
             plan = {true, m, m, hi};
     } else if (rate_ < -kStillRate) {
         // Refill only once the frames in hand run short, then the whole stretch below the playhead.
-        if (firstMissing(playhead, playhead - aheadReverse_ / 2, -fd, &m)) {
-            const double lo = std::max(0.0, playhead - aheadReverse_);
+        if (firstMissing(playhead, playhead - aheadReverse / 2, -fd, &m)) {
+            const double lo = std::max(0.0, playhead - aheadReverse);
             double low = m;
             firstMissing(lo, playhead, fd, &low);
             plan = {true, low, low, playhead};
@@ -306,27 +426,32 @@ PLAVFPlayerItem::Plan PLAVFPlayerItem::planLocked(double playhead)
 void PLAVFPlayerItem::evictLocked(double playhead, double rate)
 {
     const double fd = frameDuration_;
+    const int capacity = capacityLocked();
+    const double aheadReverse = (capacity - 4) * fd;
     double lo, hi;
     if (rate > kStillRate) {
         lo = playhead - 2 * fd;
-        hi = playhead + (capacity_ / 2 + 2) * fd;
+        hi = playhead + (capacity / 2 + 2) * fd;
     } else if (rate < -kStillRate) {
-        lo = playhead - aheadReverse_ - 2 * fd;
+        lo = playhead - aheadReverse - 2 * fd;
         hi = playhead + 2 * fd;
     } else {
-        lo = playhead - aheadReverse_;
-        hi = playhead + aheadReverse_;
+        lo = playhead - aheadReverse;
+        hi = playhead + aheadReverse;
     }
+    const size_t before = cache_.size();
     for (auto it = cache_.begin(); it != cache_.end();) {
         if (it->second.coversUntil <= lo || it->first > hi)
             it = cache_.erase(it);
         else
             ++it;
     }
-    while (int(cache_.size()) > capacity_) {
+    while (int(cache_.size()) > capacity) {
         auto first = cache_.begin(), last = std::prev(cache_.end());
         cache_.erase(playhead - first->first > last->first - playhead ? first : last);
     }
+    if (share_)
+        share_->bytes -= qint64(before - cache_.size()) * frameBytes_;
 }
 
 void PLAVFPlayerItem::run()
@@ -335,6 +460,10 @@ void PLAVFPlayerItem::run()
     quint64 stuckGeneration = ~quint64(0);
     auto stuckSince = std::chrono::steady_clock::now();
     for (;;) {
+        if (std::chrono::steady_clock::now() - lastStampCheck_ >= kStampCheckInterval && fileWasOverwritten()) {
+            reportFileChanged();
+            return;
+        }
         const double now = hostSecondsNow();
         Plan plan;
         std::function<void()> endHandler;
@@ -406,8 +535,32 @@ void PLAVFPlayerItem::run()
             lastSeekNeed_ = plan.need;
             lastSeekGeneration_ = generation;
         }
-        decodeNext(plan);
+        const bool ok = decodeNext(plan);
+        if (!ok && fileWasOverwritten()) {
+            reportFileChanged();
+            return;
+        }
+        const auto wait = noteDecodeResult(ok || atEnd_);
+        if (wait.count() > 0) {
+            std::unique_lock lk(mutex_);
+            wake_.wait_for(lk, wait, [&] { return stopping_; });
+        }
     }
+}
+
+void PLAVFPlayerItem::reportFileChanged()
+{
+    std::function<void()> handler;
+    {
+        std::lock_guard lk(mutex_);
+        if (fileChanged_)
+            return;
+        fileChanged_ = true;
+        handler = fileChangedHandler_;
+    }
+    PLLog("\t\tmovie file changed while playing: %s", PLLogBoundedPath(QFile::decodeName(nativePath_)).constData());
+    if (handler)
+        handler();
 }
 
 double PLAVFPlayerItem::keyFrameAtOrBefore(double seconds) const
@@ -436,7 +589,10 @@ bool PLAVFPlayerItem::seekTo(double seconds)
     positioned_ = rc >= 0;
     atEnd_ = false;
     if (rc < 0) {
-        PLLog("\t\terr: couldn't seek to %.3f in %s", seconds, __func__);
+        // A damaged file may refuse every seek: once, then counted.
+        PLLogRepeats::shared().logLine(QByteArrayLiteral("PLAVFPlayerItem seek"),
+                                       QByteArray("\t\terr: couldn't seek to ") + QByteArray::number(seconds, 'f', 3)
+                                           + " in " + __func__);
         return false;
     }
     return true;
@@ -493,8 +649,11 @@ void PLAVFPlayerItem::keepPicture(double pts, const std::function<std::shared_pt
         if (prev != cache_.end())
             prev->second.coversUntil = pts;
     }
-    if (image)
-        cache_[pts] = Entry{std::move(image), pts + fd};
+    if (image) {
+        const bool added = cache_.insert_or_assign(pts, Entry{std::move(image), pts + fd}).second;
+        if (added && share_)
+            share_->bytes += frameBytes_;
+    }
     if (!haveDecoded_ || pts > lastDecodedPts_)
         lastDecodedPts_ = pts;
     haveDecoded_ = true;

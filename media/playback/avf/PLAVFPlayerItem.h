@@ -8,7 +8,14 @@
 // to the playhead however long the group of pictures (it seeks no more while it climbs); in
 // reverse it seeks to the key frame before the frames it lacks, decodes the group of pictures
 // up to the playhead and keeps those frames, so that they are handed out backwards from the
-// cache. The cache is bounded in frames and bytes.
+// cache. The cache is bounded in frames and bytes, and all items together share one budget of
+// bytes (kSharedCacheBytes), so that many layers of large movies do not each keep a full cache.
+//
+// A file overwritten in place (the same file, other bytes) is noticed by the decode thread: it
+// looks at the file's size and modification time now and then and after every packet that fails.
+// It then stops decoding, for good, and calls the file-changed handler once; the backend opens
+// the file anew. Packets that keep failing in a file that did not change make it wait a little
+// longer after each, so that a damaged file never spins the thread.
 //
 // Threads: made on the backend's load thread and held by std::shared_ptr; setRate and the
 // readers from any thread; newFrameForItemTime on the display thread, which never waits (a
@@ -21,6 +28,9 @@
 
 #include <QString>
 
+#include <QByteArray>
+
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -38,8 +48,13 @@ public:
         PLSecondsClock hostSeconds;           // "now" in host seconds; the monotonic clock when empty
         qint64 maxCacheBytes = qint64(256) << 20;
         int maxCacheFrames = 64;
+        // The budget shared by every live item with this setting; zero: the item's own bounds only.
+        qint64 sharedCacheBytes = kSharedCacheBytes;
     };
     static constexpr int kReadTimeLimitSeconds = 10;
+    static constexpr qint64 kSharedCacheBytes = qint64(768) << 20;
+    // The fewest frames an item keeps, however many items share the budget.
+    static constexpr int kMinCacheFrames = 6;
 
     // Opens the file and finds the stream; null and *message when it cannot be read.
     static std::shared_ptr<PLAVFPlayerItem> create(const QString& path, int streamIndex, QString* message,
@@ -60,6 +75,16 @@ public:
     void stop();
     // Called on the decode thread once each time a forward playhead reaches the end.
     void setDidPlayToEndHandler(std::function<void()> handler);
+    // Called on the decode thread, once, when the file was overwritten in place; decoding has
+    // stopped then.
+    void setFileChangedHandler(std::function<void()> handler);
+    bool fileChanged() const;
+
+    // Where the item plays: its anchor, to hand on to an item that replaces it.
+    struct Anchor {
+        double rate = 0, time = 0, host = 0;
+    };
+    Anchor anchor() const;
 
     void setRate(double rate, double timeSeconds, double hostSeconds);
     double rate() const;
@@ -74,6 +99,10 @@ public:
     // The cached frame covering `t` when it is not the one handed out last; never waits.
     Frame newFrameForItemTime(double t);
     int cachedFrameCount() const;
+    // The most frames the cache holds now (its share of the budget as the live items stand).
+    int cacheCapacity() const;
+    // The bytes of frames held by the live items that share the budget.
+    static qint64 sharedCacheBytesInUse();
 
 private:
     struct Entry {
@@ -97,8 +126,15 @@ private:
     // The time of the indexed key frame at or before `seconds`; infinity when the index has none.
     double keyFrameAtOrBefore(double seconds) const;
     bool decodeNext(const Plan& plan);
+    // Stops decoding for good and calls the file-changed handler.
+    void reportFileChanged();
     void keepPicture(double pts, const std::function<std::shared_ptr<PLMTLTextureImage>()>& upload,
                      const Plan& plan);
+    // Decode thread: whether the file is no longer the one opened (same file, other size or time).
+    bool fileWasOverwritten();
+    // Decode thread: after a packet that failed (or not): the wait before the next, when any.
+    std::chrono::milliseconds noteDecodeResult(bool ok);
+    int capacityLocked() const;
 
     const Settings settings_;
     struct Demuxer;
@@ -107,9 +143,10 @@ private:
     double duration_ = 0;
     double assetDuration_ = 0;
     double frameDuration_ = 1.0 / 30;
-    int capacity_ = 8;
-    double aheadForward_ = 0;
-    double aheadReverse_ = 0;
+    int capacity_ = 8;           // the item's own bound
+    qint64 frameBytes_ = 0;
+    struct Share;
+    std::shared_ptr<Share> share_;   // the budget shared with other items; null for none
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -122,6 +159,8 @@ private:
     double lastVendedPts_ = -1;
     bool hasVended_ = false;
     std::function<void()> didPlayToEnd_;
+    std::function<void()> fileChangedHandler_;
+    bool fileChanged_ = false;
     std::thread thread_;
 
     // Decode thread only.
@@ -131,4 +170,15 @@ private:
     bool atEnd_ = false;
     double lastSeekNeed_ = -1;
     quint64 lastSeekGeneration_ = ~quint64(0);   // the anchor the last seek was made for
+    struct FileStamp {
+        bool valid = false;
+        quint64 device = 0, inode = 0;
+        qint64 size = 0, modifiedNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stampOf(const QByteArray& nativePath);
+    QByteArray nativePath_;
+    FileStamp openedStamp_;
+    std::chrono::steady_clock::time_point lastStampCheck_{};
+    int failuresInRow_ = 0;
 };
