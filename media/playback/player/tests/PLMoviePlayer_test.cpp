@@ -56,10 +56,12 @@ struct FakeBackend : PLMoviePlayerBackend {
         std::lock_guard l(lock);
         rates.append({r, t.seconds(), uint64_t(h.value)});
     }
+    // Deep copies: a shared QList's count is read relaxed, so a copy dropped on the test thread
+    // while the realign thread appends is a race.
     QList<SetRate> setRates() const
     {
         std::lock_guard l(lock);
-        return rates;
+        return QList<SetRate>(rates.cbegin(), rates.cend());
     }
     void cueToTime(PLTime t, CueHandler) override
     {
@@ -69,7 +71,7 @@ struct FakeBackend : PLMoviePlayerBackend {
     QList<double> cues() const
     {
         std::lock_guard l(lock);
-        return cueTimes;
+        return QList<double>(cueTimes.cbegin(), cueTimes.cend());
     }
     std::shared_ptr<PLMTLTextureImage> videoFrameForHostTime(const PLDisplayLinkTimeStamp&) override
     {
