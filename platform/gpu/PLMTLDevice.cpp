@@ -12,6 +12,8 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_4_5_Core>
 
+#include <chrono>
+
 namespace {
 constexpr int kRefillBelow = 2;
 }
@@ -117,37 +119,71 @@ bool PLMTLDevice::makeShareContextCurrent()
 
 QOffscreenSurface* PLMTLDevice::takeSurface()
 {
-    QOffscreenSurface* s = nullptr;
-    bool askMain = false;
-    {
-        std::lock_guard<std::mutex> g(surfaceLock_);
+    if (isMainThread()) {
         if (!alive_)
             return nullptr;
-        if (!spareSurfaces_.empty()) {
-            s = spareSurfaces_.back();
-            spareSurfaces_.pop_back();
+        {
+            std::lock_guard<std::mutex> g(surfaceLock_);
+            if (!spareSurfaces_.empty()) {
+                QOffscreenSurface* s = spareSurfaces_.back();
+                spareSurfaces_.pop_back();
+                return s;
+            }
         }
-        if (int(spareSurfaces_.size()) < kRefillBelow && !refillQueued_ && !isMainThread()) {
-            refillQueued_ = true;
-            askMain = true;
-        }
-    }
-    if (askMain) {
-        std::weak_ptr<PLMTLDevice> weak = weak_from_this();
-        runOnMain([weak] {
-            if (auto self = weak.lock())
-                self->reserveSurfaces(defaultSpareSurfaces);
-        });
-    }
-    if (!s && isMainThread() && alive_) {
         reserveSurfaces(1);
         std::lock_guard<std::mutex> g(surfaceLock_);
+        if (spareSurfaces_.empty())
+            return nullptr;
+        QOffscreenSurface* s = spareSurfaces_.back();
+        spareSurfaces_.pop_back();
+        return s;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kSurfaceWaitSeconds);
+    std::unique_lock<std::mutex> g(surfaceLock_);
+    bool waited = false;
+    QOffscreenSurface* s = nullptr;
+    for (;;) {
+        if (!alive_)
+            break;
         if (!spareSurfaces_.empty()) {
             s = spareSurfaces_.back();
             spareSurfaces_.pop_back();
         }
+        const bool low = int(spareSurfaces_.size()) < kRefillBelow || (!s && !waited);
+        if (low && !refillQueued_) {
+            refillQueued_ = true;
+            g.unlock();
+            std::weak_ptr<PLMTLDevice> weak = weak_from_this();
+            runOnMain([weak] {
+                if (auto self = weak.lock())
+                    self->refillSurfaces();
+            });
+            g.lock();
+            continue;   // another thread may have returned one meanwhile
+        }
+        if (s)
+            break;
+        // None left: the main thread makes more; wait for them, a bounded time (the main thread
+        // may itself be waiting for this one).
+        if (!waited)
+            ++surfaceWaiters_;
+        waited = true;
+        if (surfaceCame_.wait_until(g, deadline) == std::cv_status::timeout && spareSurfaces_.empty())
+            break;
     }
+    if (waited)
+        --surfaceWaiters_;
     return s;
+}
+
+void PLMTLDevice::refillSurfaces()
+{
+    int waiting = 0;
+    {
+        std::lock_guard<std::mutex> g(surfaceLock_);
+        waiting = surfaceWaiters_;
+    }
+    reserveSurfaces(defaultSpareSurfaces + waiting);
 }
 
 void PLMTLDevice::returnSurface(QOffscreenSurface* surface)
@@ -158,6 +194,7 @@ void PLMTLDevice::returnSurface(QOffscreenSurface* surface)
         std::lock_guard<std::mutex> g(surfaceLock_);
         if (alive_) {
             spareSurfaces_.push_back(surface);
+            surfaceCame_.notify_one();
             return;
         }
     }
@@ -188,6 +225,7 @@ void PLMTLDevice::reserveSurfaces(int spareCount)
         }
         std::lock_guard<std::mutex> g(surfaceLock_);
         spareSurfaces_.push_back(s);
+        surfaceCame_.notify_all();
     }
 }
 
@@ -235,6 +273,7 @@ void PLMTLDevice::shutdown()
     {
         std::lock_guard<std::mutex> g(surfaceLock_);
         spares.swap(spareSurfaces_);
+        surfaceCame_.notify_all();   // a thread waiting for one gets none
     }
     // Deleted while still current, so that its per-context objects go with it
     // (PLGLContextObjects listens to aboutToBeDestroyed).

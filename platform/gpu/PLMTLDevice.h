@@ -13,6 +13,7 @@
 #include <QtGui/qopengl.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -48,8 +49,11 @@ public:
     bool makeShareContextCurrent();
 
     // Offscreen surfaces for the contexts of other threads. They must be made on the main
-    // thread, so a few are made ahead; takeSurface answers nullptr when none is left and asks
-    // the main thread for more. Any thread.
+    // thread, so a few are made ahead, and the main thread makes more as they are taken (as many
+    // more as threads wait for one). Another thread that finds none left waits up to
+    // kSurfaceWaitSeconds for the main thread's refill (many decode threads start at once); null
+    // when none came. A thread's surface comes back to the pool when its context goes. Any thread.
+    static constexpr double kSurfaceWaitSeconds = 0.5;
     QOffscreenSurface* takeSurface();
     void returnSurface(QOffscreenSurface* surface);
     void reserveSurfaces(int spareCount);   // main thread only
@@ -72,6 +76,7 @@ public:
 
 private:
     PLMTLDevice();
+    void refillSurfaces();   // main thread
 
     QOpenGLContext* shareContext_ = nullptr;
     QOffscreenSurface* mainSurface_ = nullptr;
@@ -87,8 +92,10 @@ private:
     std::shared_ptr<PLGLDeletionQueue> deletions_;
 
     mutable std::mutex surfaceLock_;
+    std::condition_variable surfaceCame_;
     std::vector<QOffscreenSurface*> spareSurfaces_;
     bool refillQueued_ = false;
+    int surfaceWaiters_ = 0;   // threads waiting in takeSurface
 
     mutable std::mutex programLock_;
     QHash<QByteArray, GLuint> programs_;
