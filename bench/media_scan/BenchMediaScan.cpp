@@ -1,11 +1,17 @@
 // Typing and indexing a folder of 20,000 small generated media files into a fresh metadata index
 // (listing, content types, the media kind of every file through the library's kind predicates,
-// the SQLite writes and the folder watches), against `find` piped to `file --mime-type` over the
-// same folder. The two alternate run by run so that machine load hits both alike; medians are
-// printed, and the ratio is ours over the baseline (aim: 1.0 or lower). Then the latency of
-// searches the index answers: a name search and a kind search straight from the index, and a
-// whole threaded query from its start to its finish notification.
+// the SQLite writes and the folder watches), against three baselines over the same folder:
+// `find` piped to `file --mime-type` (reads every file), `find` printing what stat says of every
+// entry, and a Python walk with os.scandir that inserts the same rows into a fresh SQLite file
+// (scandir_index.py beside this file). All alternate run by run so that machine load hits them
+// alike; medians are printed, and the ratio is ours over the Python walk (aim: 1.0 or lower).
+// Then the latency of searches the index answers (a name and a kind search straight from the
+// index, and a whole threaded query from its start to its finish notification), and a folder of
+// 100,000 files opened as a library folder: the time to its first screenful and to the whole list.
+// The commands of the baselines are printed first, to be run by hand (--keep leaves the folders).
 #include "media/library/PLFile.h"
+#include "media/library/PLFileManager.h"
+#include "media/library/PLFolder.h"
 #include "media/library/PLMetadataFeed.h"
 #include "platform/files/PLKQueueCenter.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -33,6 +39,7 @@ constexpr int kFolders = 20;
 constexpr int kFilesPerFolder = 1000;
 constexpr int kRuns = 5;
 constexpr int kQueryRuns = 50;
+constexpr int kBigFolderFiles = 100000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -82,15 +89,45 @@ bool makeFolder(const QString& root)
     return true;
 }
 
-// find | xargs file --mime-type over the folder; milliseconds, or a negative value on failure.
-double runBaseline(const QString& root)
+// A baseline: a shell command over the folder ($1) and a database path ($2).
+struct Baseline {
+    const char* label;
+    QString command;
+};
+
+QString shellQuoted(const QString& s)
+{
+    return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QLatin1String("'\\''")) + QLatin1Char('\'');
+}
+
+QString scandirScript()
+{
+    return QStringLiteral(MIRX_MEDIA_SCAN_SOURCE_DIR "/scandir_index.py");
+}
+
+QList<Baseline> baselines()
+{
+    return {
+        {"find | file --mime-type (reads every file)", QStringLiteral("find \"$1\" -type f -print0 | xargs -0 file --mime-type >/dev/null")},
+        {"find with stat of every entry", QStringLiteral("find \"$1\" -printf '%y %s %T@ %C@ %p\\n' >/dev/null")},
+        {"python os.scandir walk into SQLite", QStringLiteral("python3 %1 \"$1\" \"$2\" >/dev/null").arg(shellQuoted(scandirScript()))},
+    };
+}
+
+// The command as it is run by hand.
+QString byHand(const Baseline& b, const QString& root, const QString& dbPath)
+{
+    return QString(b.command).replace(QLatin1String("\"$1\""), shellQuoted(root)).replace(QLatin1String("\"$2\""), shellQuoted(dbPath));
+}
+
+// Milliseconds, or a negative value on failure.
+double runBaseline(const Baseline& b, const QString& root, const QString& dbPath)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.setStandardOutputFile(QProcess::nullDevice());
     const auto t0 = Clock::now();
-    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"),
-                                        QStringLiteral("find \"$0\" -type f -print0 | xargs -0 file --mime-type"), root});
+    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), b.command, QStringLiteral("sh"), root, dbPath});
     if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return -1;
     return msSince(t0);
@@ -142,48 +179,120 @@ double runQuery(const std::shared_ptr<PLMetadataIndex>& index, const QString& ro
     return ms;
 }
 
+
+// A folder of many files opened as a library folder: milliseconds to its first screenful (the
+// first time its users hear of contents) and to the whole listing.
+class ListingWatch : public PLFileDelegateProtocol {
+public:
+    qint64 statusForFile(PLFile*) override { return PLFile::statusLoaded; }
+    void fileDidLoad(PLFile* file) override { note(file); }
+    void fileDidChange(PLFile* file) override { note(file); }
+    void note(PLFile* file)
+    {
+        const qint64 n = file->contentsCount();
+        std::lock_guard g(lock);
+        if (n > 0 && firstMs < 0)
+            firstMs = msSince(t0);
+        cv.notify_all();
+    }
+    Clock::time_point t0 = Clock::now();
+    std::mutex lock;
+    std::condition_variable cv;
+    double firstMs = -1;
+};
+
+bool makeBigFolder(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    const char* patterns[] = {"clip %1.mov", "still %1.png", "loop %1.gif", "notes %1.txt", "sound %1.wav"};
+    for (int i = 0; i < kBigFolderFiles; ++i) {
+        QFile file(folder + QLatin1Char('/') + QString::fromLatin1(patterns[i % 5]).arg(i, 6, 10, QLatin1Char('0')));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+    }
+    return true;
+}
+
+bool timeBigFolder(const QString& folder, double* firstMs, double* wholeMs, qint64* listed)
+{
+    auto watch = std::make_shared<ListingWatch>();
+    auto node = std::dynamic_pointer_cast<PLFolder>(PLFileManager::defaultManager()->fileAtPath(folder));
+    if (!node)
+        return false;
+    watch->t0 = Clock::now();
+    node->addDelegate(watch);   // wants it loaded: the loading queue lists it
+    const auto deadline = Clock::now() + std::chrono::seconds(600);
+    for (;;) {
+        std::unique_lock l(watch->lock);
+        watch->cv.wait_for(l, std::chrono::milliseconds(20));
+        if (watch->firstMs >= 0 && node->status() == PLFile::statusLoaded && !node->isFilling())
+            break;
+        if (Clock::now() > deadline)
+            return false;
+    }
+    *wholeMs = msSince(watch->t0);
+    *firstMs = watch->firstMs;
+    *listed = node->contentsCount();
+    node->removeDelegate(watch.get());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const bool keep = app.arguments().contains(QStringLiteral("--keep"));
     PLFile::initialize();
     PLMetadataFeed::install();   // the media kinds name every file the crawl types
 
     QTemporaryDir media, store;
-    if (!media.isValid() || !store.isValid() || !makeFolder(media.path())) {
+    media.setAutoRemove(!keep);
+    store.setAutoRemove(!keep);
+    if (!media.isValid() || !store.isValid() || !makeFolder(media.path() + QStringLiteral("/scan"))) {
         std::fprintf(stderr, "bench_media_scan: could not make the media folder\n");
         return 1;
     }
-    const QString root = QDir(media.path()).canonicalPath();
+    const QString root = QDir(media.path() + QStringLiteral("/scan")).canonicalPath();
     const QString dbPath = store.filePath(QStringLiteral("MetadataIndex.sqlite"));
+    const QString baselineDb = store.filePath(QStringLiteral("baseline.sqlite"));
     auto center = PLKQueueCenter::create();
     if (!center) {
         std::fprintf(stderr, "bench_media_scan: no file watcher\n");
         return 1;
     }
+    const QList<Baseline> bases = baselines();
+    std::printf("baselines by hand (the folders stay with --keep):\n");
+    for (const Baseline& b : bases)
+        std::printf("  %s\n", qPrintable(byHand(b, root, baselineDb)));
+    std::fflush(stdout);
 
-    // One of each first, so that both read the folder from the page cache.
+    // One of each first, so that all read the folder from the page cache.
     qint64 stored = 0;
-    if (runBaseline(root) < 0) {
-        std::fprintf(stderr, "bench_media_scan: find | file --mime-type failed (is the file command installed?)\n");
-        return 1;
-    }
+    for (const Baseline& b : bases)
+        if (runBaseline(b, root, baselineDb) < 0) {
+            std::fprintf(stderr, "bench_media_scan: baseline failed: %s (are file and python3 installed?)\n", b.label);
+            return 1;
+        }
     if (runIndex(root, dbPath, center.get(), &stored) < 0) {
         std::fprintf(stderr, "bench_media_scan: indexing failed\n");
         return 1;
     }
-    std::vector<double> ours, baseline;
+    std::vector<double> ours;
+    std::vector<std::vector<double>> theirs(bases.size());
     for (int run = 0; run < kRuns; ++run) {
-        baseline.push_back(runBaseline(root));
+        for (qsizetype b = 0; b < bases.size(); ++b)
+            theirs[b].push_back(runBaseline(bases[b], root, baselineDb));
         ours.push_back(runIndex(root, dbPath, center.get(), &stored));
     }
-    const double mOurs = median(ours), mBase = median(baseline);
+    const double mOurs = median(ours);
     std::printf("typing and indexing %d files in %d folders (%lld entries stored), medians of %d runs (ms)\n",
                 kFolders * kFilesPerFolder, kFolders, (long long)stored, kRuns);
-    std::printf("index (fresh SQLite, kinds, watches)  %.1f\n", mOurs);
-    std::printf("find | file --mime-type              %.1f\n", mBase);
-    std::printf("ratio: %.2f\n", mBase > 0 ? mOurs / mBase : 0.0);
+    std::printf("  %-44s %.1f\n", "index (fresh SQLite, kinds, watches)", mOurs);
+    for (qsizetype b = 0; b < bases.size(); ++b)
+        std::printf("  %-44s %.1f\n", bases[b].label, median(theirs[b]));
+    const double mWalk = median(theirs.back());
 
     auto index = PLMetadataIndex::create(dbPath, PLMetadataIndex::Options{center.get(), false});
     if (!index) {
@@ -225,5 +334,16 @@ int main(int argc, char** argv)
             std::printf("  note: the threaded query found %lld\n", (long long)m);
     }
     index->prepareToBeDeleted();
+
+    const QString big = media.path() + QStringLiteral("/big");
+    double firstMs = 0, wholeMs = 0;
+    qint64 listed = 0;
+    if (!makeBigFolder(big) || !timeBigFolder(QDir(big).canonicalPath(), &firstMs, &wholeMs, &listed)) {
+        std::fprintf(stderr, "bench_media_scan: the folder of %d files did not list\n", kBigFolderFiles);
+        return 1;
+    }
+    std::printf("a library folder of %d files (%lld listed): first screenful %.1f ms, whole list %.1f ms\n",
+                kBigFolderFiles, (long long)listed, firstMs, wholeMs);
+    std::printf("ratio: %.2f\n", mWalk > 0 ? mOurs / mWalk : 0.0);
     return 0;
 }

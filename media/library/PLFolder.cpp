@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -191,17 +192,30 @@ void PLFolder::threadedLoadMethod()
     makeContentsArray();
     const QString listed = expandTilde(folderPath);
     QStringList names = PLVolumeGuard::boundedContentsOfDirectoryAtPath(listed).value_or(QStringList());
-    std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    names.removeIf([](const QString& name) { return !isVisibleEntryName(name); });
+    // Case-insensitive name order, each name folded once rather than at every comparison.
+    struct Keyed {
+        QString key;
+        qsizetype at;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i)
+        keyed.push_back({names.at(i).toCaseFolded(), i});
+    std::sort(keyed.begin(), keyed.end(), [&names](const Keyed& a, const Keyed& b) {
+        const int c = a.key.compare(b.key);
+        return c != 0 ? c < 0 : names.at(a.at) < names.at(b.at);
+    });
+    const qsizetype visible = names.size();
+    // Entry names hold no slash and are neither "." nor "..": joined to the clean folder path
+    // they are clean already.
+    QString prefix = QDir::cleanPath(listed);
+    if (!prefix.endsWith(QLatin1Char('/')))
+        prefix += QLatin1Char('/');
     QStringList paths;
-    qsizetype visible = 0;
-    for (const QString& name : names) {
-        if (!isVisibleEntryName(name))
-            continue;
-        if (++visible > kMaxListedEntries)
-            continue;
-        paths.append(QDir::cleanPath(listed + QLatin1Char('/') + name));
-    }
+    paths.reserve(std::min(visible, kMaxListedEntries));
+    for (qsizetype i = 0; i < visible && i < kMaxListedEntries; ++i)
+        paths.append(prefix + names.at(keyed[size_t(i)].at));
     if (visible > kMaxListedEntries)
         PLLog("\t\terr: folder %s lists its first %lld of %lld entries", PLLogBoundedPath(folderPath).constData(),
               static_cast<long long>(kMaxListedEntries), static_cast<long long>(visible));

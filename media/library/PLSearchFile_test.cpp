@@ -310,6 +310,20 @@ TEST_F(PLSearchFileTest, TheFeedNamesKindsByTheirPredicates)
     EXPECT_TRUE(PLMetadataFeed::kindForRecord({{kMDItemContentType, "dyn.ext.xyz"}}).isNull());
 }
 
+TEST_F(PLSearchFileTest, TheFeedNamesAKindRegisteredAfterItHasAnswered)
+{
+    // Answers are kept by content type; a new kind makes them be asked again.
+    const QVariantMap later{{kMDItemContentType, "com.example.later"}, {kMDItemFSName, "a.later"}};
+    EXPECT_TRUE(PLMetadataFeed::kindForRecord(later).isNull());
+    PLFileClass k = PLFileClass::make<PLFile>(QStringLiteral("PLLaterFile"), 951, QStringLiteral("Later"));
+    k.kindPredicate = PLFileClass::kindPredicateIn(kMDItemContentType, {QStringLiteral("com.example.later")});
+    ASSERT_TRUE(PLFile::registerFileClass(k));
+    EXPECT_EQ(PLMetadataFeed::kindForRecord(later), QStringLiteral("Later"));
+    QVariantMap another = later;
+    another.insert(kMDItemFSName, "b.later");
+    EXPECT_EQ(PLMetadataFeed::kindForRecord(another), QStringLiteral("Later"));
+}
+
 TEST_F(PLSearchFileTest, WhatALoadMeasuredIsSearchable)
 {
     const auto index = PLMetadataIndex::mainIndex();

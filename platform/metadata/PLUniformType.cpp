@@ -152,6 +152,9 @@ struct Dynamic {
     std::mutex lock;
     QHash<QString, TypeInfo> types;
     QHash<QString, QStringList> trees;
+    // Extensions the table does not name, as the MIME database typed them: a crawl asks for the
+    // same few thousands of times, and each ask matches every glob of the database.
+    QHash<QString, QString> byExtension;
 };
 
 Dynamic& dynamic()
@@ -250,11 +253,23 @@ QString PLUniformType::typeForExtension(const QString& extension)
     const auto it = t.typeForExtension.constFind(ext);
     if (it != t.typeForExtension.constEnd())
         return *it;
+    Dynamic& d = dynamic();
+    {
+        std::lock_guard g(d.lock);
+        const auto known = d.byExtension.constFind(ext);
+        if (known != d.byExtension.constEnd())
+            return *known;
+    }
     const QList<QMimeType> mimes = mimeDatabase().mimeTypesForFileName(QStringLiteral("x.") + ext);
-    if (!mimes.isEmpty())
-        return typeForMime(mimes.first());
     // An extension nobody declares: a data type of its own, like any other unknown file.
-    return registerDynamic(QStringLiteral("dyn.ext.") + ext, TypeInfo{{QStringLiteral("public.data")}, {ext}, {}, {}});
+    const QString type = !mimes.isEmpty() ? typeForMime(mimes.first())
+                                          : registerDynamic(QStringLiteral("dyn.ext.") + ext,
+                                                            TypeInfo{{QStringLiteral("public.data")}, {ext}, {}, {}});
+    std::lock_guard g(d.lock);
+    if (d.byExtension.size() >= 4096)
+        d.byExtension.clear();   // bounded: names of any length may come in
+    d.byExtension.insert(ext, type);
+    return type;
 }
 
 QString PLUniformType::typeForPath(const QString& path, bool isDirectory)
