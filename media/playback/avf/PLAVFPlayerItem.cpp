@@ -178,12 +178,6 @@ std::shared_ptr<PLAVFPlayerItem> PLAVFPlayerItem::create(const QString& path, in
 PLAVFPlayerItem::~PLAVFPlayerItem()
 {
     stop();
-    if (share_) {
-        std::lock_guard lk(mutex_);
-        share_->bytes -= qint64(cache_.size()) * frameBytes_;
-        cache_.clear();
-        --share_->items;
-    }
 }
 
 int PLAVFPlayerItem::capacityLocked() const
@@ -200,9 +194,9 @@ int PLAVFPlayerItem::cacheCapacity() const
     return capacityLocked();
 }
 
-qint64 PLAVFPlayerItem::sharedCacheBytesInUse()
+qint64 PLAVFPlayerItem::sharedCacheBytesInUse(qint64 budget)
 {
-    return Share::forBudget(kSharedCacheBytes)->bytes.load();
+    return Share::forBudget(budget)->bytes.load();
 }
 
 PLAVFPlayerItem::FileStamp PLAVFPlayerItem::stampOf(const QByteArray& nativePath)
@@ -285,6 +279,14 @@ void PLAVFPlayerItem::stop()
             thread_.detach();
         else
             thread_.join();
+    }
+    // A stopped item shows nothing more: its frames leave the shared budget to the others.
+    std::lock_guard lk(mutex_);
+    if (share_ && !leftShare_) {
+        leftShare_ = true;
+        share_->bytes -= qint64(cache_.size()) * frameBytes_;
+        cache_.clear();
+        --share_->items;
     }
 }
 
@@ -450,7 +452,7 @@ void PLAVFPlayerItem::evictLocked(double playhead, double rate)
         auto first = cache_.begin(), last = std::prev(cache_.end());
         cache_.erase(playhead - first->first > last->first - playhead ? first : last);
     }
-    if (share_)
+    if (share_ && !leftShare_)
         share_->bytes -= qint64(before - cache_.size()) * frameBytes_;
 }
 
@@ -651,7 +653,7 @@ void PLAVFPlayerItem::keepPicture(double pts, const std::function<std::shared_pt
     }
     if (image) {
         const bool added = cache_.insert_or_assign(pts, Entry{std::move(image), pts + fd}).second;
-        if (added && share_)
+        if (added && share_ && !leftShare_)
             share_->bytes += frameBytes_;
     }
     if (!haveDecoded_ || pts > lastDecodedPts_)

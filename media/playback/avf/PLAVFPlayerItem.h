@@ -101,8 +101,8 @@ public:
     int cachedFrameCount() const;
     // The most frames the cache holds now (its share of the budget as the live items stand).
     int cacheCapacity() const;
-    // The bytes of frames held by the live items that share the budget.
-    static qint64 sharedCacheBytesInUse();
+    // The bytes of frames held by the live items that share that budget.
+    static qint64 sharedCacheBytesInUse(qint64 budget = kSharedCacheBytes);
 
 private:
     struct Entry {
@@ -147,6 +147,7 @@ private:
     qint64 frameBytes_ = 0;
     struct Share;
     std::shared_ptr<Share> share_;   // the budget shared with other items; null for none
+    bool leftShare_ = false;         // under mutex_: stopped, its frames no longer counted
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;

@@ -122,3 +122,52 @@ TEST(PLAVFPlayerItemGL, ASeekBackToAnEarlierSeekTargetShowsItsFrameAgain)
     EXPECT_EQ(shownAt(20), 20);
     item->stop();
 }
+
+// Many items share one cache budget: each keeps its equal part (never below the fewest frames),
+// so that twenty layers of a large movie do not each keep a full cache. Reverse play fills the
+// most a cache holds.
+TEST(PLAVFPlayerItemGL, ItemsTogetherKeepWithinTheSharedBudget)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    ASSERT_FALSE(counterMovie().isEmpty()) << "the ffmpeg tool could not make the counter movie";
+    constexpr int kItems = 6, kShareFrames = 8;
+    constexpr qint64 kFrameBytes = 64 * 48 * 4;
+    constexpr qint64 kBudget = kItems * kShareFrames * kFrameBytes;
+    std::atomic<double> now{50.0};
+    std::vector<std::shared_ptr<PLAVFPlayerItem>> items;
+    std::vector<std::shared_ptr<PLAVFNativeVideoOutput>> outputs;
+    for (int i = 0; i < kItems; ++i) {
+        PLAVFPlayerItem::Settings s;
+        s.hostSeconds = [&now] { return now.load(); };
+        s.sharedCacheBytes = kBudget;
+        QString message;
+        auto item = PLAVFPlayerItem::create(counterMovie(), 0, &message, s);
+        auto output = std::make_shared<PLAVFNativeVideoOutput>();
+        ASSERT_TRUE(item && item->start(output, &message)) << message.toStdString();
+        output->attachToPlayerItem(item);
+        item->setRate(-1, (kFrames - 0.5) / kFps, 50.0);
+        items.push_back(item);
+        outputs.push_back(output);
+    }
+    for (const auto& item : items)
+        EXPECT_EQ(item->cacheCapacity(), kShareFrames);
+    // Every item fills its part below the playhead, and no more.
+    ASSERT_TRUE(PLWaitFor([&] {
+        for (const auto& item : items)
+            if (item->cachedFrameCount() < kShareFrames - 4)
+                return false;
+        return true;
+    }));
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(200));
+    for (const auto& item : items)
+        EXPECT_LE(item->cachedFrameCount(), kShareFrames);
+    EXPECT_LE(PLAVFPlayerItem::sharedCacheBytesInUse(kBudget), kBudget);
+    EXPECT_GT(PLAVFPlayerItem::sharedCacheBytesInUse(kBudget), 0);
+    // As items stop, the others may keep more; the last one's stop leaves nothing counted.
+    for (int i = 2; i < kItems; ++i)
+        items[i]->stop();
+    EXPECT_EQ(items[0]->cacheCapacity(), kItems * kShareFrames / 2);
+    for (const auto& item : items)
+        item->stop();
+    EXPECT_EQ(PLAVFPlayerItem::sharedCacheBytesInUse(kBudget), 0);
+}
