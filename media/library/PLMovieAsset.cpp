@@ -2,10 +2,10 @@
 
 #include "media/library/PLGuardedMovieOpen.h"
 #include "media/library/PLMovieCodecNames.h"
+#include "platform/files/PLNativeFileName.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 
-#include <QFileInfo>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -149,8 +149,7 @@ const QString& PLMovieAsset::errorDomain()
 
 std::shared_ptr<const PLMovieAsset> PLMovieAsset::assetWithPath(const QString& path, PLError* error)
 {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile()) {
+    if (!PLNativeFileName::isFile(path)) {
         if (error)
             *error = PLError(errorDomain(), ErrorNoFile, QStringLiteral("no file at %1").arg(path));
         return nullptr;

@@ -113,6 +113,12 @@ bool exists(const QString& path)
     return !path.isEmpty() && ::access(encode(path).constData(), F_OK) == 0;
 }
 
+bool isFile(const QString& path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::stat(encode(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool openForReading(QFile& file, const QString& path)
 {
     if (!hasEscapedBytes(path)) {

@@ -20,6 +20,8 @@ QByteArray encode(const QString& path);
 bool hasEscapedBytes(const QString& path);
 // Whether something is there (links followed), asked with the real name.
 bool exists(const QString& path);
+// Whether a regular file is there (links followed).
+bool isFile(const QString& path);
 // Opens the file for reading through its real name; false when it cannot be opened.
 bool openForReading(QFile& file, const QString& path);
 

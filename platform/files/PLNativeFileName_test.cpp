@@ -52,6 +52,9 @@ TEST(PLNativeFileNameTest, AFileNamedWithInvalidBytesOpensThroughItsText)
     ::close(fd);
     const QString path = PLNativeFileName::decode(real);
     EXPECT_FALSE(QFile::exists(path));   // what Qt alone would have to say
+    EXPECT_TRUE(PLNativeFileName::exists(path));
+    EXPECT_TRUE(PLNativeFileName::isFile(path));
+    EXPECT_FALSE(PLNativeFileName::isFile(dir.path()));
     QFile f;
     ASSERT_TRUE(PLNativeFileName::openForReading(f, path));
     EXPECT_EQ(f.readAll(), "bytes");
