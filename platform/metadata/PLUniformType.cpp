@@ -1,5 +1,8 @@
 #include "platform/metadata/PLUniformType.h"
 
+#include "platform/files/PLNativeFileName.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
@@ -7,6 +10,7 @@
 
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -295,10 +299,10 @@ QString PLUniformType::typeForFile(const QString& path)
 {
     if (path.isEmpty())
         return {};
-    const QFileInfo info(path);
-    if (!info.exists())
+    struct stat st {};
+    if (::stat(PLNativeFileName::encode(path).constData(), &st) != 0)
         return {};
-    if (info.isDir())
+    if (S_ISDIR(st.st_mode))
         return QStringLiteral("public.folder");
     const QString ext = extensionOf(path);
     if (!ext.isEmpty()) {
@@ -306,7 +310,16 @@ QString PLUniformType::typeForFile(const QString& path)
         if (it != table().typeForExtension.constEnd())
             return *it;
     }
-    const QMimeType mime = mimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchDefault);
+    QMimeType mime;
+    if (!ext.isEmpty()) {
+        mime = mimeDatabase().mimeTypeForFile(QFileInfo(path), QMimeDatabase::MatchDefault);
+    } else if (S_ISREG(st.st_mode)) {
+        // No extension: the first bytes decide (read through the real name; matching the name
+        // against every glob of the database as well would cost more than reading them).
+        QFile file;
+        if (PLNativeFileName::openForReading(file, path))
+            mime = mimeDatabase().mimeTypeForData(&file);
+    }
     const QString fromMime = typeForMime(mime);
     if (!fromMime.isEmpty())
         return fromMime;

@@ -40,15 +40,26 @@ TEST(PLNativeNamesTest, ANameThatIsNoUtf8IsListedIndexedAndLoaded)
     EXPECT_EQ(image->size(), QSizeF(6, 4));
     EXPECT_EQ(PLImageFile::imageRepForPath(image->filePath(), 100).size(), QSize(6, 4));
 
+    // Without an extension, its first bytes name its type.
+    const QByteArray bare = QFile::encodeName(dir.path()) + "/\xfe\xff";
+    ASSERT_EQ(std::rename(real.constData(), bare.constData()), 0);
+    ASSERT_TRUE(picture.save(plain));
+    ASSERT_EQ(std::rename(QFile::encodeName(plain).constData(), real.constData()), 0);
+
     auto index = PLMetadataIndex::create(store.filePath("index.sqlite"), PLMetadataIndex::Options{nullptr, false});
     ASSERT_TRUE(index);
-    EXPECT_EQ(index->indexFolder(dir.path()), 1);
+    EXPECT_EQ(index->indexFolder(dir.path()), 2);
     const auto record = index->recordForPath(image->filePath());
     ASSERT_TRUE(record) << "indexed under the path the node has";
     EXPECT_EQ(PLNativeFileName::encode(record->value("kMDItemPath").toString()), real);
     struct stat st {};
     ASSERT_EQ(::stat(real.constData(), &st), 0);
     EXPECT_EQ(record->value("kMDItemFSSize").toLongLong(), qint64(st.st_size));
+    const auto bareRecord = index->recordForPath(PLNativeFileName::decode(bare));
+    ASSERT_TRUE(bareRecord);
+    EXPECT_EQ(bareRecord->value("kMDItemContentType").toString(), QStringLiteral("public.png"));
     index->prepareToBeDeleted();
-    ::unlink(real.constData());   // Qt could not remove it, not knowing its name
+    // Qt could not remove them, not knowing their names.
+    ::unlink(real.constData());
+    ::unlink(bare.constData());
 }
