@@ -13,6 +13,7 @@
 // --canvas-fps gives the bare program a canvas rate of its own, for a Mirx whose canvas pass runs
 // on its render thread (canvas settings) instead of the display link.
 // The default Mirx6 is the one of the same build tree (../../Mirx6 from this program).
+#include "bench/idle_cpu/BenchProcessCpu.h"
 #include "platform/gpu/GLScene.h"
 
 #include <QCoreApplication>
@@ -22,9 +23,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_4_5_Core>
 #include <QOpenGLVersionFunctionsFactory>
-#include <QProcess>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -33,73 +32,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <signal.h>
-#include <sstream>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr int kCanvasWidth = 1280;
 constexpr int kCanvasHeight = 720;
-
-// User plus system CPU seconds of every thread of the process so far; negative when unreadable.
-double cpuSeconds(qint64 pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(in, line))
-        return -1.0;
-    const auto close = line.rfind(')');   // the name may hold spaces
-    if (close == std::string::npos)
-        return -1.0;
-    std::istringstream rest(line.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14)
-            utime = std::stoull(field);
-        if (i == 15)
-            stime = std::stoull(field);
-    }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
-
-// Starts the program, waits `settle` seconds, and answers its CPU seconds per wall second over
-// the next `seconds`; then ends it. Negative on failure.
-double measure(const QString& program, const QStringList& arguments, double settle, double seconds)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(program, arguments);
-    if (!p.waitForStarted(10000)) {
-        std::fprintf(stderr, "bench_idle_cpu: cannot start %s\n", qPrintable(program));
-        return -1.0;
-    }
-    const qint64 pid = p.processId();
-    QThread::msleep((unsigned long)(settle * 1000));
-    if (p.state() != QProcess::Running) {
-        std::fprintf(stderr, "bench_idle_cpu: %s ended early\n", qPrintable(program));
-        return -1.0;
-    }
-    QElapsedTimer wall;
-    const double c0 = cpuSeconds(pid);
-    wall.start();
-    QThread::msleep((unsigned long)(seconds * 1000));
-    const double c1 = cpuSeconds(pid);
-    const double w = double(wall.nsecsElapsed()) / 1e9;
-    p.terminate();
-    if (!p.waitForFinished(15000)) {
-        p.kill();
-        p.waitForFinished(5000);
-    }
-    if (c0 < 0 || c1 < 0 || w <= 0)
-        return -1.0;
-    return (c1 - c0) / w;
-}
 
 // The bare program: one window, one context, a canvas-size FBO cleared at the canvas rate and
 // blitted into the window (letterboxed, linear) at the screen's rate.
@@ -206,31 +143,13 @@ int main(int argc, char** argv)
                 width, height);
     std::fflush(stdout);
     const QString quitAfter = QString::number(settle + seconds + 20);
-    const auto runMirx = [&] { return measure(mirx, {QStringLiteral("--quit-after"), quitAfter}, settle, seconds); };
-    const auto runBareProgram = [&] {
-        return measure(QCoreApplication::applicationFilePath(),
-                       {QStringLiteral("--bare"), QString::number(width), QString::number(height),
-                        QString::number(canvasFPS)},
-                       settle, seconds);
-    };
-    double mSum = 0, bSum = 0;
-    for (int r = 0; r < rounds; ++r) {
-        double m = -1, b = -1;
-        if (r % 2 == 0) {
-            m = runMirx();
-            b = runBareProgram();
-        } else {
-            b = runBareProgram();
-            m = runMirx();
-        }
-        if (m < 0 || b < 0)
-            return 2;
-        std::printf("round %d: Mirx6 %.4f, bare %.4f cpu s / wall s (%.2f)\n", r + 1, m, b, b > 0 ? m / b : 0.0);
-        std::fflush(stdout);
-        mSum += m;
-        bSum += b;
-    }
-    std::printf("Mirx6 %.4f cpu s / wall s\nbare  %.4f cpu s / wall s\n", mSum / rounds, bSum / rounds);
-    std::printf("ratio: %.2f\n", bSum > 0 ? mSum / bSum : 0.0);
-    return 0;
+    const BenchProcessCpu::Program ours{mirx, {QStringLiteral("--quit-after"), quitAfter}};
+    const BenchProcessCpu::Program bare{QCoreApplication::applicationFilePath(),
+                                        {QStringLiteral("--bare"), QString::number(width), QString::number(height),
+                                         QString::number(canvasFPS)}};
+    std::printf("by hand, on the same X server, each alone, its CPU read over %.0f s after %.0f s:\n"
+                "  baseline: %s\n  ours:     %s\n",
+                seconds, settle, qPrintable(BenchProcessCpu::shellLine(bare)), qPrintable(BenchProcessCpu::shellLine(ours)));
+    std::fflush(stdout);
+    return BenchProcessCpu::alternateRounds({ours}, {bare}, "bare", rounds, settle, seconds, "bench_idle_cpu");
 }

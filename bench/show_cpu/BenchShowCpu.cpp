@@ -1,0 +1,104 @@
+// bench_show_cpu: CPU seconds per wall second that Mirx6 spends playing the two demo movies (the
+// H.264 and the Hap test pattern that scripts/run plays, made by scripts/demo-movies) on two
+// layers of its 1280 x 720 canvas, shown in its one output window, against mpv playing the same
+// two movies, looped, in two 640 x 360 windows (one player per movie, GL output through EGL on
+// X11, software decoding) on the same X server in the same run. Each side is started whole, left
+// to settle, and measured from the kernel's accounting of all its threads (/proc/PID/stat; both
+// mpv processes summed) over the same wall seconds, in rounds that alternate which side goes
+// first. The last line is the ratio Mirx6 / mpv of the CPU summed over all rounds.
+//
+//     xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/show_cpu/bench_show_cpu [--mirx PATH]
+//         [--mpv PATH] [--seconds 30] [--settle 8] [--rounds 2] [--movies H264 HAP]
+// The default Mirx6 is the one of the same build tree (../../Mirx6 from this program).
+#include "bench/idle_cpu/BenchProcessCpu.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The demo movies, made once into the cache folder by the script scripts/run uses.
+QStringList demoMovies()
+{
+    QProcess script;
+    script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    script.start(QStringLiteral(MIRX_SOURCE_DIR "/scripts/demo-movies"), {});
+    if (!script.waitForFinished(600000) || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(script.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+BenchProcessCpu::Program mpvPlaying(const QString& mpv, const QString& movie, int x)
+{
+    return {mpv,
+            {QStringLiteral("--no-config"), QStringLiteral("--no-terminal"), QStringLiteral("--vo=gpu"),
+             QStringLiteral("--gpu-context=x11egl"), QStringLiteral("--hwdec=no"), QStringLiteral("--loop"),
+             QStringLiteral("--geometry=640x360+%1+0").arg(x), movie}};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QString mirx = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../../Mirx6")).canonicalFilePath();
+    QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
+    double seconds = 30.0, settle = 8.0;
+    int rounds = 2;
+    QStringList movies;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--mirx") == 0)
+            mirx = QString::fromLocal8Bit(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--mpv") == 0)
+            mpv = QString::fromLocal8Bit(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::clamp(std::atof(argv[i + 1]), 1.0, 600.0);
+        else if (std::strcmp(argv[i], "--rounds") == 0)
+            rounds = std::clamp(std::atoi(argv[i + 1]), 1, 50);
+        else if (std::strcmp(argv[i], "--settle") == 0)
+            settle = std::clamp(std::atof(argv[i + 1]), 0.0, 120.0);
+        else if (std::strcmp(argv[i], "--movies") == 0 && i + 2 < argc) {
+            movies = {QString::fromLocal8Bit(argv[i + 1]), QString::fromLocal8Bit(argv[i + 2])};
+            ++i;
+        }
+    }
+    if (mirx.isEmpty() || !QFileInfo(mirx).isExecutable()) {
+        std::fprintf(stderr, "bench_show_cpu: no Mirx6 (give --mirx PATH)\n");
+        return 2;
+    }
+    if (mpv.isEmpty() || !QFileInfo(mpv).isExecutable()) {
+        std::fprintf(stderr, "bench_show_cpu: no mpv (scripts/setup installs it; or give --mpv PATH)\n");
+        return 2;
+    }
+    if (movies.isEmpty())
+        movies = demoMovies();
+    if (movies.size() != 2 || !QFileInfo(movies[0]).isFile() || !QFileInfo(movies[1]).isFile()) {
+        std::fprintf(stderr, "bench_show_cpu: the two demo movies are missing (scripts/demo-movies makes them)\n");
+        return 2;
+    }
+
+    const QString quitAfter = QString::number(settle + seconds + 20);
+    const BenchProcessCpu::Program ours{mirx,
+                                        {QStringLiteral("--quit-after"), quitAfter, QStringLiteral("--play"), movies[0],
+                                         QStringLiteral("--play"), movies[1]}};
+    const QList<BenchProcessCpu::Program> baseline{mpvPlaying(mpv, movies[0], 0), mpvPlaying(mpv, movies[1], 640)};
+
+    std::printf("show CPU, %.0f s after %.0f s to settle, %d rounds: two movies on a 1280 x 720 canvas in one "
+                "output window, against mpv in two 640 x 360 windows\n",
+                seconds, settle, rounds);
+    std::printf("by hand, on the same X server (e.g. xvfb-run -a -s \"-screen 0 1920x1080x24\" bash), each side "
+                "alone, its CPU read over %.0f s after %.0f s (utime + stime of /proc/PID/stat, or pidstat -p PID %.0f 1):\n"
+                "  baseline: %s &\n            %s &\n  ours:     %s\n",
+                seconds, settle, seconds, qPrintable(BenchProcessCpu::shellLine(baseline[0])),
+                qPrintable(BenchProcessCpu::shellLine(baseline[1])), qPrintable(BenchProcessCpu::shellLine(ours)));
+    std::fflush(stdout);
+
+    return BenchProcessCpu::alternateRounds({ours}, baseline, "mpv", rounds, settle, seconds, "bench_show_cpu");
+}
