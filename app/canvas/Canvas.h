@@ -230,6 +230,7 @@ private:
     LayerTimingDescriptor timingDescriptor_;
     std::atomic<qint64> glslRecipeHousekeepingThrottle_{0};
     std::mutex passLock_;                  // one pass at a time; taken with try-lock only
+    std::shared_ptr<PLMTLTextureImage> lastComposite_;   // under passLock_: the last blend, before effects
     mutable std::mutex thumbObjectsLock_;  // layerThumbObjects_
     QList<std::shared_ptr<LayerThumbGenObj>> layerThumbObjects_;
 };

@@ -25,6 +25,17 @@ public:
         const std::shared_ptr<LayerGroupSpriteManager>& layerGroupSpriteManager,
         const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer) = 0;
 
+    // Whether the frame of the last call would come out the same for these arguments now, so
+    // that a caller holding it may show it again instead of blending anew. False when unsure.
+    virtual bool lastFrameStillCurrent(const std::shared_ptr<CanvasLayerArray>& array, const QSizeF& frameSize,
+                                       const std::shared_ptr<LayerGroupSpriteManager>& layerGroupSpriteManager)
+    {
+        (void)array;
+        (void)frameSize;
+        (void)layerGroupSpriteManager;
+        return false;
+    }
+
     // First phase of teardown: later passes fail their prerequisites.
     virtual void prepareToBeDeleted() {}
 };

@@ -68,6 +68,7 @@ void Canvas::renderCallback()
     }
 
     if (skipCanvasRenderFlag()) {
+        lastComposite_.reset();
         timingDescriptor_.clear();
         if (sTap_)
             sTap_->setBuffer(canvasDisabledImage_);
@@ -89,8 +90,16 @@ void Canvas::renderCallback()
         const std::shared_ptr<CanvasController> group = groupController();
         const std::shared_ptr<LayerGroupSpriteManager> spriteManager =
             group && group->showHandles() ? group->canvasSpriteManager() : nullptr;
-        const std::shared_ptr<PLFrame> frame =
-            compositor->allocAndRenderFrameForCompositeeProtocolArray(layers, canvasSize(), spriteManager, commandBuffer);
+        // Movies run below the display's rate: a pass that would blend the very same picture
+        // again shows the last composite (the effects still run on it).
+        const QSizeF size = canvasSize();
+        std::shared_ptr<PLFrame> frame;
+        if (lastComposite_ && compositor->lastFrameStillCurrent(layers, size, spriteManager)) {
+            frame = PLFrame::createWithTexture(lastComposite_);
+        } else {
+            frame = compositor->allocAndRenderFrameForCompositeeProtocolArray(layers, size, spriteManager, commandBuffer);
+            lastComposite_ = frame ? frame->texture() : nullptr;
+        }
         const double sourceTime = stopwatch_.timeSinceStart();
         timingDescriptor_.setSourceTime(sourceTime);
         // The effects go into the compositing buffer: nothing reads the composite before they

@@ -1,5 +1,6 @@
 // The canvas pass with a real GPU context: the disabled picture, the thumbnail round trip from
-// a finished atlas to each item's images, and render-thread mode keeping its rate.
+// a finished atlas to each item's images, render-thread mode keeping its rate, and a pass with
+// nothing new showing the last composite again.
 #include "platform/testing/PLLogCapture.h"
 #include "app/canvas/Canvas.h"
 
@@ -15,6 +16,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
+#include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/RenderThread.h"
 #include "platform/testing/PLWaitFor.h"
@@ -267,4 +269,89 @@ TEST_F(CanvasRenderPassGLTest, RenderThreadModeRunsAPassAndItsUpkeepEvery40ms)
         EXPECT_LT(mean, 0.07);
     }
     EXPECT_DOUBLE_EQ(canvas->timingDescriptor().targetTime(), 0.04);
+}
+
+namespace {
+
+// Answers a new pool texture per composite, and whether the last one is still current as told.
+class ReusingCompositor : public CanvasCompositor {
+public:
+    std::shared_ptr<PLFrame> allocAndRenderFrameForCompositeeProtocolArray(
+        const std::shared_ptr<CanvasLayerArray>&, const QSizeF& size, const std::shared_ptr<LayerGroupSpriteManager>&,
+        const std::shared_ptr<PLMTLCommandBuffer>&) override
+    {
+        ++calls;
+        return PLFrame::createWithTexture(PLMTLPool::global()->bgra8TexSized(size));
+    }
+    bool lastFrameStillCurrent(const std::shared_ptr<CanvasLayerArray>&, const QSizeF&,
+                               const std::shared_ptr<LayerGroupSpriteManager>&) override
+    {
+        return current.load();
+    }
+    std::atomic<int> calls{0};
+    std::atomic<bool> current{false};
+};
+
+// The canvas's effect tab: records what it got and may replace it, as a chain with an effect does.
+class RecordingFXTab : public CanvasController {
+public:
+    QVariantMap createSnapshot() override { return {}; }
+    void loadSnapshot(const QVariantMap&) override {}
+    void processFrame(const std::shared_ptr<PLFrame>& frame, const std::shared_ptr<PLMTLCommandBuffer>&) override
+    {
+        ++calls;
+        seen = frame ? frame->texture() : nullptr;
+        if (replacement)
+            frame->setTexture(replacement);
+    }
+    int calls = 0;
+    std::shared_ptr<PLMTLTextureImage> seen, replacement;
+};
+
+} // namespace
+
+TEST_F(CanvasRenderPassGLTest, APassWithNothingNewShowsTheLastCompositeAndStillRunsTheEffects)
+{
+    auto reusing = std::make_shared<ReusingCompositor>();
+    CanvasSeams::makeCompositor.set([reusing] { return reusing; });
+    canvas = Canvas::create();
+    ASSERT_NE(CanvasRenderContext::sharedDevice(), nullptr) << "needs a GL 4.5 core context";
+    ASSERT_NE(canvas->sTap(), nullptr) << "another canvas holds \"Main Output\"";
+    canvas->setCanvasSize(QSizeF(64, 36));
+    auto fx = std::make_shared<RecordingFXTab>();
+    canvas->setFXController(fx);
+    const auto pass = [&] {
+        onRenderThread([&] { canvas->renderCallback(); });
+        return canvas->sTap()->allocAndSafelyGetBuffer();
+    };
+
+    reusing->current = true;
+    const auto first = pass();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(reusing->calls.load(), 1) << "nothing to show again yet: the first pass blends";
+
+    EXPECT_EQ(pass(), first) << "the same frame, not a copy: outputs see nothing new";
+    EXPECT_EQ(reusing->calls.load(), 1);
+    EXPECT_EQ(fx->calls, 2);
+    EXPECT_EQ(fx->seen, first);
+
+    // An effect's output changes with the effect, not with the composite: it still reaches the tap.
+    fx->replacement = PLMTLPool::global()->bgra8TexSized(QSizeF(64, 36));
+    EXPECT_EQ(pass(), fx->replacement);
+    EXPECT_EQ(fx->seen, first) << "the effects get the composite, never their own last output";
+    EXPECT_EQ(reusing->calls.load(), 1);
+    fx->replacement.reset();
+
+    reusing->current = false;
+    const auto second = pass();
+    EXPECT_EQ(reusing->calls.load(), 2);
+    EXPECT_NE(second, first);
+
+    // A pass without compositing forgets the composite: the next one blends again.
+    reusing->current = true;
+    Canvas::setSkipCanvasRenderFlag(true);
+    pass();
+    Canvas::setSkipCanvasRenderFlag(false);
+    pass();
+    EXPECT_EQ(reusing->calls.load(), 3);
 }

@@ -44,6 +44,18 @@ bool finiteRect(const QRectF& r)
     return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
 }
 
+std::atomic<quint64> gLayerFrames{0};
+
+QList<std::shared_ptr<CompositeeProtocol>> compositeesOf(const std::shared_ptr<CanvasLayerArray>& array)
+{
+    QList<std::shared_ptr<CompositeeProtocol>> items;
+    if (array)
+        for (const auto& node : array->lockCreateArrayCopy())
+            if (auto item = std::dynamic_pointer_cast<CompositeeProtocol>(node))
+                items << item;
+    return items;
+}
+
 } // namespace
 
 // The working values of one pass, shared by its flush steps. At most one of pendingImage,
@@ -283,12 +295,7 @@ bool Compositor::renderCompositeeProtocolArray(const std::shared_ptr<CanvasLayer
                                                const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
                                                const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer)
 {
-    QList<std::shared_ptr<CompositeeProtocol>> items;
-    if (array)
-        for (const auto& node : array->lockCreateArrayCopy())
-            if (auto item = std::dynamic_pointer_cast<CompositeeProtocol>(node))
-                items << item;
-    return runPass(items, inCanvasRect, toTexture, spriteManager, inCommandBuffer, array != nullptr);
+    return runPass(compositeesOf(array), inCanvasRect, toTexture, spriteManager, inCommandBuffer, array != nullptr);
 }
 
 bool Compositor::renderCompositeeProtocolArray(const std::shared_ptr<CompositeeProtocolArray>& array,
@@ -299,6 +306,74 @@ bool Compositor::renderCompositeeProtocolArray(const std::shared_ptr<CompositeeP
 {
     const auto items = array ? array->lockCreateArrayCopy() : QList<std::shared_ptr<CompositeeProtocol>>();
     return runPass(items, inCanvasRect, toTexture, spriteManager, inCommandBuffer, array != nullptr);
+}
+
+void Compositor::noteNewLayerFrame()
+{
+    gLayerFrames.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::optional<QByteArray> Compositor::inputsKey(const QList<std::shared_ptr<CompositeeProtocol>>& items,
+                                                const QRectF& inCanvasRect, const QSizeF& frameSize,
+                                                const std::shared_ptr<LayerGroupSpriteManager>& spriteManager) const
+{
+    // The overlay follows the mouse, and the top-level veil and the other modes' filters change
+    // without a trace here: those passes always blend.
+    if (spriteManager || topLevelAndSkippingCanvas())
+        return std::nullopt;
+    QByteArray key;
+    key.reserve(64 + items.size() * 192);
+    auto put = [&key](auto value) { key.append(reinterpret_cast<const char*>(&value), qsizetype(sizeof value)); };
+    auto putRect = [&put](const QRectF& r) {
+        put(r.x()), put(r.y()), put(r.width()), put(r.height());
+    };
+    // Read first: a frame published while the key is made shows as a change next time.
+    put(gLayerFrames.load(std::memory_order_relaxed));
+    putRect(inCanvasRect);
+    put(frameSize.width()), put(frameSize.height());
+    for (const auto& item : items) {
+        put(reinterpret_cast<quintptr>(item.get()));
+        if (!item)
+            continue;
+        if (item->compMode() != CompModeKind::blendRecipe)
+            return std::nullopt;
+        put(item->visible());
+        put(item->opacity());
+        putRect(item->cropRect());
+        putRect(item->layerRect());
+        put(item->glQuadFlag());
+        float v[8] = {};
+        item->copyQuadVerticesToArray(v);
+        for (float f : v)
+            put(f);
+        const QString mode = item->glslCompName();
+        put(mode.size());
+        key.append(reinterpret_cast<const char*>(mode.constData()), mode.size() * qsizetype(sizeof(QChar)));
+        const auto buffer = item->allocAndSafelyGetBuffer();
+        const auto texture = buffer ? buffer->texture() : nullptr;
+        put(reinterpret_cast<quintptr>(texture.get()));
+        if (!texture)
+            continue;
+        // A frame without a timestamp may hold anything by now.
+        if (!buffer->hasTimestamp())
+            return std::nullopt;
+        put(buffer->time());
+        putRect(buffer->srcRect());
+        put(buffer->flipH()), put(buffer->flipV());
+    }
+    return key;
+}
+
+bool Compositor::lastFrameStillCurrent(const std::shared_ptr<CanvasLayerArray>& array, const QSizeF& frameSize,
+                                       const std::shared_ptr<LayerGroupSpriteManager>& spriteManager)
+{
+    if (deleted() || !array)
+        return false;
+    std::lock_guard pass(renderLock_);
+    if (!lastInputs_)
+        return false;
+    const auto now = inputsKey(compositeesOf(array), QRectF(QPointF(0, 0), frameSize), frameSize, spriteManager);
+    return now && *now == *lastInputs_;
 }
 
 bool Compositor::runPass(const QList<std::shared_ptr<CompositeeProtocol>>& items, const QRectF& inCanvasRect,
@@ -313,6 +388,9 @@ bool Compositor::runPass(const QList<std::shared_ptr<CompositeeProtocol>>& items
         return false;
     }
     std::lock_guard pass(renderLock_);
+    // Made before anything is read: what changes meanwhile makes the next pass blend again.
+    lastInputs_.reset();
+    const std::optional<QByteArray> inputs = inputsKey(items, inCanvasRect, toTexture->size(), spriteManager);
     if (spriteManager && spriteManager->spritesNeedUpdate())
         spriteManager->updateSprites();
     const bool topLevel = topLevelAndSkippingCanvas();
@@ -556,6 +634,7 @@ bool Compositor::runPass(const QList<std::shared_ptr<CompositeeProtocol>>& items
         std::lock_guard g(geometryLock_);
         summary_ = p.summary;
     }
+    lastInputs_ = inputs;
     return true;
 }
 

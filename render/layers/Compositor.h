@@ -20,9 +20,12 @@
 #include <QSizeF>
 #include <QStringList>
 
+#include <QByteArray>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class CIMTLScene;
 class CompositeeProtocol;
@@ -81,6 +84,17 @@ public:
         const std::shared_ptr<CompositeeProtocolArray>& array, const QSizeF& frameSize,
         const std::shared_ptr<LayerGroupSpriteManager>& layerGroupSpriteManager,
         const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer);
+    // True only when this compositor's last pass read exactly what a pass of `array` at
+    // frameSize would read now, and no layer published a new frame since (see noteNewLayerFrame).
+    // Never for passes with the layout overlay, top-level mode, or a compositee of a mode other
+    // than blend recipes (their filters change without telling), nor for frames without a
+    // timestamp.
+    bool lastFrameStillCurrent(const std::shared_ptr<CanvasLayerArray>& array, const QSizeF& frameSize,
+                               const std::shared_ptr<LayerGroupSpriteManager>& layerGroupSpriteManager) override;
+
+    // Counts the frames layers publish on their output taps (any thread): a frame drawn again
+    // into the same texture with the same timestamp still makes the next pass blend.
+    static void noteNewLayerFrame();
 
     // A new shared-surface texture the size of the image's visible rectangle holding it, with
     // srcRect (0, 0, width, height) and no flips; null for no image or when none can be made.
@@ -108,6 +122,11 @@ private:
                  const std::shared_ptr<PLMTLTextureImage>& toTexture,
                  const std::shared_ptr<LayerGroupSpriteManager>& spriteManager,
                  const std::shared_ptr<PLMTLCommandBuffer>& inCommandBuffer, bool haveArray);
+    // What a pass of these arguments reads, in a form that compares equal only when it would draw
+    // the same; nullopt when that cannot be told. Under renderLock_.
+    std::optional<QByteArray> inputsKey(const QList<std::shared_ptr<CompositeeProtocol>>& compositees,
+                                        const QRectF& inCanvasRect, const QSizeF& frameSize,
+                                        const std::shared_ptr<LayerGroupSpriteManager>& spriteManager) const;
     std::shared_ptr<PLFrame> frameFromPass(const std::function<bool(const std::shared_ptr<PLMTLTextureImage>&)>& pass,
                                            const QSizeF& frameSize);
 
@@ -122,6 +141,7 @@ private:
     QSizeF frameSize_;
     QRectF canvasRect_;
     PassSummary summary_;
+    std::optional<QByteArray> lastInputs_;   // under renderLock_: the last finished pass's inputsKey
     std::atomic<bool> topLevelAndSkippingCanvas_{false};
     std::atomic<double> masterOpacityLevel_{0.0};
 };

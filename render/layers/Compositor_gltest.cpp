@@ -1,6 +1,7 @@
 // The blend pass read back as pixels: frames and command-buffer rules, blends by mode and
 // opacity, placement by rectangle and quad, crops, batching of mixed kinds, what is skipped,
-// the overlay and top-level darkening, and "Main Output" of a canvas pass.
+// the overlay and top-level darkening, "Main Output" of a canvas pass, and when the last frame
+// may be shown again.
 #include "platform/testing/PLLogCapture.h"
 #include "render/layers/Compositor.h"
 
@@ -142,11 +143,19 @@ TEST_F(CompositorGLTest, TheCanvasPassPublishesABlackCanvasSizeFrameOnMainOutput
     }).join();
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    EXPECT_NE(first->texture(), second->texture()) << "each pass takes a new texture while the last is held";
-    EXPECT_FALSE(second->matchesTimestamp(first)) << "each pass is a new frame for the tap's receivers";
-    EXPECT_EQ(second->size(), QSizeF(640, 360));
+    EXPECT_EQ(second, first) << "nothing changed: the last composite is shown again, as the same frame";
+    std::shared_ptr<PLMTLTextureImage> third;
+    std::thread([&] {
+        Compositor::noteNewLayerFrame();
+        canvas->renderCallback();
+        third = tap->allocAndSafelyGetBuffer();
+    }).join();
+    ASSERT_NE(third, nullptr);
+    EXPECT_NE(first->texture(), third->texture()) << "each new composite takes a new texture while the last is held";
+    EXPECT_FALSE(third->matchesTimestamp(first)) << "each new composite is a new frame for the tap's receivers";
+    EXPECT_EQ(third->size(), QSizeF(640, 360));
     EXPECT_EQ(tap->safelyGetSize(), QSizeF(640, 360));
-    const QImage back = CreateCGImageRefFromPLMTLTextureImage(second);
+    const QImage back = CreateCGImageRefFromPLMTLTextureImage(third);
     ASSERT_EQ(back.size(), QSize(640, 360));
     EXPECT_EQ(nonBlackPixels(back), 0);
     EXPECT_GE(canvas->timingDescriptor().totalTime(), canvas->timingDescriptor().sourceTime());
@@ -492,4 +501,98 @@ TEST_F(CompositorGLTest, TheFallbackSceneIsChosenByTheUserDefaultOrTheDeviceName
         EXPECT_NEAR(qGreen(got), 64, 2);
     }
     defaults.setObject(saved, "forceCompModeWorkaround");
+}
+
+namespace {
+
+// A compositee that sits in a layer array, as a layer does.
+class TestLayer : public CanvasLayerNode, public TestCompositee {
+public:
+    QString layerName() const override { return name; }
+    bool groupFlag() const override { return false; }
+    std::shared_ptr<CanvasLayerArray> layerArray() const override { return nullptr; }
+    void prepareToBeDeleted() override {}
+    QVariantMap createSnapshot() override { return {}; }
+};
+
+std::shared_ptr<PLMTLTextureImage> stampedPicture(const QColor& c)
+{
+    auto p = picture(solidImage(c));
+    PLMTLPool::global()->timestampThis(p);
+    return p;
+}
+
+} // namespace
+
+TEST_F(CompositorGLTest, TheLastFrameStaysCurrentOnlyWhileNothingThePassReadsChanged)
+{
+    const QSizeF size(16, 16);
+    struct Row {
+        const char* name;
+        std::function<void(TestLayer& layer, CanvasLayerArray& array, Compositor& compositor)> change;
+        QSizeF askedSize;
+    };
+    const Row rows[] = {
+        {"nothing", nullptr, size},
+        {"opacity", [](TestLayer& l, CanvasLayerArray&, Compositor&) { l.alpha = 0.5; }, size},
+        {"hidden", [](TestLayer& l, CanvasLayerArray&, Compositor&) { l.shown = false; }, size},
+        {"rectangle", [](TestLayer& l, CanvasLayerArray&, Compositor&) { l.rect = QRectF(2, 0, 16, 16); }, size},
+        {"crop", [](TestLayer& l, CanvasLayerArray&, Compositor&) { l.crop = QRectF(0, 0, 0.5, 1); }, size},
+        {"quad corner", [](TestLayer& l, CanvasLayerArray&, Compositor&) { l.corners[4] = 12; }, size},
+        {"placed by quad", [](TestLayer& l, CanvasLayerArray&, Compositor&) { l.quad = true; }, size},
+        {"blend recipe", [](TestLayer& l, CanvasLayerArray&, Compositor&) { l.recipe = QStringLiteral("Multiply"); }, size},
+        {"Core Image mode", [](TestLayer& l, CanvasLayerArray&, Compositor&) { l.mode = kCI; }, size},
+        {"new frame", [](TestLayer& l, CanvasLayerArray&, Compositor&) { l.picture = stampedPicture(Qt::green); }, size},
+        {"same texture, new time", [](TestLayer& l, CanvasLayerArray&, Compositor&) {
+             l.picture = l.picture->copy();
+             l.picture->setTime(l.picture->time() + 1);
+         }, size},
+        {"same texture, mirrored", [](TestLayer& l, CanvasLayerArray&, Compositor&) {
+             l.picture = l.picture->copy();
+             l.picture->setFlipH(true);
+         }, size},
+        {"no frame", [](TestLayer& l, CanvasLayerArray&, Compositor&) { l.picture.reset(); }, size},
+        {"a layer published a frame", [](TestLayer&, CanvasLayerArray&, Compositor&) { Compositor::noteNewLayerFrame(); }, size},
+        {"layer added", [](TestLayer&, CanvasLayerArray& a, Compositor&) {
+             auto other = std::make_shared<TestLayer>();
+             a.lockAddObject(other);
+         }, size},
+        {"layer removed", [](TestLayer&, CanvasLayerArray& a, Compositor&) { a.lockRemoveAllObjects(); }, size},
+        {"top-level mode", [](TestLayer&, CanvasLayerArray&, Compositor& c) { c.setTopLevelAndSkippingCanvas(true); }, size},
+        {"canvas size", nullptr, QSizeF(32, 16)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Compositor compositor;
+        auto layer = std::make_shared<TestLayer>();
+        layer->picture = stampedPicture(Qt::red);
+        auto array = std::make_shared<CanvasLayerArray>();
+        array->lockAddObject(layer);
+        bool before = true, current = false, after = true;
+        std::thread([&] {
+            before = compositor.lastFrameStillCurrent(array, size, nullptr);
+            ASSERT_NE(compositor.allocAndRenderFrameForCompositeeProtocolArray(array, size, nullptr, nullptr), nullptr);
+            current = compositor.lastFrameStillCurrent(array, size, nullptr);
+            if (r.change)
+                r.change(*layer, *array, compositor);
+            after = compositor.lastFrameStillCurrent(array, r.askedSize, nullptr);
+        }).join();
+        EXPECT_FALSE(before) << "no pass yet";
+        EXPECT_TRUE(current) << "right after its pass";
+        EXPECT_EQ(after, !r.change && r.askedSize == size);
+    }
+
+    // A frame without a timestamp may be redrawn in place: never reused.
+    Compositor compositor;
+    auto layer = std::make_shared<TestLayer>();
+    layer->picture = picture(solidImage(Qt::red));
+    ASSERT_FALSE(layer->picture->hasTimestamp());
+    auto array = std::make_shared<CanvasLayerArray>();
+    array->lockAddObject(layer);
+    bool current = true;
+    std::thread([&] {
+        compositor.allocAndRenderFrameForCompositeeProtocolArray(array, size, nullptr, nullptr);
+        current = compositor.lastFrameStillCurrent(array, size, nullptr);
+    }).join();
+    EXPECT_FALSE(current);
 }

@@ -167,8 +167,10 @@ void Layer::renderCallback()
                     fxBuffer->commit();
             }
         const auto processed = frame->texture();
-        if (applyToDuplicates || !duplicate)
+        if (applyToDuplicates || !duplicate) {
             outTap->setBuffer(processed);
+            Compositor::noteNewLayerFrame();
+        }
         if (canvas)
             canvas->addLayerThumbGenObj(LayerThumbGenObj::createWithName(name, processed));
         timingDescriptor_.setFxTime(stopwatch_.timeSinceStart() - fxStart);
@@ -176,7 +178,10 @@ void Layer::renderCallback()
             _applyRestoreDict();
     } else {
         preTap->setBuffer(nullptr);
-        outTap->setBuffer(nullptr);
+        if (outTap->allocAndSafelyGetBuffer()) {
+            outTap->setBuffer(nullptr);
+            Compositor::noteNewLayerFrame();
+        }
         if (canvas)
             canvas->addLayerThumbGenObj(LayerThumbGenObj::createWithName(name, nullptr));
     }
