@@ -146,24 +146,30 @@ void CanvasWindow::keyUp(QKeyEvent* event)
 void CanvasWindow::screenChangedNotification()
 {
     updateSurfaceMetrics();
-    if (canvasView_)
+    if (canvasView_) {
         canvasView_->setSpritesNeedUpdate(true);
+        canvasView_->setNeedsDisplay();
+    }
 }
 
 void CanvasWindow::exposeEvent(QExposeEvent* event)
 {
     updateSurfaceMetrics();
     visibleOnScreen_.store(isExposed(), std::memory_order_release);
-    if (canvasView_)
+    if (canvasView_) {
         canvasView_->setSpritesNeedUpdate(true);
+        canvasView_->setNeedsDisplay();
+    }
     event->accept();
 }
 
 void CanvasWindow::resizeEvent(QResizeEvent* event)
 {
     updateSurfaceMetrics();
-    if (canvasView_)
+    if (canvasView_) {
         canvasView_->setSpritesNeedUpdate(true);
+        canvasView_->setNeedsDisplay();
+    }
     QWindow::resizeEvent(event);
 }
 

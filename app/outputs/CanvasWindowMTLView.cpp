@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -154,6 +155,19 @@ struct CanvasWindowMTLView::TexSlot {
     }
 };
 
+struct CanvasWindowMTLView::DrawPlan {
+    QSize pixels;
+    std::shared_ptr<PLMTLTextureImage> image;   // null: black
+    SpriteDraw draw{};
+
+    bool operator==(const DrawPlan& o) const
+    {
+        return pixels == o.pixels && image == o.image &&
+               (image ? image->texture() : nullptr) == (o.image ? o.image->texture() : nullptr) &&
+               std::memcmp(&draw, &o.draw, sizeof draw) == 0;
+    }
+};
+
 struct CanvasWindowMTLView::GLState {
     QOpenGLContext* context = nullptr;   // owned; belongs to no thread between draws
     std::weak_ptr<PLMTLDevice> device;
@@ -163,6 +177,7 @@ struct CanvasWindowMTLView::GLState {
     // The frames the last tap-path draw read, held until the next draw (or the context's end)
     // lets them go with this context current: the pool then fences them behind those reads.
     std::vector<std::shared_ptr<PLMTLTextureImage>> drawn;
+    std::optional<DrawPlan> lastDraw;   // what the window shows since the last tap-path draw
 };
 
 CanvasWindowMTLView::CanvasWindowMTLView(CanvasWindow* window)
@@ -310,6 +325,12 @@ bool CanvasWindowMTLView::draw()
 bool CanvasWindowMTLView::drawTapPath()
 {
     const std::shared_ptr<PLMTLTextureImage> buffer = rTap_->allocAndSafelyGetBuffer();
+    // The tap still holds the frame shown and nothing that places it changed: the window keeps
+    // its picture, and the tick costs no GL at all (the canvas repeats frames of slower sources).
+    const auto shown = tmpDisplayTex_->get();
+    if (buffer == shown && !pendingOldest_ && !needsDisplay_.load() && !mouseDown_.load() && gl_ &&
+        gl_->context && window_->isVisibleOnScreen() && lastDrawStillShown(shown))
+        return true;
     if (!beginGL())
         return false;
     showWhenWritten(buffer);
@@ -383,15 +404,16 @@ bool CanvasWindowMTLView::drawDirectPath()
     return true;
 }
 
-void CanvasWindowMTLView::performDrawing(const std::shared_ptr<PLMTLTextureImage>& texture)
+std::optional<CanvasWindowMTLView::DrawPlan> CanvasWindowMTLView::planDrawing(const std::shared_ptr<PLMTLTextureImage>& texture)
 {
     const QSize px = window_->pixelSize();
-    auto queue = RenderProperties::global().displayCmdQueue();
-    if (px.isEmpty() || !queue)
-        return;
+    if (px.isEmpty())
+        return std::nullopt;
 
     const auto wp = windowPtr();
-    SpriteDraw draw{};
+    DrawPlan plan;
+    plan.pixels = px;
+    SpriteDraw& draw = plan.draw;
     {
         std::lock_guard g(stateLock_);
         if (!mvp_)
@@ -410,11 +432,35 @@ void CanvasWindowMTLView::performDrawing(const std::shared_ptr<PLMTLTextureImage
         draw.picture = CanvasWindowQuad::pictureStrip(dst, window_->backingScale(), src, texture->flipH(),
                                                       texture->flipV());
         draw.veil = CanvasWindowQuad::opacityStrip(QSizeF(px), canvas_->masterOpacity());
+        plan.image = texture;
     }
+    return plan;
+}
+
+bool CanvasWindowMTLView::lastDrawStillShown(const std::shared_ptr<PLMTLTextureImage>& texture)
+{
+    if (!gl_ || !gl_->lastDraw)
+        return false;
+    const auto plan = planDrawing(texture);
+    return plan && *plan == *gl_->lastDraw;
+}
+
+void CanvasWindowMTLView::performDrawing(const std::shared_ptr<PLMTLTextureImage>& texture)
+{
+    auto queue = RenderProperties::global().displayCmdQueue();
+    if (!queue)
+        return;
+    needsDisplay_.store(false);   // before the plan: a change meanwhile makes the next tick draw
+    gl_->lastDraw.reset();
+    const std::optional<DrawPlan> plan = planDrawing(texture);
+    if (!plan)
+        return;
+    const QSize px = plan->pixels;
+    const bool drawable = plan->image != nullptr;
     auto cb = queue->commandBuffer();
     // Drawn straight into the window: no frame texture to clear, blit and give back each tick.
     if (!encodeSpritesInFramebuffer(cb.get(), gl_->context->defaultFramebufferObject(), px,
-                                    drawable ? texture->texture() : nullptr, draw))
+                                    drawable ? texture->texture() : nullptr, plan->draw))
         return;
     // Nothing waits for this draw: it writes no texture, and the frame it reads is held until the
     // next draw instead of by a fence and a completion of its own each tick.
@@ -424,6 +470,8 @@ void CanvasWindowMTLView::performDrawing(const std::shared_ptr<PLMTLTextureImage
     if (drawable)
         gl_->drawn.push_back(texture);
     gl_->context->swapBuffers(window_);
+    gl_->lastDraw = plan;
+    ++tapFramesDrawn_;
 }
 
 namespace {

@@ -80,6 +80,13 @@ public:
     // Where the handles and resizing of the output window hook in; the view tracks nothing itself.
     void updateTrackingAreas() {}
 
+    // The window lost its picture or changed its size or screen (any thread): the next draw
+    // draws, whether or not anything it shows changed. Otherwise a draw that would put the same
+    // frame the same way on the window leaves the window as it is.
+    void setNeedsDisplay() { needsDisplay_.store(true); }
+    // Frames the tap path has put on the window so far (tests and diagnostics).
+    qint64 tapFramesDrawn() const { return tapFramesDrawn_.load(); }
+
     // ---- Sprites: the background sprite covers the view
     void setSpritesNeedUpdate(bool flag) { spritesNeedUpdate_.store(flag); }
     bool spritesNeedUpdate() const { return spritesNeedUpdate_.load(); }
@@ -110,8 +117,12 @@ private:
     bool beginGL();
     void endGL();
     void releaseGL();
+    struct DrawPlan;
     bool drawTapPath();
     bool drawDirectPath();
+    // What performDrawing would draw of `texture` now; nullopt when it would draw nothing.
+    std::optional<DrawPlan> planDrawing(const std::shared_ptr<PLMTLTextureImage>& texture);
+    bool lastDrawStillShown(const std::shared_ptr<PLMTLTextureImage>& texture);
     void performDrawing(const std::shared_ptr<PLMTLTextureImage>& texture);
     // Blits the frame to the window, then finishes as finishFrame does, keeping `frame` too.
     void present(const std::shared_ptr<PLMTLTextureImage>& frame, const QSize& pixels,
@@ -142,6 +153,8 @@ private:
     QRectF bgSpriteRect_;
     std::atomic<bool> mouseDown_{false};
     std::atomic<bool> spritesNeedUpdate_{true};
+    std::atomic<bool> needsDisplay_{true};
+    std::atomic<qint64> tapFramesDrawn_{0};
 
     std::mutex glLock_;   // the GL state; a draw holds it, teardown takes it
     std::unique_ptr<GLState> gl_;

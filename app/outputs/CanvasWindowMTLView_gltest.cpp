@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <chrono>
 #include <latch>
 #include <mutex>
@@ -235,6 +236,39 @@ TEST_F(OutputWindows, DestinationRectMasterOpacityAndProjectionCache)
     EXPECT_EQ(view->mvpBuffer(), std::optional(sentinel));
     w->setFlipH(!w->flipH());
     EXPECT_NE(view->mvpBuffer(), std::optional(sentinel));
+}
+
+TEST_F(OutputWindows, DrawsOnlyWhenWhatItShowsOrWherePutChanged)
+{
+    auto w = show({QString()})[0];
+    CanvasWindow* win = w->window();
+    ASSERT_NE(win, nullptr);
+    CanvasWindowMTLView* view = win->canvasView();
+    ASSERT_TRUE(PLWaitFor([&] { return view->tapFramesDrawn() > 0; }, kShowLimit));
+    // A draw that puts nothing on the window, besides the display link's own ticks.
+    const auto settles = [&] {
+        return PLWaitFor([&] {
+            const qint64 before = view->tapFramesDrawn();
+            return view->draw() && view->tapFramesDrawn() == before;
+        }, kShowLimit);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"a new frame on the tap", [&] { canvas->sTap()->setBuffer(mainPicture->copy()); }},
+        {"the master opacity", [&] { canvas->setMasterOpacity(0.5); }},
+        {"the source rectangle", [&] { w->setSourceRect(QRectF(0, 0, 32, 24)); }},
+        {"a mirror", [&] { w->setFlipH(true); }},
+        {"an expose", [&] { view->setNeedsDisplay(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(settles()) << "every draw put a frame on the window, though nothing changed";
+        const qint64 before = view->tapFramesDrawn();
+        c.change();
+        EXPECT_TRUE(PLWaitFor([&] { return view->tapFramesDrawn() > before; }, kShowLimit));
+    }
 }
 
 TEST_F(OutputWindows, FindsItsTapAgainWhenItReappears)
