@@ -2,6 +2,7 @@
 // windows look the same, and files that cannot be decoded give no icon.
 #include "media/library/PLAudioWaveformIcon.h"
 
+#include "media/library/tests/PLMediaFixtures.h"
 #include "platform/testing/PLLogCapture.h"
 
 #include <QFile>
@@ -101,6 +102,35 @@ TEST_F(WaveformIconTest, AToneGettingLouderDrawsTallerColumns)
         const int height = drawnHeight(image, x);
         EXPECT_GT(height, previous) << "column " << x;
         previous = height;
+    }
+}
+
+TEST_F(WaveformIconTest, CompressedAndMultiChannelAudioFollowsTheLoudnessToo)
+{
+    // A second of silence, then a second of tone at 0.8, in the codecs and layouts of the kind.
+    struct Case {
+        const char* name;
+        int channels;
+        QStringList codec;
+    };
+    const Case cases[] = {
+        {"tone.m4a", 1, {"-c:a", "aac"}},
+        {"tone.mp3", 1, {"-c:a", "libmp3lame"}},
+        {"tone.flac", 1, {"-c:a", "flac"}},
+        {"stereo 24-bit.wav", 2, {"-c:a", "pcm_s24le"}},
+    };
+    const QString tone = "if(lt(t\\,1)\\,0\\,0.8*sin(2*PI*440*t))";
+    PLMediaFixtures fixtures;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // One expression per channel: the same sound in each, not mixed down by a remix.
+        const QString source = QStringLiteral("aevalsrc=%1:d=2:s=44100").arg(QStringList(c.channels, tone).join('|'));
+        const QString path = fixtures.make(c.name, QStringList{"-f", "lavfi", "-i", source} + c.codec);
+        ASSERT_FALSE(path.isEmpty()) << qPrintable(fixtures.lastError());
+        const QImage image = binIcon(path);
+        ASSERT_EQ(image.size(), QSize(512, 288));
+        EXPECT_LE(drawnHeight(image, 100), 3);
+        EXPECT_NEAR(drawnHeight(image, 400), 0.8 * 288, 16);
     }
 }
 
