@@ -19,6 +19,11 @@
 #include "platform/foundation/UserDefaults.h"
 #include "control/routing/PLNodeReceiver.h"
 #include "media/library/PLThumbnailCache.h"
+#include "media/playback/avf/PLAVFPlayerBackend.h"
+#include "media/playback/avf/PLAVFPlayerItem.h"
+#include "media/playback/player/PLMoviePlayer.h"
+#include "media/players/FilePlayer.h"
+#include "platform/files/PLKQueueCenter.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "render/layers/LayersSetUp.h"
 #include "ui/controls/PLUIObjectControl.h"
@@ -49,8 +54,10 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -500,6 +507,29 @@ void AppController::applicationWillTerminateNotification()
     PLThumbnailCache::global()._save();
     if (screenSaver_)
         screenSaver_->release();
+    stopWorkerThreadsForExit();
+}
+
+namespace {
+// Long enough for a teardown or load under way to end; a hung one does not hold the exit longer.
+constexpr double kExitWaitSeconds = 3.0;
+}
+
+void AppController::stopWorkerThreadsForExit()
+{
+    // Before any static is destroyed: the file watcher calls into the library and the players,
+    // the decode threads into the GPU and the log, the teardowns into the backends.
+    PLKQueueCenter::stopMainCenterForExit();
+    PLAVFPlayerItem::stopAllForExit();
+    if (!PLAVFPlayerBackend::waitForWorkersForExit(kExitWaitSeconds))
+        PLLog("err: movie backend threads still run at exit");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kExitWaitSeconds);
+    while (PLMoviePlayer::backendRetiresInFlight() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (PLMoviePlayer::backendRetiresInFlight() > 0)
+        PLLog("err: movie backend teardowns still run at exit");
+    if (!FilePlayer::waitForWorkForExit(kExitWaitSeconds))
+        PLLog("err: file player loads still run at exit");
 }
 
 void AppController::saveWindowPositions()

@@ -90,6 +90,10 @@ public:
     // Quits through the normal termination, without asking (timed smoke runs).
     void terminateWithoutConfirmation();
     void applicationWillTerminateNotification();
+    // The last step of the termination: stops and joins the file watcher's thread, every movie
+    // decode thread and the movie and file-player workers (each waited for a bounded time), so
+    // that nothing runs while the statics are destroyed.
+    static void stopWorkerThreadsForExit();
 
 private:
     class AddressSpaceDelegate;

@@ -108,6 +108,16 @@ QThreadPool& workPool()
     return *pool;
 }
 
+} // namespace
+
+bool FilePlayer::waitForWorkForExit(double seconds)
+{
+    const double s = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 60.0) : 0.0;
+    return workPool().waitForDone(int(s * 1000));
+}
+
+namespace {
+
 class DefaultRuntime : public FilePlayerRuntime {
 public:
     // The last owner may let go on the trigger queue itself; the queue then finishes on its own.

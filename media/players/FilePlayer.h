@@ -124,6 +124,9 @@ public:
     void finishedLoad(const std::shared_ptr<MediaLoad>& load, qint64 outcome) override;
     // Main thread: ejects inline.
     void applicationWillTerminate();
+    // Quit: waits up to `seconds` for the work queue all file players share to run dry; true
+    // when it did.
+    static bool waitForWorkForExit(double seconds);
 
     // ---- Published state (any thread)
     // The parked trigger's file, else the load in flight's, else the current file.

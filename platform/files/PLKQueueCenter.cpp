@@ -41,8 +41,25 @@ uint32_t bitsForEvent(const inotify_event& ev)
 
 PLKQueueCenter* PLKQueueCenter::mainCenter()
 {
-    static const std::unique_ptr<PLKQueueCenter> center = create();
-    return center.get();
+    // Never destroyed: its thread calls observers all over the program, so it is stopped at quit
+    // (stopMainCenterForExit), before any static goes, never joined from a static's destructor.
+    static PLKQueueCenter* center = create().release();
+    return center;
+}
+
+void PLKQueueCenter::stopMainCenterForExit()
+{
+    if (PLKQueueCenter* c = mainCenter())
+        c->stopThread();
+}
+
+void PLKQueueCenter::stopThread()
+{
+    threadHaltFlag_ = true;
+    wake();
+    std::lock_guard g(stopLock_);
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
 }
 
 void PLKQueueCenter::addObserver(const std::shared_ptr<PLKQueueCenterDelegate>& observer, const QString& forPath)
@@ -90,10 +107,9 @@ PLKQueueCenter::PLKQueueCenter(int inotifyFD, int wakeFD, AddWatch addWatch)
 
 PLKQueueCenter::~PLKQueueCenter()
 {
-    threadHaltFlag_ = true;
-    wake();
+    stopThread();
     if (thread_.joinable())
-        thread_.join();
+        thread_.detach();   // destroyed from its own observer call: it ends on its own
     ::close(wakeFD_);
     ::close(kqueueFD_);
 }
@@ -117,6 +133,8 @@ void PLKQueueCenter::queueRemoveObserver(const PLKQueueCenterDelegate* observer,
 
 void PLKQueueCenter::queueRequest(const std::shared_ptr<PLKQueueEntry>& request)
 {
+    if (threadHaltFlag_)
+        return;   // stopped: nothing applies requests any more
     entryChanges_.lockAddObject(request);
     wake();
 }

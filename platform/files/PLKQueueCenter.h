@@ -8,7 +8,8 @@
 // Observers are called there (see PLKQueueCenterDelegate.h). A request takes effect within about
 // a second (at once, as the thread is woken for it).
 // Locks: entryChanges_ and entries_ are never held together, and never while calling out.
-// Teardown: the destructor stops and joins the thread (the shared center lives for the process).
+// Teardown: the destructor stops and joins the thread. The shared center lives for the process;
+// its thread is stopped and joined at quit (stopMainCenterForExit), before statics are destroyed.
 // Bad paths (missing, no access) are dropped silently; a path that cannot be watched for another
 // reason (too long, a link loop, the watch limit) is dropped with a log line.
 #include "platform/basics/MutLockArray.h"
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -37,6 +39,8 @@ public:
     static void addObserver(const std::shared_ptr<PLKQueueCenterDelegate>& observer, const QString& forPath);
     static void removeObserver(const PLKQueueCenterDelegate* observer);
     static void removeObserver(const PLKQueueCenterDelegate* observer, const QString& forPath);
+    // Quit (main thread): stops and joins the shared center's thread; later requests do nothing.
+    static void stopMainCenterForExit();
 
     // A center of its own (tests); null when no inotify instance could be made (logged).
     static std::unique_ptr<PLKQueueCenter> create(AddWatch addWatch = {});
@@ -57,6 +61,7 @@ private:
     PLKQueueCenter(int inotifyFD, int wakeFD, AddWatch addWatch);
     void queueRequest(const std::shared_ptr<PLKQueueEntry>& request);
     void wake();
+    void stopThread();
 
     // Watcher thread only.
     void threadLaunch();
@@ -84,5 +89,6 @@ private:
     QHash<QString, int> wdForPath_;
     bool overflowLogged_ = false;
 
+    std::mutex stopLock_;   // thread_'s join
     std::thread thread_;
 };

@@ -49,6 +49,13 @@ QString localPathForURL(const QString& url)
     return u.isLocalFile() ? u.toLocalFile() : url;
 }
 
+// The backend's own short-lived threads (frame waits, key-frame scans), waited for at quit.
+std::atomic<int> gWorkers{0};
+struct WorkerCount {
+    WorkerCount() { ++gWorkers; }
+    ~WorkerCount() { --gWorkers; }
+};
+
 qint64 roundHalfAway(double v)
 {
     return qint64(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
@@ -433,9 +440,10 @@ void PLAVFPlayerBackend::videoFrameForItemTime(PLTime time, FrameHandler complet
     cueToTime(time, nullptr);
     if (!completionHandler)
         return;
-    std::thread([weak = weak_from_this(), time, handler = std::move(completionHandler)] {
+    auto counted = std::make_shared<WorkerCount>();
+    std::thread([weak = weak_from_this(), time, handler = std::move(completionHandler), counted] {
         std::shared_ptr<PLMTLTextureImage> frame;
-        for (int i = 0; i < 100 && !frame; ++i) {
+        for (int i = 0; i < 100 && !frame && !PLAVFPlayerItem::closedForExit(); ++i) {
             auto self = weak.lock();
             if (!self)
                 break;
@@ -470,7 +478,8 @@ void PLAVFPlayerBackend::loadVideoSyncSampleTimes(SyncTimesHandler completionHan
         return;
     }
     // The key frames from the packet flags, without decoding, on a thread of its own.
-    std::thread([weak = weak_from_this(), path, streamIndex, item, handler = std::move(completionHandler)] {
+    auto counted = std::make_shared<WorkerCount>();
+    std::thread([weak = weak_from_this(), path, streamIndex, item, handler = std::move(completionHandler), counted] {
         QList<PLTime> times;
         PLGuardedMovieOpen::Guard guard;
         QString message;
@@ -480,7 +489,8 @@ void PLAVFPlayerBackend::loadVideoSyncSampleTimes(SyncTimesHandler completionHan
             const AVRational tb = fmt->streams[streamIndex]->time_base;
             for (unsigned i = 0; i < fmt->nb_streams; ++i)
                 fmt->streams[i]->discard = int(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-            for (qint64 n = 0; n < 4000000 && av_read_frame(fmt.get(), pkt) >= 0; ++n) {
+            for (qint64 n = 0; n < 4000000 && !PLAVFPlayerItem::closedForExit() && av_read_frame(fmt.get(), pkt) >= 0;
+                 ++n) {
                 if (pkt->stream_index == streamIndex && (pkt->flags & AV_PKT_FLAG_KEY) && pkt->pts != AV_NOPTS_VALUE
                     && tb.den > 0 && tb.num > 0) {
                     const PLTime t = PLTime::fromSeconds(double(pkt->pts) * av_q2d(tb));
@@ -501,6 +511,18 @@ void PLAVFPlayerBackend::loadVideoSyncSampleTimes(SyncTimesHandler completionHan
         }
         handler(times);
     }).detach();
+}
+
+bool PLAVFPlayerBackend::waitForWorkersForExit(double seconds)
+{
+    const auto until = std::chrono::steady_clock::now()
+                       + std::chrono::duration<double>(std::isfinite(seconds) ? std::clamp(seconds, 0.0, 60.0) : 0.0);
+    while (gWorkers.load() > 0) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 std::shared_ptr<PLAVFPlayerItem> PLAVFPlayerBackend::playerItem() const

@@ -85,6 +85,10 @@ public:
     void setDefersAudioDecoding(bool defers) override;
     void loadVideoSyncSampleTimes(SyncTimesHandler completionHandler) override;
 
+    // Quit, after PLAVFPlayerItem::stopAllForExit: waits up to `seconds` for the backends' own
+    // short-lived threads (frame waits, key-frame scans), which end early then; true when none runs.
+    static bool waitForWorkersForExit(double seconds);
+
     // The item of the current load (tests read its cache).
     std::shared_ptr<PLAVFPlayerItem> playerItem() const;
 

@@ -23,6 +23,7 @@ extern "C" {
 #include <cmath>
 #include <limits>
 #include <map>
+#include <vector>
 
 namespace {
 constexpr double kStillRate = 0.000001;
@@ -81,6 +82,21 @@ struct PLAVFPlayerItem::Share {
     }
 };
 
+namespace {
+std::atomic<bool> gClosedForExit{false};
+
+// The live items, for the stop at quit. Never destroyed: items may outlive the statics.
+struct LiveItems {
+    std::mutex lock;
+    std::vector<std::weak_ptr<PLAVFPlayerItem>> items;
+};
+LiveItems& liveItems()
+{
+    static auto* live = new LiveItems;
+    return *live;
+}
+}
+
 struct PLAVFPlayerItem::Demuxer {
     PLGuardedMovieOpen::Guard guard;   // outlives the context
     PLGuardedMovieOpen::FormatPtr format;
@@ -96,9 +112,37 @@ std::shared_ptr<PLAVFPlayerItem> PLAVFPlayerItem::create(const QString& path, in
     return create(path, streamIndex, message, Settings());
 }
 
+bool PLAVFPlayerItem::closedForExit()
+{
+    return gClosedForExit.load();
+}
+
+void PLAVFPlayerItem::stopAllForExit()
+{
+    std::vector<std::weak_ptr<PLAVFPlayerItem>> items;
+    {
+        LiveItems& live = liveItems();
+        std::lock_guard g(live.lock);
+        gClosedForExit = true;
+        items.swap(live.items);
+    }
+    for (const auto& weak : items)
+        if (auto item = weak.lock())
+            item->stop();
+}
+
+void PLAVFPlayerItem::_openAfterExitForTesting()
+{
+    gClosedForExit = false;
+}
+
 std::shared_ptr<PLAVFPlayerItem> PLAVFPlayerItem::create(const QString& path, int streamIndex, QString* message,
                                                          Settings settings)
 {
+    if (gClosedForExit) {
+        *message = QStringLiteral("the program is quitting");
+        return nullptr;
+    }
     std::shared_ptr<PLAVFPlayerItem> item(new PLAVFPlayerItem(std::move(settings)));
     auto d = std::make_unique<Demuxer>();
     d->format = PLGuardedMovieOpen::open(path, d->guard, kReadTimeLimitSeconds, message);
@@ -166,12 +210,25 @@ std::shared_ptr<PLAVFPlayerItem> PLAVFPlayerItem::create(const QString& path, in
     item->openedStamp_ = stampOf(item->nativePath_);
     item->lastStampCheck_ = std::chrono::steady_clock::now();
     item->demux_ = std::move(d);
-    // The thread ends before the item is destroyed (stop() joins it), so it may hold it bare
-    // until start() hands it a reference.
-    item->thread_ = std::thread([raw = item.get()] {
-        raw->threadMain();
-        PLGLThreadContext::releaseForThisThread();
-    });
+    {
+        // Registered before its thread starts, so that the stop at quit finds every thread.
+        LiveItems& live = liveItems();
+        std::lock_guard g(live.lock);
+        if (gClosedForExit) {
+            *message = QStringLiteral("the program is quitting");
+            return nullptr;
+        }
+        std::erase_if(live.items, [](const std::weak_ptr<PLAVFPlayerItem>& w) { return w.expired(); });
+        live.items.push_back(item);
+        // The thread ends before the item is destroyed (stop() joins it), so it may hold it bare
+        // until start() hands it a reference.
+        item->threadRunning_ = true;
+        item->thread_ = std::thread([raw = item.get()] {
+            raw->threadMain();
+            PLGLThreadContext::releaseForThisThread();
+            raw->threadRunning_ = false;
+        });
+    }
     return item;
 }
 
@@ -274,10 +331,11 @@ void PLAVFPlayerItem::stop()
         stopping_ = true;
     }
     wake_.notify_all();
-    if (thread_.joinable()) {
-        if (thread_.get_id() == std::this_thread::get_id())
-            thread_.detach();
-        else
+    if (thread_.get_id() == std::this_thread::get_id()) {
+        thread_.detach();   // the last owner let go on the thread itself: nobody else stops it
+    } else {
+        std::lock_guard join(joinLock_);   // the stop at quit may meet the owner's
+        if (thread_.joinable())
             thread_.join();
     }
     // A stopped item shows nothing more: its frames leave the shared budget to the others.

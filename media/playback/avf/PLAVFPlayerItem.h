@@ -31,6 +31,7 @@
 #include <QByteArray>
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -55,6 +56,14 @@ public:
     static constexpr qint64 kSharedCacheBytes = qint64(768) << 20;
     // The fewest frames an item keeps, however many items share the budget.
     static constexpr int kMinCacheFrames = 6;
+
+    // Quit (main thread): stops and joins the decode thread of every live item; from then on no
+    // item is made. So that no decode thread still runs while the program's statics go.
+    static void stopAllForExit();
+    static bool closedForExit();
+    static void _openAfterExitForTesting();   // tests go on after one
+    // Whether the decode thread still runs (not yet stopped and joined, nor ended).
+    bool threadRunning() const { return threadRunning_.load(); }
 
     // Opens the file and finds the stream; null and *message when it cannot be read.
     static std::shared_ptr<PLAVFPlayerItem> create(const QString& path, int streamIndex, QString* message,
@@ -162,6 +171,8 @@ private:
     std::function<void()> didPlayToEnd_;
     std::function<void()> fileChangedHandler_;
     bool fileChanged_ = false;
+    std::atomic<bool> threadRunning_{false};
+    std::mutex joinLock_;   // thread_'s join
     std::thread thread_;
 
     // Decode thread only.

@@ -13,7 +13,9 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <memory>
 #include <optional>
+#include <vector>
 
 // A movie overwritten in place while it plays (the same file, other bytes, as `cp other.mov
 // playing.mov` does) is opened anew and plays on; a file that stays unreadable is given up on
@@ -198,4 +200,38 @@ TEST_F(PLAVFPlayerBackendReopenGL, AFileReplacedByRenameIsLeftToTheLibrary)
     EXPECT_EQ(later->width(), 64);
     EXPECT_EQ(p.backend->playerItem(), item);
     EXPECT_FALSE(item->fileChanged());
+}
+
+// The quit stops every decode thread while movies play and a key-frame scan runs, before the
+// program's statics go; nothing starts decoding afterwards.
+TEST_F(PLAVFPlayerBackendReopenGL, TheStopAtQuitEndsEveryDecodeThread)
+{
+    const QString movie = codecMovie("first-H.264.mov", "64x48",
+                                     {"-c:v", "libx264", "-g", "15", "-bf", "2", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(movie.isEmpty());
+    std::vector<std::unique_ptr<Player>> players;
+    std::vector<std::shared_ptr<PLAVFPlayerItem>> items;
+    for (double rate : {1.0, -1.0, 0.0, 2.0}) {
+        players.push_back(std::make_unique<Player>());
+        Player& p = *players.back();
+        ASSERT_TRUE(p.load(movie));
+        p.backend->setRate(rate, PLTime::fromSeconds(1.0), PLTime::fromSeconds(p.now));
+        ASSERT_TRUE(p.frame());
+        items.push_back(p.backend->playerItem());
+    }
+    std::atomic<bool> scanned{false};
+    players.front()->backend->loadVideoSyncSampleTimes([&](const QList<PLTime>&) { scanned = true; });
+
+    PLAVFPlayerItem::stopAllForExit();
+    for (const auto& item : items)
+        EXPECT_FALSE(item->threadRunning());
+    EXPECT_TRUE(PLAVFPlayerBackend::waitForWorkersForExit(10));
+    EXPECT_TRUE(scanned.load());
+    // A load after it makes no decode thread.
+    Player late;
+    EXPECT_FALSE(late.load(movie));
+    EXPECT_FALSE(late.backend->playerItem());
+    // The owners' own teardown still goes as ever.
+    players.clear();
+    PLAVFPlayerItem::_openAfterExitForTesting();
 }
