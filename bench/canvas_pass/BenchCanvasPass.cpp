@@ -8,7 +8,8 @@
 // per N, and the last line is the worst of the per-N ratios ("ratio: 1.07").
 //
 // Needs an X server with GL 4.5 core (Mesa llvmpipe is fine):
-//     xvfb-run -a build/bench/canvas_pass/bench_canvas_pass [passes per N, default 300]
+//     xvfb-run -a build/bench/canvas_pass/bench_canvas_pass [passes per N, default 300] [--baseline]
+// --baseline runs the bare GL program alone (the command is printed first).
 #include "app/canvas/Canvas.h"
 #include "app/canvas/CanvasSeams.h"
 #include "app/canvas/CanvasCompositor.h"
@@ -32,6 +33,7 @@
 #include <QOpenGLVersionFunctionsFactory>
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <cstddef>
 #include <atomic>
@@ -216,7 +218,14 @@ private:
 
 int main(int argc, char** argv)
 {
-    const int passes = argc > 1 ? std::clamp(std::atoi(argv[1]), 10, 100000) : 300;
+    int passes = 300;
+    bool baselineOnly = false;   // the bare program alone, as run by hand
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--baseline") == 0)
+            baselineOnly = true;
+        else
+            passes = std::clamp(std::atoi(argv[i]), 10, 100000);
+    }
     GLScene::installDefaultPixelFormat();
     QGuiApplication app(argc, argv);
 
@@ -260,18 +269,27 @@ int main(int argc, char** argv)
     };
 
     std::printf("canvas pass vs bare GL, %d x %d target, %d passes per N, medians (ms)\n", kWidth, kHeight, passes);
+    std::printf("baseline by hand (the bare GL program alone): xvfb-run -a %s --baseline %d\n", argv[0], passes);
+    std::fflush(stdout);
     double worst = 0.0;
     for (int n : {0, 1, 8}) {
         compositor->setQuadCount(n);
         bare.setQuadCount(n, compositor->drawObject(n));
         for (int i = 0; i < 20; ++i) {   // warm caches, pools and pipelines
-            canvasPass();
+            if (!baselineOnly)
+                canvasPass();
             bare.pass();
         }
         std::vector<double> c, b;
         for (int i = 0; i < passes; ++i) {
-            c.push_back(canvasPass());
+            if (!baselineOnly)
+                c.push_back(canvasPass());
             b.push_back(bare.pass());
+        }
+        if (baselineOnly) {
+            std::printf("N=%d  bare %.3f\n", n, median(b));
+            std::fflush(stdout);
+            continue;
         }
         const double mc = median(c), mb = median(b);
         const double ratio = mb > 0 ? mc / mb : 0.0;
@@ -281,6 +299,7 @@ int main(int argc, char** argv)
     }
     renderLoop.stopAndWaitUntilDone();
     canvas->prepareToBeDeleted();
-    std::printf("ratio: %.2f\n", worst);
+    if (!baselineOnly)
+        std::printf("ratio: %.2f\n", worst);
     return 0;
 }

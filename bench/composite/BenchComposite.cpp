@@ -13,6 +13,9 @@
 // `--scene fallback` registers that default for this run only.
 //
 //     xvfb-run -a build/bench/composite/bench_composite [passes per N, default 200] [--scene primary|fallback]
+//                                                     [--baseline]
+// --baseline runs the bare GL program alone (the command is printed first). Every timed pass
+// follows a new layer frame, so that the canvas blends anew as with movies playing.
 #include "app/canvas/Canvas.h"
 #include "app/canvas/CanvasRenderContext.h"
 #include "media/players/PLGeneratedPictureFile.h"
@@ -234,9 +237,12 @@ int main(int argc, char** argv)
 {
     int passes = 200;
     const char* scene = nullptr;
+    bool baselineOnly = false;   // the bare program alone, as run by hand
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc)
             scene = argv[++i];
+        else if (std::strcmp(argv[i], "--baseline") == 0)
+            baselineOnly = true;
         else
             passes = std::clamp(std::atoi(argv[i]), 10, 100000);
     }
@@ -324,6 +330,21 @@ int main(int argc, char** argv)
     const bool fallback = Compositor().usesFallbackCompScene();   // the same choice as the canvas's
     std::printf("canvas pass of N layers vs bare GL, %d x %d, %d passes per N, blend scene %s, medians (ms)\n", kWidth,
                 kHeight, passes, fallback ? "fallback" : "primary");
+    std::printf("baseline by hand (the bare GL program alone): xvfb-run -a %s --baseline %d\n", argv[0], passes);
+    std::fflush(stdout);
+    if (baselineOnly) {
+        renderLoop.stopAndWaitUntilDone();
+        for (int n : {1, 4, 8}) {
+            for (int i = 0; i < 20; ++i)
+                bare.pass(n);
+            std::vector<double> b;
+            for (int i = 0; i < passes; ++i)
+                b.push_back(bare.pass(n));
+            std::printf("N=%d  bare %.3f\n", n, median(b));
+            std::fflush(stdout);
+        }
+        return 0;
+    }
     double ratio8 = 0.0;
     for (int n : {1, 4, 8}) {
         while (int(layers.size()) < n)
@@ -339,6 +360,8 @@ int main(int argc, char** argv)
         }
         std::vector<double> c, b;
         for (int i = 0; i < passes; ++i) {
+            // Each pass blends anew, as with layers playing movies: none may show the last one again.
+            Compositor::noteNewLayerFrame();
             c.push_back(canvasPass());
             b.push_back(bare.pass(n));
         }

@@ -14,7 +14,8 @@
 // bare GL, above 1 = ours slower).
 //
 // Needs an X server with GL 4.5 core (Mesa llvmpipe is fine):
-//     xvfb-run -a build/bench/effects/bench_effects [frames per chain length, default 200]
+//     xvfb-run -a build/bench/effects/bench_effects [frames per chain length, default 200] [--baseline]
+// --baseline runs the bare GL program alone (the command is printed first).
 #include "app/canvas/CanvasRenderContext.h"
 #include "app/canvas/PLFrame.h"
 #include "platform/basics/PLThreadLoop.h"
@@ -330,7 +331,14 @@ private:
 
 int main(int argc, char** argv)
 {
-    const int frames = argc > 1 ? std::clamp(std::atoi(argv[1]), 10, 100000) : 200;
+    int frames = 200;
+    bool baselineOnly = false;   // the bare program alone, as run by hand
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--baseline") == 0)
+            baselineOnly = true;
+        else
+            frames = std::clamp(std::atoi(argv[i]), 10, 100000);
+    }
     GLScene::installDefaultPixelFormat();
     QApplication app(argc, argv);
 
@@ -463,6 +471,21 @@ int main(int argc, char** argv)
 
     std::printf("effect chain vs bare GL, %d x %d frames, %d frames per chain length, medians (ms)\n", kWidth,
                 kHeight, frames);
+    std::printf("baseline by hand (the bare GL program alone): xvfb-run -a %s --baseline %d\n", argv[0], frames);
+    std::fflush(stdout);
+    if (baselineOnly) {
+        renderLoop.stopAndWaitUntilDone();
+        for (int n = 0; n <= kMaxEffects; ++n) {
+            for (int i = 0; i < 20; ++i)
+                bare.frame(n, i);
+            std::vector<double> b;
+            for (int i = 0; i < frames; ++i)
+                b.push_back(bare.frame(n, i));
+            std::printf("effects=%d  bare %.3f\n", n, median(b));
+            std::fflush(stdout);
+        }
+        return 0;
+    }
     std::array<double, kMaxEffects + 1> mo{}, mb{};
     double worst = 0.0;
     bool same = true;

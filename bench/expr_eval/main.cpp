@@ -1,6 +1,8 @@
 // Evaluations per second of receiver-style expressions through ExprtkExpression (set the input,
 // evaluate) and through ExprTk directly, in the same run. The last line is the overall ratio of
 // the wrapper's speed to the baseline's (geometric mean over the expressions).
+//     build/bench/expr_eval/bench_expr_eval [evaluations, default 4000000] [--baseline]
+// --baseline runs ExprTk directly, alone (the command is printed first).
 #include "RawExprtk.h"
 #include "libs/expression/ExprtkExpression.h"
 
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,7 +38,14 @@ double wrapperRun(ExprtkExpression& e, qsizetype input, const std::vector<double
 
 int main(int argc, char** argv)
 {
-    const std::size_t iterations = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 4'000'000;
+    std::size_t iterations = 4'000'000;
+    bool baselineOnly = false;   // ExprTk alone, as run by hand
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--baseline") == 0)
+            baselineOnly = true;
+        else
+            iterations = std::strtoull(argv[i], nullptr, 10);
+    }
     const int rounds = 5;
     const std::vector<std::string> texts = {
         "x * 127",
@@ -50,6 +60,24 @@ int main(int argc, char** argv)
         inputs[i] = double((i * 7919) % 1024) / 1023.0;
 
     std::printf("%zu evaluations per expression, best of %d rounds\n", iterations, rounds);
+    std::printf("baseline by hand (ExprTk directly, alone): %s --baseline %zu\n", argv[0], iterations);
+    std::fflush(stdout);
+    if (baselineOnly) {
+        for (const std::string& text : texts) {
+            double best = 1e300, sum = 0.0;
+            for (int r = 0; r < rounds; ++r) {
+                const double raw = rawExprtkRun(text, inputs, iterations, sum);
+                if (raw < 0.0)
+                    break;
+                best = std::min(best, raw);
+            }
+            if (best >= 1e300)
+                std::printf("%-30s  does not compile directly\n", text.c_str());
+            else
+                std::printf("%-30s  raw %7.1f M/s\n", text.c_str(), double(iterations) / best / 1e6);
+        }
+        return 0;
+    }
     double logSum = 0.0;
     int measured = 0;
     for (const std::string& text : texts) {

@@ -4,6 +4,8 @@
 // with the backends set up as at launch; the median, lowest and highest of the loads are printed,
 // with FFmpeg's own time (in this process: open, read the stream info, decode the first picture,
 // no upload) on the same file as the outside baseline.
+//     xvfb-run -a build/bench/movie_latency/bench_movie_latency [loads, default 9] [--baseline]
+// --baseline times FFmpeg alone on the same movies (the command is printed first).
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
 #include "media/playback/player/PLMoviePlayer.h"
 #include "platform/gpu/PLMTLDevice.h"
@@ -23,6 +25,7 @@ extern "C" {
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -127,7 +130,14 @@ int main(int argc, char** argv)
         {"h264", {"-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p"},
          dir.filePath("h264_1080.mp4")},
     };
-    const int loads = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+    int loads = 9;
+    bool baselineOnly = false;   // FFmpeg's first frame alone, as run by hand
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--baseline") == 0)
+            baselineOnly = true;
+        else
+            loads = std::max(1, atoi(argv[i]));
+    }
     for (Movie& m : movies) {
         if (!runFFmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-frames:v", "60"} + m.codec
                        + QStringList{m.path})) {
@@ -137,6 +147,24 @@ int main(int argc, char** argv)
     }
     std::printf("trigger to first frame, 1920x1080, %d loads each (%s)\n", loads,
                 qPrintable(RenderProperties::global().device()->name()));
+    std::printf("baseline by hand (FFmpeg's open, stream info and first picture alone, on the same movies): "
+                "xvfb-run -a %s --baseline %d\n", argv[0], loads);
+    std::fflush(stdout);
+    if (baselineOnly) {
+        for (const Movie& m : movies) {
+            ffmpegFirstFrame(m.path);   // warm: file cache
+            std::vector<double> theirs;
+            for (int i = 0; i < loads; ++i)
+                theirs.push_back(ffmpegFirstFrame(m.path));
+            if (std::any_of(theirs.begin(), theirs.end(), [](double t) { return t < 0; })) {
+                std::fprintf(stderr, "bench_movie_latency: FFmpeg could not decode %s\n", qPrintable(m.path));
+                return 1;
+            }
+            const Stats b = statsOf(theirs);
+            std::printf("%-6s ffmpeg first frame median %6.1f ms (%.1f-%.1f)\n", m.name, b.median, b.low, b.high);
+        }
+        return 0;
+    }
     for (const Movie& m : movies) {
         triggerToFirstFrame(m.path);   // warm: file cache, shader programs, pools
         std::vector<double> ours, theirs;

@@ -4,6 +4,8 @@
 // them with oscpack; and the median time from a packet's send to its value arriving. The sender keeps a fixed number of packets in flight so
 // that the socket buffer never overflows and the receiving side sets the pace.
 // In process it also times each receiving stage without the kernel (best of several rounds).
+//     build/bench/osc_dispatch/bench_osc_dispatch [--baseline]
+// --baseline runs the bare loop alone (the command is printed first).
 #include "control/input/M5OSCManager.h"
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/FloatReceiverDelegateProtocol.h"
@@ -349,6 +351,12 @@ int main(int argc, char** argv)
 {
     qputenv("MIRX_NETWORK", "loopback");
     QCoreApplication app(argc, argv);
+    bool baselineOnly = false;   // the bare loop alone, as run by hand
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--baseline") == 0)
+            baselineOnly = true;
+    std::printf("baseline by hand (the bare oscpack loop alone, same senders): %s --baseline\n", argv[0]);
+    std::fflush(stdout);
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath("Defaults.plist"));
 
@@ -375,6 +383,20 @@ int main(int argc, char** argv)
     const auto packets = makePackets();
     Sender toManager(in->port());
     Sender toBare(baseline.port());
+
+    if (baselineOnly) {
+        std::vector<double> rates;
+        for (int run = 0; run < kRuns; ++run)
+            rates.push_back(measureThroughput(baseline.port(), bare, packets).perSecond);
+        const std::int64_t latency = medianLatencyNs(toBare, bare, packets);
+        std::printf("  bare oscpack loop:          %10.0f messages/s (median of %d runs of %d messages)\n",
+                    median(rates), kRuns, kMessages);
+        std::printf("  send to value, median:      %10.1f us (bare)\n", double(latency) / 1000.0);
+        for (const auto& r : receivers)
+            r->prepareToBeDeleted();
+        manager->prepareToBeDeleted();
+        return 0;
+    }
 
     // Warm-up: every node and receiver has seen a message.
     for (int i = 0; i < 4 * kAddresses; ++i) {

@@ -1,6 +1,8 @@
 // Synthesises click tracks and a drum loop, writes each as a WAV file in a temporary folder, runs
 // DSPTempoTracker on it the way the clock feeds it (512-frame blocks at 24 kHz) and aubio's
 // aubiotrack on the same file, and prints both side by side with the tracker's CPU time per hop.
+//     build/bench/tempo/bench_tempo [--keep FOLDER]
+// --keep writes the tracks into FOLDER and leaves them there, for aubiotrack by hand.
 #include "libs/dsp/DSPTempoTracker.h"
 
 #include <QByteArray>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <numbers>
 #include <optional>
@@ -220,13 +223,23 @@ std::string cell(const std::optional<double>& v, const char* format)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    QTemporaryDir folder;
-    if (!folder.isValid()) {
+    // --keep DIR writes the tracks there and leaves them, for running the baseline by hand.
+    QString kept;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--keep") == 0)
+            kept = QString::fromLocal8Bit(argv[i + 1]);
+    QTemporaryDir temporary;
+    if (kept.isEmpty() && !temporary.isValid()) {
         std::fprintf(stderr, "bench_tempo: cannot make a temporary folder\n");
         return 1;
     }
+    if (!kept.isEmpty() && !QDir().mkpath(kept)) {
+        std::fprintf(stderr, "bench_tempo: cannot make %s\n", qPrintable(kept));
+        return 1;
+    }
+    const QString folderPath = kept.isEmpty() ? temporary.path() : kept;
     const QString aubiotrack = QStandardPaths::findExecutable("aubiotrack");
 
     std::vector<Track> tracks;
@@ -238,6 +251,9 @@ int main()
                 "estimate stays within 1 BPM; aubiotrack -B 1024 -H 256: BPM = 60 / median inter-beat interval,\n"
                 "lock = its first beat.\n\n",
                 kSeconds, kRate, kBlock);
+    std::printf("baseline by hand, for each track: aubiotrack -i %s/TRACK.wav -B 1024 -H 256\n"
+                "(the tracks stay in a folder with: %s --keep FOLDER)\n\n",
+                kept.isEmpty() ? "FOLDER" : qPrintable(kept), argv[0]);
     // The tracker's own preferred range, the clock's at creation, and the clock's narrowest.
     const std::pair<float, float> ranges[] = {{40, 210}, {55, 165}, {65, 145}};
     std::printf("%-10s %5s", "track", "BPM");
@@ -249,7 +265,7 @@ int main()
     std::printf(" | %7s %6s %5s\n", "BPM", "error", "lock");
     std::vector<double> allCpu;
     for (const Track& track : tracks) {
-        const QString wav = QDir(folder.path()).filePath(QString::fromStdString(track.name).replace(' ', '_') + ".wav");
+        const QString wav = QDir(folderPath).filePath(QString::fromStdString(track.name).replace(' ', '_') + ".wav");
         if (!writeWav(wav, track.audio)) {
             std::fprintf(stderr, "bench_tempo: cannot write %s\n", qPrintable(wav));
             return 1;

@@ -15,7 +15,8 @@
 // message-to-picture time of ours (dispatch until a render of the view shows that value), and
 // last "ratio: X", ours / same work of the CPU.
 //
-// Needs an X server: xvfb-run -a build/bench/ui_items/bench_ui_items [seconds per phase, default 1]
+// Needs an X server: xvfb-run -a build/bench/ui_items/bench_ui_items [seconds per phase, default 1] [--baseline]
+// --baseline runs the two baselines alone (the command is printed first).
 #include "control/routing/SliderFloatNodeReceiver.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
@@ -43,6 +44,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -293,7 +295,17 @@ int main(int argc, char** argv)
 {
     qputenv("MIRX_NETWORK", "loopback");
     QApplication app(argc, argv);
-    const double seconds = argc > 1 ? std::max(0.2, std::atof(argv[1])) : 1.0;
+    double seconds = 1.0;
+    bool baselineOnly = false;   // the two baselines alone, as run by hand
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--baseline") == 0)
+            baselineOnly = true;
+        else
+            seconds = std::max(0.2, std::atof(argv[i]));
+    }
+    std::printf("baseline by hand (the same-work and dispatch-only phases alone): xvfb-run -a %s --baseline %g\n",
+                argv[0], seconds);
+    std::fflush(stdout);
     UIItemsSetUp::classSetUp();
 
     // Ours: slider controls in a shown window; each item listens to its own address.
@@ -413,7 +425,8 @@ int main(int argc, char** argv)
     }
     const long rendersBefore = first->renders.load();
     for (int r = 0; r < kRounds; ++r) {
-        phase(ours, seconds, true);
+        if (!baselineOnly)
+            phase(ours, seconds, true);
         phase(bareSide, seconds, true);
         phase(dispatchSide, seconds, true);
     }
@@ -421,6 +434,16 @@ int main(int argc, char** argv)
     stop.store(true);
     render.join();
     painter.join();
+    if (baselineOnly) {
+        std::printf("bench_ui_items: %d sliders x %d messages/s, %d phases of %.1f s each baseline\n", kSliders, kRate,
+                    kRounds, seconds);
+        std::printf("  cpu per second:       same work %.1f%% of one core, dispatch only %.1f%% (median of phases)\n",
+                    median(bareSide.cpuPercent), median(dispatchSide.cpuPercent));
+        std::printf("  message to value:     bare %.1f us (median)\n", dispatchSide.valueLatency.median());
+        for (auto& item : items)
+            item->deleteAllReceivers();
+        return 0;
+    }
 
     const double oursCpu = median(ours.cpuPercent), sameCpu = median(bareSide.cpuPercent);
     const double dispatchCpu = median(dispatchSide.cpuPercent);

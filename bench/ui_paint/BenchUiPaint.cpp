@@ -8,7 +8,8 @@
 // (getrusage over a fixed number of paced frames) as a percentage of one core (the X server's own
 // work is not in that figure), and last "ratio: X" (ours / bare frames per second).
 //
-// Needs an X server: xvfb-run -a build/bench/ui_paint/bench_ui_paint [frames per window, default 600]
+// Needs an X server: xvfb-run -a build/bench/ui_paint/bench_ui_paint [frames per window, default 600] [--baseline]
+// --baseline paints the bare widget alone (the command is printed first).
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLSliderControl.h"
 #include "ui/controls/UIItemRenderPass.h"
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -204,7 +206,16 @@ template <class W> double cpuAt60Hz(W& w, int frames)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const int frames = argc > 1 ? std::max(20, std::atoi(argv[1])) : 600;
+    int frames = 600;
+    bool baselineOnly = false;   // the bare widget alone, as run by hand
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--baseline") == 0)
+            baselineOnly = true;
+        else
+            frames = std::max(20, std::atoi(argv[i]));
+    }
+    std::printf("baseline by hand (the bare widget alone): xvfb-run -a %s --baseline %d\n", argv[0], frames);
+    std::fflush(stdout);
     UIItemsSetUp::classSetUp();
 
     Ours ours;
@@ -212,8 +223,27 @@ int main(int argc, char** argv)
     bare.setPalette(ours.palette());
     ours.move(0, 0);
     bare.move(0, windowSize().height() + 40);
-    ours.show();
     bare.show();
+    if (baselineOnly) {
+        const auto ready = Clock::now() + std::chrono::seconds(5);
+        while (!bare.windowHandle()->isExposed() && Clock::now() < ready)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (int i = 0; i < 20; ++i) {
+            bare.frame();
+            QCoreApplication::processEvents();
+        }
+        const auto t0 = Clock::now();
+        for (int k = 0; k < frames; ++k) {
+            bare.frame();
+            QCoreApplication::processEvents();
+        }
+        const double sec = std::chrono::duration<double>(Clock::now() - t0).count();
+        std::printf("window %dx%d, %d frames\nbare: %.1f fps\n", windowSize().width(), windowSize().height(), frames,
+                    frames / sec);
+        std::printf("cpu at 60 Hz (180 frames): bare %.1f%%\n", cpuAt60Hz(bare, 180));
+        return 0;
+    }
+    ours.show();
     const auto ready = Clock::now() + std::chrono::seconds(5);
     while ((!ours.windowHandle()->isExposed() || !bare.windowHandle()->isExposed()) && Clock::now() < ready)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -220,6 +220,15 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    std::printf("baseline by hand (a launch in installation mode, from fresh folders; ours is the same without the "
+                "defaults file):\n"
+                "  d=$(mktemp -d); mkdir -p \"$d/config/Mirx\"; printf '<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                "<plist version=\"1.0\"><dict><key>installationMode</key><true/></dict></plist>' "
+                "> \"$d/config/Mirx/Defaults.plist\"\n"
+                "  time env MIRX_SUPPORT_DIR=\"$d/support\" MIRX_CONFIG_DIR=\"$d/config\" MIRX_NETWORK=loopback %s "
+                "--quit-after 0\n",
+                qPrintable(mirx));
+    std::fflush(stdout);
     if (timeLaunch(mirx, false) < 0)   // warms the file cache; not counted
         return 1;
     std::vector<double> withWs, without;
