@@ -114,25 +114,21 @@ int main(int argc, char** argv)
                        std::clamp(std::atof(argv[4]), 0.0, 1000.0));
 
     QCoreApplication app(argc, argv);
-    QString mirx = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../../Mirx6")).canonicalFilePath();
-    double seconds = 15.0, settle = 8.0;
-    int rounds = 3;
+    BenchProcessCpu::RunOptions run;
+    run.mirx = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../../Mirx6")).canonicalFilePath();
     int width = 320, height = 240;   // the output window's default frame
     double canvasFPS = 0.0;          // 0: the display's rate
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--mirx") == 0)
-            mirx = QString::fromLocal8Bit(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--seconds") == 0)
-            seconds = std::clamp(std::atof(argv[i + 1]), 1.0, 600.0);
-        else if (std::strcmp(argv[i], "--rounds") == 0)
-            rounds = std::clamp(std::atoi(argv[i + 1]), 1, 50);
-        else if (std::strcmp(argv[i], "--settle") == 0)
-            settle = std::clamp(std::atof(argv[i + 1]), 0.0, 120.0);
-        else if (std::strcmp(argv[i], "--window") == 0)
+        if (run.take(argv[i], argv[i + 1]))
+            continue;
+        if (std::strcmp(argv[i], "--window") == 0)
             std::sscanf(argv[i + 1], "%dx%d", &width, &height);
         else if (std::strcmp(argv[i], "--canvas-fps") == 0)
             canvasFPS = std::clamp(std::atof(argv[i + 1]), 0.0, 1000.0);
     }
+    const QString mirx = run.mirx;
+    const double seconds = run.seconds, settle = run.settle;
+    const int rounds = run.rounds;
     if (mirx.isEmpty() || !QFileInfo(mirx).isExecutable()) {
         std::fprintf(stderr, "bench_idle_cpu: no Mirx6 (give --mirx PATH)\n");
         return 2;

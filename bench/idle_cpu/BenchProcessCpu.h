@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -46,6 +48,29 @@ inline double cpuSeconds(qint64 pid)
     }
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
+
+// The options every such benchmark takes: --mirx PATH, --seconds, --settle, --rounds.
+struct RunOptions {
+    QString mirx;
+    double seconds = 15.0, settle = 8.0;
+    int rounds = 3;
+
+    // Takes the option `name` with `value`; false when it is none of these.
+    bool take(const char* name, const char* value)
+    {
+        if (std::strcmp(name, "--mirx") == 0)
+            mirx = QString::fromLocal8Bit(value);
+        else if (std::strcmp(name, "--seconds") == 0)
+            seconds = std::clamp(std::atof(value), 1.0, 600.0);
+        else if (std::strcmp(name, "--rounds") == 0)
+            rounds = std::clamp(std::atoi(value), 1, 50);
+        else if (std::strcmp(name, "--settle") == 0)
+            settle = std::clamp(std::atof(value), 0.0, 120.0);
+        else
+            return false;
+        return true;
+    }
+};
 
 // A shell-quoted command line, for printing what to run by hand.
 inline QString shellLine(const Program& p)

@@ -48,27 +48,25 @@ BenchProcessCpu::Program mpvPlaying(const QString& mpv, const QString& movie, in
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QString mirx = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../../Mirx6")).canonicalFilePath();
+    BenchProcessCpu::RunOptions run;
+    run.mirx = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../../Mirx6")).canonicalFilePath();
+    run.seconds = 30.0;
+    run.rounds = 2;
     QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
-    double seconds = 30.0, settle = 8.0;
-    int rounds = 2;
     QStringList movies;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--mirx") == 0)
-            mirx = QString::fromLocal8Bit(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--mpv") == 0)
+        if (run.take(argv[i], argv[i + 1]))
+            continue;
+        if (std::strcmp(argv[i], "--mpv") == 0)
             mpv = QString::fromLocal8Bit(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--seconds") == 0)
-            seconds = std::clamp(std::atof(argv[i + 1]), 1.0, 600.0);
-        else if (std::strcmp(argv[i], "--rounds") == 0)
-            rounds = std::clamp(std::atoi(argv[i + 1]), 1, 50);
-        else if (std::strcmp(argv[i], "--settle") == 0)
-            settle = std::clamp(std::atof(argv[i + 1]), 0.0, 120.0);
         else if (std::strcmp(argv[i], "--movies") == 0 && i + 2 < argc) {
             movies = {QString::fromLocal8Bit(argv[i + 1]), QString::fromLocal8Bit(argv[i + 2])};
             ++i;
         }
     }
+    const QString mirx = run.mirx;
+    const double seconds = run.seconds, settle = run.settle;
+    const int rounds = run.rounds;
     if (mirx.isEmpty() || !QFileInfo(mirx).isExecutable()) {
         std::fprintf(stderr, "bench_show_cpu: no Mirx6 (give --mirx PATH)\n");
         return 2;
