@@ -248,7 +248,9 @@ private:
             const qint64 middle = qint64((b + 0.5) * samplesPerBucket_);
             const qint64 from = std::max<qint64>(qint64(b * samplesPerBucket_), middle - window / 2);
             const qint64 to = std::min<qint64>(qint64((b + 1) * samplesPerBucket_), from + window);
-            const qint64 ts = startPts_ + av_rescale_q(from, AVRational{1, rate_}, timeBase_);
+            // From a little before the window: a seek may land late, and a decoder needs a few
+            // frames after a seek before its samples are right.
+            const qint64 ts = startPts_ + av_rescale_q(std::max<qint64>(0, from - rate_ / 4), AVRational{1, rate_}, timeBase_);
             if (av_seek_frame(format_.get(), stream_, ts, AVSEEK_FLAG_BACKWARD) < 0)
                 continue;
             avcodec_flush_buffers(codec_.get());
