@@ -18,7 +18,6 @@ extern "C" {
 #include <QFile>
 #include <QUrl>
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,17 +29,6 @@ namespace {
 PLError errorWithCode(qint64 code, const QString& description = {})
 {
     return PLError(PLMoviePlayerErrorDomain, code, description);
-}
-
-// The file's size and modification time, empty when it cannot be read.
-QByteArray fileLook(const QString& path)
-{
-    struct stat st {};
-    const QByteArray native = QFile::encodeName(path);
-    if (native.isEmpty() || ::stat(native.constData(), &st) != 0)
-        return {};
-    return QByteArray::number(qint64(st.st_size)) + ' ' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.'
-           + QByteArray::number(qint64(st.st_mtim.tv_nsec));
 }
 
 QString localPathForURL(const QString& url)
@@ -270,12 +258,12 @@ void PLAVFPlayerBackend::_install(const QString& path, const Opened& opened)
         });
     });
     item->setFileChangedHandler([this, weakItem] {
-        _backendQueue.async([this, weakItem] { _reopenChangedFile(weakItem, 0, {}); });
+        _backendQueue.async([this, weakItem] { _reopenChangedFile(weakItem, 0, PLAVFPlayerItem::FileStamp()); });
     });
 }
 
 void PLAVFPlayerBackend::_reopenChangedFile(const std::weak_ptr<PLAVFPlayerItem>& weakItem, int attempt,
-                                            const QByteArray& lastLook)
+                                            const PLAVFPlayerItem::FileStamp& lastLook)
 {
     const auto old = weakItem.lock();
     QString path;
@@ -289,9 +277,9 @@ void PLAVFPlayerBackend::_reopenChangedFile(const std::weak_ptr<PLAVFPlayerItem>
         return;
     // Opened only once the file holds still between two looks: a copy under way would open half a
     // movie, or fail.
-    const QByteArray look = fileLook(path);
+    const PLAVFPlayerItem::FileStamp look = PLAVFPlayerItem::stampOf(QFile::encodeName(path));
     QString why;
-    if (!look.isEmpty() && look == lastLook) {
+    if (look.valid && look == lastLook) {
         Opened opened;
         PLError error;
         const qint64 generation = _loadGeneration.load();
@@ -319,7 +307,7 @@ void PLAVFPlayerBackend::_reopenChangedFile(const std::weak_ptr<PLAVFPlayerItem>
             return;
         }
     } else {
-        why = look.isEmpty() ? QStringLiteral("the file is gone") : QStringLiteral("the file is still changing");
+        why = !look.valid ? QStringLiteral("the file is gone") : QStringLiteral("the file is still changing");
     }
     const int tries = std::max(1, settings_.reopenTries);
     if (attempt + 1 >= tries) {

@@ -17,18 +17,16 @@
 // render lock (busy costs one frame, never a wait).
 // Locks: _renderLock (recursive) before _propertyLock, never the other way round; the item's
 // own lock is taken inside either. The item's decode thread is stopped outside both.
+#include "media/playback/avf/PLAVFPlayerItem.h"
 #include "media/playback/static/PLMoviePlayerBackend.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/basics/PLTime.h"
 #include "platform/foundation/SerialQueue.h"
 
-#include <QByteArray>
-
 #include <atomic>
 #include <memory>
 #include <mutex>
 
-class PLAVFPlayerItem;
 class PLAVFVideoOutput;
 
 class PLAVFPlayerBackend : public MirxObject,
@@ -111,7 +109,8 @@ private:
     void _install(const QString& path, const Opened& opened);
     // Backend queue: one try at replacing the item of a file overwritten in place; `lastLook` is
     // the file's size and time at the try before.
-    void _reopenChangedFile(const std::weak_ptr<PLAVFPlayerItem>& item, int attempt, const QByteArray& lastLook);
+    void _reopenChangedFile(const std::weak_ptr<PLAVFPlayerItem>& item, int attempt,
+                            const PLAVFPlayerItem::FileStamp& lastLook);
     // A load's own unload leaves the load generation as it is.
     void _unloadOnCurrentThread(bool supersedeLoads);
     void _itemDidPlayToEnd(const std::shared_ptr<PLAVFPlayerItem>& item);

@@ -89,6 +89,15 @@ public:
     void setFileChangedHandler(std::function<void()> handler);
     bool fileChanged() const;
 
+    // Which file is at a path and how it stands; invalid when none can be read.
+    struct FileStamp {
+        bool valid = false;
+        quint64 device = 0, inode = 0;
+        qint64 size = 0, modifiedNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stampOf(const QByteArray& nativePath);
+
     // Where the item plays: its anchor, to hand on to an item that replaces it.
     struct Anchor {
         double rate = 0, time = 0, host = 0;
@@ -182,13 +191,6 @@ private:
     bool atEnd_ = false;
     double lastSeekNeed_ = -1;
     quint64 lastSeekGeneration_ = ~quint64(0);   // the anchor the last seek was made for
-    struct FileStamp {
-        bool valid = false;
-        quint64 device = 0, inode = 0;
-        qint64 size = 0, modifiedNs = 0;
-        bool operator==(const FileStamp&) const = default;
-    };
-    static FileStamp stampOf(const QByteArray& nativePath);
     QByteArray nativePath_;
     FileStamp openedStamp_;
     std::chrono::steady_clock::time_point lastStampCheck_{};
