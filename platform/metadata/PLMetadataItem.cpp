@@ -1,5 +1,6 @@
 #include "platform/metadata/PLMetadataItem.h"
 
+#include "platform/files/PLNativeFileName.h"
 #include "platform/files/PLVolumeGuard.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/metadata/PLMetadataIndex.h"
@@ -127,7 +128,7 @@ QVariantMap PLMetadataItem::fallbackAttributesForFile(const QString& path) const
     QVariantMap attrs;
     const QFileInfo info(path);
     QString type;
-    if (!info.exists()) {
+    if (!PLNativeFileName::exists(path)) {
         const QString name = lastComponent(path);
         attrs.insert(kMDItemPath, path);
         attrs.insert(kMDItemFSName, name);
