@@ -159,9 +159,11 @@ public:
     void newProject();
 
     // ---- Render side (CanvasRenderPass.cpp)
-    // One canvas pass: the layers render (last first), the compositor blends them at canvasSize,
-    // the canvas effect chain runs and the result goes to "Main Output"; in render-thread mode
-    // the upkeep follows; then thumbnails and pool housekeeping. Rendering thread only.
+    // One canvas pass: the layers render (last first), the compositor blends them at canvasSize
+    // (or, when it tells that nothing the blend reads changed since, the last composite is taken
+    // again, as the same frame), the canvas effect chain runs and the result goes to "Main
+    // Output"; in render-thread mode the upkeep follows; then thumbnails and pool housekeeping.
+    // Rendering thread only.
     void renderCallback();
     // The per-frame duties of other subsystems and every top-level layer (CanvasSeams).
     void renderUpkeep();

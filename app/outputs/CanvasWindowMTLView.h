@@ -1,6 +1,7 @@
 #pragma once
-// The content of an output window: once per tick of its display's link it puts a frame on the
-// window. Normally it shows the tap its window names (its own PLTapReceive, which finds the tap
+// The content of an output window: on a tick of its display's link it puts a frame on the
+// window, unless the window already shows that very frame placed the same way (tap path; see
+// setNeedsDisplay). Normally it shows the tap its window names (its own PLTapReceive, which finds the tap
 // again whenever one of that name appears), cut to the window's source rectangle, placed by the
 // sizing mode or the window's destination rectangle, mirrored by the texture's flips and
 // darkened by the canvas's master opacity; the window's own flips mirror the projection. While
