@@ -1,184 +1,99 @@
-// bench_hap_playback: how many 1920 x 1080 Hap frames a second go from the file to a finished GL
-// texture on our road (libavformat demux, HapDecoderFrame unpack with its chunks in parallel,
-// PLMTLHapDecoderFrame upload of the compressed blocks, the YCoCg pass for Hap Q, waiting for
-// each frame's command buffer as the video output does), against FFmpeg's own Hap decoder
-// taking the same file to RGBA on the CPU (libavformat + libavcodec, frame threads as FFmpeg
-// picks them). The movies (Hap and Hap Q, 4 snappy chunks) are made once with the ffmpeg tool
-// in a temporary folder. The two roads alternate pass by pass so that machine load hits both
-// alike; medians are printed, and the last line is the ratio for Hap (aim: 3x or better).
+// bench_hap_playback: frames per second of 1920x1080 Hap, Hap Alpha and Hap Q movies (4 snappy
+// chunks each) taken to a frame drawn into a 1920x1080 canvas texture. Ours: a real layer
+// playing the movie (file player, movie source player, the FFmpeg backend's decode thread and
+// Hap video output: the chunks unpacked in parallel, the compressed blocks uploaded, the YCoCg
+// pass for Hap Q), every frame drawn into the canvas by canvas passes, on a clock that moves on
+// a frame once the frame before is drawn (bench/movie_decode/BenchLayerMovie.h). The baseline:
+// FFmpeg's own Hap decoder opened with thread_count 0 (as the ffmpeg tool opens it) decoding to
+// RGBA, each picture uploaded and drawn as one quad into a 1920x1080 texture. Both read one
+// pixel back after each frame, which waits for its GL work. The two roads alternate pass by pass
+// so that machine load hits both alike; medians are printed per format, and the last line is
+// the worst ratio, ours / FFmpeg in frames per second (aim: 1.5 or more for each).
 //
-//     xvfb-run -a build/bench/hap_playback/bench_hap_playback [passes, default 7] [frames, default 60]
-#include "platform/gpu/PLMTLCommandBuffer.h"
-#include "platform/gpu/PLMTLCommandQueue.h"
-#include "platform/gpu/PLMTLDevice.h"
-#include "platform/gpu/PLMTLPool.h"
-#include "platform/gpu/PLMTLTextureImage.h"
-#include "platform/gpu/RenderProperties.h"
-#include "platform/hap/HapDecoderFrame.h"
-#include "platform/hap/PLMTLHapDecoderComputeScene.h"
-#include "platform/hap/PLMTLHapDecoderFrame.h"
+//     xvfb-run -a build/bench/hap_playback/bench_hap_playback [passes, default 5] [frames, default 90]
+//     xvfb-run -a build/bench/hap_playback/bench_hap_playback --baseline-only [passes] [frames]
+// The second makes the same movies and runs only the baseline.
+#include "bench/movie_decode/BenchLayerMovie.h"
+#include "bench/movie_decode/BenchMovieBaseline.h"
 
-#include <QGuiApplication>
-#include <QProcess>
+#include <QApplication>
 #include <QTemporaryDir>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <cstring>
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-bool makeMovie(const QString& path, const char* format, int frames)
-{
-    QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-frames:v",
-                       QString::number(frames), "-c:v", "hap", "-format", format, "-chunks", "4", "-compressor",
-                       "snappy", path});
-    return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-struct Demuxer {
-    AVFormatContext* fmt = nullptr;
-    int stream = -1;
-    explicit Demuxer(const QString& path)
-    {
-        if (avformat_open_input(&fmt, path.toUtf8().constData(), nullptr, nullptr) < 0)
-            return;
-        if (avformat_find_stream_info(fmt, nullptr) >= 0)
-            stream = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    }
-    ~Demuxer() { avformat_close_input(&fmt); }
-    const AVCodecParameters* par() const { return fmt->streams[stream]->codecpar; }
-};
-
-// Frames per second of our road over the whole file, 0 on a failure.
-double ourPass(const QString& path, PLMTLHapDecoderComputeScene* scene)
-{
-    const auto start = Clock::now();
-    Demuxer d(path);
-    if (d.stream < 0)
-        return 0;
-    const uint32_t tag = d.par()->codec_tag;
-    const uint32_t subType = (tag & 0xFF) << 24 | ((tag >> 8) & 0xFF) << 16 | ((tag >> 16) & 0xFF) << 8 | tag >> 24;
-    const QSize size(d.par()->width, d.par()->height);
-    auto queue = RenderProperties::global().bgCmdQueue();
-    auto pool = PLMTLPool::global();
-    AVPacket* pkt = av_packet_alloc();
-    int frames = 0;
-    bool ok = true;
-    while (ok && av_read_frame(d.fmt, pkt) >= 0) {
-        if (pkt->stream_index == d.stream) {
-            auto hap = HapDecoderFrame::create(QByteArray::fromRawData(reinterpret_cast<const char*>(pkt->data), pkt->size),
-                                               subType, size, 0.0);
-            auto cb = queue->commandBuffer();
-            auto frame = PLMTLHapDecoderFrame::create(hap, cb.get());
-            ok = frame && frame->textureA();
-            if (ok && frame->requiresFurtherProcessing())
-                ok = scene->renderFrame(frame, pool->bgra8TexSized(frame->imgSize()), cb.get());
-            cb->commit();
-            cb->waitUntilCompleted();
-            ++frames;
-        }
-        av_packet_unref(pkt);
-    }
-    av_packet_free(&pkt);
-    const double s = std::chrono::duration<double>(Clock::now() - start).count();
-    return ok && frames ? frames / s : 0;
-}
-
-double ffmpegPass(const QString& path)
-{
-    const auto start = Clock::now();
-    Demuxer d(path);
-    if (d.stream < 0)
-        return 0;
-    const AVCodec* codec = avcodec_find_decoder(d.par()->codec_id);
-    AVCodecContext* dec = codec ? avcodec_alloc_context3(codec) : nullptr;
-    if (!dec || avcodec_parameters_to_context(dec, d.par()) < 0 || avcodec_open2(dec, codec, nullptr) < 0) {
-        avcodec_free_context(&dec);
-        return 0;
-    }
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    int frames = 0;
-    auto drain = [&] {
-        while (avcodec_receive_frame(dec, frame) >= 0) {
-            ++frames;
-            av_frame_unref(frame);
-        }
-    };
-    while (av_read_frame(d.fmt, pkt) >= 0) {
-        if (pkt->stream_index == d.stream && avcodec_send_packet(dec, pkt) >= 0)
-            drain();
-        av_packet_unref(pkt);
-    }
-    avcodec_send_packet(dec, nullptr);
-    drain();
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avcodec_free_context(&dec);
-    const double s = std::chrono::duration<double>(Clock::now() - start).count();
-    return frames ? frames / s : 0;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-}
+using namespace benchrig;
 
 int main(int argc, char** argv)
 {
-    const int passes = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 1000) : 7;
-    const int frames = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 10000) : 60;
-    QGuiApplication app(argc, argv);
-    auto device = PLMTLDevice::createSystemDefaultDevice();
-    if (!device || !RenderProperties::global().configureWithDevice(device)) {
-        std::fprintf(stderr, "bench_hap_playback: no GL 4.5 core context (needs an X server)\n");
-        return 2;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    bool baselineOnly = false;
+    int numbers[2] = {5, 90}, given = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--baseline-only") == 0)
+            baselineOnly = true;
+        else if (given < 2)
+            numbers[given++] = std::atoi(argv[i]);
     }
-    PLMTLPool::setGlobal(std::make_shared<PLMTLPool>(device));
-    auto scene = PLMTLHapDecoderComputeScene::create(device);
+    const int passes = std::clamp(numbers[0], 1, 1000), frames = std::clamp(numbers[1], 2, 10000);
     QTemporaryDir dir;
-    if (!scene || !dir.isValid()) {
-        std::fprintf(stderr, "bench_hap_playback: no hap compute scene or temporary folder\n");
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "bench_hap_playback: no temporary folder\n");
         return 2;
     }
-    double hapRatio = 0;
-    for (const char* format : {"hap_q", "hap"}) {
+    privateFolders(dir);
+    QApplication app(argc, argv);
+    LayerMovie layer;
+    if (!baselineOnly && !layer.setUp(kWidth, kHeight)) {
+        std::fprintf(stderr, "bench_hap_playback: no canvas or layer (needs an X server with GL 4.5 core)\n");
+        return 2;
+    }
+    std::printf("baseline by hand: %s --baseline-only %d %d\n", argv[0], passes, frames);
+    double worst = 1e9;
+    for (const char* format : {"hap", "hap_alpha", "hap_q"}) {
         const QString path = dir.filePath(QStringLiteral("%1.mov").arg(format));
-        if (!makeMovie(path, format, frames)) {
+        if (!runFFmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-frames:v", QString::number(frames),
+                        "-c:v", "hap", "-format", format, "-chunks", "4", "-compressor", "snappy", path})) {
             std::fprintf(stderr, "bench_hap_playback: the ffmpeg tool could not make %s\n", qPrintable(path));
             return 2;
         }
-        std::vector<double> ours, theirs;
-        for (int i = 0; i < passes; ++i) {
-            ours.push_back(ourPass(path, scene.get()));
-            theirs.push_back(ffmpegPass(path));
-            PLMTLPool::global()->housekeeping();
-        }
-        const double o = median(ours), t = median(theirs);
-        if (o <= 0 || t <= 0) {
-            std::fprintf(stderr, "bench_hap_playback: a %s pass failed\n", format);
+        if (!baselineOnly && !layer.load(path)) {
+            std::fprintf(stderr, "bench_hap_playback: the layer could not load %s\n", qPrintable(path));
             return 1;
         }
-        std::printf("%-6s 1920x1080, %d frames: ours %.1f fps to GL texture, ffmpeg %.1f fps to RGBA, ratio %.2fx\n",
+        std::vector<double> ours, theirs;
+        for (int i = -1; i < passes; ++i) {   // the first pass of each warms up
+            int theirFrames = 0;
+            double o = 1;
+            if (!baselineOnly)
+                onRenderThread([&] { o = layer.play(frames, 30); });
+            const double t = ffmpegPass(path, &theirFrames);
+            if (o <= 0 || t <= 0 || theirFrames != frames) {
+                std::fprintf(stderr, "bench_hap_playback: a %s pass failed (ours %.1f fps, ffmpeg %d frames)\n", format,
+                             o, theirFrames);
+                return 1;
+            }
+            if (i >= 0) {
+                ours.push_back(o);
+                theirs.push_back(t);
+            }
+        }
+        const double o = median(ours), t = median(theirs);
+        if (baselineOnly) {
+            std::printf("%-9s 1920x1080, %d frames: ffmpeg %.1f fps decoded to RGBA, uploaded and drawn\n", format,
+                        frames, t);
+            continue;
+        }
+        std::printf("%-9s 1920x1080, %d frames: ours %.1f fps through a layer to the canvas, ffmpeg %.1f fps decoded "
+                    "to RGBA, uploaded and drawn, ratio %.2f\n",
                     format, frames, o, t, o / t);
-        if (std::string(format) == "hap")
-            hapRatio = o / t;
+        worst = std::min(worst, o / t);
     }
-    std::printf("ratio %.2fx (hap, ours / ffmpeg; aim 3x)\n", hapRatio);
-    RenderProperties::global().shutdown();
+    if (!baselineOnly)
+        std::printf("ratio: %.2f   (worst of hap, hap_alpha and hap_q; ours / ffmpeg in frames per second, aim 1.5 or "
+                    "more)\n",
+                    worst);
+    layer.tearDown();
     return 0;
 }

@@ -1,123 +1,125 @@
-// Frames per second of a 1920x1080 H.264 movie decoded to GL textures by the native video output,
-// against the ffmpeg tool decoding the same file to nothing. Prints both and their ratio, and
-// what the textures cost on the decoding thread.
+// bench_movie_decode: frames per second of 1920x1080 movies (H.264 and ProRes 422 10-bit) taken to
+// a drawn frame. Ours: a real layer playing the movie (file player, movie source player, the
+// FFmpeg backend's decode thread and native video output: FFmpeg's frame threads, then the
+// conversion and upload the renderer is fastest at), every frame drawn into the 1920x1080 canvas
+// by canvas passes, on a clock that moves on a frame once the frame before is drawn
+// (BenchLayerMovie.h). The baseline: FFmpeg in this process as a plain player uses it,
+// the decoder opened with thread_count 0 as the ffmpeg tool opens it, each picture made RGBA by
+// swscale, uploaded and drawn as one quad into a 1920x1080 texture. Both read one pixel back
+// after each frame, which waits for its GL work. The two roads alternate pass by pass so that
+// machine load hits both alike; medians are printed per codec, and the last line is the worse
+// ratio, ours / FFmpeg in frames per second (above 1 is faster than FFmpeg; the aim is 0.95 or
+// more).
+//
+//     xvfb-run -a build/bench/movie_decode/bench_movie_decode [passes, default 5]
+//     xvfb-run -a build/bench/movie_decode/bench_movie_decode --baseline-only [passes]
+// The second makes the same movies and runs only the baseline.
+#include "bench/movie_decode/BenchLayerMovie.h"
+#include "bench/movie_decode/BenchMovieBaseline.h"
 #include "media/playback/avf/PLAVFNativeVideoOutput.h"
 #include "platform/gpu/PLMTLDevice.h"
-#include "platform/gpu/PLMTLPool.h"
-#include "platform/gpu/PLMTLTexture.h"
-#include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/RenderProperties.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
-#include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QProcess>
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using namespace benchrig;
 
 namespace {
 
-bool runFFmpeg(const QStringList& args)
-{
-    QProcess p;
-    p.start("ffmpeg", QStringList{"-v", "error", "-y"} + args);
-    return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+struct Movie {
+    const char* name;
+    QStringList encode;
+    int frames;
+};
 
-// Every picture of the file's first video stream to a texture; frames per second, 0 on failure.
-// *uploadMs: the milliseconds spent making the textures, a frame.
-double oursFPS(const QString& path, int* frames, bool upload, double* uploadMs)
+const Movie kMovies[] = {
+    {"h264", {"-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p"}, 240},
+    {"prores", {"-c:v", "prores_ks", "-profile:v", "2", "-pix_fmt", "yuv422p10le"}, 120},
+};
+
+bool makeMovie(const Movie& m, const QString& path)
 {
-    AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, path.toUtf8().constData(), nullptr, nullptr) < 0)
-        return 0;
-    avformat_find_stream_info(fmt, nullptr);
-    const int index = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    PLAVFNativeVideoOutput output;
-    QString message;
-    if (index < 0 || !output.openDecoder(fmt->streams[index], &message)) {
-        avformat_close_input(&fmt);
-        return 0;
-    }
-    std::shared_ptr<PLMTLTextureImage> last;
-    *frames = 0;
-    qint64 uploadNs = 0;
-    QElapsedTimer uploadTimer;
-    const auto sink = [&](PLAVFVideoOutput::Picture& p) {
-        if (!upload) {
-            ++*frames;
-            return;
-        }
-        uploadTimer.start();
-        if ((last = p.upload()))
-            ++*frames;
-        uploadNs += uploadTimer.nsecsElapsed();
-    };
-    AVPacket* pkt = av_packet_alloc();
-    QElapsedTimer timer;
-    timer.start();
-    while (av_read_frame(fmt, pkt) >= 0) {
-        if (pkt->stream_index == index)
-            output.decodePacket(pkt, sink);
-        av_packet_unref(pkt);
-    }
-    output.decodePacket(nullptr, sink);
-    unsigned char px[4];
-    if (last)
-        last->texture()->getBytes(px, 4, QRect(0, 0, 1, 1));   // waits for the last GPU work
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    *uploadMs = *frames > 0 ? uploadNs / 1e6 / *frames : 0;
-    av_packet_free(&pkt);
-    avformat_close_input(&fmt);
-    return seconds > 0 ? *frames / seconds : 0;
+    return runFFmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-frames:v",
+                                 QString::number(m.frames)}
+                     + m.encode + QStringList{path});
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
-    auto device = PLMTLDevice::createSystemDefaultDevice();
-    if (!device || !RenderProperties::global().configureWithDevice(device)) {
-        std::fprintf(stderr, "bench_movie_decode: no GL 4.5 core context (needs an X server)\n");
-        return 1;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    bool baselineOnly = false;
+    int passes = 5;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--baseline-only") == 0)
+            baselineOnly = true;
+        else
+            passes = std::clamp(std::atoi(argv[i]), 1, 1000);
     }
-    PLMTLPool::setGlobal(std::make_shared<PLMTLPool>(device));
     QTemporaryDir dir;
-    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.filePath("h264_1080.mp4");
-    const int count = 240;
-    if (argc <= 1
-        && !runFFmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-frames:v", QString::number(count),
-                       "-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p", path})) {
-        std::fprintf(stderr, "bench_movie_decode: the ffmpeg tool could not make %s\n", qPrintable(path));
-        return 1;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "bench_movie_decode: no temporary folder\n");
+        return 2;
     }
-    QElapsedTimer timer;
-    timer.start();
-    if (!runFFmpeg({"-i", path, "-f", "null", "-"})) {
-        std::fprintf(stderr, "bench_movie_decode: ffmpeg could not decode %s\n", qPrintable(path));
-        return 1;
+    privateFolders(dir);
+    QApplication app(argc, argv);
+    LayerMovie layer;
+    if (!baselineOnly && !layer.setUp(kWidth, kHeight)) {
+        std::fprintf(stderr, "bench_movie_decode: no canvas or layer (needs an X server with GL 4.5 core)\n");
+        return 2;
     }
-    const double ffmpegSeconds = timer.nsecsElapsed() / 1e9;
-    int frames = 0;
-    int decodedFrames = 0;
-    double uploadMs = 0;
-    const double decodeOnly = oursFPS(path, &decodedFrames, false, &uploadMs);
-    const double ours = oursFPS(path, &frames, true, &uploadMs);
-    if (ours <= 0) {
-        std::fprintf(stderr, "bench_movie_decode: decoding failed\n");
-        return 1;
+    std::printf("baseline by hand: %s --baseline-only %d\n", argv[0], passes);
+    double worst = 1e9;
+    for (const Movie& m : kMovies) {
+        const QString path = dir.filePath(QStringLiteral("%1_1080.mov").arg(m.name));
+        if (!makeMovie(m, path)) {
+            std::fprintf(stderr, "bench_movie_decode: the ffmpeg tool could not make %s\n", qPrintable(path));
+            return 2;
+        }
+        if (!baselineOnly && !layer.load(path)) {
+            std::fprintf(stderr, "bench_movie_decode: the layer could not load %s\n", qPrintable(path));
+            return 1;
+        }
+        std::vector<double> ours, theirs;
+        for (int i = -1; i < passes; ++i) {   // the first pass of each warms up
+            int theirFrames = 0;
+            double o = 1;
+            if (!baselineOnly)
+                onRenderThread([&] { o = layer.play(m.frames, 30); });
+            const double t = ffmpegPass(path, &theirFrames);
+            if (o <= 0 || t <= 0 || theirFrames != m.frames) {
+                std::fprintf(stderr, "bench_movie_decode: a %s pass failed (ours %.1f fps, ffmpeg %d frames)\n",
+                             m.name, o, theirFrames);
+                return 1;
+            }
+            if (i >= 0) {
+                ours.push_back(o);
+                theirs.push_back(t);
+            }
+        }
+        const double o = median(ours), t = median(theirs);
+        if (baselineOnly) {
+            std::printf("%-6s 1920x1080, %d frames: ffmpeg %.1f fps decoded, uploaded and drawn\n", m.name, m.frames, t);
+            continue;
+        }
+        std::printf("%-6s 1920x1080, %d frames: ours %.1f fps through a layer to the canvas, ffmpeg %.1f fps "
+                    "decoded, uploaded and drawn, ratio %.2f\n",
+                    m.name, m.frames, o, t, o / t);
+        worst = std::min(worst, o / t);
     }
-    const double theirs = frames / ffmpegSeconds;
-    std::printf("h264 1920x1080, %d frames: ours %.1f fps to GL texture, ffmpeg %.1f fps to null, ratio %.2fx (aim 0.95x)\n",
-                frames, ours, theirs, ours / theirs);
-    std::printf("decode alone %.1f fps; conversion and upload %.2f ms a frame, %s (%s)\n", decodeOnly, uploadMs,
-                PLAVFNativeVideoOutput::convertsOnGPU() ? "planes up, converted on the GPU"
-                                                        : "converted on the CPU, RGBA up",
-                qPrintable(RenderProperties::global().device()->name()));
+    if (!baselineOnly) {
+        std::printf("renderer %s; 8-bit 4:2:0 pictures %s\n", qPrintable(RenderProperties::global().device()->name()),
+                    PLAVFNativeVideoOutput::convertsOnGPU() ? "go up as planes and are converted on the GPU"
+                                                            : "are converted on the CPU and go up as RGBA");
+        std::printf("ratio: %.2f   (worse of h264 and prores; ours / ffmpeg in frames per second, aim 0.95 or more)\n",
+                    worst);
+    }
+    layer.tearDown();
     return 0;
 }

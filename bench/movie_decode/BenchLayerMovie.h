@@ -1,0 +1,188 @@
+#pragma once
+// A real layer on the main canvas playing a movie through its file player, the movie source
+// player and the FFmpeg backend, as fast as the road takes it: the backends run on a clock the
+// bench holds still and moves on by one frame each time the canvas has drawn the frame before,
+// so that every frame is decoded, uploaded and drawn, none is skipped, and the decode thread
+// works ahead as in playback. The transport's own clock stays the monotonic one; the bench clock
+// lies on the same time line, only ahead of it.
+#include "app/canvas/Canvas.h"
+#include "app/outputs/PLDisplayLinkTimeStamp.h"
+#include "control/routing/PLTapSend.h"
+#include "media/library/PLFFmpegLog.h"
+#include "media/library/PLFileManager.h"
+#include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
+#include "media/players/FilePlayer.h"
+#include "media/players/movie/MediaPlayerAVF.h"
+#include "platform/basics/PLTime.h"
+#include "platform/gpu/PLMTLTexture.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "render/layers/Layer.h"
+#include "render/layers/LayerSrcController.h"
+#include "render/layers/LayersSetUp.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+namespace benchrig {
+
+// Settings and caches of this run only, away from the user's.
+inline void privateFolders(const QTemporaryDir& dir)
+{
+    for (const char* name : {"MIRX_CONFIG_DIR", "MIRX_SUPPORT_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, (dir.path() + "/" + name).toLocal8Bit());
+}
+
+// Runs `work` on a thread of its own (the render loop's part) while this one, the main thread,
+// keeps its event loop turning for the players' queued calls.
+inline void onRenderThread(const std::function<void()>& work)
+{
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        work();
+        done = true;
+    });
+    while (!done) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    t.join();
+}
+
+class LayerMovie {
+public:
+    // Main thread, once: the backends on the bench clock, the layers and the main canvas at
+    // `width` x `height`, one layer of that size on it.
+    bool setUp(int width, int height)
+    {
+        PLFFmpegLogInstall();
+        const PLMoviePlayerBackendClasses classes = PLMoviePlayerBackendClassesMake({[] { return now(); }});
+        auto& registry = PLMoviePlayerBackendRegistry::global();
+        for (const PLMoviePlayerBackendClass& c : classes.candidates)
+            registry.registerCandidate(c);
+        registry.setFallback(classes.fallback);
+        LayersSetUp::initialize();
+        Canvas::initialize();
+        canvas_ = Canvas::mainCanvas();
+        if (!canvas_)
+            return false;
+        canvas_->setCanvasSize(QSizeF(width, height));
+        layer_ = Layer::create();
+        if (!layer_)
+            return false;
+        layer_->setLayerName(QStringLiteral("Movie"));
+        canvas_->insertLayers({layer_}, 0, nullptr);
+        const auto src = layer_->srcController();
+        player_ = src ? src->filePlayer() : nullptr;
+        if (!player_)
+            return false;
+        player_->setPlayerSize(QSizeF(width, height));
+        return true;
+    }
+    void tearDown()
+    {
+        if (canvas_)
+            canvas_->deleteAllLayers();
+        if (layer_)
+            layer_->prepareToBeDeleted();
+        layer_.reset();
+        player_.reset();
+        holder_.reset();
+    }
+
+    // Main thread: loads the movie through the layer and waits until its player has it, paused;
+    // false after 20 s.
+    bool load(const QString& path)
+    {
+        const auto file = PLFileManager::defaultManager()->fileAtPath(path);
+        if (!file)
+            return false;
+        layer_->loadFile(file);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+            QCoreApplication::processEvents();
+            const auto movie = std::dynamic_pointer_cast<MediaPlayerAVF>(player_->srcAVF());
+            if (player_->settledFile() == file && !player_->busy() && player_->sourceLoadingCount() == 0 && movie
+                && movie->currentFile() == file && !movie->isLoading() && movie->playerHolder()) {
+                holder_ = movie->playerHolder();
+                holder_->setRate(0);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    // Render thread: the movie's first `frames` frames played from the start, each drawn into the
+    // canvas by canvas passes (and waited for) before the clock moves on to the next. Frames
+    // per second; 0 when a frame did not show within a second.
+    double play(int frames, double fps)
+    {
+        fps_ = fps;
+        benchSeconds().store(0);
+        holder_->setRate(0);
+        holder_->seekToTime(0.5 / fps);
+        if (!passesUntilShown(0))
+            return 0;
+        const auto start = std::chrono::steady_clock::now();
+        const double t0 = PLHostTimeSecondsNow();
+        benchSeconds().store(t0);
+        holder_->setRate(1);
+        bool ok = true;
+        for (int n = 1; n < frames && ok; ++n) {
+            benchSeconds().store(t0 + n / fps);
+            ok = passesUntilShown(n);
+        }
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchSeconds().store(0);
+        holder_->setRate(0);
+        return ok ? (frames - 1) / s : 0;
+    }
+
+private:
+    static std::atomic<double>& benchSeconds()
+    {
+        static std::atomic<double> s{0};
+        return s;
+    }
+    // The bench clock while it is held, else the monotonic one.
+    static double now()
+    {
+        const double s = benchSeconds().load();
+        return s > 0 ? s : PLHostTimeSecondsNow();
+    }
+
+    // Canvas passes, the display stamped at the bench clock, until the layer shows frame `n`;
+    // then one pixel of the canvas read back, which waits for the pass's GL work.
+    bool passesUntilShown(int n)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (std::chrono::steady_clock::now() < until) {
+            setLastDisplayLinkOutputTime(PLDisplayLinkTimeStamp::make(uint64_t(std::llround(now() * 1e9)), 16666667));
+            canvas_->renderCallback();
+            canvas_->renderUpkeep();
+            const auto out = layer_->allocAndSafelyGetBuffer();
+            if (out && std::lround(out->time() * fps_) == n) {
+                const auto tap = canvas_->sTap();
+                const auto drawn = tap ? tap->allocAndSafelyGetBuffer() : nullptr;
+                unsigned char px[4];
+                return drawn && drawn->texture()->getBytes(px, 4, QRect(0, 0, 1, 1));
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        return false;
+    }
+
+    Canvas* canvas_ = nullptr;
+    std::shared_ptr<Layer> layer_;
+    std::shared_ptr<FilePlayer> player_;
+    std::shared_ptr<PLMoviePlayerHolder> holder_;
+    double fps_ = 30;
+};
+
+} // namespace benchrig

@@ -1,0 +1,195 @@
+#pragma once
+// What the movie benches share: the baseline, FFmpeg as a plain player uses it (the decoder
+// opened as the ffmpeg tool opens it, each picture made RGBA, uploaded and drawn as one quad into
+// a 1920x1080 texture, read back by one pixel so that the GL work is done), and small helpers.
+#include "platform/gpu/GLScene.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions_4_5_Core>
+#include <QOpenGLVersionFunctionsFactory>
+#include <QProcess>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace benchrig {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+inline double secondsSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+inline bool runFFmpeg(const QStringList& args)
+{
+    QProcess p;
+    p.start("ffmpeg", QStringList{"-v", "error", "-y"} + args);
+    return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The baseline's GL end: a context of its own (main thread), an RGBA texture the picture is
+// uploaded to, and a canvas-sized target it is drawn into as one quad.
+class QuadDrawer {
+public:
+    bool init(int w, int h)
+    {
+        surface_.setFormat(GLScene::defaultPixelFormat());
+        surface_.create();
+        ctx_.setFormat(GLScene::defaultPixelFormat());
+        if (!ctx_.create() || !ctx_.makeCurrent(&surface_))
+            return false;
+        gl_ = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_4_5_Core>(&ctx_);
+        if (!gl_ || !gl_->initializeOpenGLFunctions())
+            return false;
+        w_ = w;
+        h_ = h;
+        gl_->glCreateTextures(GL_TEXTURE_2D, 1, &picture_);
+        gl_->glTextureStorage2D(picture_, 1, GL_RGBA8, w, h);
+        gl_->glTextureParameteri(picture_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl_->glTextureParameteri(picture_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl_->glCreateTextures(GL_TEXTURE_2D, 1, &target_);
+        gl_->glTextureStorage2D(target_, 1, GL_RGBA8, kWidth, kHeight);
+        gl_->glCreateFramebuffers(1, &fbo_);
+        gl_->glNamedFramebufferTexture(fbo_, GL_COLOR_ATTACHMENT0, target_, 0);
+        gl_->glCreateVertexArrays(1, &vao_);
+        const char* vs = "#version 450 core\nout vec2 uv;\nvoid main() {\n"
+                         "  vec2 c = vec2(float(gl_VertexID >> 1), float(gl_VertexID & 1));\n"
+                         "  uv = c; gl_Position = vec4(2.0 * c - 1.0, 0.0, 1.0);\n}\n";
+        const char* fs = "#version 450 core\nin vec2 uv;\nout vec4 color;\n"
+                         "layout(binding = 0) uniform sampler2D pic;\n"
+                         "void main() { color = texture(pic, uv); }\n";
+        program_ = gl_->glCreateProgram();
+        for (const auto& [type, src] : {std::pair{GLenum(GL_VERTEX_SHADER), vs}, std::pair{GLenum(GL_FRAGMENT_SHADER), fs}}) {
+            const GLuint s = gl_->glCreateShader(type);
+            gl_->glShaderSource(s, 1, &src, nullptr);
+            gl_->glCompileShader(s);
+            gl_->glAttachShader(program_, s);
+            gl_->glDeleteShader(s);
+        }
+        gl_->glLinkProgram(program_);
+        GLint linked = 0;
+        gl_->glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+        return linked != 0;
+    }
+    // Uploads the RGBA rows and draws them; waits for the GL work by reading one pixel back.
+    void draw(const uint8_t* rgba, int bytesPerRow)
+    {
+        gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, bytesPerRow / 4);
+        gl_->glTextureSubImage2D(picture_, 0, 0, 0, w_, h_, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        gl_->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        gl_->glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        gl_->glViewport(0, 0, kWidth, kHeight);
+        gl_->glUseProgram(program_);
+        gl_->glBindTextureUnit(0, picture_);
+        gl_->glBindVertexArray(vao_);
+        gl_->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        unsigned char px[4];
+        gl_->glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    }
+    ~QuadDrawer()
+    {
+        if (gl_ && ctx_.makeCurrent(&surface_)) {
+            gl_->glDeleteTextures(1, &picture_);
+            gl_->glDeleteTextures(1, &target_);
+            gl_->glDeleteFramebuffers(1, &fbo_);
+            gl_->glDeleteVertexArrays(1, &vao_);
+            gl_->glDeleteProgram(program_);
+            ctx_.doneCurrent();
+        }
+    }
+
+private:
+    QOffscreenSurface surface_;
+    QOpenGLContext ctx_;
+    QOpenGLFunctions_4_5_Core* gl_ = nullptr;
+    int w_ = 0, h_ = 0;
+    GLuint picture_ = 0, target_ = 0, fbo_ = 0, vao_ = 0, program_ = 0;
+};
+
+// The baseline over a whole file: FFmpeg's decoder as the ffmpeg tool opens it (thread_count 0:
+// frame threads as FFmpeg picks them), each picture made RGBA by swscale when it is not already,
+// uploaded and drawn by a QuadDrawer. Frames per second; 0 on failure. `frames` gets the count.
+inline double ffmpegPass(const QString& path, int* frames = nullptr)
+{
+    const auto start = Clock::now();
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return 0;
+    const int stream = avformat_find_stream_info(fmt, nullptr) >= 0
+                           ? av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                           : -1;
+    const AVCodec* codec = stream >= 0 ? avcodec_find_decoder(fmt->streams[stream]->codecpar->codec_id) : nullptr;
+    AVCodecContext* dec = codec ? avcodec_alloc_context3(codec) : nullptr;
+    QuadDrawer drawer;
+    int count = 0;
+    bool ok = dec && avcodec_parameters_to_context(dec, fmt->streams[stream]->codecpar) >= 0;
+    if (ok) {
+        dec->thread_count = 0;
+        ok = avcodec_open2(dec, codec, nullptr) >= 0 && drawer.init(dec->width, dec->height);
+    }
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    AVFrame* rgba = av_frame_alloc();
+    SwsContext* sws = nullptr;
+    const auto drain = [&] {
+        while (ok && avcodec_receive_frame(dec, frame) >= 0) {
+            const uint8_t* data = frame->data[0];
+            int stride = frame->linesize[0];
+            if (frame->format != AV_PIX_FMT_RGBA && frame->format != AV_PIX_FMT_RGB0) {
+                sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                                           frame->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                if (!rgba->data[0]) {
+                    rgba->format = AV_PIX_FMT_RGBA;
+                    rgba->width = frame->width;
+                    rgba->height = frame->height;
+                    ok = av_frame_get_buffer(rgba, 0) >= 0;
+                }
+                ok = ok && sws
+                     && sws_scale(sws, frame->data, frame->linesize, 0, frame->height, rgba->data, rgba->linesize) > 0;
+                data = rgba->data[0];
+                stride = rgba->linesize[0];
+            }
+            if (ok) {
+                drawer.draw(data, stride);
+                ++count;
+            }
+            av_frame_unref(frame);
+        }
+    };
+    while (ok && av_read_frame(fmt, pkt) >= 0) {
+        if (pkt->stream_index == stream && avcodec_send_packet(dec, pkt) >= 0)
+            drain();
+        av_packet_unref(pkt);
+    }
+    if (ok && avcodec_send_packet(dec, nullptr) >= 0)
+        drain();
+    sws_freeContext(sws);
+    av_frame_free(&rgba);
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&dec);
+    avformat_close_input(&fmt);
+    if (frames)
+        *frames = count;
+    const double s = secondsSince(start);
+    return ok && count ? count / s : 0;
+}
+
+} // namespace benchrig
