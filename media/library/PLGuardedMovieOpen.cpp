@@ -1,6 +1,7 @@
 #include "media/library/PLGuardedMovieOpen.h"
 
 #include "media/library/PLFFmpegLog.h"
+#include "platform/files/PLNativeFileName.h"
 
 #include <QFileInfo>
 
@@ -40,7 +41,8 @@ void FormatCloser::operator()(AVFormatContext* c) const
 FormatPtr open(const QString& path, Guard& guard, int seconds, QString* message)
 {
     PLFFmpegLogInstall();
-    guard.url = "file:" + QFileInfo(path).absoluteFilePath().toStdString();
+    // The real bytes of the name, so a name that is not UTF-8 opens too.
+    guard.url = "file:" + PLNativeFileName::encode(QFileInfo(path).absoluteFilePath()).toStdString();
     guard.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     AVFormatContext* ctx = avformat_alloc_context();
     if (!ctx) {

@@ -1,6 +1,7 @@
 // A file whose name is no UTF-8 is listed, indexed and loaded under a path that opens it.
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFolder.h"
+#include "media/library/PLGuardedMovieOpen.h"
 #include "media/library/PLImageFile.h"
 #include "platform/files/PLNativeFileName.h"
 #include "platform/metadata/PLMetadataIndex.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,4 +64,22 @@ TEST(PLNativeNamesTest, NamesThatAreNoUtf8AreListedIndexedAndLoaded)
     index->prepareToBeDeleted();
     for (const QByteArray& r : real)
         ::unlink(r.constData());   // Qt could not remove them, not knowing their names
+}
+
+TEST(PLNativeNamesTest, AMovieWhoseNameIsNoUtf8Opens)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString plain = dir.filePath("plain.mov");
+    const QString make = QStringLiteral("ffmpeg -v error -y -f lavfi -i testsrc=size=32x16:rate=30:duration=0.2 "
+                                        "-c:v mpeg4 '%1' </dev/null").arg(plain);
+    ASSERT_EQ(std::system(make.toLocal8Bit().constData()), 0) << "the ffmpeg tool could not make the movie";
+    const QByteArray real = QFile::encodeName(dir.path()) + "/\xff\xfe.mov";
+    ASSERT_EQ(std::rename(QFile::encodeName(plain).constData(), real.constData()), 0);
+
+    PLGuardedMovieOpen::Guard guard;
+    QString message;
+    const auto ctx = PLGuardedMovieOpen::open(PLNativeFileName::decode(real), guard, 5, &message);
+    EXPECT_TRUE(ctx) << message.toStdString();
+    ::unlink(real.constData());
 }
