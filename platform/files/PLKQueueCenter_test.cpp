@@ -343,3 +343,30 @@ TEST_F(PLKQueueCenterTest, SharedCenterRuns)
 }
 
 }   // namespace
+
+// The quit stops the shared center's thread before any static goes: no observer is called
+// after it, requests after it do nothing, and the center itself is never destroyed.
+TEST(PLKQueueCenterMain, TheStopAtQuitEndsTheThreadAndNothingIsCalledAfter)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    PLKQueueCenter* center = PLKQueueCenter::mainCenter();
+    ASSERT_TRUE(center) << "inotify is not available";
+    const QString file = dir.filePath("watched");
+    writeFile(file);
+    auto observer = std::make_shared<Recorder>();
+    PLKQueueCenter::addObserver(observer, file);
+    ASSERT_TRUE(PLWaitFor([&] {
+        writeFile(file);
+        return observer->count->load() > 0;
+    }));
+    PLKQueueCenter::stopMainCenterForExit();
+    EXPECT_FALSE(center->currentlyProcessing()) << "its thread has ended";
+    const int heard = observer->count->load();
+    writeFile(file);
+    PLKQueueCenter::addObserver(std::make_shared<Recorder>(), dir.filePath("other"));
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(observer->count->load(), heard);
+    EXPECT_EQ(PLKQueueCenter::mainCenter(), center);
+    PLKQueueCenter::stopMainCenterForExit();   // once more does nothing
+}

@@ -21,17 +21,17 @@
 // readers from any thread; newFrameForItemTime on the display thread, which never waits (a
 // busy cache answers null). The decode thread is made with the item and first makes its own GL
 // context for uploads, while the load goes on (a context takes milliseconds); it decodes from
-// start() until stop() or destruction and releases the context when it ends.
+// start() until stop() or destruction and releases the context when it ends. A stopped item
+// drops its frames.
 // Lock: mutex_ guards the anchor and the cache; only the host clock is called under it (uploads
 // and the end-of-play handler run outside it).
 #include "platform/basics/PLTime.h"
 
+#include <QByteArray>
 #include <QString>
 
-#include <QByteArray>
-
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
