@@ -325,17 +325,18 @@ bool CanvasWindowMTLView::draw()
 bool CanvasWindowMTLView::drawTapPath()
 {
     const std::shared_ptr<PLMTLTextureImage> buffer = rTap_->allocAndSafelyGetBuffer();
-    // The tap still holds the frame shown and nothing that places it changed: the window keeps
-    // its picture, and the tick costs no GL at all (the canvas repeats frames of slower sources).
-    const auto shown = tmpDisplayTex_->get();
-    if (buffer == shown && !pendingOldest_ && !needsDisplay_.load() && !mouseDown_.load() && gl_ &&
-        gl_->context && window_->isVisibleOnScreen() && lastDrawStillShown(shown))
-        return true;
+    // The window keeps its picture while it shows the frame to show, placed as it would be now:
+    // the canvas repeats the frames of slower sources, and a frame still being written waits.
+    const bool mustDraw = needsDisplay_.load() || mouseDown_.load();
+    if (!mustDraw && buffer == tmpDisplayTex_->get() && !pendingOldest_ && gl_ && gl_->context &&
+        window_->isVisibleOnScreen() && lastDrawStillShown(buffer))
+        return true;   // no GL at all
     if (!beginGL())
         return false;
     showWhenWritten(buffer);
-    if (window_->isVisibleOnScreen())
-        performDrawing(tmpDisplayTex_->get());
+    const auto shown = tmpDisplayTex_->get();
+    if (window_->isVisibleOnScreen() && (mustDraw || !lastDrawStillShown(shown)))
+        performDrawing(shown);
     endGL();
     return true;
 }
