@@ -2,8 +2,10 @@
 
 #include "platform/foundation/PLLog.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <cerrno>
+#include <cstdlib>
 #include <climits>
 #include <cstring>
 #include <poll.h>
@@ -43,7 +45,19 @@ PLKQueueCenter* PLKQueueCenter::mainCenter()
 {
     // Never destroyed: its thread calls observers all over the program, so it is stopped at quit
     // (stopMainCenterForExit), before any static goes, never joined from a static's destructor.
-    static PLKQueueCenter* center = create().release();
+    // A program that does not quit through the controller (a tool, a test) stops it when its
+    // application object goes, which comes before every static's teardown; exit() alone is the
+    // last resort.
+    static PLKQueueCenter* center = [] {
+        PLKQueueCenter* made = create().release();
+        std::atexit([] { stopMainCenterForExit(); });
+        return made;
+    }();
+    static std::atomic<bool> appHooked{false};
+    if (center && !appHooked.load()) {
+        if (QCoreApplication::instance() && !appHooked.exchange(true))
+            qAddPostRoutine([] { stopMainCenterForExit(); });
+    }
     return center;
 }
 
