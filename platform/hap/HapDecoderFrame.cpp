@@ -186,6 +186,11 @@ bool unpackTexture(const char* frame, const HapTextureLayout& t, qsizetype expec
 
 }
 
+bool HapRunInParallel(int count, const std::function<bool(int)>& job)
+{
+    return count <= 0 || runChunks(count, job);
+}
+
 bool HapCodecSubType::isHap(uint32_t codecSubType)
 {
     return !expectedPlanes(codecSubType).isEmpty();

@@ -14,6 +14,7 @@
 #include <QSizeF>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -33,6 +34,10 @@ constexpr uint32_t kHapHDR = fourCC("HapH");
 // Whether the code is one of the six above.
 bool isHap(uint32_t codecSubType);
 }
+
+// Runs job(0) .. job(count - 1) on the chunk pool's threads and the caller's, returning once all
+// are done; false when any job was. For the same decoding threads that call create().
+bool HapRunInParallel(int count, const std::function<bool(int)>& job);
 
 class HapDecoderFrame : public MirxObject {
 public:

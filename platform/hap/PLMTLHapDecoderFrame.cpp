@@ -1,15 +1,97 @@
 #include "platform/hap/PLMTLHapDecoderFrame.h"
 
 #include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLGL.h"
+#include "platform/gpu/PLGLContextGuard.h"
+#include "platform/gpu/PLGLFence.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTexture.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/PLMTLTextureImageDescriptor.h"
+#include "platform/gpu/RenderProperties.h"
 #include "platform/hap/HapDecoderFrame.h"
 #include "platform/hap/HapFrameParser.h"
 
+#include <QOpenGLFunctions_4_5_Core>
+
+#include <algorithm>
 #include <cmath>
+
+namespace {
+
+// The four colours of a DXT5 colour block (RGB8 end points widened by bit copying, the two
+// between at thirds).
+void colourPalette(const uint8_t* block, uint8_t out[4][4])
+{
+    const unsigned c0 = block[0] | block[1] << 8, c1 = block[2] | block[3] << 8;
+    const auto expand = [](unsigned c, uint8_t* rgb) {
+        const unsigned r = c >> 11, g = (c >> 5) & 0x3F, b = c & 0x1F;
+        rgb[0] = uint8_t(r << 3 | r >> 2);
+        rgb[1] = uint8_t(g << 2 | g >> 4);
+        rgb[2] = uint8_t(b << 3 | b >> 2);
+    };
+    expand(c0, out[0]);
+    expand(c1, out[1]);
+    for (int k = 0; k < 3; ++k) {
+        out[2][k] = uint8_t((2 * out[0][k] + out[1][k]) / 3);
+        out[3][k] = uint8_t((out[0][k] + 2 * out[1][k]) / 3);
+    }
+}
+
+// The eight alphas of a DXT5 alpha block.
+void alphaPalette(const uint8_t* block, uint8_t out[8])
+{
+    const int a0 = block[0], a1 = block[1];
+    out[0] = uint8_t(a0);
+    out[1] = uint8_t(a1);
+    if (a0 > a1) {
+        for (int i = 1; i < 7; ++i)
+            out[i + 1] = uint8_t(((7 - i) * a0 + i * a1) / 7);
+    } else {
+        for (int i = 1; i < 5; ++i)
+            out[i + 1] = uint8_t(((5 - i) * a0 + i * a1) / 5);
+        out[6] = 0;
+        out[7] = 255;
+    }
+}
+
+// One row of scaled YCoCg DXT5 blocks (Co in red, Cg in green, both offset by 128 and multiplied
+// by the block's scale, the scale index in blue, luma in alpha) into `rows` opaque RGBA rows (4,
+// fewer at the picture's foot), clipped to width `w`: the Hap Q pass's conversion.
+void decodeScaledYCoCgRow(const uint8_t* src, int w, int rows, uint8_t* dst, qsizetype dstStride)
+{
+    const auto channel = [](float v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); };
+    for (int bx = 0; bx * 4 < w; ++bx, src += 16) {
+        uint8_t palette[4][4];
+        colourPalette(src + 8, palette);
+        uint8_t alphas[8];
+        alphaPalette(src, alphas);
+        uint64_t alphaBits = 0;
+        for (int i = 0; i < 6; ++i)
+            alphaBits |= uint64_t(src[2 + i]) << (8 * i);
+        const uint32_t indices = uint32_t(src[12]) | uint32_t(src[13]) << 8 | uint32_t(src[14]) << 16
+                                 | uint32_t(src[15]) << 24;
+        const int cols = std::min(4, w - bx * 4);
+        for (int y = 0; y < rows; ++y) {
+            uint8_t* out = dst + y * dstStride + qsizetype(bx) * 16;
+            for (int x = 0; x < cols; ++x, out += 4) {
+                const int i = y * 4 + x;
+                const uint8_t* c = palette[(indices >> (2 * i)) & 3];
+                const float scale = c[2] / 8.0f + 1.0f;
+                const float co = (c[0] - 128.0f) / scale, cg = (c[1] - 128.0f) / scale;
+                const float luma = alphas[(alphaBits >> (3 * i)) & 7];
+                out[0] = channel(luma + co - cg);
+                out[1] = channel(luma + cg);
+                out[2] = channel(luma - co - cg);
+                out[3] = 255;
+            }
+        }
+    }
+}
+
+} // namespace
 
 PLMTLPixelFormat MTLPixelFormatFromHapTextureFormat(uint32_t textureFormat)
 {
@@ -96,9 +178,77 @@ std::shared_ptr<PLMTLHapDecoderFrame> PLMTLHapDecoderFrame::create(const std::sh
     return f;
 }
 
+bool PLMTLHapDecoderFrame::decodesOnCPU()
+{
+    const auto device = RenderProperties::global().device();
+    return device && device->isSoftwareRenderer();
+}
+
+std::shared_ptr<PLMTLHapDecoderFrame> PLMTLHapDecoderFrame::createDecoded(const std::shared_ptr<HapDecoderFrame>& frame,
+                                                                          PLMTLCommandBuffer* commandBuffer)
+{
+    if (!frame || frame->dxtPlaneCount() != 1 || frame->dxtTextureFormats().value(0) != HapFormat::kTextureYCoCg_DXT5)
+        return create(frame, commandBuffer);
+    const QSizeF img = frame->imgSize(), dxt = frame->dxtImgSize();
+    const int w = int(std::lround(img.width())), h = int(std::lround(img.height()));
+    const int dxtRows = int(std::lround(dxt.height()));
+    const QByteArray data = frame->dxtDatas().value(0);
+    const qsizetype size = frame->dxtMinDataSizes().value(0);
+    constexpr int blockBytes = 16;
+    const int blockRows = (h + 3) / 4;
+    const qsizetype bytesPerBlockRow = dxtRows > 0 ? size / dxtRows * 4 : 0;
+    auto pool = PLMTLPool::global();
+    // Block data that does not cover the picture is left to create(), which says so.
+    if (!pool || w <= 0 || h <= 0 || bytesPerBlockRow < qsizetype((w + 3) / 4) * blockBytes
+        || data.size() < bytesPerBlockRow * blockRows)
+        return create(frame, commandBuffer);
+
+    QByteArray rgba(qsizetype(w) * h * 4, Qt::Uninitialized);
+    constexpr int kBlockRowsPerJob = 8;
+    const auto* src = reinterpret_cast<const uint8_t*>(data.constData());
+    auto* dst = reinterpret_cast<uint8_t*>(rgba.data());
+    HapRunInParallel((blockRows + kBlockRowsPerJob - 1) / kBlockRowsPerJob, [&](int job) {
+        const int last = std::min(blockRows, (job + 1) * kBlockRowsPerJob);
+        for (int by = job * kBlockRowsPerJob; by < last; ++by)
+            decodeScaledYCoCgRow(src + by * bytesPerBlockRow, w, std::min(4, h - by * 4),
+                                 dst + qsizetype(by) * 4 * w * 4, qsizetype(w) * 4);
+        return true;
+    });
+
+    auto image = pool->bgra8TexSized(img);
+    PLGLContextGuard guard;
+    if (!image || !guard) {
+        PLLog("ERR: unable to make a %d x %d texture for a decoded hap frame", w, h);
+        return nullptr;
+    }
+    // The pool's BGRA textures are RGBA8 storage: RGBA bytes go in as a plain copy.
+    PLMTLTexture& texture = *image->texture();
+    QOpenGLFunctions_4_5_Core* gl = guard.gl();
+    PLGL::clearErrors(gl);
+    texture.waitForWrites();
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl->glTextureSubImage2D(texture.name(), 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.constData());
+    if (!PLGL::checkErrors(gl, "PLMTLHapDecoderFrame::createDecoded"))
+        return nullptr;
+    texture.setWriteFence(PLGLFence::create());
+
+    std::shared_ptr<PLMTLHapDecoderFrame> f(new PLMTLHapDecoderFrame);
+    f->_frame = frame;
+    f->_codecSubType = frame->codecSubType();
+    f->_dxtTextureSize = dxt;
+    f->_imgSize = img;
+    f->_decoded = true;
+    f->_textureA = image;
+    pool->timestampThis(image);
+    if (commandBuffer)
+        commandBuffer->noteWritten(image->texture());
+    return f;
+}
+
 bool PLMTLHapDecoderFrame::requiresFurtherProcessing() const
 {
-    return _codecSubType == HapCodecSubType::kHapQ || _codecSubType == HapCodecSubType::kHapQAlpha;
+    return !_decoded && (_codecSubType == HapCodecSubType::kHapQ || _codecSubType == HapCodecSubType::kHapQAlpha);
 }
 
 QString PLMTLHapDecoderFrame::description() const

@@ -26,6 +26,16 @@ public:
     // written by it, so its commit fences them for other contexts.
     static std::shared_ptr<PLMTLHapDecoderFrame> create(const std::shared_ptr<HapDecoderFrame>& frame,
                                                         PLMTLCommandBuffer* commandBuffer);
+    // As create, but a Hap Q picture (one plane of scaled YCoCg DXT5) comes as one finished RGBA
+    // texture, its blocks decoded and converted on the CPU, rows of blocks in parallel: what a
+    // software rasterizer shows fastest, as there the Hap Q pass costs more than this and
+    // every later sample of a compressed texture decodes its block again. Measured there,
+    // Hap and Hap Alpha blocks are faster uploaded as they are, so they and the other
+    // variants go as create.
+    static std::shared_ptr<PLMTLHapDecoderFrame> createDecoded(const std::shared_ptr<HapDecoderFrame>& frame,
+                                                               PLMTLCommandBuffer* commandBuffer);
+    // Whether the render device is a software rasterizer, for which createDecoded is the faster.
+    static bool decodesOnCPU();
 
     uint32_t codecSubType() const { return _codecSubType; }
     std::shared_ptr<PLMTLTextureImage> textureA() const { return _textureA; }
@@ -47,4 +57,5 @@ private:
     std::weak_ptr<HapDecoderFrame> _frame;
     QSizeF _dxtTextureSize;
     QSizeF _imgSize;
+    bool _decoded = false;   // textureA holds the finished RGBA picture
 };

@@ -166,7 +166,8 @@ std::shared_ptr<PLMTLTextureImage> PLAVFHapVideoOutput::textureForFrame(const st
     if (!frame || !queue || !pool)
         return nullptr;
     auto commandBuffer = queue->commandBuffer();
-    auto decoderFrame = PLMTLHapDecoderFrame::create(frame, commandBuffer.get());
+    auto decoderFrame = PLMTLHapDecoderFrame::decodesOnCPU() ? PLMTLHapDecoderFrame::createDecoded(frame, commandBuffer.get())
+                                                             : PLMTLHapDecoderFrame::create(frame, commandBuffer.get());
     std::shared_ptr<PLMTLTextureImage> texture;
     if (decoderFrame && decoderFrame->requiresFurtherProcessing()) {
         auto* scene = computeScene();

@@ -94,11 +94,13 @@ Reference readFirstFrame(const QString& path)
     return r;
 }
 
-// Our road: unpack, upload, the compute pass when the frame needs it; the picture as RGBA bytes.
-QByteArray decodeOnGpu(const std::shared_ptr<HapDecoderFrame>& hap, PLMTLHapDecoderComputeScene* scene)
+// Our road: unpack, upload (the blocks, or with `decoded` the picture decoded on the CPU), the
+// compute pass when the frame needs it; the picture as RGBA bytes.
+QByteArray decodeOnGpu(const std::shared_ptr<HapDecoderFrame>& hap, PLMTLHapDecoderComputeScene* scene,
+                       bool decoded = false)
 {
     auto cb = RenderProperties::global().bgCmdQueue()->commandBuffer();
-    auto frame = PLMTLHapDecoderFrame::create(hap, cb.get());
+    auto frame = decoded ? PLMTLHapDecoderFrame::createDecoded(hap, cb.get()) : PLMTLHapDecoderFrame::create(hap, cb.get());
     if (!frame || !frame->textureA())
         return {};
     std::shared_ptr<PLMTLTextureImage> out = frame->textureA();
@@ -171,9 +173,61 @@ TEST_F(HapGpu, MatchesFfmpegDecodeOfTheSameFrame)
         ASSERT_EQ(ref.rgba.size(), W * H * 4) << "FFmpeg could not decode the movie";
         auto hap = HapDecoderFrame::create(ref.packet, ref.codecSubType, ref.size);
         ASSERT_TRUE(hap);
-        const QByteArray ours = decodeOnGpu(hap, scene.get());
-        ASSERT_EQ(ours.size(), ref.rgba.size());
-        EXPECT_LE(maxDifference(ours, ref.rgba), c.tolerance);
+        // The compressed blocks sampled by GL, and the picture decoded on the CPU.
+        for (const bool decoded : {false, true}) {
+            SCOPED_TRACE(decoded ? "decoded on the CPU" : "blocks uploaded");
+            const QByteArray ours = decodeOnGpu(hap, scene.get(), decoded);
+            ASSERT_EQ(ours.size(), ref.rgba.size());
+            EXPECT_LE(maxDifference(ours, ref.rgba), c.tolerance);
+        }
+    }
+}
+
+// A Hap Q picture decoded on the CPU keeps its size when its sides are no multiple of 4 (edge
+// blocks clipped) and matches the compute pass over the same blocks; the other variants, Hap Q
+// Alpha's two planes among them, go up as blocks.
+TEST_F(HapGpu, DecodedHapQKeepsItsSizeAndMatchesThePassOtherVariantsStayBlocks)
+{
+    for (const QSize size : {QSize(10, 6), QSize(16, 8), QSize(13, 5)}) {
+        SCOPED_TRACE(size.width());
+        const QByteArray packet = plainTexture(HapFormat::kTextureYCoCg_DXT5, blocks(size.width(), size.height(), 16));
+        auto hap = HapDecoderFrame::create(packet, HapCodecSubType::kHapQ, size, 0.5);
+        ASSERT_TRUE(hap);
+        auto cb = RenderProperties::global().bgCmdQueue()->commandBuffer();
+        const auto frame = PLMTLHapDecoderFrame::createDecoded(hap, cb.get());
+        ASSERT_TRUE(frame && frame->textureA());
+        EXPECT_FALSE(frame->requiresFurtherProcessing());
+        EXPECT_EQ(frame->textureA()->texture()->size(), size);
+        EXPECT_TRUE(frame->textureA()->hasTimestamp());
+        const QByteArray decoded = decodeOnGpu(hap, scene.get(), true), pass = decodeOnGpu(hap, scene.get(), false);
+        ASSERT_EQ(decoded.size(), qsizetype(size.width()) * size.height() * 4);
+        ASSERT_EQ(pass.size(), decoded.size());
+        EXPECT_LE(maxDifference(decoded, pass), 2);
+    }
+    const QSize side(16, 8);
+    const struct {
+        const char* name;
+        std::shared_ptr<HapDecoderFrame> hap;
+        PLMTLPixelFormat pixelFormat;
+    } others[] = {
+        {"hap", HapDecoderFrame::create(plainTexture(HapFormat::kTextureRGB_DXT1, blocks(16, 8, 8)), HapCodecSubType::kHap, side),
+         PLMTLPixelFormat::BC1_RGBA},
+        {"hap alpha", HapDecoderFrame::create(plainTexture(HapFormat::kTextureRGBA_DXT5, blocks(16, 8, 16)),
+                                              HapCodecSubType::kHapAlpha, side),
+         PLMTLPixelFormat::BC3_RGBA},
+        {"hap q alpha",
+         HapDecoderFrame::create(multiple({plainTexture(HapFormat::kTextureYCoCg_DXT5, blocks(16, 8, 16)),
+                                           plainTexture(HapFormat::kTextureA_RGTC1, blocks(16, 8, 8))}),
+                                 HapCodecSubType::kHapQAlpha, side),
+         PLMTLPixelFormat::BC3_RGBA},
+    };
+    for (const auto& o : others) {
+        SCOPED_TRACE(o.name);
+        ASSERT_TRUE(o.hap);
+        auto cb = RenderProperties::global().bgCmdQueue()->commandBuffer();
+        const auto frame = PLMTLHapDecoderFrame::createDecoded(o.hap, cb.get());
+        ASSERT_TRUE(frame && frame->textureA());
+        EXPECT_EQ(frame->textureA()->texture()->pixelFormat(), o.pixelFormat);
     }
 }
 
