@@ -14,7 +14,6 @@
 //     xvfb-run -a build/bench/hap_playback/bench_hap_playback --baseline-only [passes] [frames]
 // The second makes the same movies and runs only the baseline.
 #include "bench/movie_decode/BenchLayerMovie.h"
-#include "bench/movie_decode/BenchMovieBaseline.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -58,28 +57,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "bench_hap_playback: the ffmpeg tool could not make %s\n", qPrintable(path));
             return 2;
         }
-        if (!baselineOnly && !layer.load(path)) {
-            std::fprintf(stderr, "bench_hap_playback: the layer could not load %s\n", qPrintable(path));
+        Medians speed;
+        if (!alternate(layer, path, format, frames, passes, baselineOnly, &speed))
             return 1;
-        }
-        std::vector<double> ours, theirs;
-        for (int i = -1; i < passes; ++i) {   // the first pass of each warms up
-            int theirFrames = 0;
-            double o = 1;
-            if (!baselineOnly)
-                onRenderThread([&] { o = layer.play(frames, 30); });
-            const double t = ffmpegPass(path, &theirFrames);
-            if (o <= 0 || t <= 0 || theirFrames != frames) {
-                std::fprintf(stderr, "bench_hap_playback: a %s pass failed (ours %.1f fps, ffmpeg %d frames)\n", format,
-                             o, theirFrames);
-                return 1;
-            }
-            if (i >= 0) {
-                ours.push_back(o);
-                theirs.push_back(t);
-            }
-        }
-        const double o = median(ours), t = median(theirs);
+        const double o = speed.ours, t = speed.theirs;
         if (baselineOnly) {
             std::printf("%-9s 1920x1080, %d frames: ffmpeg %.1f fps decoded to RGBA, uploaded and drawn\n", format,
                         frames, t);

@@ -6,6 +6,7 @@
 // works ahead as in playback. The transport's own clock stays the monotonic one; the bench clock
 // lies on the same time line, only ahead of it.
 #include "app/canvas/Canvas.h"
+#include "bench/movie_decode/BenchMovieBaseline.h"
 #include "app/outputs/PLDisplayLinkTimeStamp.h"
 #include "control/routing/PLTapSend.h"
 #include "media/library/PLFFmpegLog.h"
@@ -26,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -184,5 +186,38 @@ private:
     std::shared_ptr<PLMoviePlayerHolder> holder_;
     double fps_ = 30;
 };
+
+// Both roads over one movie, pass by pass after a warm-up pass of each: the layer playing it
+// (not with `baselineOnly`) and ffmpegPass. The medians in frames per second (ours 1 with
+// `baselineOnly`); false, and the failure printed, when a pass failed.
+struct Medians {
+    double ours = 0, theirs = 0;
+};
+inline bool alternate(LayerMovie& layer, const QString& path, const char* name, int frames, int passes,
+                      bool baselineOnly, Medians* medians)
+{
+    if (!baselineOnly && !layer.load(path)) {
+        std::fprintf(stderr, "the layer could not load %s\n", qPrintable(path));
+        return false;
+    }
+    std::vector<double> ours, theirs;
+    for (int i = -1; i < passes; ++i) {
+        int theirFrames = 0;
+        double o = 1;
+        if (!baselineOnly)
+            onRenderThread([&] { o = layer.play(frames, 30); });
+        const double t = ffmpegPass(path, &theirFrames);
+        if (o <= 0 || t <= 0 || theirFrames != frames) {
+            std::fprintf(stderr, "a %s pass failed (ours %.1f fps, ffmpeg %d frames)\n", name, o, theirFrames);
+            return false;
+        }
+        if (i >= 0) {
+            ours.push_back(o);
+            theirs.push_back(t);
+        }
+    }
+    *medians = {median(ours), median(theirs)};
+    return true;
+}
 
 } // namespace benchrig
