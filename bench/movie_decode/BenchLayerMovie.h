@@ -175,7 +175,8 @@ private:
                 unsigned char px[4];
                 return drawn && drawn->texture()->getBytes(px, 4, QRect(0, 0, 1, 1));
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            // Far oftener than any display asks, without the polling taking a core from the decoders.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         return false;
     }

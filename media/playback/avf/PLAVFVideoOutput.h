@@ -3,8 +3,8 @@
 // player item of a load; the item's decode thread hands it the track's packets and the output
 // decodes them into pictures the item may upload (only those it keeps are uploaded), and the
 // display thread asks the output for the frame of an item time, which the item's cache answers.
-// Each codec family has its own output (the native one for what FFmpeg decodes; Hap goes to the
-// GPU compressed), chosen by canHandleTrackInfo.
+// Each codec family has its own output (the native one for what FFmpeg decodes, on a hardware
+// device where there is one; Hap goes to the GPU compressed), chosen by canHandleTrackInfo.
 //
 // Threads: made and attached on the backend's load thread; open/flush/decode on the item's
 // decode thread only; the time and frame calls on the display thread, under the backend's
