@@ -62,10 +62,19 @@ void alphaPalette(const uint8_t* block, uint8_t out[8])
 // fewer at the picture's foot), clipped to width `w`: the Hap Q pass's conversion.
 void decodeScaledYCoCgRow(const uint8_t* src, int w, int rows, uint8_t* dst, qsizetype dstStride)
 {
-    const auto channel = [](float v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); };
     for (int bx = 0; bx * 4 < w; ++bx, src += 16) {
         uint8_t palette[4][4];
         colourPalette(src + 8, palette);
+        // What each of the block's four colours adds to the luma in R, G and B (luma is whole,
+        // so rounding the sum is rounding the part added).
+        int add[4][3];
+        for (int k = 0; k < 4; ++k) {
+            const float scale = palette[k][2] / 8.0f + 1.0f;
+            const float co = (palette[k][0] - 128.0f) / scale, cg = (palette[k][1] - 128.0f) / scale;
+            add[k][0] = int(std::lround(co - cg));
+            add[k][1] = int(std::lround(cg));
+            add[k][2] = int(std::lround(-co - cg));
+        }
         uint8_t alphas[8];
         alphaPalette(src, alphas);
         uint64_t alphaBits = 0;
@@ -78,13 +87,11 @@ void decodeScaledYCoCgRow(const uint8_t* src, int w, int rows, uint8_t* dst, qsi
             uint8_t* out = dst + y * dstStride + qsizetype(bx) * 16;
             for (int x = 0; x < cols; ++x, out += 4) {
                 const int i = y * 4 + x;
-                const uint8_t* c = palette[(indices >> (2 * i)) & 3];
-                const float scale = c[2] / 8.0f + 1.0f;
-                const float co = (c[0] - 128.0f) / scale, cg = (c[1] - 128.0f) / scale;
-                const float luma = alphas[(alphaBits >> (3 * i)) & 7];
-                out[0] = channel(luma + co - cg);
-                out[1] = channel(luma + cg);
-                out[2] = channel(luma - co - cg);
+                const int* a = add[(indices >> (2 * i)) & 3];
+                const int luma = alphas[(alphaBits >> (3 * i)) & 7];
+                out[0] = uint8_t(std::clamp(luma + a[0], 0, 255));
+                out[1] = uint8_t(std::clamp(luma + a[1], 0, 255));
+                out[2] = uint8_t(std::clamp(luma + a[2], 0, 255));
                 out[3] = 255;
             }
         }
