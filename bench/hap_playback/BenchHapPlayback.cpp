@@ -11,7 +11,7 @@
 // the worst ratio, ours / FFmpeg in frames per second (aim: 1.5 or more for each).
 //
 //     xvfb-run -a build/bench/hap_playback/bench_hap_playback [passes, default 5] [frames, default 90]
-//     xvfb-run -a build/bench/hap_playback/bench_hap_playback --baseline-only [passes] [frames]
+//     xvfb-run -a build/bench/hap_playback/bench_hap_playback --baseline [passes] [frames]
 // The second makes the same movies and runs only the baseline.
 #include "bench/movie_decode/BenchLayerMovie.h"
 
@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     bool baselineOnly = false;
     int numbers[2] = {5, 90}, given = 0;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--baseline-only") == 0)
+        if (std::strcmp(argv[i], "--baseline") == 0)
             baselineOnly = true;
         else if (given < 2)
             numbers[given++] = std::atoi(argv[i]);
@@ -48,7 +48,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_hap_playback: no canvas or layer (needs an X server with GL 4.5 core)\n");
         return 2;
     }
-    std::printf("baseline by hand: %s --baseline-only %d %d\n", argv[0], passes, frames);
+    std::printf("baseline by hand (FFmpeg decoding, uploading and drawing the same movies alone): xvfb-run -a %s "
+                "--baseline %d %d\n",
+                argv[0], passes, frames);
     double worst = 1e9;
     for (const char* format : {"hap", "hap_alpha", "hap_q"}) {
         const QString path = dir.filePath(QStringLiteral("%1.mov").arg(format));

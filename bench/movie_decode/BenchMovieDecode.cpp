@@ -12,7 +12,7 @@
 // more).
 //
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode [passes, default 5]
-//     xvfb-run -a build/bench/movie_decode/bench_movie_decode --baseline-only [passes]
+//     xvfb-run -a build/bench/movie_decode/bench_movie_decode --baseline [passes]
 // The second makes the same movies and runs only the baseline.
 #include "bench/movie_decode/BenchLayerMovie.h"
 #include "media/playback/avf/PLAVFNativeVideoOutput.h"
@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     bool baselineOnly = false;
     int passes = 5;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--baseline-only") == 0)
+        if (std::strcmp(argv[i], "--baseline") == 0)
             baselineOnly = true;
         else
             passes = std::clamp(std::atoi(argv[i]), 1, 1000);
@@ -73,7 +73,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_movie_decode: no canvas or layer (needs an X server with GL 4.5 core)\n");
         return 2;
     }
-    std::printf("baseline by hand: %s --baseline-only %d\n", argv[0], passes);
+    std::printf("baseline by hand (FFmpeg decoding, uploading and drawing the same movies alone): xvfb-run -a %s "
+                "--baseline %d\n",
+                argv[0], passes);
     double worst = 1e9;
     for (const Movie& m : kMovies) {
         const QString path = dir.filePath(QStringLiteral("%1_1080.mov").arg(m.name));
