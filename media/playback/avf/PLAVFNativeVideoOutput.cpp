@@ -26,8 +26,10 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 // The process keeps one device per API and device name, opened on first use: opening one takes
@@ -93,6 +95,9 @@ QString errorText(int rc)
     return QString::fromUtf8(text);
 }
 
+// Software decoders open in this process, for their share of the cores.
+std::atomic<int> gLiveSoftwareDecoders{0};
+
 } // namespace
 
 bool PLAVFNativeVideoOutput::canHandleTrackInfo(const std::shared_ptr<PLMoviePlayerTrackInfo>& info)
@@ -104,6 +109,7 @@ PLAVFNativeVideoOutput::PLAVFNativeVideoOutput(std::shared_ptr<PLMoviePlayerTrac
 
 PLAVFNativeVideoOutput::~PLAVFNativeVideoOutput()
 {
+    releaseCoreShare();
     avcodec_free_context(&codec_);
     avcodec_free_context(&keyFrameDecoder_);
     av_frame_free(&frame_);
@@ -115,6 +121,26 @@ PLAVFNativeVideoOutput::~PLAVFNativeVideoOutput()
 bool PLAVFNativeVideoOutput::decodesInHardware() const
 {
     return codec_ && codec_->hw_device_ctx;
+}
+
+int PLAVFNativeVideoOutput::decoderThreadCount() const
+{
+    return codec_ ? codec_->thread_count : 0;
+}
+
+int PLAVFNativeVideoOutput::threadCountForSoftwareDecoder(int liveSoftwareDecoders, int cores)
+{
+    if (liveSoftwareDecoders <= 1)
+        return 0;
+    return std::max(1, cores / liveSoftwareDecoders);
+}
+
+void PLAVFNativeVideoOutput::releaseCoreShare()
+{
+    if (sharesCores_) {
+        sharesCores_ = false;
+        --gLiveSoftwareDecoders;
+    }
 }
 
 bool PLAVFNativeVideoOutput::openHardwareDevice(const AVCodec* codec)
@@ -184,11 +210,17 @@ bool PLAVFNativeVideoOutput::openContext(const AVCodec* codec, bool tryHardware,
         codec_->get_format = PLAVFNativeHardware::pickFormat;
         codec_->thread_count = 1;
     } else {
-        codec_->thread_count = 0;   // FFmpeg's choice: a thread a core, and one more
+        if (!sharesCores_) {
+            sharesCores_ = true;
+            ++gLiveSoftwareDecoders;
+        }
+        codec_->thread_count = threadCountForSoftwareDecoder(gLiveSoftwareDecoders.load(),
+                                                             int(std::max(1u, std::thread::hardware_concurrency())));
         codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     }
     const int rc = avcodec_open2(codec_, codec, nullptr);
     if (rc < 0) {
+        releaseCoreShare();
         avcodec_free_context(&codec_);
         *message = errorText(rc);
         return false;

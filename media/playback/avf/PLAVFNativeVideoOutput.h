@@ -52,6 +52,11 @@ public:
     static bool convertsOnGPU();
     // Whether the open decoder decodes on a hardware device (decode thread).
     bool decodesInHardware() const;
+    // The open decoder's thread count, as FFmpeg runs it.
+    int decoderThreadCount() const;
+    // The thread count a software decoder opened now gets: FFmpeg's own choice while it is the only
+    // one, else an even share of the cores, so that twenty layers do not start hundreds of threads.
+    static int threadCountForSoftwareDecoder(int liveSoftwareDecoders, int cores);
     static constexpr const char* kHardwareDeviceVariable = "MIRX_HWDECODE_DEVICE";
 
 private:
@@ -74,6 +79,8 @@ private:
     AVBufferRef* hwDevice_ = nullptr;
     int hwFormat_ = -1;              // the device's picture layout; -1 in software
     bool hwRefused_ = false;         // the device turned the stream down: software from then on
+    bool sharesCores_ = false;       // counted among the live software decoders
+    void releaseCoreShare();
     friend struct PLAVFNativeHardware;
     AVFrame* downloaded_ = nullptr;  // a hardware picture's planes, reused
     SwsContext* sws_ = nullptr;

@@ -12,9 +12,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -281,6 +283,41 @@ TEST(PLAVFNativeVideoOutputGL, WithoutAHardwareDeviceDecodesInSoftwareAfterOneLi
             EXPECT_EQ(log.count("decoding in software"), hardwareBuild ? 1 : 0) << "one line a movie";
         }
     }
+    if (before.isNull())
+        qunsetenv(PLAVFNativeVideoOutput::kHardwareDeviceVariable);
+    else
+        qputenv(PLAVFNativeVideoOutput::kHardwareDeviceVariable, before);
+}
+
+// One software decoder takes FFmpeg's own thread count; several share the cores, so twenty layers
+// of a movie do not start a thread a core each.
+TEST(PLAVFNativeVideoOutputGL, SoftwareDecodersShareTheCores)
+{
+    struct Case { int live, cores, threads; };
+    for (const Case& c : {Case{0, 8, 0}, Case{1, 8, 0}, Case{2, 8, 4}, Case{3, 8, 2}, Case{20, 8, 1}, Case{2, 1, 1}})
+        EXPECT_EQ(PLAVFNativeVideoOutput::threadCountForSoftwareDecoder(c.live, c.cores), c.threads)
+            << c.live << " decoders on " << c.cores << " cores";
+
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    ASSERT_FALSE(counterMovie().isEmpty()) << "the ffmpeg tool could not make the counter movie";
+    const QByteArray before = qgetenv(PLAVFNativeVideoOutput::kHardwareDeviceVariable);
+    qputenv(PLAVFNativeVideoOutput::kHardwareDeviceVariable, "/nonexistent/renderD128");
+    AVFormatContext* fmt = nullptr;
+    ASSERT_GE(avformat_open_input(&fmt, counterMovie().toUtf8().constData(), nullptr, nullptr), 0);
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    QString message;
+    int ownChoice = 0;   // FFmpeg's, for a decoder alone
+    {
+        PLAVFNativeVideoOutput first, second;
+        ASSERT_TRUE(first.openDecoder(fmt->streams[0], &message)) << message.toStdString();
+        ownChoice = first.decoderThreadCount();
+        ASSERT_TRUE(second.openDecoder(fmt->streams[0], &message)) << message.toStdString();
+        EXPECT_EQ(second.decoderThreadCount(), PLAVFNativeVideoOutput::threadCountForSoftwareDecoder(2, cores));
+    }
+    PLAVFNativeVideoOutput alone;   // the others gave their share back
+    ASSERT_TRUE(alone.openDecoder(fmt->streams[0], &message)) << message.toStdString();
+    EXPECT_EQ(alone.decoderThreadCount(), ownChoice);
+    avformat_close_input(&fmt);
     if (before.isNull())
         qunsetenv(PLAVFNativeVideoOutput::kHardwareDeviceVariable);
     else
