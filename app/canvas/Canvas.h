@@ -171,7 +171,9 @@ public:
     // control-tick queue; false when either is missing. One per upkeep: the serial queue runs
     // them one after another, so a slow tick delays the next one instead of overlapping it.
     static bool scheduleControlTick();
-    // Queues a thumbnail request of this pass; null is ignored. Rendering thread.
+    // Queues a thumbnail request of this pass; null is ignored. Rendering thread. At most
+    // kMaxLayerThumbObjects wait; beyond them the oldest is dropped.
+    static constexpr qsizetype kMaxLayerThumbObjects = 512;
     void addLayerThumbGenObj(const std::shared_ptr<LayerThumbGenObj>& object);
     QList<std::shared_ptr<LayerThumbGenObj>> layerThumbObjects() const;
     // Cuts a finished atlas into each named item's colour or alpha thumbnail (UI-item render thread).

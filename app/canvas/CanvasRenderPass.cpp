@@ -204,6 +204,10 @@ void Canvas::addLayerThumbGenObj(const std::shared_ptr<LayerThumbGenObj>& object
     if (!object)
         return;
     std::lock_guard g(thumbObjectsLock_);
+    // Only a canvas pass takes the requests; a layer rendered outside one (a preview, a bench)
+    // must not pile up requests and the pictures they hold, so the oldest go first.
+    if (layerThumbObjects_.size() >= kMaxLayerThumbObjects)
+        layerThumbObjects_.removeFirst();
     layerThumbObjects_.append(object);
 }
 

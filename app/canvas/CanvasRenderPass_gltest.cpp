@@ -355,3 +355,17 @@ TEST_F(CanvasRenderPassGLTest, APassWithNothingNewShowsTheLastCompositeAndStillR
     pass();
     EXPECT_EQ(reusing->calls.load(), 3);
 }
+
+// Requests made outside a canvas pass (a layer rendered for a preview) wait for the next pass,
+// bounded: the newest are kept.
+TEST_F(CanvasRenderPassGLTest, ThumbnailRequestsOutsideAPassStayBounded)
+{
+    make();
+    const qsizetype over = Canvas::kMaxLayerThumbObjects + 100;
+    for (qsizetype i = 0; i < over; ++i)
+        canvas->addLayerThumbGenObj(LayerThumbGenObj::createWithName(QString::number(i), nullptr));
+    const auto waiting = canvas->layerThumbObjects();
+    ASSERT_EQ(waiting.size(), Canvas::kMaxLayerThumbObjects);
+    EXPECT_EQ(waiting.last()->name(), QString::number(over - 1));
+    EXPECT_EQ(waiting.first()->name(), QString::number(over - Canvas::kMaxLayerThumbObjects));
+}
