@@ -24,6 +24,7 @@
 #include "platform/gpu/PLMTLLibrary.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTextureImage.h"
+#include "bench/common/BenchGLProgram.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -146,21 +147,11 @@ public:
         const QByteArray fsSource = lib->newFunctionWithName(QStringLiteral("CustomMetalViewFragShader"))->source();
         const char* vs = vsSource.constData();
         const char* fs = fsSource.constData();
-        program_ = gl_->glCreateProgram();
-        for (auto [type, src] : {std::pair{GL_VERTEX_SHADER, vs}, std::pair{GL_FRAGMENT_SHADER, fs}}) {
-            const GLuint s = gl_->glCreateShader(type);
-            gl_->glShaderSource(s, 1, &src, nullptr);
-            gl_->glCompileShader(s);
-            gl_->glAttachShader(program_, s);
-            gl_->glDeleteShader(s);
-        }
-        gl_->glLinkProgram(program_);
-        GLint linked = 0;
-        gl_->glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+        program_ = benchLinkProgram(gl_, vs, fs);
         gl_->glCreateVertexArrays(1, &vao_);
         gl_->glCreateBuffers(1, &vbo_);
         gl_->glCreateBuffers(1, &ubo_);
-        return linked != 0;
+        return program_ != 0;
     }
     // The draw object's own vertices (48-byte records: colour, position, texel coordinate,
     // texture index), four per quad in strip order, drawn one quad per call.

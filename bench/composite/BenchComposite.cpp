@@ -30,6 +30,7 @@
 #include "render/layers/Compositor.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayersSetUp.h"
+#include "bench/common/BenchGLProgram.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -210,18 +211,7 @@ void main()
 )";
         const QByteArray fsSource = fragment;
         const char* fs = fsSource.constData();
-        const GLuint prog = gl_->glCreateProgram();
-        for (auto [type, src] : {std::pair{GL_VERTEX_SHADER, vs}, std::pair{GL_FRAGMENT_SHADER, fs}}) {
-            const GLuint s = gl_->glCreateShader(type);
-            gl_->glShaderSource(s, 1, &src, nullptr);
-            gl_->glCompileShader(s);
-            gl_->glAttachShader(prog, s);
-            gl_->glDeleteShader(s);
-        }
-        gl_->glLinkProgram(prog);
-        GLint linked = 0;
-        gl_->glGetProgramiv(prog, GL_LINK_STATUS, &linked);
-        return linked ? prog : 0;
+        return benchLinkProgram(gl_, vs, fs);
     }
 
     QOffscreenSurface surface_;

@@ -3,6 +3,7 @@
 // opened as the ffmpeg tool opens it, each picture made RGBA, uploaded and drawn as one quad into
 // a 1920x1080 texture, read back by one pixel so that the GL work is done), and small helpers.
 #include "platform/gpu/GLScene.h"
+#include "bench/common/BenchGLProgram.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -75,18 +76,8 @@ public:
         const char* fs = "#version 450 core\nin vec2 uv;\nout vec4 color;\n"
                          "layout(binding = 0) uniform sampler2D pic;\n"
                          "void main() { color = texture(pic, uv); }\n";
-        program_ = gl_->glCreateProgram();
-        for (const auto& [type, src] : {std::pair{GLenum(GL_VERTEX_SHADER), vs}, std::pair{GLenum(GL_FRAGMENT_SHADER), fs}}) {
-            const GLuint s = gl_->glCreateShader(type);
-            gl_->glShaderSource(s, 1, &src, nullptr);
-            gl_->glCompileShader(s);
-            gl_->glAttachShader(program_, s);
-            gl_->glDeleteShader(s);
-        }
-        gl_->glLinkProgram(program_);
-        GLint linked = 0;
-        gl_->glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-        return linked != 0;
+        program_ = benchLinkProgram(gl_, vs, fs);
+        return program_ != 0;
     }
     // Uploads the RGBA rows and draws them; waits for the GL work by reading one pixel back.
     void draw(const uint8_t* rgba, int bytesPerRow)
