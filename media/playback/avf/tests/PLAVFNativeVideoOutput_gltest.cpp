@@ -83,6 +83,32 @@ std::vector<unsigned char> cpuBGRA(const AVFrame* f)
     return px;
 }
 
+
+// Decodes the packets left in the movie and drains the decoder; frees the packet and the movie.
+void decodeTheRest(AVFormatContext* fmt, AVPacket* pkt, PLAVFNativeVideoOutput& output,
+                   const PLAVFVideoOutput::PictureSink& sink)
+{
+    while (av_read_frame(fmt, pkt) >= 0) {
+        output.decodePacket(pkt, sink);
+        av_packet_unref(pkt);
+    }
+    output.decodePacket(nullptr, sink);
+    av_packet_free(&pkt);
+    avformat_close_input(&fmt);
+}
+
+// The hardware device setting as it was before a test changed it, put back at its end.
+struct DeviceVariableKept {
+    const QByteArray before = qgetenv(PLAVFNativeVideoOutput::kHardwareDeviceVariable);
+    ~DeviceVariableKept()
+    {
+        if (before.isNull())
+            qunsetenv(PLAVFNativeVideoOutput::kHardwareDeviceVariable);
+        else
+            qputenv(PLAVFNativeVideoOutput::kHardwareDeviceVariable, before);
+    }
+};
+
 } // namespace
 
 // Both converters (the GPU pass over the planes, which hardware renderers use, and the CPU one
@@ -219,13 +245,7 @@ TEST(PLAVFNativeVideoOutputGL, AfterASeekEachPictureComesOutOnceInOrder)
             if (c.takes == Every || (c.takes == First && times.size() == 1))
                 shown.push_back(frameIndexOf(p.upload()));
         };
-        while (av_read_frame(fmt, pkt) >= 0) {
-            output.decodePacket(pkt, sink);
-            av_packet_unref(pkt);
-        }
-        output.decodePacket(nullptr, sink);
-        av_packet_free(&pkt);
-        avformat_close_input(&fmt);
+        decodeTheRest(fmt, pkt, output, sink);
 
         const int first = c.target / 15 * 15;
         std::vector<int> expected;
@@ -251,7 +271,7 @@ TEST(PLAVFNativeVideoOutputGL, WithoutAHardwareDeviceDecodesInSoftwareAfterOneLi
     for (int i = 0; const AVCodecHWConfig* c = avcodec_get_hw_config(h264, i); ++i)
         for (const AVHWDeviceType t : {AV_HWDEVICE_TYPE_VAAPI, AV_HWDEVICE_TYPE_VDPAU, AV_HWDEVICE_TYPE_CUDA})
             hardwareBuild = hardwareBuild || ((c->methods & AV_CODEC_HW_CONFIG_METHOD_HW_DEVICE_CTX) && c->device_type == t);
-    const QByteArray before = qgetenv(PLAVFNativeVideoOutput::kHardwareDeviceVariable);
+    const DeviceVariableKept kept;
     for (const char* device : {"/dev/null", "/nonexistent/renderD128"}) {
         SCOPED_TRACE(device);
         qputenv(PLAVFNativeVideoOutput::kHardwareDeviceVariable, device);
@@ -269,24 +289,13 @@ TEST(PLAVFNativeVideoOutputGL, WithoutAHardwareDeviceDecodesInSoftwareAfterOneLi
             EXPECT_EQ(log.count(device), hardwareBuild ? 1 : 0) << "the line names the device";
             std::vector<int> shown;
             const auto sink = [&](PLAVFVideoOutput::Picture& p) { shown.push_back(frameIndexOf(p.upload())); };
-            AVPacket* pkt = av_packet_alloc();
-            while (av_read_frame(fmt, pkt) >= 0) {
-                output.decodePacket(pkt, sink);
-                av_packet_unref(pkt);
-            }
-            output.decodePacket(nullptr, sink);
-            av_packet_free(&pkt);
-            avformat_close_input(&fmt);
+            decodeTheRest(fmt, av_packet_alloc(), output, sink);
             std::vector<int> expected(kFrames);
             std::iota(expected.begin(), expected.end(), 0);
             EXPECT_EQ(shown, expected);
             EXPECT_EQ(log.count("decoding in software"), hardwareBuild ? 1 : 0) << "one line a movie";
         }
     }
-    if (before.isNull())
-        qunsetenv(PLAVFNativeVideoOutput::kHardwareDeviceVariable);
-    else
-        qputenv(PLAVFNativeVideoOutput::kHardwareDeviceVariable, before);
 }
 
 // One software decoder takes FFmpeg's own thread count; several share the cores, so twenty layers
@@ -300,7 +309,7 @@ TEST(PLAVFNativeVideoOutputGL, SoftwareDecodersShareTheCores)
 
     ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
     ASSERT_FALSE(counterMovie().isEmpty()) << "the ffmpeg tool could not make the counter movie";
-    const QByteArray before = qgetenv(PLAVFNativeVideoOutput::kHardwareDeviceVariable);
+    const DeviceVariableKept kept;
     qputenv(PLAVFNativeVideoOutput::kHardwareDeviceVariable, "/nonexistent/renderD128");
     AVFormatContext* fmt = nullptr;
     ASSERT_GE(avformat_open_input(&fmt, counterMovie().toUtf8().constData(), nullptr, nullptr), 0);
@@ -318,8 +327,4 @@ TEST(PLAVFNativeVideoOutputGL, SoftwareDecodersShareTheCores)
     ASSERT_TRUE(alone.openDecoder(fmt->streams[0], &message)) << message.toStdString();
     EXPECT_EQ(alone.decoderThreadCount(), ownChoice);
     avformat_close_input(&fmt);
-    if (before.isNull())
-        qunsetenv(PLAVFNativeVideoOutput::kHardwareDeviceVariable);
-    else
-        qputenv(PLAVFNativeVideoOutput::kHardwareDeviceVariable, before);
 }
