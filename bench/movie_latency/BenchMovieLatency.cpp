@@ -165,6 +165,7 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    double worst = 0.0;
     for (const Movie& m : movies) {
         triggerToFirstFrame(m.path);   // warm: file cache, shader programs, pools
         std::vector<double> ours, theirs;
@@ -186,6 +187,8 @@ int main(int argc, char** argv)
         std::printf("%-6s ours median %6.1f ms (%.1f-%.1f), ffmpeg first frame median %6.1f ms (%.1f-%.1f), "
                     "ratio %.2fx\n",
                     m.name, a.median, a.low, a.high, b.median, b.low, b.high, a.median / b.median);
+        worst = std::max(worst, a.median / b.median);
     }
+    std::printf("ratio: %.2f\n", worst);   // the slowest kind against FFmpeg's first frame
     return 0;
 }

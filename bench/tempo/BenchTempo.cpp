@@ -264,6 +264,9 @@ int main(int argc, char** argv)
         std::printf(" | %7s %6s %6s", "BPM", "error", "lock");
     std::printf(" | %7s %6s %5s\n", "BPM", "error", "lock");
     std::vector<double> allCpu;
+    // BPM errors of the tracker at its own range and of aubiotrack, on the tracks both answered.
+    double ourError = 0.0, aubioError = 0.0;
+    int compared = 0;
     for (const Track& track : tracks) {
         const QString wav = QDir(folderPath).filePath(QString::fromStdString(track.name).replace(' ', '_') + ".wav");
         if (!writeWav(wav, track.audio)) {
@@ -271,14 +274,22 @@ int main(int argc, char** argv)
             return 1;
         }
         std::printf("%-10s %5.0f", track.name.c_str(), track.bpm);
+        std::optional<double> ownRangeError;
         for (const auto& [lowest, highest] : ranges) {
             const TrackerRun run = runTracker(track, lowest, highest);
+            if (!ownRangeError)
+                ownRangeError = std::fabs(run.bpm - track.bpm);
             allCpu.insert(allCpu.end(), run.hopCpu.begin(), run.hopCpu.end());
             std::printf(" | %7.2f %6.2f %6s", run.bpm, std::fabs(run.bpm - track.bpm), cell(run.lockSeconds, "%.2f").c_str());
         }
         const AubioRun aubio = runAubio(aubiotrack, wav);
         const std::optional<double> error =
             aubio.bpm ? std::optional<double>(std::fabs(*aubio.bpm - track.bpm)) : std::nullopt;
+        if (error && ownRangeError) {
+            ourError += *ownRangeError;
+            aubioError += *error;
+            ++compared;
+        }
         std::printf(" | %7s %6s %5s%s%s\n", cell(aubio.bpm, "%.2f").c_str(), cell(error, "%.2f").c_str(),
                     cell(aubio.firstBeat, "%.2f").c_str(), aubio.problem.isEmpty() ? "" : "  ", qPrintable(aubio.problem));
         std::fflush(stdout);
@@ -295,5 +306,14 @@ int main(int argc, char** argv)
                 allCpu.size(), allCpu[allCpu.size() / 2] * 1000.0, allCpu[allCpu.size() * 99 / 100] * 1000.0,
                 allCpu.back() * 1000.0, 8192.0 / kRate * 1000.0);
     std::printf("cpu per hop: %.2f ms\n", mean);
+    if (compared == 0) {
+        std::fprintf(stderr, "bench_tempo: aubiotrack answered for no track, so there is no ratio\n");
+        return 1;
+    }
+    // Mean BPM errors, each at least 0.01 BPM (a perfect estimate) so that the ratio stays finite.
+    const double ours = std::max(ourError / compared, 0.01), theirs = std::max(aubioError / compared, 0.01);
+    std::printf("mean BPM error over %d tracks: tracker %.2f, aubiotrack %.2f\n", compared, ourError / compared,
+                aubioError / compared);
+    std::printf("ratio: %.2f\n", ours / theirs);
     return 0;
 }
