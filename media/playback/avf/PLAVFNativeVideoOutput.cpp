@@ -25,6 +25,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <map>
@@ -97,6 +99,17 @@ QString errorText(int rc)
 
 // Software decoders open in this process, for their share of the cores.
 std::atomic<int> gLiveSoftwareDecoders{0};
+
+// glibc raises its mmap threshold each time a mapped block is freed, up to 32 MB: from then on
+// picture planes come from the per-thread arenas, and a flushed decoder (each seek) frees and
+// allocates them again among the other threads' blocks. With many decoders behind the playhead
+// the arenas fragment and the process grows by megabytes a second while the heap in use stays
+// flat. Fixed at glibc's starting value, planes are mapped and go back to the system when freed.
+void keepLargeBlocksMapped()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
+}
 
 } // namespace
 
@@ -189,6 +202,7 @@ bool PLAVFNativeVideoOutput::openDecoder(const AVStream* stream, QString* messag
         *message = QStringLiteral("no memory");
         return false;
     }
+    keepLargeBlocksMapped();
     stream_ = stream;
     return openContext(codec, !hwRefused_, message);
 }

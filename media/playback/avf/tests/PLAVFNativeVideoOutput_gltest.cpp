@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -326,5 +328,29 @@ TEST(PLAVFNativeVideoOutputGL, SoftwareDecodersShareTheCores)
     PLAVFNativeVideoOutput alone;   // the others gave their share back
     ASSERT_TRUE(alone.openDecoder(fmt->streams[0], &message)) << message.toStdString();
     EXPECT_EQ(alone.decoderThreadCount(), ownChoice);
+    avformat_close_input(&fmt);
+}
+
+// Twenty layers of a movie that fall behind seek and flush again and again, freeing and making
+// picture buffers on many threads: those must be mapped blocks of their own, given back when
+// freed, or the arenas fragment and the process grows without end. glibc alone raises its
+// threshold past the first mapped block freed, and the next picture comes from an arena.
+TEST(PLAVFNativeVideoOutputGL, PictureSizedBlocksStayMappedOnceADecoderOpened)
+{
+    ASSERT_FALSE(counterMovie().isEmpty()) << "the ffmpeg tool could not make the counter movie";
+    AVFormatContext* fmt = nullptr;
+    ASSERT_GE(avformat_open_input(&fmt, counterMovie().toUtf8().constData(), nullptr, nullptr), 0);
+    PLAVFNativeVideoOutput output;
+    QString message;
+    ASSERT_TRUE(output.openDecoder(fmt->streams[0], &message)) << message.toStdString();
+    // A 1080p RGBA picture twice (the second after the first was freed), then a luma plane.
+    for (const size_t bytes : {size_t(8) << 20, size_t(8) << 20, size_t(2) << 20}) {
+        const size_t mappedBefore = mallinfo2().hblkhd;
+        auto* block = static_cast<volatile char*>(malloc(bytes));
+        ASSERT_TRUE(block);
+        block[0] = 1;
+        EXPECT_GE(mallinfo2().hblkhd, mappedBefore + bytes) << bytes << " bytes came from an arena";
+        free(const_cast<char*>(block));
+    }
     avformat_close_input(&fmt);
 }
