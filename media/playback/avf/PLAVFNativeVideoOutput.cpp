@@ -101,10 +101,10 @@ QString errorText(int rc)
 std::atomic<int> gLiveSoftwareDecoders{0};
 
 // glibc raises its mmap threshold each time a mapped block is freed, up to 32 MB: from then on
-// picture planes come from the per-thread arenas, and a flushed decoder (each seek) frees and
-// allocates them again among the other threads' blocks. With many decoders behind the playhead
-// the arenas fragment and the process grows by megabytes a second while the heap in use stays
-// flat. Fixed at glibc's starting value, planes are mapped and go back to the system when freed.
+// picture planes come from the per-thread arenas, where the decoders' threads free and make
+// them again among each other's blocks. With many busy decoders the arenas fragment and the
+// process grows by megabytes a second while the heap in use stays flat. Fixed at glibc's
+// starting value, planes are mapped blocks of their own and go back to the system when freed.
 void keepLargeBlocksMapped()
 {
     static std::once_flag once;

@@ -331,9 +331,9 @@ TEST(PLAVFNativeVideoOutputGL, SoftwareDecodersShareTheCores)
     avformat_close_input(&fmt);
 }
 
-// Twenty layers of a movie that fall behind seek and flush again and again, freeing and making
-// picture buffers on many threads: those must be mapped blocks of their own, given back when
-// freed, or the arenas fragment and the process grows without end. glibc alone raises its
+// Twenty layers of a movie free and make picture buffers on many threads: those must be mapped
+// blocks of their own, given back when freed, or the arenas fragment and the process grows
+// without end. glibc alone raises its
 // threshold past the first mapped block freed, and the next picture comes from an arena.
 TEST(PLAVFNativeVideoOutputGL, PictureSizedBlocksStayMappedOnceADecoderOpened)
 {
