@@ -15,6 +15,8 @@
 #include "app/canvas/CanvasCompositor.h"
 #include "app/canvas/CanvasRenderContext.h"
 #include "app/canvas/PLFrame.h"
+#include "bench/common/BenchArgs.h"
+#include "bench/common/BenchGL.h"
 #include "platform/basics/PLThreadLoop.h"
 #include "platform/gpu/CMVMTLDrawObject.h"
 #include "platform/gpu/CMVMTLDrawObjectScene.h"
@@ -24,7 +26,6 @@
 #include "platform/gpu/PLMTLLibrary.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTextureImage.h"
-#include "bench/common/BenchGLProgram.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -122,15 +123,9 @@ class BareGL {
 public:
     bool init(const QImage& picture)
     {
-        surface_.setFormat(GLScene::defaultPixelFormat());
-        surface_.create();
-        ctx_.setFormat(GLScene::defaultPixelFormat());
-        if (!ctx_.create() || !ctx_.makeCurrent(&surface_))
-            return false;
-        gl_ = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_4_5_Core>(&ctx_);
+        gl_ = benchMakeBareContext(surface_, ctx_);
         if (!gl_)
             return false;
-        gl_->initializeOpenGLFunctions();
         gl_->glCreateTextures(GL_TEXTURE_2D, 1, &target_);
         gl_->glTextureStorage2D(target_, 1, GL_RGBA8, kWidth, kHeight);
         gl_->glCreateFramebuffers(1, &fbo_);
@@ -209,14 +204,9 @@ private:
 
 int main(int argc, char** argv)
 {
-    int passes = 300;
-    bool baselineOnly = false;   // the bare program alone, as run by hand
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--baseline") == 0)
-            baselineOnly = true;
-        else
-            passes = std::clamp(std::atoi(argv[i]), 10, 100000);
-    }
+    const BenchArgs args = benchArgs(argc, argv);
+    const bool baselineOnly = args.baselineOnly;   // the bare program alone, as run by hand
+    const int passes = std::clamp(int(args.number(0, 300)), 10, 100000);
     GLScene::installDefaultPixelFormat();
     QGuiApplication app(argc, argv);
 
@@ -291,6 +281,6 @@ int main(int argc, char** argv)
     renderLoop.stopAndWaitUntilDone();
     canvas->prepareToBeDeleted();
     if (!baselineOnly)
-        std::printf("ratio: %.2f\n", worst);
+        benchPrintRatio(worst);
     return 0;
 }

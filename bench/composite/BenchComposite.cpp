@@ -18,6 +18,8 @@
 // follows a new layer frame, so that the canvas blends anew as with movies playing.
 #include "app/canvas/Canvas.h"
 #include "app/canvas/CanvasRenderContext.h"
+#include "bench/common/BenchArgs.h"
+#include "bench/common/BenchGL.h"
 #include "media/players/PLGeneratedPictureFile.h"
 #include "platform/basics/PLThreadLoop.h"
 #include "platform/blend/MSLCompScene.h"
@@ -30,7 +32,6 @@
 #include "render/layers/Compositor.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayersSetUp.h"
-#include "bench/common/BenchGLProgram.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -90,15 +91,9 @@ class BareGL {
 public:
     bool init(const std::vector<QImage>& pictures)
     {
-        surface_.setFormat(GLScene::defaultPixelFormat());
-        surface_.create();
-        ctx_.setFormat(GLScene::defaultPixelFormat());
-        if (!ctx_.create() || !ctx_.makeCurrent(&surface_))
-            return false;
-        gl_ = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_4_5_Core>(&ctx_);
+        gl_ = benchMakeBareContext(surface_, ctx_);
         if (!gl_)
             return false;
-        gl_->initializeOpenGLFunctions();
         gl_->glCreateTextures(GL_TEXTURE_2D, 1, &target_);
         gl_->glTextureStorage2D(target_, 1, GL_RGBA8, kWidth, kHeight);
         gl_->glCreateFramebuffers(1, &fbo_);
@@ -365,6 +360,6 @@ int main(int argc, char** argv)
     renderLoop.stopAndWaitUntilDone();
     for (const auto& l : layers)
         l->prepareToBeDeleted();
-    std::printf("ratio: %.2f\n", ratio8);
+    benchPrintRatio(ratio8);
     return 0;
 }

@@ -18,6 +18,8 @@
 // --baseline runs the bare GL program alone (the command is printed first).
 #include "app/canvas/CanvasRenderContext.h"
 #include "app/canvas/PLFrame.h"
+#include "bench/common/BenchArgs.h"
+#include "bench/common/BenchGL.h"
 #include "platform/basics/PLThreadLoop.h"
 #include "platform/gpu/GLScene.h"
 #include "platform/gpu/PLGL.h"
@@ -152,13 +154,8 @@ class BareGL {
 public:
     bool init(const QImage& pic, const std::array<ISFGLSLProgram, 2>& programs)
     {
-        surface_.setFormat(GLScene::defaultPixelFormat());
-        surface_.create();
-        ctx_.setFormat(GLScene::defaultPixelFormat());
-        if (!ctx_.create() || !ctx_.makeCurrent(&surface_))
-            return false;
-        gl_ = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_4_5_Core>(&ctx_);
-        if (!gl_ || !gl_->initializeOpenGLFunctions())
+        gl_ = benchMakeBareContext(surface_, ctx_);
+        if (!gl_)
             return false;
         const QImage rgba = pic.convertToFormat(QImage::Format_RGBA8888);
         source_ = texture2D();
@@ -331,14 +328,9 @@ private:
 
 int main(int argc, char** argv)
 {
-    int frames = 200;
-    bool baselineOnly = false;   // the bare program alone, as run by hand
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--baseline") == 0)
-            baselineOnly = true;
-        else
-            frames = std::clamp(std::atoi(argv[i]), 10, 100000);
-    }
+    const BenchArgs args = benchArgs(argc, argv);
+    const bool baselineOnly = args.baselineOnly;   // the bare program alone, as run by hand
+    const int frames = std::clamp(int(args.number(0, 200)), 10, 100000);
     GLScene::installDefaultPixelFormat();
     QApplication app(argc, argv);
 
@@ -541,6 +533,6 @@ int main(int argc, char** argv)
         c->prepareToBeDeleted();
     }
     ISFMSLCache::setPrimary(nullptr);
-    std::printf("ratio: %.2f   (ours / bare frame time, worst chain length; below 1.15 meets the aim)\n", worst);
+    benchPrintRatio(worst, "ours / bare frame time, worst chain length; below 1.15 meets the aim");
     return same ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 //     build/bench/expr_eval/bench_expr_eval [evaluations, default 4000000] [--baseline]
 // --baseline runs ExprTk directly, alone (the command is printed first).
 #include "RawExprtk.h"
+#include "bench/common/BenchArgs.h"
 #include "libs/expression/ExprtkExpression.h"
 
 #include <algorithm>
@@ -38,14 +39,9 @@ double wrapperRun(ExprtkExpression& e, qsizetype input, const std::vector<double
 
 int main(int argc, char** argv)
 {
-    std::size_t iterations = 4'000'000;
-    bool baselineOnly = false;   // ExprTk alone, as run by hand
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--baseline") == 0)
-            baselineOnly = true;
-        else
-            iterations = std::strtoull(argv[i], nullptr, 10);
-    }
+    const BenchArgs args = benchArgs(argc, argv);
+    const bool baselineOnly = args.baselineOnly;   // ExprTk alone, as run by hand
+    const std::size_t iterations = args.numbers.empty() ? 4'000'000 : std::strtoull(args.numbers[0], nullptr, 10);
     const int rounds = 5;
     const std::vector<std::string> texts = {
         "x * 127",
@@ -114,6 +110,6 @@ int main(int argc, char** argv)
     }
     if (measured == 0)
         return 1;
-    std::printf("ratio: %.2f\n", std::exp(logSum / measured));
+    benchPrintRatio(std::exp(logSum / measured));
     return 0;
 }

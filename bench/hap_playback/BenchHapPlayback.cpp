@@ -13,6 +13,7 @@
 //     xvfb-run -a build/bench/hap_playback/bench_hap_playback [passes, default 5] [frames, default 90]
 //     xvfb-run -a build/bench/hap_playback/bench_hap_playback --baseline [passes] [frames]
 // The second makes the same movies and runs only the baseline.
+#include "bench/common/BenchArgs.h"
 #include "bench/movie_decode/BenchLayerMovie.h"
 
 #include <QApplication>
@@ -27,15 +28,9 @@ using namespace benchrig;
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    bool baselineOnly = false;
-    int numbers[2] = {5, 90}, given = 0;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--baseline") == 0)
-            baselineOnly = true;
-        else if (given < 2)
-            numbers[given++] = std::atoi(argv[i]);
-    }
-    const int passes = std::clamp(numbers[0], 1, 1000), frames = std::clamp(numbers[1], 2, 10000);
+    const BenchArgs args = benchArgs(argc, argv);
+    const bool baselineOnly = args.baselineOnly;
+    const int passes = std::clamp(int(args.number(0, 5)), 1, 1000), frames = std::clamp(int(args.number(1, 90)), 2, 10000);
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "bench_hap_playback: no temporary folder\n");
@@ -74,9 +69,7 @@ int main(int argc, char** argv)
         worst = std::min(worst, o / t);
     }
     if (!baselineOnly)
-        std::printf("ratio: %.2f   (worst of hap, hap_alpha and hap_q; ours / ffmpeg in frames per second, aim 1.5 or "
-                    "more)\n",
-                    worst);
+        benchPrintRatio(worst, "worst of hap, hap_alpha and hap_q; ours / ffmpeg in frames per second, aim 1.5 or more");
     layer.tearDown();
     return 0;
 }

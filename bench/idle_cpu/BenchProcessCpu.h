@@ -2,6 +2,8 @@
 // CPU seconds per wall second of whole programs, each started as its own process and measured
 // from the kernel's accounting of all its threads (/proc/PID/stat). Shared by the benchmarks that
 // run the real Mirx6 against outside programs (idle_cpu, show_cpu).
+#include "bench/common/BenchArgs.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QProcess>
@@ -173,7 +175,7 @@ inline int alternateRounds(const QList<Program>& ours, const QList<Program>& bas
         bSum += b;
     }
     std::printf("Mirx6 %.4f cpu s / wall s\n%s %.4f cpu s / wall s\n", oSum / rounds, baselineName, bSum / rounds);
-    std::printf("ratio: %.2f\n", bSum > 0 ? oSum / bSum : 0.0);
+    benchPrintRatio(bSum > 0 ? oSum / bSum : 0.0);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 // index, and a whole threaded query from its start to its finish notification), and a folder of
 // 100,000 files opened as a library folder: the time to its first screenful and to the whole list.
 // The commands of the baselines are printed first, to be run by hand (--keep leaves the folders).
+#include "bench/common/BenchArgs.h"
 #include "media/library/PLFile.h"
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFolder.h"
@@ -344,6 +345,6 @@ int main(int argc, char** argv)
     }
     std::printf("a library folder of %d files (%lld listed): first screenful %.1f ms, whole list %.1f ms\n",
                 kBigFolderFiles, (long long)listed, firstMs, wholeMs);
-    std::printf("ratio: %.2f\n", mWalk > 0 ? mOurs / mWalk : 0.0);
+    benchPrintRatio(mWalk > 0 ? mOurs / mWalk : 0.0);
     return 0;
 }

@@ -2,8 +2,8 @@
 // What the movie benches share: the baseline, FFmpeg as a plain player uses it (the decoder
 // opened as the ffmpeg tool opens it, each picture made RGBA, uploaded and drawn as one quad into
 // a 1920x1080 texture, read back by one pixel so that the GL work is done), and small helpers.
+#include "bench/common/BenchGL.h"
 #include "platform/gpu/GLScene.h"
-#include "bench/common/BenchGLProgram.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -51,13 +51,8 @@ class QuadDrawer {
 public:
     bool init(int w, int h)
     {
-        surface_.setFormat(GLScene::defaultPixelFormat());
-        surface_.create();
-        ctx_.setFormat(GLScene::defaultPixelFormat());
-        if (!ctx_.create() || !ctx_.makeCurrent(&surface_))
-            return false;
-        gl_ = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_4_5_Core>(&ctx_);
-        if (!gl_ || !gl_->initializeOpenGLFunctions())
+        gl_ = benchMakeBareContext(surface_, ctx_);
+        if (!gl_)
             return false;
         w_ = w;
         h_ = h;

@@ -14,6 +14,7 @@
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode [passes, default 5]
 //     xvfb-run -a build/bench/movie_decode/bench_movie_decode --baseline [passes]
 // The second makes the same movies and runs only the baseline.
+#include "bench/common/BenchArgs.h"
 #include "bench/movie_decode/BenchLayerMovie.h"
 #include "media/playback/avf/PLAVFNativeVideoOutput.h"
 #include "platform/gpu/PLMTLDevice.h"
@@ -53,14 +54,9 @@ bool makeMovie(const Movie& m, const QString& path)
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    bool baselineOnly = false;
-    int passes = 5;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--baseline") == 0)
-            baselineOnly = true;
-        else
-            passes = std::clamp(std::atoi(argv[i]), 1, 1000);
-    }
+    const BenchArgs args = benchArgs(argc, argv);
+    const bool baselineOnly = args.baselineOnly;
+    const int passes = std::clamp(int(args.number(0, 5)), 1, 1000);
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "bench_movie_decode: no temporary folder\n");
@@ -100,8 +96,7 @@ int main(int argc, char** argv)
         std::printf("renderer %s; 8-bit 4:2:0 pictures %s\n", qPrintable(RenderProperties::global().device()->name()),
                     PLAVFNativeVideoOutput::convertsOnGPU() ? "go up as planes and are converted on the GPU"
                                                             : "are converted on the CPU and go up as RGBA");
-        std::printf("ratio: %.2f   (worse of h264 and prores; ours / ffmpeg in frames per second, aim 0.95 or more)\n",
-                    worst);
+        benchPrintRatio(worst, "worse of h264 and prores; ours / ffmpeg in frames per second, aim 0.95 or more");
     }
     layer.tearDown();
     return 0;

@@ -6,6 +6,7 @@
 // no upload) on the same file as the outside baseline.
 //     xvfb-run -a build/bench/movie_latency/bench_movie_latency [loads, default 9] [--baseline]
 // --baseline times FFmpeg alone on the same movies (the command is printed first).
+#include "bench/common/BenchArgs.h"
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
 #include "media/playback/player/PLMoviePlayer.h"
 #include "platform/gpu/PLMTLDevice.h"
@@ -130,14 +131,9 @@ int main(int argc, char** argv)
         {"h264", {"-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p"},
          dir.filePath("h264_1080.mp4")},
     };
-    int loads = 9;
-    bool baselineOnly = false;   // FFmpeg's first frame alone, as run by hand
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--baseline") == 0)
-            baselineOnly = true;
-        else
-            loads = std::max(1, atoi(argv[i]));
-    }
+    const BenchArgs args = benchArgs(argc, argv);
+    const bool baselineOnly = args.baselineOnly;   // FFmpeg's first frame alone, as run by hand
+    const int loads = std::max(1, int(args.number(0, 9)));
     for (Movie& m : movies) {
         if (!runFFmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-frames:v", "60"} + m.codec
                        + QStringList{m.path})) {
@@ -189,6 +185,6 @@ int main(int argc, char** argv)
                     m.name, a.median, a.low, a.high, b.median, b.low, b.high, a.median / b.median);
         worst = std::max(worst, a.median / b.median);
     }
-    std::printf("ratio: %.2f\n", worst);   // the slowest kind against FFmpeg's first frame
+    benchPrintRatio(worst, "the slowest kind against FFmpeg's first frame");
     return 0;
 }

@@ -6,6 +6,7 @@
 // In process it also times each receiving stage without the kernel (best of several rounds).
 //     build/bench/osc_dispatch/bench_osc_dispatch [--baseline]
 // --baseline runs the bare loop alone (the command is printed first).
+#include "bench/common/BenchArgs.h"
 #include "control/input/M5OSCManager.h"
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/FloatReceiverDelegateProtocol.h"
@@ -444,7 +445,7 @@ int main(int argc, char** argv)
     manager->prepareToBeDeleted();
     std::fflush(stderr);
     // Last: manager over bare messages per second (above 1: the manager keeps up better).
-    std::printf("ratio: %.2f\n", bRate > 0 ? mRate / bRate : 0.0);
+    benchPrintRatio(bRate > 0 ? mRate / bRate : 0.0);
     std::fflush(stdout);
     return 0;
 }

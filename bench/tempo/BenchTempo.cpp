@@ -3,6 +3,7 @@
 // aubiotrack on the same file, and prints both side by side with the tracker's CPU time per hop.
 //     build/bench/tempo/bench_tempo [--keep FOLDER]
 // --keep writes the tracks into FOLDER and leaves them there, for aubiotrack by hand.
+#include "bench/common/BenchArgs.h"
 #include "libs/dsp/DSPTempoTracker.h"
 
 #include <QByteArray>
@@ -314,6 +315,6 @@ int main(int argc, char** argv)
     const double ours = std::max(ourError / compared, 0.01), theirs = std::max(aubioError / compared, 0.01);
     std::printf("mean BPM error over %d tracks: tracker %.2f, aubiotrack %.2f\n", compared, ourError / compared,
                 aubioError / compared);
-    std::printf("ratio: %.2f\n", ours / theirs);
+    benchPrintRatio(ours / theirs);
     return 0;
 }

@@ -17,6 +17,7 @@
 //
 // Needs an X server: xvfb-run -a build/bench/ui_items/bench_ui_items [seconds per phase, default 1] [--baseline]
 // --baseline runs the two baselines alone (the command is printed first).
+#include "bench/common/BenchArgs.h"
 #include "control/routing/SliderFloatNodeReceiver.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
@@ -295,14 +296,9 @@ int main(int argc, char** argv)
 {
     qputenv("MIRX_NETWORK", "loopback");
     QApplication app(argc, argv);
-    double seconds = 1.0;
-    bool baselineOnly = false;   // the two baselines alone, as run by hand
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--baseline") == 0)
-            baselineOnly = true;
-        else
-            seconds = std::max(0.2, std::atof(argv[i]));
-    }
+    const BenchArgs args = benchArgs(argc, argv);
+    const bool baselineOnly = args.baselineOnly;   // the two baselines alone, as run by hand
+    const double seconds = std::max(0.2, args.number(0, 1.0));
     std::printf("baseline by hand (the same-work and dispatch-only phases alone): xvfb-run -a %s --baseline %g\n",
                 argv[0], seconds);
     std::fflush(stdout);

@@ -10,6 +10,7 @@
 //
 // Needs an X server: xvfb-run -a build/bench/ui_paint/bench_ui_paint [frames per window, default 600] [--baseline]
 // --baseline paints the bare widget alone (the command is printed first).
+#include "bench/common/BenchArgs.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLSliderControl.h"
 #include "ui/controls/UIItemRenderPass.h"
@@ -206,14 +207,9 @@ template <class W> double cpuAt60Hz(W& w, int frames)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    int frames = 600;
-    bool baselineOnly = false;   // the bare widget alone, as run by hand
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--baseline") == 0)
-            baselineOnly = true;
-        else
-            frames = std::max(20, std::atoi(argv[i]));
-    }
+    const BenchArgs args = benchArgs(argc, argv);
+    const bool baselineOnly = args.baselineOnly;   // the bare widget alone, as run by hand
+    const int frames = std::max(20, int(args.number(0, 600)));
     std::printf("baseline by hand (the bare widget alone): xvfb-run -a %s --baseline %d\n", argv[0], frames);
     std::fflush(stdout);
     UIItemsSetUp::classSetUp();
@@ -280,6 +276,6 @@ int main(int argc, char** argv)
     const int paced = 180;
     std::printf("cpu at 60 Hz (%d frames): ours %.1f%% of one core, bare %.1f%%\n", paced, cpuAt60Hz(ours, paced),
                 cpuAt60Hz(bare, paced));
-    std::printf("ratio: %.2f\n", oursFps / bareFps);   // the headline, last
+    benchPrintRatio(oursFps / bareFps);
     return 0;
 }

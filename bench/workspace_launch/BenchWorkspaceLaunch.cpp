@@ -17,6 +17,7 @@
 //     xvfb-run -a build/bench/workspace_launch/bench_workspace_launch [--mirx PATH] [--runs 9]
 //                                                                   [--moves 60]
 // The default Mirx6 is the one of the same build tree (../../Mirx6 from this program).
+#include "bench/common/BenchArgs.h"
 #include "platform/foundation/UserDefaults.h"
 #include "ui/workspace/DragTabDestView.h"
 #include "ui/workspace/DragTabViewController.h"
@@ -254,6 +255,6 @@ int main(int argc, char** argv)
     }
     std::printf("tab drag, %zu moves: median %.3f ms, max %.3f ms per move\n", t.size(), median(t),
                 *std::max_element(t.begin(), t.end()));
-    std::printf("ratio: %.2f   (launch with / without the workspace windows, medians)\n", mBare > 0 ? mWs / mBare : 0.0);
+    benchPrintRatio(mBare > 0 ? mWs / mBare : 0.0, "launch with / without the workspace windows, medians");
     return 0;
 }
