@@ -54,10 +54,8 @@
 #include <QTimer>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -523,10 +521,7 @@ void AppController::stopWorkerThreadsForExit()
     PLAVFPlayerItem::stopAllForExit();
     if (!PLAVFPlayerBackend::waitForWorkersForExit(kExitWaitSeconds))
         PLLog("err: movie backend threads still run at exit");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kExitWaitSeconds);
-    while (PLMoviePlayer::backendRetiresInFlight() > 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (PLMoviePlayer::backendRetiresInFlight() > 0)
+    if (!PLMoviePlayer::waitForBackendRetiresForExit(kExitWaitSeconds))
         PLLog("err: movie backend teardowns still run at exit");
     if (!FilePlayer::waitForWorkForExit(kExitWaitSeconds))
         PLLog("err: file player loads still run at exit");

@@ -8,6 +8,7 @@
 #include "media/playback/avf/PLAVFNativeVideoOutput.h"
 #include "media/playback/avf/PLAVFPlayerItem.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLPollUntil.h"
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 
@@ -503,14 +504,7 @@ void PLAVFPlayerBackend::loadVideoSyncSampleTimes(SyncTimesHandler completionHan
 
 bool PLAVFPlayerBackend::waitForWorkersForExit(double seconds)
 {
-    const auto until = std::chrono::steady_clock::now()
-                       + std::chrono::duration<double>(std::isfinite(seconds) ? std::clamp(seconds, 0.0, 60.0) : 0.0);
-    while (gWorkers.load() > 0) {
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return PLPollUntil([] { return gWorkers.load() == 0; }, seconds);
 }
 
 std::shared_ptr<PLAVFPlayerItem> PLAVFPlayerBackend::playerItem() const

@@ -3,6 +3,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLPollUntil.h"
 #include "platform/foundation/SerialQueue.h"
 
 #include <QSemaphore>
@@ -341,6 +342,11 @@ bool PLMoviePlayer::loadAdmissionHeld()
 }
 
 int32_t PLMoviePlayer::backendRetiresInFlight() { return gRetiresInFlight.load(); }
+
+bool PLMoviePlayer::waitForBackendRetiresForExit(double seconds)
+{
+    return PLPollUntil([] { return gRetiresInFlight.load() == 0; }, seconds);
+}
 
 void PLMoviePlayer::_clearLoadDistressLatchForTesting() { gDistressLatch.store(0); }
 

@@ -92,6 +92,8 @@ public:
     static bool loadAdmissionHeld();
     static void noteLoadDistress();
     static int32_t backendRetiresInFlight();
+    // Quit: waits up to `seconds` for the backend teardowns still under way; true when none is.
+    static bool waitForBackendRetiresForExit(double seconds);
     static void _clearLoadDistressLatchForTesting();   // tests start without a hold in force
 
     // Read-only.
