@@ -1,4 +1,5 @@
-"""End-to-end cases of the movie files a layer plays changing under it.
+"""End-to-end cases of the movie files a layer plays: files that change under it, files FFmpeg refuses,
+and decoding without a video device.
 Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_movie_files.py MovieOverwrite.test_overwritten_movie_plays_on
 """
 import os
@@ -43,6 +44,36 @@ class MovieOverwrite(AppCase):
         self.assertNotIn("couldn't reopen", app.log_text())
         app.proc.send_signal(signal.SIGTERM)
         self.assertEqual(app.wait_exit(30), 0, "exit code")
+
+
+class MovieRefused(AppCase):
+    def test_a_movie_ffmpeg_cannot_open_says_why_and_the_show_goes_on(self):
+        broken = self.media_path("broken.mov")
+        open(broken, "wb").close()   # zero bytes
+        app = self.launch(args=["--play", broken, "--play", self.still("red")])
+        self.wait_for_picture((255, 0, 0))
+        wait_for(lambda: "couldn't open" in app.log_text() and "broken.mov" in app.log_text(), 20,
+                 "the refusal in the log")
+        line = next(l for l in app.log_text().splitlines() if "couldn't open" in l and "broken.mov" in l)
+        self.assertRegex(line, r"as a movie \(.+\)", "the line carries FFmpeg's reason")
+        self.assertIsNone(app.proc.poll(), "still running")
+
+
+class MovieDecoding(AppCase):
+    def test_without_a_video_device_movies_decode_in_software_after_one_line(self):
+        movie = make_counter_movie(self.media_path("counter.mov"))
+        app = self.launch(args=["--play", movie])
+        seen = set()
+
+        def advancing():
+            seen.add(grab()[2])
+            return len(seen) >= 3
+        wait_for(advancing, 20, "three different frames", interval=0.25)
+        fallbacks = app.log_text().count("decoding in software")
+        if os.path.exists("/dev/dri"):
+            self.assertLessEqual(fallbacks, 1, "at most one line for the movie")
+        else:
+            self.assertEqual(fallbacks, 1, "one line for the movie, naming why")
 
 
 if __name__ == "__main__":
