@@ -7,7 +7,7 @@
 #include "platform/foundation/PLPaths.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/isf/ISFMSLDoc.h"
-#include "ui/workspace/PLMenuRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 #include <QDir>
 #include <QFileInfo>

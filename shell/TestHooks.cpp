@@ -5,7 +5,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/Layer.h"
-#include "ui/controls/SliderUIObjectProtocol.h"
+#include "ui/controls/models/SliderUIObjectProtocol.h"
 
 #include <QVariantMap>
 

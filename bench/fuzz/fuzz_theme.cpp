@@ -4,7 +4,7 @@
 // value of the same kind, colours valid, numbers finite.
 #include "bench/fuzz/FuzzSupport.h"
 #include "platform/foundation/PLPropertyList.h"
-#include "ui/controls/theme/ThemeColorStore.h"
+#include "ui/controls/models/ThemeColorStore.h"
 
 #include <QColor>
 #include <QFont>

@@ -14,7 +14,7 @@
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLSliderControl.h"
 #include "ui/controls/UIItemRenderPass.h"
-#include "ui/controls/theme/ThemeColorStore.h"
+#include "ui/controls/models/ThemeColorStore.h"
 #include "ui/controls/theme/WinFormatSupplierView.h"
 #include "ui/items/UIItemsSetUp.h"
 

@@ -15,7 +15,7 @@
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
-#include "ui/workspace/PLMenuRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 #include <QBuffer>
 #include <QColorSpace>

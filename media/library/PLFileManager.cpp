@@ -1,3 +1,4 @@
+#include "ui/workspace/PLSystemMenus.h"
 #include "media/library/PLFileManager.h"
 
 #include "media/library/MediaLibrarySeams.h"
@@ -14,7 +15,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLSnapshotValue.h"
-#include "ui/workspace/PLMenuRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -907,13 +908,13 @@ QMenu* PLFileManager::menuForFiles(const PLFileArray& files, qint64 withDepth, c
 {
     auto model = menuRepForFiles(files, withDepth, andDelegate);
     model->hierNullifyTargetsAndActions();
-    return model->createNSMenuFromMe();
+    return PLSystemMenus::createNSMenuFromMe(*model);
 }
 
 QMenu* PLFileManager::menuForFiles(const PLFileArray& files, qint64 withDepth, const std::shared_ptr<MirxObject>& andDelegate,
                                    const std::shared_ptr<MirxObject>& andTarget, const PLMenuAction& andAction)
 {
-    return menuRepForFiles(files, withDepth, andDelegate, andTarget, andAction)->createNSMenuFromMe();
+    return PLSystemMenus::createNSMenuFromMe(*menuRepForFiles(files, withDepth, andDelegate, andTarget, andAction));
 }
 
 QMenu* PLFileManager::menuForPaths(const QStringList& paths)

@@ -13,7 +13,7 @@
 #include "media/library/PLFile.h"
 #include "media/library/PLMediaOperationQueue.h"
 #include "platform/basics/MutLockDict.h"
-#include "ui/workspace/PLMenuItemRep.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
 
 #include <QHash>
 #include <QSet>

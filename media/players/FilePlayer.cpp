@@ -19,9 +19,9 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "ui/controls/additions/PLFuzzyMatchSortHolder.h"
-#include "ui/workspace/PLMenuItemRep.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
 #include "ui/workspace/PLMenuItemSearch.h"
-#include "ui/workspace/PLMenuRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -6,8 +6,8 @@
 #include "media/players/MediaPlayerIMG.h"
 #include "platform/testing/PLWaitFor.h"
 #include "ui/items/UIItemsSetUp.h"
-#include "ui/workspace/PLMenuItemRep.h"
-#include "ui/workspace/PLMenuRep.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 #include <QImage>
 #include <QTemporaryDir>

@@ -6,8 +6,8 @@
 #include "media/library/PLFileManager.h"
 #include "media/players/tests/ManualFilePlayerRuntime.h"
 #include "platform/testing/PLLogCapture.h"
-#include "ui/workspace/PLMenuItemRep.h"
-#include "ui/workspace/PLMenuRep.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 #include <QCoreApplication>
 

@@ -22,7 +22,7 @@
 // Teardown: prepareToBeDeleted ends the reload observation and tears the pop-ups down first.
 #include "render/fx/VidFXObject.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "ui/controls/PLUIObjectProtocol.h"
+#include "ui/controls/models/PLUIObjectProtocol.h"
 
 #include <array>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "render/fx/ObjectChainObjectView.h"
 
-#include "ui/controls/theme/RedrawNotifications.h"
+#include "ui/controls/models/RedrawNotifications.h"
 
 using namespace RedrawNotifications;
 

@@ -1,3 +1,4 @@
+#include "ui/workspace/PLSystemMenus.h"
 #include "render/fx/VidFXButtonController.h"
 
 #include "assets/AssetMgrVidFX.h"
@@ -5,9 +6,9 @@
 #include "ui/controls/additions/PLFuzzyMatchSortHolder.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
-#include "ui/workspace/PLMenuItemRep.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
 #include "ui/workspace/PLMenuItemSearch.h"
-#include "ui/workspace/PLMenuRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -166,7 +167,7 @@ void VidFXButtonController::updatePopUpButton()
 QMenu* VidFXButtonController::createShownMenu() const
 {
     const auto model = _popUpMenu();
-    QMenu* menu = model ? model->createNSMenuFromMe() : nullptr;
+    QMenu* menu = model ? PLSystemMenus::createNSMenuFromMe(*model) : nullptr;
     if (!menu)
         return nullptr;
     for (QAction* a : menu->actions())
@@ -209,7 +210,7 @@ void VidFXButtonController::searchShownMenu(PLMenuItemSearch* search, const QStr
         a->deleteLater();
     }
     if (text.isEmpty()) {
-        QMenu* full = AssetMgrVidFX::mainInstance()->createMenuRepForAssets()->createNSMenuFromMe();
+        QMenu* full = PLSystemMenus::createNSMenuFromMe(*AssetMgrVidFX::mainInstance()->createMenuRepForAssets());
         if (!full)
             return;
         for (QAction* a : full->actions()) {
@@ -244,7 +245,7 @@ void VidFXButtonController::searchShownMenu(PLMenuItemSearch* search, const QStr
     }
     Holder::sort(matches);
     for (const auto& m : matches)
-        if (QAction* a = m.object()->createNSMenuItemFromMe()) {
+        if (QAction* a = PLSystemMenus::createNSMenuItemFromMe(*m.object())) {
             detachFromTarget(a);
             a->setParent(shown);
             shown->addAction(a);

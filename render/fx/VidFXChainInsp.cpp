@@ -11,7 +11,7 @@
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObjectView.h"
-#include "ui/workspace/PLMenuItemRep.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
 
 #include <QApplication>
 #include <QTabWidget>

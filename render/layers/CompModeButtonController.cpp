@@ -3,9 +3,9 @@
 #include "platform/blend/MSLCompModeController.h"
 #include "platform/coreimage/CIFilter.h"
 #include "render/layers/CompModeSeams.h"
-#include "ui/controls/PopUpButtonUIObjectProtocol.h"
-#include "ui/workspace/PLMenuItemRep.h"
-#include "ui/workspace/PLMenuRep.h"
+#include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 namespace {
 

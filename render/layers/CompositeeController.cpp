@@ -28,7 +28,7 @@
 #include "ui/workspace/DragTabViewControllerInsp.h"
 #include "ui/workspace/DragTabWindow.h"
 #include "ui/workspace/InspChainManager.h"
-#include "ui/workspace/PLMenuItemRep.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -21,7 +21,7 @@
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/items/UIItemsSetUp.h"
-#include "ui/workspace/PLMenuItemRep.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
 
 #include <gtest/gtest.h>
 

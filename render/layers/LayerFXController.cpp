@@ -12,7 +12,7 @@
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/workspace/InspChainManager.h"
-#include "ui/workspace/PLMenuItemRep.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -34,7 +34,7 @@ template <class Fn> void onButton(PLButton* button, const std::shared_ptr<MirxOb
     button->setTarget(target);
     button->setAction([fn](const std::shared_ptr<MirxObject>& t, const PLUISender& sender) {
         if (const auto c = std::dynamic_pointer_cast<LayerFXController>(t))
-            fn(*c, sender.control.data());
+            fn(*c, sender.controlAs<QWidget>());
     });
 }
 
@@ -107,7 +107,7 @@ void LayerFXController::buildInterface()
     assetPopUpButton_->setTarget(target);
     assetPopUpButton_->setAction([](const std::shared_ptr<MirxObject>& t, const PLUISender& sender) {
         if (const auto c = std::dynamic_pointer_cast<LayerFXController>(t))
-            c->assetPopUpButtonUsed(sender.control.data());
+            c->assetPopUpButtonUsed(sender.controlAs<QWidget>());
     });
     row->addWidget(assetPopUpButton_, 1);
     saveAssetButton_ = new PLButton(content);

@@ -8,8 +8,8 @@
 #include "media/players/MediaPlayerAudioController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "render/layers/CompositeeController.h"
-#include "ui/controls/ButtonUIObjectProtocol.h"
-#include "ui/controls/SliderUIObjectProtocol.h"
+#include "ui/controls/models/ButtonUIObjectProtocol.h"
+#include "ui/controls/models/SliderUIObjectProtocol.h"
 
 #include <QTemporaryDir>
 

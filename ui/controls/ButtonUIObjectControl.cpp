@@ -4,8 +4,8 @@
 #include "platform/sprites/PLSprite.h"
 #include "ui/controls/additions/ColorAdditions.h"
 #include "ui/controls/theme/FormatSupplier.h"
-#include "ui/controls/theme/RedrawNotifications.h"
-#include "ui/controls/theme/ThemeColorStore.h"
+#include "ui/controls/models/RedrawNotifications.h"
+#include "ui/controls/models/ThemeColorStore.h"
 
 #include <QFont>
 #include <QFontMetricsF>

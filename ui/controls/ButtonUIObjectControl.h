@@ -8,7 +8,7 @@
 //
 // Threads: as PLUIObjectControl; the draw callbacks run on the render thread and read only the
 // item and the theme copy.
-#include "ui/controls/ButtonUIObjectProtocol.h"
+#include "ui/controls/models/ButtonUIObjectProtocol.h"
 #include "ui/controls/PLUIObjectControl.h"
 
 #include <QColor>

@@ -4,7 +4,7 @@
 // output. resetToDefault resets the control's own item, also when it is bound to another one.
 // See PLUIObjectControl for threads and for what happens when deleted or unbound.
 #include "ui/controls/ButtonUIObjectControl.h"
-#include "ui/controls/ButtonUIObjectProtocol.h"
+#include "ui/controls/models/ButtonUIObjectProtocol.h"
 
 class PLButton : public ButtonUIObjectControl {
 public:

@@ -8,7 +8,7 @@
 // See PLUIObjectControl for threads and for what happens when deleted or unbound; getters of an
 // index answer PLPopUpButton::NotFound then.
 #include "ui/controls/PopUpButtonUIObjectControl.h"
-#include "ui/controls/PopUpButtonUIObjectProtocol.h"
+#include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
 
 #include <QIcon>
 #include <QMenu>

@@ -2,7 +2,7 @@
 
 #include "ui/controls/ControlsSeams.h"
 #include "ui/controls/theme/FormatSupplier.h"
-#include "ui/controls/theme/RedrawNotifications.h"
+#include "ui/controls/models/RedrawNotifications.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -8,7 +8,7 @@
 // differs from the colour the image was drawn in, the tint handler runs once per image, off main,
 // so its owner can redraw the image and hand it back.
 #include "ui/controls/SliderUIObjectControl.h"
-#include "ui/controls/SliderUIObjectProtocol.h"
+#include "ui/controls/models/SliderUIObjectProtocol.h"
 
 #include <QColor>
 #include <QImage>

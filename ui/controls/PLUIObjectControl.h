@@ -31,7 +31,7 @@
 // Teardown: a kind's destructor calls prepareToBeDeleted first; that leaves the render list and
 // waits for a render of this view in flight, so no render runs on a half-destroyed view.
 #include "platform/sprites/PLSpriteControl.h"
-#include "ui/controls/PLUIObjectProtocol.h"
+#include "ui/controls/models/PLUIObjectProtocol.h"
 #include "ui/controls/UIItemRenderPass.h"
 
 #include <QImage>

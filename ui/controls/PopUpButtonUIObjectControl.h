@@ -9,7 +9,7 @@
 //
 // Threads as ButtonUIObjectControl.
 #include "ui/controls/ButtonUIObjectControl.h"
-#include "ui/controls/PopUpButtonUIObjectProtocol.h"
+#include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
 
 #include <QImage>
 #include <QMenu>

@@ -11,7 +11,7 @@
 // Threads: pointer handling and display on main; a render reads the model (thread-safe) and the
 // copies the view made of its own state.
 #include "ui/controls/PLUIObjectControl.h"
-#include "ui/controls/SliderUIObjectProtocol.h"
+#include "ui/controls/models/SliderUIObjectProtocol.h"
 
 #include <QImage>
 #include <QList>

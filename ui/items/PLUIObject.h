@@ -28,7 +28,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLSeam.h"
 #include "ui/controls/PLUIObjectControl.h"
-#include "ui/controls/PLUIObjectProtocol.h"
+#include "ui/controls/models/PLUIObjectProtocol.h"
 
 #include <QPointer>
 

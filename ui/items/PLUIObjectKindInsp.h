@@ -2,7 +2,7 @@
 // The class-level side of a UI item kind T: its one inspector (named T::kInspectorName, made and
 // registered with the inspector chain on first use, kept for the process) and the calls that
 // forward to it. Items of another kind are ignored. Any thread, as InspectorObject.
-#include "ui/controls/PLUIObjectProtocol.h"
+#include "ui/controls/models/PLUIObjectProtocol.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObject.h"
 

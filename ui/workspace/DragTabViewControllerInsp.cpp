@@ -113,10 +113,10 @@ void DragTabViewControllerInspector::openFirstInspectedInNewWindow(const QPointF
     const auto c = firstInspectedController();
     if (!c || deleted())
         return;
-    std::shared_ptr<InspectorObject> own;
+    std::shared_ptr<InspectorPaneProtocol> own;
     if (const auto* inspectable = dynamic_cast<const InspectableObjectProtocol*>(c.get()))
         own = inspectable->inspectorInstance();
-    InspectorObject* inspector = own ? own.get() : this;
+    InspectorPaneProtocol* inspector = own ? own.get() : this;
     inspector->uninspectThisObject(c);
     // The last window's frame when there was one, else a frame reaching from the button.
     if (DragTabWindow::frameFromSnapshot(c->lastWinFrameSnap()).isEmpty())

@@ -4,7 +4,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
-#include "ui/controls/theme/ThemeColorStore.h"
+#include "ui/controls/models/ThemeColorStore.h"
 #include "ui/workspace/InspWorkspace.h"
 
 #include <QCoreApplication>
@@ -87,10 +87,32 @@ MutLockArray<std::shared_ptr<InspectorObject>>& InspectorChainManager::_registry
     return *registry;
 }
 
+void InspectorChainManager::installInspectionSeams()
+{
+    InspectionSeams::inspectorNamed.set([](const QString& className) -> std::shared_ptr<InspectorPaneProtocol> {
+        return inspectorNamed(className);
+    });
+    InspectionSeams::recalculateChainViews.set([] { recalculateChainViews(); });
+    InspectionSeams::resizeChainViews.set([] { resizeChainViews(); });
+}
+
+std::shared_ptr<InspectorObject> InspectorChainManager::inspectorNamed(const QString& className)
+{
+    if (className.isEmpty())
+        return nullptr;
+    for (const auto& i : registeredInspectors())
+        if (i && i->className() == className)
+            return i;
+    return nullptr;
+}
+
 void InspectorChainManager::registerInspectorObject(const std::shared_ptr<InspectorObject>& inspector)
 {
     if (!inspector)
         return;
+    // Models reach the inspectors through the seams from the first registration on.
+    if (!InspectionSeams::inspectorNamed.isSet())
+        installInspectionSeams();
     auto& r = _registry();
     r.wrlock();
     if (!r.containsIdenticalPtr(inspector))

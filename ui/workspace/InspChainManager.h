@@ -50,6 +50,11 @@ public:
     // Appends a non-null inspector to the registry (a second registration of one is ignored).
     static void registerInspectorObject(const std::shared_ptr<InspectorObject>& inspector);
     static QList<std::shared_ptr<InspectorObject>> registeredInspectors();
+    // The registered inspector whose className() is that, or null.
+    static std::shared_ptr<InspectorObject> inspectorNamed(const QString& className);
+    // Answers InspectionSeams (ui/workspace/models) from this manager; the first registration
+    // does it too.
+    static void installInspectionSeams();
     // Main thread. Append to a chain and add the panel to its view, without relayout; false for
     // null or before the chains exist.
     static bool quietlyAddInspectorToChain(const std::shared_ptr<InspectorObject>& inspector);

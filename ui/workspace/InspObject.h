@@ -11,6 +11,8 @@
 // inspected objects are told setInspected outside it.
 #include "control/chains/ObjectChainObject.h"
 #include "platform/foundation/MirxObject.h"
+#include "ui/workspace/models/InspectableObjectProtocol.h"
+#include "ui/workspace/models/InspectionSeams.h"
 
 #include <QList>
 #include <QPointer>
@@ -25,31 +27,7 @@ class InspObjectView;
 class InspectorObject;
 class QWidget;
 
-// What an inspectable model object answers (the class-level side is each class's own: usually
-// one inspector per class, made and registered at class set-up, which the class operations
-// forward to).
-class InspectableObjectProtocol {
-public:
-    enum class PasteKind { Snapshot, Local };
-    virtual ~InspectableObjectProtocol() = default;
-
-    virtual std::shared_ptr<InspectorObject> inspectorInstance() const = 0;
-    virtual void setInspected(bool inspected) = 0;
-    virtual bool inspected() const = 0;
-
-    // Copy and paste: the pasteboard key, and the snapshot (empty: nothing to copy). An object
-    // that cannot load answers false; Local loads its local preset form when it has one.
-    virtual QString inspClassName() const = 0;
-    virtual QVariantMap createInspSnapshot() const { return {}; }
-    virtual bool loadInspSnapshot(const QVariantMap& snapshot, PasteKind kind)
-    {
-        (void)snapshot;
-        (void)kind;
-        return false;
-    }
-};
-
-class InspectorObject : public ObjectChainObject {
+class InspectorObject : public ObjectChainObject, public InspectorPaneProtocol {
 public:
     static constexpr const char* kCopyPasteboard = "copypasta";
 
@@ -66,21 +44,21 @@ public:
     void setUIItemDescription(const QString& description) override;
 
     // Replaces what is inspected with the object; an object already inspected changes nothing.
-    virtual void inspectThisObject(const std::shared_ptr<MirxObject>& object);
+    void inspectThisObject(const std::shared_ptr<MirxObject>& object) override;
     // Appends the object (again, if it is already there).
-    virtual void inspectThisObjectToo(const std::shared_ptr<MirxObject>& object);
+    void inspectThisObjectToo(const std::shared_ptr<MirxObject>& object) override;
     // Removes the first entry of the object.
-    virtual void uninspectThisObject(const std::shared_ptr<MirxObject>& object);
-    virtual void uninspectAll();
+    void uninspectThisObject(const std::shared_ptr<MirxObject>& object) override;
+    void uninspectAll() override;
     // The close button: asks each inspected object's own inspector to let it go.
     void uninspect();
     QList<std::shared_ptr<MirxObject>> inspectedObjects() const;   // the live ones
-    virtual std::shared_ptr<MirxObject> firstInspectedObject() const;
+    std::shared_ptr<MirxObject> firstInspectedObject() const override;
     int countOfObjectsInInspector() const;
-    bool isInspecting(const MirxObject* object) const;
+    bool isInspecting(const MirxObject* object) const override;
 
     bool needsRefresh() const { return needsRefresh_.load(); }
-    void setNeedsRefresh(bool needs) { needsRefresh_.store(needs); }
+    void setNeedsRefresh(bool needs) override { needsRefresh_.store(needs); }
     void setNeedsRefresh() { setNeedsRefresh(true); }
     // Main thread. Clears the flag, joins or leaves the chain and clears the flashes; answers
     // whether it joined or left a chain. Kinds call it first, then update their panels.

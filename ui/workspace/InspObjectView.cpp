@@ -3,8 +3,8 @@
 #include "control/routing/PLHardwareLearn.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
-#include "ui/controls/theme/RedrawNotifications.h"
-#include "ui/controls/theme/ThemeColorStore.h"
+#include "ui/controls/models/RedrawNotifications.h"
+#include "ui/controls/models/ThemeColorStore.h"
 #include "ui/workspace/InspObject.h"
 
 #include <QPaintEvent>

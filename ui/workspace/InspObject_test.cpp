@@ -8,7 +8,7 @@
 namespace {
 struct Thing : MirxObject, InspectableObjectProtocol {
     explicit Thing(QString cls = QStringLiteral("Thing"), QVariantMap snap = {}) : cls(std::move(cls)), snap(std::move(snap)) {}
-    std::shared_ptr<InspectorObject> inspectorInstance() const override { return own.lock(); }
+    std::shared_ptr<InspectorPaneProtocol> inspectorInstance() const override { return own.lock(); }
     void setInspected(bool on) override { flags.append(on); }
     bool inspected() const override { return !flags.isEmpty() && flags.last(); }
     QString inspClassName() const override { return cls; }

@@ -3,8 +3,8 @@
 // item and the current text once per distinct text: after a short typing pause, on Return, or
 // when the 1-second poll that runs while the menu is open finds a new text. Each opening starts
 // with an empty field, so the first text typed always reaches the handler.
-// Main thread only. Made from a search item model by PLMenuItemRep::createNSMenuItemFromMe.
-#include "ui/workspace/PLMenuItemRep.h"
+// Main thread only. Made from a search item model by PLSystemMenus::createNSMenuItemFromMe.
+#include "ui/workspace/models/PLMenuItemRep.h"
 
 #include <QLineEdit>
 #include <QPointer>

@@ -1,5 +1,6 @@
+#include "ui/workspace/PLSystemMenus.h"
 #include "ui/workspace/PLMenuItemSearch.h"
-#include "ui/workspace/PLMenuRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 #include "platform/testing/PLWaitFor.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ TEST(PLMenuItemSearch, HandsEachNewTextOnceWhileTheMenuIsOpen)
     model->addSeparatorItem();
     model->addItemWithTitle(QStringLiteral("Helvetica"));
 
-    std::unique_ptr<QMenu> menu(model->createNSMenuFromMe());
+    std::unique_ptr<QMenu> menu(PLSystemMenus::createNSMenuFromMe(*model));
     ASSERT_TRUE(menu);
     auto* item = qobject_cast<PLMenuItemSearch*>(menu->actions().at(0));
     ASSERT_NE(item, nullptr);

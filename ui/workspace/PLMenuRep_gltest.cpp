@@ -1,5 +1,6 @@
+#include "ui/workspace/PLSystemMenus.h"
 #include "ui/workspace/PLMenuItemSearch.h"
-#include "ui/workspace/PLMenuRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 #include <gtest/gtest.h>
 
@@ -61,11 +62,11 @@ TEST(PLMenuRepConversion, SystemMenuCarriesTheModel)
     search->setSearchHandler([](PLMenuItemSearch*, const QString&) {});
     model->addItem(search);
 
-    QMenu* menu = model->createNSMenuFromMe();
+    QMenu* menu = PLSystemMenus::createNSMenuFromMe(*model);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->title(), QStringLiteral("ASDF"));
     EXPECT_EQ(menu->property("PLAutoenablesItems"), QVariant(false));
-    EXPECT_EQ(PLMenuRep::delegateOfMenu(menu), delegate);
+    EXPECT_EQ(PLSystemMenus::delegateOfMenu(menu), delegate);
 
     const QList<QAction*> actions = menu->actions();
     ASSERT_EQ(actions.size(), 5);
@@ -104,7 +105,7 @@ TEST(PLMenuRepConversion, SystemMenuCarriesTheModel)
     EXPECT_FALSE(groupMenu);
 
     // A lone system item owns its submenu.
-    QAction* lone = group->createNSMenuItemFromMe();
+    QAction* lone = PLSystemMenus::createNSMenuItemFromMe(*group);
     ASSERT_NE(lone, nullptr);
     QPointer<QMenu> loneMenu = lone->menu();
     ASSERT_TRUE(loneMenu);
@@ -115,8 +116,8 @@ TEST(PLMenuRepConversion, SystemMenuCarriesTheModel)
     QMenu* offMain = reinterpret_cast<QMenu*>(1);
     QAction* offMainItem = reinterpret_cast<QAction*>(1);
     std::thread t([&] {
-        offMain = model->createNSMenuFromMe();
-        offMainItem = full->createNSMenuItemFromMe();
+        offMain = PLSystemMenus::createNSMenuFromMe(*model);
+        offMainItem = PLSystemMenus::createNSMenuItemFromMe(*full);
     });
     t.join();
     EXPECT_EQ(offMain, nullptr);
@@ -139,7 +140,7 @@ TEST(PLMenuRepConversion, AChoiceReachesOnlyALiveTarget)
     model->addItem(item);
     model->addItem(group);
 
-    std::unique_ptr<QMenu> menu(model->createNSMenuFromMe());
+    std::unique_ptr<QMenu> menu(PLSystemMenus::createNSMenuFromMe(*model));
     ASSERT_TRUE(menu);
     QAction* one = menu->actions().at(0);
     QAction* two = menu->actions().at(1)->menu()->actions().at(0);

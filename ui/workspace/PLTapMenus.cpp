@@ -3,8 +3,8 @@
 #include "control/routing/PLTapSend.h"
 #include "control/routing/PLTapType.h"
 #include "ui/controls/additions/StringAdditions.h"
-#include "ui/workspace/PLMenuItemRep.h"
-#include "ui/workspace/PLMenuRep.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 #include <QAction>
 

@@ -1,6 +1,7 @@
+#include "ui/workspace/PLSystemMenus.h"
 #include "ui/workspace/PLTapMenus.h"
 
-#include "ui/workspace/PLMenuRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 #include <QAction>
 #include <QMenu>
@@ -15,7 +16,7 @@ TEST(PLTapMenusWidgets, SystemItemsOfATapMenuNameTheirTaps)
         {std::make_shared<PLTapMenuEntry>("    Layer 2", "Layer 2", 2, "Layers", QImage(), "second"),
          std::make_shared<PLTapMenuEntry>("cam & mic", "cam & mic", 64, "Cameras", QImage(), QString())},
         1, false, 0);
-    std::unique_ptr<QMenu> shown(menu->createNSMenuFromMe());
+    std::unique_ptr<QMenu> shown(PLSystemMenus::createNSMenuFromMe(*menu));
     ASSERT_TRUE(shown);
     const QList<QAction*> actions = shown->actions();
     ASSERT_EQ(actions.size(), 3);   // layer, separator, camera

@@ -1,7 +1,7 @@
 #include "ui/workspace/PLTapMenus.h"
 
-#include "ui/workspace/PLMenuItemRep.h"
-#include "ui/workspace/PLMenuRep.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 #include "control/routing/tests/TapTestSupport.h"
 

@@ -2,7 +2,7 @@
 #include "media/library/PLFile.h"
 #include "media/library/PLFileManager.h"
 #include "tests/PLFakeFileKinds.h"
-#include "ui/workspace/PLMenuRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 #include <gtest/gtest.h>
 

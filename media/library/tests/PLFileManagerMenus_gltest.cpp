@@ -1,7 +1,7 @@
 // The system menus of media nodes.
 #include "media/library/PLFileManager.h"
 #include "tests/PLFakeFileKinds.h"
-#include "ui/workspace/PLMenuItemRep.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
 
 #include <QAction>
 #include <QMenu>

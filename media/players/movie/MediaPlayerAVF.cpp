@@ -12,9 +12,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLPool.h"
-#include "ui/controls/ButtonUIObjectProtocol.h"
-#include "ui/controls/PopUpButtonUIObjectProtocol.h"
-#include "ui/controls/SliderUIObjectProtocol.h"
+#include "ui/controls/models/ButtonUIObjectProtocol.h"
+#include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
+#include "ui/controls/models/SliderUIObjectProtocol.h"
 
 #include <chrono>
 #include <cmath>

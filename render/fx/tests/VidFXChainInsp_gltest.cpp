@@ -15,7 +15,7 @@
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObjectView.h"
 #include "ui/workspace/PLMenuItemSearch.h"
-#include "ui/workspace/PLMenuRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,11 +2,11 @@
 // Small stand-ins for the UI items (the real ones live above this folder): they keep plain values,
 // bind views as the items do (addView detaches the view from its previous item first) and record
 // the output flag of the last value call and how many actions fired.
-#include "ui/controls/ButtonUIObjectProtocol.h"
+#include "ui/controls/models/ButtonUIObjectProtocol.h"
 #include "ui/controls/ControlsSeams.h"
 #include "ui/controls/PLUIObjectControl.h"
-#include "ui/controls/PopUpButtonUIObjectProtocol.h"
-#include "ui/controls/SliderUIObjectProtocol.h"
+#include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
+#include "ui/controls/models/SliderUIObjectProtocol.h"
 
 #include <QList>
 

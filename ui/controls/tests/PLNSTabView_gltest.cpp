@@ -4,7 +4,7 @@
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLNSTabView.h"
 #include "platform/testing/PLWaitFor.h"
-#include "ui/controls/theme/ThemeColorStore.h"
+#include "ui/controls/models/ThemeColorStore.h"
 
 #include <QApplication>
 #include <QImage>

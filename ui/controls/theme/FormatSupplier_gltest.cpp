@@ -1,5 +1,5 @@
 #include "ui/controls/theme/FormatSupplier.h"
-#include "ui/controls/theme/RedrawNotifications.h"
+#include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/theme/WinFormatSupplierView.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "ui/controls/theme/WinFormatSupplierView.h"
 
-#include "ui/controls/theme/ThemeColorStore.h"
+#include "ui/controls/models/ThemeColorStore.h"
 
 #include "platform/foundation/PLLog.h"
 

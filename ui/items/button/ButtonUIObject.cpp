@@ -5,8 +5,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
-#include "ui/controls/theme/RedrawNotifications.h"
-#include "ui/controls/theme/ThemeColorStore.h"
+#include "ui/controls/models/RedrawNotifications.h"
+#include "ui/controls/models/ThemeColorStore.h"
 #include "ui/workspace/InspChainManager.h"
 
 #include <QCoreApplication>

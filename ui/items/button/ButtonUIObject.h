@@ -8,7 +8,7 @@
 // mouse (or a loaded preset) set.
 //
 // Threads: any (see PLUIObject); value and type are atomics, the titles under their own leaf lock.
-#include "ui/controls/ButtonUIObjectProtocol.h"
+#include "ui/controls/models/ButtonUIObjectProtocol.h"
 #include "ui/items/PLEchoNoteVelocities.h"
 
 #include <optional>

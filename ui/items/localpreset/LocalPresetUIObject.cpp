@@ -10,7 +10,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
-#include "ui/controls/theme/RedrawNotifications.h"
+#include "ui/controls/models/RedrawNotifications.h"
 #include "ui/items/button/ButtonUIObject.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "ui/items/popup/PUBMenuItem.h"
 
 #include "control/routing/BoolNodeReceiver.h"
-#include "ui/workspace/PLMenuRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 namespace {
 const QString kTitleKey = QStringLiteral("title");

@@ -8,7 +8,7 @@
 // Threads: any. receiverLock_ (a leaf) guards the receiver and the owner fields; the receiver and
 // the owner are called with no lock held.
 #include "control/routing/BoolReceiverDelegateProtocol.h"
-#include "ui/workspace/PLMenuItemRep.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
 
 #include <QVariantMap>
 

@@ -1,12 +1,13 @@
+#include "ui/workspace/PLSystemMenus.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 
-#include "ui/controls/theme/RedrawNotifications.h"
+#include "ui/controls/models/RedrawNotifications.h"
 #include "ui/items/PLUIObjectPreset.h"
 #include "ui/items/button/ButtonUIObject.h"
 
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/workspace/InspChainManager.h"
-#include "ui/workspace/PLMenuRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 #include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/DMXSender.h"
@@ -382,7 +383,7 @@ qint64 PopUpButtonUIObject::numberOfItems() const
 QMenu* PopUpButtonUIObject::createMenuToShow() const
 {
     const auto menu = buttonMenuRep();
-    return menu ? menu->createNSMenuFromMe() : PopUpButtonUIObjectProtocol::createMenuToShow();
+    return menu ? PLSystemMenus::createNSMenuFromMe(*menu) : PopUpButtonUIObjectProtocol::createMenuToShow();
 }
 
 QStringList PopUpButtonUIObject::leafTitles() const

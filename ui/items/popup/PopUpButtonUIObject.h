@@ -13,14 +13,14 @@
 // choices, menuUpdateLock_ covers a menu update (and a local snapshot's read of the items),
 // selectionLock_ (a leaf) guards the selection fields. None is held while the action runs, the
 // senders send or the receivers echo.
-#include "ui/controls/PopUpButtonUIObjectProtocol.h"
+#include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
 #include "ui/items/PLEchoNoteVelocities.h"
 #include "ui/items/PLUIObject.h"
 #include "ui/items/PLNavigationReceivers.h"
 #include "ui/items/PLUIObjectKindInsp.h"
 #include "ui/items/popup/PUBMenuItem.h"
-#include "ui/workspace/PLMenuItemRep.h"
-#include "ui/workspace/PLMenuRep.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 class PopUpButtonUIObject : public PLUIObject,
                             public virtual PopUpButtonUIObjectProtocol,

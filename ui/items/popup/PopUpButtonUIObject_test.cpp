@@ -1,6 +1,6 @@
 #include "ui/items/popup/PopUpButtonUIObject.h"
 
-#include "ui/workspace/PLMenuItemRep.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
 
 #include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/DMXSender.h"

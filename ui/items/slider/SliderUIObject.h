@@ -15,7 +15,7 @@
 // Threads: any (see PLUIObject); the value, envelope, range and mode are atomics, the marks a
 // locked list, held while calling out only by the mark echo (after lastMarkLock_, around the
 // mark receivers' echo).
-#include "ui/controls/SliderUIObjectProtocol.h"
+#include "ui/controls/models/SliderUIObjectProtocol.h"
 #include "ui/items/PLUIObject.h"
 #include "ui/items/PLUIObjectKindInsp.h"
 #include "ui/items/slider/SliderUIObjectMark.h"

@@ -6,10 +6,10 @@
 #include "ui/controls/PLSliderControl.h"
 #include "ui/controls/render-views/DAZezaRozedLabel.h"
 #include "ui/controls/render-views/ThreadedCallbackSpriteView.h"
-#include "ui/controls/theme/ThemeColorStore.h"
+#include "ui/controls/models/ThemeColorStore.h"
 #include "ui/items/UIItemsSetUp.h"
-#include "ui/workspace/PLMenuItemRep.h"
-#include "ui/workspace/PLMenuRep.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 
 #include "platform/testing/PLWaitFor.h"
 #include "ui/controls/UIItemRenderPass.h"
-#include "ui/controls/theme/ThemeColorStore.h"
+#include "ui/controls/models/ThemeColorStore.h"
 
 #include <QApplication>
 #include <QImage>

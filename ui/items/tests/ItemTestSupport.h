@@ -1,6 +1,6 @@
 #pragma once
 // What the item tests share: a target that counts the actions it gets, with their senders.
-#include "ui/controls/PLUIObjectProtocol.h"
+#include "ui/controls/models/PLUIObjectProtocol.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "ui/workspace/inspectors/ButtonColorManager.h"
 
 #include "ui/controls/additions/ColorAdditions.h"
-#include "ui/controls/theme/RedrawNotifications.h"
-#include "ui/controls/theme/ThemeColorStore.h"
+#include "ui/controls/models/RedrawNotifications.h"
+#include "ui/controls/models/ThemeColorStore.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "ui/workspace/inspectors/ModularWindowColorManager.h"
 
-#include "ui/controls/theme/RedrawNotifications.h"
-#include "ui/controls/theme/ThemeColorStore.h"
+#include "ui/controls/models/RedrawNotifications.h"
+#include "ui/controls/models/ThemeColorStore.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -4,7 +4,7 @@
 #include <QWidget>   // FormatSupplier.h needs it first
 
 #include "ui/controls/theme/FormatSupplier.h"
-#include "ui/controls/theme/RedrawNotifications.h"
+#include "ui/controls/models/RedrawNotifications.h"
 
 #include <QCoreApplication>
 #include <QImage>

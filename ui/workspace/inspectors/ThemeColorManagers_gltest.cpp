@@ -3,7 +3,7 @@
 #include "ui/workspace/inspectors/LevelViewColorManager.h"
 #include "ui/workspace/inspectors/ModularWindowColorManager.h"
 
-#include "ui/controls/theme/ThemeColorStore.h"
+#include "ui/controls/models/ThemeColorStore.h"
 
 #include "platform/foundation/NotificationCenter.h"
 

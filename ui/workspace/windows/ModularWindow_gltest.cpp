@@ -7,7 +7,7 @@
 #include "ui/workspace/windows/WindowsSeams.h"
 #include "ui/controls/additions/PLSafeString.h"
 #include "ui/controls/theme/FormatSupplier.h"
-#include "ui/controls/theme/ThemeColorStore.h"
+#include "ui/controls/models/ThemeColorStore.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -4,7 +4,7 @@
 // items are addressed by a flat index over the leaves in depth-first order; -1 means none.
 //
 // Threads: any thread (see PLUIObjectProtocol).
-#include "ui/controls/PLUIObjectProtocol.h"
+#include "ui/controls/models/PLUIObjectProtocol.h"
 
 #include <QStringList>
 #include <QVariant>

@@ -5,7 +5,7 @@
 // double of at least 0.5, is on.
 //
 // Threads: any thread (see PLUIObjectProtocol).
-#include "ui/controls/PLUIObjectProtocol.h"
+#include "ui/controls/models/PLUIObjectProtocol.h"
 
 class ButtonUIObjectProtocol : public virtual PLUIObjectProtocol {
 public:

@@ -6,7 +6,7 @@
 // a value, envelope, range or mark setter are dropped.
 //
 // Threads: any thread (see PLUIObjectProtocol).
-#include "ui/controls/PLUIObjectProtocol.h"
+#include "ui/controls/models/PLUIObjectProtocol.h"
 
 #include <QImage>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "ui/workspace/PLMenuRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/controls/additions/ViewAdditions.h"
+#include "ui/controls/ViewAdditions.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -11,8 +11,8 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QObject>
 #include <QVariantMap>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -24,7 +24,7 @@ class PLUIObjectProtocol;
 // Who an item's action comes from: the control the item passes (objToPassWithTarget), or, when it
 // passes itself, the item. The control may be gone by the time a main-thread action runs.
 struct PLUISender {
-    QPointer<QWidget> control;
+    QPointer<QObject> control;   // the control widget, kept as an object so items need no widgets
     std::shared_ptr<PLUIObjectProtocol> item;
 
     template <class T> T* controlAs() const { return dynamic_cast<T*>(control.data()); }

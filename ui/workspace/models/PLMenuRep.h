@@ -2,7 +2,7 @@
 // The thread-safe model of a menu: a title, an auto-enable flag, a weak delegate and the ordered
 // top-level items (PLMenuItemRep or subclasses), whose submenus make it the root of a tree.
 //
-// Any thread; createNSMenuFromMe() on the main thread only.
+// Any thread. PLSystemMenus (ui/workspace) turns a model into a QMenu on the main thread.
 //
 // Flat index: walking the tree depth first in menu order, each leaf (an item without submenu:
 // plain, separator or search) is numbered by the leaves before it. An item with a submenu has no
@@ -16,11 +16,9 @@
 // Copying takes the source's read lock before the copy's write lock. Callbacks given to a walk
 // (hierFirstItemPassingTest) run under those read locks and must not edit the menu tree.
 //
-// The QMenu made here carries the auto-enable flag as the dynamic property "PLAutoenablesItems"
-// (Qt has none: it is only carried) and the delegate, weakly, as "PLDelegate" (delegateOfMenu).
 #include "platform/basics/MutLockArray.h"
 #include "platform/foundation/MirxObject.h"
-#include "ui/workspace/PLMenuItemRep.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
 
 #include <QList>
 #include <QString>
@@ -32,7 +30,7 @@
 #include <memory>
 #include <mutex>
 
-class QMenu;
+class PLSystemMenus;
 
 class PLMenuRep : public MirxObject, public std::enable_shared_from_this<PLMenuRep> {
 public:
@@ -124,12 +122,6 @@ public:
     void hierSelectItemAtIndex(qint64 index);
     void hierSelectItemAtIndex(qint64 index, qint64& carryIndex);
 
-    // A new QMenu the caller owns, with one QAction per item that makes one. Later changes of the
-    // model do not reach it. Main thread only (null elsewhere).
-    QMenu* createNSMenuFromMe() const;
-    // The live delegate a QMenu made here carries, or null.
-    static std::shared_ptr<MirxObject> delegateOfMenu(const QMenu* menu);
-
     // Distinct item objects at every level; payloads are shared.
     std::shared_ptr<PLMenuRep> copy() const;
     void hierNullifyTargetsAndActions();
@@ -139,6 +131,8 @@ public:
     bool isPLMenuRep() const override { return true; }
 
 private:
+    friend class PLSystemMenus;
+
     // Calls visit(item, isLeaf, carryIndex) for every item depth first, a parent before its
     // submenu, under nested read locks; stops when visit answers true. True when stopped.
     using Visitor = std::function<bool(const ItemPtr& item, bool isLeaf, qint64 carryIndex)>;

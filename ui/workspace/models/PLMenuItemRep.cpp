@@ -1,14 +1,11 @@
-#include "ui/workspace/PLMenuItemRep.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
 
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
-#include "ui/workspace/PLMenuItemSearch.h"
-#include "ui/workspace/PLMenuRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 #include <QAction>
 #include <QIcon>
-#include <QKeySequence>
-#include <QMenu>
 #include <QPixmap>
 #include <QPointer>
 
@@ -22,30 +19,6 @@ constexpr const char* kActionProperty = "PLAction";
 QString nilSafe(const QString& s)
 {
     return s.isNull() ? QStringLiteral("(null)") : s;
-}
-
-// The key equivalent as a shortcut: the Command key is Ctrl here, and an upper-case letter asks
-// for Shift as well, as it does on the menus the key equivalents were written for.
-QKeySequence keySequenceForKeyEquivalent(const QString& key)
-{
-    if (key.isEmpty())
-        return QKeySequence();
-    if (key.size() == 1) {
-        const QChar c = key.at(0);
-        if (c.isLetter() && c.isUpper())
-            return QKeySequence(QStringLiteral("Ctrl+Shift+") + c);
-        return QKeySequence(QStringLiteral("Ctrl+") + c.toUpper());
-    }
-    return QKeySequence(QStringLiteral("Ctrl+") + key);
-}
-
-// A click on a system item delivers its current action to its live target.
-void deliverSystemItemChoice(QAction* systemItem)
-{
-    const PLMenuAction action = PLMenuItemRep::systemItemAction(systemItem);
-    const std::shared_ptr<MirxObject> target = PLMenuItemRep::systemItemTarget(systemItem);
-    if (action && target)
-        action(target, PLMenuSender{systemItem, nullptr});
 }
 
 } // namespace
@@ -407,44 +380,6 @@ void PLMenuItemRep::applyToSystemItemLocked(QAction* systemItem) const
         systemItem->setIcon(QIcon(QPixmap::fromImage(image_)));
     if (representedObject_.isValid())
         systemItem->setData(representedObject_);
-}
-
-QAction* PLMenuItemRep::createNSMenuItemFromMe() const
-{
-    if (!isMainThread()) {
-        PLLog("\t\terr: not on the main thread, %s", __func__);
-        return nullptr;
-    }
-    QAction* systemItem = nullptr;
-    std::shared_ptr<PLMenuRep> submenu;
-    {
-        std::lock_guard g(varLock);
-        // An untitled separator stays blank: menu styles draw a separator's text as a heading.
-        QString text = !title_.isNull() ? title_ : isSeparatorItem_ ? QString() : QStringLiteral("nil");
-        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        if (isSeparatorItem_) {
-            systemItem = new QAction(text);
-            systemItem->setSeparator(true);
-        } else if (isSearchItem_) {
-            systemItem = PLMenuItemSearch::createWithSearchHandler(searchHandler_);
-        } else {
-            systemItem = new QAction(text);
-            systemItem->setShortcut(keySequenceForKeyEquivalent(keyEquivalent_));
-            applyToSystemItemLocked(systemItem);
-            QObject::connect(systemItem, &QAction::triggered, systemItem,
-                             [systemItem](bool) { deliverSystemItemChoice(systemItem); });
-        }
-        submenu = submenu_;
-    }
-    if (systemItem && submenu) {
-        if (QMenu* systemMenu = submenu->createNSMenuFromMe()) {
-            systemItem->setMenu(systemMenu);
-            // A QAction does not own its menu: the submenu goes with the item (or earlier, with a
-            // parent menu that adopts it).
-            QObject::connect(systemItem, &QObject::destroyed, systemMenu, [systemMenu]() { delete systemMenu; });
-        }
-    }
-    return systemItem;
 }
 
 void PLMenuItemRep::NSMenuItemChosen(QAction*)

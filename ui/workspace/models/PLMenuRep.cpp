@@ -1,16 +1,12 @@
-#include "ui/workspace/PLMenuRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "ui/controls/additions/StringAdditions.h"
 
-#include <QAction>
-#include <QMenu>
 
 namespace {
 
-constexpr const char* kAutoenablesProperty = "PLAutoenablesItems";
-constexpr const char* kDelegateProperty = "PLDelegate";
 
 // Holds one level's read lock for a scope.
 class ReadLock {
@@ -612,53 +608,7 @@ void PLMenuRep::hierSelectItemAtIndex(qint64 index, qint64& carryIndex)
         carryIndex);
 }
 
-// ---- conversion, copy, teardown
-
-QMenu* PLMenuRep::createNSMenuFromMe() const
-{
-    if (!isMainThread()) {
-        PLLog("\t\terr: not on the main thread, %s", __func__);
-        return nullptr;
-    }
-    QString title;
-    bool autoenables = true;
-    std::shared_ptr<MirxObject> delegate;
-    {
-        std::lock_guard g(varLock);
-        title = title_.isNull() ? QStringLiteral("ASDF") : title_;
-        autoenables = autoenablesItems_;
-        delegate = delegate_.lock();
-    }
-    auto* menu = new QMenu(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
-    menu->setToolTipsVisible(true);
-    menu->setProperty(kAutoenablesProperty, autoenables);
-    if (delegate)
-        menu->setProperty(kDelegateProperty, QVariant::fromValue(std::weak_ptr<MirxObject>(delegate)));
-
-    ReadLock r(itemArray_);
-    for (const ItemPtr& item : itemArray_.array()) {
-        if (!item)
-            continue;
-        QAction* systemItem = item->createNSMenuItemFromMe();
-        if (!systemItem)
-            continue;
-        systemItem->setParent(menu);
-        if (QMenu* submenu = systemItem->menu())
-            submenu->setParent(menu, submenu->windowFlags());
-        menu->addAction(systemItem);
-    }
-    return menu;
-}
-
-std::shared_ptr<MirxObject> PLMenuRep::delegateOfMenu(const QMenu* menu)
-{
-    if (!menu)
-        return nullptr;
-    const QVariant v = menu->property(kDelegateProperty);
-    if (!v.canConvert<std::weak_ptr<MirxObject>>())
-        return nullptr;
-    return v.value<std::weak_ptr<MirxObject>>().lock();
-}
+// ---- copy, teardown
 
 std::shared_ptr<PLMenuRep> PLMenuRep::copy() const
 {

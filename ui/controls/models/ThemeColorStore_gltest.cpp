@@ -1,4 +1,4 @@
-#include "ui/controls/theme/ThemeColorStore.h"
+#include "ui/controls/models/ThemeColorStore.h"
 
 #include "platform/foundation/PLKeyedArchive.h"
 #include "platform/testing/PLLogCapture.h"

@@ -2,7 +2,7 @@
 // The thread-safe model of one menu item. Menus are built, kept, copied and searched as trees of
 // these (inside PLMenuRep) on any thread, and turned into QActions only when a menu is shown.
 //
-// Any thread; createNSMenuItemFromMe() on the main thread only.
+// Any thread; PLSystemMenus (ui/workspace) makes QActions from items on the main thread.
 //
 // Every field is guarded by the item's own varLock (a plain, non-recursive mutex). Subclasses
 // read and write the fields directly while holding it. Lock order where two locks meet:
@@ -126,9 +126,6 @@ public:
     virtual void copySettingsFromMenuItemRep(const std::shared_ptr<PLMenuItemRep>& item);
     // Separators equal separators, search items equal search items, else equal present titles.
     virtual bool isEqual(const MirxObject* object) const;
-    // A new QAction the caller owns (a submenu is deleted with it), or null when none can be
-    // made. Main thread only.
-    virtual QAction* createNSMenuItemFromMe() const;
     // Sends the action to the live target with this model as the sender; the argument is ignored.
     virtual void NSMenuItemChosen(QAction* sender = nullptr);
 
@@ -156,6 +153,8 @@ public:
     static QString titleOfSystemItem(const QAction* systemItem);
 
 protected:
+    friend class PLSystemMenus;
+
     // isEqual's class test: true when object is an instance of this class or a subclass of it.
     // A subclass that keeps the base isEqual overrides this with its own class.
     virtual bool isInstanceOfMyClass(const MirxObject* object) const;
