@@ -11,7 +11,6 @@
 #include "shell/tests/ShellTestSupport.h"
 #include "shell/WindowPositions.h"
 #include "platform/basics/PLThreadLoop.h"
-#include "platform/foundation/PLFoundationSeams.h"
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/PLWaitFor.h"
@@ -44,7 +43,7 @@ protected:
     void TearDown() override
     {
         unloadOutputs();
-        PLFoundationSeams::alertResponder.reset();
+        PLSetAlertResponder(nullptr);
     }
     QTemporaryDir dir_;
 };
@@ -107,7 +106,7 @@ TEST_F(AppControllerLaunch, ClosingTheMainWindowAsksBeforeQuitting)
     ASSERT_TRUE(window);
     ASSERT_TRUE(PLWaitFor([&] { return window->isVisible(); }));
     int alerts = 0;
-    PLFoundationSeams::alertResponder.set([&](const PLAlertRequest&) {
+    PLSetAlertResponder([&](const PLAlertRequest&) {
         ++alerts;
         return PLAlertAnswer{1000, false};   // "Nope"
     });
