@@ -1,4 +1,3 @@
-#include "ui/workspace/PLSystemMenus.h"
 #include "media/library/PLFileManager.h"
 
 #include "media/library/MediaLibrarySeams.h"
@@ -902,24 +901,6 @@ std::shared_ptr<PLMenuRep> PLFileManager::menuRepForFiles(const PLFileArray& fil
         menu->addItem(item);
     }
     return menu;
-}
-
-QMenu* PLFileManager::menuForFiles(const PLFileArray& files, qint64 withDepth, const std::shared_ptr<MirxObject>& andDelegate)
-{
-    auto model = menuRepForFiles(files, withDepth, andDelegate);
-    model->hierNullifyTargetsAndActions();
-    return PLSystemMenus::createNSMenuFromMe(*model);
-}
-
-QMenu* PLFileManager::menuForFiles(const PLFileArray& files, qint64 withDepth, const std::shared_ptr<MirxObject>& andDelegate,
-                                   const std::shared_ptr<MirxObject>& andTarget, const PLMenuAction& andAction)
-{
-    return PLSystemMenus::createNSMenuFromMe(*menuRepForFiles(files, withDepth, andDelegate, andTarget, andAction));
-}
-
-QMenu* PLFileManager::menuForPaths(const QStringList& paths)
-{
-    return menuForFiles(defaultManager()->filesAtPaths(paths), 1);
 }
 
 // ---------------------------------------------------------------------------------------------
