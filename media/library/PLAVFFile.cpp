@@ -1,6 +1,7 @@
 #include "media/library/PLAVFFile.h"
 
 #include "media/library/MediaLibrarySeams.h"
+#include "media/library/PLFileClip.h"
 #include "media/library/PLFileManager.h"
 #include "media/library/PLMediaKindSupport.h"
 #include "media/library/PLMovieCodecNames.h"

@@ -3,6 +3,7 @@
 #include "control/routing/PLTapSend.h"
 #include "media/library/MediaLibrarySeams.h"
 #include "media/library/PLDrivesManager.h"
+#include "media/library/PLFileClip.h"
 #include "media/library/PLAVFFile.h"
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFileMetadata.h"
