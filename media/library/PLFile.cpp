@@ -286,17 +286,15 @@ void PLFile::prepareToBeDeleted()
     auto finish = [](PLFile* file) {
         file->PLFile::unloadForTeardown();
     };
-    if (trywrlock()) {
+    if (auto g = tryWriteGuard()) {
         finish(this);
-        unlock();
         return;
     }
     // A load holds the lock: finish once it lets go, keeping the node alive until then.
     if (PLFilePtr self = sharedFile()) {
         std::thread([self, finish] {
-            self->wrlock();
+            auto g = self->writeGuard();
             finish(self.get());
-            self->unlock();
         }).detach();
     }
 }
@@ -398,9 +396,8 @@ void PLFile::removeLocalizedPath(const QString& path)
     if (deleted() || !filePathsArray_.lockContainsObject(path))
         return;
     PLFileManager::defaultManager()->removeLocalizedPath(path, this);
-    filePathsArray_.wrlock();
+    auto g = filePathsArray_.writeGuard();
     filePathsArray_.array().removeAll(path);
-    filePathsArray_.unlock();
 }
 
 std::shared_ptr<PLMetadataItem> PLFile::metaData() const
@@ -654,9 +651,8 @@ void PLFile::loadSnapshot(const QVariantMap& snapshot)
         QHash<QString, QVariant> entries;
         for (auto it = map.cbegin(); it != map.cend(); ++it)
             entries.insert(it.key(), it.value());
-        attributes_.wrlock();
+        auto g = attributes_.writeGuard();
         attributes_.dict() = entries;
-        attributes_.unlock();
     }
 
     if (snapshot.contains(QStringLiteral("relinkHint"))) {
@@ -917,24 +913,18 @@ bool PLFile::loadIfNeeded()
 {
     if (deleted())
         return false;
-    wrlock();
+    auto g = writeGuard();
     qint64 current = status();
-    if (current == statusMissing || current == statusLoading || current == statusCaching) {
-        unlock();
+    if (current == statusMissing || current == statusLoading || current == statusCaching)
         return false;
-    }
-    if (current == statusLoaded || current == statusCached) {
-        unlock();
+    if (current == statusLoaded || current == statusCached)
         return true;
-    }
     const bool cacheOnly = current == statusCacheQueued;
     const bool loadThenCache = current == statusLoadAndCacheQueued;
     const qint64 target = (cacheOnly || loadThenCache) ? statusCaching : statusLoading;
     const quint64 refreshAtStart = refreshGeneration_.load();
-    if (!status_.compare_exchange_strong(current, target)) {
-        unlock();
+    if (!status_.compare_exchange_strong(current, target))
         return false;
-    }
     const quint64 loadAtStart = loadGeneration_.load();
     const bool synchronous = performingSynchronousLoad();
     const bool container = isDirectory();
@@ -942,7 +932,7 @@ bool PLFile::loadIfNeeded()
     qint64 result = statusIdle;
     if (!synchronous) {
         if (canLoadWithoutFileLock()) {
-            unlock();
+            g.reset();
             released = true;
         }
         if (!cacheOnly)
@@ -954,7 +944,7 @@ bool PLFile::loadIfNeeded()
         else
             result = statusLoaded;
         if (released)
-            wrlock();
+            g = writeGuard();
     }
     bool answer = false;
     if (!deleted()) {
@@ -968,7 +958,7 @@ bool PLFile::loadIfNeeded()
             answer = result == statusLoaded || result == statusCached;
         }
     }
-    unlock();
+    g.reset();
     if (!deleted() && refreshGeneration_.load() != refreshAtStart)
         refresh();
     if (!container && !synchronous && !PLFileManager::isQuitting())
@@ -980,13 +970,12 @@ bool PLFile::doSynchronousLoad()
 {
     if (deleted() || deletedByForce())
         return false;
-    wrlock();
+    auto g = writeGuard();
     performingSynchronousLoad_.store(true);
     threadedLoadMethod();
     setContentsMenuNeedsRefresh(true);
     if (status() != statusMissing)
         setStatus(statusLoaded);
-    unlock();
     return true;
 }
 
@@ -1028,14 +1017,13 @@ void PLFile::clearCacheIfNeeded()
 {
     if (deleted())
         return;
-    wrlock();
+    auto g = writeGuard();
     const qint64 s = status();
     if (s == statusUnloadQueuedLoaded || s == statusUnloadQueuedCached) {
         ++loadGeneration_;
         clearCache();
         setStatus(statusLoaded);
     }
-    unlock();
 }
 
 void PLFile::refresh()
@@ -1102,39 +1090,6 @@ void PLFile::file(const QString& path, qint64 changed)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Lock
-
-void PLFile::rdlock() const
-{
-    fileLock_.lock_shared();
-}
-
-void PLFile::wrlock() const
-{
-    fileLock_.lock();
-    fileLockWriter_.store(true);
-}
-
-bool PLFile::trywrlock() const
-{
-    if (!fileLock_.try_lock())
-        return false;
-    fileLockWriter_.store(true);
-    return true;
-}
-
-void PLFile::unlock() const
-{
-    // Only the writer can see the flag set while it holds the lock; readers see it clear.
-    if (fileLockWriter_.load()) {
-        fileLockWriter_.store(false);
-        fileLock_.unlock();
-    } else {
-        fileLock_.unlock_shared();
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
 // Delegates
 
 bool PLFile::addDelegate(const PLFileDelegatePtr& delegate, bool update)
@@ -1142,19 +1097,20 @@ bool PLFile::addDelegate(const PLFileDelegatePtr& delegate, bool update)
     if (!delegate || deleted() || delegate.get() == static_cast<PLFileDelegateProtocol*>(this))
         return false;
     bool added = false;
-    delegatesArray_.wrlock();
-    QList<ObjectHolder<PLFileDelegateProtocol>>& list = delegatesArray_.array();
-    bool present = false;
-    for (const auto& holder : list)
-        if (holder.isIdenticalTo(delegate.get()))
-            present = true;
-    if (!present) {
-        ObjectHolder<PLFileDelegateProtocol> holder;
-        holder.setZWRObject(delegate);
-        list.append(holder);
-        added = true;
+    {
+        auto g = delegatesArray_.writeGuard();
+        QList<ObjectHolder<PLFileDelegateProtocol>>& list = delegatesArray_.array();
+        bool present = false;
+        for (const auto& holder : list)
+            if (holder.isIdenticalTo(delegate.get()))
+                present = true;
+        if (!present) {
+            ObjectHolder<PLFileDelegateProtocol> holder;
+            holder.setZWRObject(delegate);
+            list.append(holder);
+            added = true;
+        }
     }
-    delegatesArray_.unlock();
     if (added && update)
         updateStatus();
     return true;
@@ -1164,12 +1120,13 @@ void PLFile::removeDelegate(const PLFileDelegateProtocol* delegate, bool update)
 {
     if (deleted())
         return;
-    delegatesArray_.wrlock();
-    QList<ObjectHolder<PLFileDelegateProtocol>>& list = delegatesArray_.array();
-    for (qsizetype i = list.size() - 1; i >= 0; --i)
-        if (list.at(i).isEmpty() || (delegate && list.at(i).isIdenticalTo(delegate)))
-            list.removeAt(i);
-    delegatesArray_.unlock();
+    {
+        auto g = delegatesArray_.writeGuard();
+        QList<ObjectHolder<PLFileDelegateProtocol>>& list = delegatesArray_.array();
+        for (qsizetype i = list.size() - 1; i >= 0; --i)
+            if (list.at(i).isEmpty() || (delegate && list.at(i).isIdenticalTo(delegate)))
+                list.removeAt(i);
+    }
     if (update)
         updateStatus();
 }
@@ -1314,11 +1271,10 @@ PLFileArray PLFile::filesAtIndexes(const QList<qint64>& indexes) const
     PLFileArray out;
     if (deleted() || deletedByForce() || !contentsArray())
         return out;
-    contentsArray()->rdlock();
+    auto g = contentsArray()->readGuard();
     for (qint64 i : indexes)
         if (PLFilePtr child = contentsArray()->objectAtIndex(i))
             out.append(child);
-    contentsArray()->unlock();
     return out;
 }
 
@@ -1427,9 +1383,8 @@ void PLFile::reverseOrder()
 {
     if (deleted() || isReadOnly() || !contentsArray())
         return;
-    contentsArray()->wrlock();
+    auto g = contentsArray()->writeGuard();
     std::reverse(contentsArray()->array().begin(), contentsArray()->array().end());
-    contentsArray()->unlock();
 }
 
 PLFileArray PLFile::inspectedContents() const
@@ -1466,7 +1421,7 @@ QString PLFile::nextUniqueNameWithBaseString(const QString& baseIn) const
     const QString base = baseIn.isEmpty() ? QStringLiteral("File") : baseIn;
     qint64 largest = 0;
     if (contentsArray()) {
-        contentsArray()->rdlock();
+        auto g = contentsArray()->readGuard();
         for (const PLFilePtr& child : contentsArray()->array()) {
             if (!child)
                 continue;
@@ -1488,7 +1443,6 @@ QString PLFile::nextUniqueNameWithBaseString(const QString& baseIn) const
                 number = 1;
             largest = std::max(largest, number);
         }
-        contentsArray()->unlock();
     }
     if (largest == 0)
         return base;
@@ -1500,12 +1454,13 @@ void PLFile::trimAllEmptyFiles()
     if (deleted() || !contentsArray())
         return;
     PLFileArray dropped;
-    contentsArray()->wrlock();
-    QList<PLFilePtr>& list = contentsArray()->array();
-    for (qsizetype i = list.size() - 1; i >= 0; --i)
-        if (!list.at(i) || list.at(i)->isEmptyFile())
-            dropped.append(list.takeAt(i));
-    contentsArray()->unlock();
+    {
+        auto g = contentsArray()->writeGuard();
+        QList<PLFilePtr>& list = contentsArray()->array();
+        for (qsizetype i = list.size() - 1; i >= 0; --i)
+            if (!list.at(i) || list.at(i)->isEmptyFile())
+                dropped.append(list.takeAt(i));
+    }
     notifyDelegatesFileDidChange();
 }
 
@@ -1514,11 +1469,10 @@ void PLFile::trimExcessEmptyFiles()
     if (deleted() || !contentsArray())
         return;
     PLFileArray dropped;
-    contentsArray()->wrlock();
+    auto g = contentsArray()->writeGuard();
     QList<PLFilePtr>& list = contentsArray()->array();
     while (!list.isEmpty() && (!list.last() || list.last()->isEmptyFile()))
         dropped.append(list.takeLast());
-    contentsArray()->unlock();
 }
 
 void PLFile::trimExcessEmptyFilesAtIndex(qint64 index)
@@ -1526,13 +1480,11 @@ void PLFile::trimExcessEmptyFilesAtIndex(qint64 index)
     if (deleted() || !contentsArray())
         return;
     PLFileArray dropped;
-    contentsArray()->wrlock();
+    auto g = contentsArray()->writeGuard();
     QList<PLFilePtr>& list = contentsArray()->array();
     auto isEmptySlot = [&](qsizetype i) { return !list.at(i) || list.at(i)->isEmptyFile(); };
-    if (index < 0 || index >= list.size() || !isEmptySlot(index)) {
-        contentsArray()->unlock();
+    if (index < 0 || index >= list.size() || !isEmptySlot(index))
         return;
-    }
     qsizetype first = index;
     while (first > 0 && isEmptySlot(first - 1))
         --first;
@@ -1541,7 +1493,7 @@ void PLFile::trimExcessEmptyFilesAtIndex(qint64 index)
         ++last;
     for (qsizetype i = last; i >= first; --i)
         dropped.append(list.takeAt(i));
-    contentsArray()->unlock();
+    g.reset();
     notifyDelegatesFileDidChange();
 }
 

@@ -6,7 +6,7 @@
 //
 // Threads: made and used on any thread (main, the file manager's loading and unloading queues,
 // file-watch callbacks). Fields are atomics or guarded by small locks of their own; the node's
-// reader/writer lock (rdlock/wrlock) serialises load, cache clearing, unload and teardown.
+// reader/writer lock (readGuard/writeGuard) serialises load, cache clearing, unload and teardown.
 // Lock order: a node's file lock before its children's locks, never the other way; the
 // contents, delegate, localized-path and attribute arrays are leaves (nothing is called while
 // they are held); the icon lock is taken inside the file lock. Delegates are called outside every
@@ -23,6 +23,7 @@
 #include "media/library/PLFileKindRegistry.h"
 #include "platform/basics/MutLockArray.h"
 #include "platform/basics/MutLockDict.h"
+#include "platform/basics/MutLockSupport.h"
 #include "platform/basics/ObjectHolder.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/metadata/PLPredicate.h"
@@ -68,7 +69,10 @@ public:
 };
 using PLFileDelegatePtr = std::shared_ptr<PLFileDelegateProtocol>;
 
-class PLFile : public MirxObject, public PLFileDelegateProtocol, public std::enable_shared_from_this<PLFile> {
+class PLFile : public MirxObject,
+               public PLFileDelegateProtocol,
+               public std::enable_shared_from_this<PLFile>,
+               public mirx_detail::Lockable<PLFile> {
 public:
     // Kind numbers, stored in projects, clip files and collections: they never change.
     enum Type : qint64 {
@@ -329,11 +333,8 @@ public:
     // A change of the file on disk (a ChangeCode, or several of them or-ed together).
     virtual void file(const QString& path, qint64 changed);
 
-    // The node's reader/writer lock (one unlock for either kind).
-    void rdlock() const;
-    void wrlock() const;
-    bool trywrlock() const;
-    void unlock() const;
+    // The node's reader/writer lock is taken through the scoped guards of mirx_detail::Lockable
+    // (readGuard, writeGuard, tryWriteGuard).
 
     // ---- Delegates and notifications ----
     // Refuses null, the node itself and a deleted node; identity compare; polls when new.
@@ -434,8 +435,6 @@ private:
     std::shared_ptr<PLMetadataItem> metaData_;
     MutLockDict<QVariant> attributes_;
     std::atomic<bool> revertOnEject_{true};
-    mutable std::shared_mutex fileLock_;
-    mutable std::atomic<bool> fileLockWriter_{false};   // whether fileLock_ is held exclusively
     MutLockArray<ObjectHolder<PLFileDelegateProtocol>> delegatesArray_;   // zeroing weak
     std::atomic<bool> deleted_{false};
     std::atomic<bool> deletedByForce_{false};
