@@ -1,6 +1,5 @@
 #include "media/library/PLFile.h"
 
-#include "media/library/PLFileKinds.h"
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFileMetadata.h"
 #include "media/library/PLLibraryPaths.h"
@@ -31,7 +30,6 @@
 #include <QMimeDatabase>
 #include <QStorageInfo>
 
-#include <deque>
 #include <thread>
 
 #include <sys/resource.h>

@@ -41,7 +41,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 
 class PLFile;
 class PLMenuRep;
