@@ -118,7 +118,6 @@ struct PLMetadataIndex::Impl {
 
     // ---- The store's (PLMetadataIndex.cpp) ----
     bool exec(const char* sql);
-
     void closeDatabase();
 
     // Opens and checks the file; false when it is not a usable index of this layout.
@@ -128,9 +127,7 @@ struct PLMetadataIndex::Impl {
     bool open();
 
     void setAside();
-
     bool loadRoots();
-
     static bool isDamage(int rc) { return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB; }
 
     // A statement that failed with a damaged file resets the index (under dbLock; takes readLock).
@@ -142,17 +139,13 @@ struct PLMetadataIndex::Impl {
     // The root whose crawl covers `path`, and its depth; nothing when none does. `finishedOnly`
     // leaves out roots in their first crawl.
     std::optional<std::pair<QString, int>> coveringRoot(const QString& p, bool finishedOnly = false);
-
     int rootDepth(const QString& root);
 
     // Writes the row of a root folder unless it has one (under dbLock, taken here); nothing when
     // the root was removed meanwhile.
     void storeRootRow(const QString& full, const mdindex::Entry& e);
-
     void bindRow(const QString& full, const mdindex::Entry& e, const QString& mirxKind);
-
     static int stepReset(mdindex::Stmt& s);
-
     int deleteBelow(const QString& full);
 
     // ---- The crawler's (PLMetadataCrawler.cpp) ----
@@ -173,8 +166,6 @@ struct PLMetadataIndex::Impl {
     QSet<QString> activeWatches() const;
     // Whether a change of the folder from now on is heard: watched for real, or never to be.
     bool watchInPlace(const QString& folder, QSet<QString>& active, std::chrono::steady_clock::time_point& readAt);
-
     void unwatch(const QString& folder);
-
     void unwatchBelow(const QString& folder);
 };
