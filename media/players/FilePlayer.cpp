@@ -4,6 +4,7 @@
 #include "app/canvas/PLFrame.h"
 #include "app/pacing/PLFPSAdapt.h"
 #include "media/library/PLFile.h"
+#include "media/library/PLFileClip.h"
 #include "media/library/PLFileManager.h"
 #include "media/playback/player/PLMoviePlayer.h"
 #include "media/players/MediaPlayerAudioController.h"

@@ -4,6 +4,7 @@
 
 #include "app/canvas/Canvas.h"
 #include "media/library/PLFile.h"
+#include "media/library/PLFileClip.h"
 #include "media/players/tests/ManualFilePlayerRuntime.h"
 #include "platform/testing/PLLogCapture.h"
 

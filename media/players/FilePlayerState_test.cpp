@@ -3,6 +3,7 @@
 #include "media/players/FilePlayer.h"
 
 #include "media/library/PLFile.h"
+#include "media/library/PLFileClip.h"
 #include "media/library/PLFileManager.h"
 #include "media/players/tests/ManualFilePlayerRuntime.h"
 #include "platform/testing/PLLogCapture.h"
