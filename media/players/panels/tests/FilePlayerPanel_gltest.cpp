@@ -1,20 +1,30 @@
-// The file player's panel controls are UI items: their items, set with output, drive the player.
-#include "media/players/FilePlayer.h"
+// The file player's panel shows the player's control items: those items, set with output, drive
+// the player; the panel follows the current kind and may go while the player keeps working.
+#include "media/players/panels/FilePlayerPanel.h"
 
 #include "app/canvas/Canvas.h"
+#include "app/canvas/PLFrame.h"
 #include "media/library/PLFile.h"
+#include "media/library/PLFileManager.h"
+#include "media/players/FilePlayer.h"
 #include "media/players/MediaPlayerIMG.h"
+#include "media/players/panels/MediaPlayerIMGPanel.h"
 #include "platform/testing/PLWaitFor.h"
+#include "ui/controls/PLButton.h"
+#include "ui/controls/PLPopUpButton.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
 #include "ui/workspace/models/PLMenuRep.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -32,11 +42,16 @@ struct PanelControls : ::testing::Test {
         ASSERT_TRUE(dir.isValid());
         player = FilePlayer::create();
         player->setDelegate(delegate);
-        ASSERT_NE(player->uiView(), nullptr);
-        ASSERT_NE(player->sourcesPopUpButton(), nullptr);
-        ASSERT_NE(player->ejectButton(), nullptr);
+        panel.reset(FilePlayerPanel::create(player));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(panel->sourcesPopUpButton(), nullptr);
+        ASSERT_NE(panel->ejectButton(), nullptr);
     }
-    void TearDown() override { player->prepareToBeDeleted(); }
+    void TearDown() override
+    {
+        panel.reset();
+        player->prepareToBeDeleted();
+    }
 
     QString still(const char* name, Qt::GlobalColor colour)
     {
@@ -55,6 +70,7 @@ struct PanelControls : ::testing::Test {
 
     QTemporaryDir dir;
     std::shared_ptr<FilePlayer> player;
+    std::unique_ptr<FilePlayerPanel> panel;
     std::shared_ptr<EjectCounter> delegate = std::make_shared<EjectCounter>();
 };
 
@@ -66,9 +82,9 @@ TEST_F(PanelControls, TheSourcePopUpsItemLoadsItsPathAndTheEjectButtonsItemEject
     auto menu = PLMenuRep::create();
     menu->addItem(PLMenuItemRep::createWithTitle(QStringLiteral("a"), paths[0]));
     menu->addItem(PLMenuItemRep::createWithTitle(QStringLiteral("b"), paths[1]));
-    PLPopUpButton* popUp = player->sourcesPopUpButton();
+    PLPopUpButton* popUp = panel->sourcesPopUpButton();
     const auto item = popUp->myObject();
-    ASSERT_TRUE(item);
+    ASSERT_EQ(item, player->sourcesPopUpButton()) << "the pop-up shows the player's own item";
     // Each choice loads its own entry's path, and that path is the one remembered once loaded.
     struct Choice {
         qint64 index;
@@ -84,8 +100,8 @@ TEST_F(PanelControls, TheSourcePopUpsItemLoadsItsPathAndTheEjectButtonsItemEject
         EXPECT_EQ(player->currentMediaSourceType(), MediaSourceType::image);
     }
 
-    const auto eject = player->ejectButton()->myObject();
-    ASSERT_TRUE(eject);
+    const auto eject = panel->ejectButton()->myObject();
+    ASSERT_EQ(eject, player->ejectButton());
     EXPECT_EQ(eject->buttonType(), 0);
     eject->toggle();
     ASSERT_TRUE(PLWaitFor([&] { return settledOn(QString()) && !player->currentSource(); }));
@@ -100,8 +116,11 @@ TEST_F(PanelControls, TheStillPlayersPlaybackPopUpAndItsElementFollowEachOther)
     auto img = std::dynamic_pointer_cast<MediaPlayerIMG>(player->srcIMG());
     ASSERT_TRUE(img);
     const auto& element = img->imgSrcElement();
-    PLPopUpButton* popUp = element->popUpButton();
+    auto* imgPanel = dynamic_cast<MediaPlayerIMGPanel*>(panel->panelForSourceType(MediaSourceType::image));
+    ASSERT_NE(imgPanel, nullptr);
+    PLPopUpButton* popUp = imgPanel->popUpButton();
     ASSERT_NE(popUp, nullptr);
+    ASSERT_EQ(popUp->myObject(), element->popUpButton());
     EXPECT_EQ(popUp->titleOfSelectedItem(), QStringLiteral("Plain"));
     popUp->addItemWithTitle(QStringLiteral("Styled"));
 
@@ -125,4 +144,48 @@ TEST_F(PanelControls, TheStillPlayersPlaybackPopUpAndItsElementFollowEachOther)
     element->loadAttributeSnapshot(QVariantMap{{QStringLiteral("PUB"), QVariantMap{{QStringLiteral("selectedIndex"), 1}}}});
     EXPECT_EQ(popUp->indexOfSelectedItem(), 1);
     EXPECT_EQ(element->attributeSnapshot().toMap().value(QStringLiteral("PUB")).toMap().value(QStringLiteral("selectedIndex")), 1);
+}
+
+TEST_F(PanelControls, TheShownKindPanelFollowsTheCurrentSource)
+{
+    EXPECT_EQ(panel->shownPlayerPanel(), nullptr);
+    player->loadFile(PLFileManager::defaultManager()->fileAtPath(still("a.png", Qt::red)));
+    ASSERT_TRUE(PLWaitFor([&] { return settled() && player->currentMediaSourceType() == MediaSourceType::image; }));
+    ASSERT_TRUE(PLWaitFor([&] { return panel->shownPlayerPanel() != nullptr; }));
+    EXPECT_EQ(panel->shownPlayerPanel(), panel->panelForSourceType(MediaSourceType::image));
+    player->eject();
+    ASSERT_TRUE(PLWaitFor([&] { return settledOn(QString()) && panel->shownPlayerPanel() == nullptr; }));
+}
+
+// Panels come and go on main while another thread keeps loading, rendering and changing the
+// controls' values: nothing the player does afterwards reaches a panel that is gone.
+TEST_F(PanelControls, APanelTornDownWhileThePlayerWorksLeavesNothingBehind)
+{
+    const QString paths[] = {still("a.png", Qt::red), still("b.png", Qt::blue)};
+    auto manager = PLFileManager::defaultManager();
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            player->loadFile(manager->fileAtPath(paths[i % 2]));
+            player->allocAndRenderFrameInCommandBuffer(nullptr);
+            player->sourcesPopUpButton()->selectItemAtIndex(-1, false);
+            player->setUIItemDescription(QStringLiteral("Layer %1").arg(i));
+            std::this_thread::yield();
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        panel.reset(FilePlayerPanel::create(player));
+        QCoreApplication::processEvents();
+        panel.reset();
+        QCoreApplication::processEvents();
+    }
+    stop.store(true);
+    worker.join();
+    EXPECT_EQ(player->viewDelegate(), nullptr) << "the player still points at a panel that is gone";
+    // Kind changes and the menu's search still run, with nobody to tell.
+    player->eject();
+    ASSERT_TRUE(PLWaitFor([&] { return settledOn(QString()); }));
+    player->updateMediaPlayerMenu();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(player->ejectButton()->uiItemDescription().isEmpty(), false);
 }
