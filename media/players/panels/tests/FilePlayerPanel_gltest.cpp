@@ -13,11 +13,14 @@
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/items/UIItemsSetUp.h"
+#include "ui/workspace/PLMenuItemSearch.h"
+#include "ui/workspace/PLSystemMenus.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
 #include "ui/workspace/models/PLMenuRep.h"
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QMenu>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -188,4 +191,36 @@ TEST_F(PanelControls, APanelTornDownWhileThePlayerWorksLeavesNothingBehind)
     player->updateMediaPlayerMenu();
     QCoreApplication::processEvents();
     EXPECT_EQ(player->ejectButton()->uiItemDescription().isEmpty(), false);
+}
+
+// Text typed into the source menu's search field rebuilds the open menu through the panel: the
+// field and the separators stay, the entries that were there go; without a panel nothing changes.
+TEST_F(PanelControls, TheSourceMenusSearchRefillsTheOpenMenuWhileThereIsAPanel)
+{
+    const auto model = player->mediaPlayerMenu();
+    ASSERT_TRUE(model);
+    std::unique_ptr<QMenu> open(PLSystemMenus::createNSMenuFromMe(*model));
+    ASSERT_TRUE(open);
+    PLMenuItemSearch* search = nullptr;
+    for (QAction* a : open->actions())
+        if (auto* s = qobject_cast<PLMenuItemSearch*>(a))
+            search = s;
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(search->searchHandler());
+    const auto staleCount = [&] {
+        int n = 0;
+        for (QAction* a : open->actions())
+            n += a->text() == QStringLiteral("stale") ? 1 : 0;
+        return n;
+    };
+
+    panel.reset();
+    open->addAction(QStringLiteral("stale"));
+    search->searchHandler()(search, QStringLiteral("no such source"));
+    EXPECT_EQ(staleCount(), 1) << "no panel, nobody rebuilds the menu";
+
+    panel.reset(FilePlayerPanel::create(player));
+    search->searchHandler()(search, QStringLiteral("no such source"));
+    EXPECT_EQ(staleCount(), 0);
+    EXPECT_TRUE(open->actions().contains(search));
 }
