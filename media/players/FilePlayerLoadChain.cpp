@@ -1,14 +1,14 @@
-// The load chain: ejects and restore claims on the main thread, then register, resolve, bring online, install and hand the load to its player.
+// The load chain: ejects and restore claims on the main thread, then register, resolve, bring
+// online, install and hand the load to its player.
 #include "media/players/FilePlayer.h"
 
-#include "media/players/FilePlayerInternal.h"
-#include "media/library/PLFile.h"
 #include "app/pacing/PLFPSAdapt.h"
+#include "media/library/PLFile.h"
 #include "media/library/PLFileManager.h"
+#include "media/players/FilePlayerInternal.h"
 #include "media/players/MediaPlayerIMG.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
-
 
 using namespace FilePlayerDetail;
 

@@ -1,8 +1,8 @@
 // The source menu: the built-in source folders as a menu model, its search and its selection.
 #include "media/players/FilePlayer.h"
 
-#include "media/players/FilePlayerInternal.h"
 #include "media/library/PLFileManager.h"
+#include "media/players/FilePlayerInternal.h"
 #include "ui/controls/additions/PLFuzzyMatchSortHolder.h"
 #include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
 #include "ui/workspace/models/PLMenuItemRep.h"

@@ -1,11 +1,10 @@
 // Frame delivery on the render thread: the current player's newest frame, or the held last texture.
 #include "media/players/FilePlayer.h"
 
-#include "media/players/FilePlayerInternal.h"
 #include "app/canvas/PLFrame.h"
 #include "app/pacing/PLFPSAdapt.h"
+#include "media/players/FilePlayerInternal.h"
 #include "platform/gpu/PLMTLTextureImage.h"
-
 
 using namespace FilePlayerDetail;
 

@@ -1,12 +1,11 @@
 // The snapshot of a file player and the inline loads of a selection.
 #include "media/players/FilePlayer.h"
 
-#include "media/players/FilePlayerInternal.h"
 #include "media/library/PLFile.h"
 #include "media/library/PLFileManager.h"
+#include "media/players/FilePlayerInternal.h"
 #include "platform/foundation/PLLog.h"
 #include "ui/controls/models/ButtonUIObjectProtocol.h"
-
 
 using namespace FilePlayerDetail;
 

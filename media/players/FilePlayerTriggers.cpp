@@ -1,10 +1,9 @@
 // The trigger queue: triggers from any thread become one orderly sequence of loads and ejects.
 #include "media/players/FilePlayer.h"
 
-#include "media/players/FilePlayerInternal.h"
 #include "media/library/PLFile.h"
+#include "media/players/FilePlayerInternal.h"
 #include "platform/foundation/PLLog.h"
-
 
 using namespace FilePlayerDetail;
 
