@@ -118,7 +118,7 @@ std::shared_ptr<FilePlayer> FilePlayer::create(FilePlayerSetup setup)
             player->setAudioController(fp->audioController_);
         fp->players_[kind] = std::move(player);
     }
-    fp->_makeControls();
+    fp->_wireControls();
     fp->defaultSourceFiles_ = PLFileManager::defaultManager()->limitedBuiltInSourceFiles();
     for (const auto& folder : fp->defaultSourceFiles_)
         if (folder)
@@ -140,7 +140,9 @@ FilePlayer::FilePlayer(FilePlayerSetup setup)
       gate_(setup.gate),
       pipe_(std::make_unique<Pipeline>()),
       audioController_(MediaPlayerAudioController::create()),
-      throttler_(PLFPSAdapt::create())
+      throttler_(PLFPSAdapt::create()),
+      sourcesPopUp_(PopUpButtonUIObject::create()),
+      ejectButton_(ButtonUIObject::create())
 {
     if (!gate_.admissionHeld)
         gate_.admissionHeld = [] { return PLMoviePlayer::loadAdmissionHeld(); };
@@ -148,6 +150,11 @@ FilePlayer::FilePlayer(FilePlayerSetup setup)
         gate_.noteDistress = [] { PLMoviePlayer::noteLoadDistress(); };
     throttler_->setFPS(0.0);
     throttler_->resetBaseTime();
+    // The choice is read as it is made (see _wireControls), so the item fires where it chose.
+    sourcesPopUp_->setTriggerOnMain(false);
+    ejectButton_->setTitle(QStringLiteral("Eject"));
+    ejectButton_->setButtonType(0);   // momentary: every press ejects
+    ejectButton_->setTriggerOnMain(true);
 }
 
 FilePlayer::~FilePlayer()
@@ -675,16 +682,8 @@ double FilePlayer::normalizedAdjustedCurrentTime() const
 
 // ---------------------------------------------------------------- controls
 
-void FilePlayer::_makeControls()
+void FilePlayer::_wireControls()
 {
-    sourcesPopUp_ = PopUpButtonUIObject::create();
-    // The choice is read as it is made (see the action below), so the item fires where it chose.
-    sourcesPopUp_->setTriggerOnMain(false);
-    ejectButton_ = ButtonUIObject::create();
-    ejectButton_->setTitle(QStringLiteral("Eject"));
-    ejectButton_->setButtonType(0);   // momentary: every press ejects
-    ejectButton_->setTriggerOnMain(true);
-
     std::weak_ptr<FilePlayer> weak = weak_from_this();
     ejectButton_->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
         if (auto self = weak.lock())

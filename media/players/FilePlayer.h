@@ -202,8 +202,7 @@ public:
     double timeRemaining() const;
     double normalizedAdjustedCurrentTime() const;
 
-    // ---- Controls: the source pop-up's and the eject button's items (any thread; made at
-    // creation). A panel shows them; the view delegate hears what else the panel must follow.
+    // ---- Controls: the source pop-up's and the eject button's items (any thread; never null). A panel shows them; the view delegate hears what else the panel must follow.
     std::shared_ptr<PopUpButtonUIObjectProtocol> sourcesPopUpButton() const { return sourcesPopUp_; }
     std::shared_ptr<ButtonUIObjectProtocol> ejectButton() const { return ejectButton_; }
     std::shared_ptr<FilePlayerViewDelegate> viewDelegate() const;
@@ -308,7 +307,7 @@ private:
     void _dropHeldTexture();
     void _removeFileDelegate(const std::shared_ptr<PLFile>& file);
     std::shared_ptr<PLFileDelegateProtocol> _asFileDelegate();
-    void _makeControls();
+    void _wireControls();
 
     const std::shared_ptr<FilePlayerRuntime> runtime_;
     FilePlayerEngineGate gate_;
@@ -351,7 +350,7 @@ private:
     mutable std::mutex lastRenderedTexLock_;
     std::shared_ptr<PLMTLTextureImage> lastRenderedTex_;
 
-    // Made once at creation; only read afterwards.
-    std::shared_ptr<PopUpButtonUIObjectProtocol> sourcesPopUp_;
-    std::shared_ptr<ButtonUIObjectProtocol> ejectButton_;
+    // Made in the constructor; only read afterwards.
+    const std::shared_ptr<PopUpButtonUIObjectProtocol> sourcesPopUp_;
+    const std::shared_ptr<ButtonUIObjectProtocol> ejectButton_;
 };
