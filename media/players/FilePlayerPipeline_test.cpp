@@ -36,7 +36,6 @@ struct Pipeline : ::testing::Test {
     {
         FilePlayerSetup setup;
         setup.runtime = rt;
-        setup.withInterface = false;
         setup.gate.admissionHeld = [this] { return admissionHeld; };
         setup.gate.noteDistress = [this] { ++distress; };
         setup.makePlayer = [this](qint64 kind) -> std::shared_ptr<MediaPlayer> {

@@ -40,7 +40,6 @@ struct State : ::testing::Test {
     {
         FilePlayerSetup setup;
         setup.runtime = rt;
-        setup.withInterface = false;
         setup.gate.admissionHeld = [] { return false; };
         setup.gate.noteDistress = [] {};
         setup.makePlayer = [this](qint64 kind) -> std::shared_ptr<MediaPlayer> {
