@@ -36,7 +36,7 @@ void VidFXSetUp::initialize()
             effects.append(e);
         return effects;
     });
-    LayerFXSeams::attachAssetPopUp.set([](PLPopUpButton* popUp) -> std::shared_ptr<void> {
+    LayerFXSeams::attachAssetPopUp.set([](QObject* popUp) -> std::shared_ptr<void> {
         auto controller = VidFXButtonController::create();
         if (!controller->setPopUpButton(popUp))
             return nullptr;
