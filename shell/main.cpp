@@ -25,6 +25,7 @@
 #include "render/layers/Layer.h"
 #include "render/layers/LayerFXController.h"
 #include "render/layers/LayerSrcController.h"
+#include "render/layers/panels/LayerTabPanels.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/LayersSetUp.h"
 #include "app/canvas/Canvas.h"
@@ -48,7 +49,7 @@ void showTopLayerTabs()
     const auto layer = nodes.isEmpty() ? nullptr : std::dynamic_pointer_cast<Layer>(nodes.first());
     if (!layer)
         return;
-    const std::shared_ptr<DragTabViewController> tabs[] = {layer->srcController(), layer->fxController(),
+    const std::shared_ptr<DragTabViewController> tabs[] = {LayerTabPanels::panelFor(layer->srcController()), layer->fxController(),
                                                           layer->compController()};
     DragTabWindow* window = nullptr;
     DragTabViewController* first = nullptr;

@@ -20,6 +20,7 @@
 #include "render/layers/Compositor.h"
 #include "render/layers/LayerFXController.h"
 #include "render/layers/LayerGroupController.h"
+#include "render/layers/LayerSeams.h"
 #include "render/layers/LayerSnapshotLog.h"
 #include "ui/workspace/DragTabWindow.h"
 
@@ -405,12 +406,14 @@ void Layer::setLayerName(const QString& name)
     if (comp)
         comp->setControllerTabTitle(QStringLiteral("%1 Composition").arg(name));
     // The tab windows show the new titles.
-    if (isMainThread())
-        for (LayerWinUIController* tab : {static_cast<LayerWinUIController*>(src.get()),
-                                          static_cast<LayerWinUIController*>(fx.get()),
+    if (isMainThread()) {
+        if (src)
+            src->redrawTabWindow();
+        for (LayerWinUIController* tab : {static_cast<LayerWinUIController*>(fx.get()),
                                           static_cast<LayerWinUIController*>(comp.get())})
             if (tab && tab->dragTabWindow())
                 tab->dragTabWindow()->update();
+    }
 
     // Taps: a name another tap already has leaves the layer without that tap.
     const QString preName = QStringLiteral("%1 (Pre-FX)").arg(name);
@@ -630,8 +633,7 @@ QList<LayerWinUIController*> Layer::_tabControllers() const
 {
     QList<LayerWinUIController*> tabs;
     std::lock_guard g(controllerLock_);
-    for (LayerWinUIController* tab : {static_cast<LayerWinUIController*>(srcController_.get()),
-                                      static_cast<LayerWinUIController*>(fxController_.get()),
+    for (LayerWinUIController* tab : {static_cast<LayerWinUIController*>(fxController_.get()),
                                       static_cast<LayerWinUIController*>(compController_.get()),
                                       static_cast<LayerWinUIController*>(groupController_.get())})
         if (tab)
@@ -641,26 +643,9 @@ QList<LayerWinUIController*> Layer::_tabControllers() const
 
 void Layer::selectMyWindowTabs()
 {
-    // Tabs are kept alive by the layer's own references for the length of the call.
-    const auto src = srcController();
-    const auto fx = fxController();
-    const auto comp = compController();
-    const auto group = groupController();
-    const QList<LayerWinUIController*> tabs = _tabControllers();
-    QList<DragTabWindow*> windows;
-    for (LayerWinUIController* tab : tabs)
-        if (DragTabWindow* w = tab->dragTabWindow(); w && !windows.contains(w))
-            windows.append(w);
-    for (DragTabWindow* window : windows) {
-        QList<LayerWinUIController*> shown;
-        for (LayerWinUIController* tab : tabs)
-            if (tab->dragTabWindow() == window)
-                shown.append(tab);
-        std::stable_sort(shown.begin(), shown.end(), [](LayerWinUIController* a, LayerWinUIController* b) {
-            return a->desiredIndexCompare(b) < 0;
-        });
-        shown.first()->selectMyWindowTab();
-    }
+    // The windows are the panels': in each window holding tabs of this layer, its first tab.
+    if (!deleted_.load())
+        LayerSeams::selectLayerWindowTabs(selfLayer());
 }
 
 void Layer::setNeedsFlashRedraw()
@@ -672,8 +657,12 @@ void Layer::setNeedsFlashRedraw()
     const auto comp = compController();
     const auto group = groupController();
     const QList<LayerWinUIController*> tabs = _tabControllers();
+    if (src)
+        src->selectMyWindowTab();
     for (LayerWinUIController* tab : tabs)
         tab->selectMyWindowTab();
+    if (src)
+        src->redrawTabWindow();
     for (LayerWinUIController* tab : tabs)
         if (DragTabWindow* w = tab->dragTabWindow())
             w->update();

@@ -1,0 +1,70 @@
+#include "render/layers/panels/LayerPanelsSetUp.h"
+
+#include "render/layers/CompositeeController.h"
+#include "render/layers/Layer.h"
+#include "render/layers/LayerFXController.h"
+#include "render/layers/LayerGroupController.h"
+#include "render/layers/LayerSeams.h"
+#include "render/layers/panels/LayerSrcControllerPanel.h"
+#include "render/layers/panels/LayerTabPanels.h"
+#include "ui/workspace/DragTabViewController.h"
+#include "ui/workspace/DragTabWindow.h"
+#include "ui/workspace/InspChainManager.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+std::atomic<bool> gDone{false};
+
+// The layer's tabs as they sit in windows: the panels they have now.
+QList<std::shared_ptr<DragTabViewController>> shownTabsOf(const Layer& layer)
+{
+    QList<std::shared_ptr<DragTabViewController>> tabs;
+    auto add = [&tabs](std::shared_ptr<DragTabViewController> tab) {
+        if (tab)
+            tabs.append(std::move(tab));
+    };
+    if (const auto src = layer.srcController())
+        add(LayerTabPanels::existingPanelFor(src.get()));
+    add(layer.fxController());
+    add(layer.compController());
+    add(layer.groupController());
+    return tabs;
+}
+
+void selectLayerWindowTabs(const std::shared_ptr<Layer>& layer)
+{
+    if (!layer)
+        return;
+    const auto tabs = shownTabsOf(*layer);
+    QList<DragTabWindow*> windows;
+    for (const auto& tab : tabs)
+        if (DragTabWindow* w = tab->dragTabWindow(); w && !windows.contains(w))
+            windows.append(w);
+    for (DragTabWindow* window : windows) {
+        QList<DragTabViewController*> shown;
+        for (const auto& tab : tabs)
+            if (tab->dragTabWindow() == window)
+                shown.append(tab.get());
+        std::stable_sort(shown.begin(), shown.end(), [](DragTabViewController* a, DragTabViewController* b) {
+            return a->desiredIndexCompare(b) < 0;
+        });
+        shown.first()->selectMyWindowTab();
+    }
+}
+} // namespace
+
+void setUpLayerPanels()
+{
+    if (gDone.exchange(true))
+        return;
+    InspectorChainManager::registerInspectorObject(std::make_shared<LayerSrcControllerInspector>());
+    LayerSeams::selectLayerWindowTabs.set(selectLayerWindowTabs);
+    // A tab loaded into a window gets its panel there.
+    LayerSeams::showLayerTab.set([](const std::shared_ptr<LayerTabController>& tab, const QVariantMap& placement) {
+        if (const auto panel = LayerTabPanels::panelFor(tab))
+            if (const auto delegate = std::dynamic_pointer_cast<LayerTabPanelDelegate>(panel))
+                delegate->loadTabPlacementSnapshot(placement);
+    });
+}

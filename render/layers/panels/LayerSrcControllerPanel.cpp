@@ -1,0 +1,184 @@
+#include "render/layers/panels/LayerSrcControllerPanel.h"
+
+#include "control/routing/BoolNodeReceiver.h"
+#include "media/players/FilePlayer.h"
+#include "platform/foundation/MainThread.h"
+#include "ui/controls/PLNSTextField.h"
+#include "ui/workspace/DragTabWindow.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// The own part of the tab below the player's view: the three fields in one row.
+constexpr double kOwnMinWidth = 240.0;
+constexpr double kOwnMinHeight = 28.0;
+} // namespace
+
+std::shared_ptr<LayerSrcControllerPanel> LayerSrcControllerPanel::create(const std::shared_ptr<LayerSrcController>& model)
+{
+    if (!model || !isMainThread())
+        return nullptr;
+    auto p = std::make_shared<LayerSrcControllerPanel>(Key{}, model);
+    p->buildInterface();
+    // Where the tab was, without moving it into a window: that is for whoever shows it.
+    QVariantMap placement = model->LayerTabController::createSnapshot();
+    placement.remove(QStringLiteral("wind"));
+    placement.remove(QStringLiteral("tbSlctd"));
+    p->DragTabViewController::loadSnapshot(placement);
+    model->setPanel(std::static_pointer_cast<LayerTabPanelDelegate>(p));
+    p->tabTitleChanged();
+    p->tabContentChanged();
+    return p;
+}
+
+LayerSrcControllerPanel::LayerSrcControllerPanel(Key, const std::shared_ptr<LayerSrcController>& model)
+    : LayerWinUIController(model ? model->layer() : nullptr), model_(model)
+{
+}
+
+LayerSrcControllerPanel::~LayerSrcControllerPanel()
+{
+    if (!deleted())
+        prepareToBeDeleted();
+}
+
+void LayerSrcControllerPanel::buildInterface()
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    const auto player = model_->filePlayer();
+    if (QWidget* playerView = player ? player->uiView() : nullptr)
+        column->addWidget(playerView, 1);
+
+    auto* row = new QHBoxLayout;
+    const std::weak_ptr<LayerSrcControllerPanel> weak =
+        std::static_pointer_cast<LayerSrcControllerPanel>(shared_from_this());
+    auto makeField = [weak, content, row](const QString& placeholder) {
+        auto* f = new PLNSTextField(content);
+        f->setPlaceholderText(placeholder);
+        f->setAction([weak](PLNSTextField* sender) {
+            if (const auto c = weak.lock())
+                c->textFieldUsed(sender);
+        });
+        row->addWidget(f);
+        return f;
+    };
+    widthField_ = makeField(QStringLiteral("width"));
+    heightField_ = makeField(QStringLiteral("height"));
+    fpsLabel_ = new PLNSTextField(content);
+    fpsLabel_->setReadOnly(true);
+    fpsLabel_->setFrame(false);
+    fpsLabel_->setStringValue(QStringLiteral("FPS"));
+    fpsLabel_->setMaximumWidth(32);
+    row->addWidget(fpsLabel_);
+    fpsField_ = makeField(QStringLiteral("fps"));
+    column->addLayout(row);
+
+    const QSizeF playerMin = player ? player->minViewSize() : QSizeF();
+    const double w = std::max(kOwnMinWidth, playerMin.width());
+    const QSizeF minSize(w, kOwnMinHeight + 4.0 + playerMin.height());
+    content->setMinimumSize(minSize.toSize());
+    content->resize(minSize.toSize());
+    setContentView(content);
+    setMinViewSize(minSize);
+    setDefaultViewSize(minSize);
+}
+
+void LayerSrcControllerPanel::textFieldUsed(QWidget* sender)
+{
+    if (!sender || deleted())
+        return;
+    if (sender == widthField_.data() || sender == heightField_.data())
+        model_->renderSizeTextEntered(widthField_ ? widthField_->stringValue() : QString(),
+                                      heightField_ ? heightField_->stringValue() : QString());
+    else if (sender == fpsField_.data())
+        model_->renderRateTextEntered(fpsField_->stringValue());
+}
+
+QString LayerSrcControllerPanel::controllerWindowTitle() const
+{
+    return model_->controllerWindowTitle();
+}
+
+void LayerSrcControllerPanel::setInspected(bool inspected)
+{
+    LayerWinUIController::setInspected(inspected);
+    model_->setInspected(inspected);
+}
+
+QVariantMap LayerSrcControllerPanel::createSnapshot()
+{
+    return model_->createSnapshot();
+}
+
+void LayerSrcControllerPanel::loadSnapshot(const QVariantMap& snapshot)
+{
+    model_->loadSnapshot(snapshot);
+}
+
+void LayerSrcControllerPanel::prepareToBeDeleted()
+{
+    if (deleted())
+        return;
+    // The model keeps where the tab was and forgets this panel.
+    if (!model_->deleted())
+        model_->setTabPlacement(DragTabViewController::createSnapshot());
+    if (model_->panel().get() == this)
+        model_->setPanel({});
+    LayerWinUIController::prepareToBeDeleted();
+}
+
+QVariantMap LayerSrcControllerPanel::tabPlacementSnapshot()
+{
+    return DragTabViewController::createSnapshot();
+}
+
+void LayerSrcControllerPanel::loadTabPlacementSnapshot(const QVariantMap& snapshot)
+{
+    DragTabViewController::loadSnapshot(snapshot);
+}
+
+void LayerSrcControllerPanel::tabTitleChanged()
+{
+    if (deleted())
+        return;
+    DragTabViewController::setControllerTabTitle(model_->controllerTabTitle());
+    const QString description = model_->tabReceiverDescription();
+    if (const auto r = tabSpriteReceiver(); r && !description.isEmpty())
+        r->setReceiverDescription(QStringLiteral("%1 -> Window Tab").arg(description));
+    redrawTabWindow();
+}
+
+void LayerSrcControllerPanel::redrawTabWindow()
+{
+    if (DragTabWindow* w = dragTabWindow())
+        w->update();
+}
+
+void LayerSrcControllerPanel::tabContentChanged()
+{
+    if (deleted())
+        return;
+    if (widthField_) {
+        widthField_->setStringValue(model_->widthText());
+        widthField_->setEnabled(model_->sizeFieldsEnabled());
+        widthField_->update();
+    }
+    if (heightField_) {
+        heightField_->setStringValue(model_->heightText());
+        heightField_->setEnabled(model_->sizeFieldsEnabled());
+        heightField_->update();
+    }
+    if (fpsField_) {
+        if (const double fps = model_->shownFPS(); std::isfinite(fps))
+            fpsField_->setDoubleValue(fps);
+        fpsField_->setEnabled(model_->rateFieldEnabled());
+        fpsField_->update();
+    }
+}

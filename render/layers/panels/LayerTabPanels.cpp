@@ -1,0 +1,29 @@
+#include "render/layers/panels/LayerTabPanels.h"
+
+#include "render/layers/LayerSrcController.h"
+#include "render/layers/panels/LayerSrcControllerPanel.h"
+#include "ui/workspace/DragTabViewController.h"
+
+#include <QApplication>
+
+namespace LayerTabPanels {
+
+std::shared_ptr<DragTabViewController> existingPanelFor(const LayerTabController* model)
+{
+    return model ? std::dynamic_pointer_cast<DragTabViewController>(model->panel()) : nullptr;
+}
+
+std::shared_ptr<DragTabViewController> panelFor(const std::shared_ptr<LayerTabController>& model)
+{
+    if (!model)
+        return nullptr;
+    if (auto existing = existingPanelFor(model.get()))
+        return existing;
+    if (model->deleted() || !isMainThread() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    if (const auto src = std::dynamic_pointer_cast<LayerSrcController>(model))
+        return LayerSrcControllerPanel::create(src);
+    return nullptr;
+}
+
+} // namespace LayerTabPanels
