@@ -188,11 +188,3 @@ void VidFXObjectCrop::prepareToBeDeleted()
     rect_->prepareToBeDeleted();
     VidFXObject::prepareToBeDeleted();
 }
-
-QWidget* VidFXObjectCrop::_createContentView(QWidget* parent)
-{
-    QWidget* view = rect_ ? rect_->view() : nullptr;
-    if (view)
-        view->setParent(parent);
-    return view;
-}

@@ -1,9 +1,9 @@
-#include "render/fx/VidFXChainInsp.h"
+#include "render/fx/panels/VidFXChainInsp.h"
 
 #include "control/chains/ObjectChain.h"
 #include "platform/foundation/PLLog.h"
-#include "render/fx/ObjectChainObjectView.h"
-#include "render/fx/VidFXButtonController.h"
+#include "render/fx/panels/ObjectChainObjectView.h"
+#include "render/fx/panels/VidFXButtonController.h"
 #include "render/fx/VidFXChain.h"
 #include "render/fx/VidFXChainManager.h"
 #include "render/layers/VidFXScrollView.h"
