@@ -73,9 +73,8 @@ void VidFXChain::_move(const ObjectChainObject::Ptr& moved, const ObjectChainObj
     qsizetype index = -1;
     {
         const auto& items = destination->itemArray();
-        items.rdlock();
+        const auto g = items.readGuard();
         index = items.indexOfIdenticalPtr(target);
-        items.unlock();
     }
     if (index < 0)
         destination->addObject(moved);   // the target left meanwhile: keep the effect in that chain

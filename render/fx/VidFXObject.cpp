@@ -58,10 +58,9 @@ VidFXObject::VidFXObject()
     topCompositee_->setSizeMode(0);
     bottomCompositee_->setSizeMode(0);
     // The compositor draws the last element first: the input is the base, the output goes over it.
-    compositeeArray_->wrlock();
+    const auto g = compositeeArray_->writeGuard();
     compositeeArray_->addObject(topCompositee_);
     compositeeArray_->addObject(bottomCompositee_);
-    compositeeArray_->unlock();
 }
 
 VidFXObject::~VidFXObject()

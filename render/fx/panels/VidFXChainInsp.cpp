@@ -164,10 +164,9 @@ void VidFXChainInspector::setChainEditable(bool editable)
     if (const auto chain = inspectedChain()) {
         // The effects' panels are the chain view's object views.
         if (QWidget* chainView = chain->chainView()) {
-            chain->itemArray().rdlock();
+            const auto g = chain->itemArray().readGuard();
             for (auto* panel : chainView->findChildren<ObjectChainObjectView*>())
                 panel->setAllowDrop(editable);
-            chain->itemArray().unlock();
         }
     }
     if (scrollView_)

@@ -16,7 +16,7 @@
 #include "render/fx/panels/VidFXChainInsp.h"
 #include "render/fx/panels/VidFXObjectView.h"
 #include "render/layers/LayerFXSeams.h"
-#include "ui/builder/RectangleElement.h"
+#include "ui/builder/RectangleElementView.h"
 #include "ui/controls/PLPopUpButton.h"
 
 #include <atomic>
@@ -44,13 +44,10 @@ void addContentViewMakers()
         return new ISFHolderPanelView(
             holder->uiBuilder(), [scene] { return scene ? scene->compilerErrorLog() : QString(); }, parent);
     });
-    // The element's panel (its four sliders), moved into the effect's.
+    // The element's panel (its four sliders).
     VidFXObjectView::addContentViewMaker([](VidFXObject& effect, QWidget* parent) -> QWidget* {
         auto* fx = dynamic_cast<VidFXObjectCrop*>(&effect);
-        QWidget* view = fx && fx->rect() ? fx->rect()->view() : nullptr;
-        if (view)
-            view->setParent(parent);
-        return view;
+        return fx ? RectangleElementView::create(fx->rect(), parent) : nullptr;
     });
 }
 
