@@ -14,7 +14,8 @@
 #include "render/layers/Compositee.h"
 #include "render/layers/CompositeeQuadSpriteView.h"
 #include "render/layers/Layer.h"
-#include "ui/builder/RectangleElement.h"
+#include "ui/builder/RectangleElementView.h"
+#include "ui/items/RectangleElement.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLNSScrollView.h"
 #include "ui/controls/PLNSTabView.h"
@@ -359,7 +360,7 @@ void CompositeeController::_buildPanel()
     // Outer tab 1: the crop.
     auto* cropPage = new QWidget;
     auto* cropLayout = new QVBoxLayout(cropPage);
-    cropLayout->addWidget(rectElement_->view());
+    cropLayout->addWidget(RectangleElementView::create(rectElement_));
     cropLayout->addStretch(1);
     compCropSizePosTabView_->addTabViewItem(cropPage, QStringLiteral("Crop"), QStringLiteral("crop"));
 

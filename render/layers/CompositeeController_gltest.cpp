@@ -12,7 +12,7 @@
 #include "platform/testing/PLLogCapture.h"
 #include "render/layers/Compositee.h"
 #include "render/layers/Compositor.h"
-#include "ui/builder/RectangleElement.h"
+#include "ui/items/RectangleElement.h"
 #include "ui/controls/PLNSScrollView.h"
 #include "ui/controls/PLNSTabView.h"
 #include "ui/controls/PLPopUpButton.h"

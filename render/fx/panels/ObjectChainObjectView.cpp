@@ -1,11 +1,11 @@
-#include "render/fx/ObjectChainObjectView.h"
+#include "render/fx/panels/ObjectChainObjectView.h"
 
-#include "render/fx/ObjectChainColorManager.h"
-#include "render/fx/ObjectChainLayout.h"
-#include "render/fx/ObjectChainView.h"
+#include "render/fx/panels/ObjectChainColorManager.h"
+#include "render/fx/panels/ObjectChainLayout.h"
+#include "render/fx/panels/ObjectChainView.h"
 #include "render/fx/VidFXChain.h"
 #include "render/fx/VidFXObject.h"
-#include "render/fx/VidFXObjectView.h"
+#include "render/fx/panels/VidFXObjectView.h"
 
 #include "control/chains/ObjectChainManager.h"
 
@@ -147,8 +147,8 @@ ObjectChainObjectView* ObjectChainObjectView::viewForObject(const ObjectChainObj
     if (auto* panel = panels().value(object).data())
         return panel;
     // Effects make their panels on first use (on main).
-    if (const auto* fx = dynamic_cast<const VidFXObject*>(object); fx && isMainThread())
-        return fx->objectView();
+    if (const auto* fx = dynamic_cast<const VidFXObject*>(object))
+        return VidFXObjectView::viewForEffect(fx);
     return nullptr;
 }
 

@@ -1,7 +1,7 @@
 // The chain view's stacking, collapse, panel drags and drops, and the effect panel's controls.
-#include "render/fx/FXObjectView.h"
-#include "render/fx/ObjectChainLayout.h"
-#include "render/fx/ObjectChainView.h"
+#include "render/fx/panels/FXObjectView.h"
+#include "render/fx/panels/ObjectChainLayout.h"
+#include "render/fx/panels/ObjectChainView.h"
 
 #include "control/chains/ObjectChainManager.h"
 #include "ui/controls/PLButton.h"

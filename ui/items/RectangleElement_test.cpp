@@ -1,4 +1,4 @@
-#include "ui/builder/RectangleElement.h"
+#include "ui/items/RectangleElement.h"
 
 #include "ui/items/slider/SliderUIObject.h"
 

@@ -8,15 +8,14 @@
 // sliders' snapshots) when a slider is not at its default state.
 //
 // Threads: any thread sets and reads; the delegate is called on the thread that changed the
-// rectangle, with no lock held. The view is made, shown and deleted on main.
+// rectangle, with no lock held. Its panel (RectangleElementView, ui/builder) is made by whoever
+// shows it.
 #include "platform/foundation/MirxObject.h"
 
-#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QVariantMap>
-#include <QWidget>
 
 #include <array>
 #include <atomic>
@@ -70,10 +69,6 @@ public:
     std::shared_ptr<SliderUIObject> widthSlider() const { return sliders_[2]; }
     std::shared_ptr<SliderUIObject> heightSlider() const { return sliders_[3]; }
 
-    // Main thread: a panel with the title and four sliders bound to the items (made once, owned
-    // by the caller's layout or deleted with the element).
-    QWidget* view();
-
     void prepareToBeDeleted();
     bool deleted() const { return deleted_.load(); }
 
@@ -92,5 +87,4 @@ private:
     QSizeF size_{1, 1};
     std::weak_ptr<RectangleElementDelegate> delegate_;
     std::array<std::shared_ptr<SliderUIObject>, 4> sliders_;
-    QPointer<QWidget> view_;
 };

@@ -1,6 +1,6 @@
-#include "render/fx/ObjectChainColorManager.h"
+#include "render/fx/panels/ObjectChainColorManager.h"
 
-#include "render/fx/ObjectChainObjectView.h"
+#include "render/fx/panels/ObjectChainObjectView.h"
 
 #include "ui/controls/models/RedrawNotifications.h"
 

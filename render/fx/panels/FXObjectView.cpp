@@ -1,6 +1,6 @@
-#include "render/fx/FXObjectView.h"
+#include "render/fx/panels/FXObjectView.h"
 
-#include "render/fx/ObjectChainLayout.h"
+#include "render/fx/panels/ObjectChainLayout.h"
 
 #include "platform/foundation/MainThread.h"
 #include "ui/controls/PLButton.h"

@@ -1,5 +1,5 @@
 #include "ui/workspace/PLSystemMenus.h"
-#include "render/fx/VidFXButtonController.h"
+#include "render/fx/panels/VidFXButtonController.h"
 
 #include "assets/AssetMgrVidFX.h"
 #include "platform/foundation/PLLog.h"

@@ -1,7 +1,7 @@
-#include "render/fx/ObjectChainView.h"
+#include "render/fx/panels/ObjectChainView.h"
 
-#include "render/fx/ObjectChainLayout.h"
-#include "render/fx/ObjectChainObjectView.h"
+#include "render/fx/panels/ObjectChainLayout.h"
+#include "render/fx/panels/ObjectChainObjectView.h"
 #include "render/fx/VidFXObject.h"
 
 #include "control/chains/ObjectChainManager.h"

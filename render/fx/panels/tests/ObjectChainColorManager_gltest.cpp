@@ -1,6 +1,6 @@
 // The chain colour editor: what each control writes and posts, refused changes, filling the panel.
-#include "render/fx/ObjectChainColorManager.h"
-#include "render/fx/ObjectChainObjectView.h"
+#include "render/fx/panels/ObjectChainColorManager.h"
+#include "render/fx/panels/ObjectChainObjectView.h"
 
 #include "platform/foundation/NotificationCenter.h"
 

@@ -1,9 +1,9 @@
-#include "render/fx/VidFXChainInsp.h"
+#include "render/fx/panels/VidFXChainInsp.h"
 
 #include "control/chains/ObjectChain.h"
 #include "platform/foundation/PLLog.h"
-#include "render/fx/ObjectChainObjectView.h"
-#include "render/fx/VidFXButtonController.h"
+#include "render/fx/panels/ObjectChainObjectView.h"
+#include "render/fx/panels/VidFXButtonController.h"
 #include "render/fx/VidFXChain.h"
 #include "render/fx/VidFXChainManager.h"
 #include "render/layers/VidFXScrollView.h"
@@ -164,10 +164,9 @@ void VidFXChainInspector::setChainEditable(bool editable)
     if (const auto chain = inspectedChain()) {
         // The effects' panels are the chain view's object views.
         if (QWidget* chainView = chain->chainView()) {
-            chain->itemArray().rdlock();
+            const auto g = chain->itemArray().readGuard();
             for (auto* panel : chainView->findChildren<ObjectChainObjectView*>())
                 panel->setAllowDrop(editable);
-            chain->itemArray().unlock();
         }
     }
     if (scrollView_)

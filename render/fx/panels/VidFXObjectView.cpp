@@ -1,6 +1,6 @@
-#include "render/fx/VidFXObjectView.h"
+#include "render/fx/panels/VidFXObjectView.h"
 
-#include "render/fx/ObjectChainLayout.h"
+#include "render/fx/panels/ObjectChainLayout.h"
 #include "render/fx/VidFXChain.h"
 #include "render/fx/VidFXObject.h"
 
@@ -13,13 +13,36 @@
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
 
+#include "platform/foundation/MainThread.h"
+
 #include <QApplication>
 #include <QEvent>
+#include <QHash>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <mutex>
+
+// The effect's view delegate: a panel torn down first leaves the effect nothing to call.
+class VidFXObjectViewLink : public VidFXObjectViewDelegate {
+public:
+    explicit VidFXObjectViewLink(VidFXObjectView* panel) : panel_(panel) {}
+    void effectWillBeDeleted() override
+    {
+        // The panel may be mid-event (its delete cross freed the effect): torn down now, freed later.
+        if (VidFXObjectView* panel = panel_.data()) {
+            panel->prepareToBeDeleted();
+            panel->deleteLater();
+        }
+    }
+
+private:
+    QPointer<VidFXObjectView> panel_;
+};
 
 namespace {
 
@@ -36,7 +59,58 @@ int contentHeightOf(QWidget* w)
     return std::max(0, hint.isValid() ? hint.height() : w->height());
 }
 
+QHash<const VidFXObject*, QPointer<VidFXObjectView>>& effectPanels()
+{
+    static QHash<const VidFXObject*, QPointer<VidFXObjectView>> map;
+    return map;
+}
+
+std::mutex makersLock;   // a leaf
+QList<VidFXObjectView::ContentViewMaker>& contentViewMakers()
+{
+    static QList<VidFXObjectView::ContentViewMaker> makers;
+    return makers;
+}
+
 } // namespace
+
+VidFXObjectView* VidFXObjectView::viewForEffect(const VidFXObject* effect)
+{
+    if (!effect)
+        return nullptr;
+    if (VidFXObjectView* panel = effectPanels().value(effect).data(); panel && !panel->deleted())
+        return panel;
+    if (effect->deleted() || !isMainThread() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    const auto fx = std::const_pointer_cast<VidFXObject>(
+        std::dynamic_pointer_cast<const VidFXObject>(effect->weak_from_this().lock()));
+    if (!fx)
+        return nullptr;
+    auto* panel = new VidFXObjectView(fx);
+    effectPanels().insert(effect, panel);
+    return panel;
+}
+
+void VidFXObjectView::addContentViewMaker(ContentViewMaker maker)
+{
+    if (!maker)
+        return;
+    std::lock_guard g(makersLock);
+    contentViewMakers().prepend(std::move(maker));
+}
+
+QWidget* VidFXObjectView::createContentView(VidFXObject& effect, QWidget* parent)
+{
+    QList<ContentViewMaker> makers;
+    {
+        std::lock_guard g(makersLock);
+        makers = contentViewMakers();
+    }
+    for (const auto& make : makers)
+        if (QWidget* view = make(effect, parent))
+            return view;
+    return controlsViewForItems(parent, effect._contentItems());
+}
 
 VidFXObjectView::VidFXObjectView(const std::shared_ptr<VidFXObject>& effect, QWidget* parent)
     : FXObjectView(QSizeF(280, kVidFXBarHeight), parent)
@@ -51,7 +125,10 @@ VidFXObjectView::VidFXObjectView(const std::shared_ptr<VidFXObject>& effect, QWi
     previewPopoverButton_ = PreviewPopoverButton::create(this);
     previewPopoverButton_->setPopoverTargetView(this);
     previewPopoverButton_->setPopoverTargetViewEdge(PreviewPopoverButton::MaxXEdge);
-    previewPopoverButton_->setPreviewOwner(effect.get());
+    previewTimer_ = new QTimer(this);
+    previewTimer_->setInterval(PreviewPopoverButton::kRefreshIntervalMs / 2);
+    connect(previewTimer_, &QTimer::timeout, this, [this] { _passPreviews(); });
+    connect(previewPopoverButton_, &QAbstractButton::toggled, this, [this](bool open) { _previewOpened(open); });
     QPointer<VidFXObjectView> self(this);
     QPointer<PreviewPopoverButton> button(previewPopoverButton_);
     previewPopoverButton_->setFormatSupplierChangedBlock([self, button] {
@@ -80,7 +157,10 @@ VidFXObjectView::VidFXObjectView(const std::shared_ptr<VidFXObject>& effect, QWi
         if (effect->enableButton())
             effect->enableButton()->addView(enableButton());
         setObject(effect);
-        contentView_ = effect->_createContentView(this);
+        previewTap_ = effect->previewTap();
+        link_ = std::make_shared<VidFXObjectViewLink>(this);
+        effect->setViewDelegate(link_);
+        contentView_ = createContentView(*effect, this);
         if (contentView_ && contentView_->parentWidget() != this)
             contentView_->setParent(this);
     }
@@ -152,6 +232,32 @@ void VidFXObjectView::_formatPreviewButton(PreviewPopoverButton& button) const
         tint = button.palette().color(QPalette::ButtonText);   // the eye's own colour
     button.setImage(PreviewPopoverButton::eyeImage(button.size(), tint, false));
     button.setAlternateImage(PreviewPopoverButton::eyeImage(button.size(), tint, true));
+}
+
+void VidFXObjectView::_previewOpened(bool open)
+{
+    open = open && !deleted();
+    if (previewTap_)
+        previewTap_->setWatched(open);
+    if (!previewTimer_)
+        return;
+    if (open)
+        previewTimer_->start();
+    else
+        previewTimer_->stop();
+}
+
+void VidFXObjectView::_passPreviews()
+{
+    if (deleted() || !previewTap_ || !previewPopoverButton_ || !previewPopoverButton_->popoverOpen()) {
+        _previewOpened(false);
+        return;
+    }
+    std::shared_ptr<PLMTLTextureImage> image;
+    if (previewTap_->take(0, image))
+        previewPopoverButton_->drawFirstPreview(std::move(image));
+    if (previewTap_->take(1, image))
+        previewPopoverButton_->drawSecondPreview(std::move(image));
 }
 
 void VidFXObjectView::updateSprites()
@@ -264,10 +370,16 @@ void VidFXObjectView::prepareToBeDeleted()
     if (compModeButton_)
         compModeButton_->prepareToBeDeleted();
     themeObserver_.reset();
-    if (previewPopoverButton_) {
+    if (previewTimer_)
+        previewTimer_->stop();
+    if (previewPopoverButton_)
         previewPopoverButton_->closePopover();
-        previewPopoverButton_->setPreviewOwner(nullptr);
-    }
+    if (previewTap_)
+        previewTap_->setWatched(false);
+    previewTap_.reset();
+    link_.reset();
+    for (auto it = effectPanels().begin(); it != effectPanels().end();)
+        it = it.value() == this || !it.value() ? effectPanels().erase(it) : std::next(it);
     removeSprite(warningSprite_);
     FXObjectView::prepareToBeDeleted();
 }

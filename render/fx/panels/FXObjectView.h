@@ -2,7 +2,7 @@
 // The panel of an effect object: the object panel plus an on/off button (on means not bypassed)
 // and a delete cross in the title bar; effect panels cannot be resized by hand.
 // Main thread only; teardown as ObjectChainObjectView's.
-#include "render/fx/ObjectChainObjectView.h"
+#include "render/fx/panels/ObjectChainObjectView.h"
 
 class PLButton;
 

@@ -1,11 +1,8 @@
-#include "ui/builder/RectangleElement.h"
+#include "ui/items/RectangleElement.h"
 
 #include "platform/foundation/PLSnapshotValue.h"
-#include "ui/controls/PLSliderControl.h"
 #include "ui/items/slider/SliderUIObject.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -236,25 +233,6 @@ void RectangleElement::setUIItemDescription(const QString& description)
         sliders_[i]->setUIItemDescription(QStringLiteral("%1, %2").arg(description, QString::fromLatin1(kSliderNames[i])));
 }
 
-QWidget* RectangleElement::view()
-{
-    if (view_)
-        return view_;
-    auto* w = new QWidget();
-    auto* layout = new QVBoxLayout(w);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(title(), w));
-    for (const auto& s : sliders_) {
-        auto* c = new PLSliderControl(w);
-        c->deleteLocalSliderUIObject();
-        s->addView(c);
-        s->setObjToPassWithTarget(nullptr);   // the action is the element's, not the view's
-        layout->addWidget(c);
-    }
-    view_ = w;
-    return w;
-}
-
 void RectangleElement::prepareToBeDeleted()
 {
     if (deleted_.exchange(true))
@@ -266,6 +244,4 @@ void RectangleElement::prepareToBeDeleted()
         std::lock_guard<std::mutex> lock(fieldLock_);
         delegate_.reset();
     }
-    if (QWidget* v = view_.data())
-        v->deleteLater();
 }

@@ -11,7 +11,8 @@
 #include "platform/isf/ISFMSLScene.h"
 #include "render/fx/CIFXObject.h"
 #include "render/fx/ISFFXObject.h"
-#include "render/fx/tests/FXGLTestSupport.h"
+#include "render/fx/panels/VidFXObjectView.h"
+#include "render/fx/panels/tests/FXPanelGLTestSupport.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLNSTextField.h"
 #include "ui/controls/PLPopUpButton.h"
@@ -59,11 +60,11 @@ template <class T> QList<T*> controlsIn(const QWidget* row)
     return row ? row->findChildren<T*>() : QList<T*>();
 }
 
-class EffectInputViewsGLTest : public FXGLISFTest {
+class EffectInputViewsGLTest : public FXPanelGLISFTest {
 protected:
     std::unique_ptr<ISFHolderPanelView> isfView(const std::shared_ptr<ISFFXObject>& fx)
     {
-        auto* w = fx ? fx->_createContentView(nullptr) : nullptr;
+        auto* w = fx ? VidFXObjectView::createContentView(*fx, nullptr) : nullptr;
         auto* v = dynamic_cast<ISFHolderPanelView*>(w);
         EXPECT_NE(v, nullptr);
         if (!v)
@@ -198,7 +199,7 @@ TEST_F(EffectInputViewsGLTest, CoreImageViewWritesValuesBackAndNoNaNReachesTheHo
 {
     const auto fx = CIFXObject::createWithCIFilter(std::make_shared<CIFilter>(&inputsFilter()), QSizeF(8, 6));
     ASSERT_NE(fx, nullptr);
-    std::unique_ptr<QWidget> widget(fx->_createContentView(nullptr));
+    std::unique_ptr<QWidget> widget(VidFXObjectView::createContentView(*fx, nullptr));
     auto* view = dynamic_cast<CIFilterHolderView*>(widget.get());
     ASSERT_NE(view, nullptr);
     const auto h = fx->filterHolder();

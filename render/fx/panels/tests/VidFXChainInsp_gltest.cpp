@@ -1,14 +1,14 @@
 // The chain inspector, its add pop-up with search, and the layer tab's effect pop-up.
-#include "render/fx/VidFXChainInsp.h"
+#include "render/fx/panels/VidFXChainInsp.h"
 
 #include "assets/AssetMgrVidFX.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
-#include "render/fx/ObjectChainObjectView.h"
-#include "render/fx/VidFXButtonController.h"
+#include "render/fx/panels/ObjectChainObjectView.h"
+#include "render/fx/panels/VidFXButtonController.h"
 #include "render/fx/VidFXChain.h"
 #include "render/fx/VidFXSetUp.h"
-#include "render/fx/tests/FXGLTestSupport.h"
+#include "render/fx/panels/tests/FXPanelGLTestSupport.h"
 #include "render/fx/tests/FXTestEffects.h"
 #include "render/layers/Layer.h"
 #include "ui/controls/additions/PLFuzzyMatchSortHolder.h"
@@ -50,11 +50,11 @@ QStringList entryTitles(const QMenu* menu)
     return out;
 }
 
-class ChainInspector : public FXGLDirTest {
+class ChainInspector : public FXPanelGLDirTest {
 protected:
     void SetUp() override
     {
-        FXGLDirTest::SetUp();
+        FXPanelGLDirTest::SetUp();
         if (HasFatalFailure())
             return;
         TintFXObject::registerClass();
@@ -73,7 +73,7 @@ protected:
     {
         if (inspector)
             inspector->prepareToBeDeleted();
-        FXGLDirTest::TearDown();
+        FXPanelGLDirTest::TearDown();
     }
 
     static const AssetMgrVidFX::Ptr& library() { return AssetMgrVidFX::mainInstance(); }
@@ -294,7 +294,7 @@ TEST_F(ChainInspector, APlainPopUpIsRefusedWithALoggedError)
     EXPECT_GT(inspector->assetFXPopUpButton()->numberOfItems(), before);
 }
 
-class LayerEffectPopUp : public FXGLDirTest {};
+class LayerEffectPopUp : public FXPanelGLDirTest {};
 
 TEST_F(LayerEffectPopUp, ChoosingAnISFEffectAppendsItAndSaveChainStoresIt)
 {

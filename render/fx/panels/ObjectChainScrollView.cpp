@@ -1,6 +1,6 @@
-#include "render/fx/ObjectChainScrollView.h"
+#include "render/fx/panels/ObjectChainScrollView.h"
 
-#include "render/fx/ObjectChainView.h"
+#include "render/fx/panels/ObjectChainView.h"
 
 #include <QResizeEvent>
 

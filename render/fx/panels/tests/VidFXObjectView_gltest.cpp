@@ -1,18 +1,18 @@
 // Effect panels in a layer's chain view: stacking, enable and delete, wet/dry, drops on panels
 // and on the tab's scroll view, and the kinds' content views.
-#include "render/fx/tests/FXGLTestSupport.h"
+#include "render/fx/panels/tests/FXPanelGLTestSupport.h"
 #include "render/fx/tests/FXTestEffects.h"
 
 #include "analysis/PreviewPopoverButton.h"
 #include "assets/AssetRef.h"
 #include "platform/testing/PLWaitFor.h"
 
-#include "render/fx/ObjectChainLayout.h"
-#include "render/fx/ObjectChainView.h"
+#include "render/fx/panels/ObjectChainLayout.h"
+#include "render/fx/panels/ObjectChainView.h"
 #include "render/fx/PLLUTMixer.h"
 #include "render/fx/VidFXChain.h"
 #include "render/fx/VidFXObjectCrop.h"
-#include "render/fx/VidFXObjectView.h"
+#include "render/fx/panels/VidFXObjectView.h"
 #include "render/fx/VidFXSetUp.h"
 #include "render/fx/lut/M5CubeLUTLibrary.h"
 #include "render/layers/Layer.h"
@@ -30,7 +30,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -68,8 +70,10 @@ template <class T> QList<T*> controlsOf(QWidget* w)
 class BoxedTint : public CopyableTint {
 public:
     using CopyableTint::CopyableTint;
-    QWidget* _createContentView(QWidget* parent) override
+    static QWidget* contentView(VidFXObject& effect, QWidget* parent)
     {
+        if (!dynamic_cast<BoxedTint*>(&effect))
+            return nullptr;
         auto* box = new QWidget(parent);
         auto* layout = new QVBoxLayout(box);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -89,15 +93,17 @@ public:
 constexpr int kWidth = 300;
 constexpr int kPanel = VidFXObjectView::kVidFXBarHeight;   // the test effects have no content view
 
-class VidFXObjectViewGLTest : public FXGLTest {
+class VidFXObjectViewGLTest : public FXPanelGLTest {
 protected:
     void SetUp() override
     {
-        FXGLTest::SetUp();
+        FXPanelGLTest::SetUp();
         if (HasFatalFailure())
             return;
         VidFXSetUp::initialize();
         TintFXObject::registerClass();
+        static const bool boxed = (VidFXObjectView::addContentViewMaker(&BoxedTint::contentView), true);
+        (void)boxed;
         fresh();
     }
     // A new layer with three effects, its chain view shown.
@@ -128,7 +134,7 @@ protected:
         scroll.setDocumentView(nullptr);
         if (layer)
             layer->prepareToBeDeleted();
-        FXGLTest::TearDown();
+        FXPanelGLTest::TearDown();
     }
 
     VidFXObjectView* panel(const ObjectChainObject::Ptr& o) const
@@ -482,7 +488,47 @@ TEST_F(VidFXObjectViewGLTest, ThePreviewShowsTheEffectsInputAndOutputOnlyWhileIt
 
     b->buttonClicked();
     EXPECT_FALSE(b->popoverOpen());
-    EXPECT_FALSE(PreviewPopoverButton::wantsPreviewsFor(fx.get()));
+    EXPECT_FALSE(fx->previewTap()->watched());
+}
+
+TEST_F(VidFXObjectViewGLTest, APanelTornDownWhileItsEffectRendersLeavesTheEffectNothingToCall)
+{
+    const auto& fx = effects[0];
+    QPointer<VidFXObjectView> p = panel(fx);
+    ASSERT_TRUE(p);
+    p->previewPopoverButton()->buttonClicked();   // the tap is watched
+    ASSERT_TRUE(fx->previewTap()->watched());
+    ASSERT_TRUE(fx->viewDelegate());
+    QList<std::shared_ptr<PLFrame>> frames;
+    for (int i = 0; i < 40; ++i)
+        frames.append(solidFrame(QColor(0, 0, 255), 16, 16));
+    std::atomic<int> passes{0};
+    std::atomic<bool> stop{false};
+    std::thread render([&] {
+        for (int i = 0; !stop.load() || i < 20; ++i) {
+            VidFXChainMsgPtr message(frames[i % frames.size()], nullptr);
+            fx->processPassedPtr(&message);
+            fx->wetDrySlider()->setDoubleValue((i % 10) / 10.0, true);
+            passes.fetch_add(1);
+        }
+    });
+    ASSERT_TRUE(PLWaitFor([&] { return passes.load() >= 5; }));
+    delete p.data();   // as its chain view going would
+    const int before = passes.load();
+    ASSERT_TRUE(PLWaitFor([&] { return passes.load() >= before + 10; }));
+    stop.store(true);
+    render.join();
+    EXPECT_FALSE(p);
+    EXPECT_FALSE(fx->viewDelegate());
+    EXPECT_FALSE(fx->previewTap()->watched());
+    // The effect goes on working and its teardown finds no panel to tell.
+    const auto frame = solidFrame(QColor(0, 0, 255), 16, 16);
+    fx->wetDrySlider()->setDoubleValue(1.0, true);
+    runPass(*fx, frame);
+    EXPECT_EQ(centre(frame), QColor(0x10, 0, 0).rgb());
+    chain->removeObject(fx.get());
+    fx->prepareToBeDeleted();
+    runMainLoop();
 }
 
 TEST_F(VidFXObjectViewGLTest, ThePreviewButtonTakesTheTitleColourAndAnswersTheChainsAudio)

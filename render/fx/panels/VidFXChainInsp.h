@@ -3,7 +3,8 @@
 // layer window: the chain's view in a scroll view, and an add pop-up (filled with the effect
 // library by a VidFXButtonController) whose choice appends the effects of an effect or of a
 // saved chain. One exists per process (inspectorInstance, made and registered with the
-// inspector chain manager by VidFXSetUp); inspecting a chain replaces the one shown.
+// inspector chain manager by VidFXPanelsSetUp; the chain class reaches it by its class name);
+// inspecting a chain replaces the one shown.
 // setChainEditable switches drops on the chain's panels and the scroll view, and shows the tab
 // view's last tab (editable) or its first.
 //
@@ -25,13 +26,15 @@ class VidFXChain;
 
 class VidFXChainInspector : public InspectorObject {
 public:
-    // The class-wide inspector; null before VidFXSetUp made it.
+    // The class-wide inspector; null before VidFXPanelsSetUp made it.
     static std::shared_ptr<VidFXChainInspector> inspectorInstance();
     // Makes it (once) and registers it with the inspector chain manager; answers it.
     static std::shared_ptr<VidFXChainInspector> makeInspectorInstance();
 
     VidFXChainInspector();   // named "Vid FX Chain Inspector"
     ~VidFXChainInspector() override;
+    // VidFXChain::kInspectorClassName.
+    QString className() const override { return QStringLiteral("VidFXChainInspector"); }
 
     // Builds the panel (needs a widget application; nothing without one). It is the inspector's
     // object view, so the inspector takes room in its chain's view.
