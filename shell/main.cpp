@@ -49,7 +49,8 @@ void showTopLayerTabs()
     const auto layer = nodes.isEmpty() ? nullptr : std::dynamic_pointer_cast<Layer>(nodes.first());
     if (!layer)
         return;
-    const std::shared_ptr<DragTabViewController> tabs[] = {LayerTabPanels::panelFor(layer->srcController()), layer->fxController(),
+    const std::shared_ptr<DragTabViewController> tabs[] = {LayerTabPanels::panelFor(layer->srcController()),
+                                                          LayerTabPanels::panelFor(layer->fxController()),
                                                           layer->compController()};
     DragTabWindow* window = nullptr;
     DragTabViewController* first = nullptr;

@@ -15,7 +15,7 @@
 // Teardown: prepareToBeDeleted (the base's); a queued snapshot load arriving later does nothing.
 #include "control/chains/ObjectChain.h"
 #include "render/layers/LayerFXChain.h"
-#include "render/layers/VidFXScrollView.h"
+#include "render/layers/VidFXScrollDrop.h"
 
 #include <QPointer>
 

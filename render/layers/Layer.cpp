@@ -148,10 +148,11 @@ void Layer::prepareToBeDeleted()
     if (deleted_.load())
         return;
     attributesObserver_.reset();
-    registry().wrlock();
-    registry().removeIdenticalPtr(this);
-    registry().purgeEmptyHolders();
-    registry().unlock();
+    {
+        const auto held = registry().writeGuard();
+        registry().removeIdenticalPtr(this);
+        registry().purgeEmptyHolders();
+    }
     NotificationCenter::defaultCenter().post(LayerPrepareToBeDeletedNotification, this);
 
     const QString name = layerName();
@@ -407,12 +408,11 @@ void Layer::setLayerName(const QString& name)
         comp->setControllerTabTitle(QStringLiteral("%1 Composition").arg(name));
     // The tab windows show the new titles.
     if (isMainThread()) {
-        if (src)
-            src->redrawTabWindow();
-        for (LayerWinUIController* tab : {static_cast<LayerWinUIController*>(fx.get()),
-                                          static_cast<LayerWinUIController*>(comp.get())})
-            if (tab && tab->dragTabWindow())
-                tab->dragTabWindow()->update();
+        for (LayerTabController* tab : {static_cast<LayerTabController*>(src.get()), static_cast<LayerTabController*>(fx.get())})
+            if (tab)
+                tab->redrawTabWindow();
+        if (comp && comp->dragTabWindow())
+            comp->dragTabWindow()->update();
     }
 
     // Taps: a name another tap already has leaves the layer without that tap.
@@ -633,8 +633,7 @@ QList<LayerWinUIController*> Layer::_tabControllers() const
 {
     QList<LayerWinUIController*> tabs;
     std::lock_guard g(controllerLock_);
-    for (LayerWinUIController* tab : {static_cast<LayerWinUIController*>(fxController_.get()),
-                                      static_cast<LayerWinUIController*>(compController_.get()),
+    for (LayerWinUIController* tab : {static_cast<LayerWinUIController*>(compController_.get()),
                                       static_cast<LayerWinUIController*>(groupController_.get())})
         if (tab)
             tabs.append(tab);
@@ -657,12 +656,15 @@ void Layer::setNeedsFlashRedraw()
     const auto comp = compController();
     const auto group = groupController();
     const QList<LayerWinUIController*> tabs = _tabControllers();
-    if (src)
-        src->selectMyWindowTab();
+    const QList<LayerTabController*> models = {src.get(), fx.get()};
+    for (LayerTabController* tab : models)
+        if (tab)
+            tab->selectMyWindowTab();
     for (LayerWinUIController* tab : tabs)
         tab->selectMyWindowTab();
-    if (src)
-        src->redrawTabWindow();
+    for (LayerTabController* tab : models)
+        if (tab)
+            tab->redrawTabWindow();
     for (LayerWinUIController* tab : tabs)
         if (DragTabWindow* w = tab->dragTabWindow())
             w->update();
@@ -1098,9 +1100,8 @@ void Layer::_threadedLoadSnapshot(const QVariantMap& snapshot)
             QHash<QString, QVariant> fresh;
             for (auto it = dict.cbegin(); it != dict.cend(); ++it)
                 fresh.insert(it.key(), it.value());
-            attributesToRevertDict_.wrlock();
+            const auto held = attributesToRevertDict_.writeGuard();
             attributesToRevertDict_.dict().swap(fresh);
-            attributesToRevertDict_.unlock();
         } else {
             PLLog("\t\terr: %s ignores \"rvt\": not an archive of a dictionary", kMethod);
         }

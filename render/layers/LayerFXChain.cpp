@@ -80,10 +80,12 @@ public:
 
     void prepAndRemoveAllObjects() override
     {
-        objects_.wrlock();
-        const QList<ObjectChainObject::Ptr> gone = std::move(objects_.array());
-        objects_.array().clear();
-        objects_.unlock();
+        QList<ObjectChainObject::Ptr> gone;
+        {
+            auto g = objects_.writeGuard();
+            gone = std::move(objects_.array());
+            objects_.array().clear();
+        }
         for (const auto& o : gone)
             if (o)
                 o->prepareToBeDeleted();

@@ -14,17 +14,18 @@
 
 #include <memory>
 
-class QObject;
+class PopUpButtonUIObjectProtocol;
 
 namespace LayerFXSeams {
 
 // The effects an effect-chain asset (a pop-up item's represented object) yields, in order.
 inline const PLSeam<QList<ObjectChainObject::Ptr>(const QVariant& assetRef)> createObjectArrayFromAssetRef{
     "LayerFX.createObjectArrayFromAssetRef"};
-// Keeps the effect tab panel's asset pop-up (a PLPopUpButton, passed as its QObject so that this
-// folder names no widget) filled with the whole effect library (with search) for as long as the
-// panel holds the answer; unset, the panel fills it from vidFXChainAssets. Called by panels only.
-inline const PLSeam<std::shared_ptr<void>(QObject* popUp)> attachAssetPopUp{"LayerFX.attachAssetPopUp"};
+// Keeps the effect tab's asset pop-up item (the tab's panel shows it) filled with the whole effect
+// library (with search) for as long as the tab holds the answer; unset, the tab fills it from
+// vidFXChainAssets.
+inline const PLSeam<std::shared_ptr<void>(const std::shared_ptr<PopUpButtonUIObjectProtocol>& popUp)> attachAssetPopUp{
+    "LayerFX.attachAssetPopUp"};
 // The display name of an effect-chain asset.
 inline const PLSeam<QString(const QVariant& assetRef)> assetName{"LayerFX.assetName"};
 // The effect-chain assets the asset pop-up lists: (name, represented object) pairs.

@@ -34,7 +34,6 @@ protected:
         DragTabViewController::classSetUp();
         UIItemsSetUp::classSetUp();
         LayerGroupController::initialize();
-        LayerFXController::initialize();
     }
 
     void SetUp() override { makeCanvas(false); }

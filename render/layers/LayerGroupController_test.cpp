@@ -23,7 +23,7 @@ TEST(CanvasTabsWithoutWidgets, AreMadeAndKeepTheirModel)
     ASSERT_TRUE(group);
     ASSERT_TRUE(fx);
     EXPECT_EQ(group->widthField(), nullptr);
-    EXPECT_EQ(fx->scrollView(), nullptr);
+    EXPECT_EQ(fx->panel(), nullptr);
 
     canvas->setCanvasSize(QSizeF(1024, 576));
     EXPECT_EQ(group->canvasSpriteManager()->lastGroupSize(), QSizeF(1024, 576));

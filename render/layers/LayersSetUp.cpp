@@ -28,7 +28,6 @@ void LayersSetUp::initialize()
     if (gInitialized.exchange(true))
         return;
     Compositor::installAsCanvasCompositor();
-    LayerFXController::initialize();
     LayerGroupController::initialize();
     CompositeeController::initialize();
     CompositeeQuad::initialize();

@@ -7,7 +7,7 @@
 // Main thread only; setFrameSize from another thread is queued to main. The view refers to its
 // chain weakly; whoever makes the chain's view owns it (Qt parent or the chain).
 #include "control/chains/ObjectChain.h"
-#include "render/layers/VidFXScrollView.h"
+#include "render/fx/panels/VidFXScrollView.h"
 
 #include <QSizeF>
 #include <QWidget>

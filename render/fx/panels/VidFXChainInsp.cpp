@@ -6,7 +6,7 @@
 #include "render/fx/panels/VidFXButtonController.h"
 #include "render/fx/VidFXChain.h"
 #include "render/fx/VidFXChainManager.h"
-#include "render/layers/VidFXScrollView.h"
+#include "render/fx/panels/VidFXScrollView.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/workspace/InspChainManager.h"

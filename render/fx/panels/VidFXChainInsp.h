@@ -11,7 +11,7 @@
 // Main thread only. The chain's item array is read under its read lock.
 #include "ui/workspace/InspObject.h"
 
-#include "render/layers/VidFXScrollView.h"
+#include "render/fx/panels/VidFXScrollView.h"
 #include "ui/controls/PLPopUpButton.h"
 
 #include <QPointer>

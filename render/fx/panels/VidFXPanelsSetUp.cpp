@@ -18,6 +18,7 @@
 #include "render/layers/LayerFXSeams.h"
 #include "ui/builder/RectangleElementView.h"
 #include "ui/controls/PLPopUpButton.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
 
 #include <atomic>
 
@@ -76,11 +77,11 @@ void VidFXPanelsSetUp::initialize()
                     view->setForceCopyOnDrag(force);
     });
     VidFXChainInspector::makeInspectorInstance();
-    // The seam passes the tab's pop-up as the widget or as its plain object.
-    LayerFXSeams::attachAssetPopUp.set([](auto* popUp) -> std::shared_ptr<void> {
-        auto* button = dynamic_cast<PLPopUpButton*>(popUp);
+    // The effect tab's asset pop-up is an item its panel shows.
+    LayerFXSeams::attachAssetPopUp.set([](const std::shared_ptr<PopUpButtonUIObjectProtocol>& popUp) -> std::shared_ptr<void> {
+        const auto item = std::dynamic_pointer_cast<PopUpButtonUIObject>(popUp);
         auto controller = VidFXButtonController::create();
-        if (!button || !controller->setPopUpButton(button))
+        if (!item || !controller->setPopUpButton(item))
             return nullptr;
         return controller;
     });

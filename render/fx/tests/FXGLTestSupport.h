@@ -35,7 +35,6 @@ protected:
     static void SetUpTestSuite()
     {
         UIItemsSetUp::classSetUp();
-        LayerFXController::initialize();
     }
     void SetUp() override
     {

@@ -5,6 +5,7 @@
 #include "render/layers/LayerFXController.h"
 #include "render/layers/LayerGroupController.h"
 #include "render/layers/LayerSeams.h"
+#include "render/layers/panels/LayerFXControllerPanel.h"
 #include "render/layers/panels/LayerSrcControllerPanel.h"
 #include "render/layers/panels/LayerTabPanels.h"
 #include "ui/workspace/DragTabViewController.h"
@@ -27,7 +28,8 @@ QList<std::shared_ptr<DragTabViewController>> shownTabsOf(const Layer& layer)
     };
     if (const auto src = layer.srcController())
         add(LayerTabPanels::existingPanelFor(src.get()));
-    add(layer.fxController());
+    if (const auto fx = layer.fxController())
+        add(LayerTabPanels::existingPanelFor(fx.get()));
     add(layer.compController());
     add(layer.groupController());
     return tabs;
@@ -60,6 +62,7 @@ void setUpLayerPanels()
     if (gDone.exchange(true))
         return;
     InspectorChainManager::registerInspectorObject(std::make_shared<LayerSrcControllerInspector>());
+    InspectorChainManager::registerInspectorObject(std::make_shared<LayerFXControllerInspector>());
     LayerSeams::selectLayerWindowTabs.set(selectLayerWindowTabs);
     // A tab loaded into a window gets its panel there.
     LayerSeams::showLayerTab.set([](const std::shared_ptr<LayerTabController>& tab, const QVariantMap& placement) {

@@ -1,10 +1,8 @@
 #include "render/layers/panels/LayerSrcControllerPanel.h"
 
-#include "control/routing/BoolNodeReceiver.h"
 #include "media/players/FilePlayer.h"
 #include "platform/foundation/MainThread.h"
 #include "ui/controls/PLNSTextField.h"
-#include "ui/workspace/DragTabWindow.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -24,27 +22,16 @@ std::shared_ptr<LayerSrcControllerPanel> LayerSrcControllerPanel::create(const s
         return nullptr;
     auto p = std::make_shared<LayerSrcControllerPanel>(Key{}, model);
     p->buildInterface();
-    // Where the tab was, without moving it into a window: that is for whoever shows it.
-    QVariantMap placement = model->LayerTabController::createSnapshot();
-    placement.remove(QStringLiteral("wind"));
-    placement.remove(QStringLiteral("tbSlctd"));
-    p->DragTabViewController::loadSnapshot(placement);
-    model->setPanel(std::static_pointer_cast<LayerTabPanelDelegate>(p));
-    p->tabTitleChanged();
-    p->tabContentChanged();
+    p->attachToModel();
     return p;
 }
 
 LayerSrcControllerPanel::LayerSrcControllerPanel(Key, const std::shared_ptr<LayerSrcController>& model)
-    : LayerWinUIController(model ? model->layer() : nullptr), model_(model)
+    : LayerTabPanel(model), model_(model)
 {
 }
 
-LayerSrcControllerPanel::~LayerSrcControllerPanel()
-{
-    if (!deleted())
-        prepareToBeDeleted();
-}
+LayerSrcControllerPanel::~LayerSrcControllerPanel() = default;
 
 void LayerSrcControllerPanel::buildInterface()
 {
@@ -99,66 +86,6 @@ void LayerSrcControllerPanel::textFieldUsed(QWidget* sender)
                                       heightField_ ? heightField_->stringValue() : QString());
     else if (sender == fpsField_.data())
         model_->renderRateTextEntered(fpsField_->stringValue());
-}
-
-QString LayerSrcControllerPanel::controllerWindowTitle() const
-{
-    return model_->controllerWindowTitle();
-}
-
-void LayerSrcControllerPanel::setInspected(bool inspected)
-{
-    LayerWinUIController::setInspected(inspected);
-    model_->setInspected(inspected);
-}
-
-QVariantMap LayerSrcControllerPanel::createSnapshot()
-{
-    return model_->createSnapshot();
-}
-
-void LayerSrcControllerPanel::loadSnapshot(const QVariantMap& snapshot)
-{
-    model_->loadSnapshot(snapshot);
-}
-
-void LayerSrcControllerPanel::prepareToBeDeleted()
-{
-    if (deleted())
-        return;
-    // The model keeps where the tab was and forgets this panel.
-    if (!model_->deleted())
-        model_->setTabPlacement(DragTabViewController::createSnapshot());
-    if (model_->panel().get() == this)
-        model_->setPanel({});
-    LayerWinUIController::prepareToBeDeleted();
-}
-
-QVariantMap LayerSrcControllerPanel::tabPlacementSnapshot()
-{
-    return DragTabViewController::createSnapshot();
-}
-
-void LayerSrcControllerPanel::loadTabPlacementSnapshot(const QVariantMap& snapshot)
-{
-    DragTabViewController::loadSnapshot(snapshot);
-}
-
-void LayerSrcControllerPanel::tabTitleChanged()
-{
-    if (deleted())
-        return;
-    DragTabViewController::setControllerTabTitle(model_->controllerTabTitle());
-    const QString description = model_->tabReceiverDescription();
-    if (const auto r = tabSpriteReceiver(); r && !description.isEmpty())
-        r->setReceiverDescription(QStringLiteral("%1 -> Window Tab").arg(description));
-    redrawTabWindow();
-}
-
-void LayerSrcControllerPanel::redrawTabWindow()
-{
-    if (DragTabWindow* w = dragTabWindow())
-        w->update();
 }
 
 void LayerSrcControllerPanel::tabContentChanged()

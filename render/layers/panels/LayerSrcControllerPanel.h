@@ -6,8 +6,7 @@
 //
 // Threads: made, used and torn down on the main thread (widgets).
 #include "render/layers/LayerSrcController.h"
-#include "render/layers/LayerTabControllerSupport.h"
-#include "render/layers/LayerWinUIController.h"
+#include "render/layers/panels/LayerTabPanel.h"
 #include "render/layers/panels/LayerTabPanels.h"
 #include "ui/controls/PLNSTextField.h"
 
@@ -15,7 +14,7 @@
 
 class QWidget;
 
-class LayerSrcControllerPanel : public LayerWinUIController, public LayerTabPanelDelegate {
+class LayerSrcControllerPanel : public LayerTabPanel {
     struct Key {
         explicit Key() = default;
     };
@@ -35,22 +34,8 @@ public:
     PLNSTextField* fpsField() const { return fpsField_.data(); }
     PLNSTextField* fpsLabel() const { return fpsLabel_.data(); }
 
-    QString controllerWindowTitle() const override;
-    void setInspected(bool inspected) override;
-    // The model's whole snapshot (the window keys are this panel's).
-    QVariantMap createSnapshot() override;
-    void loadSnapshot(const QVariantMap& snapshot) override;
-    void prepareToBeDeleted() override;
-
-    // ---- LayerTabPanelDelegate
-    std::shared_ptr<LayerTabController> tabModel() const override { return model_; }
-    QVariantMap tabPlacementSnapshot() override;
-    void loadTabPlacementSnapshot(const QVariantMap& snapshot) override;
-    void tabTitleChanged() override;
-    void selectTab() override { selectMyWindowTab(); }
-    void redrawTabWindow() override;
+    // The fields show the model's values.
     void tabContentChanged() override;
-    void tabModelDeleted() override { prepareToBeDeleted(); }
 
 private:
     void buildInterface();

@@ -1,6 +1,8 @@
 #include "render/layers/panels/LayerTabPanels.h"
 
+#include "render/layers/LayerFXController.h"
 #include "render/layers/LayerSrcController.h"
+#include "render/layers/panels/LayerFXControllerPanel.h"
 #include "render/layers/panels/LayerSrcControllerPanel.h"
 #include "ui/workspace/DragTabViewController.h"
 
@@ -23,6 +25,8 @@ std::shared_ptr<DragTabViewController> panelFor(const std::shared_ptr<LayerTabCo
         return nullptr;
     if (const auto src = std::dynamic_pointer_cast<LayerSrcController>(model))
         return LayerSrcControllerPanel::create(src);
+    if (const auto fx = std::dynamic_pointer_cast<LayerFXController>(model))
+        return LayerFXControllerPanel::create(fx);
     return nullptr;
 }
 

@@ -306,9 +306,9 @@ TEST_F(LayerEffectPopUp, ChoosingAnISFEffectAppendsItAndSaveChainStoresIt)
     const auto layer = Layer::create();
     ASSERT_TRUE(layer && layer->fxController());
     const auto tab = layer->fxController();
-    PLPopUpButton* popUp = tab->assetPopUpButton();
+    const auto popUp = tab->assetPopUpItem();
     ASSERT_TRUE(popUp);
-    const auto menu = popUp->myObject()->buttonMenuRep();
+    const auto menu = popUp->buttonMenuRep();
     EXPECT_TRUE(menu->itemAtIndex(0)->isSearchItem());
     EXPECT_TRUE(menu->itemAtIndex(1)->isSeparatorItem());
     const auto item = menu->hierItemWithRepresentedObject(QVariant::fromValue(AssetRef::Ptr(isf)));

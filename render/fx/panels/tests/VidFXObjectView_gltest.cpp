@@ -16,7 +16,7 @@
 #include "render/fx/VidFXSetUp.h"
 #include "render/fx/lut/M5CubeLUTLibrary.h"
 #include "render/layers/Layer.h"
-#include "render/layers/VidFXScrollView.h"
+#include "render/fx/panels/VidFXScrollView.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/PLSliderControl.h"

@@ -1,4 +1,4 @@
-#include "render/layers/VidFXScrollView.h"
+#include "render/fx/panels/VidFXScrollView.h"
 
 #include "control/chains/ObjectChainManager.h"
 
@@ -151,10 +151,12 @@ void VidFXScrollView::releaseTimerCallback()
 {
     const auto* target = dropTarget();
     for (;;) {
-        dragReleaseArray_.wrlock();
-        const auto o = dragReleaseArray_.objectAtIndex(0);
-        dragReleaseArray_.removeObjectAtIndex(0);
-        dragReleaseArray_.unlock();
+        ObjectChainObject::Ptr o;
+        {
+            auto g = dragReleaseArray_.writeGuard();
+            o = dragReleaseArray_.objectAtIndex(0);
+            dragReleaseArray_.removeObjectAtIndex(0);
+        }
         if (!o)
             break;
         const auto from = o->chain();
