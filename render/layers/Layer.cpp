@@ -633,8 +633,7 @@ QList<LayerWinUIController*> Layer::_tabControllers() const
 {
     QList<LayerWinUIController*> tabs;
     std::lock_guard g(controllerLock_);
-    for (LayerWinUIController* tab : {static_cast<LayerWinUIController*>(compController_.get()),
-                                      static_cast<LayerWinUIController*>(groupController_.get())})
+    for (LayerWinUIController* tab : {static_cast<LayerWinUIController*>(compController_.get())})
         if (tab)
             tabs.append(tab);
     return tabs;
@@ -656,7 +655,7 @@ void Layer::setNeedsFlashRedraw()
     const auto comp = compController();
     const auto group = groupController();
     const QList<LayerWinUIController*> tabs = _tabControllers();
-    const QList<LayerTabController*> models = {src.get(), fx.get()};
+    const QList<LayerTabController*> models = {src.get(), fx.get(), group.get()};
     for (LayerTabController* tab : models)
         if (tab)
             tab->selectMyWindowTab();

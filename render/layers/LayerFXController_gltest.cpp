@@ -11,7 +11,6 @@
 #include "render/layers/LayerGroupController.h"
 #include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
 #include "ui/items/UIItemsSetUp.h"
-#include "ui/workspace/DragTabViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -210,7 +209,6 @@ TEST_F(EffectTab, TornDownTabPassesNothing)
 
 TEST(CanvasEffectTab, ShowsTheMainOutputAndHearsTheCanvas)
 {
-    DragTabViewController::classSetUp();
     UIItemsSetUp::classSetUp();
     LayerGroupController::initialize();
     const auto canvas = Canvas::create();

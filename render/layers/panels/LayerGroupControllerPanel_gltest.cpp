@@ -1,4 +1,5 @@
-#include "render/layers/LayerGroupController.h"
+// The group tab's panel over its model: fields, layout editor, switch and rate field.
+#include "render/layers/panels/LayerGroupControllerPanel.h"
 
 #include "app/canvas/Canvas.h"
 #include "platform/gpu/RenderProperties.h"
@@ -8,7 +9,7 @@
 #include "render/layers/Layer.h"
 #include "render/layers/LayerFXController.h"
 #include "render/layers/LayerGroupSpriteManager.h"
-#include "render/layers/LayerGroupSpriteView.h"
+#include "render/layers/panels/LayerPanelsSetUp.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLNSTextField.h"
 #include "ui/items/UIItemsSetUp.h"
@@ -34,6 +35,7 @@ protected:
         DragTabViewController::classSetUp();
         UIItemsSetUp::classSetUp();
         LayerGroupController::initialize();
+        setUpLayerPanels();
     }
 
     void SetUp() override { makeCanvas(false); }
@@ -54,29 +56,32 @@ protected:
         ASSERT_TRUE(canvas);
         tab = std::dynamic_pointer_cast<LayerGroupController>(canvas->groupController());
         ASSERT_TRUE(tab);
-        ASSERT_TRUE(tab->widthField());
+        panel = std::dynamic_pointer_cast<LayerGroupControllerPanel>(LayerTabPanels::panelFor(tab));
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(panel->widthField());
     }
 
     void type(PLNSTextField* field, const QString& text)
     {
         field->setStringValue(text);
-        tab->textFieldUsed(field);
+        panel->textFieldUsed(field);
     }
 
     static double maxSide() { return double(RenderProperties::global().max2DTextureSize()); }
 
     std::shared_ptr<Canvas> canvas;
     std::shared_ptr<LayerGroupController> tab;
+    std::shared_ptr<LayerGroupControllerPanel> panel;
 };
 
 TEST_F(CanvasGroupTab, IsMadeWithTheCanvasWithItsTitlesAndSize)
 {
     EXPECT_EQ(tab->controllerTabTitle(), QStringLiteral("Canvas/Main Output controls"));
     EXPECT_EQ(tab->layer(), nullptr);
-    EXPECT_EQ(tab->widthField()->stringValue(), QString::number(qint64(canvas->canvasSize().width())));
+    EXPECT_EQ(panel->widthField()->stringValue(), QString::number(qint64(canvas->canvasSize().width())));
     EXPECT_EQ(tab->canvasSpriteManager()->lastGroupSize(), canvas->canvasSize());
     EXPECT_FALSE(tab->showHandles());
-    EXPECT_FALSE(tab->showHandlesToggle()->isHidden());
+    EXPECT_FALSE(panel->showHandlesToggle()->isHidden());
 
     const auto fx = std::dynamic_pointer_cast<LayerFXController>(canvas->fxController());
     ASSERT_TRUE(fx);
@@ -93,62 +98,62 @@ TEST_F(CanvasGroupTab, WidthFieldEvaluatesMathAndClamps)
         {"1920*2", std::min(3840.0, maxSide())}, {"0", 1}, {"-5", 1}, {"12.5", 13}, {"-0.5", 1},
         {"100000", maxSide()},                   {"640", 640},
     };
-    type(tab->heightField(), QStringLiteral("360"));
+    type(panel->heightField(), QStringLiteral("360"));
     for (const Case& c : cases) {
-        type(tab->widthField(), QString::fromLatin1(c.text));
+        type(panel->widthField(), QString::fromLatin1(c.text));
         EXPECT_EQ(canvas->canvasSize(), QSizeF(c.width, 360)) << c.text;
         // The canvas tells the tab its new size, and the field shows it as a whole number.
-        EXPECT_EQ(tab->widthField()->stringValue(), QString::number(qint64(c.width))) << c.text;
+        EXPECT_EQ(panel->widthField()->stringValue(), QString::number(qint64(c.width))) << c.text;
     }
     EXPECT_EQ(tab->canvasSpriteManager()->lastGroupSize(), QSizeF(640, 360));
 }
 
 TEST_F(CanvasGroupTab, RateFieldSetsTheCanvasRenderInterval)
 {
-    EXPECT_FALSE(tab->fpsField()->isHidden());
-    EXPECT_TRUE(tab->fpsField()->isEnabled());
+    EXPECT_FALSE(panel->fpsField()->isHidden());
+    EXPECT_TRUE(panel->fpsField()->isEnabled());
     RenderThread* thread = canvas->canvasRenderThread();
-    type(tab->fpsField(), QStringLiteral("25"));
+    type(panel->fpsField(), QStringLiteral("25"));
     EXPECT_DOUBLE_EQ(thread->interval(), 0.04);
-    type(tab->fpsField(), QStringLiteral("not a rate"));
+    type(panel->fpsField(), QStringLiteral("not a rate"));
     EXPECT_DOUBLE_EQ(thread->interval(), 1.0 / 30.0);
     // 0 and below would stop the clock or run it backwards: the interval stays.
-    type(tab->fpsField(), QStringLiteral("0"));
+    type(panel->fpsField(), QStringLiteral("0"));
     EXPECT_DOUBLE_EQ(thread->interval(), 1.0 / 30.0);
-    type(tab->fpsField(), QStringLiteral("-10"));
+    type(panel->fpsField(), QStringLiteral("-10"));
     EXPECT_DOUBLE_EQ(thread->interval(), 1.0 / 30.0);
 }
 
 TEST_F(CanvasGroupTab, DisplayDrivenRendererHidesTheRateField)
 {
     makeCanvas(true);
-    EXPECT_TRUE(tab->fpsField()->isHidden());
-    EXPECT_FALSE(tab->fpsField()->isEnabled());
+    EXPECT_TRUE(panel->fpsField()->isHidden());
+    EXPECT_FALSE(panel->fpsField()->isEnabled());
     RenderThread* thread = canvas->canvasRenderThread();
     const double before = thread->interval();
-    type(tab->fpsField(), QStringLiteral("25"));
+    type(panel->fpsField(), QStringLiteral("25"));
     EXPECT_DOUBLE_EQ(thread->interval(), before);
 }
 
 TEST_F(CanvasGroupTab, RenderIntervalShowsItsRate)
 {
     tab->_setRenderInterval(0.0);
-    EXPECT_EQ(tab->fpsField()->doubleValue(), 0.0);
+    EXPECT_EQ(panel->fpsField()->doubleValue(), 0.0);
     tab->_setRenderInterval(0.04);
-    EXPECT_FLOAT_EQ(float(tab->fpsField()->doubleValue()), 25.0f);
+    EXPECT_FLOAT_EQ(float(panel->fpsField()->doubleValue()), 25.0f);
     tab->_setRenderInterval(std::numeric_limits<double>::quiet_NaN());
-    EXPECT_FLOAT_EQ(float(tab->fpsField()->doubleValue()), 25.0f);
+    EXPECT_FLOAT_EQ(float(panel->fpsField()->doubleValue()), 25.0f);
 }
 
 TEST_F(CanvasGroupTab, SizeFromAnotherThreadReachesTheFieldsOnMain)
 {
     std::thread([this] { tab->_setRenderSize(QSizeF(800, 600)); }).join();
     EXPECT_EQ(tab->canvasSpriteManager()->lastGroupSize(), QSizeF(800, 600));
-    EXPECT_TRUE(PLWaitFor([this] { return tab->heightField()->stringValue() == QStringLiteral("600"); }));
-    EXPECT_EQ(tab->sublayerSpriteView()->spriteManager()->lastGroupSize(), QSizeF(800, 600));
+    EXPECT_TRUE(PLWaitFor([this] { return panel->heightField()->stringValue() == QStringLiteral("600"); }));
+    EXPECT_EQ(panel->sublayerSpriteView()->spriteManager()->lastGroupSize(), QSizeF(800, 600));
     // Unusable sizes never reach the fields or the editor.
     tab->_setRenderSize(QSizeF(std::numeric_limits<double>::infinity(), 10));
-    EXPECT_EQ(tab->widthField()->stringValue(), QStringLiteral("800"));
+    EXPECT_EQ(panel->widthField()->stringValue(), QStringLiteral("800"));
 }
 
 TEST_F(CanvasGroupTab, SnapshotSaveLoadSave)
@@ -166,7 +171,7 @@ TEST_F(CanvasGroupTab, SnapshotSaveLoadSave)
     tab->loadSnapshot(first);
     EXPECT_EQ(canvas->canvasSize(), QSizeF(1280, 720));
     EXPECT_FLOAT_EQ(float(canvas->canvasRenderThread()->interval()), 0.02f);
-    EXPECT_EQ(tab->widthField()->stringValue(), QStringLiteral("1280"));
+    EXPECT_EQ(panel->widthField()->stringValue(), QStringLiteral("1280"));
     const QVariantMap second = tab->createSnapshot();
     for (const char* key : {"wide", "high", "RndInt"})
         EXPECT_EQ(second.value(QLatin1String(key)), first.value(QLatin1String(key))) << key;
@@ -230,14 +235,14 @@ TEST_F(CanvasGroupTab, ShowHandlesFollowsTheToggle)
 {
     const auto manager = tab->canvasSpriteManager();
     manager->updateSprites();
-    tab->showHandlesToggle()->setIntValue(1, false);
+    panel->showHandlesToggle()->setIntValue(1, false);
     tab->showHandlesToggleUsed();
     EXPECT_TRUE(tab->showHandles());
     EXPECT_TRUE(manager->spritesNeedUpdate());
     manager->updateSprites();
     tab->showHandlesToggleUsed();   // unchanged: no rebuild
     EXPECT_FALSE(manager->spritesNeedUpdate());
-    tab->showHandlesToggle()->setIntValue(0, false);
+    panel->showHandlesToggle()->setIntValue(0, false);
     tab->showHandlesToggleUsed();
     EXPECT_FALSE(tab->showHandles());
     EXPECT_TRUE(manager->spritesNeedUpdate());
@@ -246,7 +251,7 @@ TEST_F(CanvasGroupTab, ShowHandlesFollowsTheToggle)
 TEST_F(CanvasGroupTab, MovedMembersRebuildTheEditors)
 {
     const auto manager = tab->canvasSpriteManager();
-    LayerGroupSpriteView* view = tab->sublayerSpriteView();
+    LayerGroupSpriteView* view = panel->sublayerSpriteView();
     manager->updateSprites();
     view->spriteManager()->updateSprites();
     const int redraws = view->redrawRequests();
@@ -279,13 +284,16 @@ TEST(LayerGroupTab, AGroupLayersTabNeverShowsTheRateField)
     layer->setGroupFlag(true);
     const auto tab = layer->groupController();
     ASSERT_TRUE(tab);
-    EXPECT_TRUE(tab->fpsField()->isHidden());
-    EXPECT_FALSE(tab->fpsField()->isEnabled());
-    EXPECT_TRUE(tab->fpsLabel()->isHidden());
+    setUpLayerPanels();
+    const auto panel = std::dynamic_pointer_cast<LayerGroupControllerPanel>(LayerTabPanels::panelFor(tab));
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->fpsField()->isHidden());
+    EXPECT_FALSE(panel->fpsField()->isEnabled());
+    EXPECT_TRUE(panel->fpsLabel()->isHidden());
     // Typing a size sets the layer's size.
-    tab->heightField()->setStringValue(QStringLiteral("200"));
-    tab->widthField()->setStringValue(QStringLiteral("300/2"));
-    tab->textFieldUsed(tab->widthField());
+    panel->heightField()->setStringValue(QStringLiteral("200"));
+    panel->widthField()->setStringValue(QStringLiteral("300/2"));
+    panel->textFieldUsed(panel->widthField());
     EXPECT_EQ(layer->layerSize(), QSizeF(150, 200));
     layer->prepareToBeDeleted();
 }

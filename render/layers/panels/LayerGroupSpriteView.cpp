@@ -1,17 +1,34 @@
-#include "render/layers/LayerGroupSpriteView.h"
+#include "render/layers/panels/LayerGroupSpriteView.h"
 
 #include "render/layers/LayerGroupController.h"
 #include "render/layers/LayerGroupSpriteManager.h"
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 
+namespace {
+// The manager's weak hold on the view: a view gone or torn down is not asked to redraw.
+class ManagerLink final : public LayerGroupSpriteManagerView {
+public:
+    explicit ManagerLink(LayerGroupSpriteView* view) : view_(view) {}
+    void spriteManagerNeedsDisplay() override
+    {
+        if (view_ && !view_->deleted())
+            view_->setNeedsDisplay(true);
+    }
+
+private:
+    QPointer<LayerGroupSpriteView> view_;
+};
+} // namespace
+
 LayerGroupSpriteView::LayerGroupSpriteView(QWidget* parent)
-    : QWidget(parent), spriteManager_(LayerGroupSpriteManager::create())
+    : QWidget(parent), spriteManager_(LayerGroupSpriteManager::create()), managerLink_(std::make_shared<ManagerLink>(this))
 {
-    spriteManager_->setMyView(this);
+    spriteManager_->setMyView(managerLink_);
     spriteManager_->setAllowMultiSpriteInteraction(false);
     setMinimumSize(120, 90);
 }
@@ -19,7 +36,7 @@ LayerGroupSpriteView::LayerGroupSpriteView(QWidget* parent)
 LayerGroupSpriteView::~LayerGroupSpriteView()
 {
     prepareToBeDeleted();
-    spriteManager_->setMyView(nullptr);
+    spriteManager_->setMyView({});
 }
 
 std::shared_ptr<LayerGroupController> LayerGroupSpriteView::groupController() const

@@ -11,6 +11,7 @@
 
 class LayerGroupController;
 class LayerGroupSpriteManager;
+class LayerGroupSpriteManagerView;
 
 class LayerGroupSpriteView : public QWidget {
 public:
@@ -38,6 +39,7 @@ protected:
 private:
     std::atomic<bool> deleted_{false};
     std::shared_ptr<LayerGroupSpriteManager> spriteManager_;
+    std::shared_ptr<LayerGroupSpriteManagerView> managerLink_;   // held weakly by the manager
     std::weak_ptr<LayerGroupController> groupController_;
     int redrawRequests_ = 0;
 };

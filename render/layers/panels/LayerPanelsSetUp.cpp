@@ -6,6 +6,7 @@
 #include "render/layers/LayerGroupController.h"
 #include "render/layers/LayerSeams.h"
 #include "render/layers/panels/LayerFXControllerPanel.h"
+#include "render/layers/panels/LayerGroupControllerPanel.h"
 #include "render/layers/panels/LayerSrcControllerPanel.h"
 #include "render/layers/panels/LayerTabPanels.h"
 #include "ui/workspace/DragTabViewController.h"
@@ -31,7 +32,8 @@ QList<std::shared_ptr<DragTabViewController>> shownTabsOf(const Layer& layer)
     if (const auto fx = layer.fxController())
         add(LayerTabPanels::existingPanelFor(fx.get()));
     add(layer.compController());
-    add(layer.groupController());
+    if (const auto group = layer.groupController())
+        add(LayerTabPanels::existingPanelFor(group.get()));
     return tabs;
 }
 
@@ -63,6 +65,7 @@ void setUpLayerPanels()
         return;
     InspectorChainManager::registerInspectorObject(std::make_shared<LayerSrcControllerInspector>());
     InspectorChainManager::registerInspectorObject(std::make_shared<LayerFXControllerInspector>());
+    InspectorChainManager::registerInspectorObject(std::make_shared<LayerGroupControllerInspector>());
     LayerSeams::selectLayerWindowTabs.set(selectLayerWindowTabs);
     // A tab loaded into a window gets its panel there.
     LayerSeams::showLayerTab.set([](const std::shared_ptr<LayerTabController>& tab, const QVariantMap& placement) {
