@@ -51,7 +51,7 @@ void showTopLayerTabs()
         return;
     const std::shared_ptr<DragTabViewController> tabs[] = {LayerTabPanels::panelFor(layer->srcController()),
                                                           LayerTabPanels::panelFor(layer->fxController()),
-                                                          layer->compController()};
+                                                          LayerTabPanels::panelFor(layer->compController())};
     DragTabWindow* window = nullptr;
     DragTabViewController* first = nullptr;
     for (const auto& tab : tabs) {

@@ -22,7 +22,6 @@
 #include "render/layers/LayerGroupController.h"
 #include "render/layers/LayerSeams.h"
 #include "render/layers/LayerSnapshotLog.h"
-#include "ui/workspace/DragTabWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -408,11 +407,10 @@ void Layer::setLayerName(const QString& name)
         comp->setControllerTabTitle(QStringLiteral("%1 Composition").arg(name));
     // The tab windows show the new titles.
     if (isMainThread()) {
-        for (LayerTabController* tab : {static_cast<LayerTabController*>(src.get()), static_cast<LayerTabController*>(fx.get())})
+        for (LayerTabController* tab : {static_cast<LayerTabController*>(src.get()), static_cast<LayerTabController*>(fx.get()),
+                                        static_cast<LayerTabController*>(comp.get())})
             if (tab)
                 tab->redrawTabWindow();
-        if (comp && comp->dragTabWindow())
-            comp->dragTabWindow()->update();
     }
 
     // Taps: a name another tap already has leaves the layer without that tap.
@@ -629,16 +627,6 @@ void Layer::eject()
         src->eject();
 }
 
-QList<LayerWinUIController*> Layer::_tabControllers() const
-{
-    QList<LayerWinUIController*> tabs;
-    std::lock_guard g(controllerLock_);
-    for (LayerWinUIController* tab : {static_cast<LayerWinUIController*>(compController_.get())})
-        if (tab)
-            tabs.append(tab);
-    return tabs;
-}
-
 void Layer::selectMyWindowTabs()
 {
     // The windows are the panels': in each window holding tabs of this layer, its first tab.
@@ -654,19 +642,14 @@ void Layer::setNeedsFlashRedraw()
     const auto fx = fxController();
     const auto comp = compController();
     const auto group = groupController();
-    const QList<LayerWinUIController*> tabs = _tabControllers();
-    const QList<LayerTabController*> models = {src.get(), fx.get(), group.get()};
-    for (LayerTabController* tab : models)
+    // The layer's references keep the tabs alive for the length of the call.
+    const QList<LayerTabController*> tabs = {src.get(), fx.get(), comp.get(), group.get()};
+    for (LayerTabController* tab : tabs)
         if (tab)
             tab->selectMyWindowTab();
-    for (LayerWinUIController* tab : tabs)
-        tab->selectMyWindowTab();
-    for (LayerTabController* tab : models)
+    for (LayerTabController* tab : tabs)
         if (tab)
             tab->redrawTabWindow();
-    for (LayerWinUIController* tab : tabs)
-        if (DragTabWindow* w = tab->dragTabWindow())
-            w->update();
 }
 
 void Layer::setLastCanvasSize(const QSizeF& size)

@@ -111,6 +111,16 @@ void LayerTabController::tabContentChanged()
     LayerTabOnPanel(weak_from_this(), [](LayerTabPanelDelegate& p) { p.tabContentChanged(); });
 }
 
+void LayerTabController::setRestoreContent(bool restore)
+{
+    restoreContent_.store(restore);
+    std::lock_guard g(fieldLock_);
+    if (restore)
+        placement_.insert(QStringLiteral("RestContent"), true);
+    else
+        placement_.remove(QStringLiteral("RestContent"));
+}
+
 void LayerTabController::setTabPlacement(const QVariantMap& placement)
 {
     std::lock_guard g(fieldLock_);
@@ -123,6 +133,11 @@ QVariantMap LayerTabController::createSnapshot()
     if (const auto p = isMainThread() ? panel() : nullptr)
         setTabPlacement(p->tabPlacementSnapshot());
     std::lock_guard g(fieldLock_);
+    // Whether the content is restored is the model's to say, panel or not.
+    if (restoreContent_.load())
+        placement_.insert(QStringLiteral("RestContent"), true);
+    else
+        placement_.remove(QStringLiteral("RestContent"));
     return placement_;
 }
 

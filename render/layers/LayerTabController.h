@@ -78,6 +78,8 @@ public:
 
     // ---- Snapshot: the placement keys (the panel's when it has one)
     bool restoreContent() const { return restoreContent_.load(); }
+    // Whether the tab's snapshot asks for its content to be restored ("RestContent").
+    void setRestoreContent(bool restore);
     virtual QVariantMap createSnapshot();
     // A panel going away leaves its last placement here.
     void setTabPlacement(const QVariantMap& placement);

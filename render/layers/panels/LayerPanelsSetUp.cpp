@@ -5,6 +5,7 @@
 #include "render/layers/LayerFXController.h"
 #include "render/layers/LayerGroupController.h"
 #include "render/layers/LayerSeams.h"
+#include "render/layers/panels/CompositeeControllerPanel.h"
 #include "render/layers/panels/LayerFXControllerPanel.h"
 #include "render/layers/panels/LayerGroupControllerPanel.h"
 #include "render/layers/panels/LayerSrcControllerPanel.h"
@@ -31,7 +32,8 @@ QList<std::shared_ptr<DragTabViewController>> shownTabsOf(const Layer& layer)
         add(LayerTabPanels::existingPanelFor(src.get()));
     if (const auto fx = layer.fxController())
         add(LayerTabPanels::existingPanelFor(fx.get()));
-    add(layer.compController());
+    if (const auto comp = layer.compController())
+        add(LayerTabPanels::existingPanelFor(comp.get()));
     if (const auto group = layer.groupController())
         add(LayerTabPanels::existingPanelFor(group.get()));
     return tabs;
@@ -66,6 +68,7 @@ void setUpLayerPanels()
     InspectorChainManager::registerInspectorObject(std::make_shared<LayerSrcControllerInspector>());
     InspectorChainManager::registerInspectorObject(std::make_shared<LayerFXControllerInspector>());
     InspectorChainManager::registerInspectorObject(std::make_shared<LayerGroupControllerInspector>());
+    InspectorChainManager::registerInspectorObject(std::make_shared<CompositeeControllerInspector>());
     LayerSeams::selectLayerWindowTabs.set(selectLayerWindowTabs);
     // A tab loaded into a window gets its panel there.
     LayerSeams::showLayerTab.set([](const std::shared_ptr<LayerTabController>& tab, const QVariantMap& placement) {

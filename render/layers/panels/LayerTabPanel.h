@@ -7,7 +7,7 @@
 //
 // Threads: made, used and torn down on the main thread (widgets).
 #include "render/layers/LayerTabController.h"
-#include "render/layers/LayerWinUIController.h"
+#include "render/layers/panels/LayerWinUIController.h"
 
 class LayerTabPanel : public LayerWinUIController, public LayerTabPanelDelegate {
 public:

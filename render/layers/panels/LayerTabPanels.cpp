@@ -1,8 +1,10 @@
 #include "render/layers/panels/LayerTabPanels.h"
 
+#include "render/layers/CompositeeController.h"
 #include "render/layers/LayerFXController.h"
 #include "render/layers/LayerGroupController.h"
 #include "render/layers/LayerSrcController.h"
+#include "render/layers/panels/CompositeeControllerPanel.h"
 #include "render/layers/panels/LayerFXControllerPanel.h"
 #include "render/layers/panels/LayerGroupControllerPanel.h"
 #include "render/layers/panels/LayerSrcControllerPanel.h"
@@ -29,6 +31,8 @@ std::shared_ptr<DragTabViewController> panelFor(const std::shared_ptr<LayerTabCo
         return LayerSrcControllerPanel::create(src);
     if (const auto fx = std::dynamic_pointer_cast<LayerFXController>(model))
         return LayerFXControllerPanel::create(fx);
+    if (const auto comp = std::dynamic_pointer_cast<CompositeeController>(model))
+        return CompositeeControllerPanel::create(comp);
     if (const auto group = std::dynamic_pointer_cast<LayerGroupController>(model))
         return LayerGroupControllerPanel::create(group);
     return nullptr;

@@ -6,7 +6,7 @@
 // and makes a panel on main.
 #include "platform/foundation/MainThread.h"
 #include "render/layers/LayerTabController.h"
-#include "render/layers/LayerTabControllerSupport.h"
+#include "render/layers/panels/LayerTabControllerSupport.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "render/layers/LayerWinUIController.h"
+#include "render/layers/panels/LayerWinUIController.h"
 
 #include "render/layers/LayerSeams.h"
 #include "ui/controls/PLSliderControl.h"

@@ -1,7 +1,7 @@
-#include "render/layers/LayerWinUIController.h"
+#include "render/layers/panels/LayerWinUIController.h"
 
 #include "render/layers/LayerSeams.h"
-#include "render/layers/LayerTabControllerSupport.h"
+#include "render/layers/panels/LayerTabControllerSupport.h"
 #include "platform/foundation/MainThread.h"
 #include "ui/items/UIItemsSetUp.h"
 

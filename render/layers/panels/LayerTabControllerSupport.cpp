@@ -1,4 +1,4 @@
-#include "render/layers/LayerTabControllerSupport.h"
+#include "render/layers/panels/LayerTabControllerSupport.h"
 
 #include "ui/workspace/DragTabWindow.h"
 
