@@ -1,5 +1,7 @@
 #include "render/layers/LayerSrcController.h"
 
+#include "render/layers/tests/SourceTabTestSupport.h"
+
 #include "media/library/PLFile.h"
 #include "media/players/FilePlayer.h"
 #include "media/players/PLGeneratedPictureFile.h"
@@ -21,51 +23,9 @@
 namespace {
 
 // A named source layer with its tab, without a panel.
-class SourceTab : public ::testing::Test {
+class SourceTab : public SourceTabFixture {
 protected:
     static void SetUpTestSuite() { UIItemsSetUp::classSetUp(); }
-
-    void SetUp() override
-    {
-        layer = Layer::create();
-        ASSERT_TRUE(layer);
-        layer->setLayerName(QStringLiteral("Clip Layer"));
-        tab = layer->srcController();
-        ASSERT_TRUE(tab);
-    }
-
-    void TearDown() override { layer->prepareToBeDeleted(); }
-
-    // Loads and waits until the player has settled the file and the tab heard of it.
-    bool loadAndWait(const std::shared_ptr<PLFile>& file)
-    {
-        tab->loadFile(file);
-        const bool ok = PLWaitFor([&] {
-            return tab->filePlayer()->settledFile() == file && !tab->filePlayer()->busy()
-                   && tab->filePlayer()->sourceLoadingCount() == 0 && tab->controllerTabTitle().endsWith(QStringLiteral(" Src"));
-        });
-        QCoreApplication::processEvents();   // the tab hears of the load on the main thread
-        return ok;
-    }
-
-    std::shared_ptr<PLFile> imageFile()
-    {
-        const QString path = dir.filePath(QStringLiteral("still picture.png"));
-        QImage image(64, 48, QImage::Format_ARGB32);
-        image.fill(Qt::red);
-        EXPECT_TRUE(image.save(path));
-        auto file = std::make_shared<PLFile>();
-        file->setType(PLFile::typeImage);
-        file->setFilePath(path);
-        file->setFileName(QStringLiteral("still picture.png"));
-        return file;
-    }
-
-    static double maxSide() { return double(RenderProperties::global().max2DTextureSize()); }
-
-    QTemporaryDir dir;
-    std::shared_ptr<Layer> layer;
-    std::shared_ptr<LayerSrcController> tab;
 };
 
 TEST_F(SourceTab, FieldsFollowTheSourceType)

@@ -79,13 +79,8 @@ void LayerSrcControllerPanel::buildInterface()
 
 void LayerSrcControllerPanel::textFieldUsed(QWidget* sender)
 {
-    if (!sender || deleted())
-        return;
-    if (sender == widthField_.data() || sender == heightField_.data())
-        model_->renderSizeTextEntered(widthField_ ? widthField_->stringValue() : QString(),
-                                      heightField_ ? heightField_->stringValue() : QString());
-    else if (sender == fpsField_.data())
-        model_->renderRateTextEntered(fpsField_->stringValue());
+    if (!deleted())
+        LayerTabSendFieldText(*model_, sender, widthField_.data(), heightField_.data(), fpsField_.data());
 }
 
 void LayerSrcControllerPanel::tabContentChanged()

@@ -9,6 +9,7 @@
 #include "platform/testing/PLWaitFor.h"
 #include "render/layers/Layer.h"
 #include "render/layers/panels/LayerPanelsSetUp.h"
+#include "render/layers/tests/SourceTabTestSupport.h"
 #include "ui/controls/PLNSTextField.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/workspace/DragTabViewController.h"
@@ -28,7 +29,7 @@
 namespace {
 
 // A named source layer with its tab and the tab's panel.
-class SourcePanel : public ::testing::Test {
+class SourcePanel : public SourceTabFixture {
 protected:
     static void SetUpTestSuite()
     {
@@ -39,17 +40,11 @@ protected:
 
     void SetUp() override
     {
-        layer = Layer::create();
-        ASSERT_TRUE(layer);
-        layer->setLayerName(QStringLiteral("Clip Layer"));
-        tab = layer->srcController();
-        ASSERT_TRUE(tab);
+        SourceTabFixture::SetUp();
         panel = std::dynamic_pointer_cast<LayerSrcControllerPanel>(LayerTabPanels::panelFor(tab));
         ASSERT_TRUE(panel);
         ASSERT_TRUE(panel->widthField());
     }
-
-    void TearDown() override { layer->prepareToBeDeleted(); }
 
     void type(PLNSTextField* field, const QString& text)
     {
@@ -57,36 +52,6 @@ protected:
         panel->textFieldUsed(field);
     }
 
-    // Loads and waits until the player has settled the file and the tab heard of it.
-    bool loadAndWait(const std::shared_ptr<PLFile>& file)
-    {
-        tab->loadFile(file);
-        const bool ok = PLWaitFor([&] {
-            return tab->filePlayer()->settledFile() == file && !tab->filePlayer()->busy()
-                   && tab->filePlayer()->sourceLoadingCount() == 0 && tab->controllerTabTitle().endsWith(QStringLiteral(" Src"));
-        });
-        QCoreApplication::processEvents();   // the tab hears of the load on the main thread
-        return ok;
-    }
-
-    std::shared_ptr<PLFile> imageFile()
-    {
-        const QString path = dir.filePath(QStringLiteral("still picture.png"));
-        QImage image(64, 48, QImage::Format_ARGB32);
-        image.fill(Qt::red);
-        EXPECT_TRUE(image.save(path));
-        auto file = std::make_shared<PLFile>();
-        file->setType(PLFile::typeImage);
-        file->setFilePath(path);
-        file->setFileName(QStringLiteral("still picture.png"));
-        return file;
-    }
-
-    static double maxSide() { return double(RenderProperties::global().max2DTextureSize()); }
-
-    QTemporaryDir dir;
-    std::shared_ptr<Layer> layer;
-    std::shared_ptr<LayerSrcController> tab;
     std::shared_ptr<LayerSrcControllerPanel> panel;
 };
 

@@ -9,6 +9,14 @@
 #include "render/layers/LayerTabController.h"
 #include "render/layers/panels/LayerWinUIController.h"
 
+class PLNSTextField;
+
+// The size and rate fields of the source and group panels hand their text to a model with
+// renderSizeTextEntered(width, height) and renderRateTextEntered(rate): the used field decides
+// which. Main thread.
+template <class Model>
+void LayerTabSendFieldText(Model& model, QWidget* sender, PLNSTextField* width, PLNSTextField* height, PLNSTextField* rate);
+
 class LayerTabPanel : public LayerWinUIController, public LayerTabPanelDelegate {
 public:
     explicit LayerTabPanel(const std::shared_ptr<LayerTabController>& model);
@@ -39,3 +47,16 @@ protected:
 private:
     std::shared_ptr<LayerTabController> tabModel_;
 };
+
+#include "ui/controls/PLNSTextField.h"
+
+template <class Model>
+void LayerTabSendFieldText(Model& model, QWidget* sender, PLNSTextField* width, PLNSTextField* height, PLNSTextField* rate)
+{
+    if (!sender)
+        return;
+    if (sender == width || sender == height)
+        model.renderSizeTextEntered(width ? width->stringValue() : QString(), height ? height->stringValue() : QString());
+    else if (sender == rate && rate)
+        model.renderRateTextEntered(rate->stringValue());
+}
