@@ -6,7 +6,8 @@
 // effects that read it the layer's file path, keeps the audio source of its owner, and routes
 // snapshot loads to the main thread. Every membership edit asks for a re-fit of the chain's view
 // (coalesced, on main, through VidFXSeams), so edits made in code show like edits made on the
-// panels. The class forwards inspection to the one chain inspector (InspectionSeams). Dropped library entries become effects here.
+// panels. The class forwards inspection to the one chain inspector (InspectionSeams). Dropped
+// library entries become effects here.
 //
 // Threads: passPtrThruChain and findEnabledObjectAfterThis on the render thread, each on its own
 // copy of the list (an edit never stalls a pass); loadSnapshot queues itself to main when called
@@ -96,7 +97,7 @@ private:
     std::weak_ptr<MirxObject> audioSource_;
     bool inspected_ = false;
     // Main thread; owned here (made through VidFXSeams::makeChainView), shown by the tab's scroll
-    // view. widget_ is the same view, valid while view_ is.
+    // view. viewWidget_ is the same view, valid while view_ is.
     QPointer<QObject> view_;
     QWidget* viewWidget_ = nullptr;
 };

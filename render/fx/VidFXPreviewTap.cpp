@@ -22,7 +22,8 @@ void VidFXPreviewTap::put(int side, std::shared_ptr<PLMTLTextureImage> image)
     if (side < 0 || side > 1 || !watched())
         return;
     std::unique_lock g(lock_, std::try_to_lock);
-    if (!g.owns_lock())
+    // Looked at again under the lock: an unwatch that just dropped everything keeps it dropped.
+    if (!g.owns_lock() || !watched())
         return;
     // The image replaced goes after the lock is let go.
     std::swap(images_[side], image);

@@ -76,11 +76,13 @@ QList<VidFXObjectView::ContentViewMaker>& contentViewMakers()
 
 VidFXObjectView* VidFXObjectView::viewForEffect(const VidFXObject* effect)
 {
-    if (!effect)
+    if (!effect || !isMainThread())
         return nullptr;
-    if (VidFXObjectView* panel = effectPanels().value(effect).data(); panel && !panel->deleted())
+    // A panel whose effect went before its teardown reached main is another effect's no longer.
+    if (VidFXObjectView* panel = effectPanels().value(effect).data();
+        panel && !panel->deleted() && panel->object().get() == effect)
         return panel;
-    if (effect->deleted() || !isMainThread() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (effect->deleted() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return nullptr;
     const auto fx = std::const_pointer_cast<VidFXObject>(
         std::dynamic_pointer_cast<const VidFXObject>(effect->weak_from_this().lock()));

@@ -15,6 +15,7 @@
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObjectView.h"
 #include "ui/workspace/PLMenuItemSearch.h"
+#include "ui/workspace/models/InspectionSeams.h"
 #include "ui/workspace/models/PLMenuRep.h"
 
 #include <QApplication>
@@ -292,6 +293,23 @@ TEST_F(ChainInspector, APlainPopUpIsRefusedWithALoggedError)
     const auto before = inspector->assetFXPopUpButton()->numberOfItems();
     library()->addSavedChain({{QStringLiteral("itemArray"), QVariantList{tintItem("#123456")}}}, QString());
     EXPECT_GT(inspector->assetFXPopUpButton()->numberOfItems(), before);
+}
+
+TEST_F(ChainInspector, TheChainClassReachesTheSharedInspectorByItsClassName)
+{
+    const auto shared = VidFXChainInspector::inspectorInstance();   // made by the panels' set-up
+    ASSERT_TRUE(shared);
+    InspectorChainManager::registerInspectorObject(shared);   // again: another test may have reset the registry
+    EXPECT_EQ(VidFXChain::inspectorInstance().get(), static_cast<InspectorPaneProtocol*>(shared.get()));
+    const auto chain = VidFXChainManager::mainManager()->createChain();
+    VidFXChain::inspectThisObject(chain);
+    EXPECT_EQ(shared->inspectedChain(), chain);
+    EXPECT_EQ(VidFXChain::firstInspectedObject(), std::static_pointer_cast<MirxObject>(chain));
+    EXPECT_TRUE(chain->inspected());
+    // A chain going away is no longer shown.
+    chain->prepareToBeDeleted();
+    EXPECT_EQ(VidFXChain::firstInspectedObject(), nullptr);
+    EXPECT_FALSE(shared->inspectedChain());
 }
 
 class LayerEffectPopUp : public FXPanelGLDirTest {};
