@@ -2,7 +2,7 @@
 
 #include "app/canvas/PLFrame.h"
 #include "hosts/CIFilterHolder.h"
-#include "hosts/CIFilterHolderView.h"
+#include "hosts/panels/CIFilterHolderView.h"
 #include "platform/coreimage/CIFilter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"

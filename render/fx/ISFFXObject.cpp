@@ -1,7 +1,7 @@
 #include "render/fx/ISFFXObject.h"
 
 #include "hosts/ISFHolder.h"
-#include "hosts/ISFHolderPanelView.h"
+#include "hosts/panels/ISFHolderPanelView.h"
 #include "hosts/ISFShaderFolders.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"

@@ -1,4 +1,4 @@
-#include "hosts/HolderViewSupport.h"
+#include "hosts/panels/HolderViewSupport.h"
 
 #include "platform/foundation/MainThread.h"
 #include "ui/controls/PLButton.h"

@@ -1,6 +1,6 @@
-#include "hosts/CIFilterHolderView.h"
+#include "hosts/panels/CIFilterHolderView.h"
 
-#include "hosts/HolderViewSupport.h"
+#include "hosts/panels/HolderViewSupport.h"
 #include "platform/coreimage/CIColor.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLNSTextField.h"

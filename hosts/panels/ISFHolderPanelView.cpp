@@ -1,6 +1,6 @@
-#include "hosts/ISFHolderPanelView.h"
+#include "hosts/panels/ISFHolderPanelView.h"
 
-#include "hosts/HolderViewSupport.h"
+#include "hosts/panels/HolderViewSupport.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/PLSliderControl.h"
