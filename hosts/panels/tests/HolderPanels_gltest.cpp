@@ -7,17 +7,14 @@
 #include "hosts/ISFHolder.h"
 #include "hosts/panels/CIFilterHolderView.h"
 #include "hosts/panels/ISFHolderPanelView.h"
+#include "hosts/tests/ISFHolderTestSupport.h"
 #include "platform/coreimage/CIFilter.h"
 #include "platform/coreimage/CIFilterDescriptor.h"
-#include "platform/gpu/tests/GpuTestSupport.h"
-#include "platform/isf/ISFMSLCache.h"
 #include "platform/testing/PLWaitFor.h"
 #include "ui/controls/PLSliderControl.h"
 #include "ui/items/UIItemsSetUp.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -36,13 +33,8 @@ const char* kLevel = R"J(/*{
 void main() { gl_FragColor = IMG_THIS_NORM_PIXEL(inputImage) * level; }
 )J";
 
-const char* kGain = R"J(/*{
-    "INPUTS": [
-        {"NAME": "inputImage", "TYPE": "image"},
-        {"NAME": "gain", "TYPE": "float", "DEFAULT": 0.25}
-    ]
-}*/
-void main() { gl_FragColor = IMG_THIS_NORM_PIXEL(inputImage) * gain; }
+const char* kGain = R"J(/*{ "INPUTS": [ {"NAME": "gain", "TYPE": "float", "DEFAULT": 0.25} ] }*/
+void main() { gl_FragColor = vec4(gain); }
 )J";
 
 // A filter with one slider, passing its image through.
@@ -71,28 +63,10 @@ const CIFilterDescriptor& radiusFilter()
     return d;
 }
 
-class HolderPanelsGLTest : public ::testing::Test {
+class HolderPanelsGLTest : public ISFShaderDirTest {
 protected:
     // The sliders keep their values in slider objects of the UI items.
     static void SetUpTestSuite() { UIItemsSetUp::classSetUp(); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_NE(gputest::device(), nullptr) << "OpenGL 4.5 core is not available";
-        ISFMSLCache::setPrimary(std::make_shared<ISFMSLCache>(dir.filePath(QStringLiteral("logs"))));
-    }
-    void TearDown() override { ISFMSLCache::setPrimary(nullptr); }
-
-    QString write(const char* name, const char* source)
-    {
-        const QString path = dir.filePath(QString::fromLatin1(name));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(source);
-        return path;
-    }
-
-    QTemporaryDir dir;
 };
 
 // Runs `work` on another thread until stopped, with the main thread's events flowing meanwhile.
