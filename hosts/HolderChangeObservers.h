@@ -1,6 +1,6 @@
 #pragma once
 // The observers of a holder's settings model. Any thread; the list's lock is a leaf, and the
-// observers are called outside it on the changing thread (a view hops to main itself). The token
+// observers are called outside it on the changing thread (a panel hops to main through its relay). The token
 // removes an observer; a call already under way may still arrive.
 #include "hosts/HolderChangeRelay.h"
 
