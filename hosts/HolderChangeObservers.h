@@ -1,7 +1,7 @@
 #pragma once
 // The observers of a holder's settings model. Any thread; the list's lock is a leaf, and the
-// observers are called outside it on the changing thread (a panel hops to main through its relay). The token
-// removes an observer; a call already under way may still arrive.
+// observers are called outside it on the changing thread (a panel hops to main through its
+// relay). The token removes an observer; a call already under way may still arrive.
 #include "hosts/HolderChangeRelay.h"
 
 #include <QList>
