@@ -129,7 +129,7 @@ void scanTree(const QDir& root, const QString& dir, QList<Declared>& program, QL
     }
 }
 
-class ShellSeams : public ::testing::Test {
+class LaunchedProgramSeams : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -157,7 +157,7 @@ TEST(ShellSeamsScan, FindsDeclarationsOverLinesAndSkipsComments)
     EXPECT_EQ(seamNamesIn(text), (QStringList{"Yes.spread", "Yes.named"}));
 }
 
-TEST_F(ShellSeams, EverySeamOfTheLaunchedProgramIsSetOrWaitsForItsSubsystem)
+TEST_F(LaunchedProgramSeams, EverySeamOfTheLaunchedProgramIsSetOrWaitsForItsSubsystem)
 {
     ShellWiring::setUpSubsystems();
     AppController controller(shelltest::testManagers());
