@@ -1,6 +1,7 @@
 #include "render/layers/panels/LayerTabPanel.h"
 
 #include "control/routing/BoolNodeReceiver.h"
+#include "render/layers/panels/LayerTabPanels.h"
 #include "ui/workspace/DragTabWindow.h"
 
 LayerTabPanel::LayerTabPanel(const std::shared_ptr<LayerTabController>& model)
@@ -50,6 +51,7 @@ void LayerTabPanel::prepareToBeDeleted()
 {
     if (deleted())
         return;
+    const auto keep = LayerTabPanels::releasePanel(this);   // alive until this returns
     // The model keeps where the tab was and forgets this panel.
     if (!tabModel_->deleted())
         tabModel_->setTabPlacement(DragTabViewController::createSnapshot());

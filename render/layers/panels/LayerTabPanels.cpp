@@ -12,6 +12,33 @@
 
 #include <QApplication>
 
+#include <algorithm>
+#include <vector>
+
+namespace {
+// The panels made by panelFor. Main thread. Emptied while the application is still whole, so
+// their widgets never outlive it.
+std::vector<std::shared_ptr<DragTabViewController>>& keptPanels()
+{
+    static auto* kept = [] {
+        auto* list = new std::vector<std::shared_ptr<DragTabViewController>>;
+        qAddPostRoutine([] {
+            const auto gone = std::move(keptPanels());
+            keptPanels().clear();
+        });
+        return list;
+    }();
+    return *kept;
+}
+
+std::shared_ptr<DragTabViewController> kept(std::shared_ptr<DragTabViewController> panel)
+{
+    if (panel)
+        keptPanels().push_back(panel);
+    return panel;
+}
+} // namespace
+
 namespace LayerTabPanels {
 
 std::shared_ptr<DragTabViewController> existingPanelFor(const LayerTabController* model)
@@ -28,14 +55,25 @@ std::shared_ptr<DragTabViewController> panelFor(const std::shared_ptr<LayerTabCo
     if (model->deleted() || !isMainThread() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return nullptr;
     if (const auto src = std::dynamic_pointer_cast<LayerSrcController>(model))
-        return LayerSrcControllerPanel::create(src);
+        return kept(LayerSrcControllerPanel::create(src));
     if (const auto fx = std::dynamic_pointer_cast<LayerFXController>(model))
-        return LayerFXControllerPanel::create(fx);
+        return kept(LayerFXControllerPanel::create(fx));
     if (const auto comp = std::dynamic_pointer_cast<CompositeeController>(model))
-        return CompositeeControllerPanel::create(comp);
+        return kept(CompositeeControllerPanel::create(comp));
     if (const auto group = std::dynamic_pointer_cast<LayerGroupController>(model))
-        return LayerGroupControllerPanel::create(group);
+        return kept(LayerGroupControllerPanel::create(group));
     return nullptr;
+}
+
+std::shared_ptr<DragTabViewController> releasePanel(const DragTabViewController* panel)
+{
+    auto& list = keptPanels();
+    const auto it = std::find_if(list.begin(), list.end(), [panel](const auto& p) { return p.get() == panel; });
+    if (it == list.end())
+        return nullptr;
+    auto released = std::move(*it);
+    list.erase(it);
+    return released;
 }
 
 } // namespace LayerTabPanels

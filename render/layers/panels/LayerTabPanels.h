@@ -14,8 +14,12 @@ class DragTabViewController;
 
 namespace LayerTabPanels {
 // The model's panel, made when it has none. Main thread; null off it or without a widget
-// application, and for a model torn down.
+// application, and for a model torn down. A panel made here is kept until it is torn down (its
+// model's teardown tears it down): the model and the window showing it hold it only weakly.
 std::shared_ptr<DragTabViewController> panelFor(const std::shared_ptr<LayerTabController>& model);
+// A panel being torn down lets go of its keeping here; the caller holds what is handed back for
+// as long as it still uses the panel. Main thread.
+std::shared_ptr<DragTabViewController> releasePanel(const DragTabViewController* panel);
 // The panel it has now, without making one.
 std::shared_ptr<DragTabViewController> existingPanelFor(const LayerTabController* model);
 } // namespace LayerTabPanels
