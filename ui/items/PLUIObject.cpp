@@ -13,7 +13,7 @@
 #include "control/routing/SenderPaneProtocol.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLSnapshotValue.h"
-#include "ui/workspace/InspObject.h"
+#include "ui/workspace/models/InspectionSeams.h"
 
 #include <QDebug>
 #include <QHash>
@@ -184,50 +184,48 @@ void PLUIObject::prepareToBeDeleted()
     retireAll(receiverArray_);
     retireAll(senderArray_);
     retireAll(presetArray_);
-    viewArray_.rdlock();
-    const auto views = viewArray_.array();
-    viewArray_.unlock();
-    for (const auto& v : views)
-        if (v)
-            removeView(v.data());
+    for (const auto& v : liveViews())
+        removeView(v.get());
     deleted_.store(true);
 }
 
 // ---- views
 
-void PLUIObject::addView(PLUIObjectControl* view)
+void PLUIObject::addView(PLUIObjectViewProtocol* view)
 {
     if (!view || deleted())
         return;
     if (auto other = view->myUIObject())
         other->removeView(view);
     view->setMyObject(std::dynamic_pointer_cast<PLUIObjectProtocol>(shared_from_this()));
-    viewArray_.lockAddObject(QPointer<PLUIObjectControl>(view));
+    viewArray_.lockAddObject(view->weakView());
     refreshPresetLabelAttribs();
 }
 
-void PLUIObject::removeView(PLUIObjectControl* view)
+void PLUIObject::removeView(PLUIObjectViewProtocol* view)
 {
     if (!view || deleted())
         return;
     viewArray_.wrlock();
     auto& a = viewArray_.array();
-    for (qsizetype i = a.size() - 1; i >= 0; --i)
-        if (a.at(i).isNull() || a.at(i).data() == view)
+    for (qsizetype i = a.size() - 1; i >= 0; --i) {
+        const auto live = a.at(i).lock();
+        if (!live || live.get() == view)
             a.removeAt(i);
+    }
     viewArray_.unlock();
     // Only a view still bound to this item is unbound; one that another item took keeps it.
     if (view->myUIObject().get() == static_cast<PLUIObjectProtocol*>(this))
         view->setMyObject(nullptr);
 }
 
-QList<PLUIObjectControl*> PLUIObject::liveViews() const
+QList<std::shared_ptr<PLUIObjectViewProtocol>> PLUIObject::liveViews() const
 {
-    QList<PLUIObjectControl*> out;
+    QList<std::shared_ptr<PLUIObjectViewProtocol>> out;
     viewArray_.rdlock();
     for (const auto& v : viewArray_.array())
-        if (v)
-            out.append(v.data());
+        if (auto live = v.lock())
+            out.append(live);
     viewArray_.unlock();
     return out;
 }
@@ -236,8 +234,8 @@ void PLUIObject::setViewsNeedUpdate() const
 {
     viewArray_.rdlock();
     for (const auto& v : viewArray_.array())
-        if (v)
-            v->setSpritesNeedUpdate();
+        if (auto live = v.lock())
+            live->setSpritesNeedUpdate();
     viewArray_.unlock();
 }
 
@@ -246,7 +244,8 @@ bool PLUIObject::hasVisibleView() const
     bool any = false;
     viewArray_.rdlock();
     for (const auto& v : viewArray_.array())
-        any = any || (v && v->viewIsVisible());
+        if (auto live = v.lock())
+            any = any || live->viewIsVisible();
     viewArray_.unlock();
     return any;
 }
@@ -258,7 +257,8 @@ bool PLUIObject::skipReceivedValBecauseMouseDown() const
     bool down = false;
     viewArray_.rdlock();
     for (const auto& v : viewArray_.array())
-        down = down || (v && v->mouseIsDown());
+        if (auto live = v.lock())
+            down = down || live->mouseIsDown();
     viewArray_.unlock();
     return down;
 }
@@ -296,10 +296,10 @@ void PLUIObject::setAction(PLUIAction action)
     myAction_ = std::move(action);
 }
 
-void PLUIObject::setObjToPassWithTarget(PLUIObjectControl* control)
+void PLUIObject::setObjToPassWithTarget(PLUIObjectViewProtocol* control)
 {
     std::lock_guard<std::mutex> lock(fieldLock_);
-    objToPass_ = control;
+    objToPass_ = control ? control->viewObject() : nullptr;
     passControl_ = control != nullptr;
 }
 
@@ -740,8 +740,8 @@ void PLUIObject::presetUpdated(PLUIObjectPreset* preset)
     refreshPresetLabelAttribs(*preset);
     viewArray_.rdlock();
     for (const auto& v : viewArray_.array())
-        if (v)
-            v->setNeedsRender();
+        if (auto live = v.lock())
+            live->setNeedsRender(true);
     viewArray_.unlock();
 }
 

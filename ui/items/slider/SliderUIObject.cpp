@@ -8,16 +8,15 @@
 #include "control/routing/OSCSender.h"
 #include "control/routing/NodeReceiverPaneProtocol.h"
 #include "control/routing/SliderFloatNodeReceiver.h"
-#include "ui/controls/SliderUIObjectControl.h"
 #include "ui/items/PLNavigationReceivers.h"
 #include "ui/items/slider/SliderUIObjectPreset.h"
+#include "ui/items/slider/SliderUIObjectView.h"
 #include "platform/basics/PLStopwatch.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/models/ThemeColorStore.h"
-#include "ui/workspace/InspChainManager.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -124,7 +123,7 @@ void SliderUIObject::setSliderGlobalSmooth(double seconds)
                 s->smoothDuration_ = seconds;
         }
         if (follows && s->inspected())
-            inspectorInstance()->setNeedsRefresh(true);
+            setInspectorNeedsRefresh();
     }
 }
 
@@ -242,7 +241,7 @@ void SliderUIObject::setDoubleValue(double v, bool andOutput, bool skipSmoothing
     const double old = value_.exchange(nv);
     if (old != nv) {
         if (inspected())
-            inspectorInstance()->setNeedsRefresh(true);
+            setInspectorNeedsRefresh();
         setViewsNeedUpdate();
     }
     if (nv == lastOutputValue_.load()) {
@@ -400,7 +399,7 @@ void SliderUIObject::setMinEnv(double x, bool andOutput)
     _reapplyInput(andOutput);
     _echoBound(1, minEnv());
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
     _tellDelegate(1);
 }
 
@@ -416,7 +415,7 @@ void SliderUIObject::setMaxEnv(double x, bool andOutput)
     _reapplyInput(andOutput);
     _echoBound(2, maxEnv());
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
     _tellDelegate(2);
 }
 
@@ -683,7 +682,7 @@ void SliderUIObject::markValueChanged()
 void SliderUIObject::markUpdated()
 {
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
 }
 
 std::shared_ptr<SliderUIObjectMark> SliderUIObject::findMarkToSnapToFromVal(double p, double viewWidth) const
@@ -1102,7 +1101,7 @@ void SliderUIObject::loadLocalSnapshot(const QVariantMap& snapshot, bool andOutp
     }
     _setTriggeringPreset(false);
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
     setViewsNeedUpdate();
 }
 
@@ -1272,7 +1271,7 @@ void SliderUIObject::setSmoothDuration(double seconds)
         }
     }
     if (changed && inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
 }
 
 void SliderUIObject::setSmoothUseGlobalDuration(bool use)
@@ -1288,7 +1287,7 @@ void SliderUIObject::setSmoothUseGlobalDuration(bool use)
             smoothDuration_ = sliderGlobalSmooth();
     }
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
 }
 
 bool SliderUIObject::sliderMayBeSmoothing() const
@@ -1504,7 +1503,7 @@ void SliderUIObject::inspectNudgeAtIndex(qint64 index)
 void SliderUIObject::nudgeUpdated()
 {
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
 }
 
 void SliderUIObject::setNudgeLoopFlag(bool loop)
@@ -1729,7 +1728,7 @@ void SliderUIObject::redrawNotification()
     PLUIObject::redrawNotification();
 }
 
-QList<SliderMarkSprite> SliderUIObject::markSpritesForView(const PLUIObjectControl* view) const
+QList<SliderMarkSprite> SliderUIObject::markSpritesForView(const PLUIObjectViewProtocol* view) const
 {
     QList<SliderMarkSprite> out;
     markArray_.rdlock();
@@ -1739,7 +1738,7 @@ QList<SliderMarkSprite> SliderUIObject::markSpritesForView(const PLUIObjectContr
     return out;
 }
 
-void SliderUIObject::addView(PLUIObjectControl* view)
+void SliderUIObject::addView(PLUIObjectViewProtocol* view)
 {
     if (!view || deleted())
         return;
@@ -1751,7 +1750,7 @@ void SliderUIObject::addView(PLUIObjectControl* view)
         m->createSpriteForView(view);
 }
 
-void SliderUIObject::removeView(PLUIObjectControl* view)
+void SliderUIObject::removeView(PLUIObjectViewProtocol* view)
 {
     if (!view || deleted())
         return;
@@ -1777,10 +1776,10 @@ bool SliderUIObject::skipReceivedValBecauseMouseDown() const
 {
     if (deleted())
         return true;
-    for (PLUIObjectControl* v : liveViews()) {
+    for (const auto& v : liveViews()) {
         if (!v || !v->mouseIsDown())
             continue;
-        const auto* sv = dynamic_cast<const SliderUIObjectControl*>(v);
+        const auto* sv = dynamic_cast<const SliderUIObjectView*>(v.get());
         if (!sv || !sv->gestureLetsReceivedValuesThrough())
             return true;
     }
@@ -1829,14 +1828,14 @@ std::shared_ptr<DataSender> SliderUIObject::createNewSender()
     sd->setDmxSenderTypesMask(1);
     sd->setDmxSenderType(1);
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
     return sd;
 }
 
 void SliderUIObject::_senderDetailsChanged(DataSender*)
 {
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
 }
 
 void SliderUIObject::dataSourceDropHappened(const QVariantMap& dict)
