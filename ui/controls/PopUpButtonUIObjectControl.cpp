@@ -220,16 +220,9 @@ void PopUpButtonUIObjectControl::mousePressEvent(QMouseEvent* event)
 
 void PopUpButtonUIObjectControl::handlePress(QMouseEvent* event)
 {
-    if (deleted())
-        return;
-    if (!myUIObject()) {
-        event->ignore();
-        return;
-    }
-    if (handleInspectClick(event))
-        return;   // a shift-click only changes inspection; the menu stays shut
-    inspectUnderlyingItem();
-    PLUIObjectControl::mousePressEvent(event);
+    // A shift-click only changes inspection; the menu stays shut.
+    if (ButtonLikePress::begins(*this, event))
+        PLUIObjectControl::mousePressEvent(event);
 }
 
 void PopUpButtonUIObjectControl::actionBgSprite(PLSprite& sprite)
@@ -242,19 +235,12 @@ void PopUpButtonUIObjectControl::_bgAction(int type)
     const auto item = popUpItem();
     if (deleted() || !item || !item->enabled())
         return;
-    if (type == PLSprite::ActionMouseDown || type == PLSprite::ActionRightMouseDown)
-        rightGesture_ = type == PLSprite::ActionRightMouseDown;
+    if (press_.sharedAction(*this, *item, type))
+        return;
     switch (type) {
     case PLSprite::ActionMouseDown:
         setNeedsExtraRedraw(false);
         showMenu();
-        return;
-    case PLSprite::ActionDrag:
-        if (rightGesture_ && !item->dsDragSourceSnapshotsDict().isEmpty())
-            beginDataSourceDrag();
-        return;
-    case PLSprite::ActionRightMouseDown:
-        inspectUnderlyingItem();
         return;
     default:
         setSpritesNeedUpdate();

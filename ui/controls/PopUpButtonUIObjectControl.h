@@ -82,7 +82,7 @@ protected:
 private:
     void _menuActionChosen(QAction* action);
 
-    bool rightGesture_ = false;   // main only
+    ButtonLikePress press_;   // main only
     QPointer<QMenu> shownMenu_;   // main only: open while set
     QString lastDisplayString_;   // main only
     bool displayStringSeen_ = false;

@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class SliderUIObject : public PLUIObject, public virtual SliderUIObjectProtocol, public PLUIObjectKindInsp<SliderUIObject> {
 public:
@@ -286,6 +287,10 @@ private:
     void _makeMarkReceivers();
     QList<PLNodeReceiver*> _markNavReceivers() const;
     class MarkNavDelegate;
+    // Empties the mark list; the former marks are torn down outside its lock.
+    void _retireAllMarks();
+    // The sliders alive now (not deleted).
+    static std::vector<std::shared_ptr<SliderUIObject>> _liveSliders();
 
     std::atomic<double> value_{0.5};
     std::atomic<double> defaultValue_{0.5};
