@@ -2,7 +2,7 @@
 // An ObjectHolder behind a reader/writer lock, for one object that one thread replaces while
 // others read it (a track's last published colour). lockObject() hands out its own reference,
 // so a concurrent lockSetObject() never frees the object in the reader's hands. The inherited
-// unlocked accessors stay available between rdlock()/wrlock() and unlock().
+// unlocked accessors stay available while a readGuard() or writeGuard() is held.
 // Any thread. Lock kind: std::shared_mutex (not recursive).
 #include "platform/basics/MutLockSupport.h"
 #include "platform/basics/ObjectHolder.h"
@@ -11,8 +11,13 @@
 #include <memory>
 
 template <class T>
-class LockObjectHolder : public ObjectHolder<T> {
+class LockObjectHolder : public ObjectHolder<T>, public mirx_detail::Lockable<LockObjectHolder<T>> {
+    using Locking = mirx_detail::Lockable<LockObjectHolder>;
+
 public:
+    using Locking::readGuard;
+    using Locking::writeGuard;   // found unqualified below
+
     // Null (and the BAIL line) for a null object.
     static std::shared_ptr<LockObjectHolder> createWithObject(std::shared_ptr<T> object)
     {
@@ -28,34 +33,23 @@ public:
     LockObjectHolder& operator=(const LockObjectHolder&) = delete;
     ~LockObjectHolder() { this->setDeleted(true); }
 
-    void rdlock() const { lock_.rdlock(); }
-    void wrlock() const { lock_.wrlock(); }
-    void unlock() const { lock_.unlock(); }
-
     void lockSetObject(std::shared_ptr<T> object)
     {
         std::shared_ptr<T> old;   // released after the lock is let go
-        wrlock();
+        auto g = writeGuard();
         old = ObjectHolder<T>::object();
         this->setObject(std::move(object));
-        unlock();
     }
     void lockSetZWRObject(const std::shared_ptr<T>& object)
     {
         std::shared_ptr<T> old;
-        wrlock();
+        auto g = writeGuard();
         old = ObjectHolder<T>::object();
         this->setZWRObject(object);
-        unlock();
     }
     std::shared_ptr<T> lockObject() const
     {
-        rdlock();
-        std::shared_ptr<T> o = ObjectHolder<T>::object();
-        unlock();
-        return o;
+        auto g = readGuard();
+        return ObjectHolder<T>::object();
     }
-
-private:
-    mirx_detail::RWLock lock_;
 };

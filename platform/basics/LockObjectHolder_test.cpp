@@ -28,9 +28,8 @@ TEST(LockObjectHolder, HoldsStronglyOrWeaklyAndRefusesNull)
     EXPECT_EQ(holder->lockObject(), nullptr);   // zeroed by itself
 
     holder->lockSetObject(std::make_shared<int>(6));
-    holder->rdlock();
-    EXPECT_EQ(*holder->object(), 6);   // inherited accessor inside a bracket
-    holder->unlock();
+    auto g = holder->readGuard();
+    EXPECT_EQ(*holder->object(), 6);   // inherited accessor under a guard
 }
 
 // A reader's object stays alive while a writer replaces it.

@@ -1,6 +1,6 @@
 #pragma once
-// An array guarded by its own reader/writer lock. Explicit locking (rdlock / wrlock / unlock, then
-// array() while locked) for loops; self-locking lock* operations for single steps. "IdenticalPtr"
+// An array guarded by its own reader/writer lock. Scoped guards (readGuard / writeGuard, or
+// tryReadGuard / tryWriteGuard where waiting is not allowed, then array() while held) for loops; self-locking lock* operations for single steps. "IdenticalPtr"
 // operations compare by identity (the pointer), not by equality; a null pointer is never found.
 // Call out to other objects only on a copy (lockCreateArrayCopy), never while holding the lock,
 // except through lockBruteForceMakeObjectsPerform, which exists to do exactly that.
@@ -17,8 +17,14 @@
 #include <shared_mutex>
 
 template <class T>
-class MutLockArray {
+class MutLockArray : public mirx_detail::Lockable<MutLockArray<T>> {
+    using Locking = mirx_detail::Lockable<MutLockArray>;
+    friend Locking;
+
 public:
+    using Locking::readGuard;
+    using Locking::writeGuard;   // found unqualified in the self-locking operations
+
     static constexpr qsizetype NotFound = -1;
 
     MutLockArray() { array_.reserve(1); }
@@ -26,17 +32,6 @@ public:
     MutLockArray(const MutLockArray&) = delete;
     MutLockArray& operator=(const MutLockArray&) = delete;
 
-    // Explicit locking. One unlock() for either kind, as the callers are written.
-    void rdlock() const { lock_.rdlock(); }
-    bool tryRdlock() const { return lock_.tryRdlock(); }
-    void wrlock() const { lock_.wrlock(); }
-    bool tryWrlock() const { return lock_.tryWrlock(); }
-    void unlock() const
-    {
-        if (lock_.heldAsWriter())
-            mirx_detail::keepPrivate(array_);
-        lock_.unlock();
-    }
     // The contents; touch only while holding the lock (the write lock to change them).
     QList<T>& array() { return array_; }
     const QList<T>& array() const { return array_; }
@@ -73,24 +68,24 @@ public:
     // Self-locking.
     void lockAddObject(const T& v)
     {
-        Write w(*this);
+        auto g = writeGuard();
         array_.append(v);
     }
     void lockAddObjectsFromArray(const QList<T>& objects)
     {
-        Write w(*this);
+        auto g = writeGuard();
         for (const T& v : objects)
             array_.append(v);
     }
     void lockInsertObject(const T& v, qsizetype index)
     {
-        Write w(*this);
+        auto g = writeGuard();
         insertObject(v, index);
     }
     void lockRemoveObjectAtIndex(qsizetype i)
     {
         T dropped{};
-        Write w(*this);
+        auto g = writeGuard();
         if (i >= 0 && i < array_.size())
             dropped = array_.takeAt(i);
     }
@@ -100,7 +95,7 @@ public:
         std::sort(indexes.begin(), indexes.end(), std::greater<>());
         indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
         QList<T> dropped;
-        Write w(*this);
+        auto g = writeGuard();
         for (qsizetype i : indexes)
             if (i >= 0 && i < array_.size())
                 dropped.append(array_.takeAt(i));
@@ -108,7 +103,7 @@ public:
     template <class P> bool lockRemoveIdenticalPtr(const P& p)
     {
         T dropped{};
-        Write w(*this);
+        auto g = writeGuard();
         const qsizetype i = indexOfIdenticalPtr(p);
         if (i == NotFound)
             return false;
@@ -117,43 +112,43 @@ public:
     }
     template <class P> qsizetype lockIndexOfIdenticalPtr(const P& p) const
     {
-        std::shared_lock g(lock_.native());
+        auto g = readGuard();
         return indexOfIdenticalPtr(p);
     }
     template <class P> bool lockContainsIdenticalPtr(const P& p) const { return lockIndexOfIdenticalPtr(p) != NotFound; }
     // By equality (operator==), unlike the IdenticalPtr forms.
     qsizetype lockIndexOfObject(const T& v) const
     {
-        std::shared_lock g(lock_.native());
+        auto g = readGuard();
         return array_.indexOf(v);
     }
     bool lockContainsObject(const T& v) const { return lockIndexOfObject(v) != NotFound; }
     void lockRemoveAllObjects()
     {
         QList<T> dropped;
-        Write w(*this);
+        auto g = writeGuard();
         dropped.swap(array_);
     }
     void lockReplaceWithObjectsFromArray(const QList<T>& objects)
     {
         QList<T> dropped = mirx_detail::privateCopy(objects);
-        Write w(*this);
+        auto g = writeGuard();
         dropped.swap(array_);
     }
     // A default T (null) when out of range.
     T lockObjectAtIndex(qsizetype i) const
     {
-        std::shared_lock g(lock_.native());
+        auto g = readGuard();
         return objectAtIndex(i);
     }
     T lockLastObject() const
     {
-        std::shared_lock g(lock_.native());
+        auto g = readGuard();
         return lastObject();
     }
     qsizetype lockCount() const
     {
-        std::shared_lock g(lock_.native());
+        auto g = readGuard();
         return array_.size();
     }
     // Stable sort by a "less than" comparison, which must not touch this array.
@@ -161,7 +156,7 @@ public:
     {
         if (!less)
             return;
-        Write w(*this);
+        auto g = writeGuard();
         std::stable_sort(array_.begin(), array_.end(), less);
     }
     // Calls fn on each element of a copy, outside the lock.
@@ -179,26 +174,19 @@ public:
     {
         if (!fn)
             return;
-        std::shared_lock g(lock_.native());
+        auto g = readGuard();
         for (const T& v : array_)
             fn(v);
     }
     // A plain array of its own, to be used without the lock.
     QList<T> lockCreateArrayCopy() const
     {
-        std::shared_lock g(lock_.native());
+        auto g = readGuard();
         return mirx_detail::privateCopy(array_);
     }
 
 private:
-    struct Write {
-        explicit Write(MutLockArray& a) : a_(a) { a_.wrlock(); }
-        ~Write() { a_.unlock(); }
-        Write(const Write&) = delete;
-        Write& operator=(const Write&) = delete;
-        MutLockArray& a_;
-    };
+    void beforeWriterUnlocks() const { mirx_detail::keepPrivate(array_); }
 
-    mirx_detail::RWLock lock_;
     mutable QList<T> array_;
 };

@@ -149,23 +149,23 @@ TEST(MutLockArray, RemovedElementsAreReleasedOutsideTheLock)
     }
 }
 
-TEST(MutLockArray, ExplicitLockingAndTryLocks)
+TEST(MutLockArray, GuardedLockingAndTryGuards)
 {
     MutLockArray<Item> arr;
-    arr.wrlock();
-    arr.array() = QList<Item>{item(1), item(2)};   // a writer may swap in another list
-    arr.addObject(item(3));
-    EXPECT_TRUE(arr.removeIdenticalPtr(arr.objectAtIndex(1)));
-    EXPECT_FALSE(arr.tryRdlock());
-    arr.unlock();
-
-    ASSERT_TRUE(arr.tryRdlock());
-    EXPECT_TRUE(arr.tryRdlock());       // readers share
-    EXPECT_FALSE(arr.tryWrlock());
-    arr.unlock();
-    arr.unlock();
-    ASSERT_TRUE(arr.tryWrlock());
-    arr.unlock();
+    {
+        auto w = arr.writeGuard();
+        arr.array() = QList<Item>{item(1), item(2)};   // a writer may swap in another list
+        arr.addObject(item(3));
+        EXPECT_TRUE(arr.removeIdenticalPtr(arr.objectAtIndex(1)));
+        EXPECT_FALSE(arr.tryReadGuard());
+    }
+    {
+        auto r1 = arr.tryReadGuard();
+        ASSERT_TRUE(r1);
+        EXPECT_TRUE(arr.tryReadGuard());   // readers share
+        EXPECT_FALSE(arr.tryWriteGuard());
+    }
+    EXPECT_TRUE(arr.tryWriteGuard());
     EXPECT_EQ(values(arr.lockCreateArrayCopy()), (QList<int>{1, 3}));
 }
 
@@ -193,9 +193,8 @@ TEST(MutLockArray, ConcurrentWritersAndReaders)
                 if (i % 3 == 0)
                     arr.lockRemoveIdenticalPtr(v);
                 if (i % 500 == 499) {
-                    arr.wrlock();
+                    auto g = arr.writeGuard();
                     arr.array() = arr.array().mid(0, arr.count() / 2);   // shares with a temporary
-                    arr.unlock();
                 }
                 if (i % 700 == 0)
                     arr.lockRemoveAllObjects();
@@ -205,16 +204,17 @@ TEST(MutLockArray, ConcurrentWritersAndReaders)
     for (int r = 0; r < 3; ++r) {
         threads.emplace_back([&] {
             while (!stop) {
-                arr.rdlock();
-                qsizetype n = 0;
-                for (Item& v : arr.array()) {   // non-const on purpose
-                    if (!v || *v < 0)
+                {
+                    auto g = arr.readGuard();
+                    qsizetype n = 0;
+                    for (Item& v : arr.array()) {   // non-const on purpose
+                        if (!v || *v < 0)
+                            ++badReads;
+                        ++n;
+                    }
+                    if (n != arr.count())
                         ++badReads;
-                    ++n;
                 }
-                if (n != arr.count())
-                    ++badReads;
-                arr.unlock();
                 checkCopy(arr.lockCreateArrayCopy());
                 arr.lockObjectAtIndex(0);
                 arr.lockLastObject();

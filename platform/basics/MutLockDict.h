@@ -1,6 +1,6 @@
 #pragma once
 // A dictionary guarded by its own reader/writer lock, with the locking of MutLockArray:
-// rdlock / wrlock / unlock around dict() and the unlocked accessors, self-locking lock*
+// a read or write guard around dict() and the unlocked accessors, self-locking lock*
 // operations for single steps. Values that a self-locking operation replaces or removes are
 // released after the lock is let go. For values held weakly, store ObjectHolder values
 // (zeroing weak holders) and read them with object().
@@ -14,23 +14,18 @@
 #include <shared_mutex>
 
 template <class V, class K = QString>
-class MutLockDict {
+class MutLockDict : public mirx_detail::Lockable<MutLockDict<V, K>> {
+    using Locking = mirx_detail::Lockable<MutLockDict>;
+    friend Locking;
+
 public:
+    using Locking::readGuard;
+    using Locking::writeGuard;   // found unqualified in the self-locking operations
+
     MutLockDict() { dict_.reserve(1); }
     MutLockDict(const MutLockDict&) = delete;
     MutLockDict& operator=(const MutLockDict&) = delete;
 
-    // Explicit locking.
-    void rdlock() const { lock_.rdlock(); }
-    bool tryRdlock() const { return lock_.tryRdlock(); }
-    void wrlock() const { lock_.wrlock(); }
-    bool tryWrlock() const { return lock_.tryWrlock(); }
-    void unlock() const
-    {
-        if (lock_.heldAsWriter())
-            mirx_detail::keepPrivate(dict_);
-        lock_.unlock();
-    }
     // The contents; touch only while holding the lock (the write lock to change them).
     QHash<K, V>& dict() { return dict_; }
     const QHash<K, V>& dict() const { return dict_; }
@@ -46,13 +41,13 @@ public:
     // Self-locking. A default V (null) for a missing key.
     V lockObjectForKey(const K& key) const
     {
-        std::shared_lock g(lock_.native());
+        auto g = readGuard();
         return dict_.value(key);
     }
     void lockSetObject(const V& value, const K& forKey)
     {
         V dropped{};
-        Write w(*this);
+        auto g = writeGuard();
         auto it = dict_.find(forKey);
         if (it == dict_.end()) {
             dict_.insert(forKey, value);
@@ -64,13 +59,13 @@ public:
     void lockRemoveObjectForKey(const K& key)
     {
         V dropped{};
-        Write w(*this);
+        auto g = writeGuard();
         dropped = dict_.take(key);
     }
     void lockAddEntriesFromDictionary(const QHash<K, V>& entries)
     {
         QList<V> dropped;
-        Write w(*this);
+        auto g = writeGuard();
         for (auto in = entries.cbegin(); in != entries.cend(); ++in) {
             auto it = dict_.find(in.key());
             if (it == dict_.end()) {
@@ -84,35 +79,28 @@ public:
     void lockRemoveAllObjects()
     {
         QHash<K, V> dropped;
-        Write w(*this);
+        auto g = writeGuard();
         dropped.swap(dict_);
     }
     qsizetype lockCount() const
     {
-        std::shared_lock g(lock_.native());
+        auto g = readGuard();
         return dict_.size();
     }
     QList<K> lockAllKeys() const
     {
-        std::shared_lock g(lock_.native());
+        auto g = readGuard();
         return dict_.keys();
     }
     // A plain dictionary of its own, to be used without the lock.
     QHash<K, V> lockCreateDictCopy() const
     {
-        std::shared_lock g(lock_.native());
+        auto g = readGuard();
         return mirx_detail::privateCopy(dict_);
     }
 
 private:
-    struct Write {
-        explicit Write(MutLockDict& d) : d_(d) { d_.wrlock(); }
-        ~Write() { d_.unlock(); }
-        Write(const Write&) = delete;
-        Write& operator=(const Write&) = delete;
-        MutLockDict& d_;
-    };
+    void beforeWriterUnlocks() const { mirx_detail::keepPrivate(dict_); }
 
-    mirx_detail::RWLock lock_;
     mutable QHash<K, V> dict_;
 };

@@ -45,12 +45,13 @@ TEST(MutLockDict, SingleStepOperations)
     EXPECT_EQ(keys, (QList<QString>{QStringLiteral("a"), QStringLiteral("c")}));
     EXPECT_EQ(*dict.lockObjectForKey(QStringLiteral("a")), 5);
 
-    dict.rdlock();
     int sum = 0;
-    for (auto it = dict.dict().begin(); it != dict.dict().end(); ++it)
-        sum += *it.value();
-    EXPECT_EQ(*dict.objectForKey(QStringLiteral("c")), 6);
-    dict.unlock();
+    {
+        auto g = dict.readGuard();
+        for (auto it = dict.dict().begin(); it != dict.dict().end(); ++it)
+            sum += *it.value();
+        EXPECT_EQ(*dict.objectForKey(QStringLiteral("c")), 6);
+    }
     EXPECT_EQ(sum, 11);
 
     dict.lockRemoveAllObjects();
@@ -105,9 +106,8 @@ TEST(MutLockDict, ConcurrentWritersAndReaders)
                 if (i % 900 == 0)
                     dict.lockRemoveAllObjects();
                 if (i % 600 == 1) {
-                    dict.wrlock();
+                    auto g = dict.writeGuard();
                     dict.dict() = QHash<QString, Value>();   // a writer may drop the table
-                    dict.unlock();
                 }
             }
         });
@@ -115,11 +115,12 @@ TEST(MutLockDict, ConcurrentWritersAndReaders)
     for (int r = 0; r < 3; ++r) {
         threads.emplace_back([&] {
             while (!stop) {
-                dict.rdlock();
-                for (auto it = dict.dict().begin(); it != dict.dict().end(); ++it)   // non-const
-                    if (!it.value() || *it.value() < 0)
-                        ++bad;
-                dict.unlock();
+                {
+                    auto g = dict.readGuard();
+                    for (auto it = dict.dict().begin(); it != dict.dict().end(); ++it)   // non-const
+                        if (!it.value() || *it.value() < 0)
+                            ++bad;
+                }
                 const auto copy = dict.lockCreateDictCopy();
                 for (const Value& v : copy)
                     if (!v)

@@ -1,9 +1,9 @@
 #pragma once
 // An ordered set of indexes behind its own reader/writer lock. Receiver threads add with
 // lockAddIndex(); a reader takes lockCreateIndexSetCopy() and then clears with
-// lockRemoveAllIndexes(). The unlocked operations touch the set directly: call them only between
-// rdlock()/wrlock() and unlock() (the write lock for changes), e.g. wrlock, removeAllIndexes,
-// addIndexes, unlock replaces the contents in one step.
+// lockRemoveAllIndexes(). The unlocked operations touch the set directly: call them only while a
+// readGuard() or writeGuard() is held (the write guard for changes), e.g. removeAllIndexes then
+// addIndexes under one write guard replaces the contents in one step.
 // Any thread. Lock kind: std::shared_mutex (not recursive: while holding it, never call lock*).
 #include "platform/basics/MutLockSupport.h"
 
@@ -11,7 +11,7 @@
 #include <memory>
 #include <set>
 
-class MutLockIndexSet {
+class MutLockIndexSet : public mirx_detail::Lockable<MutLockIndexSet> {
 public:
     using IndexSet = std::set<qsizetype>;
 
@@ -21,16 +21,9 @@ public:
     MutLockIndexSet& operator=(const MutLockIndexSet&) = delete;
     ~MutLockIndexSet()
     {
-        wrlock();
+        auto g = writeGuard();
         set_.clear();
-        unlock();
     }
-
-    void rdlock() const { lock_.rdlock(); }
-    // Takes the read lock only when it is free at once; never waits.
-    bool tryRdLock() const { return lock_.tryRdlock(); }
-    void wrlock() const { lock_.wrlock(); }
-    void unlock() const { lock_.unlock(); }
 
     // Under the caller's lock.
     IndexSet& indexSet() { return set_; }
@@ -49,27 +42,15 @@ public:
     }
 
     // Self-locking.
-    IndexSet lockCreateIndexSetCopy() const { Read r(*this); return set_; }
-    bool lockContainsIndex(qsizetype i) const { Read r(*this); return containsIndex(i); }
-    qsizetype lockCount() const { Read r(*this); return count(); }
-    void lockAddIndex(qsizetype i) { Write w(*this); addIndex(i); }
-    void lockAddIndexes(const IndexSet& s) { Write w(*this); addIndexes(s); }
-    void lockRemoveAllIndexes() { Write w(*this); removeAllIndexes(); }
-    void lockRemoveIndex(qsizetype i) { Write w(*this); removeIndex(i); }
-    void lockRemoveIndexes(const IndexSet& s) { Write w(*this); removeIndexes(s); }
+    IndexSet lockCreateIndexSetCopy() const { auto g = readGuard(); return set_; }
+    bool lockContainsIndex(qsizetype i) const { auto g = readGuard(); return containsIndex(i); }
+    qsizetype lockCount() const { auto g = readGuard(); return count(); }
+    void lockAddIndex(qsizetype i) { auto g = writeGuard(); addIndex(i); }
+    void lockAddIndexes(const IndexSet& s) { auto g = writeGuard(); addIndexes(s); }
+    void lockRemoveAllIndexes() { auto g = writeGuard(); removeAllIndexes(); }
+    void lockRemoveIndex(qsizetype i) { auto g = writeGuard(); removeIndex(i); }
+    void lockRemoveIndexes(const IndexSet& s) { auto g = writeGuard(); removeIndexes(s); }
 
 private:
-    struct Read {
-        explicit Read(const MutLockIndexSet& s) : s(s) { s.rdlock(); }
-        ~Read() { s.unlock(); }
-        const MutLockIndexSet& s;
-    };
-    struct Write {
-        explicit Write(const MutLockIndexSet& s) : s(s) { s.wrlock(); }
-        ~Write() { s.unlock(); }
-        const MutLockIndexSet& s;
-    };
-
     IndexSet set_;
-    mirx_detail::RWLock lock_;
 };

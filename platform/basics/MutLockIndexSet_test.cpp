@@ -20,20 +20,23 @@ TEST(MutLockIndexSet, SingleStepAndBracketedOperations)
     EXPECT_EQ(s->lockCount(), 1);
 
     // Replace the contents as one step.
-    s->wrlock();
-    s->removeAllIndexes();
-    s->addIndexes({7, 8});
-    s->unlock();
-    ASSERT_TRUE(s->tryRdLock());
-    EXPECT_TRUE(s->tryRdLock());   // readers share
-    EXPECT_EQ(s->count(), 2);
-    s->unlock();
-    s->unlock();
+    {
+        auto g = s->writeGuard();
+        s->removeAllIndexes();
+        s->addIndexes({7, 8});
+    }
+    {
+        auto r1 = s->tryReadGuard();
+        ASSERT_TRUE(r1);
+        EXPECT_TRUE(s->tryReadGuard());   // readers share
+        EXPECT_EQ(s->count(), 2);
+    }
 
-    s->wrlock();
     bool gotRead = true;
-    std::thread([&] { gotRead = s->tryRdLock(); if (gotRead) s->unlock(); }).join();
-    s->unlock();
+    {
+        auto g = s->writeGuard();
+        std::thread([&] { gotRead = bool(s->tryReadGuard()); }).join();
+    }
     EXPECT_FALSE(gotRead);   // never waits for a writer
     s->lockRemoveAllIndexes();
     EXPECT_EQ(s->lockCount(), 0);

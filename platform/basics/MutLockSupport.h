@@ -1,6 +1,6 @@
 #pragma once
-// What the locked containers share: the reader/writer lock with one unlock() for either kind,
-// identity of an element, and keeping a Qt container's buffer private to its owner.
+// What the locked containers share: the reader/writer lock and its scoped guards, identity of an
+// element, and keeping a Qt container's buffer private to its owner.
 //
 // Why the last one matters: a Qt container's non-const begin(), operator[] and find() detach
 // first, and detaching an empty (never allocated) or shared container writes to it. Readers
@@ -57,40 +57,120 @@ template <class C> void keepPrivate(C& c)
     }
 }
 
-// std::shared_mutex with the callers' single unlock(). The writer flag is written only while
-// the exclusive lock is held and read only by a thread holding the lock, so it needs no atomics.
-class RWLock {
+template <class Owner, bool Exclusive> class LockGuard;
+
+// The reader/writer lock of a locked container (Derived), taken through scoped guards:
+// readGuard()/writeGuard() wait for the lock; tryReadGuard()/tryWriteGuard() never wait and hand
+// back an empty guard when the lock is busy (test it: `if (auto g = c.tryReadGuard())`).
+// A container that must tidy its contents before a writer lets go defines a private
+// beforeWriterUnlocks() and befriends Lockable<Derived>.
+// The raw rdlock/wrlock/unlock remain for callers not yet on guards; one unlock() serves either
+// kind. The writer flag is written only while the exclusive lock is held and read only by a
+// thread holding the lock, so it needs no atomics.
+template <class Derived>
+class Lockable {
 public:
+    using ReadGuard = LockGuard<Lockable, false>;
+    using WriteGuard = LockGuard<Lockable, true>;
+
+    ReadGuard readGuard() const
+    {
+        lock_.lock_shared();
+        return ReadGuard(this);
+    }
+    WriteGuard writeGuard() const
+    {
+        lockExclusive();
+        return WriteGuard(this);
+    }
+    ReadGuard tryReadGuard() const { return lock_.try_lock_shared() ? ReadGuard(this) : ReadGuard(); }
+    WriteGuard tryWriteGuard() const { return tryLockExclusive() ? WriteGuard(this) : WriteGuard(); }
+
     void rdlock() const { lock_.lock_shared(); }
     bool tryRdlock() const { return lock_.try_lock_shared(); }
-    void wrlock() const
+    void wrlock() const { lockExclusive(); }
+    bool tryWrlock() const { return tryLockExclusive(); }
+    void unlock() const
+    {
+        if (writer_)
+            unlockExclusive();
+        else
+            lock_.unlock_shared();
+    }
+
+protected:
+    Lockable() = default;
+    ~Lockable() = default;
+    void beforeWriterUnlocks() const {}
+
+private:
+    friend ReadGuard;
+    friend WriteGuard;
+
+    void lockExclusive() const
     {
         lock_.lock();
         writer_ = true;
     }
-    bool tryWrlock() const
+    bool tryLockExclusive() const
     {
         if (!lock_.try_lock())
             return false;
         writer_ = true;
         return true;
     }
-    // True when the calling thread holds the lock as the writer (call only while holding it).
-    bool heldAsWriter() const { return writer_; }
-    void unlock() const
+    void unlockExclusive() const
     {
-        if (writer_) {
-            writer_ = false;
-            lock_.unlock();
-        } else {
-            lock_.unlock_shared();
-        }
+        static_cast<const Derived*>(this)->beforeWriterUnlocks();
+        writer_ = false;
+        lock_.unlock();
     }
-    std::shared_mutex& native() const { return lock_; }
+    void release(bool exclusive) const
+    {
+        if (exclusive)
+            unlockExclusive();
+        else
+            lock_.unlock_shared();
+    }
 
-private:
     mutable std::shared_mutex lock_;
     mutable bool writer_ = false;
+};
+
+// A hold of a Lockable's lock, let go when the guard goes out of scope or on reset(). Movable, so
+// a hold can be handed on or kept across calls in a member; an empty guard (a try that failed,
+// moved from, default-made) lets go of nothing. Let go on the thread that took it.
+template <class Owner, bool Exclusive>
+class [[nodiscard]] LockGuard {
+public:
+    LockGuard() = default;
+    LockGuard(LockGuard&& other) noexcept : owner_(std::exchange(other.owner_, nullptr)) {}
+    LockGuard& operator=(LockGuard&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            owner_ = std::exchange(other.owner_, nullptr);
+        }
+        return *this;
+    }
+    LockGuard(const LockGuard&) = delete;
+    LockGuard& operator=(const LockGuard&) = delete;
+    ~LockGuard() { reset(); }
+
+    bool ownsLock() const { return owner_ != nullptr; }
+    explicit operator bool() const { return ownsLock(); }
+    // Lets go of the lock now (nothing when empty).
+    void reset()
+    {
+        if (const Owner* o = std::exchange(owner_, nullptr))
+            o->release(Exclusive);
+    }
+
+private:
+    friend Owner;
+    explicit LockGuard(const Owner* held) : owner_(held) {}
+
+    const Owner* owner_ = nullptr;
 };
 
 } // namespace mirx_detail

@@ -1,7 +1,7 @@
 #pragma once
 // A locked array that never keeps its members alive: each member sits in a zeroing weak
 // ObjectHolder, so a member that goes away leaves an empty holder (object() null) that readers
-// skip and purgeEmptyHolders drops. Locking as MutLockArray: rdlock / wrlock / unlock around
+// skip and purgeEmptyHolders drops. Locking as MutLockArray: a read or write guard around
 // array() (the holders), self-locking lock* operations for single steps, identity comparison for
 // the IdenticalPtr operations.
 //
@@ -25,8 +25,14 @@
 #include <shared_mutex>
 
 template <class T>
-class MutNRLockArray {
+class MutNRLockArray : public mirx_detail::Lockable<MutNRLockArray<T>> {
+    using Locking = mirx_detail::Lockable<MutNRLockArray>;
+    friend Locking;
+
 public:
+    using Locking::readGuard;
+    using Locking::writeGuard;   // found unqualified in the self-locking operations
+
     static constexpr qsizetype NotFound = -1;
     using Holder = ObjectHolder<T>;
 
@@ -37,17 +43,6 @@ public:
     void setZwrFlag(bool on) { zwrFlag_ = on; }
     bool zwrFlag() const { return zwrFlag_; }
 
-    // Explicit locking.
-    void rdlock() const { lock_.rdlock(); }
-    bool tryRdlock() const { return lock_.tryRdlock(); }
-    void wrlock() const { lock_.wrlock(); }
-    bool tryWrlock() const { return lock_.tryWrlock(); }
-    void unlock() const
-    {
-        if (lock_.heldAsWriter())
-            mirx_detail::keepPrivate(array_);
-        lock_.unlock();
-    }
     // The holders; touch only while holding the lock.
     QList<Holder>& array() { return array_; }
     const QList<Holder>& array() const { return array_; }
@@ -93,67 +88,67 @@ public:
     // Self-locking.
     void lockAddObject(const std::shared_ptr<T>& v)
     {
-        Write w(*this);
+        auto g = writeGuard();
         addObject(v);
     }
     void lockInsertObject(const std::shared_ptr<T>& v, qsizetype index)
     {
-        Write w(*this);
+        auto g = writeGuard();
         insertObject(v, index);
     }
     void lockRemoveObjectAtIndex(qsizetype i)
     {
-        Write w(*this);
+        auto g = writeGuard();
         removeObjectAtIndex(i);
     }
     template <class P> bool lockRemoveIdenticalPtr(const P& p)
     {
-        Write w(*this);
+        auto g = writeGuard();
         return removeIdenticalPtr(p);
     }
     template <class P> qsizetype lockIndexOfIdenticalPtr(const P& p) const
     {
-        std::shared_lock g(lock_.native());
+        auto g = readGuard();
         return indexOfIdenticalPtr(p);
     }
     template <class P> bool lockContainsIdenticalPtr(const P& p) const { return lockIndexOfIdenticalPtr(p) != NotFound; }
     void lockRemoveAllObjects()
     {
-        Write w(*this);
+        auto g = writeGuard();
         array_.clear();
     }
     void lockPurgeEmptyHolders()
     {
-        Write w(*this);
+        auto g = writeGuard();
         purgeEmptyHolders();
     }
     // Null when out of range or when that member is gone.
     std::shared_ptr<T> lockObjectAtIndex(qsizetype i) const
     {
-        std::shared_lock g(lock_.native());
+        auto g = readGuard();
         return objectAtIndex(i);
     }
     std::shared_ptr<T> lockLastObject() const
     {
-        std::shared_lock g(lock_.native());
+        auto g = readGuard();
         return array_.isEmpty() ? nullptr : array_.last().object();
     }
     qsizetype lockCount() const
     {
-        std::shared_lock g(lock_.native());
+        auto g = readGuard();
         return array_.size();
     }
     // The holders, copied under the read lock.
     QList<Holder> lockCreateArrayCopy() const
     {
-        std::shared_lock g(lock_.native());
+        auto g = readGuard();
         return mirx_detail::privateCopy(array_);
     }
     // The members still alive, strongly held, in order.
     QList<std::shared_ptr<T>> lockCreateArrayCopyFromObjects() const
     {
         QList<std::shared_ptr<T>> out;
-        std::shared_lock g(lock_.native());
+        auto g = readGuard();
         out.reserve(array_.size());
         for (const Holder& h : array_)
             if (std::shared_ptr<T> o = h.object())
@@ -176,7 +171,7 @@ public:
         if (!fn)
             return;
         QList<std::shared_ptr<T>> keep;   // released after the lock
-        std::shared_lock g(lock_.native());
+        auto g = readGuard();
         keep.reserve(array_.size());
         for (const Holder& h : array_) {
             if (std::shared_ptr<T> o = h.object()) {
@@ -187,14 +182,7 @@ public:
     }
 
 private:
-    struct Write {
-        explicit Write(MutNRLockArray& a) : a_(a) { a_.wrlock(); }
-        ~Write() { a_.unlock(); }
-        Write(const Write&) = delete;
-        Write& operator=(const Write&) = delete;
-        MutNRLockArray& a_;
-    };
-
+    void beforeWriterUnlocks() const { mirx_detail::keepPrivate(array_); }
     static Holder holderFor(const std::shared_ptr<T>& v)
     {
         Holder h;
@@ -202,7 +190,6 @@ private:
         return h;
     }
 
-    mirx_detail::RWLock lock_;
     mutable QList<Holder> array_;
     std::atomic<bool> zwrFlag_{true};
 };

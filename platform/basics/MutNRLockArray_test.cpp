@@ -54,11 +54,12 @@ TEST(MutNRLockArray, DeadMembersDropOut)
     arr.lockMakeObjectsPerform([&](const std::shared_ptr<Node>& n) { performed += n->value; });
     EXPECT_EQ(performed, 4);
 
-    arr.wrlock();
-    EXPECT_TRUE(arr.removeIdenticalPtr(c.get()));
-    EXPECT_FALSE(arr.removeIdenticalPtr(c.get()));
-    arr.purgeEmptyHolders();
-    arr.unlock();
+    {
+        auto g = arr.writeGuard();
+        EXPECT_TRUE(arr.removeIdenticalPtr(c.get()));
+        EXPECT_FALSE(arr.removeIdenticalPtr(c.get()));
+        arr.purgeEmptyHolders();
+    }
     EXPECT_EQ(arr.lockCount(), 1);
     EXPECT_EQ(arr.lockObjectAtIndex(0), a);
 
@@ -106,11 +107,10 @@ TEST(MutNRLockArray, ConcurrentRegistry)
                 if (i % 2)
                     mine.push_back(n);   // the others die at once, leaving empty holders
                 if (i % 5 == 0 && !mine.empty()) {
-                    arr.wrlock();
+                    auto g = arr.writeGuard();
                     if (!arr.removeIdenticalPtr(mine.back().get()))
                         ++bad;
                     arr.purgeEmptyHolders();
-                    arr.unlock();
                     mine.pop_back();
                 }
             }
@@ -122,11 +122,12 @@ TEST(MutNRLockArray, ConcurrentRegistry)
                 for (const auto& n : arr.lockCreateArrayCopyFromObjects())
                     if (!n || n->value < 0)
                         ++bad;
-                arr.rdlock();
-                for (auto& h : arr.array())
-                    if (auto n = h.object(); n && n->value < 0)
-                        ++bad;
-                arr.unlock();
+                {
+                    auto g = arr.readGuard();
+                    for (auto& h : arr.array())
+                        if (auto n = h.object(); n && n->value < 0)
+                            ++bad;
+                }
                 arr.lockBruteForceMakeObjectsPerform([&](const std::shared_ptr<Node>& n) {
                     if (n->value < 0)
                         ++bad;
