@@ -28,10 +28,12 @@ namespace {
 // may call back into the item). Answers how many there were.
 template <class T> qsizetype retireAll(MutLockArray<std::shared_ptr<T>>& array)
 {
-    array.wrlock();
-    const auto taken = array.array();
-    array.array().clear();
-    array.unlock();
+    QList<std::shared_ptr<T>> taken;
+    {
+        const auto guard = array.writeGuard();
+        taken = array.array();
+        array.array().clear();
+    }
     for (const auto& e : taken)
         if (e)
             e->prepareToBeDeleted();
@@ -42,10 +44,11 @@ template <class T> qsizetype retireAll(MutLockArray<std::shared_ptr<T>>& array)
 template <class T> bool retireAt(MutLockArray<std::shared_ptr<T>>& array, qint64 index)
 {
     std::shared_ptr<T> gone;
-    array.wrlock();
-    if (index >= 0 && index < array.array().size())
-        gone = array.array().takeAt(index);
-    array.unlock();
+    {
+        const auto guard = array.writeGuard();
+        if (index >= 0 && index < array.array().size())
+            gone = array.array().takeAt(index);
+    }
     if (gone)
         gone->prepareToBeDeleted();
     return bool(gone);
@@ -206,14 +209,15 @@ void PLUIObject::removeView(PLUIObjectViewProtocol* view)
 {
     if (!view || deleted())
         return;
-    viewArray_.wrlock();
-    auto& a = viewArray_.array();
-    for (qsizetype i = a.size() - 1; i >= 0; --i) {
-        const auto live = a.at(i).lock();
-        if (!live || live.get() == view)
-            a.removeAt(i);
+    {
+        const auto guard = viewArray_.writeGuard();
+        auto& a = viewArray_.array();
+        for (qsizetype i = a.size() - 1; i >= 0; --i) {
+            const auto live = a.at(i).lock();
+            if (!live || live.get() == view)
+                a.removeAt(i);
+        }
     }
-    viewArray_.unlock();
     // Only a view still bound to this item is unbound; one that another item took keeps it.
     if (view->myUIObject().get() == static_cast<PLUIObjectProtocol*>(this))
         view->setMyObject(nullptr);
@@ -222,31 +226,32 @@ void PLUIObject::removeView(PLUIObjectViewProtocol* view)
 QList<std::shared_ptr<PLUIObjectViewProtocol>> PLUIObject::liveViews() const
 {
     QList<std::shared_ptr<PLUIObjectViewProtocol>> out;
-    viewArray_.rdlock();
-    for (const auto& v : viewArray_.array())
-        if (auto live = v.lock())
-            out.append(live);
-    viewArray_.unlock();
+    {
+        const auto guard = viewArray_.readGuard();
+        for (const auto& v : viewArray_.array())
+            if (auto live = v.lock())
+                out.append(live);
+    }
     return out;
 }
 
 void PLUIObject::setViewsNeedUpdate() const
 {
-    viewArray_.rdlock();
+    const auto guard = viewArray_.readGuard();
     for (const auto& v : viewArray_.array())
         if (auto live = v.lock())
             live->setSpritesNeedUpdate();
-    viewArray_.unlock();
 }
 
 bool PLUIObject::hasVisibleView() const
 {
     bool any = false;
-    viewArray_.rdlock();
-    for (const auto& v : viewArray_.array())
-        if (auto live = v.lock())
-            any = any || live->viewIsVisible();
-    viewArray_.unlock();
+    {
+        const auto guard = viewArray_.readGuard();
+        for (const auto& v : viewArray_.array())
+            if (auto live = v.lock())
+                any = any || live->viewIsVisible();
+    }
     return any;
 }
 
@@ -255,11 +260,12 @@ bool PLUIObject::skipReceivedValBecauseMouseDown() const
     if (deleted())
         return true;
     bool down = false;
-    viewArray_.rdlock();
-    for (const auto& v : viewArray_.array())
-        if (auto live = v.lock())
-            down = down || live->mouseIsDown();
-    viewArray_.unlock();
+    {
+        const auto guard = viewArray_.readGuard();
+        for (const auto& v : viewArray_.array())
+            if (auto live = v.lock())
+                down = down || live->mouseIsDown();
+    }
     return down;
 }
 
@@ -385,16 +391,16 @@ void PLUIObject::setUIItemDescription(const QString& description)
 
 void PLUIObject::_pushUIItemDescriptionToReceivers(const QString& description)
 {
-    receiverArray_.rdlock();
-    for (const auto& r : receiverArray_.array())
-        if (r)
-            r->setReceiverDescription(description);
-    receiverArray_.unlock();
-    presetArray_.rdlock();
+    {
+        const auto guard = receiverArray_.readGuard();
+        for (const auto& r : receiverArray_.array())
+            if (r)
+                r->setReceiverDescription(description);
+    }
+    const auto guard = presetArray_.readGuard();
     for (const auto& p : presetArray_.array())
         if (p)
             p->setUIItemDescription(description);
-    presetArray_.unlock();
 }
 
 // ---- receivers
@@ -423,19 +429,17 @@ bool PLUIObject::usingAReceiver() const
     if (deleted())
         return false;
     bool any = false;
-    receiverArray_.rdlock();
-    for (const auto& r : receiverArray_.array())
-        any = any || (r && r->enabled());
-    receiverArray_.unlock();
+    {
+        const auto guard = receiverArray_.readGuard();
+        for (const auto& r : receiverArray_.array())
+            any = any || (r && r->enabled());
+    }
     return any;
 }
 
 QList<std::shared_ptr<PLNodeReceiver>> PLUIObject::receivers() const
 {
-    receiverArray_.rdlock();
-    const auto out = receiverArray_.array();
-    receiverArray_.unlock();
-    return out;
+    return receiverArray_.lockCreateArrayCopy();
 }
 
 void PLUIObject::deleteAllReceivers()
@@ -527,19 +531,21 @@ QVariantMap PLUIObject::createLocalSnapshot() const
     if (deleted())
         return snap;
     QVariantList rcvrs;
-    receiverArray_.rdlock();
-    for (const auto& r : receiverArray_.array())
-        if (r)
-            r->addSnapshotToArray(rcvrs);
-    receiverArray_.unlock();
+    {
+        const auto guard = receiverArray_.readGuard();
+        for (const auto& r : receiverArray_.array())
+            if (r)
+                r->addSnapshotToArray(rcvrs);
+    }
     if (!rcvrs.isEmpty())
         snap.insert(QStringLiteral("rcvrs"), rcvrs);
     QVariantList sndrs;
-    senderArray_.rdlock();
-    for (const auto& sd : senderArray_.array())
-        if (sd)
-            sd->addSnapshotToArray(sndrs);
-    senderArray_.unlock();
+    {
+        const auto guard = senderArray_.readGuard();
+        for (const auto& sd : senderArray_.array())
+            if (sd)
+                sd->addSnapshotToArray(sndrs);
+    }
     if (!sndrs.isEmpty())
         snap.insert(QStringLiteral("sndrs"), sndrs);
     if (ignoreReceiversIfNotVisible())
@@ -553,11 +559,12 @@ QVariantMap PLUIObject::createSnapshot() const
         return QVariantMap();
     QVariantMap snap = createLocalSnapshot();
     QVariantList prsts;
-    presetArray_.rdlock();
-    for (const auto& p : presetArray_.array())
-        if (p && !p->deleted())
-            prsts.append(p->createSnapshot());
-    presetArray_.unlock();
+    {
+        const auto guard = presetArray_.readGuard();
+        for (const auto& p : presetArray_.array())
+            if (p && !p->deleted())
+                prsts.append(p->createSnapshot());
+    }
     if (!prsts.isEmpty())
         snap.insert(QStringLiteral("prsts"), prsts);
     if (!showPresetButtons())
@@ -601,12 +608,8 @@ bool PLUIObject::defaultState() const
 {
     if (deleted())
         return false;
-    receiverArray_.rdlock();
-    const bool noReceivers = receiverArray_.array().isEmpty();
-    receiverArray_.unlock();
-    senderArray_.rdlock();
-    const bool noSenders = senderArray_.array().isEmpty();
-    senderArray_.unlock();
+    const bool noReceivers = receiverArray_.lockCount() == 0;
+    const bool noSenders = senderArray_.lockCount() == 0;
     return noReceivers && noSenders && presetArrayCount() == 0;
 }
 
@@ -649,16 +652,17 @@ std::shared_ptr<PLUIObjectPreset> PLUIObject::_addNewPreset()
     if (!p)
         return nullptr;
     // Named and pushed under one write lock so two creators never pick the same name.
-    presetArray_.wrlock();
-    QSet<QString> taken;
-    for (const auto& q : presetArray_.array())
-        if (q)
-            taken.insert(q->presetName());
     int n = 1;
-    while (taken.contains(QString::number(n)))
-        ++n;
-    presetArray_.array().append(p);
-    presetArray_.unlock();
+    {
+        const auto guard = presetArray_.writeGuard();
+        QSet<QString> taken;
+        for (const auto& q : presetArray_.array())
+            if (q)
+                taken.insert(q->presetName());
+        while (taken.contains(QString::number(n)))
+            ++n;
+        presetArray_.array().append(p);
+    }
     p->setPresetName(QString::number(n));
     setViewsNeedUpdate();
     return p;
@@ -667,11 +671,12 @@ std::shared_ptr<PLUIObjectPreset> PLUIObject::_addNewPreset()
 QString PLUIObject::getUniquePresetName() const
 {
     QSet<QString> taken;
-    presetArray_.rdlock();
-    for (const auto& p : presetArray_.array())
-        if (p)
-            taken.insert(p->presetName());
-    presetArray_.unlock();
+    {
+        const auto guard = presetArray_.readGuard();
+        for (const auto& p : presetArray_.array())
+            if (p)
+                taken.insert(p->presetName());
+    }
     int n = 1;
     while (taken.contains(QString::number(n)))
         ++n;
@@ -683,11 +688,12 @@ bool PLUIObject::isThisPresetNameUnique(const QString& name) const
     if (name.isNull())
         return false;
     bool unique = true;
-    presetArray_.rdlock();
-    for (const auto& p : presetArray_.array())
-        if (p && p->presetName() == name)
-            unique = false;
-    presetArray_.unlock();
+    {
+        const auto guard = presetArray_.readGuard();
+        for (const auto& p : presetArray_.array())
+            if (p && p->presetName() == name)
+                unique = false;
+    }
     return unique;
 }
 
@@ -708,28 +714,24 @@ void PLUIObject::deletePresetAtIndex(qint64 index)
 std::shared_ptr<PLUIObjectPreset> PLUIObject::presetAtIndex(qint64 index) const
 {
     std::shared_ptr<PLUIObjectPreset> p;
-    presetArray_.rdlock();
-    if (index >= 0 && index < presetArray_.array().size())
-        p = presetArray_.array().at(index);
-    presetArray_.unlock();
+    {
+        const auto guard = presetArray_.readGuard();
+        if (index >= 0 && index < presetArray_.array().size())
+            p = presetArray_.array().at(index);
+    }
     return p;
 }
 
 QList<std::shared_ptr<PLUIObjectPreset>> PLUIObject::presets() const
 {
-    presetArray_.rdlock();
-    const auto out = presetArray_.array();
-    presetArray_.unlock();
-    return out;
+    return presetArray_.lockCreateArrayCopy();
 }
 
 qint64 PLUIObject::presetArrayCount() const
 {
     if (deleted())
         return -1;
-    presetArray_.rdlock();
-    const qint64 n = presetArray_.array().size();
-    presetArray_.unlock();
+    const qint64 n = presetArray_.lockCount();
     return n;
 }
 
@@ -738,11 +740,10 @@ void PLUIObject::presetUpdated(PLUIObjectPreset* preset)
     if (!preset || deleted())
         return;
     refreshPresetLabelAttribs(*preset);
-    viewArray_.rdlock();
+    const auto guard = viewArray_.readGuard();
     for (const auto& v : viewArray_.array())
         if (auto live = v.lock())
             live->setNeedsRender(true);
-    viewArray_.unlock();
 }
 
 void PLUIObject::presetTriggered(PLUIObjectPreset* preset)
@@ -759,16 +760,12 @@ void PLUIObject::setInspected(bool inspected)
 {
     const bool was = inspected_.exchange(inspected);
     if (!inspected) {
-        receiverArray_.rdlock();
-        const auto rs = receiverArray_.array();
-        receiverArray_.unlock();
+        const auto rs = receiverArray_.lockCreateArrayCopy();
         for (const auto& r : rs)
             if (r && r->inspected())
                 if (auto pane = PLNodeReceiver::inspectorNamed(r->inspectorClassName()))
                     pane->uninspectThisObject(r.get());
-        senderArray_.rdlock();
-        const auto ss = senderArray_.array();
-        senderArray_.unlock();
+        const auto ss = senderArray_.lockCreateArrayCopy();
         for (const auto& sd : ss) {
             if (!sd)
                 continue;
@@ -782,9 +779,7 @@ void PLUIObject::setInspected(bool inspected)
                 }
             }
         }
-        presetArray_.rdlock();
-        const auto ps = presetArray_.array();
-        presetArray_.unlock();
+        const auto ps = presetArray_.lockCreateArrayCopy();
         for (const auto& p : ps)
             if (p && (p->inspected() || (p->nodeReceiver() && p->nodeReceiver()->inspected())))
                 p->uninspectSelf();
@@ -940,10 +935,7 @@ std::shared_ptr<DataSender> PLUIObject::createNewSender()
 
 QList<std::shared_ptr<DataSender>> PLUIObject::senders() const
 {
-    senderArray_.rdlock();
-    const auto out = senderArray_.array();
-    senderArray_.unlock();
-    return out;
+    return senderArray_.lockCreateArrayCopy();
 }
 
 void PLUIObject::deleteAllSenders()
@@ -1162,11 +1154,10 @@ void PLUIObject::refreshPresetLabelAttribs()
     const QVariantMap unsyncAttribs = presetAttribsIn(partial, false, key);
     if (syncAttribs.isEmpty() || unsyncAttribs.isEmpty())
         return;
-    presetArray_.rdlock();
+    const auto guard = presetArray_.readGuard();
     for (const auto& p : presetArray_.array())
         if (p)
             p->setLabelAttribs(p->receiverEnabled() ? syncAttribs : unsyncAttribs);
-    presetArray_.unlock();
 }
 
 void PLUIObject::refreshPresetLabelAttribs(PLUIObjectPreset& preset)

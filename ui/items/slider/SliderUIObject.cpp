@@ -64,10 +64,12 @@ bool isHardware(qint32 srcType)
 // Empties the list under its lock; the former nudges are torn down outside it.
 void retireNudges(MutLockArray<std::shared_ptr<SliderUIObjectNudge>>& list)
 {
-    list.wrlock();
-    const auto old = list.array();
-    list.array().clear();
-    list.unlock();
+    QList<std::shared_ptr<SliderUIObjectNudge>> old;
+    {
+        const auto guard = list.writeGuard();
+        old = list.array();
+        list.array().clear();
+    }
     for (const auto& n : old)
         if (n)
             n->prepareToBeDeleted();
@@ -501,11 +503,12 @@ QVariantMap SliderUIObject::createLocalSnapshot() const
     if (sliderMode() != 0)
         snap.insert(QStringLiteral("sliderMode"), sliderMode());
     QVariantList marks;
-    markArray_.rdlock();
-    for (const auto& m : markArray_.array())
-        if (m)
-            m->addSnapshotToArray(marks);
-    markArray_.unlock();
+    {
+        const auto guard = markArray_.readGuard();
+        for (const auto& m : markArray_.array())
+            if (m)
+                m->addSnapshotToArray(marks);
+    }
     if (!marks.isEmpty())
         snap.insert(QStringLiteral("markArray"), marks);
     const QList<PLNodeReceiver*> nav = _markNavReceivers();
@@ -513,11 +516,12 @@ QVariantMap SliderUIObject::createLocalSnapshot() const
         if (nav.at(i) && !nav.at(i)->defaultState())
             snap.insert(QString::fromLatin1(kMarkReceiverKeys[i]), nav.at(i)->createSnapshot());
     QVariantList nudges;
-    nudgeArray_.rdlock();
-    for (const auto& n : nudgeArray_.array())
-        if (n)
-            n->addSnapshotToArray(nudges);
-    nudgeArray_.unlock();
+    {
+        const auto guard = nudgeArray_.readGuard();
+        for (const auto& n : nudgeArray_.array())
+            if (n)
+                n->addSnapshotToArray(nudges);
+    }
     if (!nudges.isEmpty())
         snap.insert(QStringLiteral("nudgeArray"), nudges);
     if (!nudgeLoopFlag())
@@ -658,12 +662,8 @@ bool SliderUIObject::defaultState() const
 {
     if (!PLUIObject::defaultState())
         return false;
-    markArray_.rdlock();
-    const bool noMarks = markArray_.array().isEmpty();
-    markArray_.unlock();
-    nudgeArray_.rdlock();
-    const bool noNudges = nudgeArray_.array().isEmpty();
-    nudgeArray_.unlock();
+    const bool noMarks = markArray_.lockCount() == 0;
+    const bool noNudges = nudgeArray_.lockCount() == 0;
     {
         std::lock_guard<std::mutex> lock(smoothLock_);
         if (smoothUseGlobalDuration_ || smoothDuration_ != 0.0)
@@ -988,10 +988,7 @@ std::optional<QVariantMap> SliderUIObject::_convertB7SnapDict(const QVariantMap&
 
 QList<std::shared_ptr<SliderUIObjectNudge>> SliderUIObject::nudgeArray() const
 {
-    nudgeArray_.rdlock();
-    const auto out = nudgeArray_.array();
-    nudgeArray_.unlock();
-    return out;
+    return nudgeArray_.lockCreateArrayCopy();
 }
 
 std::shared_ptr<SliderUIObjectNudge> SliderUIObject::createNewNudge()
@@ -1030,14 +1027,15 @@ void SliderUIObject::moveNudge(const std::shared_ptr<SliderUIObjectNudge>& nudge
 {
     if (!nudge)
         return;
-    nudgeArray_.wrlock();
-    auto& a = nudgeArray_.array();
-    const qsizetype at = a.indexOf(nudge);
-    if (at >= 0) {
-        a.removeAt(at);
-        a.insert(std::clamp<qint64>(index, 0, a.size()), nudge);
+    {
+        const auto guard = nudgeArray_.writeGuard();
+        auto& a = nudgeArray_.array();
+        const qsizetype at = a.indexOf(nudge);
+        if (at >= 0) {
+            a.removeAt(at);
+            a.insert(std::clamp<qint64>(index, 0, a.size()), nudge);
+        }
     }
-    nudgeArray_.unlock();
     nudgeUpdated();
 }
 

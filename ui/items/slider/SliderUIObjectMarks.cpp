@@ -28,10 +28,12 @@ bool markLess(const std::shared_ptr<SliderUIObjectMark>& a, const std::shared_pt
 // Empties the list under its lock; the former marks are torn down outside it.
 qsizetype retireMarks(MutLockArray<std::shared_ptr<SliderUIObjectMark>>& list)
 {
-    list.wrlock();
-    const auto old = list.array();
-    list.array().clear();
-    list.unlock();
+    QList<std::shared_ptr<SliderUIObjectMark>> old;
+    {
+        const auto guard = list.writeGuard();
+        old = list.array();
+        list.array().clear();
+    }
     for (const auto& m : old)
         if (m)
             m->prepareToBeDeleted();
@@ -169,11 +171,12 @@ void SliderUIObject::deleteMarkAtIndex(qint64 index)
     if (deleted())
         return;
     std::shared_ptr<SliderUIObjectMark> gone;
-    markArray_.wrlock();
-    auto& a = markArray_.array();
-    if (index >= 0 && index < a.size())
-        gone = a.takeAt(qsizetype(index));
-    markArray_.unlock();
+    {
+        const auto guard = markArray_.writeGuard();
+        auto& a = markArray_.array();
+        if (index >= 0 && index < a.size())
+            gone = a.takeAt(qsizetype(index));
+    }
     if (gone)
         gone->prepareToBeDeleted();
     _marksChanged();
@@ -194,10 +197,7 @@ void SliderUIObject::deleteMark(const std::shared_ptr<SliderUIObjectMark>& mark)
 
 QList<std::shared_ptr<SliderUIObjectMark>> SliderUIObject::markArray() const
 {
-    markArray_.rdlock();
-    const auto out = markArray_.array();
-    markArray_.unlock();
-    return out;
+    return markArray_.lockCreateArrayCopy();
 }
 
 void SliderUIObject::sortMarkArray()
@@ -211,28 +211,27 @@ void SliderUIObject::autoSpaceMarks()
 {
     const qint64 mode = sliderMode();
     const double lo = minRange(), hi = maxRange();
-    markArray_.wrlock();
-    const auto& a = markArray_.array();
-    const qint32 n = qint32(a.size());
-    if (n == 0) {
-        markArray_.unlock();
-        return;
+    {
+        const auto guard = markArray_.writeGuard();
+        const auto& a = markArray_.array();
+        const qint32 n = qint32(a.size());
+        if (n == 0)
+            return;
+        double pos = 0.5;
+        double step = 0.0;
+        if (n % 2 == 0) {
+            step = 1.0 / double(n + 1);
+            pos = step;
+        } else if (n >= 3) {
+            step = 1.0 / double(n - 1);
+            pos = 0.0;
+        }
+        for (const auto& m : a) {
+            if (m)
+                m->setMarkValue(SliderValueForNormalizedPosition(mode, pos, lo, hi), false);
+            pos += step;
+        }
     }
-    double pos = 0.5;
-    double step = 0.0;
-    if (n % 2 == 0) {
-        step = 1.0 / double(n + 1);
-        pos = step;
-    } else if (n >= 3) {
-        step = 1.0 / double(n - 1);
-        pos = 0.0;
-    }
-    for (const auto& m : a) {
-        if (m)
-            m->setMarkValue(SliderValueForNormalizedPosition(mode, pos, lo, hi), false);
-        pos += step;
-    }
-    markArray_.unlock();
     markUpdated();
     _marksChanged();
     setViewsNeedUpdate();
@@ -259,14 +258,15 @@ std::shared_ptr<SliderUIObjectMark> SliderUIObject::findMarkToSnapToFromVal(doub
     const double threshold = 4.0 / viewWidth;
     const qint64 mode = sliderMode();
     const double lo = minRange(), hi = maxRange();
-    markArray_.rdlock();
     std::shared_ptr<SliderUIObjectMark> found;
-    for (const auto& m : markArray_.array())
-        if (m && std::abs(SliderNormalizedPositionForValue(mode, m->markValue(), lo, hi) - p) < threshold) {
-            found = m;
-            break;
-        }
-    markArray_.unlock();
+    {
+        const auto guard = markArray_.readGuard();
+        for (const auto& m : markArray_.array())
+            if (m && std::abs(SliderNormalizedPositionForValue(mode, m->markValue(), lo, hi) - p) < threshold) {
+                found = m;
+                break;
+            }
+    }
     return found;
 }
 
@@ -276,17 +276,18 @@ std::shared_ptr<SliderUIObjectMark> SliderUIObject::findMarkClosestToVal(double 
     double bestDist = 16383.0;
     const qint64 mode = sliderMode();
     const double lo = minRange(), hi = maxRange();
-    markArray_.rdlock();
-    for (const auto& m : markArray_.array()) {
-        if (!m)
-            continue;
-        const double e = std::abs(p - SliderNormalizedPositionForValue(mode, m->markValue(), lo, hi));
-        if (proximity >= e && e < bestDist) {
-            best = m;
-            bestDist = e;
+    {
+        const auto guard = markArray_.readGuard();
+        for (const auto& m : markArray_.array()) {
+            if (!m)
+                continue;
+            const double e = std::abs(p - SliderNormalizedPositionForValue(mode, m->markValue(), lo, hi));
+            if (proximity >= e && e < bestDist) {
+                best = m;
+                bestDist = e;
+            }
         }
     }
-    markArray_.unlock();
     return best;
 }
 
@@ -365,16 +366,16 @@ void SliderUIObject::echoSliderMarks()
     if (deleted())
         return;
     std::lock_guard<std::mutex> lastLock(lastMarkLock_);
-    markArray_.rdlock();
+    // Declared before the guard: the last references they may hold go after the list's lock.
+    std::shared_ptr<SliderUIObjectMark> lit;
+    std::shared_ptr<SliderUIObjectMark> last;
+    const auto guard = markArray_.readGuard();
     const auto& a = markArray_.array();
-    if (a.isEmpty()) {
-        markArray_.unlock();
+    if (a.isEmpty())
         return;
-    }
     const qint64 mode = sliderMode();
     const double lo = minRange(), hi = maxRange();
     const double v = value();
-    std::shared_ptr<SliderUIObjectMark> lit;
     double best = 1.0;
     for (const auto& m : a) {
         if (!m)
@@ -386,7 +387,7 @@ void SliderUIObject::echoSliderMarks()
         }
     }
     // A deleted mark still held elsewhere counts as gone.
-    auto last = lastMark_.lock();
+    last = lastMark_.lock();
     if (last && last->deleted())
         last.reset();
     if (lit != last || (!lit && !lastMark_.expired())) {
@@ -401,7 +402,6 @@ void SliderUIObject::echoSliderMarks()
         }
         lastMark_ = lit;
     }
-    markArray_.unlock();
 }
 
 void SliderUIObject::_reechoAllMarks()
@@ -452,10 +452,11 @@ void SliderUIObject::lockMarks()
 {
     gMarksLocked.store(true);
     for (const auto& s : _liveSliders()) {
-        s->markArray_.rdlock();
-        for (const auto& m : s->markArray_.array())
-            m->lock();
-        s->markArray_.unlock();
+        {
+            const auto guard = s->markArray_.readGuard();
+            for (const auto& m : s->markArray_.array())
+                m->lock();
+        }
         s->setViewsNeedUpdate();
     }
 }
@@ -464,10 +465,11 @@ void SliderUIObject::unlockMarks()
 {
     gMarksLocked.store(false);
     for (const auto& s : _liveSliders()) {
-        s->markArray_.rdlock();
-        for (const auto& m : s->markArray_.array())
-            m->unlock();
-        s->markArray_.unlock();
+        {
+            const auto guard = s->markArray_.readGuard();
+            for (const auto& m : s->markArray_.array())
+                m->unlock();
+        }
         s->setViewsNeedUpdate();
     }
 }
@@ -486,10 +488,11 @@ QList<double> SliderUIObject::markRangedValues() const
 QList<SliderMarkSprite> SliderUIObject::markSpritesForView(const PLUIObjectViewProtocol* view) const
 {
     QList<SliderMarkSprite> out;
-    markArray_.rdlock();
-    for (const auto& m : markArray_.array())
-        out.append({m->markValue(), m->spriteForView(view)});
-    markArray_.unlock();
+    {
+        const auto guard = markArray_.readGuard();
+        for (const auto& m : markArray_.array())
+            out.append({m->markValue(), m->spriteForView(view)});
+    }
     return out;
 }
 
@@ -498,9 +501,7 @@ void SliderUIObject::addView(PLUIObjectViewProtocol* view)
     if (!view || deleted())
         return;
     PLUIObject::addView(view);
-    markArray_.rdlock();
-    const auto marks = markArray_.array();
-    markArray_.unlock();
+    const auto marks = markArray_.lockCreateArrayCopy();
     for (const auto& m : marks)
         m->createSpriteForView(view);
 }
@@ -509,9 +510,7 @@ void SliderUIObject::removeView(PLUIObjectViewProtocol* view)
 {
     if (!view || deleted())
         return;
-    markArray_.rdlock();
-    const auto marks = markArray_.array();
-    markArray_.unlock();
+    const auto marks = markArray_.lockCreateArrayCopy();
     for (const auto& m : marks)
         m->destroySpriteForView(view);
     PLUIObject::removeView(view);
