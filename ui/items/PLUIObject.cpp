@@ -24,22 +24,6 @@
 
 namespace {
 
-// Empties the array under its lock and tears the taken elements down outside it (their teardown
-// may call back into the item). Answers how many there were.
-template <class T> qsizetype retireAll(MutLockArray<std::shared_ptr<T>>& array)
-{
-    QList<std::shared_ptr<T>> taken;
-    {
-        const auto guard = array.writeGuard();
-        taken = array.array();
-        array.array().clear();
-    }
-    for (const auto& e : taken)
-        if (e)
-            e->prepareToBeDeleted();
-    return taken.size();
-}
-
 // The same for one element; false for an index outside the array.
 template <class T> bool retireAt(MutLockArray<std::shared_ptr<T>>& array, qint64 index)
 {

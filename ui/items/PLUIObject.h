@@ -221,6 +221,21 @@ public:
     void resetToDefault(bool andOutput = true) override;
 
 protected:
+    // Empties the list under its lock and tears the taken elements down outside it (their
+    // teardown may call back into the item). Answers how many there were.
+    template <class T> static qsizetype retireAll(MutLockArray<std::shared_ptr<T>>& list)
+    {
+        QList<std::shared_ptr<T>> taken;
+        {
+            const auto guard = list.writeGuard();
+            taken = list.array();
+            list.array().clear();
+        }
+        for (const auto& e : taken)
+            if (e)
+                e->prepareToBeDeleted();
+        return taken.size();
+    }
     // Shows the receiver at `index` in its inspector and hides the others of the list (null
     // entries keep their place).
     static void inspectOnlyReceiverAt(const QList<std::shared_ptr<PLNodeReceiver>>& receivers, qint64 index);

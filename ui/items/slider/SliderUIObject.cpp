@@ -61,20 +61,6 @@ bool isHardware(qint32 srcType)
     return srcType == PLNodeReceiver::SrcMIDI || srcType == PLNodeReceiver::SrcOSC || srcType == PLNodeReceiver::SrcDMX;
 }
 
-// Empties the list under its lock; the former nudges are torn down outside it.
-void retireNudges(MutLockArray<std::shared_ptr<SliderUIObjectNudge>>& list)
-{
-    QList<std::shared_ptr<SliderUIObjectNudge>> old;
-    {
-        const auto guard = list.writeGuard();
-        old = list.array();
-        list.array().clear();
-    }
-    for (const auto& n : old)
-        if (n)
-            n->prepareToBeDeleted();
-}
-
 double steadySeconds()
 {
     static const PLStopwatch origin;
@@ -705,8 +691,8 @@ void SliderUIObject::prepareToBeDeleted()
             return !s || s.get() == this;
         });
     }
-    _retireAllMarks();
-    retireNudges(nudgeArray_);
+    retireAll(markArray_);
+    retireAll(nudgeArray_);
     for (auto* r : _markNavReceivers())
         if (r && !r->deleted())
             r->prepareToBeDeleted();
@@ -1019,7 +1005,7 @@ void SliderUIObject::deleteNudge(const std::shared_ptr<SliderUIObjectNudge>& nud
 
 void SliderUIObject::deleteAllNudges()
 {
-    retireNudges(nudgeArray_);
+    retireAll(nudgeArray_);
     nudgeUpdated();
 }
 

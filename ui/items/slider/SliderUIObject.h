@@ -287,8 +287,8 @@ private:
     void _makeMarkReceivers();
     QList<PLNodeReceiver*> _markNavReceivers() const;
     class MarkNavDelegate;
-    // Empties the mark list; the former marks are torn down outside its lock.
-    void _retireAllMarks();
+    // The class-wide lock of the marks' sprites, applied to every live slider's marks.
+    static void _setEveryMarkLocked(bool locked);
     // The sliders alive now (not deleted).
     static std::vector<std::shared_ptr<SliderUIObject>> _liveSliders();
 

@@ -25,26 +25,7 @@ bool markLess(const std::shared_ptr<SliderUIObjectMark>& a, const std::shared_pt
     return key(a) < key(b);
 }
 
-// Empties the list under its lock; the former marks are torn down outside it.
-qsizetype retireMarks(MutLockArray<std::shared_ptr<SliderUIObjectMark>>& list)
-{
-    QList<std::shared_ptr<SliderUIObjectMark>> old;
-    {
-        const auto guard = list.writeGuard();
-        old = list.array();
-        list.array().clear();
-    }
-    for (const auto& m : old)
-        if (m)
-            m->prepareToBeDeleted();
-    return old.size();
-}
 } // namespace
-
-void SliderUIObject::_retireAllMarks()
-{
-    retireMarks(markArray_);
-}
 
 // The three bool and two float mark receivers call in here; it holds the slider weakly and keeps
 // the receivers away from the slider's own receiver handling (no range conversion, no skip rules
@@ -161,7 +142,7 @@ std::shared_ptr<SliderUIObjectMark> SliderUIObject::createMarkWithRangedValue(do
 
 void SliderUIObject::deleteAllMarks()
 {
-    retireMarks(markArray_);
+    retireAll(markArray_);
     _marksChanged();
     setViewsNeedUpdate();
 }
@@ -450,25 +431,26 @@ bool SliderUIObject::marksLockedFlag()
 
 void SliderUIObject::lockMarks()
 {
-    gMarksLocked.store(true);
-    for (const auto& s : _liveSliders()) {
-        {
-            const auto guard = s->markArray_.readGuard();
-            for (const auto& m : s->markArray_.array())
-                m->lock();
-        }
-        s->setViewsNeedUpdate();
-    }
+    _setEveryMarkLocked(true);
 }
 
 void SliderUIObject::unlockMarks()
 {
-    gMarksLocked.store(false);
+    _setEveryMarkLocked(false);
+}
+
+void SliderUIObject::_setEveryMarkLocked(bool locked)
+{
+    gMarksLocked.store(locked);
     for (const auto& s : _liveSliders()) {
         {
             const auto guard = s->markArray_.readGuard();
-            for (const auto& m : s->markArray_.array())
-                m->unlock();
+            for (const auto& m : s->markArray_.array()) {
+                if (locked)
+                    m->lock();
+                else
+                    m->unlock();
+            }
         }
         s->setViewsNeedUpdate();
     }
