@@ -235,16 +235,18 @@ void AssetMgrVidFX::loadLib()
 bool AssetMgrVidFX::saveLib() const
 {
     QVariantMap favs;
-    favorites_.rdlock();
-    for (const auto& list : favorites_.array()) {
-        QVariantList names;
-        list->rdlock();
-        for (const auto& a : list->array())
-            names << a->name();
-        list->unlock();
-        favs.insert(list->name(), names);
+    {
+        auto g = favorites_.readGuard();
+        for (const auto& list : favorites_.array()) {
+            QVariantList names;
+            {
+                auto listGuard = list->readGuard();
+                for (const auto& a : list->array())
+                    names << a->name();
+            }
+            favs.insert(list->name(), names);
+        }
     }
-    favorites_.unlock();
     QVariantList raw;
     for (const auto& a : rawAssets_.lockCreateArrayCopy())
         raw << a->createSnapshot();
@@ -309,14 +311,13 @@ NamedMutLockArray::Ptr AssetMgrVidFX::addFavorite(const QString& name)
 namespace {
 template <class Test> AssetRef::Ptr firstAsset(const MutLockArray<AssetRef::Ptr>& list, Test test)
 {
-    list.rdlock();
+    auto g = list.readGuard();
     AssetRef::Ptr found;
     for (const auto& a : list.array())
         if (test(*a)) {
             found = a;
             break;
         }
-    list.unlock();
     return found;
 }
 } // namespace
@@ -389,12 +390,12 @@ std::shared_ptr<PLMenuRep> AssetMgrVidFX::createMenuRepForAssets() const
 {
     auto menu = PLMenuRep::create(QStringLiteral("ASDF"));
     menu->setAutoenablesItems(false);
-    rawAssets_.rdlock();
-    categories_.rdlock();
-    favorites_.rdlock();
+    auto rawGuard = rawAssets_.readGuard();
+    auto categoriesGuard = categories_.readGuard();
+    auto favoritesGuard = favorites_.readGuard();
     for (const auto& list : favorites_.array()) {
         std::shared_ptr<PLMenuRep> sub;
-        list->rdlock();
+        auto listGuard = list->readGuard();
         for (const auto& a : list->array()) {
             if (!a->enabled())
                 continue;
@@ -405,7 +406,6 @@ std::shared_ptr<PLMenuRep> AssetMgrVidFX::createMenuRepForAssets() const
             }
             sub->addItem(PLMenuItemRep::createWithTitle(a->name(), menuObject(a)));
         }
-        list->unlock();
     }
     if (!favorites_.array().isEmpty())
         menu->addSeparatorItem();
@@ -422,9 +422,6 @@ std::shared_ptr<PLMenuRep> AssetMgrVidFX::createMenuRepForAssets() const
             sub->addItem(PLMenuItemRep::createWithTitle(a->name(), menuObject(a)));
         }
     }
-    favorites_.unlock();
-    categories_.unlock();
-    rawAssets_.unlock();
     return menu;
 }
 

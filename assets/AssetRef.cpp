@@ -456,9 +456,10 @@ AssetRef::Ptr AssetRefVidFXChain::_newOfMyKind() const
 NamedMutLockArray::Ptr NamedMutLockArray::arrayWithCapacity(qsizetype capacity)
 {
     auto a = create();
-    a->wrlock();
-    a->array().reserve(capacity);
-    a->unlock();
+    {
+        auto g = a->writeGuard();
+        a->array().reserve(capacity);
+    }
     return a;
 }
 

@@ -2,10 +2,12 @@
 
 #include "MirxVersion.h"
 #include "app/canvas/Canvas.h"
+#include "app/canvas/CanvasSeams.h"
 #include "app/modes/ProjCanvasWindowController.h"
 #include "app/outputs/PLRectString.h"
 #include "shell/ControlTick.h"
 #include "shell/ShellSeams.h"
+#include "shell/ShellWiring.h"
 #include "shell/ScreenSaverInhibitor.h"
 #include "shell/WindowPositions.h"
 #include "shell/WorkspaceStandInWindow.h"
@@ -168,6 +170,7 @@ AppController::AppController(ControlInputManagers managers)
 {
     initializeClass();
     gMainInstance.store(this);
+    ShellWiring::setSeams();
     TheApplication::initialize();
     // The statistics checker may write the rendering defaults the canvas reads.
     PLStatChecker::initialize();
@@ -207,6 +210,7 @@ AppController::AppController(ControlInputManagers managers)
 
 AppController::~AppController()
 {
+    CanvasSeams::uiItemRunLoop.reset();   // before its loop goes
     uiItemRenderLoop_.reset();
     controlTick_.reset();
     controlInput_->closeForExit();
@@ -344,6 +348,9 @@ void AppController::applicationDidFinishLaunchingNotification()
     if (!uiItemRenderLoop_) {
         uiItemRenderLoop_ = std::make_unique<PLThreadLoop>(uiItemRenderPeriod(defaults()), [this] { _renderAllUIItems(); });
         uiItemRenderLoop_->start();
+        // The canvas cuts its thumbnail atlases up on this loop's thread.
+        CanvasSeams::uiItemRunLoop.set(
+            [loop = std::weak_ptr<PLRunLoop>(uiItemRenderLoop_->runLoop())] { return loop.lock(); });
     }
     QTimer::singleShot(kDelayedLaunchMs, this, &AppController::delayedLaunch);
     // The inspectors' refresh timer and the workspace inspector's stored tab.

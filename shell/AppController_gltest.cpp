@@ -11,6 +11,7 @@
 #include "shell/tests/ShellTestSupport.h"
 #include "shell/WindowPositions.h"
 #include "platform/basics/PLThreadLoop.h"
+#include "platform/foundation/PLFoundationSeams.h"
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/PLWaitFor.h"
@@ -43,7 +44,7 @@ protected:
     void TearDown() override
     {
         unloadOutputs();
-        PLSetAlertResponder(nullptr);
+        PLFoundationSeams::alertResponder.reset();
     }
     QTemporaryDir dir_;
 };
@@ -106,7 +107,7 @@ TEST_F(AppControllerLaunch, ClosingTheMainWindowAsksBeforeQuitting)
     ASSERT_TRUE(window);
     ASSERT_TRUE(PLWaitFor([&] { return window->isVisible(); }));
     int alerts = 0;
-    PLSetAlertResponder([&](const PLAlertRequest&) {
+    PLFoundationSeams::alertResponder.set([&](const PLAlertRequest&) {
         ++alerts;
         return PLAlertAnswer{1000, false};   // "Nope"
     });

@@ -5,6 +5,7 @@
 #include "shell/tests/ShellTestSupport.h"
 #include "shell/WindowPositions.h"
 #include "app/services/ModalVisibility.h"
+#include "platform/foundation/PLFoundationSeams.h"
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/PLWaitFor.h"
@@ -38,7 +39,7 @@ protected:
     }
     void TearDown() override
     {
-        PLSetAlertResponder(nullptr);
+        PLFoundationSeams::alertResponder.reset();
         PLSetWillFullscreenHideAModalCheck(nullptr);
         PLSeams::resetAll();
         standard().removeObjectForKey(QStringLiteral("installationMode"));
@@ -70,7 +71,7 @@ TEST_F(AppControllerTest, QuitConfirmation)
         standard().setBool(c.installation, QStringLiteral("installationMode"));
         PLSetWillFullscreenHideAModalCheck([&] { return c.fullscreenHides; });
         int alerts = 0;
-        PLSetAlertResponder([&](const PLAlertRequest& r) {
+        PLFoundationSeams::alertResponder.set([&](const PLAlertRequest& r) {
             ++alerts;
             EXPECT_EQ(r.title, QStringLiteral("Hang on a second...."));
             EXPECT_EQ(r.message, QStringLiteral("Are you sure you want to quit? Unsaved changes will be lost!"));

@@ -10,18 +10,13 @@
 #include "MirxVersion.h"
 #include "shell/AppController.h"
 #include "shell/LaunchOptions.h"
+#include "shell/ShellWiring.h"
 #include "shell/TerminationSignals.h"
 #include "shell/TestHooks.h"
 #include "app/services/TheApplication.h"
-#include "hosts/PLGeneratorSourceFolders.h"
-#include "media/library/MediaLibrarySeams.h"
-#include "media/library/PLAudioWaveformIcon.h"
-#include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
-#include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "platform/files/PLNativeFileName.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/GLScene.h"
-#include "render/fx/VidFXSetUp.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayerFXController.h"
 #include "render/layers/LayerSrcController.h"
@@ -98,16 +93,7 @@ int main(int argc, char** argv)
         else
             signalledEarly = true;
     });
-    // The generator source folders, before the media library's root first loads.
-    GeneratorSourceFolders::initialize();
-    PLMoviePlayerBackendsSetUp();
-    // Every layer, group and the canvas gets the real effect chain.
-    VidFXSetUp::initialize();
-    // Movie files keep a preloaded holder of their own (opened on their asset).
-    MediaLibrarySeams::makeMoviePlayerHolder.set(
-        []() -> std::shared_ptr<PLPreloadedMovieHolder> { return PLMoviePlayerHolder::create(); });
-    // Audio-only files show their waveform as their icon.
-    MediaLibrarySeams::audioWaveformBinIcon.set([](const QString& path) { return PLAudioWaveformIcon::binIcon(path); });
+    ShellWiring::setUpSubsystems();
     AppController controller;
     controller.loadMainInterface();
     if (options.demoLayers)

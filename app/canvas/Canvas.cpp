@@ -186,10 +186,12 @@ void Canvas::tearDown()
         sTap_->prepareToBeDeleted();
     if (compositor_)
         compositor_->prepareToBeDeleted();
-    layerArray_->wrlock();
-    const QList<std::shared_ptr<CanvasLayerNode>> layers = std::move(layerArray_->array());
-    layerArray_->array().clear();
-    layerArray_->unlock();
+    QList<std::shared_ptr<CanvasLayerNode>> layers;
+    {
+        auto g = layerArray_->writeGuard();
+        layers = std::move(layerArray_->array());
+        layerArray_->array().clear();
+    }
     for (const auto& layer : layers)
         if (layer)
             layer->prepareToBeDeleted();
@@ -368,13 +370,14 @@ int Canvas::_insertLayers(const QList<std::shared_ptr<CanvasLayerNode>>& given, 
         for (const auto& l : layers)
             l->updateCompModeButton();
 
-    dest->wrlock();
-    for (const auto& l : layers)
-        dest->removeIdenticalPtr(l.get());
-    const qsizetype at = std::min(j, dest->count());
-    for (qsizetype k = layers.size() - 1; k >= 0; --k)
-        dest->insertObject(layers[k], at);
-    dest->unlock();
+    {
+        auto g = dest->writeGuard();
+        for (const auto& l : layers)
+            dest->removeIdenticalPtr(l.get());
+        const qsizetype at = std::min(j, dest->count());
+        for (qsizetype k = layers.size() - 1; k >= 0; --k)
+            dest->insertObject(layers[k], at);
+    }
 
     _recalculateTree();
     return 1;
@@ -416,10 +419,12 @@ void Canvas::deleteAllLayers()
             return;
         // Emptied first and torn down outside the array's lock, so that a layer's teardown may
         // look the tree up without locking the array it is being removed from.
-        layerArray_->wrlock();
-        const QList<std::shared_ptr<CanvasLayerNode>> layers = std::move(layerArray_->array());
-        layerArray_->array().clear();
-        layerArray_->unlock();
+        QList<std::shared_ptr<CanvasLayerNode>> layers;
+        {
+            auto g = layerArray_->writeGuard();
+            layers = std::move(layerArray_->array());
+            layerArray_->array().clear();
+        }
         for (const auto& layer : layers)
             if (layer)
                 layer->prepareToBeDeleted();

@@ -10,6 +10,7 @@
 #include "app/outputs/CanvasOutputs.h"
 #include "app/outputs/CanvasWindowPtr.h"
 #include "control/routing/PLTapSend.h"
+#include "platform/foundation/PLFoundationSeams.h"
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/PLMTLPool.h"
@@ -73,14 +74,14 @@ protected:
     {
         defaults().removeObjectForKey("fullscreenAlertString");
         defaults().removeObjectForKey("outputWinFrame");
-        PLSetAlertResponder([this](const PLAlertRequest& r) {
+        PLFoundationSeams::alertResponder.set([this](const PLAlertRequest& r) {
             requests.append(r);
             return PLAlertAnswer{1000, suppress};
         });
     }
     void TearDown() override
     {
-        PLSetAlertResponder(nullptr);
+        PLFoundationSeams::alertResponder.reset();
         unloadOutputs();
     }
 

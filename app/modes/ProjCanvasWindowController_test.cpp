@@ -1,6 +1,7 @@
 #include "app/modes/ProjCanvasWindowController.h"
 
 #include "app/canvas/Canvas.h"
+#include "app/modes/ModesSeams.h"
 #include "app/modes/ProjScreens.h"
 #include "app/outputs/CanvasDisplayPtr.h"
 #include "app/outputs/CanvasWindowPtr.h"
@@ -28,12 +29,12 @@ protected:
     }
     void TearDown() override
     {
-        ProjScreens::setScreenFramesProvider({});
+        ModesSeams::screenFrames.reset();
         canvas->prepareToBeDeleted();
     }
     void setScreens(const QList<QRectF>& screens)
     {
-        ProjScreens::setScreenFramesProvider([screens] { return screens; });
+        ModesSeams::screenFrames.set([screens] { return screens; });
     }
     void saveFrame(const QRectF& frame) { defaults().setObject(PLRectString::fromRect(frame), "outputWinFrame"); }
 

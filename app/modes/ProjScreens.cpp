@@ -1,17 +1,14 @@
 #include "app/modes/ProjScreens.h"
 
+#include "app/modes/ModesSeams.h"
 #include "app/outputs/CanvasScreens.h"
 
 #include <QGuiApplication>
-#include <QMutex>
 #include <QScreen>
 
 #include <cmath>
 
 namespace {
-
-QMutex gProviderLock;
-ProjScreens::FramesProvider gProvider;
 
 double area(const QRectF& r) { return r.width() * r.height(); }
 
@@ -37,13 +34,13 @@ double largestOverlap(const QRectF& rect, const QList<QRectF>& screens)
 
 QList<QRectF> ProjScreens::screenFrames()
 {
-    FramesProvider provider;
-    {
-        QMutexLocker g(&gProviderLock);
-        provider = gProvider;
-    }
-    if (provider)
-        return provider();
+    if (auto frames = ModesSeams::screenFrames())
+        return *std::move(frames);
+    return systemScreenFrames();
+}
+
+QList<QRectF> ProjScreens::systemScreenFrames()
+{
     QList<QRectF> frames;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return frames;
@@ -62,12 +59,6 @@ QRectF ProjScreens::firstScreenFrame()
 {
     const QList<QRectF> frames = screenFrames();
     return frames.isEmpty() ? QRectF() : frames.first();
-}
-
-void ProjScreens::setScreenFramesProvider(FramesProvider provider)
-{
-    QMutexLocker g(&gProviderLock);
-    gProvider = std::move(provider);
 }
 
 bool ProjScreens::isRectMostlyOnscreen(const QRectF& rect) { return isRectMostlyOnscreen(rect, screenFrames()); }

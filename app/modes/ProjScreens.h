@@ -1,22 +1,21 @@
 #pragma once
 // The screens' frames as the output modes place windows on them: y-up global frames (see
-// CanvasScreens), the main screen first. Tests install their own screen list. Also the
+// CanvasScreens), the main screen first. Tests put their own screen list on the screen-frames
+// seam (ModesSeams.h). Also the
 // "mostly on screen" test that decides whether a saved window frame is still usable.
 // Main thread only (screens belong to the GUI thread); isRectMostlyOnscreen with a given list is
 // a pure function (any thread).
 #include <QList>
 #include <QRectF>
-#include <functional>
 
 class ProjScreens {
 public:
-    // The current screens' frames; empty without a GUI application or screens.
+    // What the screen-frames seam answers, else systemScreenFrames.
     static QList<QRectF> screenFrames();
+    // The system's screens' frames; empty without a GUI application or screens.
+    static QList<QRectF> systemScreenFrames();
     // The first screen's frame; a zero rectangle when there is none.
     static QRectF firstScreenFrame();
-    using FramesProvider = std::function<QList<QRectF>()>;
-    // An empty function restores the system's screens.
-    static void setScreenFramesProvider(FramesProvider provider);
 
     // True when some screen holds at least a tenth of the rectangle's area (with a positive
     // width and height of overlap). False without screens or for a rectangle without area.

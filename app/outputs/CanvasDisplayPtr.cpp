@@ -132,15 +132,16 @@ std::shared_ptr<CanvasDisplayPtr> CanvasDisplayPtr::copy() const
     c->setDirectDisplayID(directDisplayID());
     c->setDrivesCanvasRender(drivesCanvasRender());
     c->setUuid(uuid());
-    windowArray_->rdlock();
-    for (const auto& w : windowArray_->array()) {
-        if (!w)
-            continue;
-        auto wc = w->copy();
-        wc->setParentDisplay(c);
-        c->windowArray_->lockAddObject(wc);
+    {
+        auto g = windowArray_->readGuard();
+        for (const auto& w : windowArray_->array()) {
+            if (!w)
+                continue;
+            auto wc = w->copy();
+            wc->setParentDisplay(c);
+            c->windowArray_->lockAddObject(wc);
+        }
     }
-    windowArray_->unlock();
     return c;
 }
 
@@ -273,11 +274,10 @@ void CanvasDisplayPtr::canvasDisplayLinkOutputCallback(const PLDisplayLinkTimeSt
     }
 
     if (windowArray_->lockCount() > 0) {
-        windowArray_->rdlock();
+        auto g = windowArray_->readGuard();
         for (const auto& w : windowArray_->array())
             if (w)
                 guarded([&] { w->displayLinkCallback(); }, "an output window's draw");
-        windowArray_->unlock();
     }
 
     if (render) {
@@ -302,7 +302,7 @@ void CanvasDisplayPtr::canvasDisplayLinkOutputCallback(const PLDisplayLinkTimeSt
 void CanvasDisplayPtr::openWindows()
 {
     const bool lifted = fullscreenFlag() || coverMenuFlag();
-    windowArray_->rdlock();
+    auto g = windowArray_->readGuard();
     int index = 0;
     for (const auto& w : windowArray_->array()) {
         if (!w)
@@ -315,7 +315,6 @@ void CanvasDisplayPtr::openWindows()
         if (window && window->canvasView())
             window->canvasView()->updateTrackingAreas();
     }
-    windowArray_->unlock();
 }
 
 void CanvasDisplayPtr::closeWindows()
@@ -323,7 +322,7 @@ void CanvasDisplayPtr::closeWindows()
     if (!windowArray_)
         return;
     QList<std::shared_ptr<CanvasWindowPtr>> dropped;
-    windowArray_->wrlock();
+    auto g = windowArray_->writeGuard();
     for (const auto& w : windowArray_->array())
         if (w)
             w->closeWindow();
@@ -331,17 +330,16 @@ void CanvasDisplayPtr::closeWindows()
         if (w)
             w->prepareToBeDeleted();
     dropped.swap(windowArray_->array());
-    windowArray_->unlock();
-    // The configurations (and their windows) are released here, outside the lock.
+    // dropped, declared before the guard, releases the configurations (and their windows) outside
+    // the lock.
 }
 
 void CanvasDisplayPtr::justCloseWindows()
 {
-    windowArray_->wrlock();
+    auto g = windowArray_->writeGuard();
     for (const auto& w : windowArray_->array())
         if (w)
             w->closeWindow();
-    windowArray_->unlock();
 }
 
 void CanvasDisplayPtr::addWindow(const std::shared_ptr<CanvasWindowPtr>& window)
@@ -357,13 +355,12 @@ void CanvasDisplayPtr::removeAllWindows()
 
 void CanvasDisplayPtr::logWindowDims() const
 {
-    windowArray_->rdlock();
+    auto g = windowArray_->readGuard();
     if (windowArray_->array().isEmpty())
         PLLog("\t\t<no windows>");
     for (const auto& w : windowArray_->array())
         if (w)
             PLLog("\t\twindow %s", qPrintable(w->description()));
-    windowArray_->unlock();
 }
 
 // ---- Properties
@@ -433,9 +430,8 @@ void CanvasDisplayPtr::applicationWillBecomeActive()
 
 void CanvasDisplayPtr::raiseWindowLevels()
 {
-    windowArray_->rdlock();
+    auto g = windowArray_->readGuard();
     for (const auto& w : windowArray_->array())
         if (w && w->window())
             w->window()->setLevel(CanvasWindow::StatusWindowLevel);
-    windowArray_->unlock();
 }

@@ -35,29 +35,30 @@ void CanvasOutputs::loadDisplayArray(const QList<std::shared_ptr<CanvasDisplayPt
     const bool driven = displayDriven();
     QList<std::shared_ptr<CanvasDisplayPtr>> old;
 
-    displayArray_.wrlock();
-    if (driven && canvas && canvas->canvasRenderThread())
-        canvas->canvasRenderThread()->stop();   // asks it to end; never waits
-    for (const auto& d : displayArray_.array())
-        if (d)
-            d->stopDisplayLink();
-    for (const auto& d : displayArray_.array())
-        if (d)
-            d->closeWindows();
-    old.swap(displayArray_.array());
-    for (const auto& d : displays)
-        if (d)
-            displayArray_.array().append(d);
-    if (!driven && canvas && canvas->canvasRenderThread())
-        canvas->canvasRenderThread()->start();
     {
-        std::lock_guard g(canvasSync_);
+        auto w = displayArray_.writeGuard();
+        if (driven && canvas && canvas->canvasRenderThread())
+            canvas->canvasRenderThread()->stop();   // asks it to end; never waits
         for (const auto& d : displayArray_.array())
-            d->startDisplayLink();
+            if (d)
+                d->stopDisplayLink();
         for (const auto& d : displayArray_.array())
-            d->openWindows();
+            if (d)
+                d->closeWindows();
+        old.swap(displayArray_.array());
+        for (const auto& d : displays)
+            if (d)
+                displayArray_.array().append(d);
+        if (!driven && canvas && canvas->canvasRenderThread())
+            canvas->canvasRenderThread()->start();
+        {
+            std::lock_guard g(canvasSync_);
+            for (const auto& d : displayArray_.array())
+                d->startDisplayLink();
+            for (const auto& d : displayArray_.array())
+                d->openWindows();
+        }
     }
-    displayArray_.unlock();
     old.clear();   // the old displays go once their links have stopped in the background
     _updateNominalRenderingFPS();
 }
@@ -67,7 +68,7 @@ void CanvasOutputs::_updateNominalRenderingFPS()
     double fps = 30, nonDrop = 30;
     Canvas* canvas = Canvas::mainCanvas();
     if (displayDriven()) {
-        displayArray_.rdlock();
+        auto g = displayArray_.readGuard();
         for (const auto& d : displayArray_.array()) {
             if (d && d->drivesCanvasRender()) {
                 fps = d->nominalRenderingFPS();
@@ -75,7 +76,6 @@ void CanvasOutputs::_updateNominalRenderingFPS()
                 break;
             }
         }
-        displayArray_.unlock();
     } else if (canvas && canvas->canvasRenderThread()) {
         const double period = canvas->canvasRenderThread()->interval();
         if (std::isfinite(period) && period > 0)
@@ -97,13 +97,12 @@ bool CanvasOutputs::willFullscreenHideAModal()
 bool CanvasOutputs::hidesAModal() const
 {
     bool hides = false;
-    displayArray_.rdlock();
+    auto g = displayArray_.readGuard();
     for (const auto& d : displayArray_.array()) {
         if (d && d->fullscreenFlag() && d->screenNumber() == 0 && d->windowArray().lockCount() > 0) {
             hides = true;
             break;
         }
     }
-    displayArray_.unlock();
     return hides;
 }

@@ -1,5 +1,6 @@
 #include "app/outputs/CanvasScreens.h"
 
+#include "app/outputs/OutputSeams.h"
 #include "platform/foundation/MainThread.h"
 
 #include <QCryptographicHash>
@@ -8,12 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace {
-
-std::mutex providerLock;
-CanvasScreens::RefreshRateProvider provider;   // under providerLock
 
 QGuiApplication* guiApp()
 {
@@ -63,11 +60,13 @@ QScreen* CanvasScreens::screenForDirectDisplayID(qint32 directDisplayID)
 
 double CanvasScreens::refreshRateForDisplayID(qint32 directDisplayID)
 {
-    {
-        std::lock_guard g(providerLock);
-        if (provider)
-            return provider(directDisplayID);
-    }
+    if (const auto rate = OutputSeams::refreshRateForDisplayID(directDisplayID))
+        return *rate;
+    return screenRefreshRate(directDisplayID);
+}
+
+double CanvasScreens::screenRefreshRate(qint32 directDisplayID)
+{
     // Screens may only be asked on the main thread; elsewhere the rate is unknown.
     if (!guiApp() || !isMainThread())
         return NAN;
@@ -75,12 +74,6 @@ double CanvasScreens::refreshRateForDisplayID(qint32 directDisplayID)
     if (!s)
         s = QGuiApplication::primaryScreen();
     return s ? s->refreshRate() : NAN;
-}
-
-void CanvasScreens::setRefreshRateProvider(RefreshRateProvider p)
-{
-    std::lock_guard g(providerLock);
-    provider = std::move(p);
 }
 
 QRect CanvasScreens::qtGeometryForFrame(const QRectF& f)

@@ -4,12 +4,11 @@
 // rebuilt display finds the same screen again after screens are added or removed. Frames of
 // displays and windows are kept y-up from the bottom of the main screen (screen 0), as stored
 // settings have them; Qt measures y down from the top, so the two are converted here only.
-// Main thread only (screens belong to the GUI thread); refreshRateForDisplayID called on
-// another thread answers "unknown" unless a test provider is set.
+// Main thread only (screens belong to the GUI thread); screenRefreshRate called on another thread
+// answers "unknown".
 #include <QRect>
 #include <QRectF>
 #include <QtGlobal>
-#include <functional>
 
 class QScreen;
 
@@ -19,13 +18,12 @@ public:
     // The screen of that ID; null when none (or no GUI application).
     static QScreen* screenForDirectDisplayID(qint32 directDisplayID);
 
-    // Refresh rate in Hz of the screen a display link follows: the screen of that ID, the main
-    // screen for -1 or an ID without a screen. Not finite or 0 when unknown (no GUI application,
-    // a screen that does not say).
+    // Refresh rate in Hz of the screen a display link follows: what the refresh-rate seam
+    // (OutputSeams.h) answers, where tests put their own rates, else screenRefreshRate.
     static double refreshRateForDisplayID(qint32 directDisplayID);
-    // Tests put their own rates here; an empty function restores the screens' rates.
-    using RefreshRateProvider = std::function<double(qint32 directDisplayID)>;
-    static void setRefreshRateProvider(RefreshRateProvider provider);
+    // The screen of that ID's rate, the main screen's for -1 or an ID without a screen. Not finite
+    // or 0 when unknown (no GUI application, another thread, a screen that does not say).
+    static double screenRefreshRate(qint32 directDisplayID);
 
     // y-up global frame <-> Qt's global geometry. Without a main screen the height is taken as 0.
     static QRect qtGeometryForFrame(const QRectF& frame);

@@ -2,6 +2,7 @@
 
 #include "app/outputs/CanvasScreens.h"
 #include "app/outputs/CanvasWindowMTLView.h"
+#include "app/outputs/OutputSeams.h"
 #include "platform/gpu/GLScene.h"
 
 #include <QExposeEvent>
@@ -12,9 +13,6 @@
 #include <cmath>
 
 namespace {
-
-std::mutex keyHandlerLock;
-CanvasWindow::KeyHandler keyHandler;   // under keyHandlerLock
 
 // Actions of the background sprite, as the view's mouse handling numbers them.
 constexpr int kMouseDown = 1;
@@ -121,21 +119,9 @@ void CanvasWindow::updateSurfaceMetrics()
     backingScale_ = (std::isfinite(dpr) && dpr > 0) ? dpr : 1.0;
 }
 
-void CanvasWindow::setKeyHandler(KeyHandler handler)
-{
-    std::lock_guard g(keyHandlerLock);
-    keyHandler = std::move(handler);
-}
-
 void CanvasWindow::keyDown(QKeyEvent* event)
 {
-    KeyHandler h;
-    {
-        std::lock_guard g(keyHandlerLock);
-        h = keyHandler;
-    }
-    if (h)
-        h(event);
+    OutputSeams::outputWindowKey(event);
 }
 
 void CanvasWindow::keyUp(QKeyEvent* event)

@@ -1,8 +1,8 @@
 #pragma once
 // The real window of an open output window: borderless, black, never the key window (it takes
 // no focus), with the output view that draws the tap. Frames are y-up global points, converted
-// to Qt's geometry here. Keys that reach it go to the UI items' key handler, the one seam set
-// by the UI-item subsystem.
+// to Qt's geometry here. Keys that reach it go to the UI items' key handler through the
+// output-window key seam (OutputSeams.h).
 // Main thread only, except isVisibleOnScreen, pixelSize, pointSize and backingScale, which the
 // display-link thread reads for its draws.
 #include <QRectF>
@@ -10,7 +10,6 @@
 #include <QWindow>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -46,9 +45,6 @@ public:
     QSizeF pointSize() const;
     double backingScale() const;
 
-    // The UI items' class-wide key handler; it tells key-down from key-up by the event's type.
-    using KeyHandler = std::function<void(QKeyEvent* event)>;
-    static void setKeyHandler(KeyHandler handler);
     void keyDown(QKeyEvent* event);
     void keyUp(QKeyEvent* event);
 

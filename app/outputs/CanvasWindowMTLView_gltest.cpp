@@ -134,7 +134,7 @@ protected:
         CanvasOutputs::mainOutputs().loadDisplayArray({});
         Canvas::setSkipCanvasRenderFlag(false);
         OutputSeams::makeWindowCompositor.reset();
-        CanvasWindow::setKeyHandler({});
+        OutputSeams::outputWindowKey.reset();
         canvas->setMasterOpacity(1);
     }
 
@@ -493,7 +493,7 @@ TEST_F(OutputWindows, SeeThroughPicturesAndTheVeilBlendOverBlack)
 TEST_F(OutputWindows, KeysReachTheHandlerAndTheWindowNeverTakesFocus)
 {
     std::vector<QEvent::Type> seen;
-    CanvasWindow::setKeyHandler([&](QKeyEvent* e) { seen.push_back(e->type()); });
+    OutputSeams::outputWindowKey.set([&](QKeyEvent* e) { seen.push_back(e->type()); });
     auto w = show({QString()})[0];
     CanvasWindow* win = w->window();
     ASSERT_NE(win, nullptr);

@@ -1,5 +1,6 @@
 #include "app/services/PLStatChecker.h"
 
+#include "platform/foundation/PLFoundationSeams.h"
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -57,7 +58,7 @@ TEST(PLStatChecker, CrossingThePrerollThresholdWarnsOnceAndStopsOnRequest)
     if (PLStatChecker::belowPhysicalRAMThreshold())
         GTEST_SKIP() << "this machine has less than 100 MiB available; the low-memory path would run instead";
     QStringList messages;
-    const PLAlertResponder before = PLSetAlertResponder([&](const PLAlertRequest& r) {
+    PLFoundationSeams::alertResponder.set([&](const PLAlertRequest& r) {
         messages << r.message;
         EXPECT_EQ(r.title, QStringLiteral("Warning!"));
         EXPECT_EQ(r.button2, QStringLiteral("Stop Pre-rolling"));
@@ -80,7 +81,7 @@ TEST(PLStatChecker, CrossingThePrerollThresholdWarnsOnceAndStopsOnRequest)
         PLStatChecker::decrementCachedMovieCount();
     PLStatChecker::decrementCachedMovieCount();   // unbalanced: stays at zero
     EXPECT_EQ(PLStatChecker::cachedMovieCount(), 0);
-    PLSetAlertResponder(before);
+    PLFoundationSeams::alertResponder.reset();
 }
 
 TEST(PLStatChecker, SystemQuestionsAnswerSensibly)

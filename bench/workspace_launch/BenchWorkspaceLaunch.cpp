@@ -22,6 +22,7 @@
 #include "ui/workspace/DragTabDestView.h"
 #include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/DragTabWindow.h"
+#include "ui/workspace/WorkspaceSeams.h"
 
 #include <QApplication>
 #include <QDir>
@@ -138,7 +139,7 @@ std::vector<double> timeDrag(int moves)
     QCoreApplication::processEvents();
 
     std::vector<double> times;
-    DragTabDestView::setDragRunner([&](DragTabDestView*, DragTabMimeData* data, QPoint* end) {
+    WorkspaceSeams::runTabDrag.set([&](DragTabDestView*, DragTabMimeData* data, QPoint* end) {
         DragTabDestView* from = wa->tabView();
         DragTabDestView* to = wb->tabView();
         const int y = from->height() / 2;
@@ -187,7 +188,7 @@ std::vector<double> timeDrag(int moves)
     sendMouse(strip, QEvent::MouseMove, start + QPoint(DragTabDestView::kDragDistance + 10, 0), Qt::LeftButton);
     if (QPointer<DragTabDestView> s = strip)
         sendMouse(s, QEvent::MouseButtonRelease, start, Qt::NoButton);
-    DragTabDestView::setDragRunner({});
+    WorkspaceSeams::runTabDrag.reset();
     if (wb && wb->controllers().size() != 3)
         std::fprintf(stderr, "bench_workspace_launch: the dragged tab did not land in the second window\n");
     delete wa;

@@ -129,7 +129,7 @@ void ObjectChain::loadSnapshot(const QVariantMap& snapshot)
 
 bool ObjectChain::_insert(const ObjectChainObject::Ptr& object, qsizetype index, bool append)
 {
-    itemArray_.wrlock();
+    auto g = itemArray_.writeGuard();
     const bool ok = !deleted() && (append || (index >= 0 && index <= itemArray_.count()));
     if (ok) {
         if (append)
@@ -137,17 +137,17 @@ bool ObjectChain::_insert(const ObjectChainObject::Ptr& object, qsizetype index,
         else
             itemArray_.insertObject(object, index);
     }
-    itemArray_.unlock();
     return ok;
 }
 
 QList<ObjectChainObject::Ptr> ObjectChain::_takeAll()
 {
     QList<ObjectChainObject::Ptr> removed;
-    itemArray_.wrlock();
-    if (!deleted())
-        removed.swap(itemArray_.array());
-    itemArray_.unlock();
+    {
+        auto g = itemArray_.writeGuard();
+        if (!deleted())
+            removed.swap(itemArray_.array());
+    }
     return removed;
 }
 
@@ -222,11 +222,10 @@ bool ObjectChain::hasAtLeastOneEnabledObject() const
 {
     if (deleted())
         return false;
-    itemArray_.rdlock();
+    auto g = itemArray_.readGuard();
     bool any = false;
     for (const auto& o : itemArray_.array())
         any = any || !o->bypass();
-    itemArray_.unlock();
     return any;
 }
 
@@ -282,16 +281,16 @@ void ObjectChain::prepareToBeDeleted()
         return;
     if (manager_) {
         auto& list = manager_->chainArray();
-        list.wrlock();
+        auto g = list.writeGuard();
         list.removeIdenticalPtr(this);
         list.purgeEmptyHolders();
-        list.unlock();
     }
     QList<ObjectChainObject::Ptr> removed;   // released after the lock
-    itemArray_.wrlock();
-    deleted_.store(true);
-    removed.swap(itemArray_.array());
-    itemArray_.unlock();
+    {
+        auto g = itemArray_.writeGuard();
+        deleted_.store(true);
+        removed.swap(itemArray_.array());
+    }
     for (const auto& o : removed)
         if (o->chain().get() == this)
             o->setChain(nullptr);

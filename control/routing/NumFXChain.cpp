@@ -49,10 +49,11 @@ void NumFXChain::_evaluate(NumFXValueCarrier* carrier)
         std::vector<ObjectChainObject::Ptr>& v;
         ~Release() { v.clear(); }   // keeps the capacity
     } release{evalObjects_};
-    itemArray().rdlock();
-    for (const auto& o : itemArray().array())
-        evalObjects_.push_back(o);
-    itemArray().unlock();
+    {
+        auto g = itemArray().readGuard();
+        for (const auto& o : itemArray().array())
+            evalObjects_.push_back(o);
+    }
     for (const auto& o : evalObjects_)
         o->processPassedPtr(carrier);
 }
@@ -65,15 +66,16 @@ double NumFXChain::timeSinceLastEval() const
 void NumFXChain::updateEvalConsistently()
 {
     bool found = false;
-    itemArray().rdlock();
-    for (const auto& o : itemArray().array()) {
-        const auto* fx = dynamic_cast<const NumFXObject*>(o.get());
-        if (fx && fx->evalConsistently() && fx->enabled()) {
-            found = true;
-            break;
+    {
+        auto g = itemArray().readGuard();
+        for (const auto& o : itemArray().array()) {
+            const auto* fx = dynamic_cast<const NumFXObject*>(o.get());
+            if (fx && fx->evalConsistently() && fx->enabled()) {
+                found = true;
+                break;
+            }
         }
     }
-    itemArray().unlock();
     evalConsistently_.store(found);
 }
 

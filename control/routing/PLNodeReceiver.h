@@ -213,10 +213,9 @@ protected:
     template <class Kind>
     static void _leaveClassList(MutNRLockArray<Kind>& list, const Kind* receiver)
     {
-        list.wrlock();
+        auto g = list.writeGuard();
         list.removeIdenticalPtr(receiver);
         list.purgeEmptyHolders();
-        list.unlock();
     }
     void setNodeType(std::int64_t t) { nodeType_ = t; }
     // "<ClassName:enabled:wantsToBeEnabled:source>".

@@ -87,10 +87,9 @@ void PLTapReceive::prepareToBeDeleted()
     }
     syncMembership();   // leaves the tap's list
     MutNRLockArray<PLTapReceive>& list = tapArray();
-    list.wrlock();
+    auto g = list.writeGuard();
     list.removeIdenticalPtr(this);   // from the destructor the holder is empty: the purge drops it
     list.purgeEmptyHolders();
-    list.unlock();
 }
 
 QString PLTapReceive::description() const

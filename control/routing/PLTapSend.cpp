@@ -3,7 +3,6 @@
 #include "control/routing/PLAssociatedAudioSource.h"
 #include "control/routing/PLTapLayerProducer.h"
 #include "control/routing/PLTapReceive.h"
-#include "control/routing/PLTapListWriteGuard.h"
 #include "control/routing/PLTapSendDelegate.h"
 #include "control/routing/PLTapTypeInfo.h"
 #include "platform/foundation/MainThread.h"
@@ -167,7 +166,7 @@ bool PLTapSend::initCleanup(bool checkName)
     const QString myName = name();
     {
         KeepAlive keep;
-        PLTapListWriteGuard g;
+        auto g = tapList().writeGuard();
         MutNRLockArray<PLTapSend>& list = tapList();
         // The name test and the insertion are one step, so two taps made at once on two threads
         // can never both take a name.
@@ -222,7 +221,7 @@ void PLTapSend::prepareToBeDeleted()
     }
     old.reset();
     {
-        PLTapListWriteGuard g;
+        auto g = tapList().writeGuard();
         // From the destructor our own holder is already empty: the purge drops it.
         tapList().removeIdenticalPtr(this);
         tapList().purgeEmptyHolders();
@@ -304,18 +303,16 @@ double PLTapSend::tapFPS() const
 namespace {
 void addTo(MutNRLockArray<PLTapReceive>& list, const std::shared_ptr<PLTapReceive>& r)
 {
-    list.wrlock();
+    auto g = list.writeGuard();
     if (!list.containsIdenticalPtr(r))
         list.addObject(r);
-    list.unlock();
 }
 
 void removeFrom(MutNRLockArray<PLTapReceive>& list, const PLTapReceive* r)
 {
-    list.wrlock();
+    auto g = list.writeGuard();
     list.removeIdenticalPtr(r);
     list.purgeEmptyHolders();
-    list.unlock();
 }
 } // namespace
 
@@ -361,11 +358,10 @@ qsizetype PLTapSend::receiverCount() const
 {
     qsizetype n = 0;
     for (const MutNRLockArray<PLTapReceive>* list : {&receivers_, &everyFrameReceivers_}) {
-        list->rdlock();
+        auto g = list->readGuard();
         for (const auto& h : list->array())
             if (!h.isEmpty())
                 ++n;
-        list->unlock();
     }
     return n;
 }
@@ -384,7 +380,7 @@ void PLTapSend::setName(const QString& newName)
         return;
     {
         KeepAlive keep;
-        PLTapListWriteGuard g;
+        auto g = tapList().writeGuard();
         for (const auto& h : tapList().array()) {
             std::shared_ptr<PLTapSend> t = h.object();
             if (!t)
@@ -528,7 +524,7 @@ void PLTapSend::_resortAndPostListChanged()
 {
     {
         KeepAlive keep;
-        PLTapListWriteGuard g;
+        auto g = tapList().writeGuard();
         sortListLocked(keep);
     }
     if (notificationsSuppressed.load())

@@ -164,7 +164,10 @@ public:
 
 private:
     struct SortKey;
-    using KeepAlive = QList<std::shared_ptr<MirxObject>>;   // released after the list lock
+    // Declared before the list's write guard, so that taps (and layers) referenced while sorting
+    // are released after the unlock: a tap whose last owner lets go meanwhile then tears itself
+    // down outside the lock it needs.
+    using KeepAlive = QList<std::shared_ptr<MirxObject>>;
     static std::shared_ptr<PLTapSend> makeTap(const QString& name, qint64 type, bool checkName,
                                               const std::function<void(PLTapSend&)>& setUp);
     static std::shared_ptr<PLTapSend> makeProducerTap(const QString& name, qint64 type,

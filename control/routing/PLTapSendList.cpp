@@ -2,7 +2,6 @@
 #include "control/routing/PLTapSend.h"
 
 #include "control/routing/PLTapLayerProducer.h"
-#include "control/routing/PLTapListWriteGuard.h"
 #include "control/routing/PLTapTypeInfo.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
@@ -117,7 +116,7 @@ void PLTapSend::sortTaps()
 {
     {
         KeepAlive keep;
-        PLTapListWriteGuard g;
+        auto g = tapList().writeGuard();
         sortListLocked(keep);
     }
     if (!tapSendNotificationsSuppressed())

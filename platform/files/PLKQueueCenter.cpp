@@ -186,9 +186,10 @@ void PLKQueueCenter::threadLaunch()
 void PLKQueueCenter::updateEntries()
 {
     QList<std::shared_ptr<PLKQueueEntry>> requests;
-    entryChanges_.wrlock();
-    requests.swap(entryChanges_.array());
-    entryChanges_.unlock();
+    {
+        auto g = entryChanges_.writeGuard();
+        requests.swap(entryChanges_.array());
+    }
     for (const auto& request : requests) {
         if (request->addFlag())
             applyAdd(request);
@@ -248,14 +249,15 @@ void PLKQueueCenter::applyRemove(const std::shared_ptr<PLKQueueEntry>& request)
     const void* identity = request->delegateIdentity();
     const QString path = request->path();
     QList<std::shared_ptr<PLKQueueEntry>> removed;
-    entries_.wrlock();
-    QList<std::shared_ptr<PLKQueueEntry>>& list = entries_.array();
-    for (qsizetype i = list.size() - 1; i >= 0; --i) {
-        const auto& e = list.at(i);
-        if (e->delegateIs(identity) && (path.isNull() || e->path() == path))
-            removed.append(list.takeAt(i));
+    {
+        auto g = entries_.writeGuard();
+        QList<std::shared_ptr<PLKQueueEntry>>& list = entries_.array();
+        for (qsizetype i = list.size() - 1; i >= 0; --i) {
+            const auto& e = list.at(i);
+            if (e->delegateIs(identity) && (path.isNull() || e->path() == path))
+                removed.append(list.takeAt(i));
+        }
     }
-    entries_.unlock();
     closeRemoved(removed);
 }
 
@@ -268,14 +270,15 @@ void PLKQueueCenter::closeRemoved(const QList<std::shared_ptr<PLKQueueEntry>>& r
 void PLKQueueCenter::closeConnectionForPathIfNeeded(const QString& path, int fileDescriptor)
 {
     Q_UNUSED(fileDescriptor);   // the path's live watch may be newer than the entry's
-    entries_.rdlock();
     bool stillWatched = false;
-    for (const auto& e : entries_.array())
-        if (e->path() == path) {
-            stillWatched = true;
-            break;
-        }
-    entries_.unlock();
+    {
+        auto g = entries_.readGuard();
+        for (const auto& e : entries_.array())
+            if (e->path() == path) {
+                stillWatched = true;
+                break;
+            }
+    }
     if (stillWatched)
         return;
     const auto live = wdForPath_.find(path);
@@ -354,12 +357,13 @@ void PLKQueueCenter::dispatch(int wd, uint32_t bits)
     const QStringList watched = paths->second;
     for (const QString& path : watched) {
         QList<std::shared_ptr<PLKQueueCenterDelegate>> observers;
-        entries_.rdlock();
-        for (const auto& e : entries_.array())
-            if (e->path() == path)
-                if (auto d = e->delegate())
-                    observers.append(std::move(d));
-        entries_.unlock();
+        {
+            auto g = entries_.readGuard();
+            for (const auto& e : entries_.array())
+                if (e->path() == path)
+                    if (auto d = e->delegate())
+                        observers.append(std::move(d));
+        }
         for (const auto& d : observers)
             d->file(path, bits);
     }
@@ -368,11 +372,12 @@ void PLKQueueCenter::dispatch(int wd, uint32_t bits)
 void PLKQueueCenter::dropGoneObservers()
 {
     QList<std::shared_ptr<PLKQueueEntry>> removed;
-    entries_.wrlock();
-    QList<std::shared_ptr<PLKQueueEntry>>& list = entries_.array();
-    for (qsizetype i = list.size() - 1; i >= 0; --i)
-        if (!list.at(i)->hasDelegate())
-            removed.append(list.takeAt(i));
-    entries_.unlock();
+    {
+        auto g = entries_.writeGuard();
+        QList<std::shared_ptr<PLKQueueEntry>>& list = entries_.array();
+        for (qsizetype i = list.size() - 1; i >= 0; --i)
+            if (!list.at(i)->hasDelegate())
+                removed.append(list.takeAt(i));
+    }
     closeRemoved(removed);
 }

@@ -1,6 +1,7 @@
 #include "platform/foundation/PLRunAlertPanel.h"
 
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/PLFoundationSeams.h"
 #include "platform/foundation/PLLog.h"
 
 #include <QApplication>
@@ -9,12 +10,8 @@
 #include <QPushButton>
 
 #include <memory>
-#include <mutex>
 
 namespace {
-
-std::mutex responderLock;
-PLAlertResponder responder;
 
 QStringList buttonTitles(const PLAlertRequest& r)
 {
@@ -66,24 +63,15 @@ PLAlertAnswer showBox(const PLAlertRequest& r)
 
 } // namespace
 
-PLAlertResponder PLSetAlertResponder(PLAlertResponder newResponder)
-{
-    std::lock_guard<std::mutex> g(responderLock);
-    PLAlertResponder old = std::move(responder);
-    responder = std::move(newResponder);
-    return old;
-}
-
 PLAlertAnswer PLRunAlert(const PLAlertRequest& request)
 {
-    PLAlertResponder r;
-    {
-        std::lock_guard<std::mutex> g(responderLock);
-        r = responder;
-    }
-    if (r)
-        return r(request);
+    if (auto answer = PLFoundationSeams::alertResponder(request))
+        return *answer;
+    return PLShowAlert(request);
+}
 
+PLAlertAnswer PLShowAlert(const PLAlertRequest& request)
+{
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         if (isMainThread())
             return showBox(request);

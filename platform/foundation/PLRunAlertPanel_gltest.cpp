@@ -1,5 +1,7 @@
 #include "platform/foundation/PLRunAlertPanel.h"
 
+#include "platform/foundation/PLFoundationSeams.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -56,7 +58,7 @@ TEST(PLRunAlertPanelWindow, AResponderIsAskedInsteadOfShowingABox)
 {
     ASSERT_NE(qobject_cast<QApplication*>(QCoreApplication::instance()), nullptr);
     bool modalDuringAnswer = true;
-    const PLAlertResponder before = PLSetAlertResponder([&](const PLAlertRequest&) {
+    PLFoundationSeams::alertResponder.set([&](const PLAlertRequest&) {
         modalDuringAnswer = QApplication::activeModalWidget() != nullptr;
         return PLAlertAnswer{1002, false};
     });
@@ -64,12 +66,12 @@ TEST(PLRunAlertPanelWindow, AResponderIsAskedInsteadOfShowingABox)
                               QStringLiteral("B"), QStringLiteral("C")),
               1002);
     EXPECT_FALSE(modalDuringAnswer);
-    PLSetAlertResponder(before);
+    PLFoundationSeams::alertResponder.reset();
 }
 
 TEST(PLRunAlertPanelWindow, WithoutAResponderABoxAsksAndItsButtonIsTheAnswer)
 {
-    ASSERT_EQ(PLSetAlertResponder(nullptr), nullptr);
+    ASSERT_FALSE(PLFoundationSeams::alertResponder.isSet());
     const struct {
         const char* b1;
         const char* b2;

@@ -1,5 +1,6 @@
 #include "platform/foundation/PLRunAlertPanel.h"
 
+#include "platform/foundation/PLFoundationSeams.h"
 #include "platform/foundation/PLLog.h"
 
 #include <QList>
@@ -11,7 +12,7 @@
 TEST(PLRunAlertPanel, AResponderAnswersInsteadOfAWindow)
 {
     PLAlertRequest seen;
-    const PLAlertResponder before = PLSetAlertResponder([&](const PLAlertRequest& r) {
+    PLFoundationSeams::alertResponder.set([&](const PLAlertRequest& r) {
         seen = r;
         return PLAlertAnswer{1001, true};
     });
@@ -26,7 +27,7 @@ TEST(PLRunAlertPanel, AResponderAnswersInsteadOfAWindow)
     r.suppressionButton = true;
     EXPECT_TRUE(PLRunAlert(r).suppressed);
     EXPECT_TRUE(seen.suppressionButton);
-    EXPECT_TRUE(PLSetAlertResponder(before) != nullptr);
+    PLFoundationSeams::alertResponder.reset();
 }
 
 TEST(PLRunAlertPanel, HeadlessRunsLogTheAlertAndTakeTheFirstButton)

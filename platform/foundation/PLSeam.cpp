@@ -1,80 +1,100 @@
 #include "platform/foundation/PLSeam.h"
 
-#include <QList>
-
 #include <mutex>
+#include <vector>
 
 namespace {
 
-// A seam's unnamed function sits under the null name.
-struct Key {
-    const void* seam;
-    QString name;
-    bool operator==(const Key& o) const { return seam == o.seam && name == o.name && name.isNull() == o.name.isNull(); }
+struct Retired {
+    const void* value;
+    void (*destroy)(const void*);
 };
 
-size_t qHash(const Key& k, size_t seed = 0) noexcept
-{
-    return qHashMulti(seed, k.seam, k.name);
-}
-
 struct Registry {
-    std::mutex lock;   // functions; held only to copy or swap a pointer
-    QHash<Key, std::shared_ptr<const void>> functions;
+    std::mutex lock;                      // the list and every publish; never held while a function runs or is freed
+    QList<const PLSeamSlot*> seams;       // in the order made
+    QHash<const PLSeamSlot*, std::vector<Retired>> retired;   // replaced while a call of their seam ran
 };
 
 Registry& registry()
 {
-    static auto* r = new Registry;   // never destroyed: seams may be called during exit
+    static auto* r = new Registry;   // never destroyed: seams may be called and set during exit
     return *r;
+}
+
+void destroyAll(const std::vector<Retired>& due)
+{
+    for (const Retired& r : due)
+        r.destroy(r.value);
 }
 
 } // namespace
 
-std::shared_ptr<const void> PLSeams::get(const void* seam, const QString& name)
+PLSeamSlot::PLSeamSlot(const char* name, Destroy destroy) : name_(name), destroy_(destroy)
 {
     Registry& r = registry();
     std::lock_guard g(r.lock);
-    return r.functions.value(Key{seam, name});
+    r.seams.append(this);
 }
 
-QList<std::shared_ptr<const void>> PLSeams::getEach(const void* seam, const QStringList& names)
+// What the seam still holds is left alone: a seam made for the process is destroyed only at exit,
+// when another thread may still be in one of its calls.
+PLSeamSlot::~PLSeamSlot()
 {
-    QList<std::shared_ptr<const void>> due;
-    due.reserve(names.size());
     Registry& r = registry();
     std::lock_guard g(r.lock);
-    for (const QString& n : names) {
-        if (n.isNull())
-            continue;
-        auto it = r.functions.constFind(Key{seam, n});
-        if (it != r.functions.constEnd())
-            due.append(it.value());
-    }
-    return due;
+    r.seams.removeOne(this);
+    r.retired.remove(this);
 }
 
-void PLSeams::put(const void* seam, const QString& name, std::shared_ptr<const void> fn)
+void PLSeamSlot::replace(const std::function<const void*(const void* current)>& next) const
 {
     Registry& r = registry();
-    std::shared_ptr<const void> old;   // released after the unlock: its captures may set seams
-    std::lock_guard g(r.lock);
-    auto it = r.functions.find(Key{seam, name});
-    if (it != r.functions.end()) {
-        old = std::move(it.value());
-        if (fn)
-            it.value() = std::move(fn);
-        else
-            r.functions.erase(it);
-    } else if (fn) {
-        r.functions.insert(Key{seam, name}, std::move(fn));
+    std::vector<Retired> due;   // freed after the unlock: their captures may set seams
+    {
+        std::lock_guard g(r.lock);
+        const void* old = current_.load();
+        const void* fresh = next(old);
+        if (fresh == old)
+            return;
+        current_.store(fresh);
+        std::vector<Retired>& waiting = r.retired[this];
+        if (old)
+            waiting.push_back({old, destroy_});
+        // A call that starts after the store reads the new value; one counted before may still
+        // hold an old one, and then all wait for a later publish.
+        if (calls_.load() == 0)
+            due.swap(waiting);
     }
+    destroyAll(due);
+}
+
+QList<PLSeams::Entry> PLSeams::all()
+{
+    Registry& r = registry();
+    std::lock_guard g(r.lock);
+    QList<Entry> out;
+    out.reserve(r.seams.size());
+    for (const PLSeamSlot* s : r.seams)
+        out.append(Entry{QString::fromUtf8(s->name_), s->current_.load() != nullptr});
+    return out;
 }
 
 void PLSeams::resetAll()
 {
     Registry& r = registry();
-    QHash<Key, std::shared_ptr<const void>> old;
-    std::lock_guard g(r.lock);
-    old.swap(r.functions);
+    std::vector<Retired> due;
+    {
+        std::lock_guard g(r.lock);
+        for (const PLSeamSlot* s : std::as_const(r.seams)) {
+            std::vector<Retired>& waiting = r.retired[s];
+            if (const void* old = s->current_.exchange(nullptr))
+                waiting.push_back({old, s->destroy_});
+            if (s->calls_.load() == 0) {
+                due.insert(due.end(), waiting.begin(), waiting.end());
+                waiting.clear();
+            }
+        }
+    }
+    destroyAll(due);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -101,4 +102,95 @@ TEST_F(PLSeamTest, CallsAndSetsFromManyThreads)
     for (auto& t : callers)
         t.join();
     EXPECT_GT(calls.load(), 0);
+}
+
+TEST_F(PLSeamTest, TheRegistryListsEverySeamWithWhetherItIsSet)
+{
+    const auto stateOf = [](const char* name) -> std::optional<bool> {
+        for (const PLSeams::Entry& e : PLSeams::all())
+            if (e.name == QLatin1String(name))
+                return e.isSet;
+        return std::nullopt;
+    };
+    ping.set([] {});
+    perClass.set("Slider", [](QStringList*) {});
+    EXPECT_EQ(stateOf("test.ping"), true);
+    EXPECT_EQ(stateOf("test.twice"), false);
+    EXPECT_EQ(stateOf("test.perClass"), true);
+    perClass.set("Slider", nullptr);
+    EXPECT_EQ(stateOf("test.perClass"), false) << "a named seam without names is unset";
+
+    {
+        const PLSeam<void()> local{"test.local"};
+        local.set([] {});
+        EXPECT_EQ(stateOf("test.local"), true);
+    }
+    EXPECT_EQ(stateOf("test.local"), std::nullopt) << "a destroyed seam leaves the list";
+    EXPECT_EQ(std::string(twice.name()), "test.twice");
+}
+
+namespace {
+// Marks its slot when the function holding it is destroyed.
+struct Marker {
+    std::atomic<bool>* destroyed;
+    explicit Marker(std::atomic<bool>* d) : destroyed(d) {}
+    ~Marker() { destroyed->store(true); }
+};
+} // namespace
+
+TEST_F(PLSeamTest, AReplacedFunctionLivesUntilItsCallsEndAndIsFreedAfter)
+{
+    constexpr int kFunctions = 300;
+    std::array<std::atomic<bool>, kFunctions + 1> destroyed{};
+    std::atomic<int> freedWhileRunning{0};
+    std::atomic<int> calls{0};
+    const auto functionNumber = [&](int i) {
+        auto marker = std::make_shared<Marker>(&destroyed[i]);
+        return [&, marker, i](int x) {
+            for (int spin = 0; spin < 50; ++spin)   // widens the window a replace can hit
+                if (marker->destroyed->load())
+                    ++freedWhileRunning;
+            ++calls;
+            return x + i;
+        };
+    };
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t)
+        callers.emplace_back([&] {
+            while (!stop.load())
+                (void)twice(1);
+        });
+    for (int i = 0; i < kFunctions; ++i) {
+        twice.set(functionNumber(i));
+        if (i % 50 == 0)
+            twice.reset();
+    }
+    while (calls.load() < 1000)
+        std::this_thread::yield();
+    stop = true;
+    for (auto& t : callers)
+        t.join();
+    EXPECT_EQ(freedWhileRunning.load(), 0);
+
+    // With no call running, the next set frees everything replaced before.
+    twice.set(functionNumber(kFunctions));
+    for (int i = 0; i < kFunctions; ++i)
+        EXPECT_TRUE(destroyed[i].load()) << "function " << i << " was never freed";
+    EXPECT_FALSE(destroyed[kFunctions].load());
+    EXPECT_EQ(twice(1), 1 + kFunctions);
+}
+
+TEST_F(PLSeamTest, NamedFunctionsSetWhileTheyRunFinishTheirRound)
+{
+    QStringList ran;
+    perClass.set("Button", [](QStringList* r) {
+        r->append("Button");
+        perClass.set("Slider", nullptr);   // already looked up for this round
+        perClass.set("Button", nullptr);   // itself
+    });
+    perClass.set("Slider", [](QStringList* r) { r->append("Slider"); });
+    perClass.runEach({"Button", "Slider"}, &ran);
+    perClass.runEach({"Button", "Slider"}, &ran);
+    EXPECT_EQ(ran, (QStringList{"Button", "Slider"}));
 }

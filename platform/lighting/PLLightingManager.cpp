@@ -99,11 +99,12 @@ void PLLightingManager::threadProc()
         _sendPollReplies(0, 0, true);
 
     QVarLengthArray<DMXPort::Ptr, 32> due;
-    ports_.rdlock();
-    for (const DMXPort::Ptr& p : ports_.array())
-        if (p->portMode() == DMXPort::PortModeSend && p->changed())
-            due.append(p);
-    ports_.unlock();
+    {
+        auto g = ports_.readGuard();
+        for (const DMXPort::Ptr& p : ports_.array())
+            if (p->portMode() == DMXPort::PortModeSend && p->changed())
+                due.append(p);
+    }
 
     std::array<std::uint8_t, DMXPort::kChannelCount> bytes;
     std::array<std::uint8_t, ArtNetWire::kDmxPacketCapacity> packet;
@@ -160,11 +161,12 @@ void PLLightingManager::_receivedDmx(const ArtNetWire::Dmx& dmx)
     if (dmx.net != 0)
         return;   // another net's universe: this program's ports all sit on net 0
     QVarLengthArray<DMXPort::Ptr, 8> hit;
-    ports_.rdlock();
-    for (const DMXPort::Ptr& p : ports_.array())
-        if (p->portMode() == DMXPort::PortModeReceive && p->subNet() == dmx.subNet && p->universe() == dmx.universe)
-            hit.append(p);
-    ports_.unlock();
+    {
+        auto g = ports_.readGuard();
+        for (const DMXPort::Ptr& p : ports_.array())
+            if (p->portMode() == DMXPort::PortModeReceive && p->subNet() == dmx.subNet && p->universe() == dmx.universe)
+                hit.append(p);
+    }
     for (const DMXPort::Ptr& p : hit) {
         // Channels past a short universe keep their last values.
         for (int i = 0; i < dmx.length; ++i)
@@ -195,19 +197,20 @@ bool PLLightingManager::_receivedArtNetPollReply(const ArtNetWire::PollReply& re
         }
     }
     bool full = false, changed = false;
-    detectedNodes_.wrlock();
-    for (const auto& e : entries) {
-        const auto it = detectedNodes_.dict().constFind(e.first);
-        if (it != detectedNodes_.dict().constEnd() && it.value() == e.second)
-            continue;
-        if (it == detectedNodes_.dict().constEnd() && detectedNodes_.count() >= kMaxDetectedNodes) {
-            full = true;
-            continue;
+    {
+        auto g = detectedNodes_.writeGuard();
+        for (const auto& e : entries) {
+            const auto it = detectedNodes_.dict().constFind(e.first);
+            if (it != detectedNodes_.dict().constEnd() && it.value() == e.second)
+                continue;
+            if (it == detectedNodes_.dict().constEnd() && detectedNodes_.count() >= kMaxDetectedNodes) {
+                full = true;
+                continue;
+            }
+            detectedNodes_.setObject(e.second, e.first);
+            changed = true;
         }
-        detectedNodes_.setObject(e.second, e.first);
-        changed = true;
     }
-    detectedNodes_.unlock();
     std::uint64_t more = 0;
     if (full && dropLog_.admit(kLogNodesFull, PLLogLimiter::Clock::now(), &more))
         PLLog("\t\terr: Art-Net: %d discovered ports, no room for the ports of %s (%llu more since the last report)",

@@ -149,9 +149,10 @@ void OSCManager::removeInput(const OSCInPort::Ptr& port)
 void OSCManager::deleteAllInputs()
 {
     QList<OSCInPort::Ptr> old;
-    inPorts_.wrlock();
-    old.swap(inPorts_.array());
-    inPorts_.unlock();
+    {
+        auto g = inPorts_.writeGuard();
+        old.swap(inPorts_.array());
+    }
     for (const auto& p : old)
         p->prepareToBeDeleted();
 }
@@ -252,9 +253,10 @@ void OSCManager::deleteAllOutputs()
 {
     _postAboutToChange();
     QList<OSCOutPort::Ptr> old;
-    outPorts_.wrlock();
-    old.swap(outPorts_.array());
-    outPorts_.unlock();
+    {
+        auto g = outPorts_.writeGuard();
+        old.swap(outPorts_.array());
+    }
     for (const auto& p : old)
         p->prepareToBeDeleted();
     _postChanged();
@@ -349,9 +351,10 @@ void OSCManager::prepareToBeDeleted()
     setZeroConfManager(nullptr);
     deleteAllInputs();
     QList<OSCOutPort::Ptr> old;
-    outPorts_.wrlock();
-    old.swap(outPorts_.array());
-    outPorts_.unlock();
+    {
+        auto g = outPorts_.writeGuard();
+        old.swap(outPorts_.array());
+    }
     for (const auto& p : old)
         p->prepareToBeDeleted();
 }

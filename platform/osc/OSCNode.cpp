@@ -16,26 +16,6 @@ struct PendingCalls {
 };
 thread_local PendingCalls t_pending;
 
-class ReadGuard {
-public:
-    explicit ReadGuard(const MutLockArray<Ptr>& a) : a_(a) { a_.rdlock(); }
-    ~ReadGuard() { a_.unlock(); }
-    ReadGuard(const ReadGuard&) = delete;
-    ReadGuard& operator=(const ReadGuard&) = delete;
-private:
-    const MutLockArray<Ptr>& a_;
-};
-
-class WriteGuard {
-public:
-    explicit WriteGuard(MutLockArray<Ptr>& a) : a_(a) { a_.wrlock(); }
-    ~WriteGuard() { a_.unlock(); }
-    WriteGuard(const WriteGuard&) = delete;
-    WriteGuard& operator=(const WriteGuard&) = delete;
-private:
-    MutLockArray<Ptr>& a_;
-};
-
 bool sameOwner(const OSCNode::DelegatePtr& a, const OSCNode::DelegatePtr& b)
 {
     return !a.owner_before(b) && !b.owner_before(a);
@@ -168,7 +148,7 @@ bool OSCNode::setNodeName(const QString& name)
             return space->renameAddressArray(from, to);
         }
         // A tree outside any space: rename in place unless a sibling has the name.
-        WriteGuard g(parent->contents_);
+        auto g = parent->contents_.writeGuard();
         QHash<QString, Ptr>& byName = parent->childByName_;
         if (const auto sib = byName.constFind(name); sib != byName.constEnd() && sib.value().get() != this)
             return false;
@@ -219,7 +199,7 @@ bool OSCNode::_attachChild(const Ptr& child, const QString& name, bool replace, 
     const Ptr self = weak_from_this().lock();
     if (!self)
         return false;
-    WriteGuard g(contents_);
+    auto g = contents_.writeGuard();
     if (deleted_.load())
         return false;
     QList<Ptr>& arr = contents_.array();
@@ -249,14 +229,14 @@ OSCNode::Ptr OSCNode::_findOrCreateChild(const QString& name, bool* created)
 {
     *created = false;
     {
-        ReadGuard g(contents_);
+        auto g = contents_.readGuard();
         if (const auto it = childByName_.constFind(name); it != childByName_.constEnd())
             return it.value();
     }
     const Ptr self = weak_from_this().lock();
     if (!self)
         return nullptr;
-    WriteGuard g(contents_);
+    auto g = contents_.writeGuard();
     if (deleted_.load())
         return nullptr;
     if (const auto it = childByName_.constFind(name); it != childByName_.constEnd())
@@ -312,7 +292,7 @@ bool OSCNode::removeLocalNode(const Ptr& node)
 {
     if (!node)
         return false;
-    WriteGuard g(contents_);
+    auto g = contents_.writeGuard();
     const qsizetype i = contents_.indexOfIdenticalPtr(node.get());
     if (i == MutLockArray<Ptr>::NotFound)
         return false;
@@ -332,7 +312,7 @@ OSCNode::Ptr OSCNode::findLocalNodeNamed(const QString& name, bool createIfMissi
     if (name.isEmpty())
         return nullptr;
     if (!createIfMissing) {
-        ReadGuard g(contents_);
+        auto g = contents_.readGuard();
         const auto it = childByName_.constFind(name);
         return it == childByName_.constEnd() ? nullptr : it.value();
     }
@@ -381,7 +361,7 @@ void OSCNode::_mergeNode(const Ptr& src, const Ptr& dst, QList<Ptr>* moved)
 {
     QList<Ptr> kids;
     {
-        WriteGuard g(src->contents_);
+        auto g = src->contents_.writeGuard();
         kids.swap(src->contents_.array());
         src->childByName_.clear();   // `kids` still holds them: nothing is released under the lock
     }
@@ -554,7 +534,7 @@ void OSCNode::_teardown(bool notify)
 {
     QList<Ptr> kids;
     {
-        WriteGuard g(contents_);
+        auto g = contents_.writeGuard();
         if (deleted_.exchange(true))
             return;
         kids.swap(contents_.array());

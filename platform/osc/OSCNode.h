@@ -84,7 +84,7 @@ public:
 
     // --- children
     // The children, guarded by their own lock; read them with lockCreateArrayCopy() or under
-    // rdlock(). Change them only through the operations below.
+    // readGuard(). Change them only through the operations below.
     const MutLockArray<Ptr>& nodeContents() const { return contents_; }
     // Adds a node without a parent as a child. A child of the same name is replaced by it: the
     // old child's delegates and the children the new one lacks move over to it, and the old

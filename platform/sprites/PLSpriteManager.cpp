@@ -46,13 +46,12 @@ void PLSpriteManager::removeAllSprites()
 
 void PLSpriteManager::moveSprite(const SpritePtr& sprite, bool toTop)
 {
-    sprites_.wrlock();
+    auto g = sprites_.writeGuard();
     const qsizetype i = sprites_.indexOfIdenticalPtr(sprite);
     if (i != MutLockArray<SpritePtr>::NotFound) {
         sprites_.removeObjectAtIndex(i);
         sprites_.insertObject(sprite, toTop ? sprites_.count() : 0);
     }
-    sprites_.unlock();
 }
 
 PLSpriteManager::SpritePtr PLSpriteManager::spriteAtPoint(const QPointF& point) const

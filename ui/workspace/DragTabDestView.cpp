@@ -6,6 +6,7 @@
 #include "ui/controls/models/ThemeColorStore.h"
 #include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/DragTabWindow.h"
+#include "ui/workspace/WorkspaceSeams.h"
 
 #include <QCursor>
 #include <QDrag>
@@ -16,14 +17,9 @@
 #include <QScreen>
 
 #include <cmath>
+#include <memory>
 
 namespace {
-DragTabDestView::DragRunner& runner()
-{
-    static DragTabDestView::DragRunner r;   // main thread only
-    return r;
-}
-
 QColor themeColor(const QString& key, const QColor& fallback)
 {
     const QVariant v = ThemeColorStore::windowColorDict().value(QStringLiteral("unlocked")).toMap().value(key);
@@ -100,11 +96,6 @@ const QString& DragTabDestView::dragType()
 {
     static const QString t = QStringLiteral("com.palund.DragTabDestViewPasteboard");
     return t;
-}
-
-void DragTabDestView::setDragRunner(DragRunner r)
-{
-    runner() = std::move(r);
 }
 
 int DragTabDestView::payloadIndex(const QMimeData* data)
@@ -341,26 +332,30 @@ void DragTabDestView::_startDrag(int index)
 {
     if (!window_ || !window_->controllerAt(index))
         return;
-    auto* data = new DragTabMimeData(this, index);
+    const auto data = std::make_unique<DragTabMimeData>(this, index);
     QPointer<DragTabDestView> self(this);
     QPoint end = QCursor::pos();
-    Qt::DropAction action = Qt::IgnoreAction;
-    if (runner()) {
-        action = runner()(this, data, &end);
-        delete data;
-    } else {
-        auto* drag = new QDrag(this);
-        drag->setMimeData(data);   // the drag owns it
-        const auto tabs = placeholders();
-        if (index < tabs.size()) {
-            const QRect r = tabs.at(index).visibleRect.toAlignedRect();
-            drag->setPixmap(grab(r));
-        }
-        action = drag->exec(Qt::MoveAction);
-        end = QCursor::pos();
-    }
+    const auto ran = WorkspaceSeams::runTabDrag(this, data.get(), &end);
+    const Qt::DropAction action = ran ? *ran : execDrag(this, data.get(), &end);
     if (self)
         self->dragEndedAt(end, action, index);
+}
+
+Qt::DropAction DragTabDestView::execDrag(DragTabDestView* source, DragTabMimeData* data, QPoint* endPoint)
+{
+    const int index = payloadIndex(data);
+    if (!source || index < 0)
+        return Qt::IgnoreAction;
+    auto* drag = new QDrag(source);
+    drag->setMimeData(new DragTabMimeData(source, index));   // the drag owns its copy
+    const auto tabs = source->placeholders();
+    if (index < tabs.size()) {
+        const QRect r = tabs.at(index).visibleRect.toAlignedRect();
+        drag->setPixmap(source->grab(r));
+    }
+    const Qt::DropAction action = drag->exec(Qt::MoveAction);
+    *endPoint = QCursor::pos();
+    return action;
 }
 
 void DragTabDestView::dragEndedAt(const QPoint& p, Qt::DropAction action, int index)

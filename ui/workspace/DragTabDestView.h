@@ -7,8 +7,8 @@
 // another process. A drop on a strip inserts the tab there; a drop that no strip took opens a
 // new window for it (only when its window keeps other tabs).
 //
-// QDrag::exec runs a nested loop the tests cannot drive, so the drag itself goes through a
-// replaceable runner; the tests drop with synthesized drag events instead.
+// QDrag::exec runs a nested loop the tests cannot drive, so the drag itself goes through the
+// tab-drag seam (WorkspaceSeams.h); the tests drop with synthesized drag events instead.
 //
 // Threads: main only.
 #include <QList>
@@ -16,8 +16,6 @@
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
-
-#include <functional>
 
 class DragTabWindow;
 class DragTabDestView;
@@ -51,10 +49,9 @@ public:
     static const QString& dragType();   // "com.palund.DragTabDestViewPasteboard"
     static constexpr int kDragDistance = 30;
 
-    // Runs the drag and answers the drop action (Qt::IgnoreAction when nobody took it) and the
-    // screen point it ended at. Default: QDrag::exec.
-    using DragRunner = std::function<Qt::DropAction(DragTabDestView* source, DragTabMimeData* data, QPoint* endPoint)>;
-    static void setDragRunner(DragRunner runner);   // empty restores the default
+    // Runs the drag with QDrag::exec (on a copy of `data`) and answers the drop action
+    // (Qt::IgnoreAction when nobody took it) and the screen point it ended at.
+    static Qt::DropAction execDrag(DragTabDestView* source, DragTabMimeData* data, QPoint* endPoint);
 
     // The layout: title widths (text only) in tab order, the selected index (-1 none), the
     // strip's width.

@@ -3,6 +3,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "ui/workspace/DragTabDestView.h"
 #include "ui/workspace/DragTabViewController.h"
+#include "ui/workspace/WorkspaceSeams.h"
 #include "ui/workspace/tests/DragTabTestTab.h"
 
 #include <QApplication>
@@ -66,7 +67,7 @@ class DragTabWindowTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        DragTabDestView::setDragRunner({});
+        WorkspaceSeams::runTabDrag.reset();
         for (DragTabWindow* w : DragTabWindow::allWindows())
             delete w;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -181,7 +182,7 @@ TEST_F(DragTabWindowTest, ATabPulledFromOneWindowToAnotherMovesAndTheEmptiedWind
     DragTabWindow* wb = windowWith(b, QRect(700, 100, 400, 200));
     // The platform drag: drop wherever the cursor ends, as the window system would.
     QPoint target;
-    DragTabDestView::setDragRunner([&](DragTabDestView*, DragTabMimeData* data, QPoint* end) {
+    WorkspaceSeams::runTabDrag.set([&](DragTabDestView*, DragTabMimeData* data, QPoint* end) {
         *end = target;
         for (DragTabWindow* w : DragTabWindow::allWindows()) {
             DragTabDestView* s = w->tabView();

@@ -114,10 +114,9 @@ void InspectorChainManager::registerInspectorObject(const std::shared_ptr<Inspec
     if (!InspectionSeams::inspectorNamed.isSet())
         installInspectionSeams();
     auto& r = _registry();
-    r.wrlock();
+    auto g = r.writeGuard();
     if (!r.containsIdenticalPtr(inspector))
         r.addObject(inspector);
-    r.unlock();
 }
 
 QList<std::shared_ptr<InspectorObject>> InspectorChainManager::registeredInspectors()
@@ -253,16 +252,12 @@ void InspectorChainManager::refreshTimerProc()
         return;   // pending layout requests wait too
     try {
         bool membershipChanged = false;
-        r.rdlock();
-        try {
+        {
+            auto g = r.readGuard();   // let go before a throw leaves the block too
             for (const auto& inspector : r.array())
                 if (inspector && inspector->needsRefresh())
                     membershipChanged = inspector->refresh() || membershipChanged;
-        } catch (...) {
-            r.unlock();
-            throw;
         }
-        r.unlock();
         if (membershipChanged || needToResize_.load()) {
             needToResize_.exchange(false);
             _updateChainViewSize(inspectorChain_);

@@ -4,6 +4,7 @@
 #include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/tests/DragTabTestTab.h"
 #include "ui/workspace/DragTabWindow.h"
+#include "ui/workspace/WorkspaceSeams.h"
 #include "ui/workspace/windows/WindowLayout.h"
 #include "ui/workspace/windows/WindowsSeams.h"
 
@@ -41,7 +42,7 @@ QList<QRect> frames()
 
 void closeAll()
 {
-    DragTabDestView::setDragRunner({});
+    WorkspaceSeams::runTabDrag.reset();
     WindowsSeams::windowLockFlag.reset();
     for (DragTabWindow* w : DragTabWindow::allWindows())
         delete w;
@@ -151,7 +152,7 @@ TEST_F(WorkspaceLayoutTest, TheWindowLockRefusesTabDragsAndTheCloseButton)
         DragTabWindow* w = windowWith(t0, QRect(100, 100, 400, 200));
         w->addController(t1);
         int drags = 0;
-        DragTabDestView::setDragRunner([&](DragTabDestView*, DragTabMimeData*, QPoint* end) {
+        WorkspaceSeams::runTabDrag.set([&](DragTabDestView*, DragTabMimeData*, QPoint* end) {
             ++drags;
             *end = QPoint(0, 0);
             return Qt::MoveAction;   // taken by a strip: nothing more happens

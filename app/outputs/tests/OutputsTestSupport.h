@@ -4,7 +4,7 @@
 // installs the recorder as the canvas pass and restores everything afterwards.
 #include "app/outputs/CanvasDisplayPtr.h"
 #include "app/outputs/CanvasOutputs.h"
-#include "app/outputs/CanvasScreens.h"
+#include "app/outputs/OutputSeams.h"
 #include "app/outputs/CanvasWindowPtr.h"
 #include "platform/testing/PLWaitFor.h"
 
@@ -96,7 +96,7 @@ class OutputsFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CanvasScreens::setRefreshRateProvider([this](qint32) { return refreshRate.load(); });
+        OutputSeams::refreshRateForDisplayID.set([this](qint32) { return refreshRate.load(); });
         auto render = std::make_shared<CanvasDisplayPtr::CanvasRender>();
         render->renderCallback = [this] {
             if (pass)
@@ -122,7 +122,7 @@ protected:
             return true;
         }));
         CanvasDisplayPtr::setCanvasRender(nullptr);
-        CanvasScreens::setRefreshRateProvider({});
+        OutputSeams::refreshRateForDisplayID.reset();
     }
 
     std::shared_ptr<CanvasDisplayPtr> display(qint32 screen, bool drives)

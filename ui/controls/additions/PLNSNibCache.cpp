@@ -65,13 +65,15 @@ std::shared_ptr<const PLNSNib> PLNSNibCache::nibNamed(const QString& name)
     }
     // Keep the panel another thread stored meanwhile, so that all owners share one.
     auto& c = cache();
-    c.wrlock();
-    std::shared_ptr<const PLNSNib> kept = c.objectForKey(name);
-    if (!kept) {
-        c.setObject(built, name);
-        kept = built;
+    std::shared_ptr<const PLNSNib> kept;
+    {
+        auto g = c.writeGuard();
+        kept = c.objectForKey(name);
+        if (!kept) {
+            c.setObject(built, name);
+            kept = built;
+        }
     }
-    c.unlock();
     return kept;
 }
 

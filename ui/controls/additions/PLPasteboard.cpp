@@ -67,13 +67,14 @@ void PLPasteboard::storeObject(const QVariant& object, const QString& forKey, co
     const auto reg = registry();
     std::shared_ptr<PLPasteboard> board;
     // Look-up and creation in one step, so two threads storing into a new name share one.
-    reg->wrlock();
-    board = reg->objectForKey(inPasteboardNamed);
-    if (!board) {
-        board = std::make_shared<PLPasteboard>();
-        reg->setObject(board, inPasteboardNamed);
+    {
+        auto g = reg->writeGuard();
+        board = reg->objectForKey(inPasteboardNamed);
+        if (!board) {
+            board = std::make_shared<PLPasteboard>();
+            reg->setObject(board, inPasteboardNamed);
+        }
     }
-    reg->unlock();
     if (object.isValid())
         board->dataDict_.lockSetObject(object, forKey);
     else
@@ -104,10 +105,11 @@ void PLPasteboard::_saveToDefaults(UserDefaults& defaults)
 {
     const auto reg = registry();
     QHash<QString, QHash<QString, QVariant>> copies;
-    reg->rdlock();
-    for (auto it = reg->dict().cbegin(); it != reg->dict().cend(); ++it)
-        copies.insert(it.key(), it.value()->dataDict_.lockCreateDictCopy());
-    reg->unlock();
+    {
+        auto g = reg->readGuard();
+        for (auto it = reg->dict().cbegin(); it != reg->dict().cend(); ++it)
+            copies.insert(it.key(), it.value()->dataDict_.lockCreateDictCopy());
+    }
 
     QVariantMap all;
     for (auto board = copies.cbegin(); board != copies.cend(); ++board) {

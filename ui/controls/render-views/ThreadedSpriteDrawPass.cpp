@@ -48,10 +48,9 @@ void ThreadedSpriteDrawPass::join(ThreadedSpriteDrawTarget::Registry which, cons
 void ThreadedSpriteDrawPass::leave(ThreadedSpriteDrawTarget::Registry which, const ThreadedSpriteDrawTarget* target)
 {
     Registry& r = registry(which);
-    r.wrlock();
+    auto g = r.writeGuard();
     while (r.removeIdenticalPtr(target)) {}
     r.purgeEmptyHolders();
-    r.unlock();
 }
 
 void ThreadedSpriteDrawPass::performDrawOnDedicatedThread()

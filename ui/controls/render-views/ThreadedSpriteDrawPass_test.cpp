@@ -87,9 +87,8 @@ TEST(ThreadedSpriteDrawPass, PassesWhileViewsComeAndGo)
     done.get_future().wait();
     for (int r = 0; r < T::RegistryCount; ++r) {
         auto& reg = ThreadedSpriteDrawPass::registry(T::Registry(r));
-        reg.wrlock();
+        auto g = reg.writeGuard();
         reg.purgeEmptyHolders();
         EXPECT_EQ(reg.count(), 0);
-        reg.unlock();
     }
 }

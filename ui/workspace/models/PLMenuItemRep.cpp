@@ -461,7 +461,7 @@ bool PLMenuItemRep::tracePathToMenuItem(const std::shared_ptr<PLMenuItemRep>& it
     if (!menu)
         return false;
     auto& items = menu->itemArray();
-    items.rdlock();
+    auto g = items.readGuard();
     bool found = false;
     for (const std::shared_ptr<PLMenuItemRep>& child : std::as_const(items.array())) {
         if (!child)
@@ -476,7 +476,6 @@ bool PLMenuItemRep::tracePathToMenuItem(const std::shared_ptr<PLMenuItemRep>& it
             break;
         }
     }
-    items.unlock();
     return found;
 }
 

@@ -4,24 +4,6 @@
 #include "platform/foundation/PLLog.h"
 #include "ui/controls/additions/StringAdditions.h"
 
-
-namespace {
-
-
-// Holds one level's read lock for a scope.
-class ReadLock {
-public:
-    explicit ReadLock(const PLMenuRep::ItemArray& array) : array_(array) { array_.rdlock(); }
-    ~ReadLock() { array_.unlock(); }
-    ReadLock(const ReadLock&) = delete;
-    ReadLock& operator=(const ReadLock&) = delete;
-
-private:
-    const PLMenuRep::ItemArray& array_;
-};
-
-} // namespace
-
 PLMenuRep::PLMenuRep() = default;
 
 PLMenuRep::PLMenuRep(const QString& title) : title_(title) {}
@@ -109,11 +91,10 @@ bool PLMenuRep::insertItem(const ItemPtr& item, qint64 atIndex)
 {
     if (!item)
         return false;
-    itemArray_.wrlock();
+    auto g = itemArray_.writeGuard();
     const bool accepted = atIndex >= 0 && atIndex <= itemArray_.count();
     if (accepted)
         itemArray_.insertObject(item, atIndex);
-    itemArray_.unlock();
     return accepted;
 }
 
@@ -148,10 +129,11 @@ void PLMenuRep::addItemsFromMenuRep(const std::shared_ptr<PLMenuRep>& menu)
         return;
     for (;;) {
         ItemPtr item;
-        menu->itemArray_.wrlock();
-        if (!menu->itemArray_.array().isEmpty())
-            item = menu->itemArray_.array().takeFirst();
-        menu->itemArray_.unlock();
+        {
+            auto g = menu->itemArray_.writeGuard();
+            if (!menu->itemArray_.array().isEmpty())
+                item = menu->itemArray_.array().takeFirst();
+        }
         if (!item)
             break;
         itemArray_.lockAddObject(item);
@@ -189,7 +171,7 @@ qint64 PLMenuRep::indexOfItemWithTitle(const QString& title) const
 {
     if (title.isNull())
         return NotFound;
-    ReadLock r(itemArray_);
+    auto r = itemArray_.readGuard();
     const QList<ItemPtr>& items = itemArray_.array();
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (!items.at(i))
@@ -205,7 +187,7 @@ PLMenuRep::ItemPtr PLMenuRep::itemWithTitle(const QString& title) const
 {
     if (title.isNull())
         return nullptr;
-    ReadLock r(itemArray_);
+    auto r = itemArray_.readGuard();
     for (const ItemPtr& item : itemArray_.array()) {
         if (!item)
             continue;
@@ -218,7 +200,7 @@ PLMenuRep::ItemPtr PLMenuRep::itemWithTitle(const QString& title) const
 
 qint64 PLMenuRep::indexOfItemWithTag(qint64 tag) const
 {
-    ReadLock r(itemArray_);
+    auto r = itemArray_.readGuard();
     const QList<ItemPtr>& items = itemArray_.array();
     for (qsizetype i = 0; i < items.size(); ++i)
         if (items.at(i) && items.at(i)->tag() == tag)
@@ -228,7 +210,7 @@ qint64 PLMenuRep::indexOfItemWithTag(qint64 tag) const
 
 PLMenuRep::ItemPtr PLMenuRep::itemWithTag(qint64 tag) const
 {
-    ReadLock r(itemArray_);
+    auto r = itemArray_.readGuard();
     for (const ItemPtr& item : itemArray_.array())
         if (item && item->tag() == tag)
             return item;
@@ -252,7 +234,7 @@ QStringList PLMenuRep::allItemNames() const
 
 bool PLMenuRep::hierWalk(const Visitor& visit, qint64& carryIndex) const
 {
-    ReadLock r(itemArray_);
+    auto r = itemArray_.readGuard();
     for (const ItemPtr& item : itemArray_.array()) {
         if (!item)
             continue;
@@ -489,7 +471,7 @@ bool PLMenuRep::hierRemoveItem(const ItemPtr& item)
         return false;
     bool ownItem = false;
     {
-        ReadLock r(itemArray_);
+        auto r = itemArray_.readGuard();
         for (const ItemPtr& child : std::as_const(itemArray_).array()) {
             if (!child)
                 continue;
@@ -549,7 +531,7 @@ bool PLMenuRep::tracePathToMenuItem(const ItemPtr& item, QList<ItemPtr>* array) 
 {
     if (!item || !array)
         return false;
-    ReadLock r(itemArray_);
+    auto r = itemArray_.readGuard();
     for (const ItemPtr& child : itemArray_.array()) {
         if (!child)
             continue;
@@ -620,21 +602,20 @@ std::shared_ptr<PLMenuRep> PLMenuRep::copy() const
         result->delegate_ = delegate_;
     }
     // The source's read lock before the copy's write lock.
-    ReadLock r(itemArray_);
-    result->itemArray_.wrlock();
+    auto r = itemArray_.readGuard();
+    auto w = result->itemArray_.writeGuard();
     for (const ItemPtr& item : itemArray_.array()) {
         if (!item)
             continue;
         if (ItemPtr itemCopy = item->copy())
             result->itemArray_.addObject(itemCopy);
     }
-    result->itemArray_.unlock();
     return result;
 }
 
 void PLMenuRep::hierNullifyTargetsAndActions()
 {
-    ReadLock r(itemArray_);
+    auto r = itemArray_.readGuard();
     for (const ItemPtr& item : std::as_const(itemArray_).array()) {
         if (!item)
             continue;

@@ -227,9 +227,10 @@ void ModularWindowContentView::prepareToBeDeleted()
 {
     if (registered_) {
         MutLockArray<ModularWindowContentView*>& r = registry();
-        r.wrlock();
-        r.removeIdenticalPtr(this);
-        r.unlock();
+        {
+            auto g = r.writeGuard();
+            r.removeIdenticalPtr(this);
+        }
         registered_ = false;
     }
     observers_.clear();

@@ -1,0 +1,80 @@
+#include "shell/ShellWiring.h"
+
+#include "app/canvas/CanvasSeams.h"
+#include "app/modes/ModesSeams.h"
+#include "app/modes/ProjScreens.h"
+#include "app/outputs/CanvasScreens.h"
+#include "app/outputs/OutputSeams.h"
+#include "assets/AssetMgrVidFX.h"
+#include "hosts/PLGeneratorSourceFolders.h"
+#include "media/library/MediaLibrarySeams.h"
+#include "media/library/PLAudioWaveformIcon.h"
+#include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
+#include "media/playback/holder/PLMoviePlayerHolder.h"
+#include "platform/foundation/PLFoundationSeams.h"
+#include "render/fx/VidFXSetUp.h"
+#include "render/layers/Compositor.h"
+#include "render/layers/LayerFXSeams.h"
+#include "ui/controls/PLUIObjectControl.h"
+#include "ui/controls/render-views/ThreadedSpriteDrawPass.h"
+#include "ui/workspace/DragTabDestView.h"
+#include "ui/workspace/DragTabWindow.h"
+#include "ui/workspace/InspWorkspace.h"
+#include "ui/workspace/WorkspaceSeams.h"
+
+#include <mutex>
+
+namespace ShellWiring {
+
+void setUpSubsystems()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The generator source folders, before the media library's root first loads.
+        GeneratorSourceFolders::initialize();
+        PLMoviePlayerBackendsSetUp();
+    });
+    // Every layer, group and the canvas gets the real effect chain.
+    VidFXSetUp::initialize();
+}
+
+void setSeams()
+{
+    // Movie files keep a preloaded holder of their own (opened on their asset).
+    MediaLibrarySeams::makeMoviePlayerHolder.set(
+        []() -> std::shared_ptr<PLPreloadedMovieHolder> { return PLMoviePlayerHolder::create(); });
+    // Audio-only files show their waveform as their icon.
+    MediaLibrarySeams::audioWaveformBinIcon.set([](const QString& path) { return PLAudioWaveformIcon::binIcon(path); });
+
+    // An output view that shows the main output while the canvas pass is off blends the layers
+    // itself, with the layers' blend pass.
+    Compositor::installAsWindowCompositor();
+    // The threaded sprite views draw on their own thread after every canvas upkeep.
+    ThreadedSpriteDrawPass::setUp();
+    CanvasSeams::spriteViewDraw.set([] { ThreadedSpriteDrawPass::performDrawOnDedicatedThread(); });
+
+    // Keys that reach an output window go to the UI items, as the workspace windows' do.
+    OutputSeams::outputWindowKey.set([](QKeyEvent* event) { PLUIObjectControl::keyPressed(event); });
+
+    // The effect tab's asset list and its "show assets" action reach the effect library and the
+    // workspace inspector.
+    LayerFXSeams::vidFXChainAssets.set([] {
+        QList<std::pair<QString, QVariant>> out;
+        for (const AssetRef::Ptr& asset : AssetMgrVidFX::mainInstance()->assets())
+            if (asset)
+                out.append({asset->name(), QVariant::fromValue(asset)});
+        return out;
+    });
+    LayerFXSeams::showVidFXAssets.set([](const QString&) {
+        if (const auto workspace = WorkspaceInspector::mainInstance())
+            workspace->makeVisibleAndPresentVidFX();
+    });
+
+    // The real screens, alerts and drags, where tests put their own.
+    OutputSeams::refreshRateForDisplayID.set(&CanvasScreens::screenRefreshRate);
+    ModesSeams::screenFrames.set(&ProjScreens::systemScreenFrames);
+    PLFoundationSeams::alertResponder.set(&PLShowAlert);
+    WorkspaceSeams::runTabDrag.set(&DragTabDestView::execDrag);
+}
+
+} // namespace ShellWiring

@@ -1,0 +1,15 @@
+#pragma once
+// What the launched program joins besides the application controller's own objects.
+// setUpSubsystems: what main starts before the controller (the generator source folders, the
+// movie backends, the video effects), once. setSeams: every seam whose callee only the shell can
+// reach and that no subsystem's own set-up sets; the controller's set-up calls it, and sets the
+// seams that call the controller itself. shell/ShellSeams_gltest.cpp checks that every seam of the
+// program is set or waits for a subsystem not built yet.
+// Main thread.
+
+namespace ShellWiring {
+
+void setUpSubsystems();
+void setSeams();
+
+} // namespace ShellWiring
