@@ -1,8 +1,9 @@
 #pragma once
-// Calls from the controls up into the UI items (ui/items), which set the item factories at their class
-// set-up (UIItemsSetUp::classSetUp), and into the workspace's menus (menuFromMenuRep, set by
-// UIItemViewsSetUp::setUp). A control made while they are unset has no item of its own and shows
-// nothing until an item binds it with addView.
+// Calls from the controls up into the UI items (ui/items), which set the item factories at their
+// class set-up (UIItemsSetUp::classSetUp), and into the workspace's menus (menuFromMenuRep, set by
+// UIItemViewsSetUp::setUp). A control made while the factories are unset has no item of its own
+// and shows nothing until an item binds it with addView; without the menu conversion a pop-up
+// shows a flat menu of its leaves.
 #include "platform/foundation/PLSeam.h"
 
 #include <memory>
