@@ -1,6 +1,7 @@
 #include "media/library/PLAVFFile.h"
 
 #include "media/library/MediaLibrarySeams.h"
+#include "media/library/PLFileClip.h"
 #include "media/library/PLFileManager.h"
 #include "media/library/PLMediaKindSupport.h"
 #include "media/library/PLMovieCodecNames.h"
@@ -471,10 +472,13 @@ bool PLAVFFile::trySetPreloadDelegate(const std::shared_ptr<void>& claimant,
 {
     if (claimedHolder)
         claimedHolder->reset();
-    if (deleted() || deletedByForce() || !trywrlock())
+    if (deleted() || deletedByForce())
+        return false;
+    std::shared_ptr<void> dropped;   // let go after the node's lock
+    auto g = tryWriteGuard();
+    if (!g)
         return false;
     bool answer = false;
-    std::shared_ptr<void> dropped;
     {
         std::lock_guard g(assetLock_);
         if (!playerHolder_) {
@@ -495,13 +499,13 @@ bool PLAVFFile::trySetPreloadDelegate(const std::shared_ptr<void>& claimant,
             answer = true;
         }
     }
-    unlock();
+    g.reset();
     return answer;
 }
 
 void PLAVFFile::_releasePlayerHolderRetiringIfUnclaimed()
 {
-    const bool locked = trywrlock();
+    auto locked = tryWriteGuard();   // a load holding the lock is not waited for
     std::shared_ptr<PLPreloadedMovieHolder> holder;
     bool claimed = false;
     {
@@ -509,8 +513,7 @@ void PLAVFFile::_releasePlayerHolderRetiringIfUnclaimed()
         holder.swap(playerHolder_);
         claimed = preloadDelegate_ != nullptr;
     }
-    if (locked)
-        unlock();
+    locked.reset();
     // A claimed holder lives on with its claimant, which owns it from now on.
     if (holder && !claimed)
         holder->prepareToBeDeleted();

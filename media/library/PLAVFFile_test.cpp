@@ -227,9 +227,10 @@ TEST_F(MovieFileTest, AMovieFFmpegCannotOpenEndsMissingWithItsReason)
         EXPECT_FALSE(file->loadIfNeeded());
         EXPECT_EQ(file->status(), S::statusMissing);
         // Unloading forgets the reason; a good load has none.
-        file->wrlock();
-        file->unload();
-        file->unlock();
+        {
+            auto g = file->writeGuard();
+            file->unload();
+        }
         EXPECT_TRUE(file->errorDescription().isNull());
         QFile::remove(path);
     }

@@ -1,8 +1,8 @@
 #include "media/library/PLFile.h"
 
-#include "media/library/PLFileKinds.h"
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFileMetadata.h"
+#include "media/library/PLLibraryPaths.h"
 #include "media/library/PLMediaOperationQueue.h"
 #include "media/library/PLPathProbe.h"
 #include "media/library/PLThumbnailCache.h"
@@ -30,57 +30,17 @@
 #include <QMimeDatabase>
 #include <QStorageInfo>
 
-#include <deque>
 #include <thread>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+using namespace PLLibraryPaths;
+
 namespace {
 
-// ---- Kind registry: filled by the class set-up, then only read (tests may append) ----
-struct KindRegistry {
-    std::shared_mutex lock;
-    std::deque<PLFileClass> storage;   // stable addresses
-    QList<const PLFileClass*> order;
-};
-
-KindRegistry& kindRegistry()
-{
-    static KindRegistry registry;
-    return registry;
-}
-
-bool addKind(const PLFileClass& fileClass)
-{
-    if (fileClass.className.isEmpty() || !fileClass.allocate)
-        return false;
-    KindRegistry& r = kindRegistry();
-    std::unique_lock guard(r.lock);
-    for (const PLFileClass* c : r.order)
-        if (c->className == fileClass.className || c->type == fileClass.type)
-            return false;
-    r.storage.push_back(fileClass);
-    r.order.append(&r.storage.back());
-    return true;
-}
-
-QList<const PLFileClass*> kindsCopy()
-{
-    KindRegistry& r = kindRegistry();
-    std::shared_lock guard(r.lock);
-    return r.order;
-}
-
 std::atomic<qint64> uniqueCounter{0};
-
-// The metadata item that typing a path made, handed to the node made for that path right after.
-std::pair<QString, std::shared_ptr<PLMetadataItem>>& typingItem()
-{
-    thread_local std::pair<QString, std::shared_ptr<PLMetadataItem>> item;
-    return item;
-}
 
 // The file system's root has no last component; the volumes node lists it as the system volume,
 // named by its label, else "/".
@@ -88,44 +48,6 @@ QString fileSystemRootName()
 {
     const QString label = QStorageInfo::root().name();
     return label.isEmpty() ? QStringLiteral("/") : label;
-}
-
-// Path components as the library reads them: the extension is what follows the last full stop of
-// the last component, unless that stop begins the name (".hidden" has none).
-QString lastPathComponent(const QString& path)
-{
-    QString p = path;
-    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
-        p.chop(1);
-    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? p : p.mid(slash + 1);
-}
-
-QString pathExtension(const QString& path)
-{
-    const QString last = lastPathComponent(path);
-    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? last.mid(dot + 1) : QString(QLatin1String(""));
-}
-
-QString deletingPathExtension(const QString& name)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
-    return (dot > 0 && dot > slash + 1) ? name.left(dot) : name;
-}
-
-QString parentPath(const QString& path)
-{
-    QString p = path;
-    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
-        p.chop(1);
-    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return QString();
-    if (slash == 0)
-        return QStringLiteral("/");
-    return p.left(slash);
 }
 
 // Icons of file types by lower-case extension, one cache for folders and one for files.
@@ -177,162 +99,7 @@ constexpr int kMaxPathDepth = 4096;   // bounds walks up explicit parents
 }   // namespace
 
 // ---------------------------------------------------------------------------------------------
-// PLFileClass
-
-PLFilePtr PLFileClass::createWithPath(const QString& path) const
-{
-    if (!allocate)
-        return nullptr;
-    PLFilePtr file = allocate();
-    if (!file || !file->initWithPath(path))
-        return nullptr;
-    return file;
-}
-
-PLFilePtr PLFileClass::createWithMetadataItem(const std::shared_ptr<PLMetadataItem>& item) const
-{
-    if (!allocate || !item)
-        return nullptr;
-    PLFilePtr file = allocate();
-    if (!file || !file->initWithMetadataItem(item))
-        return nullptr;
-    return file;
-}
-
-PLPredicatePtr PLFileClass::kindPredicateIn(const QString& attribute, const QStringList& values)
-{
-    QList<PLPredicatePtr> terms;
-    for (const QString& value : values)
-        terms << PLPredicate::comparison(attribute, PLPredicate::Operator::Equal, value,
-                                         PLPredicate::CaseInsensitive | PLPredicate::DiacriticInsensitive,
-                                         PLPredicate::Quantifier::Any);
-    if (terms.isEmpty())
-        return PLPredicate::falsePredicate();
-    return PLPredicate::orPredicate(terms);
-}
-
-QString PLFileClass::mdSearchString(const QString& attribute, const QStringList& values)
-{
-    if (attribute.isEmpty() || values.isEmpty())
-        return QStringLiteral("(false)");
-    QStringList terms;
-    for (const QString& value : values)
-        terms << QStringLiteral("(%1 = \"%2\"cd)").arg(attribute, value);
-    if (terms.size() == 1)
-        return terms.first();
-    return QStringLiteral("(%1)").arg(terms.join(QStringLiteral("||")));
-}
-
-// ---------------------------------------------------------------------------------------------
 // Class level
-
-void PLFile::initialize()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        PLThumbnailCache::global();
-        for (const PLFileClass* c : PLFileKindTable())
-            if (c)
-                addKind(*c);
-        for (const QString& uti : allSupportedUTIs())
-            PLFileMetadata::addTypeTreeForUTI(uti);
-    });
-}
-
-bool PLFile::registerFileClass(const PLFileClass& fileClass)
-{
-    initialize();
-    return addKind(fileClass);
-}
-
-QList<const PLFileClass*> PLFile::registeredFileClasses()
-{
-    initialize();
-    return kindsCopy();
-}
-
-const PLFileClass* PLFile::classForFileType(qint64 type)
-{
-    for (const PLFileClass* c : registeredFileClasses())
-        if (c->type == type)
-            return c;
-    PLLog("\t\terr: could not find class %lld, %s", static_cast<long long>(type), __func__);
-    return nullptr;
-}
-
-namespace {
-
-// Typing a path: the kind, and the metadata item made on the way.
-const PLFileClass* classifyPath(const QString& path, std::shared_ptr<PLMetadataItem>* itemOut)
-{
-    // A FIFO, device or socket is no media of any kind, whatever its name; asking further (the
-    // metadata item, a kind's own checks) could open it and wait on it.
-    if (path.isNull() || PLPathProbe::isSpecialFile(path))
-        return nullptr;
-    const auto item = PLFileMetadata::createWithPath(path);
-    if (itemOut)
-        *itemOut = item;
-    QString itemPath;
-    if (item)
-        itemPath = PLFileMetadata::path(*item);
-    for (const PLFileClass* c : PLFile::registeredFileClasses()) {
-        if (!c->allowTypeCheck)
-            continue;
-        auto byPath = [&] { return c->canInitWithPath && c->canInitWithPath(path); };
-        if (!item || itemPath.isEmpty() || itemPath != path) {
-            if (byPath())
-                return c;
-            continue;
-        }
-        if ((c->canInitWithMetadataItem && c->canInitWithMetadataItem(*item)) || byPath())
-            return c;
-    }
-    return nullptr;
-}
-
-}   // namespace
-
-const PLFileClass* PLFile::classForFileAtPath(const QString& path)
-{
-    return classifyPath(path, nullptr);
-}
-
-const PLFileClass* PLFile::classForMetadataItem(const std::shared_ptr<PLMetadataItem>& item)
-{
-    if (!item)
-        return nullptr;
-    for (const PLFileClass* c : registeredFileClasses())
-        if (c->canInitWithMetadataItem && c->canInitWithMetadataItem(*item))
-            return c;
-    return nullptr;
-}
-
-PLFilePtr PLFile::fileAtPath(const QString& path)
-{
-    std::shared_ptr<PLMetadataItem> item;
-    const PLFileClass* c = classifyPath(path, &item);
-    if (!c)
-        return nullptr;
-    // The node's initialiser takes the item made while typing instead of making another.
-    typingItem() = {path, item};
-    PLFilePtr file = c->createWithPath(path);
-    typingItem() = {};
-    return file;
-}
-
-PLFilePtr PLFile::fileAtPath(const QString& path, qint64 ofType)
-{
-    if (path.isNull())
-        return nullptr;
-    const PLFileClass* c = classForFileType(ofType);
-    return c ? c->createWithPath(path) : nullptr;
-}
-
-PLFilePtr PLFile::fileForMetadataItem(const std::shared_ptr<PLMetadataItem>& item)
-{
-    const PLFileClass* c = classForMetadataItem(item);
-    return c ? c->createWithMetadataItem(item) : nullptr;
-}
 
 PLFilePtr PLFile::createEmptyFile()
 {
@@ -340,62 +107,6 @@ PLFilePtr PLFile::createEmptyFile()
     auto file = std::make_shared<PLFile>();
     file->initEmptyFile();
     return file;
-}
-
-bool PLFile::canInitWithPath(const QString& path)
-{
-    if (path.isNull())
-        return false;
-    for (const PLFileClass* c : registeredFileClasses())
-        if (c->canInitWithPath && c->canInitWithPath(path))
-            return true;
-    return false;
-}
-
-bool PLFile::canInitWithMetadataItem(const std::shared_ptr<PLMetadataItem>& item)
-{
-    return classForMetadataItem(item) != nullptr;
-}
-
-QStringList PLFile::supportedKinds()
-{
-    QStringList out;
-    for (const PLFileClass* c : registeredFileClasses())
-        if (!c->kind.isEmpty())
-            out << c->kind;
-    return out;
-}
-
-QStringList PLFile::allSupportedUTIs()
-{
-    QStringList out;
-    for (const PLFileClass* c : kindsCopy())
-        out << c->supportedUTIs;
-    return out;
-}
-
-PLPredicatePtr PLFile::searchPredicateForKinds(const QStringList& kinds)
-{
-    QList<PLPredicatePtr> terms;
-    for (const PLFileClass* c : registeredFileClasses())
-        if (kinds.contains(c->kind) && c->kindPredicate)
-            terms << c->kindPredicate;
-    if (terms.isEmpty())
-        return PLPredicate::falsePredicate();
-    return PLPredicate::orPredicate(terms);
-}
-
-QString PLFile::searchStringForKinds(const QStringList& kinds)
-{
-    if (kinds.isEmpty())
-        return QStringLiteral("(false)");
-    QString out;
-    for (const PLFileClass* c : registeredFileClasses()) {
-        if (!kinds.contains(c->kind))
-            continue;
-        out += out.isEmpty() ? c->mdSearchKindString : QStringLiteral("||%1").arg(c->mdSearchKindString);
-    }
-    return out.isEmpty() ? QStringLiteral("(false)") : out;
 }
 
 qint64 PLFile::nextUniqueID()
@@ -503,11 +214,9 @@ bool PLFile::initWithPath(const QString& path)
         status_.exchange(statusMissing);
         return true;
     }
-    std::shared_ptr<PLMetadataItem> item;
-    if (typingItem().first == path && !path.isEmpty())
-        item = std::exchange(typingItem(), {}).second;   // made a moment ago to type this path
-    else
-        item = PLFileMetadata::createWithPath(path);
+    // The item typing this path made a moment ago, else a new one.
+    const auto typed = PLFileKindRegistry::takeTypingItem(path);
+    const std::shared_ptr<PLMetadataItem> item = typed ? *typed : PLFileMetadata::createWithPath(path);
     setMetaData(item);
     if (item) {
         QString name = PLFileMetadata::string(*item, QStringLiteral("kMDItemFSName"));
@@ -575,17 +284,15 @@ void PLFile::prepareToBeDeleted()
     auto finish = [](PLFile* file) {
         file->PLFile::unloadForTeardown();
     };
-    if (trywrlock()) {
+    if (auto g = tryWriteGuard()) {
         finish(this);
-        unlock();
         return;
     }
     // A load holds the lock: finish once it lets go, keeping the node alive until then.
     if (PLFilePtr self = sharedFile()) {
         std::thread([self, finish] {
-            self->wrlock();
+            auto g = self->writeGuard();
             finish(self.get());
-            self->unlock();
         }).detach();
     }
 }
@@ -600,14 +307,6 @@ void PLFile::unloadForTeardown()
 
 // ---------------------------------------------------------------------------------------------
 // Fields
-
-QString PLFile::kind() const
-{
-    for (const PLFileClass* c : kindsCopy())
-        if (c->type == type())
-            return c->kind;
-    return QString();
-}
 
 QString PLFile::filePath() const
 {
@@ -695,9 +394,8 @@ void PLFile::removeLocalizedPath(const QString& path)
     if (deleted() || !filePathsArray_.lockContainsObject(path))
         return;
     PLFileManager::defaultManager()->removeLocalizedPath(path, this);
-    filePathsArray_.wrlock();
+    auto g = filePathsArray_.writeGuard();
     filePathsArray_.array().removeAll(path);
-    filePathsArray_.unlock();
 }
 
 std::shared_ptr<PLMetadataItem> PLFile::metaData() const
@@ -951,9 +649,8 @@ void PLFile::loadSnapshot(const QVariantMap& snapshot)
         QHash<QString, QVariant> entries;
         for (auto it = map.cbegin(); it != map.cend(); ++it)
             entries.insert(it.key(), it.value());
-        attributes_.wrlock();
+        auto g = attributes_.writeGuard();
         attributes_.dict() = entries;
-        attributes_.unlock();
     }
 
     if (snapshot.contains(QStringLiteral("relinkHint"))) {
@@ -1214,24 +911,18 @@ bool PLFile::loadIfNeeded()
 {
     if (deleted())
         return false;
-    wrlock();
+    auto g = writeGuard();
     qint64 current = status();
-    if (current == statusMissing || current == statusLoading || current == statusCaching) {
-        unlock();
+    if (current == statusMissing || current == statusLoading || current == statusCaching)
         return false;
-    }
-    if (current == statusLoaded || current == statusCached) {
-        unlock();
+    if (current == statusLoaded || current == statusCached)
         return true;
-    }
     const bool cacheOnly = current == statusCacheQueued;
     const bool loadThenCache = current == statusLoadAndCacheQueued;
     const qint64 target = (cacheOnly || loadThenCache) ? statusCaching : statusLoading;
     const quint64 refreshAtStart = refreshGeneration_.load();
-    if (!status_.compare_exchange_strong(current, target)) {
-        unlock();
+    if (!status_.compare_exchange_strong(current, target))
         return false;
-    }
     const quint64 loadAtStart = loadGeneration_.load();
     const bool synchronous = performingSynchronousLoad();
     const bool container = isDirectory();
@@ -1239,7 +930,7 @@ bool PLFile::loadIfNeeded()
     qint64 result = statusIdle;
     if (!synchronous) {
         if (canLoadWithoutFileLock()) {
-            unlock();
+            g.reset();
             released = true;
         }
         if (!cacheOnly)
@@ -1251,7 +942,7 @@ bool PLFile::loadIfNeeded()
         else
             result = statusLoaded;
         if (released)
-            wrlock();
+            g = writeGuard();
     }
     bool answer = false;
     if (!deleted()) {
@@ -1265,7 +956,7 @@ bool PLFile::loadIfNeeded()
             answer = result == statusLoaded || result == statusCached;
         }
     }
-    unlock();
+    g.reset();
     if (!deleted() && refreshGeneration_.load() != refreshAtStart)
         refresh();
     if (!container && !synchronous && !PLFileManager::isQuitting())
@@ -1277,13 +968,12 @@ bool PLFile::doSynchronousLoad()
 {
     if (deleted() || deletedByForce())
         return false;
-    wrlock();
+    auto g = writeGuard();
     performingSynchronousLoad_.store(true);
     threadedLoadMethod();
     setContentsMenuNeedsRefresh(true);
     if (status() != statusMissing)
         setStatus(statusLoaded);
-    unlock();
     return true;
 }
 
@@ -1325,14 +1015,13 @@ void PLFile::clearCacheIfNeeded()
 {
     if (deleted())
         return;
-    wrlock();
+    auto g = writeGuard();
     const qint64 s = status();
     if (s == statusUnloadQueuedLoaded || s == statusUnloadQueuedCached) {
         ++loadGeneration_;
         clearCache();
         setStatus(statusLoaded);
     }
-    unlock();
 }
 
 void PLFile::refresh()
@@ -1399,39 +1088,6 @@ void PLFile::file(const QString& path, qint64 changed)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Lock
-
-void PLFile::rdlock() const
-{
-    fileLock_.lock_shared();
-}
-
-void PLFile::wrlock() const
-{
-    fileLock_.lock();
-    fileLockWriter_.store(true);
-}
-
-bool PLFile::trywrlock() const
-{
-    if (!fileLock_.try_lock())
-        return false;
-    fileLockWriter_.store(true);
-    return true;
-}
-
-void PLFile::unlock() const
-{
-    // Only the writer can see the flag set while it holds the lock; readers see it clear.
-    if (fileLockWriter_.load()) {
-        fileLockWriter_.store(false);
-        fileLock_.unlock();
-    } else {
-        fileLock_.unlock_shared();
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
 // Delegates
 
 bool PLFile::addDelegate(const PLFileDelegatePtr& delegate, bool update)
@@ -1439,19 +1095,20 @@ bool PLFile::addDelegate(const PLFileDelegatePtr& delegate, bool update)
     if (!delegate || deleted() || delegate.get() == static_cast<PLFileDelegateProtocol*>(this))
         return false;
     bool added = false;
-    delegatesArray_.wrlock();
-    QList<ObjectHolder<PLFileDelegateProtocol>>& list = delegatesArray_.array();
-    bool present = false;
-    for (const auto& holder : list)
-        if (holder.isIdenticalTo(delegate.get()))
-            present = true;
-    if (!present) {
-        ObjectHolder<PLFileDelegateProtocol> holder;
-        holder.setZWRObject(delegate);
-        list.append(holder);
-        added = true;
+    {
+        auto g = delegatesArray_.writeGuard();
+        QList<ObjectHolder<PLFileDelegateProtocol>>& list = delegatesArray_.array();
+        bool present = false;
+        for (const auto& holder : list)
+            if (holder.isIdenticalTo(delegate.get()))
+                present = true;
+        if (!present) {
+            ObjectHolder<PLFileDelegateProtocol> holder;
+            holder.setZWRObject(delegate);
+            list.append(holder);
+            added = true;
+        }
     }
-    delegatesArray_.unlock();
     if (added && update)
         updateStatus();
     return true;
@@ -1461,12 +1118,13 @@ void PLFile::removeDelegate(const PLFileDelegateProtocol* delegate, bool update)
 {
     if (deleted())
         return;
-    delegatesArray_.wrlock();
-    QList<ObjectHolder<PLFileDelegateProtocol>>& list = delegatesArray_.array();
-    for (qsizetype i = list.size() - 1; i >= 0; --i)
-        if (list.at(i).isEmpty() || (delegate && list.at(i).isIdenticalTo(delegate)))
-            list.removeAt(i);
-    delegatesArray_.unlock();
+    {
+        auto g = delegatesArray_.writeGuard();
+        QList<ObjectHolder<PLFileDelegateProtocol>>& list = delegatesArray_.array();
+        for (qsizetype i = list.size() - 1; i >= 0; --i)
+            if (list.at(i).isEmpty() || (delegate && list.at(i).isIdenticalTo(delegate)))
+                list.removeAt(i);
+    }
     if (update)
         updateStatus();
 }
@@ -1611,11 +1269,10 @@ PLFileArray PLFile::filesAtIndexes(const QList<qint64>& indexes) const
     PLFileArray out;
     if (deleted() || deletedByForce() || !contentsArray())
         return out;
-    contentsArray()->rdlock();
+    auto g = contentsArray()->readGuard();
     for (qint64 i : indexes)
         if (PLFilePtr child = contentsArray()->objectAtIndex(i))
             out.append(child);
-    contentsArray()->unlock();
     return out;
 }
 
@@ -1724,9 +1381,8 @@ void PLFile::reverseOrder()
 {
     if (deleted() || isReadOnly() || !contentsArray())
         return;
-    contentsArray()->wrlock();
+    auto g = contentsArray()->writeGuard();
     std::reverse(contentsArray()->array().begin(), contentsArray()->array().end());
-    contentsArray()->unlock();
 }
 
 PLFileArray PLFile::inspectedContents() const
@@ -1763,7 +1419,7 @@ QString PLFile::nextUniqueNameWithBaseString(const QString& baseIn) const
     const QString base = baseIn.isEmpty() ? QStringLiteral("File") : baseIn;
     qint64 largest = 0;
     if (contentsArray()) {
-        contentsArray()->rdlock();
+        auto g = contentsArray()->readGuard();
         for (const PLFilePtr& child : contentsArray()->array()) {
             if (!child)
                 continue;
@@ -1785,7 +1441,6 @@ QString PLFile::nextUniqueNameWithBaseString(const QString& baseIn) const
                 number = 1;
             largest = std::max(largest, number);
         }
-        contentsArray()->unlock();
     }
     if (largest == 0)
         return base;
@@ -1797,12 +1452,13 @@ void PLFile::trimAllEmptyFiles()
     if (deleted() || !contentsArray())
         return;
     PLFileArray dropped;
-    contentsArray()->wrlock();
-    QList<PLFilePtr>& list = contentsArray()->array();
-    for (qsizetype i = list.size() - 1; i >= 0; --i)
-        if (!list.at(i) || list.at(i)->isEmptyFile())
-            dropped.append(list.takeAt(i));
-    contentsArray()->unlock();
+    {
+        auto g = contentsArray()->writeGuard();
+        QList<PLFilePtr>& list = contentsArray()->array();
+        for (qsizetype i = list.size() - 1; i >= 0; --i)
+            if (!list.at(i) || list.at(i)->isEmptyFile())
+                dropped.append(list.takeAt(i));
+    }
     notifyDelegatesFileDidChange();
 }
 
@@ -1811,11 +1467,10 @@ void PLFile::trimExcessEmptyFiles()
     if (deleted() || !contentsArray())
         return;
     PLFileArray dropped;
-    contentsArray()->wrlock();
+    auto g = contentsArray()->writeGuard();
     QList<PLFilePtr>& list = contentsArray()->array();
     while (!list.isEmpty() && (!list.last() || list.last()->isEmptyFile()))
         dropped.append(list.takeLast());
-    contentsArray()->unlock();
 }
 
 void PLFile::trimExcessEmptyFilesAtIndex(qint64 index)
@@ -1823,13 +1478,11 @@ void PLFile::trimExcessEmptyFilesAtIndex(qint64 index)
     if (deleted() || !contentsArray())
         return;
     PLFileArray dropped;
-    contentsArray()->wrlock();
+    auto g = contentsArray()->writeGuard();
     QList<PLFilePtr>& list = contentsArray()->array();
     auto isEmptySlot = [&](qsizetype i) { return !list.at(i) || list.at(i)->isEmptyFile(); };
-    if (index < 0 || index >= list.size() || !isEmptySlot(index)) {
-        contentsArray()->unlock();
+    if (index < 0 || index >= list.size() || !isEmptySlot(index))
         return;
-    }
     qsizetype first = index;
     while (first > 0 && isEmptySlot(first - 1))
         --first;
@@ -1838,7 +1491,7 @@ void PLFile::trimExcessEmptyFilesAtIndex(qint64 index)
         ++last;
     for (qsizetype i = last; i >= first; --i)
         dropped.append(list.takeAt(i));
-    contentsArray()->unlock();
+    g.reset();
     notifyDelegatesFileDidChange();
 }
 
@@ -1879,45 +1532,4 @@ QString PLFile::description() const
     const QString path = filePath();
     const QString name = (fileName().isNull() || path.isNull()) ? QString(QLatin1String("")) : fileName();
     return QStringLiteral("PLFile Name: %1, Path: %2, Type: %3, ID: %4").arg(name, path).arg(type()).arg(uniqueFileID());
-}
-
-// ---------------------------------------------------------------------------------------------
-// PLFileClip
-
-PLFileClip::PLFileClip()
-{
-    generalInit();
-}
-
-void PLFileClip::generalInit()
-{
-    setType(typeClip);
-}
-
-const PLFileClass& PLFileClip::fileClass()
-{
-    static const PLFileClass c = [] {
-        PLFileClass k = PLFileClass::make<PLFileClip>(QStringLiteral("PLFileClip"), typeClip, QStringLiteral("Mirx Clip"));
-        k.canInitWithPath = [](const QString& path) { return pathExtension(path) == QLatin1String("plfc"); };
-        k.canInitWithMetadataItem = [](const PLMetadataItem& item) {
-            return PLFileMetadata::contentTypeIs(item, QStringLiteral("com.palund.mirx-clipfile"));
-        };
-        k.supportedUTIs = {QStringLiteral("com.palund.mirx-clipfile")};
-        k.supportedFileExtensions = {QStringLiteral("plfc")};
-        k.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemContentTypeTree"), k.supportedUTIs);
-        return k;
-    }();
-    return c;
-}
-
-std::shared_ptr<PLFile> PLFileClip::mediaFile() const
-{
-    std::lock_guard<std::mutex> guard(mediaLock_);
-    return mediaFile_;
-}
-
-void PLFileClip::setMediaFile(std::shared_ptr<PLFile> file)
-{
-    std::lock_guard<std::mutex> guard(mediaLock_);
-    mediaFile_ = std::move(file);
 }

@@ -6,7 +6,7 @@
 //
 // Threads: made and used on any thread (main, the file manager's loading and unloading queues,
 // file-watch callbacks). Fields are atomics or guarded by small locks of their own; the node's
-// reader/writer lock (rdlock/wrlock) serialises load, cache clearing, unload and teardown.
+// reader/writer lock (readGuard/writeGuard) serialises load, cache clearing, unload and teardown.
 // Lock order: a node's file lock before its children's locks, never the other way; the
 // contents, delegate, localized-path and attribute arrays are leaves (nothing is called while
 // they are held); the icon lock is taken inside the file lock. Delegates are called outside every
@@ -17,11 +17,13 @@
 // Writing a kind: derive from PLFile; the constructor calls the kind's own private generalInit(),
 // which sets the type number (the base constructor has run the base's). Give the kind a
 // `static const PLFileClass& fileClass()` (the class-level description below, made once with
-// PLFileClass::make<Kind>()) and add it to the kinds table in PLFileKinds.cpp. Override the load
+// PLFileClass::make<Kind>(), PLFileKindRegistry.h) and add it to the kinds table in PLFileKinds.cpp. Override the load
 // hooks (threadedLoadMethod, threadedCacheMethod, unload, clearCache...) and call the base's.
 // Load hooks run with the node's write lock held unless canLoadWithoutFileLock() answers true.
+#include "media/library/PLFileKindRegistry.h"
 #include "platform/basics/MutLockArray.h"
 #include "platform/basics/MutLockDict.h"
+#include "platform/basics/MutLockSupport.h"
 #include "platform/basics/ObjectHolder.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/metadata/PLPredicate.h"
@@ -39,13 +41,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 
 class PLFile;
 class PLMenuRep;
 class PLMetadataItem;
 
-using PLFilePtr = std::shared_ptr<PLFile>;
 using PLFileArray = QList<PLFilePtr>;
 // Predicates and orderings over nodes (filteredContents..., sortContentsWithDescriptors).
 using PLFilePredicate = std::function<bool(const PLFilePtr& file)>;
@@ -68,43 +68,10 @@ public:
 };
 using PLFileDelegatePtr = std::shared_ptr<PLFileDelegateProtocol>;
 
-// The class-level description of a kind (the "class" of a node), registered once, in priority
-// order, with PLFile::registerFileClass. Built once and only read afterwards.
-struct PLFileClass {
-    QString className;            // "PLFolder"; stored data names kinds by class name
-    qint64 type = 0;              // the type number
-    QString kind;                 // "Folder"; null for none
-    bool allowTypeCheck = true;   // takes part in typing paths
-    bool isDirectoryClass = false;
-    std::function<PLFilePtr()> allocate;                            // a node with its generalInit run
-    std::function<bool(const QString& path)> canInitWithPath;       // unset: refuses
-    std::function<bool(const PLMetadataItem& item)> canInitWithMetadataItem;   // unset: refuses
-    QStringList supportedUTIs;
-    QStringList supportedFileExtensions;
-    PLPredicatePtr kindPredicate;                  // over metadata attributes; null: constant false
-    QString mdSearchKindString = QStringLiteral("(false)");   // the same as query text
-
-    template <class Kind> static PLFileClass make(const QString& className, qint64 type, const QString& kind)
-    {
-        PLFileClass c;
-        c.className = className;
-        c.type = type;
-        c.kind = kind;
-        c.allocate = [] { return std::static_pointer_cast<PLFile>(std::make_shared<Kind>()); };
-        return c;
-    }
-
-    // A node of this kind made with initWithPath / initWithMetadataItem; null when that fails.
-    PLFilePtr createWithPath(const QString& path) const;
-    PLFilePtr createWithMetadataItem(const std::shared_ptr<PLMetadataItem>& item) const;
-    // "%K in[cd] %@" over `attribute`, one term per value, ORed; constant false for no values.
-    static PLPredicatePtr kindPredicateIn(const QString& attribute, const QStringList& values);
-    // Query text: `attribute = "value"cd` terms, each in parentheses, joined with "||", the whole
-    // in parentheses when there are several; "(false)" for no values.
-    static QString mdSearchString(const QString& attribute, const QStringList& values);
-};
-
-class PLFile : public MirxObject, public PLFileDelegateProtocol, public std::enable_shared_from_this<PLFile> {
+class PLFile : public MirxObject,
+               public PLFileDelegateProtocol,
+               public std::enable_shared_from_this<PLFile>,
+               public mirx_detail::Lockable<PLFile> {
 public:
     // Kind numbers, stored in projects, clip files and collections: they never change.
     enum Type : qint64 {
@@ -180,7 +147,7 @@ public:
     PLFile(const PLFile&) = delete;
     PLFile& operator=(const PLFile&) = delete;
 
-    // ---- Class level: set-up, kind registry, unique numbers ----
+    // ---- Class level: set-up, kind registry (PLFileKindRegistry.cpp), unique numbers ----
     // Registers every kind of the table in priority order; runs once (any call below runs it).
     static void initialize();
     // Appends a kind; a description without className or allocate, or one whose className or
@@ -365,11 +332,8 @@ public:
     // A change of the file on disk (a ChangeCode, or several of them or-ed together).
     virtual void file(const QString& path, qint64 changed);
 
-    // The node's reader/writer lock (one unlock for either kind).
-    void rdlock() const;
-    void wrlock() const;
-    bool trywrlock() const;
-    void unlock() const;
+    // The node's reader/writer lock is taken through the scoped guards of mirx_detail::Lockable
+    // (readGuard, writeGuard, tryWriteGuard).
 
     // ---- Delegates and notifications ----
     // Refuses null, the node itself and a deleted node; identity compare; polls when new.
@@ -470,8 +434,6 @@ private:
     std::shared_ptr<PLMetadataItem> metaData_;
     MutLockDict<QVariant> attributes_;
     std::atomic<bool> revertOnEject_{true};
-    mutable std::shared_mutex fileLock_;
-    mutable std::atomic<bool> fileLockWriter_{false};   // whether fileLock_ is held exclusively
     MutLockArray<ObjectHolder<PLFileDelegateProtocol>> delegatesArray_;   // zeroing weak
     std::atomic<bool> deleted_{false};
     std::atomic<bool> deletedByForce_{false};
@@ -494,20 +456,4 @@ private:
     std::atomic<bool> shouldStoreContentsInSnapshot_{true};
     std::atomic<bool> contentsCanBeRemovedByUser_{true};
     std::atomic<bool> contentsCanBeAddedByUser_{true};
-};
-
-// A clip: a saved set of attributes pointing at a media file.
-class PLFileClip : public PLFile {
-public:
-    PLFileClip();
-    static const PLFileClass& fileClass();
-    std::shared_ptr<PLFile> mediaFile() const;
-    void setMediaFile(std::shared_ptr<PLFile> file);
-    bool isReadOnly() const override { return false; }
-
-private:
-    void generalInit();
-
-    mutable std::mutex mediaLock_;
-    std::shared_ptr<PLFile> mediaFile_;
 };

@@ -3,6 +3,7 @@
 #include "control/routing/PLTapSend.h"
 #include "media/library/MediaLibrarySeams.h"
 #include "media/library/PLDrivesManager.h"
+#include "media/library/PLFileClip.h"
 #include "media/library/PLAVFFile.h"
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFileMetadata.h"
@@ -256,19 +257,20 @@ void PLFileCollection::moveFiles(const PLFileArray& files, qint64 toIndex)
             placed.append(f);
     if (placed.isEmpty())
         return;
-    children->wrlock();
-    QList<PLFilePtr>& list = children->array();
-    // The index counts the nodes that stay where they are before it.
-    qsizetype index = qsizetype(std::clamp<qint64>(toIndex, 0, list.size()));
-    for (qsizetype i = list.size() - 1; i >= 0; --i)
-        if (placed.contains(list.at(i))) {
-            if (i < index)
-                --index;
-            list.removeAt(i);
-        }
-    for (qsizetype i = 0; i < placed.size(); ++i)
-        list.insert(index + i, placed.at(i));
-    children->unlock();
+    {
+        auto g = children->writeGuard();
+        QList<PLFilePtr>& list = children->array();
+        // The index counts the nodes that stay where they are before it.
+        qsizetype index = qsizetype(std::clamp<qint64>(toIndex, 0, list.size()));
+        for (qsizetype i = list.size() - 1; i >= 0; --i)
+            if (placed.contains(list.at(i))) {
+                if (i < index)
+                    --index;
+                list.removeAt(i);
+            }
+        for (qsizetype i = 0; i < placed.size(); ++i)
+            list.insert(index + i, placed.at(i));
+    }
     // Outside the array's lock: adding a delegate polls the node.
     if (const PLFilePtr self = sharedFile())
         for (const PLFilePtr& f : placed)

@@ -1,4 +1,3 @@
-#include "ui/workspace/PLSystemMenus.h"
 #include "media/library/PLFileManager.h"
 
 #include "media/library/MediaLibrarySeams.h"
@@ -375,9 +374,8 @@ PLFileArray PLFileManager::contentsOfDirectoryAtPath(const QString& path)
     if (!dir || !dir->isDirectory())
         return {};
     if (dir->status() != PLFile::statusLoaded) {
-        dir->wrlock();
+        auto g = dir->writeGuard();
         dir->threadedLoadMethod();
-        dir->unlock();
     }
     return dir->contents();
 }
@@ -461,16 +459,15 @@ bool PLFileManager::moveFile(const PLFilePtr& expected, const QString& oldPath, 
     }
     PLFilePtr moved;
     PLFilePtr displaced;
-    filesDictionary_.wrlock();
-    moved = filesDictionary_.objectForKey(oldPath);
-    if (!moved || (expected && moved != expected)) {
-        filesDictionary_.unlock();
-        return false;
+    {
+        auto g = filesDictionary_.writeGuard();
+        moved = filesDictionary_.objectForKey(oldPath);
+        if (!moved || (expected && moved != expected))
+            return false;
+        displaced = filesDictionary_.objectForKey(toPath);
+        filesDictionary_.removeObjectForKey(oldPath);
+        filesDictionary_.setObject(moved, toPath);
     }
-    displaced = filesDictionary_.objectForKey(toPath);
-    filesDictionary_.removeObjectForKey(oldPath);
-    filesDictionary_.setObject(moved, toPath);
-    filesDictionary_.unlock();
     if (displaced && displaced != moved) {
         PLLog("err: overwriting plfile at path : %s", PLLogBoundedPath(toPath).constData());
         displaced->notifyDelegatesFileWillBeDeleted();
@@ -509,11 +506,11 @@ bool PLFileManager::addLocalizedPath(const QString& path, const PLFilePtr& forFi
 {
     if (path.isEmpty() || !forFile)
         return false;
-    filesDictionary_.wrlock();
+    auto g = filesDictionary_.writeGuard();
     const PLFilePtr existing = filesDictionary_.objectForKey(path);
     if (!existing)
         filesDictionary_.setObject(forFile, path);
-    filesDictionary_.unlock();
+    g.reset();
     if (existing) {
         PLLog("err: Attempted to created alias for path %s but file %s already existed",
               PLLogBoundedPath(path).constData(),
@@ -528,14 +525,14 @@ bool PLFileManager::removeLocalizedPath(const QString& path, const PLFile* forFi
     if (path.isEmpty() || !forFile)
         return false;
     PLFilePtr dropped;
-    filesDictionary_.wrlock();
+    auto g = filesDictionary_.writeGuard();
     const PLFilePtr existing = filesDictionary_.objectForKey(path);
     const bool ours = existing.get() == forFile;
     if (ours) {
         dropped = existing;
         filesDictionary_.removeObjectForKey(path);
     }
-    filesDictionary_.unlock();
+    g.reset();
     if (!ours)
         PLLog("err: Attempted to remove alias path %s from incorrect file %s", PLLogBoundedPath(path).constData(),
               PLLogBoundedPath(forFile->description()).constData());
@@ -563,17 +560,18 @@ void PLFileManager::purgeFile(const PLFilePtr& file)
     keys.append(file->filePath());
     PLFileArray dropped;   // released after the lock
     fileUnloadingQueue_.setSuspended(true);
-    filesDictionary_.wrlock();
-    for (const QString& key : keys) {
-        if (key.isNull())
-            continue;
-        const PLFilePtr registered = filesDictionary_.objectForKey(key);
-        if (registered == file) {
-            dropped.append(registered);
-            filesDictionary_.removeObjectForKey(key);
+    {
+        auto g = filesDictionary_.writeGuard();
+        for (const QString& key : keys) {
+            if (key.isNull())
+                continue;
+            const PLFilePtr registered = filesDictionary_.objectForKey(key);
+            if (registered == file) {
+                dropped.append(registered);
+                filesDictionary_.removeObjectForKey(key);
+            }
         }
     }
-    filesDictionary_.unlock();
     fileUnloadingQueue_.setSuspended(false);
     file->prepareToBeDeleted();
     if (auto op = PLMediaUnloadOperation::create(file))
@@ -902,24 +900,6 @@ std::shared_ptr<PLMenuRep> PLFileManager::menuRepForFiles(const PLFileArray& fil
         menu->addItem(item);
     }
     return menu;
-}
-
-QMenu* PLFileManager::menuForFiles(const PLFileArray& files, qint64 withDepth, const std::shared_ptr<MirxObject>& andDelegate)
-{
-    auto model = menuRepForFiles(files, withDepth, andDelegate);
-    model->hierNullifyTargetsAndActions();
-    return PLSystemMenus::createNSMenuFromMe(*model);
-}
-
-QMenu* PLFileManager::menuForFiles(const PLFileArray& files, qint64 withDepth, const std::shared_ptr<MirxObject>& andDelegate,
-                                   const std::shared_ptr<MirxObject>& andTarget, const PLMenuAction& andAction)
-{
-    return PLSystemMenus::createNSMenuFromMe(*menuRepForFiles(files, withDepth, andDelegate, andTarget, andAction));
-}
-
-QMenu* PLFileManager::menuForPaths(const QStringList& paths)
-{
-    return menuForFiles(defaultManager()->filesAtPaths(paths), 1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -28,7 +28,6 @@
 
 class PLFileWatch;
 class PLMenuRep;
-class QMenu;
 
 // Posted (object: the node) when the ordinary files' loading queue changes or a leaf finishes a load.
 inline const QString PLFileManagerLoadingQueueChanged = QStringLiteral("PLFileManagerLoadingQueueChanged");
@@ -109,14 +108,7 @@ public:
                                                       const std::shared_ptr<MirxObject>& andDelegate = nullptr,
                                                       const std::shared_ptr<MirxObject>& andTarget = nullptr,
                                                       const PLMenuAction& andAction = PLMenuAction());
-    // The same as a system menu the caller owns (main thread; null elsewhere). These forms drop
-    // every target and action, so the caller reads the chosen item's path itself; the form with
-    // a target and an action keeps them.
-    static QMenu* menuForFiles(const PLFileArray& files, qint64 withDepth = 1,
-                               const std::shared_ptr<MirxObject>& andDelegate = nullptr);
-    static QMenu* menuForFiles(const PLFileArray& files, qint64 withDepth, const std::shared_ptr<MirxObject>& andDelegate,
-                               const std::shared_ptr<MirxObject>& andTarget, const PLMenuAction& andAction);
-    static QMenu* menuForPaths(const QStringList& paths);
+    // System menus of these models: media/library/panels/PLFileManagerMenus.
     // A system preview picture of the file, at most `size`; null when none within 10 s.
     static QImage imageWithPreviewOfFileAtPath(const QString& path, const QSizeF& ofSize);
 

@@ -273,11 +273,9 @@ void PLFolder::threadedLoadMethod()
 
 bool PLFolder::addFilledFiles(quint64 generation, const PLFileArray& files)
 {
-    wrlock();
-    if (deleted() || generation != listingGeneration_.load() || !contentsArray()) {
-        unlock();
+    auto g = writeGuard();
+    if (deleted() || generation != listingGeneration_.load() || !contentsArray())
         return false;
-    }
     PLFileArray folders, others;
     for (const PLFilePtr& f : files) {
         if (!f || f.get() == this)
@@ -285,32 +283,32 @@ bool PLFolder::addFilledFiles(quint64 generation, const PLFileArray& files)
         (f->isDirectory() ? folders : others).append(f);
     }
     MutLockArray<PLFilePtr>* items = contentsArray();
-    items->wrlock();
-    QList<PLFilePtr>& list = items->array();
-    if (!folders.isEmpty()) {
-        const qsizetype at = std::min(listedFolders_, list.size());
-        list = list.mid(0, at) + folders + list.mid(at);
-        listedFolders_ = at + folders.size();
+    qsizetype count = 0;
+    {
+        auto ig = items->writeGuard();
+        QList<PLFilePtr>& list = items->array();
+        if (!folders.isEmpty()) {
+            const qsizetype at = std::min(listedFolders_, list.size());
+            list = list.mid(0, at) + folders + list.mid(at);
+            listedFolders_ = at + folders.size();
+        }
+        list.append(others);
+        count = list.size();
     }
-    list.append(others);
-    const qsizetype count = list.size();
-    items->unlock();
     if (PLFilePtr self = sharedFile())
         for (const PLFilePtr& f : folders + others)
             f->addDelegate(std::static_pointer_cast<PLFileDelegateProtocol>(self));
     setExtendedFileDescription(QStringLiteral("Format: Folder\nContents: %1 Files\n").arg(count));
-    unlock();
+    g.reset();
     announceContents();
     return true;
 }
 
 void PLFolder::finishFilling(quint64 generation)
 {
-    wrlock();
-    if (generation != listingGeneration_.load()) {
-        unlock();
+    auto g = writeGuard();
+    if (generation != listingGeneration_.load())
         return;
-    }
     filling_.store(false);
     const PLFileArray unlisted = takeUnlisted();
     QSet<const PLFile*> listed;
@@ -320,7 +318,7 @@ void PLFolder::finishFilling(quint64 generation)
     for (const PLFilePtr& f : unlisted)
         if (!listed.contains(f.get()))
             gone.append(f);
-    unlock();
+    g.reset();
     for (const PLFilePtr& f : gone)
         f->removeDelegate(this);
     PLFileManager::defaultManager()->purgeFiles(gone);
@@ -422,11 +420,12 @@ void PLFolder::fileWillBeDeleted(PLFile* file)
     if (!items || !file)
         return;
     PLFilePtr dropped;
-    items->wrlock();
-    const qsizetype i = items->indexOfIdenticalPtr(file);
-    if (i != MutLockArray<PLFilePtr>::NotFound)
-        dropped = items->array().takeAt(i);
-    items->unlock();
+    {
+        auto g = items->writeGuard();
+        const qsizetype i = items->indexOfIdenticalPtr(file);
+        if (i != MutLockArray<PLFilePtr>::NotFound)
+            dropped = items->array().takeAt(i);
+    }
     if (dropped && status() == statusLoaded)
         refresh();
 }

@@ -187,11 +187,10 @@ void PLGIFPlayerItem::preloadFromData(const QByteArray& bytes)
         ranges.append(TimeRange{start, delay});
         start += delay;
     }
-    framesArray_.wrlock();
+    auto g = framesArray_.writeGuard();
     framesArray_.array() = ranges;
     duration_.store(start);
     fps_.store(start > 0 ? double(ranges.size()) / (double(start) / kTimescale) : 0.0);
-    framesArray_.unlock();
 }
 
 QList<double> PLGIFPlayerItem::frameStartTimesSeconds() const

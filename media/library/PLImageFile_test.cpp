@@ -121,9 +121,10 @@ TEST_F(ImageFileTest, TheCacheStepDecodesWithinTheLimitAndTheUnloadDropsIt)
     EXPECT_EQ(file->status(), S::statusCached);
     EXPECT_EQ(file->imageRep().size(), QSize(1024, 682));
     EXPECT_EQ(file->size(), QSizeF(1024, 682));
-    file->wrlock();
-    file->unload();
-    file->unlock();
+    {
+        auto g = file->writeGuard();
+        file->unload();
+    }
     EXPECT_EQ(file->status(), S::statusIdle);
     EXPECT_TRUE(file->imageRep().isNull());
 }

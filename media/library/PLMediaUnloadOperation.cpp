@@ -59,11 +59,11 @@ void PLMediaUnloadOperation::main()
         file->clearCacheIfNeeded();
         break;
     case PLFile::statusIdle:
-    case PLFile::statusUnloadQueuedLoaded:
-        file->wrlock();
+    case PLFile::statusUnloadQueuedLoaded: {
+        auto g = file->writeGuard();
         file->unload();
-        file->unlock();
         break;
+    }
     default:
         break;
     }
@@ -71,8 +71,7 @@ void PLMediaUnloadOperation::main()
         if (!isCancelled())
             file->notifyDelegatesFileDidChange();
     } else if (!file->deleted()) {
-        file->wrlock();
+        auto g = file->writeGuard();
         file->unload();
-        file->unlock();
     }
 }

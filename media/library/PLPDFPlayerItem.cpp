@@ -117,10 +117,9 @@ void PLPDFPlayerItem::doPreload()
     ranges.reserve(pages);
     for (qint64 k = 0; k < pages; ++k)
         ranges.append(TimeRange{k * kPageUnits, kPageUnits});
-    framesArray_.wrlock();
+    auto g = framesArray_.writeGuard();
     framesArray_.array() = ranges;
     duration_.store(pages * kPageUnits);
-    framesArray_.unlock();
 }
 
 QImage PLPDFPlayerItem::newImageForFrameIndex(qint64 index)

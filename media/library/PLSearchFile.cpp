@@ -281,9 +281,10 @@ void PLSearchFile::prepareToBeDeleted()
     doCancel_.store(true);
     queryObserver_.reset();
     diskQueryObserver_.reset();
-    rdlock();
-    query_->stopQuery();
-    unlock();
+    {
+        auto g = readGuard();
+        query_->stopQuery();
+    }
     PLFile::prepareToBeDeleted();
     diskQuery_->prepareToBeDeleted();
     query_->prepareToBeDeleted();

@@ -229,9 +229,10 @@ TEST_F(PLSearchFileTest, TheLibrarySearchRefreshesAtAMeasuredPace)
     PLWaitFor([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(d->changed.load(), 3);
     // ...until an unload empties them.
-    search->wrlock();
-    search->unload();
-    search->unlock();
+    {
+        auto g = search->writeGuard();
+        search->unload();
+    }
     EXPECT_TRUE(search->localFilesResults().isEmpty());
     EXPECT_EQ(search->contentsCount(), 0);
     EXPECT_EQ(search->extendedFileDescription(), QStringLiteral("Format: Search\nContents: Waiting...\n"));

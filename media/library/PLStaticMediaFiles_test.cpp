@@ -73,9 +73,10 @@ TEST(StaticMediaKinds, AGifLoadsItsFramesDescriptionsAndIcon)
     EXPECT_TRUE(PLWaitFor([&] { return finished == 1; }));
     NotificationCenter::defaultCenter().removeObserver(token);
 
-    file->wrlock();
-    file->unload();
-    file->unlock();
+    {
+        auto g = file->writeGuard();
+        file->unload();
+    }
     EXPECT_FALSE(file->gifPlayerItem());
     EXPECT_EQ(file->status(), S::statusIdle);
 }

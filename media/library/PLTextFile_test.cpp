@@ -117,9 +117,10 @@ TEST(TextFile, TheTextFolderOffersTheTwoBuiltInTexts)
     EXPECT_EQ(folder->contents(), first);
 
     // An unloaded built-in text has no string any more; its attribute stays.
-    newText->wrlock();
-    newText->unload();
-    newText->unlock();
+    {
+        auto g = newText->writeGuard();
+        newText->unload();
+    }
     EXPECT_TRUE(newText->stringValue().isNull());
     EXPECT_EQ(newText->attributesCopy().value("TXTString").toString(), "");
 }

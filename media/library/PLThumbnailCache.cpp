@@ -126,10 +126,10 @@ QImage PLThumbnailCache::cachedThumbForPath(const QString& path, const QDateTime
     if (path.isNull() || !modificationDate.isValid())
         return {};
     {
-        thumbModDateDict_.rdlock();
+        auto g = thumbModDateDict_.readGuard();
         const auto it = thumbModDateDict_.dict().constFind(path);
         const bool hit = it != thumbModDateDict_.dict().constEnd() && it->date == modificationDate;
-        thumbModDateDict_.unlock();
+        g.reset();
         if (!hit)
             return {};
     }
@@ -157,11 +157,12 @@ QImage PLThumbnailCache::cachedThumbForPath(const QString& path, const QDateTime
         forget(path, true);
         return {};
     }
-    thumbModDateDict_.wrlock();
-    auto it = thumbModDateDict_.dict().find(path);
-    if (it != thumbModDateDict_.dict().end())
-        it->lastUse = ++useClock_;
-    thumbModDateDict_.unlock();
+    {
+        auto g = thumbModDateDict_.writeGuard();
+        auto it = thumbModDateDict_.dict().find(path);
+        if (it != thumbModDateDict_.dict().end())
+            it->lastUse = ++useClock_;
+    }
     return image;
 }
 
@@ -200,7 +201,7 @@ void PLThumbnailCache::cacheThumb(const QImage& image, const QString& path, cons
     }
     const qint64 bytes = QFileInfo(file).size();
     {
-        thumbModDateDict_.wrlock();
+        auto g = thumbModDateDict_.writeGuard();
         auto& dict = thumbModDateDict_.dict();
         auto it = dict.find(path);
         if (it != dict.end()) {
@@ -210,21 +211,21 @@ void PLThumbnailCache::cacheThumb(const QImage& image, const QString& path, cons
             dict.insert(path, Entry{modificationDate, bytes, ++useClock_});
         }
         bytes_.fetch_add(bytes);
-        thumbModDateDict_.unlock();
     }
     trimToBounds();
 }
 
 void PLThumbnailCache::forget(const QString& path, bool removeFile)
 {
-    thumbModDateDict_.wrlock();
-    auto& dict = thumbModDateDict_.dict();
-    auto it = dict.find(path);
-    if (it != dict.end()) {
-        bytes_.fetch_sub(it->bytes);
-        dict.erase(it);
+    {
+        auto g = thumbModDateDict_.writeGuard();
+        auto& dict = thumbModDateDict_.dict();
+        auto it = dict.find(path);
+        if (it != dict.end()) {
+            bytes_.fetch_sub(it->bytes);
+            dict.erase(it);
+        }
     }
-    thumbModDateDict_.unlock();
     if (removeFile)
         QFile::remove(thumbPath(filenameForString(path)));
 }
@@ -232,7 +233,7 @@ void PLThumbnailCache::forget(const QString& path, bool removeFile)
 void PLThumbnailCache::trimToBounds()
 {
     QStringList dropped;
-    thumbModDateDict_.wrlock();
+    auto g = thumbModDateDict_.writeGuard();
     auto& dict = thumbModDateDict_.dict();
     if (dict.size() > limits_.maxEntries || bytes_.load() > limits_.maxBytes) {
         // Down to nine tenths, so that the next stores do not each evict again.
@@ -252,7 +253,7 @@ void PLThumbnailCache::trimToBounds()
             dropped.append(key);
         }
     }
-    thumbModDateDict_.unlock();
+    g.reset();
     for (const QString& key : dropped)
         QFile::remove(thumbPath(filenameForString(key)));
 }
@@ -286,7 +287,7 @@ void PLThumbnailCache::_load()
             thumbs.insert(f.fileName(), f);
     }
 
-    thumbModDateDict_.wrlock();
+    auto g = thumbModDateDict_.writeGuard();
     auto& dict = thumbModDateDict_.dict();
     for (auto it = index.cbegin(); it != index.cend(); ++it) {
         const QDateTime date = dateFromValue(it.value());
@@ -313,17 +314,18 @@ void PLThumbnailCache::_load()
     bytes_.store(bytes);
     for (const QFileInfo& orphan : std::as_const(thumbs))
         QFile::remove(orphan.filePath());
-    thumbModDateDict_.unlock();
+    g.reset();
     trimToBounds();
 }
 
 bool PLThumbnailCache::_save()
 {
     QVariantMap out;
-    thumbModDateDict_.rdlock();
-    for (auto it = thumbModDateDict_.dict().cbegin(); it != thumbModDateDict_.dict().cend(); ++it)
-        out.insert(it.key(), dateToNumber(it->date));
-    thumbModDateDict_.unlock();
+    {
+        auto g = thumbModDateDict_.readGuard();
+        for (auto it = thumbModDateDict_.dict().cbegin(); it != thumbModDateDict_.dict().cend(); ++it)
+            out.insert(it.key(), dateToNumber(it->date));
+    }
     QDir().mkpath(indexFolder_);
     PLError error;
     if (!PLPropertyList::writeFile(indexPath(), out, PLPropertyListFormat::Binary, &error)) {

@@ -12,23 +12,25 @@
 // Threads: all pipeline bookkeeping runs on this player's serial trigger queue
 // ("com.palund.Mirx.FilePlayer.trigger"); registering and bringing files online and handing the
 // load to its player run on a work queue shared by all file players ("com.palund.Mirx.FilePlayer.work",
-// concurrent); the interface, the delegate's load and eject calls and the players' views on the
-// main thread. Inline variants (snapshot restore, loadFiles) run on the main thread and wait on
-// the trigger queue; the trigger queue never waits on the main thread. The render path reads only
+// concurrent); the delegate's load and eject calls and the view delegate's calls on the main
+// thread. Inline variants (snapshot restore, loadFiles) run on the main thread and wait on the
+// trigger queue; the trigger queue never waits on the main thread. The render path reads only
 // published values, atomics and the texture lock, and never waits on the pipeline.
+// The player makes no widgets: its controls are UI items, which a panel (FilePlayerPanel,
+// media/players/panels) shows.
+// Files: FilePlayerTriggers.cpp (the trigger queue), FilePlayerLoadChain.cpp (ejects, claims and
+// the load chain), FilePlayerRender.cpp (frame delivery), FilePlayerSnapshot.cpp (snapshot and
+// selections), FilePlayerMenu.cpp (the source menu), FilePlayer.cpp (the rest).
 // Teardown: prepareToBeDeleted (main thread), then release.
 #include "media/library/FileAttributeDescriptor.h"
 #include "media/library/PLFile.h"
 #include "media/players/FilePlayerDelegate.h"
+#include "media/players/FilePlayerViewDelegate.h"
 #include "media/players/MediaLoad.h"
 #include "media/players/MediaPlayerAudioController.h"
 #include "media/players/MediaPlayer.h"
 #include "platform/foundation/MirxObject.h"
-#include "ui/controls/PLButton.h"
-#include "ui/controls/PLPopUpButton.h"
 
-#include <QPointer>
-#include <QWidget>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -41,6 +43,7 @@
 #include <mutex>
 #include <optional>
 
+class ButtonUIObjectProtocol;
 class PLFPSAdapt;
 class PLFrame;
 class PLMTLCommandBuffer;
@@ -48,6 +51,7 @@ class PLMTLTextureImage;
 class PLMenuItemRep;
 class PLMenuItemSearch;
 class PLMenuRep;
+class PopUpButtonUIObjectProtocol;
 
 // Where the pipeline's steps run and how it tells time. The real one uses the player's serial
 // queue, the shared work queue and the main thread; tests put in a manual one with a manual clock.
@@ -81,7 +85,6 @@ struct FilePlayerSetup {
     std::shared_ptr<FilePlayerRuntime> runtime;   // null: the real queues
     MediaPlayerFactory makePlayer;                // null: DefaultMediaPlayerFactory
     FilePlayerEngineGate gate;                    // unset members: the movie engine's
-    bool withInterface = true;                    // false: no widgets (tests off the GUI)
 };
 
 // The player and its kind, published together.
@@ -199,11 +202,11 @@ public:
     double timeRemaining() const;
     double normalizedAdjustedCurrentTime() const;
 
-    // ---- Interface (main thread): the current player's view sits in uiView above the source
-    // pop-up and the eject button.
-    QWidget* uiView();
-    PLPopUpButton* sourcesPopUpButton() const { return sourcesPopUp_.data(); }
-    PLButton* ejectButton() const { return ejectButton_.data(); }
+    // ---- Controls: the source pop-up's and the eject button's items (any thread; never null). A panel shows them; the view delegate hears what else the panel must follow.
+    std::shared_ptr<PopUpButtonUIObjectProtocol> sourcesPopUpButton() const { return sourcesPopUp_; }
+    std::shared_ptr<ButtonUIObjectProtocol> ejectButton() const { return ejectButton_; }
+    std::shared_ptr<FilePlayerViewDelegate> viewDelegate() const;
+    void setViewDelegate(const std::weak_ptr<FilePlayerViewDelegate>& delegate);
 
     // ---- Snapshot (main thread) and selections
     QVariantMap createSnapshot() const;   // empty once deleted
@@ -278,7 +281,9 @@ private:
     // Shows the item of `path` as selected in the source pop-up (none for an empty or unknown
     // path), without sending it on.
     void _showMenuSelection(const QString& path);
+    // Main thread: the panel fills the open menu of `searchItem` with the matches.
     void _showSearchResults(PLMenuItemSearch* searchItem, const QString& text);
+    void _tellViewSourceChanged();
     void _scheduleMenuRebuild();
 
     // The load chain: work queue, or the main thread when inline.
@@ -302,11 +307,10 @@ private:
     void _dropHeldTexture();
     void _removeFileDelegate(const std::shared_ptr<PLFile>& file);
     std::shared_ptr<PLFileDelegateProtocol> _asFileDelegate();
-    void _buildInterface();
+    void _wireControls();
 
     const std::shared_ptr<FilePlayerRuntime> runtime_;
     FilePlayerEngineGate gate_;
-    const bool withInterface_;
 
     std::atomic<bool> deleted_{false};
     std::atomic<bool> layerMode_{false};
@@ -324,8 +328,9 @@ private:
     std::shared_ptr<PLFile> publishedSettledFile_;
     std::shared_ptr<PLFile> publishedOutgoingClip_;
 
-    mutable std::mutex delegateLock_;
+    mutable std::mutex delegateLock_;   // both delegates
     std::weak_ptr<FilePlayerDelegate> delegate_;
+    std::weak_ptr<FilePlayerViewDelegate> viewDelegate_;
 
     // The players by kind, made once at creation; only read afterwards.
     std::shared_ptr<MediaPlayer> players_[12];
@@ -345,8 +350,7 @@ private:
     mutable std::mutex lastRenderedTexLock_;
     std::shared_ptr<PLMTLTextureImage> lastRenderedTex_;
 
-    QPointer<QWidget> view_;
-    QPointer<PLPopUpButton> sourcesPopUp_;
-    QPointer<PLButton> ejectButton_;
-    QPointer<QWidget> shownPlayerView_;
+    // Made in the constructor; only read afterwards.
+    const std::shared_ptr<PopUpButtonUIObjectProtocol> sourcesPopUp_;
+    const std::shared_ptr<ButtonUIObjectProtocol> ejectButton_;
 };

@@ -4,6 +4,7 @@
 
 #include "app/canvas/Canvas.h"
 #include "media/library/PLFile.h"
+#include "media/library/PLFileClip.h"
 #include "media/players/tests/ManualFilePlayerRuntime.h"
 #include "platform/testing/PLLogCapture.h"
 
@@ -35,7 +36,6 @@ struct Pipeline : ::testing::Test {
     {
         FilePlayerSetup setup;
         setup.runtime = rt;
-        setup.withInterface = false;
         setup.gate.admissionHeld = [this] { return admissionHeld; };
         setup.gate.noteDistress = [this] { ++distress; };
         setup.makePlayer = [this](qint64 kind) -> std::shared_ptr<MediaPlayer> {

@@ -3,6 +3,7 @@
 #include "media/players/FilePlayer.h"
 
 #include "media/library/PLFile.h"
+#include "media/library/PLFileClip.h"
 #include "media/library/PLFileManager.h"
 #include "media/players/tests/ManualFilePlayerRuntime.h"
 #include "platform/testing/PLLogCapture.h"
@@ -39,7 +40,6 @@ struct State : ::testing::Test {
     {
         FilePlayerSetup setup;
         setup.runtime = rt;
-        setup.withInterface = false;
         setup.gate.admissionHeld = [] { return false; };
         setup.gate.noteDistress = [] {};
         setup.makePlayer = [this](qint64 kind) -> std::shared_ptr<MediaPlayer> {

@@ -6,6 +6,7 @@
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -289,6 +290,36 @@ TEST_F(PlayerFixture, NothingHappensAfterTeardown)
     EXPECT_EQ(player->settledFile(), nullptr);
     EXPECT_EQ(player->allocAndRenderFrameInCommandBuffer(nullptr), nullptr);
     EXPECT_TRUE(player->createSnapshot().isEmpty());
+}
+
+// What a panel hears through the view delegate: kind changes, on the main thread, and nothing
+// once the delegate is gone.
+TEST_F(PlayerFixture, TheViewDelegateHearsKindChangesWhileItLives)
+{
+    struct Recorder : FilePlayerViewDelegate {
+        void filePlayerSourceChanged(FilePlayer* p) override { kinds << p->currentMediaSourceType(); }
+        QList<qint64> kinds;
+    };
+    auto view = std::make_shared<Recorder>();
+    player->setViewDelegate(view);
+    EXPECT_EQ(player->viewDelegate(), view);
+
+    const auto still = stillFile("a.png", QSize(8, 8));
+    player->loadFile(still);
+    ASSERT_TRUE(settle(still));
+    ASSERT_TRUE(PLWaitFor([&] { return !view->kinds.isEmpty(); }));
+    EXPECT_EQ(view->kinds.last(), MediaSourceType::image);
+    player->eject();
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(PLWaitFor([&] { return view->kinds.last() == MediaSourceType::none; }));
+
+    std::weak_ptr<Recorder> gone = view;
+    view.reset();
+    EXPECT_TRUE(gone.expired()) << "the player holds its view delegate weakly";
+    EXPECT_EQ(player->viewDelegate(), nullptr);
+    player->loadFile(still);
+    ASSERT_TRUE(settle(still));
+    QCoreApplication::processEvents();   // the kind change finds nobody to tell
 }
 
 TEST(MediaPlayerAudioController, LevelsAndVolumeAreCleaned)

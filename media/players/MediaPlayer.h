@@ -16,8 +16,6 @@
 #include "media/players/MediaLoad.h"
 #include "platform/foundation/MirxObject.h"
 
-#include <QPointer>
-#include <QWidget>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -125,19 +123,12 @@ public:
     virtual double nativeFPS() const { return 1.0; }
     virtual double normalizedAdjustedCurrentTime() const { return 0.0; }
 
-    // Main thread, once, when the file player builds its interface: kinds make their control
-    // view here (setView). A file player without an interface never calls it.
-    virtual void awakeFromNib() {}
-
     qint64 sourceType() const { return sourceType_; }
 
     virtual void setUIItemDescription(const QString& description);
     QString uiItemDescription() const;
 
     // ---- Plain accessors
-    // The player's control view; the file player shows it while this player is current.
-    QWidget* view() const { return view_.data(); }
-    void setView(QWidget* view) { view_ = view; }
     std::shared_ptr<FilePlayer> filePlayer() const { return filePlayer_.lock(); }
     // Also makes the file player the receiver of load outcomes.
     void setFilePlayer(const std::weak_ptr<FilePlayer>& filePlayer);
@@ -179,5 +170,4 @@ private:
     std::weak_ptr<FilePlayer> filePlayer_;
     std::weak_ptr<MediaLoadCompletionProtocol> completion_;
     std::weak_ptr<MediaPlayerAudioController> audioController_;
-    QPointer<QWidget> view_;
 };

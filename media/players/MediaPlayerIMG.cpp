@@ -1,7 +1,5 @@
 #include "media/players/MediaPlayerIMG.h"
 
-#include "ui/controls/PLPopUpButton.h"
-
 #include "app/canvas/Canvas.h"
 #include "app/canvas/PLFrame.h"
 #include "media/library/PLFile.h"
@@ -13,12 +11,14 @@
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTextureImage.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
 
 #include <QFile>
 #include <QImageReader>
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -66,6 +66,13 @@ QSize MediaPlayerIMGFrameSource::pixelSize() const
 
 // ---------------------------------------------------------------- the element
 
+IMGSrcElement::IMGSrcElement() : popUp_(PopUpButtonUIObject::create())
+{
+    popUp_->addItemWithTitle(QStringLiteral("Plain"));
+    popUp_->setTriggerOnMain(true);
+    selectIndex(0);
+}
+
 QVariant IMGSrcElement::attributeSnapshot() const
 {
     return QVariantMap{{QStringLiteral("PUB"), QVariantMap{{QStringLiteral("selectedIndex"), selectedIndex()}}}};
@@ -80,25 +87,17 @@ void IMGSrcElement::loadAttributeSnapshot(const QVariant& snapshot)
 void IMGSrcElement::selectIndex(int index)
 {
     // Only plain playback exists until the asset libraries offer styles.
-    const qint64 count = popUp_ ? popUp_->numberOfItems() : 1;
+    const qint64 count = popUp_->numberOfItems();
     selectedIndex_.store(index >= 0 && index < count ? index : 0);
-    if (popUp_)
-        popUp_->selectItemAtIndex(selectedIndex_.load(), false);
-}
-
-void IMGSrcElement::setView(PLPopUpButton* popUp, std::function<void()> used)
-{
-    popUp_ = popUp;
-    used_ = std::move(used);
-    selectIndex(0);
+    popUp_->selectItemAtIndex(selectedIndex_.load(), false);
 }
 
 void IMGSrcElement::popUpUsed()
 {
-    if (!popUp_)
+    if (popUp_->deleted())
         return;
     const qint64 index = popUp_->indexOfSelectedItem();
-    if (index < 0 || index == PLPopUpButton::NotFound)
+    if (index < 0 || index == std::numeric_limits<qint64>::max())
         selectIndex(0);
     else
         selectedIndex_.store(int(index));
@@ -108,17 +107,13 @@ void IMGSrcElement::popUpUsed()
 
 void IMGSrcElement::setUIItemDescription(const QString& description)
 {
-    if (popUp_)
-        popUp_->setUIItemDescription(description);
+    popUp_->setUIItemDescription(description);
 }
 
 void IMGSrcElement::prepareToBeDeleted()
 {
-    if (popUp_) {
-        popUp_->setAction(nullptr);
-        popUp_->prepareToBeDeleted();
-    }
-    popUp_ = nullptr;
+    popUp_->setAction(nullptr);
+    popUp_->prepareToBeDeleted();
     used_ = nullptr;
 }
 
@@ -136,24 +131,21 @@ MediaPlayerIMG::~MediaPlayerIMG()
     frameSource_.store(nullptr);
 }
 
-void MediaPlayerIMG::awakeFromNib()
+std::shared_ptr<MediaPlayerIMG> MediaPlayerIMG::create()
 {
-    auto* popUp = new PLPopUpButton();
-    popUp->setObjectName(QStringLiteral("Image Playback Method"));
-    popUp->addItemWithTitle(QStringLiteral("Plain"));
-    setView(popUp);
-    const std::weak_ptr<MediaPlayer> weak = weak_from_this();
-    element_->setView(popUp, [weak] {
-        if (const auto self = std::static_pointer_cast<MediaPlayerIMG>(weak.lock()))
+    auto player = std::make_shared<MediaPlayerIMG>();
+    const std::weak_ptr<MediaPlayerIMG> weak = player;
+    player->element_->setUsed([weak] {
+        if (const auto self = weak.lock())
             self->imgSrcElementUsed();
     });
-    // The pop-up may outlive the element (it belongs to the view): hold the element weakly.
-    const std::weak_ptr<IMGSrcElement> weakElement = element_;
-    popUp->setTriggerOnMain(true);
-    popUp->setAction([weakElement](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+    // The item's action may still run while the player goes: hold the element weakly.
+    const std::weak_ptr<IMGSrcElement> weakElement = player->element_;
+    player->element_->popUpButton()->setAction([weakElement](const std::shared_ptr<MirxObject>&, const PLUISender&) {
         if (const auto element = weakElement.lock())
             element->popUpUsed();
     });
+    return player;
 }
 
 void MediaPlayerIMG::prepareToBeDeleted()

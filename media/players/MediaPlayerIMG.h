@@ -9,7 +9,6 @@
 #include "media/players/MediaPlayer.h"
 
 #include <QImage>
-#include <QPointer>
 #include <QVariantMap>
 
 #include <atomic>
@@ -18,7 +17,7 @@
 #include <mutex>
 
 class PLMTLTextureImage;
-class PLPopUpButton;
+class PopUpButtonUIObjectProtocol;
 
 // The texture made from one image. When no GPU pool was at hand at load, it keeps the decoded
 // picture and the render thread makes the texture on first use.
@@ -37,34 +36,36 @@ private:
 };
 
 // The image playback method element: a titled pop-up whose snapshot travels with each file.
+// The pop-up is a UI item made with the element; a panel shows it.
 class IMGSrcElement : public MediaAttributeTarget {
 public:
+    IMGSrcElement();
     QVariant attributeSnapshot() const override;
     void loadAttributeSnapshot(const QVariant& snapshot) override;
     int selectedIndex() const { return selectedIndex_.load(); }
     void selectIndex(int index);   // without output
     // Main thread: `used` runs whenever the pop-up is used (popUpUsed).
-    void setView(PLPopUpButton* popUp, std::function<void()> used);
-    PLPopUpButton* popUpButton() const { return popUp_.data(); }
+    void setUsed(std::function<void()> used) { used_ = std::move(used); }
+    std::shared_ptr<PopUpButtonUIObjectProtocol> popUpButton() const { return popUp_; }
     // The pop-up's action: records its selection (item 0 when none) and calls `used`.
     void popUpUsed();
     void setUIItemDescription(const QString& description);
     void prepareToBeDeleted();
 
 private:
-
     std::atomic<int> selectedIndex_{0};
-    QPointer<PLPopUpButton> popUp_;   // owned by the player's view
-    std::function<void()> used_;      // main only
+    const std::shared_ptr<PopUpButtonUIObjectProtocol> popUp_;
+    std::function<void()> used_;   // main only
 };
 
 class MediaPlayerIMG : public MediaPlayer {
 public:
+    // Use create(): the element's action needs the shared owner.
     MediaPlayerIMG();
+    static std::shared_ptr<MediaPlayerIMG> create();
     ~MediaPlayerIMG() override;
 
     QString className() const override { return QStringLiteral("MediaPlayerIMG"); }
-    void awakeFromNib() override;
     void prepareToBeDeleted() override;
 
     void loadFile(const std::shared_ptr<PLFile>& file, const std::optional<QVariantMap>& attributes) override;

@@ -1,7 +1,9 @@
 #pragma once
-// An array guarded by its own reader/writer lock. Scoped guards (readGuard / writeGuard, or
-// tryReadGuard / tryWriteGuard where waiting is not allowed, then array() while held) for loops; self-locking lock* operations for single steps. "IdenticalPtr"
-// operations compare by identity (the pointer), not by equality; a null pointer is never found.
+// An array guarded by its own reader/writer lock. Scoped guards for loops (readGuard / writeGuard,
+// or tryReadGuard / tryWriteGuard where waiting is not allowed, then array() while held);
+// self-locking lock* operations for single steps. "IdenticalPtr" operations compare by identity
+// (the pointer), not by equality; a null pointer is never found. Count, removal by index and the
+// identity operations come from LockedListOps (MutLockSupport.h), shared with MutNRLockArray.
 // Call out to other objects only on a copy (lockCreateArrayCopy), never while holding the lock,
 // except through lockBruteForceMakeObjectsPerform, which exists to do exactly that.
 // Elements that the self-locking removals drop are released after the lock is let go, so an
@@ -17,15 +19,19 @@
 #include <shared_mutex>
 
 template <class T>
-class MutLockArray : public mirx_detail::Lockable<MutLockArray<T>> {
+class MutLockArray : public mirx_detail::Lockable<MutLockArray<T>>,
+                     public mirx_detail::LockedListOps<MutLockArray<T>> {
     using Locking = mirx_detail::Lockable<MutLockArray>;
+    using Ops = mirx_detail::LockedListOps<MutLockArray>;
     friend Locking;
+    friend Ops;
 
 public:
+    // Found unqualified in the operations below.
     using Locking::readGuard;
-    using Locking::writeGuard;   // found unqualified in the self-locking operations
-
-    static constexpr qsizetype NotFound = -1;
+    using Locking::writeGuard;
+    using Ops::NotFound;
+    using Ops::indexOfIdenticalPtr;
 
     MutLockArray() { array_.reserve(1); }
     explicit MutLockArray(const QList<T>& initial) : array_(mirx_detail::privateCopy(initial)) {}
@@ -36,34 +42,11 @@ public:
     QList<T>& array() { return array_; }
     const QList<T>& array() const { return array_; }
 
-    // Under the caller's lock.
-    qsizetype count() const { return array_.size(); }
+    // Under the caller's lock (with count(), removeObjectAtIndex() and the IdenticalPtr forms).
     T objectAtIndex(qsizetype i) const { return (i >= 0 && i < array_.size()) ? array_.at(i) : T{}; }
     T lastObject() const { return array_.isEmpty() ? T{} : array_.last(); }
     void addObject(const T& v) { array_.append(v); }
     void insertObject(const T& v, qsizetype index) { array_.insert(std::clamp<qsizetype>(index, 0, array_.size()), v); }
-    void removeObjectAtIndex(qsizetype i) { if (i >= 0 && i < array_.size()) array_.removeAt(i); }
-    void removeAllObjects() { array_.clear(); }
-    template <class P> qsizetype indexOfIdenticalPtr(const P& p) const
-    {
-        const void* id = mirx_detail::identityOf(p);
-        if (!id)
-            return NotFound;
-        for (qsizetype i = 0; i < array_.size(); ++i)
-            if (mirx_detail::identityOf(array_.at(i)) == id)
-                return i;
-        return NotFound;
-    }
-    template <class P> bool containsIdenticalPtr(const P& p) const { return indexOfIdenticalPtr(p) != NotFound; }
-    // True when an element was removed.
-    template <class P> bool removeIdenticalPtr(const P& p)
-    {
-        const qsizetype i = indexOfIdenticalPtr(p);
-        if (i == NotFound)
-            return false;
-        array_.removeAt(i);
-        return true;
-    }
 
     // Self-locking.
     void lockAddObject(const T& v)
@@ -110,12 +93,6 @@ public:
         dropped = array_.takeAt(i);
         return true;
     }
-    template <class P> qsizetype lockIndexOfIdenticalPtr(const P& p) const
-    {
-        auto g = readGuard();
-        return indexOfIdenticalPtr(p);
-    }
-    template <class P> bool lockContainsIdenticalPtr(const P& p) const { return lockIndexOfIdenticalPtr(p) != NotFound; }
     // By equality (operator==), unlike the IdenticalPtr forms.
     qsizetype lockIndexOfObject(const T& v) const
     {
@@ -145,11 +122,6 @@ public:
     {
         auto g = readGuard();
         return lastObject();
-    }
-    qsizetype lockCount() const
-    {
-        auto g = readGuard();
-        return array_.size();
     }
     // Stable sort by a "less than" comparison, which must not touch this array.
     void lockSortUsing(const std::function<bool(const T&, const T&)>& less)
@@ -187,6 +159,7 @@ public:
 
 private:
     void beforeWriterUnlocks() const { mirx_detail::keepPrivate(array_); }
+    static bool elementIs(const T& v, const void* id) { return mirx_detail::identityOf(v) == id; }
 
     mutable QList<T> array_;
 };

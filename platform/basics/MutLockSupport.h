@@ -137,6 +137,65 @@ private:
     mutable bool writer_ = false;
 };
 
+// What the two locked arrays share: the unlocked index and identity operations (under the caller's
+// lock, the write lock for removals) and their self-locking look-ups. Derived gives array(),
+// readGuard() and a private static elementIs(element, identity), and befriends LockedListOps.
+template <class Derived>
+class LockedListOps {
+public:
+    static constexpr qsizetype NotFound = -1;
+
+    qsizetype count() const { return self().array().size(); }
+    void removeObjectAtIndex(qsizetype i)
+    {
+        if (i >= 0 && i < count())
+            self().array().removeAt(i);
+    }
+    void removeAllObjects() { self().array().clear(); }
+    // A null pointer is never found.
+    template <class P> qsizetype indexOfIdenticalPtr(const P& p) const
+    {
+        const void* id = identityOf(p);
+        if (!id)
+            return NotFound;
+        const auto& list = self().array();
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (Derived::elementIs(list.at(i), id))
+                return i;
+        return NotFound;
+    }
+    template <class P> bool containsIdenticalPtr(const P& p) const { return indexOfIdenticalPtr(p) != NotFound; }
+    // True when an element was removed.
+    template <class P> bool removeIdenticalPtr(const P& p)
+    {
+        const qsizetype i = indexOfIdenticalPtr(p);
+        if (i == NotFound)
+            return false;
+        self().array().removeAt(i);
+        return true;
+    }
+
+    template <class P> qsizetype lockIndexOfIdenticalPtr(const P& p) const
+    {
+        auto g = self().readGuard();
+        return indexOfIdenticalPtr(p);
+    }
+    template <class P> bool lockContainsIdenticalPtr(const P& p) const { return lockIndexOfIdenticalPtr(p) != NotFound; }
+    qsizetype lockCount() const
+    {
+        auto g = self().readGuard();
+        return count();
+    }
+
+protected:
+    LockedListOps() = default;
+    ~LockedListOps() = default;
+
+private:
+    const Derived& self() const { return static_cast<const Derived&>(*this); }
+    Derived& self() { return static_cast<Derived&>(*this); }
+};
+
 // A hold of a Lockable's lock, let go when the guard goes out of scope or on reset(). Movable, so
 // a hold can be handed on or kept across calls in a member; an empty guard (a try that failed,
 // moved from, default-made) lets go of nothing. Let go on the thread that took it.

@@ -25,15 +25,19 @@
 #include <shared_mutex>
 
 template <class T>
-class MutNRLockArray : public mirx_detail::Lockable<MutNRLockArray<T>> {
+class MutNRLockArray : public mirx_detail::Lockable<MutNRLockArray<T>>,
+                       public mirx_detail::LockedListOps<MutNRLockArray<T>> {
     using Locking = mirx_detail::Lockable<MutNRLockArray>;
+    using Ops = mirx_detail::LockedListOps<MutNRLockArray>;
     friend Locking;
+    friend Ops;
 
 public:
+    // Found unqualified in the operations below.
     using Locking::readGuard;
-    using Locking::writeGuard;   // found unqualified in the self-locking operations
-
-    static constexpr qsizetype NotFound = -1;
+    using Locking::writeGuard;
+    using Ops::removeIdenticalPtr;
+    using Ops::removeObjectAtIndex;
     using Holder = ObjectHolder<T>;
 
     MutNRLockArray() { array_.reserve(1); }
@@ -48,7 +52,6 @@ public:
     const QList<Holder>& array() const { return array_; }
 
     // Under the caller's lock. count() includes empty holders.
-    qsizetype count() const { return array_.size(); }
     std::shared_ptr<T> objectAtIndex(qsizetype i) const
     {
         return (i >= 0 && i < array_.size()) ? array_.at(i).object() : nullptr;
@@ -57,27 +60,6 @@ public:
     void insertObject(const std::shared_ptr<T>& v, qsizetype index)
     {
         array_.insert(std::clamp<qsizetype>(index, 0, array_.size()), holderFor(v));
-    }
-    void removeObjectAtIndex(qsizetype i) { if (i >= 0 && i < array_.size()) array_.removeAt(i); }
-    void removeAllObjects() { array_.clear(); }
-    template <class P> qsizetype indexOfIdenticalPtr(const P& p) const
-    {
-        const void* id = mirx_detail::identityOf(p);
-        if (!id)
-            return NotFound;
-        for (qsizetype i = 0; i < array_.size(); ++i)
-            if (array_.at(i).isIdenticalTo(id))
-                return i;
-        return NotFound;
-    }
-    template <class P> bool containsIdenticalPtr(const P& p) const { return indexOfIdenticalPtr(p) != NotFound; }
-    template <class P> bool removeIdenticalPtr(const P& p)
-    {
-        const qsizetype i = indexOfIdenticalPtr(p);
-        if (i == NotFound)
-            return false;
-        array_.removeAt(i);
-        return true;
     }
     // Drops the holders whose object is gone; under the caller's write lock.
     void purgeEmptyHolders()
@@ -106,12 +88,6 @@ public:
         auto g = writeGuard();
         return removeIdenticalPtr(p);
     }
-    template <class P> qsizetype lockIndexOfIdenticalPtr(const P& p) const
-    {
-        auto g = readGuard();
-        return indexOfIdenticalPtr(p);
-    }
-    template <class P> bool lockContainsIdenticalPtr(const P& p) const { return lockIndexOfIdenticalPtr(p) != NotFound; }
     void lockRemoveAllObjects()
     {
         auto g = writeGuard();
@@ -132,11 +108,6 @@ public:
     {
         auto g = readGuard();
         return array_.isEmpty() ? nullptr : array_.last().object();
-    }
-    qsizetype lockCount() const
-    {
-        auto g = readGuard();
-        return array_.size();
     }
     // The holders, copied under the read lock.
     QList<Holder> lockCreateArrayCopy() const
@@ -183,6 +154,7 @@ public:
 
 private:
     void beforeWriterUnlocks() const { mirx_detail::keepPrivate(array_); }
+    static bool elementIs(const Holder& h, const void* id) { return h.isIdenticalTo(id); }
     static Holder holderFor(const std::shared_ptr<T>& v)
     {
         Holder h;

@@ -28,6 +28,8 @@
 // index's queue "com.palund.PLMetadataIndex". Changes are posted as
 // PLMetadataIndexChangedNotification (object: the index) on the thread that made them.
 // Teardown: prepareToBeDeleted() stops watching and drains the queue; the destructor runs it.
+// The store (database, roots, reading and writing) is PLMetadataIndex.cpp; the crawls, listings and
+// watches are PLMetadataCrawler.cpp.
 #include "platform/foundation/MirxObject.h"
 #include "platform/metadata/PLPredicate.h"
 

@@ -4,6 +4,7 @@
 #include "render/layers/Layer.h"
 
 #include "media/library/PLFile.h"
+#include "media/library/PLFileClip.h"
 #include "media/players/FilePlayer.h"
 #include "platform/foundation/MainThread.h"
 #include "render/layers/LayerFXController.h"

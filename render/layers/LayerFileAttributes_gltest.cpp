@@ -3,6 +3,7 @@
 #include "tests/LayerTestFixture.h"
 
 #include "media/library/PLFile.h"
+#include "media/library/PLFileClip.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace {

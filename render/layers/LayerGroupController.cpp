@@ -171,7 +171,7 @@ void LayerGroupController::buildInterface()
     showHandlesToggle_->setTarget(std::static_pointer_cast<DragTabViewController>(self_.lock()));
     showHandlesToggle_->setAction([](const std::shared_ptr<MirxObject>& t, const PLUISender& sender) {
         if (const auto c = std::dynamic_pointer_cast<LayerGroupController>(t))
-            c->showHandlesToggleUsed(sender.control.data());
+            c->showHandlesToggleUsed(sender.controlAs<QWidget>());
     });
     row->addWidget(zoomInButton_);
     row->addWidget(zoomOutButton_);

@@ -5,6 +5,7 @@
 #include "media/library/PLFile.h"
 #include "app/canvas/Canvas.h"
 #include "media/players/FilePlayer.h"
+#include "media/players/panels/FilePlayerPanel.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
@@ -106,7 +107,7 @@ void LayerSrcController::buildInterface()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    if (QWidget* playerView = filePlayer_->uiView())
+    if (QWidget* playerView = FilePlayerPanel::create(filePlayer_, content))
         column->addWidget(playerView, 1);
 
     auto* row = new QHBoxLayout;

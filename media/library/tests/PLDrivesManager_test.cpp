@@ -61,9 +61,10 @@ TEST_F(PLDrivesManagerTest, ListsVisibleVolumesInNameOrder)
 TEST_F(PLDrivesManagerTest, NoVolumesAndUnloadKeepsTheList)
 {
     ASSERT_TRUE(drives->loadIfNeeded());
-    drives->wrlock();
-    drives->unload();
-    drives->unlock();
+    {
+        auto g = drives->writeGuard();
+        drives->unload();
+    }
     EXPECT_EQ(drives->status(), PLFile::statusIdle);
     EXPECT_EQ(drives->contentsCount(), 2);
 

@@ -190,9 +190,10 @@ TEST_F(PLFileStatusTest, ALoadOvertakenByAnUnloadKeepsTheUnloadsStatus)
         ASSERT_TRUE(gate.waitReached());
         std::atomic<bool> unloaded{false};
         std::thread unloader([&] {
-            node->wrlock();   // waits for a load that holds the lock
-            node->unload();
-            node->unlock();
+            {
+                auto g = node->writeGuard();   // waits for a load that holds the lock
+                node->unload();
+            }
             unloaded = true;
         });
         if (lockFree) {
@@ -234,9 +235,10 @@ TEST_F(PLFileStatusTest, SynchronousLoadHoldsOffTheMachine)
     ASSERT_TRUE(node->doSynchronousLoad());
     EXPECT_EQ(node->status(), S::statusLoaded);
     EXPECT_EQ(node->loads.load(), 1);
-    node->wrlock();
-    node->unload();   // nothing while the mark is set
-    node->unlock();
+    {
+        auto g = node->writeGuard();
+        node->unload();   // nothing while the mark is set
+    }
     EXPECT_EQ(node->status(), S::statusLoaded);
     node->addDelegate(PLFakeDelegate::make(12));   // no poll
     EXPECT_EQ(node->status(), S::statusLoaded);

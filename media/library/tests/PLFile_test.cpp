@@ -1,5 +1,6 @@
 // The node itself: kind typing and the registry, unique numbers, snapshots, names and fields.
 #include "media/library/PLFile.h"
+#include "media/library/PLFileClip.h"
 #include "media/library/PLFileKinds.h"
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFolder.h"

@@ -78,9 +78,10 @@ TEST_F(PLFolderTest, AMissingDirectoryListsEmptyAndReleasesItsItems)
     ASSERT_EQ(folder->contentsCount(), 1);
     const PLFilePtr item = folder->contents().first();
     QDir(at("gone")).removeRecursively();
-    folder->wrlock();
-    folder->threadedLoadMethod();
-    folder->unlock();
+    {
+        auto g = folder->writeGuard();
+        folder->threadedLoadMethod();
+    }
     EXPECT_EQ(folder->contentsCount(), 0);
     EXPECT_EQ(folder->extendedFileDescription(), "Format: Folder\nContents: 0 Files\n");
     EXPECT_TRUE(item->deleted());   // nobody used it: purged
@@ -138,15 +139,17 @@ TEST_F(PLFolderTest, UnloadEmptiesTheListButNotDuringASynchronousLoad)
     auto folder = folderAt(dir.path());
     ASSERT_TRUE(folder->doSynchronousLoad());
     ASSERT_EQ(folder->contentsCount(), 1);
-    folder->wrlock();
-    folder->unload();
-    folder->unlock();
+    {
+        auto g = folder->writeGuard();
+        folder->unload();
+    }
     EXPECT_EQ(folder->contentsCount(), 1);
     folder->finishedSynchronousLoad();
     const PLFilePtr item = folder->contents().first();
-    folder->wrlock();
-    folder->unload();
-    folder->unlock();
+    {
+        auto g = folder->writeGuard();
+        folder->unload();
+    }
     EXPECT_EQ(folder->contentsCount(), 0);
     EXPECT_EQ(folder->status(), S::statusIdle);
     EXPECT_EQ(item->delegateCount(), 0);
@@ -308,9 +311,10 @@ TEST_F(PLFolderTest, ALongListingShowsItsHeadFirstThenFillsInTheRestInOrder)
         EXPECT_TRUE(folder->isFilling());
         EXPECT_EQ(names(folder), expected.mid(0, PLFolder::kFirstBatch));
         if (c.then == Then::listAgain) {
-            folder->wrlock();
-            folder->threadedLoadMethod();
-            folder->unlock();
+            {
+                auto g = folder->writeGuard();
+                folder->threadedLoadMethod();
+            }
         } else if (c.then == Then::cancelTheQueue) {
             manager->directoryLoadingQueue().cancelAllOperations();
         }

@@ -84,11 +84,13 @@ MediaPlayerAVF::MediaPlayerAVF(Settings settings) : settings_(std::move(settings
     if (!settings_.fileLink)
         settings_.fileLink = std::make_shared<FilePlayerForwardingLink>(this);
     timecodeFollowMode_.store(MovieTimecodeFollowModeEnabled() ? 1 : 0);
+    _makeControls();
 }
 
 void MediaPlayerAVF::generalInit()
 {
     _registerPoolInstance(sharedAVF());
+    _wireControls();
 }
 
 MediaPlayerAVF::~MediaPlayerAVF()
@@ -122,21 +124,12 @@ void MediaPlayerAVF::prepareToBeDeleted()
     }
     _flushHolderPool();
     // The nudge timer and scratch nudge of the transport stop here (they come with it).
-    for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{
-             timeSlider_, setInBtn_, resetInBtn_, setOutBtn_, resetOutBtn_, scratchSlider_, clockPickerButton_,
-             quantizedPlaybackButton_, clockSyncButton_, jumpTimeSlider_, jumpTimeUnitButton_, jumpFwdButton_,
-             jumpBackButton_, rateSlider_, playPauseButton_, reverseButton_, loopModePopUpButton_}) {
-        if (c)
-            c->prepareToBeDeleted();
-    }
+    for (PLUIObjectProtocol* c : std::initializer_list<PLUIObjectProtocol*>{
+             timeSlider_.get(), setInBtn_.get(), resetInBtn_.get(), setOutBtn_.get(), resetOutBtn_.get(), scratchSlider_.get(), clockPickerButton_.get(),
+             quantizedPlaybackButton_.get(), clockSyncButton_.get(), jumpTimeSlider_.get(), jumpTimeUnitButton_.get(), jumpFwdButton_.get(),
+             jumpBackButton_.get(), rateSlider_.get(), playPauseButton_.get(), reverseButton_.get(), loopModePopUpButton_.get()})
+        c->prepareToBeDeleted();
     panelItems_.store(nullptr);
-    // A panel no interface took in goes with the player.
-    if (QWidget* panel = view(); panel && !panel->parent()) {
-        if (isMainThread())
-            delete panel;
-        else
-            panel->deleteLater();
-    }
     // The audio stage lets go of the holder here once it takes providers.
     MediaPlayer::prepareToBeDeleted();
 }

@@ -6,8 +6,9 @@
 //
 // Threads: made and torn down on main. loadFile runs on the file player's work queue (or inline
 // on main), eject on main, holder results and reach-end reports on main, the render calls on the
-// render thread, the housekeeping tick and the memory-pressure flush on main. The panel's
-// controls are touched on main; the render thread reads only their items (published once wired).
+// render thread, the housekeeping tick and the memory-pressure flush on main. The transport
+// controls are UI items made with the player (a panel in media/players/panels shows them); the
+// render thread reads them through the published set, which teardown clears.
 //
 // Locks, in this order: renderLock_ (recursive; every use of the holder that must not interleave
 // with rendering), then audioLock_ (recursive; with renderLock_ while a load swaps or configures
@@ -18,13 +19,9 @@
 // Teardown: prepareToBeDeleted (main), then release.
 #include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "media/players/MediaPlayer.h"
-#include "ui/controls/PLButton.h"
-#include "ui/controls/PLPopUpButton.h"
-#include "ui/controls/PLSliderControl.h"
 
 #include <QDateTime>
 #include <QList>
-#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QVariantMap>
@@ -38,7 +35,10 @@
 #include <utility>
 #include <vector>
 
+class ButtonUIObjectProtocol;
 class PLFile;
+class PopUpButtonUIObjectProtocol;
+class SliderUIObjectProtocol;
 
 inline const QString PLMovieEndedNotification = QStringLiteral("PLMovieEndedNotification");
 inline const QString MirxMovieTimecodeFollowModePrefChangedNotification =
@@ -127,10 +127,7 @@ public:
     QStringList pooledPaths() const;   // in pool order
     std::shared_ptr<PLMoviePlayerHolder> pooledHolderForPath(const QString& path) const;
 
-    // ---- Panel (main thread). awakeFromNib makes the panel (view()) when there is none yet and
-    // wires its controls, once; the player keeps weak outlets, the interface that shows the
-    // panel owns it (an unparented panel goes with the player's teardown).
-    void awakeFromNib() override;
+    // ---- Controls (main thread): made and wired at creation.
     void timecodeFollowModePrefChanged();
     void resetToDefault() override;
     void setLayerMode(bool on) override;
@@ -139,24 +136,24 @@ public:
     void setUIItemDescription(const QString& description) override;
     QString quantizeSourceName() const;
 
-    // Outlets (null without a panel).
-    PLSliderControl* timeSlider() const { return timeSlider_.data(); }
-    PLSliderControl* jumpTimeSlider() const { return jumpTimeSlider_.data(); }
-    PLSliderControl* rateSlider() const { return rateSlider_.data(); }
-    PLSliderControl* scratchSlider() const { return scratchSlider_.data(); }
-    PLButton* setInBtn() const { return setInBtn_.data(); }
-    PLButton* resetInBtn() const { return resetInBtn_.data(); }
-    PLButton* setOutBtn() const { return setOutBtn_.data(); }
-    PLButton* resetOutBtn() const { return resetOutBtn_.data(); }
-    PLButton* playPauseButton() const { return playPauseButton_.data(); }
-    PLButton* reverseButton() const { return reverseButton_.data(); }
-    PLButton* jumpFwdButton() const { return jumpFwdButton_.data(); }
-    PLButton* jumpBackButton() const { return jumpBackButton_.data(); }
-    PLButton* quantizedPlaybackButton() const { return quantizedPlaybackButton_.data(); }
-    PLButton* clockSyncButton() const { return clockSyncButton_.data(); }
-    PLPopUpButton* loopModePopUpButton() const { return loopModePopUpButton_.data(); }
-    PLPopUpButton* jumpTimeUnitButton() const { return jumpTimeUnitButton_.data(); }
-    PLPopUpButton* clockPickerButton() const { return clockPickerButton_.data(); }
+    // The controls' items (any thread; never null).
+    std::shared_ptr<SliderUIObjectProtocol> timeSlider() const { return timeSlider_; }
+    std::shared_ptr<SliderUIObjectProtocol> jumpTimeSlider() const { return jumpTimeSlider_; }
+    std::shared_ptr<SliderUIObjectProtocol> rateSlider() const { return rateSlider_; }
+    std::shared_ptr<SliderUIObjectProtocol> scratchSlider() const { return scratchSlider_; }
+    std::shared_ptr<ButtonUIObjectProtocol> setInBtn() const { return setInBtn_; }
+    std::shared_ptr<ButtonUIObjectProtocol> resetInBtn() const { return resetInBtn_; }
+    std::shared_ptr<ButtonUIObjectProtocol> setOutBtn() const { return setOutBtn_; }
+    std::shared_ptr<ButtonUIObjectProtocol> resetOutBtn() const { return resetOutBtn_; }
+    std::shared_ptr<ButtonUIObjectProtocol> playPauseButton() const { return playPauseButton_; }
+    std::shared_ptr<ButtonUIObjectProtocol> reverseButton() const { return reverseButton_; }
+    std::shared_ptr<ButtonUIObjectProtocol> jumpFwdButton() const { return jumpFwdButton_; }
+    std::shared_ptr<ButtonUIObjectProtocol> jumpBackButton() const { return jumpBackButton_; }
+    std::shared_ptr<ButtonUIObjectProtocol> quantizedPlaybackButton() const { return quantizedPlaybackButton_; }
+    std::shared_ptr<ButtonUIObjectProtocol> clockSyncButton() const { return clockSyncButton_; }
+    std::shared_ptr<PopUpButtonUIObjectProtocol> loopModePopUpButton() const { return loopModePopUpButton_; }
+    std::shared_ptr<PopUpButtonUIObjectProtocol> jumpTimeUnitButton() const { return jumpTimeUnitButton_; }
+    std::shared_ptr<PopUpButtonUIObjectProtocol> clockPickerButton() const { return clockPickerButton_; }
     // The time slider's SMPTE display, kept here until the slider control shows it itself.
     bool timeSliderSMPTEMode() const { return timeSliderSMPTEMode_.load(); }
     int timeSliderSMPTEFPS() const { return timeSliderSMPTEFPS_.load(); }
@@ -179,8 +176,8 @@ private:
         QDateTime modDate;
         qint64 size = 0;
     };
-    // The panel's items, published once wired so that other threads read them without the
-    // widgets.
+    // The items the load, render and readout paths read, published once wired and cleared at
+    // teardown.
     struct PanelItems {
         std::shared_ptr<SliderUIObjectProtocol> time, rate;
         std::shared_ptr<ButtonUIObjectProtocol> playPause, reverse, quantizedPlayback;
@@ -188,7 +185,8 @@ private:
     };
 
     void generalInit();
-    void _makePanel();
+    void _makeControls();
+    void _wireControls();
     static void _registerPoolInstance(const std::shared_ptr<MediaPlayerAVF>& player);
     std::shared_ptr<MediaPlayerAVF> sharedAVF();
     std::shared_ptr<MediaPlayerAVFFileLink> fileLink() const;
@@ -230,16 +228,15 @@ private:
     // Every holder this player made, by identity, with its stamp; keys held weakly.
     std::map<const PLMoviePlayerHolder*, std::pair<std::weak_ptr<PLMoviePlayerHolder>, QVariantMap>> layerOwnedHolders_;
 
-    // Panel (main thread), outlets held weakly: the file player's interface owns the widgets.
-    QPointer<PLSliderControl> timeSlider_, jumpTimeSlider_, rateSlider_, scratchSlider_;
-    QPointer<PLButton> setInBtn_, resetInBtn_, setOutBtn_, resetOutBtn_, playPauseButton_, reverseButton_,
+    // The transport controls' items: made in the constructor, only read afterwards.
+    std::shared_ptr<SliderUIObjectProtocol> timeSlider_, jumpTimeSlider_, rateSlider_, scratchSlider_;
+    std::shared_ptr<ButtonUIObjectProtocol> setInBtn_, resetInBtn_, setOutBtn_, resetOutBtn_, playPauseButton_, reverseButton_,
         jumpFwdButton_, jumpBackButton_, quantizedPlaybackButton_, clockSyncButton_;
-    QPointer<PLPopUpButton> loopModePopUpButton_, jumpTimeUnitButton_, clockPickerButton_;
+    std::shared_ptr<PopUpButtonUIObjectProtocol> loopModePopUpButton_, jumpTimeUnitButton_, clockPickerButton_;
     std::atomic<std::shared_ptr<const PanelItems>> panelItems_;
     std::atomic<bool> timeSliderSMPTEMode_{false};
     std::atomic<int> timeSliderSMPTEFPS_{30};
     // The clock the sync source should reselect (its desired receiver name); main thread.
     QString desiredClockName_;
     NotificationCenter::Token timecodePrefObserver_ = 0;
-    bool wired_ = false;   // main thread
 };

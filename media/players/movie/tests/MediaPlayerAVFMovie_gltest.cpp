@@ -107,7 +107,6 @@ TEST(MediaPlayerAVFMovie, AFilePlayerShowsTheMovieThroughThisPlayer)
     useFFmpegBackend();
 
     FilePlayerSetup setup;
-    setup.withInterface = false;
     setup.makePlayer = [](qint64 type) -> std::shared_ptr<MediaPlayer> {
         if (type == MediaSourceType::movie)
             return MediaPlayerAVF::create();

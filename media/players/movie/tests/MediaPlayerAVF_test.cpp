@@ -48,7 +48,7 @@ TEST(MediaPlayerAVF, NewHolderLoadsTheFileAndReportsWhenItFinishes)
     EXPECT_EQ(rig.player->duration(), 10.0);
     EXPECT_EQ(rig.player->nativeFPS(), 30.0);
     EXPECT_EQ(rig.player->durationInMeasures(), -1.0);
-    EXPECT_EQ(h->lastLoopMode, 2);   // no panel: loop at rate 1
+    EXPECT_EQ(h->lastLoopMode, 2);   // the controls at their defaults: loop at rate 1
     EXPECT_EQ(h->lastRate, 1.0);
     ASSERT_FALSE(h->seeks.empty());
     EXPECT_EQ(h->seeks.back(), 0.0);
@@ -426,7 +426,7 @@ TEST(MediaPlayerAVF, RenderWithoutAFrameAsksForBlackOnlyWhenTheHolderWantsIt)
     EXPECT_EQ(rig.player->allocAndRenderFrameInCommandBuffer(nullptr), nullptr);
     EXPECT_EQ(rig.recorder->blackFrames, 1);
     EXPECT_FALSE(rig.player->renderedFirstFrame());
-    rig.player->renderUpkeep();   // no panel: nothing to follow, nothing breaks
+    rig.player->renderUpkeep();   // no playhead to follow yet, nothing breaks
 }
 
 TEST(MediaPlayerAVF, RenderingSkipsThePassWhileALoadHoldsTheRenderLock)

@@ -1,6 +1,6 @@
 // The system menus of media nodes.
-#include "media/library/PLFileManager.h"
-#include "tests/PLFakeFileKinds.h"
+#include "media/library/panels/PLFileManagerMenus.h"
+#include "media/library/tests/PLFakeFileKinds.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
 
 #include <QAction>
@@ -21,7 +21,7 @@ TEST(PLFileManagerMenusTest, MenusCarryPathsAndDropTargetsUnlessAsked)
     auto target = std::make_shared<MirxObject>();
     PLMenuAction action = [](const std::shared_ptr<MirxObject>&, const PLMenuSender&) {};
 
-    std::unique_ptr<QMenu> plain(PLFileManager::menuForFiles({folder}, 2));
+    std::unique_ptr<QMenu> plain(PLFileManagerMenus::menuForFiles({folder}, 2));
     ASSERT_TRUE(plain);
     ASSERT_EQ(plain->actions().size(), 1);
     QMenu* sub = plain->actions().first()->menu();
@@ -32,12 +32,12 @@ TEST(PLFileManagerMenusTest, MenusCarryPathsAndDropTargetsUnlessAsked)
     EXPECT_TRUE(sub->actions().at(1)->isSeparator());
     EXPECT_FALSE(PLMenuItemRep::systemItemAction(sub->actions().at(0)));
 
-    std::unique_ptr<QMenu> kept(PLFileManager::menuForFiles({folder}, 2, nullptr, target, action));
+    std::unique_ptr<QMenu> kept(PLFileManagerMenus::menuForFiles({folder}, 2, nullptr, target, action));
     QAction* item = kept->actions().first()->menu()->actions().first();
     EXPECT_EQ(PLMenuItemRep::systemItemTarget(item), target);
     EXPECT_TRUE(PLMenuItemRep::systemItemAction(item));
 
-    std::unique_ptr<QMenu> byPath(PLFileManager::menuForPaths({a->filePath(), "mirx:/nothing-here"}));
+    std::unique_ptr<QMenu> byPath(PLFileManagerMenus::menuForPaths({a->filePath(), "mirx:/nothing-here"}));
     ASSERT_EQ(byPath->actions().size(), 1);
     EXPECT_EQ(PLMenuItemRep::titleOfSystemItem(byPath->actions().first()), "A");
 }

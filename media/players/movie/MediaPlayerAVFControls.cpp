@@ -1,15 +1,12 @@
-// The movie player's panel: its controls, their wiring, reset, snapshot, descriptions and the
-// time and rate readouts the layer publishes.
+// The movie player's transport controls: their items, their wiring, reset, snapshot,
+// descriptions and the time and rate readouts the layer publishes.
 #include "media/players/movie/MediaPlayerAVF.h"
 
 #include "media/players/FilePlayer.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "ui/controls/PLButton.h"
-#include "ui/controls/PLPopUpButton.h"
-#include "ui/controls/PLSliderControl.h"
-
-#include <QGridLayout>
-#include <QWidget>
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 namespace {
 
@@ -30,110 +27,78 @@ const QStringList& jumpUnitTitles()
 constexpr double kMaxRate = 8.0;          // magnitude of the rate slider's range
 constexpr double kJumpTimeDefault = 0.25;  // normalised: 0.75 s of the seconds unit's 0...3
 
-PLButton* makeButton(QWidget* parent, const char* title, bool toggle)
+std::shared_ptr<ButtonUIObjectProtocol> makeButton(const char* title, bool toggle)
 {
-    auto* b = new PLButton(parent);
+    auto b = ButtonUIObject::create();
     b->setTitle(QString::fromLatin1(title));
     b->setButtonType(toggle ? 1 : 0);
     return b;
 }
 
+void addItemsWithTitles(PopUpButtonUIObjectProtocol& popUp, const QStringList& titles)
+{
+    for (const QString& t : titles)
+        popUp.addItemWithTitle(t);
+}
+
 } // namespace
 
-void MediaPlayerAVF::_makePanel()
+void MediaPlayerAVF::_makeControls()
 {
-    auto* panel = new QWidget;
-    auto* grid = new QGridLayout(panel);
-    grid->setContentsMargins(2, 2, 2, 2);
-    grid->setSpacing(2);
+    timeSlider_ = SliderUIObject::create();
+    setInBtn_ = makeButton("[", false);
+    resetInBtn_ = makeButton("|[", false);
+    setOutBtn_ = makeButton("]", false);
+    resetOutBtn_ = makeButton("]|", false);
+    scratchSlider_ = SliderUIObject::create();
+    rateSlider_ = SliderUIObject::create();
+    playPauseButton_ = makeButton("Pause", true);
+    reverseButton_ = makeButton("Reverse", true);
+    loopModePopUpButton_ = PopUpButtonUIObject::create();
+    jumpTimeSlider_ = SliderUIObject::create();
+    jumpTimeUnitButton_ = PopUpButtonUIObject::create();
+    jumpBackButton_ = makeButton("<<", false);
+    jumpFwdButton_ = makeButton(">>", false);
+    quantizedPlaybackButton_ = makeButton("Quantize", true);
+    clockSyncButton_ = makeButton("Sync", false);
+    clockPickerButton_ = PopUpButtonUIObject::create();
 
-    timeSlider_ = new PLSliderControl(panel);
-    setInBtn_ = makeButton(panel, "[", false);
-    resetInBtn_ = makeButton(panel, "|[", false);
-    setOutBtn_ = makeButton(panel, "]", false);
-    resetOutBtn_ = makeButton(panel, "]|", false);
-    scratchSlider_ = new PLSliderControl(panel);
-    rateSlider_ = new PLSliderControl(panel);
-    playPauseButton_ = makeButton(panel, "Pause", true);
-    reverseButton_ = makeButton(panel, "Reverse", true);
-    loopModePopUpButton_ = new PLPopUpButton(panel);
-    jumpTimeSlider_ = new PLSliderControl(panel);
-    jumpTimeUnitButton_ = new PLPopUpButton(panel);
-    jumpBackButton_ = makeButton(panel, "<<", false);
-    jumpFwdButton_ = makeButton(panel, ">>", false);
-    quantizedPlaybackButton_ = makeButton(panel, "Quantize", true);
-    clockSyncButton_ = makeButton(panel, "Sync", false);
-    clockPickerButton_ = new PLPopUpButton(panel);
-
-    if (auto s = timeSlider_->myObject()) {
+    {
+        auto& s = timeSlider_;
         s->setSliderName(QStringLiteral("Time"));
         s->setMinRange(0);
         s->setMaxRange(1);
         s->setDefaultValue(0);
         s->setDoubleValue(0, false);
     }
-    if (auto s = scratchSlider_->myObject())
-        s->setSliderName(QStringLiteral("Scratch"));
-    if (auto s = rateSlider_->myObject()) {
+    scratchSlider_->setSliderName(QStringLiteral("Scratch"));
+    {
+        auto& s = rateSlider_;
         s->setSliderName(QStringLiteral("Rate"));
         s->setMinRange(-kMaxRate);
         s->setMaxRange(kMaxRate);
         s->setDefaultValue(s->convertRangedToVal(1.0));
         s->setValueWithRangedValue(1.0, false);
     }
-    if (auto s = jumpTimeSlider_->myObject()) {
+    {
+        auto& s = jumpTimeSlider_;
         s->setSliderName(QStringLiteral("Seconds"));
         s->setMinRange(0);
         s->setMaxRange(3);
         s->setDefaultValue(kJumpTimeDefault);
         s->setDoubleValue(kJumpTimeDefault, false);
     }
-
-    int row = 0;
-    grid->addWidget(timeSlider_, row, 0, 1, 4);
-    grid->addWidget(setInBtn_, row, 4);
-    grid->addWidget(resetInBtn_, row, 5);
-    grid->addWidget(setOutBtn_, row, 6);
-    grid->addWidget(resetOutBtn_, row, 7);
-    ++row;
-    grid->addWidget(scratchSlider_, row, 0, 1, 4);
-    grid->addWidget(rateSlider_, row, 4, 1, 4);
-    ++row;
-    grid->addWidget(playPauseButton_, row, 0);
-    grid->addWidget(reverseButton_, row, 1);
-    grid->addWidget(loopModePopUpButton_, row, 2, 1, 2);
-    grid->addWidget(jumpBackButton_, row, 4);
-    grid->addWidget(jumpTimeSlider_, row, 5);
-    grid->addWidget(jumpTimeUnitButton_, row, 6);
-    grid->addWidget(jumpFwdButton_, row, 7);
-    ++row;
-    grid->addWidget(quantizedPlaybackButton_, row, 0);
-    grid->addWidget(clockSyncButton_, row, 1);
-    grid->addWidget(clockPickerButton_, row, 2, 1, 2);
-
-    setView(panel);
 }
 
-void MediaPlayerAVF::awakeFromNib()
+void MediaPlayerAVF::_wireControls()
 {
-    if (wired_ || deleted())
-        return;
-    wired_ = true;
-    if (!view())
-        _makePanel();
     auto items = std::make_shared<PanelItems>();
-    if (timeSlider_)
-        items->time = timeSlider_->myObject();
-    if (rateSlider_)
-        items->rate = rateSlider_->myObject();
-    if (playPauseButton_)
-        items->playPause = playPauseButton_->myObject();
-    if (reverseButton_)
-        items->reverse = reverseButton_->myObject();
-    if (quantizedPlaybackButton_)
-        items->quantizedPlayback = quantizedPlaybackButton_->myObject();
-    if (loopModePopUpButton_)
-        items->loopMode = loopModePopUpButton_->myObject();
+    items->time = timeSlider_;
+    items->rate = rateSlider_;
+    items->playPause = playPauseButton_;
+    items->reverse = reverseButton_;
+    items->quantizedPlayback = quantizedPlaybackButton_;
+    items->loopMode = loopModePopUpButton_;
     panelItems_.store(items);
 
     const std::weak_ptr<MediaPlayerAVF> weakSelf = sharedAVF();
@@ -145,19 +110,14 @@ void MediaPlayerAVF::awakeFromNib()
     };
 
     // Play/pause display flags come with the themed button.
-    if (loopModePopUpButton_) {
-        loopModePopUpButton_->addItemsWithTitles(loopModeTitles());
-        loopModePopUpButton_->setAction(on(&MediaPlayerAVF::loopModePopUpButtonUsed));
-        loopModePopUpButton_->setSelectedItemIndex(2);
-    }
-    if (jumpTimeUnitButton_) {
-        jumpTimeUnitButton_->addItemsWithTitles(jumpUnitTitles());
-        jumpTimeUnitButton_->selectItemAtIndex(1, false);
-    }
+    addItemsWithTitles(*loopModePopUpButton_, loopModeTitles());
+    loopModePopUpButton_->setAction(on(&MediaPlayerAVF::loopModePopUpButtonUsed));
+    loopModePopUpButton_->selectItemAtIndex(2, true);
+    addItemsWithTitles(*jumpTimeUnitButton_, jumpUnitTitles());
+    jumpTimeUnitButton_->selectItemAtIndex(1, false);
     timeSliderSMPTEMode_.store(true);   // rotary display stays off: the slider has none
-    for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{rateSlider_, playPauseButton_, reverseButton_})
-        if (c)
-            c->setAction(on(&MediaPlayerAVF::rateSliderUsed));
+    for (PLUIObjectProtocol* c : std::initializer_list<PLUIObjectProtocol*>{rateSlider_.get(), playPauseButton_.get(), reverseButton_.get()})
+        c->setAction(on(&MediaPlayerAVF::rateSliderUsed));
     // The scratch slider's target and action join with scratching; the waveform redraw and the
     // button images with the waveform and the themed buttons.
 
@@ -170,11 +130,9 @@ void MediaPlayerAVF::awakeFromNib()
     }
 
     // The sync source: without clock plugins the picker offers "-" alone (selectFirstClock).
-    if (clockPickerButton_) {
-        clockPickerButton_->removeAllItems();
-        clockPickerButton_->addItemWithTitle(QStringLiteral("-"));
-        clockPickerButton_->selectItemAtIndex(0, true);
-    }
+    clockPickerButton_->removeAllItems();
+    clockPickerButton_->addItemWithTitle(QStringLiteral("-"));
+    clockPickerButton_->selectItemAtIndex(0, true);
 }
 
 void MediaPlayerAVF::timecodeFollowModePrefChanged()
@@ -189,32 +147,22 @@ void MediaPlayerAVF::resetToDefault()
 {
     if (deleted())
         return;
-    for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{
-             timeSlider_, jumpTimeSlider_, jumpTimeUnitButton_, jumpFwdButton_, jumpBackButton_, rateSlider_,
-             playPauseButton_, reverseButton_, loopModePopUpButton_})
-        if (c)
-            c->resetToDefault();
-    if (jumpTimeUnitButton_)
-        jumpTimeUnitButton_->selectItemAtIndex(1, false);
+    for (PLUIObjectProtocol* c : std::initializer_list<PLUIObjectProtocol*>{
+             timeSlider_.get(), jumpTimeSlider_.get(), jumpTimeUnitButton_.get(), jumpFwdButton_.get(), jumpBackButton_.get(), rateSlider_.get(),
+             playPauseButton_.get(), reverseButton_.get(), loopModePopUpButton_.get()})
+        c->resetToDefault();
+    jumpTimeUnitButton_->selectItemAtIndex(1, false);
     // The chapter list empties here once chapters exist.
-    if (clockPickerButton_)
-        clockPickerButton_->selectItemAtIndex(0, false);
-    if (timeSlider_)
-        timeSlider_->setDoubleValue(0, false);
-    if (jumpTimeSlider_)
-        jumpTimeSlider_->setDoubleValue(kJumpTimeDefault, true);
+    clockPickerButton_->selectItemAtIndex(0, false);
+    timeSlider_->setDoubleValue(0, false);
+    jumpTimeSlider_->setDoubleValue(kJumpTimeDefault, true);
     desiredClockName_.clear();   // selectFirstClock; the timecode start returns to 0 with timecode
-    if (rateSlider_)
-        rateSlider_->setValueWithRangedValue(1.0, false);
-    if (playPauseButton_)
-        playPauseButton_->setIntValue(layerMode() ? 0 : 1, false);
-    if (reverseButton_)
-        reverseButton_->setIntValue(0, false);
-    if (loopModePopUpButton_)
-        loopModePopUpButton_->selectItemAtIndex(2, false);
-    if (rateSlider_)
-        for (double r : {-1.0, 0.0, 1.0})
-            rateSlider_->createMarkWithRangedValue(r);
+    rateSlider_->setValueWithRangedValue(1.0, false);
+    playPauseButton_->setIntValue(layerMode() ? 0 : 1, false);
+    reverseButton_->setIntValue(0, false);
+    loopModePopUpButton_->selectItemAtIndex(2, false);
+    for (double r : {-1.0, 0.0, 1.0})
+        rateSlider_->createMarkWithRangedValue(r);
 }
 
 void MediaPlayerAVF::setLayerMode(bool on)
@@ -229,15 +177,15 @@ QString MediaPlayerAVF::quantizeSourceName() const
 {
     if (!desiredClockName_.isEmpty())
         return desiredClockName_;
-    const QString title = clockPickerButton_ ? clockPickerButton_->titleOfSelectedItem() : QString();
+    const QString title = clockPickerButton_->titleOfSelectedItem();
     return title.isEmpty() ? QStringLiteral("-") : title;
 }
 
 QVariantMap MediaPlayerAVF::createSnapshot() const
 {
     QVariantMap snap = MediaPlayer::createSnapshot();
-    const auto put = [&snap](const char* key, PLUIObjectControl* c, bool always) {
-        if (c && (always || !c->defaultState()))
+    const auto put = [&snap](const char* key, const std::shared_ptr<PLUIObjectProtocol>& c, bool always) {
+        if (always || !c->defaultState())
             snap.insert(QString::fromLatin1(key), c->createSnapshot());
     };
     put("timeSlider", timeSlider_, false);
@@ -274,9 +222,7 @@ void MediaPlayerAVF::loadSnapshot(const QVariantMap& snapshot)
     };
     enum Absent { unchanged, reset, resetQuiet };
     // present: load with or without output; absent: as the restore table says.
-    const auto restore = [&](const char* key, PLUIObjectControl* c, bool output, Absent absent) {
-        if (!c)
-            return;
+    const auto restore = [&](const char* key, const std::shared_ptr<PLUIObjectProtocol>& c, bool output, Absent absent) {
         if (const auto e = entry(key))
             c->loadSnapshot(*e, output);
         else if (absent == reset)
@@ -299,8 +245,7 @@ void MediaPlayerAVF::loadSnapshot(const QVariantMap& snapshot)
     const QVariant desired = snap.value(QStringLiteral("desiredClockName"));
     if (desired.typeId() == QMetaType::QString) {
         desiredClockName_ = desired.toString() == QStringLiteral("-") ? QString() : desired.toString();
-        if (clockPickerButton_)
-            clockPickerButton_->selectItemWithTitle(desired.toString(), false);
+        clockPickerButton_->selectItemWithTitle(desired.toString(), false);
     }
     // The sync source applies the picker's choice here once clocks can be followed.
     restore("quantizedPlaybackButton", quantizedPlaybackButton_, true, reset);
@@ -314,18 +259,14 @@ void MediaPlayerAVF::loadSnapshot(const QVariantMap& snapshot)
 void MediaPlayerAVF::setUIItemDescription(const QString& description)
 {
     MediaPlayer::setUIItemDescription(description);
-    for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{
-             timeSlider_, setInBtn_, resetInBtn_, setOutBtn_, resetOutBtn_, scratchSlider_, quantizedPlaybackButton_,
-             clockSyncButton_, jumpTimeSlider_, jumpFwdButton_, jumpBackButton_, rateSlider_, playPauseButton_,
-             reverseButton_})
-        if (c)
-            c->setUIItemDescription(description);
-    if (clockPickerButton_)
-        clockPickerButton_->setUIItemDescription(QStringLiteral("%1, Clock Picker").arg(description));
-    if (jumpTimeUnitButton_)
-        jumpTimeUnitButton_->setUIItemDescription(QStringLiteral("%1, Jump Time Unit").arg(description));
-    if (loopModePopUpButton_)
-        loopModePopUpButton_->setUIItemDescription(QStringLiteral("%1, Loop Mode").arg(description));
+    for (PLUIObjectProtocol* c : std::initializer_list<PLUIObjectProtocol*>{
+             timeSlider_.get(), setInBtn_.get(), resetInBtn_.get(), setOutBtn_.get(), resetOutBtn_.get(), scratchSlider_.get(), quantizedPlaybackButton_.get(),
+             clockSyncButton_.get(), jumpTimeSlider_.get(), jumpFwdButton_.get(), jumpBackButton_.get(), rateSlider_.get(), playPauseButton_.get(),
+             reverseButton_.get()})
+        c->setUIItemDescription(description);
+    clockPickerButton_->setUIItemDescription(QStringLiteral("%1, Clock Picker").arg(description));
+    jumpTimeUnitButton_->setUIItemDescription(QStringLiteral("%1, Jump Time Unit").arg(description));
+    loopModePopUpButton_->setUIItemDescription(QStringLiteral("%1, Loop Mode").arg(description));
 }
 
 // ---- Readouts: the items' values, without the player's locks.

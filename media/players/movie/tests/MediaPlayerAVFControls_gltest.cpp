@@ -1,11 +1,12 @@
 #include "media/players/movie/MediaPlayerAVF.h"
 
 #include "MoviePlayerTestKit.h"
+#include "ui/controls/models/ButtonUIObjectProtocol.h"
+#include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
+#include "ui/controls/models/SliderUIObjectProtocol.h"
 #include "ui/items/UIItemsSetUp.h"
 
 #include <gtest/gtest.h>
-
-#include <QWidget>
 
 #include <memory>
 
@@ -13,16 +14,12 @@ using namespace movietest;
 
 namespace {
 
-class MoviePanel : public testing::Test {
+class MovieControls : public testing::Test {
 protected:
     void SetUp() override
     {
         UIItemsSetUp::classSetUp();
-        rig.player->awakeFromNib();
-        ASSERT_NE(rig.player->view(), nullptr);
-        rig.player->view()->setParent(&host);   // as the file player's interface takes it in
-        ASSERT_NE(rig.player->timeSlider(), nullptr);
-        ASSERT_NE(rig.player->timeSlider()->myObject(), nullptr) << "the controls got no items";
+        ASSERT_NE(rig.player->timeSlider(), nullptr) << "the controls got no items";
     }
     // A movie of `duration` seconds loaded and finished, the panel's time range set by it.
     std::shared_ptr<FakeHolder> play(double duration, std::optional<QVariantMap> attributes = {},
@@ -38,15 +35,13 @@ protected:
     static QStringList keys(const QVariantMap& m) { return m.keys(); }
 
     Rig rig;
-    QWidget host;   // owns the panel, as the file player's interface does; outlets are weak
 };
 
 } // namespace
 
-TEST_F(MoviePanel, WiringSelectsLoopAndSecondsAndShowsSMPTE)
+TEST_F(MovieControls, WiringSelectsLoopAndSecondsAndShowsSMPTE)
 {
-    rig.player->awakeFromNib();   // wires once
-    EXPECT_EQ(rig.player->loopModePopUpButton()->myObject()->numberOfItems(), 4);
+    EXPECT_EQ(rig.player->loopModePopUpButton()->numberOfItems(), 4);
     EXPECT_EQ(rig.player->loopModePopUpButton()->indexOfSelectedItem(), 2);
     EXPECT_EQ(rig.player->loopModePopUpButton()->titleOfSelectedItem(), "Loop");
     EXPECT_EQ(rig.player->jumpTimeUnitButton()->titleOfSelectedItem(), "Seconds");
@@ -54,7 +49,7 @@ TEST_F(MoviePanel, WiringSelectsLoopAndSecondsAndShowsSMPTE)
     EXPECT_TRUE(rig.player->timeSliderSMPTEMode());
 }
 
-TEST_F(MoviePanel, LayerModeResetsToPlayingOrPaused)
+TEST_F(MovieControls, LayerModeResetsToPlayingOrPaused)
 {
     for (const bool layer : {true, false}) {
         SCOPED_TRACE(layer ? "layer" : "preview");
@@ -67,11 +62,11 @@ TEST_F(MoviePanel, LayerModeResetsToPlayingOrPaused)
         EXPECT_EQ(rig.player->loopModePopUpButton()->titleOfSelectedItem(), "Loop");
         EXPECT_EQ(rig.player->jumpTimeUnitButton()->titleOfSelectedItem(), "Seconds");
         EXPECT_DOUBLE_EQ(rig.player->jumpTimeSlider()->doubleValue(), 0.25);
-        EXPECT_EQ(rig.player->rateSlider()->myObject()->markArray().size(), 3);
+        EXPECT_EQ(rig.player->rateSlider()->markArray().size(), 3);
     }
 }
 
-TEST_F(MoviePanel, SnapshotWritesChangedControlsAndTheAlwaysKeys)
+TEST_F(MovieControls, SnapshotWritesChangedControlsAndTheAlwaysKeys)
 {
     rig.player->setLayerMode(true);
     const QVariantMap base = rig.player->createSnapshot();
@@ -103,7 +98,7 @@ TEST_F(MoviePanel, SnapshotWritesChangedControlsAndTheAlwaysKeys)
     EXPECT_EQ(rig.player->createSnapshot(), changed);
 }
 
-TEST_F(MoviePanel, RestoringAnEmptySnapshotResetsAllButTimeLoopAndClock)
+TEST_F(MovieControls, RestoringAnEmptySnapshotResetsAllButTimeLoopAndClock)
 {
     rig.player->setLayerMode(true);
     auto* p = rig.player.get();
@@ -118,17 +113,17 @@ TEST_F(MoviePanel, RestoringAnEmptySnapshotResetsAllButTimeLoopAndClock)
     EXPECT_DOUBLE_EQ(p->timeSlider()->doubleValue(), 0.4);
     EXPECT_EQ(p->loopModePopUpButton()->indexOfSelectedItem(), 0);
     EXPECT_EQ(p->clockPickerButton()->titleOfSelectedItem(), "-");
-    for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{
+    for (const std::shared_ptr<PLUIObjectProtocol>& c : std::initializer_list<std::shared_ptr<PLUIObjectProtocol>>{
              p->rateSlider(), p->jumpTimeSlider(), p->playPauseButton(), p->reverseButton(),
              p->quantizedPlaybackButton(), p->scratchSlider(), p->clockSyncButton(), p->setInBtn(), p->resetOutBtn()})
-        EXPECT_TRUE(c->defaultState()) << c->myUIObject()->createSnapshot().keys().join(",").toStdString();
+        EXPECT_TRUE(c->defaultState()) << c->createSnapshot().keys().join(",").toStdString();
 }
 
-TEST_F(MoviePanel, ReadoutsFollowTheTimeSliderAndTheRateControls)
+TEST_F(MovieControls, ReadoutsFollowTheTimeSliderAndTheRateControls)
 {
     const auto h = play(20);
     auto* p = rig.player.get();
-    auto time = p->timeSlider()->myObject();
+    auto time = p->timeSlider();
     EXPECT_DOUBLE_EQ(time->maxRange(), 20);
     time->setMinEnv(0.1, false);   // in 2 s
     time->setMaxEnv(0.5, false);   // out 10 s
@@ -158,7 +153,7 @@ TEST_F(MoviePanel, ReadoutsFollowTheTimeSliderAndTheRateControls)
     EXPECT_EQ(p->actualRate(), 0);
 }
 
-TEST_F(MoviePanel, ANegativeRateStartsANewMovieAtItsEnd)
+TEST_F(MovieControls, ANegativeRateStartsANewMovieAtItsEnd)
 {
     const auto t = [](double s) { return QVariantMap{{"value", qint64(s * 600)}, {"timescale", 600}, {"flags", 1}}; };
     struct Case {
@@ -186,7 +181,7 @@ TEST_F(MoviePanel, ANegativeRateStartsANewMovieAtItsEnd)
     }
 }
 
-TEST_F(MoviePanel, DescriptionsReachTheControls)
+TEST_F(MovieControls, DescriptionsReachTheControls)
 {
     rig.player->setUIItemDescription("Layer 1");
     EXPECT_EQ(rig.player->uiItemDescription(), "Layer 1");
@@ -198,7 +193,7 @@ TEST_F(MoviePanel, DescriptionsReachTheControls)
     EXPECT_EQ(rig.player->loopModePopUpButton()->uiItemDescription(), "Layer 1, Loop Mode");
 }
 
-TEST_F(MoviePanel, UpkeepPutsThePlayheadOnTheTimeSlider)
+TEST_F(MovieControls, UpkeepPutsThePlayheadOnTheTimeSlider)
 {
     const auto h = play(10, QVariantMap{{"start", 3.0}});
     rig.player->renderUpkeep();
