@@ -20,6 +20,7 @@
 #include "render/layers/Layer.h"
 #include "render/layers/LayerFXController.h"
 #include "render/layers/LayerSrcController.h"
+#include "render/layers/panels/LayerTabPanels.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/LayersSetUp.h"
 #include "app/canvas/Canvas.h"
@@ -43,8 +44,9 @@ void showTopLayerTabs()
     const auto layer = nodes.isEmpty() ? nullptr : std::dynamic_pointer_cast<Layer>(nodes.first());
     if (!layer)
         return;
-    const std::shared_ptr<DragTabViewController> tabs[] = {layer->srcController(), layer->fxController(),
-                                                          layer->compController()};
+    const std::shared_ptr<DragTabViewController> tabs[] = {LayerTabPanels::panelFor(layer->srcController()),
+                                                          LayerTabPanels::panelFor(layer->fxController()),
+                                                          LayerTabPanels::panelFor(layer->compController())};
     DragTabWindow* window = nullptr;
     DragTabViewController* first = nullptr;
     for (const auto& tab : tabs) {

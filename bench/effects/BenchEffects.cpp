@@ -341,7 +341,6 @@ int main(int argc, char** argv)
     }
     DragTabViewController::classSetUp();
     UIItemsSetUp::classSetUp();
-    LayerFXController::initialize();
     // A cache of our own before the effect kinds set up, so that the bench leaves the user's alone.
     QTemporaryDir dir;
     if (!dir.isValid())

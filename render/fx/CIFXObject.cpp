@@ -2,7 +2,6 @@
 
 #include "app/canvas/PLFrame.h"
 #include "hosts/CIFilterHolder.h"
-#include "hosts/CIFilterHolderView.h"
 #include "platform/coreimage/CIFilter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
@@ -155,11 +154,4 @@ void CIFXObject::prepareToBeDeleted()
     if (holder_)
         holder_->prepareToBeDeleted();
     VidFXObject::prepareToBeDeleted();
-}
-
-QWidget* CIFXObject::_createContentView(QWidget* parent)
-{
-    if (deleted() || !holder_)
-        return nullptr;
-    return new CIFilterHolderView(holder_, parent);
 }

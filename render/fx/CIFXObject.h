@@ -41,8 +41,6 @@ public:
     // The same filter (made again by name) at the same size with this effect's settings and name.
     Ptr copy() const override;
 
-    // The filter's input controls, written back through the holder.
-    QWidget* _createContentView(QWidget* parent) override;
 
     void prepareToBeDeleted() override;
 

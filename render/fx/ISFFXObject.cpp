@@ -1,7 +1,6 @@
 #include "render/fx/ISFFXObject.h"
 
 #include "hosts/ISFHolder.h"
-#include "hosts/ISFHolderPanelView.h"
 #include "hosts/ISFShaderFolders.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
@@ -150,15 +149,4 @@ void ISFFXObject::prepareToBeDeleted()
     if (holder_)
         holder_->prepareToBeDeleted();
     VidFXObject::prepareToBeDeleted();
-}
-
-QWidget* ISFFXObject::_createContentView(QWidget* parent)
-{
-    if (deleted() || !holder_ || !holder_->uiBuilder())
-        return nullptr;
-    // The scene is the holder's for its whole life; its lock is short, the holder's render lock
-    // is not taken again.
-    const auto scene = holder_->scene();
-    return new ISFHolderPanelView(holder_->uiBuilder(), [scene] { return scene ? scene->compilerErrorLog() : QString(); },
-                                  parent);
 }

@@ -42,8 +42,6 @@ public:
     // and name; null when deleted, without a holder or without a file.
     Ptr copy() const override;
 
-    // The shader's input controls (or its compile error), written back through the holder's panel.
-    QWidget* _createContentView(QWidget* parent) override;
 
     void prepareToBeDeleted() override;
 

@@ -1,7 +1,5 @@
 #include "render/fx/LUTFXObject.h"
 
-#include "render/fx/VidFXObjectView.h"
-
 #include "app/canvas/PLFrame.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
@@ -339,9 +337,4 @@ QList<std::shared_ptr<PLUIObjectProtocol>> LUTFXObject::_contentItems() const
         if (popUps_[size_t(i)])
             items.append(popUps_[size_t(i)]);
     return items;
-}
-
-QWidget* LUTFXObject::_createContentView(QWidget* parent)
-{
-    return VidFXObjectView::controlsViewForItems(parent, _contentItems());
 }

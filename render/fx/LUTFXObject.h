@@ -65,12 +65,10 @@ public:
     void setUIItemDescription(const QString& description) override;
     void processPassedPtr(ObjectChainMessage* message) override;
     void prepareToBeDeleted() override;
-    // The pop-ups and the kind's controls, one row each.
-    QWidget* _createContentView(QWidget* parent) override;
 
 protected:
     // What the content view shows, in order: the table pop-ups; kinds append their controls.
-    virtual QList<std::shared_ptr<PLUIObjectProtocol>> _contentItems() const;
+    QList<std::shared_ptr<PLUIObjectProtocol>> _contentItems() const override;
     // library: nullptr uses the shared one (building it on first use).
     LUTFXObject(int tableCount, const QString& name, std::shared_ptr<M5CubeLUTLibrary> library);
     // Fills the pop-ups, selects item 0 of each without output, starts observing reloads.

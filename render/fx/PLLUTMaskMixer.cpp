@@ -2,7 +2,6 @@
 
 #include "control/routing/PLTapReceive.h"
 #include "platform/foundation/PLSnapshotValue.h"
-#include "render/fx/lut/PLLUTMTLMaskMixerComputeScene.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
@@ -42,9 +41,7 @@ std::shared_ptr<PLLUTMaskMixer> PLLUTMaskMixer::createWithSharedContext(const st
 }
 
 PLLUTMaskMixer::PLLUTMaskMixer(std::shared_ptr<M5CubeLUTLibrary> library)
-    : LUTFXKind(2, QStringLiteral("LUTMaskMixer"), std::move(library)),
-      lutScene_(PLLUTMTLMaskMixerComputeScene::create(renderDevice())),
-      maskTapReceiver_(PLTapReceive::create(QString()))
+    : LUTPairFXObject(QStringLiteral("LUTMaskMixer"), std::move(library)), maskTapReceiver_(PLTapReceive::create(QString()))
 {
 }
 
@@ -57,26 +54,17 @@ PLLUTMaskMixer::~PLLUTMaskMixer()
 void PLLUTMaskMixer::awakeFromNib()
 {
     LUTFXObject::awakeFromNib();
-    const auto self = std::static_pointer_cast<MirxObject>(shared_from_this());
-    const auto wire = [&](const auto& item) {
-        item->setTarget(self);
-        item->setAction(lutFXAction());
-    };
-    contrastSlider_ = SliderUIObject::create();
+    contrastSlider_ = addControl(kContrastKey, SliderUIObject::create());
     contrastSlider_->setSliderName(QStringLiteral("Contrast"));
     contrastSlider_->setMinRange(-4.0);
     contrastSlider_->setMaxRange(4.0);
-    wire(contrastSlider_);
-    brightSlider_ = SliderUIObject::create();
+    brightSlider_ = addControl(kBrightKey, SliderUIObject::create());
     brightSlider_->setSliderName(QStringLiteral("Bright"));
     brightSlider_->setMinRange(-1.0);
     brightSlider_->setMaxRange(1.0);
-    wire(brightSlider_);
-    showAlpha_ = ButtonUIObject::create();
+    showAlpha_ = addControl(kShowAlphaKey, ButtonUIObject::create());
     showAlpha_->setButtonType(1);
-    wire(showAlpha_);
-    maskSizingMode_ = PopUpButtonUIObject::create();
-    wire(maskSizingMode_);
+    maskSizingMode_ = addControl(kSizingKey, PopUpButtonUIObject::create());
     populateMaskSizingModePUB();
 }
 
@@ -120,57 +108,40 @@ void PLLUTMaskMixer::uiItemUsed(const std::shared_ptr<PLUIObjectProtocol>& sende
     }
 }
 
-QVariantMap PLLUTMaskMixer::createSnapshot() const
+void PLLUTMaskMixer::_putOwnSnapshot(QVariantMap& snap) const
 {
-    QVariantMap snap = LUTFXObject::createSnapshot();
-    if (snap.isEmpty())
-        return snap;
-    if (maskTapReceiver_) {
-        const QVariantMap tap = maskTapReceiver_->createSnapshot();
-        QVariantMap mask;
-        if (!tap.isEmpty())
-            mask.insert(kTapKey, tap);
-        snap.insert(kMaskKey, mask);
-    }
-    putControlSnapshot(snap, kContrastKey, contrastSlider_.get());
-    putControlSnapshot(snap, kBrightKey, brightSlider_.get());
-    putControlSnapshot(snap, kShowAlphaKey, showAlpha_.get());
-    putControlSnapshot(snap, kSizingKey, maskSizingMode_.get());
-    return snap;
+    if (!maskTapReceiver_)
+        return;
+    const QVariantMap tap = maskTapReceiver_->createSnapshot();
+    QVariantMap mask;
+    if (!tap.isEmpty())
+        mask.insert(kTapKey, tap);
+    snap.insert(kMaskKey, mask);
 }
 
-void PLLUTMaskMixer::loadSnapshot(const QVariantMap& snapshot)
+void PLLUTMaskMixer::_loadOwnSnapshot(const QVariantMap& snapshot)
 {
-    LUTFXObject::loadSnapshot(snapshot);
-    if (deleted())
-        return;
     const QVariant m = snapshot.value(kMaskKey);
-    if (maskTapReceiver_ && m.typeId() == QMetaType::QVariantMap) {
-        const QVariantMap mask = m.toMap();
-        const QVariant tap = mask.value(kTapKey);
-        if (tap.typeId() == QMetaType::QVariantMap) {
-            maskTapReceiver_->loadSnapshot(tap.toMap());
-        } else if (mask.value(kPopUpKey).typeId() == QMetaType::QVariantMap) {
-            // The older form keeps the pop-up's choice, whose title is the tap's name.
-            const auto name = PLSnapshotValue::string(mask.value(kPopUpKey).toMap().value(QStringLiteral("selectedItemName")));
-            if (name)
-                maskTapReceiver_->setName(*name);
-        }
+    if (!maskTapReceiver_ || m.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap mask = m.toMap();
+    const QVariant tap = mask.value(kTapKey);
+    if (tap.typeId() == QMetaType::QVariantMap) {
+        maskTapReceiver_->loadSnapshot(tap.toMap());
+    } else if (mask.value(kPopUpKey).typeId() == QMetaType::QVariantMap) {
+        // The older form keeps the pop-up's choice, whose title is the tap's name.
+        const auto name = PLSnapshotValue::string(mask.value(kPopUpKey).toMap().value(QStringLiteral("selectedItemName")));
+        if (name)
+            maskTapReceiver_->setName(*name);
     }
-    loadControlSnapshot(snapshot, kContrastKey, contrastSlider_.get());
-    loadControlSnapshot(snapshot, kBrightKey, brightSlider_.get());
-    loadControlSnapshot(snapshot, kShowAlphaKey, showAlpha_.get());
-    loadControlSnapshot(snapshot, kSizingKey, maskSizingMode_.get());
 }
 
 bool PLLUTMaskMixer::_applyTables(const Tables& tables, const std::shared_ptr<PLMTLTextureImage>& input,
                                   const std::shared_ptr<PLMTLTextureImage>& output, PLMTLCommandBuffer* commandBuffer)
 {
     auto mask = maskTapReceiver_ ? maskTapReceiver_->allocAndSafelyGetBuffer() : nullptr;
-    lutScene_->setLutA(tables[0]);
-    lutScene_->setLutB(tables[1]);
     lutScene_->setMaskImage(mask ? std::move(mask) : input);
-    const bool ok = lutScene_->applyLUTToImg(input, output, commandBuffer);
+    const bool ok = LUTPairFXObject::_applyTables(tables, input, output, commandBuffer);
     // No frame of a tap stays referenced until the next one.
     lutScene_->setMaskImage(nullptr);
     return ok;
@@ -180,22 +151,7 @@ void PLLUTMaskMixer::prepareToBeDeleted()
 {
     if (deleted())
         return;
-    for (PLUIObjectProtocol* item : {static_cast<PLUIObjectProtocol*>(contrastSlider_.get()),
-                                     static_cast<PLUIObjectProtocol*>(brightSlider_.get()),
-                                     static_cast<PLUIObjectProtocol*>(showAlpha_.get()),
-                                     static_cast<PLUIObjectProtocol*>(maskSizingMode_.get())})
-        if (item)
-            item->prepareToBeDeleted();
     if (maskTapReceiver_)
         maskTapReceiver_->prepareToBeDeleted();
-    LUTFXObject::prepareToBeDeleted();
-}
-
-QList<std::shared_ptr<PLUIObjectProtocol>> PLLUTMaskMixer::_contentItems() const
-{
-    auto items = LUTFXObject::_contentItems();
-    for (const std::shared_ptr<PLUIObjectProtocol>& item : {std::shared_ptr<PLUIObjectProtocol>(contrastSlider_), std::shared_ptr<PLUIObjectProtocol>(brightSlider_), std::shared_ptr<PLUIObjectProtocol>(showAlpha_), std::shared_ptr<PLUIObjectProtocol>(maskSizingMode_)})
-        if (item)
-            items.append(item);
-    return items;
+    LUTPairFXObject::prepareToBeDeleted();
 }

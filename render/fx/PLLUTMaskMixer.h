@@ -8,12 +8,12 @@
 // "contrastSlider", "brightSlider", "showAlpha", "maskSizingMode", loaded in that order.
 // Threads: as LUTFXObject; the tap receiver is resolved on the render thread every frame, and
 // locks itself.
-#include "render/fx/LUTFXObject.h"
+#include "render/fx/LUTPairFXObject.h"
+#include "render/fx/lut/PLLUTMTLMaskMixerComputeScene.h"
 
-class PLLUTMTLMaskMixerComputeScene;
 class PLTapReceive;
 
-class PLLUTMaskMixer : public LUTFXKind<PLLUTMaskMixer> {
+class PLLUTMaskMixer : public LUTPairFXObject<PLLUTMaskMixer, PLLUTMTLMaskMixerComputeScene> {
 public:
     // initWithSharedContext:sized: — both ignored, as for the LUT effect; the controls report
     // their first values to the scene.
@@ -24,8 +24,6 @@ public:
     ~PLLUTMaskMixer() override;
 
     QString className() const override { return QStringLiteral("PLLUTMaskMixer"); }
-    bool hasScene() const override { return lutScene_ != nullptr; }
-    PLLUTMTLMaskMixerComputeScene* lutScene() const { return lutScene_.get(); }
 
     // The mask element: its title and the receiver of the chosen tap.
     QString maskTitle() const { return QStringLiteral("Mask"); }
@@ -37,18 +35,18 @@ public:
 
     void populateMaskSizingModePUB();
     void uiItemUsed(const std::shared_ptr<PLUIObjectProtocol>& sender) override;
-    QVariantMap createSnapshot() const override;
-    void loadSnapshot(const QVariantMap& snapshot) override;
     void prepareToBeDeleted() override;
 
 protected:
     void awakeFromNib() override;
-    QList<std::shared_ptr<PLUIObjectProtocol>> _contentItems() const override;
+    // "mask" between the tables and the controls.
+    void _putOwnSnapshot(QVariantMap& snapshot) const override;
+    void _loadOwnSnapshot(const QVariantMap& snapshot) override;
+    // The tap's frame (the input without one) is the mask for this frame only.
     bool _applyTables(const Tables& tables, const std::shared_ptr<PLMTLTextureImage>& input,
                       const std::shared_ptr<PLMTLTextureImage>& output, PLMTLCommandBuffer* commandBuffer) override;
 
 private:
-    std::unique_ptr<PLLUTMTLMaskMixerComputeScene> lutScene_;
     std::shared_ptr<PLTapReceive> maskTapReceiver_;
     std::shared_ptr<SliderUIObject> contrastSlider_;
     std::shared_ptr<SliderUIObject> brightSlider_;

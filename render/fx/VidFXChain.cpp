@@ -3,14 +3,12 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/MirxObject.h"
 #include "assets/AssetRef.h"
-#include "render/fx/ObjectChainLayout.h"
-#include "render/fx/ObjectChainObjectView.h"
-#include "render/fx/ObjectChainView.h"
-#include "render/fx/VidFXChainInsp.h"
 #include "render/fx/VidFXChainManager.h"
 #include "render/fx/VidFXObject.h"
+#include "render/fx/VidFXSeams.h"
+#include "ui/workspace/models/InspectionSeams.h"
 
-#include <QWidget>
+#include <QObject>
 
 #include <cmath>
 
@@ -21,8 +19,8 @@ VidFXChain::~VidFXChain()
     if (!deleted())
         VidFXChain::prepareToBeDeleted();
     // The view is a widget: it goes on the main thread (or now, when nothing runs one).
-    if (QWidget* v = view_.data())
-        runOnMain([p = QPointer<QWidget>(v)] { delete p.data(); }, true);
+    if (QObject* v = view_.data())
+        runOnMain([p = QPointer<QObject>(v)] { delete p.data(); }, true);
 }
 
 QString VidFXChain::description() const
@@ -75,9 +73,8 @@ void VidFXChain::_move(const ObjectChainObject::Ptr& moved, const ObjectChainObj
     qsizetype index = -1;
     {
         const auto& items = destination->itemArray();
-        items.rdlock();
+        const auto g = items.readGuard();
         index = items.indexOfIdenticalPtr(target);
-        items.unlock();
     }
     if (index < 0)
         destination->addObject(moved);   // the target left meanwhile: keep the effect in that chain
@@ -85,15 +82,15 @@ void VidFXChain::_move(const ObjectChainObject::Ptr& moved, const ObjectChainObj
         destination->insertObject(moved, after ? index + 1 : index);
     // Either chain may be of another kind, which does not re-fit on its own.
     if (source)
-        ObjectChainLayout::scheduleRefit(source);
-    ObjectChainLayout::scheduleRefit(destination);
+        VidFXSeams::scheduleRefit(source);
+    VidFXSeams::scheduleRefit(destination);
 }
 
 void VidFXChain::_scheduleRefit()
 {
     // weak_from_this is empty during construction and destruction: no view to fit then.
     if (const auto self = weak_from_this().lock())
-        ObjectChainLayout::scheduleRefit(self);
+        VidFXSeams::scheduleRefit(self);
 }
 
 bool VidFXChain::inspected() const
@@ -111,21 +108,16 @@ void VidFXChain::setInspected(bool inspected)
     // While the chain inspector shows the chain, dragging an effect out of it copies the effect.
     const std::weak_ptr<VidFXChain> weak = std::static_pointer_cast<VidFXChain>(weak_from_this().lock());
     runOnMain([weak] {
-        const auto self = weak.lock();
-        if (!self)
-            return;
-        const bool force = self->inspected();
-        for (const auto& object : self->objects())
-            if (ObjectChainObjectView* view = ObjectChainObjectView::viewForObject(object.get()))
-                view->setForceCopyOnDrag(force);
+        if (const auto self = weak.lock())
+            VidFXSeams::inspectedChanged(self);
     }, true);
 }
 
 // ---------------------------------------------------------------- the class-wide inspector
 
-std::shared_ptr<VidFXChainInspector> VidFXChain::inspectorInstance()
+std::shared_ptr<InspectorPaneProtocol> VidFXChain::inspectorInstance()
 {
-    return VidFXChainInspector::inspectorInstance();
+    return InspectionSeams::inspectorNamed(QString::fromLatin1(kInspectorClassName)).value_or(nullptr);
 }
 
 void VidFXChain::inspectThisObject(const std::shared_ptr<MirxObject>& object)
@@ -205,7 +197,7 @@ void VidFXChain::loadSnapshot(const QVariantMap& snapshot)
     runOnMain([weak, snapshot] {
         if (const auto chain = weak.lock(); chain && !chain->deleted()) {
             chain->ObjectChain::loadSnapshot(snapshot);
-            ObjectChainLayout::scheduleRefit(chain);
+            VidFXSeams::scheduleRefit(chain);
         }
     });
 }
@@ -271,11 +263,14 @@ std::shared_ptr<MirxObject> VidFXChain::audioSource() const
 QWidget* VidFXChain::chainView()
 {
     if (!view_) {
-        auto* view = new ObjectChainView;
-        view_ = view;
-        ObjectChainView::setChainView(shared_from_this(), view);
+        viewWidget_ = nullptr;
+        const auto made = VidFXSeams::makeChainView(std::static_pointer_cast<VidFXChain>(shared_from_this()));
+        if (!made || !made->object)
+            return nullptr;
+        view_ = made->object;
+        viewWidget_ = made->widget;
     }
-    return view_.data();
+    return viewWidget_;
 }
 
 void VidFXChain::prepareToBeDeleted()

@@ -5,8 +5,9 @@
 // effect that will act, moves effects before or after another (also across chains), tells the
 // effects that read it the layer's file path, keeps the audio source of its owner, and routes
 // snapshot loads to the main thread. Every membership edit asks for a re-fit of the chain's view
-// (coalesced, on main), so edits made in code show like edits made on the panels. The class
-// forwards inspection to the one chain inspector. Dropped library entries become effects here.
+// (coalesced, on main, through VidFXSeams), so edits made in code show like edits made on the
+// panels. The class forwards inspection to the one chain inspector (InspectionSeams). Dropped
+// library entries become effects here.
 //
 // Threads: passPtrThruChain and findEnabledObjectAfterThis on the render thread, each on its own
 // copy of the list (an edit never stalls a pass); loadSnapshot queues itself to main when called
@@ -15,14 +16,15 @@
 // Teardown: prepareToBeDeleted (the base's); a queued snapshot load arriving later does nothing.
 #include "control/chains/ObjectChain.h"
 #include "render/layers/LayerFXChain.h"
-#include "render/layers/VidFXScrollView.h"
+#include "render/layers/VidFXScrollDrop.h"
 
 #include <QPointer>
 
+class InspectorPaneProtocol;
 class MirxObject;
 class QMimeData;
+class QObject;
 class QWidget;
-class VidFXChainInspector;
 
 class VidFXChain : public ObjectChain, public LayerFXChain, public VidFXAssetRefDropChain {
 public:
@@ -49,7 +51,8 @@ public:
 
     // ---- the class-wide chain inspector (each forwards to it; nothing for a null object or
     // without an inspector)
-    static std::shared_ptr<VidFXChainInspector> inspectorInstance();
+    static constexpr const char* kInspectorClassName = "VidFXChainInspector";
+    static std::shared_ptr<InspectorPaneProtocol> inspectorInstance();
     static void inspectThisObject(const std::shared_ptr<MirxObject>& object);
     static void inspectThisObjectToo(const std::shared_ptr<MirxObject>& object);
     static void uninspectThisObject(const std::shared_ptr<MirxObject>& object);
@@ -93,5 +96,8 @@ private:
     mutable std::mutex fieldLock_;
     std::weak_ptr<MirxObject> audioSource_;
     bool inspected_ = false;
-    QPointer<QWidget> view_;   // main thread; owned here, shown by the tab's scroll view
+    // Main thread; owned here (made through VidFXSeams::makeChainView), shown by the tab's scroll
+    // view. viewWidget_ is the same view, valid while view_ is.
+    QPointer<QObject> view_;
+    QWidget* viewWidget_ = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "render/fx/VidFXObject.h"
 
-#include "analysis/PreviewPopoverButton.h"
 #include "app/canvas/PLFrame.h"
 #include "hosts/CIFilterHolder.h"
 #include "hosts/QCCompHolder.h"
@@ -10,9 +9,7 @@
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/foundation/UserDefaults.h"
-#include "render/fx/ObjectChainLayout.h"
 #include "render/fx/VidFXChain.h"
-#include "render/fx/VidFXObjectView.h"
 #include "render/layers/CompModeButtonController.h"
 #include "render/layers/Compositee.h"
 #include "render/layers/Compositor.h"
@@ -21,9 +18,8 @@
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
 
-#include <QApplication>
-
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -62,10 +58,9 @@ VidFXObject::VidFXObject()
     topCompositee_->setSizeMode(0);
     bottomCompositee_->setSizeMode(0);
     // The compositor draws the last element first: the input is the base, the output goes over it.
-    compositeeArray_->wrlock();
+    const auto g = compositeeArray_->writeGuard();
     compositeeArray_->addObject(topCompositee_);
     compositeeArray_->addObject(bottomCompositee_);
-    compositeeArray_->unlock();
 }
 
 VidFXObject::~VidFXObject()
@@ -102,45 +97,35 @@ void VidFXObject::awakeFromNib()
     enableButton_->setBoolValue(true, true);
     wetDrySlider_->setDoubleValue(1.0, true);
     compModeButton_->selectItemWithTitle(QString::fromLatin1(kDefaultCompModeTitle), true);
-    _makeObjectView();
 }
 
 // ---------------------------------------------------------------- the panel
 
-void VidFXObject::_makeObjectView()
+std::shared_ptr<VidFXObjectViewDelegate> VidFXObject::viewDelegate() const
 {
-    // Queued even on main: the kind's own items (its content view) exist once its set-up ends.
-    std::weak_ptr<ObjectChainObject> weak = weak_from_this();
-    runOnMain([weak] {
-        const auto fx = std::dynamic_pointer_cast<VidFXObject>(weak.lock());
-        if (!fx || fx->deleted() || fx->objectView_)
-            return;
-        if (fx->objectView())
-            if (const auto chain = fx->chain())
-                ObjectChainLayout::refit(chain.get());
-    });
+    std::lock_guard g(sizeLock_);
+    return viewDelegate_.lock();
+}
+
+void VidFXObject::setViewDelegate(const std::weak_ptr<VidFXObjectViewDelegate>& delegate)
+{
+    std::lock_guard g(sizeLock_);
+    viewDelegate_ = delegate;
 }
 
 void VidFXObject::_tearDownObjectView()
 {
-    // The panel may be mid-event (its delete cross freed the effect): torn down now, freed later.
-    runOnMain([view = objectView_] {
-        if (auto* panel = static_cast<VidFXObjectView*>(view.data())) {
-            panel->prepareToBeDeleted();
-            panel->deleteLater();
-        }
-    }, true);
-    objectView_.clear();
-}
-
-VidFXObjectView* VidFXObject::objectView() const
-{
-    if (!objectView_ && !deleted() && isMainThread() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        if (const auto fx = std::const_pointer_cast<VidFXObject>(
-                std::dynamic_pointer_cast<const VidFXObject>(weak_from_this().lock())))
-            objectView_ = new VidFXObjectView(fx);
+    previewTap_->setWatched(false);
+    std::weak_ptr<VidFXObjectViewDelegate> delegate;
+    {
+        std::lock_guard g(sizeLock_);
+        delegate = std::exchange(viewDelegate_, {});
     }
-    return static_cast<VidFXObjectView*>(objectView_.data());
+    // The panel may be mid-event (its delete cross freed the effect): it goes on main.
+    runOnMain([delegate] {
+        if (const auto d = delegate.lock())
+            d->effectWillBeDeleted();
+    }, true);
 }
 
 // ---------------------------------------------------------------- snapshot
@@ -234,19 +219,20 @@ void VidFXObject::_processFrame(ObjectChainMessage* message, const Engine& engin
         return;
     const std::shared_ptr<PLFrame> frame = msg->frame();
     const std::shared_ptr<PLMTLTextureImage> input = frame ? frame->texture() : nullptr;
-    // The panel's preview gets the input now and whatever the frame holds when this returns;
-    // with its popover closed that is one atomic load each.
-    if (PreviewPopoverButton::wantsPreviewsFor(this))
-        PreviewPopoverButton::drawFirstPreviewForOwner(this, input);
+    // The preview gets the input now and whatever the frame holds when this returns; unwatched
+    // that is one atomic load each.
+    VidFXPreviewTap* tap = previewTap_.get();
+    if (tap->watched())
+        tap->put(0, input);
     struct SecondPreview {
-        const void* owner;
+        VidFXPreviewTap* tap;
         PLFrame* frame;
         ~SecondPreview()
         {
-            if (PreviewPopoverButton::wantsPreviewsFor(owner))
-                PreviewPopoverButton::drawSecondPreviewForOwner(owner, frame ? frame->texture() : nullptr);
+            if (tap->watched())
+                tap->put(1, frame ? frame->texture() : nullptr);
         }
-    } secondPreview{this, frame.get()};
+    } secondPreview{tap, frame.get()};
     if (bypass() || opacity() == 0.0)
         return;
     if (needsInput && (!frame || !input))

@@ -4,7 +4,9 @@
 // while wet/dry is below full, its own compositor with two compositees for that blend, and a
 // processing size that follows the frames it is handed. The three controls are UI items owned
 // here ("enableButton", "wetDrySlider", "compModeButton"); the effect's panel shows them, and
-// their snapshots are the effect's.
+// their snapshots are the effect's. The panel is made by whoever shows the effect; the effect
+// tells it of its teardown through VidFXObjectViewDelegate (held weakly) and hands it the frames
+// of its preview through its preview tap (VidFXPreviewTap), never calling the panel itself.
 //
 // A kind runs its engine inside _processFrame, which follows the frame contract: guard, skip
 // when bypassed or dry, size check, read the amount once, hand the input to the bottom
@@ -12,15 +14,16 @@
 //
 // Threads: processPassedPtr on the thread that runs the chain's pass; the control actions on
 // the thread the control outputs on; edits and teardown on main. opacity is an atomic read once
-// per frame, so a frame never mixes with two amounts. Locks: sizeLock_ (size_ and
-// resourcePath_; a leaf). Compositees lock themselves.
+// per frame, so a frame never mixes with two amounts. Locks: sizeLock_ (size_,
+// resourcePath_ and the view delegate; a leaf). Compositees lock themselves.
 // Teardown: prepareToBeDeleted (kinds tear their engine down first) tears down the compositor,
 // the compositees and the controls, then the chain-object base; afterwards the actions and
 // processPassedPtr do nothing.
 #include "control/chains/ObjectChainObject.h"
 #include "platform/basics/MutLockArray.h"
+#include "render/fx/VidFXPreviewTap.h"
 
-#include <QPointer>
+#include <QList>
 #include <QSizeF>
 #include <QString>
 #include <QVariantMap>
@@ -38,11 +41,17 @@ class PLFrame;
 class PLMTLTextureImage;
 class PLUIObjectProtocol;
 class PopUpButtonUIObject;
-class QWidget;
 class SliderUIObject;
 class VidFXChainMsgPtr;
-class VidFXObjectView;
 class CompositeeProtocol;
+
+// What an effect tells the panel that shows it. Told on main.
+class VidFXObjectViewDelegate {
+public:
+    virtual ~VidFXObjectViewDelegate() = default;
+    // The effect is being torn down: the panel lets go of it and goes.
+    virtual void effectWillBeDeleted() {}
+};
 
 class VidFXObject : public ObjectChainObject {
 public:
@@ -114,13 +123,16 @@ public:
     // The application-wide Quartz Composer warning setting read at creation: 0 none, 1 warn,
     // 2 disabled.
     qint64 localCIQCWarningType() const { return localCIQCWarningType_; }
-    // The effect's panel, made on first use (main thread only; null elsewhere, without an
-    // application object and once torn down). Creation also queues it to main.
-    VidFXObjectView* objectView() const;
+    // The panel showing the effect (held weakly; any thread reads it, main sets it).
+    std::shared_ptr<VidFXObjectViewDelegate> viewDelegate() const;
+    void setViewDelegate(const std::weak_ptr<VidFXObjectViewDelegate>& delegate);
+    // What the render pass hands the panel's preview: the input and the output of each frame,
+    // only while the panel watches.
+    const std::shared_ptr<VidFXPreviewTap>& previewTap() const { return previewTap_; }
 
-    // The kind's own controls, shown in its panel under the wet/dry row: a new widget parented
-    // to `parent`, or null when the kind has none. Main thread; called once per panel.
-    virtual QWidget* _createContentView(QWidget* parent) { (void)parent; return nullptr; }
+    // The kind's own controls, shown in its panel under the wet/dry row one row each, in order;
+    // kinds with a panel of their own answer none (the panel folder knows those).
+    virtual QList<std::shared_ptr<PLUIObjectProtocol>> _contentItems() const { return {}; }
 
 protected:
     // Builds the controls (they need the effect's shared pointer for their actions) and runs
@@ -143,8 +155,7 @@ protected:
 
 private:
     void _setCompositeeOpacities(double amount);
-    // Queues the panel's making to main and re-fits the chain view it joins.
-    void _makeObjectView();
+    // Tells the panel on main that the effect goes.
     void _tearDownObjectView();
 
     std::atomic<double> opacity_{0.0};
@@ -160,5 +171,6 @@ private:
     std::shared_ptr<PopUpButtonUIObject> compModeButton_;
     std::shared_ptr<CompModeButtonController> compModeButtonController_;
     qint64 localCIQCWarningType_ = 2;
-    mutable QPointer<QWidget> objectView_;   // main thread; owned here, made on first use
+    const std::shared_ptr<VidFXPreviewTap> previewTap_ = std::make_shared<VidFXPreviewTap>();
+    std::weak_ptr<VidFXObjectViewDelegate> viewDelegate_;   // under sizeLock_
 };

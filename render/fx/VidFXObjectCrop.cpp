@@ -6,7 +6,7 @@
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "render/fx/VidFXChainManager.h"
 #include "render/layers/LayerFXChain.h"
-#include "ui/builder/RectangleElement.h"
+#include "ui/items/RectangleElement.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
 
@@ -187,12 +187,4 @@ void VidFXObjectCrop::prepareToBeDeleted()
         return;
     rect_->prepareToBeDeleted();
     VidFXObject::prepareToBeDeleted();
-}
-
-QWidget* VidFXObjectCrop::_createContentView(QWidget* parent)
-{
-    QWidget* view = rect_ ? rect_->view() : nullptr;
-    if (view)
-        view->setParent(parent);
-    return view;
 }

@@ -37,8 +37,6 @@ public:
     QString className() const override { return QStringLiteral("VidFXObjectCrop"); }
     QString description() const override;
     const std::shared_ptr<RectangleElement>& rect() const { return rect_; }
-    // The element's panel (its four sliders), moved into `parent`.
-    QWidget* _createContentView(QWidget* parent) override;
     // The element's rectangle times its size.
     QRectF rectInPixels() const;
     // Stores a pixel rectangle as fractions of the element's size.

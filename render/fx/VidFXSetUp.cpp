@@ -4,12 +4,9 @@
 #include "render/fx/HostFXSetUp.h"
 #include "render/fx/ISFFXObject.h"
 #include "render/fx/LUTFXSetUp.h"
-#include "render/fx/VidFXButtonController.h"
-#include "render/fx/VidFXChainInsp.h"
 #include "render/fx/VidFXChainManager.h"
 #include "render/layers/LayerFXSeams.h"
 #include "render/layers/LayerSeams.h"
-#include "ui/controls/PLPopUpButton.h"
 
 #include <atomic>
 
@@ -26,7 +23,6 @@ void VidFXSetUp::initialize()
     ISFFXObject::registerClass();
     LUTFXSetUp::registerEffectKinds();
     HostFXSetUp::registerEffectKinds();
-    VidFXChainInspector::makeInspectorInstance();
     LayerSeams::makeVidFXChain.set([]() -> std::shared_ptr<LayerFXChain> {
         return VidFXChainManager::mainManager()->createChain();
     });
@@ -35,12 +31,6 @@ void VidFXSetUp::initialize()
         for (const auto& e : VidFXChainManager::mainManager()->createObjectArrayFromAssetRef(assetRef))
             effects.append(e);
         return effects;
-    });
-    LayerFXSeams::attachAssetPopUp.set([](PLPopUpButton* popUp) -> std::shared_ptr<void> {
-        auto controller = VidFXButtonController::create();
-        if (!controller->setPopUpButton(popUp))
-            return nullptr;
-        return controller;
     });
     LayerFXSeams::assetName.set([](const QVariant& assetRef) {
         const auto asset = assetRef.value<AssetRef::Ptr>();

@@ -14,28 +14,15 @@
 #include "render/layers/Compositee.h"
 #include "render/layers/CompositeeQuadSpriteView.h"
 #include "render/layers/Layer.h"
-#include "ui/builder/RectangleElement.h"
-#include "ui/controls/PLButton.h"
-#include "ui/controls/PLNSScrollView.h"
-#include "ui/controls/PLNSTabView.h"
-#include "ui/controls/PLPopUpButton.h"
-#include "ui/controls/PLSliderControl.h"
+#include "ui/items/RectangleElement.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/items/slider/SliderUIObjectMark.h"
-#include "ui/workspace/DragTabViewControllerInsp.h"
-#include "ui/workspace/DragTabWindow.h"
-#include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
 
-#include <QApplication>
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QStyle>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -47,44 +34,13 @@ constexpr double kMultiplierMax = 4.0;
 constexpr double kMinMultiplier = 0.0001;
 const QString kDefaultCompModeTitle = QStringLiteral("Addition.metal");
 
-// The one class-wide inspector of composition tabs.
-class CompositeeControllerInspector : public DragTabViewControllerInspector {
-public:
-    CompositeeControllerInspector() : DragTabViewControllerInspector(QStringLiteral("CompositeeControllerInspector")) {}
-
-    bool refresh() override
-    {
-        if (deleted())
-            return false;
-        const bool changed = DragTabViewControllerInspector::refresh();
-        if (const auto first = firstInspectedController())
-            setName(first->controllerTabTitle());
-        return changed;
-    }
-
-protected:
-    void _objectInspectedChanged(const std::shared_ptr<MirxObject>& object, bool inspected) override
-    {
-        DragTabViewControllerInspector::_objectInspectedChanged(object, inspected);
-        if (auto c = std::dynamic_pointer_cast<CompositeeController>(object))
-            c->setInspected(inspected);
-    }
-};
-
-std::shared_ptr<CompositeeControllerInspector>& inspectorSlot()
-{
-    static auto* slot = new std::shared_ptr<CompositeeControllerInspector>();   // lives for the process
-    return *slot;
-}
-
 } // namespace
 
-// The delegate of the items, the crop element, the tab views and the local presets. Held by the
-// controller, weakly by them; forwards to the controller while it lives.
+// The delegate of the items, the crop element and the local presets. Held by the controller,
+// weakly by them; forwards to the controller while it lives.
 class CompositeeControllerLink : public PLSliderDelegateProtocol,
                                  public RectangleElementDelegate,
-                                 public LocalPresetTargetProtocol,
-                                 public PLNSTabViewDelegate {
+                                 public LocalPresetTargetProtocol {
 public:
     explicit CompositeeControllerLink(const std::weak_ptr<CompositeeController>& c) : controller_(c) {}
 
@@ -109,12 +65,6 @@ public:
     {
         if (auto c = controller_.lock(); c && snapshot.typeId() == QMetaType::QVariantMap)
             c->loadLocalPresetSnapshot(snapshot.toMap());
-    }
-    void tabViewElementChanged(PLNSTabView* tabView) override
-    {
-        auto c = controller_.lock();
-        if (c && tabView && tabView == c->sizeQuadTabView())
-            c->tabViewElementChanged();
     }
 
 private:
@@ -147,8 +97,6 @@ void CompositeeController::initialize()
     static std::once_flag once;
     std::call_once(once, [] {
         CompositeeQuad::initialize();
-        inspectorSlot() = std::make_shared<CompositeeControllerInspector>();
-        InspectorChainManager::registerInspectorObject(inspectorSlot());
         ApplicationSeams::uninspectAll.set(QStringLiteral("CompositeeController"), [] { CompositeeController::uninspectAll(); });
     });
 }
@@ -161,7 +109,7 @@ std::shared_ptr<CompositeeController> CompositeeController::createWithLayer(cons
     return c;
 }
 
-CompositeeController::CompositeeController(const std::shared_ptr<Layer>& layer) : LayerWinUIController(layer) {}
+CompositeeController::CompositeeController(const std::shared_ptr<Layer>& layer) : LayerTabController(layer) {}
 
 CompositeeController::~CompositeeController()
 {
@@ -304,8 +252,7 @@ void CompositeeController::_initController()
     compQuadRect_->setDelegate(quadDelegate);
     compQuadRect_->setRectMode(true);
 
-    // 4. and the rest of the panel: widgets, on main (this runs there).
-    _buildPanel();
+    // 4. The widgets are the panel's, made by whoever shows the tab.
 
     // 11.
     calculateLayerRect();
@@ -320,101 +267,6 @@ void CompositeeController::_initController()
             if (auto c = weakSelf.lock())
                 c->canvasSizeChangedNotification();
         }));
-}
-
-void CompositeeController::_buildPanel()
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return;   // no widgets without an application object; the model works without them
-    const auto link = linkOf(link_);
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(4, 4, 4, 4);
-
-    const auto bind = [](const std::shared_ptr<PLUIObjectProtocol>& item, PLUIObjectControl* control) {
-        item->addView(control);
-        return control;
-    };
-
-    auto* top = new QHBoxLayout;
-    alphaSlider_ = static_cast<PLSliderControl*>(bind(alphaItem_, new PLSliderControl(content)));
-    hideButton_ = static_cast<PLButton*>(bind(hideItem_, new PLButton(content)));
-    top->addWidget(alphaSlider_, 1);
-    top->addWidget(hideButton_);
-    layout->addLayout(top);
-
-    compCropSizePosTabView_ = new PLNSTabView(content);
-    compCropSizePosTabView_->setPreventClickInspect(true);
-    layout->addWidget(compCropSizePosTabView_, 1);
-
-    // Outer tab 0: the mode and its settings panel.
-    auto* modePage = new QWidget;
-    auto* modeLayout = new QVBoxLayout(modePage);
-    compModePopUpButton_ = static_cast<PLPopUpButton*>(bind(compModeItem_, new PLPopUpButton(modePage)));
-    modeLayout->addWidget(compModePopUpButton_);
-    scrollView_ = new PLNSScrollView(modePage);
-    modeLayout->addWidget(scrollView_, 1);
-    compCropSizePosTabView_->addTabViewItem(modePage, QStringLiteral("Blend Mode"), QStringLiteral("blend"));
-
-    // Outer tab 1: the crop.
-    auto* cropPage = new QWidget;
-    auto* cropLayout = new QVBoxLayout(cropPage);
-    cropLayout->addWidget(rectElement_->view());
-    cropLayout->addStretch(1);
-    compCropSizePosTabView_->addTabViewItem(cropPage, QStringLiteral("Crop"), QStringLiteral("crop"));
-
-    // Outer tab 2: size and position, or the quad.
-    sizeQuadTabView_ = new PLNSTabView;
-    sizeQuadTabView_->setPreventClickInspect(true);
-    sizeQuadTabView_->setDelegate(link);
-    auto* sizePage = new QWidget;
-    auto* sizeLayout = new QVBoxLayout(sizePage);
-    auto* modes = new QHBoxLayout;
-    sizeModePopUpButton_ = static_cast<PLPopUpButton*>(bind(sizeModeItem_, new PLPopUpButton(sizePage)));
-    posModePopUpButton_ = static_cast<PLPopUpButton*>(bind(posModeItem_, new PLPopUpButton(sizePage)));
-    modes->addWidget(sizeModePopUpButton_);
-    modes->addWidget(posModePopUpButton_);
-    sizeLayout->addLayout(modes);
-    xPosSlider_ = static_cast<PLSliderControl*>(bind(xPosItem_, new PLSliderControl(sizePage)));
-    yPosSlider_ = static_cast<PLSliderControl*>(bind(yPosItem_, new PLSliderControl(sizePage)));
-    widthSlider_ = static_cast<PLSliderControl*>(bind(widthItem_, new PLSliderControl(sizePage)));
-    heightSlider_ = static_cast<PLSliderControl*>(bind(heightItem_, new PLSliderControl(sizePage)));
-    for (QWidget* w : {static_cast<QWidget*>(xPosSlider_), static_cast<QWidget*>(yPosSlider_),
-                       static_cast<QWidget*>(widthSlider_), static_cast<QWidget*>(heightSlider_)})
-        sizeLayout->addWidget(w);
-    sizeLayout->addStretch(1);
-    sizeQuadTabView_->addTabViewItem(sizePage, QStringLiteral("Size & Position"), QStringLiteral("sizePos"));
-
-    auto* quadPage = new QWidget;
-    auto* quadLayout = new QVBoxLayout(quadPage);
-    quadContainerView_ = new QWidget(quadPage);
-    quadContainerView_->setMinimumHeight(120);
-    quadLayout->addWidget(quadContainerView_, 1);
-    auto* zooms = new QHBoxLayout;
-    quadZoomInButton_ = static_cast<PLButton*>(bind(zoomInItem_, new PLButton(quadPage)));
-    quadZoomOutButton_ = static_cast<PLButton*>(bind(zoomOutItem_, new PLButton(quadPage)));
-    quadZoomResetButton_ = static_cast<PLButton*>(bind(zoomResetItem_, new PLButton(quadPage)));
-    zoomInItem_->setTitle(QStringLiteral("+"));
-    zoomOutItem_->setTitle(QStringLiteral("-"));
-    zoomResetItem_->setTitle(QStringLiteral("Reset"));
-    for (QWidget* w : {static_cast<QWidget*>(quadZoomInButton_), static_cast<QWidget*>(quadZoomOutButton_),
-                       static_cast<QWidget*>(quadZoomResetButton_)})
-        zooms->addWidget(w);
-    quadLayout->addLayout(zooms);
-    sizeQuadTabView_->addTabViewItem(quadPage, QStringLiteral("Quad"), QStringLiteral("quad"));
-    compCropSizePosTabView_->addTabViewItem(sizeQuadTabView_, QStringLiteral("Size/Pos"), QStringLiteral("sizeQuad"));
-
-    compCropSizePosTabView_->selectTabViewItemAtIndex(2);
-    sizeQuadTabView_->selectTabViewItemAtIndex(0);
-    const std::weak_ptr<CompositeeController> weak = std::static_pointer_cast<CompositeeController>(shared_from_this());
-    compCropSizePosTabView_->setAction([weak](PLNSTabView*) {
-        if (auto c = weak.lock(); c && !c->deleted())
-            c->_cacheTabSnapshots();
-    });
-    _cacheTabSnapshots();
-    setContentView(content);
-    setMinViewSize(QSizeF(260, 320));
-    setDefaultViewSize(QSizeF(320, 420));
 }
 
 void CompositeeController::_ensureSliderMarks()
@@ -489,19 +341,6 @@ std::shared_ptr<CompositeeQuadSpriteView> CompositeeController::quadSpriteView()
     return quadSpriteView_;
 }
 
-PLPopUpButton* CompositeeController::compModePopUpButton() const { return compModePopUpButton_.data(); }
-PLSliderControl* CompositeeController::alphaSlider() const { return alphaSlider_.data(); }
-PLButton* CompositeeController::hideButton() const { return hideButton_.data(); }
-PLPopUpButton* CompositeeController::sizeModePopUpButton() const { return sizeModePopUpButton_.data(); }
-PLPopUpButton* CompositeeController::posModePopUpButton() const { return posModePopUpButton_.data(); }
-PLSliderControl* CompositeeController::xPosSlider() const { return xPosSlider_.data(); }
-PLSliderControl* CompositeeController::yPosSlider() const { return yPosSlider_.data(); }
-PLSliderControl* CompositeeController::widthSlider() const { return widthSlider_.data(); }
-PLSliderControl* CompositeeController::heightSlider() const { return heightSlider_.data(); }
-PLNSTabView* CompositeeController::compCropSizePosTabView() const { return compCropSizePosTabView_.data(); }
-PLNSTabView* CompositeeController::sizeQuadTabView() const { return sizeQuadTabView_.data(); }
-PLNSScrollView* CompositeeController::scrollView() const { return scrollView_.data(); }
-QWidget* CompositeeController::quadContainerView() const { return quadContainerView_.data(); }
 std::shared_ptr<RectangleElement> CompositeeController::rectElement() const { return rectElement_; }
 std::shared_ptr<LocalPresetUIObject> CompositeeController::localPresetItem() const { return localPresetItem_; }
 std::shared_ptr<PopUpButtonUIObjectProtocol> CompositeeController::compModeItem() const { return compModeItem_; }
@@ -709,13 +548,26 @@ void CompositeeController::setSizeAndPosStyle(const QVariant& style)
         auto c = weak.lock();
         if (!c || c->deleted())
             return;
-        if (auto* tv = c->sizeQuadTabView())
-            tv->selectTabViewItemAtIndex(index);
-        else {
-            // Without a panel the tab is only a number: apply it as the tab view would.
-            c->sizeQuadTabIndex_.store(index);
-            c->tabViewElementChanged();
-        }
+        // The tab is a number here; a panel selects its tab view too.
+        c->sizeQuadTabSelected(index);
+        c->_onCompPanel([index](CompositeePanelDelegate& p) { p.selectSizeQuadTab(index); });
+    }, true);
+}
+
+void CompositeeController::sizeQuadTabSelected(int index)
+{
+    sizeQuadTabIndex_.store(index);
+    tabViewElementChanged();
+}
+
+void CompositeeController::_onCompPanel(std::function<void(CompositeePanelDelegate&)> f)
+{
+    runOnMain([weak = std::weak_ptr<LayerTabController>(weak_from_this()), f = std::move(f)] {
+        const auto c = weak.lock();
+        if (!c || c->deleted())
+            return;
+        if (const auto p = std::dynamic_pointer_cast<CompositeePanelDelegate>(c->panel()))
+            f(*p);
     }, true);
 }
 
@@ -824,8 +676,6 @@ void CompositeeController::tabViewElementChanged()
 {
     if (_deletedOrGone())
         return;
-    if (auto* tv = sizeQuadTabView())
-        sizeQuadTabIndex_.store(tv->indexOfSelectedTabViewItem());
     if (sizeQuadTabIndex_.load() != 0) {
         compositee_->setGlQuadFlag(true);
         for (const auto& p : {sizeModeItem_, posModeItem_})
@@ -841,11 +691,8 @@ void CompositeeController::tabViewElementChanged()
         if (compQuadQuad_ && compQuadQuad_->inspectedVerticesCount() > 0)
             compQuadQuad_->inspectVertexAtIndex(0);
     }
-    if (isMainThread()) {
-        _cacheTabSnapshots();
-        if (QWidget* v = contentView(); v && v->parentWidget())
-            v->parentWidget()->update();
-    }
+    // The panel keeps the tab views' snapshots and redraws.
+    tabContentChanged();
     _notifyLayerOfSizePosChange();
 }
 
@@ -864,8 +711,7 @@ void CompositeeController::compModeButtonUsed(const std::shared_ptr<PLMenuItemRe
         // 3.
         switch (ref->type) {
         case 11:
-            if (auto* b = compModePopUpButton())
-                b->setCustomArrowImage(QIcon());
+            _onCompPanel([](CompositeePanelDelegate& p) { p.compModeArrowCleared(); });
             compositee_->setCompMode(CompModeKind::blendRecipe);
             if (!ref->resourceName.isEmpty())
                 compositee_->setGLSLCompName(ref->resourceName);
@@ -921,14 +767,12 @@ void CompositeeController::_installSettingsPanel(const std::optional<QVariantMap
     const std::weak_ptr<CompositeeController> weak = std::static_pointer_cast<CompositeeController>(shared_from_this());
     runOnMain([weak] {
         auto c = weak.lock();
-        if (!c || c->deleted() || !c->scrollView())
+        if (!c || c->deleted())
             return;
         const auto holder = c->compositee_->ciCompHolder();
         if (!holder)
             return;
         c->panelItems_.clear();
-        auto* panel = new QWidget;
-        auto* layout = new QVBoxLayout(panel);
         const auto filter = holder->filter();
         const QVariantMap attrs = filter ? filter->attributes() : QVariantMap();
         for (const QString& key : holder->uiItemKeys()) {
@@ -948,14 +792,9 @@ void CompositeeController::_installSettingsPanel(const std::optional<QVariantMap
                 if (h && s)
                     h->setUIItemValue(key, s->rangedValue());
             });
-            auto* control = new PLSliderControl(panel);
-            item->addView(control);
-            layout->addWidget(control);
             c->panelItems_.append(item);
         }
-        layout->addStretch(1);
-        c->scrollView()->setDocumentView(panel);
-        panel->resize(c->scrollView()->documentVisibleSize().width(), panel->sizeHint().height());
+        c->_onCompPanel([](CompositeePanelDelegate& p) { p.settingsItemsChanged(); });
     }, true);
 }
 
@@ -964,15 +803,14 @@ void CompositeeController::_clearSettingsPanel()
     const std::weak_ptr<CompositeeController> weak = std::static_pointer_cast<CompositeeController>(shared_from_this());
     runOnMain([weak] {
         auto c = weak.lock();
-        if (!c || c->deleted() || !c->scrollView())
+        if (!c || c->deleted())
             return;
-        if (QWidget* old = c->scrollView()->documentView()) {
-            c->scrollView()->setDocumentView(nullptr);
-            old->deleteLater();
-        }
-        for (const auto& item : std::as_const(c->panelItems_))
-            item->prepareToBeDeleted();
+        // The panel drops its settings view first, then the items go.
+        const auto items = std::move(c->panelItems_);
         c->panelItems_.clear();
+        c->_onCompPanel([](CompositeePanelDelegate& p) { p.settingsItemsChanged(); });
+        for (const auto& item : items)
+            item->prepareToBeDeleted();
     }, true);
 }
 
@@ -1042,24 +880,19 @@ void CompositeeController::updateUIItemDescriptionsWithLayerName(const QString& 
     rectElement_->setUIItemDescription(QStringLiteral("%1, Crop").arg(d));
     posModeItem_->setUIItemDescription(QStringLiteral("%1, Pos Mode").arg(d));
     sizeModeItem_->setUIItemDescription(QStringLiteral("%1, Size Mode").arg(d));
-    if (const auto r = tabSpriteReceiver())
-        r->setReceiverDescription(QStringLiteral("%1 -> Window Tab").arg(d));
-    const std::weak_ptr<CompositeeController> weak = std::static_pointer_cast<CompositeeController>(shared_from_this());
-    runOnMain([weak, d] {
-        auto c = weak.lock();
-        if (!c || c->deleted())
-            return;
-        for (PLNSTabView* tv : {c->compCropSizePosTabView(), c->sizeQuadTabView()})
-            if (tv)
-                tv->setUIItemDescription(QStringLiteral("%1, Tab View").arg(d));
-    }, true);
+    {
+        std::lock_guard g(tabSnapLock_);
+        tabViewDescription_ = QStringLiteral("%1, Tab View").arg(d);
+    }
+    setTabReceiverDescription(d);
+    tabContentChanged();
 }
 
 void CompositeeController::setControllerTabTitle(const QString& title)
 {
-    LayerWinUIController::setControllerTabTitle(title);
+    LayerTabController::setControllerTabTitle(title);
     if (inspected())
-        if (const auto i = inspectorSlot())
+        if (const auto i = inspectorInstance())
             i->setNeedsRefresh(true);
 }
 
@@ -1107,50 +940,6 @@ bool CompositeeController::isReceiverPathSafe(const SliderUIObjectProtocol* slid
     return true;
 }
 
-// ---------------------------------------------------------------- inspection
-
-void CompositeeController::inspectThisObject(const std::shared_ptr<CompositeeController>& controller)
-{
-    if (auto i = controller ? inspectorSlot() : nullptr)
-        i->inspectThisObject(controller);
-}
-
-void CompositeeController::inspectThisObjectToo(const std::shared_ptr<CompositeeController>& controller)
-{
-    if (auto i = controller ? inspectorSlot() : nullptr)
-        i->inspectThisObjectToo(controller);
-}
-
-void CompositeeController::uninspectThisObject(const std::shared_ptr<CompositeeController>& controller)
-{
-    if (auto i = controller ? inspectorSlot() : nullptr)
-        i->uninspectThisObject(controller);
-}
-
-void CompositeeController::uninspectAll()
-{
-    if (auto i = inspectorSlot())
-        i->uninspectAll();
-}
-
-std::shared_ptr<CompositeeController> CompositeeController::firstInspectedObject()
-{
-    const auto i = inspectorSlot();
-    return i ? std::dynamic_pointer_cast<CompositeeController>(i->firstInspectedObject()) : nullptr;
-}
-
-void CompositeeController::setInspected(bool inspected)
-{
-    inspected_.store(inspected);
-    if (inspected || !isMainThread())
-        return;
-    if (QWidget* v = contentView(); v && v->parentWidget()) {
-        // The inspector no longer shows it: take the panel out of the inspector's view.
-        if (!dragTabWindow())
-            v->setParent(nullptr);
-    }
-}
-
 // ---------------------------------------------------------------- teardown
 
 void CompositeeController::prepareToBeDeleted()
@@ -1184,6 +973,6 @@ void CompositeeController::prepareToBeDeleted()
             item->prepareToBeDeleted();
         panelItems_.clear();
     }
-    LayerWinUIController::prepareToBeDeleted();
+    LayerTabController::prepareToBeDeleted();
     // Queued panel work finds the controller deleted and does nothing.
 }

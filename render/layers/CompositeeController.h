@@ -7,21 +7,23 @@
 // and tells its delegate (the layer) about opacity and mode changes. Presets, snapshots and file
 // attributes are CompositeeControllerPresets.cpp.
 //
-// Threads: made and torn down on main (the panel is widgets). UI items fire their actions on the
+// Its widgets are a panel (CompositeeControllerPanel) made by whoever shows the tab; the model
+// holds it weakly and tells it on main what to show (the size/quad tab, the tab views' snapshots,
+// the settings panel's items).
+//
+// Threads: made and torn down on main. UI items fire their actions on the
 // thread that changed them: main for the performer, a control thread for OSC or MIDI, so actions,
 // quad reports and the layer's calls may arrive on any thread. The controller takes no lock of its
 // own for the model: what it writes goes into the compositee (which has its locks) and into the
-// thread-safe UI items; its own few fields are atomics or sit behind fieldLock_ (a leaf). Widgets
-// are touched on main only (setSizeAndPosStyle and the settings panel re-send themselves there).
+// thread-safe UI items; its own few fields are atomics or sit behind fieldLock_ (a leaf).
 // Teardown: prepareToBeDeleted tears down the compositee, the mode pop-up controller, every UI
 // item, both quads and the quad editor; afterwards every action and call does nothing.
 #include "media/library/FileAttributeDescriptor.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "render/layers/CompositeeQuad.h"
-#include "render/layers/LayerWinUIController.h"
+#include "render/layers/LayerTabController.h"
 
 #include <QPointF>
-#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -38,18 +40,12 @@ class CompModeButtonController;
 class Compositee;
 class CompositeeQuadSpriteView;
 class Layer;
-class PLButton;
 class PLMenuItemRep;
-class PLNSScrollView;
-class PLNSTabView;
-class PLPopUpButton;
-class PLSliderControl;
 class RectangleElement;
 class ButtonUIObjectProtocol;
 class PopUpButtonUIObjectProtocol;
 class SliderUIObjectProtocol;
 class LocalPresetUIObject;
-class QWidget;
 
 // Attribute values that are objects (a UI item, an element) travel as this.
 Q_DECLARE_METATYPE(std::shared_ptr<MirxObject>)
@@ -63,7 +59,22 @@ public:
     virtual void compModeChanged() = 0;
 };
 
-class CompositeeController : public LayerWinUIController, public CompositeeQuadDelegate {
+// What the composition tab's panel hears besides LayerTabPanelDelegate. Main thread.
+class CompositeePanelDelegate {
+public:
+    virtual ~CompositeePanelDelegate() = default;
+    // 0 size and position, else the quad.
+    virtual void selectSizeQuadTab(int index) = 0;
+    // Null maps: the tab view's default (the outer one on "Size/Pos", the inner on size and position).
+    virtual void loadTabViewSnapshots(const QVariant& outer, const QVariant& inner) = 0;
+    // The settings items of the Core Image mode changed (none: no settings panel).
+    virtual void settingsItemsChanged() = 0;
+    // A blend recipe was chosen: the mode pop-up drops its custom arrow.
+    virtual void compModeArrowCleared() = 0;
+};
+
+class CompositeeController : public LayerTabController, public CompositeeQuadDelegate,
+                             public LayerTabModelInspection<CompositeeController> {
 public:
     enum PosMode : qint64 { Offscreen = 0, Center = 1, Onscreen = 2 };
 
@@ -100,9 +111,9 @@ public:
     void setLayerRectFromNonQuad(const QRectF& rect);
     void setLayerRectFromQuad(const QRectF& rect);
     void calculateLayerRect();
-    // The selected tab of sizeQuadTabView: 0 size and position, else the quad.
+    // The selected size/quad tab: 0 size and position, else the quad.
     qint64 sizeAndPosStyle() const;
-    // Main thread selects the tab; other threads re-send it there without waiting.
+    // Selects the tab (the panel's too, on main).
     void setSizeAndPosStyle(const QVariant& style);
     // 1...4: bottom-left, bottom-right, top-right, top-left corner of the quad in use.
     bool _inspectStateOfQuadSpriteAtIndex(qint64 index) const;
@@ -119,6 +130,8 @@ public:
     void sizePopUpButtonUsed(int which);
     void rectangleElementUsed();
     void tabViewElementChanged();
+    // The panel's size/quad tab view selected a tab.
+    void sizeQuadTabSelected(int index);
 
     // ---- CompositeeQuadDelegate
     void compositeeQuadUpdated(const std::shared_ptr<CompositeeQuad>& quad) override;
@@ -139,20 +152,7 @@ public:
     void setValue(const QVariant& value, const QString& forAttributeKey);
     void loadAttributesFromDictionary(const QVariantMap& dict);
 
-    // ---- outlets (main thread for the widgets; the items from any thread)
-    PLPopUpButton* compModePopUpButton() const;
-    PLSliderControl* alphaSlider() const;
-    PLButton* hideButton() const;
-    PLPopUpButton* sizeModePopUpButton() const;
-    PLPopUpButton* posModePopUpButton() const;
-    PLSliderControl* xPosSlider() const;
-    PLSliderControl* yPosSlider() const;
-    PLSliderControl* widthSlider() const;
-    PLSliderControl* heightSlider() const;
-    PLNSTabView* compCropSizePosTabView() const;
-    PLNSTabView* sizeQuadTabView() const;
-    PLNSScrollView* scrollView() const;
-    QWidget* quadContainerView() const;
+    // ---- what the panel shows (any thread)
     std::shared_ptr<RectangleElement> rectElement() const;
     std::shared_ptr<LocalPresetUIObject> localPresetItem() const;
     std::shared_ptr<PopUpButtonUIObjectProtocol> compModeItem() const;
@@ -164,19 +164,23 @@ public:
     std::shared_ptr<SliderUIObjectProtocol> yPosItem() const;
     std::shared_ptr<SliderUIObjectProtocol> widthItem() const;
     std::shared_ptr<SliderUIObjectProtocol> heightItem() const;
+    std::shared_ptr<ButtonUIObjectProtocol> zoomInItem() const { return zoomInItem_; }
+    std::shared_ptr<ButtonUIObjectProtocol> zoomOutItem() const { return zoomOutItem_; }
+    std::shared_ptr<ButtonUIObjectProtocol> zoomResetItem() const { return zoomResetItem_; }
+    // The Core Image mode's settings, one slider item each (main thread).
+    QList<std::shared_ptr<SliderUIObjectProtocol>> settingsItems() const { return panelItems_; }
+    // The tab views' last snapshots (outer, size/quad), kept by the panel (and by presets loaded
+    // without one).
+    std::pair<QVariantMap, QVariantMap> tabViewSnapshots() const;
+    void setTabViewSnapshots(const QVariantMap& outer, const QVariantMap& inner);
+    // "<description>, Tab View", or empty before the layer was named.
+    QString tabViewDescription() const;
 
-    // ---- inspection (the one class-wide inspector)
-    // Class set-up: makes the inspector, registers it with the inspector chain manager and the
-    // class's uninspectAll with the application's uninspect family. Once; main thread.
+    // ---- inspection (the one class-wide inspector, registered by the layer panels)
+    // Class set-up: registers the class's uninspectAll with the application's uninspect family.
+    // Once; main thread.
     static void initialize();
-    static void inspectThisObject(const std::shared_ptr<CompositeeController>& controller);
-    static void inspectThisObjectToo(const std::shared_ptr<CompositeeController>& controller);
-    static void uninspectThisObject(const std::shared_ptr<CompositeeController>& controller);
-    static void uninspectAll();
-    static std::shared_ptr<CompositeeController> firstInspectedObject();
-    bool inspected() const { return inspected_.load(); }
-    // Its own form: it takes the panel out only on the main thread and keeps a tab window's.
-    void setInspected(bool inspected) override;
+    static constexpr const char* kInspectorClassName = "CompositeeControllerInspector";
     void setControllerTabTitle(const QString& title) override;
 
     void prepareToBeDeleted() override;
@@ -187,7 +191,7 @@ protected:
 private:
     void _initController();   // the rest of initWithLayer:, once the shared pointer exists
     QSizeF _surfaceSize() const;
-    void _buildPanel();       // main thread: the widgets, bound to the items
+    void _onCompPanel(std::function<void(CompositeePanelDelegate&)> f);
     void _installSettingsPanel(const std::optional<QVariantMap>& assetSnapDict);
     void _clearSettingsPanel();
     bool _deletedOrGone() const;
@@ -197,7 +201,6 @@ private:
     void _notifyLayerOfSizePosChange();
     std::shared_ptr<Layer> _layer() const;
 
-    std::atomic<bool> inspected_{false};
     std::atomic<bool> behaveAsLayer_{false};
     std::atomic<qint64> posMode_{Offscreen};
     std::atomic<bool> posMarksNeedUpdating_{true};
@@ -222,21 +225,14 @@ private:
     std::shared_ptr<void> link_;   // the delegate of the items, elements and tab views (held weakly by them)
     std::atomic<qint64> sizeQuadTabIndex_{0};   // mirrors sizeQuadTabView's selection for other threads
 
-    // The panel, main thread only; owned by the content view.
-    QPointer<PLPopUpButton> compModePopUpButton_, sizeModePopUpButton_, posModePopUpButton_;
-    QPointer<PLSliderControl> alphaSlider_, xPosSlider_, yPosSlider_, widthSlider_, heightSlider_;
-    QPointer<PLButton> hideButton_, quadZoomInButton_, quadZoomOutButton_, quadZoomResetButton_;
-    QPointer<PLNSTabView> compCropSizePosTabView_, sizeQuadTabView_;
-    QPointer<PLNSScrollView> scrollView_;
-    QPointer<QWidget> quadContainerView_;
     QList<std::shared_ptr<SliderUIObjectProtocol>> panelItems_;   // the settings panel's items (main)
 
-    // The tab views' last snapshots, kept current on main, so that a preset written from another
-    // thread still records the tabs.
-    mutable std::mutex tabSnapLock_;   // a leaf
+    // The tab views' last snapshots, kept current by the panel, so that a preset written from
+    // another thread (or without a panel) still records the tabs.
+    mutable std::mutex tabSnapLock_;   // a leaf: the two snapshots and the description
     QVariantMap outerTabSnap_;
     QVariantMap sizeQuadTabSnap_;
-    void _cacheTabSnapshots();   // main thread
+    QString tabViewDescription_;
 
     // Key paths of the file attributes (CompositeeControllerPresets.cpp).
     QVariant _objectAtKeyPath(const QString& keyPath) const;

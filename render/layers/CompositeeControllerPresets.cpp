@@ -5,8 +5,7 @@
 #include "hosts/QCCompHolder.h"
 #include "platform/foundation/MainThread.h"
 #include "render/layers/Compositee.h"
-#include "ui/builder/RectangleElement.h"
-#include "ui/controls/PLNSTabView.h"
+#include "ui/items/RectangleElement.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
@@ -88,13 +87,23 @@ const QString kQcUIBuilder = QStringLiteral("compositee.qcCompHolder.uiBuilder")
 
 // ---------------------------------------------------------------- local presets
 
-void CompositeeController::_cacheTabSnapshots()
+std::pair<QVariantMap, QVariantMap> CompositeeController::tabViewSnapshots() const
 {
-    const QVariantMap outer = compCropSizePosTabView() ? compCropSizePosTabView()->createSnapshot() : QVariantMap();
-    const QVariantMap inner = sizeQuadTabView() ? sizeQuadTabView()->createSnapshot() : QVariantMap();
+    std::lock_guard g(tabSnapLock_);
+    return {outerTabSnap_, sizeQuadTabSnap_};
+}
+
+void CompositeeController::setTabViewSnapshots(const QVariantMap& outer, const QVariantMap& inner)
+{
     std::lock_guard g(tabSnapLock_);
     outerTabSnap_ = outer;
     sizeQuadTabSnap_ = inner;
+}
+
+QString CompositeeController::tabViewDescription() const
+{
+    std::lock_guard g(tabSnapLock_);
+    return tabViewDescription_;
 }
 
 QVariantMap CompositeeController::createLocalPresetSnapshot() const
@@ -131,15 +140,7 @@ QVariantMap CompositeeController::createLocalPresetSnapshot() const
     if (compQuadRect_)
         addMap("compQuadRect", compQuadRect_->createSnapshot());
     {
-        QVariantMap outer, inner;
-        if (isMainThread()) {
-            outer = compCropSizePosTabView() ? compCropSizePosTabView()->createSnapshot() : QVariantMap();
-            inner = sizeQuadTabView() ? sizeQuadTabView()->createSnapshot() : QVariantMap();
-        } else {
-            std::lock_guard g(tabSnapLock_);
-            outer = outerTabSnap_;
-            inner = sizeQuadTabSnap_;
-        }
+        const auto [outer, inner] = tabViewSnapshots();
         addMap("compCropSizePosTab", outer);
         addMap("sizeQuadTab", inner);
     }
@@ -188,34 +189,20 @@ void CompositeeController::loadLocalPresetSnapshot(const QVariantMap& snapshot)
     // 3.
     if (compQuadQuad_ && isMap(entry("compQuadQuad")))
         compQuadQuad_->loadSnapshot(entry("compQuadQuad").toMap());
-    // 4., 5. The tab views live on main.
+    // 4., 5. The tab views are the panel's (on main); without one the snapshots are kept.
     const QVariant outer = entry("compCropSizePosTab");
     const QVariant inner = entry("sizeQuadTab");
+    setTabViewSnapshots(isMap(outer) ? outer.toMap() : QVariantMap(), isMap(inner) ? inner.toMap() : QVariantMap());
     const std::weak_ptr<CompositeeController> weak = std::static_pointer_cast<CompositeeController>(
         const_cast<CompositeeController*>(this)->shared_from_this());
     runOnMain([weak, outer, inner] {
         auto c = weak.lock();
         if (!c || c->deleted())
             return;
-        if (PLNSTabView* tv = c->compCropSizePosTabView()) {
-            if (isMap(outer))
-                tv->loadSnapshot(outer.toMap());
-            else {
-                tv->resetToDefault();
-                tv->selectTabViewItemAtIndex(2);
-            }
-        }
-        if (PLNSTabView* tv = c->sizeQuadTabView()) {
-            if (isMap(inner))
-                tv->loadSnapshot(inner.toMap());
-            else {
-                tv->resetToDefault();
-                tv->selectTabViewItemAtIndex(0);
-            }
-        } else if (!isMap(inner)) {
+        if (const auto p = std::dynamic_pointer_cast<CompositeePanelDelegate>(c->panel()))
+            p->loadTabViewSnapshots(outer, inner);
+        else if (!isMap(inner))
             c->setSizeAndPosStyle(0);
-        }
-        c->_cacheTabSnapshots();
     }, true);
     // 6.
     loadItem("hideButt", hideItem_);
@@ -242,7 +229,7 @@ QVariantMap CompositeeController::createSnapshot()
     if (deleted())
         return {};
     QVariantMap snap = createLocalPresetSnapshot();
-    recursivelyAddThisDict(snap, LayerWinUIController::createSnapshot());
+    recursivelyAddThisDict(snap, LayerTabController::createSnapshot());
     if (localPresetItem_)
         snap.insert(QStringLiteral("localPresetItem"), localPresetItem_->createSnapshot());
     return snap;
@@ -254,7 +241,7 @@ void CompositeeController::loadSnapshot(const QVariantMap& snapshot)
         return;
     if (inspected())
         uninspectThisObject(std::static_pointer_cast<CompositeeController>(shared_from_this()));
-    LayerWinUIController::loadSnapshot(snapshot);
+    LayerTabController::loadSnapshot(snapshot);
     if (!restoreContent())
         return;
     loadLocalPresetSnapshot(snapshot);
@@ -424,8 +411,7 @@ QVariant CompositeeController::_objectAtKeyPath(const QString& keyPath) const
         return QVariant::fromValue(std::static_pointer_cast<MirxObject>(rectElement_));
     if (keyPath == QLatin1String("compQuadQuad") && compQuadQuad_)
         return QVariant::fromValue(std::static_pointer_cast<MirxObject>(compQuadQuad_));
-    if (keyPath == QLatin1String("quadContainerView") && quadContainerView())
-        return QVariant::fromValue(static_cast<QObject*>(quadContainerView()));
+    // "quadContainerView" named the panel's quad container: a widget, which the model has not.
     return QVariant();
 }
 

@@ -12,10 +12,7 @@
 #include "platform/testing/PLLogCapture.h"
 #include "render/layers/Compositee.h"
 #include "render/layers/Compositor.h"
-#include "ui/builder/RectangleElement.h"
-#include "ui/controls/PLNSScrollView.h"
-#include "ui/controls/PLNSTabView.h"
-#include "ui/controls/PLPopUpButton.h"
+#include "ui/items/RectangleElement.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
@@ -255,7 +252,7 @@ TEST_F(CompositeeControllerTest, ChoosingModesSetsTheCompositee)
     chooseMode(QStringLiteral("Addition.metal"));
     QCoreApplication::processEvents();
     EXPECT_EQ(c->compositee()->glslCompName(), QStringLiteral("Addition"));
-    EXPECT_EQ(c->scrollView() ? c->scrollView()->documentView() : nullptr, nullptr);
+    EXPECT_TRUE(c->settingsItems().isEmpty());   // a recipe has no settings
 
     c->compModeItem()->selectItemAtIndex(-1, false);
     c->updateCompModeButton();
@@ -278,7 +275,8 @@ TEST_F(CompositeeControllerTest, DefaultPresetHoldsOnlyTheAlwaysPresentParts)
     const QVariantMap snap = c->createLocalPresetSnapshot();
     QStringList keys = snap.keys();
     keys.sort();
-    EXPECT_EQ(keys, (QStringList{"compCropSizePosTab", "compQuadQuad", "compQuadRect", "crop", "sizeQuadTab"}));
+    // No panel has shown the tab views yet: their snapshots are not there to keep.
+    EXPECT_EQ(keys, (QStringList{"compQuadQuad", "compQuadRect", "crop"}));
 }
 
 TEST_F(CompositeeControllerTest, EmptyPresetResetsEveryItemWithOutput)
@@ -305,8 +303,6 @@ TEST_F(CompositeeControllerTest, EmptyPresetResetsEveryItemWithOutput)
     EXPECT_DOUBLE_EQ(c->position().x(), 0.5);
     EXPECT_EQ(c->sizeAndPosStyle(), 0);
     EXPECT_FALSE(c->compositee()->glQuadFlag());
-    ASSERT_NE(c->compCropSizePosTabView(), nullptr);
-    EXPECT_EQ(c->compCropSizePosTabView()->indexOfSelectedTabViewItem(), 2);
     expectRectNear(rect(), QRectF(0, 0, 1920, 1080));
 }
 
@@ -487,22 +483,3 @@ TEST_F(CompositeeControllerTest, FitPlacementReadBackThroughTheCompositor)
         EXPECT_EQ(back.pixel(p.x, p.y) & 0xffffff, p.expected & 0xffffff) << p.x << "," << p.y;
 }
 
-// A preset written from a control thread (OSC, MIDI) still records which tabs are shown, so
-// recalling it does not throw a warped layer out of quad mode.
-TEST_F(CompositeeControllerTest, PresetWrittenOffMainKeepsTheTabs)
-{
-    c->setSizeAndPosStyle(1);
-    QCoreApplication::processEvents();
-    const QVariantMap onMain = c->createLocalPresetSnapshot();
-    QVariantMap offMain;
-    std::thread([&] { offMain = c->createLocalPresetSnapshot(); }).join();
-    ASSERT_TRUE(offMain.contains("sizeQuadTab"));
-    EXPECT_EQ(offMain.value("sizeQuadTab"), onMain.value("sizeQuadTab"));
-    EXPECT_EQ(offMain.value("compCropSizePosTab"), onMain.value("compCropSizePosTab"));
-
-    c->setSizeAndPosStyle(0);
-    QCoreApplication::processEvents();
-    c->loadLocalPresetSnapshot(offMain);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(c->compositee()->glQuadFlag());
-}

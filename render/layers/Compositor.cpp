@@ -187,7 +187,7 @@ void Compositor::Pass::appendOverlay(const CompositeeProtocol& item, const QPoin
         return;
     const auto colors = CompositeeQuad::_compQuadColorManager();
     const QColor vertexColor = colors ? colors->outputVertexColor() : QColor(Qt::white);
-    sprites->rdlock();
+    const auto held = sprites->readGuard();
     QColor lineColor = vertexColor;
     const auto over = manager->mouseoverSprite();
     if (over && sprites->count() > 0 && sprites->objectAtIndex(0) == over) {
@@ -200,7 +200,6 @@ void Compositor::Pass::appendOverlay(const CompositeeProtocol& item, const QPoin
     }
     const QPointF outline[5] = {p[0], p[3], p[2], p[1], p[0]};
     drawObject->encodePointsAsLine(outline, 5, 1.0, lineColor);
-    sprites->unlock();
 }
 
 Compositor::Compositor()

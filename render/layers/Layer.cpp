@@ -20,8 +20,8 @@
 #include "render/layers/Compositor.h"
 #include "render/layers/LayerFXController.h"
 #include "render/layers/LayerGroupController.h"
+#include "render/layers/LayerSeams.h"
 #include "render/layers/LayerSnapshotLog.h"
-#include "ui/workspace/DragTabWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,10 +147,11 @@ void Layer::prepareToBeDeleted()
     if (deleted_.load())
         return;
     attributesObserver_.reset();
-    registry().wrlock();
-    registry().removeIdenticalPtr(this);
-    registry().purgeEmptyHolders();
-    registry().unlock();
+    {
+        const auto held = registry().writeGuard();
+        registry().removeIdenticalPtr(this);
+        registry().purgeEmptyHolders();
+    }
     NotificationCenter::defaultCenter().post(LayerPrepareToBeDeletedNotification, this);
 
     const QString name = layerName();
@@ -405,12 +406,12 @@ void Layer::setLayerName(const QString& name)
     if (comp)
         comp->setControllerTabTitle(QStringLiteral("%1 Composition").arg(name));
     // The tab windows show the new titles.
-    if (isMainThread())
-        for (LayerWinUIController* tab : {static_cast<LayerWinUIController*>(src.get()),
-                                          static_cast<LayerWinUIController*>(fx.get()),
-                                          static_cast<LayerWinUIController*>(comp.get())})
-            if (tab && tab->dragTabWindow())
-                tab->dragTabWindow()->update();
+    if (isMainThread()) {
+        for (LayerTabController* tab : {static_cast<LayerTabController*>(src.get()), static_cast<LayerTabController*>(fx.get()),
+                                        static_cast<LayerTabController*>(comp.get())})
+            if (tab)
+                tab->redrawTabWindow();
+    }
 
     // Taps: a name another tap already has leaves the layer without that tap.
     const QString preName = QStringLiteral("%1 (Pre-FX)").arg(name);
@@ -626,41 +627,11 @@ void Layer::eject()
         src->eject();
 }
 
-QList<LayerWinUIController*> Layer::_tabControllers() const
-{
-    QList<LayerWinUIController*> tabs;
-    std::lock_guard g(controllerLock_);
-    for (LayerWinUIController* tab : {static_cast<LayerWinUIController*>(srcController_.get()),
-                                      static_cast<LayerWinUIController*>(fxController_.get()),
-                                      static_cast<LayerWinUIController*>(compController_.get()),
-                                      static_cast<LayerWinUIController*>(groupController_.get())})
-        if (tab)
-            tabs.append(tab);
-    return tabs;
-}
-
 void Layer::selectMyWindowTabs()
 {
-    // Tabs are kept alive by the layer's own references for the length of the call.
-    const auto src = srcController();
-    const auto fx = fxController();
-    const auto comp = compController();
-    const auto group = groupController();
-    const QList<LayerWinUIController*> tabs = _tabControllers();
-    QList<DragTabWindow*> windows;
-    for (LayerWinUIController* tab : tabs)
-        if (DragTabWindow* w = tab->dragTabWindow(); w && !windows.contains(w))
-            windows.append(w);
-    for (DragTabWindow* window : windows) {
-        QList<LayerWinUIController*> shown;
-        for (LayerWinUIController* tab : tabs)
-            if (tab->dragTabWindow() == window)
-                shown.append(tab);
-        std::stable_sort(shown.begin(), shown.end(), [](LayerWinUIController* a, LayerWinUIController* b) {
-            return a->desiredIndexCompare(b) < 0;
-        });
-        shown.first()->selectMyWindowTab();
-    }
+    // The windows are the panels': in each window holding tabs of this layer, its first tab.
+    if (!deleted_.load())
+        LayerSeams::selectLayerWindowTabs(selfLayer());
 }
 
 void Layer::setNeedsFlashRedraw()
@@ -671,12 +642,14 @@ void Layer::setNeedsFlashRedraw()
     const auto fx = fxController();
     const auto comp = compController();
     const auto group = groupController();
-    const QList<LayerWinUIController*> tabs = _tabControllers();
-    for (LayerWinUIController* tab : tabs)
-        tab->selectMyWindowTab();
-    for (LayerWinUIController* tab : tabs)
-        if (DragTabWindow* w = tab->dragTabWindow())
-            w->update();
+    // The layer's references keep the tabs alive for the length of the call.
+    const QList<LayerTabController*> tabs = {src.get(), fx.get(), comp.get(), group.get()};
+    for (LayerTabController* tab : tabs)
+        if (tab)
+            tab->selectMyWindowTab();
+    for (LayerTabController* tab : tabs)
+        if (tab)
+            tab->redrawTabWindow();
 }
 
 void Layer::setLastCanvasSize(const QSizeF& size)
@@ -1109,9 +1082,8 @@ void Layer::_threadedLoadSnapshot(const QVariantMap& snapshot)
             QHash<QString, QVariant> fresh;
             for (auto it = dict.cbegin(); it != dict.cend(); ++it)
                 fresh.insert(it.key(), it.value());
-            attributesToRevertDict_.wrlock();
+            const auto held = attributesToRevertDict_.writeGuard();
             attributesToRevertDict_.dict().swap(fresh);
-            attributesToRevertDict_.unlock();
         } else {
             PLLog("\t\terr: %s ignores \"rvt\": not an archive of a dictionary", kMethod);
         }

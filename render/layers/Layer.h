@@ -47,7 +47,6 @@ class LayerAudioLevelDS;
 class LayerFXController;
 class LayerGroupController;
 class LayerSrcController;
-class LayerWinUIController;
 class OSCMessage;
 class OSCNode;
 class PLAudioDevice;
@@ -251,9 +250,6 @@ private:
     std::shared_ptr<OSCNode> _moveOrMakeNode(const std::shared_ptr<OSCNode>& held, const QString& address,
                                              bool markLayerNodeAsDirectory);
     std::shared_ptr<Layer> selfLayer();
-    // The tabs present (source, effects, composition, group); non-owning, valid while the
-    // caller holds the layer's references to them.
-    QList<LayerWinUIController*> _tabControllers() const;
     void setNodeHolder(ObjectHolder<OSCNode>& holder, std::mutex& lock, const std::shared_ptr<OSCNode>& node,
                        bool removeFromSpace);
 

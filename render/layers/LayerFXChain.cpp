@@ -2,12 +2,8 @@
 
 #include "app/canvas/PLFrame.h"
 #include "platform/basics/MutLockArray.h"
-#include "platform/foundation/MainThread.h"
 #include "platform/foundation/MirxObject.h"
 #include "render/layers/LayerSeams.h"
-
-#include <QPointer>
-#include <QWidget>
 
 #include <atomic>
 #include <mutex>
@@ -30,13 +26,6 @@ namespace {
 // given comes back as it was, so a saved chain survives a round trip through this build.
 class PassThroughFXChain final : public LayerFXChain {
 public:
-    ~PassThroughFXChain() override
-    {
-        // The view is a widget: it goes on the main thread (or now, when nothing runs one).
-        if (QWidget* v = view_.data())
-            runOnMain([p = QPointer<QWidget>(v)] { delete p.data(); }, true);
-    }
-
     void passPtrThruChain(VidFXChainMsgPtr* message) override
     {
         if (!message || deleted_.load())
@@ -91,10 +80,12 @@ public:
 
     void prepAndRemoveAllObjects() override
     {
-        objects_.wrlock();
-        const QList<ObjectChainObject::Ptr> gone = std::move(objects_.array());
-        objects_.array().clear();
-        objects_.unlock();
+        QList<ObjectChainObject::Ptr> gone;
+        {
+            auto g = objects_.writeGuard();
+            gone = std::move(objects_.array());
+            objects_.array().clear();
+        }
         for (const auto& o : gone)
             if (o)
                 o->prepareToBeDeleted();
@@ -128,12 +119,8 @@ public:
         return audioSource_.lock();
     }
 
-    QWidget* chainView() override
-    {
-        if (!view_)
-            view_ = new QWidget;
-        return view_.data();
-    }
+    // No effects to show: the tab's panel shows nothing in its scroll view.
+    QWidget* chainView() override { return nullptr; }
 
     void prepareToBeDeleted() override
     {
@@ -152,7 +139,6 @@ private:
     QString layerFilePath_;
     QString description_;
     std::weak_ptr<MirxObject> audioSource_;
-    QPointer<QWidget> view_;   // main thread; owned here, shown by a scroll view
 };
 
 } // namespace

@@ -70,8 +70,8 @@ public:
     // The layer or canvas whose audio the effects may follow; held weakly.
     virtual void setAudioSource(const std::weak_ptr<MirxObject>& source) = 0;
     virtual std::shared_ptr<MirxObject> audioSource() const = 0;
-    // The chain's stacked view, owned by the chain (made on first use); and the view of its last
-    // effect, null without one. Main thread.
+    // The chain's stacked view, owned by the chain (made on first use; none for the pass-through
+    // chain); and the view of its last effect, null without one. Main thread.
     virtual QWidget* chainView() = 0;
     virtual QWidget* lastObjectView() { return nullptr; }
     virtual void prepareToBeDeleted() = 0;

@@ -8,20 +8,14 @@
 #include "render/layers/Layer.h"
 #include "render/layers/LayerFXChain.h"
 #include "render/layers/LayerFXSeams.h"
-#include "render/layers/VidFXScrollView.h"
-#include "ui/controls/PLButton.h"
-#include "ui/controls/PLPopUpButton.h"
-#include "ui/workspace/InspChainManager.h"
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
 
 namespace {
-
 
 const QString kFXChainKey = QStringLiteral("FXChain");
 const QString kFXChainSnap = QStringLiteral("fxChainSnap");
@@ -29,24 +23,16 @@ const QString kPresetTargetKey = QStringLiteral("fxChain");
 const QString kCanvasFXTitle = QStringLiteral("Canvas/Main Output FX");
 const QString kVidFXListChanged = QStringLiteral("VidFXListChangedNotification");
 
-template <class Fn> void onButton(PLButton* button, const std::shared_ptr<MirxObject>& target, Fn fn)
+template <class Fn> void onItem(const std::shared_ptr<PLUIObjectProtocol>& item, const std::shared_ptr<MirxObject>& target, Fn fn)
 {
-    button->setTarget(target);
-    button->setAction([fn](const std::shared_ptr<MirxObject>& t, const PLUISender& sender) {
+    item->setTarget(target);
+    item->setAction([fn](const std::shared_ptr<MirxObject>& t, const PLUISender&) {
         if (const auto c = std::dynamic_pointer_cast<LayerFXController>(t))
-            fn(*c, sender.controlAs<QWidget>());
+            fn(*c);
     });
 }
 
 } // namespace
-
-// ---- Class level
-
-void LayerFXController::initialize()
-{
-    if (const auto inspector = makeInspectorOnce())
-        InspectorChainManager::registerInspectorObject(inspector);
-}
 
 // ---- Life
 
@@ -58,7 +44,7 @@ std::shared_ptr<LayerFXController> LayerFXController::create(const std::shared_p
 }
 
 LayerFXController::LayerFXController(Key, const std::shared_ptr<Layer>& layer)
-    : LayerWinUIController(layer), chain_(LayerFXChain::createChain()),
+    : LayerTabController(layer), chain_(LayerFXChain::createChain()),
       chainAttribute_(FileAttributeDescriptor::attributeWithKey(kFXChainKey, QStringLiteral("chain"),
                                                                 QStringLiteral("FX-Chain"),
                                                                 FileAttributeDescriptor::control, {}))
@@ -71,11 +57,9 @@ LayerFXController::LayerFXController(Key, const std::shared_ptr<Layer>& layer)
 void LayerFXController::generalInit(const std::shared_ptr<LayerFXController>& self)
 {
     self_ = self;
-    buildInterface();
-    _showChainView(false);
-    if (assetPopUpButton_)
-        if (auto filler = LayerFXSeams::attachAssetPopUp(assetPopUpButton_.data()))
-            assetPopUpFiller_ = std::move(*filler);
+    makeItems();
+    if (auto filler = LayerFXSeams::attachAssetPopUp(assetPopUpItem_))
+        assetPopUpFiller_ = std::move(*filler);
     reloadAssetPopUp();
     assetListObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
         kVidFXListChanged, nullptr, [weak = self_](const PLNotification&) {
@@ -84,7 +68,7 @@ void LayerFXController::generalInit(const std::shared_ptr<LayerFXController>& se
         }));
 }
 
-void LayerFXController::buildInterface()
+void LayerFXController::makeItems()
 {
     localPresetItem_ = LocalPresetUIObject::create();
     if (localPresetItem_) {
@@ -93,43 +77,15 @@ void LayerFXController::buildInterface()
         localPresetItem_->setDelegate(std::static_pointer_cast<LocalPresetDelegateProtocol>(self_.lock()));
         localPresetItem_->setPresetTypeString(QStringLiteral("LFX"));
     }
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return;   // no widgets without a widget application; the chain works without them
-
-    const std::shared_ptr<MirxObject> target = std::static_pointer_cast<DragTabViewController>(self_.lock());
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto* row = new QHBoxLayout;
-    assetPopUpButton_ = new PLPopUpButton(content);
-    assetPopUpButton_->setPreventClickInspect(true);
-    assetPopUpButton_->setTarget(target);
-    assetPopUpButton_->setAction([](const std::shared_ptr<MirxObject>& t, const PLUISender& sender) {
-        if (const auto c = std::dynamic_pointer_cast<LayerFXController>(t))
-            c->assetPopUpButtonUsed(sender.controlAs<QWidget>());
-    });
-    row->addWidget(assetPopUpButton_, 1);
-    saveAssetButton_ = new PLButton(content);
-    saveAssetButton_->setTitle(QStringLiteral("Save"));
-    saveAssetButton_->setPreventClickInspect(true);
-    onButton(saveAssetButton_, target, [](LayerFXController& c, QWidget* s) { c.saveAssetButtonUsed(s); });
-    row->addWidget(saveAssetButton_);
-    showAssetsButton_ = new PLButton(content);
-    showAssetsButton_->setTitle(QStringLiteral("Assets"));
-    showAssetsButton_->setPreventClickInspect(true);
-    onButton(showAssetsButton_, target, [](LayerFXController& c, QWidget* s) { c.showAssetsClicked(s); });
-    row->addWidget(showAssetsButton_);
-    column->addLayout(row);
-    scrollView_ = new VidFXScrollView(content);
-    column->addWidget(scrollView_, 1);
-
-    const QSize minSize(240, 120);
-    content->setMinimumSize(minSize);
-    content->resize(QSize(320, 240));
-    setContentView(content);
-    setMinViewSize(QSizeF(minSize));
-    setDefaultViewSize(QSizeF(320, 240));
+    const std::shared_ptr<MirxObject> target = std::static_pointer_cast<LayerTabController>(self_.lock());
+    assetPopUpItem_ = PopUpButtonUIObject::create();
+    onItem(assetPopUpItem_, target, [](LayerFXController& c) { c.assetPopUpButtonUsed(); });
+    saveAssetItem_ = ButtonUIObject::create();
+    saveAssetItem_->setTitle(QStringLiteral("Save"));
+    onItem(saveAssetItem_, target, [](LayerFXController& c) { c.saveAssetButtonUsed(); });
+    showAssetsItem_ = ButtonUIObject::create();
+    showAssetsItem_->setTitle(QStringLiteral("Assets"));
+    onItem(showAssetsItem_, target, [](LayerFXController& c) { c.showAssetsClicked(); });
 }
 
 LayerFXController::~LayerFXController()
@@ -148,21 +104,18 @@ void LayerFXController::prepareToBeDeleted()
         uninspectThisObject(self_.lock());
     assetListObserver_.reset();
     assetPopUpFiller_.reset();
-    if (assetPopUpButton_)
-        assetPopUpButton_->prepareToBeDeleted();
-    if (showAssetsButton_)
-        showAssetsButton_->prepareToBeDeleted();
-    if (saveAssetButton_)
-        saveAssetButton_->prepareToBeDeleted();
+    for (const std::shared_ptr<PLUIObjectProtocol>& item :
+         {std::static_pointer_cast<PLUIObjectProtocol>(assetPopUpItem_), std::static_pointer_cast<PLUIObjectProtocol>(showAssetsItem_),
+          std::static_pointer_cast<PLUIObjectProtocol>(saveAssetItem_)})
+        if (item)
+            item->prepareToBeDeleted();
     if (localPresetItem_) {
         localPresetItem_->removePresetTargetForKey(kPresetTargetKey);
         localPresetItem_->prepareToBeDeleted();
     }
     chain_->prepareToBeDeleted();
-    // Queued view work checks `deleted` (and holds the scroll view weakly), so none of it runs now.
-    LayerWinUIController::prepareToBeDeleted();
-    if (scrollView_)
-        scrollView_->setDocumentView(nullptr);
+    // The panel hears of it and gives the chain's view back.
+    LayerTabController::prepareToBeDeleted();
 }
 
 // ---- Chain
@@ -189,78 +142,45 @@ void LayerFXController::resetToDefault()
     chain_->prepAndRemoveAllObjects();
 }
 
-void LayerFXController::_showChainView(bool wait)
+void LayerFXController::_onFXPanel(std::function<void(LayerFXPanelDelegate&)> f, bool wait)
 {
-    auto show = [weak = self_] {
+    auto run = [weak = self_, f = std::move(f)] {
         const auto c = weak.lock();
-        if (!c || c->deleted() || !c->scrollView_)
+        if (!c || c->deleted())
             return;
-        QWidget* view = c->chain_->chainView();
-        VidFXScrollView* scroll = c->scrollView_.data();
-        scroll->setDocumentView(view);
-        if (!view)
-            return;
-        const QSizeF visible = scroll->documentVisibleRect().size();
-        view->setMinimumSize(visible.toSize());
-        view->resize(int(visible.width()), std::max(view->height(), int(visible.height())));
+        if (const auto p = std::dynamic_pointer_cast<LayerFXPanelDelegate>(c->panel()))
+            f(*p);
     };
     if (isMainThread())
-        show();
+        run();
     else if (wait)
-        runOnMainSync(show);
+        runOnMainSync(run);
     else
-        runOnMain(show);
+        runOnMain(run);
+}
+
+void LayerFXController::_showChainView(bool wait)
+{
+    _onFXPanel([](LayerFXPanelDelegate& p) { p.showChainView(); }, wait);
 }
 
 void LayerFXController::_scrollChainViewToTop()
 {
-    runOnMain([weak = self_] {
-        const auto c = weak.lock();
-        if (!c || c->deleted() || !c->scrollView_)
-            return;
-        const QWidget* view = c->scrollView_->documentView();
-        if (!view)
-            return;
-        const double visibleHeight = c->scrollView_->documentVisibleRect().height();
-        // y up: the top of the chain view at the top of the visible area.
-        c->scrollView_->scrollToPoint(QPointF(0, view->height() - visibleHeight));
-    }, true);
+    _onFXPanel([](LayerFXPanelDelegate& p) { p.scrollChainViewToTop(); });
 }
 
 void LayerFXController::_scrollToLastObject()
 {
-    runOnMain([weak = self_] {
-        const auto c = weak.lock();
-        if (!c || c->deleted() || !c->scrollView_)
-            return;
-        const QWidget* chainView = c->scrollView_->documentView();
-        if (!chainView)
-            return;
-        const QRectF v = c->scrollView_->documentVisibleRect();
-        const QRectF cf(0, 0, chainView->width(), chainView->height());
-        if (cf.height() <= v.height()) {
-            c->scrollView_->scrollToPoint(QPointF(cf.x(), v.height() - (cf.height() + cf.y())));
-            return;
-        }
-        const QWidget* last = c->chain_->lastObjectView();
-        if (!last)
-            return;
-        // The effect views stack downwards from the top; in y-up terms the last one sits at
-        // the bottom of the chain view.
-        const QRectF lf(last->x(), chainView->height() - (last->y() + last->height()), last->width(), last->height());
-        const double y = lf.height() < v.height() ? lf.y() : lf.y() + lf.height() - v.height();
-        c->scrollView_->scrollToPoint(QPointF(cf.x(), y));
-    }, true);
+    _onFXPanel([](LayerFXPanelDelegate& p) { p.scrollToLastObject(); });
 }
 
 // ---- Actions
 
-void LayerFXController::assetPopUpButtonUsed(QWidget* sender)
+void LayerFXController::assetPopUpButtonUsed()
 {
-    (void)sender;
-    if (deleted() || !assetPopUpButton_)
+    if (deleted() || !assetPopUpItem_)
         return;
-    const std::shared_ptr<PLMenuItemRep> item = assetPopUpButton_->selectedItem();
+    const std::shared_ptr<PLMenuItemRep> item = assetPopUpItem_->selectedItem();
     const QVariant asset = item ? item->representedObject() : QVariant();
     if (!item || !asset.isValid())
         return;
@@ -272,13 +192,12 @@ void LayerFXController::assetPopUpButtonUsed(QWidget* sender)
     for (const auto& effect : effects)
         chain_->addObject(effect);
     _scrollToLastObject();
-    assetPopUpButton_->selectItemAtIndex(-1, false);
+    assetPopUpItem_->selectItemAtIndex(-1, false);
     updateControllerTabTitle();
 }
 
-void LayerFXController::saveAssetButtonUsed(QWidget* sender)
+void LayerFXController::saveAssetButtonUsed()
 {
-    (void)sender;
     if (deleted() || !LayerFXSeams::saveVidFXChainAsset.isSet())
         return;
     const QString project = QFileInfo(LayerFXSeams::pathToOpenProject().value_or(QString())).fileName();
@@ -288,9 +207,8 @@ void LayerFXController::saveAssetButtonUsed(QWidget* sender)
         NotificationCenter::defaultCenter().post(kVidFXListChanged);
 }
 
-void LayerFXController::showAssetsClicked(QWidget* sender)
+void LayerFXController::showAssetsClicked()
 {
-    (void)sender;
     if (deleted())
         return;
     QString source;
@@ -305,15 +223,15 @@ void LayerFXController::showAssetsClicked(QWidget* sender)
 
 void LayerFXController::reloadAssetPopUp()
 {
-    if (deleted() || !assetPopUpButton_ || assetPopUpFiller_)
+    if (deleted() || !assetPopUpItem_ || assetPopUpFiller_)
         return;
     const auto assets = LayerFXSeams::vidFXChainAssets();
     if (!assets)
         return;
-    assetPopUpButton_->removeAllItems();
+    assetPopUpItem_->removeAllItems();
     for (const auto& [name, ref] : *assets)
-        assetPopUpButton_->addItemWithTitle(name, ref);
-    assetPopUpButton_->selectItemAtIndex(-1, false);
+        assetPopUpItem_->addItemWithTitle(name, ref);
+    assetPopUpItem_->selectItemAtIndex(-1, false);
 }
 
 // ---- Local presets
@@ -383,7 +301,7 @@ QString LayerFXController::controllerWindowTitle() const
 
 void LayerFXController::setControllerTabTitle(const QString& title)
 {
-    LayerWinUIController::setControllerTabTitle(title);
+    LayerTabController::setControllerTabTitle(title);
     if (inspected())
         if (const auto i = inspectorInstance())
             i->setNeedsRefresh(true);
@@ -394,15 +312,14 @@ void LayerFXController::updateUIItemDescriptionsWithLayerName(const QString& nam
     const QString d = QStringLiteral("Layer '%1' FX Controls").arg(name);
     if (localPresetItem_)
         localPresetItem_->setUIItemDescription(d);
-    if (showAssetsButton_)
-        showAssetsButton_->setUIItemDescription(d);
-    if (saveAssetButton_)
-        saveAssetButton_->setUIItemDescription(d);
+    if (showAssetsItem_)
+        showAssetsItem_->setUIItemDescription(d);
+    if (saveAssetItem_)
+        saveAssetItem_->setUIItemDescription(d);
     chain_->setUIItemDescription(d);
-    if (assetPopUpButton_)
-        assetPopUpButton_->setUIItemDescription(QStringLiteral("%1, Load Asset").arg(d));
-    if (const auto r = tabSpriteReceiver())
-        r->setReceiverDescription(QStringLiteral("%1 -> Window Tab").arg(d));
+    if (assetPopUpItem_)
+        assetPopUpItem_->setUIItemDescription(QStringLiteral("%1, Load Asset").arg(d));
+    setTabReceiverDescription(d);
 }
 
 // ---- File attributes
@@ -455,21 +372,21 @@ QVariantMap LayerFXController::createSnapshot()
 {
     if (deleted())
         return {};
-    QVariantMap snap = LayerWinUIController::createSnapshot();
+    QVariantMap snap = LayerTabController::createSnapshot();
     if (snap.isEmpty())
         return {};
     const QVariantMap chainSnap = chain_->createSnapshot();
     if (!chainSnap.isEmpty())
         snap.insert(kFXChainSnap, chainSnap);
-    if (assetPopUpButton_ && !assetPopUpButton_->defaultState())
-        snap.insert(QStringLiteral("fxPopUp"), assetPopUpButton_->createSnapshot());
+    if (assetPopUpItem_ && !assetPopUpItem_->defaultState())
+        snap.insert(QStringLiteral("fxPopUp"), assetPopUpItem_->createSnapshot());
     if (localPresetItem_) {
         const QVariantMap presets = localPresetItem_->createSnapshot();
         if (!presets.isEmpty())
             snap.insert(QStringLiteral("lclPrsts"), presets);
     }
-    if (saveAssetButton_ && !saveAssetButton_->defaultState())
-        snap.insert(QStringLiteral("saveAsset"), saveAssetButton_->createSnapshot());
+    if (saveAssetItem_ && !saveAssetItem_->defaultState())
+        snap.insert(QStringLiteral("saveAsset"), saveAssetItem_->createSnapshot());
     return snap;
 }
 
@@ -479,7 +396,7 @@ void LayerFXController::loadSnapshot(const QVariantMap& snapshot)
         return;
     if (inspected())
         uninspectThisObject(self_.lock());
-    LayerWinUIController::loadSnapshot(snapshot);
+    LayerTabController::loadSnapshot(snapshot);
     if (!restoreContent())
         return;
     auto map = [&snapshot](const char* key) -> std::optional<QVariantMap> {
@@ -492,44 +409,20 @@ void LayerFXController::loadSnapshot(const QVariantMap& snapshot)
         chain_->loadSnapshot(*chainSnap);
         _showChainView(true);
     }
-    if (assetPopUpButton_) {
+    if (assetPopUpItem_) {
         if (const auto popUp = map("fxPopUp"))
-            assetPopUpButton_->loadSnapshot(*popUp, false);
+            assetPopUpItem_->loadSnapshot(*popUp, false);
         else
-            assetPopUpButton_->resetToDefault(false);
+            assetPopUpItem_->resetToDefault(false);
     }
     if (localPresetItem_)
         if (const auto presets = map("lclPrsts"))
             localPresetItem_->loadSnapshot(*presets, false);
     _scrollChainViewToTop();
-    if (saveAssetButton_) {
+    if (saveAssetItem_) {
         if (const auto save = map("saveAsset"))
-            saveAssetButton_->loadSnapshot(*save, false);
+            saveAssetItem_->loadSnapshot(*save, false);
         else
-            saveAssetButton_->resetToDefault(false);
+            saveAssetItem_->resetToDefault(false);
     }
-}
-
-// ---- Inspection
-
-// ---- Widgets
-
-VidFXScrollView* LayerFXController::scrollView() const
-{
-    return scrollView_.data();
-}
-
-PLPopUpButton* LayerFXController::assetPopUpButton() const
-{
-    return assetPopUpButton_.data();
-}
-
-PLButton* LayerFXController::showAssetsButton() const
-{
-    return showAssetsButton_.data();
-}
-
-PLButton* LayerFXController::saveAssetButton() const
-{
-    return saveAssetButton_.data();
 }

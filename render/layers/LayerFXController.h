@@ -1,6 +1,6 @@
 #pragma once
 // The "FX" tab of a layer, and of the canvas (made with no layer): owns one video-effect chain
-// (LayerFXChain), shows it in a VidFXScrollView and runs every frame the render pass hands it
+// (LayerFXChain), shown by its panel (LayerFXControllerPanel) and runs every frame the render pass hands it
 // through the chain in place. Around the chain: a pop-up that appends a saved effect-chain asset,
 // a button that saves the chain as a new asset, a button that shows the effect assets, and a
 // local-preset item that stores and recalls whole chains (key "fxChain", type "LFX"). Its state
@@ -8,20 +8,17 @@
 // For the canvas it is the CanvasController effect tab.
 //
 // Threads: processFrame on the rendering thread while the chain may be edited on the main thread
-// (the chain locks itself). Everything else on the main thread; view changes asked for elsewhere
-// are queued there (document view, scrolling); loading a snapshot waits for the document-view
-// change. lastFXChainName is written on main and read anywhere under lastFXChainNameLock_.
+// (the chain locks itself). Everything else on the main thread; the panel, held weakly, hears of
+// chain changes there (it shows the chain's view and scrolls). lastFXChainName is written on main and read anywhere under lastFXChainNameLock_.
 // Teardown: prepareToBeDeleted uninspects, tears the items and the chain down, then the base; the
 // destructor runs it when it was skipped. Later calls pass no frames, append nothing and ignore
 // snapshots.
 #include "app/canvas/CanvasController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "media/library/FileAttributeDescriptor.h"
-#include "render/layers/LayerTabControllerSupport.h"
-#include "render/layers/LayerWinUIController.h"
+#include "render/layers/LayerTabController.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
 
-#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -32,29 +29,36 @@
 
 class Layer;
 class LayerFXChain;
-class LayerFXControllerInspector;
+class ButtonUIObjectProtocol;
 class MirxObject;
-class PLButton;
 class PLFrame;
 class PLMTLCommandBuffer;
-class PLPopUpButton;
-class QWidget;
-class VidFXScrollView;
+class PopUpButtonUIObjectProtocol;
 
-class LayerFXController : public LayerWinUIController,
+// What the effect tab's panel hears besides LayerTabPanelDelegate. Main thread.
+class LayerFXPanelDelegate {
+public:
+    virtual ~LayerFXPanelDelegate() = default;
+    // The chain was rebuilt: the panel shows its view again.
+    virtual void showChainView() = 0;
+    virtual void scrollChainViewToTop() = 0;
+    virtual void scrollToLastObject() = 0;
+};
+
+class LayerFXController : public LayerTabController,
                           public CanvasController,
                           public LocalPresetTargetProtocol,
                           public LocalPresetDelegateProtocol,
-                          public LayerTabClassInspection<LayerFXController, LayerFXControllerInspector> {
+                          public LayerTabModelInspection<LayerFXController> {
     struct Key {
         explicit Key() = default;
     };
 
 public:
     // ---- Class level
-    // Class set-up: makes the one inspector and registers it with the inspector chain. Once.
-    // Inspection of tabs of this class: LayerTabClassInspection.
-    static void initialize();
+    // The inspector of this class (registered by the layer panels); inspection of tabs of this
+    // class: LayerTabModelInspection.
+    static constexpr const char* kInspectorClassName = "LayerFXControllerInspector";
 
     // A new tab (main thread). With a layer, the chain's audio source is the layer; the canvas's
     // tab (no layer) sets its own afterwards.
@@ -78,11 +82,11 @@ public:
     // ---- Actions (main thread)
     // Appends the effects of the pop-up's selected asset, scrolls to the last one, clears the
     // pop-up's selection and retitles; an asset without effects changes nothing.
-    void assetPopUpButtonUsed(QWidget* sender = nullptr);
-    void saveAssetButtonUsed(QWidget* sender = nullptr);
-    void showAssetsClicked(QWidget* sender = nullptr);
-    // Refills the asset pop-up from the effect-chain asset library; nothing while the pop-up is
-    // kept filled through LayerFXSeams::attachAssetPopUp.
+    void assetPopUpButtonUsed();
+    void saveAssetButtonUsed();
+    void showAssetsClicked();
+    // Refills the asset pop-up item from the effect-chain asset library; nothing while the item
+    // is kept filled through LayerFXSeams::attachAssetPopUp.
     void reloadAssetPopUp();
 
     // ---- Local presets (the local-preset item's target "fxChain" and delegate)
@@ -96,7 +100,7 @@ public:
     // ---- Titles and descriptions
     // "<name> FX"; without a layer "Canvas/Main Output FX"; "??? FX" for a layer with no name.
     void updateControllerTabTitle();
-    QString controllerWindowTitle() const;
+    QString controllerWindowTitle() const override;
     void setControllerTabTitle(const QString& title) override;
     void updateUIItemDescriptionsWithLayerName(const QString& name) override;
 
@@ -111,42 +115,33 @@ public:
     QVariantMap createSnapshot() override;
     void loadSnapshot(const QVariantMap& snapshot) override;
 
-    // ---- Widgets (main thread; owned by the content view)
-    VidFXScrollView* scrollView() const;
-    PLPopUpButton* assetPopUpButton() const;
-    PLButton* showAssetsButton() const;
-    PLButton* saveAssetButton() const;
+    // ---- Items the panel's controls show (made with the tab, kept until destruction)
+    const std::shared_ptr<PopUpButtonUIObjectProtocol>& assetPopUpItem() const { return assetPopUpItem_; }
+    const std::shared_ptr<ButtonUIObjectProtocol>& showAssetsItem() const { return showAssetsItem_; }
+    const std::shared_ptr<ButtonUIObjectProtocol>& saveAssetItem() const { return saveAssetItem_; }
     const std::shared_ptr<LocalPresetUIObject>& localPresetItem() const { return localPresetItem_; }
 
 private:
     void generalInit(const std::shared_ptr<LayerFXController>& self);
-    void buildInterface();
-    // Shows the chain's view in the scroll view, sized to the visible area; waits when asked.
+    void makeItems();
+    // The panel shows the chain's view (sized to its visible area) and scrolls; waits when asked.
     void _showChainView(bool wait);
     void _scrollChainViewToTop();
     void _scrollToLastObject();
+    void _onFXPanel(std::function<void(LayerFXPanelDelegate&)> f, bool wait = false);
     void _setLastFXChainName(const QString& name);
     QString _layerNameOrCanvas() const;
 
     std::weak_ptr<LayerFXController> self_;
     std::shared_ptr<LayerFXChain> chain_;   // set by the constructor, never null, kept until destruction
     std::shared_ptr<FileAttributeDescriptor> chainAttribute_;
-    std::shared_ptr<LocalPresetUIObject> localPresetItem_;   // owned; made with the interface
+    std::shared_ptr<LocalPresetUIObject> localPresetItem_;   // owned; made with the tab
+    std::shared_ptr<PopUpButtonUIObjectProtocol> assetPopUpItem_;
+    std::shared_ptr<ButtonUIObjectProtocol> showAssetsItem_;
+    std::shared_ptr<ButtonUIObjectProtocol> saveAssetItem_;
     PLObserverToken assetListObserver_;
     std::shared_ptr<void> assetPopUpFiller_;   // fills the asset pop-up while held (LayerFXSeams::attachAssetPopUp)
 
     mutable std::mutex lastFXChainNameLock_;   // lastFXChainName_ (a leaf)
     QString lastFXChainName_;
-
-    // Main thread only; the widgets belong to the content view.
-    QPointer<VidFXScrollView> scrollView_;
-    QPointer<PLPopUpButton> assetPopUpButton_;
-    QPointer<PLButton> showAssetsButton_;
-    QPointer<PLButton> saveAssetButton_;
-};
-
-// The inspector of LayerFXController: one per process, made by LayerFXController::initialize().
-class LayerFXControllerInspector : public LayerTabControllerInspector<LayerFXController> {
-public:
-    LayerFXControllerInspector() : LayerTabControllerInspector<LayerFXController>(QStringLiteral("LayerFXController")) {}
 };

@@ -9,12 +9,8 @@
 #include "render/layers/LayerFXChain.h"
 #include "render/layers/LayerFXSeams.h"
 #include "render/layers/LayerGroupController.h"
-#include "render/layers/VidFXScrollView.h"
-#include "ui/controls/PLButton.h"
-#include "ui/controls/PLPopUpButton.h"
+#include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
 #include "ui/items/UIItemsSetUp.h"
-#include "ui/workspace/DragTabViewController.h"
-#include "ui/workspace/DragTabWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +25,7 @@ public:
 // yielding as many effects as its number says.
 class EffectTab : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        DragTabViewController::classSetUp();
-        UIItemsSetUp::classSetUp();
-        LayerFXController::initialize();
-    }
+    static void SetUpTestSuite() { UIItemsSetUp::classSetUp(); }
 
     void SetUp() override
     {
@@ -54,7 +45,7 @@ protected:
         layer->setLayerName(QStringLiteral("FX Layer"));
         tab = layer->fxController();
         ASSERT_TRUE(tab);
-        ASSERT_TRUE(tab->assetPopUpButton());
+        ASSERT_TRUE(tab->assetPopUpItem());
     }
 
     void TearDown() override
@@ -70,7 +61,7 @@ protected:
 
     void choose(const QString& title)
     {
-        tab->assetPopUpButton()->selectItemWithTitle(title, false);
+        tab->assetPopUpItem()->selectItemWithTitle(title, false);
         tab->assetPopUpButtonUsed();
     }
 
@@ -93,13 +84,13 @@ TEST_F(EffectTab, ChoosingAnAssetAppendsItsEffectsAndClearsThePopUp)
     tab->chain()->addObject(ObjectChainObject::create<StubEffect>());
     choose(QStringLiteral("Three"));
     EXPECT_EQ(tab->chain()->count(), 4);
-    EXPECT_EQ(tab->assetPopUpButton()->indexOfSelectedItem(), -1);
+    EXPECT_EQ(tab->assetPopUpItem()->indexOfSelectedItem(), -1);
     EXPECT_EQ(tab->lastFXChainName(), QStringLiteral("asset 3"));
 
     // An asset without effects changes nothing, and the pop-up keeps its choice.
     choose(QStringLiteral("None"));
     EXPECT_EQ(tab->chain()->count(), 4);
-    EXPECT_EQ(tab->assetPopUpButton()->titleOfSelectedItem(), QStringLiteral("None"));
+    EXPECT_EQ(tab->assetPopUpItem()->titleOfSelectedItem(), QStringLiteral("None"));
 }
 
 TEST_F(EffectTab, PopUpInItsDefaultStateIsLeftOutOfTheSnapshot)
@@ -108,15 +99,15 @@ TEST_F(EffectTab, PopUpInItsDefaultStateIsLeftOutOfTheSnapshot)
     EXPECT_FALSE(plain.contains(QStringLiteral("fxPopUp")));
     EXPECT_FALSE(plain.contains(QStringLiteral("saveAsset")));
 
-    tab->assetPopUpButton()->selectItemWithTitle(QStringLiteral("None"), false);
+    tab->assetPopUpItem()->selectItemWithTitle(QStringLiteral("None"), false);
     const QVariantMap chosen = tab->createSnapshot();
     ASSERT_TRUE(chosen.contains(QStringLiteral("fxPopUp")));
 
     // Loading a snapshot without "fxPopUp" resets the pop-up; with it, restores it.
     tab->loadSnapshot(plain);
-    EXPECT_TRUE(tab->assetPopUpButton()->defaultState());
+    EXPECT_TRUE(tab->assetPopUpItem()->defaultState());
     tab->loadSnapshot(chosen);
-    EXPECT_EQ(tab->assetPopUpButton()->titleOfSelectedItem(), QStringLiteral("None"));
+    EXPECT_EQ(tab->assetPopUpItem()->titleOfSelectedItem(), QStringLiteral("None"));
 }
 
 TEST_F(EffectTab, SnapshotSaveLoadSaveKeepsTheChain)
@@ -130,7 +121,6 @@ TEST_F(EffectTab, SnapshotSaveLoadSaveKeepsTheChain)
     EXPECT_EQ(tab->chain()->count(), 0);
     tab->loadSnapshot(first);
     EXPECT_EQ(tab->chain()->createSnapshot(), chainSnap);
-    EXPECT_EQ(tab->scrollView()->documentView(), tab->chain()->chainView());
     EXPECT_EQ(tab->createSnapshot().value(QStringLiteral("fxChainSnap")), first.value(QStringLiteral("fxChainSnap")));
 
     // Without "RestContent" only the window state is read.
@@ -181,7 +171,7 @@ TEST_F(EffectTab, TitlesAndDescriptions)
     EXPECT_EQ(tab->controllerTabTitle(), QStringLiteral("FX Layer FX"));
     EXPECT_EQ(tab->controllerWindowTitle(), QStringLiteral("FX Layer FX"));
     EXPECT_EQ(tab->chain()->uiItemDescription(), QStringLiteral("Layer 'FX Layer' FX Controls"));
-    EXPECT_EQ(tab->assetPopUpButton()->uiItemDescription(), QStringLiteral("Layer 'FX Layer' FX Controls, Load Asset"));
+    EXPECT_EQ(tab->assetPopUpItem()->uiItemDescription(), QStringLiteral("Layer 'FX Layer' FX Controls, Load Asset"));
 }
 
 TEST_F(EffectTab, ShowAndSaveAssetsGoToTheLibrary)
@@ -219,7 +209,6 @@ TEST_F(EffectTab, TornDownTabPassesNothing)
 
 TEST(CanvasEffectTab, ShowsTheMainOutputAndHearsTheCanvas)
 {
-    DragTabViewController::classSetUp();
     UIItemsSetUp::classSetUp();
     LayerGroupController::initialize();
     const auto canvas = Canvas::create();

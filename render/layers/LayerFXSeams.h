@@ -14,16 +14,18 @@
 
 #include <memory>
 
-class PLPopUpButton;
+class PopUpButtonUIObjectProtocol;
 
 namespace LayerFXSeams {
 
 // The effects an effect-chain asset (a pop-up item's represented object) yields, in order.
 inline const PLSeam<QList<ObjectChainObject::Ptr>(const QVariant& assetRef)> createObjectArrayFromAssetRef{
     "LayerFX.createObjectArrayFromAssetRef"};
-// Keeps the asset pop-up filled with the whole effect library (with search) for as long as the
-// tab holds the answer; unset, the tab fills it from vidFXChainAssets.
-inline const PLSeam<std::shared_ptr<void>(PLPopUpButton* popUp)> attachAssetPopUp{"LayerFX.attachAssetPopUp"};
+// Keeps the effect tab's asset pop-up item (the tab's panel shows it) filled with the whole effect
+// library (with search) for as long as the tab holds the answer; unset, the tab fills it from
+// vidFXChainAssets.
+inline const PLSeam<std::shared_ptr<void>(const std::shared_ptr<PopUpButtonUIObjectProtocol>& popUp)> attachAssetPopUp{
+    "LayerFX.attachAssetPopUp"};
 // The display name of an effect-chain asset.
 inline const PLSeam<QString(const QVariant& assetRef)> assetName{"LayerFX.assetName"};
 // The effect-chain assets the asset pop-up lists: (name, represented object) pairs.

@@ -84,14 +84,13 @@ void refillRestoreDict(MutLockDict<QVariant>& restore, const QStringList& keep, 
                        QVariantMap& from)
 {
     const QSet<QString> keepSet(keep.cbegin(), keep.cend());
-    restore.wrlock();
+    const auto held = restore.writeGuard();
     for (const QString& key : restore.allKeys())
         if (!keepSet.contains(key))
             restore.removeObjectForKey(key);
     for (const QString& key : deferred)
         if (from.contains(key))
             restore.setObject(from.take(key), key);
-    restore.unlock();
 }
 
 } // namespace
@@ -249,14 +248,13 @@ void Layer::layerSrcWillLoadNewFile(const std::shared_ptr<PLFile>& file)
             if (v.isValid())
                 current.insert(it.key(), v);
         }
-        attributesToRevertDict_.wrlock();
+        const auto held = attributesToRevertDict_.writeGuard();
         for (auto it = current.cbegin(); it != current.cend(); ++it)
             if (!attributesToRevertDict_.dict().contains(it.key()))
                 attributesToRevertDict_.setObject(it.value(), it.key());
         for (const QString& key : attributesToRevertDict_.allKeys())
             if (!copy.contains(key))
                 attributesToRevertDict_.removeObjectForKey(key);
-        attributesToRevertDict_.unlock();
     } else {
         attributesToRevertDict_.lockRemoveAllObjects();
     }

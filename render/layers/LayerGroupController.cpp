@@ -14,17 +14,8 @@
 #include "render/layers/LayerFXController.h"
 #include "render/layers/LayerFieldText.h"
 #include "render/layers/LayerGroupSpriteManager.h"
-#include "render/layers/LayerGroupSpriteView.h"
 #include "render/layers/LayerSnapshotLog.h"
-#include "ui/controls/PLButton.h"
-#include "ui/controls/PLNSTextField.h"
-#include "ui/workspace/InspChainManager.h"
-
-#include <QApplication>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QVBoxLayout>
+#include "ui/items/button/ButtonUIObject.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,8 +58,6 @@ void LayerGroupController::initialize()
 {
     // New canvases get their own group and effect tabs (set again on a repeat, which is harmless).
     CanvasSeams::makeCanvasControllers.set([](Canvas& canvas) { setUpCanvasControllers(canvas); });
-    if (const auto inspector = makeInspectorOnce())
-        InspectorChainManager::registerInspectorObject(inspector);
 }
 
 void LayerGroupController::setUpCanvasControllers(Canvas& canvas)
@@ -97,7 +86,8 @@ std::shared_ptr<LayerGroupController> LayerGroupController::create(const std::sh
 }
 
 LayerGroupController::LayerGroupController(Key, const std::shared_ptr<Layer>& layer, Canvas* canvas)
-    : LayerWinUIController(layer), forCanvas_(!layer), canvas_(layer ? nullptr : (canvas ? canvas : Canvas::mainCanvas()))
+    : LayerTabController(layer), forCanvas_(!layer), canvas_(layer ? nullptr : (canvas ? canvas : Canvas::mainCanvas())),
+      shownFPS_(std::nan(""))
 {
 }
 
@@ -111,85 +101,30 @@ void LayerGroupController::generalInit(const std::shared_ptr<LayerGroupControlle
         std::lock_guard g(managerLock_);
         canvasSpriteManager_ = std::move(manager);
     }
-    buildInterface();
+    makeItems();
 
     const QSizeF size = _currentSize();
     if (const auto m = canvasSpriteManager())
         m->setLastGroupSize(size);
-    if (sublayerSpriteView_)
-        sublayerSpriteView_->setLastGroupSize(size);
     _setRenderSize(size);
     if (RenderThread* thread = _renderThread())
         _setRenderInterval(thread->interval());
     _applyRateFieldVisibility();
 }
 
-void LayerGroupController::buildInterface()
+void LayerGroupController::makeItems()
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return;   // no widgets without a widget application; the model works without them
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-
-    auto* grid = new QGridLayout;
-    auto action = [weak = self_](PLNSTextField* sender) {
-        if (const auto c = weak.lock())
-            c->textFieldUsed(sender);
-    };
-    widthField_ = new PLNSTextField(content);
-    widthField_->setAction(action);
-    heightField_ = new PLNSTextField(content);
-    heightField_->setAction(action);
-    fpsField_ = new PLNSTextField(content);
-    fpsField_->setAction(action);
-    fpsLabel_ = new QLabel(QStringLiteral("FPS"), content);
-    grid->addWidget(new QLabel(QStringLiteral("Width"), content), 0, 0);
-    grid->addWidget(widthField_, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Height"), content), 0, 2);
-    grid->addWidget(heightField_, 0, 3);
-    grid->addWidget(fpsLabel_, 0, 4);
-    grid->addWidget(fpsField_, 0, 5);
-    column->addLayout(grid);
-
-    sublayerSpriteView_ = new LayerGroupSpriteView(content);
-    sublayerSpriteView_->setGroupController(self_.lock());
-    column->addWidget(sublayerSpriteView_, 1);
-
-    auto* row = new QHBoxLayout;
-    zoomInButton_ = new PLButton(content);
-    zoomInButton_->setTitle(QStringLiteral("+"));
-    zoomInButton_->setPreventClickInspect(true);
-    zoomOutButton_ = new PLButton(content);
-    zoomOutButton_->setTitle(QStringLiteral("-"));
-    zoomOutButton_->setPreventClickInspect(true);
-    showHandlesLabel_ = new QLabel(QStringLiteral("Show Handles"), content);
-    showHandlesToggle_ = new PLButton(content);
-    showHandlesToggle_->setButtonType(1);
-    showHandlesToggle_->setPreventClickInspect(true);
-    showHandlesToggle_->setTarget(std::static_pointer_cast<DragTabViewController>(self_.lock()));
-    showHandlesToggle_->setAction([](const std::shared_ptr<MirxObject>& t, const PLUISender& sender) {
+    zoomInItem_ = ButtonUIObject::create();
+    zoomInItem_->setTitle(QStringLiteral("+"));
+    zoomOutItem_ = ButtonUIObject::create();
+    zoomOutItem_->setTitle(QStringLiteral("-"));
+    showHandlesItem_ = ButtonUIObject::create();
+    showHandlesItem_->setButtonType(1);
+    showHandlesItem_->setTarget(std::static_pointer_cast<LayerTabController>(self_.lock()));
+    showHandlesItem_->setAction([](const std::shared_ptr<MirxObject>& t, const PLUISender&) {
         if (const auto c = std::dynamic_pointer_cast<LayerGroupController>(t))
-            c->showHandlesToggleUsed(sender.controlAs<QWidget>());
+            c->showHandlesToggleUsed();
     });
-    row->addWidget(zoomInButton_);
-    row->addWidget(zoomOutButton_);
-    row->addStretch(1);
-    row->addWidget(showHandlesLabel_);
-    row->addWidget(showHandlesToggle_);
-    column->addLayout(row);
-    if (forCanvas_) {
-        showHandlesLabel_->setVisible(true);
-        showHandlesToggle_->setVisible(true);
-    }
-
-    const QSize minSize(260, 200);
-    content->setMinimumSize(minSize);
-    content->resize(QSize(320, 280));
-    setContentView(content);
-    setMinViewSize(QSizeF(minSize));
-    setDefaultViewSize(QSizeF(320, 280));
 }
 
 LayerGroupController::~LayerGroupController()
@@ -211,15 +146,11 @@ void LayerGroupController::prepareToBeDeleted()
     }
     if (manager)
         manager->prepareToBeDeleted();
-    if (sublayerSpriteView_)
-        sublayerSpriteView_->prepareToBeDeleted();
-    LayerWinUIController::prepareToBeDeleted();
-    if (zoomInButton_)
-        zoomInButton_->prepareToBeDeleted();
-    if (zoomOutButton_)
-        zoomOutButton_->prepareToBeDeleted();
-    if (showHandlesToggle_)
-        showHandlesToggle_->prepareToBeDeleted();
+    // The panel hears of it and tears its editor view down.
+    LayerTabController::prepareToBeDeleted();
+    for (const auto& item : {zoomInItem_, zoomOutItem_, showHandlesItem_})
+        if (item)
+            item->prepareToBeDeleted();
 }
 
 // ---- Helpers
@@ -256,18 +187,22 @@ void LayerGroupController::_applySize(const QSizeF& size)
 
 void LayerGroupController::_applyRateFieldVisibility()
 {
-    runOnMain([weak = self_] {
+    Canvas* canvas = _canvas();
+    {
+        std::lock_guard g(fieldLock_);
+        rateFieldShown_ = canvas && !canvas->displayDrivenRenderer();
+    }
+    tabContentChanged();
+}
+
+void LayerGroupController::_onGroupPanel(std::function<void(LayerGroupPanelDelegate&)> f)
+{
+    runOnMain([weak = self_, f = std::move(f)] {
         const auto c = weak.lock();
-        if (!c || !c->fpsField_)
+        if (!c || c->deleted())
             return;
-        Canvas* canvas = c->_canvas();
-        const bool show = canvas && !canvas->displayDrivenRenderer();
-        c->fpsField_->setVisible(show);
-        c->fpsField_->setEnabled(show);
-        if (c->fpsLabel_) {
-            c->fpsLabel_->setVisible(show);
-            c->fpsLabel_->setEnabled(show);
-        }
+        if (const auto p = std::dynamic_pointer_cast<LayerGroupPanelDelegate>(c->panel()))
+            f(*p);
     }, true);
 }
 
@@ -284,21 +219,13 @@ void LayerGroupController::_setRenderSize(const QSizeF& size)
     }
     if (const auto m = canvasSpriteManager())
         m->setLastGroupSize(size);
-    runOnMain([weak = self_, size] {
-        const auto c = weak.lock();
-        if (!c || c->deleted())
-            return;
-        if (c->sublayerSpriteView_)
-            c->sublayerSpriteView_->setLastGroupSize(size);
-        if (c->widthField_) {
-            c->widthField_->setStringValue(sideText(size.width()));
-            c->widthField_->update();
-        }
-        if (c->heightField_) {
-            c->heightField_->setStringValue(sideText(size.height()));
-            c->heightField_->update();
-        }
-    }, true);
+    {
+        std::lock_guard g(fieldLock_);
+        widthText_ = sideText(size.width());
+        heightText_ = sideText(size.height());
+    }
+    _onGroupPanel([size](LayerGroupPanelDelegate& p) { p.groupSizeChanged(size); });
+    tabContentChanged();
 }
 
 void LayerGroupController::_setRenderInterval(double interval)
@@ -306,26 +233,18 @@ void LayerGroupController::_setRenderInterval(double interval)
     if (deleted() || !std::isfinite(interval))
         return;
     const double fps = LayerFieldText::rateForInterval(interval);
-    runOnMain([weak = self_, fps] {
-        const auto c = weak.lock();
-        if (!c || c->deleted() || !c->fpsField_)
-            return;
-        c->fpsField_->setDoubleValue(double(float(fps)));
-        c->fpsField_->update();
-    }, true);
+    {
+        std::lock_guard g(fieldLock_);
+        shownFPS_ = double(float(fps));
+    }
+    tabContentChanged();
 }
 
 void LayerGroupController::_sublayerSizePosChanged()
 {
     if (deleted())
         return;
-    runOnMain([weak = self_] {
-        const auto c = weak.lock();
-        if (!c || c->deleted() || !c->sublayerSpriteView_)
-            return;
-        c->sublayerSpriteView_->setSpritesNeedUpdate(true);
-        c->sublayerSpriteView_->setNeedsDisplay(true);
-    }, true);
+    _onGroupPanel([](LayerGroupPanelDelegate& p) { p.sublayersChanged(); });
     // The overlay follows the members too, with or without an editor view.
     if (const auto m = canvasSpriteManager())
         m->setSpritesNeedUpdate(true);
@@ -333,14 +252,19 @@ void LayerGroupController::_sublayerSizePosChanged()
 
 // ---- Fields and switches
 
-void LayerGroupController::textFieldUsed(QWidget* sender)
+void LayerGroupController::renderSizeTextEntered(const QString& width, const QString& height)
 {
-    if (!sender || deleted())
+    if (deleted())
         return;
-    if (sender == widthField_.data() || sender == heightField_.data()) {
+    {
+        std::lock_guard g(fieldLock_);
+        widthText_ = width;
+        heightText_ = height;
+    }
+    {
         const double max = maxTextureSide();
-        const double w = LayerFieldText::sizeSide(widthField_ ? widthField_->stringValue() : QString(), max);
-        const double h = LayerFieldText::sizeSide(heightField_ ? heightField_->stringValue() : QString(), max);
+        const double w = LayerFieldText::sizeSide(width, max);
+        const double h = LayerFieldText::sizeSide(height, max);
         _applySize(QSizeF(w, h));
         // An unchanged size reports nothing back: the fields still show what was typed.
         _setRenderSize(_currentSize());
@@ -356,11 +280,18 @@ void LayerGroupController::textFieldUsed(QWidget* sender)
                         comp->setPosMarksNeedUpdating();
                         comp->calculateLayerRect();
                     }
-    } else if (sender == fpsField_.data()) {
+    }
+}
+
+void LayerGroupController::renderRateTextEntered(const QString& rate)
+{
+    if (deleted())
+        return;
+    {
         Canvas* c = _canvas();
         if (!c || !c->canvasRenderThread() || c->displayDrivenRenderer())
             return;
-        const double fps = LayerFieldText::rate(fpsField_->stringValue());
+        const double fps = LayerFieldText::rate(rate);
         // A rate of 0 or below would stop or break the canvas's clock.
         if (!(fps > 0) || !std::isfinite(1.0 / fps)) {
             PLLog("\t\terr: canvas rate %g refused - %s", fps, "-[LayerGroupController textFieldUsed:]");
@@ -371,12 +302,11 @@ void LayerGroupController::textFieldUsed(QWidget* sender)
     }
 }
 
-void LayerGroupController::showHandlesToggleUsed(QWidget* sender)
+void LayerGroupController::showHandlesToggleUsed()
 {
-    (void)sender;
     if (deleted())
         return;
-    const bool on = showHandlesToggle_ && showHandlesToggle_->intValue() == 1;
+    const bool on = showHandlesItem_ && showHandlesItem_->intValue() == 1;
     bool changed;
     {
         std::lock_guard g(showHandlesLock_);
@@ -404,7 +334,7 @@ std::shared_ptr<LayerGroupSpriteManager> LayerGroupController::canvasSpriteManag
 
 void LayerGroupController::setControllerTabTitle(const QString& title)
 {
-    LayerWinUIController::setControllerTabTitle(title);
+    LayerTabController::setControllerTabTitle(title);
     if (inspected())
         if (const auto i = inspectorInstance())
             i->setNeedsRefresh(true);
@@ -413,12 +343,10 @@ void LayerGroupController::setControllerTabTitle(const QString& title)
 void LayerGroupController::updateUIItemDescriptionsWithLayerName(const QString& name)
 {
     const QString d = QStringLiteral("Layer '%1' Group Controls").arg(name);
-    if (zoomInButton_)
-        zoomInButton_->setUIItemDescription(d);
-    if (zoomOutButton_)
-        zoomOutButton_->setUIItemDescription(d);
-    if (const auto r = tabSpriteReceiver())
-        r->setReceiverDescription(QStringLiteral("%1 -> Window Tab").arg(d));
+    for (const auto& item : {zoomInItem_, zoomOutItem_})
+        if (item)
+            item->setUIItemDescription(d);
+    setTabReceiverDescription(d);
 }
 
 // ---- Snapshot
@@ -427,7 +355,7 @@ QVariantMap LayerGroupController::createSnapshot()
 {
     if (deleted())
         return {};
-    QVariantMap snap = LayerWinUIController::createSnapshot();
+    QVariantMap snap = LayerTabController::createSnapshot();
     if (RenderThread* thread = _renderThread())
         snap.insert(QStringLiteral("RndInt"), double(float(thread->interval())));
     const QSizeF size = _currentSize();
@@ -442,7 +370,7 @@ void LayerGroupController::loadSnapshot(const QVariantMap& snapshot)
         return;
     if (inspected())
         uninspectThisObject(self_.lock());
-    LayerWinUIController::loadSnapshot(snapshot);
+    LayerTabController::loadSnapshot(snapshot);
     _applyRateFieldVisibility();
     if (!restoreContent())
         return;
@@ -480,51 +408,28 @@ void LayerGroupController::loadSnapshot(const QVariantMap& snapshot)
         m->_updateResizeRect();
 }
 
-// ---- Inspection
+// ---- What the fields show
 
-// ---- Widgets
-
-PLNSTextField* LayerGroupController::widthField() const
+QString LayerGroupController::widthText() const
 {
-    return widthField_.data();
+    std::lock_guard g(fieldLock_);
+    return widthText_;
 }
 
-PLNSTextField* LayerGroupController::heightField() const
+QString LayerGroupController::heightText() const
 {
-    return heightField_.data();
+    std::lock_guard g(fieldLock_);
+    return heightText_;
 }
 
-PLNSTextField* LayerGroupController::fpsField() const
+double LayerGroupController::shownFPS() const
 {
-    return fpsField_.data();
+    std::lock_guard g(fieldLock_);
+    return shownFPS_;
 }
 
-QLabel* LayerGroupController::fpsLabel() const
+bool LayerGroupController::rateFieldShown() const
 {
-    return fpsLabel_.data();
-}
-
-LayerGroupSpriteView* LayerGroupController::sublayerSpriteView() const
-{
-    return sublayerSpriteView_.data();
-}
-
-PLButton* LayerGroupController::zoomInButton() const
-{
-    return zoomInButton_.data();
-}
-
-PLButton* LayerGroupController::zoomOutButton() const
-{
-    return zoomOutButton_.data();
-}
-
-QLabel* LayerGroupController::showHandlesLabel() const
-{
-    return showHandlesLabel_.data();
-}
-
-PLButton* LayerGroupController::showHandlesToggle() const
-{
-    return showHandlesToggle_.data();
+    std::lock_guard g(fieldLock_);
+    return rateFieldShown_;
 }

@@ -1,23 +1,22 @@
 #pragma once
 // The group tab of a group layer, and of the canvas (made with no layer): shows and edits the
 // group's render size (the canvas size for the canvas) and, for the canvas only, the rate of the
-// canvas render thread; owns the layout editor view (LayerGroupSpriteView) and the overlay sprite
-// manager (canvasSpriteManager) that the compositor draws over the group's frame while the
-// show-handles switch is on. Snapshot: the base's window state with "RndInt", "wide", "high".
+// canvas render thread; owns the overlay sprite manager (canvasSpriteManager) that the compositor
+// draws over the group's frame while the show-handles switch is on. Its panel
+// (LayerGroupControllerPanel) shows the fields, the switch and the layout editor view. Snapshot: the base's window state with "RndInt", "wide", "high".
 // For the canvas it is the CanvasController group tab.
 //
 // Threads: made, edited, snapshotted and torn down on the main thread. showHandles and
 // canvasSpriteManager are read by the render passes on their threads (showHandles under
 // showHandlesLock_). _setRenderSize, _setRenderInterval and _sublayerSizePosChanged may come from
-// any thread: they touch the widgets only on the main thread, through weak holders.
+// any thread: what the fields show changes under fieldLock_ and the panel, held weakly, hears of
+// it on the main thread.
 // Teardown: prepareToBeDeleted uninspects, tears the sprite manager down, then the base and the
 // zoom buttons; the destructor runs it when it was skipped. Every entry point returns at once
 // afterwards.
 #include "app/canvas/CanvasController.h"
-#include "render/layers/LayerTabControllerSupport.h"
-#include "render/layers/LayerWinUIController.h"
+#include "render/layers/LayerTabController.h"
 
-#include <QPointer>
 #include <QSizeF>
 #include <QString>
 #include <QVariantMap>
@@ -26,34 +25,38 @@
 #include <memory>
 #include <mutex>
 
+class ButtonUIObjectProtocol;
 class Canvas;
 class Layer;
-class LayerGroupControllerInspector;
 class LayerGroupSpriteManager;
-class LayerGroupSpriteView;
-class PLButton;
-class PLNSTextField;
-class QLabel;
-class QWidget;
 class RenderThread;
 
-class LayerGroupController : public LayerWinUIController, public CanvasController,
-    public LayerTabClassInspection<LayerGroupController, LayerGroupControllerInspector> {
+// What the group tab's panel hears besides LayerTabPanelDelegate (its layout editor). Main thread.
+class LayerGroupPanelDelegate {
+public:
+    virtual ~LayerGroupPanelDelegate() = default;
+    virtual void groupSizeChanged(const QSizeF& size) = 0;
+    // A member moved or was resized.
+    virtual void sublayersChanged() = 0;
+};
+
+class LayerGroupController : public LayerTabController, public CanvasController,
+    public LayerTabModelInspection<LayerGroupController> {
     struct Key {
         explicit Key() = default;
     };
 
 public:
     // ---- Class level
-    // Class set-up: makes the one inspector (once) and registers it with the inspector chain,
-    // and makes every new canvas set up its own tabs (setUpCanvasControllers).
-    // Inspection of tabs of this class: LayerTabClassInspection.
+    // Class set-up: makes every new canvas set up its own tabs (setUpCanvasControllers). The
+    // inspector of this class is registered by the layer panels; inspection of tabs of this
+    // class: LayerTabModelInspection.
     static void initialize();
+    static constexpr const char* kInspectorClassName = "LayerGroupControllerInspector";
 
     // Makes the canvas's own group tab and effect tab and hands them to it (titles
     // "Canvas/Main Output controls" and "Canvas/Main Output FX", descriptions from the canvas's
-    // name, the effect chain's audio source the canvas). Main thread; nothing without a
-    // widget application.
+    // name, the effect chain's audio source the canvas). Main thread.
     static void setUpCanvasControllers(Canvas& canvas);
 
     // A new tab for a group layer, or for the canvas with null (main thread). The canvas's tab
@@ -73,13 +76,24 @@ public:
     // A member moved or was resized: the editor view and the sprite manager rebuild.
     void _sublayerSizePosChanged() override;
 
-    // ---- Fields and switches (main thread)
+    // ---- What the panel's fields and switch set (main thread) and show (any thread)
     // Width or height: math expressions, rounded half away from zero (else the field's integer
     // value), kept within 1...the largest texture size; the layer's (or canvas's) size follows
     // and every member recomputes its rectangle. Rate (the canvas's tab only, with its render
     // thread and without the display-driven renderer): a number or expression, else 30.
-    void textFieldUsed(QWidget* sender);
-    void showHandlesToggleUsed(QWidget* sender = nullptr);
+    void renderSizeTextEntered(const QString& width, const QString& height);
+    void renderRateTextEntered(const QString& rate);
+    // The show-handles item (a toggle) was used.
+    void showHandlesToggleUsed();
+    QString widthText() const;
+    QString heightText() const;
+    double shownFPS() const;   // NaN until a rate was shown
+    // The rate field: shown only for the canvas without the display-driven renderer.
+    bool rateFieldShown() const;
+    bool forCanvas() const { return forCanvas_; }
+    const std::shared_ptr<ButtonUIObjectProtocol>& showHandlesItem() const { return showHandlesItem_; }
+    const std::shared_ptr<ButtonUIObjectProtocol>& zoomInItem() const { return zoomInItem_; }
+    const std::shared_ptr<ButtonUIObjectProtocol>& zoomOutItem() const { return zoomOutItem_; }
 
     // ---- Read by the render passes (any thread)
     bool showHandles() const override;
@@ -94,23 +108,14 @@ public:
     QVariantMap createSnapshot() override;
     void loadSnapshot(const QVariantMap& snapshot) override;
 
-    // ---- Widgets (main thread; owned by the content view)
-    PLNSTextField* widthField() const;
-    PLNSTextField* heightField() const;
-    PLNSTextField* fpsField() const;
-    QLabel* fpsLabel() const;
-    LayerGroupSpriteView* sublayerSpriteView() const;
-    PLButton* zoomInButton() const;
-    PLButton* zoomOutButton() const;
-    QLabel* showHandlesLabel() const;
-    PLButton* showHandlesToggle() const;
 
 private:
     void generalInit(const std::shared_ptr<LayerGroupController>& self);
-    void buildInterface();
+    void makeItems();
     // The rate field's visibility: hidden for a group; for the canvas hidden and disabled under
-    // the display-driven renderer. Main thread.
+    // the display-driven renderer.
     void _applyRateFieldVisibility();
+    void _onGroupPanel(std::function<void(LayerGroupPanelDelegate&)> f);
     // The layer's own render thread, or the canvas render thread; null without one.
     RenderThread* _renderThread() const;
     QSizeF _currentSize() const;
@@ -127,20 +132,11 @@ private:
     mutable std::mutex managerLock_;   // canvasSpriteManager_ (a leaf)
     std::shared_ptr<LayerGroupSpriteManager> canvasSpriteManager_;
 
-    // Main thread only; the widgets belong to the content view.
-    QPointer<PLNSTextField> widthField_;
-    QPointer<PLNSTextField> heightField_;
-    QPointer<PLNSTextField> fpsField_;
-    QPointer<QLabel> fpsLabel_;
-    QPointer<LayerGroupSpriteView> sublayerSpriteView_;
-    QPointer<PLButton> zoomInButton_;
-    QPointer<PLButton> zoomOutButton_;
-    QPointer<QLabel> showHandlesLabel_;
-    QPointer<PLButton> showHandlesToggle_;
-};
+    std::shared_ptr<ButtonUIObjectProtocol> showHandlesItem_, zoomInItem_, zoomOutItem_;   // set once
 
-// The inspector of LayerGroupController: one per process, made by LayerGroupController::initialize().
-class LayerGroupControllerInspector : public LayerTabControllerInspector<LayerGroupController> {
-public:
-    LayerGroupControllerInspector() : LayerTabControllerInspector<LayerGroupController>(QStringLiteral("LayerGroupController")) {}
+    mutable std::mutex fieldLock_;   // what the fields show (a leaf)
+    QString widthText_;
+    QString heightText_;
+    double shownFPS_;
+    bool rateFieldShown_ = false;
 };

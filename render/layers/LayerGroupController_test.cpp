@@ -22,15 +22,15 @@ TEST(CanvasTabsWithoutWidgets, AreMadeAndKeepTheirModel)
     const auto fx = std::dynamic_pointer_cast<LayerFXController>(canvas->fxController());
     ASSERT_TRUE(group);
     ASSERT_TRUE(fx);
-    EXPECT_EQ(group->widthField(), nullptr);
-    EXPECT_EQ(fx->scrollView(), nullptr);
+    EXPECT_EQ(group->panel(), nullptr);   // no widgets: nobody showed it
+    EXPECT_EQ(fx->panel(), nullptr);
 
     canvas->setCanvasSize(QSizeF(1024, 576));
     EXPECT_EQ(group->canvasSpriteManager()->lastGroupSize(), QSizeF(1024, 576));
     const QVariantMap snap = group->createSnapshot();
     EXPECT_EQ(snap.value(QStringLiteral("wide")).toLongLong(), 1024);
     EXPECT_EQ(snap.value(QStringLiteral("high")).toLongLong(), 576);
-    group->textFieldUsed(nullptr);
+    group->renderSizeTextEntered(QStringLiteral("1024"), QStringLiteral("576"));
     group->_sublayerSizePosChanged();
 
     const auto frame = PLFrame::createWithTexture(nullptr);

@@ -4,7 +4,6 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/CMVMTLDrawObject.h"
 #include "render/layers/LayerGroupController.h"
-#include "render/layers/LayerGroupSpriteView.h"
 
 #include <QColor>
 
@@ -66,13 +65,15 @@ void LayerGroupSpriteManager::setGroupController(const std::shared_ptr<LayerGrou
     groupController_ = controller;
 }
 
-LayerGroupSpriteView* LayerGroupSpriteManager::myView() const
+std::shared_ptr<LayerGroupSpriteManagerView> LayerGroupSpriteManager::myView() const
 {
-    return myView_;
+    std::lock_guard g(fieldLock_);
+    return myView_.lock();
 }
 
-void LayerGroupSpriteManager::setMyView(LayerGroupSpriteView* view)
+void LayerGroupSpriteManager::setMyView(const std::weak_ptr<LayerGroupSpriteManagerView>& view)
 {
+    std::lock_guard g(fieldLock_);
     myView_ = view;
 }
 
@@ -188,9 +189,9 @@ void LayerGroupSpriteManager::updateMouseoverQuadForExit()
     }
     // The view is a widget: it redraws on the main thread, if manager and view are still there.
     runOnMain([weak = weak_from_this()] {
-        if (const auto self = weak.lock())
-            if (LayerGroupSpriteView* v = self->myView_; v && !self->deleted())
-                v->setNeedsDisplay(true);
+        if (const auto self = weak.lock(); self && !self->deleted())
+            if (const auto v = self->myView())
+                v->spriteManagerNeedsDisplay();
     }, true);
 }
 

@@ -30,8 +30,15 @@
 
 class CMVMTLDrawObject;
 class LayerGroupController;
-class LayerGroupSpriteView;
 class PLSprite;
+
+// The view that shows a manager's sprites (the group panel's layout editor), held weakly by it.
+class LayerGroupSpriteManagerView {
+public:
+    virtual ~LayerGroupSpriteManagerView() = default;
+    // Main thread.
+    virtual void spriteManagerNeedsDisplay() = 0;
+};
 
 class LayerGroupSpriteManager : public MirxObject, public std::enable_shared_from_this<LayerGroupSpriteManager> {
 public:
@@ -51,9 +58,9 @@ public:
     // ---- set-up
     std::shared_ptr<LayerGroupController> groupController() const;
     void setGroupController(const std::shared_ptr<LayerGroupController>& controller);
-    // The editor view, or null for the overlay manager. Main thread.
-    LayerGroupSpriteView* myView() const;
-    void setMyView(LayerGroupSpriteView* view);   // non-owning: the view owns this manager
+    // The editor view, or null for the overlay manager (and once the view is gone).
+    std::shared_ptr<LayerGroupSpriteManagerView> myView() const;
+    void setMyView(const std::weak_ptr<LayerGroupSpriteManagerView>& view);
     bool allowMultiSpriteInteraction() const { return allowMultiSpriteInteraction_.load(); }
     void setAllowMultiSpriteInteraction(bool allow) { allowMultiSpriteInteraction_.store(allow); }
 
@@ -123,5 +130,5 @@ private:
     QPointF mouseoverPoint_;
     QString mouseoverText_;
 
-    LayerGroupSpriteView* myView_ = nullptr;   // main thread only; non-owning, see setMyView
+    std::weak_ptr<LayerGroupSpriteManagerView> myView_;   // under fieldLock_
 };

@@ -95,13 +95,14 @@ void Layer::_renderPublishTimes(const std::shared_ptr<LayerSrcController>& src)
 void Layer::_applyRestoreDict()
 {
     QVariantMap copy;
-    sizePosRestoreDict_.wrlock();
-    if (sizePosRestoreDict_.count() > 0) {
-        for (auto it = sizePosRestoreDict_.dict().cbegin(); it != sizePosRestoreDict_.dict().cend(); ++it)
-            copy.insert(it.key(), it.value());
-        sizePosRestoreDict_.removeAllObjects();
+    {
+        const auto held = sizePosRestoreDict_.writeGuard();
+        if (sizePosRestoreDict_.count() > 0) {
+            for (auto it = sizePosRestoreDict_.dict().cbegin(); it != sizePosRestoreDict_.dict().cend(); ++it)
+                copy.insert(it.key(), it.value());
+            sizePosRestoreDict_.removeAllObjects();
+        }
     }
-    sizePosRestoreDict_.unlock();
     if (!copy.isEmpty())
         _applyDeferredAttributes(copy);
 }

@@ -5,10 +5,13 @@
 #include "platform/foundation/PLSeam.h"
 
 #include <QString>
+#include <QVariantMap>
 
 #include <memory>
 
 class LayerFXChain;
+class Layer;
+class LayerTabController;
 
 namespace LayerSeams {
 
@@ -22,5 +25,14 @@ inline const PLSeam<void()> layerListSelectionDidChange{"Layers.layerListSelecti
 // The source tab's preview button, first opened: a "Preview" plugin receiving the tap of the
 // layer with that name, opened in a new window at the mouse.
 inline const PLSeam<void(const QString& layerName)> openPreviewForLayerNamed{"Layers.openPreviewForLayerNamed"};
+
+// A tab without a panel loaded a placement that puts it in a window: the layer panels make its
+// panel and place it. Main thread.
+inline const PLSeam<void(const std::shared_ptr<LayerTabController>& tab, const QVariantMap& placement)> showLayerTab{
+    "Layers.showLayerTab"};
+
+// In each window holding tabs of the layer, the tab with the lowest desired index is selected.
+// Main thread.
+inline const PLSeam<void(const std::shared_ptr<Layer>& layer)> selectLayerWindowTabs{"Layers.selectLayerWindowTabs"};
 
 } // namespace LayerSeams

@@ -5,7 +5,6 @@
 #include "media/library/PLFile.h"
 #include "app/canvas/Canvas.h"
 #include "media/players/FilePlayer.h"
-#include "media/players/panels/FilePlayerPanel.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
@@ -14,23 +13,13 @@
 #include "platform/gpu/RenderThread.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayerFieldText.h"
-#include "ui/controls/PLNSTextField.h"
-#include "ui/workspace/InspChainManager.h"
 
-#include <QApplication>
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-
-// The own part of the tab below the player's view: the three fields in one row.
-constexpr double kOwnMinWidth = 240.0;
-constexpr double kOwnMinHeight = 28.0;
 
 double maxTextureSide()
 {
@@ -59,14 +48,6 @@ double snapshotSide(const QVariant& v, double max)
 
 } // namespace
 
-// ---- Class level
-
-void LayerSrcController::initialize()
-{
-    if (const auto inspector = makeInspectorOnce())
-        InspectorChainManager::registerInspectorObject(inspector);
-}
-
 // ---- Life
 
 std::shared_ptr<LayerSrcController> LayerSrcController::create(const std::shared_ptr<Layer>& layer)
@@ -76,7 +57,10 @@ std::shared_ptr<LayerSrcController> LayerSrcController::create(const std::shared
     return c;
 }
 
-LayerSrcController::LayerSrcController(Key, const std::shared_ptr<Layer>& layer) : LayerWinUIController(layer) {}
+LayerSrcController::LayerSrcController(Key, const std::shared_ptr<Layer>& layer)
+    : LayerTabController(layer), shownFPS_(std::nan(""))
+{
+}
 
 void LayerSrcController::generalInit(const std::shared_ptr<LayerSrcController>& self)
 {
@@ -85,8 +69,6 @@ void LayerSrcController::generalInit(const std::shared_ptr<LayerSrcController>& 
     // A layer renders at the canvas's default size until its source says otherwise.
     filePlayer_->setPlayerSize(Canvas::canvasDefaultSize());
     filePlayer_->setDelegate(std::static_pointer_cast<FilePlayerDelegate>(self));
-
-    buildInterface();
 
     const std::shared_ptr<Layer> l = layer();
     if (l && l->renderThread())
@@ -97,49 +79,6 @@ void LayerSrcController::generalInit(const std::shared_ptr<LayerSrcController>& 
     filePlayerFpsChanged(filePlayer_.get(), filePlayer_->playerFPS(), filePlayer_->playerFPS());
 
     setDelegate(std::dynamic_pointer_cast<LayerSrcControllerDelegate>(l));
-}
-
-void LayerSrcController::buildInterface()
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return;   // no widgets without a widget application; the model works without them
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    if (QWidget* playerView = FilePlayerPanel::create(filePlayer_, content))
-        column->addWidget(playerView, 1);
-
-    auto* row = new QHBoxLayout;
-    auto makeField = [this, content, row](const QString& placeholder) {
-        auto* f = new PLNSTextField(content);
-        f->setPlaceholderText(placeholder);
-        f->setAction([weak = self_](PLNSTextField* sender) {
-            if (const auto c = weak.lock())
-                c->textFieldUsed(sender);
-        });
-        row->addWidget(f);
-        return f;
-    };
-    widthField_ = makeField(QStringLiteral("width"));
-    heightField_ = makeField(QStringLiteral("height"));
-    fpsLabel_ = new PLNSTextField(content);
-    fpsLabel_->setReadOnly(true);
-    fpsLabel_->setFrame(false);
-    fpsLabel_->setStringValue(QStringLiteral("FPS"));
-    fpsLabel_->setMaximumWidth(32);
-    row->addWidget(fpsLabel_);
-    fpsField_ = makeField(QStringLiteral("fps"));
-    column->addLayout(row);
-
-    const QSizeF playerMin = filePlayer_->minViewSize();
-    const double w = std::isnan(kOwnMinWidth) ? playerMin.width() : std::max(kOwnMinWidth, playerMin.width());
-    const QSizeF minSize(w, kOwnMinHeight + 4.0 + playerMin.height());
-    content->setMinimumSize(minSize.toSize());
-    content->resize(minSize.toSize());
-    setContentView(content);
-    setMinViewSize(minSize);
-    setDefaultViewSize(minSize);
 }
 
 LayerSrcController::~LayerSrcController()
@@ -157,7 +96,7 @@ void LayerSrcController::prepareToBeDeleted()
         uninspectThisObject(self_.lock());
     if (filePlayer_)
         filePlayer_->prepareToBeDeleted();
-    LayerWinUIController::prepareToBeDeleted();
+    LayerTabController::prepareToBeDeleted();
 }
 
 // ---- Player
@@ -222,12 +161,11 @@ void LayerSrcController::_showFPS(double fps)
 {
     if (!std::isfinite(fps))
         return;
-    runOnMain([field = fpsField_, fps] {
-        if (field) {
-            field->setDoubleValue(double(float(fps)));
-            field->update();
-        }
-    }, true);
+    {
+        std::lock_guard g(fieldLock_);
+        shownFPS_ = double(float(fps));
+    }
+    tabContentChanged();
 }
 
 void LayerSrcController::_setRenderInterval(double interval)
@@ -246,57 +184,67 @@ void LayerSrcController::_setRenderInterval(double interval)
 
 void LayerSrcController::_setRenderSize(const QSizeF& size)
 {
-    runOnMain([w = widthField_, h = heightField_, size] {
-        if (w) {
-            w->setStringValue(sideText(size.width()));
-            w->update();
-        }
-        if (h) {
-            h->setStringValue(sideText(size.height()));
-            h->update();
-        }
-    }, true);
+    {
+        std::lock_guard g(fieldLock_);
+        widthText_ = sideText(size.width());
+        heightText_ = sideText(size.height());
+    }
+    tabContentChanged();
 }
 
 // ---- Fields
 
-void LayerSrcController::textFieldUsed(QWidget* sender)
+void LayerSrcController::renderSizeTextEntered(const QString& width, const QString& height)
 {
-    if (!sender || deleted() || !filePlayer_)
+    if (deleted() || !filePlayer_)
         return;
-    if (sender == widthField_.data() || sender == heightField_.data()) {
-        const double max = maxTextureSide();
-        const double w = LayerFieldText::sizeSide(widthField_ ? widthField_->stringValue() : QString(), max);
-        const double h = LayerFieldText::sizeSide(heightField_ ? heightField_->stringValue() : QString(), max);
-        filePlayer_->setPlayerSize(QSizeF(w, h));
-        // An unchanged size reports nothing back: the fields still show what was typed.
-        _setRenderSize(filePlayer_->playerSize());
-    } else if (sender == fpsField_.data()) {
-        if (!layer())
-            return;
-        filePlayer_->setPlayerFPS(LayerFieldText::rate(fpsField_->stringValue()));
-        _showFPS(filePlayer_->playerFPS());
+    {
+        std::lock_guard g(fieldLock_);
+        widthText_ = width;
+        heightText_ = height;
     }
+    const double max = maxTextureSide();
+    filePlayer_->setPlayerSize(QSizeF(LayerFieldText::sizeSide(width, max), LayerFieldText::sizeSide(height, max)));
+    // An unchanged size reports nothing back: the fields still show what was typed.
+    _setRenderSize(filePlayer_->playerSize());
 }
 
-PLNSTextField* LayerSrcController::widthField() const
+void LayerSrcController::renderRateTextEntered(const QString& rate)
 {
-    return widthField_.data();
+    if (deleted() || !filePlayer_ || !layer())
+        return;
+    filePlayer_->setPlayerFPS(LayerFieldText::rate(rate));
+    _showFPS(filePlayer_->playerFPS());
 }
 
-PLNSTextField* LayerSrcController::heightField() const
+QString LayerSrcController::widthText() const
 {
-    return heightField_.data();
+    std::lock_guard g(fieldLock_);
+    return widthText_;
 }
 
-PLNSTextField* LayerSrcController::fpsField() const
+QString LayerSrcController::heightText() const
 {
-    return fpsField_.data();
+    std::lock_guard g(fieldLock_);
+    return heightText_;
 }
 
-PLNSTextField* LayerSrcController::fpsLabel() const
+double LayerSrcController::shownFPS() const
 {
-    return fpsLabel_.data();
+    std::lock_guard g(fieldLock_);
+    return shownFPS_;
+}
+
+bool LayerSrcController::sizeFieldsEnabled() const
+{
+    std::lock_guard g(fieldLock_);
+    return sizeFieldsEnabled_;
+}
+
+bool LayerSrcController::rateFieldEnabled() const
+{
+    std::lock_guard g(fieldLock_);
+    return rateFieldEnabled_;
 }
 
 void LayerSrcController::_enableFieldsForSourceType(qint64 sourceType)
@@ -320,12 +268,12 @@ void LayerSrcController::_enableFieldsForSourceType(qint64 sourceType)
     default:
         return;   // an unknown kind leaves the fields as they are
     }
-    if (widthField_)
-        widthField_->setEnabled(size);
-    if (heightField_)
-        heightField_->setEnabled(size);
-    if (fpsField_)
-        fpsField_->setEnabled(rate);
+    {
+        std::lock_guard g(fieldLock_);
+        sizeFieldsEnabled_ = size;
+        rateFieldEnabled_ = rate;
+    }
+    tabContentChanged();
 }
 
 // ---- Titles and descriptions
@@ -354,7 +302,7 @@ QString LayerSrcController::controllerWindowTitle() const
 
 void LayerSrcController::setControllerTabTitle(const QString& title)
 {
-    LayerWinUIController::setControllerTabTitle(title);
+    LayerTabController::setControllerTabTitle(title);
     if (inspected())
         if (const auto i = inspectorInstance())
             i->setNeedsRefresh(true);
@@ -365,8 +313,7 @@ void LayerSrcController::updateUIItemDescriptionsWithLayerName(const QString& na
     const QString description = QStringLiteral("Layer '%1' Src Controls").arg(name);
     if (filePlayer_)
         filePlayer_->setUIItemDescription(description);
-    if (const auto r = tabSpriteReceiver())
-        r->setReceiverDescription(QStringLiteral("%1 -> Window Tab").arg(description));
+    setTabReceiverDescription(description);
 }
 
 QString LayerSrcController::layerName() const
@@ -419,7 +366,7 @@ QVariantMap LayerSrcController::createSnapshot()
 {
     if (deleted() || !filePlayer_)
         return {};
-    QVariantMap snap = LayerWinUIController::createSnapshot();
+    QVariantMap snap = LayerTabController::createSnapshot();
     if (snap.isEmpty())
         return {};
     const QVariantMap player = filePlayer_->createSnapshot();
@@ -442,7 +389,7 @@ void LayerSrcController::loadSnapshot(const QVariantMap& snapshot)
         return;
     if (inspected())
         uninspectThisObject(self_.lock());
-    LayerWinUIController::loadSnapshot(snapshot);
+    LayerTabController::loadSnapshot(snapshot);
     if (!restoreContent() || !filePlayer_)
         return;
     const QVariant player = snapshot.value(QStringLiteral("filePlayerSnap"));
@@ -459,8 +406,6 @@ void LayerSrcController::loadSnapshot(const QVariantMap& snapshot)
         if (const auto interval = PLSnapshotValue::number(snapshot.value(QStringLiteral("RndInt"))))
             _setRenderInterval(*interval);
 }
-
-// ---- Inspection
 
 // ---- FilePlayerDelegate
 

@@ -1,6 +1,7 @@
 #pragma once
 // The "Source" tab of a source layer: owns the layer's FilePlayer (its delegate is this tab),
-// shows the player's view with the render width, height and frame-rate fields, renders the
+// keeps what its panel shows with the player's view (LayerSrcControllerPanel: the render width,
+// height and frame-rate fields, and which of them apply to the source), renders the
 // layer's source frame for the render pass, relays the player's load, eject, size, rate and
 // first-frame events to the layer, and keeps the player's state and the render size and interval
 // in the layer snapshot ("filePlayerSnap", "RndInt", "wide", "high"). Groups have none.
@@ -8,16 +9,14 @@
 // Threads: made, loaded, ejected, edited, snapshotted and torn down on the main thread (creation
 // runs the loaded-file handler, which must be there). allocAndRenderFrameInCommandBuffer,
 // renderUpkeep (under renderLock_, recursive so that the player may call back) and the first-frame
-// call run on the render thread. Size and rate changes may come from any thread: the fields are
-// updated on the main thread through weak holders, so a closed interface is skipped.
+// call run on the render thread. Size and rate changes may come from any thread: the shown values
+// change under fieldLock_ and the panel, held weakly, re-reads them on the main thread.
 // Teardown: prepareToBeDeleted uninspects, tears the player down, then the base; the destructor
 // runs it when it was skipped. Later calls render nothing, load nothing and ignore edits.
 #include "media/players/FilePlayerDelegate.h"
 #include "media/library/FileAttributeDescriptor.h"
-#include "render/layers/LayerTabControllerSupport.h"
-#include "render/layers/LayerWinUIController.h"
+#include "render/layers/LayerTabController.h"
 
-#include <QPointer>
 #include <QSizeF>
 #include <QString>
 #include <QVariant>
@@ -29,12 +28,9 @@
 
 class FilePlayer;
 class Layer;
-class LayerSrcControllerInspector;
 class PLFile;
 class PLFrame;
 class PLMTLCommandBuffer;
-class PLNSTextField;
-class QWidget;
 
 // What the source tab tells its layer about loads and ejects (main thread). The layer's file
 // attributes hang on these.
@@ -48,17 +44,17 @@ public:
     virtual void layerSrcDidEjectFile(const std::shared_ptr<PLFile>& file) = 0;
 };
 
-class LayerSrcController : public LayerWinUIController, public FilePlayerDelegate,
-    public LayerTabClassInspection<LayerSrcController, LayerSrcControllerInspector> {
+class LayerSrcController : public LayerTabController, public FilePlayerDelegate,
+    public LayerTabModelInspection<LayerSrcController> {
     struct Key {
         explicit Key() = default;
     };
 
 public:
     // ---- Class level
-    // Class set-up: makes the one inspector and registers it with the inspector chain. Once.
-    // Inspection of tabs of this class: LayerTabClassInspection.
-    static void initialize();
+    // The inspector of this class (registered by the layer panels); inspection of tabs of this
+    // class: LayerTabModelInspection.
+    static constexpr const char* kInspectorClassName = "LayerSrcControllerInspector";
 
     // A new tab for the layer, with its player (main thread). The layer takes the player's size
     // and rate; the layer becomes the delegate when it answers LayerSrcControllerDelegate.
@@ -85,19 +81,23 @@ public:
     void _setRenderInterval(double interval);
     void _setRenderSize(const QSizeF& size);
 
-    // ---- Fields (main thread). Width and height are read as math expressions, rounded, and
-    // kept within 1...the largest texture size; the rate as a number or expression, else 30.
-    void textFieldUsed(QWidget* sender);
-    PLNSTextField* widthField() const;
-    PLNSTextField* heightField() const;
-    PLNSTextField* fpsField() const;
-    PLNSTextField* fpsLabel() const;
+    // ---- What the panel's fields show (any thread) and what they set (main thread). Width and
+    // height are read as math expressions, rounded, and kept within 1...the largest texture
+    // size; the rate as a number or expression, else 30 (ignored without a layer).
+    void renderSizeTextEntered(const QString& width, const QString& height);
+    void renderRateTextEntered(const QString& rate);
+    QString widthText() const;
+    QString heightText() const;
+    // NaN until a rate was shown.
+    double shownFPS() const;
+    bool sizeFieldsEnabled() const;
+    bool rateFieldEnabled() const;
 
     // ---- Titles and descriptions
     // "<name> Src" while a file is settled, "<name> Source" while none is, "??? Source" unnamed.
     void updateControllerTabTitle();
     // "<tab title>: <file name without extension>", or the tab title alone.
-    QString controllerWindowTitle() const;
+    QString controllerWindowTitle() const override;
     void setControllerTabTitle(const QString& title) override;
     void updateUIItemDescriptionsWithLayerName(const QString& name) override;
     // The layer's name (the player asks in layer mode).
@@ -118,9 +118,6 @@ public:
     QVariantMap createSnapshot() override;
     void loadSnapshot(const QVariantMap& snapshot) override;
 
-    // ---- Inspection
-    std::shared_ptr<LayerSrcControllerInspector> instanceInspector() const { return inspectorInstance(); }
-
     // ---- FilePlayerDelegate
     void filePlayerSizeChanged(FilePlayer* player, const QSizeF& size, const QSizeF& changed) override;
     void filePlayerFpsChanged(FilePlayer* player, double fps, double changed) override;
@@ -135,7 +132,6 @@ public:
 
 private:
     void generalInit(const std::shared_ptr<LayerSrcController>& self);
-    void buildInterface();
     void _showFPS(double fps);
     void _enableFieldsForSourceType(qint64 sourceType);
 
@@ -146,15 +142,10 @@ private:
     mutable std::mutex delegateLock_;   // delegate_ (a leaf)
     std::weak_ptr<LayerSrcControllerDelegate> delegate_;
 
-    // Main thread only; the widgets belong to the content view.
-    QPointer<PLNSTextField> widthField_;
-    QPointer<PLNSTextField> heightField_;
-    QPointer<PLNSTextField> fpsField_;
-    QPointer<PLNSTextField> fpsLabel_;
-};
-
-// The inspector of LayerSrcController: one per process, made by LayerSrcController::initialize().
-class LayerSrcControllerInspector : public LayerTabControllerInspector<LayerSrcController> {
-public:
-    LayerSrcControllerInspector() : LayerTabControllerInspector<LayerSrcController>(QStringLiteral("LayerSrcController")) {}
+    mutable std::mutex fieldLock_;   // what the fields show (a leaf)
+    QString widthText_;
+    QString heightText_;
+    double shownFPS_;
+    bool sizeFieldsEnabled_ = false;
+    bool rateFieldEnabled_ = false;
 };

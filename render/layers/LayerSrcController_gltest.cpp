@@ -1,15 +1,14 @@
 #include "render/layers/LayerSrcController.h"
 
+#include "render/layers/tests/SourceTabTestSupport.h"
+
 #include "media/library/PLFile.h"
 #include "media/players/FilePlayer.h"
 #include "media/players/PLGeneratedPictureFile.h"
 #include "platform/gpu/RenderProperties.h"
 #include "platform/testing/PLWaitFor.h"
 #include "render/layers/Layer.h"
-#include "ui/controls/PLNSTextField.h"
 #include "ui/items/UIItemsSetUp.h"
-#include "ui/workspace/DragTabViewController.h"
-#include "ui/workspace/DragTabWindow.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -23,64 +22,10 @@
 
 namespace {
 
-// A named source layer with its tab.
-class SourceTab : public ::testing::Test {
+// A named source layer with its tab, without a panel.
+class SourceTab : public SourceTabFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        DragTabViewController::classSetUp();
-        UIItemsSetUp::classSetUp();
-        LayerSrcController::initialize();
-    }
-
-    void SetUp() override
-    {
-        layer = Layer::create();
-        ASSERT_TRUE(layer);
-        layer->setLayerName(QStringLiteral("Clip Layer"));
-        tab = layer->srcController();
-        ASSERT_TRUE(tab);
-        ASSERT_TRUE(tab->widthField());
-    }
-
-    void TearDown() override { layer->prepareToBeDeleted(); }
-
-    void type(PLNSTextField* field, const QString& text)
-    {
-        field->setStringValue(text);
-        tab->textFieldUsed(field);
-    }
-
-    // Loads and waits until the player has settled the file and the tab heard of it.
-    bool loadAndWait(const std::shared_ptr<PLFile>& file)
-    {
-        tab->loadFile(file);
-        const bool ok = PLWaitFor([&] {
-            return tab->filePlayer()->settledFile() == file && !tab->filePlayer()->busy()
-                   && tab->filePlayer()->sourceLoadingCount() == 0 && tab->controllerTabTitle().endsWith(QStringLiteral(" Src"));
-        });
-        QCoreApplication::processEvents();   // the tab hears of the load on the main thread
-        return ok;
-    }
-
-    std::shared_ptr<PLFile> imageFile()
-    {
-        const QString path = dir.filePath(QStringLiteral("still picture.png"));
-        QImage image(64, 48, QImage::Format_ARGB32);
-        image.fill(Qt::red);
-        EXPECT_TRUE(image.save(path));
-        auto file = std::make_shared<PLFile>();
-        file->setType(PLFile::typeImage);
-        file->setFilePath(path);
-        file->setFileName(QStringLiteral("still picture.png"));
-        return file;
-    }
-
-    static double maxSide() { return double(RenderProperties::global().max2DTextureSize()); }
-
-    QTemporaryDir dir;
-    std::shared_ptr<Layer> layer;
-    std::shared_ptr<LayerSrcController> tab;
+    static void SetUpTestSuite() { UIItemsSetUp::classSetUp(); }
 };
 
 TEST_F(SourceTab, FieldsFollowTheSourceType)
@@ -89,11 +34,10 @@ TEST_F(SourceTab, FieldsFollowTheSourceType)
         bool size;
         bool rate;
     };
-    auto state = [this] { return State{tab->widthField()->isEnabled(), tab->fpsField()->isEnabled()}; };
+    auto state = [this] { return State{tab->sizeFieldsEnabled(), tab->rateFieldEnabled()}; };
     // Nothing loaded: all three off.
     EXPECT_FALSE(state().size);
     EXPECT_FALSE(state().rate);
-    EXPECT_FALSE(tab->heightField()->isEnabled());
 
     ASSERT_TRUE(loadAndWait(imageFile()));
     EXPECT_EQ(tab->filePlayer()->currentMediaSourceType(), MediaSourceType::image);
@@ -103,7 +47,6 @@ TEST_F(SourceTab, FieldsFollowTheSourceType)
     ASSERT_TRUE(loadAndWait(PLGeneratedPictureFile::create(PLGeneratedPictureFile::bars, Qt::white, QStringLiteral("bars"))));
     EXPECT_EQ(tab->filePlayer()->currentMediaSourceType(), MediaSourceType::coreImage);
     EXPECT_TRUE(state().size);
-    EXPECT_TRUE(tab->heightField()->isEnabled());
     EXPECT_TRUE(state().rate);
 
     tab->eject();
@@ -125,7 +68,7 @@ TEST_F(SourceTab, TitlesNameTheLayerAndTheFile)
     unnamed->prepareToBeDeleted();
 }
 
-TEST_F(SourceTab, SizeFieldsSetThePlayerSize)
+TEST_F(SourceTab, TypedSizeSetsThePlayerSize)
 {
     struct Case {
         const char* width;
@@ -140,32 +83,30 @@ TEST_F(SourceTab, SizeFieldsSetThePlayerSize)
         {"-8", "3", QSizeF(1, 3)},   // unchanged: the fields show the size, not the text
     };
     for (const Case& c : cases) {
-        tab->heightField()->setStringValue(QString::fromLatin1(c.height));
-        type(tab->widthField(), QString::fromLatin1(c.width));
+        tab->renderSizeTextEntered(QString::fromLatin1(c.width), QString::fromLatin1(c.height));
         EXPECT_EQ(tab->filePlayer()->playerSize(), c.size) << c.width;
         // The player reports back: the layer takes the size and the fields show it.
         EXPECT_EQ(layer->layerSize(), c.size) << c.width;
-        EXPECT_EQ(tab->widthField()->stringValue(), QString::number(qint64(c.size.width()))) << c.width;
+        EXPECT_EQ(tab->widthText(), QString::number(qint64(c.size.width()))) << c.width;
+        EXPECT_EQ(tab->heightText(), QString::number(qint64(c.size.height()))) << c.width;
     }
 }
 
-TEST_F(SourceTab, RateFieldReadsANumberOrFallsBackTo30)
+TEST_F(SourceTab, TypedRateIsANumberOrFallsBackTo30)
 {
-    type(tab->fpsField(), QStringLiteral("24"));
+    tab->renderRateTextEntered(QStringLiteral("24"));
     EXPECT_DOUBLE_EQ(tab->filePlayer()->playerFPS(), 24.0);
-    type(tab->fpsField(), QStringLiteral("fast please"));
+    tab->renderRateTextEntered(QStringLiteral("fast please"));
     EXPECT_DOUBLE_EQ(tab->filePlayer()->playerFPS(), 30.0);
-    EXPECT_DOUBLE_EQ(tab->fpsField()->doubleValue(), 30.0);
-    type(tab->fpsField(), QStringLiteral("100/4"));
+    EXPECT_DOUBLE_EQ(tab->shownFPS(), 30.0);
+    tab->renderRateTextEntered(QStringLiteral("100/4"));
     EXPECT_DOUBLE_EQ(tab->filePlayer()->playerFPS(), 25.0);
 
     // A tab without a layer takes no rate.
     const auto loose = LayerSrcController::create(nullptr);
     loose->filePlayer()->setPlayerFPS(12);
-    loose->fpsField()->setStringValue(QStringLiteral("60"));
-    loose->textFieldUsed(loose->fpsField());
+    loose->renderRateTextEntered(QStringLiteral("60"));
     EXPECT_DOUBLE_EQ(loose->filePlayer()->playerFPS(), 12.0);
-    loose->textFieldUsed(nullptr);
     loose->prepareToBeDeleted();
 }
 
@@ -173,10 +114,10 @@ TEST_F(SourceTab, RenderIntervalFromAnotherThread)
 {
     std::thread([this] { tab->_setRenderInterval(0.04); }).join();
     EXPECT_DOUBLE_EQ(tab->filePlayer()->playerFPS(), 25.0);
-    EXPECT_TRUE(PLWaitFor([this] { return tab->fpsField()->doubleValue() == 25.0; }));
+    EXPECT_DOUBLE_EQ(tab->shownFPS(), 25.0);
     tab->_setRenderInterval(0.0);
     EXPECT_DOUBLE_EQ(tab->filePlayer()->playerFPS(), 0.0);
-    EXPECT_EQ(tab->fpsField()->doubleValue(), 0.0);
+    EXPECT_EQ(tab->shownFPS(), 0.0);
     tab->_setRenderInterval(std::numeric_limits<double>::quiet_NaN());
     tab->_setRenderInterval(-1);
     EXPECT_DOUBLE_EQ(tab->filePlayer()->playerFPS(), 0.0);
@@ -251,18 +192,10 @@ TEST_F(SourceTab, DescriptionsNameTheLayer)
     EXPECT_EQ(tab->filePlayer()->uiItemDescription(), QStringLiteral("Layer 'Other' Src Controls"));
 }
 
-TEST_F(SourceTab, InspectorTakesTheTabTitle)
+TEST_F(SourceTab, WithoutItsInspectorNothingIsInspected)
 {
-    const auto inspector = LayerSrcController::inspectorInstance();
-    ASSERT_TRUE(inspector);
     LayerSrcController::inspectThisObject(tab);
-    EXPECT_TRUE(tab->inspected());
-    EXPECT_EQ(LayerSrcController::firstInspectedObject(), tab);
-    inspector->refresh();
-    EXPECT_EQ(inspector->name(), QStringLiteral("Clip Layer Source"));
-    LayerSrcController::uninspectAll();
     EXPECT_FALSE(tab->inspected());
-    LayerSrcController::inspectThisObject(nullptr);
     EXPECT_EQ(LayerSrcController::firstInspectedObject(), nullptr);
 }
 
@@ -273,8 +206,7 @@ TEST_F(SourceTab, TornDownTabDoesNothing)
     tab->prepareToBeDeleted();
     EXPECT_EQ(tab->allocAndRenderFrameInCommandBuffer(nullptr), nullptr);
     EXPECT_TRUE(tab->createSnapshot().isEmpty());
-    tab->widthField()->setStringValue(QStringLiteral("999"));
-    tab->textFieldUsed(tab->widthField());
+    tab->renderSizeTextEntered(QStringLiteral("999"), QStringLiteral("999"));
     EXPECT_EQ(player->playerSize(), QSizeF(320, 200));
     tab->loadFile(PLGeneratedPictureFile::create(PLGeneratedPictureFile::solid, Qt::blue));
     EXPECT_FALSE(player->busy());   // nothing was queued

@@ -28,8 +28,6 @@ void LayersSetUp::initialize()
     if (gInitialized.exchange(true))
         return;
     Compositor::installAsCanvasCompositor();
-    LayerSrcController::initialize();
-    LayerFXController::initialize();
     LayerGroupController::initialize();
     CompositeeController::initialize();
     CompositeeQuad::initialize();

@@ -57,6 +57,14 @@ bool LUTPairComputeScene::hasBothTables() const
     return a && b && a->texture() && b->texture();
 }
 
+bool LUTPairComputeScene::applyLUTToImg(const std::shared_ptr<PLMTLTextureImage>& source,
+                                        const std::shared_ptr<PLMTLTextureImage>& renderToImg,
+                                        PLMTLCommandBuffer* commandBuffer)
+{
+    return prereqsMet(source, renderToImg, commandBuffer, applyOperation_) && hasBothTables() && _ownImagesReady() &&
+           encode(source, renderToImg, commandBuffer, applyOperation_);
+}
+
 bool LUTComputeScene::prereqsMet(const std::shared_ptr<PLMTLTextureImage>& source,
                                  const std::shared_ptr<PLMTLTextureImage>& renderToImg,
                                  PLMTLCommandBuffer* commandBuffer, const char* operation)

@@ -72,8 +72,22 @@ public:
     std::shared_ptr<PLMTLTextureLUT> lutB() const { return table(1); }
     void setLutB(std::shared_ptr<PLMTLTextureLUT> lut) { setTable(1, std::move(lut)); }
 
+    // Encodes source → destination (the caller commits). Without either table or the kind's own
+    // images nothing is encoded and nothing logged; other refusals as the LUT scene's, logged
+    // under the kind's operation name.
+    bool applyLUTToImg(const std::shared_ptr<PLMTLTextureImage>& source,
+                       const std::shared_ptr<PLMTLTextureImage>& renderToImg, PLMTLCommandBuffer* commandBuffer);
+
 protected:
-    using LUTComputeScene::LUTComputeScene;
+    LUTPairComputeScene(std::shared_ptr<PLMTLDevice> device, const char* applyOperation)
+        : LUTComputeScene(std::move(device)), applyOperation_(applyOperation)
+    {
+    }
     // Both tables present with textures.
     bool hasBothTables() const;
+    // Whether the images the kind binds besides the input are there.
+    virtual bool _ownImagesReady() const { return true; }
+
+private:
+    const char* const applyOperation_;
 };

@@ -102,11 +102,12 @@ void M5CubeLUTLibrary::renewWatches(const QStringList& files)
         return;
     const auto* me = static_cast<const PLKQueueCenterDelegate*>(this);
     QSet<QString> live;
-    center->entries().rdlock();
-    for (const auto& e : center->entries().array())
-        if (e->delegateIs(me))
-            live.insert(e->path());
-    center->entries().unlock();
+    {
+        const auto g = center->entries().readGuard();
+        for (const auto& e : center->entries().array())
+            if (e->delegateIs(me))
+                live.insert(e->path());
+    }
     QSet<QString> wanted(folders_.begin(), folders_.end());
     for (const QString& f : files)
         wanted.insert(f);

@@ -30,17 +30,10 @@ void PLLUTMTLMaskMixerComputeScene::setMaskImage(std::shared_ptr<PLMTLTextureIma
     maskImage_ = std::move(image);
 }
 
-bool PLLUTMTLMaskMixerComputeScene::applyLUTToImg(const std::shared_ptr<PLMTLTextureImage>& source,
-                                                  const std::shared_ptr<PLMTLTextureImage>& renderToImg,
-                                                  PLMTLCommandBuffer* commandBuffer)
+bool PLLUTMTLMaskMixerComputeScene::_ownImagesReady() const
 {
-    const char* op = "PLLUTMTLMaskMixerComputeScene::applyLUTToImg";
-    if (!prereqsMet(source, renderToImg, commandBuffer, op) || !hasBothTables())
-        return false;
     const auto mask = maskImage();
-    if (!mask || !mask->texture())
-        return false;
-    return encode(source, renderToImg, commandBuffer, op);
+    return mask && mask->texture();
 }
 
 void PLLUTMTLMaskMixerComputeScene::renderCallback()

@@ -32,18 +32,15 @@ public:
     int32_t maskSizingMode() const { return maskSizingMode_.load(); }
     void setMaskSizingMode(int32_t mode) { maskSizingMode_.store(mode); }
 
-    // Encodes source → destination (the caller commits). Without either table or the mask
-    // nothing is encoded and nothing logged; other refusals as the LUT scene's.
-    bool applyLUTToImg(const std::shared_ptr<PLMTLTextureImage>& source,
-                       const std::shared_ptr<PLMTLTextureImage>& renderToImg, PLMTLCommandBuffer* commandBuffer);
-
 protected:
     void renderCallback() override;
+    // The mask with its texture.
+    bool _ownImagesReady() const override;
 
 private:
     friend class LUTComputeScene;
     explicit PLLUTMTLMaskMixerComputeScene(std::shared_ptr<PLMTLDevice> device)
-        : LUTPairComputeScene(std::move(device))
+        : LUTPairComputeScene(std::move(device), "PLLUTMTLMaskMixerComputeScene::applyLUTToImg")
     {
     }
 

@@ -11,15 +11,6 @@ std::unique_ptr<PLLUTMTLMixerComputeScene> PLLUTMTLMixerComputeScene::create(std
                                                        "PLLUTMTLMixerComputeScene::create");
 }
 
-bool PLLUTMTLMixerComputeScene::applyLUTToImg(const std::shared_ptr<PLMTLTextureImage>& source,
-                                              const std::shared_ptr<PLMTLTextureImage>& renderToImg,
-                                              PLMTLCommandBuffer* commandBuffer)
-{
-    const char* op = "PLLUTMTLMixerComputeScene::applyLUTToImg";
-    return prereqsMet(source, renderToImg, commandBuffer, op) && hasBothTables() &&
-           encode(source, renderToImg, commandBuffer, op);
-}
-
 void PLLUTMTLMixerComputeScene::renderCallback()
 {
     auto* enc = computeEncoder();

@@ -17,17 +17,15 @@ public:
     double lutMix() const { return lutMix_.load(); }
     void setLutMix(double mix) { lutMix_.store(mix); }
 
-    // Encodes source → destination (the caller commits). Without either table nothing is encoded
-    // and nothing logged; other refusals as the LUT scene's.
-    bool applyLUTToImg(const std::shared_ptr<PLMTLTextureImage>& source,
-                       const std::shared_ptr<PLMTLTextureImage>& renderToImg, PLMTLCommandBuffer* commandBuffer);
-
 protected:
     void renderCallback() override;
 
 private:
     friend class LUTComputeScene;
-    explicit PLLUTMTLMixerComputeScene(std::shared_ptr<PLMTLDevice> device) : LUTPairComputeScene(std::move(device)) {}
+    explicit PLLUTMTLMixerComputeScene(std::shared_ptr<PLMTLDevice> device)
+        : LUTPairComputeScene(std::move(device), "PLLUTMTLMixerComputeScene::applyLUTToImg")
+    {
+    }
 
     std::atomic<double> lutMix_{0.0};
 };

@@ -16,7 +16,6 @@
 #include "render/layers/LayerFXController.h"
 #include "render/layers/LayerSeams.h"
 #include "ui/items/UIItemsSetUp.h"
-#include "ui/workspace/DragTabViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +34,7 @@ class FXGLTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        DragTabViewController::classSetUp();
         UIItemsSetUp::classSetUp();
-        LayerFXController::initialize();
     }
     void SetUp() override
     {

@@ -60,11 +60,10 @@ struct ReloadCounter {
 bool watched(const M5CubeLUTLibrary* library, const QString& path)
 {
     const auto& entries = PLKQueueCenter::mainCenter()->entries();
-    entries.rdlock();
+    const auto g = entries.readGuard();
     bool found = false;
     for (const auto& e : entries.array())
         found = found || (e->path() == path && e->delegate().get() == library);
-    entries.unlock();
     return found;
 }
 

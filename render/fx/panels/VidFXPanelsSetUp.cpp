@@ -1,0 +1,88 @@
+#include "render/fx/panels/VidFXPanelsSetUp.h"
+
+#include "hosts/CIFilterHolderView.h"
+#include "hosts/ISFHolder.h"
+#include "hosts/ISFHolderPanelView.h"
+#include "platform/isf/ISFMSLScene.h"
+#include "render/fx/CIFXObject.h"
+#include "render/fx/ISFFXObject.h"
+#include "render/fx/VidFXChain.h"
+#include "render/fx/VidFXObjectCrop.h"
+#include "render/fx/VidFXSeams.h"
+#include "render/fx/panels/ObjectChainLayout.h"
+#include "render/fx/panels/ObjectChainObjectView.h"
+#include "render/fx/panels/ObjectChainView.h"
+#include "render/fx/panels/VidFXButtonController.h"
+#include "render/fx/panels/VidFXChainInsp.h"
+#include "render/fx/panels/VidFXObjectView.h"
+#include "render/layers/LayerFXSeams.h"
+#include "ui/builder/RectangleElementView.h"
+#include "ui/controls/PLPopUpButton.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<bool> makersAdded{false};
+
+void addContentViewMakers()
+{
+    VidFXObjectView::addContentViewMaker([](VidFXObject& effect, QWidget* parent) -> QWidget* {
+        auto* fx = dynamic_cast<CIFXObject*>(&effect);
+        if (!fx || fx->deleted() || !fx->filterHolder())
+            return nullptr;
+        return new CIFilterHolderView(fx->filterHolder(), parent);
+    });
+    VidFXObjectView::addContentViewMaker([](VidFXObject& effect, QWidget* parent) -> QWidget* {
+        auto* fx = dynamic_cast<ISFFXObject*>(&effect);
+        const auto holder = fx && !fx->deleted() ? fx->holder() : nullptr;
+        if (!holder || !holder->uiBuilder())
+            return nullptr;
+        // The scene is the holder's for its whole life; its lock is short, the holder's render
+        // lock is not taken again.
+        const auto scene = holder->scene();
+        return new ISFHolderPanelView(
+            holder->uiBuilder(), [scene] { return scene ? scene->compilerErrorLog() : QString(); }, parent);
+    });
+    // The element's panel (its four sliders).
+    VidFXObjectView::addContentViewMaker([](VidFXObject& effect, QWidget* parent) -> QWidget* {
+        auto* fx = dynamic_cast<VidFXObjectCrop*>(&effect);
+        return fx ? RectangleElementView::create(fx->rect(), parent) : nullptr;
+    });
+}
+
+} // namespace
+
+void VidFXPanelsSetUp::initialize()
+{
+    if (!makersAdded.exchange(true))
+        addContentViewMakers();
+    VidFXSeams::makeChainView.set([](const std::shared_ptr<VidFXChain>& chain) {
+        VidFXSeams::ChainView made;
+        if (!chain)
+            return made;
+        auto* view = new ObjectChainView;
+        ObjectChainView::setChainView(chain, view);
+        made.widget = view;
+        made.object = view;
+        return made;
+    });
+    VidFXSeams::scheduleRefit.set([](const std::shared_ptr<ObjectChain>& chain) { ObjectChainLayout::scheduleRefit(chain); });
+    VidFXSeams::inspectedChanged.set([](const std::shared_ptr<VidFXChain>& chain) {
+        const bool force = chain && chain->inspected();
+        if (chain)
+            for (const auto& object : chain->objects())
+                if (ObjectChainObjectView* view = ObjectChainObjectView::viewForObject(object.get()))
+                    view->setForceCopyOnDrag(force);
+    });
+    VidFXChainInspector::makeInspectorInstance();
+    // The effect tab's asset pop-up is an item its panel shows.
+    LayerFXSeams::attachAssetPopUp.set([](const std::shared_ptr<PopUpButtonUIObjectProtocol>& popUp) -> std::shared_ptr<void> {
+        const auto item = std::dynamic_pointer_cast<PopUpButtonUIObject>(popUp);
+        auto controller = VidFXButtonController::create();
+        if (!item || !controller->setPopUpButton(item))
+            return nullptr;
+        return controller;
+    });
+}

@@ -1,0 +1,37 @@
+#include "render/layers/panels/LayerWinUIController.h"
+
+#include "render/layers/LayerSeams.h"
+#include "render/layers/panels/LayerTabControllerSupport.h"
+#include "platform/foundation/MainThread.h"
+#include "ui/items/UIItemsSetUp.h"
+
+LayerWinUIController::LayerWinUIController() : LayerWinUIController(nullptr) {}
+
+LayerWinUIController::LayerWinUIController(const std::shared_ptr<Layer>& layer) : layer_(layer)
+{
+    // The subclasses make their controls next; those make their items through the seams this sets.
+    UIItemsSetUp::classSetUp();
+    setInspectButtonVisibility(true);
+}
+
+LayerWinUIController::~LayerWinUIController() = default;
+
+void LayerWinUIController::postCloseWindowCallback()
+{
+    LayerSeams::layerListSelectionDidChange();
+}
+
+void LayerWinUIController::updateUIItemDescriptionsWithLayerName(const QString& layerName)
+{
+    (void)layerName;
+}
+
+void LayerWinUIController::setInspected(bool inspected)
+{
+    if (inspected_.exchange(inspected) == inspected || inspected)
+        return;
+    runOnMain([weak = weak_from_this()] {
+        if (const auto c = weak.lock())
+            LayerTabRemoveContentViewFromInspector(*c);
+    }, true);
+}
