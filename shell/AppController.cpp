@@ -28,6 +28,7 @@
 #include "platform/files/PLKQueueCenter.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "render/layers/LayersSetUp.h"
+#include "render/layers/panels/LayerPanelsSetUp.h"
 #include "ui/controls/PLUIObjectControl.h"
 #include "ui/controls/UIItemRenderPass.h"
 #include "ui/controls/UIItemViewSeams.h"
@@ -177,6 +178,7 @@ AppController::AppController(ControlInputManagers managers)
     // The canvas's blend pass and tabs come from the layers library; set it up before the canvas
     // is made.
     LayersSetUp::initialize();
+    setUpLayerPanels();
     Canvas::initialize();
     finishedLaunching_ = false;
     loadFileOnLaunch_.clear();

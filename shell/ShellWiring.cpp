@@ -13,6 +13,7 @@
 #include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "platform/foundation/PLFoundationSeams.h"
 #include "render/fx/VidFXSetUp.h"
+#include "render/fx/panels/VidFXPanelsSetUp.h"
 #include "render/layers/Compositor.h"
 #include "render/layers/LayerFXSeams.h"
 #include "ui/controls/PLUIObjectControl.h"
@@ -34,8 +35,9 @@ void setUpSubsystems()
         GeneratorSourceFolders::initialize();
         PLMoviePlayerBackendsSetUp();
     });
-    // Every layer, group and the canvas gets the real effect chain.
+    // Every layer, group and the canvas gets the real effect chain, and its views.
     VidFXSetUp::initialize();
+    VidFXPanelsSetUp::initialize();
 }
 
 void setSeams()

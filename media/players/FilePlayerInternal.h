@@ -2,6 +2,7 @@
 // What the files of FilePlayer share: the pipeline's trigger-queue fields and the small rules
 // the steps read. Private to media/players.
 #include "media/library/PLFile.h"
+#include "media/library/PLFileClip.h"
 #include "media/players/FilePlayer.h"
 
 #include <QString>
