@@ -609,6 +609,11 @@ qint64 CIFilterHolder::addChangeObserver(ChangeObserver observer)
     return observers_.add(std::move(observer));
 }
 
+qint64 CIFilterHolder::addChangeRelay(const std::shared_ptr<HolderChangeRelay>& relay)
+{
+    return observers_.addRelay(relay);
+}
+
 void CIFilterHolder::removeChangeObserver(qint64 token)
 {
     observers_.remove(token);

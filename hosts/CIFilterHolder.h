@@ -121,6 +121,8 @@ public:
 
     // The token removes the observer; a call already under way may still arrive.
     qint64 addChangeObserver(ChangeObserver observer);
+    // A panel's relay, held weakly and marked with 1 << Change (removed by its token too).
+    qint64 addChangeRelay(const std::shared_ptr<HolderChangeRelay>& relay);
     void removeChangeObserver(qint64 token);
 
     void prepareToBeDeleted();

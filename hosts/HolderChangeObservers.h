@@ -1,10 +1,13 @@
 #pragma once
 // The observers of a holder's settings model. Any thread; the list's lock is a leaf, and the
-// observers are called outside it on the changing thread (a view hops to main itself). The token
-// removes an observer; a call already under way may still arrive.
+// observers are called outside it on the changing thread (a panel hops to main through its
+// relay). The token removes an observer; a call already under way may still arrive.
+#include "hosts/HolderChangeRelay.h"
+
 #include <QList>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -21,6 +24,16 @@ public:
         const qint64 token = nextToken_++;
         list_.append({token, std::move(observer)});
         return token;
+    }
+    // A relay held weakly, marked with 1 << change; 0 for none.
+    qint64 addRelay(const std::shared_ptr<HolderChangeRelay>& relay)
+    {
+        if (!relay)
+            return 0;
+        return add([weak = std::weak_ptr<HolderChangeRelay>(relay)](Change change) {
+            if (const auto r = weak.lock())
+                r->mark(1 << int(change));
+        });
     }
     void remove(qint64 token)
     {

@@ -406,6 +406,11 @@ qint64 ISFHolderPanel::addChangeObserver(ChangeObserver observer)
     return observers_.add(std::move(observer));
 }
 
+qint64 ISFHolderPanel::addChangeRelay(const std::shared_ptr<HolderChangeRelay>& relay)
+{
+    return observers_.addRelay(relay);
+}
+
 void ISFHolderPanel::removeChangeObserver(qint64 token)
 {
     observers_.remove(token);

@@ -5,6 +5,7 @@
 #include "app/modes/ProjScreens.h"
 #include "app/outputs/CanvasScreens.h"
 #include "app/outputs/OutputSeams.h"
+#include "app/panels/AppPanelsSetUp.h"
 #include "assets/AssetMgrVidFX.h"
 #include "hosts/PLGeneratorSourceFolders.h"
 #include "media/library/MediaLibrarySeams.h"
@@ -42,6 +43,8 @@ void setUpSubsystems()
 
 void setSeams()
 {
+    // Background notices and the shader warm-up sheet get their windows.
+    setUpAppPanels();
     // Movie files keep a preloaded holder of their own (opened on their asset).
     MediaLibrarySeams::makeMoviePlayerHolder.set(
         []() -> std::shared_ptr<PLPreloadedMovieHolder> { return PLMoviePlayerHolder::create(); });

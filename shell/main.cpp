@@ -13,7 +13,7 @@
 #include "shell/ShellWiring.h"
 #include "shell/TerminationSignals.h"
 #include "shell/TestHooks.h"
-#include "app/services/TheApplication.h"
+#include "app/panels/TheApplicationObject.h"
 #include "platform/files/PLNativeFileName.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/GLScene.h"
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Mirx"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MIRX_VERSION_STRING));
 
-    TheApplication app(argc, argv);
+    TheApplicationObject app(argc, argv);
     // A termination signal quits as a timed quit does, without asking; one that arrives while
     // the controller is still being made quits as soon as the event loop runs.
     bool signalledEarly = false;

@@ -10,6 +10,7 @@
 class Canvas;
 class CanvasCompositor;
 class CanvasThumbGenerator;
+class PLModalProgressSheet;
 class PLRunLoop;
 class SerialQueue;
 
@@ -22,6 +23,10 @@ inline const PLSeam<std::shared_ptr<CanvasThumbGenerator>()> makeLayerThumbGener
 // The canvas's own group tab and effect tab: made and handed to the canvas (setGroupController,
 // setFXController) once by each new canvas at set-up, after its compositor; unset, it has neither.
 inline const PLSeam<void(Canvas& canvas)> makeCanvasControllers{"Canvas.makeCanvasControllers"};
+// The launch's shader warm-up (main thread): begins its progress sheet on the panels' window;
+// false, the sheet not begun, when there is no widget application.
+inline const PLSeam<bool(const std::shared_ptr<PLModalProgressSheet>& sheet)> beginShaderWarmUpSheet{
+    "Canvas.beginShaderWarmUpSheet"};
 // The preset list's fade factor, read for every layer of every pass; 1 when unset.
 inline const PLSeam<double()> presetFadingOpacityModifier{"Canvas.presetFadingOpacityModifier"};
 

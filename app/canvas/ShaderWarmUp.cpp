@@ -1,5 +1,7 @@
 #include "app/canvas/ShaderWarmUp.h"
 
+#include "app/canvas/CanvasSeams.h"
+
 #include "platform/basics/PLModalProgressSheet.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPaths.h"
@@ -9,15 +11,11 @@
 #include "platform/gpu/PLMTLLibrary.h"
 #include "platform/gpu/PLMTLPipelineState.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QPointer>
-#include <QScreen>
 #include <QUrl>
-#include <QWidget>
 
 #include <mutex>
 
@@ -134,18 +132,7 @@ QList<ShaderWarmUp::Entry> ShaderWarmUp::builtInEntries(const std::shared_ptr<PL
 
 void ShaderWarmUp::run(const std::shared_ptr<PLMTLDevice>& device)
 {
-    // A transparent, click-through window carries the sheet (only with widgets).
-    std::unique_ptr<QWidget> window;
     std::shared_ptr<PLModalProgressSheet> sheet = PLModalProgressSheet::create();
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        window = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                                                        | Qt::WindowTransparentForInput | Qt::Tool);
-        window->setAttribute(Qt::WA_TranslucentBackground);
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        window->setGeometry(progressWindowFrame(screen ? QRectF(screen->geometry()) : QRectF()).toRect());
-        window->show();
-        window->raise();
-    }
     sheet->setShowTitle(true);
     sheet->setTitleLabel(kSheetTitle);
     sheet->setShowTopLabel(true);
@@ -153,11 +140,10 @@ void ShaderWarmUp::run(const std::shared_ptr<PLMTLDevice>& device)
     sheet->setShowTopBar(true);
     sheet->setTopBarIndeterminate(false);
     sheet->setTopBarValue(0);
-    QPointer<QWidget> windowPtr = window.get();
-    sheet->beginSheetModalForWindow(window.get(), [windowPtr](int) {
-        if (windowPtr)
-            windowPtr->hide();
-    });
+    // The panels put the sheet on its transparent, click-through window; without them (or
+    // without widgets) it goes on its own.
+    if (!CanvasSeams::beginShaderWarmUpSheet(sheet).value_or(false))
+        sheet->beginSheetModalForWindow(nullptr, {});
 
     const ISFCompiler c = compiler();
     if (c.installPrimaryCache)

@@ -1,14 +1,10 @@
 #include "app/services/PLBackgroundNotice.h"
 
+#include "app/services/ApplicationSeams.h"
 #include "app/services/ModalVisibility.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 
-#include <QApplication>
-#include <QGuiApplication>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QScreen>
 #include <QSet>
 
 namespace {
@@ -26,32 +22,6 @@ PLBackgroundNotice::Presenter& customPresenter()
     return p;
 }
 
-void presentInWindow(const QString& title, const QString& message, const QString& buttonTitle,
-                     std::function<void()> dismissed)
-{
-    auto* box = new QMessageBox;
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("Mirx"));
-    box->setText(title);
-    box->setInformativeText(message);
-    if (!buttonTitle.isEmpty())
-        box->setDefaultButton(box->addButton(buttonTitle, QMessageBox::AcceptRole));
-    else
-        box->setStandardButtons(QMessageBox::Ok);
-    // finished() comes once, whichever way the window is closed.
-    QObject::connect(box, &QMessageBox::finished, box, [dismissed = std::move(dismissed)](int) { dismissed(); });
-    box->adjustSize();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect r = box->frameGeometry();
-        r.moveCenter(screen->availableGeometry().center());
-        box->move(r.topLeft());
-    }
-    box->show();
-    box->raise();
-}
-
 void present(const QString& title, const QString& message, const QString& buttonTitle,
              std::function<void()> dismissed)
 {
@@ -60,10 +30,8 @@ void present(const QString& title, const QString& message, const QString& button
         p(title, message, buttonTitle, std::move(dismissed));
         return;
     }
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        presentInWindow(title, message, buttonTitle, std::move(dismissed));
+    if (ApplicationSeams::presentNoticeWindow(title, message, buttonTitle, dismissed).value_or(false))
         return;
-    }
     PLLog("NOTICE: %s - %s", qPrintable(title), qPrintable(message));
     dismissed();
 }

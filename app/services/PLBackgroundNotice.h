@@ -14,9 +14,9 @@ public:
                                     const QString& buttonTitle = {});
 
     // How a notice is put on screen: show it, then call `dismissed` on the main thread once the
-    // performer has closed it. The default shows a message window when a widget application
-    // runs, and otherwise logs the notice and dismisses it at once (headless runs). Tests install
-    // their own. Main thread only; answers the previous presenter (null for the default).
+    // performer has closed it. The default shows a message window through
+    // ApplicationSeams::presentNoticeWindow when a widget application runs, and otherwise logs
+    // the notice and dismisses it at once (headless runs). Tests install their own. Main thread only; answers the previous presenter (null for the default).
     using Presenter = std::function<void(const QString& title, const QString& message,
                                          const QString& buttonTitle, std::function<void()> dismissed)>;
     static Presenter setPresenter(Presenter presenter);

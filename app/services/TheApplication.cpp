@@ -1,7 +1,5 @@
 #include "app/services/TheApplication.h"
 
-#include "MirxVersion.h"
-#include "app/services/AppEventFilter.h"
 #include "app/services/ApplicationSeams.h"
 #include "control/routing/PLHardwareLearn.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -17,10 +15,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QMessageBox>
 #include <QNetworkInterface>
-#include <QPixmap>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -106,17 +101,6 @@ bool routableAddress(const QHostAddress& a)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------- object
-
-TheApplication::TheApplication(int& argc, char** argv) : QApplication(argc, argv)
-{
-    load();
-    initialize();
-    PLLog("%s", "-[TheApplication init]");
-}
-
-TheApplication::~TheApplication() = default;
 
 // ---------------------------------------------------------------- class set-up
 
@@ -404,62 +388,17 @@ void TheApplication::uninspectFuckingEverything()
     uninspectPlugins();
 }
 
-// ---------------------------------------------------------------- lock screen and events
+// ---------------------------------------------------------------- lock screen
 
 bool TheApplication::isLockScreenActive()
 {
     return ApplicationSeams::isLockScreenActive().value_or(false);
 }
 
-bool TheApplication::notify(QObject* receiver, QEvent* event)
-{
-    // Input arrives on the main thread only; everything else passes untouched (and may be
-    // delivered on other threads, where the lock-screen hooks must not be read).
-    const QEvent::Type type = event->type();
-    if (!event->isInputEvent() && type != QEvent::Enter && type != QEvent::Leave)
-        return QApplication::notify(receiver, event);
-    int key = 0;
-    Qt::KeyboardModifiers mods;
-    if (type == QEvent::KeyPress) {
-        const auto* ke = static_cast<QKeyEvent*>(event);
-        key = ke->key();
-        mods = ke->modifiers();
-    }
-    const AppEventFilter::Verdict verdict = AppEventFilter::classify(type, key, mods, isLockScreenActive());
-    switch (verdict) {
-    case AppEventFilter::Verdict::Dispatch:
-        break;
-    case AppEventFilter::Verdict::Drop:
-        return true;
-    case AppEventFilter::Verdict::LockScreenMenu:
-        if (!ApplicationSeams::lockScreenMenuItemUsed())
-            PLLog("\t\tERR: windowsMenu nil in %s", __func__);
-        return true;
-    default:
-        if (AppEventFilter::sendEditAction(verdict))
-            return true;
-        break;
-    }
-    return QApplication::notify(receiver, event);
-}
-
-// ---------------------------------------------------------------- about panel
+// ---------------------------------------------------------------- about image
 
 QImage TheApplication::aboutImage()
 {
     static const QImage image(PLResourcesFolder() + QStringLiteral("/Rough.png"));
     return image;
-}
-
-void TheApplication::orderFrontStandardAboutPanel()
-{
-    const QString text = QStringLiteral("Mirx %1").arg(QStringLiteral(MIRX_VERSION_STRING));
-    const QImage image = aboutImage();
-    if ((QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier) && !image.isNull()) {
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About Mirx"), text);
-        box.setIconPixmap(QPixmap::fromImage(image).scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        box.exec();
-        return;
-    }
-    QMessageBox::about(nullptr, QStringLiteral("About Mirx"), text);
 }

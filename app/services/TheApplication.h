@@ -3,10 +3,10 @@
 // carry-over of the previous major version's settings, the process-wide set-up (the fixed top
 // nodes of the address space, fonts, user and recording folders), the folders every resource
 // manager asks for, the hardware-learn flag, and the "uninspect" operations every subsystem runs
-// before it changes what the inspectors show. It also filters input (see AppEventFilter).
+// before it changes what the inspectors show. The Qt application object that main() makes is
+// TheApplicationObject (app/panels), which runs the class set-up and filters input.
 // Main thread only, except hardwareLearnFlag / setHardwareLearnFlag / hlmColor and the folder
 // queries, which any thread may call.
-#include <QApplication>
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -16,12 +16,8 @@
 
 class UserDefaults;
 
-class TheApplication : public QApplication {
-    Q_OBJECT
+class TheApplication {
 public:
-    TheApplication(int& argc, char** argv);
-    ~TheApplication() override;
-
     // ---- Class set-up
     // Carry-over of the previous version's settings on the standard defaults, once per process.
     static void load();
@@ -72,10 +68,8 @@ public:
     // ---- Lock screen (ApplicationSeams; until its controller sets them the lock is never active)
     static bool isLockScreenActive();
 
-    // The about panel; with Alt held it shows the about image as its icon.
-    void orderFrontStandardAboutPanel();
+    // The about panel's image.
     static QImage aboutImage();
 
-protected:
-    bool notify(QObject* receiver, QEvent* event) override;
+    TheApplication() = delete;
 };

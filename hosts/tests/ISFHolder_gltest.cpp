@@ -3,6 +3,7 @@
 #include "hosts/ISFHolder.h"
 
 #include "app/canvas/PLFrame.h"
+#include "hosts/tests/ISFHolderTestSupport.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
@@ -72,33 +73,14 @@ const char* kBroken = R"J(/*{ "INPUTS": [ {"NAME": "level", "TYPE": "float"} ] }
 void main() { gl_FragColor = vec4(undefinedThing); }
 )J";
 
-class ISFHolderGLTest : public ::testing::Test {
+class ISFHolderGLTest : public ISFShaderDirTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_NE(gputest::device(), nullptr) << "OpenGL 4.5 core is not available";
-        ISFMSLCache::setPrimary(std::make_shared<ISFMSLCache>(dir.filePath(QStringLiteral("logs"))));
-    }
-    void TearDown() override { ISFMSLCache::setPrimary(nullptr); }
-
-    QString write(const char* name, const char* source)
-    {
-        const QString path = dir.filePath(QString::fromLatin1(name));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(source);
-        return path;
-    }
-
     std::shared_ptr<ISFHolder> holder(const char* name, const char* source)
     {
         auto h = ISFHolder::createWithFile(write(name, source), QSizeF(8, 8));
         EXPECT_NE(h, nullptr);
         return h;
     }
-
-    QTemporaryDir dir;
 };
 
 std::shared_ptr<PLFrame> solidFrame(QColor c, int w = 8, int h = 8)

@@ -5,39 +5,25 @@
 #include "app/services/TheApplication.h"
 #include "control/routing/FloatNodeReceiver.h"
 #include "render/layers/CompositeeQuad.h"
-#include "ui/workspace/InspChainManager.h"
-#include "ui/workspace/InspObject.h"
+#include "ui/workspace/models/InspectionSeams.h"
 
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
 
-// The one vertex inspector: the inspected list (held weakly), its refresh request and the
-// tables' refresh request. It tells vertices setInspected outside its lock.
-class CompositeeQuadVertexInspector : public InspectorObject {
-public:
-    CompositeeQuadVertexInspector() : InspectorObject(QStringLiteral("CompositeeQuadVertexInspector")) {}
-    std::atomic<bool> tablesNeedRefresh{false};
-
-protected:
-    void _objectInspectedChanged(const std::shared_ptr<MirxObject>& object, bool inspected) override
-    {
-        if (auto v = std::dynamic_pointer_cast<CompositeeQuadVertex>(object))
-            v->setInspected(inspected);
-    }
-};
-
-CompositeeQuadVertexInspector& inspector()
+// The one vertex inspector, made and registered by the layer panels; none: nothing is shown and
+// nothing is inspected.
+std::shared_ptr<InspectorPaneProtocol> inspector()
 {
-    static const std::shared_ptr<CompositeeQuadVertexInspector>* i = [] {
-        auto* p = new std::shared_ptr<CompositeeQuadVertexInspector>(std::make_shared<CompositeeQuadVertexInspector>());
-        InspectorChainManager::registerInspectorObject(*p);
-        return p;   // lives for the process; vertices may outlive main()
-    }();
-    return **i;
+    return InspectionSeams::inspectorNamed(QString::fromLatin1(CompositeeQuadVertex::kInspectorClassName))
+        .value_or(nullptr);
 }
+
+// The tables' refresh request, taken by the inspector's panel when it redraws.
+std::atomic<bool> gTablesNeedRefresh{false};
 
 QString pointString(const QPointF& p)
 {
@@ -75,7 +61,6 @@ void CompositeeQuadVertex::initialize()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        (void)inspector();   // made and registered once
         ApplicationSeams::uninspectAll.set(QStringLiteral("CompositeeQuadVertex"), [] { CompositeeQuadVertex::uninspectAll(); });
     });
 }
@@ -157,7 +142,8 @@ void CompositeeQuadVertex::_afterPointChange(bool changed, bool andOutput)
     if (andOutput)
         bangDelegate();
     if (inspected_.load())
-        inspector().setNeedsRefresh(true);
+        if (const auto i = inspector())
+            i->setNeedsRefresh(true);
 }
 
 void CompositeeQuadVertex::setPoint(const QPointF& point, bool andOutput)
@@ -253,7 +239,7 @@ void CompositeeQuadVertex::floatReceiverEnableFlagChanged(FloatNodeReceiver* rec
 {
     (void)receiver;
     if (!deleted_.load() && inspected_.load())
-        inspector().tablesNeedRefresh.store(true);
+        gTablesNeedRefresh.store(true);
 }
 
 void CompositeeQuadVertex::nodeReceiverNodeNameChanged(PLNodeReceiver* receiver, const std::shared_ptr<OSCNode>& node)
@@ -261,7 +247,7 @@ void CompositeeQuadVertex::nodeReceiverNodeNameChanged(PLNodeReceiver* receiver,
     (void)receiver;
     (void)node;
     if (inspected_.load())
-        inspector().tablesNeedRefresh.store(true);
+        gTablesNeedRefresh.store(true);
 }
 
 void CompositeeQuadVertex::nodeReceiverNodeDeleted(PLNodeReceiver* receiver, const std::shared_ptr<OSCNode>& node)
@@ -269,7 +255,7 @@ void CompositeeQuadVertex::nodeReceiverNodeDeleted(PLNodeReceiver* receiver, con
     (void)receiver;
     (void)node;
     if (inspected_.load())
-        inspector().tablesNeedRefresh.store(true);
+        gTablesNeedRefresh.store(true);
 }
 
 double CompositeeQuadVertex::minEnvForRxr(FloatNodeReceiver* receiver) const
@@ -368,38 +354,41 @@ void CompositeeQuadVertex::inspectThisObject(const std::shared_ptr<CompositeeQua
 {
     initialize();
     TheApplication::uninspectLowLevelUIItems();
-    if (vertex)
-        inspector().inspectThisObject(vertex);
+    if (const auto i = vertex ? inspector() : nullptr)
+        i->inspectThisObject(vertex);
 }
 
 void CompositeeQuadVertex::inspectThisObjectToo(const std::shared_ptr<CompositeeQuadVertex>& vertex)
 {
     initialize();
     TheApplication::uninspectLowLevelUIItemsExceptClass(QStringLiteral("CompositeeQuadVertex"));
-    if (vertex && !vertex->inspected())
-        inspector().inspectThisObjectToo(vertex);
+    if (const auto i = vertex && !vertex->inspected() ? inspector() : nullptr)
+        i->inspectThisObjectToo(vertex);
 }
 
 void CompositeeQuadVertex::uninspectThisObject(const std::shared_ptr<CompositeeQuadVertex>& vertex)
 {
-    if (vertex)
-        inspector().uninspectThisObject(vertex);
+    if (const auto i = vertex ? inspector() : nullptr)
+        i->uninspectThisObject(vertex);
 }
 
 void CompositeeQuadVertex::uninspectAll()
 {
-    inspector().uninspectAll();
+    if (const auto i = inspector())
+        i->uninspectAll();
 }
 
 std::shared_ptr<CompositeeQuadVertex> CompositeeQuadVertex::firstInspectedObject()
 {
-    return std::dynamic_pointer_cast<CompositeeQuadVertex>(inspector().firstInspectedObject());
+    const auto i = inspector();
+    return i ? std::dynamic_pointer_cast<CompositeeQuadVertex>(i->firstInspectedObject()) : nullptr;
 }
 
 QList<std::shared_ptr<CompositeeQuadVertex>> CompositeeQuadVertex::inspectedObjects()
 {
     QList<std::shared_ptr<CompositeeQuadVertex>> out;
-    for (const auto& o : inspector().inspectedObjects())
+    const auto i = inspector();
+    for (const auto& o : i ? i->inspectedObjects() : QList<std::shared_ptr<MirxObject>>())
         if (auto v = std::dynamic_pointer_cast<CompositeeQuadVertex>(o))
             out.append(v);
     return out;
@@ -407,14 +396,17 @@ QList<std::shared_ptr<CompositeeQuadVertex>> CompositeeQuadVertex::inspectedObje
 
 bool CompositeeQuadVertex::takeInspectorNeedsRefresh()
 {
-    const bool needs = inspector().needsRefresh();
-    inspector().setNeedsRefresh(false);
+    const auto i = inspector();
+    if (!i)
+        return false;
+    const bool needs = i->needsRefresh();
+    i->setNeedsRefresh(false);
     return needs;
 }
 
 bool CompositeeQuadVertex::takeInspectorTablesNeedRefresh()
 {
-    return inspector().tablesNeedRefresh.exchange(false);
+    return gTablesNeedRefresh.exchange(false);
 }
 
 void CompositeeQuadVertex::moveInspectedVertices(const QPointF& delta)
@@ -444,7 +436,7 @@ void CompositeeQuadVertex::setInspected(bool inspected)
     if (inspected_.exchange(inspected) == inspected)
         return;
     if (inspected)
-        inspector().tablesNeedRefresh.store(true);
+        gTablesNeedRefresh.store(true);
     else
         inspectNavReceiverAtIndex(kNoIndex);
     if (auto d = delegate())
@@ -510,7 +502,8 @@ void CompositeeQuadVertex::loadSnapshot(const QVariantMap& snapshot)
     if (const auto p = parsePointString(snapshot.value(QStringLiteral("pt")).toString()))
         setPoint(*p, true);
     if (inspected_.load())
-        inspector().setNeedsRefresh(true);
+        if (const auto i = inspector())
+            i->setNeedsRefresh(true);
 }
 
 void CompositeeQuadVertex::prepareToBeDeleted()

@@ -99,7 +99,8 @@ public:
     QString vertexName() const;
     void setVertexName(const QString& name);
 
-    // ---- inspection (the one class-wide vertex inspector)
+    // ---- inspection (the one class-wide vertex inspector, by this class name)
+    static constexpr const char* kInspectorClassName = "CompositeeQuadVertexInspector";
     static void inspectThisObject(const std::shared_ptr<CompositeeQuadVertex>& vertex);
     static void inspectThisObjectToo(const std::shared_ptr<CompositeeQuadVertex>& vertex);
     static void uninspectThisObject(const std::shared_ptr<CompositeeQuadVertex>& vertex);

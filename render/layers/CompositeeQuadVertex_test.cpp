@@ -2,31 +2,13 @@
 
 #include "control/routing/FloatNodeReceiver.h"
 #include "render/layers/CompositeeQuad.h"
+#include "render/layers/tests/QuadTestDelegates.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 namespace {
-
-class RecordingVertexDelegate : public CompositeeQuadVertexDelegate {
-public:
-    int updated = 0;
-    int inspectChanges = 0;
-    void compQuadVertexUpdated(const std::shared_ptr<CompositeeQuadVertex>&) override { ++updated; }
-    void compQuadVertexInspectUpdated(const std::shared_ptr<CompositeeQuadVertex>&) override { ++inspectChanges; }
-};
-
-class RecordingQuadDelegate : public CompositeeQuadDelegate {
-public:
-    int updated = 0;
-    bool controller = false;
-    std::optional<QSizeF> surface;
-    void compositeeQuadUpdated(const std::shared_ptr<CompositeeQuad>&) override { ++updated; }
-    void compositeeQuadNeedsRedraw(const std::shared_ptr<CompositeeQuad>&) override {}
-    bool isACompositeeController() const override { return controller; }
-    std::optional<QSizeF> quadSurfaceSize() const override { return surface; }
-};
 
 class CompositeeQuadVertexTest : public ::testing::Test {
 protected:
@@ -144,49 +126,6 @@ TEST_F(CompositeeQuadVertexTest, ResetKeepsThePointAndTakesReceiversAsPixels)
     EXPECT_FALSE(vertex->xRcvr()->normalizedFlag());
     EXPECT_FALSE(vertex->yRcvr()->useNumFX());
     EXPECT_EQ(vertex->point(), QPointF(5, 6));
-}
-
-TEST_F(CompositeeQuadVertexTest, InspectionTellsTheDelegateAndTheInspector)
-{
-    const auto other = CompositeeQuadVertex::create();
-    CompositeeQuadVertex::inspectThisObject(vertex);
-    EXPECT_TRUE(vertex->inspected());
-    EXPECT_EQ(delegate->inspectChanges, 1);
-    CompositeeQuadVertex::takeInspectorNeedsRefresh();
-    vertex->setPoint(QPointF(1, 1), false);
-    EXPECT_TRUE(CompositeeQuadVertex::takeInspectorNeedsRefresh());
-
-    CompositeeQuadVertex::inspectThisObjectToo(other);
-    EXPECT_EQ(CompositeeQuadVertex::inspectedObjects(), (QList<std::shared_ptr<CompositeeQuadVertex>>{vertex, other}));
-    CompositeeQuadVertex::inspectThisObject(other);   // alone again
-    EXPECT_FALSE(vertex->inspected());
-    EXPECT_EQ(delegate->inspectChanges, 2);
-    EXPECT_EQ(CompositeeQuadVertex::firstInspectedObject(), other);
-}
-
-TEST(CompositeeQuadVertexMove, EachQuadHearsOncePerMove)
-{
-    auto a = CompositeeQuad::create();
-    auto b = CompositeeQuad::create();
-    auto da = std::make_shared<RecordingQuadDelegate>();
-    auto db = std::make_shared<RecordingQuadDelegate>();
-    a->setDelegate(da);
-    b->setDelegate(db);
-    a->setRectMode(true);
-    a->setRect(QRectF(0, 0, 100, 100));
-    CompositeeQuadVertex::inspectThisObject(a->allocSafelyGetTopLeft());
-    CompositeeQuadVertex::inspectThisObjectToo(a->allocSafelyGetTopRight());
-    CompositeeQuadVertex::inspectThisObjectToo(a->allocSafelyGetBotLeft());
-    CompositeeQuadVertex::inspectThisObjectToo(b->allocSafelyGetBotRight());
-
-    CompositeeQuadVertex::moveInspectedVertices(QPointF(10, -5));
-    EXPECT_EQ(da->updated, 1);
-    EXPECT_EQ(db->updated, 1);
-    EXPECT_EQ(a->allocSafelyGetTopRight()->point(), QPointF(110, 95));
-    EXPECT_EQ(b->allocSafelyGetBotRight()->point(), QPointF(600, -5));
-    CompositeeQuadVertex::moveInspectedVertices(QPointF(kNaN, 0));
-    EXPECT_EQ(da->updated, 1);
-    CompositeeQuadVertex::uninspectAll();
 }
 
 TEST_F(CompositeeQuadVertexTest, DeletedVertexIgnoresEverything)

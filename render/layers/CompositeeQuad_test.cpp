@@ -3,21 +3,13 @@
 #include "control/routing/FloatNodeReceiver.h"
 #include "platform/basics/MutLockArray.h"
 #include "render/layers/CompositeeQuadColorManager.h"
+#include "render/layers/tests/QuadTestDelegates.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace {
-
-// Counts what a quad tells its owner.
-class RecordingDelegate : public CompositeeQuadDelegate {
-public:
-    int updated = 0;
-    int redraws = 0;
-    void compositeeQuadUpdated(const std::shared_ptr<CompositeeQuad>&) override { ++updated; }
-    void compositeeQuadNeedsRedraw(const std::shared_ptr<CompositeeQuad>&) override { ++redraws; }
-};
 
 class CompositeeQuadTest : public ::testing::Test {
 protected:
@@ -30,7 +22,7 @@ protected:
 
     std::array<float, 8> vertices() const { return quad->vertexArray(); }
 
-    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<RecordingQuadDelegate> delegate = std::make_shared<RecordingQuadDelegate>();
     std::shared_ptr<CompositeeQuad> quad;
 };
 
@@ -141,32 +133,6 @@ TEST_F(CompositeeQuadTest, SnapshotRoundTripAndMissingCornerResets)
     EXPECT_FALSE(other->allocSafelyGetBotRight()->xRcvr()->normalizedFlag());
     EXPECT_TRUE(other->allocSafelyGetTopLeft()->xRcvr()->scaleFlag());     // the others loaded their defaults
     EXPECT_EQ(other->allocSafelyGetBotRight()->point(), QPointF(40, 20));   // the point stays
-}
-
-TEST_F(CompositeeQuadTest, InspectionByIndexAndSelectedList)
-{
-    quad->inspectVertexAtIndex(2);
-    EXPECT_EQ(CompositeeQuadVertex::firstInspectedObject(), quad->allocSafelyGetTopRight());
-    EXPECT_EQ(quad->inspectedVerticesCount(), 1);
-    EXPECT_GE(delegate->redraws, 1);
-
-    quad->inspectAllVertices();
-    EXPECT_EQ(quad->inspectedVerticesCount(), 4);
-    MutLockArray<std::shared_ptr<CompositeeQuadVertex>> selected;
-    quad->_pushSelectedVerticesToArray(&selected);
-    const auto list = selected.lockCreateArrayCopy();
-    ASSERT_EQ(list.size(), 4);
-    EXPECT_EQ(list[0], quad->allocSafelyGetTopLeft());
-    EXPECT_EQ(list[3], quad->allocSafelyGetBotRight());
-
-    // Index 0 of another quad leaves this quad's inspection alone.
-    const auto other = CompositeeQuad::create();
-    other->inspectVertexAtIndex(0);
-    EXPECT_EQ(quad->inspectedVerticesCount(), 4);
-    quad->inspectVertexAtIndex(-1);
-    EXPECT_EQ(quad->inspectedVerticesCount(), 0);
-    quad->inspectVertexAtIndex(9);
-    EXPECT_EQ(quad->inspectedVerticesCount(), 0);
 }
 
 TEST_F(CompositeeQuadTest, NothingAfterTeardown)

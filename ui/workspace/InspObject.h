@@ -52,12 +52,12 @@ public:
     void uninspectAll() override;
     // The close button: asks each inspected object's own inspector to let it go.
     void uninspect();
-    QList<std::shared_ptr<MirxObject>> inspectedObjects() const;   // the live ones
+    QList<std::shared_ptr<MirxObject>> inspectedObjects() const override;   // the live ones
     std::shared_ptr<MirxObject> firstInspectedObject() const override;
     int countOfObjectsInInspector() const;
     bool isInspecting(const MirxObject* object) const override;
 
-    bool needsRefresh() const { return needsRefresh_.load(); }
+    bool needsRefresh() const override { return needsRefresh_.load(); }
     void setNeedsRefresh(bool needs) override { needsRefresh_.store(needs); }
     void setNeedsRefresh() { setNeedsRefresh(true); }
     // Main thread. Clears the flag, joins or leaves the chain and clears the flashes; answers

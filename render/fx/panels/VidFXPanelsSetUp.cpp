@@ -1,8 +1,8 @@
 #include "render/fx/panels/VidFXPanelsSetUp.h"
 
-#include "hosts/CIFilterHolderView.h"
+#include "hosts/panels/CIFilterHolderView.h"
 #include "hosts/ISFHolder.h"
-#include "hosts/ISFHolderPanelView.h"
+#include "hosts/panels/ISFHolderPanelView.h"
 #include "platform/isf/ISFMSLScene.h"
 #include "render/fx/CIFXObject.h"
 #include "render/fx/ISFFXObject.h"

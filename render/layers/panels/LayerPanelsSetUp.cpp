@@ -6,6 +6,7 @@
 #include "render/layers/LayerGroupController.h"
 #include "render/layers/LayerSeams.h"
 #include "render/layers/panels/CompositeeControllerPanel.h"
+#include "render/layers/panels/CompositeeQuadVertexInspector.h"
 #include "render/layers/panels/LayerFXControllerPanel.h"
 #include "render/layers/panels/LayerGroupControllerPanel.h"
 #include "render/layers/panels/LayerSrcControllerPanel.h"
@@ -69,6 +70,7 @@ void setUpLayerPanels()
     InspectorChainManager::registerInspectorObject(std::make_shared<LayerFXControllerInspector>());
     InspectorChainManager::registerInspectorObject(std::make_shared<LayerGroupControllerInspector>());
     InspectorChainManager::registerInspectorObject(std::make_shared<CompositeeControllerInspector>());
+    CompositeeQuadVertexInspector::registerInstance();
     LayerSeams::selectLayerWindowTabs.set(selectLayerWindowTabs);
     // A tab loaded into a window gets its panel there.
     LayerSeams::showLayerTab.set([](const std::shared_ptr<LayerTabController>& tab, const QVariantMap& placement) {

@@ -9,6 +9,7 @@
 // the view work on main at its next refresh).
 #include "platform/foundation/PLSeam.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -25,8 +26,11 @@ public:
     virtual void uninspectThisObject(const std::shared_ptr<MirxObject>& object) = 0;
     virtual void uninspectAll() = 0;
     virtual std::shared_ptr<MirxObject> firstInspectedObject() const = 0;
+    // The live inspected objects, in inspection order.
+    virtual QList<std::shared_ptr<MirxObject>> inspectedObjects() const = 0;
     virtual bool isInspecting(const MirxObject* object) const = 0;
     // The inspector re-reads what it shows at its next refresh.
+    virtual bool needsRefresh() const = 0;
     virtual void setNeedsRefresh(bool needs) = 0;
 };
 

@@ -1,9 +1,9 @@
 // The controls of an effect's inputs: an ISF shader's and a Core Image filter's items shown as
 // controls that write back through their models and follow them when they change.
 #include "hosts/CIFilterHolder.h"
-#include "hosts/CIFilterHolderView.h"
+#include "hosts/panels/CIFilterHolderView.h"
 #include "hosts/ISFHolder.h"
-#include "hosts/ISFHolderPanelView.h"
+#include "hosts/panels/ISFHolderPanelView.h"
 #include "platform/coreimage/CIColor.h"
 #include "platform/coreimage/CIFilter.h"
 #include "platform/coreimage/CIFilterDescriptor.h"

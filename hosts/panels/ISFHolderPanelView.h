@@ -18,9 +18,6 @@ class QLabel;
 class PLButton;
 class PLPopUpButton;
 class PLSliderControl;
-namespace HolderViewSupport {
-class ViewRelay;
-}
 
 class ISFHolderPanelView : public QWidget {
 public:
@@ -67,7 +64,7 @@ private:
 
     const std::shared_ptr<ISFHolderPanel> panel_;
     const ErrorTextSource errorText_;
-    std::shared_ptr<HolderViewSupport::ViewRelay> relay_;
+    std::shared_ptr<HolderChangeRelay> relay_;
     qint64 observerToken_ = 0;
     QStringList keys_;
     QHash<QString, Row> rows_;

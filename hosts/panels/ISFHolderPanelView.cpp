@@ -1,6 +1,6 @@
-#include "hosts/ISFHolderPanelView.h"
+#include "hosts/panels/ISFHolderPanelView.h"
 
-#include "hosts/HolderViewSupport.h"
+#include "hosts/panels/HolderViewSupport.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/PLSliderControl.h"
@@ -15,7 +15,7 @@ using Kind = ISFPanelItem::Kind;
 using namespace HolderViewSupport;
 
 namespace {
-constexpr int kItems = 1, kValues = 2;
+constexpr int kItems = 1 << int(ISFHolderPanel::Change::Items), kValues = 1 << int(ISFHolderPanel::Change::Values);
 }
 
 ISFHolderPanelView::ISFHolderPanelView(std::shared_ptr<ISFHolderPanel> panel, ErrorTextSource errorText, QWidget* parent)
@@ -25,14 +25,9 @@ ISFHolderPanelView::ISFHolderPanelView(std::shared_ptr<ISFHolderPanel> panel, Er
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->setSizeConstraint(QLayout::SetFixedSize);   // sized to its rows
-    relay_ = std::make_shared<ViewRelay>(this, [this](int bits) { _apply(bits); });
-    if (panel_) {
-        std::weak_ptr<ViewRelay> weak = relay_;
-        observerToken_ = panel_->addChangeObserver([weak](ISFHolderPanel::Change change) {
-            if (const auto r = weak.lock())
-                r->mark(change == ISFHolderPanel::Change::Items ? kItems : kValues);
-        });
-    }
+    relay_ = std::make_shared<HolderChangeRelay>(this, [this](int bits) { _apply(bits); });
+    if (panel_)
+        observerToken_ = panel_->addChangeRelay(relay_);
     _rebuild();
 }
 

@@ -1,4 +1,4 @@
-#include "hosts/HolderViewSupport.h"
+#include "hosts/panels/HolderViewSupport.h"
 
 #include "platform/foundation/MainThread.h"
 #include "ui/controls/PLButton.h"
@@ -8,33 +8,12 @@
 #include <QColor>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMetaObject>
 #include <QPointer>
 
 #include <algorithm>
 #include <cmath>
 
 namespace HolderViewSupport {
-
-void ViewRelay::mark(int bits)
-{
-    if (pending_.fetch_or(bits) != 0)
-        return;   // a drain is already queued
-    std::lock_guard g(lock_);
-    // Posting to a live object is safe from any thread; the view cannot die while the lock is
-    // held, and the queued call dies with it.
-    if (view_)
-        QMetaObject::invokeMethod(view_, [this] {
-            if (const int b = take())
-                apply_(b);
-        }, Qt::QueuedConnection);
-}
-
-void ViewRelay::detach()
-{
-    std::lock_guard g(lock_);
-    view_ = nullptr;
-}
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "hosts/CIFilterHolderView.h"
+#include "hosts/panels/CIFilterHolderView.h"
 
-#include "hosts/HolderViewSupport.h"
+#include "hosts/panels/HolderViewSupport.h"
 #include "platform/coreimage/CIColor.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLNSTextField.h"
@@ -18,7 +18,7 @@ using namespace HolderViewSupport;
 
 namespace {
 
-constexpr int kItems = 1, kValues = 2;
+constexpr int kItems = 1 << int(CIFilterHolder::Change::Items), kValues = 1 << int(CIFilterHolder::Change::Values);
 
 // The holder's value as the four numbers of a colour, a point or a rectangle.
 QList<double> componentsOf(ItemKind kind, const QVariant& v)
@@ -57,14 +57,9 @@ CIFilterHolderView::CIFilterHolderView(std::shared_ptr<CIFilterHolder> holder, Q
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->setSizeConstraint(QLayout::SetFixedSize);   // sized to its rows
-    relay_ = std::make_shared<ViewRelay>(this, [this](int bits) { _apply(bits); });
-    if (holder_) {
-        std::weak_ptr<ViewRelay> weak = relay_;
-        observerToken_ = holder_->addChangeObserver([weak](CIFilterHolder::Change change) {
-            if (const auto r = weak.lock())
-                r->mark(change == CIFilterHolder::Change::Items ? kItems : kValues);
-        });
-    }
+    relay_ = std::make_shared<HolderChangeRelay>(this, [this](int bits) { _apply(bits); });
+    if (holder_)
+        observerToken_ = holder_->addChangeRelay(relay_);
     _rebuild();
 }
 

@@ -1,13 +1,9 @@
 #pragma once
-// What the two holder views share: the relay that carries a model's change calls (any thread)
-// to a view that may already be gone, and the row controls built on ui/controls.
-// Main thread for everything but ViewRelay::post.
+// What the two holder views share: the row controls built on ui/controls. Main thread only.
 #include <QString>
 #include <QWidget>
 
-#include <atomic>
 #include <functional>
-#include <mutex>
 
 class PLButton;
 class PLPopUpButton;
@@ -15,25 +11,6 @@ class PLSliderControl;
 class QLabel;
 
 namespace HolderViewSupport {
-
-// Carries a model's change calls to its view. The model's observer holds the relay weakly and
-// marks change bits from any thread; the first mark after a drain queues one call of `apply` on
-// the view's thread, which drains every bit marked until then. The view detaches the relay
-// before it dies; queued calls die with the view.
-class ViewRelay {
-public:
-    ViewRelay(QWidget* view, std::function<void(int bits)> apply) : view_(view), apply_(std::move(apply)) {}
-    void mark(int bits);
-    // Main: the bits marked since the last drain, cleared.
-    int take() { return pending_.exchange(0); }
-    void detach();
-
-private:
-    std::mutex lock_;   // a leaf: view_
-    QWidget* view_;
-    const std::function<void(int)> apply_;
-    std::atomic<int> pending_{0};
-};
 
 // A slider over [lo, hi] showing `value`, named `name`; `changed` gets the ranged value the
 // performer set (the control drops NaN and infinities before it).

@@ -17,9 +17,6 @@ class PLButton;
 class PLNSTextField;
 class PLPopUpButton;
 class PLSliderControl;
-namespace HolderViewSupport {
-class ViewRelay;
-}
 
 class CIFilterHolderView : public QWidget {
 public:
@@ -56,7 +53,7 @@ private:
     void _addRow(const QString& key);
 
     const std::shared_ptr<CIFilterHolder> holder_;
-    std::shared_ptr<HolderViewSupport::ViewRelay> relay_;
+    std::shared_ptr<HolderChangeRelay> relay_;
     qint64 observerToken_ = 0;
     QStringList keys_;
     QHash<QString, Row> rows_;

@@ -1,4 +1,4 @@
-#include "app/services/AppEventFilter.h"
+#include "app/panels/AppEventFilter.h"
 
 #include <QApplication>
 #include <QMetaMethod>

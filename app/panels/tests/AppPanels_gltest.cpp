@@ -1,12 +1,19 @@
+// The application's windows: background notices, the shader warm-up's window and the edit keys
+// sent to the focused widget.
+#include "app/panels/AppEventFilter.h"
+#include "app/panels/AppPanelsSetUp.h"
+#include "app/canvas/CanvasSeams.h"
+#include "app/canvas/ShaderWarmUp.h"
 #include "app/services/PLBackgroundNotice.h"
-
-#include "app/services/AppEventFilter.h"
+#include "platform/basics/PLModalProgressSheet.h"
 #include "platform/testing/PLWaitFor.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +31,7 @@ QMessageBox* noticeWindow(const QString& title)
 
 TEST(PLBackgroundNoticeWindow, ANoticeIsANonModalWindowThatForgetsItselfWhenClosed)
 {
+    setUpAppPanels();
     PLBackgroundNotice::showNoticeWithTitle("Warning!", "Check the cables", "");
     QMessageBox* box = noticeWindow("Warning!");
     ASSERT_TRUE(box);
@@ -43,6 +51,31 @@ TEST(PLBackgroundNoticeWindow, ANoticeIsANonModalWindowThatForgetsItselfWhenClos
     EXPECT_EQ(box->buttons().first()->text(), QStringLiteral("Okay"));
     box->close();
     EXPECT_TRUE(PLWaitFor([] { return PLBackgroundNotice::noticeCount() == 0; }));
+}
+
+TEST(ShaderWarmUpWindow, TheSheetSitsOnAClickThroughWindowThatGoesWithIt)
+{
+    setUpAppPanels();
+    const QSet<QWidget*> before(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end());
+    const auto sheet = PLModalProgressSheet::create();
+    ASSERT_EQ(CanvasSeams::beginShaderWarmUpSheet(sheet), std::optional<bool>(true));
+    EXPECT_TRUE(sheet->isShowing());
+    QPointer<QWidget> window;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!before.contains(w) && (w->windowFlags() & Qt::WindowTransparentForInput) && w->isVisible())
+            window = w;
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(window->geometry(), ShaderWarmUp::progressWindowFrame(QRectF(screen->geometry())).toRect());
+
+    sheet->closeWithReturnCode(-1002);
+    EXPECT_FALSE(sheet->isShowing());
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // no event loop runs here
+    EXPECT_TRUE(window.isNull());
 }
 
 TEST(AppEventFilterWidgets, EditKeysReachTheFocusedFieldOrFallThrough)

@@ -1,0 +1,31 @@
+#include "app/panels/ShaderWarmUpPanel.h"
+
+#include "app/canvas/ShaderWarmUp.h"
+#include "platform/basics/PLModalProgressSheet.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+
+bool ShaderWarmUpPanel::beginSheet(const std::shared_ptr<PLModalProgressSheet>& sheet)
+{
+    if (!sheet || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    auto* window = new QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                                            | Qt::WindowTransparentForInput | Qt::Tool);
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    window->setGeometry(ShaderWarmUp::progressWindowFrame(screen ? QRectF(screen->geometry()) : QRectF()).toRect());
+    window->show();
+    window->raise();
+    // Deleted later: the sheet calls back while it is still closing its dialog, a child of the window.
+    QPointer<QWidget> w = window;
+    sheet->beginSheetModalForWindow(window, [w](int) {
+        if (w) {
+            w->hide();
+            w->deleteLater();
+        }
+    });
+    return true;
+}

@@ -1,0 +1,186 @@
+// The holders' panels as their users get them: a view of the holder's items that follows changes
+// made on other threads, and that may be torn down while the holder keeps loading, changing and
+// rendering without the holder ever reaching it again.
+#include "hosts/panels/HolderPanels.h"
+
+#include "hosts/CIFilterHolder.h"
+#include "hosts/ISFHolder.h"
+#include "hosts/panels/CIFilterHolderView.h"
+#include "hosts/panels/ISFHolderPanelView.h"
+#include "hosts/tests/ISFHolderTestSupport.h"
+#include "platform/coreimage/CIFilter.h"
+#include "platform/coreimage/CIFilterDescriptor.h"
+#include "platform/testing/PLWaitFor.h"
+#include "ui/controls/PLSliderControl.h"
+#include "ui/items/UIItemsSetUp.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+const char* kLevel = R"J(/*{
+    "INPUTS": [
+        {"NAME": "inputImage", "TYPE": "image"},
+        {"NAME": "level", "TYPE": "float", "MIN": 0.0, "MAX": 4.0, "DEFAULT": 1.0}
+    ]
+}*/
+void main() { gl_FragColor = IMG_THIS_NORM_PIXEL(inputImage) * level; }
+)J";
+
+const char* kGain = R"J(/*{ "INPUTS": [ {"NAME": "gain", "TYPE": "float", "DEFAULT": 0.25} ] }*/
+void main() { gl_FragColor = vec4(gain); }
+)J";
+
+// A filter with one slider, passing its image through.
+const CIFilterDescriptor& radiusFilter()
+{
+    static const CIFilterDescriptor d = [] {
+        CIFilterDescriptor d;
+        d.name = QStringLiteral("TestPanelRadius");
+        d.displayName = QStringLiteral("Panel Radius");
+        CIFilterInput image;
+        image.key = QStringLiteral("inputImage");
+        image.attributeClass = QStringLiteral("CIImage");
+        image.attributeType = QLatin1String(kCIAttributeTypeImage);
+        CIFilterInput radius;
+        radius.key = QStringLiteral("inputRadius");
+        radius.attributeClass = QStringLiteral("NSNumber");
+        radius.attributeType = QLatin1String(kCIAttributeTypeScalar);
+        radius.displayName = QStringLiteral("Radius");
+        radius.defaultValue = 10.0;
+        radius.minimum = 0.0;
+        radius.maximum = 50.0;
+        d.inputs = {image, radius};
+        d.apply = [](const QVariantMap& v) { return v.value(QStringLiteral("inputImage")).value<std::shared_ptr<CIImage>>(); };
+        return d;
+    }();
+    return d;
+}
+
+class HolderPanelsGLTest : public ISFShaderDirTest {
+protected:
+    // The sliders keep their values in slider objects of the UI items.
+    static void SetUpTestSuite() { UIItemsSetUp::classSetUp(); }
+};
+
+// Runs `work` on another thread until stopped, with the main thread's events flowing meanwhile.
+class Worker {
+public:
+    explicit Worker(std::function<void(int round)> work)
+        : thread_([this, work = std::move(work)] {
+              for (int round = 0; !stop_.load(); ++round) {
+                  work(round);
+                  rounds_.fetch_add(1);
+              }
+          })
+    {
+    }
+    ~Worker() { stop(); }
+    // Lets events run on main until the worker has done `n` more rounds.
+    bool runRounds(int n)
+    {
+        const int until = rounds_.load() + n;
+        return PLWaitFor([&] { return rounds_.load() >= until; });
+    }
+    void stop()
+    {
+        stop_.store(true);
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> rounds_{0};
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST_F(HolderPanelsGLTest, NoPanelForNoHolderOrOneTornDown)
+{
+    EXPECT_EQ(HolderPanels::makeCIFilterHolderPanel(nullptr), nullptr);
+    EXPECT_EQ(HolderPanels::makeISFHolderPanel(nullptr), nullptr);
+
+    const auto ci = CIFilterHolder::createWithCIFilter(std::make_shared<CIFilter>(&radiusFilter()), QSizeF(8, 6));
+    const auto isf = ISFHolder::createWithFile(write("Level.fs", kLevel), QSizeF(8, 8));
+    ASSERT_NE(ci, nullptr);
+    ASSERT_NE(isf, nullptr);
+    ci->prepareToBeDeleted();
+    isf->prepareToBeDeleted();
+    EXPECT_EQ(HolderPanels::makeCIFilterHolderPanel(ci), nullptr);
+    EXPECT_EQ(HolderPanels::makeISFHolderPanel(isf), nullptr);
+}
+
+TEST_F(HolderPanelsGLTest, IsfPanelFollowsALoaderThreadAndMayGoWhileItLoads)
+{
+    const QString level = write("Level.fs", kLevel), gain = write("Gain.fs", kGain);
+    const auto holder = ISFHolder::createWithFile(level, QSizeF(8, 8));
+    ASSERT_NE(holder, nullptr);
+    std::unique_ptr<QWidget> widget(HolderPanels::makeISFHolderPanel(holder));
+    auto* view = dynamic_cast<ISFHolderPanelView*>(widget.get());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->shownKeys(), QStringList{QStringLiteral("level")});
+
+    // A value set on another thread shows once main has run.
+    std::thread([&] { holder->uiBuilder()->setSliderValue(QStringLiteral("level"), 3.0); }).join();
+    ASSERT_TRUE(PLWaitFor([&] {
+        const auto s = view->slidersForKey(QStringLiteral("level"));
+        return s.size() == 1 && std::abs(s[0]->rangedValue() - 3.0) < 1e-9;
+    }));
+
+    // Shaders swapped and values set all along, the view torn down in the middle of it.
+    Worker loader([&](int round) {
+        holder->useFile(round % 2 ? gain : level, false);
+        holder->uiBuilder()->setSliderValue(round % 2 ? QStringLiteral("gain") : QStringLiteral("level"), 0.5);
+    });
+    ASSERT_TRUE(loader.runRounds(3));
+    widget.reset();
+    ASSERT_TRUE(loader.runRounds(3));   // changes queued for the view die with it
+    loader.stop();
+    QCoreApplication::processEvents();
+
+    // The holder goes on as before, and a new panel shows where it is.
+    holder->useFile(gain, false);
+    widget.reset(HolderPanels::makeISFHolderPanel(holder));
+    view = dynamic_cast<ISFHolderPanelView*>(widget.get());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->shownKeys(), QStringList{QStringLiteral("gain")});
+}
+
+TEST_F(HolderPanelsGLTest, CoreImagePanelMayGoWhileTheHolderRendersAndChanges)
+{
+    const auto holder = CIFilterHolder::createWithCIFilter(std::make_shared<CIFilter>(&radiusFilter()), QSizeF(8, 6));
+    ASSERT_NE(holder, nullptr);
+    std::unique_ptr<QWidget> widget(HolderPanels::makeCIFilterHolderPanel(holder));
+    auto* view = dynamic_cast<CIFilterHolderView*>(widget.get());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->shownKeys(), QStringList{QStringLiteral("inputRadius")});
+
+    Worker render([&](int round) {
+        holder->setUIItemValue(QStringLiteral("inputRadius"), double(round % 50));
+        if (round % 4 == 0)
+            holder->setFilter(std::make_shared<CIFilter>(&radiusFilter()));   // the rows rebuild
+        holder->applyFilterToTexture(nullptr, nullptr);
+    });
+    ASSERT_TRUE(render.runRounds(3));
+    ASSERT_TRUE(PLWaitFor([&] { return view->shownKeys() == QStringList{QStringLiteral("inputRadius")}; }));
+    widget.reset();
+    ASSERT_TRUE(render.runRounds(3));
+    render.stop();
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(holder->setUIItemValue(QStringLiteral("inputRadius"), 7.0));
+    widget.reset(HolderPanels::makeCIFilterHolderPanel(holder));
+    view = dynamic_cast<CIFilterHolderView*>(widget.get());
+    ASSERT_NE(view, nullptr);
+    const auto sliders = view->slidersForKey(QStringLiteral("inputRadius"));
+    ASSERT_EQ(sliders.size(), 1);
+    EXPECT_DOUBLE_EQ(sliders[0]->rangedValue(), 7.0);
+}
