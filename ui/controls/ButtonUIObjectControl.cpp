@@ -328,19 +328,41 @@ void ButtonUIObjectControl::drawPresetSprite(PLSprite& sprite, QPainter& painter
         ButtonLook::drawItemPresetSprite(item, sprite, painter, colorLeaf(item));
 }
 
+bool ButtonLikePress::begins(PLUIObjectControl& view, QMouseEvent* event)
+{
+    if (view.deleted())
+        return false;
+    if (!view.myUIObject()) {
+        event->ignore();
+        return false;
+    }
+    if (view.handleInspectClick(event))
+        return false;
+    view.inspectUnderlyingItem();
+    return true;
+}
+
+bool ButtonLikePress::sharedAction(PLUIObjectControl& view, const PLUIObjectProtocol& item, int type)
+{
+    if (type == PLSprite::ActionMouseDown || type == PLSprite::ActionRightMouseDown)
+        rightGesture_ = type == PLSprite::ActionRightMouseDown;
+    switch (type) {
+    case PLSprite::ActionDrag:
+        if (rightGesture_ && !item.dsDragSourceSnapshotsDict().isEmpty())
+            view.beginDataSourceDrag();
+        return true;
+    case PLSprite::ActionRightMouseDown:
+        view.inspectUnderlyingItem();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void ButtonUIObjectControl::mousePressEvent(QMouseEvent* event)
 {
-    if (deleted())
-        return;
-    if (!myUIObject()) {
-        event->ignore();
-        return;
-    }
-    // A shift-click only changes inspection.
-    if (handleInspectClick(event))
-        return;
-    inspectUnderlyingItem();
-    PLUIObjectControl::mousePressEvent(event);
+    if (ButtonLikePress::begins(*this, event))
+        PLUIObjectControl::mousePressEvent(event);
 }
 
 void ButtonUIObjectControl::actionBgSprite(PLSprite& sprite)
@@ -353,16 +375,9 @@ void ButtonUIObjectControl::_bgAction(int type)
     const auto item = buttonItem();
     if (deleted() || !item || !item->enabled())
         return;
-    if (type == PLSprite::ActionMouseDown || type == PLSprite::ActionRightMouseDown)
-        rightGesture_ = type == PLSprite::ActionRightMouseDown;
+    if (press_.sharedAction(*this, *item, type))
+        return;
     switch (type) {
-    case PLSprite::ActionDrag:
-        if (rightGesture_ && !item->dsDragSourceSnapshotsDict().isEmpty())
-            beginDataSourceDrag();
-        return;
-    case PLSprite::ActionRightMouseDown:
-        inspectUnderlyingItem();
-        return;
     case PLSprite::ActionMouseDown: {
         const bool momentary = item->buttonType() != 1;
         item->setLastReceivedMouseValue(momentary ? true : !item->boolValue());
@@ -374,7 +389,7 @@ void ButtonUIObjectControl::_bgAction(int type)
     case PLSprite::ActionMouseUp:
         // Arms soft takeover when a plain enabled receiver drives the item; the item's settings
         // decide what that does. A momentary release changes no value.
-        if (!rightGesture_ && item->enabledReceiverSrcMask() >= 0)
+        if (!press_.rightGesture() && item->enabledReceiverSrcMask() >= 0)
             item->setSoftTakeoverFlag(true);
         return;
     default:

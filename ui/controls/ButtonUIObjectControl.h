@@ -108,6 +108,22 @@ private:
 
 } // namespace ButtonLook
 
+// The press both button-like views (button, pop-up) share. Main thread.
+class ButtonLikePress {
+public:
+    // A press on `view`: nothing once deleted, ignored without an item, a shift-click only changes
+    // inspection; otherwise the item is inspected. True when the press goes on to the sprites.
+    static bool begins(PLUIObjectControl& view, QMouseEvent* event);
+    // The background-sprite actions both share on an enabled `item`: a press notes which button
+    // began the gesture, a secondary press inspects, a drag after a secondary press starts a
+    // data-source drag. True when `type` was handled here.
+    bool sharedAction(PLUIObjectControl& view, const PLUIObjectProtocol& item, int type);
+    bool rightGesture() const { return rightGesture_; }
+
+private:
+    bool rightGesture_ = false;   // the sprite gesture began with the secondary button
+};
+
 class ButtonUIObjectControl : public PLUIObjectControl {
 public:
     explicit ButtonUIObjectControl(QWidget* parent = nullptr);
@@ -133,7 +149,7 @@ protected:
     QVariantMap colorLeaf(const std::shared_ptr<PLUIObjectProtocol>& item) const;
 
 private:
-    bool rightGesture_ = false;    // main only: the sprite gesture began with the secondary button
+    ButtonLikePress press_;   // main only
 
     ButtonLook::ThemeCopy theme_;
 };

@@ -1,6 +1,6 @@
 #include "ui/controls/PLButton.h"
 
-#include "ui/controls/ControlsSeams.h"
+#include "ui/controls/models/ControlsSeams.h"
 
 #include <QFontMetrics>
 

@@ -1,7 +1,7 @@
 #include "ui/controls/PLPopUpButton.h"
 
 #include "ui/controls/MirxMenuAdditions.h"
-#include "ui/controls/ControlsSeams.h"
+#include "ui/controls/models/ControlsSeams.h"
 
 #include <QAction>
 #include <QComboBox>

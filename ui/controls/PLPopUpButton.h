@@ -2,9 +2,9 @@
 // The pop-up of every panel: the themed pop-up view (PopUpButtonUIObjectControl) that makes and
 // owns its pop-up item. An undrawn combo box over the whole view takes the pointer and the keys
 // and keeps the item's leaves as a flat list (refilled on main whenever the item flags its views);
-// a click on it opens the item's menu, made from its menu model each time it is shown
-// (createMenuToShow), so submenus show as submenus; choosing an entry, there or in the combo box,
-// selects it in the item with output.
+// a click on it opens the item's menu, made from its menu model each time it is shown (see
+// PopUpButtonUIObjectControl::showMenu), so submenus show as submenus; choosing an entry, there or
+// in the combo box, selects it in the item with output.
 // See PLUIObjectControl for threads and for what happens when deleted or unbound; getters of an
 // index answer PLPopUpButton::NotFound then.
 #include "ui/controls/PopUpButtonUIObjectControl.h"

@@ -1,6 +1,6 @@
 #include "ui/controls/PLSliderControl.h"
 
-#include "ui/controls/ControlsSeams.h"
+#include "ui/controls/models/ControlsSeams.h"
 #include "ui/controls/theme/FormatSupplier.h"
 #include "ui/controls/models/RedrawNotifications.h"
 

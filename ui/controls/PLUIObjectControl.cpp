@@ -56,7 +56,8 @@ QRectF rectFromString(const QString& text)
 } // namespace
 
 PLUIObjectControl::PLUIObjectControl(QWidget* parent)
-    : PLSpriteControl(parent), slot_(std::make_shared<PLUIRenderSlot>())
+    : PLSpriteControl(parent), slot_(std::make_shared<PLUIRenderSlot>()),
+      selfHandle_(static_cast<PLUIObjectViewProtocol*>(this), [](PLUIObjectViewProtocol*) {})
 {
     slot_->view.store(this);
     if (width() > 0 && height() > 0)
@@ -77,6 +78,12 @@ std::shared_ptr<PLUIObjectProtocol> PLUIObjectControl::myUIObject() const
         return nullptr;
     std::lock_guard<std::mutex> lock(objectLock_);
     return myObject_.lock();
+}
+
+std::weak_ptr<PLUIObjectViewProtocol> PLUIObjectControl::weakView() const
+{
+    std::lock_guard<std::mutex> lock(objectLock_);
+    return selfHandle_;
 }
 
 void PLUIObjectControl::setMyObject(const std::shared_ptr<PLUIObjectProtocol>& item)
@@ -821,6 +828,7 @@ void PLUIObjectControl::prepareToBeDeleted()
     {
         std::lock_guard<std::mutex> lock(objectLock_);
         myObject_.reset();
+        selfHandle_.reset();
     }
     PLSpriteControl::prepareToBeDeleted();
 }

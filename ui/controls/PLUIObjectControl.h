@@ -32,6 +32,7 @@
 // waits for a render of this view in flight, so no render runs on a half-destroyed view.
 #include "platform/sprites/PLSpriteControl.h"
 #include "ui/controls/models/PLUIObjectProtocol.h"
+#include "ui/controls/models/PLUIObjectViewProtocol.h"
 #include "ui/controls/UIItemRenderPass.h"
 
 #include <QImage>
@@ -51,20 +52,23 @@ class QKeyEvent;
 class QMimeData;
 class QMouseEvent;
 
-class PLUIObjectControl : public PLSpriteControl {
+class PLUIObjectControl : public PLSpriteControl, public PLUIObjectViewProtocol {
 public:
     explicit PLUIObjectControl(QWidget* parent = nullptr);
     ~PLUIObjectControl() override;
 
     // ---- binding (the item calls setMyObject from addView / removeView)
-    std::shared_ptr<PLUIObjectProtocol> myUIObject() const;   // null once deleted or unbound
-    void setMyObject(const std::shared_ptr<PLUIObjectProtocol>& item);
+    std::shared_ptr<PLUIObjectProtocol> myUIObject() const override;   // null once deleted or unbound
+    void setMyObject(const std::shared_ptr<PLUIObjectProtocol>& item) override;
+    // The handle items hold this view by (expired from prepareToBeDeleted on).
+    std::weak_ptr<PLUIObjectViewProtocol> weakView() const override;
+    QObject* viewObject() override { return this; }
 
     // ---- render requests (any thread)
     // The toolkit's flag, then a render request (a plain repaint for a view without a kind).
     void setSpritesNeedUpdate(bool needed = true) override;
     // True joins the kind's render list (once, however often asked); false leaves it.
-    void setNeedsRender(bool needs);
+    void setNeedsRender(bool needs) override;
     void setNeedsRender() { setNeedsRender(true); }
     bool needsRender() const { return needsRender_.load(); }
     bool renderedNeedsDisplay() const { return !deleted() && renderedNeedsDisplay_.load(); }
@@ -99,8 +103,8 @@ public:
     void paintShown(QPainter& painter);
 
     // ---- what items ask of their views (any thread)
-    bool mouseIsDown() const { return mouseIsDownAtomic_.load(); }
-    bool viewIsVisible() const { return visible_.load(); }   // shown in a window with an area
+    bool mouseIsDown() const override { return mouseIsDownAtomic_.load(); }
+    bool viewIsVisible() const override { return visible_.load(); }   // shown in a window with an area
     bool deleted() const { return retired_.load(); }
 
     // ---- vertical mode (any thread)
@@ -299,8 +303,10 @@ private:
     bool hosted_ = false;              // main thread only: updates turned off for the surface
     bool opaqueWhenUnhosted_ = false;  // main thread only: the view's own opaque-paint flag
     QPoint lastShownAt_{-1, -1};       // main thread only: the origin in its window when last shown
-    mutable std::mutex objectLock_;    // a leaf: guards myObject_ only
+    mutable std::mutex objectLock_;    // a leaf: guards myObject_ and selfHandle_ only
     std::weak_ptr<PLUIObjectProtocol> myObject_;
+    // Owns nothing (no-op deleter): only gives items a handle that expires at teardown.
+    std::shared_ptr<PLUIObjectViewProtocol> selfHandle_;
     // A leaf lock: the front image (the last finished one, null before the first) and its point
     // size, swapped whole; paintEvent holds it while it copies the image out.
     mutable std::mutex imageLock_;

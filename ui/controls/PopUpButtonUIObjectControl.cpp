@@ -5,6 +5,7 @@
 #include "platform/sprites/PLSprite.h"
 #include "ui/controls/additions/ColorAdditions.h"
 #include "ui/controls/theme/FormatSupplier.h"
+#include "ui/controls/models/ControlsSeams.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/models/ThemeColorStore.h"
 
@@ -32,10 +33,16 @@ double finiteOr(const QVariant& v, double fallback)
 
 } // namespace
 
-QMenu* PopUpButtonUIObjectProtocol::createMenuToShow() const
+// A new menu made from the item's menu model each time it is about to be shown: its leaves,
+// depth first (separators included), are the flat indexes the control selects by. Without the
+// menu conversion (or a model) a flat menu of the leaf titles.
+static QMenu* createMenuToShow(const PopUpButtonUIObjectProtocol& item)
 {
+    if (const auto rep = item.buttonMenuRep())
+        if (QMenu* converted = ControlsSeams::menuFromMenuRep(*rep).value_or(nullptr))
+            return converted;
     auto* menu = new QMenu;
-    for (const QString& title : leafTitles()) {
+    for (const QString& title : item.leafTitles()) {
         if (title.isEmpty())
             menu->addSeparator();
         else
@@ -213,16 +220,9 @@ void PopUpButtonUIObjectControl::mousePressEvent(QMouseEvent* event)
 
 void PopUpButtonUIObjectControl::handlePress(QMouseEvent* event)
 {
-    if (deleted())
-        return;
-    if (!myUIObject()) {
-        event->ignore();
-        return;
-    }
-    if (handleInspectClick(event))
-        return;   // a shift-click only changes inspection; the menu stays shut
-    inspectUnderlyingItem();
-    PLUIObjectControl::mousePressEvent(event);
+    // A shift-click only changes inspection; the menu stays shut.
+    if (ButtonLikePress::begins(*this, event))
+        PLUIObjectControl::mousePressEvent(event);
 }
 
 void PopUpButtonUIObjectControl::actionBgSprite(PLSprite& sprite)
@@ -235,19 +235,12 @@ void PopUpButtonUIObjectControl::_bgAction(int type)
     const auto item = popUpItem();
     if (deleted() || !item || !item->enabled())
         return;
-    if (type == PLSprite::ActionMouseDown || type == PLSprite::ActionRightMouseDown)
-        rightGesture_ = type == PLSprite::ActionRightMouseDown;
+    if (press_.sharedAction(*this, *item, type))
+        return;
     switch (type) {
     case PLSprite::ActionMouseDown:
         setNeedsExtraRedraw(false);
         showMenu();
-        return;
-    case PLSprite::ActionDrag:
-        if (rightGesture_ && !item->dsDragSourceSnapshotsDict().isEmpty())
-            beginDataSourceDrag();
-        return;
-    case PLSprite::ActionRightMouseDown:
-        inspectUnderlyingItem();
         return;
     default:
         setSpritesNeedUpdate();
@@ -260,7 +253,7 @@ void PopUpButtonUIObjectControl::showMenu()
     auto m = popUpItem();
     if (deleted() || !m || shownMenu_ || !m->enabled())
         return;
-    QMenu* menu = m->createMenuToShow();
+    QMenu* menu = createMenuToShow(*m);
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);

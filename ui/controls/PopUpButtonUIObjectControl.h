@@ -3,7 +3,7 @@
 // display string and a down arrow at its right end, the item's preset buttons to its left. It is
 // on the pop-up render list: the UI-item render pass draws it offscreen and paintEvent only shows
 // the image. A press opens
-// the item's menu, made from its menu model each time (createMenuToShow); a choice selects the
+// the item's menu, made from its menu model each time (through ControlsSeams::menuFromMenuRep); a choice selects the
 // entry with output. After the display string changes the view shows its transition colours for
 // one displayed render.
 //
@@ -82,7 +82,7 @@ protected:
 private:
     void _menuActionChosen(QAction* action);
 
-    bool rightGesture_ = false;   // main only
+    ButtonLikePress press_;   // main only
     QPointer<QMenu> shownMenu_;   // main only: open while set
     QString lastDisplayString_;   // main only
     bool displayStringSeen_ = false;

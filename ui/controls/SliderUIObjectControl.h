@@ -12,6 +12,7 @@
 // copies the view made of its own state.
 #include "ui/controls/PLUIObjectControl.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
+#include "ui/items/slider/SliderUIObjectView.h"
 
 #include <QImage>
 #include <QList>
@@ -112,7 +113,7 @@ void paintSlider(QPainter& painter, const SliderPaintState& state);
 void paintSliderMark(QPainter& painter, const QRectF& markRect, const QRectF& bg, bool dial, bool marksLocked,
                      const QColor& color, double height);
 
-class SliderUIObjectControl : public PLUIObjectControl {
+class SliderUIObjectControl : public PLUIObjectControl, public SliderUIObjectView {
 public:
     explicit SliderUIObjectControl(QWidget* parent = nullptr);
     ~SliderUIObjectControl() override;
@@ -125,11 +126,12 @@ public:
     // The model's mark sprites in this view, in mark order.
     QList<std::shared_ptr<PLSprite>> markSprites() const;
     // Draw and action callbacks of the mark sprites the model makes in this view.
-    void drawMarkSprite(PLSprite& sprite, QPainter& painter);
-    void actionMarkSprite(PLSprite& sprite);
+    void drawMarkSprite(PLSprite& sprite, QPainter& painter) override;
+    void actionMarkSprite(PLSprite& sprite) override;
+    std::shared_ptr<PLSpriteManager> markSpriteManager() const override { return spriteManager(); }
     // The gesture under way began with Option or Command, or on an envelope handle: the model
     // takes received values meanwhile. Any thread.
-    bool gestureLetsReceivedValuesThrough() const { return gesturePassesValues_.load(); }
+    bool gestureLetsReceivedValuesThrough() const override { return gesturePassesValues_.load(); }
 
     bool invertValVertPos() const { return invertValVertPos_.load(); }
     void setInvertValVertPos(bool invert) { invertValVertPos_.store(invert); }

@@ -13,7 +13,7 @@
 #include "control/routing/SenderPaneProtocol.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLSnapshotValue.h"
-#include "ui/workspace/InspObject.h"
+#include "ui/workspace/models/InspectionSeams.h"
 
 #include <QDebug>
 #include <QHash>
@@ -24,28 +24,15 @@
 
 namespace {
 
-// Empties the array under its lock and tears the taken elements down outside it (their teardown
-// may call back into the item). Answers how many there were.
-template <class T> qsizetype retireAll(MutLockArray<std::shared_ptr<T>>& array)
-{
-    array.wrlock();
-    const auto taken = array.array();
-    array.array().clear();
-    array.unlock();
-    for (const auto& e : taken)
-        if (e)
-            e->prepareToBeDeleted();
-    return taken.size();
-}
-
 // The same for one element; false for an index outside the array.
 template <class T> bool retireAt(MutLockArray<std::shared_ptr<T>>& array, qint64 index)
 {
     std::shared_ptr<T> gone;
-    array.wrlock();
-    if (index >= 0 && index < array.array().size())
-        gone = array.array().takeAt(index);
-    array.unlock();
+    {
+        const auto guard = array.writeGuard();
+        if (index >= 0 && index < array.array().size())
+            gone = array.array().takeAt(index);
+    }
     if (gone)
         gone->prepareToBeDeleted();
     return bool(gone);
@@ -184,70 +171,71 @@ void PLUIObject::prepareToBeDeleted()
     retireAll(receiverArray_);
     retireAll(senderArray_);
     retireAll(presetArray_);
-    viewArray_.rdlock();
-    const auto views = viewArray_.array();
-    viewArray_.unlock();
-    for (const auto& v : views)
-        if (v)
-            removeView(v.data());
+    for (const auto& v : liveViews())
+        removeView(v.get());
     deleted_.store(true);
 }
 
 // ---- views
 
-void PLUIObject::addView(PLUIObjectControl* view)
+void PLUIObject::addView(PLUIObjectViewProtocol* view)
 {
     if (!view || deleted())
         return;
     if (auto other = view->myUIObject())
         other->removeView(view);
     view->setMyObject(std::dynamic_pointer_cast<PLUIObjectProtocol>(shared_from_this()));
-    viewArray_.lockAddObject(QPointer<PLUIObjectControl>(view));
+    viewArray_.lockAddObject(view->weakView());
     refreshPresetLabelAttribs();
 }
 
-void PLUIObject::removeView(PLUIObjectControl* view)
+void PLUIObject::removeView(PLUIObjectViewProtocol* view)
 {
     if (!view || deleted())
         return;
-    viewArray_.wrlock();
-    auto& a = viewArray_.array();
-    for (qsizetype i = a.size() - 1; i >= 0; --i)
-        if (a.at(i).isNull() || a.at(i).data() == view)
-            a.removeAt(i);
-    viewArray_.unlock();
+    {
+        const auto guard = viewArray_.writeGuard();
+        auto& a = viewArray_.array();
+        for (qsizetype i = a.size() - 1; i >= 0; --i) {
+            const auto live = a.at(i).lock();
+            if (!live || live.get() == view)
+                a.removeAt(i);
+        }
+    }
     // Only a view still bound to this item is unbound; one that another item took keeps it.
     if (view->myUIObject().get() == static_cast<PLUIObjectProtocol*>(this))
         view->setMyObject(nullptr);
 }
 
-QList<PLUIObjectControl*> PLUIObject::liveViews() const
+QList<std::shared_ptr<PLUIObjectViewProtocol>> PLUIObject::liveViews() const
 {
-    QList<PLUIObjectControl*> out;
-    viewArray_.rdlock();
-    for (const auto& v : viewArray_.array())
-        if (v)
-            out.append(v.data());
-    viewArray_.unlock();
+    QList<std::shared_ptr<PLUIObjectViewProtocol>> out;
+    {
+        const auto guard = viewArray_.readGuard();
+        for (const auto& v : viewArray_.array())
+            if (auto live = v.lock())
+                out.append(live);
+    }
     return out;
 }
 
 void PLUIObject::setViewsNeedUpdate() const
 {
-    viewArray_.rdlock();
+    const auto guard = viewArray_.readGuard();
     for (const auto& v : viewArray_.array())
-        if (v)
-            v->setSpritesNeedUpdate();
-    viewArray_.unlock();
+        if (auto live = v.lock())
+            live->setSpritesNeedUpdate();
 }
 
 bool PLUIObject::hasVisibleView() const
 {
     bool any = false;
-    viewArray_.rdlock();
-    for (const auto& v : viewArray_.array())
-        any = any || (v && v->viewIsVisible());
-    viewArray_.unlock();
+    {
+        const auto guard = viewArray_.readGuard();
+        for (const auto& v : viewArray_.array())
+            if (auto live = v.lock())
+                any = any || live->viewIsVisible();
+    }
     return any;
 }
 
@@ -256,10 +244,12 @@ bool PLUIObject::skipReceivedValBecauseMouseDown() const
     if (deleted())
         return true;
     bool down = false;
-    viewArray_.rdlock();
-    for (const auto& v : viewArray_.array())
-        down = down || (v && v->mouseIsDown());
-    viewArray_.unlock();
+    {
+        const auto guard = viewArray_.readGuard();
+        for (const auto& v : viewArray_.array())
+            if (auto live = v.lock())
+                down = down || live->mouseIsDown();
+    }
     return down;
 }
 
@@ -296,10 +286,10 @@ void PLUIObject::setAction(PLUIAction action)
     myAction_ = std::move(action);
 }
 
-void PLUIObject::setObjToPassWithTarget(PLUIObjectControl* control)
+void PLUIObject::setObjToPassWithTarget(PLUIObjectViewProtocol* control)
 {
     std::lock_guard<std::mutex> lock(fieldLock_);
-    objToPass_ = control;
+    objToPass_ = control ? control->viewObject() : nullptr;
     passControl_ = control != nullptr;
 }
 
@@ -385,16 +375,16 @@ void PLUIObject::setUIItemDescription(const QString& description)
 
 void PLUIObject::_pushUIItemDescriptionToReceivers(const QString& description)
 {
-    receiverArray_.rdlock();
-    for (const auto& r : receiverArray_.array())
-        if (r)
-            r->setReceiverDescription(description);
-    receiverArray_.unlock();
-    presetArray_.rdlock();
+    {
+        const auto guard = receiverArray_.readGuard();
+        for (const auto& r : receiverArray_.array())
+            if (r)
+                r->setReceiverDescription(description);
+    }
+    const auto guard = presetArray_.readGuard();
     for (const auto& p : presetArray_.array())
         if (p)
             p->setUIItemDescription(description);
-    presetArray_.unlock();
 }
 
 // ---- receivers
@@ -423,19 +413,17 @@ bool PLUIObject::usingAReceiver() const
     if (deleted())
         return false;
     bool any = false;
-    receiverArray_.rdlock();
-    for (const auto& r : receiverArray_.array())
-        any = any || (r && r->enabled());
-    receiverArray_.unlock();
+    {
+        const auto guard = receiverArray_.readGuard();
+        for (const auto& r : receiverArray_.array())
+            any = any || (r && r->enabled());
+    }
     return any;
 }
 
 QList<std::shared_ptr<PLNodeReceiver>> PLUIObject::receivers() const
 {
-    receiverArray_.rdlock();
-    const auto out = receiverArray_.array();
-    receiverArray_.unlock();
-    return out;
+    return receiverArray_.lockCreateArrayCopy();
 }
 
 void PLUIObject::deleteAllReceivers()
@@ -527,19 +515,21 @@ QVariantMap PLUIObject::createLocalSnapshot() const
     if (deleted())
         return snap;
     QVariantList rcvrs;
-    receiverArray_.rdlock();
-    for (const auto& r : receiverArray_.array())
-        if (r)
-            r->addSnapshotToArray(rcvrs);
-    receiverArray_.unlock();
+    {
+        const auto guard = receiverArray_.readGuard();
+        for (const auto& r : receiverArray_.array())
+            if (r)
+                r->addSnapshotToArray(rcvrs);
+    }
     if (!rcvrs.isEmpty())
         snap.insert(QStringLiteral("rcvrs"), rcvrs);
     QVariantList sndrs;
-    senderArray_.rdlock();
-    for (const auto& sd : senderArray_.array())
-        if (sd)
-            sd->addSnapshotToArray(sndrs);
-    senderArray_.unlock();
+    {
+        const auto guard = senderArray_.readGuard();
+        for (const auto& sd : senderArray_.array())
+            if (sd)
+                sd->addSnapshotToArray(sndrs);
+    }
     if (!sndrs.isEmpty())
         snap.insert(QStringLiteral("sndrs"), sndrs);
     if (ignoreReceiversIfNotVisible())
@@ -553,11 +543,12 @@ QVariantMap PLUIObject::createSnapshot() const
         return QVariantMap();
     QVariantMap snap = createLocalSnapshot();
     QVariantList prsts;
-    presetArray_.rdlock();
-    for (const auto& p : presetArray_.array())
-        if (p && !p->deleted())
-            prsts.append(p->createSnapshot());
-    presetArray_.unlock();
+    {
+        const auto guard = presetArray_.readGuard();
+        for (const auto& p : presetArray_.array())
+            if (p && !p->deleted())
+                prsts.append(p->createSnapshot());
+    }
     if (!prsts.isEmpty())
         snap.insert(QStringLiteral("prsts"), prsts);
     if (!showPresetButtons())
@@ -601,12 +592,8 @@ bool PLUIObject::defaultState() const
 {
     if (deleted())
         return false;
-    receiverArray_.rdlock();
-    const bool noReceivers = receiverArray_.array().isEmpty();
-    receiverArray_.unlock();
-    senderArray_.rdlock();
-    const bool noSenders = senderArray_.array().isEmpty();
-    senderArray_.unlock();
+    const bool noReceivers = receiverArray_.lockCount() == 0;
+    const bool noSenders = senderArray_.lockCount() == 0;
     return noReceivers && noSenders && presetArrayCount() == 0;
 }
 
@@ -649,16 +636,17 @@ std::shared_ptr<PLUIObjectPreset> PLUIObject::_addNewPreset()
     if (!p)
         return nullptr;
     // Named and pushed under one write lock so two creators never pick the same name.
-    presetArray_.wrlock();
-    QSet<QString> taken;
-    for (const auto& q : presetArray_.array())
-        if (q)
-            taken.insert(q->presetName());
     int n = 1;
-    while (taken.contains(QString::number(n)))
-        ++n;
-    presetArray_.array().append(p);
-    presetArray_.unlock();
+    {
+        const auto guard = presetArray_.writeGuard();
+        QSet<QString> taken;
+        for (const auto& q : presetArray_.array())
+            if (q)
+                taken.insert(q->presetName());
+        while (taken.contains(QString::number(n)))
+            ++n;
+        presetArray_.array().append(p);
+    }
     p->setPresetName(QString::number(n));
     setViewsNeedUpdate();
     return p;
@@ -667,11 +655,12 @@ std::shared_ptr<PLUIObjectPreset> PLUIObject::_addNewPreset()
 QString PLUIObject::getUniquePresetName() const
 {
     QSet<QString> taken;
-    presetArray_.rdlock();
-    for (const auto& p : presetArray_.array())
-        if (p)
-            taken.insert(p->presetName());
-    presetArray_.unlock();
+    {
+        const auto guard = presetArray_.readGuard();
+        for (const auto& p : presetArray_.array())
+            if (p)
+                taken.insert(p->presetName());
+    }
     int n = 1;
     while (taken.contains(QString::number(n)))
         ++n;
@@ -683,11 +672,12 @@ bool PLUIObject::isThisPresetNameUnique(const QString& name) const
     if (name.isNull())
         return false;
     bool unique = true;
-    presetArray_.rdlock();
-    for (const auto& p : presetArray_.array())
-        if (p && p->presetName() == name)
-            unique = false;
-    presetArray_.unlock();
+    {
+        const auto guard = presetArray_.readGuard();
+        for (const auto& p : presetArray_.array())
+            if (p && p->presetName() == name)
+                unique = false;
+    }
     return unique;
 }
 
@@ -708,28 +698,24 @@ void PLUIObject::deletePresetAtIndex(qint64 index)
 std::shared_ptr<PLUIObjectPreset> PLUIObject::presetAtIndex(qint64 index) const
 {
     std::shared_ptr<PLUIObjectPreset> p;
-    presetArray_.rdlock();
-    if (index >= 0 && index < presetArray_.array().size())
-        p = presetArray_.array().at(index);
-    presetArray_.unlock();
+    {
+        const auto guard = presetArray_.readGuard();
+        if (index >= 0 && index < presetArray_.array().size())
+            p = presetArray_.array().at(index);
+    }
     return p;
 }
 
 QList<std::shared_ptr<PLUIObjectPreset>> PLUIObject::presets() const
 {
-    presetArray_.rdlock();
-    const auto out = presetArray_.array();
-    presetArray_.unlock();
-    return out;
+    return presetArray_.lockCreateArrayCopy();
 }
 
 qint64 PLUIObject::presetArrayCount() const
 {
     if (deleted())
         return -1;
-    presetArray_.rdlock();
-    const qint64 n = presetArray_.array().size();
-    presetArray_.unlock();
+    const qint64 n = presetArray_.lockCount();
     return n;
 }
 
@@ -738,11 +724,10 @@ void PLUIObject::presetUpdated(PLUIObjectPreset* preset)
     if (!preset || deleted())
         return;
     refreshPresetLabelAttribs(*preset);
-    viewArray_.rdlock();
+    const auto guard = viewArray_.readGuard();
     for (const auto& v : viewArray_.array())
-        if (v)
-            v->setNeedsRender();
-    viewArray_.unlock();
+        if (auto live = v.lock())
+            live->setNeedsRender(true);
 }
 
 void PLUIObject::presetTriggered(PLUIObjectPreset* preset)
@@ -759,16 +744,12 @@ void PLUIObject::setInspected(bool inspected)
 {
     const bool was = inspected_.exchange(inspected);
     if (!inspected) {
-        receiverArray_.rdlock();
-        const auto rs = receiverArray_.array();
-        receiverArray_.unlock();
+        const auto rs = receiverArray_.lockCreateArrayCopy();
         for (const auto& r : rs)
             if (r && r->inspected())
                 if (auto pane = PLNodeReceiver::inspectorNamed(r->inspectorClassName()))
                     pane->uninspectThisObject(r.get());
-        senderArray_.rdlock();
-        const auto ss = senderArray_.array();
-        senderArray_.unlock();
+        const auto ss = senderArray_.lockCreateArrayCopy();
         for (const auto& sd : ss) {
             if (!sd)
                 continue;
@@ -782,9 +763,7 @@ void PLUIObject::setInspected(bool inspected)
                 }
             }
         }
-        presetArray_.rdlock();
-        const auto ps = presetArray_.array();
-        presetArray_.unlock();
+        const auto ps = presetArray_.lockCreateArrayCopy();
         for (const auto& p : ps)
             if (p && (p->inspected() || (p->nodeReceiver() && p->nodeReceiver()->inspected())))
                 p->uninspectSelf();
@@ -940,10 +919,7 @@ std::shared_ptr<DataSender> PLUIObject::createNewSender()
 
 QList<std::shared_ptr<DataSender>> PLUIObject::senders() const
 {
-    senderArray_.rdlock();
-    const auto out = senderArray_.array();
-    senderArray_.unlock();
-    return out;
+    return senderArray_.lockCreateArrayCopy();
 }
 
 void PLUIObject::deleteAllSenders()
@@ -1162,11 +1138,10 @@ void PLUIObject::refreshPresetLabelAttribs()
     const QVariantMap unsyncAttribs = presetAttribsIn(partial, false, key);
     if (syncAttribs.isEmpty() || unsyncAttribs.isEmpty())
         return;
-    presetArray_.rdlock();
+    const auto guard = presetArray_.readGuard();
     for (const auto& p : presetArray_.array())
         if (p)
             p->setLabelAttribs(p->receiverEnabled() ? syncAttribs : unsyncAttribs);
-    presetArray_.unlock();
 }
 
 void PLUIObject::refreshPresetLabelAttribs(PLUIObjectPreset& preset)

@@ -15,7 +15,7 @@
 // (when one was given) still exists. Receivers call in on the
 // thread that delivered the control message, with no item lock held.
 // Locks, all leaves, never held while calling out except as noted: the view list's (views are
-// flagged under its read lock, see PLUIObjectControl), the receiver list's (receivers are given
+// flagged under its read lock, see PLUIObjectViewProtocol), the receiver list's (receivers are given
 // the description and snapshotted under its read lock; the preset list's likewise, presets are
 // torn down after it is released; the sender list's, senders are torn down under it),
 // fieldLock_ (target, action, key, description), dragSourceLock_ (drag-source snapshots).
@@ -27,8 +27,8 @@
 #include "platform/basics/MutLockArray.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLSeam.h"
-#include "ui/controls/PLUIObjectControl.h"
 #include "ui/controls/models/PLUIObjectProtocol.h"
+#include "ui/controls/models/PLUIObjectViewProtocol.h"
 
 #include <QPointer>
 
@@ -40,7 +40,7 @@
 
 class DataSender;
 class FloatNodeReceiver;
-class InspectorObject;
+class InspectorPaneProtocol;
 class PLUIObjectPreset;
 
 // Where a dropped OSCQuery value points: the remote server's output port and the value's type and
@@ -69,9 +69,10 @@ public:
     void prepareToBeDeleted() override;
 
     // ---- views
-    void addView(PLUIObjectControl* view) override;
-    void removeView(PLUIObjectControl* view) override;
-    QList<PLUIObjectControl*> liveViews() const;   // main thread: the views still alive
+    void addView(PLUIObjectViewProtocol* view) override;
+    void removeView(PLUIObjectViewProtocol* view) override;
+    // The views still alive (handles; call them only while they are bound, on main).
+    QList<std::shared_ptr<PLUIObjectViewProtocol>> liveViews() const;
     bool hasVisibleView() const;
     bool skipReceivedValBecauseMouseDown() const;
     bool skipReceivedValBecauseNotVisible() const;
@@ -85,7 +86,7 @@ public:
     void setTarget(const std::shared_ptr<MirxObject>& target) override;
     std::shared_ptr<MirxObject> myTarget() const;
     void setAction(PLUIAction action) override;
-    void setObjToPassWithTarget(PLUIObjectControl* control) override;
+    void setObjToPassWithTarget(PLUIObjectViewProtocol* control) override;
     void bang() override;
     bool enabled() const override { return enabled_.load(); }
     void setEnabled(bool enabled) override;
@@ -220,6 +221,21 @@ public:
     void resetToDefault(bool andOutput = true) override;
 
 protected:
+    // Empties the list under its lock and tears the taken elements down outside it (their
+    // teardown may call back into the item). Answers how many there were.
+    template <class T> static qsizetype retireAll(MutLockArray<std::shared_ptr<T>>& list)
+    {
+        QList<std::shared_ptr<T>> taken;
+        {
+            const auto guard = list.writeGuard();
+            taken = list.array();
+            list.array().clear();
+        }
+        for (const auto& e : taken)
+            if (e)
+                e->prepareToBeDeleted();
+        return taken.size();
+    }
     // Shows the receiver at `index` in its inspector and hides the others of the list (null
     // entries keep their place).
     static void inspectOnlyReceiverAt(const QList<std::shared_ptr<PLNodeReceiver>>& receivers, qint64 index);
@@ -242,7 +258,7 @@ protected:
     // Kinds whose local load runs past the base's keep the flag up for their own steps.
     void _setTriggeringPreset(bool on) { triggeringPreset_.store(on); }
     // The class-wide inspector of the kind (made at class set-up); null for none.
-    virtual std::shared_ptr<InspectorObject> _kindInspector() const { return nullptr; }
+    virtual std::shared_ptr<InspectorPaneProtocol> _kindInspector() const { return nullptr; }
 
     // ---- receiver callbacks, on the delivering thread (kinds override)
     virtual void _floatReceived(FloatNodeReceiver* receiver, double value);
@@ -291,7 +307,7 @@ private:
     mutable std::mutex fieldLock_;
     std::weak_ptr<MirxObject> myTarget_;
     PLUIAction myAction_;
-    QPointer<QWidget> objToPass_;   // the control passed as sender; none passes the item itself
+    QPointer<QObject> objToPass_;   // the control passed as sender; none passes the item itself
     bool passControl_ = false;
     bool hasTarget_ = false;   // a target was given: the action needs it alive
     QString key_;
@@ -303,7 +319,7 @@ private:
     std::atomic<bool> allowPresets_{true};
     MutLockArray<std::shared_ptr<PLUIObjectPreset>> presetArray_;
 
-    MutLockArray<QPointer<PLUIObjectControl>> viewArray_;
+    MutLockArray<std::weak_ptr<PLUIObjectViewProtocol>> viewArray_;
     MutLockArray<std::shared_ptr<PLNodeReceiver>> receiverArray_;
     MutLockArray<std::shared_ptr<DataSender>> senderArray_;
     std::shared_ptr<ReceiverLink> receiverLink_;

@@ -1,40 +1,52 @@
 #pragma once
 // The class-level side of a UI item kind T: its one inspector (named T::kInspectorName, made and
-// registered with the inspector chain on first use, kept for the process) and the calls that
-// forward to it. Items of another kind are ignored. Any thread, as InspectorObject.
+// registered by ui/items/views at its set-up, found through InspectionSeams) and the calls that
+// forward to it. Items of another kind are ignored; with no inspector registered nothing happens.
+// Any thread, as the inspector.
 #include "ui/controls/models/PLUIObjectProtocol.h"
-#include "ui/workspace/InspChainManager.h"
-#include "ui/workspace/InspObject.h"
+#include "ui/workspace/models/InspectionSeams.h"
 
 #include <memory>
 
 template <class T>
 class PLUIObjectKindInsp {
 public:
-    static std::shared_ptr<InspectorObject> inspectorInstance()
+    static std::shared_ptr<InspectorPaneProtocol> inspectorInstance()
     {
-        static const std::shared_ptr<InspectorObject> inspector = [] {
-            auto i = std::make_shared<InspectorObject>(QString::fromLatin1(T::kInspectorName));
-            InspectorChainManager::registerInspectorObject(i);
-            return i;
-        }();
-        return inspector;
+        return InspectionSeams::inspectorNamed(QString::fromLatin1(T::kInspectorName)).value_or(nullptr);
     }
     static void inspectThisObject(const std::shared_ptr<PLUIObjectProtocol>& item)
     {
         if (auto o = std::dynamic_pointer_cast<T>(item))
-            inspectorInstance()->inspectThisObject(o);
+            if (auto i = inspectorInstance())
+                i->inspectThisObject(o);
     }
     static void inspectThisObjectToo(const std::shared_ptr<PLUIObjectProtocol>& item)
     {
         if (auto o = std::dynamic_pointer_cast<T>(item))
-            inspectorInstance()->inspectThisObjectToo(o);
+            if (auto i = inspectorInstance())
+                i->inspectThisObjectToo(o);
     }
     static void uninspectThisObject(const std::shared_ptr<PLUIObjectProtocol>& item)
     {
         if (auto o = std::dynamic_pointer_cast<T>(item))
-            inspectorInstance()->uninspectThisObject(o);
+            if (auto i = inspectorInstance())
+                i->uninspectThisObject(o);
     }
-    static void uninspectAll() { inspectorInstance()->uninspectAll(); }
-    static std::shared_ptr<MirxObject> firstInspectedObject() { return inspectorInstance()->firstInspectedObject(); }
+    static void uninspectAll()
+    {
+        if (auto i = inspectorInstance())
+            i->uninspectAll();
+    }
+    static std::shared_ptr<MirxObject> firstInspectedObject()
+    {
+        auto i = inspectorInstance();
+        return i ? i->firstInspectedObject() : nullptr;
+    }
+    // The inspector re-reads what it shows at its next refresh.
+    static void setInspectorNeedsRefresh()
+    {
+        if (auto i = inspectorInstance())
+            i->setNeedsRefresh(true);
+    }
 };

@@ -5,7 +5,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/items/PLUIObject.h"
-#include "ui/workspace/InspObject.h"
+#include "ui/workspace/models/InspectionSeams.h"
 
 #include <QDebug>
 

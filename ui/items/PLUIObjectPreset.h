@@ -18,7 +18,7 @@
 #include <optional>
 
 class BoolNodeReceiver;
-class InspectorObject;
+class InspectorPaneProtocol;
 class PLUIObject;
 
 class PLUIObjectPreset : public MirxObject,
@@ -52,7 +52,7 @@ public:
     bool inspected() const { return inspected_.load(); }
     virtual void setInspected(bool inspected) { inspected_.store(inspected); }
     // The preset kind's own shared inspector; the base has none.
-    virtual std::shared_ptr<InspectorObject> presetInspector() const { return nullptr; }
+    virtual std::shared_ptr<InspectorPaneProtocol> presetInspector() const { return nullptr; }
     // Shows the preset in its kind's inspector and its trigger receiver in the receivers' (too:
     // beside what they show).
     void inspectSelf(bool too);

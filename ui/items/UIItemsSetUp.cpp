@@ -1,13 +1,12 @@
 #include "ui/items/UIItemsSetUp.h"
 
 #include "control/routing/RoutingSeams.h"
-#include "ui/controls/ControlsSeams.h"
+#include "ui/controls/models/ControlsSeams.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
 #include "platform/foundation/UserDefaults.h"
-#include "ui/workspace/InspChainManager.h"
 
 #include <cmath>
 
@@ -36,10 +35,6 @@ void readSliderDefaults()
 
 void classSetUp()
 {
-    InspectorChainManager::registerInspectorObject(SliderUIObject::inspectorInstance());
-    InspectorChainManager::registerInspectorObject(ButtonUIObject::inspectorInstance());
-    InspectorChainManager::registerInspectorObject(PopUpButtonUIObject::inspectorInstance());
-    InspectorChainManager::registerInspectorObject(LocalPresetUIObject::inspectorInstance());
     ControlsSeams::makeSliderUIObject.set([]() -> std::shared_ptr<SliderUIObjectProtocol> { return SliderUIObject::create(); });
     ControlsSeams::makeButtonUIObject.set([]() -> std::shared_ptr<ButtonUIObjectProtocol> { return ButtonUIObject::create(); });
     ControlsSeams::makePopUpButtonUIObject.set(

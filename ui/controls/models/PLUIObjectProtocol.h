@@ -7,6 +7,7 @@
 // Threads: every operation may be called from any thread (receivers, the value-effect queue, the
 // main thread); items guard their own state. Views are only flagged from here, never drawn.
 #include "platform/foundation/MirxObject.h"
+#include "ui/controls/models/PLUIObjectViewProtocol.h"
 
 #include <QPointer>
 #include <QString>
@@ -18,7 +19,6 @@
 #include <memory>
 
 class PLNodeReceiver;
-class PLUIObjectControl;
 class PLUIObjectProtocol;
 
 // Who an item's action comes from: the control the item passes (objToPassWithTarget), or, when it
@@ -41,14 +41,14 @@ public:
     virtual void prepareToBeDeleted() = 0;
 
     // ---- views (held weakly by the item)
-    virtual void addView(PLUIObjectControl* view) = 0;
-    virtual void removeView(PLUIObjectControl* view) = 0;
+    virtual void addView(PLUIObjectViewProtocol* view) = 0;
+    virtual void removeView(PLUIObjectViewProtocol* view) = 0;
 
     // ---- target and action
     virtual void setTarget(const std::shared_ptr<MirxObject>& target) = 0;
     virtual void setAction(PLUIAction action) = 0;
     // The control passed as sender; null passes the item itself.
-    virtual void setObjToPassWithTarget(PLUIObjectControl* control) = 0;
+    virtual void setObjToPassWithTarget(PLUIObjectViewProtocol* control) = 0;
     virtual void bang() = 0;
     virtual bool enabled() const = 0;
     virtual void setEnabled(bool enabled) = 0;

@@ -11,7 +11,6 @@
 
 class PLMenuItemRep;   // ui/workspace
 class PLMenuRep;       // ui/workspace
-class QMenu;
 
 class PopUpButtonUIObjectProtocol : public virtual PLUIObjectProtocol {
 public:
@@ -26,11 +25,6 @@ public:
     virtual qint64 numberOfItems() const = 0;   // leaves
     // Titles of the leaves in index order (separators as empty strings), for a flat widget.
     virtual QStringList leafTitles() const = 0;
-    // Main thread: a new menu (the caller owns it) made from the menu model each time the menu is
-    // about to be shown. Its leaves, depth first (separators included), are the flat indexes; the
-    // control selects by that order. The default builds a flat menu from leafTitles; an item
-    // with a tree converts its model instead.
-    virtual QMenu* createMenuToShow() const;
 
     // ---- selection
     virtual qint64 indexOfSelectedItem() const = 0;

@@ -117,7 +117,7 @@ public:
     // The markValue of every mark, in list order (the list read-locked while copying).
     virtual QList<double> markRangedValues() const { return {}; }
     // Every mark in list order with its sprite in `view` (the list read-locked while copying).
-    virtual QList<SliderMarkSprite> markSpritesForView(const PLUIObjectControl* view) const
+    virtual QList<SliderMarkSprite> markSpritesForView(const PLUIObjectViewProtocol* view) const
     {
         (void)view;
         return {};

@@ -3,7 +3,7 @@
 // bind views as the items do (addView detaches the view from its previous item first) and record
 // the output flag of the last value call and how many actions fired.
 #include "ui/controls/models/ButtonUIObjectProtocol.h"
-#include "ui/controls/ControlsSeams.h"
+#include "ui/controls/models/ControlsSeams.h"
 #include "ui/controls/PLUIObjectControl.h"
 #include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
@@ -22,8 +22,9 @@ public:
             removeView(v);
         deleted_ = true;
     }
-    void addView(PLUIObjectControl* view) override
+    void addView(PLUIObjectViewProtocol* v) override
     {
+        auto* view = dynamic_cast<PLUIObjectControl*>(v);
         if (!view || deleted_)
             return;
         if (auto previous = view->myUIObject(); previous && previous.get() != this)
@@ -32,8 +33,9 @@ public:
         if (!views.contains(view))
             views.append(view);
     }
-    void removeView(PLUIObjectControl* view) override
+    void removeView(PLUIObjectViewProtocol* v) override
     {
+        auto* view = dynamic_cast<PLUIObjectControl*>(v);
         if (!view || deleted_)
             return;
         if (views.removeAll(view) > 0)
@@ -41,7 +43,7 @@ public:
     }
     void setTarget(const std::shared_ptr<MirxObject>& t) override { target = t; }
     void setAction(PLUIAction a) override { action = std::move(a); }
-    void setObjToPassWithTarget(PLUIObjectControl* c) override { passed = c; }
+    void setObjToPassWithTarget(PLUIObjectViewProtocol* c) override { passed = c ? dynamic_cast<QWidget*>(c->viewObject()) : nullptr; }
     void bang() override { fire(); }
     bool enabled() const override { return true; }
     void setEnabled(bool) override {}

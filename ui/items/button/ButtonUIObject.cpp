@@ -7,7 +7,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/models/ThemeColorStore.h"
-#include "ui/workspace/InspChainManager.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -478,7 +477,7 @@ void ButtonUIObject::presetUpdated(PLUIObjectPreset* preset)
         return;
     PLUIObject::presetUpdated(preset);
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
 }
 
 void ButtonUIObject::deletePresetAtIndex(qint64 index)
@@ -487,7 +486,7 @@ void ButtonUIObject::deletePresetAtIndex(qint64 index)
         return;
     PLUIObject::deletePresetAtIndex(index);
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
 }
 
 void ButtonUIObject::presetTriggered(PLUIObjectPreset* preset)

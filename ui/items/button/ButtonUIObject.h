@@ -127,7 +127,7 @@ public:
 protected:
     ButtonUIObject();
     std::shared_ptr<PLNodeReceiver> _makeReceiver(const QString& src) override;
-    std::shared_ptr<InspectorObject> _kindInspector() const override { return inspectorInstance(); }
+    std::shared_ptr<InspectorPaneProtocol> _kindInspector() const override { return inspectorInstance(); }
     void _boolReceived(BoolNodeReceiver* receiver, bool value) override;
     void _toggleReceived(BoolNodeReceiver* receiver) override;
     void _receiverEnableFlagChanged(PLNodeReceiver* receiver) override;

@@ -171,7 +171,7 @@ protected:
     void _generalInit();
     void _pushUIItemDescriptionToReceivers(const QString& description) override;
     std::shared_ptr<PLUIObjectPreset> _makePreset() override;
-    std::shared_ptr<InspectorObject> _kindInspector() const override { return inspectorInstance(); }
+    std::shared_ptr<InspectorPaneProtocol> _kindInspector() const override { return inspectorInstance(); }
 
 private:
     void _triggerPresetMainThread();

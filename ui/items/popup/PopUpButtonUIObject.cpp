@@ -1,4 +1,3 @@
-#include "ui/workspace/PLSystemMenus.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 
 #include "ui/controls/models/RedrawNotifications.h"
@@ -6,7 +5,6 @@
 #include "ui/items/button/ButtonUIObject.h"
 
 #include "platform/foundation/PLSnapshotValue.h"
-#include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/models/PLMenuRep.h"
 
 #include "control/routing/BoolNodeReceiver.h"
@@ -93,7 +91,7 @@ std::shared_ptr<PLUIObjectPreset> PopUpButtonUIObject::createNewPreset()
         return nullptr;
     refreshPresetLabelAttribs();
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
     return p;
 }
 
@@ -103,7 +101,7 @@ void PopUpButtonUIObject::presetUpdated(PLUIObjectPreset* preset)
         return;
     PLUIObject::presetUpdated(preset);
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
 }
 
 void PopUpButtonUIObject::deletePresetAtIndex(qint64 index)
@@ -112,7 +110,7 @@ void PopUpButtonUIObject::deletePresetAtIndex(qint64 index)
         return;
     PLUIObject::deletePresetAtIndex(index);
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
 }
 
 QVariantMap PopUpButtonUIObject::partialRelevantColorDict() const
@@ -326,7 +324,7 @@ void PopUpButtonUIObject::updateButtonMenuRepWithContentsOfMenuRep(const std::sh
     _resyncSelection();
     setViewsNeedUpdate();
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
 }
 
 void PopUpButtonUIObject::_resyncSelection()
@@ -378,12 +376,6 @@ void PopUpButtonUIObject::loadReceiverSources(const QStringList& sources, const 
 qint64 PopUpButtonUIObject::numberOfItems() const
 {
     return buttonMenuRep_->hierNumberOfItems();
-}
-
-QMenu* PopUpButtonUIObject::createMenuToShow() const
-{
-    const auto menu = buttonMenuRep();
-    return menu ? PLSystemMenus::createNSMenuFromMe(*menu) : PopUpButtonUIObjectProtocol::createMenuToShow();
 }
 
 QStringList PopUpButtonUIObject::leafTitles() const
@@ -492,7 +484,7 @@ void PopUpButtonUIObject::_clearSelection()
         buttonMenuRep_->hierSelectItem(nullptr);
     }
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
     setViewsNeedUpdate();
 }
 
@@ -544,7 +536,7 @@ void PopUpButtonUIObject::itemChosen(const std::shared_ptr<PLMenuItemRep>& item,
         bang();
     if (inspected()) {
         (void)byReceiver;   // the item table follows the choice only for choices made there
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
     }
     _outputChoice();
 }
@@ -661,14 +653,14 @@ std::shared_ptr<DataSender> PopUpButtonUIObject::createNewSender()
     sd->setDmxSenderTypesMask(1);
     sd->setDmxSenderType(1);
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
     return sd;
 }
 
 void PopUpButtonUIObject::_senderDetailsChanged(DataSender*)
 {
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
 }
 
 void PopUpButtonUIObject::_echoItems() const
@@ -697,7 +689,7 @@ void PopUpButtonUIObject::setEchoNoteOnVel(qint32 v)
     echoNoteVelocities_.readFrom({{QStringLiteral("echNOn"), v}, {QStringLiteral("echNOff"), echoNoteVelocities_.off()}});
     _echoItems();
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
 }
 
 void PopUpButtonUIObject::setEchoNoteOffVel(qint32 v)
@@ -707,7 +699,7 @@ void PopUpButtonUIObject::setEchoNoteOffVel(qint32 v)
     echoNoteVelocities_.readFrom({{QStringLiteral("echNOn"), echoNoteVelocities_.on()}, {QStringLiteral("echNOff"), v}});
     _echoItems();
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
 }
 
 QVariantMap PopUpButtonUIObject::convertOldFormatItemName(const QString& name)
@@ -869,7 +861,7 @@ void PopUpButtonUIObject::loadLocalSnapshot(const QVariantMap& snapshot, bool an
         choicesBlocked_.store(false);
     }
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
 }
 
 bool PopUpButtonUIObject::defaultState() const
@@ -946,7 +938,7 @@ void PopUpButtonUIObject::navigationReceiverEnableFlagChanged(PLNodeReceiver*, b
     if (isBool)
         receiverChoseItem_.store(true);
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
     setViewsNeedUpdate();
 }
 
@@ -959,7 +951,7 @@ void PopUpButtonUIObject::navigationValReceivedButNoActionTaken(BoolNodeReceiver
 void PopUpButtonUIObject::menuItemReceiverEnableFlagChanged(PUBMenuItem*)
 {
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
     setViewsNeedUpdate();
 }
 

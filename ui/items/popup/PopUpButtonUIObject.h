@@ -56,7 +56,6 @@ public:
     qint64 numberOfItems() const override;
     QStringList leafTitles() const override;
     // The menu model converted as it stands, submenus as submenus (main thread).
-    QMenu* createMenuToShow() const override;
     QList<std::shared_ptr<PLMenuItemRep>> allItemsRecursively() const;
     std::shared_ptr<PLMenuItemRep> itemAtIndex(qint64 index) const;   // leaf index
     qint64 indexOfItem(const std::shared_ptr<PLMenuItemRep>& item) const;
@@ -143,7 +142,7 @@ public:
 
 protected:
     PopUpButtonUIObject();
-    std::shared_ptr<InspectorObject> _kindInspector() const override { return inspectorInstance(); }
+    std::shared_ptr<InspectorPaneProtocol> _kindInspector() const override { return inspectorInstance(); }
     void _floatReceived(FloatNodeReceiver* receiver, double value) override;
     std::optional<double> _receiverDoubleValue() const override;
     void _pushUIItemDescriptionToReceivers(const QString& description) override;

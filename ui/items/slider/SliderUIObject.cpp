@@ -8,16 +8,15 @@
 #include "control/routing/OSCSender.h"
 #include "control/routing/NodeReceiverPaneProtocol.h"
 #include "control/routing/SliderFloatNodeReceiver.h"
-#include "ui/controls/SliderUIObjectControl.h"
 #include "ui/items/PLNavigationReceivers.h"
 #include "ui/items/slider/SliderUIObjectPreset.h"
+#include "ui/items/slider/SliderUIObjectView.h"
 #include "platform/basics/PLStopwatch.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/models/ThemeColorStore.h"
-#include "ui/workspace/InspChainManager.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -60,18 +59,6 @@ std::vector<std::shared_ptr<SliderUIObject>> liveSliders()
 bool isHardware(qint32 srcType)
 {
     return srcType == PLNodeReceiver::SrcMIDI || srcType == PLNodeReceiver::SrcOSC || srcType == PLNodeReceiver::SrcDMX;
-}
-
-// Empties the list under its lock; the former nudges are torn down outside it.
-void retireNudges(MutLockArray<std::shared_ptr<SliderUIObjectNudge>>& list)
-{
-    list.wrlock();
-    const auto old = list.array();
-    list.array().clear();
-    list.unlock();
-    for (const auto& n : old)
-        if (n)
-            n->prepareToBeDeleted();
 }
 
 double steadySeconds()
@@ -124,7 +111,7 @@ void SliderUIObject::setSliderGlobalSmooth(double seconds)
                 s->smoothDuration_ = seconds;
         }
         if (follows && s->inspected())
-            inspectorInstance()->setNeedsRefresh(true);
+            setInspectorNeedsRefresh();
     }
 }
 
@@ -182,6 +169,11 @@ double SliderUIObject::SliderValueForNormalizedPosition(qint64 mode, double p, d
         return std::isfinite(r) ? r : minimum;   // an inverted range has no logarithm
     }
     return 0.0;
+}
+
+std::vector<std::shared_ptr<SliderUIObject>> SliderUIObject::_liveSliders()
+{
+    return liveSliders();
 }
 
 // ---- delegate
@@ -242,7 +234,7 @@ void SliderUIObject::setDoubleValue(double v, bool andOutput, bool skipSmoothing
     const double old = value_.exchange(nv);
     if (old != nv) {
         if (inspected())
-            inspectorInstance()->setNeedsRefresh(true);
+            setInspectorNeedsRefresh();
         setViewsNeedUpdate();
     }
     if (nv == lastOutputValue_.load()) {
@@ -400,7 +392,7 @@ void SliderUIObject::setMinEnv(double x, bool andOutput)
     _reapplyInput(andOutput);
     _echoBound(1, minEnv());
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
     _tellDelegate(1);
 }
 
@@ -416,7 +408,7 @@ void SliderUIObject::setMaxEnv(double x, bool andOutput)
     _reapplyInput(andOutput);
     _echoBound(2, maxEnv());
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
     _tellDelegate(2);
 }
 
@@ -449,462 +441,6 @@ void SliderUIObject::setFillValue(double value)
         return;
     fillValue_.store(value);
     setViewsNeedUpdate();
-}
-
-// ---- marks
-
-namespace {
-std::atomic<bool> gMarksLocked{true};
-
-// Deleted marks first, then ascending values (stored values are always finite).
-bool markLess(const std::shared_ptr<SliderUIObjectMark>& a, const std::shared_ptr<SliderUIObjectMark>& b)
-{
-    const auto key = [](const std::shared_ptr<SliderUIObjectMark>& m) {
-        return (!m || m->deleted()) ? -std::numeric_limits<double>::infinity() : m->markValue();
-    };
-    return key(a) < key(b);
-}
-
-// Empties the list under its lock; the former marks are torn down outside it.
-qsizetype retireMarks(MutLockArray<std::shared_ptr<SliderUIObjectMark>>& list)
-{
-    list.wrlock();
-    const auto old = list.array();
-    list.array().clear();
-    list.unlock();
-    for (const auto& m : old)
-        if (m)
-            m->prepareToBeDeleted();
-    return old.size();
-}
-} // namespace
-
-// The three bool and two float mark receivers call in here; it holds the slider weakly and keeps
-// the receivers away from the slider's own receiver handling (no range conversion, no skip rules
-// of the value receivers).
-class SliderUIObject::MarkNavDelegate : public virtual BoolReceiverDelegateProtocol, public virtual FloatReceiverDelegateProtocol {
-public:
-    explicit MarkNavDelegate(const std::weak_ptr<SliderUIObject>& slider) : slider_(slider) {}
-
-    void boolReceiverValueReceived(BoolNodeReceiver* receiver, bool value) override
-    {
-        if (!value)
-            return;
-        if (auto s = accepting())
-            s->_markNavReceiverFired(receiver);
-    }
-    void boolReceiverToggleReceived(BoolNodeReceiver* receiver) override
-    {
-        if (auto s = accepting())
-            s->_markNavReceiverFired(receiver);
-    }
-    void boolReceiverValReceivedButNoActionTaken(BoolNodeReceiver* receiver) override
-    {
-        if (auto s = accepting(); s && receiver)
-            receiver->resendLastEchoMsg();
-    }
-    void boolReceiverEnableFlagChanged(BoolNodeReceiver*) override { refresh(); }
-    bool boolReceiverIsPathSafe(BoolNodeReceiver* receiver, const QString& path) override { return pathSafe(receiver, path); }
-    void floatReceiverValueReceived(FloatNodeReceiver* receiver, double value) override
-    {
-        auto s = accepting();
-        if (!s || !receiver)
-            return;
-        const bool normalized = receiver == s->markFloatReceiver_.get();
-        if (!normalized && receiver != s->markIndexReceiver_.get())
-            return;
-        if (auto m = s->_markAtPosition(value, normalized))
-            s->setValueWithRangedValue(m->markValue(), true);
-    }
-    void floatReceiverEnableFlagChanged(FloatNodeReceiver*) override { refresh(); }
-    bool floatReceiverIsPathSafe(FloatNodeReceiver* receiver, const QString& path) override { return pathSafe(receiver, path); }
-
-private:
-    std::shared_ptr<SliderUIObject> accepting() const
-    {
-        auto s = slider_.lock();
-        if (!s || s->deleted() || s->skipReceivedValBecauseNotVisible())
-            return nullptr;
-        return s;
-    }
-    void refresh() const
-    {
-        if (auto s = slider_.lock(); s && !s->deleted())
-            s->markUpdated();
-    }
-    bool pathSafe(PLNodeReceiver* receiver, const QString& path) const
-    {
-        auto s = slider_.lock();
-        if (!s || s->deleted() || !s->delegate())
-            return true;
-        return s->receiverIsPathSafe(receiver, path);
-    }
-
-    std::weak_ptr<SliderUIObject> slider_;
-};
-
-void SliderUIObject::_makeMarkReceivers()
-{
-    markNavDelegate_ = std::make_shared<MarkNavDelegate>(std::dynamic_pointer_cast<SliderUIObject>(shared_from_this()));
-    const std::weak_ptr<PLNodeReceiverDelegateProtocol> d = std::static_pointer_cast<BoolReceiverDelegateProtocol>(markNavDelegate_);
-    for (auto* slot : {&markNextReceiver_, &markPrevReceiver_, &markRandomReceiver_}) {
-        *slot = BoolNodeReceiver::createWithSrc(PLNodeReceiver::kNoSrcChosen, false);
-        if (*slot) {
-            (*slot)->setEchoAllowed(false);
-            (*slot)->setDelegate(d);
-        }
-    }
-    markIndexReceiver_ = PLNavigationReceivers::createNavigationFloatReceiver(false);
-    markFloatReceiver_ = PLNavigationReceivers::createNavigationFloatReceiver(true);
-    for (const auto& r : {markIndexReceiver_, markFloatReceiver_})
-        if (r)
-            r->setDelegate(d);
-}
-
-QList<PLNodeReceiver*> SliderUIObject::_markNavReceivers() const
-{
-    return {markNextReceiver_.get(), markPrevReceiver_.get(), markRandomReceiver_.get(), markIndexReceiver_.get(),
-            markFloatReceiver_.get()};
-}
-
-void SliderUIObject::_marksChanged()
-{
-    if (!triggeringPreset())
-        _tellDelegate(3);
-}
-
-std::shared_ptr<SliderUIObjectMark> SliderUIObject::createNewMark()
-{
-    return createMarkWithRangedValue(SliderValueForNormalizedPosition(sliderMode(), value(), minRange(), maxRange()));
-}
-
-std::shared_ptr<SliderUIObjectMark> SliderUIObject::createMarkWithRangedValue(double ranged)
-{
-    if (deleted() || !std::isfinite(ranged))
-        return nullptr;
-    auto mark = SliderUIObjectMark::createWithSlider(std::dynamic_pointer_cast<SliderUIObject>(shared_from_this()), ranged);
-    if (!mark)
-        return nullptr;
-    markArray_.lockAddObject(mark);
-    sortMarkArray();
-    _marksChanged();
-    setViewsNeedUpdate();
-    return mark;
-}
-
-void SliderUIObject::deleteAllMarks()
-{
-    retireMarks(markArray_);
-    _marksChanged();
-    setViewsNeedUpdate();
-}
-
-void SliderUIObject::deleteMarkAtIndex(qint64 index)
-{
-    if (deleted())
-        return;
-    std::shared_ptr<SliderUIObjectMark> gone;
-    markArray_.wrlock();
-    auto& a = markArray_.array();
-    if (index >= 0 && index < a.size())
-        gone = a.takeAt(qsizetype(index));
-    markArray_.unlock();
-    if (gone)
-        gone->prepareToBeDeleted();
-    _marksChanged();
-    markUpdated();
-    setViewsNeedUpdate();
-}
-
-void SliderUIObject::deleteMark(const std::shared_ptr<SliderUIObjectMark>& mark)
-{
-    if (!mark || deleted())
-        return;
-    if (markArray_.lockRemoveIdenticalPtr(mark))
-        mark->prepareToBeDeleted();
-    _marksChanged();
-    markUpdated();
-    setViewsNeedUpdate();
-}
-
-QList<std::shared_ptr<SliderUIObjectMark>> SliderUIObject::markArray() const
-{
-    markArray_.rdlock();
-    const auto out = markArray_.array();
-    markArray_.unlock();
-    return out;
-}
-
-void SliderUIObject::sortMarkArray()
-{
-    markArray_.lockSortUsing(markLess);
-    markUpdated();
-    setViewsNeedUpdate();
-}
-
-void SliderUIObject::autoSpaceMarks()
-{
-    const qint64 mode = sliderMode();
-    const double lo = minRange(), hi = maxRange();
-    markArray_.wrlock();
-    const auto& a = markArray_.array();
-    const qint32 n = qint32(a.size());
-    if (n == 0) {
-        markArray_.unlock();
-        return;
-    }
-    double pos = 0.5;
-    double step = 0.0;
-    if (n % 2 == 0) {
-        step = 1.0 / double(n + 1);
-        pos = step;
-    } else if (n >= 3) {
-        step = 1.0 / double(n - 1);
-        pos = 0.0;
-    }
-    for (const auto& m : a) {
-        if (m)
-            m->setMarkValue(SliderValueForNormalizedPosition(mode, pos, lo, hi), false);
-        pos += step;
-    }
-    markArray_.unlock();
-    markUpdated();
-    _marksChanged();
-    setViewsNeedUpdate();
-}
-
-void SliderUIObject::markValueChanged()
-{
-    sortMarkArray();
-    _tellDelegate(3);
-    setViewsNeedUpdate();
-}
-
-void SliderUIObject::markUpdated()
-{
-    if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
-}
-
-std::shared_ptr<SliderUIObjectMark> SliderUIObject::findMarkToSnapToFromVal(double p, double viewWidth) const
-{
-    // A view with no length snaps nothing rather than everything.
-    if (!(viewWidth > 0.0) || !std::isfinite(viewWidth))
-        return nullptr;
-    const double threshold = 4.0 / viewWidth;
-    const qint64 mode = sliderMode();
-    const double lo = minRange(), hi = maxRange();
-    markArray_.rdlock();
-    std::shared_ptr<SliderUIObjectMark> found;
-    for (const auto& m : markArray_.array())
-        if (m && std::abs(SliderNormalizedPositionForValue(mode, m->markValue(), lo, hi) - p) < threshold) {
-            found = m;
-            break;
-        }
-    markArray_.unlock();
-    return found;
-}
-
-std::shared_ptr<SliderUIObjectMark> SliderUIObject::findMarkClosestToVal(double p, double proximity) const
-{
-    std::shared_ptr<SliderUIObjectMark> best;
-    double bestDist = 16383.0;
-    const qint64 mode = sliderMode();
-    const double lo = minRange(), hi = maxRange();
-    markArray_.rdlock();
-    for (const auto& m : markArray_.array()) {
-        if (!m)
-            continue;
-        const double e = std::abs(p - SliderNormalizedPositionForValue(mode, m->markValue(), lo, hi));
-        if (proximity >= e && e < bestDist) {
-            best = m;
-            bestDist = e;
-        }
-    }
-    markArray_.unlock();
-    return best;
-}
-
-std::shared_ptr<SliderUIObjectMark> SliderUIObject::findMarkClosestToRangedVal(double ranged, double proximity) const
-{
-    return findMarkClosestToVal(SliderNormalizedPositionForValue(sliderMode(), ranged, minRange(), maxRange()), proximity);
-}
-
-std::shared_ptr<SliderUIObjectMark> SliderUIObject::findNextMarkForVal(double p) const
-{
-    const qint64 mode = sliderMode();
-    const double lo = minRange(), hi = maxRange();
-    const auto marks = markArray();
-    for (const auto& m : marks)
-        if (m && SliderNormalizedPositionForValue(mode, m->markValue(), lo, hi) - p > 0.01)
-            return m;
-    return marks.isEmpty() ? nullptr : marks.first();
-}
-
-std::shared_ptr<SliderUIObjectMark> SliderUIObject::findPrevMarkForVal(double p) const
-{
-    const qint64 mode = sliderMode();
-    const double lo = minRange(), hi = maxRange();
-    const auto marks = markArray();
-    for (auto it = marks.crbegin(); it != marks.crend(); ++it)
-        if (*it && p - SliderNormalizedPositionForValue(mode, (*it)->markValue(), lo, hi) > 0.01)
-            return *it;
-    return marks.isEmpty() ? nullptr : marks.last();
-}
-
-std::shared_ptr<SliderUIObjectMark> SliderUIObject::_markAtPosition(double x, bool normalized) const
-{
-    const auto marks = markArray();
-    const qsizetype n = marks.size();
-    if (n == 0)
-        return nullptr;
-    const double q = normalized ? x * double(n) : x;
-    if (q >= double(n))
-        return marks.last();
-    if (q > 0.0)
-        return marks.at(qsizetype(std::trunc(q)));
-    return marks.first();
-}
-
-void SliderUIObject::_markNavReceiverFired(BoolNodeReceiver* receiver)
-{
-    if (!receiver || deleted())
-        return;
-    std::shared_ptr<SliderUIObjectMark> m;
-    if (receiver == markNextReceiver_.get())
-        m = findNextMarkForVal(value());
-    else if (receiver == markPrevReceiver_.get())
-        m = findPrevMarkForVal(value());
-    else if (receiver == markRandomReceiver_.get())
-        m = _markAtPosition(double(::random()) / 2147483647.0, true);
-    if (m)
-        setValueWithRangedValue(m->markValue(), true);
-}
-
-void SliderUIObject::inspectMarkAtIndex(qint64 index)
-{
-    QList<std::shared_ptr<PLNodeReceiver>> receivers;
-    for (const auto& m : markArray())
-        receivers.append(m ? m->nodeReceiver() : nullptr);
-    inspectOnlyReceiverAt(receivers, index);
-}
-
-void SliderUIObject::inspectMarkReceiverAtIndex(qint64 index)
-{
-    inspectOnlyReceiverAt({markNextReceiver_, markPrevReceiver_, markRandomReceiver_, markIndexReceiver_, markFloatReceiver_},
-                          index);
-}
-
-void SliderUIObject::echoSliderMarks()
-{
-    if (deleted())
-        return;
-    std::lock_guard<std::mutex> lastLock(lastMarkLock_);
-    markArray_.rdlock();
-    const auto& a = markArray_.array();
-    if (a.isEmpty()) {
-        markArray_.unlock();
-        return;
-    }
-    const qint64 mode = sliderMode();
-    const double lo = minRange(), hi = maxRange();
-    const double v = value();
-    std::shared_ptr<SliderUIObjectMark> lit;
-    double best = 1.0;
-    for (const auto& m : a) {
-        if (!m)
-            continue;
-        const double d = std::abs(v - SliderNormalizedPositionForValue(mode, m->markValue(), lo, hi));
-        if (d < best) {
-            best = d;
-            lit = m;
-        }
-    }
-    // A deleted mark still held elsewhere counts as gone.
-    auto last = lastMark_.lock();
-    if (last && last->deleted())
-        last.reset();
-    if (lit != last || (!lit && !lastMark_.expired())) {
-        const qint32 on = echoMarkNoteOnVel(), off = echoMarkNoteOffVel();
-        for (const auto& m : a) {
-            auto r = m ? m->nodeReceiver() : nullptr;
-            if (!r)
-                continue;
-            if (last && m != last && m != lit)
-                continue;
-            r->echoBoolVal(m == lit, off, on);
-        }
-        lastMark_ = lit;
-    }
-    markArray_.unlock();
-}
-
-void SliderUIObject::_reechoAllMarks()
-{
-    // Forgetting the lit mark makes the echo send every mark again, with the new velocities.
-    {
-        std::lock_guard<std::mutex> lock(lastMarkLock_);
-        lastMark_.reset();
-    }
-    echoSliderMarks();
-    markUpdated();
-}
-
-void SliderUIObject::setEchoMarkNoteOnVel(qint32 v)
-{
-    if (deleted())
-        return;
-    echoMarkNoteOnVel_.store(v);
-    _reechoAllMarks();
-}
-
-void SliderUIObject::setEchoMarkNoteOffVel(qint32 v)
-{
-    if (deleted())
-        return;
-    echoMarkNoteOffVel_.store(v);
-    _reechoAllMarks();
-}
-
-void SliderUIObject::resendLastEchoMsg()
-{
-    if (deleted())
-        return;
-    for (const auto& m : markArray())
-        if (auto r = m ? m->nodeReceiver() : nullptr)
-            r->resendLastEchoMsg();
-    for (const auto& r : receivers())
-        if (r)
-            r->resendLastEchoMsg();
-}
-
-bool SliderUIObject::marksLockedFlag()
-{
-    return gMarksLocked.load();
-}
-
-void SliderUIObject::lockMarks()
-{
-    gMarksLocked.store(true);
-    for (const auto& s : liveSliders()) {
-        s->markArray_.rdlock();
-        for (const auto& m : s->markArray_.array())
-            m->lock();
-        s->markArray_.unlock();
-        s->setViewsNeedUpdate();
-    }
-}
-
-void SliderUIObject::unlockMarks()
-{
-    gMarksLocked.store(false);
-    for (const auto& s : liveSliders()) {
-        s->markArray_.rdlock();
-        for (const auto& m : s->markArray_.array())
-            m->unlock();
-        s->markArray_.unlock();
-        s->setViewsNeedUpdate();
-    }
 }
 
 // ---- texts
@@ -953,11 +489,12 @@ QVariantMap SliderUIObject::createLocalSnapshot() const
     if (sliderMode() != 0)
         snap.insert(QStringLiteral("sliderMode"), sliderMode());
     QVariantList marks;
-    markArray_.rdlock();
-    for (const auto& m : markArray_.array())
-        if (m)
-            m->addSnapshotToArray(marks);
-    markArray_.unlock();
+    {
+        const auto guard = markArray_.readGuard();
+        for (const auto& m : markArray_.array())
+            if (m)
+                m->addSnapshotToArray(marks);
+    }
     if (!marks.isEmpty())
         snap.insert(QStringLiteral("markArray"), marks);
     const QList<PLNodeReceiver*> nav = _markNavReceivers();
@@ -965,11 +502,12 @@ QVariantMap SliderUIObject::createLocalSnapshot() const
         if (nav.at(i) && !nav.at(i)->defaultState())
             snap.insert(QString::fromLatin1(kMarkReceiverKeys[i]), nav.at(i)->createSnapshot());
     QVariantList nudges;
-    nudgeArray_.rdlock();
-    for (const auto& n : nudgeArray_.array())
-        if (n)
-            n->addSnapshotToArray(nudges);
-    nudgeArray_.unlock();
+    {
+        const auto guard = nudgeArray_.readGuard();
+        for (const auto& n : nudgeArray_.array())
+            if (n)
+                n->addSnapshotToArray(nudges);
+    }
     if (!nudges.isEmpty())
         snap.insert(QStringLiteral("nudgeArray"), nudges);
     if (!nudgeLoopFlag())
@@ -1102,7 +640,7 @@ void SliderUIObject::loadLocalSnapshot(const QVariantMap& snapshot, bool andOutp
     }
     _setTriggeringPreset(false);
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
     setViewsNeedUpdate();
 }
 
@@ -1110,12 +648,8 @@ bool SliderUIObject::defaultState() const
 {
     if (!PLUIObject::defaultState())
         return false;
-    markArray_.rdlock();
-    const bool noMarks = markArray_.array().isEmpty();
-    markArray_.unlock();
-    nudgeArray_.rdlock();
-    const bool noNudges = nudgeArray_.array().isEmpty();
-    nudgeArray_.unlock();
+    const bool noMarks = markArray_.lockCount() == 0;
+    const bool noNudges = nudgeArray_.lockCount() == 0;
     {
         std::lock_guard<std::mutex> lock(smoothLock_);
         if (smoothUseGlobalDuration_ || smoothDuration_ != 0.0)
@@ -1157,8 +691,8 @@ void SliderUIObject::prepareToBeDeleted()
             return !s || s.get() == this;
         });
     }
-    retireMarks(markArray_);
-    retireNudges(nudgeArray_);
+    retireAll(markArray_);
+    retireAll(nudgeArray_);
     for (auto* r : _markNavReceivers())
         if (r && !r->deleted())
             r->prepareToBeDeleted();
@@ -1272,7 +806,7 @@ void SliderUIObject::setSmoothDuration(double seconds)
         }
     }
     if (changed && inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
 }
 
 void SliderUIObject::setSmoothUseGlobalDuration(bool use)
@@ -1288,7 +822,7 @@ void SliderUIObject::setSmoothUseGlobalDuration(bool use)
             smoothDuration_ = sliderGlobalSmooth();
     }
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
 }
 
 bool SliderUIObject::sliderMayBeSmoothing() const
@@ -1440,10 +974,7 @@ std::optional<QVariantMap> SliderUIObject::_convertB7SnapDict(const QVariantMap&
 
 QList<std::shared_ptr<SliderUIObjectNudge>> SliderUIObject::nudgeArray() const
 {
-    nudgeArray_.rdlock();
-    const auto out = nudgeArray_.array();
-    nudgeArray_.unlock();
-    return out;
+    return nudgeArray_.lockCreateArrayCopy();
 }
 
 std::shared_ptr<SliderUIObjectNudge> SliderUIObject::createNewNudge()
@@ -1474,7 +1005,7 @@ void SliderUIObject::deleteNudge(const std::shared_ptr<SliderUIObjectNudge>& nud
 
 void SliderUIObject::deleteAllNudges()
 {
-    retireNudges(nudgeArray_);
+    retireAll(nudgeArray_);
     nudgeUpdated();
 }
 
@@ -1482,14 +1013,15 @@ void SliderUIObject::moveNudge(const std::shared_ptr<SliderUIObjectNudge>& nudge
 {
     if (!nudge)
         return;
-    nudgeArray_.wrlock();
-    auto& a = nudgeArray_.array();
-    const qsizetype at = a.indexOf(nudge);
-    if (at >= 0) {
-        a.removeAt(at);
-        a.insert(std::clamp<qint64>(index, 0, a.size()), nudge);
+    {
+        const auto guard = nudgeArray_.writeGuard();
+        auto& a = nudgeArray_.array();
+        const qsizetype at = a.indexOf(nudge);
+        if (at >= 0) {
+            a.removeAt(at);
+            a.insert(std::clamp<qint64>(index, 0, a.size()), nudge);
+        }
     }
-    nudgeArray_.unlock();
     nudgeUpdated();
 }
 
@@ -1504,7 +1036,7 @@ void SliderUIObject::inspectNudgeAtIndex(qint64 index)
 void SliderUIObject::nudgeUpdated()
 {
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
 }
 
 void SliderUIObject::setNudgeLoopFlag(bool loop)
@@ -1564,203 +1096,12 @@ void SliderUIObject::nudgeByRangedAmount(double a)
     setDoubleValue(pos, true, true);
 }
 
-// ---- lock and marks for the views
+// ---- lock and views
 
 void SliderUIObject::setLockUIFlag(bool lock)
 {
     if (lockUIFlag_.exchange(lock) != lock)
         setViewsNeedUpdate();
-}
-
-QList<double> SliderUIObject::markRangedValues() const
-{
-    QList<double> out;
-    for (const auto& m : markArray())
-        out.append(m->markValue());
-    return out;
-}
-
-namespace {
-struct SharedSliderColors {
-    std::mutex lock;   // a leaf
-    QVariantMap dict;
-    bool taken = false;
-    // Letter -> "selected"/"unselected" -> "sync"/"unsync" -> tinted image.
-    QHash<char, QVariantMap> badges;
-};
-
-constexpr char kBadgeLetters[] = {'T', 'S', 'N'};
-
-// A 13-point rounded tag with its letter cut out, white on clear; tinting keeps its alpha.
-QImage badgeArt(char letter)
-{
-    QImage art(13, 13, QImage::Format_ARGB32_Premultiplied);
-    art.fill(Qt::transparent);
-    QPainter p(&art);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(0.5, 0.5, 12, 12), 3, 3);
-    QFont f = p.font();
-    f.setPixelSize(10);
-    f.setBold(true);
-    p.setFont(f);
-    p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-    p.setPen(Qt::black);
-    p.drawText(QRectF(0, 0, 13, 13), Qt::AlignCenter, QString(QLatin1Char(letter)));
-    return art;
-}
-
-QImage tinted(const QImage& art, const QColor& color)
-{
-    QImage out = art;
-    QPainter p(&out);
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(out.rect(), color);
-    return out;
-}
-
-// The four tinted forms of one badge; a position without a tint colour is left out.
-QVariantMap badgeDict(const QImage& art, const QVariantMap& colors)
-{
-    QVariantMap out;
-    for (const char* sel : {"selected", "unselected"}) {
-        QVariantMap inner;
-        for (const char* sync : {"sync", "unsync"}) {
-            const QColor c = colors.value(QLatin1String(sel)).toMap().value(QLatin1String(sync)).toMap()
-                                 .value(QStringLiteral("SliderColorEnvTextAttribs")).toMap().value(QStringLiteral("NSColor")).value<QColor>();
-            if (c.isValid())
-                inner.insert(QLatin1String(sync), tinted(art, c));
-        }
-        if (!inner.isEmpty())
-            out.insert(QLatin1String(sel), inner);
-    }
-    return out;
-}
-
-QHash<char, QVariantMap> badgesFor(const QVariantMap& colors)
-{
-    QHash<char, QVariantMap> out;
-    // Letters need fonts, which need a GUI application.
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return out;
-    for (const char letter : kBadgeLetters)
-        out.insert(letter, badgeDict(badgeArt(letter), colors));
-    return out;
-}
-SharedSliderColors& sharedSliderColors()
-{
-    static SharedSliderColors colors;
-    return colors;
-}
-QVariantMap builtSliderColors()
-{
-    return ThemeColorStore::buildColorDict(
-        QStringLiteral("sliderColorDict"),
-        UserDefaults::standardUserDefaults().objectForKey(QString::fromLatin1(ThemeColorStore::kColorsDefaultsKey)));
-}
-} // namespace
-
-QVariantMap SliderUIObject::sliderColorDict()
-{
-    auto& c = sharedSliderColors();
-    {
-        std::lock_guard<std::mutex> lock(c.lock);
-        if (c.taken)
-            return c.dict;
-    }
-    // Fonts in the theme need a GUI application; without one there is nothing to colour.
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return {};
-    const QVariantMap built = builtSliderColors();
-    const auto badges = badgesFor(built);
-    std::lock_guard<std::mutex> lock(c.lock);
-    if (!c.taken) {
-        c.dict = built;
-        c.badges = badges;
-        c.taken = true;
-    }
-    return c.dict;
-}
-
-void SliderUIObject::setSliderColorDict(const QVariantMap& dict)
-{
-    const auto badges = badgesFor(dict);
-    auto& c = sharedSliderColors();
-    std::lock_guard<std::mutex> lock(c.lock);
-    c.dict = dict;
-    c.badges = badges;
-    c.taken = true;
-}
-
-QImage SliderUIObject::badgeImage(char letter) const
-{
-    if (deleted())
-        return {};
-    sliderColorDict();   // built at first use
-    QVariantMap dict;
-    {
-        auto& c = sharedSliderColors();
-        std::lock_guard<std::mutex> lock(c.lock);
-        dict = c.badges.value(letter);
-    }
-    return dict.value(QLatin1String(inspected() ? "selected" : "unselected")).toMap()
-        .value(QLatin1String(usingAReceiver() ? "sync" : "unsync")).value<QImage>();
-}
-
-void SliderUIObject::refreshSliderColorDict()
-{
-    if (!isMainThread() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return;
-    setSliderColorDict(builtSliderColors());
-}
-
-QVariantMap SliderUIObject::partialRelevantColorDict() const
-{
-    return sliderColorDict().value(QLatin1String(inspected() ? "selected" : "unselected")).toMap();
-}
-
-void SliderUIObject::redrawNotification()
-{
-    if (deleted())
-        return;
-    // The theme was applied: the shared colours are read again from the stored theme.
-    refreshSliderColorDict();
-    PLUIObject::redrawNotification();
-}
-
-QList<SliderMarkSprite> SliderUIObject::markSpritesForView(const PLUIObjectControl* view) const
-{
-    QList<SliderMarkSprite> out;
-    markArray_.rdlock();
-    for (const auto& m : markArray_.array())
-        out.append({m->markValue(), m->spriteForView(view)});
-    markArray_.unlock();
-    return out;
-}
-
-void SliderUIObject::addView(PLUIObjectControl* view)
-{
-    if (!view || deleted())
-        return;
-    PLUIObject::addView(view);
-    markArray_.rdlock();
-    const auto marks = markArray_.array();
-    markArray_.unlock();
-    for (const auto& m : marks)
-        m->createSpriteForView(view);
-}
-
-void SliderUIObject::removeView(PLUIObjectControl* view)
-{
-    if (!view || deleted())
-        return;
-    markArray_.rdlock();
-    const auto marks = markArray_.array();
-    markArray_.unlock();
-    for (const auto& m : marks)
-        m->destroySpriteForView(view);
-    PLUIObject::removeView(view);
 }
 
 bool SliderUIObject::hasAtLeastOneEnabledNumFX() const
@@ -1777,10 +1118,10 @@ bool SliderUIObject::skipReceivedValBecauseMouseDown() const
 {
     if (deleted())
         return true;
-    for (PLUIObjectControl* v : liveViews()) {
+    for (const auto& v : liveViews()) {
         if (!v || !v->mouseIsDown())
             continue;
-        const auto* sv = dynamic_cast<const SliderUIObjectControl*>(v);
+        const auto* sv = dynamic_cast<const SliderUIObjectView*>(v.get());
         if (!sv || !sv->gestureLetsReceivedValuesThrough())
             return true;
     }
@@ -1790,12 +1131,6 @@ bool SliderUIObject::skipReceivedValBecauseMouseDown() const
 bool SliderUIObject::skipReceivedValBecauseMouseDownOrNotVisible() const
 {
     return skipReceivedValBecauseMouseDown() || skipReceivedValBecauseNotVisible();
-}
-
-void SliderUIObject::setMarkRangedValueAt(int index, double ranged)
-{
-    if (auto m = markArray().value(index))
-        m->setMarkValue(ranged);
 }
 
 // ---- presets, senders, drops
@@ -1829,14 +1164,14 @@ std::shared_ptr<DataSender> SliderUIObject::createNewSender()
     sd->setDmxSenderTypesMask(1);
     sd->setDmxSenderType(1);
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
     return sd;
 }
 
 void SliderUIObject::_senderDetailsChanged(DataSender*)
 {
     if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+        setInspectorNeedsRefresh();
 }
 
 void SliderUIObject::dataSourceDropHappened(const QVariantMap& dict)

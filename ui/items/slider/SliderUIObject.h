@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class SliderUIObject : public PLUIObject, public virtual SliderUIObjectProtocol, public PLUIObjectKindInsp<SliderUIObject> {
 public:
@@ -31,8 +32,8 @@ public:
 
     bool isASliderUIObject() const { return true; }
     // Beside the base's: every mark makes (or drops) its sprite in the view.
-    void addView(PLUIObjectControl* view) override;
-    void removeView(PLUIObjectControl* view) override;
+    void addView(PLUIObjectViewProtocol* view) override;
+    void removeView(PLUIObjectViewProtocol* view) override;
     // The base's rules, except that a slider view whose gesture began with Option or Command, or
     // on an envelope handle, lets received values through.
     bool skipReceivedValBecauseMouseDown() const;
@@ -199,7 +200,7 @@ public:
     qint32 echoMarkNoteOffVel() const { return echoMarkNoteOffVel_.load(); }
     void setEchoMarkNoteOffVel(qint32 v);
     QList<double> markRangedValues() const override;
-    QList<SliderMarkSprite> markSpritesForView(const PLUIObjectControl* view) const override;
+    QList<SliderMarkSprite> markSpritesForView(const PLUIObjectViewProtocol* view) const override;
     void setMarkRangedValueAt(int index, double ranged) override;
 
     // ---- presets and senders
@@ -261,7 +262,7 @@ protected:
     QStringList _acceptedReceiverClassNames() const override { return {QStringLiteral("FloatNodeReceiver")}; }
     void _senderDetailsChanged(DataSender* sender) override;
     void _pushUIItemDescriptionToReceivers(const QString& description) override;
-    std::shared_ptr<InspectorObject> _kindInspector() const override { return inspectorInstance(); }
+    std::shared_ptr<InspectorPaneProtocol> _kindInspector() const override { return inspectorInstance(); }
     void _floatReceived(FloatNodeReceiver* receiver, double value) override;
     bool _receiverIsPathSafe(PLNodeReceiver* receiver, const QString& path) override;
     void _receiverEnableFlagChanged(PLNodeReceiver* receiver) override;
@@ -286,6 +287,10 @@ private:
     void _makeMarkReceivers();
     QList<PLNodeReceiver*> _markNavReceivers() const;
     class MarkNavDelegate;
+    // The class-wide lock of the marks' sprites, applied to every live slider's marks.
+    static void _setEveryMarkLocked(bool locked);
+    // The sliders alive now (not deleted).
+    static std::vector<std::shared_ptr<SliderUIObject>> _liveSliders();
 
     std::atomic<double> value_{0.5};
     std::atomic<double> defaultValue_{0.5};

@@ -4,8 +4,8 @@
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/sprites/PLSprite.h"
 #include "platform/sprites/PLSpriteManager.h"
-#include "ui/controls/SliderUIObjectControl.h"
 #include "ui/items/slider/SliderUIObject.h"
+#include "ui/items/slider/SliderUIObjectView.h"
 
 #include <QDebug>
 
@@ -26,8 +26,8 @@ std::shared_ptr<SliderUIObjectMark> SliderUIObjectMark::createWithSlider(const s
         std::lock_guard<std::mutex> lock(m->lock_);
         m->nodeReceiver_ = r;
     }
-    for (PLUIObjectControl* view : slider->liveViews())
-        m->createSpriteForView(view);
+    for (const auto& view : slider->liveViews())
+        m->createSpriteForView(view.get());
     m->setUIItemDescription(slider->uiItemDescription());
     return m;
 }
@@ -189,12 +189,12 @@ void SliderUIObjectMark::nodeReceiverNodeDeleted(PLNodeReceiver*, const std::sha
 
 // ---- sprites
 
-void SliderUIObjectMark::createSpriteForView(PLUIObjectControl* view)
+void SliderUIObjectMark::createSpriteForView(PLUIObjectViewProtocol* view)
 {
-    auto* sliderView = dynamic_cast<SliderUIObjectControl*>(view);
+    auto* sliderView = dynamic_cast<SliderUIObjectView*>(view);
     if (!sliderView || deleted())
         return;
-    const auto manager = view->spriteManager();
+    const auto manager = sliderView->markSpriteManager();
     if (!manager)
         return;
     std::shared_ptr<PLSprite> sprite;
@@ -209,17 +209,17 @@ void SliderUIObjectMark::createSpriteForView(PLUIObjectControl* view)
         sprite->setLocked(SliderUIObject::marksLockedFlag());
         // The sprite lives in the view's manager, so it never outlives the view's use of it.
         sprite->setDrawCallback([sliderView](PLSprite& s, QPainter& p) { sliderView->drawMarkSprite(s, p); });
-        QPointer<SliderUIObjectControl> guarded(sliderView);
-        sprite->setActionCallback([guarded](PLSprite& s) {
-            if (guarded)
-                guarded->actionMarkSprite(s);
+        const std::weak_ptr<PLUIObjectViewProtocol> guarded = view->weakView();
+        sprite->setActionCallback([guarded, sliderView](PLSprite& s) {
+            if (guarded.lock())
+                sliderView->actionMarkSprite(s);
         });
-        sprites_.append({view, QPointer<PLUIObjectControl>(view), manager, sprite});
+        sprites_.append({view, guarded, manager, sprite});
     }
     view->setSpritesNeedUpdate();
 }
 
-void SliderUIObjectMark::destroySpriteForView(const PLUIObjectControl* view)
+void SliderUIObjectMark::destroySpriteForView(const PLUIObjectViewProtocol* view)
 {
     if (!view || deleted())
         return;
@@ -235,8 +235,8 @@ void SliderUIObjectMark::destroySpriteForView(const PLUIObjectControl* view)
     for (const auto& vs : gone) {
         if (auto m = vs.manager.lock(); m && !vs.sprite.expired())
             m->removeSprite(vs.sprite.lock());
-        if (vs.view == view && vs.liveView)
-            vs.liveView->setSpritesNeedUpdate();
+        if (auto live = vs.view == view ? vs.liveView.lock() : nullptr)
+            live->setSpritesNeedUpdate();
     }
 }
 
@@ -250,12 +250,12 @@ void SliderUIObjectMark::destroySprites()
     for (const auto& vs : gone) {
         if (auto m = vs.manager.lock(); m && !vs.sprite.expired())
             m->removeSprite(vs.sprite.lock());
-        if (vs.liveView)
-            vs.liveView->setSpritesNeedUpdate();
+        if (auto live = vs.liveView.lock())
+            live->setSpritesNeedUpdate();
     }
 }
 
-std::shared_ptr<PLSprite> SliderUIObjectMark::spriteForView(const PLUIObjectControl* view) const
+std::shared_ptr<PLSprite> SliderUIObjectMark::spriteForView(const PLUIObjectViewProtocol* view) const
 {
     if (!view)
         return nullptr;

@@ -22,7 +22,7 @@
 class BoolNodeReceiver;
 class PLSprite;
 class PLSpriteManager;
-class PLUIObjectControl;
+class PLUIObjectViewProtocol;
 class SliderUIObject;
 
 class SliderUIObjectMark : public MirxObject,
@@ -53,10 +53,10 @@ public:
 
     // ---- sprites, one per slider view (views of other kinds get none)
     // Locked while marks are locked; the view is told its sprites need an update.
-    void createSpriteForView(PLUIObjectControl* view);
-    void destroySpriteForView(const PLUIObjectControl* view);
+    void createSpriteForView(PLUIObjectViewProtocol* view);
+    void destroySpriteForView(const PLUIObjectViewProtocol* view);
     void destroySprites();
-    std::shared_ptr<PLSprite> spriteForView(const PLUIObjectControl* view) const;
+    std::shared_ptr<PLSprite> spriteForView(const PLUIObjectViewProtocol* view) const;
     void lock();
     void unlock();
 
@@ -85,8 +85,8 @@ private:
     std::shared_ptr<BoolNodeReceiver> nodeReceiver_;
 
     struct ViewSprite {
-        const PLUIObjectControl* view = nullptr;   // the key only
-        QPointer<PLUIObjectControl> liveView;
+        const PLUIObjectViewProtocol* view = nullptr;   // the key only
+        std::weak_ptr<PLUIObjectViewProtocol> liveView;
         std::weak_ptr<PLSpriteManager> manager;
         std::weak_ptr<PLSprite> sprite;
     };

@@ -2,8 +2,7 @@
 
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/items/slider/SliderUIObject.h"
-#include "ui/workspace/InspChainManager.h"
-#include "ui/workspace/InspObject.h"
+#include "ui/workspace/models/InspectionSeams.h"
 
 #include <QDebug>
 
@@ -54,14 +53,9 @@ SliderUIObjectPreset::~SliderUIObjectPreset()
         SliderUIObjectPreset::prepareToBeDeleted();
 }
 
-std::shared_ptr<InspectorObject> SliderUIObjectPreset::inspectorInstance()
+std::shared_ptr<InspectorPaneProtocol> SliderUIObjectPreset::inspectorInstance()
 {
-    static const std::shared_ptr<InspectorObject> inspector = [] {
-        auto i = std::make_shared<InspectorObject>(QString::fromLatin1(kInspectorName));
-        InspectorChainManager::registerInspectorObject(i);
-        return i;
-    }();
-    return inspector;
+    return InspectionSeams::inspectorNamed(QString::fromLatin1(kInspectorName)).value_or(nullptr);
 }
 
 void SliderUIObjectPreset::prepareToBeDeleted()
@@ -126,16 +120,17 @@ void SliderUIObjectPreset::setSnap(const std::optional<QVariantMap>& snap)
 void SliderUIObjectPreset::setInspected(bool inspected)
 {
     PLUIObjectPreset::setInspected(inspected);
-    if (inspectorInstance()->quietlyAddOrRemoveFromChainIfNecessary()) {
-        InspectorChainManager::resizeChainViews();
-        InspectorChainManager::recalculateChainViews();
+    // The inspector's next refresh joins or leaves its chain (and refits the chain views then).
+    if (auto i = inspectorInstance()) {
+        i->setNeedsRefresh(true);
+        InspectionSeams::recalculateChainViews();
     }
 }
 
 void SliderUIObjectPreset::refreshInspectorIfInspected() const
 {
-    if (inspected())
-        inspectorInstance()->setNeedsRefresh(true);
+    if (auto i = inspected() ? inspectorInstance() : nullptr)
+        i->setNeedsRefresh(true);
 }
 
 std::optional<QString> SliderUIObjectPreset::envStringForInspector() const

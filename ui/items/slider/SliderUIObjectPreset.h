@@ -29,9 +29,9 @@ public:
     void setInspected(bool inspected) override;
     void prepareToBeDeleted() override;
 
-    // The one slider-preset inspector (made and registered on first use).
-    static std::shared_ptr<InspectorObject> inspectorInstance();
-    std::shared_ptr<InspectorObject> presetInspector() const override { return inspectorInstance(); }
+    // The one slider-preset inspector (registered by ui/items/views); null when there is none.
+    static std::shared_ptr<InspectorPaneProtocol> inspectorInstance();
+    std::shared_ptr<InspectorPaneProtocol> presetInspector() const override { return inspectorInstance(); }
 
     // ---- inspector texts from the stored snapshot (null without one)
     std::optional<QString> envStringForInspector() const;

@@ -5,6 +5,7 @@
 #include "ui/controls/SliderUIObjectControl.h"
 #include "ui/controls/UIItemRenderPass.h"
 #include "ui/items/UIItemsSetUp.h"
+#include "ui/items/views/UIItemViewsSetUp.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ protected:
     void SetUp() override
     {
         UIItemsSetUp::classSetUp();
+        UIItemViewsSetUp::setUp();
         slider = SliderUIObject::create();
         slider->setDoubleValue(0.9, false);
         view.setPreventClickInspect(true);

@@ -8,6 +8,7 @@
 #include "ui/controls/render-views/ThreadedCallbackSpriteView.h"
 #include "ui/controls/models/ThemeColorStore.h"
 #include "ui/items/UIItemsSetUp.h"
+#include "ui/items/views/UIItemViewsSetUp.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
 #include "ui/workspace/models/PLMenuRep.h"
 
@@ -134,6 +135,7 @@ PLPopUpButton* popUp(QWidget* parent)
 Gallery::Gallery(QWidget* parent) : WinFormatSupplierView(parent)
 {
     UIItemsSetUp::classSetUp();
+    UIItemViewsSetUp::setUp();
     setWindowTitle(QStringLiteral("Mirx control gallery"));
     setPalette(themePalette());
     setAutoFillBackground(true);

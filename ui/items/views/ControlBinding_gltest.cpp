@@ -7,9 +7,10 @@
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/items/UIItemsSetUp.h"
+#include "ui/items/views/UIItemViewsSetUp.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
 #include "ui/workspace/models/PLMenuRep.h"
-#include "tests/ItemTestSupport.h"
+#include "ui/items/tests/ItemTestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,7 +22,11 @@
 namespace {
 class ControlBindingTest : public ::testing::Test {
 protected:
-    void SetUp() override { UIItemsSetUp::classSetUp(); }
+    void SetUp() override
+    {
+        UIItemsSetUp::classSetUp();
+        UIItemViewsSetUp::setUp();
+    }
 };
 } // namespace
 

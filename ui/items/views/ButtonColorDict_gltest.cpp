@@ -9,9 +9,11 @@
 #include "ui/controls/models/ThemeColorStore.h"
 #include "ui/items/PLUIObjectPreset.h"
 #include "ui/items/UIItemsSetUp.h"
+#include "ui/items/views/UIItemViewsSetUp.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/workspace/InspObject.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -57,6 +59,7 @@ protected:
     void SetUp() override
     {
         UIItemsSetUp::classSetUp();
+        UIItemViewsSetUp::setUp();
         saved_ = ThemeColorStore::buttonColorDict();
         // Distinct preset label colours per leaf, taken in as a colour editor would.
         setPresetColor("unselected", "sync", kSync);
@@ -174,8 +177,8 @@ TEST_F(ButtonColorDictTest, PresetChangesRefreshTheInspector)
         const char* name;
         std::shared_ptr<PLUIObject> item;
         std::shared_ptr<InspectorObject> inspector;
-    } items[] = {{"button", button, ButtonUIObject::inspectorInstance()},
-                 {"popup", popUp, PopUpButtonUIObject::inspectorInstance()}};
+    } items[] = {{"button", button, UIItemViewsSetUp::kindInspector(ButtonUIObject::kInspectorName)},
+                 {"popup", popUp, UIItemViewsSetUp::kindInspector(PopUpButtonUIObject::kInspectorName)}};
     for (const Item& it : items) {
         it.item->setInspected(true);
         struct Step {

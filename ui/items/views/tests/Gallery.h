@@ -7,7 +7,7 @@
 // for what the supplier does not give; the gallery fills that palette from the theme colour
 // dictionaries, so every pixel it shows comes from ThemeColorStore.
 //
-// Main thread only. UIItemsSetUp::classSetUp() runs in the constructor.
+// Main thread only. UIItemsSetUp::classSetUp() and UIItemViewsSetUp::setUp() run in the constructor.
 #include "ui/controls/theme/WinFormatSupplierView.h"
 
 #include <QColor>

@@ -1,0 +1,34 @@
+#include "ui/items/views/UIItemViewsSetUp.h"
+
+#include "ui/controls/models/ControlsSeams.h"
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/localpreset/LocalPresetUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
+#include "ui/items/slider/SliderUIObjectPreset.h"
+#include "ui/items/views/UIItemKindInspector.h"
+#include "ui/workspace/InspChainManager.h"
+#include "ui/workspace/PLSystemMenus.h"
+
+namespace UIItemViewsSetUp {
+
+void setUp()
+{
+    // Made once for the process: the items keep finding the same inspectors by name.
+    static const bool registered = [] {
+        for (const char* name : {SliderUIObject::kInspectorName, SliderUIObjectPreset::kInspectorName,
+                                 ButtonUIObject::kInspectorName, PopUpButtonUIObject::kInspectorName,
+                                 LocalPresetUIObject::kInspectorName})
+            InspectorChainManager::registerInspectorObject(std::make_shared<UIItemKindInspector>(QString::fromLatin1(name)));
+        return true;
+    }();
+    (void)registered;
+    ControlsSeams::menuFromMenuRep.set([](const PLMenuRep& menu) { return PLSystemMenus::createNSMenuFromMe(menu); });
+}
+
+std::shared_ptr<InspectorObject> kindInspector(const char* kindInspectorName)
+{
+    return InspectorChainManager::inspectorNamed(QString::fromLatin1(kindInspectorName));
+}
+
+} // namespace UIItemViewsSetUp
