@@ -35,6 +35,7 @@
 #include "ui/controls/additions/PLPasteboard.h"
 #include "ui/controls/render-views/ThreadedCallbackSpriteGLView.h"
 #include "ui/items/UIItemsSetUp.h"
+#include "ui/items/views/UIItemViewsSetUp.h"
 #include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObject.h"
@@ -195,6 +196,7 @@ AppController::AppController(ControlInputManagers managers)
     // controllers, the value-effect chains (the receivers' chains and the pass the control tick
     // drives), and the control tick itself. The layer tabs were set up with the canvas.
     UIItemsSetUp::classSetUp();
+    UIItemViewsSetUp::setUp();
     DragTabViewController::classSetUp();
     controlTick_ = std::make_unique<ControlTick>();
 
