@@ -80,10 +80,11 @@ protected:
         EXPECT_TRUE(folder) << qPrintable(path);
         if (!folder)
             return folder;
-        folder->wrlock();
-        folder->threadedLoadMethod();
-        folder->setStatus(PLFile::statusLoaded);
-        folder->unlock();
+        {
+            auto g = folder->writeGuard();
+            folder->threadedLoadMethod();
+            folder->setStatus(PLFile::statusLoaded);
+        }
         return folder;
     }
 };

@@ -64,8 +64,8 @@ template <class Owner, bool Exclusive> class LockGuard;
 // back an empty guard when the lock is busy (test it: `if (auto g = c.tryReadGuard())`).
 // A container that must tidy its contents before a writer lets go defines a private
 // beforeWriterUnlocks() and befriends Lockable<Derived>.
-// The raw rdlock/wrlock/unlock remain for callers not yet on guards; one unlock() serves either
-// kind. The writer flag is written only while the exclusive lock is held and read only by a
+// The raw rdlock/wrlock/unlock are for a hold that must span a call boundary (none does today;
+// use a guard); one unlock() serves either kind. The writer flag is written only while the exclusive lock is held and read only by a
 // thread holding the lock, so it needs no atomics.
 template <class Derived>
 class Lockable {
