@@ -6,7 +6,7 @@
 #include "render/fx/VidFXChainManager.h"
 #include "render/fx/VidFXObject.h"
 #include "render/fx/VidFXSeams.h"
-#include "ui/workspace/models/InspectionSeams.h"
+#include "ui/workspace/models/InspSeams.h"
 
 #include <QObject>
 

@@ -5,7 +5,7 @@
 #include "app/services/TheApplication.h"
 #include "control/routing/FloatNodeReceiver.h"
 #include "render/layers/CompositeeQuad.h"
-#include "ui/workspace/models/InspectionSeams.h"
+#include "ui/workspace/models/InspSeams.h"
 
 #include <QRegularExpression>
 

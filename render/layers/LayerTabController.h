@@ -13,7 +13,7 @@
 // Threads: made, loaded and torn down on main; the title, flags and layer from any thread. The
 // panel is told on main.
 #include "platform/foundation/MirxObject.h"
-#include "ui/workspace/models/InspectionSeams.h"
+#include "ui/workspace/models/InspSeams.h"
 
 #include <QString>
 #include <QVariantMap>

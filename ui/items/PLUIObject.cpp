@@ -13,7 +13,7 @@
 #include "control/routing/SenderPaneProtocol.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLSnapshotValue.h"
-#include "ui/workspace/models/InspectionSeams.h"
+#include "ui/workspace/models/InspSeams.h"
 
 #include <QDebug>
 #include <QHash>

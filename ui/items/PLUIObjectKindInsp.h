@@ -4,7 +4,7 @@
 // forward to it. Items of another kind are ignored; with no inspector registered nothing happens.
 // Any thread, as the inspector.
 #include "ui/controls/models/PLUIObjectProtocol.h"
-#include "ui/workspace/models/InspectionSeams.h"
+#include "ui/workspace/models/InspSeams.h"
 
 #include <memory>
 

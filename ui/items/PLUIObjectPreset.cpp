@@ -5,7 +5,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/items/PLUIObject.h"
-#include "ui/workspace/models/InspectionSeams.h"
+#include "ui/workspace/models/InspSeams.h"
 
 #include <QDebug>
 

@@ -11,8 +11,8 @@
 // inspected objects are told setInspected outside it.
 #include "control/chains/ObjectChainObject.h"
 #include "platform/foundation/MirxObject.h"
-#include "ui/workspace/models/InspectableObjectProtocol.h"
-#include "ui/workspace/models/InspectionSeams.h"
+#include "ui/workspace/models/InspObjectProtocol.h"
+#include "ui/workspace/models/InspSeams.h"
 
 #include <QList>
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "render/layers/LayerGroupController.h"
 #include "render/layers/LayerSeams.h"
 #include "render/layers/panels/CompositeeControllerPanel.h"
-#include "render/layers/panels/CompositeeQuadVertexInspector.h"
+#include "render/layers/panels/CompositeeQuadVertexInsp.h"
 #include "render/layers/panels/LayerFXControllerPanel.h"
 #include "render/layers/panels/LayerGroupControllerPanel.h"
 #include "render/layers/panels/LayerSrcControllerPanel.h"

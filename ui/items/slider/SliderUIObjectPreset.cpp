@@ -2,7 +2,7 @@
 
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/items/slider/SliderUIObject.h"
-#include "ui/workspace/models/InspectionSeams.h"
+#include "ui/workspace/models/InspSeams.h"
 
 #include <QDebug>
 

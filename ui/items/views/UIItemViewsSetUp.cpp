@@ -6,7 +6,7 @@
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/items/slider/SliderUIObjectPreset.h"
-#include "ui/items/views/UIItemKindInspector.h"
+#include "ui/items/views/UIItemKindInsp.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/PLSystemMenus.h"
 

@@ -15,7 +15,7 @@
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObjectView.h"
 #include "ui/workspace/PLMenuItemSearch.h"
-#include "ui/workspace/models/InspectionSeams.h"
+#include "ui/workspace/models/InspSeams.h"
 #include "ui/workspace/models/PLMenuRep.h"
 
 #include <QApplication>

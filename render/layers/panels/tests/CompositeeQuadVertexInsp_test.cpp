@@ -1,4 +1,4 @@
-#include "render/layers/panels/CompositeeQuadVertexInspector.h"
+#include "render/layers/panels/CompositeeQuadVertexInsp.h"
 
 #include "platform/basics/MutLockArray.h"
 #include "render/layers/CompositeeQuad.h"

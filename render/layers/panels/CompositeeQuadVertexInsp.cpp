@@ -1,4 +1,4 @@
-#include "render/layers/panels/CompositeeQuadVertexInspector.h"
+#include "render/layers/panels/CompositeeQuadVertexInsp.h"
 
 #include "render/layers/CompositeeQuadVertex.h"
 #include "ui/workspace/InspChainManager.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "ui/workspace/models/InspectionSeams.h"
+#include "ui/workspace/models/InspSeams.h"
 
 #include <QString>
 #include <QVariantMap>
