@@ -1,9 +1,6 @@
 #include "render/fx/panels/VidFXPanelsSetUp.h"
 
-#include "hosts/panels/CIFilterHolderView.h"
-#include "hosts/ISFHolder.h"
-#include "hosts/panels/ISFHolderPanelView.h"
-#include "platform/isf/ISFMSLScene.h"
+#include "hosts/panels/HolderPanels.h"
 #include "render/fx/CIFXObject.h"
 #include "render/fx/ISFFXObject.h"
 #include "render/fx/VidFXChain.h"
@@ -30,20 +27,11 @@ void addContentViewMakers()
 {
     VidFXObjectView::addContentViewMaker([](VidFXObject& effect, QWidget* parent) -> QWidget* {
         auto* fx = dynamic_cast<CIFXObject*>(&effect);
-        if (!fx || fx->deleted() || !fx->filterHolder())
-            return nullptr;
-        return new CIFilterHolderView(fx->filterHolder(), parent);
+        return fx && !fx->deleted() ? HolderPanels::makeCIFilterHolderPanel(fx->filterHolder(), parent) : nullptr;
     });
     VidFXObjectView::addContentViewMaker([](VidFXObject& effect, QWidget* parent) -> QWidget* {
         auto* fx = dynamic_cast<ISFFXObject*>(&effect);
-        const auto holder = fx && !fx->deleted() ? fx->holder() : nullptr;
-        if (!holder || !holder->uiBuilder())
-            return nullptr;
-        // The scene is the holder's for its whole life; its lock is short, the holder's render
-        // lock is not taken again.
-        const auto scene = holder->scene();
-        return new ISFHolderPanelView(
-            holder->uiBuilder(), [scene] { return scene ? scene->compilerErrorLog() : QString(); }, parent);
+        return fx && !fx->deleted() ? HolderPanels::makeISFHolderPanel(fx->holder(), parent) : nullptr;
     });
     // The element's panel (its four sliders).
     VidFXObjectView::addContentViewMaker([](VidFXObject& effect, QWidget* parent) -> QWidget* {
