@@ -3,7 +3,7 @@
 #include "hosts/panels/HolderViewSupport.h"
 #include "platform/coreimage/CIColor.h"
 #include "ui/controls/PLButton.h"
-#include "ui/controls/PLNSTextField.h"
+#include "ui/controls/views/PLNSTextField.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/PLSliderControl.h"
 

@@ -2,7 +2,7 @@
 // The scroll view that hosts a chain view: whenever it is resized, its document view (when it
 // is an ObjectChainView) takes the visible size as its minimum, so a chain view always fills the
 // visible width and at least the visible height. Main thread only.
-#include "ui/controls/PLNSScrollView.h"
+#include "ui/controls/views/PLNSScrollView.h"
 
 class ObjectChainScrollView : public PLNSScrollView {
 public:

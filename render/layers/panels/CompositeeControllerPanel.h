@@ -10,7 +10,7 @@
 #include "render/layers/panels/LayerTabPanel.h"
 #include "render/layers/panels/LayerTabPanels.h"
 #include "ui/controls/PLButton.h"
-#include "ui/controls/PLNSScrollView.h"
+#include "ui/controls/views/PLNSScrollView.h"
 #include "ui/controls/PLNSTabView.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/PLSliderControl.h"

@@ -10,7 +10,7 @@
 #include "render/layers/panels/LayerTabPanel.h"
 #include "render/layers/panels/LayerTabPanels.h"
 #include "ui/controls/PLButton.h"
-#include "ui/controls/PLNSTextField.h"
+#include "ui/controls/views/PLNSTextField.h"
 
 #include <QLabel>
 #include <QPointer>

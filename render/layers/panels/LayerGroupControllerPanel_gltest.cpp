@@ -11,7 +11,7 @@
 #include "render/layers/LayerGroupSpriteManager.h"
 #include "render/layers/panels/LayerPanelsSetUp.h"
 #include "ui/controls/PLButton.h"
-#include "ui/controls/PLNSTextField.h"
+#include "ui/controls/views/PLNSTextField.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/DragTabWindow.h"

@@ -3,7 +3,7 @@
 #include "media/players/FilePlayer.h"
 #include "media/players/panels/FilePlayerPanel.h"
 #include "platform/foundation/MainThread.h"
-#include "ui/controls/PLNSTextField.h"
+#include "ui/controls/views/PLNSTextField.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

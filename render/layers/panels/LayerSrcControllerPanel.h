@@ -8,7 +8,7 @@
 #include "render/layers/LayerSrcController.h"
 #include "render/layers/panels/LayerTabPanel.h"
 #include "render/layers/panels/LayerTabPanels.h"
-#include "ui/controls/PLNSTextField.h"
+#include "ui/controls/views/PLNSTextField.h"
 
 #include <QPointer>
 

@@ -10,7 +10,7 @@
 #include "render/layers/Layer.h"
 #include "render/layers/panels/LayerPanelsSetUp.h"
 #include "render/layers/tests/SourceTabTestSupport.h"
-#include "ui/controls/PLNSTextField.h"
+#include "ui/controls/views/PLNSTextField.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/DragTabWindow.h"

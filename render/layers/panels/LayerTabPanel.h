@@ -48,7 +48,7 @@ private:
     std::shared_ptr<LayerTabController> tabModel_;
 };
 
-#include "ui/controls/PLNSTextField.h"
+#include "ui/controls/views/PLNSTextField.h"
 
 template <class Model>
 void LayerTabSendFieldText(Model& model, QWidget* sender, PLNSTextField* width, PLNSTextField* height, PLNSTextField* rate)

@@ -14,7 +14,7 @@
 #include "render/fx/panels/VidFXObjectView.h"
 #include "render/fx/panels/tests/FXPanelGLTestSupport.h"
 #include "ui/controls/PLButton.h"
-#include "ui/controls/PLNSTextField.h"
+#include "ui/controls/views/PLNSTextField.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/PLSliderControl.h"
 

@@ -1,4 +1,4 @@
-#include "ui/controls/PLNSScrollView.h"
+#include "ui/controls/views/PLNSScrollView.h"
 
 PLNSScrollView::PLNSScrollView(QWidget* parent) : QScrollArea(parent)
 {

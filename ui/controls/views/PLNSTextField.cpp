@@ -1,4 +1,4 @@
-#include "ui/controls/PLNSTextField.h"
+#include "ui/controls/views/PLNSTextField.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
-#include "ui/controls/PLNSScrollView.h"
-#include "ui/controls/PLNSTextField.h"
+#include "ui/controls/views/PLNSScrollView.h"
+#include "ui/controls/views/PLNSTextField.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,0 +1,6 @@
+#include "tests/ViewsGallery.h"
+
+void addCellViews(ViewsGallery& gallery)
+{
+    (void)gallery;
+}

@@ -1,0 +1,6 @@
+#include "tests/ViewsGallery.h"
+
+void addEditorViews(ViewsGallery& gallery)
+{
+    (void)gallery;
+}

@@ -1,0 +1,6 @@
+#include "tests/ViewsGallery.h"
+
+void addTextFields(ViewsGallery& gallery)
+{
+    (void)gallery;
+}

@@ -1,0 +1,6 @@
+#include "tests/ViewsGallery.h"
+
+void addTableViews(ViewsGallery& gallery)
+{
+    (void)gallery;
+}

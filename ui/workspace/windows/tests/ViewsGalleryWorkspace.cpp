@@ -1,0 +1,6 @@
+#include "tests/ViewsGallery.h"
+
+void addWorkspaceViews(ViewsGallery& gallery)
+{
+    (void)gallery;
+}
