@@ -261,3 +261,38 @@ TEST(PLNSButtonCell, AClickInATableTogglesEditableRows)
         EXPECT_EQ(model->index(c.row, 0).data(c.role).toInt(), c.after.toInt()) << "row " << c.row;
     }
 }
+
+TEST(PLNSButtonCell, OneCellInTwoViewsKeepsAThemeForEachAndLeavesThemWhenDeleted)
+{
+    Panel left, right;
+    right.fill = QColor(90, 20, 20);
+    auto* cell = new PLNSButtonCell;
+    QTableView* views[2] = {new QTableView(&left), new QTableView(&right)};
+    for (QTableView* v : views) {
+        auto* model = new QStandardItemModel(1, 1, v);
+        model->setItem(0, 0, new QStandardItem());
+        v->setModel(model);
+        v->setItemDelegate(cell);
+        v->horizontalHeader()->hide();
+        v->setGeometry(0, 0, 80, 40);
+        v->window()->resize(100, 60);
+        v->window()->show();
+    }
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(50));
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 2; ++i) {
+            views[i]->grab();
+            EXPECT_EQ(cell->controlView(), views[i]);
+            EXPECT_EQ(cell->bgColor(), i == 0 ? left.fill : right.fill);
+            EXPECT_FALSE(cell->needsColors()) << "read once per view, not again at every switch";
+        }
+    }
+    for (QTableView* v : views)
+        v->setItemDelegate(nullptr);
+    delete cell;
+    // The views outlive the cell: a theme change reaches nothing of it.
+    NotificationCenter::defaultCenter().post(RedrawNotifications::kTables);
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(50));
+    for (QTableView* v : views)
+        v->grab();
+}
