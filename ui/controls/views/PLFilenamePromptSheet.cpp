@@ -174,12 +174,15 @@ void PLFilenamePromptSheet::controlTextDidChange()
 
 void PLFilenamePromptSheet::saveButtonUsed()
 {
+    // What the user saw decides: a file that appeared after the button read "Save" is asked about
+    // (the recomputation below retitles the button).
+    const bool sawReplace = saveButton_->text() == QLatin1String("Replace");
     _recomputePendingState();
     if (pendingFinalPath_.isEmpty())
         return;
     const QString path = pendingFinalPath_;
     const bool exists = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
-    if (!exists || saveButton_->text() == QLatin1String("Replace")) {
+    if (!exists || sawReplace) {
         _dismissWithResponse(1, path);
         return;
     }
