@@ -2,7 +2,7 @@
 // column, and themed check and radio buttons. Events:
 //   cells.table   "image ROW" (image action), "clicked ROW COLUMN" (the view's own click),
 //                 "check ROW on|off" (a check box toggled), "well ROW" (the well's action),
-//                 "imagerect ROW X Y W H" and "textpoint ROW X Y" (screen places, after each layout);
+//                 "imagerect ROW X Y W H" and "textpoint ROW X Y" (screen places, whenever they change);
 //   cells.check, cells.radio   "state on|off|mixed";
 //   cells.disabled "theme BG_R BG_G BG_B MARK_R MARK_G MARK_B" (the colours its theme reads).
 #include "tests/ViewsGallery.h"
@@ -27,7 +27,8 @@ QString stateName(int checkState)
     return checkState == Qt::Checked ? QStringLiteral("on") : checkState == Qt::PartiallyChecked ? QStringLiteral("mixed") : QStringLiteral("off");
 }
 
-// Prints where the first row's image and text lie on screen whenever the table is laid out.
+// Prints where the first row's image and text lie on screen whenever that changes (layouts and
+// theme-driven row heights come after the first paint).
 class CellPlaces : public QObject {
 public:
     CellPlaces(QTableView* table, PLTextImageCell* cell) : QObject(table), table_(table), cell_(cell)
@@ -38,7 +39,7 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        if (event->type() == QEvent::Paint)
             QTimer::singleShot(0, this, [this] { print(); });
         return false;
     }
@@ -51,13 +52,19 @@ private:
         const QRect image = cell_->imageDstRectForCellFrame(frame, index).toAlignedRect();
         const QPoint imageAt = table_->viewport()->mapToGlobal(image.topLeft());
         const QPoint textAt = table_->viewport()->mapToGlobal(QPoint(frame.left() + 12, frame.center().y()));
-        ViewsGallery::event(QStringLiteral("cells.table"), QStringLiteral("imagerect 0 %1 %2 %3 %4")
-                                                              .arg(imageAt.x()).arg(imageAt.y()).arg(image.width()).arg(image.height()));
-        ViewsGallery::event(QStringLiteral("cells.table"), QStringLiteral("textpoint 0 %1 %2").arg(textAt.x()).arg(textAt.y()));
+        const QString imageLine = QStringLiteral("imagerect 0 %1 %2 %3 %4").arg(imageAt.x()).arg(imageAt.y()).arg(image.width()).arg(image.height());
+        const QString textLine = QStringLiteral("textpoint 0 %1 %2").arg(textAt.x()).arg(textAt.y());
+        if (imageLine == lastImage_ && textLine == lastText_)
+            return;
+        lastImage_ = imageLine;
+        lastText_ = textLine;
+        ViewsGallery::event(QStringLiteral("cells.table"), imageLine);
+        ViewsGallery::event(QStringLiteral("cells.table"), textLine);
     }
 
     QTableView* table_;
     PLTextImageCell* cell_;
+    QString lastImage_, lastText_;
 };
 
 QTableView* makeTable()
