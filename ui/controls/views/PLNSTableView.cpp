@@ -1,0 +1,259 @@
+#include "ui/controls/views/PLNSTableView.h"
+
+#include "app/services/TheApplication.h"
+#include "ui/controls/PLUIObjectControl.h"
+#include "ui/controls/theme/FormatSupplier.h"
+#include "ui/controls/views/ColorTableHeaderView.h"
+#include "ui/controls/views/NSTextFieldTableFormatSuppliedCell.h"
+#include "ui/controls/views/PLNSTableColumn.h"
+#include "ui/controls/views/PLScroller.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+PLNSTableView::PLNSTableView(QWidget* parent) : QTableView(parent)
+{
+    header_ = new ColorTableHeaderView(Qt::Horizontal, this);
+    setHorizontalHeader(header_);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setVerticalScrollBar(new PLScroller(Qt::Vertical));
+    setHorizontalScrollBar(new PLScroller(Qt::Horizontal));
+    setItemDelegate(new NSTextFieldTableFormatSuppliedCell(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    setFocusPolicy(Qt::StrongFocus);
+    setFrameShape(QFrame::NoFrame);
+    PLNSTableViewCore::Owner owner;
+    owner.header = header_;
+    owner.platformReload = [this] { platformReloadData(); };
+    owner.reloadsOnTheme = [this] {
+        const PLNSTableViewDelegate* d = tableDelegate();
+        return !(d && d->isViewBased());
+    };
+    owner.setRowHeight = [this](int height) {
+        rowHeight_ = height;
+        verticalHeader()->setMinimumSectionSize(std::min(height, verticalHeader()->minimumSectionSize()));
+        verticalHeader()->setDefaultSectionSize(height);
+    };
+    core_ = new PLNSTableViewCore(this, std::move(owner));
+    header_->setCellForSection([this](int section) {
+        PLNSTableColumn* column = core_->tableColumn(section);
+        return column ? &column->headerCell() : nullptr;
+    });
+}
+
+PLNSTableView::~PLNSTableView() = default;
+
+void PLNSTableView::setTableDelegate(PLNSTableViewDelegate* delegate)
+{
+    delegate_ = delegate;
+    delegateLife_ = delegate ? delegate->lifeToken() : std::weak_ptr<void>();
+}
+
+PLNSTableViewDelegate* PLNSTableView::tableDelegate() const
+{
+    return delegateLife_.expired() ? nullptr : delegate_;
+}
+
+void PLNSTableView::tableRedrawNotification()
+{
+    core_->tableRedrawNotification();
+}
+
+int PLNSTableView::rowHeight() const
+{
+    return rowHeight_ >= 0 ? rowHeight_ : verticalHeader()->defaultSectionSize();
+}
+
+int PLNSTableView::headerHeight() const
+{
+    return header_->sizeHint().height();
+}
+
+void PLNSTableView::platformReloadData()
+{
+    if (QAbstractItemModel* m = model()) {
+        if (verticalHeader()->count() != m->rowCount(rootIndex()))
+            verticalHeader()->reset();
+        if (horizontalHeader()->count() != m->columnCount(rootIndex()))
+            horizontalHeader()->reset();
+        if (PLNSTableViewDelegate* d = tableDelegate(); d && d->isViewBased()) {
+            const int rows = m->rowCount(rootIndex()), columns = m->columnCount(rootIndex());
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < columns; ++c) {
+                    const QModelIndex index = m->index(r, c, rootIndex());
+                    if (!indexWidget(index))
+                        if (QWidget* v = d->tableViewViewForTableColumn(this, c, r))
+                            installCellView(v, index);
+                }
+        }
+    }
+    doItemsLayout();
+    viewport()->update();
+}
+
+// Mouse presses on a cell view reach the table first, as they would a table of cells: the table
+// selects, and a double click starts editing an editable field.
+void PLNSTableView::installCellView(QWidget* view, const QModelIndex& index)
+{
+    setIndexWidget(index, view);
+    view->installEventFilter(this);
+    for (QWidget* child : view->findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+bool PLNSTableView::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (!w->hasFocus() && viewport()->isAncestorOf(w)) {
+            auto* me = static_cast<QMouseEvent*>(event);
+            const QPointF pos = viewport()->mapFromGlobal(me->globalPosition());
+            QMouseEvent forwarded(type, pos, me->globalPosition(), me->button(), me->buttons(), me->modifiers());
+            if (type == QEvent::MouseButtonPress)
+                mousePressEvent(&forwarded);
+            else
+                mouseDoubleClickEvent(&forwarded);
+            return true;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void PLNSTableView::paintEvent(QPaintEvent* event)
+{
+    if (!window()->windowHandle())
+        return;   // a table outside any window draws nothing
+    core_->theming()->applyThemeIfNeeded();
+    {
+        QPainter p(viewport());
+        if (fillColor().isValid())
+            p.fillRect(event->rect(), fillColor());
+        const int first = rowAt(event->rect().top());
+        const int last = rowAt(event->rect().bottom());
+        if (first >= 0) {
+            const int end = last >= 0 ? last : (model() ? model()->rowCount(rootIndex()) - 1 : -1);
+            const QItemSelectionModel* selection = selectionModel();
+            for (int r = first; r <= end; ++r) {
+                const QRect rowRect(0, rowViewportPosition(r), viewport()->width(), rowHeight(r));
+                core_->rowView().drawBackgroundInRect(p, rowRect);
+                if (selection && selection->isRowSelected(r, rootIndex()))
+                    core_->rowView().drawSelectionInRect(p, rowRect);
+            }
+        }
+    }
+    if (core_->withholdsValues())
+        return;   // empty rows rather than stale ones
+    QTableView::paintEvent(event);
+}
+
+void PLNSTableView::routeKey(QKeyEvent* event, bool keyUp)
+{
+    PLNSTableViewDelegate* d = tableDelegate();
+    switch (PLNSTableViewCore::routeKey(event->key(), keyUp, TheApplication::hardwareLearnFlag(), d && d->answersReturnKeyPressed(), false)) {
+    case PLNSTableViewCore::KeyRoute::Delegate:
+        d->tableViewReturnKeyPressed(this, event);
+        break;
+    case PLNSTableViewCore::KeyRoute::Platform:
+        if (keyUp)
+            QTableView::keyReleaseEvent(event);
+        else
+            QTableView::keyPressEvent(event);
+        break;
+    case PLNSTableViewCore::KeyRoute::Router:
+        PLUIObjectControl::keyPressed(event);
+        break;
+    case PLNSTableViewCore::KeyRoute::Nothing:
+        break;
+    }
+}
+
+void PLNSTableView::keyPressEvent(QKeyEvent* event)
+{
+    routeKey(event, false);
+}
+
+void PLNSTableView::keyReleaseEvent(QKeyEvent* event)
+{
+    routeKey(event, true);
+}
+
+void PLNSTableView::mousePressEvent(QMouseEvent* event)
+{
+    core_->setModifiersOnClick(event->modifiers());
+    if (PLNSTableViewDelegate* d = tableDelegate())
+        d->tableViewMouseDown(this, event);
+    if (event->button() == Qt::RightButton) {
+        event->accept();   // the context menu selects
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void PLNSTableView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    core_->setModifiersOnClick(event->modifiers());
+    if (PLNSTableViewDelegate* d = tableDelegate())
+        d->tableViewMouseDown(this, event);
+    if (event->button() == Qt::LeftButton && core_->focusEditableFieldAt(event->position().toPoint()))
+        return;
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+void PLNSTableView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QPoint pos = event->reason() == QContextMenuEvent::Mouse ? event->pos() : visualRect(currentIndex()).center();
+    core_->selectForContextMenu(pos);
+    if (menu_)
+        menu_->popup(event->globalPos());
+    event->accept();
+}
+
+bool PLNSTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const bool editing = QTableView::edit(index, trigger, event);
+    if (editing && index.isValid() && (index.row() != editingRow() || index.column() != editingColumn()))
+        if (QWidget* editor = indexWidget(index))
+            core_->didStartEditing(index, editor);
+    return editing;
+}
+
+void PLNSTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    textDidEndEditing(editor, PLNSTableViewCore::movementForHint(hint));
+}
+
+void PLNSTableView::textDidEndEditing(QWidget* editor, int movement)
+{
+    core_->didEndEditing();
+    if (core_->pendingReload())
+        return;
+    if (movement == PLNSTableViewCore::kReturnTextMovement) {
+        // Return ends the edit here: the platform would go on to edit the next row.
+        platformTextDidEndEditing(editor, 0);
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    platformTextDidEndEditing(editor, movement);
+}
+
+void PLNSTableView::platformTextDidEndEditing(QWidget* editor, int movement)
+{
+    QTableView::closeEditor(editor, PLNSTableViewCore::hintForMovement(movement));
+}
+
+void PLNSTableView::abortEditing()
+{
+    const QModelIndex index = model() && editingRow() >= 0 ? model()->index(int(editingRow()), int(editingColumn()), rootIndex()) : QModelIndex();
+    if (QWidget* editor = index.isValid() ? indexWidget(index) : nullptr)
+        QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    core_->didEndEditing();
+}
