@@ -210,19 +210,13 @@ void PLNSTableView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void PLNSTableView::contextMenuEvent(QContextMenuEvent* event)
 {
-    const QPoint pos = event->reason() == QContextMenuEvent::Mouse ? event->pos() : visualRect(currentIndex()).center();
-    core_->selectForContextMenu(pos);
-    if (menu_)
-        menu_->popup(event->globalPos());
-    event->accept();
+    core_->contextMenu(event, menu_);
 }
 
 bool PLNSTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
     const bool editing = QTableView::edit(index, trigger, event);
-    if (editing && index.isValid() && (index.row() != editingRow() || index.column() != editingColumn()))
-        if (QWidget* editor = indexWidget(index))
-            core_->didStartEditing(index, editor);
+    core_->editMayHaveStarted(editing, index);
     return editing;
 }
 
@@ -233,16 +227,7 @@ void PLNSTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditH
 
 void PLNSTableView::textDidEndEditing(QWidget* editor, int movement)
 {
-    core_->didEndEditing();
-    if (core_->pendingReload())
-        return;
-    if (movement == PLNSTableViewCore::kReturnTextMovement) {
-        // Return ends the edit here: the platform would go on to edit the next row.
-        platformTextDidEndEditing(editor, 0);
-        setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    platformTextDidEndEditing(editor, movement);
+    core_->textDidEndEditing(editor, movement, [this](QWidget* e, int m) { platformTextDidEndEditing(e, m); });
 }
 
 void PLNSTableView::platformTextDidEndEditing(QWidget* editor, int movement)

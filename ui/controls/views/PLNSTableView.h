@@ -9,11 +9,12 @@
 #include "ui/controls/views/PLNSTableViewCore.h"
 #include "ui/controls/views/PLNSTableViewDelegate.h"
 
+#include <QMenu>
 #include <QPointer>
 #include <QTableView>
 
 class ColorTableHeaderView;
-class QMenu;
+
 
 class PLNSTableView : public QTableView {
 public:

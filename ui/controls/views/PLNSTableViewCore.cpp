@@ -13,6 +13,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QFontMetricsF>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -48,12 +50,12 @@ public:
     }
 };
 
-// Calls `method` on an item delegate when it answers it.
-template <class T>
-void sendIfAnswered(QObject* cell, const char* signature, const char* name, const T& value)
+// Calls a method on an item delegate when it answers it.
+void sendIfAnswered(QObject* cell, const char* signature, QGenericArgument arg)
 {
-    if (cell && cell->metaObject()->indexOfMethod(signature) >= 0)
-        QMetaObject::invokeMethod(cell, name, Qt::DirectConnection, Q_ARG(T, value));
+    const int index = cell ? cell->metaObject()->indexOfMethod(signature) : -1;
+    if (index >= 0)
+        cell->metaObject()->method(index).invoke(cell, Qt::DirectConnection, arg);
 }
 
 bool hasValidFont(const QVariant& v)
@@ -222,8 +224,9 @@ void PLNSTableViewCore::applyTheme(FormatSupplier& supplier)
                     for (int c = 0; c < view_->model()->columnCount(view_->rootIndex()); ++c)
                         cells.push_back(view_->itemDelegateForColumn(c));
                 for (QAbstractItemDelegate* cell : cells) {
-                    sendIfAnswered(cell, "setTextColor(QColor)", "setTextColor", text);
-                    sendIfAnswered(cell, "setFont(QFont)", "setFont", fontValue.value<QFont>());
+                    sendIfAnswered(cell, "setTextColor(QColor)", Q_ARG(QColor, text));
+                    const QFont font = fontValue.value<QFont>();
+                    sendIfAnswered(cell, "setFont(QFont)", Q_ARG(QFont, font));
                 }
             }
             if (hasFont)
@@ -386,6 +389,15 @@ bool PLNSTableViewCore::focusEditableFieldAt(const QPoint& viewportPos)
     return true;
 }
 
+void PLNSTableViewCore::contextMenu(QContextMenuEvent* event, QMenu* menu)
+{
+    const QPoint pos = event->reason() == QContextMenuEvent::Mouse ? event->pos() : view_->visualRect(view_->currentIndex()).center();
+    selectForContextMenu(pos);
+    if (menu)
+        menu->popup(event->globalPos());
+    event->accept();
+}
+
 // ---- editing
 
 int PLNSTableViewCore::movementForHint(QAbstractItemDelegate::EndEditHint hint)
@@ -430,6 +442,28 @@ void PLNSTableViewCore::didStartEditing(const QModelIndex& index, QWidget* edito
         updateCellFocusRingPath();
         updateFocusRingState();
     });
+}
+
+void PLNSTableViewCore::editMayHaveStarted(bool editing, const QModelIndex& index)
+{
+    if (!editing || !index.isValid() || (index.row() == editingRow_ && index.column() == editingColumn_))
+        return;
+    if (QWidget* editor = view_->indexWidget(index))
+        didStartEditing(index, editor);
+}
+
+void PLNSTableViewCore::textDidEndEditing(QWidget* editor, int movement, const std::function<void(QWidget*, int)>& platform)
+{
+    didEndEditing();
+    if (pendingReload())
+        return;
+    if (movement == kReturnTextMovement) {
+        // Return ends the edit here: the platform would go on to edit the next row.
+        platform(editor, 0);
+        view_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    platform(editor, movement);
 }
 
 void PLNSTableViewCore::didEndEditing()

@@ -26,6 +26,8 @@ class LazyTheming;
 class PLNSTableColumn;
 class QAbstractItemView;
 class QProxyStyle;
+class QContextMenuEvent;
+class QMenu;
 
 class PLNSTableViewCore : public QObject {
 public:
@@ -99,12 +101,19 @@ public:
     void selectForContextMenu(const QPoint& viewportPos);
     // Double click on an editable text field inside an existing cell view: it takes the focus.
     bool focusEditableFieldAt(const QPoint& viewportPos);
+    // Selects as selectForContextMenu does, then opens `menu` when there is one.
+    void contextMenu(QContextMenuEvent* event, QMenu* menu);
 
     // ---- editing (text movements as the platform counts them)
     static constexpr int kReturnTextMovement = 16;
     static int movementForHint(QAbstractItemDelegate::EndEditHint hint);
     static QAbstractItemDelegate::EndEditHint hintForMovement(int movement);
     void didStartEditing(const QModelIndex& index, QWidget* editor);
+    // After the view's edit(): records a cell edit that started.
+    void editMayHaveStarted(bool editing, const QModelIndex& index);
+    // The end of a cell edit: the ring state follows; nothing more while a reload runs; Return
+    // reaches the platform as movement 0 and the view keeps the focus.
+    void textDidEndEditing(QWidget* editor, int movement, const std::function<void(QWidget*, int)>& platform);
     void didEndEditing();
     qint64 editingRow() const { return editingRow_; }
     qint64 editingColumn() const { return editingColumn_; }
