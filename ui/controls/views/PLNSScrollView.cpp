@@ -111,6 +111,15 @@ bool PLNSScrollView::eventFilter(QObject* watched, QEvent* event)
     return QScrollArea::eventFilter(watched, event);
 }
 
+bool PLNSScrollView::event(QEvent* event)
+{
+    if (event->type() == QEvent::Paint) {
+        paintEvent(static_cast<QPaintEvent*>(event));
+        return true;
+    }
+    return QScrollArea::event(event);
+}
+
 void PLNSScrollView::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);

@@ -40,6 +40,8 @@ public:
     QRect focusRingBoundsInHostView(const QWidget* host) const;
 
 protected:
+    // QAbstractScrollArea paints its frame and corner itself, past paintEvent.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
