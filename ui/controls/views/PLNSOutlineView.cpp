@@ -32,6 +32,7 @@ PLNSOutlineView::PLNSOutlineView(QWidget* parent) : QTreeView(parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     setUniformRowHeights(true);
+    header_->setStretchLastSection(true);
     setFrameShape(QFrame::NoFrame);
     right_ = PLImageNamed(QStringLiteral("OutlineViewDisclosureButton_Right"), kTriangleSize);
     down_ = PLImageNamed(QStringLiteral("OutlineViewDisclosureButton_Down"), kTriangleSize);
@@ -148,6 +149,10 @@ void PLNSOutlineView::drawBranches(QPainter* painter, const QRect& rect, const Q
 
 void PLNSOutlineView::routeKey(QKeyEvent* event, bool keyUp)
 {
+    if (core_->keyCameFromEditor()) {
+        event->accept();
+        return;
+    }
     switch (PLNSTableViewCore::routeKey(event->key(), keyUp, TheApplication::hardwareLearnFlag(), false, true)) {
     case PLNSTableViewCore::KeyRoute::Platform:
         if (keyUp)

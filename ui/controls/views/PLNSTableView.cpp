@@ -157,6 +157,10 @@ void PLNSTableView::paintEvent(QPaintEvent* event)
 
 void PLNSTableView::routeKey(QKeyEvent* event, bool keyUp)
 {
+    if (core_->keyCameFromEditor()) {
+        event->accept();
+        return;
+    }
     PLNSTableViewDelegate* d = tableDelegate();
     switch (PLNSTableViewCore::routeKey(event->key(), keyUp, TheApplication::hardwareLearnFlag(), d && d->answersReturnKeyPressed(), false)) {
     case PLNSTableViewCore::KeyRoute::Delegate:

@@ -355,6 +355,12 @@ PLNSTableViewCore::KeyRoute PLNSTableViewCore::routeKey(int qtKey, bool keyUp, b
     }
 }
 
+bool PLNSTableViewCore::keyCameFromEditor() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && focus != view_ && view_->viewport()->isAncestorOf(focus);
+}
+
 void PLNSTableViewCore::selectForContextMenu(const QPoint& viewportPos)
 {
     QItemSelectionModel* selection = view_->selectionModel();

@@ -94,6 +94,9 @@ public:
     // ---- keys and mouse
     enum class KeyRoute { Delegate, Platform, Router, Nothing };
     static KeyRoute routeKey(int qtKey, bool keyUp, bool learnMode, bool delegateAnswersReturn, bool isOutline);
+    // A key a cell editor let through (a line edit passes Return on): it ends at the view, as the
+    // editor's keys never reach the table.
+    bool keyCameFromEditor() const;
     Qt::KeyboardModifiers modifiersOnClick() const { return modifiersOnClick_; }
     void setModifiersOnClick(Qt::KeyboardModifiers m) { modifiersOnClick_ = m; }
     // Outside any row: nothing selected; on an unselected row: that row alone; on a selected
