@@ -180,24 +180,14 @@ void PLNSOutlineView::keyReleaseEvent(QKeyEvent* event)
 
 void PLNSOutlineView::mousePressEvent(QMouseEvent* event)
 {
-    core_->setModifiersOnClick(event->modifiers());
-    if (PLNSOutlineViewDelegate* d = outlineDelegate())
-        d->outlineViewMouseDown(this, event);
-    if (event->button() == Qt::RightButton) {
-        event->accept();
-        return;
-    }
-    QTreeView::mousePressEvent(event);
+    if (core_->mouseDown(event, [&] { if (auto* d = outlineDelegate()) d->outlineViewMouseDown(this, event); }))
+        QTreeView::mousePressEvent(event);
 }
 
 void PLNSOutlineView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    core_->setModifiersOnClick(event->modifiers());
-    if (PLNSOutlineViewDelegate* d = outlineDelegate())
-        d->outlineViewMouseDown(this, event);
-    if (event->button() == Qt::LeftButton && core_->focusEditableFieldAt(event->position().toPoint()))
-        return;
-    QTreeView::mouseDoubleClickEvent(event);
+    if (core_->mouseDown(event, [&] { if (auto* d = outlineDelegate()) d->outlineViewMouseDown(this, event); }))
+        QTreeView::mouseDoubleClickEvent(event);
 }
 
 void PLNSOutlineView::contextMenuEvent(QContextMenuEvent* event)

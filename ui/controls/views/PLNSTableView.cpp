@@ -192,24 +192,14 @@ void PLNSTableView::keyReleaseEvent(QKeyEvent* event)
 
 void PLNSTableView::mousePressEvent(QMouseEvent* event)
 {
-    core_->setModifiersOnClick(event->modifiers());
-    if (PLNSTableViewDelegate* d = tableDelegate())
-        d->tableViewMouseDown(this, event);
-    if (event->button() == Qt::RightButton) {
-        event->accept();   // the context menu selects
-        return;
-    }
-    QTableView::mousePressEvent(event);
+    if (core_->mouseDown(event, [&] { if (auto* d = tableDelegate()) d->tableViewMouseDown(this, event); }))
+        QTableView::mousePressEvent(event);
 }
 
 void PLNSTableView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    core_->setModifiersOnClick(event->modifiers());
-    if (PLNSTableViewDelegate* d = tableDelegate())
-        d->tableViewMouseDown(this, event);
-    if (event->button() == Qt::LeftButton && core_->focusEditableFieldAt(event->position().toPoint()))
-        return;
-    QTableView::mouseDoubleClickEvent(event);
+    if (core_->mouseDown(event, [&] { if (auto* d = tableDelegate()) d->tableViewMouseDown(this, event); }))
+        QTableView::mouseDoubleClickEvent(event);
 }
 
 void PLNSTableView::contextMenuEvent(QContextMenuEvent* event)

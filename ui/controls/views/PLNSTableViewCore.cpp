@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QFontMetricsF>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -374,6 +375,20 @@ void PLNSTableViewCore::selectForContextMenu(const QPoint& viewportPos)
     if (selection->isRowSelected(index.row(), index.parent()))
         return;
     selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+bool PLNSTableViewCore::mouseDown(QMouseEvent* event, const std::function<void()>& tellDelegate)
+{
+    modifiersOnClick_ = event->modifiers();
+    if (tellDelegate)
+        tellDelegate();
+    if (event->type() == QEvent::MouseButtonDblClick)
+        return !(event->button() == Qt::LeftButton && focusEditableFieldAt(event->position().toPoint()));
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return false;
+    }
+    return true;
 }
 
 bool PLNSTableViewCore::focusEditableFieldAt(const QPoint& viewportPos)

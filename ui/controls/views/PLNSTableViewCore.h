@@ -28,6 +28,7 @@ class QAbstractItemView;
 class QProxyStyle;
 class QContextMenuEvent;
 class QMenu;
+class QMouseEvent;
 
 class PLNSTableViewCore : public QObject {
 public:
@@ -102,6 +103,10 @@ public:
     // Outside any row: nothing selected; on an unselected row: that row alone; on a selected
     // row: the selection stays.
     void selectForContextMenu(const QPoint& viewportPos);
+    // A mouse down or double click: records the modifiers, tells the delegate, and answers
+    // whether the platform handling goes on (not for a right button, which the context menu
+    // handles, nor for a double click that started editing a cell view's field).
+    bool mouseDown(QMouseEvent* event, const std::function<void()>& tellDelegate);
     // Double click on an editable text field inside an existing cell view: it takes the focus.
     bool focusEditableFieldAt(const QPoint& viewportPos);
     // Selects as selectForContextMenu does, then opens `menu` when there is one.

@@ -400,3 +400,21 @@ TEST(PLNSTableView, RowsAreFilledAndSelectedInThemeColours)
     EXPECT_EQ(shot.pixelColor(row0.right() - 4, row0.center().y()).rgb(), QColor::fromRgbF(0.2f, 0.2f, 0.2f).rgb());
     EXPECT_EQ(shot.pixelColor(row1.right() - 4, row1.center().y()).rgb(), QColor(66, 98, 158).rgb());
 }
+
+TEST(PLNSTableView, MouseDownsReachTheDelegateWhileItLives)
+{
+    Fixture f;
+    auto d = std::make_unique<Delegate>();
+    f.table->setTableDelegate(d.get());
+    const QPoint at = f.table->visualRect(f.model.index(2, 0)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, f.table->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(f.table->viewport(), &press);
+    EXPECT_EQ(d->mouseDowns, 1);
+    EXPECT_EQ(f.table->modifiersOnClick(), Qt::ControlModifier);
+    EXPECT_EQ(f.selectedRows(), QList<int>{2});
+    d.reset();
+    EXPECT_EQ(f.table->tableDelegate(), nullptr);   // held weakly
+    QMouseEvent again(QEvent::MouseButtonPress, at, f.table->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.table->viewport(), &again);
+    EXPECT_EQ(f.table->modifiersOnClick(), Qt::NoModifier);
+}
