@@ -10,7 +10,8 @@
 // Then the cost of one reloadData call on a background thread while the main thread runs events.
 // Last line "ratio: X": the themed table's total time over the plain view's.
 //
-// Needs an X server: xvfb-run -a build/bench/themed_table/bench_themed_table [page scrolls, default 200] [reloads, default 50]
+// Needs an X server: xvfb-run -a build/bench/themed_table/bench_themed_table [page scrolls, default 200] [reloads, default 50] [--baseline]
+// --baseline scrolls the plain view alone (the command is printed first).
 #include "bench/common/BenchArgs.h"
 #include "ui/controls/theme/WinFormatSupplierView.h"
 #include "ui/controls/views/PLNSTableView.h"
@@ -92,6 +93,8 @@ int main(int argc, char** argv)
     const BenchArgs args = benchArgs(argc, argv);
     const int scrolls = std::max(20, int(args.number(0, 200)));
     const int reloads = std::max(4, int(args.number(1, 50)));
+    std::printf("baseline by hand (the plain view alone): xvfb-run -a %s --baseline %d %d\n", argv[0], scrolls, reloads);
+    std::fflush(stdout);
 
     Model model;
     WinFormatSupplierView oursWindow;
@@ -121,6 +124,16 @@ int main(int argc, char** argv)
     for (int i = 0; i < 20; ++i) {   // warm the glyph caches
         pageScroll(*ours);
         pageScroll(*plain);
+    }
+
+    if (args.baselineOnly) {
+        oursWindow.hide();
+        const auto t0 = Clock::now();
+        for (int k = 0; k < scrolls; ++k)
+            pageScroll(*plain);
+        const double sec = seconds(Clock::now() - t0);
+        std::printf("plain: %d page scrolls in %.1f ms (%.2f ms a page)\n", scrolls, sec * 1e3, sec * 1e3 / scrolls);
+        return 0;
     }
 
     constexpr int kBatch = 10;

@@ -418,3 +418,21 @@ TEST(PLNSTableView, MouseDownsReachTheDelegateWhileItLives)
     QApplication::sendEvent(f.table->viewport(), &again);
     EXPECT_EQ(f.table->modifiersOnClick(), Qt::NoModifier);
 }
+
+TEST(NSTextFieldTableFormatSuppliedCell, TheEditorTakesTheTableTextFirstAndIsLeftAloneWithoutASupplier)
+{
+    Fixture f;
+    f.window.table.insert("textAttribs", QVariantMap{{"NSColor", QColor(Qt::yellow)}, {"NSFont", QFont("DejaVu Sans", 10)}});
+    NSTextFieldTableFormatSuppliedCell cell;
+    QLineEdit editor;
+    cell.setUpFieldEditorAttributes(&editor, f.table);
+    EXPECT_EQ(editor.palette().color(QPalette::Active, QPalette::Text), QColor(Qt::yellow));   // not the label white
+
+    PLLogCapture log;
+    QWidget loose;
+    QLineEdit untouched;
+    const QPalette before = untouched.palette();
+    cell.setUpFieldEditorAttributes(&untouched, &loose);
+    EXPECT_EQ(log.count("-[NSTextFieldTableFormatSuppliedCell setUpFieldEditorAttributes:]"), 1);
+    EXPECT_EQ(untouched.palette(), before);
+}
