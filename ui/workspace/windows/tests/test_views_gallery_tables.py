@@ -104,5 +104,15 @@ class ThemedTable(TablesCase):
         self.assertTrue(near(tuple(knob), frame, 2), "knob %s, theme %s" % (tuple(knob), frame))
 
 
+class ThemedOutline(ViewsGalleryCase):
+    def test_return_is_always_a_key_message(self):
+        g = self.gallery
+        x, y, w, h = g.geom("outline")
+        click(x + 60, y + h // 2)
+        key("Return")
+        wait_for(lambda: [k for k in g.keys() if k[0] == "/Key/Return"] == [("/Key/Return", "1"), ("/Key/Return", "0")], 10,
+                 lambda: "Return down and up at the key router; got %s" % g.keys())
+
+
 if __name__ == "__main__":
     run_cases(sys.modules[__name__])
