@@ -1,7 +1,5 @@
 #include "ui/controls/views/PLNSOutlineView.h"
 
-#include "app/services/TheApplication.h"
-#include "ui/controls/PLUIObjectControl.h"
 #include "ui/controls/additions/ImageAdditions.h"
 #include "ui/controls/theme/FormatSupplier.h"
 #include "ui/controls/views/ColorTableHeaderView.h"
@@ -21,49 +19,25 @@ namespace {
 constexpr QSize kTriangleSize(11, 11);
 }
 
-PLNSOutlineView::PLNSOutlineView(QWidget* parent) : QTreeView(parent)
+PLNSOutlineView::PLNSOutlineView(QWidget* parent) : PLNSTableViewBase<QTreeView>(parent)
 {
-    header_ = new ColorTableHeaderView(Qt::Horizontal, this);
-    setHeader(header_);
-    setVerticalScrollBar(new PLScroller(Qt::Vertical));
-    setHorizontalScrollBar(new PLScroller(Qt::Horizontal));
-    setItemDelegate(new NSTextFieldTableFormatSuppliedCell(this));
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    auto* header = new ColorTableHeaderView(Qt::Horizontal, this);
+    setHeader(header);
     setUniformRowHeights(true);
-    header_->setStretchLastSection(true);
-    setFrameShape(QFrame::NoFrame);
+    header->setStretchLastSection(true);
     right_ = PLImageNamed(QStringLiteral("OutlineViewDisclosureButton_Right"), kTriangleSize);
     down_ = PLImageNamed(QStringLiteral("OutlineViewDisclosureButton_Down"), kTriangleSize);
     PLNSTableViewCore::Owner owner;
-    owner.header = header_;
-    owner.platformReload = [this] { platformReloadData(); };
     owner.reloadsOnTheme = [] { return false; };
     owner.setRowHeight = [this](int height) {
         if (auto* cell = qobject_cast<NSTextFieldTableFormatSuppliedCell*>(itemDelegate()))
             cell->setRowHeight(height);
         scheduleDelayedItemsLayout();
     };
-    core_ = new PLNSTableViewCore(this, std::move(owner));
-    header_->setCellForSection([this](int section) {
-        PLNSTableColumn* column = core_->tableColumn(section);
-        return column ? &column->headerCell() : nullptr;
-    });
+    makeCore(header, std::move(owner));
 }
 
 PLNSOutlineView::~PLNSOutlineView() = default;
-
-void PLNSOutlineView::setOutlineDelegate(PLNSOutlineViewDelegate* delegate)
-{
-    delegate_ = delegate;
-    delegateLife_ = delegate ? delegate->lifeToken() : std::weak_ptr<void>();
-}
-
-PLNSOutlineViewDelegate* PLNSOutlineView::outlineDelegate() const
-{
-    return delegateLife_.expired() ? nullptr : delegate_;
-}
 
 QColor PLNSOutlineView::defaultTextColor() const
 {
@@ -147,72 +121,8 @@ void PLNSOutlineView::drawBranches(QPainter* painter, const QRect& rect, const Q
     painter->restore();
 }
 
-void PLNSOutlineView::routeKey(QKeyEvent* event, bool keyUp)
+void PLNSOutlineView::tellDelegateMouseDown(QMouseEvent* event)
 {
-    if (core_->keyCameFromEditor()) {
-        event->accept();
-        return;
-    }
-    switch (PLNSTableViewCore::routeKey(event->key(), keyUp, TheApplication::hardwareLearnFlag(), false, true)) {
-    case PLNSTableViewCore::KeyRoute::Platform:
-        if (keyUp)
-            QTreeView::keyReleaseEvent(event);
-        else
-            QTreeView::keyPressEvent(event);
-        break;
-    case PLNSTableViewCore::KeyRoute::Router:
-        PLUIObjectControl::keyPressed(event);
-        break;
-    default:
-        break;
-    }
-}
-
-void PLNSOutlineView::keyPressEvent(QKeyEvent* event)
-{
-    routeKey(event, false);
-}
-
-void PLNSOutlineView::keyReleaseEvent(QKeyEvent* event)
-{
-    routeKey(event, true);
-}
-
-void PLNSOutlineView::mousePressEvent(QMouseEvent* event)
-{
-    if (core_->mouseDown(event, [&] { if (auto* d = outlineDelegate()) d->outlineViewMouseDown(this, event); }))
-        QTreeView::mousePressEvent(event);
-}
-
-void PLNSOutlineView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (core_->mouseDown(event, [&] { if (auto* d = outlineDelegate()) d->outlineViewMouseDown(this, event); }))
-        QTreeView::mouseDoubleClickEvent(event);
-}
-
-void PLNSOutlineView::contextMenuEvent(QContextMenuEvent* event)
-{
-    core_->contextMenu(event, menu_);
-}
-
-bool PLNSOutlineView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
-{
-    const bool editing = QTreeView::edit(index, trigger, event);
-    core_->editMayHaveStarted(editing, index);
-    return editing;
-}
-
-void PLNSOutlineView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
-{
-    textDidEndEditing(editor, PLNSTableViewCore::movementForHint(hint));
-}
-
-void PLNSOutlineView::textDidEndEditing(QWidget* editor, int movement)
-{
-    core_->textDidEndEditing(editor, movement, [this](QWidget* e, int m) { platformTextDidEndEditing(e, m); });
-}
-
-void PLNSOutlineView::platformTextDidEndEditing(QWidget* editor, int movement)
-{
-    QTreeView::closeEditor(editor, PLNSTableViewCore::hintForMovement(movement));
+    if (PLNSOutlineViewDelegate* d = delegate_.get())
+        d->outlineViewMouseDown(this, event);
 }

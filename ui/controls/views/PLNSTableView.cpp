@@ -1,7 +1,5 @@
 #include "ui/controls/views/PLNSTableView.h"
 
-#include "app/services/TheApplication.h"
-#include "ui/controls/PLUIObjectControl.h"
 #include "ui/controls/theme/FormatSupplier.h"
 #include "ui/controls/views/ColorTableHeaderView.h"
 #include "ui/controls/views/NSTextFieldTableFormatSuppliedCell.h"
@@ -16,25 +14,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-PLNSTableView::PLNSTableView(QWidget* parent) : QTableView(parent)
+PLNSTableView::PLNSTableView(QWidget* parent) : PLNSTableViewBase<QTableView>(parent)
 {
-    header_ = new ColorTableHeaderView(Qt::Horizontal, this);
-    setHorizontalHeader(header_);
+    auto* header = new ColorTableHeaderView(Qt::Horizontal, this);
+    setHorizontalHeader(header);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    setVerticalScrollBar(new PLScroller(Qt::Vertical));
-    setHorizontalScrollBar(new PLScroller(Qt::Horizontal));
-    setItemDelegate(new NSTextFieldTableFormatSuppliedCell(this));
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    setFocusPolicy(Qt::StrongFocus);
-    setFrameShape(QFrame::NoFrame);
     PLNSTableViewCore::Owner owner;
-    owner.header = header_;
-    owner.platformReload = [this] { platformReloadData(); };
     owner.reloadsOnTheme = [this] {
-        const PLNSTableViewDelegate* d = tableDelegate();
+        const PLNSTableViewDelegate* d = delegate_.get();
         return !(d && d->isViewBased());
     };
     owner.setRowHeight = [this](int height) {
@@ -42,30 +30,10 @@ PLNSTableView::PLNSTableView(QWidget* parent) : QTableView(parent)
         verticalHeader()->setMinimumSectionSize(std::min(height, verticalHeader()->minimumSectionSize()));
         verticalHeader()->setDefaultSectionSize(height);
     };
-    core_ = new PLNSTableViewCore(this, std::move(owner));
-    header_->setCellForSection([this](int section) {
-        PLNSTableColumn* column = core_->tableColumn(section);
-        return column ? &column->headerCell() : nullptr;
-    });
+    makeCore(header, std::move(owner));
 }
 
 PLNSTableView::~PLNSTableView() = default;
-
-void PLNSTableView::setTableDelegate(PLNSTableViewDelegate* delegate)
-{
-    delegate_ = delegate;
-    delegateLife_ = delegate ? delegate->lifeToken() : std::weak_ptr<void>();
-}
-
-PLNSTableViewDelegate* PLNSTableView::tableDelegate() const
-{
-    return delegateLife_.expired() ? nullptr : delegate_;
-}
-
-void PLNSTableView::tableRedrawNotification()
-{
-    core_->tableRedrawNotification();
-}
 
 int PLNSTableView::rowHeight() const
 {
@@ -84,7 +52,7 @@ void PLNSTableView::platformReloadData()
             verticalHeader()->reset();
         if (horizontalHeader()->count() != m->columnCount(rootIndex()))
             horizontalHeader()->reset();
-        if (PLNSTableViewDelegate* d = tableDelegate(); d && d->isViewBased()) {
+        if (PLNSTableViewDelegate* d = delegate_.get(); d && d->isViewBased()) {
             const int rows = m->rowCount(rootIndex()), columns = m->columnCount(rootIndex());
             for (int r = 0; r < rows; ++r)
                 for (int c = 0; c < columns; ++c) {
@@ -155,78 +123,22 @@ void PLNSTableView::paintEvent(QPaintEvent* event)
     QTableView::paintEvent(event);
 }
 
-void PLNSTableView::routeKey(QKeyEvent* event, bool keyUp)
+bool PLNSTableView::delegateAnswersReturnKeyPressed() const
 {
-    if (core_->keyCameFromEditor()) {
-        event->accept();
-        return;
-    }
-    PLNSTableViewDelegate* d = tableDelegate();
-    switch (PLNSTableViewCore::routeKey(event->key(), keyUp, TheApplication::hardwareLearnFlag(), d && d->answersReturnKeyPressed(), false)) {
-    case PLNSTableViewCore::KeyRoute::Delegate:
+    const PLNSTableViewDelegate* d = delegate_.get();
+    return d && d->answersReturnKeyPressed();
+}
+
+void PLNSTableView::tellDelegateReturnKeyPressed(QKeyEvent* event)
+{
+    if (PLNSTableViewDelegate* d = delegate_.get())
         d->tableViewReturnKeyPressed(this, event);
-        break;
-    case PLNSTableViewCore::KeyRoute::Platform:
-        if (keyUp)
-            QTableView::keyReleaseEvent(event);
-        else
-            QTableView::keyPressEvent(event);
-        break;
-    case PLNSTableViewCore::KeyRoute::Router:
-        PLUIObjectControl::keyPressed(event);
-        break;
-    case PLNSTableViewCore::KeyRoute::Nothing:
-        break;
-    }
 }
 
-void PLNSTableView::keyPressEvent(QKeyEvent* event)
+void PLNSTableView::tellDelegateMouseDown(QMouseEvent* event)
 {
-    routeKey(event, false);
-}
-
-void PLNSTableView::keyReleaseEvent(QKeyEvent* event)
-{
-    routeKey(event, true);
-}
-
-void PLNSTableView::mousePressEvent(QMouseEvent* event)
-{
-    if (core_->mouseDown(event, [&] { if (auto* d = tableDelegate()) d->tableViewMouseDown(this, event); }))
-        QTableView::mousePressEvent(event);
-}
-
-void PLNSTableView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (core_->mouseDown(event, [&] { if (auto* d = tableDelegate()) d->tableViewMouseDown(this, event); }))
-        QTableView::mouseDoubleClickEvent(event);
-}
-
-void PLNSTableView::contextMenuEvent(QContextMenuEvent* event)
-{
-    core_->contextMenu(event, menu_);
-}
-
-bool PLNSTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
-{
-    const bool editing = QTableView::edit(index, trigger, event);
-    core_->editMayHaveStarted(editing, index);
-    return editing;
-}
-
-void PLNSTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
-{
-    textDidEndEditing(editor, PLNSTableViewCore::movementForHint(hint));
-}
-
-void PLNSTableView::textDidEndEditing(QWidget* editor, int movement)
-{
-    core_->textDidEndEditing(editor, movement, [this](QWidget* e, int m) { platformTextDidEndEditing(e, m); });
-}
-
-void PLNSTableView::platformTextDidEndEditing(QWidget* editor, int movement)
-{
-    QTableView::closeEditor(editor, PLNSTableViewCore::hintForMovement(movement));
+    if (PLNSTableViewDelegate* d = delegate_.get())
+        d->tableViewMouseDown(this, event);
 }
 
 void PLNSTableView::abortEditing()

@@ -20,6 +20,22 @@ private:
     std::shared_ptr<void> life_ = std::make_shared<char>(0);
 };
 
+// A view's weak hold on its delegate: null once the delegate is gone.
+template <class T>
+class PLNSDelegateRef {
+public:
+    void set(T* delegate)
+    {
+        delegate_ = delegate;
+        life_ = delegate ? delegate->lifeToken() : std::weak_ptr<void>();
+    }
+    T* get() const { return life_.expired() ? nullptr : delegate_; }
+
+private:
+    T* delegate_ = nullptr;
+    std::weak_ptr<void> life_;
+};
+
 class PLNSTableViewDelegate : public PLNSViewDelegateBase {
 public:
     // Return or keypad Enter: the table sends it here instead of to the key router (and sends
