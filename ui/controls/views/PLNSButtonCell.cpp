@@ -188,7 +188,7 @@ QSizeF PLNSButtonCell::cellSize(const QFont& font) const
     double width = imagePosition_ == NoImage ? 0 : imageAreaWidth(controlSize_);
     if (!title_.isEmpty() && imagePosition_ != ImageOnly)
         width += 2.5 + QFontMetricsF(font).horizontalAdvance(title_) + 2;
-    return {std::ceil(width), box.height() + 6};
+    return {std::ceil(width), box.height() + 4};
 }
 
 PLNSButtonCell::Theme& PLNSButtonCell::themeFor(QWidget* controlView) const

@@ -57,9 +57,9 @@ QList<QPoint> pointsNear(const QImage& img, const QRect& rect, const QColor& col
     return out;
 }
 
-// The box of a regular check box with its image at the left of a frame at the origin 18 high:
-// centred in the 17-point image area, then one point right.
-const QRectF kBox(3, 3, 13, 12);
+// The box of a regular check box with its image at the left of a frame at the origin: centred in
+// the 17-point image area as high as the button (16), then one point right.
+const QRectF kBox(3, 2, 13, 12);
 
 // A check box button in the panel, drawn on the panel's background.
 struct Button {
@@ -68,7 +68,7 @@ struct Button {
     Button()
     {
         button->setTristate(true);
-        button->setGeometry(0, 0, 80, 18);
+        button->setGeometry(0, 0, 80, 16);
         panel.resize(100, 60);
         panel.show();
         PLWaitFor([&] { return button->isVisible(); }, std::chrono::seconds(5));
@@ -142,12 +142,12 @@ TEST(PLNSButtonCell, TheMarkFollowsTheState)
     Button b;
     const QColor mark = b.panel.label;
     const QRect inside = kBox.toRect().adjusted(2, 2, -2, -2);
-    const QRect all(0, 0, 20, 18);
+    const QRect all(0, 0, 20, 16);
 
     b.button->setCheckState(Qt::Unchecked);
     QImage img = b.drawn();
     EXPECT_TRUE(pointsNear(img, inside, mark).isEmpty()) << "off: only the box";
-    const QColor edge = img.pixelColor(3, 9);   // the box's left edge, half covered by its 1-point frame
+    const QColor edge = img.pixelColor(3, 8);   // the box's left edge, half covered by its 1-point frame
     EXPECT_GT(edge.green() - edge.blue(), 40) << "the box is framed in the label colour";
 
     b.button->setCheckState(Qt::PartiallyChecked);
@@ -155,8 +155,8 @@ TEST(PLNSButtonCell, TheMarkFollowsTheState)
     const QList<QPoint> dash = pointsNear(img, inside, mark);
     ASSERT_GE(dash.size(), 6);
     for (const QPoint& p : dash)
-        EXPECT_TRUE(p.y() == 8 || p.y() == 9) << "the dash is level through the middle, not at " << p.y();
-    EXPECT_EQ(img.pixelColor(9, 8), mark);
+        EXPECT_TRUE(p.y() == 7 || p.y() == 8) << "the dash is level through the middle, not at " << p.y();
+    EXPECT_EQ(img.pixelColor(9, 7), mark);
 
     b.button->setCheckState(Qt::Checked);
     img = b.drawn();
@@ -178,7 +178,7 @@ TEST(PLNSButtonCell, ADisabledButtonIsVeiledInTheBackgroundColour)
 {
     Button b;
     b.button->setCheckState(Qt::PartiallyChecked);
-    const QPoint onDash(9, 8);
+    const QPoint onDash(9, 7);
     const QImage enabled = b.button->grab().toImage();
     ASSERT_EQ(enabled.pixelColor(onDash), b.panel.label);
     b.button->setEnabled(false);
@@ -198,13 +198,13 @@ TEST(PLNSButtonCell, ATemplateImageIsDrawnAsTheImage)
     cell->setImage(glyph, true);
     b.button->setCheckState(Qt::Checked);
     QImage img = b.drawn();
-    const QPoint centre(40, 9);
+    const QPoint centre(40, 8);
     EXPECT_EQ(img.pixelColor(centre), b.panel.label);   // the image, in the theme's text colour
-    EXPECT_TRUE(pointsNear(img, QRect(0, 0, 30, 18), b.panel.label).isEmpty()) << "no box";
+    EXPECT_TRUE(pointsNear(img, QRect(0, 0, 30, 16), b.panel.label).isEmpty()) << "no box";
 
     cell->setImage(glyph, false);   // any other image: a check box in its place
     img = b.drawn();
-    EXPECT_FALSE(pointsNear(img, QRect(30, 0, 20, 18), b.panel.label).isEmpty());
+    EXPECT_FALSE(pointsNear(img, QRect(30, 0, 20, 16), b.panel.label).isEmpty());
     EXPECT_NE(img.pixelColor(centre + QPoint(3, 3)), b.panel.label);
 }
 

@@ -12,6 +12,7 @@
 #include "ui/controls/views/PLColorWellCell.h"
 #include "ui/controls/views/PLNSButton.h"
 #include "ui/controls/views/PLNSButtonCell.h"
+#include "ui/controls/views/PLNSTableView.h"
 #include "ui/controls/views/PLTextImageCell.h"
 
 #include <QEvent>
@@ -70,7 +71,7 @@ private:
 QTableView* makeTable()
 {
     const QString name = QStringLiteral("cells.table");
-    auto* table = new QTableView;
+    auto* table = new PLNSTableView;
     auto* model = new QStandardItemModel(3, 3, table);
     const QColor colors[] = {QColor(200, 60, 60), QColor(60, 160, 80), QColor(70, 110, 200)};
     for (int row = 0; row < 3; ++row) {
@@ -87,7 +88,6 @@ QTableView* makeTable()
     table->setModel(model);
     table->horizontalHeader()->hide();
     table->verticalHeader()->hide();
-    table->verticalHeader()->setDefaultSectionSize(20);
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
 
     auto* textCell = PLTextImageCell::create(table);
@@ -138,16 +138,6 @@ void addCellViews(ViewsGallery& gallery)
     const QString section = QStringLiteral("cells");
     QTableView* table = makeTable();
     gallery.add(section, QStringLiteral("cells.table"), table);
-    // The colours a themed table would give its rows and cells.
-    const QVariantMap tableAttribs = gallery.tableAttribs();
-    const QVariantMap text = tableAttribs.value(QLatin1String(ThemeKeys::kTextAttribs)).toMap();
-    QPalette pal = table->palette();
-    pal.setColor(QPalette::Base, tableAttribs.value(QLatin1String(ThemeKeys::kFill)).value<QColor>());
-    pal.setColor(QPalette::Text, text.value(QLatin1String(ThemeKeys::kColor)).value<QColor>());
-    table->setPalette(pal);
-    if (auto* cell = qobject_cast<PLTextImageCell*>(table->itemDelegateForColumn(0)))
-        cell->setTextColor(text.value(QLatin1String(ThemeKeys::kColor)).value<QColor>());
-
     gallery.add(section, QStringLiteral("cells.check"), makeButton(QStringLiteral("cells.check"), QStringLiteral("Enable"), PLNSButtonCell::SwitchButton));
     gallery.add(section, QStringLiteral("cells.radio"), makeButton(QStringLiteral("cells.radio"), QStringLiteral("Radio"), PLNSButtonCell::RadioButton));
     PLNSButton* mixed = makeButton(QStringLiteral("cells.mixed"), QStringLiteral("Mixed"), PLNSButtonCell::SwitchButton);
