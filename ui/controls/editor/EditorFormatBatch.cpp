@@ -41,10 +41,12 @@ void EditorFormatBatch::add(int position, int length, Attribute attribute, int v
 
 void EditorFormatBatch::setColor(int position, int length, Attribute attribute, const QColor& color)
 {
-    if (color.isValid())
-        add(position, length, attribute, intern(QVariant::fromValue(QBrush(color))));
-    else
+    if (!color.isValid())
         remove(position, length, attribute);
+    else if (attribute == UnderlineColor)   // kept as a colour, the others as brushes
+        add(position, length, attribute, intern(QVariant::fromValue(color)));
+    else
+        add(position, length, attribute, intern(QVariant::fromValue(QBrush(color))));
 }
 
 void EditorFormatBatch::setSingleUnderline(int position, int length)

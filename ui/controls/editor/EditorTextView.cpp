@@ -451,24 +451,37 @@ void EditorTextView::_contentsChange(int position, int charsRemoved, int charsAd
         return;
     if (lineNumberView_)
         lineNumberView_->invalidateLineNumbers();
-    // Undo and redo bring the colours back with the characters.
-    if (charsAdded <= 0 || document()->availableRedoSteps() > 0)
-        return;
+    if (charsAdded <= 0)
+        return;   // a pure deletion recolours nothing
     editedFrom_ = editedFrom_ < 0 ? position : std::min(editedFrom_, position);
     editedTo_ = std::max(editedTo_, position + charsAdded);
+    // Qt reports a change of formats alone (an undo of a recolouring) as characters replaced.
+    if (charsRemoved == charsAdded)
+        replacedSameLength_ = true;
 }
 
 void EditorTextView::textStorageDidProcessEditing()
 {
-    if (editedFrom_ < 0 || isApplyingStyles_)
+    if (isApplyingStyles_)
         return;
+    const QString text = plainText();
+    const QString before = std::exchange(lastText_, text);
+    if (editedFrom_ < 0)
+        return;
+    if (std::exchange(replacedSameLength_, false) && text.size() == before.size()
+        && QStringView(text).mid(editedFrom_, std::min(editedTo_, int(text.size())) - editedFrom_)
+               == QStringView(before).mid(editedFrom_, std::min(editedTo_, int(before.size())) - editedFrom_)) {
+        editedFrom_ = editedTo_ = -1;
+        return;
+    }
     int from = editedFrom_, to = editedTo_;
     editedFrom_ = editedTo_ = -1;
     if (activeStyles_.isEmpty())
         return;
-    const QString text = plainText();
     const int n = int(text.size());
-    if (from < 0 || to <= from || n == 0 || to > n)
+    // The document's closing separator is counted in insertions at its end.
+    to = std::min(to, n);
+    if (from < 0 || to <= from || n == 0)
         return;
     while (from > 0 && !text.at(from - 1).isSpace())
         --from;
@@ -632,7 +645,7 @@ std::optional<std::pair<QRectF, QRectF>> EditorTextView::lastLineRectsForError(c
 
 QString EditorTextView::truncatedLabel(const QString& text, qreal room, const QFontMetricsF& metrics)
 {
-    if (metrics.horizontalAdvance(text) <= room)
+    if (!text.isEmpty() && metrics.horizontalAdvance(text) <= room)
         return text;
     const QString ellipsis = QStringLiteral("...");
     const qreal textRoom = room - metrics.horizontalAdvance(ellipsis);

@@ -141,4 +141,6 @@ private:
     EditorLineNumberView* lineNumberView_ = nullptr;   // child
     // The characters inserted since the last edit was handled, as [from, to).
     int editedFrom_ = -1, editedTo_ = -1;
+    bool replacedSameLength_ = false;
+    QString lastText_;   // the text when the last edit was handled
 };
