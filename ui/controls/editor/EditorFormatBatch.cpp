@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 
 namespace {
 
-using State = std::array<int, EditorFormatBatch::kAttributeCount>;
+// Indices into the batch's values (0 = absent); 0xff marks a separator between blocks.
+using State = std::array<std::uint8_t, EditorFormatBatch::kAttributeCount>;
+constexpr std::uint8_t kSeparator = 0xff;
 
 constexpr int kProperty[EditorFormatBatch::kAttributeCount] = {
     QTextFormat::ForegroundBrush, QTextFormat::BackgroundBrush, QTextFormat::TextUnderlineStyle,
@@ -29,6 +32,8 @@ int EditorFormatBatch::intern(const QVariant& value)
     for (std::size_t i = 1; i < values_.size(); ++i)
         if (values_[i] == value)
             return int(i);
+    if (values_.size() >= kSeparator)
+        return 0;   // more distinct values than a batch keeps: read as absent
     values_.push_back(value);
     return int(values_.size() - 1);
 }
@@ -80,7 +85,7 @@ bool EditorFormatBatch::commit()
     // The fragments over [lo, hi) and the state of their characters; separators between blocks
     // belong to no fragment and are left alone.
     std::vector<Fragment> fragments;
-    std::vector<State> current(std::size_t(hi - lo), State{-1, -1, -1, -1});
+    std::vector<State> current(std::size_t(hi - lo), State{kSeparator, kSeparator, kSeparator, kSeparator});
     for (QTextBlock block = document_->findBlock(lo); block.isValid() && block.position() < hi; block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
@@ -90,7 +95,7 @@ bool EditorFormatBatch::commit()
             const QTextCharFormat format = f.charFormat();
             State s;
             for (int a = 0; a < kAttributeCount; ++a)
-                s[a] = format.hasProperty(kProperty[a]) ? intern(format.property(kProperty[a])) : 0;
+                s[a] = format.hasProperty(kProperty[a]) ? std::uint8_t(intern(format.property(kProperty[a]))) : 0;
             std::fill(current.begin() + (start - lo), current.begin() + (end - lo), s);
             fragments.push_back({start, end - start, format});
         }
@@ -101,8 +106,8 @@ bool EditorFormatBatch::commit()
             continue;
         for (int i = op.position; i < op.position + op.length; ++i) {
             State& s = target[std::size_t(i - lo)];
-            if (s[0] >= 0)
-                s[op.attribute] = op.value;
+            if (s[0] != kSeparator)
+                s[op.attribute] = std::uint8_t(op.value);
         }
     }
     ops_.clear();

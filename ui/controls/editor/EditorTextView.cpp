@@ -17,6 +17,8 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -32,6 +34,8 @@ struct EditorTextView::StyleWords {
     };
     std::vector<Entry> entries;   // in the table's order
     bool anyOthers = false;
+    // Without other words: each token word and the bits of the entries that list it.
+    QHash<QString, std::uint64_t> tokenStyles;
 };
 
 namespace {
@@ -193,7 +197,10 @@ void EditorTextView::keyPressEvent(QKeyEvent* event)
 
 bool EditorTextView::isWordCharacter(QChar c)
 {
-    return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_');
+    const char16_t u = c.unicode();
+    if (u < 128)
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+    return c.isLetterOrNumber() || c.isMark();
 }
 
 QList<Range> EditorTextView::rangesForWord(const QString& word, const QString& text)
@@ -233,6 +240,13 @@ const EditorTextView::StyleWords& EditorTextView::styleWords() const
             styleWords_->anyOthers = styleWords_->anyOthers || !entry.others.isEmpty();
             styleWords_->entries.push_back(std::move(entry));
         }
+        if (styleWords_->entries.size() > 64)
+            styleWords_->anyOthers = true;   // more styles than bits: style by style
+        if (!styleWords_->anyOthers) {
+            for (std::size_t i = 0; i < styleWords_->entries.size(); ++i)
+                for (const QString& word : styleWords_->entries[i].tokens)
+                    styleWords_->tokenStyles[word] |= std::uint64_t(1) << i;
+        }
     }
     return *styleWords_;
 }
@@ -263,11 +277,28 @@ void EditorTextView::applyStyle(const EditorTextStyle& style, const QString& tex
             colorRange(style, r, batch);
 }
 
+void EditorTextView::applyStylesToRuns(const std::vector<Range>& runs, const QString& text, EditorFormatBatch& batch) const
+{
+    // Only token words: one look-up a run, the styles that list it applied in the table's order.
+    const StyleWords& words = styleWords();
+    for (const Range& r : runs) {
+        const auto it = words.tokenStyles.constFind(QString::fromRawData(text.constData() + r.first, r.second));
+        if (it == words.tokenStyles.constEnd())
+            continue;
+        for (std::uint64_t bits = *it; bits; bits &= bits - 1)
+            colorRange(*words.entries[std::size_t(std::countr_zero(bits))].style, r, batch);
+    }
+}
+
 void EditorTextView::applyAllStyles(const QString& text, EditorFormatBatch& batch) const
 {
     if (text.isEmpty() || activeStyles_.isEmpty())
         return;
     const std::vector<Range> runs = wordRuns(text, 0, int(text.size()));
+    if (!styleWords().anyOthers) {
+        applyStylesToRuns(runs, text, batch);
+        return;
+    }
     for (const StyleWords::Entry& entry : styleWords().entries) {
         for (const Range& r : runs)
             if (runMatches(entry.tokens, text, r))
@@ -285,6 +316,10 @@ void EditorTextView::applyAllStylesToRange(Range range, const QString& text, Edi
     // Word runs that overlap the range are whole words of the text; other words are searched
     // over the whole text, since where an occurrence starts depends on the ones before it.
     const std::vector<Range> runs = wordRuns(text, range.first, range.first + range.second);
+    if (!styleWords().anyOthers) {
+        applyStylesToRuns(runs, text, batch);
+        return;
+    }
     for (const StyleWords::Entry& entry : styleWords().entries) {
         for (const Range& r : runs)
             if (runMatches(entry.tokens, text, r))
@@ -298,7 +333,7 @@ void EditorTextView::applyAllStylesToRange(Range range, const QString& text, Edi
 
 void EditorTextView::removeStyleAttributes(const EditorTextStyle& style)
 {
-    const QString text = plainText();
+    const QString& text = text_;
     EditorFormatBatch batch(document());
     for (const QString& word : style.words()) {
         for (const Range& r : rangesForWord(word, text)) {
@@ -332,7 +367,7 @@ void EditorTextView::commit(EditorFormatBatch& batch)
 
 void EditorTextView::setStyles(const QList<StylePtr>& styles)
 {
-    const QString text = plainText();
+    const QString& text = text_;
     EditorFormatBatch batch(document());
     removeAllStyleAttributes(int(text.size()), batch);
     activeStyles_.clear();
@@ -353,7 +388,7 @@ void EditorTextView::addStyle(const StylePtr& style)
     activeStyles_.insert(style->name(), style);
     styleWords_.reset();
     EditorFormatBatch batch(document());
-    applyStyle(*style, plainText(), batch);
+    applyStyle(*style, text_, batch);
     commit(batch);
 }
 
@@ -366,14 +401,14 @@ void EditorTextView::removeStyleWithName(const QString& name)
     styleWords_.reset();
     removeStyleAttributes(*style);
     EditorFormatBatch batch(document());
-    applyAllStyles(plainText(), batch);
+    applyAllStyles(text_, batch);
     commit(batch);
 }
 
 void EditorTextView::clearStyles()
 {
     EditorFormatBatch batch(document());
-    removeAllStyleAttributes(int(plainText().size()), batch);
+    removeAllStyleAttributes(int(text_.size()), batch);
     commit(batch);
     activeStyles_.clear();
     styleWords_.reset();
@@ -381,7 +416,7 @@ void EditorTextView::clearStyles()
 
 void EditorTextView::reapplyStyles()
 {
-    const QString text = plainText();
+    const QString& text = text_;
     if (text.isEmpty())
         return;
     const int n = int(text.size());
@@ -407,7 +442,7 @@ void EditorTextView::setDefaultTextColor(const QColor& color)
 
 void EditorTextView::applyDefaultTextColor()
 {
-    const QString text = plainText();
+    const QString& text = text_;
     const bool was = isApplyingStyles_;
     isApplyingStyles_ = true;
     // The colour of what is typed next (a selection would take it itself).
@@ -445,9 +480,47 @@ void EditorTextView::setGutterTextColor(const QColor& color)
 
 // ---- the edit hook
 
+void EditorTextView::_trackText(int position, int charsRemoved, int charsAdded, bool* charactersChanged)
+{
+    // The document counts its closing separator in changes at its end; the copy has none.
+    const int oldLength = int(text_.size());
+    const int newLength = std::max(0, document()->characterCount() - 1);
+    const int removed = std::max(0, std::min(position + charsRemoved, oldLength) - position);
+    const int added = newLength - (oldLength - removed);
+    *charactersChanged = true;
+    if (position < 0 || position > oldLength || added < 0 || added > 4096) {
+        QString now = toPlainText();
+        *charactersChanged = now != text_;
+        text_ = std::move(now);
+        return;
+    }
+    QString inserted(added, Qt::Uninitialized);
+    for (int i = 0; i < added; ++i) {
+        const QChar c = document()->characterAt(position + i);
+        // As toPlainText has them.
+        inserted[i] = c == QChar::ParagraphSeparator || c == QChar::LineSeparator ? QChar(QLatin1Char('\n'))
+                      : c == QChar::Nbsp                                          ? QChar(QLatin1Char(' '))
+                                                                                  : c;
+    }
+    // Qt reports a change of formats alone (an undo of a recolouring) as characters replaced.
+    if (removed == added && QStringView(text_).mid(position, removed) == inserted) {
+        *charactersChanged = false;
+        return;
+    }
+    text_.replace(position, removed, inserted);
+    if (text_.size() != newLength)
+        text_ = toPlainText();
+}
+
 void EditorTextView::_contentsChange(int position, int charsRemoved, int charsAdded)
 {
-    if (isApplyingStyles_ || (charsRemoved == 0 && charsAdded == 0))
+    if (charsRemoved == 0 && charsAdded == 0)
+        return;
+    if (isApplyingStyles_)
+        return;   // formats only
+    bool changed = false;
+    _trackText(position, charsRemoved, charsAdded, &changed);
+    if (!changed)
         return;
     if (lineNumberView_)
         lineNumberView_->invalidateLineNumbers();
@@ -455,25 +528,13 @@ void EditorTextView::_contentsChange(int position, int charsRemoved, int charsAd
         return;   // a pure deletion recolours nothing
     editedFrom_ = editedFrom_ < 0 ? position : std::min(editedFrom_, position);
     editedTo_ = std::max(editedTo_, position + charsAdded);
-    // Qt reports a change of formats alone (an undo of a recolouring) as characters replaced.
-    if (charsRemoved == charsAdded)
-        replacedSameLength_ = true;
 }
 
 void EditorTextView::textStorageDidProcessEditing()
 {
-    if (isApplyingStyles_)
+    if (editedFrom_ < 0 || isApplyingStyles_)
         return;
-    const QString text = plainText();
-    const QString before = std::exchange(lastText_, text);
-    if (editedFrom_ < 0)
-        return;
-    if (std::exchange(replacedSameLength_, false) && text.size() == before.size()
-        && QStringView(text).mid(editedFrom_, std::min(editedTo_, int(text.size())) - editedFrom_)
-               == QStringView(before).mid(editedFrom_, std::min(editedTo_, int(before.size())) - editedFrom_)) {
-        editedFrom_ = editedTo_ = -1;
-        return;
-    }
+    const QString& text = text_;
     int from = editedFrom_, to = editedTo_;
     editedFrom_ = editedTo_ = -1;
     if (activeStyles_.isEmpty())
@@ -547,7 +608,7 @@ void EditorTextView::applyAllErrors(const QString& text, EditorFormatBatch& batc
 
 void EditorTextView::removeErrorAttributes(const EditorTextError& error)
 {
-    const QString text = plainText();
+    const QString& text = text_;
     EditorFormatBatch batch(document());
     if (const auto symbol = rangeForError(&error, text)) {
         batch.remove(symbol->first, symbol->second, EditorFormatBatch::Underline);
@@ -568,7 +629,7 @@ void EditorTextView::removeAllErrorAttributes(int length, EditorFormatBatch& bat
 
 void EditorTextView::setErrors(const QList<ErrorPtr>& errors)
 {
-    const QString text = plainText();
+    const QString& text = text_;
     EditorFormatBatch batch(document());
     removeAllErrorAttributes(int(text.size()), batch);
     applyAllStyles(text, batch);
@@ -588,7 +649,7 @@ void EditorTextView::addError(const ErrorPtr& error)
         return;
     activeErrors_.append(error);
     EditorFormatBatch batch(document());
-    applyError(*error, plainText(), batch);
+    applyError(*error, text_, batch);
     commit(batch);
     viewport()->update();
     updateErrorTrackingAreas();
@@ -610,7 +671,7 @@ void EditorTextView::removeError(const ErrorPtr& error)
 
 void EditorTextView::clearErrors()
 {
-    const QString text = plainText();
+    const QString& text = text_;
     EditorFormatBatch batch(document());
     removeAllErrorAttributes(int(text.size()), batch);
     applyAllStyles(text, batch);
@@ -663,7 +724,7 @@ QString EditorTextView::truncatedLabel(const QString& text, qreal room, const QF
 QList<EditorTextView::ErrorAnnotation> EditorTextView::errorAnnotationsInRect(const QRectF& rect) const
 {
     QList<ErrorAnnotation> annotations;
-    const QString text = plainText();
+    const QString& text = text_;
     if (activeErrors_.isEmpty() || text.isEmpty())
         return annotations;
     const QFontMetricsF metrics(labelFontFor(font()));
@@ -721,7 +782,7 @@ void EditorTextView::drawErrorDescriptionsInRect(const QRectF& rect)
 QList<std::pair<QRectF, EditorTextView::ErrorPtr>> EditorTextView::errorToolTipRects() const
 {
     QList<std::pair<QRectF, ErrorPtr>> tips;
-    const QString text = plainText();
+    const QString& text = text_;
     if (activeErrors_.isEmpty() || text.isEmpty())
         return tips;
     const qreal inset = document()->documentMargin();

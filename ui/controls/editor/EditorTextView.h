@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class EditorFormatBatch;
 class EditorLineNumberView;
@@ -109,12 +110,14 @@ private:
     void setupLineNumberView();
     void layoutLineNumberView();
     void _contentsChange(int position, int charsRemoved, int charsAdded);
+    void _trackText(int position, int charsRemoved, int charsAdded, bool* charactersChanged);
     void textStorageDidProcessEditing();
 
     const StyleWords& styleWords() const;
     void applyStyle(const EditorTextStyle& style, const QString& text, EditorFormatBatch& batch) const;
     void removeStyleAttributes(const EditorTextStyle& style);
     void applyAllStyles(const QString& text, EditorFormatBatch& batch) const;
+    void applyStylesToRuns(const std::vector<Range>& runs, const QString& text, EditorFormatBatch& batch) const;
     void applyAllStylesToRange(Range range, const QString& text, EditorFormatBatch& batch) const;
     void removeAllStyleAttributes(int length, EditorFormatBatch& batch) const;
     void applyDefaultTextColor();
@@ -128,7 +131,6 @@ private:
     std::optional<std::pair<QRectF, QRectF>> lastLineRectsForError(const EditorTextError& error, const QString& text) const;
     // Writes a batch with the edit hook held off.
     void commit(EditorFormatBatch& batch);
-    QString plainText() const { return toPlainText(); }
 
     QMap<QString, StylePtr> activeStyles_;
     QList<ErrorPtr> activeErrors_;
@@ -141,6 +143,5 @@ private:
     EditorLineNumberView* lineNumberView_ = nullptr;   // child
     // The characters inserted since the last edit was handled, as [from, to).
     int editedFrom_ = -1, editedTo_ = -1;
-    bool replacedSameLength_ = false;
-    QString lastText_;   // the text when the last edit was handled
+    QString text_;   // the plain text, kept up with every change
 };
