@@ -7,7 +7,7 @@
 // Then again with one error marked: our editor recolours the whole text on every keystroke, the
 // baseline calls rehighlight() after every keystroke.
 //
-// Prints the milliseconds per keystroke of each and last "ratio: X" (ours / plain, without errors).
+// Prints the milliseconds per keystroke of each (also without painting, for the editing alone) and last "ratio: X" (ours / plain, without errors).
 //
 // Needs an X server: xvfb-run -a build/bench/code_editor/bench_code_editor [keystrokes, default 200] [--baseline]
 // --baseline runs the plain editor alone.
@@ -141,6 +141,18 @@ double typeInto(View* view, int count, int& typed, const std::function<void()>& 
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// Seconds for `count` keystrokes handled (edit, recolouring, layout of the line) but not painted.
+template <class View>
+double handleIn(View* view, int count, int& typed)
+{
+    const auto t0 = Clock::now();
+    for (int i = 0; i < count; ++i, ++typed)
+        typeOne(view, kTyped.at(typed % kTyped.size()));
+    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    QApplication::processEvents();
+    return s;
+}
+
 template <class View>
 void placeInMiddle(View* view)
 {
@@ -208,6 +220,26 @@ int main(int argc, char** argv)
     }
     const double oursMs = oursSec * 1000 / keystrokes, plainMs = plainSec * 1000 / keystrokes;
     std::printf("no errors: ours %.3f ms a keystroke, plain %.3f ms (QSyntaxHighlighter)\n", oursMs, plainMs);
+    double oursHandled = 0, plainHandled = 0;
+    for (int done = 0; done < keystrokes; done += batch) {
+        const int n = std::min(batch, keystrokes - done);
+        oursHandled += handleIn(&ours, n, oursTyped);
+        plainHandled += handleIn(&plain, n, plainTyped);
+    }
+    std::printf("no errors, handling alone (not painted): ours %.3f ms a keystroke, plain %.3f ms\n",
+                oursHandled * 1000 / keystrokes, plainHandled * 1000 / keystrokes);
+    {
+        // What a rich-text view costs by itself: a bare QTextEdit holding the same text.
+        QTextEdit bare;
+        bare.resize(900, 700);
+        bare.setPlainText(text);
+        bare.show();
+        QApplication::processEvents();
+        placeInMiddle(&bare);
+        int typed = 0;
+        const double s = handleIn(&bare, keystrokes, typed);
+        std::printf("bare QTextEdit, handling alone: %.3f ms a keystroke\n", s * 1000 / keystrokes);
+    }
 
     // One error on the line being typed into's neighbour: our editor recolours everything.
     const int line = ours.document()->findBlock(ours.textCursor().position()).blockNumber() - 1;

@@ -63,6 +63,7 @@ PLThemedTextViewCore::PLThemedTextViewCore(QTextEdit* view, const char* classNam
 PLThemedTextViewCore::~PLThemedTextViewCore()
 {
     observer_ = {};
+    delete theming_;   // its hooks call back into this object
     setTitle(QString());
 }
 
