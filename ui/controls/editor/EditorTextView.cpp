@@ -277,16 +277,31 @@ void EditorTextView::applyStyle(const EditorTextStyle& style, const QString& tex
             colorRange(style, r, batch);
 }
 
-void EditorTextView::applyStylesToRuns(const std::vector<Range>& runs, const QString& text, EditorFormatBatch& batch) const
+void EditorTextView::applyStylesToRuns(const std::vector<Range>& runs, const QString& text, Range within,
+                                       EditorFormatBatch& batch) const
 {
-    // Only token words: one look-up a run, the styles that list it applied in the table's order.
     const StyleWords& words = styleWords();
-    for (const Range& r : runs) {
-        const auto it = words.tokenStyles.constFind(QString::fromRawData(text.constData() + r.first, r.second));
-        if (it == words.tokenStyles.constEnd())
-            continue;
-        for (std::uint64_t bits = *it; bits; bits &= bits - 1)
-            colorRange(*words.entries[std::size_t(std::countr_zero(bits))].style, r, batch);
+    if (!words.anyOthers) {
+        // Only token words: one look-up a run, the styles that list it applied in the table's order.
+        for (const Range& r : runs) {
+            const auto it = words.tokenStyles.constFind(QString::fromRawData(text.constData() + r.first, r.second));
+            if (it == words.tokenStyles.constEnd())
+                continue;
+            for (std::uint64_t bits = *it; bits; bits &= bits - 1)
+                colorRange(*words.entries[std::size_t(std::countr_zero(bits))].style, r, batch);
+        }
+        return;
+    }
+    // Other words are searched over the whole text, since where an occurrence starts depends on
+    // the ones before it.
+    for (const StyleWords::Entry& entry : words.entries) {
+        for (const Range& r : runs)
+            if (runMatches(entry.tokens, text, r))
+                colorRange(*entry.style, r, batch);
+        for (const QString& word : entry.others)
+            for (const Range& r : rangesForWord(word, text))
+                if (overlaps(r, within))
+                    colorRange(*entry.style, r, batch);
     }
 }
 
@@ -294,41 +309,15 @@ void EditorTextView::applyAllStyles(const QString& text, EditorFormatBatch& batc
 {
     if (text.isEmpty() || activeStyles_.isEmpty())
         return;
-    const std::vector<Range> runs = wordRuns(text, 0, int(text.size()));
-    if (!styleWords().anyOthers) {
-        applyStylesToRuns(runs, text, batch);
-        return;
-    }
-    for (const StyleWords::Entry& entry : styleWords().entries) {
-        for (const Range& r : runs)
-            if (runMatches(entry.tokens, text, r))
-                colorRange(*entry.style, r, batch);
-        for (const QString& word : entry.others)
-            for (const Range& r : rangesForWord(word, text))
-                colorRange(*entry.style, r, batch);
-    }
+    applyStylesToRuns(wordRuns(text, 0, int(text.size())), text, {0, int(text.size())}, batch);
 }
 
 void EditorTextView::applyAllStylesToRange(Range range, const QString& text, EditorFormatBatch& batch) const
 {
     if (range.first < 0 || range.second <= 0 || range.first + range.second > text.size())
         return;
-    // Word runs that overlap the range are whole words of the text; other words are searched
-    // over the whole text, since where an occurrence starts depends on the ones before it.
-    const std::vector<Range> runs = wordRuns(text, range.first, range.first + range.second);
-    if (!styleWords().anyOthers) {
-        applyStylesToRuns(runs, text, batch);
-        return;
-    }
-    for (const StyleWords::Entry& entry : styleWords().entries) {
-        for (const Range& r : runs)
-            if (runMatches(entry.tokens, text, r))
-                colorRange(*entry.style, r, batch);
-        for (const QString& word : entry.others)
-            for (const Range& r : rangesForWord(word, text))
-                if (overlaps(r, range))
-                    colorRange(*entry.style, r, batch);
-    }
+    // Word runs that overlap the range are whole words of the text.
+    applyStylesToRuns(wordRuns(text, range.first, range.first + range.second), text, range, batch);
 }
 
 void EditorTextView::removeStyleAttributes(const EditorTextStyle& style)
@@ -480,7 +469,7 @@ void EditorTextView::setGutterTextColor(const QColor& color)
 
 // ---- the edit hook
 
-void EditorTextView::_trackText(int position, int charsRemoved, int charsAdded, bool* charactersChanged)
+void EditorTextView::_trackText(int position, int charsRemoved, bool* charactersChanged)
 {
     // The document counts its closing separator in changes at its end; the copy has none.
     const int oldLength = int(text_.size());
@@ -519,7 +508,7 @@ void EditorTextView::_contentsChange(int position, int charsRemoved, int charsAd
     if (isApplyingStyles_)
         return;   // formats only
     bool changed = false;
-    _trackText(position, charsRemoved, charsAdded, &changed);
+    _trackText(position, charsRemoved, &changed);
     if (!changed)
         return;
     if (lineNumberView_)

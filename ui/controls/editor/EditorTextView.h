@@ -110,14 +110,16 @@ private:
     void setupLineNumberView();
     void layoutLineNumberView();
     void _contentsChange(int position, int charsRemoved, int charsAdded);
-    void _trackText(int position, int charsRemoved, int charsAdded, bool* charactersChanged);
+    // Keeps text_ up with a change of the document; answers whether characters changed.
+    void _trackText(int position, int charsRemoved, bool* charactersChanged);
     void textStorageDidProcessEditing();
 
     const StyleWords& styleWords() const;
     void applyStyle(const EditorTextStyle& style, const QString& text, EditorFormatBatch& batch) const;
     void removeStyleAttributes(const EditorTextStyle& style);
     void applyAllStyles(const QString& text, EditorFormatBatch& batch) const;
-    void applyStylesToRuns(const std::vector<Range>& runs, const QString& text, EditorFormatBatch& batch) const;
+    // The styles over the given word runs and the occurrences of other words that overlap `within`.
+    void applyStylesToRuns(const std::vector<Range>& runs, const QString& text, Range within, EditorFormatBatch& batch) const;
     void applyAllStylesToRange(Range range, const QString& text, EditorFormatBatch& batch) const;
     void removeAllStyleAttributes(int length, EditorFormatBatch& batch) const;
     void applyDefaultTextColor();

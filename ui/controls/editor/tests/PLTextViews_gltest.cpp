@@ -44,6 +44,19 @@ const Kind kKinds[] = {
      }},
 };
 
+// One view with a recording delegate in a themed window on screen.
+struct Shown {
+    explicit Shown(const Kind& kind) : view(kind.make(&window, delegate))
+    {
+        window.resize(300, 200);
+        view->resize(280, 150);
+        window.show();
+    }
+    WinFormatSupplierView window;
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    QTextEdit* view;
+};
+
 void click(QWidget* viewport, QEvent::Type type)
 {
     const QPointF at(20, 10);
@@ -57,13 +70,10 @@ void click(QWidget* viewport, QEvent::Type type)
 TEST(PLThemedTextViews, KeypadEnterGoesToTheDelegateShiftEndsEditingReturnBreaksTheLine)
 {
     for (const Kind& kind : kKinds) {
-        WinFormatSupplierView window;
-        auto delegate = std::make_shared<RecordingDelegate>();
-        QTextEdit* view = kind.make(&window, delegate);
-        window.resize(300, 200);
-        view->resize(280, 150);
-        window.show();
-        window.activateWindow();
+        Shown shown(kind);
+        QTextEdit* view = shown.view;
+        auto& delegate = shown.delegate;
+        shown.window.activateWindow();
         view->setFocus();
         view->setPlainText("ab");
         placeCursor(*view, 1);
@@ -92,13 +102,10 @@ TEST(PLThemedTextViews, KeypadEnterGoesToTheDelegateShiftEndsEditingReturnBreaks
 TEST(PLThemedTextViews, SingleAndDoubleClicksAreReportedTriplesAreNot)
 {
     for (const Kind& kind : kKinds) {
-        WinFormatSupplierView window;
-        auto delegate = std::make_shared<RecordingDelegate>();
-        QTextEdit* view = kind.make(&window, delegate);
-        window.resize(300, 200);
-        view->resize(280, 150);
+        Shown shown(kind);
+        QTextEdit* view = shown.view;
+        const auto& delegate = shown.delegate;
         view->setPlainText("some words here");
-        window.show();
         QWidget* vp = view->viewport();
 
         click(vp, QEvent::MouseButtonPress);
