@@ -9,6 +9,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <unordered_map>
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr int kProperty[EditorFormatBatch::kAttributeCount] = {
 
 struct Fragment {
     int position, length;
-    QTextCharFormat format;
+    int formatIndex;
 };
 
 } // namespace
@@ -83,21 +84,28 @@ bool EditorFormatBatch::commit()
     }
 
     // The fragments over [lo, hi) and the state of their characters; separators between blocks
-    // belong to no fragment and are left alone.
+    // belong to no fragment and are left alone. A text has few distinct formats: each is read once.
     std::vector<Fragment> fragments;
+    std::unordered_map<int, std::pair<State, QTextCharFormat>> formats;
     std::vector<State> current(std::size_t(hi - lo), State{kSeparator, kSeparator, kSeparator, kSeparator});
     for (QTextBlock block = document_->findBlock(lo); block.isValid() && block.position() < hi; block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
-            const int start = std::max(f.position(), lo), end = std::min(f.position() + f.length(), hi);
+            const int fp = f.position();
+            const int start = std::max(fp, lo), end = std::min(fp + f.length(), hi);
             if (start >= end)
                 continue;
-            const QTextCharFormat format = f.charFormat();
-            State s;
-            for (int a = 0; a < kAttributeCount; ++a)
-                s[a] = format.hasProperty(kProperty[a]) ? std::uint8_t(intern(format.property(kProperty[a]))) : 0;
-            std::fill(current.begin() + (start - lo), current.begin() + (end - lo), s);
-            fragments.push_back({start, end - start, format});
+            const int index = f.charFormatIndex();
+            auto known = formats.find(index);
+            if (known == formats.end()) {
+                const QTextCharFormat format = f.charFormat();
+                State s;
+                for (int a = 0; a < kAttributeCount; ++a)
+                    s[a] = format.hasProperty(kProperty[a]) ? std::uint8_t(intern(format.property(kProperty[a]))) : 0;
+                known = formats.emplace(index, std::pair{s, format}).first;
+            }
+            std::fill(current.begin() + (start - lo), current.begin() + (end - lo), known->second.first);
+            fragments.push_back({start, end - start, index});
         }
     }
     std::vector<State> target = current;
@@ -127,7 +135,7 @@ bool EditorFormatBatch::commit()
             int j = i + 1;
             while (j < end && target[std::size_t(j - lo)] == want && target[std::size_t(j - lo)] != current[std::size_t(j - lo)])
                 ++j;
-            QTextCharFormat format = f.format;
+            QTextCharFormat format = formats.at(f.formatIndex).second;
             for (int a = 0; a < kAttributeCount; ++a) {
                 if (want[a] == 0) {
                     format.clearProperty(kProperty[a]);
