@@ -82,7 +82,7 @@ void PLNSSearchField::mousePressEvent(QMouseEvent* event)
     const QPointF at = event->position();
     if (event->button() == Qt::LeftButton && !text().isEmpty() && cancelButtonBounds().contains(at)) {
         clear();
-        sendActionIfChanged();
+        sendAction();   // an emptied search is news even when nothing was sent before
         event->accept();
         return;
     }

@@ -73,8 +73,12 @@ void PLNSTextField::setDoubleValue(double value)
 void PLNSTextField::sendActionIfChanged()
 {
     // Return, leaving the field and Escape all end editing; one change acts once.
-    if (text() == lastSent_)
-        return;
+    if (text() != lastSent_)
+        sendAction();
+}
+
+void PLNSTextField::sendAction()
+{
     lastSent_ = text();
     if (action_)
         action_(this);

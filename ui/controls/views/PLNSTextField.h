@@ -92,6 +92,8 @@ protected:
 
     // Runs the action when the text differs from the one last set or sent.
     void sendActionIfChanged();
+    // Runs the action with the current text, changed or not.
+    void sendAction();
     LazyTheming* theming() const { return theming_; }
     bool isEditable() const { return !isReadOnly() && isEnabled(); }
 
