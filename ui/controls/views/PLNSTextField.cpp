@@ -294,6 +294,11 @@ void PLNSTextField::_updateFocusRingPath()
     QWidget* host = focusRingHostView_.data();
     if (!focusRingLayer_ || !host)
         return;
+    if (host != this && !host->isAncestorOf(this)) {
+        // An ancestor left the host's window before its ParentChange reached us.
+        _updateFocusRingHost();
+        return;
+    }
     theming_->applyThemeIfNeeded();
     // A QWidget host measures y downward: flipped.
     const QRectF frame = host == this ? QRectF(rect()) : QRectF(host->rect());

@@ -341,6 +341,30 @@ TEST(PLNSTextField, RingFollowsAFieldInAScrolledScrollAreaAndDrawsOverNeighbours
     EXPECT_EQ(field->focusRingLayer()->parentWidget(), &other);
 }
 
+TEST(PLNSTextField, TheRingFollowsAnAncestorIntoAnotherWindow)
+{
+    TestSupplier first, second;
+    first.resize(200, 100);
+    second.resize(200, 100);
+    auto* box = new QWidget(&first);
+    box->setGeometry(0, 0, 150, 50);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(5, 5, 5, 5);
+    auto* field = new PLNSTextField;
+    layout->addWidget(field);
+    first.show();
+    second.show();
+    ASSERT_TRUE(waitUntil([&] { return field->focusRingHostView() == &first; }));
+    // The box's layout hears of the move (a posted layout request) before the field does.
+    box->setParent(&second);
+    EXPECT_TRUE(waitUntil([&] { return field->focusRingHostView() == &second; }));
+    EXPECT_EQ(field->focusRingLayer()->parentWidget(), &second);
+    box->show();
+    QApplication::processEvents();
+    const QRectF inHost(QPointF(field->mapTo(&second, QPoint(0, 0))), QSizeF(field->size()));
+    EXPECT_EQ(field->focusRingLayer()->path.boundingRect(), inHost.adjusted(-1, -1, 1, 1));
+}
+
 TEST(FirstResponderTextField, ThemedFrameAndBackgroundAndSelectsOnFocus)
 {
     ButtonRadius theme("unselected", 4.0);
