@@ -14,12 +14,6 @@ const QColor kTableText(250, 250, 60);
 const QColor kSelection(255, 0, 255);
 const QColor kFill(20, 40, 160);
 
-bool nearColor(const QColor& a, const QColor& b, int tolerance = 30)
-{
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-        && std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
 // How many pixels of the rectangle are near the colour.
 int countNear(const QImage& image, const QRectF& r, const QColor& color)
 {

@@ -105,12 +105,6 @@ QColor pixel(QWidget& w, QPoint at)
     return w.grab().toImage().pixelColor(at);
 }
 
-bool nearColor(const QColor& a, const QColor& b, int tolerance = 40)
-{
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-        && std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
 } // namespace
 
 TEST(PLNSTextField, NilStringsAndDescription)

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <cstdlib>
 #include <functional>
 
 class TestSupplier : public QWidget, public FormatSupplier {
@@ -54,6 +55,13 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 3000)
         QThread::msleep(5);
     }
     return done();
+}
+
+// Each of the three components within `tolerance`.
+inline bool nearColor(const QColor& a, const QColor& b, int tolerance = 30)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 // Shows the window and waits until it is the active one.
