@@ -63,8 +63,11 @@ void PLNSSearchField::paintEvent(QPaintEvent* event)
 {
     // The theming filter has run: a flag still set means no supplier was found.
     if (theming()->needsColors())
-        PLLogRepeats::shared().log("ERR: %s (%p/%s), no format supplier!", "-[PLNSSearchField redrawNotification:]",
-                                   static_cast<void*>(this), qPrintable(description()));
+        // Keyed by the format: every paint retries, and the text changes as the user types.
+        PLLogRepeats::shared().logLine(QByteArrayLiteral("PLNSSearchField no format supplier"),
+                                       QStringLiteral("ERR: -[PLNSSearchField redrawNotification:] (%1/%2), no format supplier!")
+                                           .arg(QString::asprintf("%p", static_cast<void*>(this)), description())
+                                           .toUtf8());
     const QRectF frame(rect());
     {
         QPainter p(this);

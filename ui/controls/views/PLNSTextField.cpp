@@ -141,9 +141,10 @@ void PLNSTextField::_setUpFieldEditorAttributes()
     const FieldEditorSetUp setUp = fieldEditorSetUp();
     FormatSupplier* supplier = nearestFormatSupplier(this);
     if (!supplier) {
-        PLLogRepeats::shared().log("ERR: %s, format supplier nil, controlView is %s",
-                                   qPrintable(QStringLiteral("-[%1 setUpFieldEditorAttributes:]").arg(QLatin1String(setUp.cellName))),
-                                   qPrintable(description()));
+        PLLogRepeats::shared().logLine(QByteArray("field editor without supplier ") + setUp.cellName,
+                                       QStringLiteral("ERR: -[%1 setUpFieldEditorAttributes:], format supplier nil, controlView is %2")
+                                           .arg(QLatin1String(setUp.cellName), description())
+                                           .toUtf8());
         return;
     }
     ApplyFormatSupplierColorsToFieldEditor(supplier, this, setUp.preferTableText);
