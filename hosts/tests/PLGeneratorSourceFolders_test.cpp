@@ -9,6 +9,7 @@
 #include "platform/foundation/PLPaths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/PLWaitFor.h"
+#include "ui/controls/models/CIQCWarning.h"
 
 #include <QDir>
 #include <QFile>
@@ -226,11 +227,10 @@ TEST_F(PLGeneratorSourceFoldersTest, VuoAndTouchDesignerScansListSortedItemsAndS
 
 TEST_F(PLGeneratorSourceFoldersTest, QuartzComposerListsNothingAndItsTextFollowsTheWarning)
 {
-    UserDefaults& d = UserDefaults::standardUserDefaults();
     write(PLUserFolder() + "/qcSources/Comp.qtz");
     write(PLUserFolder() + "/qcSources/Comp~.qtz");
     // Without a Quartz Composer runtime no composition opens: the folder stays empty.
-    d.setInteger(0, "CIQCWarningKeyv2");
+    CIQCWarning::setWarningType(0);
     PLFilePtr folder = scanned("/QCSources");
     EXPECT_EQ(folder->contentsCount(), 0);
     EXPECT_EQ(folder->extendedFileDescription(),
@@ -249,12 +249,12 @@ TEST_F(PLGeneratorSourceFoldersTest, QuartzComposerListsNothingAndItsTextFollows
         {0, PLFile::statusLoading, "Loading Quartz Composer Sources List..."},
     };
     for (const Row& r : rows) {
-        d.setInteger(r.warning, "CIQCWarningKeyv2");
+        CIQCWarning::setWarningType(int(r.warning));
         folder->setStatus(r.status);
         EXPECT_EQ(folder->emptyDirectoryString(), r.text) << r.warning << " " << r.status;
     }
     folder->setStatus(PLFile::statusLoaded);
-    d.removeObjectForKey("CIQCWarningKeyv2");
+    CIQCWarning::setWarningType(2);
     EXPECT_EQ(scanned("/QCSources")->contentsCount(), 0);   // disabled: emptied
 }
 

@@ -3,10 +3,9 @@
 #include "media/library/PLFileManager.h"
 #include "media/library/PLMediaKindSupport.h"
 #include "media/library/PLThumbnailCache.h"
+#include "ui/controls/models/CIQCWarning.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPropertyList.h"
-#include "platform/foundation/PLSnapshotValue.h"
-#include "platform/foundation/UserDefaults.h"
 
 #include <QFileInfo>
 
@@ -24,8 +23,7 @@ const PLFileClass& PLQCFile::fileClass()
 
 qint64 PLQCFile::warningType()
 {
-    const QVariant v = UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("CIQCWarningKeyv2"));
-    return PLSnapshotValue::integer(v).value_or(2);
+    return CIQCWarning::warningType();
 }
 
 PLQCFile::PLQCFile()

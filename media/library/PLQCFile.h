@@ -2,7 +2,7 @@
 // The media kind of Quartz Composer compositions (kind "Quartz Composer", type 2), played as
 // generators by the composition host. There is no Quartz Composer runtime here: a composition's
 // file (a property list) is read for its description and category, its icon can only come from
-// the thumbnail cache, and nothing renders. The warning setting (user default
+// the thumbnail cache, and nothing renders. The warning setting (CIQCWarning, user default
 // "CIQCWarningKeyv2", 2 when absent) decides whether the kind is disabled (2: every file is
 // missing), warned about (1) or plain.
 // Threads as PLFile.

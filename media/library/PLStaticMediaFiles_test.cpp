@@ -7,10 +7,10 @@
 #include "media/library/tests/PLMediaFixtures.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLPropertyList.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/metadata/PLMetadataItem.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
+#include "ui/controls/models/CIQCWarning.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -150,7 +150,8 @@ TEST(StaticMediaKinds, APdfPlaysItsPagesAndShowsItsFirstPage)
 
 class QCFileTest : public ::testing::Test {
 protected:
-    void TearDown() override { UserDefaults::standardUserDefaults().removeObjectForKey("CIQCWarningKeyv2"); }
+    void SetUp() override { CIQCWarning::setWarningType(2); }
+    void TearDown() override { CIQCWarning::setWarningType(2); }
     QString composition()
     {
         const QString path = fixtures.folder() + "/comp.qtz";
@@ -183,14 +184,14 @@ TEST_F(QCFileTest, DisabledByDefaultCompositionsAreMissingAndDoNotLoad)
 
 TEST_F(QCFileTest, WithAWarningCompositionsLoadTheirDescription)
 {
-    UserDefaults::standardUserDefaults().setInteger(1, "CIQCWarningKeyv2");
+    CIQCWarning::setWarningType(1);
     auto file = loaded<PLQCFile>(composition());
     EXPECT_EQ(file->status(), S::statusLoaded);
     EXPECT_TRUE(file->showWarning());
     EXPECT_EQ(file->fileDescription(), "Swirls");
     EXPECT_EQ(file->extendedFileDescription(), "Description: Swirls\nCategory: Generator\nFormat: Quartz Composer\n");
     EXPECT_EQ(file->displaySizeMode(), 0);
-    UserDefaults::standardUserDefaults().setInteger(0, "CIQCWarningKeyv2");
+    CIQCWarning::setWarningType(0);
     EXPECT_FALSE(file->showWarning());
     EXPECT_TRUE(file->errorDescription().isNull());
 }

@@ -8,7 +8,6 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/gpu/PLMTLTextureImage.h"
-#include "platform/foundation/UserDefaults.h"
 #include "render/fx/VidFXChain.h"
 #include "render/layers/CompModeButtonController.h"
 #include "render/layers/Compositee.h"
@@ -17,6 +16,7 @@
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
+#include "ui/controls/models/CIQCWarning.h"
 
 #include <algorithm>
 #include <utility>
@@ -53,8 +53,7 @@ VidFXObject::VidFXObject()
     : compositor_(std::make_shared<Compositor>()), topCompositee_(Compositee::create()),
       bottomCompositee_(Compositee::create()), compositeeArray_(std::make_shared<CompositeeProtocolArray>())
 {
-    localCIQCWarningType_ = PLSnapshotValue::integer(
-        UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("CIQCWarningKeyv2"))).value_or(2);
+    localCIQCWarningType_ = CIQCWarning::warningType();
     topCompositee_->setSizeMode(0);
     bottomCompositee_->setSizeMode(0);
     // The compositor draws the last element first: the input is the base, the output goes over it.
