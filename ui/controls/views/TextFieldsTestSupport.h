@@ -64,11 +64,15 @@ inline bool nearColor(const QColor& a, const QColor& b, int tolerance = 30)
         && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-// Shows the window and waits until it is the active one.
+// Shows the window and makes it the active one. The X server's keyboard focus is shared with the
+// test programs running beside this one, so the window never asks the server for it: it is made
+// active inside this process only, where no other program's focus change reaches it.
 inline bool showActive(QWidget& window)
 {
+    window.setAttribute(Qt::WA_ShowWithoutActivating);
     window.show();
-    window.raise();
-    window.activateWindow();
-    return waitUntil([&] { return window.isActiveWindow(); });
+    return waitUntil([&] {
+        QApplication::setActiveWindow(&window);
+        return window.isActiveWindow();
+    });
 }
