@@ -59,6 +59,13 @@ void FirstResponderTextField::applyTheme(FormatSupplier& supplier)
     update();
 }
 
+void FirstResponderTextField::changeEvent(QEvent* event)
+{
+    PLNSTextField::changeEvent(event);
+    if (event->type() == QEvent::ReadOnlyChange)
+        setFocusPolicy(isReadOnly() ? Qt::NoFocus : Qt::StrongFocus);
+}
+
 void FirstResponderTextField::focusInEvent(QFocusEvent* event)
 {
     PLNSTextField::focusInEvent(event);

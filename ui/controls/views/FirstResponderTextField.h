@@ -1,7 +1,8 @@
 #pragma once
 // A borderless themed field that draws its own rounded frame (the button theme's unselected
 // radius and stroke width, in the text colour) on the theme's background, selects its whole text
-// shortly after it gains the focus, and remembers the last string set. Main thread only.
+// shortly after it gains the focus (a read-only one takes no focus from clicks or Tab), and
+// remembers the last string set. Main thread only.
 #include "ui/controls/views/PLNSTextField.h"
 
 #include <QPainterPath>
@@ -25,6 +26,7 @@ public:
 protected:
     void applyTheme(FormatSupplier& supplier) override;
     FieldEditorSetUp fieldEditorSetUp() const override { return {"FirstResponderTextFieldCell", false}; }
+    void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -385,6 +385,13 @@ TEST(FirstResponderTextField, ThemedFrameAndBackgroundAndSelectsOnFocus)
     ASSERT_TRUE(showActive(window));
     field->setFocus();
     EXPECT_TRUE(waitUntil([&] { return field->selectedText() == QStringLiteral("42"); }));
+
+    // A read-only one takes no focus from clicks or Tab.
+    FirstResponderTextField shown;
+    shown.setReadOnly(true);
+    EXPECT_EQ(shown.focusPolicy(), Qt::NoFocus);
+    shown.setReadOnly(false);
+    EXPECT_EQ(shown.focusPolicy(), Qt::StrongFocus);
 }
 
 TEST(PLFontPanelTextField, ThePanelFollowsTheFieldAndSendsItsChoicesBack)
