@@ -255,8 +255,12 @@ void PLNSTextField::_updateFocusRingState()
     if (!focusRingLayer_)
         return;
     SetFocusRingLayerShown(focusRingLayer_, hasFocus_);
-    if (hasFocus_ && focusRingLayer_->parentWidget())
-        focusRingLayer_->raise();   // over views added to the host since
+    // A hidden ring costs its host's repaints nothing; a window may hold many fields.
+    if (focusRingLayer_->parentWidget()) {
+        focusRingLayer_->setVisible(hasFocus_);
+        if (hasFocus_)
+            focusRingLayer_->raise();   // over views added to the host since
+    }
     update();
 }
 

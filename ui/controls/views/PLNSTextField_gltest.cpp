@@ -266,6 +266,7 @@ TEST(PLNSTextField, EscapeEndsEditingAndLeavesNothingFocused)
     EXPECT_EQ(actions, 1);
     EXPECT_TRUE(waitUntil([&] { return !field->hasFocusFlag(); }));
     EXPECT_EQ(field->focusRingLayer()->ringOpacity, 0);
+    EXPECT_FALSE(field->focusRingLayer()->isVisible());   // a hidden ring is left out of repaints
 
     // Other keys are the line edit's own: Return ends editing but keeps the focus.
     field->setFocus();
