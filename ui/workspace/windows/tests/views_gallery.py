@@ -3,7 +3,7 @@ private Xvfb, reads what it prints (see ViewsGallery.h) and types and clicks int
 
   ViewsGalleryCase   a unittest case with self.gallery started in setUp and stopped in tearDown
   Gallery            geom(name) -> (x, y, w, h); lines(prefix); wait_line(predicate); send(line)
-  click / key / type_text / drag   xdotool on the gallery's display
+  move / click / key / type_text / drag   xdotool on the gallery's display
 """
 import os
 import subprocess
@@ -82,8 +82,16 @@ class Gallery:
         self.config.cleanup()
 
 
+def move(x, y):
+    """Moves the pointer and waits until it is there (xdotool's --sync never returns when the
+    pointer is there already)."""
+    here = dict(l.split("=", 1) for l in xdotool("getmouselocation", "--shell").splitlines() if "=" in l)
+    if (here.get("X"), here.get("Y")) != (str(x), str(y)):
+        xdotool("mousemove", "--sync", x, y)
+
+
 def click(x, y, button=1, repeat=1):
-    xdotool("mousemove", "--sync", x, y)
+    move(x, y)
     xdotool("click", "--repeat", repeat, "--delay", 60, button)
     time.sleep(0.2)
 
@@ -99,9 +107,10 @@ def type_text(text):
 
 
 def drag(x0, y0, x1, y1, steps=8):
-    xdotool("mousemove", "--sync", x0, y0, "mousedown", 1)
+    move(x0, y0)
+    xdotool("mousedown", 1)
     for i in range(1, steps + 1):
-        xdotool("mousemove", "--sync", x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
+        move(x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
         time.sleep(0.03)
     xdotool("mouseup", 1)
     time.sleep(0.2)

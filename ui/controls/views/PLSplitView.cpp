@@ -1,0 +1,6 @@
+#include "ui/controls/views/PLSplitView.h"
+
+PLSplitView::~PLSplitView()
+{
+    documentViews_.lockRemoveAllObjects();
+}
