@@ -9,6 +9,9 @@ PLNSTextLabel::PLNSTextLabel(QWidget* parent) : PLNSTextField(parent)
     setReadOnly(true);
     setFrame(false);
     setAttribute(Qt::WA_TranslucentBackground);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    setPalette(pal);
 }
 
 PLNSTextLabel::PLNSTextLabel(const QString& text, QWidget* parent) : PLNSTextLabel(parent)
@@ -23,10 +26,16 @@ QString PLNSTextLabel::description() const
 
 void PLNSTextLabel::keyPressEvent(QKeyEvent* event)
 {
-    PLUIObjectControl::keyPressed(event);
+    if (isReadOnly())
+        PLUIObjectControl::keyPressed(event);
+    else
+        PLNSTextField::keyPressEvent(event);
 }
 
 void PLNSTextLabel::keyReleaseEvent(QKeyEvent* event)
 {
-    PLUIObjectControl::keyPressed(event);
+    if (isReadOnly())
+        PLUIObjectControl::keyPressed(event);
+    else
+        PLNSTextField::keyReleaseEvent(event);
 }

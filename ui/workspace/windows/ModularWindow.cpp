@@ -105,6 +105,26 @@ QColor ModularWindow::backgroundColor() const
     return contentView_ ? contentView_->backgroundColor() : QColor();
 }
 
+QVariantMap ModularWindow::textLabelAttribs() const
+{
+    return contentView_ ? contentView_->textLabelAttribs() : QVariantMap();
+}
+
+QColor ModularWindow::bgColor() const
+{
+    return contentView_ ? contentView_->bgColor() : QColor();
+}
+
+QColor ModularWindow::bgColorAtPoint(const QPointF& point)
+{
+    return contentView_ ? contentView_->bgColorAtPoint(contentView_->mapFrom(this, point)) : QColor();
+}
+
+QVariantMap ModularWindow::tableAttribs() const
+{
+    return contentView_ ? contentView_->tableAttribs() : QVariantMap();
+}
+
 void ModularWindow::prepareToBeDeleted()
 {
     if (deleted_.exchange(true))

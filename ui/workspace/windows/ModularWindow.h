@@ -6,6 +6,8 @@
 // top-left corner of the viable main-screen frame.
 // Threads: a widget, made, shown and destroyed on main. setFrame and TLFrame may be called from
 // any thread: off main, setFrame queues itself to main (a torn-down window drops it there).
+#include "ui/controls/theme/FormatSupplier.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QRectF>
@@ -17,7 +19,9 @@
 
 class ModularWindowContentView;
 
-class ModularWindow : public QWidget {
+// The window answers the theme of its content view to views placed beside that view (a drag-tab
+// window's shown tab): in the window they stand under it, as they would under the content view.
+class ModularWindow : public QWidget, public FormatSupplier {
 public:
     // A window with a plain content view of its own.
     explicit ModularWindow(const QRectF& frame = QRectF(0, 0, 200, 200));
@@ -37,6 +41,13 @@ public:
     QColor titleBarColor() const;
     QColor frameColor() const;
     QColor backgroundColor() const;
+
+    // ---- FormatSupplier: the content view's answers (none without one)
+    QVariantMap textLabelAttribs() const override;
+    QColor bgColor() const override;
+    QColor bgColorAtPoint(const QPointF& point) override;
+    QVariantMap tableAttribs() const override;
+    bool isWindowLevelFormatSupplier() const override { return true; }
 
     bool deleted() const { return deleted_.load(); }
     void prepareToBeDeleted();

@@ -107,6 +107,15 @@ TEST_F(ModularWindowTest, SpritesSizeTextAndTheme)
     EXPECT_EQ(v->titleBarColor(), dict.value("ModWindowColorTitleBar").value<QColor>());
     QWidget child(v);
     EXPECT_EQ(nearestFormatSupplier(&child), static_cast<FormatSupplier*>(v));
+    // A view beside the content view (a drag-tab window's shown tab) gets the same theme.
+    QWidget beside(w.get());
+    FormatSupplier* window = nearestFormatSupplier(&beside);
+    ASSERT_EQ(window, static_cast<FormatSupplier*>(w.get()));
+    EXPECT_TRUE(window->isWindowLevelFormatSupplier());
+    EXPECT_EQ(window->textLabelAttribs(), v->textLabelAttribs());
+    EXPECT_EQ(window->tableAttribs(), v->tableAttribs());
+    EXPECT_EQ(window->bgColor(), v->bgColor());
+    EXPECT_TRUE(window->bgColor().isValid());
     EXPECT_TRUE(ModularWindowContentView::registeredViews().contains(v));
     v->prepareToBeDeleted();
     EXPECT_FALSE(ModularWindowContentView::registeredViews().contains(v));
