@@ -100,6 +100,15 @@ void PLNSTextField::applyTheme(FormatSupplier& supplier)
 {
     applyLabelAttributes(supplier, true);
     applyRingColor(supplier);
+    // The theme's text colour is meant for the theme's background: on Qt's default white base a
+    // light theme text would be unreadable.
+    const QColor bg = supplier.bgColor();
+    if (bg.isValid()) {
+        QPalette pal = palette();
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            pal.setColor(group, QPalette::Base, bg);
+        setPalette(pal);
+    }
     update();
 }
 
