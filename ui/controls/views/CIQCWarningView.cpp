@@ -53,6 +53,8 @@ bool CIQCWarningView::eventFilter(QObject* watched, QEvent* event)
 {
     PLNSTextLabel* label = tf();
     if (watched == label && event->type() == QEvent::Paint) {
+        if (label->needsColors())   // the label's own paint, which would theme it, is skipped
+            label->redrawNotification();
         QPainter p(label);
         p.setFont(label->font());
         p.setPen(label->palette().color(QPalette::Text));

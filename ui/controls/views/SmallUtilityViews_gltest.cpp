@@ -3,6 +3,7 @@
 #include "ui/controls/views/PLFavIconDisplay.h"
 #include "ui/controls/views/PLNSTextLabel.h"
 #include "ui/controls/views/PLWebView.h"
+#include "ui/controls/theme/WinFormatSupplierView.h"
 #include "ui/controls/models/CIQCWarning.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -46,6 +47,21 @@ TEST(CIQCWarningView, UnsetMeansDisabledWithARedFillAndTheTwoLineLabel)
     CIQCWarningView::setWarningType(0);
     EXPECT_EQ(posted, 2);
     NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST(CIQCWarningView, TheLabelTakesTheThemeItIsShownIn)
+{
+    CIQCWarning::setWarningType(2);
+    WinFormatSupplierView window;
+    auto* view = new CIQCWarningView(&window);
+    window.resize(200, 80);
+    view->resize(200, 80);
+    const QColor text = window.textLabelAttribs().value(QStringLiteral("NSColor")).value<QColor>();
+    ASSERT_TRUE(text.isValid());
+    (void)window.grab();   // the view paints the label's text itself
+    EXPECT_FALSE(view->tf()->needsColors());
+    EXPECT_EQ(view->tf()->palette().color(QPalette::Text), text);
+    CIQCWarning::setWarningType(0);
 }
 
 TEST(PLWebView, MadeOnTheMainThreadOnlyAndTornDownOnce)
