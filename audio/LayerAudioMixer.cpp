@@ -113,7 +113,7 @@ std::shared_ptr<LayerAudioMixer> LayerAudioMixer::createWithFormat(const PLAudio
 }
 
 LayerAudioMixer::LayerAudioMixer(const PLAudioFormat& format, Clock clock)
-    : format_(format), clock_(clock ? std::move(clock) : Clock(&LayerAudioMixer::currentTime)), scripted_(bool(clock))
+    : format_(format), scripted_(bool(clock)), clock_(clock ? std::move(clock) : Clock(&LayerAudioMixer::currentTime))
 {
     sampleRate_ = format.streamDescription.sampleRate;
     channels_ = format.streamDescription.channelsPerFrame;
@@ -133,6 +133,7 @@ LayerAudioMixer::LayerAudioMixer(const PLAudioFormat& format, Clock clock)
     for (int i = 0; i < 5; ++i)
         outBuffers_[i] = LayerAudioBuffer::create(format_, kPoolCapacities[i]);
     renderMembers_.reserve(64);
+    released_.reserve(64);
 }
 
 LayerAudioMixer::~LayerAudioMixer()
@@ -147,8 +148,11 @@ void LayerAudioMixer::setMemberKeys(const std::vector<Key>& keys)
         return;
     std::lock_guard set(setLock_);
     std::vector<Key> fresh;
+    std::vector<MemberPtr> retired;   // freed when this returns, outside the locks
     {
         std::lock_guard g(membersLock_);
+        retired.swap(released_);
+        released_.reserve(64);
         for (const Key& k : keys) {
             if (!k || memberTable_.count(k))
                 continue;
@@ -198,19 +202,21 @@ void LayerAudioMixer::setMemberKeys(const std::vector<Key>& keys)
     ++membersGeneration_;
 }
 
+LayerAudioMixer::MemberPtr LayerAudioMixer::memberForKey(const Key& key) const
+{
+    std::lock_guard g(membersLock_);
+    auto it = memberTable_.find(key);
+    return it == memberTable_.end() ? nullptr : it->second;
+}
+
 bool LayerAudioMixer::writeBuffer(const LayerAudioBuffer* buffer, const Key& key, double atTime)
 {
     // A stamp that is not a number would schedule the member nowhere, and it would never drain.
     if (!buffer || !key || deleted() || !std::isfinite(atTime))
         return false;
-    MemberPtr m;
-    {
-        std::lock_guard g(membersLock_);
-        auto it = memberTable_.find(key);
-        if (it == memberTable_.end())
-            return false;
-        m = it->second;
-    }
+    const MemberPtr m = memberForKey(key);
+    if (!m)
+        return false;
     if (!LayerAudioFormatsMatch(buffer->format(), format_) || !buffer->floatChannelData()[0])
         return false;
     const uint32_t frames = buffer->frameLength();
@@ -334,6 +340,10 @@ bool LayerAudioMixer::refreshRenderList()
         return false;   // the list of the last tick stays valid: it holds its members
     if (renderGeneration_ == membersGeneration_)
         return true;
+    // Members that left both lists are handed to the next setMemberKeys to free, not freed here.
+    for (MemberPtr& m : renderMembers_)
+        if (m.use_count() == 1)
+            released_.push_back(std::move(m));
     renderMembers_.clear();
     renderMembers_.insert(renderMembers_.end(), members_.begin(), members_.end());
     renderMembers_.insert(renderMembers_.end(), draining_.begin(), draining_.end());
@@ -660,14 +670,9 @@ bool LayerAudioMixer::getStats(LayerAudioMixerMemberStats* out, const Key& key) 
 {
     if (!out || !key)
         return false;
-    MemberPtr m;
-    {
-        std::lock_guard g(membersLock_);
-        auto it = memberTable_.find(key);
-        if (it == memberTable_.end())
-            return false;
-        m = it->second;
-    }
+    const MemberPtr m = memberForKey(key);
+    if (!m)
+        return false;
     std::lock_guard g(statsLock_);
     *out = m->published;
     return true;

@@ -13,6 +13,7 @@
 // - The tick (renderUntilTime, on the mix queue "com.palund.LayerAudioMixer") is the real-time
 //   path: no allocation, no log, and no blocking lock: the render list, retiring and the
 //   statistics use try-locks and catch up on a later tick. The delegate is called there.
+//   Retired members are freed by the next setMemberKeys, off the tick.
 // - setMemberKeys, start, stop, stats, prepareToBeDeleted: any thread.
 //
 // Time is seconds of one monotonic clock (currentTime), the layer taps' host time. A mixer made
@@ -114,6 +115,7 @@ private:
     using MemberPtr = std::shared_ptr<LAMMember>;
     LayerAudioMixer(const PLAudioFormat& format, Clock clock);
 
+    MemberPtr memberForKey(const Key& key) const;
     void stopOnQueue();
     void scheduleTimer(uint64_t generation);
     void resetMember(LAMMember& m);
@@ -127,8 +129,8 @@ private:
     bool refreshRenderList();
 
     const PLAudioFormat format_;
+    const bool scripted_;   // before clock_: it is read from the clock before that is moved in
     const Clock clock_;
-    const bool scripted_;
     std::atomic<bool> deleted_{false};
     std::atomic<bool> wantsRun_{false};
     std::atomic<bool> limiterOn_{true};
@@ -152,6 +154,7 @@ private:
     bool hasMemberTable_ = true;
     std::vector<MemberPtr> members_;
     std::vector<MemberPtr> draining_;
+    std::vector<MemberPtr> released_;   // left every list on the mix queue; freed off it
     uint64_t membersGeneration_ = 0;
 
     // Mix queue only.
