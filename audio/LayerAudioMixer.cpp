@@ -256,6 +256,7 @@ void LayerAudioMixer::start()
         self->clockRunning_ = false;
         self->timerOn_ = true;
         const uint64_t generation = ++self->timerGeneration_;
+        self->nextFire_ = currentTime();
         if (!self->scripted_)
             self->scheduleTimer(generation);
     });
@@ -263,14 +264,15 @@ void LayerAudioMixer::start()
 
 void LayerAudioMixer::scheduleTimer(uint64_t generation)
 {
-    // Fires at once, then on a fixed 10 ms grid; a late firing renders the whole elapsed time.
+    // Fires at once, then on a 10 ms grid. A late firing renders the whole elapsed time, so
+    // missed firings are not made up.
     if (!timerOn_ || generation != timerGeneration_)
         return;
-    const double fired = currentTime();
     renderUntilTime(clock_());
-    const double wait = std::max(0.0, kTickSeconds - (currentTime() - fired));
+    const double t = currentTime();
+    nextFire_ = std::max(nextFire_ + kTickSeconds, t);
     std::weak_ptr<LayerAudioMixer> weak = weak_from_this();
-    mixQueue_->asyncAfter(wait, [weak, generation] {
+    mixQueue_->asyncAfter(nextFire_ - t, [weak, generation] {
         if (auto self = weak.lock())
             self->scheduleTimer(generation);
     });

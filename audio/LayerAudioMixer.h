@@ -141,6 +141,7 @@ private:
     std::unique_ptr<SerialQueue> mixQueue_;
     bool timerOn_ = false;          // mix queue only
     uint64_t timerGeneration_ = 0;  // mix queue only; a stopped timer's late firing is dropped
+    double nextFire_ = 0;           // mix queue only
 
     std::mutex setLock_;
     mutable std::mutex membersLock_;   // the tables, draining, membersGeneration
