@@ -7,7 +7,8 @@
 namespace {
 std::size_t colorHash(const QColor& c)
 {
-    return c.isValid() ? qHash(c.rgba64().toArgb32()) ^ qHash(int(c.spec())) : 0;
+    // Equal colours have equal components, so the components alone keep the hash consistent.
+    return c.isValid() ? qHash(c.rgba64().toArgb32()) : 0;
 }
 } // namespace
 
