@@ -5,8 +5,8 @@
 //   page scrolls: the vertical scroll bar moves one page and the viewport repaints at once
 //                 (QWidget::repaint: painting and the flush to the X server are counted);
 //   reloads:      four threads ask for reloads (the themed table's reloadData; for the plain view
-//                 each request is queued to the main thread as a relayout), then the main thread
-//                 runs its events and repaints.
+//                 a relayout queued to the main thread unless one is waiting, as ours does), then
+//                 the main thread runs its events and repaints.
 // Then the cost of one reloadData call on a background thread while the main thread runs events.
 // Last line "ratio: X": the themed table's total time over the plain view's.
 //
@@ -151,6 +151,7 @@ int main(int argc, char** argv)
     const int counted = (scrolls + kBatch - 1) / kBatch * kBatch;
 
     double oursReload = 0, plainReload = 0;
+    std::atomic<bool> plainQueued{false};
     constexpr int kBursts = 5;
     for (int b = 0; b < kBursts; ++b) {
         auto t0 = Clock::now();
@@ -158,7 +159,11 @@ int main(int argc, char** argv)
         oursReload += seconds(Clock::now() - t0);
         t0 = Clock::now();
         reloadBurst(*plain, reloads, [&] {
-            QMetaObject::invokeMethod(plain, [plain] {
+            // The same coalescing as ours: one queued relayout while none is waiting.
+            if (plainQueued.exchange(true))
+                return;
+            QMetaObject::invokeMethod(plain, [plain, &plainQueued] {
+                plainQueued = false;
                 plain->doItemsLayout();
                 plain->viewport()->update();
             }, Qt::QueuedConnection);
