@@ -1,5 +1,6 @@
 #include "platform/audio/PLJackBackend.h"
 
+#include "platform/basics/PLJackErrorLog.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 
@@ -165,12 +166,18 @@ struct PLJackBackend::Impl {
     // Under the lock.
     bool connectToServer()
     {
+        static std::once_flag once;
+        std::call_once(once, [] { jack_set_error_function(PLJackErrorLine); });
         jack_status_t status{};
         const QByteArray name = clientName.toUtf8(), server = serverName.toUtf8();
-        jack_client_t* c = serverName.isEmpty()
-            ? jack_client_open(name.constData(), JackNoStartServer, &status)
-            : jack_client_open(name.constData(), jack_options_t(JackNoStartServer | JackServerName), &status,
-                               server.constData());
+        jack_client_t* c = nullptr;
+        {
+            PLJackQuiet quiet;   // while no server runs, every look fails
+            c = serverName.isEmpty()
+                ? jack_client_open(name.constData(), JackNoStartServer, &status)
+                : jack_client_open(name.constData(), jack_options_t(JackNoStartServer | JackServerName), &status,
+                                   server.constData());
+        }
         if (!c) {
             if (!toldMissing)
                 PLLog("PLAudio: JACK: no server runs; looking for one every %lld ms",
@@ -205,6 +212,7 @@ struct PLJackBackend::Impl {
     {
         if (!client)
             return;
+        PLJackQuiet quiet(lost.load());   // a client whose server went away only complains
         if (!lost.load())
             jack_deactivate(client);
         jack_client_close(client);   // its threads have ended when this returns
