@@ -405,7 +405,7 @@ struct PLJackBackend::Impl {
         s.currentUID.clear();
         s.movedAway = false;
         s.connected = 0;
-        s.format = {rate, r.channels, std::min<std::uint32_t>(jack_get_buffer_size(client), kMaxFrames)};
+        s.format = {rate, r.channels, kMaxFrames};   // the server may change its buffer size while the stream runs
         s.used = true;
         if (!registerPorts(index)) {
             s.used = false;

@@ -95,7 +95,7 @@ TEST_F(JackAudio, ASinePlaysAtItsLevelAndFollowsItsDevice)
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->format().sampleRate, 48000);   // the server's rate, said once
     EXPECT_EQ(stream->format().channels, 2);
-    EXPECT_GT(stream->format().maxFrames, 0u);
+    EXPECT_EQ(stream->format().maxFrames, PLJackBackend::kMaxFrames);
     EXPECT_EQ(log.count("not 44100 Hz"), 1);
     EXPECT_TRUE(PLWaitFor([&] { return reader->hears(0.5f); })) << reader->peak(0) << " " << reader->peak(1);
     EXPECT_EQ(stream->currentDeviceUID(), readerUID());
