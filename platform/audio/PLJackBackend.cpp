@@ -217,6 +217,8 @@ struct PLJackBackend::Impl {
             jack_deactivate(client);
         jack_client_close(client);   // its threads have ended when this returns
         client = nullptr;
+        lost.store(false);   // nothing left to lose, nothing changed: the thread waits its interval
+        graphChanged.store(false);
         for (Slot& s : streams) {
             std::fill(std::begin(s.ports), std::end(s.ports), nullptr);
             s.currentUID.clear();

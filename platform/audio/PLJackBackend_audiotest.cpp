@@ -155,6 +155,8 @@ TEST(JackAudioServer, AStreamResumesWhenTheServerIsBack)
     EXPECT_FALSE(stream->isRunning());
     EXPECT_TRUE(backend.devices().isEmpty());
     EXPECT_EQ(log.count("the server went away"), 1);
+    EXPECT_FALSE(backend.openOutput({QString(), 2, 0, 0}, sine(2, &calls)));
+    EXPECT_EQ(log.count("no server; the stream is not opened"), 1);
 
     ASSERT_TRUE(server.start());
     PLAudioJackTestReader second("MirxAudioReader", server.name());
@@ -165,6 +167,8 @@ TEST(JackAudioServer, AStreamResumesWhenTheServerIsBack)
         << calls.load() << " " << before << " " << second.peak(0) << " " << qPrintable(stream->currentDeviceUID());
     EXPECT_EQ(stream->currentDeviceUID(), "jack:MirxAudioReader");
     EXPECT_GT(changes.load(), 0);
+    EXPECT_EQ(log.count("the server went away"), 1);   // one line for the whole outage
+    EXPECT_FALSE(log.has("no server runs"));
 }
 
 } // namespace
