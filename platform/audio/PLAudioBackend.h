@@ -46,6 +46,14 @@ using PLAudioRenderCallback = std::function<void(float* samples, std::uint32_t f
 // Input: the captured frames, valid during the call only.
 using PLAudioCaptureCallback = std::function<void(const float* samples, std::uint32_t frames, std::uint64_t sampleTime)>;
 
+// Another program playing audio now, whose sound can be captured on its own.
+struct PLAudioApplicationInfo {
+    QString id;        // the backend's id of the program's stream, valid while it plays
+    QString name;      // the program's name as it gives it
+    qint64 processID = 0;
+    bool operator==(const PLAudioApplicationInfo&) const = default;
+};
+
 class PLAudioStream {
 public:
     virtual ~PLAudioStream() = default;
@@ -75,4 +83,16 @@ public:
     // no (logged). The callback starts before this returns.
     virtual std::unique_ptr<PLAudioStream> openOutput(const PLAudioStreamRequest& request, PLAudioRenderCallback render) = 0;
     virtual std::unique_ptr<PLAudioStream> openInput(const PLAudioStreamRequest& request, PLAudioCaptureCallback capture) = 0;
+
+    // Programs playing audio, this process left out; none where the system cannot capture them one
+    // by one. The change handler is called when they come and go.
+    virtual QList<PLAudioApplicationInfo> applications() { return {}; }
+    // Captures only what one program plays (request.deviceUID is not used); nullptr when it has
+    // stopped playing or the system cannot.
+    virtual std::unique_ptr<PLAudioStream> openApplicationCapture(const QString& applicationID, const PLAudioStreamRequest& request,
+                                                                  PLAudioCaptureCallback capture)
+    {
+        (void)applicationID, (void)request, (void)capture;
+        return nullptr;
+    }
 };
