@@ -30,6 +30,8 @@ struct PLPulseBackend::Impl {
     // A stream that connects itself again to a new context.
     struct Reconnectable {
         virtual void reconnect() = 0;
+        // After a change of the server's devices: back onto its own device when that is there.
+        virtual void follow() = 0;
     };
 
     pa_threaded_mainloop* loop = nullptr;
@@ -158,10 +160,14 @@ struct PLPulseBackend::Impl {
                 return;
             bool tell = changed;
             changed = false;
-            if (!ready.load()) {
+            if (!ready.load() || tell) {
                 g.unlock();
                 pa_threaded_mainloop_lock(loop);
-                tell = connectContext() || tell;
+                if (!ready.load())
+                    tell = connectContext() || tell;
+                else
+                    for (Reconnectable* s : streams)
+                        s->follow();
                 pa_threaded_mainloop_unlock(loop);
                 g.lock();
             }
@@ -289,6 +295,44 @@ public:
         pa_threaded_mainloop_unlock(d_->loop);
     }
 
+    // Under the main loop's lock, not on its thread. The server moves a stream whose device goes
+    // to its default (or ends it); this brings it back when the device returns.
+    void follow() override
+    {
+        if (!d_->context || monitorOf_ != PA_INVALID_INDEX)
+            return;
+        const bool live = stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY;
+        const char* now = live ? pa_stream_get_device_name(stream_) : nullptr;
+        const QString current = now ? uidOf(now) : QString();
+        if (live && (uid_.isEmpty() || current == uid_)) {
+            if (!movedAway_ || current != uid_)
+                return;
+        }
+        if (live && !uid_.isEmpty() && current != uid_) {
+            if (!movedAway_)
+                PLLog("PLAudio: Pulse: \"%s\" is gone; the stream uses \"%s\" until it is back", PLLogBounded(uid_).constData(),
+                      PLLogBounded(current).constData());
+            movedAway_ = true;
+            // Back when it is there again: the server says no while it is not.
+            const QByteArray name = uid_.mid(kUIDPrefix.size()).toUtf8();
+            const std::uint32_t index = pa_stream_get_index(stream_);
+            Moved m{d_.get(), false, false};
+            pa_operation* op = render_ ? pa_context_move_sink_input_by_name(d_->context, index, name.constData(), &PulseStream::moved, &m)
+                                       : pa_context_move_source_output_by_name(d_->context, index, name.constData(), &PulseStream::moved, &m);
+            while (op && !m.done)
+                pa_threaded_mainloop_wait(d_->loop);
+            if (op)
+                pa_operation_unref(op);
+            if (m.ok) {
+                movedAway_ = false;
+                PLLog("PLAudio: Pulse: the stream is back on \"%s\"", PLLogBounded(uid_).constData());
+            }
+            return;
+        }
+        if (!live)
+            reconnect();   // the server ended it with its device
+    }
+
     // What it connects to again after the server was gone.
     void want(const QString& uid, std::uint32_t monitorOf)
     {
@@ -377,6 +421,18 @@ public:
 private:
     static void stateChanged(pa_stream*, void* arg) { pa_threaded_mainloop_signal(static_cast<PulseStream*>(arg)->d_->loop, 0); }
 
+    struct Moved {
+        PLPulseBackend::Impl* d;
+        bool done, ok;
+    };
+    static void moved(pa_context*, int success, void* arg)
+    {
+        auto* m = static_cast<Moved*>(arg);
+        m->ok = success != 0;
+        m->done = true;
+        pa_threaded_mainloop_signal(m->d->loop, 0);
+    }
+
     // The main loop's thread: fill what the server asks for, one callback per buffer at most.
     static void writable(pa_stream* s, size_t bytes, void* arg)
     {
@@ -416,6 +472,7 @@ private:
     PLAudioCaptureCallback capture_;
     pa_stream* stream_ = nullptr;
     QString uid_;   // wanted; empty: the default
+    bool movedAway_ = false;   // the server moved it off uid_
     std::uint32_t monitorOf_ = PA_INVALID_INDEX;
     std::uint64_t time_ = 0;   // main loop thread
 };

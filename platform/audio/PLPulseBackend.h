@@ -2,10 +2,12 @@
 // Audio through a Pulse server (PulseAudio, or PipeWire's Pulse service) with libpulse's threaded
 // main loop: sinks are output devices ("pulse:<sink name>"), sources input devices (a sink's
 // monitor among them, marked virtual), the server's defaults are the defaults. Streams are float
-// streams of the server; a device that goes away is the server's to move (to its default).
+// streams of the server. A device that goes away is the server's to move (to its default); the
+// stream goes back onto its own device when that returns, each move logged once. A lost server is
+// looked for every half second and the streams are opened again on it.
 // Threads: any for listing and opening (each call waits for the server's answer under the main
 // loop's lock). Stream callbacks run on the main loop's thread ("PLPulseAudio") and copy samples
-// only; the change handler is called on "PLPulseNotify", with no lock of ours held.
+// only; reconnecting and the change handler run on "PLPulseNotify" (the handler with no lock held).
 #include "platform/audio/PLAudioBackend.h"
 
 class PLPulseBackend : public PLAudioBackend {

@@ -183,6 +183,7 @@ TEST_F(PulseAudio, CapturesOneApplicationThroughItsSinkInput)
         samples[2 * i] = samples[2 * i + 1] = float(0.25 * std::sin(2 * M_PI * 300 * double(i) / 48000));
     raw.write(reinterpret_cast<const char*>(samples.data()), qint64(samples.size() * sizeof(float)));
     raw.close();
+    const int before = changes;   // programs coming are told (the calls may be one for both streams)
     auto ours = backend->openOutput({QString(), 2, 48000, 512}, [](float* out, std::uint32_t frames, std::uint64_t) {
         for (std::uint32_t i = 0; i < 2 * frames; ++i)
             out[i] = 0.5f;   // a level pacat's stream does not have
@@ -193,7 +194,6 @@ TEST_F(PulseAudio, CapturesOneApplicationThroughItsSinkInput)
     pacat.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--format=float32le"), QStringLiteral("--channels=2"),
                                           QStringLiteral("--rate=48000"), QStringLiteral("--raw"), raw.fileName()});
     ASSERT_TRUE(pacat.waitForStarted());
-    const int before = changes;
     PLAudioApplicationInfo app;
     EXPECT_TRUE(PLWaitFor([&] {
         const QList<PLAudioApplicationInfo> apps = backend->applications();
@@ -217,6 +217,28 @@ TEST_F(PulseAudio, CapturesOneApplicationThroughItsSinkInput)
     pacat.waitForFinished();
     EXPECT_TRUE(PLWaitFor([&] { return backend->applications().isEmpty(); }));
     EXPECT_FALSE(backend->openApplicationCapture(app.id, {}, [](const float*, std::uint32_t, std::uint64_t) {}));
+}
+
+TEST_F(PulseAudio, AStreamWhoseSinkGoesPlaysOnTheDefaultAndGoesBack)
+{
+    const QStringList load = {QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=mirx_second")};
+    QString module = pactl(load);
+    ASSERT_FALSE(module.isEmpty());
+    ASSERT_TRUE(PLWaitFor([&] { return listed(backend->devices(), QStringLiteral("pulse:mirx_second")); }));
+    PLLogCapture log;
+    auto stream = backend->openOutput({QStringLiteral("pulse:mirx_second"), 2, 48000, 512}, [](float* out, std::uint32_t frames, std::uint64_t) {
+        std::fill(out, out + 2 * frames, 0.3f);
+    });
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->currentDeviceUID(), "pulse:mirx_second");
+    pactl({QStringLiteral("unload-module"), module});
+    EXPECT_TRUE(PLWaitFor([&] { return stream->isRunning() && stream->currentDeviceUID() == "pulse:mirx_null"; }))
+        << qPrintable(stream->currentDeviceUID());
+    EXPECT_NEAR(monitorPeak(0.3f), 0.3f, 0.05f);
+    module = pactl(load);
+    EXPECT_TRUE(PLWaitFor([&] { return stream->currentDeviceUID() == "pulse:mirx_second"; })) << qPrintable(stream->currentDeviceUID());
+    EXPECT_EQ(log.count("is gone; the stream uses \"pulse:mirx_null\""), 1);
+    EXPECT_EQ(log.count("is back on \"pulse:mirx_second\""), 1);
 }
 
 TEST_F(PulseAudio, AStreamResumesWhenTheServerIsBack)
