@@ -1,0 +1,45 @@
+#pragma once
+// A planar 32-bit float audio buffer of fixed capacity in one format: what layer audio is handed
+// around in (taps, layer devices, mixers). The sample memory is made once, zero-filled, at
+// creation; the frame length changes, the capacity never does.
+// Not thread-safe: one owner fills it, whoever it is handed to reads it before returning.
+#include "platform/audio/PLAudioFormatDescription.h"
+
+#include <cstdint>
+#include <memory>
+
+class LayerAudioBuffer {
+public:
+    static constexpr uint32_t kMaxChannels = 8;
+
+    // 32-bit float, non-interleaved, at that rate and channel count.
+    static PLAudioFormat standardFormat(double sampleRate, uint32_t channels);
+    // True for 32-bit float, non-interleaved, a rate above 0 and 1 to 8 channels.
+    static bool isPlanarFloat(const PLAudioFormat& format);
+    // Null unless the format is planar float and the capacity is above 0.
+    static std::shared_ptr<LayerAudioBuffer> create(const PLAudioFormat& format, uint32_t frameCapacity);
+
+    LayerAudioBuffer(const LayerAudioBuffer&) = delete;
+    LayerAudioBuffer& operator=(const LayerAudioBuffer&) = delete;
+
+    const PLAudioFormat& format() const { return format_; }
+    uint32_t channelCount() const { return format_.streamDescription.channelsPerFrame; }
+    uint32_t frameCapacity() const { return capacity_; }
+    uint32_t frameLength() const { return length_; }
+    // Clamped to the capacity.
+    void setFrameLength(uint32_t frames) { length_ = frames < capacity_ ? frames : capacity_; }
+    float* const* floatChannelData() { return planes_; }
+    const float* const* floatChannelData() const { return planes_; }
+
+private:
+    LayerAudioBuffer(const PLAudioFormat& format, uint32_t frameCapacity);
+
+    PLAudioFormat format_;
+    uint32_t capacity_ = 0;
+    uint32_t length_ = 0;
+    std::unique_ptr<float[]> storage_;
+    float* planes_[kMaxChannels] = {};
+};
+
+// Same rate, sample format and channel count.
+bool LayerAudioFormatsMatch(const PLAudioFormat& a, const PLAudioFormat& b);

@@ -1,0 +1,56 @@
+#pragma once
+// A look-ahead peak limiter: delays the signal by a short look-ahead, lowers the gain at once to
+// what the loudest sample of the window needs, releases exponentially and smooths the gain with a
+// moving average as long as the look-ahead, so every gain drop is a linear ramp. Below the
+// ceiling the delayed signal passes bit-identical. The delay is the same whether limiting or not.
+// Threads: processChannelData runs on one audio thread at a time and allocates, locks and logs
+// nothing; the settings and requestReset are atomics any thread may set.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class PLAudioPeakLimiter {
+public:
+    static constexpr uint32_t kMaxChannels = 8;
+    static constexpr uint32_t kMaxChunk = 4096;
+    static constexpr uint32_t kMaxLookahead = 256;
+
+    // sampleRate / 750 to the nearest frame, limited to 8..256; 8 when not finite.
+    static uint32_t lookaheadFramesForSampleRate(double sampleRate);
+    // Null outside 1..8 channels.
+    static std::unique_ptr<PLAudioPeakLimiter> createWithChannelCount(uint32_t channelCount);
+
+    uint32_t channelCount() const { return channelCount_; }
+    bool enabled() const { return enabled_.load(); }
+    void setEnabled(bool on) { enabled_.store(on); }
+    float ceiling() const { return ceiling_.load(); }
+    void setCeiling(float ceiling);          // only above 0 and finite
+    double releaseSeconds() const { return release_.load(); }
+    void setReleaseSeconds(double seconds);  // only above 0 and finite
+    // The next processing call starts from silence.
+    void requestReset() { resetRequested_.store(true); }
+    uint32_t lookaheadFrames() const { return L_; }
+
+    // Limits planar (stride 1) or strided float channels in place. Audio thread.
+    void processChannelData(float* const* channels, uint32_t channelCount, uint32_t stride, uint32_t frameCount,
+                            double sampleRate);
+
+private:
+    explicit PLAudioPeakLimiter(uint32_t channelCount);
+    void internalReset();
+    void processChunk(float* const* channels, uint32_t c, uint32_t stride, uint32_t offset, uint32_t n,
+                      bool enabled, float ceiling, float target, float a);
+
+    const uint32_t channelCount_;
+    std::atomic<bool> enabled_{true};
+    std::atomic<float> ceiling_{0.944f};
+    std::atomic<double> release_{0.03};
+    std::atomic<bool> resetRequested_{false};
+    double sampleRate_ = 0;
+    uint32_t L_ = 64;
+    std::vector<float> pbuf_, need_, ebuf_, gain_;
+    std::vector<float> delay_[kMaxChannels];
+    float ePrev_ = 1;
+    uint64_t sinceHot_ = 0, sinceDown_ = 0;
+};

@@ -1,0 +1,116 @@
+#include "audio/PLAudioPeakLimiter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+std::vector<float> sine(size_t frames, float amplitude)
+{
+    std::vector<float> v(frames);
+    for (size_t i = 0; i < frames; ++i)
+        v[i] = amplitude * float(std::sin(2 * M_PI * 441.0 * double(i) / 48000.0));
+    return v;
+}
+
+} // namespace
+
+TEST(PLAudioPeakLimiter, LookaheadFollowsTheRateWithinItsBounds)
+{
+    struct Case {
+        double rate;
+        uint32_t frames;
+    };
+    const Case cases[] = {
+        {48000, 64}, {8000, 11}, {384000, 256}, {1000, 8}, {std::numeric_limits<double>::quiet_NaN(), 8},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PLAudioPeakLimiter::lookaheadFramesForSampleRate(c.rate), c.frames) << c.rate;
+    EXPECT_EQ(PLAudioPeakLimiter::createWithChannelCount(0), nullptr);
+    EXPECT_EQ(PLAudioPeakLimiter::createWithChannelCount(9), nullptr);
+}
+
+TEST(PLAudioPeakLimiter, DelaysByTheLookaheadAndKeepsPeaksUnderTheCeiling)
+{
+    struct Case {
+        const char* name;
+        float amplitude;
+        bool enabled;
+        bool identical;   // the delayed input comes out unchanged
+    };
+    const Case cases[] = {
+        {"quiet", 0.5f, true, true},
+        {"loud", 1.0f, true, false},
+        {"loud, disabled", 1.0f, false, true},
+    };
+    for (const Case& c : cases) {
+        auto limiter = PLAudioPeakLimiter::createWithChannelCount(2);
+        limiter->setEnabled(c.enabled);
+        const std::vector<float> in = sine(9000, c.amplitude);
+        std::vector<float> left = in, right = in;
+        // Uneven pieces, across the 4096-frame chunking.
+        for (size_t done = 0; done < in.size();) {
+            const size_t n = std::min<size_t>(done % 2 ? 5000 : 480, in.size() - done);
+            float* planes[2] = {left.data() + done, right.data() + done};
+            limiter->processChannelData(planes, 2, 1, uint32_t(n), 48000);
+            done += n;
+        }
+        for (size_t i = 0; i < 64; ++i)
+            EXPECT_EQ(left[i], 0.0f) << c.name;
+        float peak = 0;
+        bool same = true;
+        for (size_t i = 64; i < in.size(); ++i) {
+            peak = std::max(peak, std::fabs(left[i]));
+            same = same && left[i] == in[i - 64] && right[i] == left[i];
+        }
+        EXPECT_EQ(same, c.identical) << c.name;
+        if (c.enabled)
+            EXPECT_LE(peak, 0.944f) << c.name;
+        else
+            EXPECT_EQ(peak, std::fabs(*std::min_element(in.begin(), in.end() - 64))) << c.name;
+    }
+}
+
+TEST(PLAudioPeakLimiter, GainRampsDownBeforeTheFirstPeakAndRecoversToOne)
+{
+    auto limiter = PLAudioPeakLimiter::createWithChannelCount(1);
+    // Silence-free quiet tone, one 2.0 spike at frame 1000, then the tone again.
+    std::vector<float> in(48000, 0.25f);
+    in[1000] = 2.0f;
+    std::vector<float> out = in;
+    float* plane[1] = {out.data()};
+    limiter->processChannelData(plane, 1, 1, uint32_t(out.size()), 48000);
+    // The spike leaves at 1064 limited; the gain falls along the 64 frames before it.
+    EXPECT_NEAR(out[1064], 0.944f * 0.9999f, 1e-4);
+    EXPECT_LT(out[1063], 0.25f);
+    EXPECT_EQ(out[1064 - 65], 0.25f);
+    for (int i = 1064 - 63; i < 1064; ++i)
+        EXPECT_LE(out[i], out[i - 1]) << i;
+    // A 30 ms release: long after, the gain is back to exactly 1.
+    EXPECT_EQ(out[47000], 0.25f);
+}
+
+TEST(PLAudioPeakLimiter, ResetAndRateChangeDropTheDelayedAudio)
+{
+    auto limiter = PLAudioPeakLimiter::createWithChannelCount(1);
+    std::vector<float> a(100, 0.5f);
+    float* plane[1] = {a.data()};
+    limiter->processChannelData(plane, 1, 1, 100, 48000);
+    limiter->requestReset();
+    std::vector<float> b(100, 0.0f);
+    plane[0] = b.data();
+    limiter->processChannelData(plane, 1, 1, 100, 48000);
+    EXPECT_EQ(*std::max_element(b.begin(), b.end()), 0.0f);
+
+    limiter->processChannelData(plane, 1, 1, 0, 48000);      // nothing to do
+    limiter->processChannelData(nullptr, 1, 1, 100, 48000);  // nothing to do
+    std::vector<float> c(100, 0.5f);
+    plane[0] = c.data();
+    limiter->processChannelData(plane, 1, 1, 100, 8000);
+    EXPECT_EQ(limiter->lookaheadFrames(), 11u);
+    EXPECT_EQ(c[10], 0.0f);
+    EXPECT_EQ(c[11], 0.5f);
+}
