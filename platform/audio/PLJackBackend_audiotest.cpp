@@ -38,19 +38,32 @@ PLAudioDeviceInfo deviceWithUID(const QList<PLAudioDeviceInfo>& list, const QStr
     return {};
 }
 
+// Each case on a server of its own: the shared one carries other test programs' clients, whose
+// names and ports would change what these cases list and which names they get.
 class JackAudio : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        reader = std::make_unique<PLAudioJackTestReader>("MirxAudioReader");
-        if (!reader->ok())
-            GTEST_SKIP() << "no JACK server (JACK_DEFAULT_SERVER=" << qgetenv("JACK_DEFAULT_SERVER").constData()
-                         << "); scripts/test starts one";
-        backend = std::make_unique<PLJackBackend>(kClient);
+        server = std::make_unique<PLAudioJackTestServer>(QStringLiteral("mirx-audio-%1").arg(getpid()));
+        if (!server->start())
+            GTEST_SKIP() << "jackd cannot be started here";
+        reader = makeReader("MirxAudioReader");
+        ASSERT_TRUE(reader->ok());
+        backend = std::make_unique<PLJackBackend>(kClient, server->name());
         backend->setDevicesChangedHandler([this] { ++changes; });
+    }
+    void TearDown() override
+    {
+        backend.reset();
+        reader.reset();
+    }
+    std::unique_ptr<PLAudioJackTestReader> makeReader(const char* name) const
+    {
+        return std::make_unique<PLAudioJackTestReader>(name, server->name());
     }
     QString readerUID() const { return QStringLiteral("jack:") + reader->clientName(); }
 
+    std::unique_ptr<PLAudioJackTestServer> server;
     std::unique_ptr<PLAudioJackTestReader> reader;
     std::unique_ptr<PLJackBackend> backend;
     std::atomic<int> changes{0};
@@ -80,7 +93,7 @@ TEST_F(JackAudio, ListsOtherClientsAsDevicesAndLeavesItselfOut)
 
     // A client coming and going changes the list and tells the handler.
     const int before = changes;
-    auto late = std::make_unique<PLAudioJackTestReader>("MirxAudioLate");
+    auto late = makeReader("MirxAudioLate");
     const QString lateUID = QStringLiteral("jack:") + late->clientName();
     EXPECT_TRUE(PLWaitFor([&] { return changes > before && !deviceWithUID(backend->devices(), lateUID).uid.isEmpty(); }));
     late.reset();
@@ -105,7 +118,7 @@ TEST_F(JackAudio, ASinePlaysAtItsLevelAndFollowsItsDevice)
     reader.reset();
     EXPECT_TRUE(PLWaitFor([&] { return stream->currentDeviceUID() == "jack:system"; }));
     EXPECT_EQ(log.count("is gone; the stream uses \"jack:system\""), 1);
-    reader = std::make_unique<PLAudioJackTestReader>("MirxAudioReader");
+    reader = makeReader("MirxAudioReader");
     ASSERT_EQ(readerUID(), uid);
     EXPECT_TRUE(PLWaitFor([&] { return stream->currentDeviceUID() == uid && reader->hears(0.5f); }));
     EXPECT_EQ(log.count("is back on"), 1);
