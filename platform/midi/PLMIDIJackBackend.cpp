@@ -2,6 +2,7 @@
 
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
+#include "platform/basics/PLJackErrorLog.h"
 #include "platform/basics/PLLogLimiter.h"
 
 #include <jack/jack.h>
@@ -30,7 +31,7 @@ PLLogLimiter& logLimiter()
     return l;
 }
 
-enum LogKind { kJackError = 0, kQueueFull = 1, kInputFull = 2 };
+enum LogKind { kQueueFull = 1, kInputFull = 2 };
 
 void limitedLog(int kind, const char* text)
 {
@@ -44,20 +45,10 @@ void limitedLog(int kind, const char* text)
         PLLog("PLMIDI: JACK: %s", PLLogBoundedUtf8(text).constData());
 }
 
-// libjack reports to one process-wide function; our own look for a server is expected to fail
-// while none runs, so its complaints on that thread are not logged.
-thread_local bool lookingForServer = false;
-
-void jackErrorFunction(const char* text)
-{
-    if (!lookingForServer)
-        limitedLog(kJackError, text ? text : "");
-}
-
 void installJackErrorFunction()
 {
     static std::once_flag once;
-    std::call_once(once, [] { jack_set_error_function(jackErrorFunction); });
+    std::call_once(once, [] { jack_set_error_function(PLJackErrorLine); });
 }
 
 // A port's short name from any text: no ":" (JACK's separator), bounded.
@@ -110,18 +101,15 @@ struct PLMIDIJackBackend::Session {
 
     ~Session()
     {
-        if (client) {
-            lookingForServer = lost.load();   // a client whose server went away only complains
+        PLJackQuiet quiet(lost.load());   // a client whose server went away only complains
+        if (client)
             jack_deactivate(client);
-        }
         stopping.store(true);
         sem_post(&inputReady);
         if (drain.joinable())
             drain.join();
-        if (client) {
+        if (client)
             jack_client_close(client);
-            lookingForServer = false;
-        }
         sem_destroy(&inputReady);
         jack_ringbuffer_free(input);
         for (Slot& s : ports_)
@@ -345,9 +333,10 @@ struct PLMIDIJackBackend::Impl {
         installJackErrorFunction();
         auto s = std::make_shared<Session>();
         jack_status_t status{};
-        lookingForServer = true;
-        s->client = jack_client_open(client.toUtf8().constData(), JackNoStartServer, &status);
-        lookingForServer = false;
+        {
+            PLJackQuiet quiet;
+            s->client = jack_client_open(client.toUtf8().constData(), JackNoStartServer, &status);
+        }
         if (!s->client) {
             missing("no JACK server");
             return false;

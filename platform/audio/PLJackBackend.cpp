@@ -1,0 +1,542 @@
+#include "platform/audio/PLJackBackend.h"
+
+#include "platform/basics/PLJackErrorLog.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
+
+#include <jack/jack.h>
+
+#include <QMap>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr auto kLookAgain = std::chrono::milliseconds(500);
+
+const QString kUIDPrefix = QStringLiteral("jack:");
+
+QString clientOfPort(const char* name)
+{
+    const QString s = QString::fromUtf8(name);
+    return s.left(s.indexOf(QLatin1Char(':')));
+}
+
+// The ports' names of one kind, freed.
+QStringList portNames(jack_client_t* client, const char* pattern, unsigned long flags)
+{
+    QStringList out;
+    const char** p = jack_get_ports(client, pattern, JACK_DEFAULT_AUDIO_TYPE, flags);
+    for (const char** i = p; i && *i; ++i)
+        out.append(QString::fromUtf8(*i));
+    if (p)
+        jack_free(p);
+    return out;
+}
+
+QString regexEscaped(const QString& s)
+{
+    QString out;
+    for (const QChar c : s) {
+        if (QStringLiteral("\\^$.|?*+()[]{}").contains(c))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+struct PLJackBackend::Impl {
+    struct Slot {
+        std::atomic<bool> live{false};   // published last, read by the process thread
+        bool output = true;
+        int channels = 0;
+        jack_port_t* ports[kMaxChannels] = {};
+        PLAudioRenderCallback render;
+        PLAudioCaptureCallback capture;
+        std::unique_ptr<float[]> scratch;   // kMaxFrames × channels
+        std::uint64_t sampleTime = 0;       // process thread only
+        // Off the process thread, under the lock:
+        bool used = false;
+        QString wantedUID;    // empty: the default device
+        QString currentUID;   // what its ports are connected to
+        bool movedAway = false;   // its own device is gone, it uses another
+        int connected = 0;        // of its ports (a device's ports appear one by one)
+        PLAudioStreamFormat format;
+    };
+
+    QString clientName, serverName;
+    mutable std::mutex lock;   // client, streams' non-real-time fields, handler
+    jack_client_t* client = nullptr;
+    std::atomic<bool> lost{false};
+    std::atomic<bool> graphChanged{false};
+    std::atomic<std::uint64_t> cycleStart{0}, cycleEnd{0};
+    Slot streams[kMaxStreams];
+    std::function<void()> handler;
+    bool toldMissing = false;
+
+    std::mutex wakeLock;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::thread thread;
+
+    ~Impl()
+    {
+        {
+            std::lock_guard g(wakeLock);
+            stopping = true;
+        }
+        wake.notify_all();
+        if (thread.joinable())
+            thread.join();
+        std::lock_guard g(lock);
+        closeClient();
+    }
+
+    void start()
+    {
+        {
+            std::lock_guard g(lock);
+            connectToServer();
+        }
+        thread = std::thread([this] { run(); });
+    }
+
+    void poke()
+    {
+        graphChanged.store(true);
+        wake.notify_all();   // JACK's notification thread: no lock taken
+    }
+
+    static int process(jack_nframes_t frames, void* arg)
+    {
+        auto* d = static_cast<Impl*>(arg);
+        d->cycleStart.fetch_add(1, std::memory_order_acq_rel);
+        for (Slot& s : d->streams) {
+            if (!s.live.load(std::memory_order_acquire))
+                continue;
+            float* buffers[kMaxChannels];
+            bool ok = frames <= kMaxFrames;
+            for (int c = 0; c < s.channels && ok; ++c)
+                ok = (buffers[c] = static_cast<float*>(jack_port_get_buffer(s.ports[c], frames))) != nullptr;
+            if (!ok) {
+                for (int c = 0; c < s.channels && s.output; ++c)
+                    if (auto* b = static_cast<float*>(jack_port_get_buffer(s.ports[c], frames)))
+                        std::fill(b, b + frames, 0.0f);
+                continue;
+            }
+            float* scratch = s.scratch.get();
+            const std::size_t ch = std::size_t(s.channels);
+            if (s.output) {
+                std::fill(scratch, scratch + frames * ch, 0.0f);
+                s.render(scratch, frames, s.sampleTime);
+                for (std::size_t c = 0; c < ch; ++c)
+                    for (jack_nframes_t i = 0; i < frames; ++i)
+                        buffers[c][i] = scratch[i * ch + c];
+            } else {
+                for (std::size_t c = 0; c < ch; ++c)
+                    for (jack_nframes_t i = 0; i < frames; ++i)
+                        scratch[i * ch + c] = buffers[c][i];
+                s.capture(scratch, frames, s.sampleTime);
+            }
+            s.sampleTime += frames;
+        }
+        d->cycleEnd.fetch_add(1, std::memory_order_release);
+        return 0;
+    }
+
+    static void shutdown(void* arg)
+    {
+        auto* d = static_cast<Impl*>(arg);
+        d->lost.store(true);
+        d->poke();
+    }
+    static void portRegistered(jack_port_id_t, int, void* arg) { static_cast<Impl*>(arg)->poke(); }
+    static void clientRegistered(const char*, int, void* arg) { static_cast<Impl*>(arg)->poke(); }
+
+    // Under the lock.
+    bool connectToServer()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] { jack_set_error_function(PLJackErrorLine); });
+        jack_status_t status{};
+        const QByteArray name = clientName.toUtf8(), server = serverName.toUtf8();
+        jack_client_t* c = nullptr;
+        {
+            PLJackQuiet quiet;   // while no server runs, every look fails
+            c = serverName.isEmpty()
+                ? jack_client_open(name.constData(), JackNoStartServer, &status)
+                : jack_client_open(name.constData(), jack_options_t(JackNoStartServer | JackServerName), &status,
+                                   server.constData());
+        }
+        if (!c) {
+            if (!toldMissing)
+                PLLog("PLAudio: JACK: no server runs; looking for one every %lld ms",
+                      static_cast<long long>(kLookAgain.count()));
+            toldMissing = true;
+            return false;
+        }
+        jack_set_process_callback(c, &Impl::process, this);
+        jack_on_shutdown(c, &Impl::shutdown, this);
+        jack_set_port_registration_callback(c, &Impl::portRegistered, this);
+        jack_set_client_registration_callback(c, &Impl::clientRegistered, this);
+        client = c;
+        lost.store(false);
+        // The streams' ports again, before the first cycle.
+        for (int i = 0; i < kMaxStreams; ++i)
+            if (streams[i].used && !registerPorts(i))
+                streams[i].live.store(false);
+        if (jack_activate(c) != 0) {
+            PLLog("PLAudio: JACK: the client cannot be activated");
+            closeClient();
+            return false;
+        }
+        if (toldMissing)
+            PLLog("PLAudio: JACK: server \"%s\" is there", PLLogBounded(serverName.isEmpty() ? QStringLiteral("default") : serverName).constData());
+        toldMissing = false;
+        graphChanged.store(true);
+        return true;
+    }
+
+    // Under the lock.
+    void closeClient()
+    {
+        if (!client)
+            return;
+        PLJackQuiet quiet(lost.load());   // a client whose server went away only complains
+        if (!lost.load())
+            jack_deactivate(client);
+        jack_client_close(client);   // its threads have ended when this returns
+        client = nullptr;
+        lost.store(false);   // nothing left to lose, nothing changed: the thread waits its interval
+        graphChanged.store(false);
+        for (Slot& s : streams) {
+            std::fill(std::begin(s.ports), std::end(s.ports), nullptr);
+            s.currentUID.clear();
+            s.connected = 0;
+        }
+    }
+
+    // Under the lock, client there: the slot's ports, named "out 3 1" / "in 3 2".
+    bool registerPorts(int index)
+    {
+        Slot& s = streams[index];
+        for (int c = 0; c < s.channels; ++c) {
+            const QByteArray port = QStringLiteral("%1 %2 %3").arg(s.output ? "out" : "in").arg(index + 1).arg(c + 1).toUtf8();
+            s.ports[c] = jack_port_register(client, port.constData(), JACK_DEFAULT_AUDIO_TYPE,
+                                            s.output ? JackPortIsOutput : JackPortIsInput, 0);
+            if (!s.ports[c]) {
+                PLLog("PLAudio: JACK: port \"%s\" cannot be made", port.constData());
+                for (int k = 0; k < c; ++k)
+                    jack_port_unregister(client, s.ports[k]);
+                std::fill(std::begin(s.ports), std::end(s.ports), nullptr);
+                return false;
+            }
+        }
+        s.live.store(true, std::memory_order_release);
+        return true;
+    }
+
+    // Under the lock: the ports of a device that a stream's ports connect to, in order.
+    QStringList devicePorts(const QString& uid, bool streamIsOutput) const
+    {
+        if (!client || !uid.startsWith(kUIDPrefix))
+            return {};
+        const QString pattern = QLatin1Char('^') + regexEscaped(uid.mid(kUIDPrefix.size())) + QLatin1Char(':');
+        return portNames(client, pattern.toUtf8().constData(), streamIsOutput ? JackPortIsInput : JackPortIsOutput);
+    }
+
+    QString ownName() const { return client ? QString::fromUtf8(jack_get_client_name(client)) : QString(); }
+
+    // Under the lock: the client that owns the first physical port of that direction.
+    QString defaultUID(bool output) const
+    {
+        if (!client)
+            return {};
+        const QStringList p = portNames(client, nullptr, JackPortIsPhysical | (output ? JackPortIsInput : JackPortIsOutput));
+        return p.isEmpty() ? QString() : kUIDPrefix + clientOfPort(p.first().toUtf8().constData());
+    }
+
+    // Under the lock: connects a stream to its device, or to the default while its own is away.
+    void follow(int index)
+    {
+        Slot& s = streams[index];
+        if (!client || !s.used || !s.live.load())
+            return;
+        const QString fallback = defaultUID(s.output);
+        QString target = s.wantedUID.isEmpty() ? fallback : s.wantedUID;
+        QStringList ports = devicePorts(target, s.output);
+        if (ports.isEmpty() && target != fallback) {
+            target = fallback;
+            ports = devicePorts(target, s.output);
+        }
+        if (ports.isEmpty())
+            target.clear();
+        const int connectable = std::min(s.channels, int(ports.size()));
+        if (target == s.currentUID && connectable == s.connected)
+            return;
+        if (target != s.currentUID) {
+            // One line per move: away from the stream's own device, and back to it.
+            if (target.isEmpty())
+                PLLog("PLAudio: JACK: \"%s\" is gone and there is no default device; the stream waits",
+                      PLLogBounded(s.wantedUID.isEmpty() ? QStringLiteral("default") : s.wantedUID).constData());
+            else if (!s.wantedUID.isEmpty() && target != s.wantedUID)
+                PLLog("PLAudio: JACK: \"%s\" is gone; the stream uses \"%s\" until it is back",
+                      PLLogBounded(s.wantedUID).constData(), PLLogBounded(target).constData());
+            else if (s.movedAway)
+                PLLog("PLAudio: JACK: the stream is back on \"%s\"", PLLogBounded(target).constData());
+            s.movedAway = !target.isEmpty() && !s.wantedUID.isEmpty() && target != s.wantedUID;
+        }
+        for (int c = 0; c < s.channels; ++c)
+            jack_port_disconnect(client, s.ports[c]);
+        s.connected = 0;
+        for (int c = 0; c < connectable; ++c) {
+            const QByteArray ours = jack_port_name(s.ports[c]), theirs = ports[c].toUtf8();
+            const int rc = s.output ? jack_connect(client, ours.constData(), theirs.constData())
+                                    : jack_connect(client, theirs.constData(), ours.constData());
+            s.connected += rc == 0 || rc == EEXIST ? 1 : 0;
+        }
+        s.currentUID = target;
+    }
+
+    void run()
+    {
+        pthread_setname_np(pthread_self(), "PLJackAudio");
+        std::unique_lock w(wakeLock);
+        while (!stopping) {
+            wake.wait_for(w, kLookAgain, [this] { return stopping || graphChanged.load() || lost.load(); });
+            if (stopping)
+                break;
+            w.unlock();
+            bool changed = false;
+            std::function<void()> tell;
+            {
+                std::lock_guard g(lock);
+                if (client && lost.load()) {
+                    PLLog("PLAudio: JACK: the server went away; streams wait for it");
+                    closeClient();
+                    toldMissing = true;
+                    changed = true;
+                }
+                if (!client)
+                    changed = connectToServer() || changed;
+                if (client && graphChanged.exchange(false)) {
+                    for (int i = 0; i < kMaxStreams; ++i)
+                        follow(i);
+                    changed = true;
+                }
+                tell = handler;
+            }
+            if (changed && tell)
+                tell();
+            w.lock();
+        }
+    }
+
+    // Under the lock: waits until a cycle that may hold a stream has ended (a stalled server
+    // is waited for a second at most).
+    void waitForCycle() const
+    {
+        const std::uint64_t started = cycleStart.load(std::memory_order_acquire);
+        for (int i = 0; i < 1000 && client && !lost.load() && cycleEnd.load(std::memory_order_acquire) < started; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    void close(int index)
+    {
+        std::lock_guard g(lock);
+        Slot& s = streams[index];
+        s.live.store(false, std::memory_order_release);
+        waitForCycle();
+        if (client && !lost.load())
+            for (int c = 0; c < s.channels; ++c)
+                if (s.ports[c])
+                    jack_port_unregister(client, s.ports[c]);
+        std::fill(std::begin(s.ports), std::end(s.ports), nullptr);
+        s.render = nullptr;
+        s.capture = nullptr;
+        s.scratch.reset();
+        s.used = false;
+        s.currentUID.clear();
+        s.connected = 0;
+    }
+
+    int open(const PLAudioStreamRequest& r, bool output, PLAudioRenderCallback render, PLAudioCaptureCallback capture)
+    {
+        std::lock_guard g(lock);
+        if (!client || lost.load()) {
+            PLLog("PLAudio: JACK: no server; the stream is not opened");
+            return -1;
+        }
+        if (r.channels < 1 || r.channels > kMaxChannels) {
+            PLLog("PLAudio: JACK: %d channels cannot be opened", r.channels);
+            return -1;
+        }
+        if (!r.deviceUID.isEmpty() && devicePorts(r.deviceUID, output).isEmpty() && defaultUID(output).isEmpty()) {
+            PLLog("PLAudio: JACK: no device \"%s\" and no default device", PLLogBounded(r.deviceUID).constData());
+            return -1;
+        }
+        int index = -1;
+        for (int i = 0; i < kMaxStreams && index < 0; ++i)
+            if (!streams[i].used)
+                index = i;
+        if (index < 0) {
+            PLLog("PLAudio: JACK: no more than %d streams are open at once", kMaxStreams);
+            return -1;
+        }
+        const double rate = jack_get_sample_rate(client);
+        if (r.sampleRate > 0 && r.sampleRate != rate)
+            PLLog("PLAudio: JACK: the server runs at %g Hz, not %g Hz; the stream runs at %g Hz", rate, r.sampleRate, rate);
+        Slot& s = streams[index];
+        s.output = output;
+        s.channels = r.channels;
+        s.render = std::move(render);
+        s.capture = std::move(capture);
+        s.scratch.reset(new float[std::size_t(kMaxFrames) * std::size_t(r.channels)]());
+        s.sampleTime = 0;
+        s.wantedUID = r.deviceUID;
+        s.currentUID.clear();
+        s.movedAway = false;
+        s.connected = 0;
+        s.format = {rate, r.channels, kMaxFrames};   // the server may change its buffer size while the stream runs
+        s.used = true;
+        if (!registerPorts(index)) {
+            s.used = false;
+            s.scratch.reset();
+            return -1;
+        }
+        follow(index);
+        return index;
+    }
+};
+
+namespace {
+
+class JackStream : public PLAudioStream {
+public:
+    JackStream(std::shared_ptr<PLJackBackend::Impl> d, int index) : d_(std::move(d)), index_(index) {}
+    ~JackStream() override { d_->close(index_); }
+
+    PLAudioStreamFormat format() const override
+    {
+        std::lock_guard g(d_->lock);
+        return d_->streams[index_].format;
+    }
+    QString currentDeviceUID() const override
+    {
+        std::lock_guard g(d_->lock);
+        return d_->streams[index_].currentUID;
+    }
+    bool isRunning() const override
+    {
+        std::lock_guard g(d_->lock);
+        return d_->client && !d_->lost.load() && d_->streams[index_].live.load();
+    }
+
+private:
+    std::shared_ptr<PLJackBackend::Impl> d_;
+    int index_;
+};
+
+} // namespace
+
+PLJackBackend::PLJackBackend(const QString& clientName, const QString& serverName) : d_(std::make_shared<Impl>())
+{
+    d_->clientName = clientName.left(jack_client_name_size() - 1);
+    d_->serverName = serverName;
+    d_->start();
+}
+
+PLJackBackend::~PLJackBackend() = default;
+
+QString PLJackBackend::jackClientName() const
+{
+    std::lock_guard g(d_->lock);
+    return d_->ownName();
+}
+
+bool PLJackBackend::isAvailable() const
+{
+    std::lock_guard g(d_->lock);
+    return d_->client && !d_->lost.load();
+}
+
+QList<PLAudioDeviceInfo> PLJackBackend::devices()
+{
+    std::lock_guard g(d_->lock);
+    if (!d_->client || d_->lost.load())
+        return {};
+    const QString own = d_->ownName();
+    const double rate = jack_get_sample_rate(d_->client);
+    QList<PLAudioDeviceInfo> out;
+    QMap<QString, qsizetype> at;
+    const QStringList ports = portNames(d_->client, nullptr, 0);
+    for (const QString& name : ports) {
+        const QByteArray utf8 = name.toUtf8();
+        const QString owner = clientOfPort(utf8.constData());
+        if (owner == own)
+            continue;
+        jack_port_t* port = jack_port_by_name(d_->client, utf8.constData());
+        if (!port)
+            continue;
+        const int flags = jack_port_flags(port);
+        if (!at.contains(owner)) {
+            at.insert(owner, out.size());
+            PLAudioDeviceInfo info;
+            info.uid = kUIDPrefix + owner;
+            info.name = owner;
+            info.sampleRates = {rate};
+            info.virtualDevice = !(flags & JackPortIsPhysical);
+            out.append(info);
+        }
+        PLAudioDeviceInfo& info = out[at.value(owner)];
+        if (flags & JackPortIsOutput)
+            ++info.inputChannels;
+        else if (flags & JackPortIsInput)
+            ++info.outputChannels;
+    }
+    return out;
+}
+
+QString PLJackBackend::defaultInputUID()
+{
+    std::lock_guard g(d_->lock);
+    return d_->defaultUID(false);
+}
+
+QString PLJackBackend::defaultOutputUID()
+{
+    std::lock_guard g(d_->lock);
+    return d_->defaultUID(true);
+}
+
+void PLJackBackend::setDevicesChangedHandler(std::function<void()> handler)
+{
+    std::lock_guard g(d_->lock);
+    d_->handler = std::move(handler);
+}
+
+std::unique_ptr<PLAudioStream> PLJackBackend::openOutput(const PLAudioStreamRequest& request, PLAudioRenderCallback render)
+{
+    if (!render)
+        return nullptr;
+    const int index = d_->open(request, true, std::move(render), nullptr);
+    return index < 0 ? nullptr : std::make_unique<JackStream>(d_, index);
+}
+
+std::unique_ptr<PLAudioStream> PLJackBackend::openInput(const PLAudioStreamRequest& request, PLAudioCaptureCallback capture)
+{
+    if (!capture)
+        return nullptr;
+    const int index = d_->open(request, false, nullptr, std::move(capture));
+    return index < 0 ? nullptr : std::make_unique<JackStream>(d_, index);
+}

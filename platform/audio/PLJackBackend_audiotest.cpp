@@ -1,0 +1,187 @@
+#include "platform/audio/PLJackBackend.h"
+#include "platform/audio/tests/PLAudioJackTestReader.h"
+
+#include "platform/testing/PLLogCapture.h"
+#include "platform/testing/PLWaitFor.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <unistd.h>
+
+namespace {
+
+const QString kClient = QStringLiteral("MirxAudioTest");
+
+// A 440 Hz sine of amplitude 0.5 on every channel; counts its calls.
+PLAudioRenderCallback sine(int channels, std::atomic<int>* calls)
+{
+    return [channels, calls, phase = 0.0](float* out, std::uint32_t frames, std::uint64_t) mutable {
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            const float v = float(0.5 * std::sin(phase));
+            phase += 2 * M_PI * 440 / 48000;
+            for (int c = 0; c < channels; ++c)
+                out[i * std::uint32_t(channels) + std::uint32_t(c)] = v;
+        }
+        ++*calls;
+    };
+}
+
+PLAudioDeviceInfo deviceWithUID(const QList<PLAudioDeviceInfo>& list, const QString& uid)
+{
+    for (const PLAudioDeviceInfo& d : list)
+        if (d.uid == uid)
+            return d;
+    return {};
+}
+
+// Each case on a server of its own: the shared one carries other test programs' clients, whose
+// names and ports would change what these cases list and which names they get.
+class JackAudio : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<PLAudioJackTestServer>(QStringLiteral("mirx-audio-%1").arg(getpid()));
+        if (!server->start())
+            GTEST_SKIP() << "jackd cannot be started here";
+        reader = makeReader("MirxAudioReader");
+        ASSERT_TRUE(reader->ok());
+        backend = std::make_unique<PLJackBackend>(kClient, server->name());
+        backend->setDevicesChangedHandler([this] { ++changes; });
+    }
+    void TearDown() override
+    {
+        backend.reset();
+        reader.reset();
+    }
+    std::unique_ptr<PLAudioJackTestReader> makeReader(const char* name) const
+    {
+        return std::make_unique<PLAudioJackTestReader>(name, server->name());
+    }
+    QString readerUID() const { return QStringLiteral("jack:") + reader->clientName(); }
+
+    std::unique_ptr<PLAudioJackTestServer> server;
+    std::unique_ptr<PLAudioJackTestReader> reader;
+    std::unique_ptr<PLJackBackend> backend;
+    std::atomic<int> changes{0};
+};
+
+TEST_F(JackAudio, ListsOtherClientsAsDevicesAndLeavesItselfOut)
+{
+    ASSERT_TRUE(backend->isAvailable());
+    std::atomic<int> calls{0};
+    auto stream = backend->openOutput({readerUID(), 2, 0, 0}, sine(2, &calls));
+    ASSERT_TRUE(stream);   // so our client has ports the list must leave out
+    const QList<PLAudioDeviceInfo> list = backend->devices();
+    const PLAudioDeviceInfo system = deviceWithUID(list, QStringLiteral("jack:system"));
+    EXPECT_EQ(system.name, "system");
+    EXPECT_GE(system.inputChannels, 1);
+    EXPECT_GE(system.outputChannels, 1);
+    EXPECT_FALSE(system.virtualDevice);
+    ASSERT_EQ(system.sampleRates.size(), 1);
+    const PLAudioDeviceInfo r = deviceWithUID(list, readerUID());
+    EXPECT_EQ(r.outputChannels, PLAudioJackTestReader::kPorts);
+    EXPECT_EQ(r.inputChannels, 0);
+    EXPECT_TRUE(r.virtualDevice);
+    for (const PLAudioDeviceInfo& d : list)
+        EXPECT_NE(d.name, backend->jackClientName());
+    EXPECT_EQ(backend->defaultOutputUID(), "jack:system");
+    EXPECT_EQ(backend->defaultInputUID(), "jack:system");
+
+    // A client coming and going changes the list and tells the handler.
+    const int before = changes;
+    auto late = makeReader("MirxAudioLate");
+    const QString lateUID = QStringLiteral("jack:") + late->clientName();
+    EXPECT_TRUE(PLWaitFor([&] { return changes > before && !deviceWithUID(backend->devices(), lateUID).uid.isEmpty(); }));
+    late.reset();
+    EXPECT_TRUE(PLWaitFor([&] { return deviceWithUID(backend->devices(), lateUID).uid.isEmpty(); }));
+}
+
+TEST_F(JackAudio, ASinePlaysAtItsLevelAndFollowsItsDevice)
+{
+    PLLogCapture log;
+    std::atomic<int> calls{0};
+    auto stream = backend->openOutput({readerUID(), 2, 44100, 0}, sine(2, &calls));
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->format().sampleRate, 48000);   // the server's rate, said once
+    EXPECT_EQ(stream->format().channels, 2);
+    EXPECT_EQ(stream->format().maxFrames, PLJackBackend::kMaxFrames);
+    EXPECT_EQ(log.count("not 44100 Hz"), 1);
+    EXPECT_TRUE(PLWaitFor([&] { return reader->hears(0.5f); })) << reader->peak(0) << " " << reader->peak(1);
+    EXPECT_EQ(stream->currentDeviceUID(), readerUID());
+
+    // Its device goes: the default plays it meanwhile; back when the device is.
+    const QString uid = readerUID();
+    reader.reset();
+    EXPECT_TRUE(PLWaitFor([&] { return stream->currentDeviceUID() == "jack:system"; }));
+    EXPECT_EQ(log.count("is gone; the stream uses \"jack:system\""), 1);
+    reader = makeReader("MirxAudioReader");
+    ASSERT_EQ(readerUID(), uid);
+    EXPECT_TRUE(PLWaitFor([&] { return stream->currentDeviceUID() == uid && reader->hears(0.5f); }));
+    EXPECT_EQ(log.count("is back on"), 1);
+    const int before = calls;
+    stream.reset();   // no callback after this
+    EXPECT_EQ(calls.load(), before);
+}
+
+TEST_F(JackAudio, AnInputStreamCapturesFromTheDefaultDevice)
+{
+    std::atomic<int> calls{0};
+    std::atomic<bool> wrongSize{false};
+    const std::uint32_t maxFrames = 8192;
+    auto stream = backend->openInput({QString(), 2, 0, 0}, [&](const float* s, std::uint32_t n, std::uint64_t) {
+        wrongSize = wrongSize || !s || n == 0 || n > maxFrames;
+        ++calls;
+    });
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->currentDeviceUID(), "jack:system");
+    EXPECT_TRUE(PLWaitFor([&] { return calls > 3; }));
+    EXPECT_FALSE(wrongSize);
+}
+
+// A server of its own, stopped and started again while a stream plays.
+TEST(JackAudioServer, AStreamResumesWhenTheServerIsBack)
+{
+    PLAudioJackTestServer server(QStringLiteral("mirx-audio-restart-%1").arg(getpid()));
+    if (!server.start())
+        GTEST_SKIP() << "jackd cannot be started here";
+    auto first = std::make_unique<PLAudioJackTestReader>("MirxAudioReader", server.name());
+    ASSERT_TRUE(first->ok());
+    PLJackBackend backend(kClient, server.name());
+    std::atomic<int> changes{0};
+    backend.setDevicesChangedHandler([&] { ++changes; });
+    std::atomic<int> calls{0};
+    auto stream = backend.openOutput({QStringLiteral("jack:MirxAudioReader"), 2, 0, 0}, sine(2, &calls));
+    ASSERT_TRUE(stream);
+    EXPECT_TRUE(PLWaitFor([&] { return first->hears(0.5f); }));
+
+    // libjack does not survive two of a process's clients losing their server (the second close
+    // crashes), so the reader leaves first: only the backend's client sees the server go.
+    first.reset();
+    EXPECT_TRUE(PLWaitFor([&] { return stream->currentDeviceUID() == "jack:system"; }));
+    PLLogCapture log;
+    server.stop();
+    EXPECT_TRUE(PLWaitFor([&] { return !backend.isAvailable(); }));
+    EXPECT_FALSE(stream->isRunning());
+    EXPECT_TRUE(backend.devices().isEmpty());
+    EXPECT_EQ(log.count("the server went away"), 1);
+    EXPECT_FALSE(backend.openOutput({QString(), 2, 0, 0}, sine(2, &calls)));
+    EXPECT_EQ(log.count("no server; the stream is not opened"), 1);
+
+    ASSERT_TRUE(server.start());
+    PLAudioJackTestReader second("MirxAudioReader", server.name());
+    ASSERT_TRUE(second.ok());
+    EXPECT_TRUE(PLWaitFor([&] { return backend.isAvailable() && stream->isRunning(); }));
+    const int before = calls;
+    EXPECT_TRUE(PLWaitFor([&] { return calls > before && second.hears(0.5f); }))
+        << calls.load() << " " << before << " " << second.peak(0) << " " << qPrintable(stream->currentDeviceUID());
+    EXPECT_EQ(stream->currentDeviceUID(), "jack:MirxAudioReader");
+    EXPECT_GT(changes.load(), 0);
+    EXPECT_EQ(log.count("the server went away"), 1);   // one line for the whole outage
+    EXPECT_FALSE(log.has("no server runs"));
+}
+
+} // namespace

@@ -1,0 +1,30 @@
+#include "platform/basics/PLJackErrorLog.h"
+
+#include "platform/basics/PLLogLimiter.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
+
+namespace {
+
+thread_local bool quietHere = false;
+
+} // namespace
+
+void PLJackErrorLine(const char* text)
+{
+    if (quietHere)
+        return;
+    static PLLogLimiter limiter(1, std::chrono::seconds(60), std::chrono::seconds(1));
+    std::uint64_t left = 0;
+    if (!limiter.admit(0, PLLogLimiter::Clock::now(), &left))
+        return;
+    if (left)
+        PLLog("JACK: %s (%llu more left out)", PLLogBoundedUtf8(text ? text : "").constData(),
+              static_cast<unsigned long long>(left));
+    else
+        PLLog("JACK: %s", PLLogBoundedUtf8(text ? text : "").constData());
+}
+
+PLJackQuiet::PLJackQuiet(bool quiet) : was_(quietHere) { quietHere = quiet; }
+
+PLJackQuiet::~PLJackQuiet() { quietHere = was_; }
