@@ -1,0 +1,17 @@
+#pragma once
+// What the audio engine asks of the layer audio stage, which lives in a folder built on this one
+// (media/players). The stage sets these at its class set-up; unset, clipping protection is on and
+// no stage is internal-only.
+#include "platform/foundation/PLSeam.h"
+
+class LayerAudioStage;
+
+namespace AudioSeams {
+
+// The process-wide clipping-protection flag (the output peak limiters); any thread, also the mix
+// queue, so it must not block.
+inline const PLSeam<bool()> audioClippingProtection{"Audio.audioClippingProtection"};
+// Whether the stage's layer plays on no device ("<Internal Only>"); main thread.
+inline const PLSeam<bool(const LayerAudioStage*)> isInternalOnly{"Audio.isInternalOnly"};
+
+} // namespace AudioSeams
