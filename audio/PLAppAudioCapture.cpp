@@ -129,7 +129,7 @@ struct PLAppAudioCapture::Core {
             }
         }
         gone.clear();   // closes them outside the set's lock
-        bool ok = !(monitor && wanted.isEmpty());
+        bool ok = kind == Kind::OtherApplications || !wanted.isEmpty();
         for (const QString& id : wanted) {
             if (have.contains(id))
                 continue;
@@ -265,7 +265,8 @@ void PLAppAudioCaptureService::changed()
         h();
 }
 
-std::unique_ptr<PLAppAudioCapture> PLAppAudioCaptureService::open(PLAppAudioCapture::Kind kind, qint64 processID, PLAppAudioBlockCallback block)
+std::unique_ptr<PLAppAudioCapture> PLAppAudioCaptureService::open(PLAppAudioCapture::Kind kind, qint64 processID, PLAppAudioBlockCallback block,
+                                                                  std::function<void(bool ok)> refreshed)
 {
     if (!block)
         return nullptr;
@@ -275,9 +276,14 @@ std::unique_ptr<PLAppAudioCapture> PLAppAudioCaptureService::open(PLAppAudioCapt
     core->processID = processID;
     core->block = std::move(block);
     std::weak_ptr<PLAppAudioCapture::Core> weak = core;
-    core->token = addChangeHandler([weak] {
-        if (auto c = weak.lock())
-            c->refresh();
+    core->token = addChangeHandler([weak, refreshed = std::move(refreshed)] {
+        auto c = weak.lock();
+        if (!c)
+            return;
+        const bool ok = c->refresh();
+        c.reset();
+        if (refreshed)
+            refreshed(ok);
     });
     std::unique_ptr<PLAppAudioCapture> capture(new PLAppAudioCapture(std::move(core)));
     return capture;

@@ -42,8 +42,8 @@ public:
     qint64 processID() const;
     int streamCount() const;
     // Opens the streams that play now and closes those that ended; false when one that should be
-    // captured could not be opened (or there is no server). Also run on every change of the
-    // backend's list.
+    // captured could not be opened, there is no server, no monitor, or the program plays nothing.
+    // Also run on every change of the backend's list.
     bool refresh();
 
     struct Core;
@@ -75,7 +75,10 @@ public:
     void removeChangeHandler(Token token);
 
     // A capture that may have no stream yet (refresh() says whether it opened what it should).
-    std::unique_ptr<PLAppAudioCapture> open(PLAppAudioCapture::Kind kind, qint64 processID, PLAppAudioBlockCallback block);
+    // `refreshed` gets the result of every refresh a change brings, on the notify thread, with no
+    // lock of the capture held (it may destroy the capture).
+    std::unique_ptr<PLAppAudioCapture> open(PLAppAudioCapture::Kind kind, qint64 processID, PLAppAudioBlockCallback block,
+                                            std::function<void(bool ok)> refreshed = nullptr);
 
     // The id of the input device that hears the default output; empty when there is none.
     QString systemOutputMonitorUID() const;

@@ -130,7 +130,14 @@ bool PLRunningAppAudioDevice::refreshCaptureStreamAndStart(bool start)
     const auto kind = kind_ == Kind::Application ? PLAppAudioCapture::Kind::Application
         : kind_ == Kind::AllApps                 ? PLAppAudioCapture::Kind::SystemOutput
                                                  : PLAppAudioCapture::Kind::OtherApplications;
-    auto capture = service_->open(kind, processID_, [this](const float* samples, std::uint32_t frames) { deliver(samples, frames); });
+    const std::uint64_t id = ++captureSerial_;
+    std::weak_ptr<PLAudioDevice> weak = weak_from_this();
+    auto capture = service_->open(
+        kind, processID_, [this](const float* samples, std::uint32_t frames) { deliver(samples, frames); },
+        [weak, id](bool ok) {
+            if (auto me = std::static_pointer_cast<PLRunningAppAudioDevice>(weak.lock()); me && !ok)
+                me->captureLost(id);
+        });
     const bool ok = capture && capture->refresh();
     std::unique_ptr<PLAppAudioCapture> dropped;
     {
@@ -139,6 +146,7 @@ bool PLRunningAppAudioDevice::refreshCaptureStreamAndStart(bool start)
             dropped = std::move(capture);
         } else {
             capture_ = std::move(capture);
+            captureID_ = id;
             if (!settingsLoaded_) {
                 setInputFormat(PLAudioPCMBuffer::standardFormat(PLAppAudioCaptureService::kSampleRate, PLAppAudioCaptureService::kChannels));
                 setExpectedMaxInputFrameCount(PLAppAudioCaptureService::kFrames);
@@ -152,6 +160,21 @@ bool PLRunningAppAudioDevice::refreshCaptureStreamAndStart(bool start)
     if (!ok)
         captureFailed();
     return ok;
+}
+
+void PLRunningAppAudioDevice::captureLost(std::uint64_t id)
+{
+    std::unique_ptr<PLAppAudioCapture> lost;
+    {
+        std::lock_guard g(monitor_);
+        if (!capture_ || captureID_ != id)
+            return;
+        lost.swap(capture_);
+        setInputRunning(false);
+    }
+    lost.reset();
+    PLLog("		app audio capture %s stopped", qUtf8Printable(MirxName()));
+    captureFailed();
 }
 
 void PLRunningAppAudioDevice::deliver(const float* samples, std::uint32_t frames)

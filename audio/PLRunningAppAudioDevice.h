@@ -13,6 +13,7 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,6 +68,7 @@ public:
 
 private:
     void captureFailed();
+    void captureLost(std::uint64_t id);
     void scheduleRetry(double delay, std::uint64_t generation);
     void retryFired(std::uint64_t generation);
     void teardownFired(std::uint64_t generation);
@@ -77,9 +79,11 @@ private:
     const qint64 processID_;
     const std::shared_ptr<PLAppAudioCaptureService> service_;
     std::shared_ptr<PLAudioPCMBuffer> buffer_;   // made once; filled on the capture thread
+    std::atomic<std::uint64_t> captureSerial_{0};
 
     mutable std::mutex monitor_;   // every field below
     std::unique_ptr<PLAppAudioCapture> capture_;
+    std::uint64_t captureID_ = 0;   // of capture_, so a late loss of an earlier one is ignored
     bool settingsLoaded_ = false;
     std::uint64_t retryAttempt_ = 0;
     std::uint64_t retryGeneration_ = 0;
