@@ -181,7 +181,7 @@ TEST_F(MixFixture, NamesAndFixedProperties)
 
 TEST_F(MixFixture, MembersFollowTheTreeWhileListenedTo)
 {
-    auto main = track(PLLayerMixAudioDevice::createWithCanvas(canvas));
+    auto main = track(PLLayerMixAudioDevice::createWithCanvas(canvas, [this] { return now; }));
     auto group = track(PLLayerMixAudioDevice::createWithGroup(g, "G"));
     settle();
     // Idle: no members, but the stages are tracked.
@@ -196,6 +196,7 @@ TEST_F(MixFixture, MembersFollowTheTreeWhileListenedTo)
     EXPECT_TRUE(main->inputRunning());
     EXPECT_EQ(memberNames(*main), (QStringList{"A", "B", "C", "D"}));
     EXPECT_EQ(memberNames(*group), (QStringList{"B", "C"}));
+    main->mixer()->tick();
     EXPECT_EQ(main->mixer()->stats().memberCount, 4u);
 
     struct Step {
@@ -235,7 +236,7 @@ TEST_F(MixFixture, MembersFollowTheTreeWhileListenedTo)
 
 TEST_F(MixFixture, IdleTreeChangesOnlyPostTheLoopState)
 {
-    auto main = track(PLLayerMixAudioDevice::createWithCanvas(canvas));
+    auto main = track(PLLayerMixAudioDevice::createWithCanvas(canvas, [this] { return now; }));
     settle();
     const int before = loopPosts;
     auto e = FakeLayer::sound("E");
@@ -243,6 +244,7 @@ TEST_F(MixFixture, IdleTreeChangesOnlyPostTheLoopState)
     NotificationCenter::defaultCenter().post(QStringLiteral("CanvasLayersChangedNotification"));
     settle();
     EXPECT_EQ(loopPosts, before + 1);
+    main->mixer()->tick();
     EXPECT_EQ(main->mixer()->stats().memberCount, 0u);
     // Nothing changed: no post.
     NotificationCenter::defaultCenter().post(QStringLiteral("CanvasLayersChangedNotification"));
