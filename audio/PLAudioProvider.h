@@ -21,13 +21,13 @@ public:
     // The format last set.
     virtual std::optional<PLAudioFormat> audioOutputFormat() const = 0;
     // The output object's format, before the output is (re)started.
-    virtual void setAudioOutputFormat(const std::optional<PLAudioFormat>& format) = 0;
+    virtual void setAudioOutputFormat(const PLAudioFormat& format) = 0;
     // The routing last set; null is the default stereo mapping.
     virtual std::shared_ptr<const PLAudioOutputRouting> audioOutputRouting() const = 0;
     virtual void setAudioOutputRouting(const std::shared_ptr<const PLAudioOutputRouting>& routing) = 0;
     // Fills `buffer` (at the output's format) for the output time (null: none); false when it wrote
     // nothing, and the stage plays silence.
-    virtual bool renderAudioToBuffer(PLAudioPCMBuffer* buffer, const PLAudioTime* time) = 0;
+    virtual bool renderAudioToBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* atTime) = 0;
     virtual bool hasAudio() const = 0;
     // The source's own channel layout tag (low 16 bits: its channel count).
     virtual uint32_t nativeAudioLayoutTag() const = 0;
