@@ -268,10 +268,11 @@ void MediaPlayerAudioController::_renderOutputBuffer(const std::weak_ptr<MediaPl
     if (!stage)
         return;
 
-    const double seconds = LayerAudioTap::hostTimeOfIOTime(time);
-    const uint64_t hostTime = seconds > 0 ? uint64_t(seconds / LayerAudioTap::hostSecondsPerTick()) : 0;
+    const double hostTime = LayerAudioTap::hostTimeOfIOTime(time);
     stage->preFaderTap_->ioWriteFromBuffer(&buffer, &records.tapRoutingMap, records.tapLayoutTag, hostTime);
-    stage->audioMeter_->ioMeasureBuffer(&buffer, &records.tapRoutingMap, &records.tapMeterWeights);
+    const auto view = LayerAudioDeviceBuffer::planar(buffer.floatChannelData(), buffer.frameLength(), buffer.channelCount(),
+                                                     buffer.format().streamDescription.sampleRate);
+    stage->audioMeter_->ioMeasureBuffer(view, &records.tapRoutingMap, &records.tapMeterWeights);
 
     const double now = stage->audioVolume_.load();
     const double last = stage->audioLastVolume_.load();

@@ -7,6 +7,7 @@
 #include "audio/PLAudioChannelSelection.h"
 #include "audio/PLAudioDevice.h"
 #include "audio/PLAudioManager.h"
+#include "audio/PLAudioPeakLimiter.h"
 #include "media/players/MediaPlayerAudioProviderProtocol.h"
 #include "media/players/PLHostClockAudioOutput.h"
 #include "platform/audio/PLAudioOutputRouting.h"
@@ -177,26 +178,36 @@ TEST_F(Stage, TheVolumeRampsOverOneBufferAndMuteHoldsSilence)
     ASSERT_TRUE(provider->audioOutputFormat().has_value()) << "the provider hears the output's format";
     EXPECT_EQ(provider->audioOutputFormat()->streamDescription.channelsPerFrame, 2u);
 
-    for (float s : device->pull())
-        ASSERT_EQ(s, 0.5f) << "unity gain leaves the buffer untouched";
-
+    // The limiter delays what is heard by its look-ahead, limiting or not.
+    std::vector<float> heard;
+    auto pull = [&] {
+        const auto b = device->pull();
+        heard.insert(heard.end(), b.begin(), b.end());
+    };
+    pull();                    // frames 0..255: unity
     stage->setVolume(0.5);
     EXPECT_DOUBLE_EQ(stage->appliedVolume(), 0.5);
-    auto ramp = device->pull();
-    EXPECT_FLOAT_EQ(ramp.front(), 0.5f) << "the ramp starts at the previous gain";
-    EXPECT_FLOAT_EQ(ramp.back(), 0.25f) << "and reaches the new one by the end of the buffer";
-    EXPECT_LT(ramp[kFrames / 2], ramp.front());
-    for (float s : device->pull())
-        ASSERT_FLOAT_EQ(s, 0.25f);
-
+    pull();                    // 256..511: the ramp
+    pull();                    // 512..767: half
     stage->muteButton()->setIntValue(1, true);
     EXPECT_EQ(stage->appliedVolume(), 0.0);
-    ramp = device->pull();
-    EXPECT_FLOAT_EQ(ramp.front(), 0.25f);
-    EXPECT_FLOAT_EQ(ramp.back(), 0.0f);
-    for (int i = 0; i < 3; ++i)
-        for (float s : device->pull())
-            ASSERT_EQ(s, 0.0f) << "muted buffers stay silent";
+    pull();                    // 768..1023: the ramp down
+    pull();
+    pull();                    // 1024..: silence
+    const size_t L = PLAudioPeakLimiter::lookaheadFramesForSampleRate(48000);
+    auto at = [&](size_t frame) { return heard.at(frame + L); };
+    for (size_t k = 0; k < kFrames; ++k)
+        ASSERT_EQ(at(k), 0.5f) << "unity gain leaves the signal untouched, frame " << k;
+    EXPECT_FLOAT_EQ(at(kFrames), 0.5f) << "the ramp starts at the previous gain";
+    EXPECT_LT(at(kFrames + kFrames / 2), 0.5f);
+    EXPECT_GT(at(kFrames + kFrames / 2), 0.25f);
+    EXPECT_FLOAT_EQ(at(2 * kFrames - 1), 0.25f) << "and reaches the new one by the end of the buffer";
+    for (size_t k = 2 * kFrames; k < 3 * kFrames; ++k)
+        ASSERT_FLOAT_EQ(at(k), 0.25f);
+    EXPECT_FLOAT_EQ(at(3 * kFrames), 0.25f);
+    EXPECT_FLOAT_EQ(at(4 * kFrames - 1), 0.0f);
+    for (size_t k = 4 * kFrames; k + L < heard.size(); ++k)
+        ASSERT_EQ(at(k), 0.0f) << "muted buffers stay silent";
 }
 
 TEST_F(Stage, TwoStagesOnOneDeviceAreMixed)
@@ -208,6 +219,7 @@ TEST_F(Stage, TwoStagesOnOneDeviceAreMixed)
     play(a);
     other->setAudioProvider(b);
     other->applyAudioOutput();
+    device->pull();   // past the limiters' look-ahead
     for (float s : device->pull())
         ASSERT_FLOAT_EQ(s, 0.375f);
     other->prepareToBeDeleted();
@@ -218,27 +230,31 @@ TEST_F(Stage, LevelsAndChannelCountFollowTheSource)
 {
     struct Case {
         uint32_t tag;
+        double volume;
         quint64 channels;
     };
-    for (const Case c : {Case{MediaPlayerAudioController::kStereoLayoutTag, 2}, Case{kMonoTag, 1}}) {
+    for (const Case c : {Case{MediaPlayerAudioController::kStereoLayoutTag, 1.0, 2}, Case{kMonoTag, 1.0, 1},
+                         Case{MediaPlayerAudioController::kStereoLayoutTag, 0.0, 2}}) {
+        auto layer = MediaPlayerAudioController::create();
+        layer->setLayerMode(true);
+        layer->setVolume(c.volume);
         auto provider = std::make_shared<ConstantProvider>(0.5f, c.tag);
-        play(provider);
-        EXPECT_EQ(stage->meteredChannelCount(), c.channels);
-        stage->setVolume(1.0);
-        for (int i = 0; i < 4; ++i)
-            device->pull();
+        layer->setAudioProvider(provider);
+        layer->applyAudioOutput();
+        EXPECT_EQ(layer->meteredChannelCount(), c.channels);
         float post[3] = {-1, -1, -1}, pre[3] = {-1, -1, -1};
-        stage->readAudioLevelsPostFader(post, pre);
-        EXPECT_GT(pre[0], 0.5f);
-        EXPECT_GT(post[0], 0.5f);
-        stage->setVolume(0.0);
+        layer->readAudioLevelsPostFader(post, pre);   // the first read sets the baseline
         for (int i = 0; i < 4; ++i)
             device->pull();
-        stage->readAudioLevelsPostFader(post, pre);
+        layer->readAudioLevelsPostFader(post, pre);
         EXPECT_GT(pre[0], 0.5f) << "the meter measures before the fader";
-        EXPECT_EQ(post[0], 0.0f) << "the post-fader level is the gained one";
-        ASSERT_TRUE(stage->clearAudioProvider(provider.get()));
-        EXPECT_EQ(stage->meteredChannelCount(), 0u);
+        if (c.volume == 1.0)
+            EXPECT_FLOAT_EQ(post[0], pre[0]);
+        else
+            EXPECT_EQ(post[0], 0.0f) << "the post-fader level is the gained one";
+        ASSERT_TRUE(layer->clearAudioProvider(provider.get()));
+        EXPECT_EQ(layer->meteredChannelCount(), 0u);
+        layer->prepareToBeDeleted();
     }
 }
 
