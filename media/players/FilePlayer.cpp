@@ -257,6 +257,7 @@ void FilePlayer::setLayerMode(bool on)
     for (qint64 kind : told)
         if (auto p = playerForSourceType(kind))
             p->setLayerMode(on);
+    audioController_->setLayerMode(on);
 }
 
 std::shared_ptr<PLFileDelegateProtocol> FilePlayer::_asFileDelegate()
@@ -633,6 +634,7 @@ void FilePlayer::setUIItemDescription(const QString& description)
     }
     sourcesPopUp_->setUIItemDescription(QStringLiteral("%1 -> 'Use Source'").arg(description));
     ejectButton_->setUIItemDescription(description);
+    audioController_->setUIItemDescription(description);
     const qint64 told[] = {MediaSourceType::quartzComposer, MediaSourceType::receiver, MediaSourceType::image,
                            MediaSourceType::coreImage, MediaSourceType::isf, MediaSourceType::movie};
     for (qint64 kind : told)
@@ -652,7 +654,8 @@ void FilePlayer::resetToDefault()
         return;
     if (auto p = srcAVF())
         p->resetToDefault();
-    audioController_->setVolume(1.0);
+    audioController_->resetToDefault();
+    audioController_->applyAudioOutput();
     if (auto p = srcReceiver())
         p->resetToDefault();
 }
