@@ -1,6 +1,8 @@
 #include "audio/PLAudioChannelSelection.h"
 
+#include "audio/PLAudioChannelResolution.h"
 #include "platform/audio/PLAudioChannelLayout.h"
+#include "platform/audio/PLAudioOutputRouting.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QTemporaryDir>
@@ -207,4 +209,85 @@ TEST(PLAudioChannelSelection, EqualityAndChannelChecks)
     EXPECT_FALSE(a->isSatisfiedByChannelCount(3));
     EXPECT_TRUE(Sel::automaticSelection()->isSatisfiedByChannelCount(0));
     EXPECT_FALSE(Sel::selectionWithLayoutTag(PLChannelLayoutTag::Stereo & 0xFFFF0000u, uint32_t(0)));
+}
+
+TEST(PLAudioChannelSelection, OutputResolution)
+{
+    using R = PLAudioChannelResolution;
+    const auto sixFrom = [](uint32_t b) { return Sel::selectionWithLayoutTag(PLChannelLayoutTag::MPEG_5_1_A, b); };
+    struct Case {
+        const char* what;
+        Sel::Ptr selection;
+        uint64_t deviceChannels;
+        uint32_t sourceTag;
+        int64_t status;
+        QList<uint32_t> effective;
+        int64_t routingMode;   // -1: no routing
+        QList<uint32_t> destinations;
+    };
+    const Case cases[] = {
+        {"stereo pair 0 on 2", Sel::stereoSelectionWithLeftChannel(0, 1), 2, PLChannelLayoutTag::Stereo, R::statusHonoured, {0, 1}, -1, {}},
+        {"stereo 2,3 on 2", Sel::stereoSelectionWithLeftChannel(2, 3), 2, PLChannelLayoutTag::Stereo, R::statusFallback, {0, 1}, -1, {}},
+        {"stereo 2,3 on 4", Sel::stereoSelectionWithLeftChannel(2, 3), 4, PLChannelLayoutTag::Stereo, R::statusHonoured, {2, 3}, PLAudioOutputRouting::Stereo, {2, 3}},
+        {"mono 1 on 2", Sel::monoSelectionWithChannel(1), 2, PLChannelLayoutTag::Stereo, R::statusHonoured, {1}, PLAudioOutputRouting::Mono, {1}},
+        {"6 channels from 2 on 8", sixFrom(2), 8, PLChannelLayoutTag::Stereo, R::statusHonoured, {2, 3, 4, 5, 6, 7}, PLAudioOutputRouting::ChannelLayout, {2, 3, 4, 5, 6, 7}},
+        {"6 channels from 4 on 8", sixFrom(4), 8, PLChannelLayoutTag::Stereo, R::statusFallback, {0, 1}, -1, {}},
+        {"0,2,4 not consecutive", Sel::selectionWithLayoutTag(PLChannelLayoutTag::MPEG_3_0_A, QVariantList{0, 2, 4}), 8, PLChannelLayoutTag::Stereo, R::statusFallback, {0, 1}, -1, {}},
+        {"10 explicit channels", Sel::selectionWithLayoutTag(PLChannelLayoutTag::DiscreteInOrder | 10, uint32_t(0)), 16, PLChannelLayoutTag::Stereo, R::statusFallback, {0, 1}, -1, {}},
+        {"auto, 6-channel source on 8", Sel::automaticSelection(), 8, PLChannelLayoutTag::MPEG_5_1_A, R::statusHonoured, {0, 1, 2, 3, 4, 5}, PLAudioOutputRouting::ChannelLayout, {0, 1, 2, 3, 4, 5}},
+        {"auto, 6-channel source on 2", Sel::automaticSelection(), 2, PLChannelLayoutTag::MPEG_5_1_A, R::statusHonoured, {0, 1}, -1, {}},
+        {"auto, 6-channel source on 4", Sel::automaticSelection(), 4, PLChannelLayoutTag::MPEG_5_1_A, R::statusHonoured, {0, 1}, -1, {}},
+        {"auto, stereo source on 8", Sel::automaticSelection(), 8, PLChannelLayoutTag::Stereo, R::statusHonoured, {0, 1}, -1, {}},
+        {"auto, 10-channel source on 16", Sel::automaticSelection(), 16, PLChannelLayoutTag::DiscreteInOrder | 10, R::statusHonoured, {0, 1}, -1, {}},
+    };
+    for (const Case& c : cases) {
+        const auto r = c.selection->resolutionForOutputChannelCount(c.deviceChannels, c.sourceTag);
+        ASSERT_TRUE(r) << c.what;
+        EXPECT_EQ(r->status(), c.status) << c.what;
+        EXPECT_EQ(r->requested().get(), c.selection.get()) << c.what;
+        EXPECT_EQ(r->effective()->channels(), c.effective) << c.what;
+        if (c.status == R::statusHonoured && !c.selection->isAutomatic())
+            EXPECT_EQ(r->effective().get(), c.selection.get()) << c.what;
+        ASSERT_EQ(bool(r->outputRouting()), c.routingMode >= 0) << c.what;
+        if (r->outputRouting()) {
+            EXPECT_EQ(r->outputRouting()->mode(), c.routingMode) << c.what;
+            EXPECT_EQ(r->outputRouting()->destinationChannels(), c.destinations) << c.what;
+        }
+    }
+}
+
+TEST(PLAudioChannelSelection, InputResolution)
+{
+    using R = PLAudioChannelResolution;
+    const uint32_t autoTag = 0x12345;
+    struct Case {
+        const char* what;
+        Sel::Ptr selection;
+        uint64_t inputChannels;
+        int64_t status;
+        QList<uint32_t> effective;
+        uint32_t effectiveTag;
+        bool hasMap;
+        uint32_t inputTag;
+    };
+    const Case cases[] = {
+        {"auto on 4", Sel::automaticSelection(), 4, R::statusHonoured, {0, 1, 2, 3}, PLChannelLayoutTag::DiscreteInOrder | 4, false, autoTag},
+        {"mono 3 on 2", Sel::monoSelectionWithChannel(3), 2, R::statusFallback, {0, 1}, PLChannelLayoutTag::DiscreteInOrder | 2, false, autoTag},
+        {"mono 3 on 4", Sel::monoSelectionWithChannel(3), 4, R::statusHonoured, {3}, PLChannelLayoutTag::Mono, true, PLChannelLayoutTag::Mono},
+        {"stereo 2,3 on 8", Sel::stereoSelectionWithPairIndex(1), 8, R::statusHonoured, {2, 3}, PLChannelLayoutTag::Stereo, true, PLChannelLayoutTag::Stereo},
+        {"auto on 0", Sel::automaticSelection(), 0, R::statusHonoured, {}, 0, false, autoTag},
+        {"auto on 2000", Sel::automaticSelection(), 2000, R::statusHonoured, {}, 0, false, autoTag},
+    };
+    for (const Case& c : cases) {
+        const auto r = c.selection->resolutionForInputChannelCount(c.inputChannels, autoTag);
+        ASSERT_TRUE(r) << c.what;
+        EXPECT_EQ(r->status(), c.status) << c.what;
+        EXPECT_EQ(r->effective()->channels(), c.effective) << c.what;
+        EXPECT_EQ(r->effective()->layoutTag(), c.effectiveTag) << c.what;
+        EXPECT_FALSE(r->outputRouting()) << c.what;
+        ASSERT_EQ(bool(r->inputChannelMap()), c.hasMap) << c.what;
+        if (c.hasMap)
+            EXPECT_EQ(*r->inputChannelMap(), c.effective) << c.what;
+        EXPECT_EQ(r->inputLayoutTag(), c.inputTag) << c.what;
+    }
 }
