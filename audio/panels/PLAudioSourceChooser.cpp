@@ -118,7 +118,12 @@ void PLAudioSourceChooser::updateDeviceToSelection()
         return;
     const auto item = popUp->selectedItem();
     if (!item || PLAudioInputPopUps::handleInputMenuNonChoice(item, popUp) || !item->enabled()) {
-        populateDeviceMenu();
+        // Rebuilt on the next turn: the pop-up is still handling the click on its old menu.
+        std::weak_ptr<PLAudioSourceChooser> weak = weak_from_this();
+        runOnMain([weak] {
+            if (auto self = weak.lock(); self && !self->deleted())
+                self->populateDeviceMenu();
+        });
         return;
     }
     const auto receiver = audioSourceReceiver();

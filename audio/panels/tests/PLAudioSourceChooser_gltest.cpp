@@ -11,6 +11,7 @@
 #include "platform/testing/PLWaitFor.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/items/UIItemsSetUp.h"
+#include "ui/items/views/UIItemViewsSetUp.h"
 #include "ui/workspace/PLMenuItemSearch.h"
 #include "ui/workspace/PLSystemMenus.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
@@ -29,6 +30,7 @@ struct Chooser : ::testing::Test {
     void SetUp() override
     {
         UIItemsSetUp::classSetUp();
+        UIItemViewsSetUp::setUp();   // pop-ups show their menu models as they are
         clearRecents();
         micA = FakeAudioDevice::registered({"Mic A", "mic-a"});
         micB = FakeAudioDevice::registered({"Mic B", "mic-b"});
@@ -277,7 +279,7 @@ TEST_F(Chooser, ClearRecentSourcesClickedInTheMenuClears)
     ASSERT_TRUE(shown);
     QAction* clear = nullptr;
     for (QAction* a : shown->actions())
-        if (PLMenuItemRep::titleOfSystemItem(a) == QStringLiteral("Clear Recent Sources"))
+        if (a->property("PLTag").toLongLong() == PLAudioDeviceMenus::ClearRecentsTag)
             clear = a;
     ASSERT_TRUE(clear);
     clear->trigger();
@@ -285,6 +287,24 @@ TEST_F(Chooser, ClearRecentSourcesClickedInTheMenuClears)
     EXPECT_EQ(receiver()->audioDevice(), micB);   // the choice stays
     ASSERT_TRUE(PLWaitFor([&] { return item(PLAudioDeviceMenus::ClearRecentsTag) == nullptr; }));
     EXPECT_EQ(popUp->titleOfSelectedItem(), QStringLiteral("Mic B"));
+}
+
+TEST_F(Chooser, SearchingTheShownMenuChoosesAResult)
+{
+    connect();
+    popUp->resize(120, 20);
+    popUp->show();
+    popUp->showMenu();
+    QMenu* shown = popUp->shownMenu();
+    ASSERT_TRUE(shown);
+    auto* search = qobject_cast<PLMenuItemSearch*>(shown->actions().value(0));
+    ASSERT_TRUE(search);
+    search->searchHandler()(search, QStringLiteral("mic a"));
+    ASSERT_EQ(resultTitles(shown), QStringList{"Mic A"});
+    shown->actions().value(2)->trigger();
+    EXPECT_EQ(receiver()->audioDevice(), micA);
+    EXPECT_EQ(recentNames(), QStringList{"Mic A"});
+    ASSERT_TRUE(PLWaitFor([&] { return !popUp->isTrackingMenu(); }));
 }
 
 } // namespace
