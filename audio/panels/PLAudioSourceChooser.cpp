@@ -48,10 +48,17 @@ void PLAudioSourceChooser::setSourceAudioToolTip(const QString& toolTip)
         std::lock_guard g(monitor_);
         sourceAudioToolTip_ = toolTip;
     }
-    if (PLPopUpButton* popUp = devicesPUB())
-        if (const auto menu = popUp->buttonMenuRep())
-            if (const auto item = menu->hierItemWithTag(PLAudioDeviceMenus::SourceAudioTag))
-                item->setToolTip(toolTip);
+    // Owners may update it from any thread; the pop-up is only looked at on main.
+    std::weak_ptr<PLAudioSourceChooser> weak = weak_from_this();
+    runOnMain(
+        [weak] {
+            const auto self = weak.lock();
+            PLPopUpButton* popUp = self ? self->devicesPUB() : nullptr;
+            if (const auto menu = popUp ? popUp->buttonMenuRep() : nullptr)
+                if (const auto item = menu->hierItemWithTag(PLAudioDeviceMenus::SourceAudioTag))
+                    item->setToolTip(self->sourceAudioToolTip());
+        },
+        true);
 }
 
 void PLAudioSourceChooser::setDevicesPUB(PLPopUpButton* popUp)

@@ -42,7 +42,8 @@ public:
     void setShowSourceAudioOption(bool show) { showSourceAudioOption_.store(show); }
     bool deleted() const { return deleted_.load(); }
     QString sourceAudioToolTip() const;
-    // Also the tool tip of the pop-up's "Source Audio" item, when there is one now.
+    // Also the tool tip of the pop-up's "Source Audio" item, when there is one now (set on main).
+    // Any thread.
     void setSourceAudioToolTip(const QString& toolTip);
     std::shared_ptr<PLAudioSourceReceiver> audioSourceReceiver() const { return receiver_.load(); }
     void setAudioSourceReceiver(const std::shared_ptr<PLAudioSourceReceiver>& receiver);
