@@ -4,6 +4,8 @@
 #include "audio/AudioSeams.h"
 #include "audio/LayerAudioTap.h"
 #include "audio/PLAudioManager.h"
+#include "audio/PLCanvasAudioDevices.h"
+#include "audio/PLOtherAppsAndMainOutputAudioDevice.h"
 #include "control/routing/PLAssociatedAudioSource.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -305,4 +307,25 @@ TEST_F(MixFixture, SumsItsLayers)
         ASSERT_FLOAT_EQ(ears->left[i], 0.75f) << i;
         ASSERT_FLOAT_EQ(ears->right[i], 0.75f) << i;
     }
+}
+
+TEST_F(MixFixture, TheCanvasPublishesItsTwoMixesAsInputs)
+{
+    auto& manager = PLAudioManager::defaultManager();
+    auto capture = std::make_shared<PLAudioDevice>(QStringLiteral("<Other Apps>"), QStringLiteral("apps"));
+    PLCanvasAudioDevices::publishForCanvas(canvas, capture);
+    const auto main = PLCanvasAudioDevices::mainOutputAudioDevice();
+    const auto other = PLCanvasAudioDevices::otherAppsAndMainOutputAudioDevice();
+    ASSERT_TRUE(main && other);
+    EXPECT_EQ(manager.deviceWithUID("MirxCanvasAudio:Main Output"), main);
+    EXPECT_EQ(manager.deviceWithUID("MirxFeedbackSafeAudio:OtherAppsAndMainOutput"), other);
+    EXPECT_TRUE(manager.visibleInputs().contains(main));
+    EXPECT_FALSE(manager.visibleInputs().contains(other));
+    EXPECT_EQ(other->source(), capture);
+
+    PLCanvasAudioDevices::retire();
+    EXPECT_FALSE(PLCanvasAudioDevices::mainOutputAudioDevice());
+    EXPECT_TRUE(main->deleted());
+    EXPECT_TRUE(other->deleted());
+    EXPECT_FALSE(manager.deviceWithUID("MirxCanvasAudio:Main Output"));
 }
