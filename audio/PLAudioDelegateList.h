@@ -8,6 +8,7 @@
 // Any thread. The lock is held only to swap or copy one pointer.
 #include <QList>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -73,8 +74,10 @@ private:
         current_ = std::make_shared<const QList<std::shared_ptr<T>>>(std::move(next));
         // A retired list held only here has no reader left, and none can reach it again.
         for (qsizetype i = retired_.size() - 1; i >= 0; --i)
-            if (retired_.at(i).use_count() == 1)
+            if (retired_.at(i).use_count() == 1) {
+                std::atomic_thread_fence(std::memory_order_acquire);   // after the last reader's release
                 dropped.append(retired_.takeAt(i));
+            }
     }
 
     mutable std::mutex lock_;
