@@ -179,7 +179,21 @@ void MultiAudioSourceAppHandler::applicationsChanged()
     const QList<PLRunningApplication> apps = service_->applications();
     const auto same = [&](const PLRunningApplication& a) { return a.processID == *current->srcID(); };
     if (std::any_of(apps.begin(), apps.end(), same)) {
-        if (status() == MultiAudioSourceStatusIdle)
+        // The same process plays (again): streaming once its capture has a stream.
+        if (status() == MultiAudioSourceStatusStreaming)
+            return;
+        bool capturing = false;
+        {
+            std::lock_guard g(monitor_);
+            capturing = d_->capture && d_->capture->streamCount() > 0;
+            if (capturing) {
+                setRunning(true);
+                setStatus(MultiAudioSourceStatusStreaming);
+            }
+        }
+        if (capturing)
+            notifyDelegateActiveAudioSourceStatusChanged();
+        else
             refreshCaptureStreamAndStart(true);
         return;
     }
