@@ -76,16 +76,16 @@ struct DeviceBuffer {
     }
 };
 
-struct TapFixture : ::testing::Test {
+struct LayerAudioTapFixture : ::testing::Test {
     std::shared_ptr<LayerAudioTap> tap = std::make_shared<LayerAudioTap>();
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
     PLAudioRoutingMap stereo;
-    TapFixture()
+    LayerAudioTapFixture()
     {
         tap->setDelegate(recorder);
         tap->setEnabled(true);
     }
-    ~TapFixture() override
+    ~LayerAudioTapFixture() override
     {
         recorder->release();
         tap->prepareToBeDeleted();
@@ -104,7 +104,7 @@ PLAudioRoutingMap mapOf(std::initializer_list<int32_t> dest)
 
 } // namespace
 
-TEST_F(TapFixture, BlocksAndPublishedSizes)
+TEST_F(LayerAudioTapFixture, BlocksAndPublishedSizes)
 {
     struct Case {
         const char* what;
@@ -139,7 +139,7 @@ TEST_F(TapFixture, BlocksAndPublishedSizes)
     EXPECT_GT(recorder->got[0].frames, 2048u);   // the 44.1 kHz block grew
 }
 
-TEST_F(TapFixture, ChannelsAreMappedAndFolded)
+TEST_F(LayerAudioTapFixture, ChannelsAreMappedAndFolded)
 {
     const auto fold = LayerAudioTap::stereoFoldForMixChannelCount(6, PLChannelLayoutTag::MPEG_5_1_A);
     const auto blind = LayerAudioTap::stereoFoldForMixChannelCount(6, PLChannelLayoutTag::Quadraphonic);
@@ -186,7 +186,7 @@ TEST_F(TapFixture, ChannelsAreMappedAndFolded)
     }
 }
 
-TEST_F(TapFixture, InterleavedBuffersAndUnsupportedInput)
+TEST_F(LayerAudioTapFixture, InterleavedBuffersAndUnsupportedInput)
 {
     std::vector<float> inter(3 * 128);
     for (uint32_t i = 0; i < 128; ++i)
@@ -215,7 +215,7 @@ TEST_F(TapFixture, InterleavedBuffersAndUnsupportedInput)
 
 // At 44.1 kHz a discontinuity resets the converter, which puts the block's first output frame
 // exactly on the block's own time; without one the converter's delay shifts it.
-TEST_F(TapFixture, DiscontinuitiesResetTheConverter)
+TEST_F(LayerAudioTapFixture, DiscontinuitiesResetTheConverter)
 {
     DeviceBuffer b(2, 2048, 44100, [](uint32_t, uint32_t i) { return float(i) / 4096; });
     const double dur = 2048.0 / 44100;
@@ -251,7 +251,7 @@ TEST_F(TapFixture, DiscontinuitiesResetTheConverter)
     }
 }
 
-TEST_F(TapFixture, AFullRingDropsTheBufferAndMarksTheNextBlock)
+TEST_F(LayerAudioTapFixture, AFullRingDropsTheBufferAndMarksTheNextBlock)
 {
     recorder->hold = true;
     DeviceBuffer b(2, 2048, 44100, [](uint32_t, uint32_t) { return 0.5f; });
@@ -276,7 +276,7 @@ TEST_F(TapFixture, AFullRingDropsTheBufferAndMarksTheNextBlock)
     EXPECT_EQ(recorder->got.back().time, resumed);   // a discontinuity: the converter restarted
 }
 
-TEST_F(TapFixture, StateFlagsAndTeardown)
+TEST_F(LayerAudioTapFixture, StateFlagsAndTeardown)
 {
     EXPECT_TRUE(tap->enabled());
     tap->setHoldsOutput(true);

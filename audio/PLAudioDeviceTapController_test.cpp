@@ -13,7 +13,7 @@
 
 namespace {
 
-struct ControllerFixture : ::testing::Test {
+struct DeviceTapControllerFixture : ::testing::Test {
     std::shared_ptr<PLAudioDevice> device = std::make_shared<PLAudioDevice>(QStringLiteral("Mic 1"), QStringLiteral("mic-1"));
     PLAudioProcessingManager loop;   // not started: nobody ticks it here
     std::shared_ptr<PLAudioDeviceTapController> controller;
@@ -31,7 +31,7 @@ struct ControllerFixture : ::testing::Test {
 
 } // namespace
 
-TEST_F(ControllerFixture, TapsAreNamedAfterTheDevice)
+TEST_F(DeviceTapControllerFixture, TapsAreNamedAfterTheDevice)
 {
     struct Case {
         std::shared_ptr<PLTapSend> tap;
@@ -54,7 +54,7 @@ TEST_F(ControllerFixture, TapsAreNamedAfterTheDevice)
     EXPECT_EQ(controller->fftTap()->toolTipString(), QStringLiteral("t3"));
 }
 
-TEST_F(ControllerFixture, ATakenNameLeavesThatTapOut)
+TEST_F(DeviceTapControllerFixture, ATakenNameLeavesThatTapOut)
 {
     auto other = PLTapSend::create(QStringLiteral("Mic 3-FFT"), 16384);
     ASSERT_NE(other, nullptr);
@@ -70,7 +70,7 @@ TEST_F(ControllerFixture, ATakenNameLeavesThatTapOut)
     other->prepareToBeDeleted();
 }
 
-TEST_F(ControllerFixture, ReceiversStartAndStopTheDevicesInput)
+TEST_F(DeviceTapControllerFixture, ReceiversStartAndStopTheDevicesInput)
 {
     EXPECT_FALSE(controller->running());
     EXPECT_EQ(device->totalInputs(), 0u);

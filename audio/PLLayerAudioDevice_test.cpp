@@ -46,11 +46,11 @@ public:
     double lastTime = 0;
 };
 
-struct DeviceFixture : ::testing::Test {
+struct LayerAudioDeviceFixture : ::testing::Test {
     std::shared_ptr<LayerAudioTap> tap = std::make_shared<LayerAudioTap>();
     std::shared_ptr<Stage> stage = std::make_shared<Stage>();
     std::shared_ptr<PLLayerAudioDevice> device = PLLayerAudioDevice::create(QStringLiteral("Layer 1"), false, tap, stage);
-    ~DeviceFixture() override
+    ~LayerAudioDeviceFixture() override
     {
         device->prepareToBeDeleted();
         tap->prepareToBeDeleted();
@@ -115,7 +115,7 @@ TEST(PLLayerAudioDevice, ATakenNameChangesTheDisplayNameNotTheUID)
     second->prepareToBeDeleted();
 }
 
-TEST_F(DeviceFixture, WhoListensDecidesTapAndOutput)
+TEST_F(LayerAudioDeviceFixture, WhoListensDecidesTapAndOutput)
 {
     auto listener = std::make_shared<MixListener>();
     auto input = std::make_shared<InputDelegate>();
@@ -143,7 +143,7 @@ TEST_F(DeviceFixture, WhoListensDecidesTapAndOutput)
     }
 }
 
-TEST_F(DeviceFixture, ListenersGetTheTapsTimeAndInputDelegatesNone)
+TEST_F(LayerAudioDeviceFixture, ListenersGetTheTapsTimeAndInputDelegatesNone)
 {
     auto listener = std::make_shared<MixListener>();
     auto input = std::make_shared<InputDelegate>();
@@ -160,7 +160,7 @@ TEST_F(DeviceFixture, ListenersGetTheTapsTimeAndInputDelegatesNone)
     EXPECT_FALSE(input->sawTime);
 }
 
-TEST_F(DeviceFixture, AListenerThatWentAwayIsCleanedUpOnDelivery)
+TEST_F(LayerAudioDeviceFixture, AListenerThatWentAwayIsCleanedUpOnDelivery)
 {
     auto listener = std::make_shared<MixListener>();
     device->addMixListener(listener);
@@ -170,7 +170,7 @@ TEST_F(DeviceFixture, AListenerThatWentAwayIsCleanedUpOnDelivery)
     EXPECT_TRUE(PLPollUntil([&] { return !tap->enabled(); }, 10));
 }
 
-TEST_F(DeviceFixture, NothingListensAfterDeletion)
+TEST_F(LayerAudioDeviceFixture, NothingListensAfterDeletion)
 {
     auto input = std::make_shared<InputDelegate>();
     device->addInputDelegate(input);

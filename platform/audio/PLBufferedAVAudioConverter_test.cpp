@@ -2,6 +2,7 @@
 
 #include "platform/audio/PLAudioChannelFoldConverter.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
+#include "platform/audio/PLAudioPCMBufferVolume.h"
 
 #include <gtest/gtest.h>
 
@@ -88,4 +89,23 @@ TEST(PLBufferedAVAudioConverter, PrerollAndPartialWrites)
     EXPECT_EQ(out->floatChannelData()[1][149], -1.0f);
     EXPECT_FALSE(bac->writeOutputToBuffer(*out));
     EXPECT_EQ(out->frameLength(), 0u);
+}
+
+TEST(PLAudioPCMBufferAdjustVolume, RampsAcrossTheBuffer)
+{
+    struct Case {
+        float from, to;
+        float first, middle;   // gains at frames 0 and 50 of 100
+    };
+    const Case cases[] = {{1, 1, 1, 1}, {0, 1, 0, 0.5f}, {1, 0, 1, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}};
+    for (const Case& c : cases) {
+        auto b = filled(48000, 2, 100, {1, -2});
+        PLAudioPCMBufferAdjustVolume(*b, c.from, c.to);
+        EXPECT_FLOAT_EQ(b->floatChannelData()[0][0], c.first);
+        EXPECT_FLOAT_EQ(b->floatChannelData()[0][50], c.middle);
+        EXPECT_FLOAT_EQ(b->floatChannelData()[1][50], -2 * c.middle);
+    }
+    auto b = filled(48000, 1, 10, {1});
+    PLAudioPCMBufferAdjustVolume(*b, NAN, 0);
+    EXPECT_EQ(b->floatChannelData()[0][5], 1.0f);
 }
