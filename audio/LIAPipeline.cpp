@@ -26,11 +26,12 @@ std::shared_ptr<LIAPipeline> LIAPipeline::create(const PLAudioFormat& inputForma
     p->mixFormat_ = mixFormat;
     p->fold_ = fold;
     const double ratio = outRate / inRate;
-    // One device buffer of cushion after every clear, so that device and output cycles that
-    // interleave unevenly don't underrun.
-    p->preroll_ = double(maxInputFrames) * ratio;
-    p->overrunGate_ = (2.0 * maxInputFrames + double(maxInputFrames)) * ratio;
-
+    // After every clear the output side waits for a cushion of one device buffer or one full render
+    // request, whichever is more, so that device and output cycles that interleave unevenly (or
+    // differ in size) don't underrun. Counted in device frames, as the gate's.
+    const double prerollInput = std::max(double(maxInputFrames), double(maxOutputFrames) / ratio);
+    p->preroll_ = prerollInput * ratio;
+    p->overrunGate_ = (2.0 * maxInputFrames + prerollInput) * ratio;
     p->rate_ = std::make_unique<PLAudioRateConverter>(inRate, outRate, int(mix));
     p->folded_.assign(std::size_t(mix) * maxInputFrames, 0.f);
     for (uint32_t c = 0; c < mix; ++c)
@@ -62,13 +63,14 @@ bool LIAPipeline::pushAudioBuffer(const PLAudioPCMBuffer& buffer)
             interleaved_[std::size_t(f) * mix + c] = foldedPlanes_[c][f];
     const std::size_t out = rate_->convert(interleaved_.data(), frames, converted_.data(), convertedCapacity_);
     if (out)
-        ring_->write(converted_.data(), out);
+        written_.store(written_.load(std::memory_order_relaxed) + ring_->write(converted_.data(), out), std::memory_order_release);
     return true;
 }
 
 void LIAPipeline::clearInputBuffer()
 {
     rate_->reset();
+    clearMark_.store(written_.load(std::memory_order_relaxed), std::memory_order_relaxed);
     clears_.fetch_add(1, std::memory_order_release);
 }
 
@@ -79,19 +81,27 @@ uint32_t LIAPipeline::writeOutputToScratch(uint32_t needed)
     const uint64_t clears = clears_.load(std::memory_order_acquire);
     if (clears != seenClears_) {
         seenClears_ = clears;
-        ring_->drop();
+        // Only what was queued before the clear goes; what came after it is fresh.
+        const uint64_t mark = clearMark_.load(std::memory_order_relaxed);
+        while (read_ < mark) {
+            const std::size_t chunk = std::min<uint64_t>(mark - read_, maxOutputFrames_);
+            const std::size_t got = ring_->read(readBack_.data(), chunk);
+            read_ += got;
+            if (got < chunk)
+                break;
+        }
         primed_ = false;
     }
     const std::size_t capacity = scratch_->frameCapacity();
     if (needed == 0 || needed > capacity)
         return 0;
     const std::size_t available = ring_->readableFrames();
-    const std::size_t want = primed_ ? needed : needed + std::size_t(preroll_);
+    const std::size_t want = primed_ ? needed : std::max<std::size_t>(needed, std::size_t(preroll_));
     if (available < want)
         return 0;
     primed_ = true;
     const std::size_t take = std::min(available, capacity);
-    ring_->read(readBack_.data(), take);
+    read_ += ring_->read(readBack_.data(), take);
     const uint32_t mix = mixChannelCount_;
     float* const* planes = scratch_->floatChannelData();
     for (std::size_t f = 0; f < take; ++f)

@@ -6,8 +6,8 @@
 // off the audio threads (it allocates), never changed afterwards.
 // Threads: one input thread (clearInputBuffer, pushAudioBuffer, numberOfAvailableOutputFrames) and
 // one output thread (writeOutputToScratch, scratch, assembly); neither allocates, locks or waits.
-// A clear of the input is seen by the output side, which then drops what the ring holds and waits
-// for the pre-roll again.
+// A clear of the input is seen by the output side, which then drops what was queued before it and
+// waits for the pre-roll again.
 #include "platform/audio/PLAudioChannelFold.h"
 #include "platform/audio/PLAudioConverter.h"
 #include "platform/audio/PLAudioFormatDescription.h"
@@ -80,10 +80,13 @@ private:
     std::vector<float> converted_;     // mix channels × the converter's most output
     std::size_t convertedCapacity_ = 0;
     std::unique_ptr<PLAudioRingBuffer> ring_;
+    std::atomic<uint64_t> written_{0};     // frames ever queued
+    std::atomic<uint64_t> clearMark_{0};   // written_ at the last clear
     std::atomic<uint64_t> clears_{0};
 
     // Output side.
     uint64_t seenClears_ = 0;
+    uint64_t read_ = 0;   // frames ever taken from the ring
     bool primed_ = false;
     std::vector<float> readBack_;   // mix channels × maxOutputFrames
     std::shared_ptr<PLAudioPCMBuffer> scratch_;

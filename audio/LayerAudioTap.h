@@ -39,8 +39,8 @@ public:
     static constexpr uint32_t maxDeliveredFrames() { return 4800; }
     // The time's host time in seconds when it is present and valid, else 0.
     static double hostTimeOfIOTime(const PLAudioTime* time);
-    // Host ticks (the monotonic clock's nanoseconds) to seconds.
-    static double hostSecondsPerTick();
+    // The same clock now.
+    static double hostTimeNow();
     // A fold of `count` channels to stereo, by the tag's layout when it names that many channels.
     static std::shared_ptr<const PLAudioChannelFold> stereoFoldForMixChannelCount(uint32_t count, uint32_t layoutTag);
 
@@ -58,11 +58,12 @@ public:
     bool holdsOutput() const { return holdsOutput_.load(); }
     uint64_t droppedBlockCount() const { return dropped_.load(); }
 
-    // Audio thread. `hostTime` in host ticks, 0 for none (the clock is read instead).
+    // Audio thread. `hostTime` in host seconds (PLAudioTime's clock), 0 for none: the clock is
+    // read instead.
     void ioWriteFromBuffer(const PLAudioPCMBuffer* buffer, const PLAudioRoutingMap* routingMap, uint32_t layoutTag,
-                           uint64_t hostTime = 0);
+                           double hostTime = 0);
     void ioWriteFromBuffer(const LayerAudioDeviceBuffer& buffer, const PLAudioRoutingMap* routingMap,
-                           uint32_t layoutTag, uint64_t hostTime = 0);
+                           uint32_t layoutTag, double hostTime = 0);
 
     std::shared_ptr<LayerAudioTapDelegate> delegate() const;
     void setDelegate(const std::shared_ptr<LayerAudioTapDelegate>& delegate);

@@ -48,8 +48,8 @@ public:
     ~PLLayerAudioDevice() override;
 
     // Input delegates came or went (called by the device base).
-    void startInput();
-    void stopInput();
+    void startInput() override;
+    void stopInput() override;
 
     // Null is ignored; held weakly.
     void addMixListener(const std::shared_ptr<PLLayerAudioMixListener>& listener);
@@ -64,10 +64,10 @@ public:
     std::shared_ptr<LayerAudioStage> stage() const;
     void setStage(const std::shared_ptr<LayerAudioStage>& stage);
     std::shared_ptr<LayerAudioTap> tap() const;
-    QString typeName() const { return QStringLiteral("Layers"); }
-    int listingPriority() const { return 0; }
-    // "What this layer plays, before/after its volume and mute."
-    QString toolTipLead() const;
+    QString deviceTypeName() const override { return QStringLiteral("Layers"); }
+    qint64 deviceListingPriority() const override { return 0; }
+    // "What this layer plays, before/after its volume and mute." with the format.
+    QString deviceToolTip() const override;
 
     void prepareToBeDeleted() override;
 
