@@ -136,6 +136,8 @@ protected:
         device = std::make_shared<FakeOutputDevice>(QStringLiteral("Fake Out"), QStringLiteral("fake:out"), 2);
         wide = std::make_shared<FakeOutputDevice>(QStringLiteral("Wide Out"), QStringLiteral("fake:wide"), 4);
         auto& registry = PLAudioManager::defaultManager();
+        for (const auto& d : {device, wide})
+            d->setMirxName(registry.uniqueNameForDeviceNamed(d->deviceName()));
         registry.addOutputDevice(device);
         registry.addOutputDevice(wide);
         registry.setDefaultOutputDeviceUID(device->deviceUID());
