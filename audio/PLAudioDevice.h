@@ -46,7 +46,7 @@ public:
 
     // Sets deleted, stops, empties the three lists and sends audioDeviceWasRemoved to each former
     // input, then CM input, then output delegate; removes the taps. Once. Kinds that override it
-    // call it.
+    // call it. A device released without it does the same from its destructor.
     virtual void prepareToBeDeleted();
     bool deleted() const { return deleted_.load(); }
 
@@ -137,6 +137,8 @@ public:
     QString description() const override;   // "<PLAudioDevice MirxName>"
 
 private:
+    void _teardown();
+
     PLAudioDelegateList<PLAudioInputDeviceDelegate> inputDelegates_;
     PLAudioDelegateList<PLAudioCMInputDeviceDelegate> cmInputDelegates_;
     PLAudioDelegateList<PLAudioOutputDeviceDelegate> outputDelegates_;

@@ -128,6 +128,8 @@ void PLAudioPassThru::_updateStatus()
         inputStream_ = backend_->openInput(request, [ring](const float* samples, std::uint32_t frames, std::uint64_t) {
             ring->write(samples, frames);
         });
+        if (inputStream_ && inputStream_->format().channels != kChannels)
+            inputStream_.reset();   // the ring's frames would not line up
         if (inputStream_)
             rate = inputStream_->format().sampleRate;
         else
@@ -145,5 +147,10 @@ void PLAudioPassThru::_updateStatus()
             for (std::uint32_t i = 0; i < frames * kChannels; ++i)
                 samples[i] *= v;
     });
+    if (outputStream_ && outputStream_->format().channels != kChannels) {
+        outputStream_.reset();
+        inputStream_.reset();
+        return;
+    }
     ring_ = ring;
 }
