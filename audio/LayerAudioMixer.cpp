@@ -1,11 +1,11 @@
 #include "audio/LayerAudioMixer.h"
 
-#include "audio/LayerAudioBuffer.h"
 #include "audio/PLAudioPeakLimiter.h"
+#include "platform/audio/PLAudioPCMBuffer.h"
+#include "platform/audio/PLAudioTime.h"
 #include "platform/foundation/SerialQueue.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -52,8 +52,8 @@ public:
 
     const LayerAudioMixer::Key key;
     const uint32_t channels;
-    std::unique_ptr<float[]> storage[LayerAudioBuffer::kMaxChannels];
-    float* planes[LayerAudioBuffer::kMaxChannels] = {};
+    std::unique_ptr<float[]> storage[PLAudioPCMBuffer::kMaxChannels];
+    float* planes[PLAudioPCMBuffer::kMaxChannels] = {};
     std::atomic<uint64_t> writePos{0};
     std::atomic<uint64_t> readPos{0};
     Header headers[kHeaderCount];
@@ -94,14 +94,9 @@ private:
     LAMMember(const LayerAudioMixer::Key& k, uint32_t ch) : key(k), channels(ch) {}
 };
 
-double LayerAudioMixer::currentTime()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 std::shared_ptr<LayerAudioMixer> LayerAudioMixer::createWithFormat(const PLAudioFormat& format, Clock scriptedClock)
 {
-    if (!LayerAudioBuffer::isPlanarFloat(format))
+    if (!PLAudioPCMBuffer::isPlanarFloat(format))
         return nullptr;
     std::shared_ptr<LayerAudioMixer> mixer(new (std::nothrow) LayerAudioMixer(format, std::move(scriptedClock)));
     if (!mixer || mixer->maxSpliceFrames_ <= 0 || !mixer->limiter_)
@@ -113,7 +108,7 @@ std::shared_ptr<LayerAudioMixer> LayerAudioMixer::createWithFormat(const PLAudio
 }
 
 LayerAudioMixer::LayerAudioMixer(const PLAudioFormat& format, Clock clock)
-    : format_(format), scripted_(bool(clock)), clock_(clock ? std::move(clock) : Clock(&LayerAudioMixer::currentTime))
+    : format_(format), scripted_(bool(clock)), clock_(clock ? std::move(clock) : Clock(&PLAudioTime::hostTimeNow))
 {
     sampleRate_ = format.streamDescription.sampleRate;
     channels_ = format.streamDescription.channelsPerFrame;
@@ -131,7 +126,7 @@ LayerAudioMixer::LayerAudioMixer(const PLAudioFormat& format, Clock clock)
     }
     // Every pool buffer up front, so that no tick allocates.
     for (int i = 0; i < 5; ++i)
-        outBuffers_[i] = LayerAudioBuffer::create(format_, kPoolCapacities[i]);
+        outBuffers_[i] = PLAudioPCMBuffer::create(format_, kPoolCapacities[i]);
     renderMembers_.reserve(64);
     released_.reserve(64);
 }
@@ -209,7 +204,7 @@ LayerAudioMixer::MemberPtr LayerAudioMixer::memberForKey(const Key& key) const
     return it == memberTable_.end() ? nullptr : it->second;
 }
 
-bool LayerAudioMixer::writeBuffer(const LayerAudioBuffer* buffer, const Key& key, double atTime)
+bool LayerAudioMixer::writeBuffer(const PLAudioPCMBuffer* buffer, const Key& key, double atTime)
 {
     // A stamp that is not a number would schedule the member nowhere, and it would never drain.
     if (!buffer || !key || deleted() || !std::isfinite(atTime))
@@ -217,7 +212,7 @@ bool LayerAudioMixer::writeBuffer(const LayerAudioBuffer* buffer, const Key& key
     const MemberPtr m = memberForKey(key);
     if (!m)
         return false;
-    if (!LayerAudioFormatsMatch(buffer->format(), format_) || !buffer->floatChannelData()[0])
+    if (!PLAudioFormatsMatch(buffer->format(), format_) || !buffer->floatChannelData()[0])
         return false;
     const uint32_t frames = buffer->frameLength();
     if (frames == 0)
@@ -256,7 +251,7 @@ void LayerAudioMixer::start()
         self->clockRunning_ = false;
         self->timerOn_ = true;
         const uint64_t generation = ++self->timerGeneration_;
-        self->nextFire_ = currentTime();
+        self->nextFire_ = PLAudioTime::hostTimeNow();
         if (!self->scripted_)
             self->scheduleTimer(generation);
     });
@@ -269,7 +264,7 @@ void LayerAudioMixer::scheduleTimer(uint64_t generation)
     if (!timerOn_ || generation != timerGeneration_)
         return;
     renderUntilTime(clock_());
-    const double t = currentTime();
+    const double t = PLAudioTime::hostTimeNow();
     nextFire_ = std::max(nextFire_ + kTickSeconds, t);
     std::weak_ptr<LayerAudioMixer> weak = weak_from_this();
     mixQueue_->asyncAfter(nextFire_ - t, [weak, generation] {
@@ -406,7 +401,7 @@ void LayerAudioMixer::renderUntilTime(double now)
     double t = lastTime_;
     while (frames > 0) {
         const uint32_t chunk = uint32_t(std::min<uint64_t>(frames, maxDeliveredFrames));
-        if (LayerAudioBuffer* out = outBufferForFrames(chunk)) {
+        if (PLAudioPCMBuffer* out = outBufferForFrames(chunk)) {
             out->setFrameLength(chunk);
             float* const* planes = out->floatChannelData();
             for (uint32_t c = 0; c < channels_; ++c)
@@ -653,7 +648,7 @@ void LayerAudioMixer::publishStats()
     publishedStats_.playingCount = playing;
 }
 
-LayerAudioBuffer* LayerAudioMixer::outBufferForFrames(uint32_t frames)
+PLAudioPCMBuffer* LayerAudioMixer::outBufferForFrames(uint32_t frames)
 {
     const uint32_t want = std::min(frames, maxDeliveredFrames);
     for (const auto& b : outBuffers_)

@@ -16,8 +16,8 @@
 //   Retired members are freed by the next setMemberKeys, off the tick.
 // - setMemberKeys, start, stop, stats, prepareToBeDeleted: any thread.
 //
-// Time is seconds of one monotonic clock (currentTime), the layer taps' host time. A mixer made
-// with a scripted clock runs no timer: its owner drives the ticks with tick().
+// Time is seconds of one monotonic clock (PLAudioTime::hostTimeNow), the layer taps' host time.
+// A mixer made with a scripted clock runs no timer: its owner drives the ticks with tick().
 #include "platform/audio/PLAudioFormatDescription.h"
 #include "platform/foundation/MirxObject.h"
 
@@ -29,7 +29,7 @@
 #include <unordered_map>
 #include <vector>
 
-class LayerAudioBuffer;
+class PLAudioPCMBuffer;
 class LayerAudioMixer;
 class LAMMember;
 class PLAudioPeakLimiter;
@@ -59,7 +59,7 @@ class LayerAudioMixerDelegate {
 public:
     virtual ~LayerAudioMixerDelegate() = default;
     // On the mix queue. The buffer is the mixer's and is refilled on the next tick.
-    virtual void layerAudioMixer(LayerAudioMixer* mixer, LayerAudioBuffer* deliversAudioBuffer) = 0;
+    virtual void layerAudioMixer(LayerAudioMixer* mixer, PLAudioPCMBuffer* deliversAudioBuffer) = 0;
 };
 
 class LayerAudioMixer : public MirxObject, public std::enable_shared_from_this<LayerAudioMixer> {
@@ -68,8 +68,6 @@ public:
     using Clock = std::function<double()>;
 
     static constexpr uint32_t maxDeliveredFrames = 4800;
-    // Seconds of the monotonic clock.
-    static double currentTime();
 
     // Null unless the format is 32-bit float, non-interleaved, rate above 0, 1 to 8 channels.
     // With a clock, no timer runs and ticks come from tick().
@@ -83,7 +81,7 @@ public:
     void setMemberKeys(const std::vector<Key>& keys);
     // Producer side; false without a member for the key, in another format, with a time stamp
     // that is not finite, or when full.
-    bool writeBuffer(const LayerAudioBuffer* buffer, const Key& forMemberKey, double atTime);
+    bool writeBuffer(const PLAudioPCMBuffer* buffer, const Key& forMemberKey, double atTime);
 
     void start();
     void stop();
@@ -125,7 +123,7 @@ private:
     void steer(double elapsed);
     void retireMembers();
     void publishStats();
-    LayerAudioBuffer* outBufferForFrames(uint32_t frames);
+    PLAudioPCMBuffer* outBufferForFrames(uint32_t frames);
     bool refreshRenderList();
 
     const PLAudioFormat format_;
@@ -172,7 +170,7 @@ private:
     std::atomic<uint64_t> retiredRefused_{0};
 
     std::unique_ptr<PLAudioPeakLimiter> limiter_;
-    std::shared_ptr<LayerAudioBuffer> outBuffers_[5];
+    std::shared_ptr<PLAudioPCMBuffer> outBuffers_[5];
     std::vector<float> fadeIn_, fadeOut_;
 
     mutable std::mutex statsLock_;

@@ -1,6 +1,7 @@
 #include "audio/LayerAudioMixer.h"
 
-#include "audio/LayerAudioBuffer.h"
+#include "platform/audio/PLAudioPCMBuffer.h"
+#include "platform/audio/PLAudioTime.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ double positionOf(float v)
 
 class Recorder : public LayerAudioMixerDelegate {
 public:
-    void layerAudioMixer(LayerAudioMixer*, LayerAudioBuffer* buffer) override
+    void layerAudioMixer(LayerAudioMixer*, PLAudioPCMBuffer* buffer) override
     {
         for (uint32_t i = 0; i < buffer->frameLength(); ++i) {
             left.push_back(buffer->floatChannelData()[0][i]);
@@ -52,7 +53,7 @@ struct Stream {
 struct MixerFixture : ::testing::Test {
     void SetUp() override
     {
-        mixer = LayerAudioMixer::createWithFormat(LayerAudioBuffer::standardFormat(kRate, 2), [this] { return now; });
+        mixer = LayerAudioMixer::createWithFormat(PLAudioPCMBuffer::standardFormat(kRate, 2), [this] { return now; });
         ASSERT_NE(mixer, nullptr);
         recorder = std::make_shared<Recorder>();
         mixer->setDelegate(recorder);
@@ -66,7 +67,7 @@ struct MixerFixture : ::testing::Test {
 
     bool write(Stream& s, uint32_t frames, double stamp)
     {
-        auto buffer = LayerAudioBuffer::create(mixer->format(), std::max(frames, 1u));
+        auto buffer = PLAudioPCMBuffer::create(mixer->format(), std::max(frames, 1u));
         buffer->setFrameLength(frames);
         for (uint32_t c = 0; c < 2; ++c)
             for (uint32_t i = 0; i < frames; ++i)
@@ -139,7 +140,7 @@ TEST(LayerAudioMixerFormat, FadeAndSpliceLengthsFollowTheRate)
         {48000, 240, 7200}, {44100, 221, 6615}, {96000, 480, 7696}, {192000, 960, 7216},
     };
     for (const Case& c : cases) {
-        auto mixer = LayerAudioMixer::createWithFormat(LayerAudioBuffer::standardFormat(c.rate, 2), [] { return 0.0; });
+        auto mixer = LayerAudioMixer::createWithFormat(PLAudioPCMBuffer::standardFormat(c.rate, 2), [] { return 0.0; });
         ASSERT_NE(mixer, nullptr) << c.rate;
         EXPECT_EQ(mixer->fadeFrames(), c.fade) << c.rate;
         EXPECT_EQ(mixer->maxSpliceFrames(), c.maxSplice) << c.rate;
@@ -150,19 +151,19 @@ TEST(LayerAudioMixerFormat, FadeAndSpliceLengthsFollowTheRate)
 
 TEST(LayerAudioMixerFormat, RefusesFormatsItCannotMix)
 {
-    PLAudioFormat interleaved = LayerAudioBuffer::standardFormat(48000, 2);
+    PLAudioFormat interleaved = PLAudioPCMBuffer::standardFormat(48000, 2);
     interleaved.streamDescription.formatFlags = PLAudioStreamBasicDescription::kFlagIsFloat;
-    PLAudioFormat integer = LayerAudioBuffer::standardFormat(48000, 2);
+    PLAudioFormat integer = PLAudioPCMBuffer::standardFormat(48000, 2);
     integer.streamDescription.formatFlags = PLAudioStreamBasicDescription::kFlagIsSignedInteger
         | PLAudioStreamBasicDescription::kFlagIsNonInterleaved;
     const PLAudioFormat refused[] = {
-        interleaved, integer, LayerAudioBuffer::standardFormat(0, 2), LayerAudioBuffer::standardFormat(48000, 0),
-        LayerAudioBuffer::standardFormat(48000, 9), LayerAudioBuffer::standardFormat(2e6, 2),   // no room to splice
+        interleaved, integer, PLAudioPCMBuffer::standardFormat(0, 2), PLAudioPCMBuffer::standardFormat(48000, 0),
+        PLAudioPCMBuffer::standardFormat(48000, 9), PLAudioPCMBuffer::standardFormat(2e6, 2),   // no room to splice
     };
     for (const PLAudioFormat& f : refused)
         EXPECT_EQ(LayerAudioMixer::createWithFormat(f), nullptr) << f.streamDescription.sampleRate;
     for (uint32_t channels : {1u, 8u}) {
-        auto mixer = LayerAudioMixer::createWithFormat(LayerAudioBuffer::standardFormat(48000, channels));
+        auto mixer = LayerAudioMixer::createWithFormat(PLAudioPCMBuffer::standardFormat(48000, channels));
         EXPECT_NE(mixer, nullptr) << channels;
         mixer->prepareToBeDeleted();
     }
@@ -175,7 +176,7 @@ TEST_F(MixerFixture, WritesAreRefusedWithoutAMemberInAnotherFormatOrWhenFull)
     mixer->setMemberKeys({a.key});
     EXPECT_FALSE(write(stranger, 10, 0));
     EXPECT_FALSE(mixer->writeBuffer(nullptr, a.key, 0));
-    auto mono = LayerAudioBuffer::create(LayerAudioBuffer::standardFormat(48000, 1), 10);
+    auto mono = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(48000, 1), 10);
     mono->setFrameLength(10);
     EXPECT_FALSE(mixer->writeBuffer(mono.get(), a.key, 0));
     EXPECT_TRUE(write(a, 0, 0));
@@ -503,15 +504,15 @@ TEST(LayerAudioMixerTimer, RealClockMixerStartsAndStopsItsTimer)
 {
     // The timer's own pace is not checked here (no timed tests); only that it starts, stops and
     // tears down cleanly with writes going on.
-    auto mixer = LayerAudioMixer::createWithFormat(LayerAudioBuffer::standardFormat(48000, 2));
+    auto mixer = LayerAudioMixer::createWithFormat(PLAudioPCMBuffer::standardFormat(48000, 2));
     ASSERT_NE(mixer, nullptr);
     auto key = std::make_shared<MirxObject>();
     mixer->setMemberKeys({key});
     mixer->start();
     EXPECT_TRUE(mixer->running());
-    auto buffer = LayerAudioBuffer::create(mixer->format(), 480);
+    auto buffer = PLAudioPCMBuffer::create(mixer->format(), 480);
     buffer->setFrameLength(480);
-    EXPECT_TRUE(mixer->writeBuffer(buffer.get(), key, LayerAudioMixer::currentTime()));
+    EXPECT_TRUE(mixer->writeBuffer(buffer.get(), key, PLAudioTime::hostTimeNow()));
     mixer->stop();
     EXPECT_FALSE(mixer->running());
     mixer->prepareToBeDeleted();

@@ -1,25 +1,365 @@
 #include "audio/PLAudioDevice.h"
 
-PLAudioDevice::PLAudioDevice(const QString& name, const QString& uid, bool isInput)
-    : uid_(uid), isInput_(isInput), name_(name)
+#include "audio/PLAudioDeviceTaps.h"
+#include "audio/PLAudioManager.h"
+#include "platform/audio/PLAudioPCMBuffer.h"
+#include "platform/audio/PLAudioSampleBuffer.h"
+#include "platform/foundation/PLLog.h"
+
+PLAudioDevice::PLAudioDevice() : PLAudioDevice(QStringLiteral("Unnamed Audio Device"), QString()) {}
+
+PLAudioDevice::PLAudioDevice(const QString& deviceName, const QString& deviceUID)
+    : deviceName_(deviceName), deviceUID_(deviceUID)
 {
 }
 
-PLAudioDevice::~PLAudioDevice() = default;
-
-QString PLAudioDevice::name() const
+PLAudioDevice::~PLAudioDevice()
 {
-    std::lock_guard g(nameLock_);
-    return name_;
+    // A kind's own teardown has run by now (its destructor); this is the base's share.
+    if (!deleted_.exchange(true)) {
+        inputDelegates_.takeAll();
+        cmInputDelegates_.takeAll();
+        outputDelegates_.takeAll();
+        std::shared_ptr<PLAudioDeviceTaps> taps;
+        {
+            std::lock_guard g(formatLock_);
+            taps = std::move(tapController_);
+        }
+        if (taps)
+            taps->prepareToBeDeleted();
+    }
 }
 
-void PLAudioDevice::setName(const QString& name)
+void PLAudioDevice::prepareToBeDeleted()
 {
-    std::lock_guard g(nameLock_);
-    name_ = name;
+    if (deleted_.exchange(true))
+        return;
+    stop();
+    const auto inputs = inputDelegates_.takeAll();
+    const auto cmInputs = cmInputDelegates_.takeAll();
+    const auto outputs = outputDelegates_.takeAll();
+    for (const auto& d : inputs)
+        d->audioDeviceWasRemoved(this);
+    for (const auto& d : cmInputs)
+        d->audioDeviceWasRemoved(this);
+    for (const auto& d : outputs)
+        d->audioDeviceWasRemoved(this);
+    removeTaps();
+}
+
+void PLAudioDevice::start()
+{
+    startInput();
+    startOutput();
+}
+
+void PLAudioDevice::stop()
+{
+    stopInput();
+    stopOutput();
+}
+
+void PLAudioDevice::pushAudioBufferToInputDelegates(const PLAudioPCMBuffer* buffer, const PLAudioTime* atTime)
+{
+    if (!buffer) {
+        PLLog("\t\terr: buffer was nil %s", __func__);
+        return;
+    }
+    const auto delegates = inputDelegates_.snapshot();
+    for (const auto& d : *delegates)
+        d->audioDeviceDidReceiveAudioBuffer(this, *buffer, atTime);
+}
+
+void PLAudioDevice::convertAndPushCMSampleRefToInputDelegatesFromAudioBuffer(const PLAudioPCMBuffer* buffer,
+                                                                            const PLAudioTime* atTime)
+{
+    (void)atTime;   // the sample buffer carries its own timing
+    if (!buffer) {
+        PLLog("\t\terr: buffer was nil %s", __func__);
+        return;
+    }
+    if (cmInputDelegates_.isEmpty())
+        return;
+    if (auto sampleBuffer = PLAudioSampleBuffer::createFromPCMBuffer(*buffer))
+        pushCMSampleBufferRefToInputDelegates(sampleBuffer);
+}
+
+void PLAudioDevice::pushCMSampleBufferRefToInputDelegates(const std::shared_ptr<const PLAudioSampleBuffer>& sampleBuffer)
+{
+    if (!sampleBuffer) {
+        PLLog("\t\terr: buffer was nil %s", __func__);
+        return;
+    }
+    const auto delegates = cmInputDelegates_.snapshot();
+    for (const auto& d : *delegates)
+        d->audioDeviceDidReceiveCMSampleBufferRef(this, sampleBuffer);
+}
+
+void PLAudioDevice::pullAudioBufferFromOutputDelegates(PLAudioPCMBuffer* buffer, const PLAudioTime* atTime)
+{
+    if (!buffer) {
+        PLLog("\t\terr: buffer was nil %s", __func__);
+        return;
+    }
+    const auto delegates = outputDelegates_.snapshot();
+    for (const auto& d : *delegates)
+        d->audioDeviceWillOutputAudioBuffer(this, *buffer, atTime);
+}
+
+void PLAudioDevice::addInputDelegate(const std::shared_ptr<PLAudioInputDeviceDelegate>& delegate)
+{
+    inputDelegates_.add(delegate);
+    updateInputsRunning();
+}
+
+void PLAudioDevice::removeInputDelegate(const std::shared_ptr<PLAudioInputDeviceDelegate>& delegate)
+{
+    inputDelegates_.remove(delegate);
+    updateInputsRunning();
+}
+
+void PLAudioDevice::addCMInputDelegate(const std::shared_ptr<PLAudioCMInputDeviceDelegate>& delegate)
+{
+    cmInputDelegates_.add(delegate);
+    updateInputsRunning();
+}
+
+void PLAudioDevice::removeCMInputDelegate(const std::shared_ptr<PLAudioCMInputDeviceDelegate>& delegate)
+{
+    cmInputDelegates_.remove(delegate);
+    updateInputsRunning();
+}
+
+void PLAudioDevice::addOutputDelegate(const std::shared_ptr<PLAudioOutputDeviceDelegate>& delegate)
+{
+    outputDelegates_.add(delegate);
+    updateOutputsRunning();
+}
+
+void PLAudioDevice::removeOutputDelegate(const std::shared_ptr<PLAudioOutputDeviceDelegate>& delegate)
+{
+    outputDelegates_.remove(delegate);
+    updateOutputsRunning();
+}
+
+unsigned PLAudioDevice::totalInputs() const
+{
+    return unsigned(inputDelegates_.count() + cmInputDelegates_.count());
+}
+
+unsigned PLAudioDevice::totalOutputs() const
+{
+    return unsigned(outputDelegates_.count());
+}
+
+// No lock is held across start or stop. Two threads changing the delegates at once could each
+// act on a count the other has changed; deciding again until the count agrees with what was
+// applied leaves the device in the state its final count asks for.
+void PLAudioDevice::updateInputsRunning()
+{
+    for (;;) {
+        const bool run = totalInputs() > 0;
+        run ? startInput() : stopInput();
+        if ((totalInputs() > 0) == run)
+            return;
+    }
+}
+
+void PLAudioDevice::updateOutputsRunning()
+{
+    for (;;) {
+        const bool run = totalOutputs() > 0;
+        run ? startOutput() : stopOutput();
+        if ((totalOutputs() > 0) == run)
+            return;
+    }
+}
+
+void PLAudioDevice::refreshTaps()
+{
+    if (deleted() || MirxName().isEmpty())
+        return;
+    auto& manager = PLAudioManager::defaultManager();
+    if (hiddenAsInput() || manager.isIgnoringDeviceWithUID(deviceUID())) {
+        removeTaps();
+        return;
+    }
+    const QString baseName = MirxName();
+    const QString subgroupTitle = listedWithDefaults() ? QString() : deviceTypeName();
+    const qint64 priority = deviceListingPriority();
+    const QImage thumbnail = deviceThumbnail();
+    const QString toolTip = deviceToolTip();
+
+    if (auto existing = tapController()) {
+        existing->updateTapsToBaseName(baseName, subgroupTitle, priority, thumbnail, toolTip);
+        _pushToolTipToTapController();
+        return;
+    }
+    const auto made = PLAudioDeviceTapsSeams::makeDeviceTaps(weak_from_this().lock(), baseName, subgroupTitle, priority,
+                                                             thumbnail, toolTip);
+    std::shared_ptr<PLAudioDeviceTaps> created = made ? *made : nullptr;
+    if (!created)
+        return;
+    bool stored = false;
+    {
+        std::lock_guard g(formatLock_);
+        if (!deleted() && !tapController_ && !manager.isIgnoringDeviceWithUID(deviceUID())) {
+            tapController_ = created;
+            stored = true;
+        }
+    }
+    if (stored)
+        _pushToolTipToTapController();
+    else
+        created->prepareToBeDeleted();
+}
+
+void PLAudioDevice::removeTaps()
+{
+    std::shared_ptr<PLAudioDeviceTaps> taps;
+    {
+        std::lock_guard g(formatLock_);
+        taps = std::move(tapController_);
+        tapController_.reset();
+    }
+    if (taps)
+        taps->prepareToBeDeleted();
+}
+
+void PLAudioDevice::_pushToolTipToTapController()
+{
+    std::lock_guard g(toolTipPushLock_);
+    if (deleted())
+        return;
+    if (auto taps = tapController())
+        taps->updateTapsToolTip(deviceToolTip());
+}
+
+std::shared_ptr<PLAudioDeviceTaps> PLAudioDevice::tapController() const
+{
+    std::lock_guard g(formatLock_);
+    return tapController_;
+}
+
+void PLAudioDevice::setInputFormat(const std::optional<PLAudioFormat>& format)
+{
+    bool changed = false;
+    bool hasTaps = false;
+    {
+        std::lock_guard g(formatLock_);
+        changed = inputFormat_.has_value() != format.has_value()
+            || (format && !PLAudioFormatIsEqual(*inputFormat_, *format));
+        inputFormat_ = format;
+        hasTaps = bool(tapController_);
+    }
+    // The tool tip ends in the format summary.
+    if (changed && hasTaps && !deleted())
+        _pushToolTipToTapController();
+}
+
+std::optional<PLAudioFormat> PLAudioDevice::inputFormat() const
+{
+    std::lock_guard g(formatLock_);
+    return inputFormat_;
+}
+
+QString PLAudioDevice::deviceTypeName() const
+{
+    return QStringLiteral("Generic");
+}
+
+bool PLAudioDevice::listedWithDefaults() const
+{
+    return deviceTypeName() == QLatin1String("Defaults");
+}
+
+QString PLAudioDevice::deviceToolTip() const
+{
+    return inputFormatSummary();
+}
+
+QString PLAudioDevice::toolTipWithLead(const QString& lead) const
+{
+    const QString summary = inputFormatSummary();
+    if (summary.isNull())
+        return lead;
+    return QStringLiteral("%1 %2.").arg(lead, summary);
+}
+
+QString PLAudioDevice::inputFormatSummary() const
+{
+    const auto format = inputFormat();
+    if (!format)
+        return QString();
+    const uint32_t channels = format->streamDescription.channelsPerFrame;
+    const double rate = format->streamDescription.sampleRate;
+    if (channels == 0 || !(rate > 0))
+        return QString();
+    // %g of the kilohertz: 48, 44.1
+    return QString::asprintf("%u %s, %g kHz", channels, channels == 1 ? "channel" : "channels", rate / 1000.0);
+}
+
+QString PLAudioDevice::deviceName() const
+{
+    std::lock_guard g(propertyLock_);
+    return deviceName_;
+}
+
+void PLAudioDevice::setDeviceName(const QString& name)
+{
+    std::lock_guard g(propertyLock_);
+    deviceName_ = name;
+}
+
+QString PLAudioDevice::deviceUID() const
+{
+    std::lock_guard g(propertyLock_);
+    return deviceUID_;
+}
+
+void PLAudioDevice::setDeviceUID(const QString& uid)
+{
+    std::lock_guard g(propertyLock_);
+    deviceUID_ = uid;
+}
+
+std::optional<PLAudioFormat> PLAudioDevice::outputFormat() const
+{
+    std::lock_guard g(propertyLock_);
+    return outputFormat_;
+}
+
+void PLAudioDevice::setOutputFormat(const std::optional<PLAudioFormat>& format)
+{
+    std::lock_guard g(propertyLock_);
+    outputFormat_ = format;
+}
+
+QString PLAudioDevice::MirxName() const
+{
+    std::lock_guard g(propertyLock_);
+    return MirxName_;
+}
+
+void PLAudioDevice::setMirxName(const QString& name)
+{
+    std::lock_guard g(propertyLock_);
+    MirxName_ = name;
+}
+
+QImage PLAudioDevice::deviceThumbnail() const
+{
+    std::lock_guard g(propertyLock_);
+    return deviceThumbnail_;
+}
+
+void PLAudioDevice::setDeviceThumbnail(const QImage& image)
+{
+    std::lock_guard g(propertyLock_);
+    deviceThumbnail_ = image;
 }
 
 QString PLAudioDevice::description() const
 {
-    return QStringLiteral("<PLAudioDevice %1>").arg(name());
+    return QStringLiteral("<PLAudioDevice %1>").arg(MirxName());
 }

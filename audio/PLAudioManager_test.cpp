@@ -18,23 +18,27 @@ struct ManagerFixture : ::testing::Test {
     void TearDown() override
     {
         NotificationCenter::defaultCenter().removeObserver(token);
-        for (const auto& d : PLAudioManager::defaultManager().devices())
-            PLAudioManager::defaultManager().removeDevice(d, false);
-        PLAudioManager::defaultManager().setIgnoredUIDs({});
+        auto& m = PLAudioManager::defaultManager();
+        for (const auto& d : m.allDevices().lockCreateArrayCopy())
+            m.removeDevice(d, false);
+        for (const char* uid : {"x"})
+            m.stopIgnoringDeviceWithUID(QLatin1String(uid));
     }
     static std::shared_ptr<PLAudioDevice> device(const char* name, const char* uid)
     {
-        return std::make_shared<PLAudioDevice>(QLatin1String(name), QLatin1String(uid), true);
+        auto d = std::make_shared<PLAudioDevice>(QLatin1String(name), QLatin1String(uid));
+        d->setMirxName(QLatin1String(name));
+        return d;
     }
     NotificationCenter::Token token = 0;
     int posts = 0;
 };
 
-QStringList names(const QList<std::shared_ptr<PLAudioDevice>>& list)
+QStringList names(const PLAudioDeviceArray& list)
 {
     QStringList out;
-    for (const auto& d : list)
-        out << d->name();
+    for (const auto& d : list.lockCreateArrayCopy())
+        out << d->MirxName();
     return out;
 }
 
@@ -57,24 +61,24 @@ TEST_F(ManagerFixture, AddsOnceSortedAndPostsEachChange)
     m.addInputDevice(a, false);
     m.addInputDevice(a, false);         // already listed
     m.addInputDevice(nullptr, false);   // ignored
-    EXPECT_EQ(names(m.devices()), (QStringList{"A", "B"}));
-    EXPECT_EQ(names(m.inputDevices()), (QStringList{"A", "B"}));
+    EXPECT_EQ(names(m.allDevices()), (QStringList{"A", "B"}));
+    EXPECT_EQ(names(m.inputs()), (QStringList{"A", "B"}));
     EXPECT_EQ(posts, 2);
 
-    m.renameDevice(a, QStringLiteral("C"), false);
-    EXPECT_EQ(names(m.devices()), (QStringList{"B", "C"}));
+    m.renameDevice(a, QStringLiteral("C"), a->deviceUID());
+    EXPECT_EQ(names(m.allDevices()), (QStringList{"B", "C"}));
     m.removeDevice(b, false);
-    m.removeDevice(b, false);   // not listed any more: no post
-    EXPECT_EQ(names(m.devices()), (QStringList{"C"}));
-    EXPECT_EQ(posts, 4);
+    m.removeDevice(b, false);   // not listed any more: posts all the same
+    EXPECT_EQ(names(m.allDevices()), (QStringList{"C"}));
+    EXPECT_EQ(posts, 4);   // the rename's post is coalesced and has not run
 }
 
 TEST_F(ManagerFixture, IgnoredDevicesStayOut)
 {
     auto& m = PLAudioManager::defaultManager();
-    m.setIgnoredUIDs({QStringLiteral("x")});
+    m.ignoreDeviceWithUID(QStringLiteral("x"));
     m.addInputDevice(device("X", "x"), false);
-    EXPECT_TRUE(m.devices().isEmpty());
+    EXPECT_EQ(m.allDevices().lockCount(), 0);
     EXPECT_EQ(posts, 0);
 }
 
@@ -86,17 +90,16 @@ TEST_F(ManagerFixture, MixDeviceNeedsAGroupAndAName)
     EXPECT_EQ(PLLayerMixAudioDevice::createWithCanvas(nullptr), nullptr);
     auto canvasMix = PLLayerMixAudioDevice::createWithCanvas(group);
     ASSERT_NE(canvasMix, nullptr);
-    EXPECT_EQ(canvasMix->name(), QStringLiteral("Main Output"));
+    EXPECT_EQ(canvasMix->MirxName(), QStringLiteral("Main Output"));
 
     auto mix = PLLayerMixAudioDevice::createWithGroup(group, QStringLiteral("G"));
     ASSERT_NE(mix, nullptr);
-    EXPECT_TRUE(mix->isInput());
     EXPECT_EQ(mix->mixSource(), group);
     PLAudioManager::defaultManager().addInputDevice(mix, false);
     mix->setGroupName(QStringLiteral("G2"));
-    EXPECT_EQ(names(PLAudioManager::defaultManager().devices()), (QStringList{"G2"}));
+    EXPECT_EQ(names(PLAudioManager::defaultManager().allDevices()), (QStringList{"G2"}));
     mix->prepareToBeDeleted();
     EXPECT_EQ(mix->mixSource(), nullptr);
     mix->setGroupName(QStringLiteral("G3"));   // torn down: ignored
-    EXPECT_EQ(mix->name(), QStringLiteral("G2"));
+    EXPECT_EQ(mix->MirxName(), QStringLiteral("G2"));
 }

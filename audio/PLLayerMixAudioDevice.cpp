@@ -21,9 +21,10 @@ std::shared_ptr<PLLayerMixAudioDevice> PLLayerMixAudioDevice::createWithGroup(co
 }
 
 PLLayerMixAudioDevice::PLLayerMixAudioDevice(const std::shared_ptr<LayerTreeItem>& source, const QString& name)
-    : PLAudioDevice(name, QStringLiteral("PLLayerMix-") + QUuid::createUuid().toString(QUuid::WithoutBraces), true),
+    : PLAudioDevice(name, QStringLiteral("PLLayerMix-") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
       source_(source)
 {
+    setMirxName(PLAudioManager::defaultManager().uniqueNameForDeviceNamed(name));
 }
 
 void PLLayerMixAudioDevice::setGroupName(const QString& name)
@@ -31,10 +32,7 @@ void PLLayerMixAudioDevice::setGroupName(const QString& name)
     if (name.isEmpty() || deleted())
         return;
     auto self = std::static_pointer_cast<PLAudioDevice>(shared_from_this());
-    PLAudioManager::defaultManager().renameDevice(self, name, true);
-    // A device not listed (yet) is renamed all the same.
-    if (this->name() != name)
-        setName(name);
+    PLAudioManager::defaultManager().renameDevice(self, name, deviceUID());
 }
 
 void PLLayerMixAudioDevice::prepareToBeDeleted()

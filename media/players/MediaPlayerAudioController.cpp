@@ -82,9 +82,9 @@ void MediaPlayerAudioController::setPublishedLayerName(const QString& name)
     }
     // Devices exist only for a source with sound; they follow the layer's name.
     if (post)
-        post->setName(name);
+        post->setMirxName(name);
     if (pre)
-        pre->setName(name + QStringLiteral(" (Pre-Fader)"));
+        pre->setMirxName(name + QStringLiteral(" (Pre-Fader)"));
 }
 
 QString MediaPlayerAudioController::publishedLayerName() const

@@ -1,9 +1,9 @@
-#include "audio/LayerAudioBuffer.h"
+#include "platform/audio/PLAudioPCMBuffer.h"
 
 #include <cmath>
 #include <new>
 
-PLAudioFormat LayerAudioBuffer::standardFormat(double sampleRate, uint32_t channels)
+PLAudioFormat PLAudioPCMBuffer::standardFormat(double sampleRate, uint32_t channels)
 {
     PLAudioStreamBasicDescription d;
     d.sampleRate = sampleRate;
@@ -17,7 +17,7 @@ PLAudioFormat LayerAudioBuffer::standardFormat(double sampleRate, uint32_t chann
     return PLAudioFormat{d, std::nullopt};
 }
 
-bool LayerAudioBuffer::isPlanarFloat(const PLAudioFormat& format)
+bool PLAudioPCMBuffer::isPlanarFloat(const PLAudioFormat& format)
 {
     const auto& d = format.streamDescription;
     return d.formatID == PLAudioStreamBasicDescription::kFormatLinearPCM
@@ -27,17 +27,17 @@ bool LayerAudioBuffer::isPlanarFloat(const PLAudioFormat& format)
         && d.channelsPerFrame <= kMaxChannels;
 }
 
-std::shared_ptr<LayerAudioBuffer> LayerAudioBuffer::create(const PLAudioFormat& format, uint32_t frameCapacity)
+std::shared_ptr<PLAudioPCMBuffer> PLAudioPCMBuffer::create(const PLAudioFormat& format, uint32_t frameCapacity)
 {
     if (!isPlanarFloat(format) || frameCapacity == 0)
         return nullptr;
-    std::shared_ptr<LayerAudioBuffer> buffer(new (std::nothrow) LayerAudioBuffer(format, frameCapacity));
+    std::shared_ptr<PLAudioPCMBuffer> buffer(new (std::nothrow) PLAudioPCMBuffer(format, frameCapacity));
     if (!buffer || !buffer->storage_)
         return nullptr;
     return buffer;
 }
 
-LayerAudioBuffer::LayerAudioBuffer(const PLAudioFormat& format, uint32_t frameCapacity)
+PLAudioPCMBuffer::PLAudioPCMBuffer(const PLAudioFormat& format, uint32_t frameCapacity)
     : format_(format), capacity_(frameCapacity)
 {
     const uint32_t channels = channelCount();
@@ -48,10 +48,15 @@ LayerAudioBuffer::LayerAudioBuffer(const PLAudioFormat& format, uint32_t frameCa
         planes_[c] = storage_.get() + size_t(c) * frameCapacity;
 }
 
-bool LayerAudioFormatsMatch(const PLAudioFormat& a, const PLAudioFormat& b)
+bool PLAudioFormatsMatch(const PLAudioFormat& a, const PLAudioFormat& b)
 {
     const auto& x = a.streamDescription;
     const auto& y = b.streamDescription;
     return x.sampleRate == y.sampleRate && x.formatID == y.formatID && x.formatFlags == y.formatFlags
         && x.bitsPerChannel == y.bitsPerChannel && x.channelsPerFrame == y.channelsPerFrame;
+}
+
+bool PLAudioFormatIsEqual(const PLAudioFormat& a, const PLAudioFormat& b)
+{
+    return a.streamDescription == b.streamDescription && a.channelLayout == b.channelLayout;
 }

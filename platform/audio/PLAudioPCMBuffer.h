@@ -1,14 +1,14 @@
 #pragma once
-// A planar 32-bit float audio buffer of fixed capacity in one format: what layer audio is handed
-// around in (taps, layer devices, mixers). The sample memory is made once, zero-filled, at
-// creation; the frame length changes, the capacity never does.
+// A planar 32-bit float audio buffer of fixed capacity in one format: what audio is handed around
+// in (devices and their delegates, taps, layer devices, mixers). The sample memory is made once,
+// zero-filled, at creation; the frame length changes, the capacity never does.
 // Not thread-safe: one owner fills it, whoever it is handed to reads it before returning.
 #include "platform/audio/PLAudioFormatDescription.h"
 
 #include <cstdint>
 #include <memory>
 
-class LayerAudioBuffer {
+class PLAudioPCMBuffer {
 public:
     static constexpr uint32_t kMaxChannels = 8;
 
@@ -17,10 +17,10 @@ public:
     // True for 32-bit float, non-interleaved, a rate above 0 and 1 to 8 channels.
     static bool isPlanarFloat(const PLAudioFormat& format);
     // Null unless the format is planar float and the capacity is above 0.
-    static std::shared_ptr<LayerAudioBuffer> create(const PLAudioFormat& format, uint32_t frameCapacity);
+    static std::shared_ptr<PLAudioPCMBuffer> create(const PLAudioFormat& format, uint32_t frameCapacity);
 
-    LayerAudioBuffer(const LayerAudioBuffer&) = delete;
-    LayerAudioBuffer& operator=(const LayerAudioBuffer&) = delete;
+    PLAudioPCMBuffer(const PLAudioPCMBuffer&) = delete;
+    PLAudioPCMBuffer& operator=(const PLAudioPCMBuffer&) = delete;
 
     const PLAudioFormat& format() const { return format_; }
     uint32_t channelCount() const { return format_.streamDescription.channelsPerFrame; }
@@ -32,7 +32,7 @@ public:
     const float* const* floatChannelData() const { return planes_; }
 
 private:
-    LayerAudioBuffer(const PLAudioFormat& format, uint32_t frameCapacity);
+    PLAudioPCMBuffer(const PLAudioFormat& format, uint32_t frameCapacity);
 
     PLAudioFormat format_;
     uint32_t capacity_ = 0;
@@ -42,4 +42,6 @@ private:
 };
 
 // Same rate, sample format and channel count.
-bool LayerAudioFormatsMatch(const PLAudioFormat& a, const PLAudioFormat& b);
+bool PLAudioFormatsMatch(const PLAudioFormat& a, const PLAudioFormat& b);
+// The whole stream description and the channel layout (or both without one) are equal.
+bool PLAudioFormatIsEqual(const PLAudioFormat& a, const PLAudioFormat& b);
