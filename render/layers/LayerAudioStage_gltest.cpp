@@ -6,15 +6,10 @@
 #include "audio/PLAudioDevice.h"
 #include "audio/PLAudioManager.h"
 #include "audio/PLAudioProvider.h"
-#include "control/input/M5OSCManager.h"
-#include "control/routing/PLNodeReceiver.h"
 #include "media/players/MediaPlayerAudioController.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/audio/PLAudioTime.h"
-#include "platform/foundation/UserDefaults.h"
 #include "ui/items/slider/SliderUIObject.h"
-
-#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -105,35 +100,13 @@ TEST_F(LayerAudio, TheLayerPublishesItsStagesDevicesAndLevels)
 
 TEST_F(LayerAudio, TheVolumeSliderIsDrivenOverOSC)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    UserDefaults defaults(dir.filePath(QStringLiteral("Defaults.plist")));
-    auto manager = M5OSCManager::create(OSCAddressSpace::mainAddressSpace(), &defaults);
-    const OSCInPort::Ptr in = manager->createNewInputForPort(0);
-    ASSERT_NE(in, nullptr);
-    const OSCOutPort::Ptr out = manager->createNewOutputToAddress(QStringLiteral("127.0.0.1"), in->port(),
-                                                                  QStringLiteral("to ourselves"));
-    ASSERT_NE(out, nullptr);
-
+    OSCLoopback osc;
+    ASSERT_TRUE(osc.ok());
     auto layer = addSolidLayer(QStringLiteral("A"), Qt::red, {8, 8});
     auto echo = listen(QStringLiteral("/Layers/A/Volume"));
     const auto stage = playerOf(layer)->audioController();
-    const QString address = QStringLiteral("/OSC/layerA/volume");
-    OSCAddressSpace::mainAddressSpace()->findNodeForAddress(address, true);
-    auto receiver = stage->volumeSlider()->createNewReceiver();
-    ASSERT_NE(receiver, nullptr);
-    receiver->setSrcString(address);
-    receiver->setEnabled(true);
-
-    auto msg = OSCMessage::createWithAddress(QStringLiteral("/layerA/volume"));
-    msg->addFloat(0.5f);
-    ASSERT_TRUE(PLWaitFor([&] {
-        out->sendThisMessage(msg);
-        return std::abs(stage->appliedVolume() - 0.5) < 1e-6;
-    }));
+    ASSERT_TRUE(osc.bind(*stage->volumeSlider(), QStringLiteral("/layerA/volume")));
+    ASSERT_TRUE(osc.sendUntil(QStringLiteral("/layerA/volume"), 0.5f, [&] { return std::abs(stage->appliedVolume() - 0.5) < 1e-6; }));
     layerPass(layer);
     EXPECT_EQ(echo->taken().value(0), 0.5f) << "the layer echoes the new volume";
-
-    manager->prepareToBeDeleted();
-    OSCAddressSpace::mainAddressSpace()->setNode(nullptr, QStringLiteral("/OSC"));
 }
