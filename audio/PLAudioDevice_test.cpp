@@ -300,3 +300,30 @@ TEST(PLAudioDeviceLifetime, ReleasingAnUndeletedDeviceDropsItsDelegatesAndTaps)
     ASSERT_EQ(seam.made.size(), 1);
     EXPECT_TRUE(seam.made[0]->deleted);
 }
+
+// A list changed while a snapshot of it is out keeps the old list until a later change, so the
+// reader holding the snapshot is never the one to free a delegate.
+TEST(PLAudioDelegateList, ALaterChangeReleasesWhatASnapshotHeld)
+{
+    struct D {};
+    PLAudioDelegateList<D> list;
+    auto kept = std::make_shared<D>();
+    std::weak_ptr<D> gone;
+    {
+        auto d = std::make_shared<D>();
+        gone = d;
+        EXPECT_TRUE(list.add(d));
+        EXPECT_FALSE(list.add(d));
+        EXPECT_FALSE(list.add(nullptr));
+    }
+    auto snapshot = list.snapshot();
+    EXPECT_TRUE(list.remove(gone.lock()));
+    EXPECT_FALSE(list.remove(kept));   // not listed
+    EXPECT_EQ(list.count(), 0);
+    snapshot.reset();   // the reader lets go: nothing is freed here
+    EXPECT_FALSE(gone.expired());
+    list.add(kept);     // the next change frees it
+    EXPECT_TRUE(gone.expired());
+    EXPECT_EQ(list.takeAll().size(), 1);
+    EXPECT_TRUE(list.isEmpty());
+}

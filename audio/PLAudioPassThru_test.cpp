@@ -12,13 +12,14 @@ namespace {
 // Streams that run until destroyed; the test calls their callbacks itself.
 struct FakeBackend : PLAudioBackend {
     struct Stream : PLAudioStream {
-        Stream(FakeBackend& b, QString uid) : backend(b), uid(std::move(uid)) { ++backend.open; }
+        Stream(FakeBackend& b, QString uid, double rate) : backend(b), uid(std::move(uid)), rate(rate) { ++backend.open; }
         ~Stream() override { --backend.open; }
-        PLAudioStreamFormat format() const override { return {48000, 2, 512}; }
+        PLAudioStreamFormat format() const override { return {rate, 2, 512}; }
         QString currentDeviceUID() const override { return uid; }
         bool isRunning() const override { return true; }
         FakeBackend& backend;
         QString uid;
+        double rate;
     };
 
     QString apiName() const override { return QStringLiteral("Fake"); }
@@ -36,7 +37,7 @@ struct FakeBackend : PLAudioBackend {
     {
         ++outputOpens;
         render = std::move(r);
-        return std::make_unique<Stream>(*this, request.deviceUID);
+        return std::make_unique<Stream>(*this, request.deviceUID, outputRate);
     }
     std::unique_ptr<PLAudioStream> openInput(const PLAudioStreamRequest& request, PLAudioCaptureCallback c) override
     {
@@ -44,10 +45,11 @@ struct FakeBackend : PLAudioBackend {
             return nullptr;
         ++inputOpens;
         capture = std::move(c);
-        return std::make_unique<Stream>(*this, request.deviceUID);
+        return std::make_unique<Stream>(*this, request.deviceUID, 48000);
     }
 
     int open = 0, inputOpens = 0, outputOpens = 0;
+    double outputRate = 48000;   // what an output runs at, whatever was asked
     PLAudioRenderCallback render;
     PLAudioCaptureCallback capture;
 };
@@ -160,4 +162,22 @@ TEST(PLAudioPassThruWithoutBackend, NeverRuns)
     pass.setAudioOutputDeviceUID(QStringLiteral("speakers"));
     pass.setActive(true);
     EXPECT_FALSE(pass.isRunning());
+}
+
+// An output at half the input's rate gets half the frames, so the sound keeps its pitch.
+TEST_F(PassThruFixture, ConvertsToTheOutputsRate)
+{
+    backend->outputRate = 24000;
+    pass.setAudioInputDeviceUID(QStringLiteral("mic"));
+    pass.setAudioOutputDeviceUID(QStringLiteral("speakers"));
+    pass.setActive(true);
+    ASSERT_TRUE(pass.hasInput());
+    EXPECT_EQ(backend->inputOpens, 2);   // opened again, converting
+    std::vector<float> in(2 * 480, 0.5f), out(2 * 480, 0.0f);
+    backend->capture(in.data(), 480, 0);
+    backend->render(out.data(), 480, 0);
+    int sounding = 0;
+    for (std::size_t f = 0; f < 480; ++f)
+        sounding += out[2 * f] != 0 ? 1 : 0;
+    EXPECT_NEAR(sounding, 240, 2);
 }
