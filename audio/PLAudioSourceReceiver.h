@@ -8,6 +8,7 @@
 // input thread and reach the delegate there without a lock. Device-change calls to the delegate
 // are made while the lock is held: a delegate must not wait there for a thread that needs this
 // receiver. List, rename and default-input notifications are handled on the posting thread.
+#include "audio/PLAudioDeviceDelegate.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -24,7 +25,7 @@ class PLAudioPCMBuffer;
 class PLAudioSourceReceiver;
 class PLAudioTime;
 
-inline const QString PLAudioDeviceRenamedNotification = QStringLiteral("PLAudioDeviceRenamedNotification");
+// Posted when the system default input changes.
 inline const QString kCAAudioDeviceDefaultInputChangedNotification =
     QStringLiteral("kCAAudioDeviceDefaultInputChangedNotification");
 
@@ -44,7 +45,9 @@ public:
     virtual void audioDeviceListChanged(PLAudioSourceReceiver* receiver) { (void)receiver; }
 };
 
-class PLAudioSourceReceiver : public MirxObject, public std::enable_shared_from_this<PLAudioSourceReceiver> {
+class PLAudioSourceReceiver : public MirxObject,
+                              public PLAudioInputDeviceDelegate,
+                              public std::enable_shared_from_this<PLAudioSourceReceiver> {
 public:
     enum DeviceMode : qint64 { NoDevice = 0, DefaultInput = 1, ChosenDevice = 2, SourceAudio = 100 };
 
@@ -94,10 +97,10 @@ public:
     void setController(const std::shared_ptr<PLAudioSourceReceiverController>& controller) { controller_.store(controller); }
 
     // As the bound device's input delegate.
-    void audioDevice(const std::shared_ptr<PLAudioDevice>& device, const PLAudioPCMBuffer& buffer, const PLAudioTime* time);
-    void audioDeviceStartOfStream(const std::shared_ptr<PLAudioDevice>& device, const PLAudioTime* time);
-    void audioDeviceDescriptionDidChange(const std::shared_ptr<PLAudioDevice>& device);
-    void audioDeviceWasRemoved(const std::shared_ptr<PLAudioDevice>& device);
+    void audioDeviceDidReceiveAudioBuffer(PLAudioDevice* device, const PLAudioPCMBuffer& buffer, const PLAudioTime* atTime) override;
+    void audioDeviceStartOfStream(PLAudioDevice* device, const PLAudioTime* atTime) override;
+    void audioDeviceDescriptionDidChange(PLAudioDevice* device) override;
+    void audioDeviceWasRemoved(PLAudioDevice* device) override;
 
     QString description() const override;
 
@@ -120,6 +123,7 @@ private:
     qint64 deviceMode_ = NoDevice;
     std::weak_ptr<PLAudioDevice> audioDevice_;
     std::weak_ptr<PLAudioDevice> sourceAudioDevice_;
+    const PLAudioDevice* sourceDeviceRaw_ = nullptr;   // identity, also once the device is going
     QString deviceName_;
     QString deviceUID_;
     bool deviceIsMissing_ = false;
