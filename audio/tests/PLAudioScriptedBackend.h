@@ -85,7 +85,7 @@ public:
     void audioDeviceWillOutputAudioBuffer(PLAudioDevice*, PLAudioPCMBuffer& buffer, const PLAudioTime*) override
     {
         for (std::uint32_t c = 0; c < buffer.channelCount(); ++c)
-            std::fill(buffer.floatChannelData()[c], buffer.floatChannelData()[c] + buffer.frameLength(), level + float(c));
+            std::fill(buffer.floatChannelData()[c], buffer.floatChannelData()[c] + buffer.frameLength(), level + channelStep * float(c));
         ++pulls;
     }
     void audioDeviceWasRemoved(PLAudioDevice*) override { ++removed; }
@@ -94,4 +94,5 @@ public:
     std::atomic<int> buffers{0}, pulls{0}, removed{0};
     std::pair<float, float> last{0, 0};   // first and last channel's first sample
     float level = 0.25f;
+    float channelStep = 1.0f;   // each channel's level is this much above the one before
 };
