@@ -1,5 +1,6 @@
 #include "audio/LayerAudioMeter.h"
 
+#include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/basics/PLTime.h"
 
 #include <algorithm>
@@ -29,6 +30,18 @@ float LayerAudioMeter::levelForPower(double power)
     if (!(power > 0))
         return 0.0f;
     return float(std::clamp((10.0 * std::log10(power) + 60.0) / 60.0, 0.0, 1.0));
+}
+
+void LayerAudioMeter::ioMeasureBuffer(const PLAudioPCMBuffer* buffer, const PLAudioRoutingMap* routingMap,
+                                      const LayerAudioMeterWeights* weights)
+{
+    if (!buffer)
+        return;
+    const auto& sd = buffer->format().streamDescription;
+    LayerAudioDeviceBuffer view = LayerAudioDeviceBuffer::planar(buffer->floatChannelData(), buffer->frameLength(),
+                                                                 buffer->channelCount(), sd.sampleRate);
+    view.isFloat32 = (sd.formatFlags & PLAudioStreamBasicDescription::kFlagIsFloat) && sd.bitsPerChannel == 32;
+    ioMeasureBuffer(view, routingMap, weights);
 }
 
 void LayerAudioMeter::ioMeasureBuffer(const LayerAudioDeviceBuffer& buffer, const PLAudioRoutingMap* routingMap,

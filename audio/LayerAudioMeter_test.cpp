@@ -17,12 +17,12 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A meter on a clock the test moves, with stereo weights and a stereo map.
-struct MeterFixture : ::testing::Test {
+struct LayerAudioMeterFixture : ::testing::Test {
     double now = 100.0;
     LayerAudioMeter meter{[this] { return now; }};
     LayerAudioMeterWeights weights;
     PLAudioRoutingMap map;
-    MeterFixture() { LayerAudioMeterWeightsMake(&weights, PLChannelLayoutTag::Stereo, 2); }
+    LayerAudioMeterFixture() { LayerAudioMeterWeightsMake(&weights, PLChannelLayoutTag::Stereo, 2); }
 
     // Measures `frames` frames of a sine of that amplitude on both channels.
     void measureSine(float amplitude, uint32_t frames = 4800)
@@ -105,7 +105,7 @@ TEST(LayerAudioMeterWeights, FoldedLayoutsWeighTheFoldsEnergy)
     }
 }
 
-TEST_F(MeterFixture, FullScaleSineReadsItsMeanPower)
+TEST_F(LayerAudioMeterFixture, FullScaleSineReadsItsMeanPower)
 {
     read(1, kInf, nullptr, nullptr);   // the baseline
     measureSine(1.0f);
@@ -119,7 +119,7 @@ TEST_F(MeterFixture, FullScaleSineReadsItsMeanPower)
     }
 }
 
-TEST_F(MeterFixture, Scale)
+TEST_F(LayerAudioMeterFixture, Scale)
 {
     struct Case {
         double power;
@@ -130,7 +130,7 @@ TEST_F(MeterFixture, Scale)
         EXPECT_NEAR(LayerAudioMeter::levelForPower(c.power), c.level, 1e-6) << c.power;
 }
 
-TEST_F(MeterFixture, GainAndCap)
+TEST_F(LayerAudioMeterFixture, GainAndCap)
 {
     struct Case {
         const char* what;
@@ -164,7 +164,7 @@ TEST_F(MeterFixture, GainAndCap)
     }
 }
 
-TEST_F(MeterFixture, FallingLevelsDecayAndRisingOnesJump)
+TEST_F(LayerAudioMeterFixture, FallingLevelsDecayAndRisingOnesJump)
 {
     read(1, kInf, nullptr, nullptr);
     measureSine(1.0f);
@@ -190,7 +190,7 @@ TEST_F(MeterFixture, FallingLevelsDecayAndRisingOnesJump)
     EXPECT_NEAR(levels[0], start[0], 1e-3);   // attack is immediate
 }
 
-TEST_F(MeterFixture, NoNewFramesHoldsThePowerForAQuarterSecond)
+TEST_F(LayerAudioMeterFixture, NoNewFramesHoldsThePowerForAQuarterSecond)
 {
     read(1, kInf, nullptr, nullptr);
     measureSine(1.0f);
@@ -206,7 +206,7 @@ TEST_F(MeterFixture, NoNewFramesHoldsThePowerForAQuarterSecond)
     EXPECT_GT(levels[1], 0.0f);
 }
 
-TEST_F(MeterFixture, NonFiniteSamplesCountFramesButNoPower)
+TEST_F(LayerAudioMeterFixture, NonFiniteSamplesCountFramesButNoPower)
 {
     read(1, kInf, nullptr, nullptr);
     std::vector<float> l(256, std::numeric_limits<float>::infinity()), r(256, 0.f);
@@ -219,7 +219,7 @@ TEST_F(MeterFixture, NonFiniteSamplesCountFramesButNoPower)
     EXPECT_EQ(levels[2], 0.0f);
 }
 
-TEST_F(MeterFixture, MapPicksDeviceChannelsAndSkipsAbsentOnes)
+TEST_F(LayerAudioMeterFixture, MapPicksDeviceChannelsAndSkipsAbsentOnes)
 {
     // A 4-channel interleaved device buffer: signal on device channel 3 only.
     const uint32_t frames = 480;
@@ -245,7 +245,7 @@ TEST_F(MeterFixture, MapPicksDeviceChannelsAndSkipsAbsentOnes)
     }
 }
 
-TEST_F(MeterFixture, ConcurrentWriterAndReadersSeeConsistentTotals)
+TEST_F(LayerAudioMeterFixture, ConcurrentWriterAndReadersSeeConsistentTotals)
 {
     // One writer, two readers; TSan checks the publication, the values must stay in range.
     std::atomic<bool> stop{false};

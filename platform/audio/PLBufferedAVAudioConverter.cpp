@@ -28,8 +28,8 @@ PLBufferedAVAudioConverter::PLBufferedAVAudioConverter(const PLAudioFormat& from
       inScratch_(size_t(maxInput) * channels_),
       outScratch_(rate_.maxOutputFrames(maxInput) * channels_),
       readScratch_(size_t(maxOutput) * channels_),
-      // Room for several consumer blocks and a few producer buffers, whichever is more.
-      fifo_(std::max<size_t>(size_t(maxOutput) * 4, rate_.maxOutputFrames(maxInput) * 4), int(channels_)),
+      // Room for several consumer blocks and producer buffers, whichever is more.
+      fifo_(std::max<size_t>(size_t(maxOutput) * 8, rate_.maxOutputFrames(maxInput) * 8), int(channels_)),
       output_(PLAudioPCMBuffer::create(to, maxOutput))
 {
 }
@@ -60,6 +60,10 @@ bool PLBufferedAVAudioConverter::pushAudioBuffer(const PLAudioPCMBuffer& buffer,
     for (uint32_t i = 0; i < frames; ++i)
         for (uint32_t c = 0; c < channels_; ++c)
             inScratch_[size_t(i) * channels_ + c] = planes[c][i];
+    if (rate_.passThrough()) {   // the same rate: no converter delay
+        fifo_.write(inScratch_.data(), frames);
+        return true;
+    }
     const size_t made = rate_.convert(inScratch_.data(), frames, outScratch_.data(), outScratch_.size() / channels_);
     fifo_.write(outScratch_.data(), made);
     return true;
