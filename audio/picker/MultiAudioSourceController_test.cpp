@@ -1,5 +1,6 @@
 #include "audio/picker/MultiAudioSourceController.h"
 
+#include "audio/picker/tests/ListAudioSourceHandler.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
 
 #include <gtest/gtest.h>
@@ -8,58 +9,12 @@ namespace {
 
 using Desc = MultiAudioSourceDescriptionPtr;
 
+using ListHandler = ListAudioSourceHandler;
 Desc make(std::optional<QString> typeName, std::optional<QString> typeUID, std::optional<QString> name, std::optional<QString> uid,
           std::optional<qint64> id)
 {
-    auto d = MultiAudioSourceDescription::create();
-    d->setSrcTypeName(typeName);
-    d->setSrcTypeUID(typeUID);
-    d->setSrcName(name);
-    d->setSrcUID(uid);
-    d->setSrcID(id);
-    return d;
+    return ListAudioSourceHandler::make(typeName, typeUID, name, uid, id);
 }
-
-// A kind whose list is given and which streams whatever it matches.
-class ListHandler : public MultiAudioSourceGenericHandler {
-public:
-    ListHandler(QString typeName, QString typeUID) : typeName_(std::move(typeName)), typeUID_(std::move(typeUID)) {}
-    QString sourceTypeName() const override { return typeName_; }
-    QString sourceTypeUID() const override { return typeUID_; }
-    QList<Desc> sourceDescriptions() override { return list; }
-    Desc beginStreamingFromSource(const Desc& partial) override
-    {
-        stopStreaming();
-        auto match = bestDescriptionMatchForPartialDescription(partial);
-        ++starts;
-        std::lock_guard g(monitor_);
-        setCurrentSource(match);
-        setRunning(match != nullptr);
-        setStatus(match ? MultiAudioSourceStatusStreaming : MultiAudioSourceStatusIdle);
-        return match;
-    }
-    void stopStreaming() override
-    {
-        std::lock_guard g(monitor_);
-        setCurrentSource(nullptr);
-        MultiAudioSourceGenericHandler::stopStreaming();
-    }
-    void runWithoutSource()
-    {
-        setRunning(true);
-        setStatus(MultiAudioSourceStatusStreaming);
-    }
-    void lose()
-    {
-        setStatus(MultiAudioSourceStatusSourceLost);
-        notifyDelegateActiveAudioSourceStatusChanged();
-    }
-    QList<Desc> list;
-    int starts = 0;
-
-private:
-    QString typeName_, typeUID_;
-};
 
 struct Listener : MultiAudioSourceControllerDelegate {
     void audioSourceListChangedForController(MultiAudioSourceController*) override { ++listChanges; }

@@ -10,6 +10,7 @@
 #include "media/players/MediaPlayerAudioController.h"
 #include "media/players/MediaPlayerGenerated.h"
 #include "media/players/MediaPlayerIMG.h"
+#include "media/players/MediaPlayerReceiver.h"
 #include "media/players/MediaPlayersSeams.h"
 #include "media/players/PLGeneratedPictureFile.h"
 #include "platform/foundation/MainThread.h"
@@ -90,6 +91,7 @@ std::shared_ptr<MediaPlayer> DefaultMediaPlayerFactory(qint64 sourceType)
     switch (sourceType) {
     case MediaSourceType::image: return MediaPlayerIMG::create();
     case MediaSourceType::coreImage: return std::make_shared<MediaPlayerGenerated>();
+    case MediaSourceType::receiver: return MediaPlayerReceiver::create();
     case MediaSourceType::movie: return MediaPlayersSeams::makeMoviePlayer().value_or(nullptr);
     default: return nullptr;
     }
