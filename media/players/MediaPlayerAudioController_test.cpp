@@ -563,3 +563,23 @@ TEST_F(Stage, TheAudioDefaultsChooseTheOutputWhereTheyApply)
     for (const QString& key : keys)
         defaults.removeObjectForKey(key);
 }
+
+// Clipping protection is read for every buffer: on, the limiter keeps peaks under its ceiling;
+// off, the peaks pass again.
+TEST_F(Stage, ClippingProtectionTakesEffectOnTheNextBuffer)
+{
+    auto provider = std::make_shared<ConstantProvider>(1.5f);
+    play(provider);
+    for (const bool on : {true, false, true}) {
+        SCOPED_TRACE(on);
+        MediaPlayerAudioController::setAudioClippingProtection(on);
+        float loudest = 0;
+        for (int i = 0; i < 8; ++i)
+            for (float v : device->pull())
+                loudest = i >= 4 ? std::max(loudest, std::fabs(v)) : loudest;
+        if (on)
+            EXPECT_LE(loudest, 0.95f);
+        else
+            EXPECT_GT(loudest, 1.0f) << "peaks pass again";
+    }
+}
