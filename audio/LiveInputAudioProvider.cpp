@@ -358,8 +358,8 @@ void LiveInputAudioProvider::audioReceiver(PLAudioSourceReceiver* receiver, cons
             seenFormat_ = buffer.format();
         }
     }
-    if (receiver_->audioDevice().get() != loopEvaluatedDevice_.load())
-        _evaluateLoop();
+    if (receiver_->boundDeviceIdentity() != loopEvaluatedDevice_.load())
+        _evaluateLoop();   // rare: once after a device change the receiver had not reported yet
     if (!receivedAudioSinceAttach_.exchange(true))
         tellDelegateAvailability();
     else if (oldChannels != channels || layoutChanged)
@@ -385,7 +385,7 @@ void LiveInputAudioProvider::audioReceiver(PLAudioSourceReceiver* receiver, cons
         return;
     }
     uint32_t maxFrames = buffer.frameLength();
-    if (auto d = receiver_->audioDevice())
+    if (auto d = receiver_->audioDeviceIfUnlocked())
         maxFrames = std::max(maxFrames, d->expectedMaxInputFrameCount());
     requestRebuild(buffer.format(), maxFrames, rebuild);
 }

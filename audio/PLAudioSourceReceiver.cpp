@@ -240,6 +240,12 @@ std::shared_ptr<PLAudioDevice> PLAudioSourceReceiver::audioDevice() const
     return audioDevice_.lock();
 }
 
+std::shared_ptr<PLAudioDevice> PLAudioSourceReceiver::audioDeviceIfUnlocked() const
+{
+    std::unique_lock g(lock_, std::try_to_lock);
+    return g.owns_lock() ? audioDevice_.lock() : nullptr;
+}
+
 QString PLAudioSourceReceiver::deviceName() const
 {
     std::lock_guard g(lock_);

@@ -81,6 +81,10 @@ public:
 
     qint64 deviceMode() const;
     std::shared_ptr<PLAudioDevice> audioDevice() const;
+    // Audio threads: the bound device, or null when the lock is busy (never waits).
+    std::shared_ptr<PLAudioDevice> audioDeviceIfUnlocked() const;
+    // Audio threads: which device is bound, as an identity only (never dereferenced).
+    const void* boundDeviceIdentity() const { return boundDevice_.load(std::memory_order_acquire); }
     QString deviceName() const;
     void setDeviceName(const QString& name);
     QString deviceUID() const;

@@ -14,6 +14,7 @@
 #include "shell/TerminationSignals.h"
 #include "shell/TestHooks.h"
 #include "app/panels/TheApplicationObject.h"
+#include "audio/PLBuiltInAudioDevicesController.h"
 #include "platform/files/PLNativeFileName.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/GLScene.h"
@@ -96,6 +97,8 @@ int main(int argc, char** argv)
             signalledEarly = true;
     });
     ShellWiring::setUpSubsystems();
+    // The audio devices are in the registry before any window or layer asks for them.
+    PLBuiltInAudioDevicesController::setUp();
     AppController controller;
     controller.loadMainInterface();
     if (options.demoLayers)
@@ -115,5 +118,7 @@ int main(int argc, char** argv)
         if (signalledEarly)
             controller.terminateWithoutConfirmation();
     });
-    return app.exec();
+    const int status = app.exec();
+    PLBuiltInAudioDevicesController::tearDown();
+    return status;
 }

@@ -100,6 +100,7 @@ MediaPlayerReceiver::MediaPlayerReceiver()
 {
     setSourceType(MediaSourceType::receiver);
     audioSourceChannelSelection_ = PLAudioChannelSelection::automaticSelection();
+    currentLabel_ = QStringLiteral("<No Src>");
 }
 
 void MediaPlayerReceiver::startUp()

@@ -96,6 +96,15 @@ TEST_F(ReceiverPlayerFixture, UnusableValuesChangeNothingAndSnapshotsFallBackToD
     EXPECT_EQ(player->audioSourceValue(), MediaPlayerReceiver::defaultAudioSourceValue());
 }
 
+TEST_F(ReceiverPlayerFixture, TheAudioSourceAttributeSetsTheChoice)
+{
+    RegisteredDevice mic(std::make_shared<FakeInputDevice>("Attr Mic", "rp:attr"));
+    player->setValue(QStringLiteral("Attr Mic"), QStringLiteral("audioSource"));
+    EXPECT_EQ(player->valueForAttributeKey(QStringLiteral("audioSource")).toMap(),
+              (QVariantMap{{"devMode", 2}, {"devUID", "rp:attr"}, {"devName", "Attr Mic"}}));
+    EXPECT_EQ(player->orderedAttributeKeys().mid(0, 2), (QStringList{"audioSource", "audioSourceControl"}));
+}
+
 TEST(ReceiverPlayerDefaults, EachKindHasItsDefault)
 {
     auto& defaults = UserDefaults::standardUserDefaults();

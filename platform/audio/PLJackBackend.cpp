@@ -1,6 +1,6 @@
 #include "platform/audio/PLJackBackend.h"
 
-#include "platform/basics/PLJackErrorLog.h"
+#include "platform/basics/PLJackClient.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 
@@ -74,15 +74,15 @@ struct PLJackBackend::Impl {
         PLAudioStreamFormat format;
     };
 
-    QString clientName, serverName;
-    mutable std::mutex lock;   // client, streams' non-real-time fields, handler
-    jack_client_t* client = nullptr;
-    std::atomic<bool> lost{false};
+    std::shared_ptr<PLJackClient> jack;   // the program's one client, shared with MIDI
+    int processID = -1, listenerID = -1;
+    mutable std::mutex lock;   // generation, client, streams' non-real-time fields, handler
+    std::uint64_t generation = 0;       // of the connection our ports belong to; 0: none
+    jack_client_t* client = nullptr;    // only inside with()
     std::atomic<bool> graphChanged{false};
     std::atomic<std::uint64_t> cycleStart{0}, cycleEnd{0};
     Slot streams[kMaxStreams];
     std::function<void()> handler;
-    bool toldMissing = false;
 
     std::mutex wakeLock;
     std::condition_variable wake;
@@ -91,6 +91,8 @@ struct PLJackBackend::Impl {
 
     ~Impl()
     {
+        if (jack)
+            jack->removeListener(listenerID);
         {
             std::lock_guard g(wakeLock);
             stopping = true;
@@ -98,15 +100,18 @@ struct PLJackBackend::Impl {
         wake.notify_all();
         if (thread.joinable())
             thread.join();
-        std::lock_guard g(lock);
-        closeClient();
+        if (jack)
+            jack->removeProcess(processID);
     }
 
-    void start()
+    void start(const QString& clientName, const QString& serverName)
     {
+        jack = PLJackClient::acquire(clientName, serverName);
+        processID = jack->addProcess(&Impl::process, this);
+        listenerID = jack->addListener([this] { poke(); });
         {
             std::lock_guard g(lock);
-            connectToServer();
+            sync();
         }
         thread = std::thread([this] { run(); });
     }
@@ -114,10 +119,23 @@ struct PLJackBackend::Impl {
     void poke()
     {
         graphChanged.store(true);
-        wake.notify_all();   // JACK's notification thread: no lock taken
+        wake.notify_all();   // the client's thread: no lock taken
     }
 
-    static int process(jack_nframes_t frames, void* arg)
+    // Under the lock: runs f with `client` set while our connection is still the present one.
+    template <class F>
+    bool with(F&& f)
+    {
+        return jack->withClient(generation, [&](jack_client_t* c) {
+            client = c;
+            f();
+            client = nullptr;
+        });
+    }
+
+    bool connected() const { return generation != 0 && jack->generation() == generation; }
+
+    static void process(jack_nframes_t frames, void* arg)
     {
         auto* d = static_cast<Impl*>(arg);
         d->cycleStart.fetch_add(1, std::memory_order_acq_rel);
@@ -151,79 +169,33 @@ struct PLJackBackend::Impl {
             s.sampleTime += frames;
         }
         d->cycleEnd.fetch_add(1, std::memory_order_release);
-        return 0;
     }
 
-    static void shutdown(void* arg)
+    // Under the lock: follows the shared client to its present connection. Ports of a connection
+    // that went are gone with it; on a new one the streams' ports are made again before our
+    // process work is let run. True when the connection changed.
+    bool sync()
     {
-        auto* d = static_cast<Impl*>(arg);
-        d->lost.store(true);
-        d->poke();
-    }
-    static void portRegistered(jack_port_id_t, int, void* arg) { static_cast<Impl*>(arg)->poke(); }
-    static void clientRegistered(const char*, int, void* arg) { static_cast<Impl*>(arg)->poke(); }
-
-    // Under the lock.
-    bool connectToServer()
-    {
-        static std::once_flag once;
-        std::call_once(once, [] { jack_set_error_function(PLJackErrorLine); });
-        jack_status_t status{};
-        const QByteArray name = clientName.toUtf8(), server = serverName.toUtf8();
-        jack_client_t* c = nullptr;
-        {
-            PLJackQuiet quiet;   // while no server runs, every look fails
-            c = serverName.isEmpty()
-                ? jack_client_open(name.constData(), JackNoStartServer, &status)
-                : jack_client_open(name.constData(), jack_options_t(JackNoStartServer | JackServerName), &status,
-                                   server.constData());
-        }
-        if (!c) {
-            if (!toldMissing)
-                PLLog("PLAudio: JACK: no server runs; looking for one every %lld ms",
-                      static_cast<long long>(kLookAgain.count()));
-            toldMissing = true;
+        const std::uint64_t now = jack->generation();
+        if (now == generation)
             return false;
-        }
-        jack_set_process_callback(c, &Impl::process, this);
-        jack_on_shutdown(c, &Impl::shutdown, this);
-        jack_set_port_registration_callback(c, &Impl::portRegistered, this);
-        jack_set_client_registration_callback(c, &Impl::clientRegistered, this);
-        client = c;
-        lost.store(false);
-        // The streams' ports again, before the first cycle.
-        for (int i = 0; i < kMaxStreams; ++i)
-            if (streams[i].used && !registerPorts(i))
-                streams[i].live.store(false);
-        if (jack_activate(c) != 0) {
-            PLLog("PLAudio: JACK: the client cannot be activated");
-            closeClient();
-            return false;
-        }
-        if (toldMissing)
-            PLLog("PLAudio: JACK: server \"%s\" is there", PLLogBounded(serverName.isEmpty() ? QStringLiteral("default") : serverName).constData());
-        toldMissing = false;
-        graphChanged.store(true);
-        return true;
-    }
-
-    // Under the lock.
-    void closeClient()
-    {
-        if (!client)
-            return;
-        PLJackQuiet quiet(lost.load());   // a client whose server went away only complains
-        if (!lost.load())
-            jack_deactivate(client);
-        jack_client_close(client);   // its threads have ended when this returns
-        client = nullptr;
-        lost.store(false);   // nothing left to lose, nothing changed: the thread waits its interval
-        graphChanged.store(false);
         for (Slot& s : streams) {
+            s.live.store(false, std::memory_order_release);
             std::fill(std::begin(s.ports), std::end(s.ports), nullptr);
             s.currentUID.clear();
             s.connected = 0;
         }
+        generation = now;
+        if (now) {
+            with([&] {
+                for (int i = 0; i < kMaxStreams; ++i)
+                    if (streams[i].used)
+                        registerPorts(i);
+            });
+            jack->setProcessGeneration(processID, now);
+            graphChanged.store(true);
+        }
+        return true;
     }
 
     // Under the lock, client there: the slot's ports, named "out 3 1" / "in 3 2".
@@ -313,7 +285,7 @@ struct PLJackBackend::Impl {
         pthread_setname_np(pthread_self(), "PLJackAudio");
         std::unique_lock w(wakeLock);
         while (!stopping) {
-            wake.wait_for(w, kLookAgain, [this] { return stopping || graphChanged.load() || lost.load(); });
+            wake.wait_for(w, kLookAgain, [this] { return stopping || graphChanged.load(); });
             if (stopping)
                 break;
             w.unlock();
@@ -321,17 +293,12 @@ struct PLJackBackend::Impl {
             std::function<void()> tell;
             {
                 std::lock_guard g(lock);
-                if (client && lost.load()) {
-                    PLLog("PLAudio: JACK: the server went away; streams wait for it");
-                    closeClient();
-                    toldMissing = true;
-                    changed = true;
-                }
-                if (!client)
-                    changed = connectToServer() || changed;
-                if (client && graphChanged.exchange(false)) {
-                    for (int i = 0; i < kMaxStreams; ++i)
-                        follow(i);
+                changed = sync();
+                if (graphChanged.exchange(false) && connected()) {
+                    with([&] {
+                        for (int i = 0; i < kMaxStreams; ++i)
+                            follow(i);
+                    });
                     changed = true;
                 }
                 tell = handler;
@@ -347,7 +314,7 @@ struct PLJackBackend::Impl {
     void waitForCycle() const
     {
         const std::uint64_t started = cycleStart.load(std::memory_order_acquire);
-        for (int i = 0; i < 1000 && client && !lost.load() && cycleEnd.load(std::memory_order_acquire) < started; ++i)
+        for (int i = 0; i < 1000 && connected() && cycleEnd.load(std::memory_order_acquire) < started; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
@@ -357,10 +324,11 @@ struct PLJackBackend::Impl {
         Slot& s = streams[index];
         s.live.store(false, std::memory_order_release);
         waitForCycle();
-        if (client && !lost.load())
+        with([&] {   // a connection that went took the ports along
             for (int c = 0; c < s.channels; ++c)
                 if (s.ports[c])
                     jack_port_unregister(client, s.ports[c]);
+        });
         std::fill(std::begin(s.ports), std::end(s.ports), nullptr);
         s.render = nullptr;
         s.capture = nullptr;
@@ -373,14 +341,22 @@ struct PLJackBackend::Impl {
     int open(const PLAudioStreamRequest& r, bool output, PLAudioRenderCallback render, PLAudioCaptureCallback capture)
     {
         std::lock_guard g(lock);
-        if (!client || lost.load()) {
-            PLLog("PLAudio: JACK: no server; the stream is not opened");
-            return -1;
-        }
+        sync();
         if (r.channels < 1 || r.channels > kMaxChannels) {
             PLLog("PLAudio: JACK: %d channels cannot be opened", r.channels);
             return -1;
         }
+        int index = -1;
+        if (!with([&] { index = openHere(r, output, std::move(render), std::move(capture)); })) {
+            PLLog("PLAudio: JACK: no server; the stream is not opened");
+            return -1;
+        }
+        return index;
+    }
+
+    // Under the lock, inside with().
+    int openHere(const PLAudioStreamRequest& r, bool output, PLAudioRenderCallback render, PLAudioCaptureCallback capture)
+    {
         if (!r.deviceUID.isEmpty() && devicePorts(r.deviceUID, output).isEmpty() && defaultUID(output).isEmpty()) {
             PLLog("PLAudio: JACK: no device \"%s\" and no default device", PLLogBounded(r.deviceUID).constData());
             return -1;
@@ -439,7 +415,7 @@ public:
     bool isRunning() const override
     {
         std::lock_guard g(d_->lock);
-        return d_->client && !d_->lost.load() && d_->streams[index_].live.load();
+        return d_->connected() && d_->streams[index_].live.load();
     }
 
 private:
@@ -451,72 +427,70 @@ private:
 
 PLJackBackend::PLJackBackend(const QString& clientName, const QString& serverName) : d_(std::make_shared<Impl>())
 {
-    d_->clientName = clientName.left(jack_client_name_size() - 1);
-    d_->serverName = serverName;
-    d_->start();
+    d_->start(clientName, serverName);
 }
 
 PLJackBackend::~PLJackBackend() = default;
 
-QString PLJackBackend::jackClientName() const
-{
-    std::lock_guard g(d_->lock);
-    return d_->ownName();
-}
+QString PLJackBackend::jackClientName() const { return d_->jack->name(); }
 
-bool PLJackBackend::isAvailable() const
-{
-    std::lock_guard g(d_->lock);
-    return d_->client && !d_->lost.load();
-}
+bool PLJackBackend::isAvailable() const { return d_->jack->isConnected(); }
 
 QList<PLAudioDeviceInfo> PLJackBackend::devices()
 {
     std::lock_guard g(d_->lock);
-    if (!d_->client || d_->lost.load())
-        return {};
-    const QString own = d_->ownName();
-    const double rate = jack_get_sample_rate(d_->client);
+    d_->sync();
     QList<PLAudioDeviceInfo> out;
-    QMap<QString, qsizetype> at;
-    const QStringList ports = portNames(d_->client, nullptr, 0);
-    for (const QString& name : ports) {
-        const QByteArray utf8 = name.toUtf8();
-        const QString owner = clientOfPort(utf8.constData());
-        if (owner == own)
-            continue;
-        jack_port_t* port = jack_port_by_name(d_->client, utf8.constData());
-        if (!port)
-            continue;
-        const int flags = jack_port_flags(port);
-        if (!at.contains(owner)) {
-            at.insert(owner, out.size());
-            PLAudioDeviceInfo info;
-            info.uid = kUIDPrefix + owner;
-            info.name = owner;
-            info.sampleRates = {rate};
-            info.virtualDevice = !(flags & JackPortIsPhysical);
-            out.append(info);
+    d_->with([&] {
+        jack_client_t* client = d_->client;
+        const QString own = d_->ownName();
+        const double rate = jack_get_sample_rate(client);
+        QMap<QString, qsizetype> at;
+        const QStringList ports = portNames(client, nullptr, 0);
+        for (const QString& name : ports) {
+            const QByteArray utf8 = name.toUtf8();
+            const QString owner = clientOfPort(utf8.constData());
+            if (owner == own)
+                continue;
+            jack_port_t* port = jack_port_by_name(client, utf8.constData());
+            if (!port)
+                continue;
+            const int flags = jack_port_flags(port);
+            if (!at.contains(owner)) {
+                at.insert(owner, out.size());
+                PLAudioDeviceInfo info;
+                info.uid = kUIDPrefix + owner;
+                info.name = owner;
+                info.sampleRates = {rate};
+                info.virtualDevice = !(flags & JackPortIsPhysical);
+                out.append(info);
+            }
+            PLAudioDeviceInfo& info = out[at.value(owner)];
+            if (flags & JackPortIsOutput)
+                ++info.inputChannels;
+            else if (flags & JackPortIsInput)
+                ++info.outputChannels;
         }
-        PLAudioDeviceInfo& info = out[at.value(owner)];
-        if (flags & JackPortIsOutput)
-            ++info.inputChannels;
-        else if (flags & JackPortIsInput)
-            ++info.outputChannels;
-    }
+    });
     return out;
 }
 
 QString PLJackBackend::defaultInputUID()
 {
     std::lock_guard g(d_->lock);
-    return d_->defaultUID(false);
+    d_->sync();
+    QString uid;
+    d_->with([&] { uid = d_->defaultUID(false); });
+    return uid;
 }
 
 QString PLJackBackend::defaultOutputUID()
 {
     std::lock_guard g(d_->lock);
-    return d_->defaultUID(true);
+    d_->sync();
+    QString uid;
+    d_->with([&] { uid = d_->defaultUID(true); });
+    return uid;
 }
 
 void PLJackBackend::setDevicesChangedHandler(std::function<void()> handler)

@@ -38,18 +38,20 @@ PLAudioDeviceInfo deviceWithUID(const QList<PLAudioDeviceInfo>& list, const QStr
     return {};
 }
 
-// Each case on a server of its own: the shared one carries other test programs' clients, whose
-// names and ports would change what these cases list and which names they get.
+// A name of this process's own on a shared server ("MirxAudioReader-4711").
+QString ownName(const char* base) { return QStringLiteral("%1-%2").arg(QLatin1String(base)).arg(getpid()); }
+
+// The cases share the server the test run started (JACK_DEFAULT_SERVER) with other test
+// programs: jackd servers started side by side break each other's start, so only the case that
+// stops its server has one of its own. Each looks for its own clients by name.
 class JackAudio : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        server = std::make_unique<PLAudioJackTestServer>(QStringLiteral("mirx-audio-%1").arg(getpid()));
-        if (!server->start())
-            GTEST_SKIP() << "jackd cannot be started here";
         reader = makeReader("MirxAudioReader");
-        ASSERT_TRUE(reader->ok());
-        backend = std::make_unique<PLJackBackend>(kClient, server->name());
+        if (!reader->ok())
+            GTEST_SKIP() << "no JACK server runs (JACK_DEFAULT_SERVER=" << qgetenv("JACK_DEFAULT_SERVER").constData() << ")";
+        backend = std::make_unique<PLJackBackend>(kClient);
         backend->setDevicesChangedHandler([this] { ++changes; });
     }
     void TearDown() override
@@ -57,13 +59,12 @@ protected:
         backend.reset();
         reader.reset();
     }
-    std::unique_ptr<PLAudioJackTestReader> makeReader(const char* name) const
+    static std::unique_ptr<PLAudioJackTestReader> makeReader(const char* base)
     {
-        return std::make_unique<PLAudioJackTestReader>(name, server->name());
+        return std::make_unique<PLAudioJackTestReader>(ownName(base).toUtf8().constData());
     }
     QString readerUID() const { return QStringLiteral("jack:") + reader->clientName(); }
 
-    std::unique_ptr<PLAudioJackTestServer> server;
     std::unique_ptr<PLAudioJackTestReader> reader;
     std::unique_ptr<PLJackBackend> backend;
     std::atomic<int> changes{0};
@@ -115,6 +116,7 @@ TEST_F(JackAudio, ASinePlaysAtItsLevelAndFollowsItsDevice)
 
     // Its device goes: the default plays it meanwhile; back when the device is.
     const QString uid = readerUID();
+    ASSERT_EQ(uid, "jack:" + ownName("MirxAudioReader"));
     reader.reset();
     EXPECT_TRUE(PLWaitFor([&] { return stream->currentDeviceUID() == "jack:system"; }));
     EXPECT_EQ(log.count("is gone; the stream uses \"jack:system\""), 1);
@@ -159,7 +161,7 @@ TEST(JackAudioServer, AStreamResumesWhenTheServerIsBack)
     EXPECT_TRUE(PLWaitFor([&] { return first->hears(0.5f); }));
 
     // libjack does not survive two of a process's clients losing their server (the second close
-    // crashes), so the reader leaves first: only the backend's client sees the server go.
+    // crashes), so the reader leaves first: only the program's own client sees the server go.
     first.reset();
     EXPECT_TRUE(PLWaitFor([&] { return stream->currentDeviceUID() == "jack:system"; }));
     PLLogCapture log;
@@ -167,9 +169,12 @@ TEST(JackAudioServer, AStreamResumesWhenTheServerIsBack)
     EXPECT_TRUE(PLWaitFor([&] { return !backend.isAvailable(); }));
     EXPECT_FALSE(stream->isRunning());
     EXPECT_TRUE(backend.devices().isEmpty());
-    EXPECT_EQ(log.count("the server went away"), 1);
     EXPECT_FALSE(backend.openOutput({QString(), 2, 0, 0}, sine(2, &calls)));
     EXPECT_EQ(log.count("no server; the stream is not opened"), 1);
+    // libjack keeps one server's state per process: a new server is only met once the lost client
+    // is closed.
+    ASSERT_TRUE(PLWaitFor([&] { return backend.jackClientName().isEmpty(); }));
+    EXPECT_EQ(log.count("the server went away"), 1);
 
     ASSERT_TRUE(server.start());
     PLAudioJackTestReader second("MirxAudioReader", server.name());

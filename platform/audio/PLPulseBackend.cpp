@@ -21,6 +21,8 @@ namespace {
 const QString kUIDPrefix = QStringLiteral("pulse:");
 const QString kAppPrefix = QStringLiteral("pulse-input:");
 constexpr auto kLookAgain = std::chrono::milliseconds(500);
+// The longest wait for one answer of the server: one that does not answer is taken as gone.
+constexpr pa_usec_t kAnswerWait = 5 * PA_USEC_PER_SEC;
 
 QString uidOf(const char* name) { return kUIDPrefix + QString::fromUtf8(name ? name : ""); }
 
@@ -32,6 +34,43 @@ struct PLPulseBackend::Impl {
         virtual void reconnect() = 0;
         // After a change of the server's devices: back onto its own device when that is there.
         virtual void follow() = 0;
+    };
+
+    // Under the main loop's lock: waits for the loop's signals until kAnswerWait has passed.
+    class Deadline {
+    public:
+        explicit Deadline(pa_threaded_mainloop* loop) : loop_(loop), api_(pa_threaded_mainloop_get_api(loop))
+        {
+            timeval tv;
+            pa_gettimeofday(&tv);
+            event_ = api_->time_new(api_, pa_timeval_add(&tv, kAnswerWait), &Deadline::fired, this);
+        }
+        ~Deadline()
+        {
+            if (event_)
+                api_->time_free(event_);
+        }
+        Deadline(const Deadline&) = delete;
+        Deadline& operator=(const Deadline&) = delete;
+        // One signal; false once the time is over.
+        bool wait()
+        {
+            if (!passed_)
+                pa_threaded_mainloop_wait(loop_);
+            return !passed_;
+        }
+
+    private:
+        static void fired(pa_mainloop_api*, pa_time_event*, const timeval*, void* arg)
+        {
+            auto* self = static_cast<Deadline*>(arg);
+            self->passed_ = true;
+            pa_threaded_mainloop_signal(self->loop_, 0);
+        }
+        pa_threaded_mainloop* loop_;
+        pa_mainloop_api* api_;
+        pa_time_event* event_ = nullptr;
+        bool passed_ = false;   // the main loop's thread sets it under its lock
     };
 
     pa_threaded_mainloop* loop = nullptr;
@@ -100,13 +139,14 @@ struct PLPulseBackend::Impl {
             return false;
         pa_context_set_state_callback(context, &Impl::stateChanged, this);
         pa_context_set_subscribe_callback(context, &Impl::subscribed, this);
-        if (pa_context_connect(context, server.isEmpty() ? nullptr : server.constData(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0)
+        if (pa_context_connect(context, server.isEmpty() ? nullptr : server.constData(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+            Deadline deadline(loop);
             while (true) {
                 const pa_context_state_t st = pa_context_get_state(context);
-                if (st == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(st))
+                if (st == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(st) || !deadline.wait())
                     break;
-                pa_threaded_mainloop_wait(loop);
             }
+        }
         if (pa_context_get_state(context) != PA_CONTEXT_READY) {
             if (!toldMissing)
                 PLLog("PLAudio: Pulse: no server (%s); looking for one every %lld ms", pa_strerror(pa_context_errno(context)),
@@ -187,10 +227,15 @@ struct PLPulseBackend::Impl {
     {
         pa_threaded_mainloop_lock(loop);
         pa_operation* op = ready.load() && context ? start() : nullptr;
-        while (op && pa_operation_get_state(op) == PA_OPERATION_RUNNING)
-            pa_threaded_mainloop_wait(loop);
-        if (op)
+        if (op) {
+            Deadline deadline(loop);
+            while (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
+                if (!deadline.wait()) {
+                    pa_operation_cancel(op);   // no callback into the caller's frame after this
+                    break;
+                }
             pa_operation_unref(op);
+        }
         pa_threaded_mainloop_unlock(loop);
         return op != nullptr;
     }
@@ -319,10 +364,15 @@ public:
             Moved m{d_.get(), false, false};
             pa_operation* op = render_ ? pa_context_move_sink_input_by_name(d_->context, index, name.constData(), &PulseStream::moved, &m)
                                        : pa_context_move_source_output_by_name(d_->context, index, name.constData(), &PulseStream::moved, &m);
-            while (op && !m.done)
-                pa_threaded_mainloop_wait(d_->loop);
-            if (op)
+            if (op) {
+                // Ended without an answer when the server goes meanwhile.
+                PLPulseBackend::Impl::Deadline deadline(d_->loop);
+                while (!m.done && pa_operation_get_state(op) == PA_OPERATION_RUNNING && deadline.wait()) {
+                }
+                if (!m.done)
+                    pa_operation_cancel(op);
                 pa_operation_unref(op);
+            }
             if (m.ok) {
                 movedAway_ = false;
                 PLLog("PLAudio: Pulse: the stream is back on \"%s\"", PLLogBounded(uid_).constData());
@@ -391,13 +441,13 @@ public:
         }
         if (rc < 0)
             return false;
+        PLPulseBackend::Impl::Deadline deadline(d_->loop);
         while (true) {
             const pa_stream_state_t st = pa_stream_get_state(stream_);
             if (st == PA_STREAM_READY)
                 return true;
-            if (!PA_STREAM_IS_GOOD(st))
+            if (!PA_STREAM_IS_GOOD(st) || !deadline.wait())
                 return false;
-            pa_threaded_mainloop_wait(d_->loop);
         }
     }
 

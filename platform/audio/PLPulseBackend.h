@@ -6,8 +6,9 @@
 // stream goes back onto its own device when that returns, each move logged once. A lost server is
 // looked for every half second and the streams are opened again on it.
 // Threads: any for listing and opening (each call waits for the server's answer under the main
-// loop's lock). Stream callbacks run on the main loop's thread ("PLPulseAudio") and copy samples
-// only; reconnecting and the change handler run on "PLPulseNotify" (the handler with no lock held).
+// loop's lock, five seconds at most). Stream callbacks run on the main loop's thread
+// ("PLPulseAudio") and copy samples only; reconnecting and the change handler run on
+// "PLPulseNotify" (the handler with no lock held).
 #include "platform/audio/PLAudioBackend.h"
 
 class PLPulseBackend : public PLAudioBackend {

@@ -10,36 +10,52 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
-// A Pulse server of the test's own with one null sink, on a socket in a temporary folder.
+// A null sink of the case's own ("mirx_null_4711") on the Pulse server the test run started
+// (PULSE_SERVER, scripts/test), or, without one, on a server of the case's own in a temporary
+// folder. Cases that stop the server or hang on its default sink always have their own.
 class PulseAudio : public ::testing::Test {
 protected:
+    virtual bool needsOwnServer() const { return false; }
     void SetUp() override
     {
         if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()
             || QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty())
             GTEST_SKIP() << "pulseaudio and pulseaudio-utils are not installed (scripts/setup installs them)";
         ASSERT_TRUE(dir.isValid());
-        conf = dir.filePath(QStringLiteral("pa.conf"));
-        QFile file(conf);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("load-module module-null-sink sink_name=mirx_null rate=48000\n"
-                   "load-module module-native-protocol-unix\n");
-        file.close();
-        address = QStringLiteral("unix:") + dir.filePath(QStringLiteral("native"));
-        if (!startServer())
-            GTEST_SKIP() << "the Pulse server did not start here: " << server.readAll().constData();
+        sink = QStringLiteral("mirx_null_%1").arg(getpid());
+        second = sink + QStringLiteral("_second");
+        const QString sinkArgs = QStringLiteral("sink_name=") + sink + QStringLiteral(" rate=48000");
+        if (!needsOwnServer() && qEnvironmentVariableIsSet("PULSE_SERVER")) {
+            address = qEnvironmentVariable("PULSE_SERVER");
+            sinkModule = pactl(QStringList{QStringLiteral("load-module"), QStringLiteral("module-null-sink")} + sinkArgs.split(' '));
+            if (sinkModule.isEmpty())
+                GTEST_SKIP() << "the Pulse server of PULSE_SERVER (" << qPrintable(address) << ") does not answer";
+        } else {
+            conf = dir.filePath(QStringLiteral("pa.conf"));
+            QFile file(conf);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("load-module module-null-sink " + sinkArgs.toUtf8() + "\nload-module module-native-protocol-unix\n");
+            file.close();
+            address = QStringLiteral("unix:") + dir.filePath(QStringLiteral("native"));
+            if (!startServer())
+                GTEST_SKIP() << "the Pulse server did not start here: " << server.readAll().constData();
+        }
         backend = std::make_unique<PLPulseBackend>(QStringLiteral("MirxAudioTest"), address);
         backend->setDevicesChangedHandler([this] { ++changes; });
     }
     void TearDown() override
     {
         backend.reset();
+        if (!sinkModule.isEmpty())
+            pactl({QStringLiteral("unload-module"), sinkModule});
         stopServer();
     }
     bool startServer()
@@ -52,21 +68,24 @@ protected:
         server.setProcessChannelMode(QProcess::MergedChannels);
         server.start(QStringLiteral("pulseaudio"), {QStringLiteral("--daemonize=no"), QStringLiteral("-n"), QStringLiteral("-F"), conf,
                                                    QStringLiteral("--exit-idle-time=-1")});
-        return server.waitForStarted() && PLWaitFor([&] { return pactl({QStringLiteral("info")}).contains("mirx_null"); });
+        return server.waitForStarted() && PLWaitFor([&] { return pactl({QStringLiteral("info")}).contains(sink); });
     }
     void stopServer()
     {
         if (server.state() == QProcess::NotRunning)
             return;
         server.terminate();
-        server.waitForFinished();
+        if (!server.waitForFinished(5000)) {
+            server.kill();
+            server.waitForFinished(5000);
+        }
     }
     // The peak of what the null sink's monitor gives, read with parec until it is near `level`.
     float monitorPeak(float level)
     {
         QProcess parec;
         parec.setProcessEnvironment(toolEnvironment());
-        parec.start(QStringLiteral("parec"), {QStringLiteral("--device=mirx_null.monitor"), QStringLiteral("--format=float32le"),
+        parec.start(QStringLiteral("parec"), {QStringLiteral("--device=") + sink + QStringLiteral(".monitor"), QStringLiteral("--format=float32le"),
                                               QStringLiteral("--channels=2"), QStringLiteral("--rate=48000"), QStringLiteral("--raw")});
         QByteArray bytes;
         float peak = 0;
@@ -80,7 +99,7 @@ protected:
             return bytes.size() > 48000 * 8 && std::fabs(peak - level) < 0.05f;
         });
         parec.kill();
-        parec.waitForFinished();
+        parec.waitForFinished(5000);
         return peak;
     }
     // pactl/parec against our server.
@@ -95,7 +114,8 @@ protected:
         QProcess p;
         p.setProcessEnvironment(toolEnvironment());
         p.start(QStringLiteral("pactl"), args);
-        p.waitForFinished();
+        if (!p.waitForFinished(10000))
+            p.kill();
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
     static bool listed(const QList<PLAudioDeviceInfo>& list, const QString& uid)
@@ -104,6 +124,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    QString sink, second;   // this case's null sinks
+    QString sinkModule;     // loaded into the shared server
     QString conf;
     QProcess server;
     QString address;
@@ -121,28 +143,28 @@ TEST_F(PulseAudio, ListsTheNullSinkAndItsMonitorAndFollowsSinksComingAndGoing)
                 return d;
         return PLAudioDeviceInfo{};
     };
-    const PLAudioDeviceInfo sink = find(QStringLiteral("pulse:mirx_null"));
-    const PLAudioDeviceInfo monitor = find(QStringLiteral("pulse:mirx_null.monitor"));
-    EXPECT_EQ(sink.outputChannels, 2);
-    EXPECT_EQ(sink.inputChannels, 0);
-    EXPECT_EQ(sink.sampleRates, QList<double>{48000});
+    const PLAudioDeviceInfo ours = find("pulse:" + sink);
+    const PLAudioDeviceInfo monitor = find("pulse:" + sink + ".monitor");
+    EXPECT_EQ(ours.outputChannels, 2);
+    EXPECT_EQ(ours.inputChannels, 0);
+    EXPECT_EQ(ours.sampleRates, QList<double>{48000});
     EXPECT_EQ(monitor.inputChannels, 2);
     EXPECT_TRUE(monitor.virtualDevice);
-    EXPECT_EQ(backend->defaultOutputUID(), "pulse:mirx_null");
+    EXPECT_EQ(backend->defaultOutputUID(), "pulse:" + pactl({QStringLiteral("get-default-sink")}));
 
     const int before = changes;
-    const QString module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=mirx_second")});
+    const QString module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), "sink_name=" + second});
     ASSERT_FALSE(module.isEmpty());
-    EXPECT_TRUE(PLWaitFor([&] { return changes > before && listed(backend->devices(), QStringLiteral("pulse:mirx_second")); }));
+    EXPECT_TRUE(PLWaitFor([&] { return changes > before && listed(backend->devices(), "pulse:" + second); }));
     const int loaded = changes;
     pactl({QStringLiteral("unload-module"), module});
-    EXPECT_TRUE(PLWaitFor([&] { return changes > loaded && !listed(backend->devices(), QStringLiteral("pulse:mirx_second")); }));
+    EXPECT_TRUE(PLWaitFor([&] { return changes > loaded && !listed(backend->devices(), "pulse:" + second); }));
 }
 
 TEST_F(PulseAudio, ASinePlayedIntoTheNullSinkIsReadBackFromItsMonitor)
 {
     std::atomic<int> calls{0};
-    auto stream = backend->openOutput({QStringLiteral("pulse:mirx_null"), 2, 48000, 512},
+    auto stream = backend->openOutput({"pulse:" + sink, 2, 48000, 512},
                                       [&calls, phase = 0.0](float* out, std::uint32_t frames, std::uint64_t) mutable {
                                           for (std::uint32_t i = 0; i < frames; ++i) {
                                               out[2 * i] = out[2 * i + 1] = float(0.5 * std::sin(phase));
@@ -152,7 +174,7 @@ TEST_F(PulseAudio, ASinePlayedIntoTheNullSinkIsReadBackFromItsMonitor)
                                       });
     ASSERT_TRUE(stream);
     EXPECT_TRUE(stream->isRunning());
-    EXPECT_EQ(stream->currentDeviceUID(), "pulse:mirx_null");
+    EXPECT_EQ(stream->currentDeviceUID(), "pulse:" + sink);
     EXPECT_EQ(stream->format().maxFrames, 512u);
 
     const float peak = monitorPeak(0.5f);
@@ -161,7 +183,7 @@ TEST_F(PulseAudio, ASinePlayedIntoTheNullSinkIsReadBackFromItsMonitor)
 
     // The monitor as an input: what plays into the sink comes back.
     std::atomic<float> heard{0};
-    auto input = backend->openInput({QStringLiteral("pulse:mirx_null.monitor"), 2, 48000, 512},
+    auto input = backend->openInput({"pulse:" + sink + ".monitor", 2, 48000, 512},
                                     [&](const float* s, std::uint32_t frames, std::uint64_t) {
                                         float p = 0;
                                         for (std::uint32_t i = 0; i < 2 * frames; ++i)
@@ -184,24 +206,26 @@ TEST_F(PulseAudio, CapturesOneApplicationThroughItsSinkInput)
     raw.write(reinterpret_cast<const char*>(samples.data()), qint64(samples.size() * sizeof(float)));
     raw.close();
     const int before = changes;   // programs coming are told (the calls may be one for both streams)
-    auto ours = backend->openOutput({QString(), 2, 48000, 512}, [](float* out, std::uint32_t frames, std::uint64_t) {
+    auto ours = backend->openOutput({"pulse:" + sink, 2, 48000, 512}, [](float* out, std::uint32_t frames, std::uint64_t) {
         for (std::uint32_t i = 0; i < 2 * frames; ++i)
             out[i] = 0.5f;   // a level pacat's stream does not have
     });
     ASSERT_TRUE(ours);
     QProcess pacat;
     pacat.setProcessEnvironment(toolEnvironment());
-    pacat.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--format=float32le"), QStringLiteral("--channels=2"),
+    pacat.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--device=") + sink,
+                                          QStringLiteral("--format=float32le"), QStringLiteral("--channels=2"),
                                           QStringLiteral("--rate=48000"), QStringLiteral("--raw"), raw.fileName()});
     ASSERT_TRUE(pacat.waitForStarted());
-    PLAudioApplicationInfo app;
-    EXPECT_TRUE(PLWaitFor([&] {
+    const qint64 pacatID = pacat.processId();
+    const auto playing = [&](qint64 processID) {
         const QList<PLAudioApplicationInfo> apps = backend->applications();
-        for (const PLAudioApplicationInfo& a : apps)
-            if (a.processID == pacat.processId())
-                app = a;
-        return !app.id.isEmpty() && apps.size() == 1;   // ours left out
-    }));
+        const auto at = std::find_if(apps.begin(), apps.end(), [&](const PLAudioApplicationInfo& a) { return a.processID == processID; });
+        return at == apps.end() ? PLAudioApplicationInfo{} : *at;
+    };
+    PLAudioApplicationInfo app;
+    EXPECT_TRUE(PLWaitFor([&] { return !(app = playing(pacatID)).id.isEmpty(); }));
+    EXPECT_TRUE(playing(getpid()).id.isEmpty());   // ours left out
     EXPECT_GT(changes.load(), before);
     std::atomic<float> heard{0};
     auto capture = backend->openApplicationCapture(app.id, {QString(), 2, 48000, 512},
@@ -214,34 +238,41 @@ TEST_F(PulseAudio, CapturesOneApplicationThroughItsSinkInput)
     ASSERT_TRUE(capture);
     EXPECT_TRUE(PLWaitFor([&] { return std::fabs(heard - 0.25f) < 0.03f; })) << heard.load();
     pacat.kill();
-    pacat.waitForFinished();
-    EXPECT_TRUE(PLWaitFor([&] { return backend->applications().isEmpty(); }));
+    pacat.waitForFinished(5000);
+    EXPECT_TRUE(PLWaitFor([&] { return playing(pacatID).id.isEmpty(); }));
     EXPECT_FALSE(backend->openApplicationCapture(app.id, {}, [](const float*, std::uint32_t, std::uint64_t) {}));
 }
 
-TEST_F(PulseAudio, AStreamWhoseSinkGoesPlaysOnTheDefaultAndGoesBack)
+// The server moves a stream whose sink goes onto its default sink, and the server's restart:
+// cases with a server of their own.
+class PulseAudioOwnServer : public PulseAudio {
+protected:
+    bool needsOwnServer() const override { return true; }
+};
+
+TEST_F(PulseAudioOwnServer, AStreamWhoseSinkGoesPlaysOnTheDefaultAndGoesBack)
 {
-    const QStringList load = {QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=mirx_second")};
+    const QStringList load = {QStringLiteral("load-module"), QStringLiteral("module-null-sink"), "sink_name=" + second};
     QString module = pactl(load);
     ASSERT_FALSE(module.isEmpty());
-    ASSERT_TRUE(PLWaitFor([&] { return listed(backend->devices(), QStringLiteral("pulse:mirx_second")); }));
+    ASSERT_TRUE(PLWaitFor([&] { return listed(backend->devices(), "pulse:" + second); }));
     PLLogCapture log;
-    auto stream = backend->openOutput({QStringLiteral("pulse:mirx_second"), 2, 48000, 512}, [](float* out, std::uint32_t frames, std::uint64_t) {
+    auto stream = backend->openOutput({"pulse:" + second, 2, 48000, 512}, [](float* out, std::uint32_t frames, std::uint64_t) {
         std::fill(out, out + 2 * frames, 0.3f);
     });
     ASSERT_TRUE(stream);
-    EXPECT_EQ(stream->currentDeviceUID(), "pulse:mirx_second");
+    EXPECT_EQ(stream->currentDeviceUID(), "pulse:" + second);
     pactl({QStringLiteral("unload-module"), module});
-    EXPECT_TRUE(PLWaitFor([&] { return stream->isRunning() && stream->currentDeviceUID() == "pulse:mirx_null"; }))
+    EXPECT_TRUE(PLWaitFor([&] { return stream->isRunning() && stream->currentDeviceUID() == "pulse:" + sink; }))
         << qPrintable(stream->currentDeviceUID());
     EXPECT_NEAR(monitorPeak(0.3f), 0.3f, 0.05f);
     module = pactl(load);
-    EXPECT_TRUE(PLWaitFor([&] { return stream->currentDeviceUID() == "pulse:mirx_second"; })) << qPrintable(stream->currentDeviceUID());
-    EXPECT_EQ(log.count("is gone; the stream uses \"pulse:mirx_null\""), 1);
-    EXPECT_EQ(log.count("is back on \"pulse:mirx_second\""), 1);
+    EXPECT_TRUE(PLWaitFor([&] { return stream->currentDeviceUID() == "pulse:" + second; })) << qPrintable(stream->currentDeviceUID());
+    EXPECT_EQ(log.count(qPrintable("is gone; the stream uses \"pulse:" + sink + "\"")), 1);
+    EXPECT_EQ(log.count(qPrintable("is back on \"pulse:" + second + "\"")), 1);
 }
 
-TEST_F(PulseAudio, AStreamResumesWhenTheServerIsBack)
+TEST_F(PulseAudioOwnServer, AStreamResumesWhenTheServerIsBack)
 {
     auto stream = backend->openOutput({QString(), 2, 48000, 512}, [](float* out, std::uint32_t frames, std::uint64_t) {
         std::fill(out, out + 2 * frames, 0.3f);

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
-#include "platform/basics/PLJackErrorLog.h"
+#include "platform/basics/PLJackClient.h"
 #include "platform/basics/PLLogLimiter.h"
 
 #include <jack/jack.h>
@@ -22,7 +22,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kRetry = std::chrono::seconds(5);
 constexpr int kMaxShortName = 100;
 
 PLLogLimiter& logLimiter()
@@ -43,12 +42,6 @@ void limitedLog(int kind, const char* text)
               static_cast<unsigned long long>(left));
     else
         PLLog("PLMIDI: JACK: %s", PLLogBoundedUtf8(text).constData());
-}
-
-void installJackErrorFunction()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { jack_set_error_function(PLJackErrorLine); });
 }
 
 // A port's short name from any text: no ":" (JACK's separator), bounded.
@@ -77,8 +70,10 @@ struct PLMIDIJackBackend::Session {
     };
     static constexpr std::size_t kInputBytes = 1 << 20;
 
-    jack_client_t* client = nullptr;
-    std::atomic<bool> lost{false};
+    // The program's one client, on the connection this session belongs to.
+    std::shared_ptr<PLJackClient> jack;
+    std::uint64_t generation = 0;
+    int processID = -1;
     std::atomic<std::uint64_t> cycleStart{0}, cycleEnd{0};
     Slot ports_[kMaxPorts];
     std::mutex lock;   // used, serials, sinks, port registration; the drain thread calls sinks under it
@@ -93,23 +88,21 @@ struct PLMIDIJackBackend::Session {
     std::atomic<std::uint64_t> inputDropped{0};
     std::thread drain;
 
-    Session()
+    Session(std::shared_ptr<PLJackClient> client, std::uint64_t gen) : jack(std::move(client)), generation(gen)
     {
         sem_init(&inputReady, 0, 0);
         drain = std::thread([this] { drainInput(); });
+        processID = jack->addProcess(&Session::process, this);
+        jack->setProcessGeneration(processID, generation);
     }
 
     ~Session()
     {
-        PLJackQuiet quiet(lost.load());   // a client whose server went away only complains
-        if (client)
-            jack_deactivate(client);
+        jack->removeProcess(processID);
         stopping.store(true);
         sem_post(&inputReady);
         if (drain.joinable())
             drain.join();
-        if (client)
-            jack_client_close(client);
         sem_destroy(&inputReady);
         jack_ringbuffer_free(input);
         for (Slot& s : ports_)
@@ -117,9 +110,17 @@ struct PLMIDIJackBackend::Session {
                 jack_ringbuffer_free(s.queue);
     }
 
-    static void shutdown(void* arg) { static_cast<Session*>(arg)->lost.store(true); }
+    // The connection is gone (the server stopped): its ports with it.
+    bool lost() const { return jack->generation() != generation; }
 
-    static int process(jack_nframes_t frames, void* arg)
+    // Runs f with the client while the connection is there.
+    template <class F>
+    bool with(F&& f)
+    {
+        return jack->withClient(generation, [&](jack_client_t* c) { f(c); });
+    }
+
+    static void process(jack_nframes_t frames, void* arg)
     {
         auto* s = static_cast<Session*>(arg);
         s->cycleStart.fetch_add(1, std::memory_order_acq_rel);
@@ -165,7 +166,6 @@ struct PLMIDIJackBackend::Session {
         if (wrote)
             sem_post(&s->inputReady);
         s->cycleEnd.fetch_add(1, std::memory_order_release);
-        return 0;
     }
 
     void drainInput()
@@ -200,8 +200,6 @@ struct PLMIDIJackBackend::Session {
     int openPort(const QString& name, bool input, PLMIDIBytesSink sink)
     {
         std::lock_guard g(lock);
-        if (lost.load())
-            return -1;
         int index = -1;
         for (int i = 0; i < kMaxPorts && index < 0; ++i)
             if (!used[i])
@@ -213,14 +211,17 @@ struct PLMIDIJackBackend::Session {
         }
         jack_port_t* port = nullptr;
         const QString base = shortPortName(name);
-        for (int n = 1; !port && n <= 50; ++n) {
-            const QString candidate = n == 1 ? base : base + QLatin1Char(' ') + QString::number(n);
-            if (!jack_port_by_name(client, (QString::fromUtf8(jack_get_client_name(client)) + QLatin1Char(':') + candidate)
-                                               .toUtf8()
-                                               .constData()))
-                port = jack_port_register(client, candidate.toUtf8().constData(), JACK_DEFAULT_MIDI_TYPE,
-                                          input ? JackPortIsInput : JackPortIsOutput, 0);
-        }
+        if (!with([&](jack_client_t* client) {
+                for (int n = 1; !port && n <= 50; ++n) {
+                    const QString candidate = n == 1 ? base : base + QLatin1Char(' ') + QString::number(n);
+                    if (!jack_port_by_name(client, (QString::fromUtf8(jack_get_client_name(client)) + QLatin1Char(':') + candidate)
+                                                       .toUtf8()
+                                                       .constData()))
+                        port = jack_port_register(client, candidate.toUtf8().constData(), JACK_DEFAULT_MIDI_TYPE,
+                                                  input ? JackPortIsInput : JackPortIsOutput, 0);
+                }
+            }))
+            return -1;
         if (!port) {
             PLLog("PLMIDI: JACK: port \"%s\" cannot be made", PLLogBounded(name).constData());
             return -1;
@@ -250,10 +251,9 @@ struct PLMIDIJackBackend::Session {
             return;
         // Wait for a cycle that may still hold the port; a stalled server is waited for a second.
         const std::uint64_t started = cycleStart.load(std::memory_order_acquire);
-        for (int i = 0; i < 1000 && !lost.load() && cycleEnd.load(std::memory_order_acquire) < started; ++i)
+        for (int i = 0; i < 1000 && !lost() && cycleEnd.load(std::memory_order_acquire) < started; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!lost.load())
-            jack_port_unregister(client, port);
+        with([&](jack_client_t* client) { jack_port_unregister(client, port); });   // a lost connection took it along
         slot.sink = nullptr;
         used[index] = false;
     }
@@ -262,7 +262,7 @@ struct PLMIDIJackBackend::Session {
 
     bool send(int index, const unsigned char* bytes, std::size_t count)
     {
-        if (lost.load() || !bytes || count == 0 || count > kQueueBytes / 2)
+        if (lost() || !bytes || count == 0 || count > kQueueBytes / 2)
             return false;
         jack_ringbuffer_t* q = ports_[index].queue;
         const std::uint32_t length = std::uint32_t(count);
@@ -306,10 +306,10 @@ private:
 struct PLMIDIJackBackend::Impl {
     QString client;
     mutable std::mutex lock;   // everything below
+    std::shared_ptr<PLJackClient> jack;   // the program's one client, taken on the first look
     std::shared_ptr<Session> session;
     std::uint64_t generation = 0;
-    bool reportedMissing = false, attempted = false;
-    Clock::time_point lastAttempt{};
+    bool reportedMissing = false;
 
     void missing(const char* why)
     {
@@ -319,35 +319,21 @@ struct PLMIDIJackBackend::Impl {
         reportedMissing = true;
     }
 
+    // The shared client looks for the server; this follows its connection.
     bool refresh()
     {
-        if (session && !session->lost.load())
+        if (!jack)
+            jack = PLJackClient::acquire(client);
+        const std::uint64_t now = jack->generation();
+        if (session && session->generation == now)
             return true;
         if (session)
             missing("the JACK server stopped");
-        const auto now = Clock::now();
-        if (attempted && now - lastAttempt < kRetry)
-            return false;
-        attempted = true;
-        lastAttempt = now;
-        installJackErrorFunction();
-        auto s = std::make_shared<Session>();
-        jack_status_t status{};
-        {
-            PLJackQuiet quiet;
-            s->client = jack_client_open(client.toUtf8().constData(), JackNoStartServer, &status);
-        }
-        if (!s->client) {
+        if (!now) {
             missing("no JACK server");
             return false;
         }
-        jack_set_process_callback(s->client, &Session::process, s.get());
-        jack_on_shutdown(s->client, &Session::shutdown, s.get());
-        if (jack_activate(s->client) != 0) {
-            missing("the JACK client cannot be activated");
-            return false;
-        }
-        session = std::move(s);
+        session = std::make_shared<Session>(jack, now);
         reportedMissing = false;
         ++generation;
         return true;
@@ -356,20 +342,21 @@ struct PLMIDIJackBackend::Impl {
     QList<PLMIDIPortInfo> list(bool sources) const
     {
         QList<PLMIDIPortInfo> out;
-        if (!session || session->lost.load())
+        if (!session)
             return out;
-        jack_client_t* c = session->client;
-        const char** ports = jack_get_ports(c, nullptr, JACK_DEFAULT_MIDI_TYPE, sources ? JackPortIsOutput : JackPortIsInput);
-        for (const char** p = ports; p && *p; ++p) {
-            jack_port_t* port = jack_port_by_name(c, *p);
-            if (!port || jack_port_is_mine(c, port))
-                continue;
-            PLMIDIPortInfo info;
-            if (splitPortName(QString::fromUtf8(*p), &info) && !isOwnClientName(info.device, client))
-                out.append(info);
-        }
-        if (ports)
-            jack_free(ports);
+        session->with([&](jack_client_t* c) {
+            const char** ports = jack_get_ports(c, nullptr, JACK_DEFAULT_MIDI_TYPE, sources ? JackPortIsOutput : JackPortIsInput);
+            for (const char** p = ports; p && *p; ++p) {
+                jack_port_t* port = jack_port_by_name(c, *p);
+                if (!port || jack_port_is_mine(c, port))
+                    continue;
+                PLMIDIPortInfo info;
+                if (splitPortName(QString::fromUtf8(*p), &info) && !isOwnClientName(info.device, client))
+                    out.append(info);
+            }
+            if (ports)
+                jack_free(ports);
+        });
         return out;
     }
 };
@@ -384,13 +371,13 @@ PLMIDIJackBackend::~PLMIDIJackBackend() = default;
 std::shared_ptr<PLMIDIJackBackend::Session> PLMIDIJackBackend::session() const
 {
     std::lock_guard g(d_->lock);
-    return d_->session && !d_->session->lost.load() ? d_->session : nullptr;
+    return d_->session && !d_->session->lost() ? d_->session : nullptr;
 }
 
 QString PLMIDIJackBackend::jackClientName() const
 {
     const auto s = session();
-    return s ? QString::fromUtf8(jack_get_client_name(s->client)) : QString();
+    return s ? s->jack->name() : QString();
 }
 
 bool PLMIDIJackBackend::refreshAvailability()
@@ -431,7 +418,8 @@ std::unique_ptr<PLMIDIInputConnection> PLMIDIJackBackend::openSource(const PLMID
     if (slot < 0)
         return nullptr;
     auto c = std::make_unique<JackInput>(s, slot);
-    const int rc = jack_connect(s->client, port.id.toUtf8().constData(), jack_port_name(s->port(slot)));
+    int rc = -1;
+    s->with([&](jack_client_t* client) { rc = jack_connect(client, port.id.toUtf8().constData(), jack_port_name(s->port(slot))); });
     if (rc != 0 && rc != EEXIST) {
         PLLog("PLMIDI: JACK source %s cannot be connected", PLLogBounded(port.id).constData());
         return nullptr;
@@ -448,7 +436,8 @@ std::unique_ptr<PLMIDIOutputConnection> PLMIDIJackBackend::openDestination(const
     if (slot < 0)
         return nullptr;
     auto c = std::make_unique<JackOutput>(s, slot);
-    const int rc = jack_connect(s->client, jack_port_name(s->port(slot)), port.id.toUtf8().constData());
+    int rc = -1;
+    s->with([&](jack_client_t* client) { rc = jack_connect(client, jack_port_name(s->port(slot)), port.id.toUtf8().constData()); });
     if (rc != 0 && rc != EEXIST) {
         PLLog("PLMIDI: JACK destination %s cannot be connected", PLLogBounded(port.id).constData());
         return nullptr;

@@ -1,12 +1,13 @@
 #pragma once
-// JACK MIDI through libjack: one JACK client named after the program (JACK numbers a name that is
-// taken: "Mirx6-01"), with one port of its own per open source or destination, connected to the
-// other program's port by name, and the program's two virtual ports under their own names. The
-// client's own ports are left out of the lists, and so are those of every client of its name
-// (another instance of the program: "Mirx6-01"), as on ALSA. JACK is there when a server runs (never started by
-// us: the default server, as JACK_DEFAULT_SERVER names it); a missing server is logged once, looked
-// for again at most every 5 s, and a server that stops takes the ports along (a new generation
-// when it is back).
+// JACK MIDI through libjack, on the program's one JACK client (PLJackClient, shared with audio;
+// named after the program, JACK numbers a name that is taken: "Mirx6-01"), with one port of its
+// own per open source or destination, connected to the other program's port by name, and the
+// program's two virtual ports under their own names. The client's own ports are left out of the
+// lists, and so are those of every client of its name (another instance of the program:
+// "Mirx6-01"), as on ALSA. JACK is there when a server runs (never started by us: the default
+// server, as JACK_DEFAULT_SERVER names it); a missing server is logged once and looked for by the
+// shared client every half second, and a server that stops takes the ports along (a new
+// generation when it is back).
 // Threads: any for listing and opening (one lock of the backend). The JACK process thread neither
 // allocates nor locks: it copies input events into a lock-free ring, which the client's drain
 // thread ("PLMIDIJackInput") hands to the ports' sinks, and writes what senders queued for the

@@ -11,7 +11,9 @@
 #include "platform/testing/PLWaitFor.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 class PLAudioJackTestReader {
 public:
@@ -85,21 +87,33 @@ public:
     ~PLAudioJackTestServer() { stop(); }
     const QString& name() const { return name_; }
 
+    // A server that ends at once (another jackd starting beside it) is started again, three times
+    // at most.
     bool start()
     {
-        process_.start(QStringLiteral("jackd"), {QStringLiteral("--no-realtime"), QStringLiteral("-n"), name_, QStringLiteral("-d"),
-                                                 QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),
-                                                 QStringLiteral("-p"), QStringLiteral("256")});
-        if (!process_.waitForStarted())
-            return false;
-        return PLWaitFor([&] {
-            jack_status_t status{};
-            const QByteArray n = name_.toUtf8();
-            jack_client_t* c = jack_client_open("probe", jack_options_t(JackNoStartServer | JackServerName), &status, n.constData());
-            if (c)
-                jack_client_close(c);
-            return c != nullptr;
-        });
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            process_.start(QStringLiteral("jackd"), {QStringLiteral("--no-realtime"), QStringLiteral("-n"), name_, QStringLiteral("-d"),
+                                                     QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),
+                                                     QStringLiteral("-p"), QStringLiteral("256")});
+            if (!process_.waitForStarted())
+                return false;
+            bool up = false;
+            PLWaitFor([&] {
+                if (process_.state() == QProcess::NotRunning)
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                jack_status_t status{};
+                const QByteArray n = name_.toUtf8();
+                jack_client_t* c = jack_client_open("probe", jack_options_t(JackNoStartServer | JackServerName), &status, n.constData());
+                if (c)
+                    jack_client_close(c);
+                return up = c != nullptr;
+            });
+            if (up)
+                return true;
+            stop();
+        }
+        return false;
     }
     void stop()
     {
@@ -108,7 +122,7 @@ public:
         process_.terminate();
         if (!process_.waitForFinished(5000)) {
             process_.kill();
-            process_.waitForFinished();
+            process_.waitForFinished(5000);
         }
     }
 

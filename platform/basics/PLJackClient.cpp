@@ -1,0 +1,305 @@
+#include "platform/basics/PLJackClient.h"
+
+#include "platform/basics/PLJackErrorLog.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
+
+#include <jack/jack.h>
+
+#include <QMap>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr auto kLookAgain = std::chrono::milliseconds(PLJackClient::kLookAgainMs);
+// How long quitting waits for the client's thread when libjack hangs in a call to a stalled
+// server; past that the thread is left to end by itself.
+constexpr auto kQuitWait = std::chrono::seconds(5);
+
+} // namespace
+
+struct PLJackClient::Impl {
+    struct Slot {
+        std::atomic<Process> fn{nullptr};
+        void* arg = nullptr;
+        std::atomic<std::uint64_t> generation{0};
+        bool used = false;   // under the lock
+    };
+
+    QString clientName, serverName;
+
+    mutable std::mutex lock;   // client, taking and freeing users, counter
+    jack_client_t* client = nullptr;
+    std::atomic<std::uint64_t> current{0};   // 0 while there is no live client
+    std::atomic<bool> lost{false};
+    std::atomic<bool> graphChanged{false};
+    std::atomic<std::uint64_t> cycleStart{0}, cycleEnd{0};
+    std::uint64_t counter = 0;
+    Slot users[kMaxProcesses];
+    bool toldMissing = false;   // the client's thread only (and the first look)
+
+    std::mutex listenLock;   // held while listeners are called
+    QMap<int, std::function<void()>> listeners;
+    int nextListener = 1;
+
+    std::mutex wakeLock;
+    std::condition_variable wake;
+    bool stopping = false, finished = false;
+
+    static int process(jack_nframes_t frames, void* arg)
+    {
+        auto* d = static_cast<Impl*>(arg);
+        d->cycleStart.fetch_add(1, std::memory_order_acq_rel);
+        const std::uint64_t g = d->current.load(std::memory_order_acquire);
+        for (Slot& s : d->users) {
+            if (g == 0 || s.generation.load(std::memory_order_acquire) != g)
+                continue;
+            if (const Process fn = s.fn.load(std::memory_order_acquire))
+                fn(frames, s.arg);
+        }
+        d->cycleEnd.fetch_add(1, std::memory_order_release);
+        return 0;
+    }
+
+    void poke()
+    {
+        graphChanged.store(true);
+        wake.notify_all();   // JACK's threads: no lock taken
+    }
+    static void shutdown(void* arg)
+    {
+        auto* d = static_cast<Impl*>(arg);
+        d->current.store(0);   // no user reaches the dying client from now on
+        d->lost.store(true);
+        d->poke();
+    }
+    static void portRegistered(jack_port_id_t, int, void* arg) { static_cast<Impl*>(arg)->poke(); }
+    static void clientRegistered(const char*, int, void* arg) { static_cast<Impl*>(arg)->poke(); }
+
+    // No lock held: opening waits for the server.
+    bool open()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] { jack_set_error_function(PLJackErrorLine); });
+        jack_status_t status{};
+        const QByteArray name = clientName.toUtf8(), server = serverName.toUtf8();
+        jack_client_t* c = nullptr;
+        {
+            PLJackQuiet quiet;   // while no server runs, every look fails
+            c = serverName.isEmpty() ? jack_client_open(name.constData(), JackNoStartServer, &status)
+                                     : jack_client_open(name.constData(), jack_options_t(JackNoStartServer | JackServerName),
+                                                        &status, server.constData());
+        }
+        if (!c) {
+            if (!toldMissing)
+                PLLog("PLJack: no server runs; looking for one every %lld ms", static_cast<long long>(kLookAgain.count()));
+            toldMissing = true;
+            return false;
+        }
+        jack_set_process_callback(c, &Impl::process, this);
+        jack_on_shutdown(c, &Impl::shutdown, this);
+        jack_set_port_registration_callback(c, &Impl::portRegistered, this);
+        jack_set_client_registration_callback(c, &Impl::clientRegistered, this);
+        {
+            std::lock_guard g(lock);
+            client = c;
+            lost.store(false);
+            current.store(++counter);
+            if (jack_activate(c) != 0) {
+                PLLog("PLJack: the client cannot be activated");
+                close();
+                return false;
+            }
+        }
+        if (toldMissing)
+            PLLog("PLJack: server \"%s\" is there", PLLogBounded(serverName.isEmpty() ? QStringLiteral("default") : serverName).constData());
+        toldMissing = false;
+        return true;
+    }
+
+    // Under the lock.
+    void close()
+    {
+        current.store(0);
+        if (!client)
+            return;
+        PLJackQuiet quiet(lost.load());   // a client whose server went away only complains
+        if (!lost.load())
+            jack_deactivate(client);
+        jack_client_close(client);   // its threads have ended when this returns
+        client = nullptr;
+        lost.store(false);
+    }
+
+    void tellListeners()
+    {
+        std::lock_guard g(listenLock);
+        for (const auto& l : std::as_const(listeners))
+            l();
+    }
+
+    void run()
+    {
+        pthread_setname_np(pthread_self(), "PLJack");
+        std::unique_lock w(wakeLock);
+        while (!stopping) {
+            wake.wait_for(w, kLookAgain, [this] { return stopping || graphChanged.load() || lost.load(); });
+            if (stopping)
+                break;
+            w.unlock();
+            bool tell = graphChanged.exchange(false);
+            if (lost.load()) {
+                PLLog("PLJack: the server went away; looking for it every %lld ms", static_cast<long long>(kLookAgain.count()));
+                std::lock_guard g(lock);
+                close();
+                toldMissing = true;
+                tell = true;
+            }
+            bool none;
+            {
+                std::lock_guard g(lock);
+                none = !client;
+            }
+            if (none)
+                tell = open() || tell;
+            if (tell)
+                tellListeners();
+            w.lock();
+        }
+        finished = true;
+        w.unlock();
+        wake.notify_all();
+    }
+};
+
+namespace {
+
+std::mutex& registryLock()
+{
+    static std::mutex m;
+    return m;
+}
+QMap<QString, std::weak_ptr<PLJackClient>>& registry()
+{
+    static QMap<QString, std::weak_ptr<PLJackClient>> r;
+    return r;
+}
+
+} // namespace
+
+std::shared_ptr<PLJackClient> PLJackClient::acquire(const QString& clientName, const QString& serverName)
+{
+    std::lock_guard g(registryLock());
+    if (auto c = registry().value(serverName).lock())
+        return c;
+    auto d = std::make_shared<Impl>();
+    d->clientName = clientName.left(jack_client_name_size() - 1);
+    d->serverName = serverName;
+    d->open();
+    std::thread([d] { d->run(); }).detach();   // ended and waited for (bounded) by the destructor
+    std::shared_ptr<PLJackClient> c(new PLJackClient(d));
+    registry().insert(serverName, c);
+    return c;
+}
+
+PLJackClient::PLJackClient(std::shared_ptr<Impl> d) : d_(std::move(d)) {}
+
+PLJackClient::~PLJackClient()
+{
+    {
+        std::lock_guard g(registryLock());
+        auto it = registry().find(d_->serverName);
+        if (it != registry().end() && it->expired())
+            registry().erase(it);
+    }
+    std::unique_lock w(d_->wakeLock);
+    d_->stopping = true;
+    d_->wake.notify_all();
+    if (!d_->wake.wait_for(w, kQuitWait, [this] { return d_->finished; })) {
+        // libjack hangs in a call to a server that does not answer: the thread keeps its state
+        // alive and closes nothing; the process is quitting anyway.
+        PLLog("PLJack: the server does not answer; the client is left open");
+        return;
+    }
+    w.unlock();
+    std::lock_guard g(d_->lock);
+    d_->close();
+}
+
+std::uint64_t PLJackClient::generation() const { return d_->current.load(); }
+
+QString PLJackClient::name() const
+{
+    std::lock_guard g(d_->lock);
+    return d_->client ? QString::fromUtf8(jack_get_client_name(d_->client)) : QString();
+}
+
+QString PLJackClient::serverName() const { return d_->serverName; }
+
+bool PLJackClient::withClient(std::uint64_t generation, const std::function<void(jack_client_t*)>& fn)
+{
+    std::lock_guard g(d_->lock);
+    if (!d_->client || generation == 0 || d_->current.load() != generation)
+        return false;
+    fn(d_->client);
+    return true;
+}
+
+int PLJackClient::addProcess(Process fn, void* arg)
+{
+    std::lock_guard g(d_->lock);
+    for (int i = 0; i < kMaxProcesses; ++i) {
+        Impl::Slot& s = d_->users[i];
+        if (s.used)
+            continue;
+        s.used = true;
+        s.generation.store(0);
+        s.arg = arg;
+        s.fn.store(fn, std::memory_order_release);
+        return i;
+    }
+    PLLog("PLJack: no more than %d users of the client at once", kMaxProcesses);
+    return -1;
+}
+
+void PLJackClient::setProcessGeneration(int process, std::uint64_t generation)
+{
+    if (process >= 0 && process < kMaxProcesses)
+        d_->users[process].generation.store(generation, std::memory_order_release);
+}
+
+void PLJackClient::removeProcess(int process)
+{
+    if (process < 0 || process >= kMaxProcesses)
+        return;
+    std::lock_guard g(d_->lock);
+    Impl::Slot& s = d_->users[process];
+    s.fn.store(nullptr, std::memory_order_release);
+    s.generation.store(0, std::memory_order_release);
+    const std::uint64_t started = d_->cycleStart.load(std::memory_order_acquire);
+    for (int i = 0; i < 1000 && d_->current.load() && d_->cycleEnd.load(std::memory_order_acquire) < started; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s.arg = nullptr;
+    s.used = false;
+}
+
+int PLJackClient::addListener(std::function<void()> changed)
+{
+    std::lock_guard g(d_->listenLock);
+    const int id = d_->nextListener++;
+    d_->listeners.insert(id, std::move(changed));
+    return id;
+}
+
+void PLJackClient::removeListener(int listener)
+{
+    std::lock_guard g(d_->listenLock);
+    d_->listeners.remove(listener);
+}
