@@ -58,9 +58,6 @@ const QHash<QString, QString> kWaitingForSubsystems = {
     {"Input.uiItemTypeNameForValueRef", "the OSCQuery client, which builds UI items for remote values"},
     {"UIItems.resolveOSCSendDrop", "the OSCQuery client's server browser"},
     {"Audio.makeDeviceTaps", "the audio device tap controller (devices get no waveform and FFT taps until it comes)"},
-    {"Audio.audioClippingProtection", "the layer audio stage's clipping-protection flag (mixes limit until it comes)"},
-    {"Audio.isInternalOnly", "the layer audio stage's internal-only output (mixes take every layer until it comes)"},
-    {"Audio.makeMonitorOutput", "the layer audio stage's device output (monitors play nowhere until it comes)"},
 };
 
 struct Declared {
