@@ -12,6 +12,10 @@
 
 namespace {
 
+// The core whose render runs on this thread: a stop from inside its own render (the last
+// reference to a stage dropped on the IO thread) must not wait for itself.
+thread_local const void* tlsRenderingCore = nullptr;
+
 PLAudioFormat planarFormatOf(const std::shared_ptr<PLAudioDevice>& device)
 {
     double rate = 48000;
@@ -37,8 +41,11 @@ public:
     {
         (void)device;
         busy_.fetch_add(1);
+        const void* outer = tlsRenderingCore;
+        tlsRenderingCore = this;
         if (active_.load())
             render(buffer, atTime);
+        tlsRenderingCore = outer;
         busy_.fetch_sub(1);
     }
 
@@ -53,6 +60,8 @@ public:
     void deactivate()
     {
         active_.store(false);
+        if (tlsRenderingCore == this)
+            return;
         while (busy_.load() > 0)
             std::this_thread::yield();
     }

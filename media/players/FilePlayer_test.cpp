@@ -166,6 +166,32 @@ TEST_F(PlayerFixture, SnapshotRoundTripAndTolerantLoad)
     EXPECT_EQ(player->createSnapshot().value("path"), QVariant());
 }
 
+TEST_F(PlayerFixture, TheAudioStageTravelsInTheSnapshot)
+{
+    auto stage = player->audioController();
+    ASSERT_NE(stage, nullptr);
+    stage->setVolume(0.25);
+    const QVariantMap snap = player->createSnapshot();
+    ASSERT_TRUE(snap.contains("audioController"));
+    EXPECT_TRUE(snap.value("audioController").toMap().contains("volumeSlider"));
+
+    stage->setVolume(1.0);
+    player->loadSnapshot(snap);
+    ASSERT_TRUE(settle());
+    EXPECT_DOUBLE_EQ(stage->appliedVolume(), 0.25);
+
+    // Older snapshots kept the stage's keys in the movie player's dictionary ("srcQT" in turn
+    // under "qtSourceController").
+    const QVariantMap slider = snap.value("audioController").toMap().value("volumeSlider").toMap();
+    for (const QVariantMap& older : {QVariantMap{{"srcAVF", QVariantMap{{"volumeSlider", slider}}}},
+                                     QVariantMap{{"srcQT", QVariantMap{{"qtSourceController", QVariantMap{{"volumeSlider", slider}}}}}}}) {
+        stage->setVolume(1.0);
+        player->loadSnapshot(older);
+        ASSERT_TRUE(settle());
+        EXPECT_DOUBLE_EQ(stage->appliedVolume(), 0.25) << older.firstKey().toStdString();
+    }
+}
+
 TEST_F(PlayerFixture, AttributesReachSizeAndRate)
 {
     EXPECT_TRUE(player->fileAttributes().isEmpty()) << "no player, no attributes";

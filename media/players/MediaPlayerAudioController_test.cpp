@@ -136,6 +136,8 @@ protected:
         device = std::make_shared<FakeOutputDevice>(QStringLiteral("Fake Out"), QStringLiteral("fake:out"), 2);
         wide = std::make_shared<FakeOutputDevice>(QStringLiteral("Wide Out"), QStringLiteral("fake:wide"), 4);
         auto& registry = PLAudioManager::defaultManager();
+        for (const auto& d : {device, wide})
+            d->setMirxName(registry.uniqueNameForDeviceNamed(d->deviceName()));
         registry.addOutputDevice(device);
         registry.addOutputDevice(wide);
         registry.setDefaultOutputDeviceUID(device->deviceUID());
@@ -461,4 +463,45 @@ TEST_F(Stage, SnapshotsAndAttributesRoundTrip)
 
     for (auto& s : {restored, older, clip})
         s->prepareToBeDeleted();
+}
+
+// The last reference to a stage may go on its output's own thread (the stage was never torn
+// down): it tears itself down there without waiting for itself.
+TEST_F(Stage, AStageReleasedOnItsOutputThreadTearsDownThere)
+{
+    class Dropper : public ConstantProvider {
+    public:
+        Dropper() : ConstantProvider(0.5f) {}
+        bool renderAudioToBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* time) override
+        {
+            std::shared_ptr<MediaPlayerAudioController> last;
+            {
+                std::lock_guard g(keepLock);
+                last = std::move(keep);
+            }
+            return ConstantProvider::renderAudioToBuffer(buffer, time);
+        }
+        std::mutex keepLock;
+        std::shared_ptr<MediaPlayerAudioController> keep;
+    };
+    for (const bool internalOnly : {false, true}) {
+        SCOPED_TRACE(internalOnly);
+        auto doomed = MediaPlayerAudioController::create();
+        doomed->setLayerMode(true);
+        if (internalOnly)
+            doomed->setAudioOutputName(QStringLiteral("<Internal Only>"));
+        auto provider = std::make_shared<Dropper>();
+        doomed->setAudioProvider(provider);
+        doomed->applyAudioOutput();
+        ASSERT_TRUE(doomed->outputRunning());
+        std::weak_ptr<MediaPlayerAudioController> weak = doomed;
+        {
+            std::lock_guard g(provider->keepLock);
+            provider->keep = std::move(doomed);
+        }
+        if (!internalOnly)
+            device->pull();
+        EXPECT_TRUE(PLWaitFor([&] { return weak.expired(); }));
+        EXPECT_EQ(device->totalOutputs(), 0u) << "the stage left the device";
+    }
 }

@@ -3,9 +3,18 @@
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/audio/PLAudioTime.h"
 #include "platform/basics/PLThreadLoop.h"
+#include "platform/foundation/MainThread.h"
 
 #include <cmath>
 #include <cstring>
+
+namespace {
+
+// The output whose block runs on this thread: stopping it from inside its block (the last
+// reference to a stage dropped there) must neither wait for nor destroy its own thread.
+thread_local const void* tlsTickingOutput = nullptr;
+
+} // namespace
 
 // What one start owns; the loop thread is its only user while it runs.
 struct PLHostClockAudioOutput::Run {
@@ -60,14 +69,18 @@ void PLHostClockAudioOutput::startOutputWithBlock(Block block)
     if (!run->buffer)
         return;
     run_ = run;
-    loop_ = std::make_unique<PLThreadLoop>(double(kFramesPerBuffer) / sampleRate_, [run] { run->tick(); });
+    loop_ = std::make_shared<PLThreadLoop>(double(kFramesPerBuffer) / sampleRate_, [run, self = this] {
+        tlsTickingOutput = self;
+        run->tick();
+        tlsTickingOutput = nullptr;
+    });
     loop_->start();
     running_.store(true);
 }
 
 void PLHostClockAudioOutput::stop()
 {
-    std::unique_ptr<PLThreadLoop> loop;
+    std::shared_ptr<PLThreadLoop> loop;
     std::shared_ptr<Run> run;
     {
         std::lock_guard g(lock_);
@@ -75,7 +88,11 @@ void PLHostClockAudioOutput::stop()
         run = std::move(run_);
         running_.store(false);
     }
+    if (!loop)
+        return;
     // Waits for the call in progress, outside the lock so a block may read the settings.
-    if (loop)
-        loop->stopAndWaitUntilDone();
+    loop->stopAndWaitUntilDone();
+    if (tlsTickingOutput == this)
+        runOnMain([loop, run] {});   // the thread ends after this call; it is released elsewhere
+
 }

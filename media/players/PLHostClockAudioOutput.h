@@ -37,6 +37,6 @@ private:
     double sampleRate_ = kPLHostClockAudioDefaultSampleRate;
     uint32_t channelCount_ = kPLHostClockAudioDefaultChannelCount;
     std::shared_ptr<Run> run_;
-    std::unique_ptr<PLThreadLoop> loop_;
+    std::shared_ptr<PLThreadLoop> loop_;
     std::atomic<bool> running_{false};
 };

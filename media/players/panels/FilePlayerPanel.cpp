@@ -5,6 +5,7 @@
 #include "media/players/MediaPlayerReceiver.h"
 #include "media/players/movie/MediaPlayerAVF.h"
 #include "media/players/panels/MediaPlayerAVFPanel.h"
+#include "media/players/panels/MediaPlayerAudioControllerPanel.h"
 #include "media/players/panels/MediaPlayerIMGPanel.h"
 #include "media/players/panels/MediaPlayerReceiverPanel.h"
 #include "platform/foundation/MainThread.h"
@@ -79,6 +80,8 @@ FilePlayerPanel::FilePlayerPanel(const std::shared_ptr<FilePlayer>& player, QWid
     row->addWidget(sourcesPopUp_, 1);
     row->addWidget(ejectButton_);
     layout->addLayout(row);
+    audioPanel_ = new MediaPlayerAudioControllerPanel(player->audioController(), this);
+    layout->addWidget(audioPanel_);
     setMinimumSize(player->minViewSize().toSize());
 
     player->sourcesPopUpButton()->addView(sourcesPopUp_);
