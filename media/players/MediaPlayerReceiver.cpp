@@ -174,10 +174,7 @@ void MediaPlayerReceiver::startUp()
         if (p->_requestFollowsFile())
             p->_applyAudioSourceSelection();
         else
-            runOnMain([weak] {
-                if (auto q = weak.lock(); q && !q->deleted())
-                    q->_refreshMenuForClip();
-            });
+            p->queueOnMain(&MediaPlayerReceiver::_refreshMenuForClip);
     }));
     observers_.emplace_back(nc.addMainThreadObserver(MirxLiveSourceAudioDefaultsChangedNotification, nullptr, [weak](const PLNotification&) {
         auto p = weak.lock();
@@ -215,6 +212,15 @@ void MediaPlayerReceiver::prepareToBeDeleted()
         receiver_->prepareToBeDeleted();
     if (auto file = currentFile_.exchange(nullptr))
         file->removeDelegate(this);
+}
+
+void MediaPlayerReceiver::queueOnMain(void (MediaPlayerReceiver::*fn)())
+{
+    const std::weak_ptr<MediaPlayerReceiver> weak = self();
+    runOnMain([weak, fn] {
+        if (auto p = weak.lock(); p && !p->deleted())
+            ((*p).*fn)();
+    });
 }
 
 // ---------------------------------------------------------------- items
@@ -275,13 +281,8 @@ void MediaPlayerReceiver::loadFile(const std::shared_ptr<PLFile>& file, const st
         const bool hadFile = currentFile() != nullptr;
         dropCurrentFile();
         outcome = LoadOutcome::cancelled;
-        if (hadFile) {
-            const std::weak_ptr<MediaPlayerReceiver> weak = self();
-            runOnMain([weak] {
-                if (auto p = weak.lock(); p && !p->deleted())
-                    p->_clearProviderAndDeferDetach();
-            });
-        }
+        if (hadFile)
+            queueOnMain(&MediaPlayerReceiver::_clearProviderAndDeferDetach);
     }
     if (auto fp = filePlayer()) {
         fp->setCleanApertureSettings(QRectF(0, 0, 1, 1));
@@ -366,11 +367,7 @@ void MediaPlayerReceiver::fileWillBeDeleted(PLFile* file)
     if (file && currentFile().get() == file) {
         currentFile_.store(nullptr);
         receiver_->setName(QString());
-        const std::weak_ptr<MediaPlayerReceiver> weak = self();
-        runOnMain([weak] {
-            if (auto p = weak.lock(); p && !p->deleted())
-                p->_clearProviderAndDeferDetach();
-        });
+        queueOnMain(&MediaPlayerReceiver::_clearProviderAndDeferDetach);
     }
     updateCurrentLabel();
 }
@@ -597,11 +594,7 @@ void MediaPlayerReceiver::updateCurrentLabel()
     if (deleted())
         return;
     if (!isMainThread()) {
-        const std::weak_ptr<MediaPlayerReceiver> weak = self();
-        runOnMain([weak] {
-            if (auto p = weak.lock(); p && !p->deleted())
-                p->updateCurrentLabel();
-        });
+        queueOnMain(&MediaPlayerReceiver::updateCurrentLabel);
         return;
     }
     const auto sender = receiver_->sender();
@@ -688,11 +681,7 @@ void MediaPlayerReceiver::_rebuildAudioSourceMenu()
     if (deleted())
         return;
     if (!isMainThread()) {
-        const std::weak_ptr<MediaPlayerReceiver> weak = self();
-        runOnMain([weak] {
-            if (auto p = weak.lock(); p && !p->deleted())
-                p->_rebuildAudioSourceMenu();
-        });
+        queueOnMain(&MediaPlayerReceiver::_rebuildAudioSourceMenu);
         return;
     }
     auto menu = PLMenuRep::create();
@@ -757,11 +746,7 @@ void MediaPlayerReceiver::_rebuildAudioSourceChannelsMenu()
     if (deleted())
         return;
     if (!isMainThread()) {
-        const std::weak_ptr<MediaPlayerReceiver> weak = self();
-        runOnMain([weak] {
-            if (auto p = weak.lock(); p && !p->deleted())
-                p->_rebuildAudioSourceChannelsMenu();
-        });
+        queueOnMain(&MediaPlayerReceiver::_rebuildAudioSourceChannelsMenu);
         return;
     }
     const auto current = audioSourceChannelSelection() ? audioSourceChannelSelection() : PLAudioChannelSelection::automaticSelection();
@@ -859,11 +844,7 @@ void MediaPlayerReceiver::audioSourceChannelsMenuUsed()
     }
     setAudioSourceChannelSelection(selection);
     audioProvider_->setInputChannelSelection(selection);
-    const std::weak_ptr<MediaPlayerReceiver> weak = self();
-    runOnMain([weak] {
-        if (auto p = weak.lock(); p && !p->deleted())
-            p->_syncProviderPublication();
-    });
+    queueOnMain(&MediaPlayerReceiver::_syncProviderPublication);
 }
 
 // ---------------------------------------------------------------- snapshot and attributes
