@@ -23,7 +23,11 @@ class LiveInputOverJack : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        sine = std::make_unique<JackSineClient>(ownName("MirxSine").constData(), 0.5f);
+        // The server may still be starting.
+        PLWaitFor([&] {
+            sine = std::make_unique<JackSineClient>(ownName("MirxSine").constData(), 0.5f);
+            return sine->ok();
+        });
         if (!sine->ok())
             GTEST_SKIP() << "no JACK server runs (JACK_DEFAULT_SERVER=" << qgetenv("JACK_DEFAULT_SERVER").constData() << ")";
         uid = QStringLiteral("jack:") + sine->clientName();

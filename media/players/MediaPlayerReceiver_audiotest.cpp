@@ -23,9 +23,15 @@ QByteArray ownName(const char* base) { return QStringLiteral("%1-%2").arg(QLatin
 
 TEST(ReceiverOnJack, ALayerPlaysAnotherProgramsSineAtItsVolume)
 {
-    JackSineClient sine(ownName("MirxRecvSine").constData(), 0.5f);
+    // The server may still be starting.
+    std::unique_ptr<JackSineClient> sineClient;
+    ASSERT_TRUE(PLWaitFor([&] {
+        sineClient = std::make_unique<JackSineClient>(ownName("MirxRecvSine").constData(), 0.5f);
+        return sineClient->ok();
+    })) << "no JACK server runs (JACK_DEFAULT_SERVER=" << qgetenv("JACK_DEFAULT_SERVER").constData() << ")";
+    JackSineClient& sine = *sineClient;
     PLAudioJackTestReader reader(ownName("MirxRecvReader").constData());
-    ASSERT_TRUE(sine.ok() && reader.ok()) << "no JACK server runs (JACK_DEFAULT_SERVER=" << qgetenv("JACK_DEFAULT_SERVER").constData() << ")";
+    ASSERT_TRUE(reader.ok());
     auto controller = std::make_unique<PLBuiltInAudioDevicesController>(std::make_shared<PLJackBackend>(QStringLiteral("MirxRecvTest")));
     const QString sineUID = QStringLiteral("jack:") + sine.clientName();
     std::shared_ptr<PLAudioDevice> out;
