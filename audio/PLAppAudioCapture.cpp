@@ -249,20 +249,34 @@ PLAppAudioCaptureService::Token PLAppAudioCaptureService::addChangeHandler(std::
 
 void PLAppAudioCaptureService::removeChangeHandler(Token token)
 {
-    std::lock_guard g(lock_);
-    handlers_.erase(token);
+    {
+        std::lock_guard g(lock_);
+        handlers_.erase(token);
+    }
+    std::lock_guard wait(calling_);
 }
 
 void PLAppAudioCaptureService::changed()
 {
-    std::vector<std::function<void()>> calls;
+    std::lock_guard calling(calling_);
+    std::vector<Token> tokens;
     {
         std::lock_guard g(lock_);
         for (const auto& [t, h] : handlers_)
-            calls.push_back(h);
+            tokens.push_back(t);
     }
-    for (const auto& h : calls)
+    // Each is looked up again: an earlier one may have removed it.
+    for (Token t : tokens) {
+        std::function<void()> h;
+        {
+            std::lock_guard g(lock_);
+            const auto it = handlers_.find(t);
+            if (it == handlers_.end())
+                continue;
+            h = it->second;
+        }
         h();
+    }
 }
 
 std::unique_ptr<PLAppAudioCapture> PLAppAudioCaptureService::open(PLAppAudioCapture::Kind kind, qint64 processID, PLAppAudioBlockCallback block,

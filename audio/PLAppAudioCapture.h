@@ -72,6 +72,8 @@ public:
 
     using Token = std::uint64_t;
     Token addChangeHandler(std::function<void()> handler);
+    // Once it returns the handler is not running and is not called again (from within a handler
+    // it returns at once).
     void removeChangeHandler(Token token);
 
     // A capture that may have no stream yet (refresh() says whether it opened what it should).
@@ -91,6 +93,7 @@ private:
 
     std::shared_ptr<PLAudioBackend> backend_;
     mutable std::mutex lock_;   // handlers_
+    std::recursive_mutex calling_;   // held while the handlers run
     std::map<Token, std::function<void()>> handlers_;
     Token nextToken_ = 1;
 };

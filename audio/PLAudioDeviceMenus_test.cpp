@@ -4,7 +4,7 @@
 
 #include "audio/PLAudioInputRecents.h"
 #include "platform/foundation/UserDefaults.h"
-#include "tests/FakeAudioDevice.h"
+#include "audio/tests/InputMenuDevices.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
 #include "ui/workspace/models/PLMenuRep.h"
 
@@ -37,16 +37,16 @@ struct InputMenu : ::testing::Test {
     void SetUp() override { UserDefaults::standardUserDefaults().removeObjectForKey(PLAudioInputRecents::kDefaultsKey); }
     void TearDown() override
     {
-        FakeAudioDevice::unregisterAll();
+        InputMenuDevices::unregisterAll();
         UserDefaults::standardUserDefaults().removeObjectForKey(PLAudioInputRecents::kDefaultsKey);
     }
 };
 
-const FakeAudioDevice::Spec kSystemInput{"<System Input>", "sys-in", "Defaults", true};
-const FakeAudioDevice::Spec kMicA{"Mic A", "mic-a"};
-const FakeAudioDevice::Spec kMicB{"Mic B", "mic-b"};
-const FakeAudioDevice::Spec kHidden{"Hidden Tap", "hidden", "Layers", false, true};
-const FakeAudioDevice::Spec kUntyped{"Loose", "loose", nullptr};
+const InputMenuDevices::Spec kSystemInput{"<System Input>", "sys-in", "Defaults"};
+const InputMenuDevices::Spec kMicA{"Mic A", "mic-a"};
+const InputMenuDevices::Spec kMicB{"Mic B", "mic-b"};
+const InputMenuDevices::Spec kHidden{"Hidden Tap", "hidden", "Layers", true};
+const InputMenuDevices::Spec kUntyped{"Loose", "loose", ""};
 
 QVariantMap recent(const char* uid, const char* name)
 {
@@ -62,7 +62,7 @@ TEST_F(InputMenu, ShapeForDevicesAndRecents)
 {
     struct Case {
         const char* what;
-        QList<FakeAudioDevice::Spec> devices;
+        QList<InputMenuDevices::Spec> devices;
         QVariantList recents;
         bool includeNone;
         const char* expected;
@@ -99,9 +99,9 @@ TEST_F(InputMenu, ShapeForDevicesAndRecents)
          "Recent Sources/-2! | Mic A/2! | - | Audio Inputs/-3[Mic A/2] | - | Clear Recent Sources/-4"},
     };
     for (const Case& c : cases) {
-        FakeAudioDevice::unregisterAll();
+        InputMenuDevices::unregisterAll();
         for (const auto& s : c.devices)
-            FakeAudioDevice::registered(s);
+            InputMenuDevices::registered(s);
         UserDefaults::standardUserDefaults().setObject(c.recents, PLAudioInputRecents::kDefaultsKey);
         const auto menu = PLAudioDeviceMenus::menuRepForInputs(PLAudioManager::defaultManager(), c.includeNone);
         EXPECT_EQ(shape(menu).toStdString(), c.expected) << c.what;
@@ -112,7 +112,7 @@ TEST_F(InputMenu, ShapeForDevicesAndRecents)
 
 TEST_F(InputMenu, ItemsCarryTheDeviceIdentity)
 {
-    const auto mic = FakeAudioDevice::registered(kMicA);
+    const auto mic = InputMenuDevices::registered(kMicA);
     UserDefaults::standardUserDefaults().setObject(QVariantList{recent("gone", "Gone Mic")},
                                                    PLAudioInputRecents::kDefaultsKey);
     const auto menu = PLAudioDeviceMenus::menuRepForInputs(PLAudioManager::defaultManager());
@@ -121,7 +121,8 @@ TEST_F(InputMenu, ItemsCarryTheDeviceIdentity)
     ASSERT_TRUE(item);
     EXPECT_EQ(item->title(), QStringLiteral("Mic A"));
     EXPECT_EQ(item->tag(), 2);
-    EXPECT_EQ(item->toolTip(), QStringLiteral("tip of Mic A"));
+    EXPECT_FALSE(mic->deviceToolTip().isEmpty());
+    EXPECT_EQ(item->toolTip(), mic->deviceToolTip());
     EXPECT_EQ(item->image().size(), QSize(16, 12));   // the thumbnail, 16 wide in proportion
 
     const auto missing = menu->hierItemWithRepresentedObject(QStringLiteral("gone"));
@@ -139,9 +140,9 @@ TEST_F(InputMenu, ItemsCarryTheDeviceIdentity)
 TEST_F(InputMenu, FlatDeviceMenuSeparatesTypes)
 {
     const QList<std::shared_ptr<PLAudioDevice>> devices = {
-        std::make_shared<FakeAudioDevice>(FakeAudioDevice::Spec{"Out 1", "o1", "Hardware"}),
-        std::make_shared<FakeAudioDevice>(FakeAudioDevice::Spec{"Out 2", "o2", "Hardware"}),
-        std::make_shared<FakeAudioDevice>(FakeAudioDevice::Spec{"Layer", "l", "Layers"}),
+        InputMenuDevices::make(InputMenuDevices::Spec{"Out 1", "o1", "Hardware"}),
+        InputMenuDevices::make(InputMenuDevices::Spec{"Out 2", "o2", "Hardware"}),
+        InputMenuDevices::make(InputMenuDevices::Spec{"Layer", "l", "Layers"}),
     };
     EXPECT_EQ(shape(PLAudioDeviceMenus::menuRepForDevices(devices, true)),
               QStringLiteral("No Audio/0 | - | Out 1/2 | Out 2/2 | - | Layer/2"));
@@ -152,8 +153,8 @@ TEST_F(InputMenu, FlatDeviceMenuSeparatesTypes)
 TEST_F(InputMenu, LookupsByUIDOrName)
 {
     const QList<std::shared_ptr<PLAudioDevice>> devices = {
-        std::make_shared<FakeAudioDevice>(kMicA), std::make_shared<FakeAudioDevice>(kHidden),
-        std::make_shared<FakeAudioDevice>(kMicB)};
+        InputMenuDevices::make(kMicA), InputMenuDevices::make(kHidden),
+        InputMenuDevices::make(kMicB)};
     EXPECT_EQ(PLAudioDeviceMenus::inputDeviceWithUID(QStringLiteral("mic-b"), QString(), devices), devices[2]);
     EXPECT_EQ(PLAudioDeviceMenus::inputDeviceWithUID(QStringLiteral("nope"), QStringLiteral("Mic A"), devices), nullptr);
     EXPECT_EQ(PLAudioDeviceMenus::inputDeviceWithUID(QString(), QStringLiteral("Mic A"), devices), devices[0]);
@@ -163,7 +164,7 @@ TEST_F(InputMenu, LookupsByUIDOrName)
 
 TEST_F(InputMenu, PopUpOperations)
 {
-    FakeAudioDevice::registered(kMicA);
+    InputMenuDevices::registered(kMicA);
     auto withRecents = [&](bool recents) {
         UserDefaults::standardUserDefaults().setObject(recents ? QVariantList{recent("mic-a", "Mic A")} : QVariantList{},
                                                        PLAudioInputRecents::kDefaultsKey);
@@ -192,7 +193,7 @@ TEST_F(InputMenu, PopUpOperations)
 
 TEST_F(InputMenu, RetitleFollowsARename)
 {
-    FakeAudioDevice::registered(kMicA);
+    InputMenuDevices::registered(kMicA);
     UserDefaults::standardUserDefaults().setObject(QVariantList{recent("mic-a", "Mic A")}, PLAudioInputRecents::kDefaultsKey);
     struct Case {
         const char* what;

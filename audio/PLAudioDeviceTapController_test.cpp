@@ -2,6 +2,7 @@
 
 #include "audio/PLAudioDevice.h"
 #include "audio/PLAudioFFT.h"
+#include "audio/PLAudioManager.h"
 #include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSend.h"
 #include "libs/dsp/DSPSignalData.h"
@@ -146,4 +147,21 @@ TEST(PLAudioFFT, ASineShowsAtItsBin)
     EXPECT_DOUBLE_EQ(peak.x(), freq);
     EXPECT_NEAR(peak.y(), std::log10(freq), 0.01);   // amplitude 1 times log10 of the frequency
     EXPECT_LT(results->resultsArray[100].y(), 0.01);
+}
+
+TEST(PLAudioDeviceTapControllerSeam, ListedInputsGetTheirTaps)
+{
+    PLAudioDeviceTapController::installDeviceTapsSeam();
+    auto device = std::make_shared<PLAudioDevice>(QStringLiteral("Seam Mic"), QStringLiteral("seam-mic"));
+    device->setMirxName(QStringLiteral("Seam Mic"));
+    device->setInputFormat(PLAudioPCMBuffer::standardFormat(48000, 2));
+    auto& manager = PLAudioManager::defaultManager();
+    manager.addInputDevice(device);
+    EXPECT_NE(std::dynamic_pointer_cast<PLAudioDeviceTapController>(device->tapController()), nullptr);
+    EXPECT_NE(PLTapSend::findTapNamed(QStringLiteral("Seam Mic-Wave")), nullptr);
+    EXPECT_NE(PLTapSend::findTapNamed(QStringLiteral("Seam Mic-FFT")), nullptr);
+    manager.removeDevice(device);
+    device->prepareToBeDeleted();
+    EXPECT_EQ(PLTapSend::findTapNamed(QStringLiteral("Seam Mic-Wave")), nullptr);
+    PLAudioDeviceTapsSeams::makeDeviceTaps.reset();
 }

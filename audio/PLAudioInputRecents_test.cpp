@@ -5,7 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/PLWaitFor.h"
-#include "tests/FakeAudioDevice.h"
+#include "audio/tests/InputMenuDevices.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +22,15 @@ struct Recents : ::testing::Test {
     void TearDown() override
     {
         NotificationCenter::defaultCenter().removeObserver(token);
-        FakeAudioDevice::unregisterAll();
+        InputMenuDevices::unregisterAll();
         defaults().removeObjectForKey(PLAudioInputRecents::kDefaultsKey);
     }
     static UserDefaults& defaults() { return UserDefaults::standardUserDefaults(); }
     // Runs what is queued on main (the coalesced notification).
     static void flush() { PLWaitFor([] { return false; }, std::chrono::milliseconds(20)); }
-    static std::shared_ptr<FakeAudioDevice> dev(const char* name, const char* uid, bool defaults = false, bool hidden = false)
+    static std::shared_ptr<PLAudioDevice> dev(const char* name, const char* uid, bool defaults = false, bool hidden = false)
     {
-        return std::make_shared<FakeAudioDevice>(FakeAudioDevice::Spec{name, uid, "Audio Inputs", defaults, hidden});
+        return InputMenuDevices::make(InputMenuDevices::Spec{name, uid, defaults ? "Defaults" : "Audio Inputs", hidden});
     }
     static QStringList names()
     {
@@ -64,7 +64,7 @@ TEST_F(Recents, NotedMostRecentFirstAtMostFive)
 
 TEST_F(Recents, DevicesThatAreNeverNoted)
 {
-    const std::shared_ptr<FakeAudioDevice> devices[] = {dev("Sys", "sys", true), dev("Hidden", "h", false, true),
+    const std::shared_ptr<PLAudioDevice> devices[] = {dev("Sys", "sys", true), dev("Hidden", "h", false, true),
                                                         dev("", "")};
     PLAudioInputRecents::noteInputDeviceChosen(nullptr);
     for (const auto& d : devices)
@@ -98,7 +98,7 @@ TEST_F(Recents, MalformedEntriesAreSkippedAndDroppedOnTheNextNote)
 
 TEST_F(Recents, NoteByUIDResolvesThroughTheRegistry)
 {
-    FakeAudioDevice::registered({"Mic", "mic"});
+    InputMenuDevices::registered({"Mic", "mic"});
     PLAudioInputRecents::noteInputDeviceChosenWithUID(PLAudioManager::defaultManager(), QStringLiteral("missing"), QString());
     EXPECT_TRUE(names().isEmpty());
     PLAudioInputRecents::noteInputDeviceChosenWithUID(PLAudioManager::defaultManager(), QStringLiteral("mic"), QString());

@@ -57,11 +57,7 @@ std::shared_ptr<PLLayerMixAudioDevice> PLLayerMixAudioDevice::createWithCanvas(c
     if (!mixer)
         return nullptr;
     auto device = std::make_shared<PLLayerMixAudioDevice>(Key(), canvas, true, std::move(mixer));
-    const QString name = PLAudioManager::defaultManager().uniqueNameForDeviceNamed(canvasDeviceName());
-    device->setDeviceName(name);
-    device->setMirxName(name);
-    device->setDeviceUID(canvasDeviceUID());
-    device->_setUp();
+    device->_setUp(canvasDeviceName(), canvasDeviceUID());
     return device;
 }
 
@@ -75,12 +71,7 @@ std::shared_ptr<PLLayerMixAudioDevice> PLLayerMixAudioDevice::createWithGroup(co
     if (!mixer)
         return nullptr;
     auto device = std::make_shared<PLLayerMixAudioDevice>(Key(), group, false, std::move(mixer));
-    const QString name = PLAudioManager::defaultManager().uniqueNameForDeviceNamed(
-        PLLayerAudioDevice::deviceNameForLayerNamed(named, false));
-    device->setDeviceName(name);
-    device->setMirxName(name);
-    device->setDeviceUID(deviceUIDForGroupNamed(named));
-    device->_setUp();
+    device->_setUp(PLLayerAudioDevice::deviceNameForLayerNamed(named, false), deviceUIDForGroupNamed(named));
     return device;
 }
 
@@ -100,8 +91,12 @@ PLLayerMixAudioDevice::~PLLayerMixAudioDevice()
     observers_.clear();
 }
 
-void PLLayerMixAudioDevice::_setUp()
+void PLLayerMixAudioDevice::_setUp(const QString& name, const QString& uid)
 {
+    const QString unique = PLAudioManager::defaultManager().uniqueNameForDeviceNamed(name);
+    setDeviceName(unique);
+    setMirxName(unique);
+    setDeviceUID(uid);
     const auto self = std::static_pointer_cast<PLLayerMixAudioDevice>(shared_from_this());
     mixer_->setDelegate(std::shared_ptr<LayerAudioMixerDelegate>(self, static_cast<LayerAudioMixerDelegate*>(this)));
     const std::weak_ptr<PLLayerMixAudioDevice> weak = self;
@@ -363,7 +358,9 @@ void PLLayerMixAudioDevice::prepareToBeDeleted()
     if (isMainThread()) {
         _updateMembership();
     } else if (!deallocating_.load()) {
-        const auto self = std::static_pointer_cast<PLLayerMixAudioDevice>(shared_from_this());
-        runOnMain([self] { self->_updateMembership(); });
+        // Being destroyed elsewhere there is nobody left to hold: the members go with the device,
+        // and the layer devices hold them only weakly.
+        if (auto self = std::static_pointer_cast<PLLayerMixAudioDevice>(weak_from_this().lock()))
+            runOnMain([self] { self->_updateMembership(); });
     }
 }

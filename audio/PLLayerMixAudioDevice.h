@@ -101,8 +101,9 @@ public:
 protected:
     // Extra mixer keys after the layers; a mixer when the device wants members, else null.
     virtual std::vector<LayerAudioMixer::Key> extraMemberKeysForMixer(const std::shared_ptr<LayerAudioMixer>& mixer);
-    // The common set-up once shared: delegate, observers, first update.
-    void _setUp();
+    // The common set-up once shared: the manager's unique form of the name, the UID, the mixer's
+    // delegate, the observers and a first update.
+    void _setUp(const QString& name, const QString& uid);
     bool running() const;
 
 private:

@@ -6,11 +6,11 @@
 #include "audio/PLAudioManager.h"
 #include "audio/PLCanvasAudioDevices.h"
 #include "audio/PLOtherAppsAndMainOutputAudioDevice.h"
+#include "audio/tests/LayerMixTestSupport.h"
 #include "control/routing/PLAssociatedAudioSource.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/foundation/NotificationCenter.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -59,29 +59,6 @@ private:
     bool group_;
 };
 
-class FakeCanvas : public LayerTreeItem {
-public:
-    FakeCanvas() : LayerTreeItem(false), members(std::make_shared<CanvasLayerArray>()) {}
-    QString layerName() const override { return QStringLiteral("Canvas"); }
-    bool groupFlag() const override { return false; }
-    bool isCanvas() const override { return true; }
-    std::shared_ptr<CanvasLayerArray> layerArray() const override { return members; }
-    std::shared_ptr<CanvasLayerArray> members;
-};
-
-class Listener : public PLAudioInputDeviceDelegate {
-public:
-    void audioDeviceDidReceiveAudioBuffer(PLAudioDevice*, const PLAudioPCMBuffer& buffer, const PLAudioTime*) override
-    {
-        for (uint32_t i = 0; i < buffer.frameLength(); ++i) {
-            left.push_back(buffer.floatChannelData()[0][i]);
-            right.push_back(buffer.floatChannelData()[1][i]);
-        }
-    }
-    void audioDeviceWasRemoved(PLAudioDevice*) override {}
-    std::vector<float> left, right;
-};
-
 QStringList memberNames(const PLLayerMixAudioDevice& mix)
 {
     QStringList names;
@@ -101,7 +78,7 @@ struct MixFixture : ::testing::Test {
         loopToken = NotificationCenter::defaultCenter().addObserver(
             QStringLiteral("LiveInputAudioLoopStateChangedNotification"), nullptr, [this](const PLNotification&) { ++loopPosts; });
         // Canvas: A, G (B, C), D.
-        canvas = std::make_shared<FakeCanvas>();
+        canvas = std::make_shared<TestMixCanvas>();
         a = FakeLayer::sound("A");
         b = FakeLayer::sound("B");
         c = FakeLayer::sound("C");
@@ -125,12 +102,6 @@ struct MixFixture : ::testing::Test {
         mixes.push_back(mix);
         return mix;
     }
-    // Runs the queued membership updates.
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-    }
     void deliver(FakeLayer& layer, float value, uint32_t frames, double at)
     {
         auto buffer = PLAudioPCMBuffer::create(LayerAudioTap::publishedFormat(), frames);
@@ -141,7 +112,7 @@ struct MixFixture : ::testing::Test {
         layer.device->layerAudioTap(layer.tap.get(), *buffer, at);
     }
 
-    std::shared_ptr<FakeCanvas> canvas;
+    std::shared_ptr<TestMixCanvas> canvas;
     std::shared_ptr<FakeLayer> a, b, c, d, g;
     std::vector<std::shared_ptr<PLLayerMixAudioDevice>> mixes;
     NotificationCenter::Token loopToken = 0;
@@ -185,16 +156,16 @@ TEST_F(MixFixture, MembersFollowTheTreeWhileListenedTo)
 {
     auto main = track(PLLayerMixAudioDevice::createWithCanvas(canvas, [this] { return now; }));
     auto group = track(PLLayerMixAudioDevice::createWithGroup(g, "G"));
-    settle();
+    settleMixUpdates();
     // Idle: no members, but the stages are tracked.
     EXPECT_TRUE(memberNames(*main).isEmpty());
     EXPECT_EQ(main->layerAudioStages().size(), 4);
     EXPECT_EQ(group->layerAudioStages().size(), 2);
 
-    auto ears = std::make_shared<Listener>();
+    auto ears = std::make_shared<TestMixListener>();
     main->addInputDelegate(ears);
     group->addInputDelegate(ears);
-    settle();
+    settleMixUpdates();
     EXPECT_TRUE(main->inputRunning());
     EXPECT_EQ(memberNames(*main), (QStringList{"A", "B", "C", "D"}));
     EXPECT_EQ(memberNames(*group), (QStringList{"B", "C"}));
@@ -217,7 +188,7 @@ TEST_F(MixFixture, MembersFollowTheTreeWhileListenedTo)
         group->setIncludesInternalOnlyLayers(s.groupIncludes);
         main->setIncludesInternalOnlyLayers(true);   // ignored for the canvas
         NotificationCenter::defaultCenter().post(QStringLiteral("MediaPlayerAudioControllerInternalOnlyChangedNotification"));
-        settle();
+        settleMixUpdates();
         EXPECT_EQ(memberNames(*main), s.main) << s.what;
         EXPECT_EQ(memberNames(*group), s.group) << s.what;
     }
@@ -226,11 +197,11 @@ TEST_F(MixFixture, MembersFollowTheTreeWhileListenedTo)
     canvas->members->lockRemoveObjectAtIndex(0);
     c->device->prepareToBeDeleted();
     NotificationCenter::defaultCenter().post(QStringLiteral("CanvasLayersChangedNotification"));
-    settle();
+    settleMixUpdates();
     EXPECT_EQ(memberNames(*main), (QStringList{"B", "D"}));
 
     main->removeInputDelegate(ears);
-    settle();
+    settleMixUpdates();
     EXPECT_FALSE(main->inputRunning());
     EXPECT_TRUE(memberNames(*main).isEmpty());
     EXPECT_EQ(memberNames(*group), (QStringList{"B"}));
@@ -239,18 +210,18 @@ TEST_F(MixFixture, MembersFollowTheTreeWhileListenedTo)
 TEST_F(MixFixture, IdleTreeChangesOnlyPostTheLoopState)
 {
     auto main = track(PLLayerMixAudioDevice::createWithCanvas(canvas, [this] { return now; }));
-    settle();
+    settleMixUpdates();
     const int before = loopPosts;
     auto e = FakeLayer::sound("E");
     canvas->members->lockAddObject(e);
     NotificationCenter::defaultCenter().post(QStringLiteral("CanvasLayersChangedNotification"));
-    settle();
+    settleMixUpdates();
     EXPECT_EQ(loopPosts, before + 1);
     main->mixer()->tick();
     EXPECT_EQ(main->mixer()->stats().memberCount, 0u);
     // Nothing changed: no post.
     NotificationCenter::defaultCenter().post(QStringLiteral("CanvasLayersChangedNotification"));
-    settle();
+    settleMixUpdates();
     EXPECT_EQ(loopPosts, before + 1);
     e->device->prepareToBeDeleted();
 }
@@ -272,9 +243,9 @@ TEST_F(MixFixture, DeepListsAreNotWalked)
     }
     list->lockAddObject(deep);
     auto main = track(PLLayerMixAudioDevice::createWithCanvas(canvas));
-    auto ears = std::make_shared<Listener>();
+    auto ears = std::make_shared<TestMixListener>();
     main->addInputDelegate(ears);
-    settle();
+    settleMixUpdates();
     EXPECT_EQ(memberNames(*main), (QStringList{"Shallow"}));
     deep->device->prepareToBeDeleted();
     shallow->device->prepareToBeDeleted();
@@ -284,9 +255,9 @@ TEST_F(MixFixture, SumsItsLayers)
 {
     auto main = track(PLLayerMixAudioDevice::createWithCanvas(canvas, [this] { return now; }));
     canvas->members->lockRemoveObjectsAtIndexes({1});   // A and D stay
-    auto ears = std::make_shared<Listener>();
+    auto ears = std::make_shared<TestMixListener>();
     main->addInputDelegate(ears);
-    settle();
+    settleMixUpdates();
     ASSERT_EQ(memberNames(*main), (QStringList{"A", "D"}));
     EXPECT_FALSE(main->mixer()->limiterEnabled());
 

@@ -1,7 +1,6 @@
 #include "audio/PLOtherAppsAndMainOutputAudioDevice.h"
 
 #include "audio/LayerAudioTap.h"
-#include "audio/PLAudioManager.h"
 #include "platform/audio/PLAudioChannelFoldConverter.h"
 #include "platform/audio/PLAudioChannelLayout.h"
 #include "platform/audio/PLAudioConverter.h"
@@ -163,11 +162,7 @@ PLOtherAppsAndMainOutputAudioDevice::create(const std::shared_ptr<LayerTreeItem>
         return nullptr;
     auto device = std::make_shared<PLOtherAppsAndMainOutputAudioDevice>(Key(), canvas, std::move(mixer), otherAppsDevice,
                                                                        std::move(scriptedClock));
-    const QString name = PLAudioManager::defaultManager().uniqueNameForDeviceNamed(deviceNameBase());
-    device->setDeviceName(name);
-    device->setMirxName(name);
-    device->setDeviceUID(otherAppsDeviceUID());
-    device->_setUp();
+    device->_setUp(deviceNameBase(), otherAppsDeviceUID());
     return device;
 }
 

@@ -1,37 +1,14 @@
 #include "audio/PLOtherAppsAndMainOutputAudioDevice.h"
 
-#include "app/canvas/LayerTreeItem.h"
 #include "audio/AudioSeams.h"
+#include "audio/tests/LayerMixTestSupport.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
-
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
-
-class EmptyCanvas : public LayerTreeItem {
-public:
-    EmptyCanvas() : LayerTreeItem(false), members(std::make_shared<CanvasLayerArray>()) {}
-    QString layerName() const override { return QStringLiteral("Canvas"); }
-    bool groupFlag() const override { return false; }
-    bool isCanvas() const override { return true; }
-    std::shared_ptr<CanvasLayerArray> layerArray() const override { return members; }
-    std::shared_ptr<CanvasLayerArray> members;
-};
-
-class Listener : public PLAudioInputDeviceDelegate {
-public:
-    void audioDeviceDidReceiveAudioBuffer(PLAudioDevice*, const PLAudioPCMBuffer& buffer, const PLAudioTime*) override
-    {
-        for (uint32_t i = 0; i < buffer.frameLength(); ++i)
-            left.push_back(buffer.floatChannelData()[0][i]);
-    }
-    void audioDeviceWasRemoved(PLAudioDevice*) override {}
-    std::vector<float> left;
-};
 
 struct OtherAppsFixture : ::testing::Test {
     void SetUp() override
@@ -46,11 +23,6 @@ struct OtherAppsFixture : ::testing::Test {
         if (device)
             device->prepareToBeDeleted();
         AudioSeams::audioClippingProtection.reset();
-    }
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
     }
     // Captures `seconds` of a constant in buffers of `frames` at `rate` and `channels`, one buffer
     // each time the clock has passed its end.
@@ -74,7 +46,7 @@ struct OtherAppsFixture : ::testing::Test {
         }
     }
 
-    std::shared_ptr<EmptyCanvas> canvas = std::make_shared<EmptyCanvas>();
+    std::shared_ptr<TestMixCanvas> canvas = std::make_shared<TestMixCanvas>();
     std::shared_ptr<PLAudioDevice> capture;
     std::shared_ptr<PLOtherAppsAndMainOutputAudioDevice> device;
     double now = 50;
@@ -95,18 +67,18 @@ TEST_F(OtherAppsFixture, NamedHiddenAndFeedbackSafe)
 
 TEST_F(OtherAppsFixture, TheCaptureRunsExactlyWhileListenedTo)
 {
-    settle();
+    settleMixUpdates();
     EXPECT_EQ(capture->totalInputs(), 0u);
-    auto ears = std::make_shared<Listener>();
+    auto ears = std::make_shared<TestMixListener>();
     device->addInputDelegate(ears);
-    settle();
+    settleMixUpdates();
     EXPECT_EQ(capture->totalInputs(), 1u);
     device->mixer()->tick();
     EXPECT_EQ(device->mixer()->stats().memberCount, 1u);
     EXPECT_EQ(device->feed()->mixer(), device->mixer());
 
     device->removeInputDelegate(ears);
-    settle();
+    settleMixUpdates();
     EXPECT_EQ(capture->totalInputs(), 0u);
     EXPECT_FALSE(device->feed()->mixer());
 }
@@ -125,9 +97,9 @@ TEST_F(OtherAppsFixture, CapturesOfAnyRateAndLayoutReachTheMix)
         {"mono at 32 kHz", 32000, 1, 320},
     };
     for (const Case& c : cases) {
-        auto ears = std::make_shared<Listener>();
+        auto ears = std::make_shared<TestMixListener>();
         device->addInputDelegate(ears);
-        settle();
+        settleMixUpdates();
         play(0.5, c.rate, c.channels, c.frames, 0.25f);
         ASSERT_GT(ears->left.size(), 4800u) << c.what;
         // The last 50 ms are steady.
@@ -137,7 +109,7 @@ TEST_F(OtherAppsFixture, CapturesOfAnyRateAndLayoutReachTheMix)
         EXPECT_TRUE(device->mixer()->getStats(&st, device->feed())) << c.what;
         EXPECT_EQ(device->mixer()->stats().refusedWrites, 0u) << c.what;
         device->removeInputDelegate(ears);
-        settle();
+        settleMixUpdates();
         now += 1;
     }
 }

@@ -133,7 +133,7 @@ bool PLRunningAppAudioDevice::refreshCaptureStreamAndStart(bool start)
     const std::uint64_t id = ++captureSerial_;
     std::weak_ptr<PLAudioDevice> weak = weak_from_this();
     auto capture = service_->open(
-        kind, processID_, [this](const float* samples, std::uint32_t frames) { deliver(samples, frames); },
+        kind, processID_, [this, id](const float* samples, std::uint32_t frames) { deliver(id, samples, frames); },
         [weak, id](bool ok) {
             if (auto me = std::static_pointer_cast<PLRunningAppAudioDevice>(weak.lock()); me && !ok)
                 me->captureLost(id);
@@ -177,9 +177,9 @@ void PLRunningAppAudioDevice::captureLost(std::uint64_t id)
     captureFailed();
 }
 
-void PLRunningAppAudioDevice::deliver(const float* samples, std::uint32_t frames)
+void PLRunningAppAudioDevice::deliver(std::uint64_t id, const float* samples, std::uint32_t frames)
 {
-    if (deleted() || !inputRunning())
+    if (deleted() || !inputRunning() || id != captureID_.load())
         return;
     PLAudioPCMBuffer& b = *buffer_;
     const std::uint32_t n = std::min(frames, b.frameCapacity());

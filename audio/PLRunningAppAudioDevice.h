@@ -73,7 +73,8 @@ private:
     void retryFired(std::uint64_t generation);
     void teardownFired(std::uint64_t generation);
     void schedule(double seconds, std::function<void()> block);
-    void deliver(const float* interleaved, std::uint32_t frames);
+    // Only the current capture's blocks go out: one fills the buffer at a time.
+    void deliver(std::uint64_t id, const float* interleaved, std::uint32_t frames);
 
     const Kind kind_;
     const qint64 processID_;
@@ -83,7 +84,7 @@ private:
 
     mutable std::mutex monitor_;   // every field below
     std::unique_ptr<PLAppAudioCapture> capture_;
-    std::uint64_t captureID_ = 0;   // of capture_, so a late loss of an earlier one is ignored
+    std::atomic<std::uint64_t> captureID_{0};   // of capture_: late blocks or a late loss of an earlier one are ignored
     bool settingsLoaded_ = false;
     std::uint64_t retryAttempt_ = 0;
     std::uint64_t retryGeneration_ = 0;

@@ -15,14 +15,15 @@ PLRunningAppsAudioCaptureManager::PLRunningAppsAudioCaptureManager(std::shared_p
     : service_(std::move(service))
 {
     refreshDeviceList();
-    token_ = service_->addChangeHandler([this] {
-        refreshDeviceList();
-        captureMayBeAvailableAgain();
-    });
     allApps_ = PLRunningAppAudioDevice::createForAllAppAudio(service_);
     PLAudioManager::defaultManager().addInputDevice(allApps_);
     otherApps_ = PLRunningAppAudioDevice::createForOtherAppsAudio(service_);
     PLAudioManager::defaultManager().addInputDevice(otherApps_);
+    // The server's return is among the changes: every device that waits retries.
+    token_ = service_->addChangeHandler([this] {
+        refreshDeviceList();
+        captureMayBeAvailableAgain();
+    });
 }
 
 PLRunningAppsAudioCaptureManager::~PLRunningAppsAudioCaptureManager()

@@ -19,6 +19,7 @@ QImage thumbnailNamed(const QString& name) { return PLImageNamed(name, QSize(16,
 struct MultiAudioSourceAppHandler::Impl {
     std::unique_ptr<PLAppAudioCapture> capture;   // under monitor_
     std::shared_ptr<PLAudioPCMBuffer> buffer;
+    std::atomic<std::uint64_t> serial{0};   // of the capture whose blocks fill the buffer
 };
 
 std::shared_ptr<MultiAudioSourceAppHandler> MultiAudioSourceAppHandler::create(std::shared_ptr<PLAppAudioCaptureService> service)
@@ -120,8 +121,11 @@ bool MultiAudioSourceAppHandler::refreshCaptureStreamAndStart(bool start)
         setRunning(false);
         setStatus(MultiAudioSourceStatusIdle);
         PLAudioPCMBuffer* buffer = d_->buffer.get();
+        const std::uint64_t serial = ++d_->serial;
         auto capture = service_->open(all ? PLAppAudioCapture::Kind::SystemOutput : PLAppAudioCapture::Kind::Application,
-                                      current->srcID().value_or(0), [this, buffer](const float* samples, std::uint32_t frames) {
+                                      current->srcID().value_or(0), [this, buffer, serial](const float* samples, std::uint32_t frames) {
+                                          if (serial != d_->serial.load())
+                                              return;
                                           float* const* planes = buffer->floatChannelData();
                                           for (std::uint32_t f = 0; f < frames; ++f)
                                               for (int c = 0; c < PLAppAudioCaptureService::kChannels; ++c)
@@ -151,6 +155,7 @@ void MultiAudioSourceAppHandler::stopStreaming()
     {
         std::lock_guard g(monitor_);
         setCurrentSource(nullptr);
+        ++d_->serial;
         if (d_->capture) {
             capture.swap(d_->capture);
             setStatus(MultiAudioSourceStatusIdle);
@@ -174,7 +179,21 @@ void MultiAudioSourceAppHandler::applicationsChanged()
     const QList<PLRunningApplication> apps = service_->applications();
     const auto same = [&](const PLRunningApplication& a) { return a.processID == *current->srcID(); };
     if (std::any_of(apps.begin(), apps.end(), same)) {
-        if (status() == MultiAudioSourceStatusIdle)
+        // The same process plays (again): streaming once its capture has a stream.
+        if (status() == MultiAudioSourceStatusStreaming)
+            return;
+        bool capturing = false;
+        {
+            std::lock_guard g(monitor_);
+            capturing = d_->capture && d_->capture->streamCount() > 0;
+            if (capturing) {
+                setRunning(true);
+                setStatus(MultiAudioSourceStatusStreaming);
+            }
+        }
+        if (capturing)
+            notifyDelegateActiveAudioSourceStatusChanged();
+        else
             refreshCaptureStreamAndStart(true);
         return;
     }

@@ -94,6 +94,16 @@ TEST_F(MultiAudioSourceHandlersTest, AnAppIsStreamedLostAndFoundAgainUnderANewPr
     backend->change();
     EXPECT_EQ(statuses->seen.size(), 1u);
 
+    // The same process playing again streams again.
+    backend->apps.prepend({"fake-input:5", "Synth", 100});
+    backend->change();
+    EXPECT_EQ(apps->status(), MultiAudioSourceStatusStreaming);
+    backend->play("fake-input:5", 0.125f, 2 * PLAppAudioCaptureService::kFrames);
+    EXPECT_FLOAT_EQ(statuses->last, 0.125f);
+    backend->apps.removeFirst();
+    backend->change();
+    EXPECT_EQ(apps->status(), MultiAudioSourceStatusSourceLost);
+
     backend->apps.append({"fake-input:9", "Synth", 101});
     backend->change();
     EXPECT_EQ(apps->status(), MultiAudioSourceStatusStreaming);

@@ -13,6 +13,7 @@
 #include "media/players/PLHostClockAudioOutput.h"
 #include "platform/audio/PLAudioOutputRouting.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
+#include "platform/audio/PLAudioPCMBufferVolume.h"
 #include "platform/audio/PLAudioTime.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
@@ -48,26 +49,6 @@ std::atomic<bool>& clippingProtectionFlag()
 }
 
 std::atomic<double> gDeferredStopDelay{MediaPlayerAudioController::kDeferredStopSeconds};
-
-// A gain moving linearly from `from` to `to` across the buffer's frames: the first frame at the
-// previous gain, the last one at the new gain.
-void adjustVolume(PLAudioPCMBuffer& buffer, float from, float to)
-{
-    const uint32_t frames = buffer.frameLength();
-    if (frames == 0)
-        return;
-    const float step = frames > 1 ? (to - from) / float(frames - 1) : 0.0f;
-    for (uint32_t c = 0; c < buffer.channelCount(); ++c) {
-        float* s = buffer.floatChannelData()[c];
-        if (from == to) {
-            for (uint32_t i = 0; i < frames; ++i)
-                s[i] *= to;
-        } else {
-            for (uint32_t i = 0; i < frames; ++i)
-                s[i] *= from + step * float(i);
-        }
-    }
-}
 
 // The limiter works on the mix channels only, where the routing map puts them.
 void limitMixChannels(PLAudioPeakLimiter& limiter, PLAudioPCMBuffer& buffer, const PLAudioRoutingMap& map)
@@ -277,7 +258,7 @@ void MediaPlayerAudioController::_renderOutputBuffer(const std::weak_ptr<MediaPl
     const double now = stage->audioVolume_.load();
     const double last = stage->audioLastVolume_.load();
     if (!(now == 1.0 && last == 1.0))
-        adjustVolume(buffer, float(last), float(now));
+        PLAudioPCMBufferAdjustVolume(buffer, float(last), float(now));
     stage->audioLastVolume_.store(now);
 
     stage->outputLimiter_->setEnabled(audioClippingProtection());

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -55,8 +56,14 @@ QString ownName(const char* base)
 
 TEST(StageOnJack, AnotherProgramHearsTheLayerAtItsVolume)
 {
-    PLAudioJackTestReader reader(ownName("MirxStageReader").toUtf8().constData());
-    ASSERT_TRUE(reader.ok()) << "no JACK server runs (JACK_DEFAULT_SERVER=" << qgetenv("JACK_DEFAULT_SERVER").constData() << ")";
+    // The run's server may still be starting.
+    std::unique_ptr<PLAudioJackTestReader> opened;
+    PLWaitFor([&] {
+        opened = std::make_unique<PLAudioJackTestReader>(ownName("MirxStageReader").toUtf8().constData());
+        return opened->ok();
+    });
+    ASSERT_TRUE(opened->ok()) << "no JACK server runs (JACK_DEFAULT_SERVER=" << qgetenv("JACK_DEFAULT_SERVER").constData() << ")";
+    PLAudioJackTestReader& reader = *opened;
     auto controller = std::make_unique<PLBuiltInAudioDevicesController>(std::make_shared<PLJackBackend>(ownName("MirxStageTest")));
     const QString uid = QStringLiteral("jack:") + reader.clientName();
     std::shared_ptr<PLAudioDevice> device;

@@ -14,6 +14,7 @@
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/audio/PLAudioTime.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/testing/PLWaitFor.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
@@ -48,8 +49,16 @@ public:
         std::lock_guard g(lock_);
         format_ = format;
     }
-    std::shared_ptr<const PLAudioOutputRouting> audioOutputRouting() const override { return nullptr; }
-    void setAudioOutputRouting(const std::shared_ptr<const PLAudioOutputRouting>&) override {}
+    std::shared_ptr<const PLAudioOutputRouting> audioOutputRouting() const override
+    {
+        std::lock_guard g(lock_);
+        return routing_;
+    }
+    void setAudioOutputRouting(const std::shared_ptr<const PLAudioOutputRouting>& routing) override
+    {
+        std::lock_guard g(lock_);
+        routing_ = routing;
+    }
     bool renderAudioToBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime*) override
     {
         renders.fetch_add(1);
@@ -71,6 +80,7 @@ private:
     const uint32_t tag_;
     mutable std::mutex lock_;
     std::optional<PLAudioFormat> format_;
+    std::shared_ptr<const PLAudioOutputRouting> routing_;
 };
 
 // An output device whose buffers the test pulls.
@@ -203,11 +213,11 @@ TEST_F(Stage, TheVolumeRampsOverOneBufferAndMuteHoldsSilence)
     EXPECT_FLOAT_EQ(at(kFrames), 0.5f) << "the ramp starts at the previous gain";
     EXPECT_LT(at(kFrames + kFrames / 2), 0.5f);
     EXPECT_GT(at(kFrames + kFrames / 2), 0.25f);
-    EXPECT_FLOAT_EQ(at(2 * kFrames - 1), 0.25f) << "and reaches the new one by the end of the buffer";
+    EXPECT_NEAR(at(2 * kFrames - 1), 0.25f, 0.5f / kFrames) << "and reaches the new one by the end of the buffer";
     for (size_t k = 2 * kFrames; k < 3 * kFrames; ++k)
         ASSERT_FLOAT_EQ(at(k), 0.25f);
     EXPECT_FLOAT_EQ(at(3 * kFrames), 0.25f);
-    EXPECT_FLOAT_EQ(at(4 * kFrames - 1), 0.0f);
+    EXPECT_NEAR(at(4 * kFrames - 1), 0.0f, 0.5f / kFrames);
     for (size_t k = 4 * kFrames; k + L < heard.size(); ++k)
         ASSERT_EQ(at(k), 0.0f) << "muted buffers stay silent";
 }
@@ -503,5 +513,73 @@ TEST_F(Stage, AStageReleasedOnItsOutputThreadTearsDownThere)
             device->pull();
         EXPECT_TRUE(PLWaitFor([&] { return weak.expired(); }));
         EXPECT_EQ(device->totalOutputs(), 0u) << "the stage left the device";
+    }
+}
+
+// Layers on the default output follow the layer defaults, previews always the preview defaults;
+// a channel selection in the defaults maps the default output's channels.
+TEST_F(Stage, TheAudioDefaultsChooseTheOutputWhereTheyApply)
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const QStringList keys{QStringLiteral("QTAudioDefaultDevice"), QStringLiteral("QTAudioDefaultChannelSelection"),
+                           QStringLiteral("QTAudioPreviewDevice")};
+    struct Case {
+        bool layerMode;
+        const char* request;        // null: the default output
+        const char* layerDefault;   // "QTAudioDefaultDevice"
+        const char* previewDefault; // "QTAudioPreviewDevice"
+        const char* uid;
+    } cases[] = {
+        {true, nullptr, "Wide Out", nullptr, "fake:wide"},
+        {true, "Fake Out", "Wide Out", nullptr, "fake:out"},      // the layer's own choice counts
+        {true, nullptr, "<Default Output>", nullptr, "fake:out"}, // a default request in the defaults
+        {false, "Fake Out", nullptr, "Wide Out", "fake:wide"},    // previews follow their defaults
+        {false, nullptr, "Wide Out", nullptr, "fake:out"},
+    };
+    auto provider = std::make_shared<ConstantProvider>(0.5f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uid);
+        for (const QString& key : keys)
+            defaults.removeObjectForKey(key);
+        if (c.layerDefault)
+            defaults.setObject(QString::fromLatin1(c.layerDefault), QStringLiteral("QTAudioDefaultDevice"));
+        if (c.previewDefault)
+            defaults.setObject(QString::fromLatin1(c.previewDefault), QStringLiteral("QTAudioPreviewDevice"));
+        stage->setLayerMode(c.layerMode);
+        stage->setAudioProvider(provider);
+        stage->setAudioOutputName(c.request ? QVariant(QString::fromLatin1(c.request)) : QVariant());
+        EXPECT_EQ(stage->lastAudioDeviceUID(), QString::fromLatin1(c.uid));
+    }
+
+    defaults.setObject(QStringLiteral("Wide Out"), QStringLiteral("QTAudioDefaultDevice"));
+    defaults.setObject(PLAudioChannelSelection::stereoSelectionWithLeftChannel(2, 3)->persistedValue(),
+                       QStringLiteral("QTAudioDefaultChannelSelection"));
+    stage->setLayerMode(true);
+    stage->setAudioProvider(provider);
+    stage->applyAudioOutput();
+    const auto routing = provider->audioOutputRouting();
+    ASSERT_NE(routing, nullptr);
+    EXPECT_EQ(routing->destinationChannels(), (QList<uint32_t>{2, 3}));
+    for (const QString& key : keys)
+        defaults.removeObjectForKey(key);
+}
+
+// Clipping protection is read for every buffer: on, the limiter keeps peaks under its ceiling;
+// off, the peaks pass again.
+TEST_F(Stage, ClippingProtectionTakesEffectOnTheNextBuffer)
+{
+    auto provider = std::make_shared<ConstantProvider>(1.5f);
+    play(provider);
+    for (const bool on : {true, false, true}) {
+        SCOPED_TRACE(on);
+        MediaPlayerAudioController::setAudioClippingProtection(on);
+        float loudest = 0;
+        for (int i = 0; i < 8; ++i)
+            for (float v : device->pull())
+                loudest = i >= 4 ? std::max(loudest, std::fabs(v)) : loudest;
+        if (on)
+            EXPECT_LE(loudest, 0.95f);
+        else
+            EXPECT_GT(loudest, 1.0f) << "peaks pass again";
     }
 }

@@ -6,7 +6,7 @@
 #include "audio/PLAudioDeviceMenus.h"
 #include "audio/PLAudioInputRecents.h"
 #include "audio/panels/PLAudioInputPopUps.h"
-#include "audio/tests/FakeAudioDevice.h"
+#include "audio/tests/InputMenuDevices.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/PLWaitFor.h"
 #include "ui/controls/PLPopUpButton.h"
@@ -32,8 +32,8 @@ struct Chooser : ::testing::Test {
         UIItemsSetUp::classSetUp();
         UIItemViewsSetUp::setUp();   // pop-ups show their menu models as they are
         clearRecents();
-        micA = FakeAudioDevice::registered({"Mic A", "mic-a"});
-        micB = FakeAudioDevice::registered({"Mic B", "mic-b"});
+        micA = InputMenuDevices::registered({"Mic A", "mic-a"});
+        micB = InputMenuDevices::registered({"Mic B", "mic-b"});
         popUp = std::make_unique<PLPopUpButton>();
         chooser = PLAudioSourceChooser::create();
     }
@@ -42,7 +42,7 @@ struct Chooser : ::testing::Test {
         chooser->prepareToBeDeleted();
         chooser.reset();
         popUp.reset();
-        FakeAudioDevice::unregisterAll();
+        InputMenuDevices::unregisterAll();
         clearRecents();
     }
     static void clearRecents()
@@ -83,7 +83,7 @@ struct Chooser : ::testing::Test {
 TEST_F(Chooser, ChoicesSwitchTheReceiver)
 {
     chooser->setShowSourceAudioOption(true);
-    const auto card = std::make_shared<FakeAudioDevice>(FakeAudioDevice::Spec{"Card", "card"});
+    const auto card = InputMenuDevices::make(InputMenuDevices::Spec{"Card", "card"});
     receiver()->setSourceAudioDevice(card);
     connect();
     const auto top = popUp->buttonMenuRep()->itemAtIndex(0);
@@ -194,7 +194,7 @@ TEST_F(Chooser, SnapshotRestoresTheChoiceAndTeardownLeavesNoDevice)
 TEST_F(Chooser, DeviceListAndRecentsChangesRebuildTheMenu)
 {
     connect();
-    auto micC = std::make_shared<FakeAudioDevice>(FakeAudioDevice::Spec{"Mic C", "mic-c"});
+    auto micC = InputMenuDevices::make(InputMenuDevices::Spec{"Mic C", "mic-c"});
     std::thread([&] { PLAudioManager::defaultManager().addInputDevice(micC, false); }).join();
     ASSERT_TRUE(PLWaitFor([&] { return deviceItem("mic-c") != nullptr; }));
 
