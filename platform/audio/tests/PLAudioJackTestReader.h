@@ -102,12 +102,7 @@ public:
                 if (process_.state() == QProcess::NotRunning)
                     return true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                jack_status_t status{};
-                const QByteArray n = name_.toUtf8();
-                jack_client_t* c = jack_client_open("probe", jack_options_t(JackNoStartServer | JackServerName), &status, n.constData());
-                if (c)
-                    jack_client_close(c);
-                return up = c != nullptr;
+                return up = running();
             });
             if (up)
                 return true;
@@ -127,6 +122,19 @@ public:
     }
 
 private:
+    // Asked of another process: a client of this one would hold libjack's state of the server.
+    bool running() const
+    {
+        QProcess probe;
+        probe.start(QStringLiteral("jack_wait"), {QStringLiteral("-s"), name_, QStringLiteral("-c")});
+        if (!probe.waitForFinished(5000)) {
+            probe.kill();
+            probe.waitForFinished(1000);
+            return false;
+        }
+        return probe.readAllStandardOutput().startsWith("running");
+    }
+
     QString name_;
     QProcess process_;
 };
