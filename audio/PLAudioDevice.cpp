@@ -15,25 +15,20 @@ PLAudioDevice::PLAudioDevice(const QString& deviceName, const QString& deviceUID
 
 PLAudioDevice::~PLAudioDevice()
 {
-    // A kind's own teardown has run by now (its destructor); this is the base's share.
-    if (!deleted_.exchange(true)) {
-        inputDelegates_.takeAll();
-        cmInputDelegates_.takeAll();
-        outputDelegates_.takeAll();
-        std::shared_ptr<PLAudioDeviceTaps> taps;
-        {
-            std::lock_guard g(formatLock_);
-            taps = std::move(tapController_);
-        }
-        if (taps)
-            taps->prepareToBeDeleted();
-    }
+    // A kind's own share has gone with its destructor; stop() reaches the base's here.
+    if (!deleted_.exchange(true))
+        _teardown();
 }
 
 void PLAudioDevice::prepareToBeDeleted()
 {
     if (deleted_.exchange(true))
         return;
+    _teardown();
+}
+
+void PLAudioDevice::_teardown()
+{
     stop();
     const auto inputs = inputDelegates_.takeAll();
     const auto cmInputs = cmInputDelegates_.takeAll();

@@ -13,7 +13,8 @@
 // Threads: delegates come and go from any thread; the push and pull operations run on the thread
 // the audio arrives or is needed on and neither allocate (but for sample buffers, made only while a
 // CM delegate listens), log (but for a missing buffer) nor hold a lock while a delegate runs.
-// Properties: any thread. Make devices with std::make_shared: the taps hold them weakly.
+// Properties: any thread but an audio one (they are copied under a lock). Make devices with
+// std::make_shared: the taps hold them weakly.
 #include "audio/PLAudioDelegateList.h"
 #include "audio/PLAudioDeviceDelegate.h"
 #include "platform/audio/PLAudioFormatDescription.h"
@@ -46,7 +47,7 @@ public:
 
     // Sets deleted, stops, empties the three lists and sends audioDeviceWasRemoved to each former
     // input, then CM input, then output delegate; removes the taps. Once. Kinds that override it
-    // call it.
+    // call it. A device released without it does the same from its destructor.
     virtual void prepareToBeDeleted();
     bool deleted() const { return deleted_.load(); }
 
@@ -137,6 +138,8 @@ public:
     QString description() const override;   // "<PLAudioDevice MirxName>"
 
 private:
+    void _teardown();
+
     PLAudioDelegateList<PLAudioInputDeviceDelegate> inputDelegates_;
     PLAudioDelegateList<PLAudioCMInputDeviceDelegate> cmInputDelegates_;
     PLAudioDelegateList<PLAudioOutputDeviceDelegate> outputDelegates_;

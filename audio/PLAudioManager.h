@@ -5,8 +5,8 @@
 // the system's defaults); renames; an ignore list of UIDs; the system's default input and output.
 // Posts "PLAudioDevicesChangedNotification" (no object) after a list change, at once on the
 // caller's thread or coalesced into one post on the main thread; and
-// "PLAudioDeviceRenamedNotification" (the device; "oldName", "newName", "oldUID", "newUID" when
-// present) on the renaming thread, before the coalesced list change.
+// "PLAudioDeviceRenamedNotification" (object: the PLAudioDevice*; "oldName", "newName", "oldUID",
+// "newUID" when present) on the renaming thread, before the coalesced list change.
 // It never deletes a device: owners add, remove and delete their own.
 // Any thread: each list has its own reader/writer lock, held only while walking or changing it;
 // nothing is called on a device while a list is locked but the sort keys and names read.

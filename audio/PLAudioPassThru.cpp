@@ -108,42 +108,78 @@ void PLAudioPassThru::_updateStatus()
     if (deleted() || outputStream_ || inputStream_) {
         outputStream_.reset();
         inputStream_.reset();
-        ring_.reset();
+        feed_.reset();
     }
     if (deleted() || !active() || inputUID.isEmpty() || outputUID.isEmpty() || !backend_)
         return;
 
-    auto ring = std::make_shared<PLAudioRingBuffer>(kRingFrames, kChannels);
+    auto feed = std::make_shared<Feed>(kRingFrames);
     // Only a device the system lists as an input is opened: the backend would fall back to the
     // default input for one it does not know.
     bool inputListed = false;
     for (const PLAudioDeviceInfo& info : backend_->devices())
         if (info.uid == inputUID && info.inputChannels > 0)
             inputListed = true;
-    double rate = 0;
+    PLAudioStreamRequest inputRequest;
+    inputRequest.deviceUID = inputUID;
+    inputRequest.channels = kChannels;
+    double inputRate = 0;
     if (inputListed) {
-        PLAudioStreamRequest request;
-        request.deviceUID = inputUID;
-        request.channels = kChannels;
-        inputStream_ = backend_->openInput(request, [ring](const float* samples, std::uint32_t frames, std::uint64_t) {
-            ring->write(samples, frames);
-        });
+        inputStream_ = backend_->openInput(inputRequest, capture(feed));
+        if (inputStream_ && inputStream_->format().channels != kChannels)
+            inputStream_.reset();   // the ring's frames would not line up
         if (inputStream_)
-            rate = inputStream_->format().sampleRate;
+            inputRate = inputStream_->format().sampleRate;
         else
             PLLog("err:Audio Input Device failed to open: %s", PLLogBounded(inputUID).constData());
     }
     PLAudioStreamRequest request;
     request.deviceUID = outputUID;
     request.channels = kChannels;
-    request.sampleRate = rate;
+    request.sampleRate = inputRate;
     std::atomic<float>* volume = &appliedVolume_;
-    outputStream_ = backend_->openOutput(request, [ring, volume](float* samples, std::uint32_t frames, std::uint64_t) {
-        ring->read(samples, frames);
+    outputStream_ = backend_->openOutput(request, [feed, volume](float* samples, std::uint32_t frames, std::uint64_t) {
+        feed->ring.read(samples, frames);
         const float v = volume->load(std::memory_order_relaxed);
         if (v != 1.0f)
             for (std::uint32_t i = 0; i < frames * kChannels; ++i)
                 samples[i] *= v;
     });
-    ring_ = ring;
+    if (outputStream_ && outputStream_->format().channels != kChannels)
+        outputStream_.reset();
+    if (!outputStream_) {
+        inputStream_.reset();
+        return;
+    }
+    // An output at another rate than the input's: the input is opened again converting into the
+    // output's rate, so that it plays at its own pitch and the ring does not run over.
+    const double outputRate = outputStream_->format().sampleRate;
+    if (inputStream_ && outputRate > 0 && inputRate > 0 && outputRate != inputRate) {
+        const std::uint32_t maxFrames = inputStream_->format().maxFrames;
+        inputStream_.reset();
+        auto converting = std::make_shared<Feed>(kRingFrames);
+        converting->converter = std::make_unique<PLAudioRateConverter>(inputRate, outputRate, kChannels);
+        converting->scratch.resize(converting->converter->maxOutputFrames(std::max<std::uint32_t>(maxFrames, 1)) * kChannels);
+        // The output reads from the first feed's ring: hand it the converted frames.
+        converting->target = feed;
+        inputStream_ = backend_->openInput(inputRequest, capture(converting));
+        if (inputStream_ && (inputStream_->format().channels != kChannels || inputStream_->format().sampleRate != inputRate))
+            inputStream_.reset();
+        if (!inputStream_)
+            PLLog("err:Audio Input Device failed to open: %s", PLLogBounded(inputUID).constData());
+    }
+    feed_ = feed;
+}
+
+PLAudioCaptureCallback PLAudioPassThru::capture(const std::shared_ptr<Feed>& feed)
+{
+    return [feed](const float* samples, std::uint32_t frames, std::uint64_t) {
+        PLAudioRingBuffer& ring = feed->target ? feed->target->ring : feed->ring;
+        if (!feed->converter) {
+            ring.write(samples, frames);
+            return;
+        }
+        const std::size_t n = feed->converter->convert(samples, frames, feed->scratch.data(), feed->scratch.size() / kChannels);
+        ring.write(feed->scratch.data(), n);
+    };
 }

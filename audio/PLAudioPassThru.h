@@ -1,19 +1,22 @@
 #pragma once
 // Plays one input device of the audio system straight to one of its output devices at a volume
-// (0...1), while active and both UIDs are set: a capture stream into a ring, an output stream
-// from it. Every change of device or activity rebuilds the streams; deletion stops them for good.
-// An input that cannot be opened is logged and the output plays silence.
+// (0...1), while active and both UIDs are set: a capture stream into a ring (converted to the
+// output's rate when that differs), an output stream from it. Every change of device or activity
+// rebuilds the streams; deletion stops them for good. An input that cannot be opened is logged
+// and the output plays silence.
 // Threads: status changes (activity, devices, deletion) one at a time from any thread; the volume
-// from any thread; the streams' callbacks on the backend's real-time thread.
+// from any thread; isRunning and hasInput on the thread that changes the status; the streams'
+// callbacks on the backend's real-time thread.
+#include "platform/audio/PLAudioBackend.h"
+#include "platform/audio/PLAudioConverter.h"
+#include "platform/audio/PLAudioRingBuffer.h"
+
 #include <QString>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
-
-class PLAudioBackend;
-class PLAudioRingBuffer;
-class PLAudioStream;
+#include <vector>
 
 class PLAudioPassThru {
 public:
@@ -43,7 +46,17 @@ public:
     bool deleted() const { return deleted_.load(); }
 
 private:
+    // What the capture callback writes into: a ring the output reads, converting the rate when the
+    // output runs at another one (then writing into its target's ring).
+    struct Feed {
+        explicit Feed(std::size_t frames) : ring(frames, 2) {}
+        PLAudioRingBuffer ring;
+        std::unique_ptr<PLAudioRateConverter> converter;
+        std::vector<float> scratch;
+        std::shared_ptr<Feed> target;
+    };
     void _updateStatus();
+    static PLAudioCaptureCallback capture(const std::shared_ptr<Feed>& feed);
 
     const std::shared_ptr<PLAudioBackend> backend_;
     std::atomic<bool> deleted_{false};
@@ -53,7 +66,7 @@ private:
     QString audioOutputDeviceUID_;
     double volume_ = 1.0;
     std::atomic<float> appliedVolume_{1.0f};   // what the output callback reads
-    std::shared_ptr<PLAudioRingBuffer> ring_;
+    std::shared_ptr<Feed> feed_;
     std::unique_ptr<PLAudioStream> inputStream_;
     std::unique_ptr<PLAudioStream> outputStream_;
 };

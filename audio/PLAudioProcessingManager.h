@@ -4,7 +4,7 @@
 // clock counts ticks, not wall time: the first tick carries sample time 0, the next 800.
 // Processors are held weakly: one that goes away drops out.
 // Threads: add and remove from any thread (also from a processor during its tick); processors
-// are called on the loop's thread ("PLAudioProcessing", a PLThreadLoop).
+// are called on the loop's own thread (a PLThreadLoop; docs/threads.md).
 #include "platform/basics/MutNRLockArray.h"
 
 #include <cstdint>

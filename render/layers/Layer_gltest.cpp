@@ -144,9 +144,9 @@ TEST_F(LayerModel, GroupFlagSwapsTheTabsAndPublishesTheMixDevice)
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(layer->associatedAudioDevice(), device);
     EXPECT_EQ(layer->associatedPreFaderAudioDevice(), nullptr);
-    EXPECT_EQ(PLAudioManager::defaultManager().deviceWithName(QStringLiteral("G")), device);
+    EXPECT_EQ(PLAudioManager::defaultManager().deviceNamed(QStringLiteral("G")), device);
     layer->setLayerName(QStringLiteral("H"));
-    EXPECT_EQ(device->name(), QStringLiteral("H"));
+    EXPECT_EQ(device->MirxName(), QStringLiteral("H"));
 
     const auto compositor = layer->compositor();
     layer->setGroupFlag(false);
@@ -157,7 +157,7 @@ TEST_F(LayerModel, GroupFlagSwapsTheTabsAndPublishesTheMixDevice)
     EXPECT_TRUE(compositor->deleted());
     EXPECT_EQ(layer->mixAudioDevice(), nullptr);
     EXPECT_TRUE(device->deleted());
-    EXPECT_EQ(PLAudioManager::defaultManager().deviceWithName(QStringLiteral("H")), nullptr);
+    EXPECT_EQ(PLAudioManager::defaultManager().deviceNamed(QStringLiteral("H")), nullptr);
 }
 
 TEST_F(LayerModel, SizesAreClampedToTheLargestTexture)

@@ -7,6 +7,8 @@ from outside, the way a performer's controllers and screens meet it.
   OSCDump        oscdump on a free port, collecting what arrives.
   JackMidiOut    a JACK MIDI client with one output port (libjack through ctypes).
   JackMidiDump   jack_midi_dump as a client of its own, collecting what arrives.
+  JackAudioSine  a JACK client playing a sine of a given level on its output ports.
+  JackAudioPeak  a JACK client with input ports that keeps the recent peak of what it hears.
   send_osc / send_artdmx / grab / mean_rgb / wait_for / free_udp_port
   windows_of / press_keys   the app's windows and typing into them (xdotool)
 
@@ -583,6 +585,123 @@ class JackMidiOut(_Closing):
             self._jack.jack_client_close(self._client)
             self._client = None
 
+
+
+# ---------------------------------------------------------------- audio over JACK
+
+class _JackAudioClient(_Closing):
+    """A libjack client (through ctypes) with `channels` audio ports of one direction, named
+    "<name>:<prefix>_1"... Subclasses fill _process(nframes)."""
+
+    _PROCESS = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_uint32, ctypes.c_void_p)
+    JackPortIsInput = 0x1
+    JackPortIsOutput = 0x2
+
+    def __init__(self, name, channels, output):
+        ensure_jack()
+        self.name = name
+        self._jack = j = ctypes.CDLL("libjack.so.0")
+        j.jack_client_open.restype = ctypes.c_void_p
+        j.jack_port_register.restype = ctypes.c_void_p
+        j.jack_port_register.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_ulong,
+                                         ctypes.c_ulong]
+        j.jack_port_get_buffer.restype = ctypes.c_void_p
+        j.jack_port_get_buffer.argtypes = [ctypes.c_void_p, ctypes.c_uint32]
+        j.jack_set_process_callback.argtypes = [ctypes.c_void_p, self._PROCESS, ctypes.c_void_p]
+        j.jack_activate.argtypes = [ctypes.c_void_p]
+        j.jack_client_close.argtypes = [ctypes.c_void_p]
+        j.jack_port_connected.argtypes = [ctypes.c_void_p]
+        status = ctypes.c_int(0)
+        JackNoStartServer = 0x01
+        self._client = j.jack_client_open(name.encode(), ctypes.c_int(JackNoStartServer), ctypes.byref(status))
+        if not self._client:
+            raise RuntimeError("no JACK client (status %#x)" % status.value)
+        self.prefix = "out" if output else "in"
+        flags = self.JackPortIsOutput if output else self.JackPortIsInput
+        self._ports = []
+        for c in range(channels):
+            port = j.jack_port_register(self._client, ("%s_%d" % (self.prefix, c + 1)).encode(),
+                                        b"32 bit float mono audio", flags, 0)
+            if not port:
+                raise RuntimeError("no JACK audio port")
+            self._ports.append(port)
+        self._callback = self._PROCESS(self._run)   # kept alive as long as the client
+        j.jack_set_process_callback(self._client, self._callback, None)
+        if j.jack_activate(self._client) != 0:
+            raise RuntimeError("JACK client not activated")
+
+    def _run(self, nframes, _arg):
+        try:
+            self._process(nframes)
+        except Exception:   # never let an exception unwind into libjack
+            pass
+        return 0
+
+    @property
+    def ports(self):
+        return ["%s:%s_%d" % (self.name, self.prefix, c + 1) for c in range(len(self._ports))]
+
+    def connected(self):
+        return all(self._jack.jack_port_connected(p) > 0 for p in self._ports)
+
+    def close(self):
+        if self._client:
+            self._jack.jack_client_close(self._client)
+            self._client = None
+
+
+class JackAudioSine(_JackAudioClient):
+    """Plays a 375 Hz sine of peak `level` on every output port."""
+
+    PERIOD = 128   # frames of one cycle at 48 kHz
+
+    def __init__(self, name, level=0.5, channels=2):
+        import math
+        n = 8192 + self.PERIOD
+        self._table = (ctypes.c_float * n)(*[level * math.sin(2 * math.pi * (i % self.PERIOD) / self.PERIOD)
+                                              for i in range(n)])
+        self._phase = 0
+        super().__init__(name, channels, output=True)
+
+    def _process(self, nframes):
+        frames = min(nframes, 8192)
+        src = ctypes.addressof(self._table) + 4 * self._phase
+        for port in self._ports:
+            ctypes.memmove(self._jack.jack_port_get_buffer(port, nframes), src, 4 * frames)
+        self._phase = (self._phase + nframes) % self.PERIOD
+
+
+class JackAudioPeak(_JackAudioClient):
+    """Keeps the peak each input port heard in the last `window` seconds."""
+
+    def __init__(self, name, channels=2, window=0.5):
+        self._window = window
+        self._lock = threading.Lock()
+        self._heard = [[] for _ in range(channels)]   # (time, peak) per cycle
+        super().__init__(name, channels, output=False)
+
+    def _process(self, nframes):
+        now = time.monotonic()
+        for c, port in enumerate(self._ports):
+            samples = (ctypes.c_float * nframes).from_address(self._jack.jack_port_get_buffer(port, nframes))
+            peak = max(abs(v) for v in samples) if nframes else 0.0
+            with self._lock:
+                heard = self._heard[c]
+                heard.append((now, peak))
+                while heard and heard[0][0] < now - self._window:
+                    heard.pop(0)
+
+    def peak(self, channel=0):
+        with self._lock:
+            return max((p for _, p in self._heard[channel]), default=0.0)
+
+    def hears(self, level, tolerance=0.05, channel=0):
+        return abs(self.peak(channel) - level) <= tolerance
+
+
+def jack_connect(source, destination):
+    subprocess.run(["jack_connect", source, destination], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=10)
 
 
 # ---------------------------------------------------------------- Art-Net
