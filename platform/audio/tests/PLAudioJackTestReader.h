@@ -87,11 +87,13 @@ public:
     ~PLAudioJackTestServer() { stop(); }
     const QString& name() const { return name_; }
 
-    // A server that ends at once (another jackd starting beside it) is started again, three times
+    // A server that ends at once (another jackd starting beside it) is started again, ten times
     // at most.
     bool start()
     {
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (attempt)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
             process_.start(QStringLiteral("jackd"), {QStringLiteral("--no-realtime"), QStringLiteral("-n"), name_, QStringLiteral("-d"),
                                                      QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),
                                                      QStringLiteral("-p"), QStringLiteral("256")});
