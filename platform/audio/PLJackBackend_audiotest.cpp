@@ -172,7 +172,6 @@ TEST(JackAudioServer, AStreamResumesWhenTheServerIsBack)
     EXPECT_TRUE(backend.devices().isEmpty());
     EXPECT_FALSE(backend.openOutput({QString(), 2, 0, 0}, sine(2, &calls)));
     EXPECT_EQ(log.count("no server; the stream is not opened"), 1);
-    EXPECT_EQ(log.count("the server went away"), 1);
     // libjack keeps one server's state per process: a new server is only met once the lost client
     // is closed. Closing it can hang in libjack for good (its own lock left held by one of its
     // threads that ended); then no client of this process reaches JACK again, and nothing else
@@ -184,6 +183,7 @@ TEST(JackAudioServer, AStreamResumesWhenTheServerIsBack)
         stream.reset();   // bounded: no wait for libjack
         GTEST_SKIP() << "libjack hangs in closing the lost client; the rest cannot be checked in this process";
     }
+    EXPECT_EQ(log.count("the server went away"), 1);   // said before the client was closed
 
     ASSERT_TRUE(server.start());
     PLAudioJackTestReader second("MirxAudioReader", server.name());
