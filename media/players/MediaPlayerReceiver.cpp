@@ -69,6 +69,21 @@ QString kindLead(qint64 kind)
     default: return {};
     }
 }
+// The audio source pop-up as a snapshot attribute ("audioSourceControl").
+class PopUpAttributeTarget : public MediaAttributeTarget {
+public:
+    explicit PopUpAttributeTarget(std::shared_ptr<PopUpButtonUIObject> popUp) : popUp_(std::move(popUp)) {}
+    QVariant attributeSnapshot() const override { return popUp_->deleted() ? QVariant() : QVariant(popUp_->createSnapshot()); }
+    void loadAttributeSnapshot(const QVariant& snapshot) override
+    {
+        if (!popUp_->deleted() && snapshot.typeId() == QMetaType::QVariantMap)
+            popUp_->loadSnapshot(snapshot.toMap(), false);
+    }
+
+private:
+    const std::shared_ptr<PopUpButtonUIObject> popUp_;
+};
+
 // Depth first, in menu order.
 std::shared_ptr<PLMenuItemRep> findMenuItem(const std::shared_ptr<PLMenuRep>& menu,
                                             const std::function<bool(const std::shared_ptr<PLMenuItemRep>&)>& matches)
@@ -933,6 +948,8 @@ std::shared_ptr<MediaAttributeTarget> MediaPlayerReceiver::attributeTargetForKey
 {
     if (keyPath == QLatin1String("audioController"))
         return audioController();
+    if (keyPath == kAudioSourcePopUp)
+        return std::make_shared<PopUpAttributeTarget>(audioSourcePopUp_);
     return nullptr;
 }
 

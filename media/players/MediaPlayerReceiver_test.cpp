@@ -104,6 +104,8 @@ TEST_F(ReceiverPlayerFixture, TheAudioSourceAttributeSetsTheChoice)
     EXPECT_EQ(player->valueForAttributeKey(QStringLiteral("audioSource")).toMap(),
               (QVariantMap{{"devMode", 2}, {"devUID", "rp:attr"}, {"devName", "Attr Mic"}}));
     EXPECT_EQ(player->orderedAttributeKeys().mid(0, 2), (QStringList{"audioSource", "audioSourceControl"}));
+    const QVariant menuState = player->valueForAttributeKey(QStringLiteral("audioSourceControl"));
+    EXPECT_EQ(menuState.toMap(), player->audioSourcePopUpButton()->createSnapshot()) << "the pop-up is a snapshot attribute";
 }
 
 TEST(ReceiverPlayerDefaults, EachKindHasItsDefault)
