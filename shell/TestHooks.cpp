@@ -1,17 +1,20 @@
 #include "shell/TestHooks.h"
 
 #include "app/canvas/Canvas.h"
+#include "media/players/MediaPlayerAudioController.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/Layer.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 #include <QVariantMap>
 
 namespace {
 
 const QString kOpacityItemKey = QStringLiteral("testHookTopLayerOpacityItem");
+const QString kAudioVolumeItemKey = QStringLiteral("testHookTopLayerAudioVolumeItem");
 
 std::shared_ptr<Layer> topLayer()
 {
@@ -29,18 +32,17 @@ bool TestHooks::enabled()
     return qgetenv("MIRX_TEST_HOOKS") == "1";
 }
 
-void TestHooks::applyAtLaunch()
+namespace {
+
+// Lays the keys the defaults give over the item's own snapshot and loads it without output.
+template <class Item>
+void loadOver(const QString& key, const std::shared_ptr<Item>& item, const char* what)
 {
-    if (!enabled())
-        return;
-    const QVariant wanted = UserDefaults::standardUserDefaults().objectForKey(kOpacityItemKey);
+    const QVariant wanted = UserDefaults::standardUserDefaults().objectForKey(key);
     if (wanted.typeId() != QMetaType::QVariantMap)
         return;
-    const auto layer = topLayer();
-    const auto comp = layer ? layer->compController() : nullptr;
-    const auto item = comp ? comp->alphaItem() : nullptr;
     if (!item) {
-        PLLog("err: test hook: no top layer opacity slider for \"%s\"", qPrintable(kOpacityItemKey));
+        PLLog("err: test hook: no top layer %s for \"%s\"", what, qPrintable(key));
         return;
     }
     QVariantMap snapshot = item->createSnapshot();
@@ -48,5 +50,18 @@ void TestHooks::applyAtLaunch()
     for (auto it = over.cbegin(); it != over.cend(); ++it)
         snapshot.insert(it.key(), it.value());
     item->loadSnapshot(snapshot, false);
-    PLLog("test hook: top layer opacity slider loaded %lld keys", static_cast<long long>(over.size()));
+    PLLog("test hook: top layer %s loaded %lld keys", what, static_cast<long long>(over.size()));
+}
+
+} // namespace
+
+void TestHooks::applyAtLaunch()
+{
+    if (!enabled())
+        return;
+    const auto layer = topLayer();
+    const auto comp = layer ? layer->compController() : nullptr;
+    loadOver(kOpacityItemKey, comp ? comp->alphaItem() : nullptr, "opacity slider");
+    const auto audio = layer ? layer->audioController() : nullptr;
+    loadOver(kAudioVolumeItemKey, audio ? audio->volumeSlider() : nullptr, "audio volume slider");
 }

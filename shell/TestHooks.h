@@ -10,6 +10,7 @@
 //   "testHookTopLayerOpacityItem"  a dictionary of UI-item snapshot keys ("rcvrs", "sndrs", ...)
 //                                  laid over the top layer's opacity slider's own snapshot and
 //                                  loaded into it, as a project restore would, without output.
+//   "testHookTopLayerAudioVolumeItem"  the same for the top layer's audio volume slider.
 //
 // Main thread, once the layers exist.
 class TestHooks {
