@@ -1,9 +1,11 @@
 #include "audio/LayerAudioLevelDS.h"
 
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/osc/OSCAddressSpace.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 const char* const kLevelNames[3] = {"Audio Left", "Audio Right", "Audio Mono"};
@@ -26,16 +28,11 @@ std::shared_ptr<LayerAudioLevelDS> LayerAudioLevelDS::createWithLayerName(const 
     return std::make_shared<LayerAudioLevelDS>(name, preFader);
 }
 
-LayerAudioLevelDS::LayerAudioLevelDS(const QString& name, bool preFader) : preFader_(preFader), layerName_(name)
+LayerAudioLevelDS::LayerAudioLevelDS(const QString& name, bool preFader) : preFader_(preFader)
 {
-    const auto& space = OSCAddressSpace::mainAddressSpace();
-    for (int i = 0; i < 3; ++i) {
-        lastSent_[i] = 0.0f;
-        if (auto node = space->findNodeForAddress(addressFor(name, i, preFader), true)) {
-            node->setNodeType(OSCNodeTypeFloat);
-            nodes_[i].setZWRObject(node);
-        }
-    }
+    for (float& v : lastSent_)
+        v = std::numeric_limits<float>::quiet_NaN();
+    setLayerName(name);
 }
 
 LayerAudioLevelDS::~LayerAudioLevelDS()
@@ -50,6 +47,16 @@ QString LayerAudioLevelDS::layerName() const
     return layerName_;
 }
 
+std::shared_ptr<OSCNode> LayerAudioLevelDS::nodeAt(int i) const
+{
+    std::lock_guard g(lock_);
+    return nodes_[i].object();
+}
+
+std::shared_ptr<OSCNode> LayerAudioLevelDS::leftNode() const { return nodeAt(0); }
+std::shared_ptr<OSCNode> LayerAudioLevelDS::rightNode() const { return nodeAt(1); }
+std::shared_ptr<OSCNode> LayerAudioLevelDS::monoNode() const { return nodeAt(2); }
+
 void LayerAudioLevelDS::setLayerName(const QString& name)
 {
     if (name.isEmpty() || deleted())
@@ -57,29 +64,41 @@ void LayerAudioLevelDS::setLayerName(const QString& name)
     std::shared_ptr<OSCNode> held[3];
     {
         std::lock_guard g(lock_);
-        if (layerName_ == name)
-            return;
         layerName_ = name;
         for (int i = 0; i < 3; ++i)
             held[i] = nodes_[i].object();
     }
     const auto& space = OSCAddressSpace::mainAddressSpace();
+    const bool hide = preFader_ && !UserDefaults::standardUserDefaults().boolForKey(kShowPreFaderLevelsKey);
     std::shared_ptr<OSCNode> now[3];
     for (int i = 0; i < 3; ++i) {
         const QString to = addressFor(name, i, preFader_);
-        const QString from = held[i] ? held[i]->fullName() : QString();
-        if (!from.isNull() && from != to && space->renameAddress(from, to))
+        if (held[i]) {
+            // A moved node keeps its object and listeners; one merged into a node already at the
+            // new address hands them over to that one.
+            const QString from = held[i]->fullName();
+            if (from != to)
+                space->renameAddress(from, to);
             now[i] = space->findNodeForAddress(to);
+            if (now[i])
+                continue;
+        }
+        now[i] = space->findNodeForAddress(to, true);
         if (!now[i])
-            now[i] = space->findNodeForAddress(to, true);
-        if (now[i])
-            now[i]->setNodeType(OSCNodeTypeFloat);
+            continue;
+        now[i]->setNodeType(OSCNodeTypeFloat);
+        if (hide)
+            now[i]->setHiddenInMenu(true);
     }
     std::lock_guard g(lock_);
     for (int i = 0; i < 3; ++i) {
+        // A moved node is sent its level again, so the new address hears the current value.
+        lastSent_[i] = std::numeric_limits<float>::quiet_NaN();
+        if (now[i] == held[i] && nodes_[i].object() == now[i])
+            continue;
+        nodes_[i] = ObjectHolder<OSCNode>();
         if (now[i])
             nodes_[i].setZWRObject(now[i]);
-        sentAny_[i] = false;
     }
 }
 
@@ -92,20 +111,23 @@ void LayerAudioLevelDS::publishLevels(const float* levels)
         std::lock_guard g(lock_);
         for (int i = 0; i < 3; ++i) {
             const float v = levels[i];
-            if (!std::isfinite(v) || (sentAny_[i] && lastSent_[i] == v))
+            auto node = nodes_[i].object();
+            if (!node || !std::isfinite(v))
                 continue;
-            toSend[i] = nodes_[i].object();
-            if (!toSend[i])
+            if (preFader_ && node->delegateArray().size() < 1) {
+                lastSent_[i] = std::numeric_limits<float>::quiet_NaN();
+                continue;
+            }
+            if (!std::isnan(lastSent_[i]) && lastSent_[i] == v)
                 continue;
             lastSent_[i] = v;
-            sentAny_[i] = true;
+            toSend[i] = std::move(node);
         }
     }
     for (int i = 0; i < 3; ++i) {
         if (!toSend[i])
             continue;
-        const QString address = toSend[i]->fullName();
-        if (auto msg = OSCMessage::createWithAddress(address)) {
+        if (auto msg = OSCMessage::createWithAddress(toSend[i]->fullName())) {
             msg->addFloat(levels[i]);
             toSend[i]->dispatchMessage(msg);
         }

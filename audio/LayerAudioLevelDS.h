@@ -1,7 +1,9 @@
 #pragma once
 // Publishes a layer's audio levels as data: three OSC nodes under the layer's node,
 // "/Layers/<name>/Audio Left", "Audio Right", "Audio Mono", or with " (Pre-Fader)" appended for
-// the levels before the fader. Each value goes out only when it changed since the last one sent.
+// the levels before the fader. Each value goes out only when it changed since the last one sent;
+// pre-fader values only while somebody listens (a listener that arrives gets the next value), and
+// their nodes stay out of the menus unless "showPreFaderLayerAudioLevels" is set.
 // Threads: made, renamed and torn down on the main thread; publishLevels on the render thread
 // (dispatches outside the lock). The nodes are held weakly.
 #include "platform/basics/ObjectHolder.h"
@@ -22,6 +24,7 @@ public:
     ~LayerAudioLevelDS();
     LayerAudioLevelDS(const LayerAudioLevelDS&) = delete;
     LayerAudioLevelDS& operator=(const LayerAudioLevelDS&) = delete;
+    static inline const QString kShowPreFaderLevelsKey = QStringLiteral("showPreFaderLayerAudioLevels");
 
     bool preFader() const { return preFader_; }
     QString layerName() const;
@@ -29,6 +32,10 @@ public:
     void setLayerName(const QString& name);
     // Left, right, mono; non-finite values are dropped. A null buffer does nothing.
     void publishLevels(const float* levels);
+    // The current node of each level; null once it has gone.
+    std::shared_ptr<OSCNode> leftNode() const;
+    std::shared_ptr<OSCNode> rightNode() const;
+    std::shared_ptr<OSCNode> monoNode() const;
     // The node address of one level (0 left, 1 right, 2 mono) for a layer name.
     static QString addressFor(const QString& layerName, int channel, bool preFader);
 
@@ -36,11 +43,11 @@ public:
     bool deleted() const { return deleted_.load(); }
 
 private:
+    std::shared_ptr<OSCNode> nodeAt(int i) const;
     const bool preFader_;
     std::atomic<bool> deleted_{false};
     mutable std::mutex lock_;   // the name, the nodes and the last values
     QString layerName_;
     ObjectHolder<OSCNode> nodes_[3];
-    float lastSent_[3];
-    bool sentAny_[3] = {false, false, false};
+    float lastSent_[3];   // NaN: the next level goes out whatever it is
 };

@@ -1,5 +1,6 @@
 #include "audio/LayerAudioLevelDS.h"
 
+#include "platform/foundation/UserDefaults.h"
 #include "platform/osc/OSCAddressSpace.h"
 
 #include <gtest/gtest.h>
@@ -125,4 +126,48 @@ TEST_F(LevelsFixture, NothingIsPublishedAfterTeardown)
     ds->setLayerName(QStringLiteral("B"));
     EXPECT_TRUE(left->values.isEmpty());
     EXPECT_EQ(ds->layerName(), QStringLiteral("A"));
+}
+
+TEST_F(LevelsFixture, PreFaderLevelsGoOutOnlyWhileSomebodyListens)
+{
+    auto ds = make("A", true);
+    const float a[3] = {0.5f, 0.5f, 0.5f};
+    ds->publishLevels(a);   // nobody listens: nothing, and nothing remembered
+    auto left = listen(QStringLiteral("/Layers/A/Audio Left (Pre-Fader)"));
+    ds->publishLevels(a);   // the listener that arrived gets the same value at once
+    ds->publishLevels(a);
+    EXPECT_EQ(left->values, (QList<float>{0.5f}));
+
+    auto post = make("B", false);
+    auto postLeft = listen(QStringLiteral("/Layers/B/Audio Left"));
+    EXPECT_EQ(post->leftNode(), OSCAddressSpace::mainAddressSpace()->findNodeForAddress(QStringLiteral("/Layers/B/Audio Left")));
+    EXPECT_FALSE(post->leftNode()->hiddenInMenu());
+}
+
+TEST_F(LevelsFixture, PreFaderNodesStayOutOfMenusUnlessAskedFor)
+{
+    auto& defaults = UserDefaults::standardUserDefaults();
+    for (bool show : {false, true}) {
+        defaults.setBool(show, LayerAudioLevelDS::kShowPreFaderLevelsKey);
+        auto ds = make(show ? "Shown" : "Hidden", true);
+        ASSERT_NE(ds->monoNode(), nullptr);
+        EXPECT_EQ(ds->monoNode()->hiddenInMenu(), !show);
+    }
+    defaults.removeObjectForKey(LayerAudioLevelDS::kShowPreFaderLevelsKey);
+}
+
+TEST_F(LevelsFixture, RenameKeepsTheNodeObjectsAndRemakesAVanishedOne)
+{
+    auto ds = make("A", false);
+    const auto left = ds->leftNode();
+    const auto right = ds->rightNode();
+    ASSERT_NE(left, nullptr);
+    const auto& space = OSCAddressSpace::mainAddressSpace();
+    space->setNode(nullptr, QStringLiteral("/Layers/A/Audio Mono"));   // someone removed it
+    ds->setLayerName(QStringLiteral("B"));
+    EXPECT_EQ(ds->leftNode(), left);
+    EXPECT_EQ(ds->rightNode(), right);
+    EXPECT_EQ(left->fullName(), QStringLiteral("/Layers/B/Audio Left"));
+    ASSERT_NE(ds->monoNode(), nullptr);
+    EXPECT_EQ(ds->monoNode()->fullName(), QStringLiteral("/Layers/B/Audio Mono"));
 }

@@ -1,6 +1,7 @@
 #include "audio/PLAudioManager.h"
 
 #include "audio/PLAudioDevice.h"
+#include "audio/PLAudioInputRecents.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -157,6 +158,7 @@ void PLAudioManager::renameDevice(const std::shared_ptr<PLAudioDevice>& device, 
     device->setDeviceName(name);
     device->setDeviceUID(UID);
     sortDeviceLists();
+    PLAudioInputRecents::rewriteForRename(oldUID, oldName, UID, name);
     device->refreshTaps();
 
     QVariantMap info;

@@ -10,6 +10,7 @@
 #include "media/players/MediaPlayerAudioController.h"
 #include "media/players/MediaPlayerGenerated.h"
 #include "media/players/MediaPlayerIMG.h"
+#include "media/players/MediaPlayerReceiver.h"
 #include "media/players/MediaPlayersSeams.h"
 #include "media/players/PLGeneratedPictureFile.h"
 #include "platform/foundation/MainThread.h"
@@ -90,6 +91,7 @@ std::shared_ptr<MediaPlayer> DefaultMediaPlayerFactory(qint64 sourceType)
     switch (sourceType) {
     case MediaSourceType::image: return MediaPlayerIMG::create();
     case MediaSourceType::coreImage: return std::make_shared<MediaPlayerGenerated>();
+    case MediaSourceType::receiver: return MediaPlayerReceiver::create();
     case MediaSourceType::movie: return MediaPlayersSeams::makeMoviePlayer().value_or(nullptr);
     default: return nullptr;
     }
@@ -257,6 +259,7 @@ void FilePlayer::setLayerMode(bool on)
     for (qint64 kind : told)
         if (auto p = playerForSourceType(kind))
             p->setLayerMode(on);
+    audioController_->setLayerMode(on);
 }
 
 std::shared_ptr<PLFileDelegateProtocol> FilePlayer::_asFileDelegate()
@@ -633,6 +636,7 @@ void FilePlayer::setUIItemDescription(const QString& description)
     }
     sourcesPopUp_->setUIItemDescription(QStringLiteral("%1 -> 'Use Source'").arg(description));
     ejectButton_->setUIItemDescription(description);
+    audioController_->setUIItemDescription(description);
     const qint64 told[] = {MediaSourceType::quartzComposer, MediaSourceType::receiver, MediaSourceType::image,
                            MediaSourceType::coreImage, MediaSourceType::isf, MediaSourceType::movie};
     for (qint64 kind : told)
@@ -652,7 +656,8 @@ void FilePlayer::resetToDefault()
         return;
     if (auto p = srcAVF())
         p->resetToDefault();
-    audioController_->setVolume(1.0);
+    audioController_->resetToDefault();
+    audioController_->applyAudioOutput();
     if (auto p = srcReceiver())
         p->resetToDefault();
 }

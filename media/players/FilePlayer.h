@@ -277,6 +277,8 @@ private:
     void _swapSourceTypeLive(qint64 type);
     void _applySnapshot(const QVariantMap& snapshot);
     std::shared_ptr<PLFile> _fileFromSnapshot(const QVariantMap& snapshot) const;
+    // The audio stage's part of a snapshot, also from the older places that carried it.
+    static std::optional<QVariantMap> _audioStageSnapshot(const QVariantMap& snapshot);
     void _applyPendingMenuSelection();
     // Shows the item of `path` as selected in the source pop-up (none for an empty or unknown
     // path), without sending it on.

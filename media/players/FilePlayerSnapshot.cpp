@@ -16,8 +16,15 @@ QVariantMap FilePlayer::createSnapshot() const
     if (deleted_.load())
         return {};
     QVariantMap snap;
-    if (auto avf = srcAVF())
-        snap.insert(QStringLiteral("srcAVF"), avf->createSnapshot());
+    const QVariantMap audio = audioController_->createSnapshot();
+    if (auto avf = srcAVF()) {
+        // Older readers find the stage's keys in the movie player's dictionary.
+        QVariantMap movie = avf->createSnapshot();
+        for (auto it = audio.cbegin(); it != audio.cend(); ++it)
+            movie.insert(it.key(), it.value());
+        snap.insert(QStringLiteral("srcAVF"), movie);
+    }
+    snap.insert(QStringLiteral("audioController"), audio);
     if (auto receiver = srcReceiver())
         snap.insert(QStringLiteral("srcReceiver"), receiver->createSnapshot());
     const auto current = currentSource();
@@ -70,6 +77,8 @@ void FilePlayer::_applySnapshot(const QVariantMap& snapshot)
     if (movie.isValid())
         if (auto avf = srcAVF())
             avf->loadSnapshot(movie.toMap());
+    if (const auto audio = _audioStageSnapshot(snapshot))
+        audioController_->loadSnapshot(*audio);
     if (snapshot.contains(QStringLiteral("srcReceiver")))
         if (auto receiver = srcReceiver()) {
             receiver->setClipBeingTornDown(true);
@@ -90,6 +99,32 @@ void FilePlayer::_applySnapshot(const QVariantMap& snapshot)
     if (snapshot.contains(QStringLiteral("TXTString")))
         if (auto qc = srcQC())
             qc->setValue(snapshot.value(QStringLiteral("TXTString")), QStringLiteral("TXTString"));
+}
+
+std::optional<QVariantMap> FilePlayer::_audioStageSnapshot(const QVariantMap& snapshot)
+{
+    const QVariant own = snapshot.value(QStringLiteral("audioController"));
+    if (own.typeId() == QMetaType::QVariantMap)
+        return own.toMap();
+    // Older snapshots kept the stage's keys in the movie player's dictionary.
+    QVariantMap older;
+    if (snapshot.value(QStringLiteral("srcAVF")).typeId() == QMetaType::QVariantMap) {
+        older = snapshot.value(QStringLiteral("srcAVF")).toMap();
+    } else if (snapshot.value(QStringLiteral("srcQT")).typeId() == QMetaType::QVariantMap) {
+        older = snapshot.value(QStringLiteral("srcQT")).toMap();
+        const QVariant inner = older.value(QStringLiteral("qtSourceController"));
+        if (inner.typeId() == QMetaType::QVariantMap)
+            older = inner.toMap();
+    } else {
+        return std::nullopt;
+    }
+    QVariantMap assembled;
+    for (const QString& key : MediaPlayerAudioController::snapshotKeys())
+        if (older.contains(key))
+            assembled.insert(key, older.value(key));
+    if (assembled.isEmpty())
+        return std::nullopt;
+    return assembled;
 }
 
 std::shared_ptr<PLFile> FilePlayer::_fileFromSnapshot(const QVariantMap& snapshot) const

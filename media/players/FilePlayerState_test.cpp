@@ -1,6 +1,7 @@
 // What a file player saves, how it shows a selection of files, what it answers the media library
 // as a file delegate, and how its source menu searches.
 #include "media/players/FilePlayer.h"
+#include "media/players/MediaPlayerAudioController.h"
 
 #include "media/library/PLFile.h"
 #include "media/library/PLFileClip.h"
@@ -93,7 +94,14 @@ TEST_F(State, SnapshotKeysFollowTheCurrentKind)
         fp->loadFile(f);
         rt->run();
         const QVariantMap snap = fp->createSnapshot();
-        EXPECT_EQ(snap.value("srcAVF").toMap(), (QVariantMap{{"kind", MediaSourceType::movie}})) << c.type;
+        // The movie player's dictionary also carries the audio stage's keys, for older readers.
+        QVariantMap movie = snap.value("srcAVF").toMap();
+        const QVariantMap stage = snap.value("audioController").toMap();
+        for (auto it = stage.cbegin(); it != stage.cend(); ++it) {
+            EXPECT_TRUE(MediaPlayerAudioController::snapshotKeys().contains(it.key())) << qPrintable(it.key());
+            EXPECT_EQ(movie.take(it.key()), it.value()) << qPrintable(it.key());
+        }
+        EXPECT_EQ(movie, (QVariantMap{{"kind", MediaSourceType::movie}})) << c.type;
         EXPECT_EQ(snap.value("srcReceiver").toMap(), (QVariantMap{{"kind", MediaSourceType::receiver}})) << c.type;
         EXPECT_EQ(snap.contains("currentSource"), c.currentSource) << c.type;
         if (c.currentSource) {

@@ -166,6 +166,32 @@ TEST_F(PlayerFixture, SnapshotRoundTripAndTolerantLoad)
     EXPECT_EQ(player->createSnapshot().value("path"), QVariant());
 }
 
+TEST_F(PlayerFixture, TheAudioStageTravelsInTheSnapshot)
+{
+    auto stage = player->audioController();
+    ASSERT_NE(stage, nullptr);
+    stage->setVolume(0.25);
+    const QVariantMap snap = player->createSnapshot();
+    ASSERT_TRUE(snap.contains("audioController"));
+    EXPECT_TRUE(snap.value("audioController").toMap().contains("volumeSlider"));
+
+    stage->setVolume(1.0);
+    player->loadSnapshot(snap);
+    ASSERT_TRUE(settle());
+    EXPECT_DOUBLE_EQ(stage->appliedVolume(), 0.25);
+
+    // Older snapshots kept the stage's keys in the movie player's dictionary ("srcQT" in turn
+    // under "qtSourceController").
+    const QVariantMap slider = snap.value("audioController").toMap().value("volumeSlider").toMap();
+    for (const QVariantMap& older : {QVariantMap{{"srcAVF", QVariantMap{{"volumeSlider", slider}}}},
+                                     QVariantMap{{"srcQT", QVariantMap{{"qtSourceController", QVariantMap{{"volumeSlider", slider}}}}}}}) {
+        stage->setVolume(1.0);
+        player->loadSnapshot(older);
+        ASSERT_TRUE(settle());
+        EXPECT_DOUBLE_EQ(stage->appliedVolume(), 0.25) << older.firstKey().toStdString();
+    }
+}
+
 TEST_F(PlayerFixture, AttributesReachSizeAndRate)
 {
     EXPECT_TRUE(player->fileAttributes().isEmpty()) << "no player, no attributes";
@@ -333,18 +359,13 @@ TEST(MediaPlayerAudioController, LevelsAndVolumeAreCleaned)
     audio->setVolume(-1);
     EXPECT_EQ(audio->appliedVolume(), 0.0);
 
-    const float post[3] = {0.5f, std::numeric_limits<float>::infinity(), 2.0f};
-    const float pre[3] = {std::nanf(""), 0.25f, -1.0f};
-    audio->storeAudioLevels(post, pre, 2);
-    float outPost[3], outPre[3];
+    // Nothing played: zero levels and no channels.
+    float outPost[3] = {9, 9, 9}, outPre[3] = {9, 9, 9};
     audio->readAudioLevelsPostFader(outPost, outPre);
-    EXPECT_EQ(std::vector<float>(outPost, outPost + 3), (std::vector<float>{0.5f, 0.0f, 1.0f}));
-    EXPECT_EQ(std::vector<float>(outPre, outPre + 3), (std::vector<float>{0.0f, 0.25f, 0.0f}));
-    EXPECT_EQ(audio->meteredChannelCount(), 2u);
-    // No channels: zeros whatever was given.
-    audio->storeAudioLevels(post, pre, 0);
-    audio->readAudioLevelsPostFader(outPost, nullptr);
     EXPECT_EQ(std::vector<float>(outPost, outPost + 3), (std::vector<float>{0, 0, 0}));
+    EXPECT_EQ(std::vector<float>(outPre, outPre + 3), (std::vector<float>{0, 0, 0}));
+    EXPECT_EQ(audio->meteredChannelCount(), 0u);
+    audio->readAudioLevelsPostFader(outPost, nullptr);
     audio->prepareToBeDeleted();
 }
 

@@ -1,65 +1,491 @@
 #include "media/players/MediaPlayerAudioController.h"
 
+#include "audio/LayerAudioMeter.h"
+#include "audio/LayerAudioTap.h"
+#include "audio/PLAudioChannelResolution.h"
+#include "audio/PLAudioChannelSelection.h"
 #include "audio/PLAudioDevice.h"
+#include "audio/PLAudioManager.h"
+#include "audio/PLAudioPeakLimiter.h"
+#include "audio/PLLayerAudioDevice.h"
+#include "media/players/AUHALOutput.h"
+#include "media/players/MediaPlayerAudioProviderProtocol.h"
+#include "media/players/PLHostClockAudioOutput.h"
+#include "platform/audio/PLAudioOutputRouting.h"
+#include "platform/audio/PLAudioPCMBuffer.h"
+#include "platform/audio/PLAudioPCMBufferVolume.h"
+#include "platform/audio/PLAudioTime.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/UserDefaults.h"
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+
+const QString MediaPlayerAudioController::kDefaultOutputTitle = QStringLiteral("<Default Output>");
+const QString MediaPlayerAudioController::kInternalOnlyTitle = QStringLiteral("<Internal Only>");
 
 namespace {
 
-float cleanLevel(float v)
+// Set at class set-up from "audioClippingProtection": on unless a number says otherwise.
+std::atomic<bool>& clippingProtectionFlag()
 {
-    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+    static std::atomic<bool> flag{[] {
+        const QVariant v = UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("audioClippingProtection"));
+        const auto type = v.typeId();
+        const bool isNumber = type == QMetaType::Bool || type == QMetaType::Int || type == QMetaType::LongLong ||
+                              type == QMetaType::Double || type == QMetaType::UInt || type == QMetaType::ULongLong;
+        return isNumber ? v.toBool() : true;
+    }()};
+    return flag;
+}
+
+std::atomic<double> gDeferredStopDelay{MediaPlayerAudioController::kDeferredStopSeconds};
+
+// The limiter works on the mix channels only, where the routing map puts them.
+void limitMixChannels(PLAudioPeakLimiter& limiter, PLAudioPCMBuffer& buffer, const PLAudioRoutingMap& map)
+{
+    float* channels[PLAudioRoutingMap::kMaxChannels];
+    uint32_t count = 0;
+    const uint32_t mix = std::min(map.mixChannelCount, std::min(PLAudioRoutingMap::kMaxChannels, limiter.channelCount()));
+    for (uint32_t i = 0; i < mix; ++i) {
+        const int32_t dest = map.destChannels[i];
+        if (dest >= 0 && uint32_t(dest) < buffer.channelCount())
+            channels[count++] = buffer.floatChannelData()[dest];
+    }
+    if (count > 0)
+        limiter.processChannelData(channels, count, 1, buffer.frameLength(), buffer.format().streamDescription.sampleRate);
 }
 
 } // namespace
 
-std::shared_ptr<MediaPlayerAudioController> MediaPlayerAudioController::create()
+// What the IO thread copies once per buffer (under providerSwapLock_).
+struct MediaPlayerAudioController::IOState {
+    PLAudioRoutingMap tapRoutingMap = PLAudioRoutingMapFromRouting(nullptr);
+    uint32_t tapLayoutTag = kStereoLayoutTag;
+    LayerAudioMeterWeights tapMeterWeights;
+
+    IOState() { LayerAudioMeterWeightsMake(&tapMeterWeights, kStereoLayoutTag, 2); }
+};
+
+// ---------------------------------------------------------------- class level
+
+bool MediaPlayerAudioController::audioClippingProtection()
 {
-    return std::make_shared<MediaPlayerAudioController>();
+    return clippingProtectionFlag().load();
 }
 
-MediaPlayerAudioController::MediaPlayerAudioController() = default;
+void MediaPlayerAudioController::setAudioClippingProtection(bool on)
+{
+    clippingProtectionFlag().store(on);
+}
+
+void MediaPlayerAudioController::setDeferredStopDelayForTesting(double seconds)
+{
+    gDeferredStopDelay.store(std::isfinite(seconds) && seconds >= 0 ? seconds : kDeferredStopSeconds);
+}
+
+bool MediaPlayerAudioController::IsDefaultOutputRequest(const QVariant& name)
+{
+    if (!name.isValid() || name.typeId() != QMetaType::QString)
+        return true;
+    const QString s = name.toString();
+    return s.isEmpty() || s == kDefaultOutputTitle || s == QLatin1String("DefaultOutput") ||
+           s == QLatin1String("<System Default Output>");
+}
+
+bool MediaPlayerAudioController::IsNamedOutputRequest(const QVariant& name)
+{
+    return !IsDefaultOutputRequest(name) && name.toString() != kInternalOnlyTitle;
+}
+
+// ---------------------------------------------------------------- creation and teardown
+
+std::shared_ptr<MediaPlayerAudioController> MediaPlayerAudioController::create()
+{
+    auto stage = std::make_shared<MediaPlayerAudioController>();
+    stage->_wireControls();
+    stage->_observe();
+    if (isMainThread())
+        stage->updateAudioOutputsMenu();
+    else
+        stage->_syncMenusToRequestOnMain();
+    return stage;
+}
+
+MediaPlayerAudioController::MediaPlayerAudioController()
+    : volumeSlider_(SliderUIObject::create()),
+      muteButton_(ButtonUIObject::create()),
+      outputsPopUp_(PopUpButtonUIObject::create()),
+      channelsPopUp_(PopUpButtonUIObject::create()),
+      audioPassThru_(std::make_shared<AUHALOutput>()),
+      internalOutput_(std::make_shared<PLHostClockAudioOutput>()),
+      io_(std::make_unique<IOState>()),
+      preFaderTap_(std::make_shared<LayerAudioTap>()),
+      postFaderTap_(std::make_shared<LayerAudioTap>()),
+      outputLimiter_(PLAudioPeakLimiter::createWithChannelCount(8)),
+      audioMeter_(std::make_unique<LayerAudioMeter>()),
+      desiredChannelSelection_(PLAudioChannelSelection::automaticSelection())
+{
+    (void)clippingProtectionFlag();
+}
+
 MediaPlayerAudioController::~MediaPlayerAudioController()
+{
+    if (!deleted_.load()) {
+        PLLog("\t\tERR: %s- released without prepareToBeDeleted; tearing down from here", "<MediaPlayerAudioController>");
+        prepareToBeDeleted();
+    }
+}
+
+void MediaPlayerAudioController::prepareToBeDeleted()
+{
+    if (deleted_.exchange(true))
+        return;
+    _stopObserving();
+    audioPassThru_->stop();
+    internalOutput_->stop();
+    _retireSourceDevices();
+    preFaderTap_->prepareToBeDeleted();
+    postFaderTap_->prepareToBeDeleted();
+    {
+        std::lock_guard g(providerSwapLock_);
+        provider_.reset();
+    }
+    volumeSlider_->prepareToBeDeleted();
+    muteButton_->prepareToBeDeleted();
+    outputsPopUp_->prepareToBeDeleted();
+    channelsPopUp_->prepareToBeDeleted();
+}
+
+// ---------------------------------------------------------------- provider
+
+std::shared_ptr<MediaPlayerAudioProviderProtocol> MediaPlayerAudioController::audioProvider() const
+{
+    std::lock_guard g(providerSwapLock_);
+    return provider_;
+}
+
+void MediaPlayerAudioController::setAudioProvider(const std::shared_ptr<MediaPlayerAudioProviderProtocol>& provider)
 {
     if (deleted_.load())
         return;
-    PLLog("\t\tERR: %s- released without prepareToBeDeleted; tearing down from here", "<MediaPlayerAudioController>");
-    deleted_.store(true);
-    std::lock_guard g(deviceLock_);
-    if (postFaderDevice_)
-        postFaderDevice_->prepareToBeDeleted();
-    if (preFaderDevice_)
-        preFaderDevice_->prepareToBeDeleted();
+    std::lock_guard g(providerSwapLock_);
+    provider_ = provider;
+}
+
+bool MediaPlayerAudioController::clearAudioProvider(const MediaPlayerAudioProviderProtocol* provider)
+{
+    if (!provider)
+        return false;
+    {
+        std::lock_guard g(providerSwapLock_);
+        if (provider_.get() != provider)
+            return false;
+        provider_.reset();
+    }
+    _setMeteredChannelCountHasAudio(false, kStereoLayoutTag);
+    scheduleDeferredOutputStop();
+    return true;
+}
+
+// ---------------------------------------------------------------- levels
+
+void MediaPlayerAudioController::_setMeteredChannelCountHasAudio(bool hasAudio, uint32_t layoutTag)
+{
+    meteredChannelCount_.store(!hasAudio ? 0 : ((layoutTag & 0xFFFF) == 1 ? 1 : 2));
+}
+
+void MediaPlayerAudioController::volumeControlsUsed()
+{
+    if (deleted_.load())
+        return;
+    const double v = muteButton_->intValue() == 1 ? 0.0 : volumeSlider_->rangedValue();
+    audioVolume_.store(std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0);
 }
 
 void MediaPlayerAudioController::setVolume(double volume)
 {
     if (std::isnan(volume))
         return;
-    volume_.store(std::clamp(volume, 0.0, 1.0));
+    volumeSlider_->setValueWithRangedValue(std::clamp(volume, 0.0, 1.0), true);
 }
 
 void MediaPlayerAudioController::readAudioLevelsPostFader(float* postFader, float* preFader) const
 {
-    std::lock_guard g(levelsLock_);
+    float pre[3] = {0, 0, 0}, post[3] = {0, 0, 0};
+    const float peak = audioClippingProtection() ? outputLimiter_->ceiling() : std::numeric_limits<float>::infinity();
+    audioMeter_->readLevels(pre, audioVolume_.load(), peak, post);
     if (postFader)
-        std::copy(postFaderLevels_, postFaderLevels_ + 3, postFader);
+        std::copy(post, post + 3, postFader);
     if (preFader)
-        std::copy(preFaderLevels_, preFaderLevels_ + 3, preFader);
+        std::copy(pre, pre + 3, preFader);
 }
 
-void MediaPlayerAudioController::storeAudioLevels(const float* postFader, const float* preFader, quint64 channelCount)
+// ---------------------------------------------------------------- the road of one buffer
+
+void MediaPlayerAudioController::_renderOutputBuffer(const std::weak_ptr<MediaPlayerAudioController>& weakStage,
+                                                     PLAudioPCMBuffer& buffer, const PLAudioTime* time)
 {
-    std::lock_guard g(levelsLock_);
-    for (int i = 0; i < 3; ++i) {
-        postFaderLevels_[i] = postFader && channelCount ? cleanLevel(postFader[i]) : 0.0f;
-        preFaderLevels_[i] = preFader && channelCount ? cleanLevel(preFader[i]) : 0.0f;
+    const auto stage = weakStage.lock();
+    std::shared_ptr<MediaPlayerAudioProviderProtocol> provider;
+    IOState records;
+    if (stage) {
+        std::lock_guard g(stage->providerSwapLock_);
+        provider = stage->provider_;
+        records = *stage->io_;
     }
-    meteredChannelCount_.store(channelCount);
+    if (!provider || !provider->renderAudioToBuffer(buffer, time))
+        for (uint32_t c = 0; c < buffer.channelCount(); ++c)
+            std::memset(buffer.floatChannelData()[c], 0, sizeof(float) * buffer.frameCapacity());
+    if (!stage)
+        return;
+
+    const double hostTime = LayerAudioTap::hostTimeOfIOTime(time);
+    stage->preFaderTap_->ioWriteFromBuffer(&buffer, &records.tapRoutingMap, records.tapLayoutTag, hostTime);
+    const auto view = LayerAudioDeviceBuffer::planar(buffer.floatChannelData(), buffer.frameLength(), buffer.channelCount(),
+                                                     buffer.format().streamDescription.sampleRate);
+    stage->audioMeter_->ioMeasureBuffer(view, &records.tapRoutingMap, &records.tapMeterWeights);
+
+    const double now = stage->audioVolume_.load();
+    const double last = stage->audioLastVolume_.load();
+    if (!(now == 1.0 && last == 1.0))
+        PLAudioPCMBufferAdjustVolume(buffer, float(last), float(now));
+    stage->audioLastVolume_.store(now);
+
+    stage->outputLimiter_->setEnabled(audioClippingProtection());
+    limitMixChannels(*stage->outputLimiter_, buffer, records.tapRoutingMap);
+
+    stage->postFaderTap_->ioWriteFromBuffer(&buffer, &records.tapRoutingMap, records.tapLayoutTag, hostTime);
 }
+
+// ---------------------------------------------------------------- output
+
+void MediaPlayerAudioController::applyAudioOutput()
+{
+    std::lock_guard g(audioLock_);
+    updateAudioOutput();
+}
+
+bool MediaPlayerAudioController::_sourcesListening() const
+{
+    return preFaderTap_->holdsOutput() || postFaderTap_->holdsOutput();
+}
+
+QString MediaPlayerAudioController::lastAudioDeviceUID() const
+{
+    std::lock_guard g(audioLock_);
+    return lastAudioDeviceUID_;
+}
+
+bool MediaPlayerAudioController::outputRunning() const
+{
+    return audioPassThru_->running() || internalOutput_->running();
+}
+
+std::shared_ptr<MediaPlayerAudioOutput> MediaPlayerAudioController::_outputForInternalOnly(bool internalOnly) const
+{
+    return internalOnly ? internalOutput_ : audioPassThru_;
+}
+
+void MediaPlayerAudioController::updateAudioOutput()
+{
+    if (deleted_.load())
+        return;
+    audioStopGeneration_.fetch_add(1);
+    const QString name = desiredAudioOutputName();
+
+    // 2. The internal-only flip stops the output no longer used.
+    const bool internalOnly = layerMode_.load() && name == kInternalOnlyTitle;
+    if (internalOnly_.exchange(internalOnly) != internalOnly) {
+        if (internalOnly)
+            audioPassThru_->stop();
+        else
+            internalOutput_->stop();
+        lastAudioDeviceUID_.clear();
+        std::weak_ptr<MediaPlayerAudioController> weak = weak_from_this();
+        runOnMain([weak] {
+            if (auto self = weak.lock())
+                if (!self->deleted())
+                    NotificationCenter::defaultCenter().post(MediaPlayerAudioControllerInternalOnlyChangedNotification,
+                                                             self.get());
+        });
+    }
+
+    // 3.
+    const auto provider = audioProvider();
+    const bool listening = _sourcesListening();
+    if (!provider && !listening) {
+        _setMeteredChannelCountHasAudio(false, kStereoLayoutTag);
+        scheduleDeferredOutputStop();
+        return;
+    }
+
+    // 4, 5. The request and the selection.
+    auto selection = desiredChannelSelection();
+    if (!selection || !IsNamedOutputRequest(name))
+        selection = PLAudioChannelSelection::automaticSelection();
+    QString request;
+    if (layerMode_.load() && !name.isNull()) {
+        request = name;
+    } else {
+        const bool preview = !layerMode_.load();
+        const QString deviceKey = preview ? QStringLiteral("QTAudioPreviewDevice") : QStringLiteral("QTAudioDefaultDevice");
+        const QString legacyKey = preview ? QStringLiteral("QTAudioPreviewChannel") : QStringLiteral("QTAudioDefaultChannel");
+        const QString selectionKey =
+            preview ? QStringLiteral("QTAudioPreviewChannelSelection") : QStringLiteral("QTAudioDefaultChannelSelection");
+        UserDefaults& defaults = UserDefaults::standardUserDefaults();
+        const QVariant stored = defaults.objectForKey(deviceKey);
+        if (!IsDefaultOutputRequest(stored))
+            request = stored.toString();
+        if (defaults.objectForKey(legacyKey).isValid() || defaults.objectForKey(selectionKey).isValid()) {
+            selection = PLAudioChannelSelection::selectionFromDefaults(defaults, legacyKey, 0, selectionKey);
+            if (!selection)
+                selection = PLAudioChannelSelection::automaticSelection();
+        }
+    }
+
+    // 6. The target.
+    std::shared_ptr<PLAudioDevice> device;
+    QString targetUID;
+    if (internalOnly) {
+        targetUID = QStringLiteral("MirxInternalOnlyAudioOutput:%1:%2")
+                        .arg(kPLHostClockAudioDefaultSampleRate, 0, 'f', 0)
+                        .arg(kPLHostClockAudioDefaultChannelCount);
+        selection = PLAudioChannelSelection::automaticSelection();
+    } else {
+        PLAudioManager& registry = PLAudioManager::defaultManager();
+        if (!request.isEmpty())
+            device = registry.outputDeviceWithUID(request, request);
+        if (!device)
+            device = registry.defaultOutputDevice();
+        targetUID = device ? device->deviceUID() : QString();
+    }
+
+    // 7. What the meter says.
+    const bool hasAudio = provider && provider->hasAudio();
+    const uint32_t sourceTag = hasAudio ? provider->nativeAudioLayoutTag() : kStereoLayoutTag;
+    if (hasAudio && audioProvider() != provider)
+        _setMeteredChannelCountHasAudio(false, kStereoLayoutTag);
+    else
+        _setMeteredChannelCountHasAudio(hasAudio, sourceTag);
+
+    // 8.
+    if (!hasAudio && !listening) {
+        scheduleDeferredOutputStop();
+        return;
+    }
+
+    // 9. The routing.
+    std::shared_ptr<const PLAudioOutputRouting> routing;
+    if (hasAudio) {
+        uint32_t outputChannels = kPLHostClockAudioDefaultChannelCount;
+        if (!internalOnly) {
+            const auto format = device ? device->outputFormat() : std::nullopt;
+            outputChannels = format ? format->streamDescription.channelsPerFrame : 2;
+        }
+        routing = selection->resolutionForOutputChannelCount(outputChannels, sourceTag)->outputRouting();
+    }
+
+    // 10. Keep or (re)start the output.
+    const auto output = _outputForInternalOnly(internalOnly);
+    const bool keep = lastAudioDeviceUID_ == targetUID && !targetUID.isEmpty() && output->running();
+    if (!keep) {
+        output->stop();
+        if (internalOnly)
+            static_cast<PLHostClockAudioOutput*>(output.get())
+                ->setSampleRate(kPLHostClockAudioDefaultSampleRate, kPLHostClockAudioDefaultChannelCount);
+        else
+            static_cast<AUHALOutput*>(output.get())->setDevice(device);
+    }
+
+    // 11. The provider hears the format and routing it renders for.
+    if (hasAudio) {
+        provider->setAudioOutputFormat(output->outputFormat());
+        provider->setAudioOutputRouting(routing);
+    }
+
+    // 12. The records the IO thread copies.
+    {
+        const PLAudioRoutingMap map = PLAudioRoutingMapFromRouting(routing.get());
+        const uint32_t tag = routing ? routing->layoutTag() : kStereoLayoutTag;
+        LayerAudioMeterWeights weights;
+        {
+            std::lock_guard g(providerSwapLock_);
+            weights = io_->tapMeterWeights;
+        }
+        // Made outside the lock the IO thread takes: making weights allocates. Only this
+        // function (under audioLock_) writes them.
+        if (weights.layoutTag != tag || weights.channelCount != map.mixChannelCount)
+            LayerAudioMeterWeightsMake(&weights, tag, map.mixChannelCount);
+        std::lock_guard g(providerSwapLock_);
+        io_->tapRoutingMap = map;
+        io_->tapLayoutTag = tag;
+        io_->tapMeterWeights = weights;
+    }
+
+    // 13, 14.
+    if (!keep) {
+        outputLimiter_->requestReset();
+        std::weak_ptr<MediaPlayerAudioController> weak = weak_from_this();
+        output->startOutputWithBlock([weak](PLAudioPCMBuffer& buffer, const PLAudioTime* time) {
+            _renderOutputBuffer(weak, buffer, time);
+        });
+    }
+    lastAudioDeviceUID_ = targetUID;
+
+    // 15.
+    if (hasAudio && !audioProvider() && !_sourcesListening())
+        scheduleDeferredOutputStop();
+}
+
+void MediaPlayerAudioController::scheduleDeferredOutputStop()
+{
+    if (deleted_.load() || !outputRunning() || _sourcesListening())
+        return;
+    const quint64 generation = audioStopGeneration_.fetch_add(1) + 1;
+    std::weak_ptr<MediaPlayerAudioController> weak = weak_from_this();
+    const int delayMs = int(std::lround(gDeferredStopDelay.load() * 1000.0));
+    runOnMain([weak, generation, delayMs] {
+        QTimer::singleShot(delayMs, QCoreApplication::instance(), [weak, generation] {
+            const auto self = weak.lock();
+            if (!self || self->deleted() || self->audioStopGeneration_.load() != generation)
+                return;
+            std::unique_lock lock(self->audioLock_, std::try_to_lock);
+            if (!lock.owns_lock())
+                return;   // the next update or schedule decides again
+            const auto provider = self->audioProvider();
+            const bool hasAudio = provider && provider->hasAudio();
+            if (self->deleted() || self->audioStopGeneration_.load() != generation || self->_sourcesListening() || hasAudio)
+                return;
+            self->audioPassThru_->stop();
+            self->internalOutput_->stop();
+            self->lastAudioDeviceUID_.clear();
+        });
+    });
+}
+
+void MediaPlayerAudioController::layerAudioSourceListeningChanged()
+{
+    if (deleted_.load())
+        return;
+    std::weak_ptr<MediaPlayerAudioController> weak = weak_from_this();
+    runOnMain([weak] {
+        if (auto self = weak.lock())
+            if (!self->deleted())
+                self->applyAudioOutput();
+    });
+}
+
+// ---------------------------------------------------------------- published layer devices
 
 void MediaPlayerAudioController::setPublishedLayerName(const QString& name)
 {
@@ -73,28 +499,34 @@ void MediaPlayerAudioController::setPublishedLayerName(const QString& name)
         });
         return;
     }
-    std::shared_ptr<PLAudioDevice> post, pre;
-    {
-        std::lock_guard g(deviceLock_);
-        publishedLayerName_ = name;
-        post = postFaderDevice_;
-        pre = preFaderDevice_;
+    PLAudioManager& registry = PLAudioManager::defaultManager();
+    for (const bool preFader : {false, true}) {
+        std::shared_ptr<PLLayerAudioDevice> device;
+        {
+            std::lock_guard g(deviceLock_);
+            device = preFader ? preFaderSourceDevice_ : postFaderSourceDevice_;
+        }
+        if (device) {
+            registry.renameDevice(device, PLLayerAudioDevice::deviceNameForLayerNamed(name, preFader),
+                                  PLLayerAudioDevice::deviceUIDForLayerNamed(name, preFader));
+            continue;
+        }
+        device = PLLayerAudioDevice::create(name, preFader, preFader ? preFaderTap_ : postFaderTap_,
+                                            std::static_pointer_cast<LayerAudioStage>(shared_from_this()));
+        if (!device)
+            continue;
+        {
+            std::lock_guard g(deviceLock_);
+            (preFader ? preFaderSourceDevice_ : postFaderSourceDevice_) = device;
+        }
+        registry.addInputDevice(device, true);
     }
-    // Devices exist only for a source with sound; they follow the layer's name.
-    if (post)
-        post->setMirxName(name);
-    if (pre)
-        pre->setMirxName(name + QStringLiteral(" (Pre-Fader)"));
-}
-
-QString MediaPlayerAudioController::publishedLayerName() const
-{
-    std::lock_guard g(deviceLock_);
-    return publishedLayerName_;
 }
 
 void MediaPlayerAudioController::retirePublishedSourceDevices()
 {
+    if (deleted_.load())
+        return;
     if (!isMainThread()) {
         std::weak_ptr<MediaPlayerAudioController> weak = weak_from_this();
         runOnMain([weak] {
@@ -103,35 +535,36 @@ void MediaPlayerAudioController::retirePublishedSourceDevices()
         });
         return;
     }
-    std::shared_ptr<PLAudioDevice> post, pre;
-    {
-        std::lock_guard g(deviceLock_);
-        post = std::move(postFaderDevice_);
-        pre = std::move(preFaderDevice_);
-        postFaderDevice_.reset();
-        preFaderDevice_.reset();
-    }
-    if (post)
-        post->prepareToBeDeleted();
-    if (pre)
-        pre->prepareToBeDeleted();
+    _retireSourceDevices();
 }
 
-std::shared_ptr<PLAudioDevice> MediaPlayerAudioController::postFaderSourceDevice() const
+void MediaPlayerAudioController::_retireSourceDevices()
 {
-    std::lock_guard g(deviceLock_);
-    return postFaderDevice_;
+    std::shared_ptr<PLLayerAudioDevice> post, pre;
+    {
+        std::lock_guard g(deviceLock_);
+        post = std::move(postFaderSourceDevice_);
+        pre = std::move(preFaderSourceDevice_);
+        postFaderSourceDevice_.reset();
+        preFaderSourceDevice_.reset();
+    }
+    PLAudioManager& registry = PLAudioManager::defaultManager();
+    for (const auto& device : {post, pre}) {
+        if (!device)
+            continue;
+        registry.removeDevice(device, true);
+        device->prepareToBeDeleted();
+    }
 }
 
 std::shared_ptr<PLAudioDevice> MediaPlayerAudioController::preFaderSourceDevice() const
 {
     std::lock_guard g(deviceLock_);
-    return preFaderDevice_;
+    return preFaderSourceDevice_;
 }
 
-void MediaPlayerAudioController::prepareToBeDeleted()
+std::shared_ptr<PLAudioDevice> MediaPlayerAudioController::postFaderSourceDevice() const
 {
-    if (deleted_.exchange(true))
-        return;
-    retirePublishedSourceDevices();
+    std::lock_guard g(deviceLock_);
+    return postFaderSourceDevice_;
 }

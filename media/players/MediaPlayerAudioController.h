@@ -1,59 +1,224 @@
 #pragma once
-// The audio stage of one file player: the volume now applied, the latest metered levels before
-// and after the fader, and the two audio devices a layer publishes its sound on. Sources without
-// sound (stills, generated pictures) meter nothing: zero levels and no channels.
-// Threads: the render pass reads the volume and the levels on the render thread (never blocks);
-// setPublishedLayerName and retirePublishedSourceDevices run on the main thread (called elsewhere
-// they queue themselves there and return).
+// The audio stage of one file player. It plays the sound of the current provider (a movie, a live
+// input) on an output device, or, internal-only, on a host-clocked output that no one hears, and
+// on every output buffer: pulls the provider (silence without one), writes the pre-fader copy to
+// its pre-fader tap, meters it, ramps the volume (mute is volume 0) across the buffer, limits
+// peaks when clipping protection is on, and writes the post-fader copy to its post-fader tap. The
+// taps are published as the layer's input devices "MirxLayerAudio:<layer>" and
+// "MirxLayerAudio:<layer>:pre". Its controls (volume slider, mute button, output and channel
+// pop-ups) are UI items a panel shows; their requests, menus, snapshot and per-file attributes
+// are in MediaPlayerAudioControllerControls.cpp.
+// An output with no provider and no listener stops 5 s later unless an update comes first.
+//
+// Threads: the output block runs on the output's IO thread; it takes only providerSwapLock_ (for
+// a pointer and two small records), reads atomics and allocates nothing. applyAudioOutput and the
+// requests may come from any thread. Menus, pop-ups, the published devices, the deferred stop and
+// the listener re-evaluation run on the main thread (called elsewhere they queue themselves
+// there). The layer's render pass reads appliedVolume, the levels and meteredChannelCount without
+// blocking. Lock order: valueLock_, then audioLock_, then providerSwapLock_.
+// Teardown: prepareToBeDeleted (stops both outputs, retires the devices, drops the provider).
+#include "audio/LayerAudioStage.h"
+#include "media/players/MediaPlayer.h"
+#include "platform/audio/PLAudioFormatDescription.h"
+#include "platform/foundation/NotificationCenter.h"
+
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
+class ButtonUIObject;
+class LayerAudioMeter;
+class LayerAudioTap;
+class MediaPlayerAudioOutput;
+class PLAudioProvider;
+using MediaPlayerAudioProviderProtocol = PLAudioProvider;
+class PLAudioChannelSelection;
 class PLAudioDevice;
+class PLAudioPCMBuffer;
+class PLAudioPeakLimiter;
+class PLAudioTime;
+class PLLayerAudioDevice;
+class PLMenuRep;
+class PopUpButtonUIObject;
+class SliderUIObject;
 
-class MediaPlayerAudioController : public std::enable_shared_from_this<MediaPlayerAudioController> {
+// Posted on the main queue (object: the stage) each time the stage's internal-only state flips.
+inline const QString MediaPlayerAudioControllerInternalOnlyChangedNotification =
+    QStringLiteral("MediaPlayerAudioControllerInternalOnlyChangedNotification");
+// Posted by the audio preferences when the "QTAudio..." defaults change.
+inline const QString QTAudioDefaultsChangedNotification = QStringLiteral("QTAudioDefaultsChangedNotification");
+
+class MediaPlayerAudioController : public MirxObject,
+                                   public MediaAttributeTarget,
+                                   public LayerAudioStage,
+                                   public std::enable_shared_from_this<MediaPlayerAudioController> {
 public:
+    // The special output names.
+    static const QString kDefaultOutputTitle;    // "<Default Output>"
+    static const QString kInternalOnlyTitle;     // "<Internal Only>"
+    // Core Audio's stereo layout tag.
+    static constexpr uint32_t kStereoLayoutTag = 6619138;
+    // How long an output nobody needs keeps running.
+    static constexpr double kDeferredStopSeconds = 5.0;
+
+    // Makes the stage with its controls wired (the awakeFromNib of the interface).
     static std::shared_ptr<MediaPlayerAudioController> create();
     MediaPlayerAudioController();
-    ~MediaPlayerAudioController();
+    ~MediaPlayerAudioController() override;
     MediaPlayerAudioController(const MediaPlayerAudioController&) = delete;
     MediaPlayerAudioController& operator=(const MediaPlayerAudioController&) = delete;
 
-    // The layer volume applied now, 0...1.
-    double appliedVolume() const { return volume_.load(); }
-    // Clamped to 0...1; NaN is refused.
+    QString description() const override { return QStringLiteral("<MediaPlayerAudioController>"); }
+
+    // ---- class level
+    static bool audioClippingProtection();
+    static void setAudioClippingProtection(bool on);
+    // nil, "", "DefaultOutput", "<System Default Output>", "<Default Output>" and non-strings.
+    static bool IsDefaultOutputRequest(const QVariant& name);
+    // Neither a default request nor "<Internal Only>".
+    static bool IsNamedOutputRequest(const QVariant& name);
+    static QStringList orderedAttributeKeysList();
+    static QStringList snapshotKeys();
+    // Tests: the delay of the deferred stop (default kDeferredStopSeconds).
+    static void setDeferredStopDelayForTesting(double seconds);
+
+    // ---- provider
+    std::shared_ptr<MediaPlayerAudioProviderProtocol> audioProvider() const;
+    // Does not re-evaluate the output: follow it with applyAudioOutput.
+    void setAudioProvider(const std::shared_ptr<MediaPlayerAudioProviderProtocol>& provider);
+    // True only when `provider` is the current one; it is then cleared and the output scheduled
+    // to stop.
+    bool clearAudioProvider(const MediaPlayerAudioProviderProtocol* provider);
+
+    // ---- output
+    void applyAudioOutput();
+    void scheduleDeferredOutputStop();
+    // Called by the published devices when a listener starts or stops reading them.
+    void layerAudioSourceListeningChanged() override;
+    bool isInternalOnly() const { return internalOnly_.load(); }
+    bool _sourcesListening() const;
+    // The UID the running output was started for; null when stopped.
+    QString lastAudioDeviceUID() const;
+    quint64 audioStopGeneration() const { return audioStopGeneration_.load(); }
+    // The device output or the host-clocked output runs.
+    bool outputRunning() const;
+
+    // ---- volume and levels (any thread; the render pass reads these)
+    void volumeControlsUsed();
+    double appliedVolume() const { return audioVolume_.load(); }
+    // The volume slider's value with output, clamped to 0...1; NaN is refused.
     void setVolume(double volume);
-
-    // Fills the two three-float buffers (left, right, mono) with the latest levels; a null buffer
-    // is skipped.
+    // Two arrays of three floats (left, right, mono); a null array is skipped.
     void readAudioLevelsPostFader(float* postFader, float* preFader) const;
-    // Channels metered by the last reading; 0 without audio.
     quint64 meteredChannelCount() const { return meteredChannelCount_.load(); }
-    // The audio path stores each metering here (levels clamped to 0...1, NaN as 0).
-    void storeAudioLevels(const float* postFader, const float* preFader, quint64 channelCount);
+    void _setMeteredChannelCountHasAudio(bool hasAudio, uint32_t layoutTag);
+    double audioVolume() const { return audioVolume_.load(); }
+    void setAudioVolume(double volume) { audioVolume_.store(volume); }
+    double audioLastVolume() const { return audioLastVolume_.load(); }
+    void setAudioLastVolume(double volume) { audioLastVolume_.store(volume); }
 
-    // The layer's name the devices are published under; an empty name is ignored.
+    // ---- published layer devices (main thread; queued there from elsewhere)
     void setPublishedLayerName(const QString& name);
-    QString publishedLayerName() const;
     void retirePublishedSourceDevices();
-    // The layer's post-fader and pre-fader devices; null while the source has no audio.
-    std::shared_ptr<PLAudioDevice> postFaderSourceDevice() const;
     std::shared_ptr<PLAudioDevice> preFaderSourceDevice() const;
+    std::shared_ptr<PLAudioDevice> postFaderSourceDevice() const;
+    std::shared_ptr<LayerAudioTap> preFaderTap() const { return preFaderTap_; }
+    std::shared_ptr<LayerAudioTap> postFaderTap() const { return postFaderTap_; }
+
+    // ---- requests
+    QString audioOutputName() const;   // "<Default Output>" for none
+    void setAudioOutputName(const QVariant& name);
+    QVariant audioChannelsValue() const;   // the persisted selection
+    void setAudioChannelsValue(const QVariant& value);
+    // The stored request (null: default output) and selection (never null).
+    QString desiredAudioOutputName() const;
+    std::shared_ptr<const PLAudioChannelSelection> desiredChannelSelection() const;
+
+    // ---- menus (main thread)
+    void updateAudioOutputsMenu();
+    void updateAudioChannelsMenu();
+    void _refreshAudioChannelsAndApply();
+    void _syncMenusToRequestOnMain();
+    void audioOutputMenuUsed();
+    void audioChannelsMenuUsed();
+
+    // ---- controls, state and attributes
+    std::shared_ptr<SliderUIObject> volumeSlider() const { return volumeSlider_; }
+    std::shared_ptr<ButtonUIObject> muteButton() const { return muteButton_; }
+    std::shared_ptr<PopUpButtonUIObject> audioOutputsPopUpButton() const { return outputsPopUp_; }
+    std::shared_ptr<PopUpButtonUIObject> audioChannelsPopUpButton() const { return channelsPopUp_; }
+    bool layerMode() const { return layerMode_.load(); }
+    void setLayerMode(bool on);
+    void resetToDefault();
+    void setUIItemDescription(const QString& description);
+    QVariantMap createSnapshot() const;
+    void loadSnapshot(const QVariantMap& snapshot);
+    FileAttributeDescriptorList fileAttributes() const;
+    QVariant valueForAttributeKey(const QString& key) const override;
+    void setValue(const QVariant& value, const QString& forAttributeKey) override;
+    void loadAttributesFromDictionary(const QVariantMap& dict);
 
     void prepareToBeDeleted();
     bool deleted() const { return deleted_.load(); }
 
+    // ---- the road of one buffer (IO thread of the running output)
+    static void _renderOutputBuffer(const std::weak_ptr<MediaPlayerAudioController>& weakStage, PLAudioPCMBuffer& buffer,
+                                    const PLAudioTime* time);
+
 private:
+    struct IOState;
+
+    void _wireControls();
+    void updateAudioOutput();
+    void _adoptOutputRequest(const QVariant& request);
+    void _adoptChannelRequest(const QVariant& request);
+    std::shared_ptr<const PLAudioChannelSelection> _selectedChannelSelection() const;
+    void _restoreOutputSnapshot(const QVariant& outputs, const QVariant& channels, bool resetMissing);
+    void _retireSourceDevices();
+    void _observe();
+    void _stopObserving();
+    void _storeRequest(const QString& name, std::shared_ptr<const PLAudioChannelSelection> selection);
+    void _storeSelection(std::shared_ptr<const PLAudioChannelSelection> selection);
+    QVariant _valueAtKeyPath(const QString& keyPath) const;
+    void _setValueAtKeyPath(const QVariant& value, const QString& keyPath);
+    std::shared_ptr<MediaPlayerAudioOutput> _outputForInternalOnly(bool internalOnly) const;
+
     std::atomic<bool> deleted_{false};
-    std::atomic<double> volume_{1.0};
+    std::atomic<bool> layerMode_{false};
+    const std::shared_ptr<SliderUIObject> volumeSlider_;
+    const std::shared_ptr<ButtonUIObject> muteButton_;
+    const std::shared_ptr<PopUpButtonUIObject> outputsPopUp_;
+    const std::shared_ptr<PopUpButtonUIObject> channelsPopUp_;
+    std::shared_ptr<MediaPlayerAudioOutput> audioPassThru_;    // the device output
+    std::shared_ptr<MediaPlayerAudioOutput> internalOutput_;   // the host-clocked output
+    std::atomic<bool> internalOnly_{false};
+    QString lastAudioDeviceUID_;   // under audioLock_
+    std::atomic<quint64> audioStopGeneration_{0};
+    mutable std::recursive_mutex audioLock_;
+    mutable std::mutex providerSwapLock_;   // provider_ and the records of io_
+    std::shared_ptr<MediaPlayerAudioProviderProtocol> provider_;
+    std::unique_ptr<IOState> io_;
+    const std::shared_ptr<LayerAudioTap> preFaderTap_;
+    const std::shared_ptr<LayerAudioTap> postFaderTap_;
+    mutable std::mutex deviceLock_;   // the two published devices
+    std::shared_ptr<PLLayerAudioDevice> preFaderSourceDevice_;
+    std::shared_ptr<PLLayerAudioDevice> postFaderSourceDevice_;
+    const std::unique_ptr<PLAudioPeakLimiter> outputLimiter_;
+    const std::unique_ptr<LayerAudioMeter> audioMeter_;
+    std::mutex valueLock_;
     std::atomic<quint64> meteredChannelCount_{0};
-    mutable std::mutex levelsLock_;   // the two level arrays
-    float postFaderLevels_[3] = {0, 0, 0};
-    float preFaderLevels_[3] = {0, 0, 0};
-    mutable std::mutex deviceLock_;   // the name and the devices
-    QString publishedLayerName_;
-    std::shared_ptr<PLAudioDevice> postFaderDevice_;
-    std::shared_ptr<PLAudioDevice> preFaderDevice_;
+    mutable std::mutex requestLock_;   // the requested name and selection (copied in and out)
+    QString desiredAudioOutputName_;
+    std::shared_ptr<const PLAudioChannelSelection> desiredChannelSelection_;
+    std::atomic<double> audioVolume_{1.0};
+    std::atomic<double> audioLastVolume_{1.0};
+    std::vector<PLObserverToken> observers_;   // main thread
 };

@@ -171,37 +171,15 @@ TEST_F(LayerPass, AGroupAtHalfSizeCompositesItsMembersAtItsOwnSize)
 
 TEST_F(LayerPass, OpacityDrivenOverOSCReachesTheCompositor)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    UserDefaults defaults(dir.filePath(QStringLiteral("Defaults.plist")));
-    auto manager = M5OSCManager::create(OSCAddressSpace::mainAddressSpace(), &defaults);
-    const OSCInPort::Ptr in = manager->createNewInputForPort(0);
-    ASSERT_NE(in, nullptr);
-    const OSCOutPort::Ptr out = manager->createNewOutputToAddress(QStringLiteral("127.0.0.1"), in->port(),
-                                                                  QStringLiteral("to ourselves"));
-    ASSERT_NE(out, nullptr);
-
+    OSCLoopback osc;
+    ASSERT_TRUE(osc.ok());
     auto layer = addSolidLayer(QStringLiteral("A"), Qt::red, {kCanvasWidth, kCanvasHeight});
     auto echo = listen(QStringLiteral("/Layers/A/Opacity"));
-    const QString address = QStringLiteral("/OSC/layerA/opacity");
-    OSCAddressSpace::mainAddressSpace()->findNodeForAddress(address, true);
     auto slider = layer->compController()->alphaItem();
     ASSERT_NE(slider, nullptr);
-    auto receiver = slider->createNewReceiver();
-    ASSERT_NE(receiver, nullptr);
-    receiver->setSrcString(address);
-    receiver->setEnabled(true);
-
-    auto msg = OSCMessage::createWithAddress(QStringLiteral("/layerA/opacity"));
-    msg->addFloat(0.5f);
-    ASSERT_TRUE(PLWaitFor([&] {
-        out->sendThisMessage(msg);
-        return std::abs(layer->opacity() - 0.5) < 1e-6;
-    }));
+    ASSERT_TRUE(osc.bind(*slider, QStringLiteral("/layerA/opacity")));
+    ASSERT_TRUE(osc.sendUntil(QStringLiteral("/layerA/opacity"), 0.5f, [&] { return std::abs(layer->opacity() - 0.5) < 1e-6; }));
     canvasPass();
     EXPECT_TRUE(near(rgbAt(mainOutput(), 32, 18), {128, 0, 0}));
     EXPECT_EQ(echo->taken().value(0), 0.5f) << "the layer echoes the new opacity";
-
-    manager->prepareToBeDeleted();
-    OSCAddressSpace::mainAddressSpace()->setNode(nullptr, QStringLiteral("/OSC"));
 }

@@ -2,9 +2,12 @@
 
 #include "media/players/FilePlayer.h"
 #include "media/players/MediaPlayerIMG.h"
+#include "media/players/MediaPlayerReceiver.h"
 #include "media/players/movie/MediaPlayerAVF.h"
 #include "media/players/panels/MediaPlayerAVFPanel.h"
+#include "media/players/panels/MediaPlayerAudioControllerPanel.h"
 #include "media/players/panels/MediaPlayerIMGPanel.h"
+#include "media/players/panels/MediaPlayerReceiverPanel.h"
 #include "platform/foundation/MainThread.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
@@ -53,6 +56,8 @@ QWidget* FilePlayerPanel::createPanelForPlayer(const std::shared_ptr<MediaPlayer
         return new MediaPlayerAVFPanel(avf, parent);
     if (auto img = std::dynamic_pointer_cast<MediaPlayerIMG>(player))
         return new MediaPlayerIMGPanel(img, parent);
+    if (auto receiver = std::dynamic_pointer_cast<MediaPlayerReceiver>(player))
+        return new MediaPlayerReceiverPanel(receiver, parent);
     return nullptr;
 }
 
@@ -75,6 +80,8 @@ FilePlayerPanel::FilePlayerPanel(const std::shared_ptr<FilePlayer>& player, QWid
     row->addWidget(sourcesPopUp_, 1);
     row->addWidget(ejectButton_);
     layout->addLayout(row);
+    audioPanel_ = new MediaPlayerAudioControllerPanel(player->audioController(), this);
+    layout->addWidget(audioPanel_);
     setMinimumSize(player->minViewSize().toSize());
 
     player->sourcesPopUpButton()->addView(sourcesPopUp_);

@@ -33,6 +33,8 @@ public:
     // The panel of the player's current kind while it is shown; null when that kind has none.
     QWidget* shownPlayerPanel() const { return shownPlayerPanel_.data(); }
     QWidget* panelForSourceType(qint64 type) const;
+    // The audio stage's controls, under the source row.
+    QWidget* audioPanel() const { return audioPanel_.data(); }
 
 private:
     class Bridge;
@@ -48,4 +50,5 @@ private:
     QPointer<QWidget> holder_;
     std::map<qint64, QPointer<QWidget>> playerPanels_;   // by source kind; children of holder_
     QPointer<QWidget> shownPlayerPanel_;
+    QPointer<QWidget> audioPanel_;
 };

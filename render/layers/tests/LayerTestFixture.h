@@ -5,12 +5,15 @@
 // deleted from the canvas afterwards.
 #include "app/canvas/Canvas.h"
 #include "app/canvas/CanvasRenderContext.h"
+#include "control/input/M5OSCManager.h"
+#include "control/routing/PLNodeReceiver.h"
 #include "control/routing/PLTapSend.h"
 #include "media/players/FilePlayer.h"
 #include "media/players/PLGeneratedPictureFile.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/osc/OSCAddressSpace.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/testing/PLWaitFor.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayerSrcController.h"
@@ -18,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +42,54 @@ public:
     }
     std::mutex lock;
     QList<float> values;
+};
+
+// An OSC input and an output to it on loopback: an item bound to "/OSC<path>" is driven by
+// sending to <path>.
+class OSCLoopback {
+public:
+    OSCLoopback() : defaults_(dir_.filePath(QStringLiteral("Defaults.plist")))
+    {
+        manager_ = M5OSCManager::create(OSCAddressSpace::mainAddressSpace(), &defaults_);
+        if (const OSCInPort::Ptr in = manager_->createNewInputForPort(0))
+            out_ = manager_->createNewOutputToAddress(QStringLiteral("127.0.0.1"), in->port(), QStringLiteral("to ourselves"));
+    }
+    ~OSCLoopback()
+    {
+        manager_->prepareToBeDeleted();
+        OSCAddressSpace::mainAddressSpace()->setNode(nullptr, QStringLiteral("/OSC"));
+    }
+    bool ok() const { return dir_.isValid() && out_ != nullptr; }
+    // A receiver of the item that listens to the path.
+    template <class Item>
+    bool bind(Item& item, const QString& path)
+    {
+        const QString address = QStringLiteral("/OSC") + path;
+        OSCAddressSpace::mainAddressSpace()->findNodeForAddress(address, true);
+        auto receiver = item.createNewReceiver();
+        if (!receiver)
+            return false;
+        receiver->setSrcString(address);
+        receiver->setEnabled(true);
+        return true;
+    }
+    // Sends the value to the path until `arrived` holds (UDP may drop one).
+    template <class Pred>
+    bool sendUntil(const QString& path, float value, Pred arrived)
+    {
+        auto msg = OSCMessage::createWithAddress(path);
+        msg->addFloat(value);
+        return PLWaitFor([&] {
+            out_->sendThisMessage(msg);
+            return arrived();
+        });
+    }
+
+private:
+    QTemporaryDir dir_;
+    UserDefaults defaults_;
+    std::shared_ptr<M5OSCManager> manager_;
+    OSCOutPort::Ptr out_;
 };
 
 class LayerFixture : public ::testing::Test {

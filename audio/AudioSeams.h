@@ -1,0 +1,29 @@
+#pragma once
+// What the audio engine asks of the layer audio stage, which lives in a folder built on this one
+// (media/players). The stage sets these at its class set-up; unset, clipping protection is on, no
+// stage is internal-only and a monitor without an output of its own plays nowhere.
+#include "platform/foundation/PLSeam.h"
+
+#include <memory>
+
+class LayerAudioStage;
+
+namespace AudioSeams {
+
+// The process-wide clipping-protection flag (the output peak limiters); any thread, also the mix
+// queue, so it must not block.
+inline const PLSeam<bool()> audioClippingProtection{"Audio.audioClippingProtection"};
+// Whether the stage's layer plays on no device ("<Internal Only>"); main thread.
+inline const PLSeam<bool(const LayerAudioStage*)> isInternalOnly{"Audio.isInternalOnly"};
+
+} // namespace AudioSeams
+
+class PLAudioMonitorOutput;
+
+namespace AudioSeams {
+
+// The device output a monitor plays through when it was given none (the audio kit's output unit,
+// which lives with the layer audio stage).
+inline const PLSeam<std::shared_ptr<PLAudioMonitorOutput>()> makeMonitorOutput{"Audio.makeMonitorOutput"};
+
+} // namespace AudioSeams

@@ -1,0 +1,61 @@
+#pragma once
+// Measures a layer's (or a device's) audio on its audio thread and shows it as left, right and
+// mono levels on a 60 dB scale (-60 dB full-scale power reads 0, 0 dB reads 1) with a fast attack
+// and a 60 ms decay. The audio thread adds weighted pair products into running sums and publishes
+// them through a sequence counter; each read shows the mean power since the previous read.
+// Threads: one writer (ioMeasureBuffer, audio thread: no lock, no allocation); any number of
+// readers on any thread (serialised by the read lock); writer and readers never block each other.
+#include "audio/LayerAudioDeviceBuffer.h"
+#include "audio/LayerAudioMeterWeights.h"
+#include "platform/audio/PLAudioOutputRouting.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+class PLAudioPCMBuffer;
+
+class LayerAudioMeter {
+public:
+    // Where the reader's "now" (seconds of the monotonic clock) comes from; tests pass their own.
+    using Clock = std::function<double()>;
+    explicit LayerAudioMeter(Clock clock = {});
+    LayerAudioMeter(const LayerAudioMeter&) = delete;
+    LayerAudioMeter& operator=(const LayerAudioMeter&) = delete;
+
+    // Audio thread.
+    void ioMeasureBuffer(const PLAudioPCMBuffer* buffer, const PLAudioRoutingMap* routingMap,
+                         const LayerAudioMeterWeights* weights);
+    void ioMeasureBuffer(const LayerAudioDeviceBuffer& buffer, const PLAudioRoutingMap* routingMap,
+                         const LayerAudioMeterWeights* weights);
+
+    // Reads and advances the display: levels (left, right, mono) before the gain, and gained
+    // levels after `gain`, capped at (peak gain × channelPeak)² when channelPeak is finite and
+    // >= 0. Either output may be null.
+    void readLevels(float* levels, double gain, double channelPeak, float* gainedLevels);
+    // The next read only sets a new baseline.
+    void restartReading();
+
+    // The level of a mean-square power: clamp((10 log10 p + 60) / 60, 0, 1); 0 for p <= 0.
+    static float levelForPower(double power);
+
+private:
+    Clock clock_;
+    std::atomic<uint64_t> seq_{0};
+    std::atomic<double> totalLeft_{0}, totalRight_{0}, totalMono_{0};
+    std::atomic<uint64_t> totalFrames_{0};
+    std::atomic<float> peakGain_{1.0f};
+    // Audio thread only.
+    double ioLeft_ = 0, ioRight_ = 0, ioMono_ = 0;
+    uint64_t ioFrames_ = 0;
+
+    std::mutex readLock_;   // everything below
+    bool rdStarted_ = false;
+    double rdLeft_ = 0, rdRight_ = 0, rdMono_ = 0;
+    uint64_t rdFrames_ = 0;
+    double rdLastRead_ = 0;
+    double rdLastAudio_ = 0;
+    double rdPower_[3] = {0, 0, 0};
+    float rdValue_[6] = {0, 0, 0, 0, 0, 0};
+};

@@ -1,0 +1,174 @@
+#pragma once
+// Turns the audio of an input device (an interface, a capture card, another layer's published
+// device) into a source a layer audio stage pulls like a movie's audio. A source receiver keeps it
+// bound to the device; each device buffer is folded to the stage's mix layout, converted to the
+// stage's rate and queued; each render hands out exactly the frames asked for, placed on the output
+// channels of the stage's routing. Pipelines are built on a serial queue
+// ("com.palund.Mirx.LiveInputAudioProvider.build") and never changed once installed.
+// The feedback-loop guard: a provider whose device carries its own stage's audio, directly or
+// through other providers and stages, is blocked: it drops the audio and reports none.
+// Threads: device buffers on the device's input thread, renders on the stage's output thread
+// (neither allocates in the steady state nor waits: a short state lock for copies, atomics for
+// flags); builds on the build queue; the delegate is told on the main thread; the rest on any
+// thread. Retirement: prepareToBeDeleted, then release.
+#include "audio/LayerAudioStage.h"
+#include "audio/PLAudioChannelSelection.h"
+#include "audio/PLAudioProvider.h"
+#include "audio/PLAudioSourceReceiver.h"
+#include "platform/audio/PLAudioOutputRouting.h"
+#include "platform/foundation/MirxObject.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class LIAPipeline;
+class LiveInputAudioProvider;
+class PLAudioDevice;
+class SerialQueue;
+
+inline const QString LiveInputAudioLoopStateChangedNotification = QStringLiteral("LiveInputAudioLoopStateChangedNotification");
+
+class LiveInputAudioProviderDelegate {
+public:
+    virtual ~LiveInputAudioProviderDelegate() = default;
+    // Main thread: the provider gained or lost audio.
+    virtual void liveInputAudioProviderAvailabilityChanged(LiveInputAudioProvider* provider) = 0;
+};
+
+class LiveInputAudioProvider : public MirxObject,
+                               public PLAudioProvider,
+                               public PLAudioSourceReceiverDelegate,
+                               public std::enable_shared_from_this<LiveInputAudioProvider> {
+public:
+    using StageSet = QList<std::weak_ptr<LayerAudioStage>>;
+
+    // Joins the loop guard and observes its notification.
+    static std::shared_ptr<LiveInputAudioProvider> create();
+    ~LiveInputAudioProvider() override;
+    LiveInputAudioProvider(const LiveInputAudioProvider&) = delete;
+    LiveInputAudioProvider& operator=(const LiveInputAudioProvider&) = delete;
+
+    void prepareToBeDeleted();
+    bool deleted() const { return deleted_.load(); }
+
+    // Binds by UID and/or name, waiting for a device that is missing; neither: useNoDevice.
+    void useDeviceWithUID(const QString& uid, const QString& name);
+    void useNoDevice();
+
+    QString deviceUID() const;
+    QString deviceName() const;
+    bool deviceIsMissing() const;
+    bool deviceAttached() const;
+    // Channels of the last device buffer, else of the bound device's input format, else 0.
+    uint32_t sourceChannelCount() const;
+    bool loopBlocked() const { return loopBlocked_.load(); }
+
+    // Null is automatic. A different value rebuilds the pipeline.
+    PLAudioChannelSelection::Ptr inputChannelSelection() const;
+    void setInputChannelSelection(const PLAudioChannelSelection::Ptr& selection);
+
+    std::shared_ptr<LiveInputAudioProviderDelegate> delegate() const { return delegate_.load().lock(); }
+    void setDelegate(const std::shared_ptr<LiveInputAudioProviderDelegate>& delegate) { delegate_.store(delegate); }
+    // The stage this provider feeds, for the loop guard (held weakly).
+    std::shared_ptr<LayerAudioStage> consumerStage() const;
+    void setConsumerStage(const std::shared_ptr<LayerAudioStage>& stage);
+
+    const std::shared_ptr<PLAudioSourceReceiver>& receiver() const { return receiver_; }
+
+    // ---- PLAudioProvider
+    std::optional<PLAudioFormat> audioOutputFormat() const override;
+    // Float32 only; another sample format is refused (logged once per format).
+    void setAudioOutputFormat(const PLAudioFormat& format) override;
+    std::shared_ptr<const PLAudioOutputRouting> audioOutputRouting() const override;
+    void setAudioOutputRouting(const std::shared_ptr<const PLAudioOutputRouting>& routing) override;
+    bool renderAudioToBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* atTime) override;
+    bool hasAudio() const override;
+    uint32_t nativeAudioLayoutTag() const override;
+
+    // ---- PLAudioSourceReceiverDelegate
+    void audioReceiver(PLAudioSourceReceiver* receiver, const PLAudioPCMBuffer& buffer, const PLAudioTime* time) override;
+    void audioReceiverDeviceChanged(PLAudioSourceReceiver* receiver) override;
+
+    // ---- Feedback-loop guard
+    // Feeding `device` into `stage` would bring the stage's own audio back into it, counting every
+    // other live provider but `ignoringProvider`.
+    static bool stageWouldLoopWithDevice(const std::shared_ptr<LayerAudioStage>& stage,
+                                         const std::shared_ptr<PLAudioDevice>& device,
+                                         const LiveInputAudioProvider* ignoringProvider);
+    // The stages whose audio a device carries: none for a device of no layer.
+    static std::optional<StageSet> _sourceStagesOfDevice(PLAudioDevice* device);
+    // Whether audio of `start` reaches `target` through the providers (the caller holds the guard's lock).
+    static bool _walkFromStages(const StageSet& start, const LayerAudioStage* target, const LiveInputAudioProvider* ignoringProvider);
+    void _evaluateLoop();
+
+    // Waits until the builds queued so far have run (tests).
+    void waitForBuilds();
+
+    QString description() const override;
+
+private:
+    LiveInputAudioProvider();
+    void startUp();
+    void tellDelegateAvailability();
+    void requestRebuild(const PLAudioFormat& inputFormat, uint32_t maxInputFrames, bool outputSideChanged);
+    void build(uint64_t generation, PLAudioFormat inputFormat, uint32_t maxInputFrames);
+    std::shared_ptr<LIAPipeline> makePipeline(const PLAudioFormat& inputFormat, uint32_t maxInputFrames,
+                                              const std::optional<PLAudioFormat>& outputFormat,
+                                              const std::shared_ptr<const PLAudioOutputRouting>& routing,
+                                              const PLAudioChannelSelection::Ptr& selection, uint32_t maxOutputFrames);
+    void loopStateChangedNotification();
+
+    std::atomic<bool> deleted_{false};
+    std::shared_ptr<PLAudioSourceReceiver> receiver_;
+
+    mutable std::mutex stateLock_;   // the fields up to the atomics
+    std::shared_ptr<LIAPipeline> pipeline_;
+    PLAudioChannelSelection::Ptr channelSelection_;
+    std::optional<PLAudioFormat> outputFormat_;
+    std::shared_ptr<const PLAudioOutputRouting> routing_;
+    PLAudioRoutingMap routingMap_;
+    QString outputFormatComplaint_;
+    std::weak_ptr<PLAudioDevice> lastDevice_;
+    bool hadLastDevice_ = false;
+    std::optional<PLAudioFormat> seenFormat_;
+    bool buildQueued_ = false;
+    PLAudioFormat queuedInputFormat_;
+    uint32_t queuedMaxInputFrames_ = 0;
+    bool buildInFlight_ = false;
+    PLAudioFormat inFlightInputFormat_;
+    uint32_t inFlightMaxInputFrames_ = 0;
+    double inFlightOutputRate_ = 0;
+    uint32_t inFlightMaxOutputFrames_ = 0;
+
+    // Loop guard: under the guard's registry lock.
+    std::optional<StageSet> loopSourceStages_;
+    std::weak_ptr<LayerAudioStage> consumerStage_;
+    std::atomic<bool> loopBlocked_{false};
+    std::atomic<const void*> loopEvaluatedDevice_{nullptr};
+
+    // Output thread only.
+    const void* ioCarryPipeline_ = nullptr;
+    uint64_t ioCarryClearGeneration_ = 0;
+    uint32_t ioCarryOffset_ = 0;
+    uint32_t ioCarryFill_ = 0;
+
+    std::atomic<uint64_t> clearGeneration_{0};
+    std::atomic<bool> needsRebuild_{false};
+    std::atomic<bool> resyncPending_{false};
+    std::atomic<bool> receivedAudioSinceAttach_{false};
+    std::atomic<bool> awaitingRoute_{false};
+    std::atomic<bool> renderedSinceResync_{false};
+    std::atomic<uint32_t> seenChannelCount_{0};
+    std::atomic<uint32_t> ioFrameCapacity_{512};
+    std::atomic<uint64_t> buildGeneration_{0};
+    std::unique_ptr<SerialQueue> buildQueue_;
+
+    std::atomic<std::weak_ptr<LiveInputAudioProviderDelegate>> delegate_;
+    PLObserverToken loopObserver_;
+};

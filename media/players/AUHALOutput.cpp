@@ -1,0 +1,171 @@
+#include "media/players/AUHALOutput.h"
+
+#include "audio/PLAudioDevice.h"
+#include "audio/PLAudioDeviceDelegate.h"
+#include "platform/audio/PLAudioPCMBuffer.h"
+#include "platform/audio/PLAudioTime.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// The core whose render runs on this thread: a stop from inside its own render (the last
+// reference to a stage dropped on the IO thread) must not wait for itself.
+thread_local const void* tlsRenderingCore = nullptr;
+
+PLAudioFormat planarFormatOf(const std::shared_ptr<PLAudioDevice>& device)
+{
+    double rate = 48000;
+    uint32_t channels = 2;
+    if (device)
+        if (const auto format = device->outputFormat()) {
+            if (format->streamDescription.sampleRate > 0)
+                rate = format->streamDescription.sampleRate;
+            if (format->streamDescription.channelsPerFrame > 0)
+                channels = std::min(format->streamDescription.channelsPerFrame, PLAudioPCMBuffer::kMaxChannels);
+        }
+    return PLAudioPCMBuffer::standardFormat(rate, channels);
+}
+
+} // namespace
+
+// The delegate the device holds: renders into its own buffer and mixes into the device's.
+class AUHALOutput::Core : public PLAudioOutputDeviceDelegate {
+public:
+    Core(Block block, std::shared_ptr<PLAudioPCMBuffer> mix) : block_(std::move(block)), mix_(std::move(mix)) {}
+
+    void audioDeviceWillOutputAudioBuffer(PLAudioDevice* device, PLAudioPCMBuffer& buffer, const PLAudioTime* atTime) override
+    {
+        (void)device;
+        busy_.fetch_add(1);
+        const void* outer = tlsRenderingCore;
+        tlsRenderingCore = this;
+        if (active_.load())
+            render(buffer, atTime);
+        tlsRenderingCore = outer;
+        busy_.fetch_sub(1);
+    }
+
+    void audioDeviceWasRemoved(PLAudioDevice* device) override
+    {
+        (void)device;
+        active_.store(false);
+    }
+
+    bool active() const { return active_.load(); }
+    // After this no render runs or starts.
+    void deactivate()
+    {
+        active_.store(false);
+        if (tlsRenderingCore == this)
+            return;
+        while (busy_.load() > 0)
+            std::this_thread::yield();
+    }
+
+private:
+    void render(PLAudioPCMBuffer& out, const PLAudioTime* atTime)
+    {
+        PLAudioPCMBuffer& mix = *mix_;
+        const uint32_t frames = out.frameLength();
+        const uint32_t outChannels = out.channelCount();
+        const uint32_t mixChannels = std::min(mix.channelCount(), outChannels);
+        const double rate = mix.format().streamDescription.sampleRate;
+        for (uint32_t done = 0; done < frames;) {
+            const uint32_t n = std::min(frames - done, mix.frameCapacity());
+            mix.setFrameLength(n);
+            for (uint32_t c = 0; c < mix.channelCount(); ++c)
+                std::memset(mix.floatChannelData()[c], 0, sizeof(float) * n);
+            // Later pieces of an oversized device buffer are heard that much later.
+            PLAudioTime piece;
+            const PLAudioTime* time = atTime;
+            if (done > 0 && atTime && atTime->isValid()) {
+                piece = PLAudioTime::timeWithHostTime(atTime->hostTime() + done / rate, atTime->sampleTime() + done, rate);
+                time = &piece;
+            }
+            block_(mix, time);
+            for (uint32_t c = 0; c < mixChannels; ++c) {
+                float* dst = out.floatChannelData()[c] + done;
+                const float* src = mix.floatChannelData()[c];
+                for (uint32_t i = 0; i < n; ++i)
+                    dst[i] += src[i];
+            }
+            done += n;
+        }
+    }
+
+    const Block block_;
+    const std::shared_ptr<PLAudioPCMBuffer> mix_;
+    std::atomic<bool> active_{true};
+    std::atomic<int> busy_{0};
+};
+
+AUHALOutput::AUHALOutput() = default;
+
+AUHALOutput::~AUHALOutput()
+{
+    stop();
+}
+
+void AUHALOutput::setDevice(const std::shared_ptr<PLAudioDevice>& device)
+{
+    std::lock_guard g(lock_);
+    device_ = device;
+}
+
+std::shared_ptr<PLAudioDevice> AUHALOutput::device() const
+{
+    std::lock_guard g(lock_);
+    return device_.lock();
+}
+
+PLAudioFormat AUHALOutput::outputFormat() const
+{
+    return planarFormatOf(device());
+}
+
+bool AUHALOutput::running() const
+{
+    std::lock_guard g(lock_);
+    return core_ && core_->active() && playingOn_ && !playingOn_->deleted();
+}
+
+void AUHALOutput::startOutputWithBlock(Block block)
+{
+    stop();
+    const auto device = this->device();
+    if (!block || !device || device->deleted())
+        return;
+    const PLAudioFormat format = planarFormatOf(device);
+    const uint32_t maxFrames = device->expectedMaxOutputFrameCount() ? device->expectedMaxOutputFrameCount() : kDefaultMaxFrames;
+    auto mix = PLAudioPCMBuffer::create(format, maxFrames);
+    if (!mix)
+        return;
+    auto core = std::make_shared<Core>(std::move(block), std::move(mix));
+    {
+        std::lock_guard g(lock_);
+        core_ = core;
+        playingOn_ = device;
+    }
+    device->addOutputDelegate(core);
+}
+
+void AUHALOutput::stop()
+{
+    std::shared_ptr<Core> core;
+    std::shared_ptr<PLAudioDevice> device;
+    {
+        std::lock_guard g(lock_);
+        core = std::move(core_);
+        device = std::move(playingOn_);
+    }
+    if (!core)
+        return;
+    // The device may hand a removed delegate one more buffer: the core refuses it first.
+    core->deactivate();
+    if (device)
+        device->removeOutputDelegate(core);
+}

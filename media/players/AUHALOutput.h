@@ -1,0 +1,43 @@
+#pragma once
+// The device output of a layer stage: while running it is an output delegate of one output device
+// of the registry, and on each of the device's buffers it has the block fill a buffer of its own
+// at the device's rate and channel count, then adds that into the device's buffer, so several
+// stages on one device are mixed. A device that goes away stops the output (running() turns
+// false), and the stage's next update picks another.
+// Threads: any thread but the device's IO thread starts and stops it; the block runs on the
+// device's IO thread. The mix buffer is made at start, never on the IO thread.
+#include "media/players/MediaPlayerAudioOutput.h"
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+class PLAudioDevice;
+
+class AUHALOutput : public MediaPlayerAudioOutput {
+public:
+    // Frames a device buffer is rendered in at most at once when the device states nothing.
+    static constexpr uint32_t kDefaultMaxFrames = 4096;
+
+    AUHALOutput();
+    ~AUHALOutput() override;
+
+    // The device to play on from the next start (the stand-in of the Core Audio device id); null
+    // for none, which starts nothing.
+    void setDevice(const std::shared_ptr<PLAudioDevice>& device);
+    std::shared_ptr<PLAudioDevice> device() const;
+    // The device's rate and channel count (at most 8) as planar float; 48 kHz stereo without one.
+    PLAudioFormat outputFormat() const override;
+    bool running() const override;
+    void startOutputWithBlock(Block block) override;
+    void stop() override;
+
+private:
+    class Core;
+
+    mutable std::mutex lock_;   // the device and the core
+    std::weak_ptr<PLAudioDevice> device_;
+    std::shared_ptr<PLAudioDevice> playingOn_;
+    std::shared_ptr<Core> core_;
+};
