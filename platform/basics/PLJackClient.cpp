@@ -27,8 +27,6 @@ constexpr auto kQuitWait = std::chrono::seconds(5);
 // that ended).
 constexpr auto kStuckAfter = std::chrono::seconds(5);
 
-constexpr auto kLetLibjackSettle = std::chrono::milliseconds(300);
-
 std::int64_t nowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -196,11 +194,8 @@ struct PLJackClient::Impl {
                     std::lock_guard g(lock);
                     c = take();
                 }
-                tellListeners();   // before a close that may hang
-                // libjack's own threads end their part of the shutdown first: closing while they
-                // are at it is where libjack hangs.
-                std::this_thread::sleep_for(kLetLibjackSettle);
-                closeTaken(c);
+                closeTaken(c);   // may hang in libjack for good (isStuck); nothing else waits for it
+                tellListeners();
                 toldMissing = true;
                 tell = true;
             }
