@@ -1,12 +1,14 @@
 #include "audio/PLBuiltInAudioDevicesController.h"
 
 #include "audio/PLAudioManager.h"
+#include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/audio/PLJackBackend.h"
 #include "platform/audio/PLNullAudioDevice.h"
 #include "platform/audio/PLPulseBackend.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -14,6 +16,9 @@ namespace {
 std::mutex gSetUpLock;
 std::unique_ptr<PLBuiltInAudioDevicesController> gController;   // under gSetUpLock
 std::atomic<PLBuiltInAudioDevicesController*> gDefault{nullptr};
+
+uint32_t channelsOf(const std::optional<PLAudioFormat>& f) { return f ? f->streamDescription.channelsPerFrame : 0; }
+uint32_t channelsWanted(int channels) { return uint32_t(std::clamp<int>(channels, 0, int(PLAudioPCMBuffer::kMaxChannels))); }
 
 } // namespace
 
@@ -115,6 +120,13 @@ void PLBuiltInAudioDevicesController::refreshDeviceList()
         std::shared_ptr<PLAudioHardwareDevice> d = deviceWithID(s.deviceID);
         if (d) {
             removal.removeOne(d);
+            // A JACK client's ports appear one by one: a device first seen with some of them is
+            // described again when it has more.
+            if (channelsOf(d->inputFormat()) != channelsWanted(s.info.inputChannels)
+                || channelsOf(d->outputFormat()) != channelsWanted(s.info.outputChannels)) {
+                d->refreshDescription();
+                registry.addDevice(d);   // files it where its new formats belong (posts only then)
+            }
             // The system renamed it: a unique form of the new name in the registry.
             if (!s.info.name.isEmpty() && s.info.name != d->deviceName()) {
                 d->setDeviceName(s.info.name);

@@ -2,7 +2,8 @@
 // Mirrors the audio system's device list into the registry (PLAudioManager): one
 // PLAudioHardwareDevice per device the backend lists, registered when it appears, stopped, told
 // to its delegates and unregistered when it goes (a device that comes back gets a new object
-// with its old UID and name), renamed in the registry when the system renames it; keeps the
+// with its old UID and name), renamed in the registry when the system renames it, described
+// again when its channel counts change (a JACK client's ports come one by one); keeps the
 // registry's default input and output names and UIDs, posts
 // "PLAudioDefaultOutputDeviceChangedNotification" when the default output changes, and
 // registers the "<System Input>" pseudo device once.

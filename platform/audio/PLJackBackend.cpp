@@ -83,6 +83,7 @@ struct PLJackBackend::Impl {
     std::atomic<std::uint64_t> cycleStart{0}, cycleEnd{0};
     Slot streams[kMaxStreams];
     std::function<void()> handler;
+    bool toldStuck = false;   // the backend's thread
 
     std::mutex wakeLock;
     std::condition_variable wake;
@@ -291,6 +292,10 @@ struct PLJackBackend::Impl {
             w.unlock();
             bool changed = false;
             std::function<void()> tell;
+            if (jack->isStuck() && !toldStuck) {
+                PLLog("PLAudio: JACK: libjack does not return from closing the lost client; JACK stays away until the program restarts");
+                toldStuck = true;
+            }
             {
                 std::lock_guard g(lock);
                 changed = sync();

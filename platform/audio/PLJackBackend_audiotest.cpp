@@ -1,4 +1,5 @@
 #include "platform/audio/PLJackBackend.h"
+#include "platform/basics/PLJackClient.h"
 #include "platform/audio/tests/PLAudioJackTestReader.h"
 
 #include "platform/testing/PLLogCapture.h"
@@ -172,9 +173,17 @@ TEST(JackAudioServer, AStreamResumesWhenTheServerIsBack)
     EXPECT_FALSE(backend.openOutput({QString(), 2, 0, 0}, sine(2, &calls)));
     EXPECT_EQ(log.count("no server; the stream is not opened"), 1);
     // libjack keeps one server's state per process: a new server is only met once the lost client
-    // is closed.
-    ASSERT_TRUE(PLWaitFor([&] { return backend.jackClientName().isEmpty(); }));
-    EXPECT_EQ(log.count("the server went away"), 1);
+    // is closed. Closing it can hang in libjack for good (its own lock left held by one of its
+    // threads that ended); then no client of this process reaches JACK again, and nothing else
+    // waits for it.
+    const auto jack = PLJackClient::acquire(kClient, server.name());
+    ASSERT_TRUE(PLWaitFor([&] { return !jack->isOpen() || jack->isStuck(); }));
+    if (jack->isOpen()) {
+        EXPECT_FALSE(backend.isAvailable());
+        stream.reset();   // bounded: no wait for libjack
+        GTEST_SKIP() << "libjack hangs in closing the lost client; the rest cannot be checked in this process";
+    }
+    EXPECT_EQ(log.count("the server went away"), 1);   // said before the client was closed
 
     ASSERT_TRUE(server.start());
     PLAudioJackTestReader second("MirxAudioReader", server.name());

@@ -350,8 +350,11 @@ public:
         const char* now = live ? pa_stream_get_device_name(stream_) : nullptr;
         const QString current = now ? uidOf(now) : QString();
         if (live && (uid_.isEmpty() || current == uid_)) {
-            if (!movedAway_ || current != uid_)
-                return;
+            if (movedAway_ && current == uid_) {   // the server moved it back itself
+                movedAway_ = false;
+                PLLog("PLAudio: Pulse: the stream is back on \"%s\"", PLLogBounded(uid_).constData());
+            }
+            return;
         }
         if (live && !uid_.isEmpty() && current != uid_) {
             if (!movedAway_)

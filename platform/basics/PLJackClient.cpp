@@ -22,6 +22,15 @@ constexpr auto kLookAgain = std::chrono::milliseconds(PLJackClient::kLookAgainMs
 // How long quitting waits for the client's thread when libjack hangs in a call to a stalled
 // server; past that the thread is left to end by itself.
 constexpr auto kQuitWait = std::chrono::seconds(5);
+// A call of libjack's that has not returned by then is taken as hung (libjack can hang for good
+// in closing a client whose server stopped: its own lock is left held by a thread of its own
+// that ended).
+constexpr auto kStuckAfter = std::chrono::seconds(5);
+
+std::int64_t nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 } // namespace
 
@@ -44,6 +53,15 @@ struct PLJackClient::Impl {
     std::uint64_t counter = 0;
     Slot users[kMaxProcesses];
     bool toldMissing = false;   // the client's thread only (and the first look)
+    std::atomic<std::int64_t> inLibjackSince{0};   // ms of a call opening or closing the client; 0: none
+    std::atomic<bool> closing{false};              // a lost client taken out, not closed yet
+
+    // Opening and closing take libjack's process-wide lock: timed, so that a hang shows.
+    struct Timed {
+        explicit Timed(Impl* d) : d_(d) { d_->inLibjackSince.store(nowMs()); }
+        ~Timed() { d_->inLibjackSince.store(0); }
+        Impl* d_;
+    };
 
     std::mutex listenLock;   // held while listeners are called
     QMap<int, std::function<void()>> listeners;
@@ -92,6 +110,7 @@ struct PLJackClient::Impl {
         const QByteArray name = clientName.toUtf8(), server = serverName.toUtf8();
         jack_client_t* c = nullptr;
         {
+            Timed timed(this);
             PLJackQuiet quiet;   // while no server runs, every look fails
             c = serverName.isEmpty() ? jack_client_open(name.constData(), JackNoStartServer, &status)
                                      : jack_client_open(name.constData(), jack_options_t(JackNoStartServer | JackServerName),
@@ -125,17 +144,30 @@ struct PLJackClient::Impl {
     }
 
     // Under the lock.
-    void close()
+    void close() { closeTaken(take()); }
+
+    // Under the lock: the client, no longer anyone's to use.
+    jack_client_t* take()
     {
         current.store(0);
-        if (!client)
+        jack_client_t* c = client;
+        closing.store(c != nullptr);
+        client = nullptr;
+        return c;
+    }
+
+    // Any lock or none: libjack's own waits are in here.
+    void closeTaken(jack_client_t* c)
+    {
+        if (!c)
             return;
+        Timed timed(this);
         PLJackQuiet quiet(lost.load());   // a client whose server went away only complains
         if (!lost.load())
-            jack_deactivate(client);
-        jack_client_close(client);   // its threads have ended when this returns
-        client = nullptr;
+            jack_deactivate(c);
+        jack_client_close(c);   // its threads have ended when this returns
         lost.store(false);
+        closing.store(false);
     }
 
     void tellListeners()
@@ -157,8 +189,13 @@ struct PLJackClient::Impl {
             bool tell = graphChanged.exchange(false);
             if (lost.load()) {
                 PLLog("PLJack: the server went away; looking for it every %lld ms", static_cast<long long>(kLookAgain.count()));
-                std::lock_guard g(lock);
-                close();
+                jack_client_t* c;
+                {
+                    std::lock_guard g(lock);
+                    c = take();
+                }
+                closeTaken(c);   // may hang in libjack for good (isStuck); nothing else waits for it
+                tellListeners();
                 toldMissing = true;
                 tell = true;
             }
@@ -242,6 +279,18 @@ QString PLJackClient::name() const
 }
 
 QString PLJackClient::serverName() const { return d_->serverName; }
+
+bool PLJackClient::isOpen() const
+{
+    std::lock_guard g(d_->lock);
+    return d_->client || d_->closing.load();
+}
+
+bool PLJackClient::isStuck() const
+{
+    const std::int64_t since = d_->inLibjackSince.load();
+    return since && nowMs() - since > std::chrono::duration_cast<std::chrono::milliseconds>(kStuckAfter).count();
+}
 
 bool PLJackClient::withClient(std::uint64_t generation, const std::function<void(jack_client_t*)>& fn)
 {

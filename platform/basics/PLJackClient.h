@@ -43,6 +43,12 @@ public:
     // Our client's name on the server; empty while there is no client (a lost one is closed).
     QString name() const;
     QString serverName() const;
+    // There is a client: a live one, or a lost one not closed yet.
+    bool isOpen() const;
+    // libjack has not come back from opening or closing the client for seconds: it hangs (it can,
+    // for good, when a server stops under a client), and JACK stays away until the program ends.
+    // Nothing else waits for that call.
+    bool isStuck() const;
 
     // Calls fn with the client while that generation is the present one; false (fn not called)
     // otherwise. fn may register ports, connect them, list the graph.

@@ -87,11 +87,13 @@ public:
     ~PLAudioJackTestServer() { stop(); }
     const QString& name() const { return name_; }
 
-    // A server that ends at once (another jackd starting beside it) is started again, three times
+    // A server that ends at once (another jackd starting beside it) is started again, ten times
     // at most.
     bool start()
     {
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (attempt)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
             process_.start(QStringLiteral("jackd"), {QStringLiteral("--no-realtime"), QStringLiteral("-n"), name_, QStringLiteral("-d"),
                                                      QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),
                                                      QStringLiteral("-p"), QStringLiteral("256")});
@@ -102,12 +104,7 @@ public:
                 if (process_.state() == QProcess::NotRunning)
                     return true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                jack_status_t status{};
-                const QByteArray n = name_.toUtf8();
-                jack_client_t* c = jack_client_open("probe", jack_options_t(JackNoStartServer | JackServerName), &status, n.constData());
-                if (c)
-                    jack_client_close(c);
-                return up = c != nullptr;
+                return up = running();
             });
             if (up)
                 return true;
@@ -127,6 +124,19 @@ public:
     }
 
 private:
+    // Asked of another process: a client of this one would hold libjack's state of the server.
+    bool running() const
+    {
+        QProcess probe;
+        probe.start(QStringLiteral("jack_wait"), {QStringLiteral("-s"), name_, QStringLiteral("-c")});
+        if (!probe.waitForFinished(5000)) {
+            probe.kill();
+            probe.waitForFinished(1000);
+            return false;
+        }
+        return probe.readAllStandardOutput().startsWith("running");
+    }
+
     QString name_;
     QProcess process_;
 };
