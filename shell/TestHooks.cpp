@@ -1,11 +1,13 @@
 #include "shell/TestHooks.h"
 
 #include "app/canvas/Canvas.h"
+#include "media/players/FilePlayer.h"
 #include "media/players/MediaPlayerAudioController.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/Layer.h"
+#include "render/layers/LayerSrcController.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
 #include "ui/items/slider/SliderUIObject.h"
 
@@ -15,6 +17,7 @@ namespace {
 
 const QString kOpacityItemKey = QStringLiteral("testHookTopLayerOpacityItem");
 const QString kAudioVolumeItemKey = QStringLiteral("testHookTopLayerAudioVolumeItem");
+const QString kFilePlayerKey = QStringLiteral("testHookTopLayerFilePlayer");
 
 std::shared_ptr<Layer> topLayer()
 {
@@ -49,7 +52,10 @@ void loadOver(const QString& key, const std::shared_ptr<Item>& item, const char*
     const QVariantMap over = wanted.toMap();
     for (auto it = over.cbegin(); it != over.cend(); ++it)
         snapshot.insert(it.key(), it.value());
-    item->loadSnapshot(snapshot, false);
+    if constexpr (requires { item->loadSnapshot(snapshot, false); })
+        item->loadSnapshot(snapshot, false);
+    else
+        item->loadSnapshot(snapshot);
     PLLog("test hook: top layer %s loaded %lld keys", what, static_cast<long long>(over.size()));
 }
 
@@ -62,6 +68,9 @@ void TestHooks::applyAtLaunch()
     const auto layer = topLayer();
     const auto comp = layer ? layer->compController() : nullptr;
     loadOver(kOpacityItemKey, comp ? comp->alphaItem() : nullptr, "opacity slider");
-    const auto audio = layer ? layer->audioController() : nullptr;
+    const auto src = layer ? layer->srcController() : nullptr;
+    const auto player = src ? src->filePlayer() : nullptr;
+    loadOver(kFilePlayerKey, player, "file player");
+    const auto audio = player ? player->audioController() : nullptr;
     loadOver(kAudioVolumeItemKey, audio ? audio->volumeSlider() : nullptr, "audio volume slider");
 }
