@@ -15,7 +15,10 @@
 #include "shell/TestHooks.h"
 #include "app/panels/TheApplicationObject.h"
 #include "audio/PLBuiltInAudioDevicesController.h"
+#include "audio/PLCanvasAudioDevices.h"
+#include "audio/PLRunningAppsAudioCaptureManager.h"
 #include "platform/files/PLNativeFileName.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/GLScene.h"
 #include "render/layers/Layer.h"
@@ -28,6 +31,7 @@
 #include "ui/workspace/DragTabWindow.h"
 
 #include <QStringList>
+#include <QThreadPool>
 #include <QThread>
 #include <QTimer>
 
@@ -101,6 +105,15 @@ int main(int argc, char** argv)
     PLBuiltInAudioDevicesController::setUp();
     AppController controller;
     controller.loadMainInterface();
+    // The canvas's mixes ("Main Output" and the one with the other programs' sound) once the Pulse
+    // server has answered for the other programs, off main: a server that hangs holds no launch.
+    AppController::adHocQueue()->start([] {
+        const auto otherApps = PLRunningAppsAudioCaptureManager::defaultManager().otherAppsDevice();
+        runOnMain([otherApps] {
+            if (Canvas* canvas = Canvas::mainCanvas())
+                PLCanvasAudioDevices::publishForCanvas(canvas->shared_from_this(), otherApps);
+        });
+    });
     if (options.demoLayers)
         LayersSetUp::addDemoLayers();
     if (!options.playFiles.isEmpty())
@@ -119,6 +132,8 @@ int main(int argc, char** argv)
             controller.terminateWithoutConfirmation();
     });
     const int status = app.exec();
+    AppController::adHocQueue()->waitForDone(5000);
+    PLCanvasAudioDevices::retire();
     PLBuiltInAudioDevicesController::tearDown();
     return status;
 }
