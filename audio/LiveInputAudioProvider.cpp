@@ -23,6 +23,14 @@ struct LoopGuard {
     std::vector<LiveInputAudioProvider*> providers;   // live providers; each leaves before it is destroyed
     bool pending = false;
 };
+// One build queue serves every provider: builds are rare and short, and a queue of its own would
+// keep a thread per layer.
+SerialQueue& buildQueue()
+{
+    static SerialQueue* queue = new SerialQueue(QStringLiteral("com.palund.Mirx.LiveInputAudioProvider.build"));
+    return *queue;
+}
+
 LoopGuard& loopGuard()
 {
     static LoopGuard* guard = new LoopGuard();   // never destroyed: providers may outlive static teardown
@@ -113,8 +121,7 @@ std::shared_ptr<LiveInputAudioProvider> LiveInputAudioProvider::create()
 
 LiveInputAudioProvider::LiveInputAudioProvider()
     : receiver_(PLAudioSourceReceiver::create()),
-      channelSelection_(PLAudioChannelSelection::automaticSelection()),
-      buildQueue_(std::make_unique<SerialQueue>(QStringLiteral("com.palund.Mirx.LiveInputAudioProvider.build")))
+      channelSelection_(PLAudioChannelSelection::automaticSelection())
 {
     receiver_->setWantsEveryBuffer(true);
     receiver_->setKeepsMissingDevice(true);
@@ -139,7 +146,6 @@ LiveInputAudioProvider::~LiveInputAudioProvider()
         PLLog("\t\tERR: %s- released without prepareToBeDeleted; detaching from here", __PRETTY_FUNCTION__);
         prepareToBeDeleted();
     }
-    buildQueue_.reset();   // joins a build under way; it holds us weakly and stops
 }
 
 void LiveInputAudioProvider::prepareToBeDeleted()
@@ -415,7 +421,7 @@ void LiveInputAudioProvider::requestRebuild(const PLAudioFormat& inputFormat, ui
     if (!schedule)
         return;
     std::weak_ptr<LiveInputAudioProvider> weak = weak_from_this();
-    buildQueue_->async([weak, generation, inputFormat, maxInputFrames] {
+    buildQueue().async([weak, generation, inputFormat, maxInputFrames] {
         if (auto self = weak.lock())
             self->build(generation, inputFormat, maxInputFrames);
     });
@@ -527,8 +533,7 @@ std::shared_ptr<LIAPipeline> LiveInputAudioProvider::makePipeline(const PLAudioF
 
 void LiveInputAudioProvider::waitForBuilds()
 {
-    if (buildQueue_)
-        buildQueue_->sync([] {});
+    buildQueue().sync([] {});
 }
 
 // ---- Rendering (the stage's output thread)

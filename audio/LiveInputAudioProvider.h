@@ -3,7 +3,7 @@
 // device) into a source a layer audio stage pulls like a movie's audio. A source receiver keeps it
 // bound to the device; each device buffer is folded to the stage's mix layout, converted to the
 // stage's rate and queued; each render hands out exactly the frames asked for, placed on the output
-// channels of the stage's routing. Pipelines are built on a serial queue
+// channels of the stage's routing. Pipelines are built on a serial queue all providers share
 // ("com.palund.Mirx.LiveInputAudioProvider.build") and never changed once installed.
 // The feedback-loop guard: a provider whose device carries its own stage's audio, directly or
 // through other providers and stages, is blocked: it drops the audio and reports none.
@@ -30,7 +30,6 @@
 class LIAPipeline;
 class LiveInputAudioProvider;
 class PLAudioDevice;
-class SerialQueue;
 
 inline const QString LiveInputAudioLoopStateChangedNotification = QStringLiteral("LiveInputAudioLoopStateChangedNotification");
 
@@ -107,7 +106,7 @@ public:
     static bool _walkFromStages(const StageSet& start, const LayerAudioStage* target, const LiveInputAudioProvider* ignoringProvider);
     void _evaluateLoop();
 
-    // Waits until the builds queued so far have run (tests).
+    // Waits until the builds queued so far (of every provider) have run (tests).
     void waitForBuilds();
 
     QString description() const override;
@@ -167,7 +166,6 @@ private:
     std::atomic<uint32_t> seenChannelCount_{0};
     std::atomic<uint32_t> ioFrameCapacity_{512};
     std::atomic<uint64_t> buildGeneration_{0};
-    std::unique_ptr<SerialQueue> buildQueue_;
 
     std::atomic<std::weak_ptr<LiveInputAudioProviderDelegate>> delegate_;
     PLObserverToken loopObserver_;

@@ -1,5 +1,6 @@
 #include "audio/PLAudioChannelMenu.h"
 
+#include "audio/PLAudioDeviceMenus.h"
 #include "ui/controls/additions/ImageAdditions.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
 #include "ui/workspace/models/PLMenuRep.h"
@@ -123,8 +124,8 @@ std::shared_ptr<PLMenuRep> PLAudioChannelMenu::menuRep() const
 
 QImage PLAudioChannelMenu::unavailableImage()
 {
-    // The icon is 18 by 16; 16 points wide keeps its proportion.
-    QImage image = PLImageNamed(QStringLiteral("exclamationmark.triangle"), QSize(16, 16 * 16 / 18));
+    // The icon is 18 by 16; the menu form makes it 16 points wide in proportion.
+    QImage image = PLAudioDeviceMenus::menuImageFromImage(PLImageNamed(QStringLiteral("exclamationmark.triangle"), QSize(36, 32)));
     if (!image.isNull())
         image.setText(QStringLiteral("Description"), QStringLiteral("Not available on this device"));
     return image;

@@ -55,7 +55,7 @@ PLAudioChannelSelection::Ptr PLAudioChannelSelection::selectionWithLayoutTag(uin
     list.reserve(channels.size());
     for (const QVariant& v : channels) {
         const auto c = PLSnapshotValue::integer(v, 0, maxChannels - 1);
-        if (!c || v.typeId() == QMetaType::Bool)
+        if (!c)
             return nullptr;
         list.append(uint32_t(*c));
     }
@@ -99,7 +99,7 @@ PLAudioChannelSelection::Ptr PLAudioChannelSelection::selectionWithPersistedValu
 PLAudioChannelSelection::Ptr PLAudioChannelSelection::selectionWithLegacyValue(const QVariant& value, int64_t dialect)
 {
     const auto n = PLSnapshotValue::integer(value);
-    if (!n || value.typeId() == QMetaType::Bool)
+    if (!n)
         return nullptr;
     if (dialect != 0 && dialect != 1)
         return nullptr;

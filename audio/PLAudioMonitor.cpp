@@ -5,7 +5,7 @@
 #include "audio/PLAudioDevice.h"
 #include "audio/PLAudioManager.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
-#include "platform/audio/PLAudioVolumeRamp.h"
+#include "platform/audio/PLAudioPCMBufferVolume.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
@@ -290,7 +290,7 @@ void PLAudioMonitor::render(IOState& io, PLAudioPCMBuffer& buffer, const PLAudio
     if (provider && provider->renderAudioToBuffer(buffer, time)) {
         const double volume = io.volume.load();
         if (volume != 1.0 || io.lastVolume != 1.0)
-            PLAudioAdjustVolume(buffer, float(io.lastVolume), float(volume));
+            PLAudioPCMBufferAdjustVolume(buffer, float(io.lastVolume), float(volume));
         io.lastVolume = volume;
         return;
     }

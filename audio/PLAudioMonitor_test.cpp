@@ -127,7 +127,7 @@ TEST_F(MonitorFixture, CopiesTheSourceToTheOutputDevice)
     EXPECT_EQ(monitor->sourceChannelCount(), 2u);
 
     const auto b = output->pull();
-    EXPECT_FLOAT_EQ(b->floatChannelData()[0][10], 0.1f * 0.0f + 0.1f * (11.0f / 256)) << "fades in from silence";
+    EXPECT_FLOAT_EQ(b->floatChannelData()[0][10], 0.1f * (10.0f / 256)) << "fades in from silence";
     const auto c = output->pull();
     EXPECT_FLOAT_EQ(c->floatChannelData()[0][10], 0.1f);
     EXPECT_FLOAT_EQ(c->floatChannelData()[1][10], 0.2f);
@@ -147,8 +147,8 @@ TEST_F(MonitorFixture, VolumeRampsFromThePreviousRender)
         float atFirst, atLast;   // gain of frames 0 and 255
     };
     const Step steps[] = {
-        {0.5, 1.0f - 0.5f / 256, 0.5f},
-        {1.0, 0.5f + 0.5f / 256, 1.0f},
+        {0.5, 1.0f, 1.0f - 0.5f * 255 / 256},
+        {1.0, 0.5f, 0.5f + 0.5f * 255 / 256},
         {1.0, 1.0f, 1.0f},   // unchanged at unity: no ramp
     };
     for (const Step& s : steps) {

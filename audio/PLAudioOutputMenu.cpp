@@ -2,6 +2,7 @@
 
 #include "audio/PLAudioChannelMenu.h"
 #include "audio/PLAudioDevice.h"
+#include "audio/PLAudioDeviceMenus.h"
 #include "audio/PLAudioManager.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
 #include "ui/workspace/models/PLMenuRep.h"
@@ -10,17 +11,19 @@ std::shared_ptr<PLMenuRep> PLAudioOutputMenu::menuRep() const
 {
     auto menu = PLMenuRep::create();
     menu->setAutoenablesItems(false);
-    const auto addItem = [&](const QString& title, int64_t kind, const QVariant& represented, bool marked) {
+    const auto addItem = [&](const QString& title, int64_t kind, const QVariant& represented, bool marked,
+                             const QImage& image) {
         auto item = PLMenuItemRep::createWithTitle(title, represented);
         item->setTag(kind);
         item->setState(marked ? 1 : 0);
+        item->setImage(image);
         menu->addItem(item);
         return item;
     };
     if (!offTitle_.isNull())
-        addItem(offTitle_, KindOff, {}, checkedKind_ == KindOff);
+        addItem(offTitle_, KindOff, {}, checkedKind_ == KindOff, PLAudioDeviceMenus::menuImageForNoOutput());
     if (!defaultTitle_.isNull())
-        addItem(defaultTitle_, KindDefault, {}, checkedKind_ == KindDefault);
+        addItem(defaultTitle_, KindDefault, {}, checkedKind_ == KindDefault, PLAudioDeviceMenus::menuImageForDefaultOutput());
     if (!offTitle_.isNull() || !defaultTitle_.isNull())
         menu->addSeparatorItem();
 
@@ -32,13 +35,13 @@ std::shared_ptr<PLMenuRep> PLAudioOutputMenu::menuRep() const
         const QString name = device ? device->MirxName() : QString();
         if (name.isEmpty())
             continue;
-        addItem(name, KindDevice, device->deviceUID(), markRequested && device == requestedDevice);
+        addItem(name, KindDevice, device->deviceUID(), markRequested && device == requestedDevice,
+                PLAudioDeviceMenus::menuImageForDevice(device));
     }
     if (requested && !requestedDevice) {
         menu->addSeparatorItem();
         auto item = addItem(requestedName_.isEmpty() ? requestedUID_ : requestedName_, KindMissingDevice, requestedUID_,
-                            markRequested);
-        item->setImage(PLAudioChannelMenu::unavailableImage());
+                            markRequested, PLAudioChannelMenu::unavailableImage());
         item->setToolTip(missingToolTip_.isNull() ? QStringLiteral("This device isn't connected.") : missingToolTip_);
     }
     return menu;

@@ -26,7 +26,7 @@ struct OutputMenuFixture : ::testing::Test {
     }
 };
 
-// "title[kind]" per item, "*" when marked, "!" with an image, "-" for a separator.
+// "title[kind]" per item, "*" when marked, "-" for a separator.
 QStringList outline(const std::shared_ptr<PLMenuRep>& menu)
 {
     QStringList lines;
@@ -35,11 +35,10 @@ QStringList outline(const std::shared_ptr<PLMenuRep>& menu)
             lines << "-";
             continue;
         }
-        lines << QStringLiteral("%1[%2]%3%4")
+        lines << QStringLiteral("%1[%2]%3")
                      .arg(item->title())
                      .arg(PLAudioOutputMenu::kindOfItem(item))
-                     .arg(item->state() == 1 ? "*" : "")
-                     .arg(item->image().isNull() ? "" : "!");
+                     .arg(item->state() == 1 ? "*" : "");
     }
     return lines;
 }
@@ -63,8 +62,8 @@ TEST_F(OutputMenuFixture, ListsOffDefaultDevicesAndTheMissingChoice)
          {"Off[1]", "Default[2]*", "-", "Headphones[3]", "Speakers[3]"}},
         {"requested present", {}, "Default", "Speakers", "spk", 3, {"Default[2]", "-", "Headphones[3]", "Speakers[3]*"}},
         {"requested by name only", {}, {}, "Headphones", {}, 4, {"Headphones[3]*", "Speakers[3]"}},
-        {"requested missing, by UID", "Off", {}, {}, "usb-1", 3, {"Off[1]", "-", "Headphones[3]", "Speakers[3]", "-", "usb-1[4]*!"}},
-        {"requested missing, unmarked", {}, {}, "Interface", "usb-2", 1, {"Headphones[3]", "Speakers[3]", "-", "Interface[4]!"}},
+        {"requested missing, by UID", "Off", {}, {}, "usb-1", 3, {"Off[1]", "-", "Headphones[3]", "Speakers[3]", "-", "usb-1[4]*"}},
+        {"requested missing, unmarked", {}, {}, "Interface", "usb-2", 1, {"Headphones[3]", "Speakers[3]", "-", "Interface[4]"}},
     };
     for (const Case& c : cases) {
         PLAudioOutputMenu menu;
@@ -96,6 +95,8 @@ TEST_F(OutputMenuFixture, ItemsMapBackToDevices)
     EXPECT_EQ(PLAudioOutputMenu::deviceUIDOfItem(missing), "usb-1");
     EXPECT_TRUE(PLAudioOutputMenu::deviceNameOfItem(missing).isNull());
     EXPECT_EQ(missing->toolTip(), "This device isn't connected.");
+    EXPECT_EQ(missing->image().text("Description"), "Not available on this device");
+    EXPECT_EQ(rep->itemWithTitle("Off")->image().text("Description"), "No output");
 
     const auto off = rep->itemWithTitle("Off");
     EXPECT_EQ(PLAudioOutputMenu::kindOfItem(off), PLAudioOutputMenu::KindOff);

@@ -121,6 +121,9 @@ void PLAudioSourceReceiver::switchToDeviceWithUID(const QString& uid, const QStr
         {
             std::lock_guard g(lock_);
             deviceMode_ = ChosenDevice;
+            // Also when it is bound already (as the default input, say): mode 2 keeps its identity.
+            deviceUID_ = found->deviceUID();
+            deviceName_ = found->MirxName();
         }
         useAudioDevice(found);
         return;

@@ -79,6 +79,18 @@ TEST_F(ReceiverFixture, SnapshotsLoadAndRoundTrip)
     EXPECT_EQ(present.device->totalInputs(), 0u) << "every receiver let its device go";
 }
 
+TEST_F(ReceiverFixture, ChoosingTheBoundDefaultInputByUIDKeepsItsIdentity)
+{
+    RegisteredDevice mic(fake("Default Mic", "rcv:defmic"));
+    PLAudioManager::defaultManager().setDefaultInputDeviceName("Default Mic");
+    receiver->switchToDeviceMode(PLAudioSourceReceiver::DefaultInput);
+    ASSERT_EQ(receiver->audioDevice(), mic.device);
+    receiver->switchToDeviceWithUID("rcv:defmic");
+    EXPECT_EQ(receiver->deviceMode(), 2);
+    EXPECT_EQ(receiver->createSnapshot(), (QVariantMap{{"devMode", 2}, {"devUID", "rcv:defmic"}, {"devName", "Default Mic"}}));
+    PLAudioManager::defaultManager().setDefaultInputDeviceName(QString());
+}
+
 TEST_F(ReceiverFixture, NonMapSnapshotChangesNothing)
 {
     receiver->switchToDeviceMode(PLAudioSourceReceiver::SourceAudio);

@@ -6,6 +6,8 @@
 #include "audio/LayerAudioTap.h"
 #include "audio/PLAudioManager.h"
 #include "control/routing/PLAssociatedAudioSource.h"
+#include "control/routing/PLTapType.h"
+#include "control/routing/PLTapTypeInfo.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/foundation/MainThread.h"
 
@@ -97,6 +99,8 @@ void PLLayerMixAudioDevice::_setUp(const QString& name, const QString& uid)
     setDeviceName(unique);
     setMirxName(unique);
     setDeviceUID(uid);
+    // The tap-menu icons of the main canvas and of layer groups.
+    setDeviceThumbnail(ThumbnailForTapType(isCanvas_ ? PLTapType::MainOutput : PLTapType::Group));
     const auto self = std::static_pointer_cast<PLLayerMixAudioDevice>(shared_from_this());
     mixer_->setDelegate(std::shared_ptr<LayerAudioMixerDelegate>(self, static_cast<LayerAudioMixerDelegate*>(this)));
     const std::weak_ptr<PLLayerMixAudioDevice> weak = self;

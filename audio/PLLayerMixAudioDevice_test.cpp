@@ -9,12 +9,19 @@
 #include "audio/tests/LayerMixTestSupport.h"
 #include "control/routing/PLAssociatedAudioSource.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
+#include "platform/audio/PLAudioChannelLayout.h"
+#include "platform/audio/PLAudioOutputRouting.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/testing/PLWaitFor.h"
 
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -299,4 +306,50 @@ TEST_F(MixFixture, TheCanvasPublishesItsTwoMixesAsInputs)
     EXPECT_TRUE(main->deleted());
     EXPECT_TRUE(other->deleted());
     EXPECT_FALSE(manager.deviceWithUID("MirxCanvasAudio:Main Output"));
+}
+
+TEST_F(MixFixture, LayersPlayingThroughTheirTapsReachTheMix)
+{
+    // The whole path on its own threads: each layer's audio thread writes its tap, the taps
+    // deliver to the layer devices, the members write the mixer, the mixer's timer mixes.
+    canvas->members->lockRemoveObjectsAtIndexes({1});   // A and D
+    auto main = track(PLLayerMixAudioDevice::createWithCanvas(canvas));
+    auto ears = std::make_shared<TestMixListener>();
+    main->addInputDelegate(ears);
+    settleMixUpdates();
+    ASSERT_EQ(memberNames(*main), (QStringList{"A", "D"}));
+    ASSERT_TRUE(a->tap->enabled());
+
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        const PLAudioRoutingMap stereo;
+        auto quarter = PLAudioPCMBuffer::create(LayerAudioTap::publishedFormat(), 480);
+        auto half = PLAudioPCMBuffer::create(LayerAudioTap::publishedFormat(), 480);
+        for (auto& [buffer, value] : {std::pair{quarter, 0.25f}, std::pair{half, 0.5f}}) {
+            buffer->setFrameLength(480);
+            for (uint32_t c = 0; c < 2; ++c)
+                std::fill_n(buffer->floatChannelData()[c], 480, value);
+        }
+        auto next = std::chrono::steady_clock::now();
+        while (!stop.load()) {
+            a->tap->ioWriteFromBuffer(quarter.get(), &stereo, PLChannelLayoutTag::Stereo);
+            d->tap->ioWriteFromBuffer(half.get(), &stereo, PLChannelLayoutTag::Stereo);
+            next += std::chrono::milliseconds(10);
+            std::this_thread::sleep_until(next);
+        }
+    });
+    // A tenth of a second of the sum, in one stretch.
+    const bool heard = PLWaitFor([&] {
+        size_t run = 0;
+        for (float v : ears->leftCopy()) {
+            run = std::fabs(v - 0.75f) < 1e-4f ? run + 1 : 0;
+            if (run >= 4800)
+                return true;
+        }
+        return false;
+    });
+    stop.store(true);
+    audio.join();
+    main->removeInputDelegate(ears);
+    EXPECT_TRUE(heard) << ears->leftCopy().size() << " frames heard";
 }

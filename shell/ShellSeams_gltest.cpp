@@ -57,7 +57,6 @@ const QHash<QString, QString> kWaitingForSubsystems = {
     {"Input.dmxFixturesPortsWillSend", "the DMX fixtures plugin"},
     {"Input.uiItemTypeNameForValueRef", "the OSCQuery client, which builds UI items for remote values"},
     {"UIItems.resolveOSCSendDrop", "the OSCQuery client's server browser"},
-    {"Audio.makeDeviceTaps", "the audio device tap controller (devices get no waveform and FFT taps until it comes)"},
 };
 
 struct Declared {

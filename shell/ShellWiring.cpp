@@ -7,6 +7,7 @@
 #include "app/outputs/OutputSeams.h"
 #include "app/panels/AppPanelsSetUp.h"
 #include "assets/AssetMgrVidFX.h"
+#include "audio/PLAudioDeviceTapController.h"
 #include "hosts/PLGeneratorSourceFolders.h"
 #include "media/library/MediaLibrarySeams.h"
 #include "media/library/PLAudioWaveformIcon.h"
@@ -48,6 +49,8 @@ void setSeams()
     // Movie files keep a preloaded holder of their own (opened on their asset).
     MediaLibrarySeams::makeMoviePlayerHolder.set(
         []() -> std::shared_ptr<PLPreloadedMovieHolder> { return PLMoviePlayerHolder::create(); });
+    // Every listed audio input offers its waveform and spectrum taps.
+    PLAudioDeviceTapController::installDeviceTapsSeam();
     // Audio-only files show their waveform as their icon.
     MediaLibrarySeams::audioWaveformBinIcon.set([](const QString& path) { return PLAudioWaveformIcon::binIcon(path); });
 

@@ -1,17 +1,23 @@
 #include "shell/TestHooks.h"
 
 #include "app/canvas/Canvas.h"
+#include "media/players/FilePlayer.h"
+#include "media/players/MediaPlayerAudioController.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/Layer.h"
+#include "render/layers/LayerSrcController.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 #include <QVariantMap>
 
 namespace {
 
 const QString kOpacityItemKey = QStringLiteral("testHookTopLayerOpacityItem");
+const QString kAudioVolumeItemKey = QStringLiteral("testHookTopLayerAudioVolumeItem");
+const QString kFilePlayerKey = QStringLiteral("testHookTopLayerFilePlayer");
 
 std::shared_ptr<Layer> topLayer()
 {
@@ -29,24 +35,42 @@ bool TestHooks::enabled()
     return qgetenv("MIRX_TEST_HOOKS") == "1";
 }
 
-void TestHooks::applyAtLaunch()
+namespace {
+
+// Lays the keys the defaults give over the item's own snapshot and loads it without output.
+template <class Item>
+void loadOver(const QString& key, const std::shared_ptr<Item>& item, const char* what)
 {
-    if (!enabled())
-        return;
-    const QVariant wanted = UserDefaults::standardUserDefaults().objectForKey(kOpacityItemKey);
+    const QVariant wanted = UserDefaults::standardUserDefaults().objectForKey(key);
     if (wanted.typeId() != QMetaType::QVariantMap)
         return;
-    const auto layer = topLayer();
-    const auto comp = layer ? layer->compController() : nullptr;
-    const auto item = comp ? comp->alphaItem() : nullptr;
     if (!item) {
-        PLLog("err: test hook: no top layer opacity slider for \"%s\"", qPrintable(kOpacityItemKey));
+        PLLog("err: test hook: no top layer %s for \"%s\"", what, qPrintable(key));
         return;
     }
     QVariantMap snapshot = item->createSnapshot();
     const QVariantMap over = wanted.toMap();
     for (auto it = over.cbegin(); it != over.cend(); ++it)
         snapshot.insert(it.key(), it.value());
-    item->loadSnapshot(snapshot, false);
-    PLLog("test hook: top layer opacity slider loaded %lld keys", static_cast<long long>(over.size()));
+    if constexpr (requires { item->loadSnapshot(snapshot, false); })
+        item->loadSnapshot(snapshot, false);
+    else
+        item->loadSnapshot(snapshot);
+    PLLog("test hook: top layer %s loaded %lld keys", what, static_cast<long long>(over.size()));
+}
+
+} // namespace
+
+void TestHooks::applyAtLaunch()
+{
+    if (!enabled())
+        return;
+    const auto layer = topLayer();
+    const auto comp = layer ? layer->compController() : nullptr;
+    loadOver(kOpacityItemKey, comp ? comp->alphaItem() : nullptr, "opacity slider");
+    const auto src = layer ? layer->srcController() : nullptr;
+    const auto player = src ? src->filePlayer() : nullptr;
+    loadOver(kFilePlayerKey, player, "file player");
+    const auto audio = player ? player->audioController() : nullptr;
+    loadOver(kAudioVolumeItemKey, audio ? audio->volumeSlider() : nullptr, "audio volume slider");
 }

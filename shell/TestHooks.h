@@ -10,6 +10,9 @@
 //   "testHookTopLayerOpacityItem"  a dictionary of UI-item snapshot keys ("rcvrs", "sndrs", ...)
 //                                  laid over the top layer's opacity slider's own snapshot and
 //                                  loaded into it, as a project restore would, without output.
+//   "testHookTopLayerAudioVolumeItem"  the same for the top layer's audio volume slider.
+//   "testHookTopLayerFilePlayer"       the same for the top layer's file player (what it plays,
+//                                      its receiver's audio source, its audio stage).
 //
 // Main thread, once the layers exist.
 class TestHooks {

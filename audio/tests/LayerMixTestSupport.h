@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class TestMixCanvas : public LayerTreeItem {
@@ -20,16 +21,25 @@ public:
     std::shared_ptr<CanvasLayerArray> members;
 };
 
+// Called on the mix queue: read `left` and `right` through leftCopy() while a mixer runs on its
+// own timer.
 class TestMixListener : public PLAudioInputDeviceDelegate {
 public:
     void audioDeviceDidReceiveAudioBuffer(PLAudioDevice*, const PLAudioPCMBuffer& buffer, const PLAudioTime*) override
     {
+        std::lock_guard g(lock);
         for (uint32_t i = 0; i < buffer.frameLength(); ++i) {
             left.push_back(buffer.floatChannelData()[0][i]);
             right.push_back(buffer.floatChannelData()[buffer.channelCount() > 1 ? 1 : 0][i]);
         }
     }
     void audioDeviceWasRemoved(PLAudioDevice*) override {}
+    std::vector<float> leftCopy()
+    {
+        std::lock_guard g(lock);
+        return left;
+    }
+    std::mutex lock;
     std::vector<float> left, right;
 };
 

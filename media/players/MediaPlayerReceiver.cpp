@@ -3,6 +3,8 @@
 #include "app/canvas/PLFrame.h"
 #include "audio/PLAudioChannelMenu.h"
 #include "audio/PLAudioDevice.h"
+#include "audio/PLAudioDeviceMenus.h"
+#include "audio/PLAudioInputRecents.h"
 #include "audio/PLAudioManager.h"
 #include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSend.h"
@@ -13,6 +15,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/PLMTLTextureImage.h"
+#include "ui/controls/additions/ImageAdditions.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
 #include "ui/workspace/models/PLMenuRep.h"
@@ -65,6 +68,38 @@ QString kindLead(qint64 kind)
     case 5: return QStringLiteral("For a network stream");
     default: return {};
     }
+}
+// The audio source pop-up as a snapshot attribute ("audioSourceControl").
+class PopUpAttributeTarget : public MediaAttributeTarget {
+public:
+    explicit PopUpAttributeTarget(std::shared_ptr<PopUpButtonUIObject> popUp) : popUp_(std::move(popUp)) {}
+    QVariant attributeSnapshot() const override { return popUp_->deleted() ? QVariant() : QVariant(popUp_->createSnapshot()); }
+    void loadAttributeSnapshot(const QVariant& snapshot) override
+    {
+        if (!popUp_->deleted() && snapshot.typeId() == QMetaType::QVariantMap)
+            popUp_->loadSnapshot(snapshot.toMap(), false);
+    }
+
+private:
+    const std::shared_ptr<PopUpButtonUIObject> popUp_;
+};
+
+// Depth first, in menu order.
+std::shared_ptr<PLMenuItemRep> findMenuItem(const std::shared_ptr<PLMenuRep>& menu,
+                                            const std::function<bool(const std::shared_ptr<PLMenuItemRep>&)>& matches)
+{
+    for (qint64 i = 0; menu && i < menu->numberOfItems(); ++i) {
+        const auto item = menu->itemAtIndex(i);
+        if (!item || item->isSeparatorItem())
+            continue;
+        if (auto sub = item->submenu()) {
+            if (auto found = findMenuItem(sub, matches))
+                return found;
+        } else if (matches(item)) {
+            return item;
+        }
+    }
+    return nullptr;
 }
 } // namespace
 
@@ -158,7 +193,7 @@ void MediaPlayerReceiver::startUp()
                 q->_rebuildAudioSourceMenu();
         });
     }));
-    observers_.emplace_back(nc.addMainThreadObserver(QStringLiteral("PLAudioInputRecentsChangedNotification"), nullptr,
+    observers_.emplace_back(nc.addMainThreadObserver(PLAudioInputRecentsChangedNotification, nullptr,
                                                      [weak](const PLNotification&) {
                                                          auto p = weak.lock();
                                                          if (p && !p->deleted())
@@ -174,10 +209,7 @@ void MediaPlayerReceiver::startUp()
         if (p->_requestFollowsFile())
             p->_applyAudioSourceSelection();
         else
-            runOnMain([weak] {
-                if (auto q = weak.lock(); q && !q->deleted())
-                    q->_refreshMenuForClip();
-            });
+            p->queueOnMain(&MediaPlayerReceiver::_refreshMenuForClip);
     }));
     observers_.emplace_back(nc.addMainThreadObserver(MirxLiveSourceAudioDefaultsChangedNotification, nullptr, [weak](const PLNotification&) {
         auto p = weak.lock();
@@ -215,6 +247,15 @@ void MediaPlayerReceiver::prepareToBeDeleted()
         receiver_->prepareToBeDeleted();
     if (auto file = currentFile_.exchange(nullptr))
         file->removeDelegate(this);
+}
+
+void MediaPlayerReceiver::queueOnMain(void (MediaPlayerReceiver::*fn)())
+{
+    const std::weak_ptr<MediaPlayerReceiver> weak = self();
+    runOnMain([weak, fn] {
+        if (auto p = weak.lock(); p && !p->deleted())
+            ((*p).*fn)();
+    });
 }
 
 // ---------------------------------------------------------------- items
@@ -275,13 +316,8 @@ void MediaPlayerReceiver::loadFile(const std::shared_ptr<PLFile>& file, const st
         const bool hadFile = currentFile() != nullptr;
         dropCurrentFile();
         outcome = LoadOutcome::cancelled;
-        if (hadFile) {
-            const std::weak_ptr<MediaPlayerReceiver> weak = self();
-            runOnMain([weak] {
-                if (auto p = weak.lock(); p && !p->deleted())
-                    p->_clearProviderAndDeferDetach();
-            });
-        }
+        if (hadFile)
+            queueOnMain(&MediaPlayerReceiver::_clearProviderAndDeferDetach);
     }
     if (auto fp = filePlayer()) {
         fp->setCleanApertureSettings(QRectF(0, 0, 1, 1));
@@ -366,11 +402,7 @@ void MediaPlayerReceiver::fileWillBeDeleted(PLFile* file)
     if (file && currentFile().get() == file) {
         currentFile_.store(nullptr);
         receiver_->setName(QString());
-        const std::weak_ptr<MediaPlayerReceiver> weak = self();
-        runOnMain([weak] {
-            if (auto p = weak.lock(); p && !p->deleted())
-                p->_clearProviderAndDeferDetach();
-        });
+        queueOnMain(&MediaPlayerReceiver::_clearProviderAndDeferDetach);
     }
     updateCurrentLabel();
 }
@@ -597,11 +629,7 @@ void MediaPlayerReceiver::updateCurrentLabel()
     if (deleted())
         return;
     if (!isMainThread()) {
-        const std::weak_ptr<MediaPlayerReceiver> weak = self();
-        runOnMain([weak] {
-            if (auto p = weak.lock(); p && !p->deleted())
-                p->updateCurrentLabel();
-        });
+        queueOnMain(&MediaPlayerReceiver::updateCurrentLabel);
         return;
     }
     const auto sender = receiver_->sender();
@@ -688,64 +716,51 @@ void MediaPlayerReceiver::_rebuildAudioSourceMenu()
     if (deleted())
         return;
     if (!isMainThread()) {
-        const std::weak_ptr<MediaPlayerReceiver> weak = self();
-        runOnMain([weak] {
-            if (auto p = weak.lock(); p && !p->deleted())
-                p->_rebuildAudioSourceMenu();
-        });
+        queueOnMain(&MediaPlayerReceiver::_rebuildAudioSourceMenu);
         return;
     }
-    auto menu = PLMenuRep::create();
+    // The registry's input menu ("No Audio", recents, defaults, a submenu per device type), with
+    // "Default" and "Source Audio" on top.
+    auto menu = PLAudioDeviceMenus::menuRepForInputs(PLAudioManager::defaultManager(), true);
+    auto sourceItem = PLAudioDeviceMenus::createSourceAudioMenuItem();
+    sourceItem->setToolTip(_sourceAudioToolTip());
+    menu->insertItem(sourceItem, 0);
     auto defaultItem = PLMenuItemRep::createWithTitle(QStringLiteral("Default"));
     defaultItem->setTag(Default);
+    defaultItem->setImage(PLAudioDeviceMenus::menuImageFromImage(PLImageNamed(QStringLiteral("gearshape"), QSize(32, 32))));
     defaultItem->setToolTip(_defaultItemToolTipForResolution(_defaultItemResolution()));
-    menu->addItem(defaultItem);
-    auto sourceItem = PLMenuItemRep::createWithTitle(QStringLiteral("Source Audio"));
-    sourceItem->setTag(SourceAudio);
-    sourceItem->setToolTip(_sourceAudioToolTip());
-    menu->addItem(sourceItem);
-    auto none = PLMenuItemRep::createWithTitle(QStringLiteral("No Audio"));
-    none->setTag(NoAudio);
-    none->setToolTip(_noAudioToolTip());
-    menu->addItem(none);
-    const auto inputs = PLAudioManager::defaultManager().visibleInputs();
-    if (!inputs.isEmpty())
-        menu->addSeparatorItem();
-    for (const auto& d : inputs) {
-        auto item = PLMenuItemRep::createWithTitle(d->MirxName().isEmpty() ? d->deviceName() : d->MirxName(), d->deviceUID());
-        item->setTag(InputDevice);
-        menu->addItem(item);
+    menu->insertItem(defaultItem, 0);
+    if (menu->numberOfItems() > 2) {
+        const auto none = menu->itemAtIndex(2);
+        if (!none->isSeparatorItem() && none->tag() == NoAudio)
+            none->setToolTip(_noAudioToolTip());
     }
     disableLoopingItems(menu);
 
     const qint64 mode = audioSourceMode();
     const QString uid = audioSourceUID(), name = audioSourceName();
-    std::shared_ptr<PLMenuItemRep> chosen;
+    const auto isChosen = [&](const std::shared_ptr<PLMenuItemRep>& item) {
+        return uid.isEmpty() ? item->title() == name : item->representedObject().toString() == uid;
+    };
     if (mode == InputDevice && (!uid.isEmpty() || !name.isEmpty())) {
-        for (qint64 i = 0; i < menu->numberOfItems() && !chosen; ++i) {
-            const auto item = menu->itemAtIndex(i);
-            if (item->tag() == InputDevice && (uid.isEmpty() ? item->title() == name : item->representedObject().toString() == uid))
-                chosen = item;
-        }
-        if (!chosen) {
-            menu->addSeparatorItem();
-            chosen = PLMenuItemRep::createWithTitle(name.isEmpty() ? uid : name, uid);
-            chosen->setTag(InputDevice);
-            chosen->setImage(PLAudioChannelMenu::unavailableImage());
-            chosen->setToolTip(kUnavailableToolTip);
-            menu->addItem(chosen);
+        const auto found = findMenuItem(menu, isChosen);
+        if (!found || found->tag() != InputDevice) {
+            qint64 at = PLAudioDeviceMenus::insertionIndexBelowSourcesInInputsMenu(menu);
+            menu->insertItem(PLMenuItemRep::createSeparatorItem(), at++);
+            auto missing = PLMenuItemRep::createWithTitle(name.isEmpty() ? uid : name, uid);
+            missing->setTag(InputDevice);
+            missing->setImage(PLAudioChannelMenu::unavailableImage());
+            missing->setToolTip(kUnavailableToolTip);
+            menu->insertItem(missing, at);
         }
     }
     audioSourcePopUp_->updateButtonMenuRepWithContentsOfMenuRep(menu);
     qint64 select = -1;
     for (qint64 i = 0; i < audioSourcePopUp_->numberOfItems() && select < 0; ++i) {
         const auto item = audioSourcePopUp_->itemAtIndex(i);
-        if (mode == InputDevice && chosen)
-            select = item->tag() == InputDevice && item->title() == chosen->title()
-                          && item->representedObject() == chosen->representedObject()
-                       ? i
-                       : -1;
-        else if (item->tag() == mode && !item->isSeparatorItem())
+        if (!item || item->isSeparatorItem())
+            continue;
+        if (mode == InputDevice ? item->tag() == InputDevice && isChosen(item) : item->tag() == mode)
             select = i;
     }
     audioSourcePopUp_->selectItemAtIndex(select, false);
@@ -757,11 +772,7 @@ void MediaPlayerReceiver::_rebuildAudioSourceChannelsMenu()
     if (deleted())
         return;
     if (!isMainThread()) {
-        const std::weak_ptr<MediaPlayerReceiver> weak = self();
-        runOnMain([weak] {
-            if (auto p = weak.lock(); p && !p->deleted())
-                p->_rebuildAudioSourceChannelsMenu();
-        });
+        queueOnMain(&MediaPlayerReceiver::_rebuildAudioSourceChannelsMenu);
         return;
     }
     const auto current = audioSourceChannelSelection() ? audioSourceChannelSelection() : PLAudioChannelSelection::automaticSelection();
@@ -809,7 +820,8 @@ void MediaPlayerReceiver::audioSourceMenuUsed()
     const auto item = audioSourcePopUp_->selectedItem();
     if (!item)
         return;
-    if (!item->enabled()) {
+    if (PLAudioDeviceMenus::isInputMenuNonChoice(item) || !item->enabled()) {
+        // "Clear Recent Sources" is acted on by the pop-up's view; here the menu is only rebuilt.
         _rebuildAudioSourceMenu();
         return;
     }
@@ -838,6 +850,8 @@ void MediaPlayerReceiver::audioSourceMenuUsed()
         setAudioSourceMode(InputDevice);
         setAudioSourceUID(uid);
         setAudioSourceName(name);
+        if (changed)
+            PLAudioInputRecents::noteInputDeviceChosenWithUID(PLAudioManager::defaultManager(), uid, name);
         break;
     }
     default: return;
@@ -859,11 +873,7 @@ void MediaPlayerReceiver::audioSourceChannelsMenuUsed()
     }
     setAudioSourceChannelSelection(selection);
     audioProvider_->setInputChannelSelection(selection);
-    const std::weak_ptr<MediaPlayerReceiver> weak = self();
-    runOnMain([weak] {
-        if (auto p = weak.lock(); p && !p->deleted())
-            p->_syncProviderPublication();
-    });
+    queueOnMain(&MediaPlayerReceiver::_syncProviderPublication);
 }
 
 // ---------------------------------------------------------------- snapshot and attributes
@@ -938,6 +948,8 @@ std::shared_ptr<MediaAttributeTarget> MediaPlayerReceiver::attributeTargetForKey
 {
     if (keyPath == QLatin1String("audioController"))
         return audioController();
+    if (keyPath == kAudioSourcePopUp)
+        return std::make_shared<PopUpAttributeTarget>(audioSourcePopUp_);
     return nullptr;
 }
 

@@ -139,6 +139,8 @@ private:
     void startUp();
     std::shared_ptr<MediaPlayerReceiver> self() { return std::static_pointer_cast<MediaPlayerReceiver>(shared_from_this()); }
     void dropCurrentFile();
+    // Runs `fn` on the main thread later, unless the player is deleted by then.
+    void queueOnMain(void (MediaPlayerReceiver::*fn)());
     void disableLoopingItems(const std::shared_ptr<PLMenuRep>& menu);
 
     std::shared_ptr<PLTapReceive> receiver_;

@@ -3,6 +3,7 @@
 // menu refusing the layer's own audio.
 #include "media/players/MediaPlayerReceiver.h"
 
+#include "audio/PLAudioInputRecents.h"
 #include "audio/tests/LiveInputTestDevices.h"
 #include "control/routing/PLTapReceive.h"
 #include "media/players/MediaPlayerAudioController.h"
@@ -103,6 +104,8 @@ TEST_F(ReceiverPlayerFixture, TheAudioSourceAttributeSetsTheChoice)
     EXPECT_EQ(player->valueForAttributeKey(QStringLiteral("audioSource")).toMap(),
               (QVariantMap{{"devMode", 2}, {"devUID", "rp:attr"}, {"devName", "Attr Mic"}}));
     EXPECT_EQ(player->orderedAttributeKeys().mid(0, 2), (QStringList{"audioSource", "audioSourceControl"}));
+    const QVariant menuState = player->valueForAttributeKey(QStringLiteral("audioSourceControl"));
+    EXPECT_EQ(menuState.toMap(), player->audioSourcePopUpButton()->createSnapshot()) << "the pop-up is a snapshot attribute";
 }
 
 TEST(ReceiverPlayerDefaults, EachKindHasItsDefault)
@@ -184,14 +187,53 @@ TEST_F(ReceiverPlayerFixture, TheLayersOwnDeviceCannotBeChosen)
     ASSERT_TRUE(stage->postFaderSourceDevice());
     player->_rebuildAudioSourceMenu();
     std::shared_ptr<PLMenuItemRep> own;
-    const auto menu = player->audioSourcePopUpButton()->buttonMenuRep();
-    for (qint64 i = 0; i < menu->numberOfItems(); ++i)
-        if (menu->itemAtIndex(i)->representedObject().toString() == "MirxLayerAudio:Loop Layer")
-            own = menu->itemAtIndex(i);
+    const auto popUp = player->audioSourcePopUpButton();   // its items are the menu's leaves
+    for (qint64 i = 0; i < popUp->numberOfItems(); ++i)
+        if (popUp->itemAtIndex(i)->representedObject().toString() == "MirxLayerAudio:Loop Layer")
+            own = popUp->itemAtIndex(i);
     ASSERT_TRUE(own);
     EXPECT_FALSE(own->enabled());
     EXPECT_EQ(own->toolTip(), "Playing this layer's audio here would feed it back into itself.");
+    EXPECT_EQ(popUp->itemAtIndex(0)->title(), "Default");
+    EXPECT_EQ(popUp->itemAtIndex(1)->title(), "Source Audio");
     stage->retirePublishedSourceDevices();
+}
+
+TEST_F(ReceiverPlayerFixture, AnAbsentDeviceIsListedAsUnavailableAndSelected)
+{
+    player->setAudioSourceValue(QVariantMap{{"devMode", 2}, {"devUID", "rp:away"}, {"devName", "Away Mic"}});
+    const auto popUp = player->audioSourcePopUpButton();
+    EXPECT_EQ(popUp->titleOfSelectedItem(), "Away Mic");
+    EXPECT_EQ(popUp->selectedItem()->toolTip(), "This input isn't available right now. The layer plays nothing until it is.");
+    EXPECT_EQ(popUp->selectedItem()->representedObject().toString(), "rp:away");
+}
+
+TEST_F(ReceiverPlayerFixture, ChoosingAnotherDeviceResetsTheChannelsAndIsRemembered)
+{
+    RegisteredDevice a(std::make_shared<FakeInputDevice>("Choice A", "rp:ca", 4));
+    RegisteredDevice b(std::make_shared<FakeInputDevice>("Choice B", "rp:cb", 4));
+    UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("PLAudioInputRecents"));
+    const auto pair = PLAudioChannelSelection::stereoSelectionWithLeftChannel(2, 3);
+    player->setAudioSourceValue(QVariantMap{{"devMode", 2}, {"devUID", "rp:ca"}, {"devName", "Choice A"}, {"channels", pair->persistedValue()}});
+    const auto popUp = player->audioSourcePopUpButton();
+    const auto choose = [&](const QString& uid) {
+        for (qint64 i = 0; i < popUp->numberOfItems(); ++i)
+            if (popUp->itemAtIndex(i)->representedObject().toString() == uid && popUp->itemAtIndex(i)->tag() == 2) {
+                popUp->selectItemAtIndex(i, false);
+                player->audioSourceMenuUsed();
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(choose("rp:ca"));
+    EXPECT_TRUE(PLAudioChannelSelectionsEqual(player->audioSourceChannelSelection(), pair)) << "the same device keeps its channels";
+    EXPECT_TRUE(PLAudioInputRecents::recentInputs().isEmpty());
+    ASSERT_TRUE(choose("rp:cb"));
+    EXPECT_TRUE(player->audioSourceChannelSelection()->isAutomatic());
+    EXPECT_EQ(player->audioSourceUID(), "rp:cb");
+    ASSERT_FALSE(PLAudioInputRecents::recentInputs().isEmpty());
+    EXPECT_EQ(PLAudioInputRecents::recentInputs().first().toMap().value("uid").toString(), "rp:cb");
+    UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("PLAudioInputRecents"));
 }
 
 } // namespace

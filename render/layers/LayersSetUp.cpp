@@ -3,6 +3,7 @@
 #include "app/canvas/Canvas.h"
 #include "media/library/PLFile.h"
 #include "media/library/PLFileManager.h"
+#include "media/players/MediaPlayerAudioSeams.h"
 #include "media/players/MediaPlayersSeams.h"
 #include "media/players/PLGeneratedPictureFile.h"
 #include "media/players/movie/MediaPlayerAVF.h"
@@ -33,6 +34,7 @@ void LayersSetUp::initialize()
     CompositeeQuad::initialize();
     CompositeeQuadVertex::initialize();
     MediaPlayersSeams::makeMoviePlayer.set([]() -> std::shared_ptr<MediaPlayer> { return MediaPlayerAVF::create(); });
+    MediaPlayerAudioSeams::install();
     // Read once, before any layer is made.
     (void)Layer::layerFrameRate();
 }

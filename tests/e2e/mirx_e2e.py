@@ -147,16 +147,18 @@ def screen_size():
 class MirxApp:
     """One run of Mirx6. defaults: user defaults written before launch (over a small canvas and the
     output window placed at OUTPUT_WINDOW); opacity_item: a UI-item snapshot (receivers, senders)
-    for the top layer's opacity slider, through the test hook (shell/TestHooks.h)."""
+    for the top layer's opacity slider, through the test hook (shell/TestHooks.h); volume_item: the
+    same for its audio volume slider."""
 
     READY_LINE = "pushDisplaysToCanvas"   # logged once the output window is up
 
-    def __init__(self, args=(), defaults=None, opacity_item=None, display=True):
+    def __init__(self, args=(), defaults=None, opacity_item=None, display=True, volume_item=None):
         if not MIRX6 or not os.access(MIRX6, os.X_OK):
             raise RuntimeError("MIRX6 must name the Mirx6 binary (got %r)" % MIRX6)
         self.args = list(args)
         self.extra_defaults = dict(defaults or {})
         self.opacity_item = opacity_item
+        self.volume_item = volume_item
         self.display = display
         self.proc = None
         self.root = tempfile.mkdtemp(prefix="mirx-e2e-")
@@ -192,7 +194,8 @@ class MirxApp:
             env.pop("DISPLAY", None)
             env.pop("WAYLAND_DISPLAY", None)
             env.pop("QT_QPA_PLATFORM", None)
-        if self.opacity_item is not None:
+        if (self.opacity_item is not None or self.volume_item is not None
+                or any(k.startswith("testHook") for k in self.extra_defaults)):
             env["MIRX_TEST_HOOKS"] = "1"
         return env
 
@@ -208,6 +211,8 @@ class MirxApp:
         defaults.update(self.extra_defaults)
         if self.opacity_item is not None:
             defaults["testHookTopLayerOpacityItem"] = self.opacity_item
+        if self.volume_item is not None:
+            defaults["testHookTopLayerAudioVolumeItem"] = self.volume_item
         os.makedirs(os.path.dirname(self.defaults_path), exist_ok=True)
         with open(self.defaults_path, "wb") as f:
             plistlib.dump(defaults, f)
@@ -697,6 +702,41 @@ class JackAudioPeak(_JackAudioClient):
 
     def hears(self, level, tolerance=0.05, channel=0):
         return abs(self.peak(channel) - level) <= tolerance
+
+
+class PrivateJack:
+    """A JACK dummy server of its own name that a case may stop and start again; while it is
+    current, this process's new clients and the apps it launches use it."""
+
+    def __init__(self, name):
+        self.name = name
+        self._proc = None
+        self._before = os.environ.get("JACK_DEFAULT_SERVER")
+        os.environ["JACK_DEFAULT_SERVER"] = name
+
+    def start(self):
+        self._proc = subprocess.Popen(["jackd", "--no-realtime", "-n", self.name, "-d", "dummy", "-r", "48000",
+                                       "-p", "256"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _started.append(self._proc)
+        wait_for(jack_running, 15, "the JACK server %s" % self.name)
+        return self
+
+    def stop(self):
+        if self._proc and self._proc.poll() is None:
+            self._proc.terminate()
+            try:
+                self._proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self._proc.kill()
+                self._proc.wait()
+        self._proc = None
+
+    def close(self):
+        self.stop()
+        if self._before is None:
+            os.environ.pop("JACK_DEFAULT_SERVER", None)
+        else:
+            os.environ["JACK_DEFAULT_SERVER"] = self._before
 
 
 def jack_connect(source, destination):
