@@ -241,9 +241,10 @@ void PLAudioHardwareDevice::refreshDescription()
 
     const std::optional<PLAudioFormat> in = sys ? formatOf(sys->info, true) : std::nullopt;
     const std::optional<PLAudioFormat> haveIn = inputFormat();
+    bool newInput = false, newOutput = false;
     if (in && (!haveIn || !PLAudioFormatIsEqual(*haveIn, *in))) {
         setInputFormat(in);
-        changed = true;
+        changed = newInput = true;
     }
     uint32_t inFrames = 0;
     if (inputFormat()) {
@@ -259,7 +260,23 @@ void PLAudioHardwareDevice::refreshDescription()
     if (out && (!haveOut || !PLAudioFormatIsEqual(*haveOut, *out))) {
         setOutputFormat(out);
         setExpectedMaxOutputFrameCount(outputFormat() ? 512 : 0);
-        changed = true;
+        changed = newOutput = true;
+    }
+    // A unit is made for one format: a new one is made for the new format, and a running side
+    // goes on with it.
+    if (newInput && auInput()) {
+        const bool running = inputRunning();
+        stopInput();
+        setAuInput(nullptr);
+        if (running)
+            startInput();
+    }
+    if (newOutput && auOutput()) {
+        const bool running = outputRunning();
+        stopOutput();
+        setAuOutput(nullptr);
+        if (running)
+            startOutput();
     }
 
     if (!changed)

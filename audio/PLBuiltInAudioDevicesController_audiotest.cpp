@@ -48,7 +48,7 @@ protected:
 
 TEST_F(HardwareDevicesOverJack, AClientIsADeviceThatPlaysItsDelegatesAndComesBackAsANewOne)
 {
-    ASSERT_TRUE(PLWaitFor([&] { return device() != nullptr; }));
+    ASSERT_TRUE(PLWaitFor([&] { return device() && device()->outputFormat() && device()->outputFormat()->streamDescription.channelsPerFrame == 2; }));
     const auto first = device();
     EXPECT_TRUE(controller->outputDevices().contains(first));
     EXPECT_FALSE(controller->inputDevices().contains(first));   // the reader only has input ports
@@ -74,10 +74,13 @@ TEST_F(HardwareDevicesOverJack, AClientIsADeviceThatPlaysItsDelegatesAndComesBac
     ASSERT_TRUE(reader->ok());
     ASSERT_TRUE(PLWaitFor([&] { return device() != nullptr; }));
     const auto second = device();
+    // Its ports appear one by one; it plays on both once it has both (a unit made for one
+    // port is made again).
+    second->addOutputDelegate(sound);
+    EXPECT_TRUE(PLWaitFor([&] { return second->outputFormat() && second->outputFormat()->streamDescription.channelsPerFrame == 2; }));
     EXPECT_NE(second, first);
     EXPECT_EQ(second->MirxName(), name);
     EXPECT_EQ(second->deviceID(), first->deviceID());
-    second->addOutputDelegate(sound);
     EXPECT_TRUE(PLWaitFor([&] { return reader->hears(0.5f); })) << reader->peak(0);
     second->removeOutputDelegate(sound);
     EXPECT_FALSE(second->outputRunning());

@@ -84,6 +84,7 @@ struct PLJackBackend::Impl {
     Slot streams[kMaxStreams];
     std::function<void()> handler;
     bool toldStuck = false;   // the backend's thread
+    bool incomplete = false;  // under the lock: a stream is short of connections
 
     std::mutex wakeLock;
     std::condition_variable wake;
@@ -279,6 +280,8 @@ struct PLJackBackend::Impl {
             s.connected += rc == 0 || rc == EEXIST ? 1 : 0;
         }
         s.currentUID = target;
+        if (s.connected < connectable)
+            incomplete = true;   // a busy server said no: again on the next look
     }
 
     void run()
@@ -299,7 +302,8 @@ struct PLJackBackend::Impl {
             {
                 std::lock_guard g(lock);
                 changed = sync();
-                if (graphChanged.exchange(false) && connected()) {
+                if ((graphChanged.exchange(false) || incomplete) && connected()) {
+                    incomplete = false;
                     with([&] {
                         for (int i = 0; i < kMaxStreams; ++i)
                             follow(i);

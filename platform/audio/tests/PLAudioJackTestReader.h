@@ -13,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
+#include <sys/prctl.h>
 #include <thread>
 
 class PLAudioJackTestReader {
@@ -91,6 +93,9 @@ public:
     // at most.
     bool start()
     {
+        // The server ends with this process, also when it is killed (a test past its time): a
+        // server left behind takes one of the few places libjack has for servers on the machine.
+        process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         for (int attempt = 0; attempt < 10; ++attempt) {
             if (attempt)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
