@@ -43,7 +43,7 @@ protected:
             return std::make_shared<CountingTaps>();
         });
         backend = std::make_shared<PLAudioScriptedBackend>();
-        backend->list = {PLScriptedDevice("s:mic", "Microphone", 1, 0), PLScriptedDevice("s:spk", "Speakers", 0, 2),
+        backend->deviceList = {PLScriptedDevice("s:mic", "Microphone", 1, 0), PLScriptedDevice("s:spk", "Speakers", 0, 2),
                          PLScriptedDevice("s:box", "Interface", 2, 2)};
         backend->defaultIn = "s:mic";
         backend->defaultOut = "s:spk";
@@ -104,7 +104,7 @@ TEST_F(HardwareDevices, EachSystemDeviceIsFiledByItsFormatsWithThePseudoInputAmo
 
 TEST_F(HardwareDevices, DevicesTheSystemNamesAlikeGetNumberedNames)
 {
-    backend->list.append(PLScriptedDevice("s:mic2", "Microphone", 1, 0));
+    backend->deviceList.append(PLScriptedDevice("s:mic2", "Microphone", 1, 0));
     start();
     EXPECT_EQ(named("Microphone")->deviceUID(), "s:mic");
     ASSERT_TRUE(named("Microphone 2"));
@@ -130,7 +130,7 @@ TEST_F(HardwareDevices, TypeThumbnailAndToolTipFollowTheDevicesKind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.thumbnail);
-        backend->list = {PLScriptedDevice("s:d", "D", c.in, c.out, c.isVirtual)};
+        backend->deviceList = {PLScriptedDevice("s:d", "D", c.in, c.out, c.isVirtual)};
         start();
         const auto d = named("D");
         ASSERT_TRUE(d);
@@ -212,7 +212,7 @@ TEST_F(HardwareDevices, UnpluggingARunningDeviceStopsItTellsItsDelegatesAndUnreg
     ASSERT_TRUE(mic->inputRunning());
     const uint32_t id = mic->deviceID();
     PostCounter lists(PLAudioDevicesChangedNotification);
-    backend->list.removeFirst();
+    backend->deviceList.removeFirst();
     backend->changed();
     EXPECT_TRUE(mic->deleted());
     EXPECT_FALSE(mic->inputRunning());
@@ -224,7 +224,7 @@ TEST_F(HardwareDevices, UnpluggingARunningDeviceStopsItTellsItsDelegatesAndUnreg
     EXPECT_EQ(named("Microphone"), nullptr);
 
     // It comes back: a new object with its ID, UID and name.
-    backend->list.prepend(PLScriptedDevice("s:mic", "Microphone", 1, 0));
+    backend->deviceList.prepend(PLScriptedDevice("s:mic", "Microphone", 1, 0));
     backend->changed();
     const auto again = named("Microphone");
     ASSERT_TRUE(again);
@@ -241,25 +241,28 @@ TEST_F(HardwareDevices, DefaultsAndRenamesReachTheRegistry)
     start();
     PLAudioManager& registry = PLAudioManager::defaultManager();
     PostCounter outputs(PLAudioDefaultOutputDeviceChangedNotification);
+    PostCounter inputs(kCAAudioDeviceDefaultInputChangedNotification);
     PostCounter renames(PLAudioDeviceRenamedNotification);
     struct Step {
         const char* in;
         const char* out;
         int outputPosts;   // in total
+        int inputPosts;
     };
-    for (const Step& s : {Step{"s:box", "s:spk", 0}, Step{"s:box", "s:box", 1}, Step{"s:mic", "s:box", 1}, Step{"", "", 1}}) {
+    for (const Step& s : {Step{"s:box", "s:spk", 0, 1}, Step{"s:box", "s:box", 1, 1}, Step{"s:mic", "s:box", 1, 2}, Step{"", "", 1, 2}}) {
         SCOPED_TRACE(s.in);
         backend->defaultIn = s.in;
         backend->defaultOut = s.out;
         backend->changed();
         EXPECT_EQ(outputs.count.load(), s.outputPosts);
+        EXPECT_EQ(inputs.count.load(), s.inputPosts);
     }
     // No default: the last ones stay.
     EXPECT_EQ(registry.defaultInputDeviceUID(), "s:mic");
     EXPECT_EQ(registry.defaultOutputDeviceUID(), "s:box");
     EXPECT_EQ(registry.defaultOutputDeviceName(), "Interface");
 
-    backend->list[2].name = "Studio";
+    backend->deviceList[2].name = "Studio";
     backend->changed();
     const auto box = controller->deviceWithID(named("Studio") ? named("Studio")->deviceID() : 0);
     ASSERT_TRUE(box);

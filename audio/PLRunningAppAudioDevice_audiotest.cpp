@@ -3,7 +3,7 @@
 #include "audio/PLAppAudioCapture.h"
 #include "audio/PLAudioManager.h"
 #include "audio/PLRunningAppsAudioCaptureManager.h"
-#include "audio/tests/PrivatePulseServer.h"
+#include "platform/audio/tests/PLAudioPulseTestServer.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/audio/PLPulseBackend.h"
 
@@ -36,7 +36,7 @@ struct PeakEar : PLAudioInputDeviceDelegate {
 // pacat plays a 0.25 sine; this process plays a steady 0.5 of its own into the same sink.
 TEST(PLRunningAppAudioDeviceAudio, HearsAProgramAndLeavesOurOwnSoundOutOfOtherApps)
 {
-    PrivatePulseServer pulse;
+    PLAudioPulseTestServer pulse;
     if (const QString why = pulse.start(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     PLPulseBackend ourOutput(QStringLiteral("MirxOwnSound"), pulse.address);

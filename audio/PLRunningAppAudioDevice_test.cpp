@@ -3,7 +3,7 @@
 #include "audio/PLAppAudioCapture.h"
 #include "audio/PLAudioManager.h"
 #include "audio/PLRunningAppsAudioCaptureManager.h"
-#include "audio/tests/FakeAppAudioBackend.h"
+#include "audio/tests/PLAudioScriptedBackend.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +56,7 @@ struct PLRunningAppAudioDeviceTest : ::testing::Test {
         d->setScheduler(std::ref(delays), [this] { return now; });
         return d;
     }
-    std::shared_ptr<FakeAppAudioBackend> backend = std::make_shared<FakeAppAudioBackend>();
+    std::shared_ptr<PLAudioScriptedBackend> backend = std::make_shared<PLAudioScriptedBackend>();
     std::shared_ptr<PLAppAudioCaptureService> service = PLAppAudioCaptureService::create(backend);
     std::shared_ptr<Ear> ear = std::make_shared<Ear>();
     Delays delays;
@@ -122,7 +122,7 @@ TEST_F(PLRunningAppAudioDeviceTest, RetriesBackOffAndStartAgainAfterALongRun)
     // The server goes after a long run: the first retry is at once, then 5 s.
     now += 6;
     backend->available = false;
-    backend->change();
+    backend->changed();
     EXPECT_FALSE(d->hasCapture());
     ASSERT_EQ(delays.waiting.size(), 1u);
     EXPECT_EQ(delays.waiting[0].first, 5);
@@ -221,7 +221,7 @@ TEST_F(PLRunningAppAudioDeviceTest, TheManagerKeepsOneDevicePerProcess)
 
     // Relaunched under a new process id: a new device, the old one goes.
     backend->apps = {{"fake-input:7", "Synth", 101}, {"fake-input:3", "Player", 200}};
-    backend->change();
+    backend->changed();
     EXPECT_TRUE(synth->deleted());
     EXPECT_EQ(manager.deviceWithProcessID(100), nullptr);
     ASSERT_TRUE(manager.deviceWithProcessID(101));

@@ -2,7 +2,7 @@
 #include "audio/picker/MultiAudioSourceController.h"
 
 #include "audio/PLAppAudioCapture.h"
-#include "audio/tests/PrivatePulseServer.h"
+#include "platform/audio/tests/PLAudioPulseTestServer.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/audio/PLPulseBackend.h"
 
@@ -15,7 +15,7 @@ namespace {
 // pacat's sine reaches the controller's tap through the picker's program kind.
 TEST(MultiAudioSourceAppHandlerAudio, StreamsAProgramChosenByName)
 {
-    PrivatePulseServer pulse;
+    PLAudioPulseTestServer pulse;
     if (const QString why = pulse.start(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     const qint64 pacat = pulse.playSine(0.25f);

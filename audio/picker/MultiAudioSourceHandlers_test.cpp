@@ -5,7 +5,7 @@
 
 #include "audio/PLAppAudioCapture.h"
 #include "audio/PLAudioManager.h"
-#include "audio/tests/FakeAppAudioBackend.h"
+#include "audio/tests/PLAudioScriptedBackend.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/audio/PLAudioTime.h"
 
@@ -54,7 +54,7 @@ struct MultiAudioSourceHandlersTest : ::testing::Test {
         backend->apps = {{"fake-input:1", "Synth", 100}, {"fake-input:2", "All", 300}, {"fake-input:3", "ardour", 200}};
         controller->setDelegate(statuses);
     }
-    std::shared_ptr<FakeAppAudioBackend> backend = std::make_shared<FakeAppAudioBackend>();
+    std::shared_ptr<PLAudioScriptedBackend> backend = std::make_shared<PLAudioScriptedBackend>();
     std::shared_ptr<PLAppAudioCaptureService> service = PLAppAudioCaptureService::create(backend);
     std::shared_ptr<MultiAudioSourceController> controller = MultiAudioSourceController::create();
     std::shared_ptr<Statuses> statuses = std::make_shared<Statuses>();
@@ -88,24 +88,24 @@ TEST_F(MultiAudioSourceHandlersTest, AnAppIsStreamedLostAndFoundAgainUnderANewPr
 
     statuses->seen.clear();
     backend->apps.removeFirst();
-    backend->change();
+    backend->changed();
     EXPECT_EQ(apps->status(), MultiAudioSourceStatusSourceLost);
     EXPECT_EQ(statuses->seen, std::vector<MultiAudioSourceStatus>{MultiAudioSourceStatusSourceLost});
-    backend->change();
+    backend->changed();
     EXPECT_EQ(statuses->seen.size(), 1u);
 
     // The same process playing again streams again.
     backend->apps.prepend({"fake-input:5", "Synth", 100});
-    backend->change();
+    backend->changed();
     EXPECT_EQ(apps->status(), MultiAudioSourceStatusStreaming);
     backend->play("fake-input:5", 0.125f, 2 * PLAppAudioCaptureService::kFrames);
     EXPECT_FLOAT_EQ(statuses->last, 0.125f);
     backend->apps.removeFirst();
-    backend->change();
+    backend->changed();
     EXPECT_EQ(apps->status(), MultiAudioSourceStatusSourceLost);
 
     backend->apps.append({"fake-input:9", "Synth", 101});
-    backend->change();
+    backend->changed();
     EXPECT_EQ(apps->status(), MultiAudioSourceStatusStreaming);
     ASSERT_TRUE(apps->currentSource());
     EXPECT_EQ(apps->currentSource()->srcID(), 101);

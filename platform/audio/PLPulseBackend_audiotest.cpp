@@ -1,4 +1,5 @@
 #include "platform/audio/PLPulseBackend.h"
+#include "platform/audio/tests/PLAudioPulseTestServer.h"
 
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
@@ -29,24 +30,17 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()
             || QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty())
             GTEST_SKIP() << "pulseaudio and pulseaudio-utils are not installed (scripts/setup installs them)";
-        ASSERT_TRUE(dir.isValid());
         sink = QStringLiteral("mirx_null_%1").arg(getpid());
         second = sink + QStringLiteral("_second");
-        const QString sinkArgs = QStringLiteral("sink_name=") + sink + QStringLiteral(" rate=48000");
         if (!needsOwnServer() && qEnvironmentVariableIsSet("PULSE_SERVER")) {
             address = qEnvironmentVariable("PULSE_SERVER");
-            sinkModule = pactl(QStringList{QStringLiteral("load-module"), QStringLiteral("module-null-sink")} + sinkArgs.split(' '));
+            sinkModule = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=") + sink, QStringLiteral("rate=48000")});
             if (sinkModule.isEmpty())
                 GTEST_SKIP() << "the Pulse server of PULSE_SERVER (" << qPrintable(address) << ") does not answer";
         } else {
-            conf = dir.filePath(QStringLiteral("pa.conf"));
-            QFile file(conf);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("load-module module-null-sink " + sinkArgs.toUtf8() + "\nload-module module-native-protocol-unix\n");
-            file.close();
-            address = QStringLiteral("unix:") + dir.filePath(QStringLiteral("native"));
-            if (!startServer())
-                GTEST_SKIP() << "the Pulse server did not start here: " << server.readAll().constData();
+            if (const QString why = own.start(sink); !why.isEmpty())
+                GTEST_SKIP() << qPrintable(why);
+            address = own.address;
         }
         backend = std::make_unique<PLPulseBackend>(QStringLiteral("MirxAudioTest"), address);
         backend->setDevicesChangedHandler([this] { ++changes; });
@@ -58,28 +52,8 @@ protected:
             pactl({QStringLiteral("unload-module"), sinkModule});
         stopServer();
     }
-    bool startServer()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), dir.path());
-        env.insert(QStringLiteral("HOME"), dir.path());
-        server.setProcessEnvironment(env);
-        server.setProcessChannelMode(QProcess::MergedChannels);
-        server.start(QStringLiteral("pulseaudio"), {QStringLiteral("--daemonize=no"), QStringLiteral("-n"), QStringLiteral("-F"), conf,
-                                                   QStringLiteral("--exit-idle-time=-1")});
-        return server.waitForStarted() && PLWaitFor([&] { return pactl({QStringLiteral("info")}).contains(sink); });
-    }
-    void stopServer()
-    {
-        if (server.state() == QProcess::NotRunning)
-            return;
-        server.terminate();
-        if (!server.waitForFinished(5000)) {
-            server.kill();
-            server.waitForFinished(5000);
-        }
-    }
+    bool startServer() { return own.restart(); }
+    void stopServer() { own.stop(); }
     // The peak of what the null sink's monitor gives, read with parec until it is near `level`.
     float monitorPeak(float level)
     {
@@ -103,31 +77,16 @@ protected:
         return peak;
     }
     // pactl/parec against our server.
-    QProcessEnvironment toolEnvironment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PULSE_SERVER"), address);
-        return env;
-    }
-    QString pactl(const QStringList& args) const
-    {
-        QProcess p;
-        p.setProcessEnvironment(toolEnvironment());
-        p.start(QStringLiteral("pactl"), args);
-        if (!p.waitForFinished(10000))
-            p.kill();
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
+    QProcessEnvironment toolEnvironment() const { return PLAudioPulseTestServer::toolEnvironment(address); }
+    QString pactl(const QStringList& args) const { return PLAudioPulseTestServer::pactl(address, args); }
     static bool listed(const QList<PLAudioDeviceInfo>& list, const QString& uid)
     {
         return std::any_of(list.begin(), list.end(), [&](const PLAudioDeviceInfo& d) { return d.uid == uid; });
     }
 
-    QTemporaryDir dir;
-    QString sink, second;   // this case's null sinks
-    QString sinkModule;     // loaded into the shared server
-    QString conf;
-    QProcess server;
+    PLAudioPulseTestServer own;   // without a shared server
+    QString sink, second;         // this case's null sinks
+    QString sinkModule;           // loaded into the shared server
     QString address;
     std::unique_ptr<PLPulseBackend> backend;
     std::atomic<int> changes{0};
@@ -198,13 +157,8 @@ TEST_F(PulseAudio, ASinePlayedIntoTheNullSinkIsReadBackFromItsMonitor)
 // application of the list.
 TEST_F(PulseAudio, CapturesOneApplicationThroughItsSinkInput)
 {
-    QFile raw(dir.filePath(QStringLiteral("sine.raw")));
-    ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
-    std::vector<float> samples(48000 * 2 * 30);   // 30 s: plays for the whole test
-    for (std::size_t i = 0; i < samples.size() / 2; ++i)
-        samples[2 * i] = samples[2 * i + 1] = float(0.25 * std::sin(2 * M_PI * 300 * double(i) / 48000));
-    raw.write(reinterpret_cast<const char*>(samples.data()), qint64(samples.size() * sizeof(float)));
-    raw.close();
+    const QString raw = own.writeSine(0.25f, 30);   // 30 s: plays for the whole test
+    ASSERT_FALSE(raw.isEmpty());
     const int before = changes;   // programs coming are told (the calls may be one for both streams)
     auto ours = backend->openOutput({"pulse:" + sink, 2, 48000, 512}, [](float* out, std::uint32_t frames, std::uint64_t) {
         for (std::uint32_t i = 0; i < 2 * frames; ++i)
@@ -212,11 +166,7 @@ TEST_F(PulseAudio, CapturesOneApplicationThroughItsSinkInput)
     });
     ASSERT_TRUE(ours);
     QProcess pacat;
-    pacat.setProcessEnvironment(toolEnvironment());
-    pacat.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--device=") + sink,
-                                          QStringLiteral("--format=float32le"), QStringLiteral("--channels=2"),
-                                          QStringLiteral("--rate=48000"), QStringLiteral("--raw"), raw.fileName()});
-    ASSERT_TRUE(pacat.waitForStarted());
+    ASSERT_TRUE(PLAudioPulseTestServer::play(pacat, address, raw, sink));
     const qint64 pacatID = pacat.processId();
     const auto playing = [&](qint64 processID) {
         const QList<PLAudioApplicationInfo> apps = backend->applications();
