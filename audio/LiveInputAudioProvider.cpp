@@ -77,30 +77,6 @@ bool stageSetsDiffer(const std::optional<LiveInputAudioProvider::StageSet>& a, c
     return false;
 }
 
-// The n-channel fold `part` of the selected device channels `map`, spread onto all c device channels.
-std::shared_ptr<const PLAudioChannelFold> scatterFold(const PLAudioChannelFold& part, const QList<uint32_t>& map, int c)
-{
-    const int mix = part.mixChannelCount();
-    QList<QList<float>> gains(mix, QList<float>(c, 0.f));
-    for (int i = 0; i < map.size() && i < part.sourceChannelCount(); ++i) {
-        if (map[i] >= uint32_t(c))
-            continue;
-        for (int j = 0; j < mix; ++j)
-            gains[j][int(map[i])] += part.gainFromSourceChannel(i, j);
-    }
-    return PLAudioChannelFold::foldWithGains(gains, c, mix);
-}
-
-// The selected channels (one or two) folded as mono or stereo onto the mix layout.
-std::shared_ptr<const PLAudioChannelFold> foldSelectingChannels(const QList<uint32_t>& map, int c, const PLAudioChannelLayout& mixLayout)
-{
-    if (map.isEmpty() || map.size() > 2 || c <= 0)
-        return nullptr;
-    const auto layout = PLAudioChannelLayout::withTag(map.size() == 1 ? PLChannelLayoutTag::Mono : PLChannelLayoutTag::Stereo);
-    auto part = PLAudioChannelFold::foldFromChannelLayout(layout, int(map.size()), mixLayout, 0);
-    return part ? scatterFold(*part, map, c) : nullptr;
-}
-
 QString mapText(const QList<uint32_t>& map)
 {
     QStringList s;
@@ -503,15 +479,15 @@ std::shared_ptr<LIAPipeline> LiveInputAudioProvider::makePipeline(const PLAudioF
         if (map && !map->isEmpty()) {
             const int n = int(map->size());
             if (n <= 2) {
-                fold = foldSelectingChannels(*map, c, *mixLayout);
+                fold = PLAudioChannelFold::foldSelectingChannels(*map, c, *mixLayout);
                 if (!fold && n == 2)
-                    fold = foldSelectingChannels({map->first()}, c, *mixLayout);
+                    fold = PLAudioChannelFold::foldSelectingChannels({map->first()}, c, *mixLayout);
             } else if (c > 0) {
                 std::optional<PLAudioChannelLayout> layout = PLAudioChannelLayout::withTag(selected->inputLayoutTag());
                 if (PLAudioChannelLayoutNumberOfChannels(*layout) != n)
                     layout.reset();
                 if (auto part = PLAudioChannelFold::foldFromChannelLayout(layout, n, *mixLayout, 0))
-                    fold = scatterFold(*part, *map, c);
+                    fold = PLAudioChannelFold::foldOfSelectedChannels(*part, *map, c);
             }
             if (!fold)
                 PLLog("\t\terr: %s couldn't fold channels %s of %s", __func__, qPrintable(mapText(*map)),

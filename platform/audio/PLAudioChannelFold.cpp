@@ -156,3 +156,25 @@ void PLAudioChannelFold::foldChannels(const float* const* source, int frames, fl
         }
     }
 }
+
+std::shared_ptr<const PLAudioChannelFold> PLAudioChannelFold::foldOfSelectedChannels(const PLAudioChannelFold& part, const QList<uint32_t>& map, int c)
+{
+    const int mix = part.mixChannelCount();
+    QList<QList<float>> gains(mix, QList<float>(c, 0.f));
+    for (int i = 0; i < map.size() && i < part.sourceChannelCount(); ++i) {
+        if (map[i] >= uint32_t(c))
+            continue;
+        for (int j = 0; j < mix; ++j)
+            gains[j][int(map[i])] += part.gainFromSourceChannel(i, j);
+    }
+    return foldWithGains(gains, c, mix);
+}
+
+std::shared_ptr<const PLAudioChannelFold> PLAudioChannelFold::foldSelectingChannels(const QList<uint32_t>& map, int c, const PLAudioChannelLayout& mixLayout)
+{
+    if (map.isEmpty() || map.size() > 2 || c <= 0)
+        return nullptr;
+    const auto layout = PLAudioChannelLayout::withTag(map.size() == 1 ? PLChannelLayoutTag::Mono : PLChannelLayoutTag::Stereo);
+    auto part = PLAudioChannelFold::foldFromChannelLayout(layout, int(map.size()), mixLayout, 0);
+    return part ? foldOfSelectedChannels(*part, map, c) : nullptr;
+}

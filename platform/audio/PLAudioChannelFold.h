@@ -23,6 +23,14 @@ public:
     // One row per mix channel, one gain per source channel; none when the rows are ragged.
     static std::shared_ptr<const PLAudioChannelFold> foldWithGains(const QList<QList<float>>& gains,
                                                                    int sourceChannelCount, int mixChannelCount);
+    // The fold `part` of the selected source channels `map` (part's source i is channel map[i]),
+    // widened to all `channelCount` source channels; the others get no gain, and so do map
+    // entries past the last channel.
+    static std::shared_ptr<const PLAudioChannelFold> foldOfSelectedChannels(const PLAudioChannelFold& part, const QList<uint32_t>& map,
+                                                                            int channelCount);
+    // The selected channels (one or two) folded as mono or stereo onto the mix layout.
+    static std::shared_ptr<const PLAudioChannelFold> foldSelectingChannels(const QList<uint32_t>& map, int channelCount,
+                                                                           const PLAudioChannelLayout& mixLayout);
 
     int sourceChannelCount() const { return source_; }
     int mixChannelCount() const { return mix_; }

@@ -63,6 +63,43 @@ TEST(PLAudioChannelFold, RefusesEmptyOrOversizedSides)
     EXPECT_EQ(fold->gainFromSourceChannel(0, 2), 0.f);
 }
 
+// One or two selected channels of a wider source go to the mix as mono or stereo; the rest of the
+// source is silent, and selections that name no usable channel give no fold.
+TEST(PLAudioChannelFold, SelectedChannelsOfAWiderSource)
+{
+    const auto mono = PLAudioChannelLayout::withTag(PLChannelLayoutTag::Mono);
+    const auto stereo = PLAudioChannelLayout::withTag(PLChannelLayoutTag::Stereo);
+    struct Case {
+        const char* name;
+        QList<uint32_t> map;
+        int sourceCount;
+        PLAudioChannelLayout mix;
+        QList<QList<float>> gains;   // per mix channel, per source channel; empty: no fold
+    };
+    const Case cases[] = {
+        {"a pair of six to stereo", {4, 5}, 6, stereo, {{0, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 0, 1}}},
+        {"a swapped pair", {1, 0}, 2, stereo, {{0, 1}, {1, 0}}},
+        {"one channel on both sides", {2}, 4, stereo, {{0, 0, 1, 0}, {0, 0, 1, 0}}},
+        {"a pair to a mono mix", {0, 3}, 4, mono, {{0.5f, 0, 0, 0.5f}}},
+        {"a channel past the source is silent", {1, 7}, 2, stereo, {{0, 1}, {0, 0}}},
+        {"no channel", {}, 2, stereo, {}},
+        {"three channels", {0, 1, 2}, 4, stereo, {}},
+        {"no source channels", {0}, 0, stereo, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fold = PLAudioChannelFold::foldSelectingChannels(c.map, c.sourceCount, c.mix);
+        if (c.gains.isEmpty()) {
+            EXPECT_FALSE(fold);
+            continue;
+        }
+        ASSERT_TRUE(fold);
+        const auto expected = PLAudioChannelFold::foldWithGains(c.gains, c.sourceCount, int(c.gains.size()));
+        ASSERT_TRUE(expected);
+        EXPECT_TRUE(fold->isEqualToFold(*expected));
+    }
+}
+
 TEST(PLAudioChannelFold, FoldsPlanes)
 {
     const auto fold = PLAudioChannelFold::foldWithGains({{0.5f, 0.25f}}, 2, 1);
