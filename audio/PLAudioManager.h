@@ -26,6 +26,9 @@ inline const QString PLAudioDeviceRenamedNotification = QStringLiteral("PLAudioD
 // Posted by the built-in devices controller.
 inline const QString PLAudioDefaultOutputDeviceChangedNotification =
     QStringLiteral("PLAudioDefaultOutputDeviceChangedNotification");
+// Posted by the built-in devices controller when the system default input changes.
+inline const QString kCAAudioDeviceDefaultInputChangedNotification =
+    QStringLiteral("kCAAudioDeviceDefaultInputChangedNotification");
 
 using PLAudioDeviceArray = MutLockArray<std::shared_ptr<PLAudioDevice>>;
 

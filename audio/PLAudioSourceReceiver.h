@@ -9,6 +9,7 @@
 // are made while the lock is held: a delegate must not wait there for a thread that needs this
 // receiver. List, rename and default-input notifications are handled on the posting thread.
 #include "audio/PLAudioDeviceDelegate.h"
+#include "audio/PLAudioManager.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -24,10 +25,6 @@ class PLAudioDevice;
 class PLAudioPCMBuffer;
 class PLAudioSourceReceiver;
 class PLAudioTime;
-
-// Posted when the system default input changes.
-inline const QString kCAAudioDeviceDefaultInputChangedNotification =
-    QStringLiteral("kCAAudioDeviceDefaultInputChangedNotification");
 
 class PLAudioSourceReceiverDelegate {
 public:

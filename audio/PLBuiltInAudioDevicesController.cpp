@@ -115,6 +115,7 @@ void PLBuiltInAudioDevicesController::refreshDeviceList()
     const std::optional<PLAudioSystemDevice> out = system_->defaultOutputDevice();
     const uint32_t inID = in ? in->deviceID : 0, outID = out ? out->deviceID : 0;
     const QString previousOutput = registry.defaultOutputDeviceUID();
+    const QString previousInput = registry.defaultInputDeviceUID();
 
     for (const PLAudioSystemDevice& s : system) {
         std::shared_ptr<PLAudioHardwareDevice> d = deviceWithID(s.deviceID);
@@ -159,6 +160,9 @@ void PLBuiltInAudioDevicesController::refreshDeviceList()
     const QString nowOutput = registry.defaultOutputDeviceUID();
     if (!nowOutput.isEmpty() && nowOutput != previousOutput)
         NotificationCenter::defaultCenter().post(PLAudioDefaultOutputDeviceChangedNotification);
+    const QString nowInput = registry.defaultInputDeviceUID();
+    if (!nowInput.isEmpty() && nowInput != previousInput)
+        NotificationCenter::defaultCenter().post(kCAAudioDeviceDefaultInputChangedNotification);
 }
 
 std::shared_ptr<PLAudioHardwareDevice> PLBuiltInAudioDevicesController::deviceNamed(const QString& name) const

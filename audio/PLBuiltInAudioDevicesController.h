@@ -5,7 +5,8 @@
 // with its old UID and name), renamed in the registry when the system renames it, described
 // again when its channel counts change (a JACK client's ports come one by one); keeps the
 // registry's default input and output names and UIDs, posts
-// "PLAudioDefaultOutputDeviceChangedNotification" when the default output changes, and
+// "PLAudioDefaultOutputDeviceChangedNotification" when the default output changes and
+// "kCAAudioDeviceDefaultInputChangedNotification" when the default input does, and
 // registers the "<System Input>" pseudo device once.
 // The launched program makes one in its class set-up (setUp: the backend is JACK when a server
 // is reachable, else the Pulse server, else the null device) and tears it down at quit.
