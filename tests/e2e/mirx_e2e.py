@@ -524,11 +524,14 @@ class JackMidiDump(_LineReader):
         return next(p for p in jack_ports() if p.startswith(self.name + ":"))
 
 
-class JackMidiOut(_Closing):
-    """A JACK client `name` with one MIDI output port "<name>:out"; send() queues raw MIDI bytes
-    that the next process cycle writes."""
+class _JackClient(_Closing):
+    """A libjack client `name` (through ctypes) that never starts a server. Subclasses register
+    their ports, then call _activate(); _process(nframes) runs each cycle."""
 
     _PROCESS = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_uint32, ctypes.c_void_p)
+    JackNoStartServer = 0x01
+    JackPortIsInput = 0x1
+    JackPortIsOutput = 0x2
 
     def __init__(self, name):
         ensure_jack()
@@ -540,36 +543,64 @@ class JackMidiOut(_Closing):
                                          ctypes.c_ulong]
         j.jack_port_get_buffer.restype = ctypes.c_void_p
         j.jack_port_get_buffer.argtypes = [ctypes.c_void_p, ctypes.c_uint32]
-        j.jack_midi_clear_buffer.argtypes = [ctypes.c_void_p]
-        j.jack_midi_event_write.argtypes = [ctypes.c_void_p, ctypes.c_uint32, ctypes.c_char_p, ctypes.c_size_t]
         j.jack_set_process_callback.argtypes = [ctypes.c_void_p, self._PROCESS, ctypes.c_void_p]
         j.jack_activate.argtypes = [ctypes.c_void_p]
         j.jack_port_connected.argtypes = [ctypes.c_void_p]
         j.jack_client_close.argtypes = [ctypes.c_void_p]
         status = ctypes.c_int(0)
-        JackNoStartServer = 0x01
-        self._client = j.jack_client_open(name.encode(), ctypes.c_int(JackNoStartServer), ctypes.byref(status))
+        self._client = j.jack_client_open(name.encode(), ctypes.c_int(self.JackNoStartServer), ctypes.byref(status))
         if not self._client:
             raise RuntimeError("no JACK client (status %#x)" % status.value)
-        JackPortIsOutput = 0x2
-        self._port = j.jack_port_register(self._client, b"out", b"8 bit raw midi", JackPortIsOutput, 0)
-        if not self._port:
-            raise RuntimeError("no JACK MIDI port")
-        self._pending = []
-        self._lock = threading.Lock()
-        self._callback = self._PROCESS(self._process)   # kept alive as long as the client
-        j.jack_set_process_callback(self._client, self._callback, None)
-        if j.jack_activate(self._client) != 0:
+
+    def _register(self, port_name, port_type, flags, what):
+        port = self._jack.jack_port_register(self._client, port_name.encode(), port_type, flags, 0)
+        if not port:
+            raise RuntimeError("no JACK %s port" % what)
+        return port
+
+    def _activate(self):
+        self._callback = self._PROCESS(self._run)   # kept alive as long as the client
+        self._jack.jack_set_process_callback(self._client, self._callback, None)
+        if self._jack.jack_activate(self._client) != 0:
             raise RuntimeError("JACK client not activated")
 
-    def _process(self, nframes, _arg):
+    def _run(self, nframes, _arg):
+        try:
+            self._process(nframes)
+        except Exception:   # never let an exception unwind into libjack
+            pass
+        return 0
+
+    def _process(self, nframes):
+        pass
+
+    def close(self):
+        if self._client:
+            self._jack.jack_client_close(self._client)
+            self._client = None
+
+
+class JackMidiOut(_JackClient):
+    """A JACK client `name` with one MIDI output port "<name>:out"; send() queues raw MIDI bytes
+    that the next process cycle writes."""
+
+    def __init__(self, name):
+        super().__init__(name)
+        j = self._jack
+        j.jack_midi_clear_buffer.argtypes = [ctypes.c_void_p]
+        j.jack_midi_event_write.argtypes = [ctypes.c_void_p, ctypes.c_uint32, ctypes.c_char_p, ctypes.c_size_t]
+        self._port = self._register("out", b"8 bit raw midi", self.JackPortIsOutput, "MIDI")
+        self._pending = []
+        self._lock = threading.Lock()
+        self._activate()
+
+    def _process(self, nframes):
         buf = self._jack.jack_port_get_buffer(self._port, nframes)
         self._jack.jack_midi_clear_buffer(buf)
         with self._lock:
             pending, self._pending = self._pending, []
         for data in pending:
             self._jack.jack_midi_event_write(buf, 0, data, len(data))
-        return 0
 
     @property
     def port(self):
@@ -585,62 +616,21 @@ class JackMidiOut(_Closing):
     def control_change(self, channel, number, value):
         self.send(0xB0 | (channel & 0x0F), number & 0x7F, value & 0x7F)
 
-    def close(self):
-        if self._client:
-            self._jack.jack_client_close(self._client)
-            self._client = None
-
 
 
 # ---------------------------------------------------------------- audio over JACK
 
-class _JackAudioClient(_Closing):
-    """A libjack client (through ctypes) with `channels` audio ports of one direction, named
-    "<name>:<prefix>_1"... Subclasses fill _process(nframes)."""
-
-    _PROCESS = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_uint32, ctypes.c_void_p)
-    JackPortIsInput = 0x1
-    JackPortIsOutput = 0x2
+class _JackAudioClient(_JackClient):
+    """A JACK client with `channels` audio ports of one direction, named "<name>:<prefix>_1"...
+    Subclasses fill _process(nframes)."""
 
     def __init__(self, name, channels, output):
-        ensure_jack()
-        self.name = name
-        self._jack = j = ctypes.CDLL("libjack.so.0")
-        j.jack_client_open.restype = ctypes.c_void_p
-        j.jack_port_register.restype = ctypes.c_void_p
-        j.jack_port_register.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_ulong,
-                                         ctypes.c_ulong]
-        j.jack_port_get_buffer.restype = ctypes.c_void_p
-        j.jack_port_get_buffer.argtypes = [ctypes.c_void_p, ctypes.c_uint32]
-        j.jack_set_process_callback.argtypes = [ctypes.c_void_p, self._PROCESS, ctypes.c_void_p]
-        j.jack_activate.argtypes = [ctypes.c_void_p]
-        j.jack_client_close.argtypes = [ctypes.c_void_p]
-        j.jack_port_connected.argtypes = [ctypes.c_void_p]
-        status = ctypes.c_int(0)
-        JackNoStartServer = 0x01
-        self._client = j.jack_client_open(name.encode(), ctypes.c_int(JackNoStartServer), ctypes.byref(status))
-        if not self._client:
-            raise RuntimeError("no JACK client (status %#x)" % status.value)
+        super().__init__(name)
         self.prefix = "out" if output else "in"
         flags = self.JackPortIsOutput if output else self.JackPortIsInput
-        self._ports = []
-        for c in range(channels):
-            port = j.jack_port_register(self._client, ("%s_%d" % (self.prefix, c + 1)).encode(),
-                                        b"32 bit float mono audio", flags, 0)
-            if not port:
-                raise RuntimeError("no JACK audio port")
-            self._ports.append(port)
-        self._callback = self._PROCESS(self._run)   # kept alive as long as the client
-        j.jack_set_process_callback(self._client, self._callback, None)
-        if j.jack_activate(self._client) != 0:
-            raise RuntimeError("JACK client not activated")
-
-    def _run(self, nframes, _arg):
-        try:
-            self._process(nframes)
-        except Exception:   # never let an exception unwind into libjack
-            pass
-        return 0
+        self._ports = [self._register("%s_%d" % (self.prefix, c + 1), b"32 bit float mono audio", flags, "audio")
+                       for c in range(channels)]
+        self._activate()
 
     @property
     def ports(self):
@@ -648,11 +638,6 @@ class _JackAudioClient(_Closing):
 
     def connected(self):
         return all(self._jack.jack_port_connected(p) > 0 for p in self._ports)
-
-    def close(self):
-        if self._client:
-            self._jack.jack_client_close(self._client)
-            self._client = None
 
 
 class JackAudioSine(_JackAudioClient):
