@@ -1,7 +1,5 @@
 #pragma once
-// Another program on a JACK server, for the audio tests: a plain JACK client (the jack C API, not
-// our layer) with audio input ports "in_1".."in_N" whose last cycle's peak per port it keeps.
-// It never starts a server. Test code: the process callback only stores atomics.
+// Other programs on a JACK server for the audio tests, and a JACK server of a test's own.
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -14,15 +12,30 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <string>
 #include <sys/prctl.h>
 #include <thread>
 
-class PLAudioJackTestReader {
+// A plain JACK client of a test (the jack C API, not our layer) with `kPorts` audio ports
+// "<prefix>_1".."<prefix>_N" of one direction. It never starts a server. A subclass opens it in its
+// constructor's body and closes it first thing in its destructor, so that its process callback
+// never sees a half-made or half-gone object.
+class PLAudioJackTestClient {
 public:
     static constexpr int kPorts = 2;
 
+    PLAudioJackTestClient(const PLAudioJackTestClient&) = delete;
+    PLAudioJackTestClient& operator=(const PLAudioJackTestClient&) = delete;
+
+    bool ok() const { return ok_; }
+    QString clientName() const { return client_ ? QString::fromUtf8(jack_get_client_name(client_)) : QString(); }
+
+protected:
+    PLAudioJackTestClient() = default;
+    ~PLAudioJackTestClient() { close(); }
+
     // server empty: the default server.
-    explicit PLAudioJackTestReader(const char* name, const QString& server = QString())
+    void open(const char* name, const QString& server, bool output, JackProcessCallback process, void* arg)
     {
         jack_status_t status{};
         const QByteArray s = server.toUtf8();
@@ -31,26 +44,41 @@ public:
         if (!client_)
             return;
         ok_ = true;
+        const char* prefix = output ? "out_" : "in_";
         for (int i = 0; i < kPorts; ++i)
-            ok_ = ok_ && (ports_[i] = jack_port_register(client_, ("in_" + std::to_string(i + 1)).c_str(),
-                                                         JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
-        jack_set_process_callback(client_, &PLAudioJackTestReader::process, this);
-        jack_on_shutdown(client_, [](void* arg) { static_cast<PLAudioJackTestReader*>(arg)->lost_.store(true); }, this);
+            ok_ = ok_ && (ports_[i] = jack_port_register(client_, (prefix + std::to_string(i + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                                         output ? JackPortIsOutput : JackPortIsInput, 0));
+        jack_set_process_callback(client_, process, arg);
+        jack_on_shutdown(client_, [](void* self) { static_cast<PLAudioJackTestClient*>(self)->lost_.store(true); }, this);
         ok_ = ok_ && jack_activate(client_) == 0;
     }
-    ~PLAudioJackTestReader()
+    void close()
     {
-        if (client_) {
-            if (!lost_.load())   // a client whose server is gone is only closed
-                jack_deactivate(client_);
-            jack_client_close(client_);
-        }
+        if (!client_)
+            return;
+        if (!lost_.load())   // a client whose server is gone is only closed
+            jack_deactivate(client_);
+        jack_client_close(client_);
+        client_ = nullptr;
     }
-    PLAudioJackTestReader(const PLAudioJackTestReader&) = delete;
-    PLAudioJackTestReader& operator=(const PLAudioJackTestReader&) = delete;
 
-    bool ok() const { return ok_; }
-    QString clientName() const { return client_ ? QString::fromUtf8(jack_get_client_name(client_)) : QString(); }
+    jack_client_t* client_ = nullptr;
+    jack_port_t* ports_[kPorts] = {};
+    std::atomic<bool> lost_{false};
+    bool ok_ = false;
+};
+
+// Another program on a JACK server, for the audio tests: input ports "in_1".."in_N" whose last
+// cycle's peak per port it keeps. Test code: the process callback only stores atomics.
+class PLAudioJackTestReader : public PLAudioJackTestClient {
+public:
+    // server empty: the default server.
+    explicit PLAudioJackTestReader(const char* name, const QString& server = QString())
+    {
+        open(name, server, false, &PLAudioJackTestReader::process, this);
+    }
+    ~PLAudioJackTestReader() { close(); }
+
     float peak(int port) const { return peak_[port].load(); }
     // Both ports' peaks near `level` in the same cycle.
     bool hears(float level, float tolerance = 0.05f) const
@@ -75,11 +103,7 @@ private:
         return 0;
     }
 
-    jack_client_t* client_ = nullptr;
-    jack_port_t* ports_[kPorts] = {};
     std::atomic<float> peak_[kPorts] = {};
-    std::atomic<bool> lost_{false};
-    bool ok_ = false;
 };
 
 // A JACK dummy server of its own for a test that stops and starts it.
