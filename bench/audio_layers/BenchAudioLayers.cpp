@@ -46,8 +46,10 @@ constexpr int kChannels = 2;
 constexpr double kRate = 48000;
 constexpr uint32_t kPeriod = 128;
 constexpr uint32_t kTableFrames = 48000;   // one second: whole-hertz sines loop on it seamlessly
-constexpr float kSineLevel = 0.04f;        // eight of them stay below the mark's threshold
-constexpr float kMarkLevel = 0.6f;
+// Eight sines stay below the threshold, a mark on top of them above it; one layer's sine with a
+// mark stays below full scale, so its stage's limiter leaves it alone.
+constexpr float kSineLevel = 0.03f;
+constexpr float kMarkLevel = 0.8f;
 constexpr float kMarkThreshold = 0.45f;
 constexpr int kMaxMarks = 4096;
 constexpr auto kMarkEvery = std::chrono::milliseconds(100);
@@ -99,12 +101,18 @@ struct CycleTimes {
     std::atomic<bool> recording{false};
 };
 
-// When each mark was written (by the provider) and heard (by the sink), in host seconds.
+// When each mark was written (by the provider) and heard (by the sink), in host seconds; one mark
+// is out at a time, and the sink's onset belongs to the last one written.
 struct Marks {
     std::atomic<bool> armed{false};
-    std::atomic<int> produced{0}, heard{0};
+    std::atomic<int> produced{0};
     double producedAt[kMaxMarks] = {};
-    double heardAt[kMaxMarks] = {};
+    std::atomic<double> heardAt[kMaxMarks] = {};
+    bool lastHeard() const
+    {
+        const int n = produced.load(std::memory_order_acquire);
+        return n == 0 || heardAt[n - 1].load() > 0;
+    }
 };
 
 // Plays its layer's stream from the table; the first layer's also writes a mark when one is armed.
@@ -245,13 +253,9 @@ struct Sink {
         for (jack_nframes_t i = 0; i < frames; ++i) {
             p = std::max(p, std::fabs(left[i]));
             const bool high = left[i] > kMarkThreshold;
-            if (high && !self->above) {
-                const int seq = self->marks->heard.load();
-                if (seq < kMaxMarks) {
-                    self->marks->heardAt[seq] = now + i / kRate;
-                    self->marks->heard.store(seq + 1, std::memory_order_release);
-                }
-            }
+            const int seq = self->marks->produced.load(std::memory_order_acquire) - 1;
+            if (high && !self->above && seq >= 0 && self->marks->heardAt[seq].load() == 0)
+                self->marks->heardAt[seq].store(now + i / kRate);
             self->above = high;
         }
         self->peak.store(p);
@@ -284,8 +288,13 @@ struct BareClient {
             std::fill(out, out + frames, 0.0f);
             for (int l = 0; l < kLayers; ++l) {
                 const float* src = self->streams->channel(l, c);
-                for (jack_nframes_t i = 0; i < frames; ++i)
-                    out[i] += src[(self->position + i) % kTableFrames];
+                for (jack_nframes_t done = 0; done < frames;) {
+                    const uint32_t at = (self->position + done) % kTableFrames;
+                    const uint32_t n = std::min(frames - done, kTableFrames - at);
+                    for (uint32_t i = 0; i < n; ++i)
+                        out[done + i] += src[at + i];
+                    done += n;
+                }
             }
         }
         self->position = (self->position + frames) % kTableFrames;
@@ -425,9 +434,6 @@ int run(double runSeconds)
         return fail("the sink does not hear the layers");
     waitFor([] { return false; }, std::chrono::seconds(1));
 
-    const int marksBefore = marks.produced.load();
-    if (marks.heard.load() != marksBefore)
-        return fail("marks were heard before any was written");
     b.sink.recording.store(true);
     ours.recording.store(true);
     bareTimes.recording.store(true);
@@ -435,9 +441,11 @@ int run(double runSeconds)
     const Clock::time_point end = start + std::chrono::milliseconds(int64_t(runSeconds * 1000));
     Clock::time_point nextMark = start;
     while (Clock::now() < end) {
-        if (Clock::now() >= nextMark && !marks.armed.load() && marks.produced.load() == marks.heard.load()) {
+        // The next mark once the last is heard, or given up for lost after two spacings.
+        const Clock::time_point now = Clock::now();
+        if (now >= nextMark && !marks.armed.load() && (marks.lastHeard() || now >= nextMark + kMarkEvery)) {
             marks.armed.store(true);
-            nextMark = Clock::now() + kMarkEvery;
+            nextMark = now + kMarkEvery;
         }
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -447,12 +455,13 @@ int run(double runSeconds)
     ours.recording.store(false);
     bareTimes.recording.store(false);
     b.sink.recording.store(false);
-    waitFor([&] { return marks.produced.load() == marks.heard.load(); }, std::chrono::milliseconds(500));
+    waitFor([&] { return !marks.armed.load() && marks.lastHeard(); }, std::chrono::milliseconds(500));
 
     std::vector<double> latencyMs;
-    const int matched = std::min(marks.produced.load(), marks.heard.load());
-    for (int i = 0; i < matched; ++i)
-        latencyMs.push_back((marks.heardAt[i] - marks.producedAt[i]) * 1000);
+    for (int i = 0; i < marks.produced.load(); ++i)
+        if (const double heard = marks.heardAt[i].load(); heard > 0)
+            latencyMs.push_back((heard - marks.producedAt[i]) * 1000);
+    const int matched = int(latencyMs.size());
     std::sort(latencyMs.begin(), latencyMs.end());
     const auto at = [&](double q) { return latencyMs.empty() ? 0.0 : latencyMs[size_t(q * double(latencyMs.size() - 1) + 0.5)]; };
 
