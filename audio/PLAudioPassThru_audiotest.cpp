@@ -1,6 +1,8 @@
 #include "audio/PLAudioPassThru.h"
 
+#include "audio/tests/JackSineClient.h"
 #include "platform/audio/PLJackBackend.h"
+#include "platform/audio/tests/PLAudioJackTestReader.h"
 #include "platform/testing/PLWaitFor.h"
 
 #include <gtest/gtest.h>
@@ -12,57 +14,33 @@
 
 namespace {
 
-QString clientName(const char* role)
+QByteArray clientName(const char* role)
 {
-    return QStringLiteral("MirxPassThru%1-%2").arg(QLatin1String(role)).arg(getpid());
+    return QStringLiteral("MirxPassThru%1-%2").arg(QLatin1String(role)).arg(getpid()).toUtf8();
 }
-
-// The last buffer's peak of what a stream captures.
-struct Listener {
-    std::atomic<float> peak{0};
-    PLAudioCaptureCallback callback()
-    {
-        return [this](const float* samples, std::uint32_t frames, std::uint64_t) {
-            float p = 0;
-            for (std::uint32_t i = 0; i < frames * 2; ++i)
-                p = std::max(p, std::fabs(samples[i]));
-            peak.store(p);
-        };
-    }
-};
 
 } // namespace
 
-// Another program plays a sine of amplitude 0.5; the pass-through plays it on at half volume,
-// which a third program reading the pass-through's ports hears.
+// Another program plays a sine of amplitude 0.5; the pass-through plays it on at half volume into
+// a third program, which hears it. The two others are plain JACK clients: every backend of this
+// process shares one client, whose own ports its device list leaves out.
 TEST(PLAudioPassThruJack, PlaysAnInputOnAtItsVolume)
 {
-    PLJackBackend source(clientName("Source"));
-    if (!source.isAvailable())
+    JackSineClient source(clientName("Source").constData(), 0.5f);
+    if (!source.ok())
         GTEST_FAIL() << "no JACK server (JACK_DEFAULT_SERVER); run under runctest.sh or scripts/test";
-    double phase = 0;
-    auto sine = source.openOutput({QString(), 2, 0, 0}, [phase](float* out, std::uint32_t frames, std::uint64_t) mutable {
-        for (std::uint32_t i = 0; i < frames; ++i) {
-            out[2 * i] = out[2 * i + 1] = float(0.5 * std::sin(phase));
-            phase += 2 * M_PI * 440 / 48000;
-        }
-    });
-    ASSERT_TRUE(sine);
+    PLAudioJackTestReader heard(clientName("Listen").constData());
+    ASSERT_TRUE(heard.ok());
 
-    auto backend = std::make_shared<PLJackBackend>(clientName("Thru"));
+    auto backend = std::make_shared<PLJackBackend>(QString::fromUtf8(clientName("Thru")));
     PLAudioPassThru pass(backend);
     pass.setVolume(0.5);
-    pass.setAudioInputDeviceUID(QStringLiteral("jack:") + source.jackClientName());
-    pass.setAudioOutputDeviceUID(backend->defaultOutputUID());
+    pass.setAudioInputDeviceUID(QStringLiteral("jack:") + source.clientName());
+    pass.setAudioOutputDeviceUID(QStringLiteral("jack:") + heard.clientName());
     pass.setActive(true);
     ASSERT_TRUE(pass.isRunning());
     ASSERT_TRUE(pass.hasInput());
-
-    PLJackBackend listen(clientName("Listen"));
-    Listener heard;
-    auto capture = listen.openInput({QStringLiteral("jack:") + backend->jackClientName(), 2, 0, 0}, heard.callback());
-    ASSERT_TRUE(capture);
-    EXPECT_TRUE(PLWaitFor([&] { return std::fabs(heard.peak.load() - 0.25f) < 0.03f; })) << heard.peak.load();
+    EXPECT_TRUE(PLWaitFor([&] { return heard.hears(0.25f, 0.03f); })) << heard.peak(0) << " " << heard.peak(1);
 
     pass.setActive(false);
     EXPECT_FALSE(pass.isRunning());

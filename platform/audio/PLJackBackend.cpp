@@ -75,6 +75,13 @@ struct PLJackBackend::Impl {
     };
 
     std::shared_ptr<PLJackClient> jack;   // the program's one client, shared with MIDI
+    // Backends of one process share that client: all but the first put their number before
+    // their port names, so that their slots' names never meet.
+    const QString portPrefix = [] {
+        static std::atomic<int> made{0};
+        const int n = made.fetch_add(1);
+        return n == 0 ? QString() : QStringLiteral("b%1 ").arg(n + 1);
+    }();
     int processID = -1, listenerID = -1;
     mutable std::mutex lock;   // generation, client, streams' non-real-time fields, handler
     std::uint64_t generation = 0;       // of the connection our ports belong to; 0: none
@@ -200,12 +207,12 @@ struct PLJackBackend::Impl {
         return true;
     }
 
-    // Under the lock, client there: the slot's ports, named "out 3 1" / "in 3 2".
+    // Under the lock, client there: the slot's ports, named "out 3 1" / "in 3 2" (after the prefix).
     bool registerPorts(int index)
     {
         Slot& s = streams[index];
         for (int c = 0; c < s.channels; ++c) {
-            const QByteArray port = QStringLiteral("%1 %2 %3").arg(s.output ? "out" : "in").arg(index + 1).arg(c + 1).toUtf8();
+            const QByteArray port = (portPrefix + QStringLiteral("%1 %2 %3").arg(s.output ? "out" : "in").arg(index + 1).arg(c + 1)).toUtf8();
             s.ports[c] = jack_port_register(client, port.constData(), JACK_DEFAULT_AUDIO_TYPE,
                                             s.output ? JackPortIsOutput : JackPortIsInput, 0);
             if (!s.ports[c]) {

@@ -130,6 +130,24 @@ TEST_F(JackAudio, ASinePlaysAtItsLevelAndFollowsItsDevice)
     EXPECT_EQ(calls.load(), before);
 }
 
+// Two backends of one process share its JACK client: their streams' ports must not meet.
+TEST_F(JackAudio, TwoBackendsPlayIntoOneDeviceSideBySide)
+{
+    const auto level = [](float v, std::atomic<int>* calls) {
+        return [v, calls](float* out, std::uint32_t frames, std::uint64_t) {
+            std::fill(out, out + 2 * frames, v);
+            ++*calls;
+        };
+    };
+    PLJackBackend other(kClient);
+    std::atomic<int> calls{0}, otherCalls{0};
+    auto a = backend->openOutput({readerUID(), 2, 0, 0}, level(0.25f, &calls));
+    auto b = other.openOutput({readerUID(), 2, 0, 0}, level(0.5f, &otherCalls));
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(PLWaitFor([&] { return reader->hears(0.75f, 0.01f); })) << reader->peak(0) << " " << reader->peak(1);
+}
+
 TEST_F(JackAudio, AnInputStreamCapturesFromTheDefaultDevice)
 {
     std::atomic<int> calls{0};
