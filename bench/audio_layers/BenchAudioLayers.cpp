@@ -56,6 +56,9 @@ constexpr auto kMarkEvery = std::chrono::milliseconds(100);
 
 using Clock = std::chrono::steady_clock;
 
+// SIGINT or SIGTERM: the run ends early through the same teardown, clients closed before the server.
+volatile std::sig_atomic_t gStopRequested = 0;
+
 // The eight streams, planar: table[layer][channel][frame].
 struct Streams {
     std::vector<float> samples = std::vector<float>(size_t(kLayers) * kChannels * kTableFrames);
@@ -320,7 +323,7 @@ bool waitFor(F&& done, std::chrono::milliseconds limit)
 {
     const Clock::time_point giveUp = Clock::now() + limit;
     while (!done()) {
-        if (Clock::now() > giveUp)
+        if (Clock::now() > giveUp || gStopRequested)
             return false;
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -451,6 +454,8 @@ int run(double runSeconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (!b.server.running())
             return fail("the JACK server went away during the run");
+        if (gStopRequested)
+            return fail("stopped by a signal");
     }
     ours.recording.store(false);
     bareTimes.recording.store(false);
@@ -496,5 +501,7 @@ int main(int argc, char** argv)
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    for (const int sig : {SIGINT, SIGTERM})
+        std::signal(sig, [](int) { gStopRequested = 1; });
     return run(runSeconds);
 }
