@@ -236,18 +236,22 @@ void MediaPlayerAudioController::_renderOutputBuffer(const std::weak_ptr<MediaPl
                                                      PLAudioPCMBuffer& buffer, const PLAudioTime* time)
 {
     const auto stage = weakStage.lock();
+    if (!stage) {
+        for (uint32_t c = 0; c < buffer.channelCount(); ++c)
+            std::memset(buffer.floatChannelData()[c], 0, sizeof(float) * buffer.frameCapacity());
+        return;
+    }
+    // Copied straight from the stage's records: building a default one first costs a routing map
+    // and meter weights on every buffer.
     std::shared_ptr<MediaPlayerAudioProviderProtocol> provider;
-    IOState records;
-    if (stage) {
+    const IOState records = [&] {
         std::lock_guard g(stage->providerSwapLock_);
         provider = stage->provider_;
-        records = *stage->io_;
-    }
+        return *stage->io_;
+    }();
     if (!provider || !provider->renderAudioToBuffer(buffer, time))
         for (uint32_t c = 0; c < buffer.channelCount(); ++c)
             std::memset(buffer.floatChannelData()[c], 0, sizeof(float) * buffer.frameCapacity());
-    if (!stage)
-        return;
 
     const double hostTime = LayerAudioTap::hostTimeOfIOTime(time);
     stage->preFaderTap_->ioWriteFromBuffer(&buffer, &records.tapRoutingMap, records.tapLayoutTag, hostTime);
