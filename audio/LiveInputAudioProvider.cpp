@@ -50,13 +50,6 @@ QString formatText(const PLAudioFormat& f)
     return QStringLiteral("<%1 Hz, %2 ch, %3 bit, flags %4>").arg(d.sampleRate).arg(d.channelsPerFrame).arg(d.bitsPerChannel).arg(d.formatFlags);
 }
 
-bool sameFormat(const std::optional<PLAudioFormat>& a, const std::optional<PLAudioFormat>& b)
-{
-    if (!a || !b)
-        return !a && !b;
-    return PLAudioFormatIsEqual(*a, *b);
-}
-
 bool stageSetsDiffer(const std::optional<LiveInputAudioProvider::StageSet>& a, const std::optional<LiveInputAudioProvider::StageSet>& b)
 {
     if (!a || !b)
