@@ -291,3 +291,19 @@ TEST(PLAudioVinylResponse, SettingsAndTransparency)
     v->processChannelData(&ptr, 1, 1, 8192, 1.0, kRate);
     EXPECT_TRUE(v->isIdle());
 }
+
+TEST(PLAudioVarispeedRenderer, ReadsAcrossSegmentsAndStopsAtTrackStart)
+{
+    auto cache = cacheWith({makeSegment(0, 65536, 1, position), makeSegment(65536, 65536, 1, position)});
+    struct Case { double startFrame; double rate; } cases[] = {{65536 - 300, 1.0}, {65536 + 300, -1.0}, {200, -1.0}};
+    for (const auto& c : cases) {
+        auto r = PLAudioVarispeedRenderer::create(cache, kRate, 1);
+        Out out(1, 600);
+        render(*r, out, c.startFrame / kRate, c.rate);
+        for (uint32_t j = 128; j < 600; ++j) {
+            const double frame = c.startFrame + c.rate * j;
+            const double expected = frame < 0 ? 0.0 : frame * 1e-3;
+            ASSERT_NEAR(out.planes[0][j], expected, frame > -1 && frame < 1 ? 1e-3 : 1e-4) << c.startFrame << " j " << j;
+        }
+    }
+}
