@@ -2,6 +2,7 @@
 // Per-channel buffers of the stretch kernels. They grow by doubling on the audio thread, which
 // is the one allocation the kernels allow themselves; a failed growth leaves every channel as it
 // was so the caller can drop that audio and go on.
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <vector>
