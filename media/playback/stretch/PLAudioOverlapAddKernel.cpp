@@ -83,23 +83,10 @@ int32_t PLAudioOverlapAddKernel::outputSeekLengthForRate(double rate) const
 
 void PLAudioOverlapAddKernel::appendInput(const float* const* input, int32_t frames)
 {
-    if (frames <= 0 || !input)
-        return;
     const int64_t end = inStartAbs_ + inCount_;
     const int64_t keepFrom =
         std::max(inStartAbs_, std::min(end, int64_t(std::floor(nominal_)) - D_ - Hs_));
-    const int64_t discard = keepFrom - inStartAbs_;
-    if (discard > 0 && (inCount_ + frames > inCap_ || discard > inCap_ / 2)) {
-        for (auto& b : inBuf_)
-            std::memmove(b.data(), b.data() + discard, size_t(inCount_ - discard) * sizeof(float));
-        inStartAbs_ = keepFrom;
-        inCount_ -= discard;
-    }
-    if (!PLAudioGrowChannelBuffers(inBuf_, inCap_, inCount_ + frames))
-        return;
-    for (uint32_t c = 0; c < ch_; ++c)
-        std::memcpy(inBuf_[c].data() + inCount_, input[c], size_t(frames) * sizeof(float));
-    inCount_ += frames;
+    PLAudioAppendHistory(inBuf_, inCap_, inStartAbs_, inCount_, keepFrom, input, frames);
 }
 
 void PLAudioOverlapAddKernel::prime(const float* const* input, int32_t frames)
@@ -156,16 +143,7 @@ void PLAudioOverlapAddKernel::processInput(const float* const* input, int32_t in
         if (outCount_ == before)
             break;
     }
-    const int64_t give = std::min<int64_t>(outCount_, m);
-    for (uint32_t c = 0; c < ch_; ++c) {
-        if (!output || !output[c])
-            continue;
-        std::memcpy(output[c], outBuf_[c].data(), size_t(give) * sizeof(float));
-        std::fill(output[c] + give, output[c] + m, 0.0f);
-    }
-    for (auto& b : outBuf_)
-        std::memmove(b.data(), b.data() + give, size_t(outCount_ - give) * sizeof(float));
-    outCount_ -= give;
+    PLAudioDeliverPending(outBuf_, outCount_, output, m);
 }
 
 int32_t PLAudioOverlapAddKernel::searchOffset(int64_t a, int64_t f)
@@ -246,13 +224,5 @@ void PLAudioOverlapAddKernel::synthesizeHop(double position)
 
 void PLAudioOverlapAddKernel::emitHop()
 {
-    if (PLAudioGrowChannelBuffers(outBuf_, outCap_, outCount_ + Hs_)) {
-        for (uint32_t c = 0; c < ch_; ++c)
-            std::memcpy(outBuf_[c].data() + outCount_, ola_[c].data(), size_t(Hs_) * sizeof(float));
-        outCount_ += Hs_;
-    }
-    for (auto& acc : ola_) {
-        std::memmove(acc.data(), acc.data() + Hs_, size_t(W_ - Hs_) * sizeof(float));
-        std::fill(acc.begin() + (W_ - Hs_), acc.end(), 0.0f);
-    }
+    PLAudioEmitHop(ola_, outBuf_, outCap_, outCount_, Hs_, true);
 }

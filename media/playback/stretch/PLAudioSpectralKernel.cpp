@@ -59,8 +59,8 @@ std::unique_ptr<PLAudioSpectralKernel> PLAudioSpectralKernel::createWithFFTSize(
         k->binWeight_[size_t(i)] = float(i);
     }
     k->chans_.resize(channelCount);
+    k->acc_.assign(channelCount, std::vector<float>(size_t(N)));
     for (Channel& c : k->chans_) {
-        c.acc.assign(size_t(N), 0.0f);
         for (std::vector<float>* v : {&c.re, &c.im, &c.mag, &c.phase, &c.refPhase, &c.synPhase, &c.prevSynPhase,
                                       &c.synRe, &c.synIm, &c.strongest, &c.instFreq})
             v->assign(size_t(B), 0.0f);
@@ -98,8 +98,9 @@ void PLAudioSpectralKernel::reset()
     hopsSinceTransient_ = INT32_MAX;
     havePrevMags_ = false;
     fluxCount_ = fluxWrite_ = 0;
+    for (auto& a : acc_)
+        std::fill(a.begin(), a.end(), 0.0f);
     for (Channel& c : chans_) {
-        std::fill(c.acc.begin(), c.acc.end(), 0.0f);
         std::copy(omega_.begin(), omega_.end(), c.instFreq.begin());
     }
 }
@@ -117,22 +118,9 @@ int32_t PLAudioSpectralKernel::outputSeekLengthForRate(double rate) const
 
 void PLAudioSpectralKernel::appendInput(const float* const* input, int32_t frames)
 {
-    if (frames <= 0 || !input)
-        return;
     const int64_t end = inStart_ + inCount_;
     const int64_t keepFrom = std::max(inStart_, std::min(end, int64_t(std::floor(position_)) - 8));
-    const int64_t discard = keepFrom - inStart_;
-    if (discard > 0 && (inCount_ + frames > inCap_ || discard > inCap_ / 2)) {
-        for (auto& b : inBuf_)
-            std::memmove(b.data(), b.data() + discard, size_t(inCount_ - discard) * sizeof(float));
-        inStart_ = keepFrom;
-        inCount_ -= discard;
-    }
-    if (!PLAudioGrowChannelBuffers(inBuf_, inCap_, inCount_ + frames))
-        return;
-    for (uint32_t c = 0; c < ch_; ++c)
-        std::memcpy(inBuf_[c].data() + inCount_, input[c], size_t(frames) * sizeof(float));
-    inCount_ += frames;
+    PLAudioAppendHistory(inBuf_, inCap_, inStart_, inCount_, keepFrom, input, frames);
 }
 
 void PLAudioSpectralKernel::prime(const float* const* input, int32_t frames)
@@ -179,29 +167,12 @@ void PLAudioSpectralKernel::processInput(const float* const* input, int32_t inpu
         if (outCount_ == before)
             break;
     }
-    const int64_t give = std::min<int64_t>(outCount_, m);
-    for (uint32_t c = 0; c < ch_; ++c) {
-        if (!output || !output[c])
-            continue;
-        std::memcpy(output[c], outBuf_[c].data(), size_t(give) * sizeof(float));
-        std::fill(output[c] + give, output[c] + m, 0.0f);
-    }
-    for (auto& b : outBuf_)
-        std::memmove(b.data(), b.data() + give, size_t(outCount_ - give) * sizeof(float));
-    outCount_ -= give;
+    PLAudioDeliverPending(outBuf_, outCount_, output, m);
 }
 
 void PLAudioSpectralKernel::emitHop(bool emitting)
 {
-    if (emitting && PLAudioGrowChannelBuffers(outBuf_, outCap_, outCount_ + H_)) {
-        for (uint32_t c = 0; c < ch_; ++c)
-            std::memcpy(outBuf_[c].data() + outCount_, chans_[c].acc.data(), size_t(H_) * sizeof(float));
-        outCount_ += H_;
-    }
-    for (Channel& c : chans_) {
-        std::memmove(c.acc.data(), c.acc.data() + H_, size_t(N_ - H_) * sizeof(float));
-        std::fill(c.acc.begin() + (N_ - H_), c.acc.end(), 0.0f);
-    }
+    PLAudioEmitHop(acc_, outBuf_, outCap_, outCount_, H_, emitting);
 }
 
 int32_t PLAudioSpectralKernel::findPeaks(float maxSum)
@@ -362,7 +333,7 @@ void PLAudioSpectralKernel::runFrame(double x, double q, bool emitting)
             Channel& C = chans_[c];
             const float* in = inBuf_[c].data() + (p - inStart_);
             for (int32_t i = 0; i < N; ++i)
-                C.acc[size_t(i)] += in[i] * passWindow_[size_t(i)];
+                acc_[c][size_t(i)] += in[i] * passWindow_[size_t(i)];
             std::copy(C.phase.begin(), C.phase.end(), C.synPhase.begin());
         }
     } else {
@@ -468,7 +439,7 @@ void PLAudioSpectralKernel::runFrame(double x, double q, bool emitting)
                 spec[k] = {C.synRe[size_t(k)], C.synIm[size_t(k)]};
             fft_->executeInverse();
             for (int32_t i = 0; i < N; ++i)
-                C.acc[size_t(i)] += frame[i] * window_[size_t(i)] * outputScale_;
+                acc_[c][size_t(i)] += frame[i] * window_[size_t(i)] * outputScale_;
         }
 
         // 10. What the phases were.

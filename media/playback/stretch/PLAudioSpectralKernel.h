@@ -52,7 +52,7 @@ public:
 
 private:
     struct Channel {
-        std::vector<float> acc, re, im, mag, phase, refPhase, synPhase, prevSynPhase, synRe, synIm, strongest,
+        std::vector<float> re, im, mag, phase, refPhase, synPhase, prevSynPhase, synRe, synIm, strongest,
             instFreq;
     };
 
@@ -70,6 +70,7 @@ private:
     float outputScale_ = 0;
     std::vector<float> omega_, binWeight_;
     std::vector<Channel> chans_;
+    PLAudioChannelBuffers acc_;   // overlap-add accumulator, N frames per channel
 
     PLAudioChannelBuffers inBuf_;
     int64_t inCap_ = 0, inStart_ = 0, inCount_ = 0;

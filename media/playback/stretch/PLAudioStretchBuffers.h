@@ -4,6 +4,7 @@
 // was so the caller can drop that audio and go on.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -30,4 +31,59 @@ inline bool PLAudioGrowChannelBuffers(PLAudioChannelBuffers& buffers, int64_t& c
     }
     capacity = cap;
     return true;
+}
+
+// Appends `frames` of input to a history whose first frame is absolute index `start`. History
+// before `keepFrom` is dropped lazily: only when the new frames do not fit or more than half of
+// the buffer is stale. The input is dropped when the history cannot grow.
+inline void PLAudioAppendHistory(PLAudioChannelBuffers& history, int64_t& capacity, int64_t& start, int64_t& count,
+                                 int64_t keepFrom, const float* const* input, int32_t frames)
+{
+    if (frames <= 0 || !input)
+        return;
+    const int64_t discard = keepFrom - start;
+    if (discard > 0 && (count + frames > capacity || discard > capacity / 2)) {
+        for (auto& b : history)
+            std::memmove(b.data(), b.data() + discard, size_t(count - discard) * sizeof(float));
+        start = keepFrom;
+        count -= discard;
+    }
+    if (!PLAudioGrowChannelBuffers(history, capacity, count + frames))
+        return;
+    for (size_t c = 0; c < history.size(); ++c)
+        std::memcpy(history[c].data() + count, input[c], size_t(frames) * sizeof(float));
+    count += frames;
+}
+
+// Appends the first `hop` frames of every channel's accumulator to the pending output (when
+// `emitting` and there is room), then shifts the accumulators left by a hop.
+inline void PLAudioEmitHop(PLAudioChannelBuffers& accumulators, PLAudioChannelBuffers& pending,
+                           int64_t& capacity, int64_t& count, int32_t hop, bool emitting)
+{
+    if (emitting && PLAudioGrowChannelBuffers(pending, capacity, count + hop)) {
+        for (size_t c = 0; c < pending.size(); ++c)
+            std::memcpy(pending[c].data() + count, accumulators[c].data(), size_t(hop) * sizeof(float));
+        count += hop;
+    }
+    for (size_t c = 0; c < pending.size(); ++c) {
+        std::vector<float>& acc = accumulators[c];
+        std::memmove(acc.data(), acc.data() + hop, (acc.size() - size_t(hop)) * sizeof(float));
+        std::fill(acc.end() - hop, acc.end(), 0.0f);
+    }
+}
+
+// Hands out exactly `frames` of pending output (zero-filled when short) and drops what was given.
+inline void PLAudioDeliverPending(PLAudioChannelBuffers& pending, int64_t& count, float* const* output,
+                                  int32_t frames)
+{
+    const int64_t give = std::min<int64_t>(count, frames);
+    for (size_t c = 0; c < pending.size(); ++c) {
+        if (!output || !output[c])
+            continue;
+        std::memcpy(output[c], pending[c].data(), size_t(give) * sizeof(float));
+        std::fill(output[c] + give, output[c] + frames, 0.0f);
+    }
+    for (auto& b : pending)
+        std::memmove(b.data(), b.data() + give, size_t(count - give) * sizeof(float));
+    count -= give;
 }

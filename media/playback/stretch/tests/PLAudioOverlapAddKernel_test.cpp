@@ -14,15 +14,6 @@ namespace {
 
 constexpr double kRate = 48000;
 
-std::vector<float> noise(int64_t frames, unsigned seed = 7)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-    std::vector<float> v(static_cast<size_t>(frames));
-    for (float& x : v)
-        x = d(gen);
-    return v;
-}
 
 }   // namespace
 
@@ -70,7 +61,7 @@ TEST(PLAudioOverlapAddKernel, SizesAndArguments)
 TEST(PLAudioOverlapAddKernel, FirstHopAfterPrimingIsTheInput)
 {
     auto k = PLAudioOverlapAddKernel::create(1, kRate);
-    const std::vector<float> in = noise(3360);
+    const std::vector<float> in = noise(3360, 7);
     const float* p = in.data();
     k->outputSeekWithInput(&p, 3360);
     std::vector<float> out(960);
@@ -131,7 +122,7 @@ TEST(PLAudioOverlapAddKernel, RunningOutOfInputDecaysToSilence)
     // Primed with less than a grain: the first hop is the input, then the accumulator's falling
     // half, then silence; later input is picked up afresh.
     auto k = PLAudioOverlapAddKernel::create(1, kRate);
-    const std::vector<float> in = noise(1500);
+    const std::vector<float> in = noise(1500, 7);
     const float* p = in.data();
     k->outputSeekWithInput(&p, 1500);
     std::vector<float> out(4000, 1.0f);
@@ -160,7 +151,7 @@ TEST(PLAudioOverlapAddKernel, RunningOutOfInputDecaysToSilence)
 TEST(PLAudioOverlapAddKernel, UnprimedProcessPrimesWithItsInput)
 {
     auto k = PLAudioOverlapAddKernel::create(1, kRate);
-    const std::vector<float> in = noise(3360);
+    const std::vector<float> in = noise(3360, 7);
     const float* p = in.data();
     std::vector<float> out(512);
     float* o = out.data();

@@ -12,15 +12,6 @@ namespace {
 
 constexpr double kRate = 48000;
 
-std::vector<float> noise(int64_t frames, unsigned seed = 11)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-    std::vector<float> v(static_cast<size_t>(frames));
-    for (float& x : v)
-        x = d(gen);
-    return v;
-}
 
 // Tone bursts with sharp onsets after silence and 20 ms fade-outs (so that only onsets are sharp).
 std::vector<float> bursts(int64_t frames, int64_t period, int64_t length, double freq)
@@ -106,7 +97,7 @@ TEST(PLAudioSpectralKernel, UnityRatioIsAnExactOverlapAddOfTheInput)
                  {"small fft", 256, 100, 1, true}};
     for (const Case& c : cases) {
         auto k = PLAudioSpectralKernel::createWithFFTSize(c.channels, kRate, c.fft);
-        const std::vector<float> in = c.noise ? noise(200000) : sine(200000, 440, kRate, 0.5);
+        const std::vector<float> in = c.noise ? noise(200000, 11) : sine(200000, 440, kRate, 0.5);
         const std::vector<float> out = stretch(*k, in, 1.0, 96000, c.block, c.channels - 1);
         const size_t lag = size_t(c.fft - c.fft / 4);
         double worst = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace stretchtest {
@@ -14,6 +15,16 @@ inline std::vector<float> sine(int64_t frames, double freq, double rate, double 
     std::vector<float> v(static_cast<size_t>(frames));
     for (int64_t i = 0; i < frames; ++i)
         v[size_t(i)] = float(amp * std::sin(2.0 * M_PI * freq * double(i + from) / rate));
+    return v;
+}
+
+inline std::vector<float> noise(int64_t frames, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+    std::vector<float> v(static_cast<size_t>(frames));
+    for (float& x : v)
+        x = d(gen);
     return v;
 }
 
