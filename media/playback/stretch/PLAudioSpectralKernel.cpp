@@ -145,29 +145,13 @@ void PLAudioSpectralKernel::outputSeekWithInput(const float* const* input, int32
 void PLAudioSpectralKernel::processInput(const float* const* input, int32_t inputFrames, float* const* output,
                                          int32_t outputFrames)
 {
-    const int32_t n = inputFrames, m = outputFrames;
-    if (m < 1) {
-        if (n > 0 && primed_)
-            appendInput(input, n);
-        return;
-    }
-    double base;
-    if (!primed_) {
-        prime(input, n);
-        base = double(inStart_ + inCount_) - lead_;
-    } else {
-        base = double(inStart_ + inCount_) - lead_;
-        if (n > 0)
-            appendInput(input, n);
-    }
-    const double q = double(std::max(n, 0)) / m;
-    while (outCount_ < m) {
-        const int64_t before = outCount_;
-        runFrame(base + double(outCount_) * q, q, true);
-        if (outCount_ == before)
-            break;
-    }
-    PLAudioDeliverPending(outBuf_, outCount_, output, m);
+    PLAudioStretchDrive(
+        primed_, input, inputFrames, outputFrames, outCount_,
+        [this](const float* const* in, int32_t n) { prime(in, n); },
+        [this] { return double(inStart_ + inCount_) - lead_; },
+        [this](const float* const* in, int32_t n) { appendInput(in, n); },
+        [this](double x, double q) { runFrame(x, q, true); });
+    PLAudioDeliverPending(outBuf_, outCount_, output, outputFrames);
 }
 
 void PLAudioSpectralKernel::emitHop(bool emitting)

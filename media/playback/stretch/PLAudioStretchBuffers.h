@@ -87,3 +87,30 @@ inline void PLAudioDeliverPending(PLAudioChannelBuffers& pending, int64_t& count
         std::memmove(b.data(), b.data() + give, size_t(count - give) * sizeof(float));
     count -= give;
 }
+
+// The call both kernels answer: with no output asked only append (once primed); otherwise prime
+// with the input if needed, take the clock base before appending, and make units (hops or frames)
+// at evenly spaced clock positions until `frames` are pending or a unit adds nothing.
+template <class Prime, class Base, class Append, class Unit>
+void PLAudioStretchDrive(bool primed, const float* const* input, int32_t inputFrames, int32_t outputFrames,
+                         const int64_t& pending, Prime prime, Base base, Append append, Unit unit)
+{
+    const int32_t n = inputFrames, m = outputFrames;
+    if (m < 1) {
+        if (n > 0 && primed)
+            append(input, n);
+        return;
+    }
+    if (!primed)
+        prime(input, n);
+    const double b = base();
+    if (primed && n > 0)
+        append(input, n);
+    const double q = double(std::max(n, 0)) / m;
+    while (pending < m) {
+        const int64_t before = pending;
+        unit(b + double(pending) * q, q);
+        if (pending == before)
+            break;
+    }
+}
