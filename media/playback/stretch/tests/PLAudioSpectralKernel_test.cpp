@@ -214,3 +214,40 @@ TEST(PLAudioSpectralKernel, WithoutPhaseLockingStillKeepsPitch)
     EXPECT_NEAR(frequency(out, 9600, 96000, kRate), 660, 660 * 0.005);
     EXPECT_NEAR(rms(out, 9600, 96000), 0.5 / std::sqrt(2.0), 0.05);
 }
+
+TEST(PLAudioSpectralKernel, ReturnsToExactPassThroughAfterStretching)
+{
+    // After a stretch the phases are pulled back to the input until the drift is negligible; from
+    // then on the output is the input again, at a whole-frame lag.
+    for (const bool hq : {false, true}) {
+        auto k = PLAudioSpectralKernel::create(1, kRate, hq);
+        const std::vector<float> in = noise(600000, 5);
+        std::vector<float> out;
+        std::vector<float> block(512);
+        float* b = block.data();
+        const float* p = in.data();
+        const int32_t L = k->outputSeekLengthForRate(1.0);
+        k->outputSeekWithInput(&p, L);
+        int64_t readPos = L;
+        for (int i = 0; i < 700; ++i) {
+            const int32_t n = i < 100 ? 384 : 512;   // 0.75, then 1
+            const float* q = in.data() + readPos;
+            readPos += n;
+            k->processInput(&q, n, &b, 512);
+            out.insert(out.end(), block.begin(), block.end());
+        }
+        const size_t from = out.size() - 4800;
+        int64_t bestLag = 0;
+        double bestErr = 1e9;
+        for (int64_t lag = -20000; lag <= 20000; ++lag) {
+            double err = 0;
+            for (size_t i = from; i < out.size() && err < bestErr; ++i)
+                err = std::max(err, double(std::abs(out[i] - in[size_t(int64_t(i) + lag)])));
+            if (err < bestErr) {
+                bestErr = err;
+                bestLag = lag;
+            }
+        }
+        EXPECT_LT(bestErr, 1e-4) << hq << " lag " << bestLag;
+    }
+}
