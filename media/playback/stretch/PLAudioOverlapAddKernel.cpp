@@ -1,0 +1,212 @@
+#include "media/playback/stretch/PLAudioOverlapAddKernel.h"
+
+#include "media/playback/stretch/PLAudioStretchBuffers.h"
+#include "platform/foundation/PLLog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+std::unique_ptr<PLAudioOverlapAddKernel> PLAudioOverlapAddKernel::create(uint32_t channelCount, double sampleRate)
+{
+    return create(channelCount, sampleRate, 0.04, 0.01);
+}
+
+std::unique_ptr<PLAudioOverlapAddKernel> PLAudioOverlapAddKernel::create(uint32_t channelCount, double sampleRate,
+                                                                         double grainSeconds, double searchSeconds)
+{
+    // Negated comparisons so that NaN fails them too.
+    if (channelCount == 0 || !(sampleRate > 0) || !std::isfinite(sampleRate) || !(grainSeconds >= 0.005)
+        || !(grainSeconds <= 0.2) || !(searchSeconds >= 0) || !(searchSeconds <= 0.05))
+        return nullptr;
+    std::unique_ptr<PLAudioOverlapAddKernel> k(new PLAudioOverlapAddKernel);
+    k->ch_ = channelCount;
+    k->sampleRate_ = sampleRate;
+    int64_t w = std::max<int64_t>(64, std::llround(grainSeconds * sampleRate));
+    if (w % 2)
+        ++w;
+    k->W_ = int32_t(w);
+    k->Hs_ = k->W_ / 2;
+    k->D_ = int32_t(std::max<long long>(0, std::llround(searchSeconds * sampleRate)));
+    const int32_t W = k->W_, Hs = k->Hs_, D = k->D_;
+    k->window_.resize(size_t(W));
+    for (int32_t i = 0; i < W; ++i)
+        k->window_[size_t(i)] = float(0.5 - 0.5 * std::cos(2.0 * M_PI * i / W));
+    k->bias_.assign(size_t(2 * D + 1), 0.0f);
+    if (D > 0)
+        for (int32_t i = 0; i <= 2 * D; ++i)
+            k->bias_[size_t(i)] = float(std::abs(i - D) / double(D) * 0.05);
+    k->inCap_ = 2 * int64_t(D) + W + 8192;
+    k->outCap_ = Hs + 4096;
+    k->inBuf_.assign(channelCount, std::vector<float>(size_t(k->inCap_)));
+    k->outBuf_.assign(channelCount, std::vector<float>(size_t(k->outCap_)));
+    k->ola_.assign(channelCount, std::vector<float>(size_t(W)));
+    k->grainScratch_.assign(channelCount, std::vector<float>(size_t(W)));
+    k->monoTarget_.resize(size_t(Hs));
+    k->monoRegion_.resize(size_t(2 * D + Hs));
+    k->corr_.resize(size_t(2 * D + 1));
+    k->cum_.resize(size_t(2 * D + Hs + 1));
+    k->reset();
+    return k;
+}
+
+void PLAudioOverlapAddKernel::reset()
+{
+    outCount_ = 0;
+    inStartAbs_ = 0;
+    inCount_ = 0;
+    nominal_ = 0;
+    lead_ = 0;
+    prevStart_ = 0;
+    primed_ = false;
+    skipSearch_ = false;
+    for (auto& a : ola_)
+        std::fill(a.begin(), a.end(), 0.0f);
+}
+
+void PLAudioOverlapAddKernel::setTransposeFactor(double factor)
+{
+    transpose_ = factor;
+    if (!warnedTranspose_ && std::abs(factor - 1.0) > 1e-9) {
+        warnedTranspose_ = true;
+        PLLog("\t\twarn: pitch transpose (%0.3f) isn't supported by the time-domain kernel- rendering "
+              "un-transposed (%s)",
+              factor, __func__);
+    }
+}
+
+int32_t PLAudioOverlapAddKernel::outputSeekLengthForRate(double rate) const
+{
+    const double r = std::isfinite(rate) ? std::abs(rate) : 1.0;
+    return int32_t(std::llround(std::max(r, 1.0) * Hs_ + D_ + W_));
+}
+
+void PLAudioOverlapAddKernel::appendInput(const float* const* input, int32_t frames)
+{
+    const int64_t end = inStartAbs_ + inCount_;
+    const int64_t keepFrom =
+        std::max(inStartAbs_, std::min(end, int64_t(std::floor(nominal_)) - D_ - Hs_));
+    PLAudioAppendHistory(inBuf_, inCap_, inStartAbs_, inCount_, keepFrom, input, frames);
+}
+
+void PLAudioOverlapAddKernel::prime(const float* const* input, int32_t frames)
+{
+    reset();
+    if (frames <= 0 || !input)
+        return;
+    appendInput(input, frames);
+    const int64_t m = std::min<int64_t>(inCount_, W_);
+    const int64_t rising = std::min<int64_t>(Hs_, m);
+    for (uint32_t c = 0; c < ch_; ++c) {
+        const float* in = inBuf_[c].data();
+        float* acc = ola_[c].data();
+        // The first hop goes out unaltered; only the falling half waits for the next grain.
+        for (int64_t i = 0; i < rising; ++i)
+            acc[i] = in[i];
+        for (int64_t i = Hs_; i < m; ++i)
+            acc[i] = in[i] * window_[size_t(i)];
+    }
+    primed_ = true;
+    prevStart_ = 0;
+    nominal_ = 0;
+    lead_ = double(inStartAbs_ + inCount_);
+    emitHop();
+}
+
+void PLAudioOverlapAddKernel::outputSeekWithInput(const float* const* input, int32_t inputFrames)
+{
+    prime(input, inputFrames);
+}
+
+void PLAudioOverlapAddKernel::processInput(const float* const* input, int32_t inputFrames, float* const* output,
+                                           int32_t outputFrames)
+{
+    PLAudioStretchDrive(
+        primed_, input, inputFrames, outputFrames, outCount_,
+        [this](const float* const* in, int32_t n) { prime(in, n); },
+        [this] { return double(inStartAbs_ + inCount_) - lead_; },
+        [this](const float* const* in, int32_t n) { appendInput(in, n); },
+        [this](double x, double q) { (void)q; synthesizeHop(x); });
+    PLAudioDeliverPending(outBuf_, outCount_, output, outputFrames);
+}
+
+int32_t PLAudioOverlapAddKernel::searchOffset(int64_t a, int64_t f)
+{
+    const int32_t Hs = Hs_, D = D_, span = 2 * D + Hs;
+    const int64_t fi = f - inStartAbs_, ri = a - D - inStartAbs_;
+    std::fill(monoTarget_.begin(), monoTarget_.end(), 0.0f);
+    std::fill(monoRegion_.begin(), monoRegion_.end(), 0.0f);
+    for (uint32_t c = 0; c < ch_; ++c) {
+        const float* in = inBuf_[c].data();
+        for (int32_t j = 0; j < Hs; ++j)
+            monoTarget_[size_t(j)] += in[fi + j];
+        for (int32_t j = 0; j < span; ++j)
+            monoRegion_[size_t(j)] += in[ri + j];
+    }
+    const float* target = monoTarget_.data();
+    const float* region = monoRegion_.data();
+    for (int32_t k = 0; k <= 2 * D; ++k) {
+        float sum = 0;
+        const float* r = region + k;
+        for (int32_t j = 0; j < Hs; ++j)
+            sum += r[j] * target[j];
+        corr_[size_t(k)] = sum;
+    }
+    float E = 0;
+    for (int32_t j = 0; j < Hs; ++j)
+        E += target[j] * target[j];
+    cum_[0] = 0;
+    for (int32_t j = 0; j < span; ++j)
+        cum_[size_t(j) + 1] = cum_[size_t(j)] + double(region[j]) * region[j];
+    const double rootE = std::sqrt(double(E));
+    const double floorE = double(E) * 0.001 + 1e-20;
+    int32_t best = 0;
+    for (int32_t k = 0; k <= 2 * D; ++k) {
+        double v = 0;
+        if (rootE > 0)
+            v = corr_[size_t(k)] / (std::sqrt(std::max(floorE, cum_[size_t(k + Hs)] - cum_[size_t(k)])) * rootE);
+        corr_[size_t(k)] = float(v) - bias_[size_t(k)];
+        if (corr_[size_t(k)] > corr_[size_t(best)])
+            best = k;
+    }
+    return best - D;
+}
+
+void PLAudioOverlapAddKernel::synthesizeHop(double position)
+{
+    nominal_ = std::max(nominal_, position);
+    const int64_t a = std::llround(nominal_);
+    const int64_t end = inStartAbs_ + inCount_;
+    if (a < inStartAbs_ || end < a + W_) {
+        // Out of input: the accumulator decays, and the next grain has nothing to match.
+        emitHop();
+        skipSearch_ = true;
+        return;
+    }
+    int64_t e = 0;
+    const int64_t f = prevStart_ + Hs_;
+    if (D_ >= 1 && !skipSearch_ && a - D_ >= inStartAbs_ && end >= a + W_ + D_ && f >= inStartAbs_
+        && f + Hs_ <= end)
+        e = searchOffset(a, f);
+    skipSearch_ = false;
+    int64_t s = std::max(a + e, inStartAbs_);
+    if (s + W_ > end)
+        s = end - W_;
+    const int64_t si = s - inStartAbs_;
+    for (uint32_t c = 0; c < ch_; ++c) {
+        const float* in = inBuf_[c].data() + si;
+        float* grain = grainScratch_[c].data();
+        float* acc = ola_[c].data();
+        for (int32_t i = 0; i < W_; ++i) {
+            grain[i] = in[i] * window_[size_t(i)];
+            acc[i] += grain[i];
+        }
+    }
+    emitHop();
+    prevStart_ = s;
+}
+
+void PLAudioOverlapAddKernel::emitHop()
+{
+    PLAudioEmitHop(ola_, outBuf_, outCap_, outCount_, Hs_, true);
+}

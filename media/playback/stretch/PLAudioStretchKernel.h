@@ -1,0 +1,33 @@
+#pragma once
+// What the time-stretch renderer needs of a stretch kernel: it is fed planar float audio at the
+// output rate and normal speed and asked for a different number of output frames.
+// Thread affinity: the renderer's audio thread for everything, except that an implementation may
+// allow setTransposeFactor from another thread (it says so). Nothing here allocates except the
+// geometric growth of a kernel's own buffers.
+#include <cstdint>
+
+class PLAudioStretchKernel {
+public:
+    virtual ~PLAudioStretchKernel() = default;
+
+    // Appends inputFrames of input (one pointer per channel) and writes exactly outputFrames to
+    // output, zero-filled when the kernel has less.
+    virtual void processInput(const float* const* input, int32_t inputFrames, float* const* output,
+                              int32_t outputFrames) = 0;
+    // Pitch factor, 1 = unchanged.
+    virtual void setTransposeFactor(double factor) = 0;
+    // Input frames needed to prime at a new position for a rate of this magnitude.
+    virtual int32_t outputSeekLengthForRate(double rate) const = 0;
+    // Resets and primes; the first output frame then corresponds to input frame
+    // outputSeekPrerollFrames().
+    virtual void outputSeekWithInput(const float* const* input, int32_t inputFrames) = 0;
+    // Forgets all audio.
+    virtual void reset() = 0;
+    virtual uint32_t channelCount() const = 0;
+    virtual int32_t inputLatencyFrames() const = 0;
+    virtual int32_t outputLatencyFrames() const = 0;
+    // Whether re-priming costs so much that the renderer should avoid it on jumps.
+    virtual bool primeIsExpensive() const = 0;
+    // Input frames wanted before the seek target; a kernel that needs none keeps 0.
+    virtual int32_t outputSeekPrerollFrames() const { return 0; }
+};
