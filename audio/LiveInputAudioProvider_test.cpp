@@ -148,9 +148,12 @@ TEST_F(ProviderFixture, DeviceFormatChangeRebuildsAndPlaysOn)
     EXPECT_GT(availability->calls, told) << "a new channel count is an availability change";
     EXPECT_EQ(provider->sourceChannelCount(), 1u);
     EXPECT_EQ(provider->nativeAudioLayoutTag(), PLChannelLayoutTag::Mono);
+    // The rebuild runs on its own queue and may land after the priming: audio arriving after
+    // it plays.
     bool played = false;
-    for (int i = 0; i < 4 && !played; ++i)
-        played = render();
+    for (int i = 0; i < 20 && !played; ++i)
+        if (!(played = render()))
+            prime(*dev, 441);
     ASSERT_TRUE(played);
     EXPECT_NEAR(at(0, 100), at(1, 100), 1e-6) << "mono on both sides";
     EXPECT_GT(at(0, 100), 0.f);
