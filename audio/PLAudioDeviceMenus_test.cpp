@@ -42,11 +42,11 @@ struct InputMenu : ::testing::Test {
     }
 };
 
-const InputMenuDevices::Spec kSystemInput{"<System Input>", "sys-in", "Defaults"};
-const InputMenuDevices::Spec kMicA{"Mic A", "mic-a"};
-const InputMenuDevices::Spec kMicB{"Mic B", "mic-b"};
-const InputMenuDevices::Spec kHidden{"Hidden Tap", "hidden", "Layers", true};
-const InputMenuDevices::Spec kUntyped{"Loose", "loose", ""};
+const InputMenuDevices::Entry kSystemInput{"<System Input>", "sys-in", "Defaults"};
+const InputMenuDevices::Entry kMicA{"Mic A", "mic-a"};
+const InputMenuDevices::Entry kMicB{"Mic B", "mic-b"};
+const InputMenuDevices::Entry kHidden{"Hidden Tap", "hidden", "Layers", true};
+const InputMenuDevices::Entry kUntyped{"Loose", "loose", ""};
 
 QVariantMap recent(const char* uid, const char* name)
 {
@@ -62,7 +62,7 @@ TEST_F(InputMenu, ShapeForDevicesAndRecents)
 {
     struct Case {
         const char* what;
-        QList<InputMenuDevices::Spec> devices;
+        QList<InputMenuDevices::Entry> devices;
         QVariantList recents;
         bool includeNone;
         const char* expected;
@@ -140,9 +140,9 @@ TEST_F(InputMenu, ItemsCarryTheDeviceIdentity)
 TEST_F(InputMenu, FlatDeviceMenuSeparatesTypes)
 {
     const QList<std::shared_ptr<PLAudioDevice>> devices = {
-        InputMenuDevices::make(InputMenuDevices::Spec{"Out 1", "o1", "Hardware"}),
-        InputMenuDevices::make(InputMenuDevices::Spec{"Out 2", "o2", "Hardware"}),
-        InputMenuDevices::make(InputMenuDevices::Spec{"Layer", "l", "Layers"}),
+        InputMenuDevices::make(InputMenuDevices::Entry{"Out 1", "o1", "Hardware"}),
+        InputMenuDevices::make(InputMenuDevices::Entry{"Out 2", "o2", "Hardware"}),
+        InputMenuDevices::make(InputMenuDevices::Entry{"Layer", "l", "Layers"}),
     };
     EXPECT_EQ(shape(PLAudioDeviceMenus::menuRepForDevices(devices, true)),
               QStringLiteral("No Audio/0 | - | Out 1/2 | Out 2/2 | - | Layer/2"));

@@ -30,7 +30,7 @@ struct Recents : ::testing::Test {
     static void flush() { PLWaitFor([] { return false; }, std::chrono::milliseconds(20)); }
     static std::shared_ptr<PLAudioDevice> dev(const char* name, const char* uid, bool defaults = false, bool hidden = false)
     {
-        return InputMenuDevices::make(InputMenuDevices::Spec{name, uid, defaults ? "Defaults" : "Audio Inputs", hidden});
+        return InputMenuDevices::make(InputMenuDevices::Entry{name, uid, defaults ? "Defaults" : "Audio Inputs", hidden});
     }
     static QStringList names()
     {

@@ -284,16 +284,16 @@ TEST_F(ManagerFixture, IgnoringRemovesARegisteredDeviceAndItsTaps)
 TEST_F(ManagerFixture, SortsByPriorityThenTypeThenName)
 {
     auto& m = PLAudioManager::defaultManager();
-    struct Spec {
+    struct Listed {
         const char* name;
         qint64 priority;
         const char* type;
     };
-    const Spec specs[] = {
+    const Listed listed[] = {
         {"b-layer", 0, "Layers"}, {"Mic", 1, "Generic"}, {"a-input", 0, "Audio Inputs"},
         {"<System Input>", -2, "Defaults"}, {"All Apps", -1, "Apps"}, {"Zoom", 1, "Apps"}, {"a-layer", 0, "Layers"},
     };
-    for (const Spec& s : specs) {
+    for (const Listed& s : listed) {
         auto d = std::make_shared<FakeAudioDevice>(QLatin1String(s.name), QLatin1String(s.name));
         d->setMirxName(QLatin1String(s.name));
         d->priority = s.priority;

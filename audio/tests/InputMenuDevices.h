@@ -11,14 +11,14 @@
 
 namespace InputMenuDevices {
 
-struct Spec {
+struct Entry {
     const char* name;
     const char* uid;
     const char* typeName = "Audio Inputs";
     bool hiddenAsInput = false;
 };
 
-inline std::shared_ptr<FakeAudioDevice> make(const Spec& s)
+inline std::shared_ptr<FakeAudioDevice> make(const Entry& s)
 {
     auto d = std::make_shared<FakeAudioDevice>(QString::fromUtf8(s.name), QString::fromUtf8(s.uid));
     d->setMirxName(QString::fromUtf8(s.name));
@@ -31,7 +31,7 @@ inline std::shared_ptr<FakeAudioDevice> make(const Spec& s)
     return d;
 }
 
-inline std::shared_ptr<FakeAudioDevice> registered(const Spec& s)
+inline std::shared_ptr<FakeAudioDevice> registered(const Entry& s)
 {
     auto d = make(s);
     PLAudioManager::defaultManager().addInputDevice(d);

@@ -419,8 +419,8 @@ public:
         release();
         if (!d_->context)
             return false;
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, std::uint32_t(format_.sampleRate), std::uint8_t(format_.channels)};
-        stream_ = pa_stream_new(d_->context, render_ ? "Mirx output" : "Mirx input", &spec, nullptr);
+        const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, std::uint32_t(format_.sampleRate), std::uint8_t(format_.channels)};
+        stream_ = pa_stream_new(d_->context, render_ ? "Mirx output" : "Mirx input", &sampleFormat, nullptr);
         if (!stream_)
             return false;
         pa_stream_set_state_callback(stream_, &PulseStream::stateChanged, this);

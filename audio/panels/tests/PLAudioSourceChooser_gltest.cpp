@@ -83,7 +83,7 @@ struct Chooser : ::testing::Test {
 TEST_F(Chooser, ChoicesSwitchTheReceiver)
 {
     chooser->setShowSourceAudioOption(true);
-    const auto card = InputMenuDevices::make(InputMenuDevices::Spec{"Card", "card"});
+    const auto card = InputMenuDevices::make(InputMenuDevices::Entry{"Card", "card"});
     receiver()->setSourceAudioDevice(card);
     connect();
     const auto top = popUp->buttonMenuRep()->itemAtIndex(0);
@@ -194,7 +194,7 @@ TEST_F(Chooser, SnapshotRestoresTheChoiceAndTeardownLeavesNoDevice)
 TEST_F(Chooser, DeviceListAndRecentsChangesRebuildTheMenu)
 {
     connect();
-    auto micC = InputMenuDevices::make(InputMenuDevices::Spec{"Mic C", "mic-c"});
+    auto micC = InputMenuDevices::make(InputMenuDevices::Entry{"Mic C", "mic-c"});
     std::thread([&] { PLAudioManager::defaultManager().addInputDevice(micC, false); }).join();
     ASSERT_TRUE(PLWaitFor([&] { return deviceItem("mic-c") != nullptr; }));
 

@@ -1,4 +1,4 @@
-#include "media/playback/stretch/PLAudioSpectralKernel.h"
+#include "media/playback/stretch/PLAudioPhaseVocoderKernel.h"
 
 #include "libs/dsp/DSPFFTSetup.h"
 
@@ -243,22 +243,22 @@ void PLAudioSpectralKernel::runFrame(double x, double q, bool emitting)
     // 5. Analysis.
     std::fill(curMagSum_.begin(), curMagSum_.end(), 0.0f);
     float* frame = fft_->real();
-    std::complex<float>* spec = fft_->spectrum();
+    std::complex<float>* bins = fft_->spectrum();
     for (uint32_t c = 0; c < ch_; ++c) {
         Channel& C = chans_[c];
         const float* in = inBuf_[c].data() + (p - inStart_);
         for (int32_t i = 0; i < N; ++i)
             frame[i] = in[i] * window_[size_t(i)];
         fft_->executeForward();
-        C.re[0] = spec[0].real();
-        C.im[0] = spec[B].real();   // packed DC and Nyquist
+        C.re[0] = bins[0].real();
+        C.im[0] = bins[B].real();   // packed DC and Nyquist
         C.mag[0] = 0;
         C.phase[0] = 0;
         for (int32_t k = 1; k < B; ++k) {
-            C.re[size_t(k)] = spec[k].real();
-            C.im[size_t(k)] = spec[k].imag();
-            C.mag[size_t(k)] = std::abs(spec[k]);
-            C.phase[size_t(k)] = std::arg(spec[k]);
+            C.re[size_t(k)] = bins[k].real();
+            C.im[size_t(k)] = bins[k].imag();
+            C.mag[size_t(k)] = std::abs(bins[k]);
+            C.phase[size_t(k)] = std::arg(bins[k]);
             curMagSum_[size_t(k)] += C.mag[size_t(k)];
         }
     }
@@ -417,10 +417,10 @@ void PLAudioSpectralKernel::runFrame(double x, double q, bool emitting)
             for (int32_t k = 0; k < B; ++k)
                 C.synPhase[size_t(k)] = wrapPhase(C.synPhase[size_t(k)]);
 
-            spec[0] = {C.synRe[0], 0.0f};
-            spec[B] = {C.synIm[0], 0.0f};
+            bins[0] = {C.synRe[0], 0.0f};
+            bins[B] = {C.synIm[0], 0.0f};
             for (int32_t k = 1; k < B; ++k)
-                spec[k] = {C.synRe[size_t(k)], C.synIm[size_t(k)]};
+                bins[k] = {C.synRe[size_t(k)], C.synIm[size_t(k)]};
             fft_->executeInverse();
             for (int32_t i = 0; i < N; ++i)
                 acc_[c][size_t(i)] += frame[i] * window_[size_t(i)] * outputScale_;

@@ -1,4 +1,4 @@
-#include "media/playback/stretch/PLAudioSpectralKernel.h"
+#include "media/playback/stretch/PLAudioPhaseVocoderKernel.h"
 #include "media/playback/stretch/tests/PLAudioStretchTestSignals.h"
 
 #include <gtest/gtest.h>
