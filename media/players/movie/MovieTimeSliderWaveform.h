@@ -18,6 +18,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -41,13 +42,23 @@ public:
     static constexpr int kImageHeight = 44;
     static constexpr double kRMSWhiteFraction = 0.35;
 
-    using ImageObserver = std::function<void(const QImage& image, const QColor& tint)>;
+    // Told that the image changed; it reads the newest with waveformImage (so late calls never
+    // bring back an older image).
+    using ImageObserver = std::function<void()>;
     using Token = uint64_t;   // 0 is never a valid token
 
-    // `timeSlider`: the item whose theme colours tint the waveform (may be null). `cache`: null for
-    // the default cache.
+    // The audio tracks of a file's movie asset; empty without an asset or audio.
+    using AudioTracksOfFile = std::function<QList<PLAssetTrack>(const std::shared_ptr<PLFile>& file)>;
+    struct Settings {
+        MovieWaveformCache* cache = nullptr;   // null: MovieWaveformCache::defaultCache()
+        AudioTracksOfFile audioTracks;         // empty: the tracks of a PLAVFFile's asset
+    };
+
+    // `timeSlider`: the item whose theme colours tint the waveform (may be null).
+    static std::shared_ptr<MovieTimeSliderWaveform> create(const std::shared_ptr<SliderUIObjectProtocol>& timeSlider);
     static std::shared_ptr<MovieTimeSliderWaveform> create(const std::shared_ptr<SliderUIObjectProtocol>& timeSlider,
-                                                           MovieWaveformCache* cache = nullptr);
+                                                           Settings settings);
+    static QList<PLAssetTrack> audioTracksOfAsset(const std::shared_ptr<PLFile>& file);
     ~MovieTimeSliderWaveform();
 
     // ---- The player's calls
@@ -63,8 +74,11 @@ public:
     void redrawSlidersNotification();
     Token addImageObserver(ImageObserver observer);
     void removeImageObserver(Token token);
-    QImage waveformImage() const;
-    QColor waveformTint() const;
+    struct Image {
+        QImage image;   // null: none
+        QColor tint;    // the theme colour it was drawn in; invalid: the renderer's defaults
+    };
+    Image waveformImage() const;
 
     // ---- Steps (any thread)
     void _cancelWaveformExtraction();
@@ -74,25 +88,26 @@ public:
     std::shared_ptr<const PLAudioWaveform> currentWaveform() const;
     bool isExtracting() const;
 
-    MovieTimeSliderWaveform(const std::shared_ptr<SliderUIObjectProtocol>& timeSlider, MovieWaveformCache* cache);   // use create()
+    MovieTimeSliderWaveform(const std::shared_ptr<SliderUIObjectProtocol>& timeSlider, Settings settings);   // use create()
 
 private:
     void setImage(const QImage& image, const QColor& tint);
     MovieWaveformCache& cache() const;
+    bool isCurrentPath(const QString& path) const;   // with fileLock_ held
 
     std::shared_ptr<SliderUIObjectProtocol> timeSlider_;
-    MovieWaveformCache* cache_;
+    Settings settings_;
     std::atomic<bool> deleted_{false};
     uint64_t redrawObserver_ = 0;
 
     mutable std::mutex fileLock_;   // leaf
-    QString currentPath_;           // the loaded movie's path while its waveform is wanted
+    std::shared_ptr<PLFile> currentFile_;   // the loaded movie while its waveform is wanted
+    QString currentPath_;                   // its path as the update read it
     std::shared_ptr<PLAudioWaveformExtractor> waveformExtractor_;
     std::shared_ptr<const PLAudioWaveform> currentWaveform_;
 
     mutable std::mutex imageLock_;   // leaf: the image, its tint and the observers
-    QImage image_;
-    QColor tint_;
+    Image image_;
     Token nextToken_ = 1;
     std::vector<std::pair<Token, std::shared_ptr<ImageObserver>>> observers_;
 };
