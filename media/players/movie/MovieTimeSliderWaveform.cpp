@@ -152,7 +152,7 @@ void MovieTimeSliderWaveform::_extractWaveformForFilePath(const QString& path, c
         setImage(QImage(), QColor());
         return;
     }
-    auto extractor = PLAudioWaveformExtractor::create(tracks, kBucketCount);
+    auto extractor = PLAudioWaveformExtractor::create(tracks, kBucketCount, settings_.producerPath);
     if (!extractor)
         return;
     std::shared_ptr<PLAudioWaveformExtractor> superseded;

@@ -15,6 +15,7 @@
 // fileLock_ is a leaf guarding the current path, the extractor and the shown waveform; the
 // extractor is cancelled and images are rendered outside it.
 #include "media/playback/audio/PLMovieWaveform.h"
+#include "media/playback/audio/PLMovieWaveformExtractor.h"
 
 #include <QColor>
 #include <QImage>
@@ -29,11 +30,9 @@
 #include <vector>
 
 class MovieWaveformCache;
-class PLAudioWaveformExtractor;
 class PLFile;
 class PLMoviePlayerHolder;
 class SliderUIObjectProtocol;
-struct PLAssetTrack;
 
 class MovieTimeSliderWaveform : public std::enable_shared_from_this<MovieTimeSliderWaveform> {
 public:
@@ -52,6 +51,7 @@ public:
     struct Settings {
         MovieWaveformCache* cache = nullptr;   // null: MovieWaveformCache::defaultCache()
         AudioTracksOfFile audioTracks;         // empty: the tracks of a PLAVFFile's asset
+        PLAudioWaveformExtractor::ProducerPath producerPath;   // empty: the sample-cursor producer
     };
 
     // `timeSlider`: the item whose theme colours tint the waveform (may be null).

@@ -2,9 +2,9 @@
 
 #include "media/playback/audio/PLAudioSampleProducer.h"
 #include "media/playback/audio/PLSampleCursorAudioProducer.h"
+#include "media/playback/audio/tests/WaveformTestMovies.h"
 #include "platform/testing/PLLogCapture.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -103,61 +103,6 @@ PLAudioWaveformExtractor::ProducerPath fakePath(std::shared_ptr<PLAudioSamplePro
         return producer;
     };
     return path;
-}
-
-// ---- generated movies
-
-QTemporaryDir& mediaDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-bool runFFmpeg(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// 2 s: a 440 Hz sine of amplitude 0.5 on both channels for the first second, then silence.
-QString sineThenSilenceMovie()
-{
-    static QString path;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const QString out = mediaDir().filePath(QStringLiteral("sine-then-silence.mp4"));
-        const QString expr = QStringLiteral("if(lt(t\\,1)\\,0.5*sin(2*PI*440*t)\\,0)");
-        if (runFFmpeg({"-f", "lavfi", "-i", "color=black:size=32x32:rate=10:duration=2", "-f", "lavfi", "-i",
-                       QStringLiteral("aevalsrc=%1|%1:s=48000:d=2").arg(expr), "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                       "-c:a", "aac", "-b:a", "128k", "-shortest", out}))
-            path = out;
-    });
-    return path;
-}
-
-// 2 s, two audio tracks: the first sounds in the first second, the second in the second one.
-QString twoTrackMovie()
-{
-    static QString path;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const QString out = mediaDir().filePath(QStringLiteral("two-tracks.mov"));
-        if (runFFmpeg({"-f", "lavfi", "-i", "aevalsrc=if(lt(t\\,1)\\,0.5*sin(2*PI*440*t)\\,0):s=44100:d=2", "-f",
-                       "lavfi", "-i", "aevalsrc=if(lt(t\\,1)\\,0\\,0.5*sin(2*PI*660*t)):s=44100:d=2", "-map", "0",
-                       "-map", "1", "-c:a", "pcm_s16le", out}))
-            path = out;
-    });
-    return path;
-}
-
-QList<PLAssetTrack> audioTracks(const QString& path)
-{
-    QList<PLAssetTrack> audio;
-    for (const PLAssetTrack& t : PLAssetTrack::tracksOfMovieAtPath(path))
-        if (t.mediaType == PLAssetTrack::MediaTypeAudio)
-            audio.append(t);
-    return audio;
 }
 
 double meanRms(const PLAudioWaveform& w, uint64_t from, uint64_t to)
@@ -307,9 +252,9 @@ TEST(PLAudioWaveformExtractor, ScaledSegmentsPastTheCapAreRefusedWithTheRatio)
 
 TEST(PLAudioWaveformExtractor, GeneratedMovieThroughEitherPathShowsWhereItSounds)
 {
-    const QString movie = sineThenSilenceMovie();
+    const QString movie = wavetest::sineThenSilenceMovie();
     ASSERT_FALSE(movie.isEmpty()) << "ffmpeg could not make the test movie";
-    const QList<PLAssetTrack> tracks = audioTracks(movie);
+    const QList<PLAssetTrack> tracks = wavetest::audioTracks(movie);
     ASSERT_EQ(tracks.size(), 1);
 
     PLAudioWaveformExtractor::ProducerPath cursor, mix;
@@ -334,9 +279,9 @@ TEST(PLAudioWaveformExtractor, GeneratedMovieThroughEitherPathShowsWhereItSounds
 
 TEST(PLAudioWaveformExtractor, SeveralTracksAreMixed)
 {
-    const QString movie = twoTrackMovie();
+    const QString movie = wavetest::twoTrackMovie();
     ASSERT_FALSE(movie.isEmpty()) << "ffmpeg could not make the test movie";
-    const QList<PLAssetTrack> tracks = audioTracks(movie);
+    const QList<PLAssetTrack> tracks = wavetest::audioTracks(movie);
     ASSERT_EQ(tracks.size(), 2);
     const Result r = run(PLAudioWaveformExtractor::create(tracks, 20));
     ASSERT_TRUE(r.waveform) << (r.error ? r.error->localizedDescription().toStdString() : "");
