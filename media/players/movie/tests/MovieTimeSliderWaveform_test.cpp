@@ -1,10 +1,10 @@
 #include "media/players/movie/MovieTimeSliderWaveform.h"
+#include "media/players/movie/tests/MovieTimeSliderWaveformTestKit.h"
 
 #include "media/library/PLFile.h"
 #include "media/playback/audio/PLAudioSampleProducer.h"
 #include "media/playback/audio/PLMovieWaveformCache.h"
 #include "media/playback/audio/tests/WaveformTestMovies.h"
-#include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "platform/files/PLObjectCache.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/testing/PLLogCapture.h"
@@ -21,30 +21,12 @@
 
 namespace {
 
-class AudioHolder : public PLMoviePlayerHolder {
-public:
-    static std::shared_ptr<AudioHolder> make(bool audio)
-    {
-        auto h = std::make_shared<AudioHolder>();
-        h->audio = audio;
-        h->generalInit();
-        return h;
-    }
-    bool hasAudio() const override { return audio; }
-    bool audio = true;
-};
-
 std::shared_ptr<PLFile> movieFile(const QString& path, qint64 type = PLFile::typeMovie)
 {
     auto file = std::make_shared<PLFile>();
     file->setFilePath(path);
     file->setType(type);
     return file;
-}
-
-QVariantMap themeWith(const QColor& waveformColor)
-{
-    return {{"unselected", QVariantMap{{"unsync", QVariantMap{{"SliderColorWaveform", waveformColor}}}}}};
 }
 
 // A waveform with its own cache in a temporary folder, counting how often tracks were asked for
@@ -110,7 +92,7 @@ TEST(MovieTimeSliderWaveform, AMissIsExtractedStoredAndShown)
 {
     Rig rig;
     const QString path = movie();
-    rig.waveform->_updateTimeSliderWaveform(movieFile(path), AudioHolder::make(true));
+    rig.waveform->_updateTimeSliderWaveform(movieFile(path), wavetest::AudioHolder::make(true));
     ASSERT_TRUE(rig.waitForImage());
     const auto shown = rig.waveform->waveformImage();
     EXPECT_EQ(shown.image.size(), QSize(2048, 44));
@@ -132,7 +114,7 @@ TEST(MovieTimeSliderWaveform, ACachedWaveformIsShownWithoutExtraction)
                                                 std::vector<float>(2048, 0.1f));
     rig.cache.setWaveformData(cached->dataRepresentation(),
                               MovieWaveformCache::cacheKeyForFilePath(path, MovieTimeSliderWaveform::kBucketCount));
-    rig.waveform->_updateTimeSliderWaveform(movieFile(path), AudioHolder::make(true));
+    rig.waveform->_updateTimeSliderWaveform(movieFile(path), wavetest::AudioHolder::make(true));
     ASSERT_TRUE(rig.waitForImage());
     EXPECT_EQ(rig.extractions.load(), 0);
     EXPECT_EQ(rig.waveform->currentWaveform()->dataRepresentation(), cached->dataRepresentation());
@@ -144,7 +126,7 @@ TEST(MovieTimeSliderWaveform, AnEntryThatDoesNotDecodeIsReplacedByAFreshExtracti
     const QString path = movie();
     rig.cache.setWaveformData(QByteArray("FWLP but not really"),
                               MovieWaveformCache::cacheKeyForFilePath(path, MovieTimeSliderWaveform::kBucketCount));
-    rig.waveform->_updateTimeSliderWaveform(movieFile(path), AudioHolder::make(true));
+    rig.waveform->_updateTimeSliderWaveform(movieFile(path), wavetest::AudioHolder::make(true));
     ASSERT_TRUE(rig.waitForImage());
     EXPECT_EQ(rig.extractions.load(), 1);
     rig.settle();
@@ -161,7 +143,7 @@ TEST(MovieTimeSliderWaveform, TouchingTheFileExtractsAgainAtTheNextLoad)
     auto load = [&] {
         rig.waveform->resetWaveform();
         EXPECT_FALSE(rig.shows());
-        rig.waveform->_updateTimeSliderWaveform(movieFile(path), AudioHolder::make(true));
+        rig.waveform->_updateTimeSliderWaveform(movieFile(path), wavetest::AudioHolder::make(true));
         EXPECT_TRUE(rig.waitForImage());
         rig.settle();
     };
@@ -189,16 +171,16 @@ TEST(MovieTimeSliderWaveform, WhatShowsNoWaveform)
         bool byItself;
     };
     const Case cases[] = {
-        {"a GIF", movieFile(path, PLFile::typeGIF), AudioHolder::make(true), true},
-        {"a movie without audio", movieFile(path), AudioHolder::make(false), true},
+        {"a GIF", movieFile(path, PLFile::typeGIF), wavetest::AudioHolder::make(true), true},
+        {"a movie without audio", movieFile(path), wavetest::AudioHolder::make(false), true},
         {"no holder", movieFile(path), nullptr, true},
-        {"no file", nullptr, AudioHolder::make(true), true},
-        {"a holder that claims audio the file lacks", movieFile(noAudioTrack), AudioHolder::make(true), true},
-        {"a missing file", movieFile(dir.filePath(QStringLiteral("gone.mp4"))), AudioHolder::make(true), false},
+        {"no file", nullptr, wavetest::AudioHolder::make(true), true},
+        {"a holder that claims audio the file lacks", movieFile(noAudioTrack), wavetest::AudioHolder::make(true), true},
+        {"a missing file", movieFile(dir.filePath(QStringLiteral("gone.mp4"))), wavetest::AudioHolder::make(true), false},
     };
     for (const Case& c : cases) {
         Rig rig;
-        rig.waveform->_updateTimeSliderWaveform(movieFile(path), AudioHolder::make(true));   // something shown first
+        rig.waveform->_updateTimeSliderWaveform(movieFile(path), wavetest::AudioHolder::make(true));   // something shown first
         ASSERT_TRUE(rig.waitForImage()) << c.name;
         if (!c.byItself)
             rig.waveform->resetWaveform();
@@ -258,11 +240,11 @@ TEST(MovieTimeSliderWaveform, LoadingASecondMovieCancelsTheFirstOnesExtraction)
     };
     Rig rig(path);
     rig.waveform->resetWaveform();
-    rig.waveform->_updateTimeSliderWaveform(movieFile(first), AudioHolder::make(true));
+    rig.waveform->_updateTimeSliderWaveform(movieFile(first), wavetest::AudioHolder::make(true));
     ASSERT_TRUE(PLWaitFor([&] { return firstStarted.load(); }));
     ASSERT_TRUE(rig.waveform->isExtracting());
     rig.waveform->resetWaveform();
-    rig.waveform->_updateTimeSliderWaveform(movieFile(secondPath), AudioHolder::make(true));
+    rig.waveform->_updateTimeSliderWaveform(movieFile(secondPath), wavetest::AudioHolder::make(true));
     secondLoaded.set_value();
     ASSERT_TRUE(rig.waitForImage());
     rig.settle();
@@ -280,8 +262,8 @@ TEST(MovieTimeSliderWaveform, AThemeColourChangeRedrawsWithoutExtraction)
 {
     Rig rig;
     const QColor red(220, 0, 0), blue(0, 0, 220);
-    SliderUIObject::setSliderColorDict(themeWith(red));
-    rig.waveform->_updateTimeSliderWaveform(movieFile(movie()), AudioHolder::make(true));
+    SliderUIObject::setSliderColorDict(wavetest::sliderThemeWith(red));
+    rig.waveform->_updateTimeSliderWaveform(movieFile(movie()), wavetest::AudioHolder::make(true));
     ASSERT_TRUE(rig.waitForImage());
     auto expectDrawnIn = [&](const QColor& theme) {
         const auto shown = rig.waveform->waveformImage();
@@ -297,7 +279,7 @@ TEST(MovieTimeSliderWaveform, AThemeColourChangeRedrawsWithoutExtraction)
         EXPECT_NEAR(nearPeak.blue(), theme.blue(), 2);
     };
     expectDrawnIn(red);
-    SliderUIObject::setSliderColorDict(themeWith(blue));
+    SliderUIObject::setSliderColorDict(wavetest::sliderThemeWith(blue));
     NotificationCenter::defaultCenter().post(QStringLiteral("PLRedrawSlidersNotification"));
     ASSERT_TRUE(PLWaitFor([&] { return rig.waveform->waveformImage().tint == blue; }));
     expectDrawnIn(blue);
@@ -316,7 +298,7 @@ TEST(MovieTimeSliderWaveform, AFailedExtractionIsLoggedAndShowsNothing)
     Rig rig(refusing);
     PLLogCapture log;
     const QString path = movie();
-    rig.waveform->_updateTimeSliderWaveform(movieFile(path), AudioHolder::make(true));
+    rig.waveform->_updateTimeSliderWaveform(movieFile(path), wavetest::AudioHolder::make(true));
     ASSERT_TRUE(PLWaitFor([&] { return log.has("waveform extraction failed"); }));
     rig.settle();
     EXPECT_TRUE(log.has(QStringLiteral("err: waveform extraction failed for %1: no producer today").arg(path).toUtf8().constData()));

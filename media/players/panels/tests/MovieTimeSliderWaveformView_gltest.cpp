@@ -4,8 +4,8 @@
 
 #include "media/library/PLFile.h"
 #include "media/playback/audio/PLMovieWaveformCache.h"
-#include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "media/players/movie/MovieTimeSliderWaveform.h"
+#include "media/players/movie/tests/MovieTimeSliderWaveformTestKit.h"
 #include "platform/testing/PLWaitFor.h"
 #include "ui/controls/PLSliderControl.h"
 #include "ui/controls/UIItemRenderPass.h"
@@ -17,26 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-namespace {
-
-class AudioHolder : public PLMoviePlayerHolder {
-public:
-    static std::shared_ptr<AudioHolder> make()
-    {
-        auto h = std::make_shared<AudioHolder>();
-        h->generalInit();
-        return h;
-    }
-    bool hasAudio() const override { return true; }
-};
-
-QVariantMap themeWith(const QColor& waveformColor)
-{
-    return {{"unselected", QVariantMap{{"unsync", QVariantMap{{"SliderColorWaveform", waveformColor}}}}}};
-}
-
-} // namespace
 
 TEST(MovieTimeSliderWaveformView, TheSliderShowsTheWaveformAndItsThemeColour)
 {
@@ -60,12 +40,12 @@ TEST(MovieTimeSliderWaveformView, TheSliderShowsTheWaveformAndItsThemeColour)
     settings.cache = &cache;
     auto waveform = MovieTimeSliderWaveform::create(item, settings);
     const QColor green(0, 200, 0), magenta(200, 0, 200);
-    SliderUIObject::setSliderColorDict(themeWith(green));
+    SliderUIObject::setSliderColorDict(wavetest::sliderThemeWith(green));
 
     auto file = std::make_shared<PLFile>();
     file->setFilePath(moviePath);
     file->setType(PLFile::typeMovie);
-    waveform->_updateTimeSliderWaveform(file, AudioHolder::make());
+    waveform->_updateTimeSliderWaveform(file, wavetest::AudioHolder::make());
     ASSERT_TRUE(PLWaitFor([&] { return !waveform->waveformImage().image.isNull(); }));
 
     // A view that comes later shows the current image at once.
@@ -77,7 +57,7 @@ TEST(MovieTimeSliderWaveformView, TheSliderShowsTheWaveformAndItsThemeColour)
     EXPECT_EQ(slider->waveformImage(), waveform->waveformImage().image);
 
     // A new theme colour: painting finds the image stale and the waveform redraws it.
-    SliderUIObject::setSliderColorDict(themeWith(magenta));
+    SliderUIObject::setSliderColorDict(wavetest::sliderThemeWith(magenta));
     const QImage greenImage = slider->waveformImage();
     slider->show();
     ASSERT_TRUE(PLWaitFor([&] {
@@ -94,7 +74,7 @@ TEST(MovieTimeSliderWaveformView, TheSliderShowsTheWaveformAndItsThemeColour)
     // Once the slider is gone, the waveform's changes reach nothing.
     item->removeView(slider.get());
     slider.reset();
-    waveform->_updateTimeSliderWaveform(file, AudioHolder::make());
+    waveform->_updateTimeSliderWaveform(file, wavetest::AudioHolder::make());
     ASSERT_TRUE(PLWaitFor([&] { return !waveform->waveformImage().image.isNull(); }));
     PLWaitFor([] { return false; }, std::chrono::milliseconds(50));   // the queued main-thread calls run
     waveform->prepareToBeDeleted();
