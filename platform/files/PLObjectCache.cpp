@@ -328,24 +328,6 @@ void PLObjectCache::setObjectAsync(const QVariant& object, const QString& key, i
     });
 }
 
-void PLObjectCache::removeObjectForKeyAsync(const QString& key, std::function<void(const QString&)> completion)
-{
-    auto st = state_;
-    st->queue->async([st, key, completion = std::move(completion)] {
-        auto mem = st->memory.find(key);
-        if (mem != st->memory.end()) {
-            st->memoryCost -= mem->cost;
-            st->memory.erase(mem);
-        }
-        if (const QString name = st->fileNameForKey(key); !name.isNull()) {
-            st->indexDisk();
-            st->removeDiskEntry(name);
-        }
-        if (completion)
-            completion(key);
-    });
-}
-
 void PLObjectCache::waitUntilIdle()
 {
     state_->queue->sync([] {});
