@@ -1,5 +1,5 @@
 #pragma once
-// A memory and disk object cache, the small one Mirx needs (its users name no package): objects
+// A small memory and disk object cache of our own: objects
 // by string key, each stored with a cost. The memory part keeps objects up to a cost limit, the
 // disk part keeps their serialized bytes up to a byte limit, one file per key under
 // <root>/<name>/; both drop the least recently used entries beyond their limits and, with an age

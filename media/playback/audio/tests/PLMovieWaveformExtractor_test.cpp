@@ -311,3 +311,27 @@ TEST(PLAudioWaveformExtractor, AFileThatIsNotAMovieFailsWithTheReadersError)
     ASSERT_TRUE(r.error);
     EXPECT_EQ(r.error->domain, PLAssetTrack::errorDomain());
 }
+
+TEST(PLAudioWaveformExtractor, ThirtyTwoChannelsAtAnOddRateAreMixedToo)
+{
+    QStringList channels;
+    for (int i = 0; i < 32; ++i)
+        channels << QStringLiteral("0.5*sin(2*PI*440*t)");
+    const QString movie = wavetest::mediaDir().filePath(QStringLiteral("thirty-two.mov"));
+    ASSERT_TRUE(wavetest::runFFmpeg({"-f", "lavfi", "-i", QStringLiteral("aevalsrc=%1:s=11025:d=1").arg(channels.join('|')),
+                                     "-c:a", "pcm_s16le", movie}));
+    const QList<PLAssetTrack> tracks = wavetest::audioTracks(movie);
+    ASSERT_EQ(tracks.size(), 1);
+    PLAudioWaveformExtractor::ProducerPath mix;
+    mix.isTrackEligible = [](const PLAssetTrack&) { return false; };
+    int which = 0;
+    for (const auto& path : {PLAudioWaveformExtractor::ProducerPath{}, mix}) {
+        SCOPED_TRACE(which++ ? "mix" : "producer");
+        const Result r = run(PLAudioWaveformExtractor::create(tracks, 10, path));
+        ASSERT_TRUE(r.waveform) << (r.error ? r.error->localizedDescription().toStdString() : "");
+        EXPECT_NEAR(r.waveform->durationInSeconds(), 1.0, 0.05);
+        // How loud depends on the path's fold of 32 channels; that it sounds throughout does not.
+        for (uint64_t b = 1; b < 9; ++b)
+            EXPECT_GT(r.waveform->rmsValues()[b], 0.1f) << b;
+    }
+}
