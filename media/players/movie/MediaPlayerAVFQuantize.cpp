@@ -31,7 +31,9 @@ QString formatMeasures(double v)
 std::optional<double> parseMeasures(const QString& text)
 {
     double v = 0;
-    if (const auto e = ExprtkExpression::createWithString(text); e && e->evaluateTo(&v) && std::isfinite(v))
+    // A name nobody defined would count as a variable of 1: that is no number.
+    if (const auto e = ExprtkExpression::createWithString(text); e && e->evaluateTo(&v) && std::isfinite(v) &&
+                                                                  e->dependentVariables().value_or(QStringList()).isEmpty())
         return v;
     bool ok = false;
     v = QLocale().toDouble(text.trimmed(), &ok);
