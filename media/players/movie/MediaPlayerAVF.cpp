@@ -8,6 +8,7 @@
 #include "media/playback/player/PLMoviePlayer.h"
 #include "media/playback/static/PLStaticMediaItemSources.h"
 #include "media/players/FilePlayer.h"
+#include "media/players/movie/MovieTimeSliderWaveform.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
@@ -133,6 +134,7 @@ void MediaPlayerAVF::prepareToBeDeleted()
     nudgeTimerCancelled_.store(true);
     _disarmNudgeTimer();
     _abortScratchNudge();
+    timeSliderWaveform_->prepareToBeDeleted();
     for (PLUIObjectProtocol* c : std::initializer_list<PLUIObjectProtocol*>{
              timeSlider_.get(), setInBtn_.get(), resetInBtn_.get(), setOutBtn_.get(), resetOutBtn_.get(), scratchSlider_.get(), clockPickerButton_.get(),
              quantizedPlaybackButton_.get(), clockSyncButton_.get(), jumpTimeSlider_.get(), jumpTimeUnitButton_.get(), jumpFwdButton_.get(),
@@ -178,7 +180,7 @@ void MediaPlayerAVF::loadFile(const std::shared_ptr<PLFile>& file, const std::op
         return;
     isLoading_.store(true);
     _abortScratchNudge();
-    // The waveform is cleared here once it exists.
+    timeSliderWaveform_->resetWaveform();
     const QString path = file->filePath();
     renderedFirstFrame_.store(false);
     const std::shared_ptr<MediaLoad> load = loadInProgress();
@@ -463,6 +465,7 @@ void MediaPlayerAVF::_finishLoadingFile()
     _updateHostOwnsPlayhead();
     if (holder)
         holder->beginAudioDecodingIfNeeded();
+    timeSliderWaveform_->_updateTimeSliderWaveform(file, holder);
     isLoading_.store(false);
 }
 
@@ -471,7 +474,7 @@ void MediaPlayerAVF::_finishLoadingFile()
 void MediaPlayerAVF::eject()
 {
     _abortScratchNudge();
-    // The waveform is cleared here once it exists.
+    timeSliderWaveform_->resetWaveform();
     const auto holder = playerHolder();
     if (holder) {
         std::shared_ptr<PLFile> file;

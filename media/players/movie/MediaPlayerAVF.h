@@ -39,6 +39,7 @@
 
 class ButtonUIObjectProtocol;
 class MovieClockEngine;
+class MovieTimeSliderWaveform;
 class PLFile;
 class PopUpButtonUIObjectProtocol;
 class SerialQueue;
@@ -175,6 +176,8 @@ public:
     std::shared_ptr<PopUpButtonUIObjectProtocol> loopModePopUpButton() const { return loopModePopUpButton_; }
     std::shared_ptr<PopUpButtonUIObjectProtocol> jumpTimeUnitButton() const { return jumpTimeUnitButton_; }
     std::shared_ptr<PopUpButtonUIObjectProtocol> clockPickerButton() const { return clockPickerButton_; }
+    // The waveform behind the time slider (views attach to it).
+    std::shared_ptr<MovieTimeSliderWaveform> timeSliderWaveform() const { return timeSliderWaveform_; }
     // The time slider's SMPTE display, kept here until the slider control shows it itself.
     bool timeSliderSMPTEMode() const { return timeSliderSMPTEMode_.load(); }
     int timeSliderSMPTEFPS() const { return timeSliderSMPTEFPS_.load(); }
@@ -354,6 +357,7 @@ private:
         jumpFwdButton_, jumpBackButton_, quantizedPlaybackButton_, clockSyncButton_;
     std::shared_ptr<PopUpButtonUIObjectProtocol> loopModePopUpButton_, jumpTimeUnitButton_, clockPickerButton_;
     std::atomic<std::shared_ptr<const PanelItems>> panelItems_;
+    std::shared_ptr<MovieTimeSliderWaveform> timeSliderWaveform_;   // made with the time slider
     std::atomic<bool> timeSliderSMPTEMode_{false};
     std::atomic<int> timeSliderSMPTEFPS_{30};
     // The clock the sync source should reselect (its desired receiver name); main thread.

@@ -4,6 +4,7 @@
 
 #include "media/players/FilePlayer.h"
 #include "media/players/movie/MediaPlayerAVFClockSeams.h"
+#include "media/players/movie/MovieTimeSliderWaveform.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
@@ -47,6 +48,7 @@ void addItemsWithTitles(PopUpButtonUIObjectProtocol& popUp, const QStringList& t
 void MediaPlayerAVF::_makeControls()
 {
     timeSlider_ = SliderUIObject::create();
+    timeSliderWaveform_ = MovieTimeSliderWaveform::create(timeSlider_);
     setInBtn_ = makeButton("[", false);
     resetInBtn_ = makeButton("|[", false);
     setOutBtn_ = makeButton("]", false);
