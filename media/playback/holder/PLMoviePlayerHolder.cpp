@@ -545,7 +545,7 @@ void PLMoviePlayerHolder::setAudioOutputRouting(std::shared_ptr<const PLAudioOut
     _player->setAudioOutputRouting(std::move(routing));
 }
 
-bool PLMoviePlayerHolder::renderAudioToBuffer(PLAudioBufferList* buffer, const PLAudioTimeStamp* atTime)
+bool PLMoviePlayerHolder::renderAudioToBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* atTime)
 {
     return _player->renderAudioToBuffer(buffer, atTime);
 }

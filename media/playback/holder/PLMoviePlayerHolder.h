@@ -146,7 +146,7 @@ public:
     virtual std::shared_ptr<const PLAudioOutputRouting> audioOutputRouting() const;
     virtual void setAudioOutputRouting(std::shared_ptr<const PLAudioOutputRouting> routing);
     // Audio device thread.
-    virtual bool renderAudioToBuffer(PLAudioBufferList* buffer, const PLAudioTimeStamp* atTime);
+    virtual bool renderAudioToBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* atTime);
 
     const std::shared_ptr<PLMoviePlayer>& player() const { return _player; }
 
