@@ -114,7 +114,8 @@ TEST(PLAudioSpectralKernel, StretchedSineKeepsPitchAndLevel)
 TEST(PLAudioSpectralKernel, DurationScalesWithTheRate)
 {
     // Bursts 24 000 input frames apart come out 24 000 / rate frames apart; each onset lands on
-    // the hop grid, so single gaps wobble by up to a hop while the whole run keeps the rate, in either quality.
+    // the hop grid, so single gaps wobble by up to a hop while the whole run keeps the rate. Both
+    // qualities.
     for (const bool hq : {false, true})
         for (const double rate : {0.5, 2.0}) {
             auto k = PLAudioSpectralKernel::create(1, kRate, hq);
