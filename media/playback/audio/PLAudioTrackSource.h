@@ -16,6 +16,7 @@
 // Pitch modes: 0 varispeed, 1 overlap-add stretch, 2 spectral stretch, 3 spectral stretch in high
 // quality. Cache modes: 0 automatic, 1 keep the whole track, 2 always stream.
 #include "media/playback/PLAssetTrack.h"
+#include "media/playback/audio/PLAudioTrackDecoder.h"
 #include "media/playback/audio/PLAudioTrackSourceSeams.h"
 #include "media/playback/player/PLMoviePlayerAudioSource.h"
 #include "platform/audio/PLAudioOutputRouting.h"
@@ -35,7 +36,6 @@ class PLAudioSampleCache;
 class PLAudioSampleProducer;
 class PLAudioSegmentRenderer;
 class PLAudioTime;
-class PLAudioTrackDecoder;
 class PLAudioVarispeedRenderer;
 class PLPlaybackClock;
 
@@ -57,6 +57,8 @@ public:
     struct Settings {
         PLSecondsClock hostSeconds;   // "now" in host seconds; the monotonic clock when empty
         ProducerMaker makeProducer;   // tests hand in their own producers
+        // For every decoder made; its clock follows hostSeconds when it has none of its own.
+        PLAudioTrackDecoder::Settings decoder;
     };
 
     // Null and *error (the producer's, the decoder's, or code 0 of the audio-source error domain
@@ -136,6 +138,9 @@ public:
 
 private:
     bool initChain(bool deferDecoding, PLError* error);
+    std::shared_ptr<PLAudioSampleProducer> makeProducer(const std::optional<PLAudioChannelLayout>& mixLayout,
+                                                        PLError* error) const;
+    PLAudioTrackDecoder::Settings decoderSettings() const;
     double nowSeconds() const;
     void _applyCachePolicy();
     PLAudioStretchRendererHandle _buildStretchRendererForMode(int64_t mode,
@@ -190,4 +195,8 @@ private:
 
     std::atomic<uint64_t> _contResetCount{0};
     std::atomic<bool> _coldSeekContinuationEnabled{true};
+    // Renderers whose playhead the next render resets (bit 0 varispeed, bit k stretch mode k), so
+    // that only the render thread ever touches a renderer's playhead.
+    static constexpr uint32_t kResetAllRenderers = 0xF;
+    std::atomic<uint32_t> _playheadResetMask{0};
 };

@@ -48,8 +48,13 @@ public:
     const std::shared_ptr<PLAudioStretchKernel>& kernel() const { return _kernel; }
 
 private:
+    // Resamples `frames` feed frames from a native position at a step of +-native/output rate
+    // into _feedScratch (_feedFound: whether the cache had audio). False when scratch cannot grow.
     bool gatherFeed(int64_t frames, double position, double step);
+    void feedPointers(const float** feed) const;
     void applyPendingTranspose();
+    // 128 frames of the running kernel, fed on from the read position, into _fadeBlock; true
+    // when the cache had audio.
     bool renderFadeBlock(double rateMagnitude, double step, double gain);
     void disengage();
 
@@ -72,12 +77,13 @@ private:
     int64_t _feedScratchCap = 0;
     PLAudioChannelBuffers _outScratch;
     int64_t _outScratchCap = 0;
-    std::vector<float> _rampScratch;
+    PLAudioChannelBuffers _rampScratch;
+    int64_t _rampScratchCap = 0;
     PLAudioChannelBuffers _tailBuf;
     int64_t _tailCap = 0;
     int64_t _tailLen = 0;
-    PLAudioChannelBuffers _fadeBlock;
-    int64_t _fadeCap = 0;
+    float _fadeBlock[kMaxChannels][kFadeFrames] = {};
+    bool _feedFound = false;
 
     int64_t _lastDeviceSampleTime = 0;
     uint32_t _lastRenderedFrames = 0;
