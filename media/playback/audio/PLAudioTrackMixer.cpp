@@ -126,8 +126,7 @@ void PLAudioTrackMixer::setAudioOutputFormat(const std::optional<PLAudioFormat>&
         std::lock_guard g(_propertyLock);
         _outputFormat = format;
     }
-    for (const auto& e : _entries)
-        e->source->setAudioOutputFormat(format);
+    _forEachSource([&](PLAudioMixerSource& s) { s.setAudioOutputFormat(format); });
     _prepareScratch();
 }
 
@@ -138,44 +137,37 @@ std::shared_ptr<PLPlaybackClock> PLAudioTrackMixer::transportClock() const
 
 void PLAudioTrackMixer::setTransportClock(std::shared_ptr<PLPlaybackClock> clock)
 {
-    for (const auto& e : _entries)
-        e->source->setTransportClock(clock);
+    _forEachSource([&](PLAudioMixerSource& s) { s.setTransportClock(clock); });
 }
 
 void PLAudioTrackMixer::transportDidSetRate(double rate, PLTime time, PLTime atHostTime)
 {
-    for (const auto& e : _entries)
-        e->source->transportDidSetRate(rate, time, atHostTime);
+    _forEachSource([&](PLAudioMixerSource& s) { s.transportDidSetRate(rate, time, atHostTime); });
 }
 
 void PLAudioTrackMixer::flushAudio()
 {
-    for (const auto& e : _entries)
-        e->source->flushAudio();
+    _forEachSource([&](PLAudioMixerSource& s) { s.flushAudio(); });
 }
 
 void PLAudioTrackMixer::preloadAroundTimeInSeconds(double seconds)
 {
-    for (const auto& e : _entries)
-        e->source->preloadAroundTimeInSeconds(seconds);
+    _forEachSource([&](PLAudioMixerSource& s) { s.preloadAroundTimeInSeconds(seconds); });
 }
 
 void PLAudioTrackMixer::beginAudioDecodingIfNeeded()
 {
-    for (const auto& e : _entries)
-        e->source->beginAudioDecodingIfNeeded();
+    _forEachSource([&](PLAudioMixerSource& s) { s.beginAudioDecodingIfNeeded(); });
 }
 
 void PLAudioTrackMixer::setAudioCacheBudgetBytes(int64_t budgetBytes, int64_t fullDecodeThresholdBytes)
 {
-    for (const auto& e : _entries)
-        e->source->setAudioCacheBudgetBytes(budgetBytes, fullDecodeThresholdBytes);
+    _forEachSource([&](PLAudioMixerSource& s) { s.setAudioCacheBudgetBytes(budgetBytes, fullDecodeThresholdBytes); });
 }
 
 void PLAudioTrackMixer::setColdSeekContinuationEnabled(bool enabled)
 {
-    for (const auto& e : _entries)
-        e->source->setColdSeekContinuationEnabled(enabled);
+    _forEachSource([&](PLAudioMixerSource& s) { s.setColdSeekContinuationEnabled(enabled); });
 }
 
 int64_t PLAudioTrackMixer::audioPitchMode() const
@@ -190,8 +182,7 @@ void PLAudioTrackMixer::setAudioPitchMode(int64_t mode)
         std::lock_guard g(_propertyLock);
         _audioPitchMode = mode;
     }
-    for (const auto& e : _entries)
-        e->source->setAudioPitchMode(mode);
+    _forEachSource([&](PLAudioMixerSource& s) { s.setAudioPitchMode(mode); });
 }
 
 bool PLAudioTrackMixer::scratchVinylResponse() const
@@ -206,8 +197,7 @@ void PLAudioTrackMixer::setScratchVinylResponse(bool on)
         std::lock_guard g(_propertyLock);
         _scratchVinylResponse = on;
     }
-    for (const auto& e : _entries)
-        e->source->setScratchVinylResponse(on);
+    _forEachSource([&](PLAudioMixerSource& s) { s.setScratchVinylResponse(on); });
 }
 
 double PLAudioTrackMixer::audioPitchShiftCents() const
@@ -222,8 +212,7 @@ void PLAudioTrackMixer::setAudioPitchShiftCents(double cents)
         std::lock_guard g(_propertyLock);
         _audioPitchShiftCents = cents;
     }
-    for (const auto& e : _entries)
-        e->source->setAudioPitchShiftCents(cents);
+    _forEachSource([&](PLAudioMixerSource& s) { s.setAudioPitchShiftCents(cents); });
 }
 
 std::shared_ptr<const PLAudioOutputRouting> PLAudioTrackMixer::audioOutputRouting() const
@@ -239,8 +228,7 @@ void PLAudioTrackMixer::setAudioOutputRouting(std::shared_ptr<const PLAudioOutpu
         _outputRouting = routing;
         _routingMap = PLAudioRoutingMapFromRouting(routing.get());
     }
-    for (const auto& e : _entries)
-        e->source->setAudioOutputRouting(routing);
+    _forEachSource([&](PLAudioMixerSource& s) { s.setAudioOutputRouting(routing); });
     _prepareScratch();
 }
 
@@ -253,8 +241,7 @@ void PLAudioTrackMixer::prepareToBeDeleted()
         _deleted = true;
         _deletedFlag.store(true);
     }
-    for (const auto& e : _entries)
-        e->source->prepareToBeDeleted();
+    _forEachSource([&](PLAudioMixerSource& s) { s.prepareToBeDeleted(); });
 }
 
 // ---- Rendering

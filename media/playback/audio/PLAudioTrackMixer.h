@@ -104,6 +104,13 @@ private:
     // one held does not fit.
     void _prepareScratch();
     std::shared_ptr<PLAudioMixerEntry> _entryForTrackID(int32_t trackID) const;
+    // Every entry's source, enabled or not, in entry order.
+    template <class F>
+    void _forEachSource(F&& f) const
+    {
+        for (const auto& e : _entries)
+            f(*e->source);
+    }
 
     mutable std::mutex _propertyLock;
     const std::vector<std::shared_ptr<PLAudioMixerEntry>> _entries;
