@@ -458,6 +458,10 @@ double PLAudioTrackSource::audioPitchShiftCents() const
 
 void PLAudioTrackSource::setAudioPitchShiftCents(double cents)
 {
+    if (!std::isfinite(cents)) {
+        PLLog("\t\terr: invalid pitch shift (%f) in %s- keeping %0.1f cents", cents, __func__, audioPitchShiftCents());
+        return;
+    }
     std::lock_guard lock(_propertyLock);
     _audioPitchShiftCents = cents;
     for (const auto& slot : _stretchRenderers)
@@ -515,6 +519,11 @@ double PLAudioTrackSource::volume() const
 
 void PLAudioTrackSource::setVolume(double volume)
 {
+    // The renderers multiply every sample by it.
+    if (!std::isfinite(volume)) {
+        PLLog("\t\terr: invalid volume (%f) in %s", volume, __func__);
+        return;
+    }
     std::lock_guard lock(_propertyLock);
     _volume = volume;
 }
