@@ -140,8 +140,8 @@ bool PLAudioTimeStretchRenderer::renderFrames(uint32_t frames, float* const* cha
     if (frames == 0 || !channelData || channelCount == 0 || stride == 0 || !(outputSampleRate > 0.0))
         return false;
     const uint32_t n = std::min(_channelCount, channelCount);
-    const double limit = std::max(0.0, maxRate());   // NaN limits stop
-    const double r = std::isfinite(rate) ? std::max(-limit, std::min(limit, rate)) : 0.0;
+    const double limit = std::max(0.0, maxRate());   // a NaN limit stops
+    const double r = std::isnan(rate) ? 0.0 : std::max(-limit, std::min(limit, rate));
     const double m = std::fabs(r);
     const double unit = _nativeRate / outputSampleRate;
     const bool timeValid = std::fabs(assetTimeInSeconds) < kMaxAssetSeconds;
