@@ -457,7 +457,8 @@ TEST(PLAudioTimeStretchRenderer, ChannelsGainStrideAndMissingAudio)
 
 TEST(PLAudioTimeStretchRenderer, OutlandishRatesAndTimesStayBounded)
 {
-    // Rates beyond the limit play at the limit; asset times that are not positions give silence.
+    // Rates beyond the limit play at the limit (32 when the limit is not finite); asset times
+    // that are not positions give silence.
     const Noise content(3 * 48000);
     auto cache = trackCache(3 * 48000, 1, kRate, std::cref(content));
     struct Case {
@@ -468,7 +469,8 @@ TEST(PLAudioTimeStretchRenderer, OutlandishRatesAndTimesStayBounded)
                  {"rate -1000", 32.0, -1000.0, 2.9, true},
                  {"rate infinite", 32.0, std::numeric_limits<double>::infinity(), 0.1, true},
                  {"limit 2", 2.0, 4.0, 0.5, true},
-                 {"no limit", std::nan(""), 1.0, 0.5, false},
+                 {"NaN limit", std::nan(""), 1000.0, 0.5, true},
+                 {"infinite limit", std::numeric_limits<double>::infinity(), 1000.0, 0.5, true},
                  {"time NaN", 32.0, 1.0, std::nan(""), false},
                  {"time 1e300", 32.0, 1.0, 1e300, false},
                  {"time -inf", 32.0, -1.0, -std::numeric_limits<double>::infinity(), false}};
