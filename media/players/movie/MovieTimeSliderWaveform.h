@@ -10,8 +10,9 @@
 // that observe it (the panel's slider, MovieTimeSliderWaveformView); a view that comes later
 // asks for the current one.
 //
-// Threads: any. Look-ups start on the global thread pool, results come on the cache's queue or
-// the extractor's; observers are called on those threads (outside every lock of this class).
+// Threads: any. Look-ups and the reading of a movie's tracks run on the global thread pool,
+// results come on the cache's queue or the extractor's; observers are called on those threads
+// (outside every lock of this class).
 // fileLock_ is a leaf guarding the current path, the extractor and the shown waveform; the
 // extractor is cancelled and images are rendered outside it.
 #include "media/playback/audio/PLMovieWaveform.h"

@@ -66,6 +66,11 @@ struct Rig {
     // Every look-up, extraction and store started so far has ended.
     void settle()
     {
+        // Look-up on the pool, its answer on the cache's queue, the tracks read on the pool again.
+        for (int step = 0; step < 2; ++step) {
+            QThreadPool::globalInstance()->waitForDone();
+            cache.cache().waitUntilIdle();
+        }
         QThreadPool::globalInstance()->waitForDone();
         PLWaitFor([this] { return !waveform->isExtracting(); });
         cache.cache().waitUntilIdle();
