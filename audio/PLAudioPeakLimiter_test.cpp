@@ -91,7 +91,10 @@ TEST(PLAudioPeakLimiter, GainRampsDownBeforeTheFirstPeakAndRecoversToOne)
     EXPECT_EQ(out[1064 - 65], 0.25f);
     for (int i = 1064 - 63; i < 1064; ++i)
         EXPECT_LE(out[i], out[i - 1]) << i;
-    // A 30 ms release: long after, the gain is back to exactly 1.
+    // A 30 ms release: the gain's shortfall shrinks by 1/e every 1440 frames, and long after the
+    // gain is back to exactly 1.
+    const auto shortfall = [&](size_t i) { return 1.0 - double(out[i]) / 0.25; };
+    EXPECT_NEAR(shortfall(1064 + 200 + 1440) / shortfall(1064 + 200), std::exp(-1.0), 0.005);
     EXPECT_EQ(out[47000], 0.25f);
 }
 
