@@ -1,6 +1,8 @@
 #include "media/playback/avf/PLAVFPlayerBackend.h"
 
 #include "media/library/PLMovieAsset.h"
+#include "media/playback/PLMoviePlayerTrackInfo.h"
+#include "media/playback/audio/PLAudioTrackMixer.h"
 #include "media/playback/avf/PLAVFPlayerItem.h"
 #include "AVFTestMovies.h"
 #include "platform/testing/PLLogCapture.h"
@@ -93,6 +95,54 @@ TEST_F(PLAVFPlayerBackendGL, DurationIsTheAssets)
         ASSERT_TRUE(asset);
         EXPECT_NEAR(f.backend->duration().seconds(), asset->durationSeconds(), 1e-3);
         EXPECT_NEAR(f.backend->duration().seconds(), c.seconds, 0.05);
+    }
+}
+
+// Each audio track gets a track source; one mixer of them all is the audio source, with the
+// backend's volume, until the movie is unloaded.
+TEST_F(PLAVFPlayerBackendGL, AudioTracksPlayThroughOneMixer)
+{
+    const QString twoTracks = movieDir().filePath("two_audio_tracks.mov");
+    const QString audioOnly = movieDir().filePath("audio_only.m4a");
+    ASSERT_TRUE(runFFmpeg({"-f", "lavfi", "-i", "color=gray:size=64x48:rate=30:duration=1", "-f", "lavfi", "-i",
+                           "sine=frequency=440:duration=1", "-f", "lavfi", "-i", "sine=frequency=880:duration=1",
+                           "-map", "0:v", "-map", "1:a", "-map", "2:a", "-c:v", "libx264", "-c:a", "pcm_s16le",
+                           "-ac", "2", twoTracks}));
+    ASSERT_TRUE(runFFmpeg({"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", audioOnly}));
+    struct Case {
+        const char* name;
+        QString path;
+        bool video;
+        int audioTracks;
+    };
+    const Case cases[] = {
+        {"video and two audio tracks", twoTracks, true, 2},
+        {"audio only", audioOnly, false, 1},
+        {"video only", counterMovie(), true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        ASSERT_FALSE(f.load(c.path));
+        EXPECT_EQ(f.backend->hasVideo(), c.video);
+        EXPECT_EQ(f.backend->hasAudio(), c.audioTracks > 0);
+        const auto mixer = std::dynamic_pointer_cast<PLAudioTrackMixer>(f.backend->audioSource());
+        if (c.audioTracks == 0) {
+            EXPECT_EQ(f.backend->audioSource(), nullptr);
+            continue;
+        }
+        ASSERT_NE(mixer, nullptr);
+        QList<int32_t> expected;
+        for (const auto& info : f.backend->tracks())
+            if (info->trackType() == PLMoviePlayerTrackInfo::TrackTypeAudio)
+                expected.append(info->trackID());
+        EXPECT_EQ(mixer->audioTrackIDs(), expected);
+        EXPECT_EQ(expected.size(), c.audioTracks);
+        f.backend->setVolume(0.25);
+        EXPECT_DOUBLE_EQ(mixer->volume(), 0.25);
+        f.backend->unload();
+        EXPECT_EQ(f.backend->audioSource(), nullptr);
+        EXPECT_FALSE(f.backend->hasAudio());
     }
 }
 
