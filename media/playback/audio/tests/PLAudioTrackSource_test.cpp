@@ -239,6 +239,24 @@ protected:
 
     FakeStretch& stretch(size_t i = 0) { return *built.at(i).second; }
 
+    // A stretch-mode source with 0 to 4 s decoded and a decoder that never delivers, which played
+    // one block at 1 s before the clock jumped to 10 s (undecoded) and played one more block.
+    std::shared_ptr<PLAudioTrackSource> continuingAfterJump(PLAudioPCMBuffer& buffer)
+    {
+        producerScript->hang = true;
+        auto source = makeSource();
+        if (!source)
+            return nullptr;
+        prefill(*source, 0, 2);
+        source->setAudioPitchMode(1);
+        playFrom(1.0);
+        renderBlock(*source, buffer);
+        EXPECT_NEAR(stretch().calls.back().time, 1.0, 1e-6);
+        playFrom(10.0);
+        renderBlock(*source, buffer);
+        return source;
+    }
+
     std::shared_ptr<Script> script = std::make_shared<Script>();
     std::shared_ptr<ProducerScript> producerScript = std::make_shared<ProducerScript>();
     std::shared_ptr<PLPlaybackClock> clock;
@@ -508,18 +526,11 @@ TEST_F(PLAudioTrackSourceTest, RoutedOutputLandsOnItsDeviceChannelsAndUnroutedOn
 
 TEST_F(PLAudioTrackSourceTest, ColdJumpContinuesFromTheOldPositionThenFadesWithin15ms)
 {
-    producerScript->hang = true;   // the decoder never gets anything
-    auto source = makeSource();
-    ASSERT_NE(source, nullptr);
-    prefill(*source, 0, 2);
-    source->setAudioPitchMode(1);
-    playFrom(1.0);
     auto buffer = makeBuffer(2, 512);
-    renderBlock(*source, *buffer);
-    ASSERT_NEAR(stretch().calls.back().time, 1.0, 1e-6);
-
-    playFrom(10.0);   // undecoded
-    for (int i = 1; i <= 3; ++i) {
+    auto source = continuingAfterJump(*buffer);
+    ASSERT_NE(source, nullptr);
+    EXPECT_NEAR(stretch().calls.back().time, 1.0 + 512 / kRate, 1e-6);
+    for (int i = 2; i <= 3; ++i) {
         EXPECT_TRUE(renderBlock(*source, *buffer));
         EXPECT_NEAR(stretch().calls.back().time, 1.0 + i * 512 / kRate, 1e-6);
         EXPECT_EQ(buffer->floatChannelData()[0][511], 1.0f);
@@ -545,16 +556,9 @@ TEST_F(PLAudioTrackSourceTest, ColdJumpContinuesFromTheOldPositionThenFadesWithi
 
 TEST_F(PLAudioTrackSourceTest, ReturnToDecodedAudioFadesBackIn)
 {
-    producerScript->hang = true;
-    auto source = makeSource();
-    ASSERT_NE(source, nullptr);
-    prefill(*source, 0, 2);
-    source->setAudioPitchMode(1);
-    playFrom(1.0);
     auto buffer = makeBuffer(2, 512);
-    renderBlock(*source, *buffer);
-    playFrom(10.0);
-    renderBlock(*source, *buffer);
+    auto source = continuingAfterJump(*buffer);
+    ASSERT_NE(source, nullptr);
     script->now = script->now.load() + 1.6;
     playFrom(11.6);
     renderBlock(*source, *buffer);   // fading
@@ -610,16 +614,9 @@ TEST_F(PLAudioTrackSourceTest, ColdJumpWithContinuationOffIsSilentUntilDecoded)
 
 TEST_F(PLAudioTrackSourceTest, DeviceGapMovesTheContinuationOn)
 {
-    producerScript->hang = true;
-    auto source = makeSource();
-    ASSERT_NE(source, nullptr);
-    prefill(*source, 0, 2);
-    source->setAudioPitchMode(1);
-    playFrom(1.0);
     auto buffer = makeBuffer(2, 512);
-    renderBlock(*source, *buffer);
-    playFrom(10.0);
-    renderBlock(*source, *buffer);
+    auto source = continuingAfterJump(*buffer);
+    ASSERT_NE(source, nullptr);
     sampleTime += 1000;   // the device skipped 1000 frames
     renderBlock(*source, *buffer);
     EXPECT_NEAR(stretch().calls.back().time, 1.0 + (2 * 512 + 1000) / kRate, 1e-6);
