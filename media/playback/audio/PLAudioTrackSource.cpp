@@ -363,7 +363,7 @@ void PLAudioTrackSource::setAudioOutputRouting(std::shared_ptr<const PLAudioOutp
             // Torn down meanwhile: the new chain never plays.
             oldDecoder.reset();
         } else {
-            const double maxRate = _renderer ? _renderer->maxRate() : renderer->maxRate();
+            const double maxRate = _maxRate.load();
             renderer->setMaxRate(maxRate);
             renderer->setVinylResponse(_scratchVinylResponse);
             if (stretch)
@@ -408,7 +408,6 @@ void PLAudioTrackSource::setAudioPitchMode(int64_t mode)
     PLAudioStretchRendererHandle existing;
     std::shared_ptr<PLAudioSampleCache> cache;
     std::shared_ptr<PLAudioTrackDecoder> decoder;
-    double maxRate = 32.0;
     double cents = 0;
     bool deleted = false;
     {
@@ -417,8 +416,6 @@ void PLAudioTrackSource::setAudioPitchMode(int64_t mode)
             existing = _stretchRenderers[mode - 1];
         cache = _cache;
         decoder = _decoder;
-        if (_renderer)
-            maxRate = _renderer->maxRate();
         cents = _audioPitchShiftCents;
         deleted = _deleted;
     }
@@ -429,7 +426,7 @@ void PLAudioTrackSource::setAudioPitchMode(int64_t mode)
             PLLog("\t\terr: couldn't build stretch renderer in %s- staying varispeed", __func__);
             return;
         }
-        built.renderer->setMaxRate(maxRate);
+        built.renderer->setMaxRate(_maxRate.load());
         if (built.setPitchShiftCents)
             built.setPitchShiftCents(cents);
     }
@@ -483,20 +480,13 @@ void PLAudioTrackSource::setScratchVinylResponse(bool on)
         _renderer->setVinylResponse(on);
 }
 
-double PLAudioTrackSource::maxRate() const
-{
-    std::lock_guard lock(_propertyLock);
-    return _renderer ? _renderer->maxRate() : 0;
-}
+double PLAudioTrackSource::maxRate() const { return _maxRate.load(); }
 
 void PLAudioTrackSource::setMaxRate(double maxRate)
 {
-    std::lock_guard lock(_propertyLock);
-    if (_renderer)
-        _renderer->setMaxRate(maxRate);
-    for (const auto& slot : _stretchRenderers)
-        if (slot)
-            slot.renderer->setMaxRate(maxRate);
+    // The renderers take it at the next block (their render reads it unguarded).
+    _maxRate.store(maxRate);
+    _maxRateGeneration.fetch_add(1);
 }
 
 std::shared_ptr<PLPlaybackClock> PLAudioTrackSource::transportClock() const
@@ -835,11 +825,19 @@ bool PLAudioTrackSource::_renderRegionOfBuffer(PLAudioPCMBuffer& buffer, uint32_
     if (deleted || !decoder || !renderer)
         return false;
 
-    // Playhead resets asked for by other threads, done here so renderers see one thread only.
+    // Playhead resets and rate limits asked for by other threads, done here so that renderers see
+    // one thread only.
     if (const uint32_t mask = _playheadResetMask.exchange(0)) {
         for (int k = 0; k < 4; ++k)
             if ((mask & (1u << k)) && resetTargets[k])
                 resetTargets[k]->resetPlayhead();
+    }
+    if (const uint64_t generation = _maxRateGeneration.load(); generation != _maxRateApplied) {
+        _maxRateApplied = generation;
+        const double maxRate = _maxRate.load();
+        for (const auto& r : resetTargets)
+            if (r)
+                r->setMaxRate(maxRate);
     }
 
     const double now = nowSeconds();

@@ -344,9 +344,13 @@ TEST_F(PLAudioTrackSourceTest, PitchModesBuildOnceAndResetThePlayheadOfTheRender
 
     source->setAudioPitchShiftCents(25);
     EXPECT_EQ(stretch().cents, 25);
+    source->setMaxRate(3.0);   // reaches the renderers with the next block
+    renderBlock(*source, *buffer);
+    EXPECT_EQ(stretch().maxRate_, 3.0);
     // An explicit time plays through the varispeed renderer whatever the mode.
+    const size_t calls = stretch().calls.size();
     EXPECT_TRUE(source->renderAudioToBuffer(*buffer, 1.0, 1.0));
-    EXPECT_EQ(stretch().calls.size(), 2u);
+    EXPECT_EQ(stretch().calls.size(), calls);
 }
 
 TEST_F(PLAudioTrackSourceTest, StretchModeThatCannotBeBuiltStaysVarispeed)
