@@ -38,7 +38,7 @@ void FormatCloser::operator()(AVFormatContext* c) const
     avformat_close_input(&c);
 }
 
-FormatPtr open(const QString& path, Guard& guard, int seconds, QString* message)
+FormatPtr open(const QString& path, Guard& guard, int seconds, QString* message, AVDictionary** demuxerOptions)
 {
     PLFFmpegLogInstall();
     // The real bytes of the name, so a name that is not UTF-8 opens too.
@@ -56,7 +56,7 @@ FormatPtr open(const QString& path, Guard& guard, int seconds, QString* message)
     ctx->protocol_whitelist = av_strdup("file");
     ctx->format_whitelist = av_strdup(kFormatWhitelist);
     PLFFmpegLogCapture capture;
-    const int rc = avformat_open_input(&ctx, guard.url.c_str(), nullptr, nullptr);   // frees ctx on failure
+    const int rc = avformat_open_input(&ctx, guard.url.c_str(), nullptr, demuxerOptions);   // frees ctx on failure
     if (rc < 0) {
         char text[AV_ERROR_MAX_STRING_SIZE] = {};
         av_strerror(rc, text, sizeof text);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+struct AVDictionary;
 struct AVFormatContext;
 
 namespace PLGuardedMovieOpen {
@@ -28,8 +29,9 @@ using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 inline constexpr const char* kFormatWhitelist = "mov,avi,mp3,wav,caf,flac,aiff";
 
 // Opens `path` within `seconds`; null and *message (FFmpeg's words, with the reason FFmpeg gave)
-// when it is refused.
-FormatPtr open(const QString& path, Guard& guard, int seconds, QString* message);
+// when it is refused. `demuxerOptions` (e.g. "ignore_editlist") go to the demuxer as they would to
+// avformat_open_input; the ones it does not take are left in the dictionary.
+FormatPtr open(const QString& path, Guard& guard, int seconds, QString* message, AVDictionary** demuxerOptions = nullptr);
 
 // Reads the streams' information, decoding no picture larger than `maxPixels` while probing;
 // FFmpeg's result (negative: incomplete). On failure *reason, when given, holds what FFmpeg said

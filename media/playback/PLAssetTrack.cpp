@@ -4,7 +4,9 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -179,6 +181,251 @@ std::shared_ptr<PLAudioFormatDescription> audioDescription(const AVCodecParamete
     return d;
 }
 
+// The edit lists of a QuickTime / MPEG-4 file, read from its boxes: FFmpeg applies them but does
+// not hand them out. Only the boxes on the way to each track's edit list are read, each bounded
+// by its parent and by the file.
+constexpr int kMaxBoxesPerLevel = 4096;
+constexpr uint32_t kMaxEdits = 4096;
+
+struct TrackEdits {
+    int32_t trackID = 0;
+    uint32_t mediaTimescale = 0;
+    int64_t mediaDuration = -1;
+    bool hasEditList = false;
+    struct Edit {
+        int64_t segmentDuration = 0;   // movie timescale
+        int64_t mediaTime = -1;        // media timescale; -1 = empty edit
+        double rate = 1;
+    };
+    QList<Edit> edits;
+};
+
+struct MovieEdits {
+    uint32_t movieTimescale = 0;
+    QList<TrackEdits> tracks;
+};
+
+class BoxReader {
+public:
+    explicit BoxReader(QFile& f) : f_(f) {}
+
+    // Calls fn(type, payloadStart, payloadEnd) for each box in [start, end).
+    template <typename Fn>
+    bool forEachBox(qint64 start, qint64 end, Fn&& fn)
+    {
+        qint64 pos = start;
+        for (int n = 0; n < kMaxBoxesPerLevel && pos + 8 <= end; ++n) {
+            uchar h[16];
+            if (!readAt(pos, h, 8))
+                return false;
+            uint64_t size = be32(h);
+            const uint32_t type = be32(h + 4);
+            qint64 header = 8;
+            if (size == 1) {
+                if (!readAt(pos + 8, h + 8, 8))
+                    return false;
+                size = (uint64_t(be32(h + 8)) << 32) | be32(h + 12);
+                header = 16;
+            } else if (size == 0) {
+                size = uint64_t(end - pos);
+            }
+            if (size < uint64_t(header) || size > uint64_t(end - pos))
+                return false;
+            fn(type, pos + header, pos + qint64(size));
+            pos += qint64(size);
+        }
+        return true;
+    }
+
+    bool readAt(qint64 pos, uchar* into, qint64 n)
+    {
+        return f_.seek(pos) && f_.read(reinterpret_cast<char*>(into), n) == n;
+    }
+    QByteArray payload(qint64 start, qint64 end, qint64 limit)
+    {
+        if (end - start > limit || !f_.seek(start))
+            return {};
+        return f_.read(end - start);
+    }
+
+    static uint32_t be32(const uchar* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+    static uint64_t be64(const uchar* p) { return (uint64_t(be32(p)) << 32) | be32(p + 4); }
+
+private:
+    QFile& f_;
+};
+
+// A full box's version-dependent field: 32 bits in version 0, 64 in version 1.
+bool fieldAt(const QByteArray& b, int offset, bool wide, uint64_t* value)
+{
+    const int n = wide ? 8 : 4;
+    if (offset < 0 || b.size() < offset + n)
+        return false;
+    const auto* p = reinterpret_cast<const uchar*>(b.constData()) + offset;
+    *value = wide ? BoxReader::be64(p) : BoxReader::be32(p);
+    return true;
+}
+
+void readEditList(BoxReader& r, qint64 start, qint64 end, TrackEdits& t)
+{
+    const QByteArray b = r.payload(start, end, 8 + qint64(kMaxEdits) * 20);
+    if (b.size() < 8)
+        return;
+    const auto* p = reinterpret_cast<const uchar*>(b.constData());
+    const bool v1 = p[0] == 1;
+    const int entryBytes = v1 ? 20 : 12;
+    const uint32_t count = std::min<uint32_t>({BoxReader::be32(p + 4), uint32_t((b.size() - 8) / entryBytes), kMaxEdits});
+    t.hasEditList = true;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uchar* e = p + 8 + i * entryBytes;
+        TrackEdits::Edit edit;
+        if (v1) {
+            edit.segmentDuration = int64_t(std::min<uint64_t>(BoxReader::be64(e), uint64_t(INT64_MAX / 4)));
+            edit.mediaTime = int64_t(BoxReader::be64(e + 8));
+        } else {
+            edit.segmentDuration = BoxReader::be32(e);
+            edit.mediaTime = int32_t(BoxReader::be32(e + 4));
+        }
+        const uchar* rate = e + (v1 ? 16 : 8);
+        edit.rate = double(int16_t((rate[0] << 8) | rate[1])) + double((rate[2] << 8) | rate[3]) / 65536.0;
+        if (edit.mediaTime < -1)
+            continue;   // not a time
+        t.edits.append(edit);
+    }
+}
+
+void readMediaHeader(BoxReader& r, qint64 start, qint64 end, TrackEdits& t)
+{
+    const QByteArray b = r.payload(start, end, 64);
+    if (b.isEmpty())
+        return;
+    const bool v1 = uchar(b[0]) == 1;
+    uint64_t scale = 0, duration = 0;
+    if (fieldAt(b, v1 ? 20 : 12, false, &scale) && fieldAt(b, v1 ? 24 : 16, v1, &duration)) {
+        t.mediaTimescale = uint32_t(scale);
+        if (!(v1 ? duration == UINT64_MAX : duration == UINT32_MAX))
+            t.mediaDuration = int64_t(std::min<uint64_t>(duration, uint64_t(INT64_MAX / 4)));
+    }
+}
+
+MovieEdits readMovieEdits(const QString& path)
+{
+    MovieEdits movie;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return movie;
+    BoxReader r(f);
+    r.forEachBox(0, f.size(), [&](uint32_t type, qint64 s, qint64 e) {
+        if (type != fourCC("moov"))
+            return;
+        r.forEachBox(s, e, [&](uint32_t type, qint64 s, qint64 e) {
+            if (type == fourCC("mvhd")) {
+                const QByteArray b = r.payload(s, e, 128);
+                uint64_t scale = 0;
+                if (!b.isEmpty() && fieldAt(b, uchar(b[0]) == 1 ? 20 : 12, false, &scale))
+                    movie.movieTimescale = uint32_t(scale);
+            } else if (type == fourCC("trak") && movie.tracks.size() < kMaxTracks) {
+                TrackEdits t;
+                r.forEachBox(s, e, [&](uint32_t type, qint64 s, qint64 e) {
+                    if (type == fourCC("tkhd")) {
+                        const QByteArray b = r.payload(s, e, 128);
+                        uint64_t id = 0;
+                        if (!b.isEmpty() && fieldAt(b, uchar(b[0]) == 1 ? 20 : 12, false, &id))
+                            t.trackID = int32_t(id);
+                    } else if (type == fourCC("edts")) {
+                        r.forEachBox(s, e, [&](uint32_t type, qint64 s, qint64 e) {
+                            if (type == fourCC("elst") && !t.hasEditList)
+                                readEditList(r, s, e, t);
+                        });
+                    } else if (type == fourCC("mdia")) {
+                        r.forEachBox(s, e, [&](uint32_t type, qint64 s, qint64 e) {
+                            if (type == fourCC("mdhd"))
+                                readMediaHeader(r, s, e, t);
+                        });
+                    }
+                });
+                movie.tracks.append(t);
+            }
+        });
+    });
+    return movie;
+}
+
+PLTime timeIn(int64_t value, uint32_t timescale)
+{
+    if (timescale == 0 || timescale > uint32_t(INT32_MAX))
+        return PLTime::invalid();
+    return PLTime::make(value, int32_t(timescale));
+}
+
+// A media duration `movieDuration` long in movie time at `rate`, in the media timescale.
+PLTime scaledMediaDuration(int64_t movieDuration, uint32_t movieScale, double rate, uint32_t mediaScale)
+{
+    const double media = double(movieDuration) / movieScale * rate * mediaScale;
+    if (!std::isfinite(media) || media < 0 || media > double(INT64_MAX / 4))
+        return PLTime::invalid();
+    return timeIn(std::llround(media), mediaScale);
+}
+
+// The segments of a track with an edit list, laid end to end in movie time.
+void applyEdits(const TrackEdits& t, uint32_t movieScale, PLAssetTrack& track)
+{
+    int64_t movieAt = 0;
+    for (const auto& e : t.edits) {
+        PLAssetTrackSegment seg;
+        seg.targetStart = timeIn(movieAt, movieScale);
+        seg.targetDuration = timeIn(e.segmentDuration, movieScale);
+        if (e.mediaTime < 0) {
+            seg.isEmpty = true;
+        } else {
+            seg.sourceStart = timeIn(e.mediaTime, t.mediaTimescale);
+            seg.sourceDuration = scaledMediaDuration(e.segmentDuration, movieScale, e.rate, t.mediaTimescale);
+        }
+        if (INT64_MAX / 4 - movieAt < e.segmentDuration)
+            break;
+        movieAt += e.segmentDuration;
+        track.segments.append(seg);
+    }
+}
+
+// One segment playing the whole stream from movie time 0.
+void applyWholeStream(const AVStream* st, const AVFormatContext* ctx, PLAssetTrack& track)
+{
+    PLTime duration;
+    if (st->duration > 0 && st->time_base.num > 0 && st->time_base.den > 0)
+        duration = PLTime::fromSeconds(double(st->duration) * av_q2d(st->time_base));
+    else if (ctx->duration > 0)
+        duration = PLTime::fromSeconds(double(ctx->duration) / AV_TIME_BASE);
+    if (!duration.isValid() || duration.value <= 0)
+        return;
+    PLAssetTrackSegment seg;
+    seg.sourceStart = PLTime::make(0, duration.timescale);
+    seg.sourceDuration = duration;
+    seg.targetStart = seg.sourceStart;
+    seg.targetDuration = duration;
+    track.segments.append(seg);
+}
+
+// The range from the first non-empty segment's start to the last segment's end.
+void applyTimeRange(PLAssetTrack& track)
+{
+    const PLAssetTrackSegment* first = nullptr;
+    for (const auto& s : track.segments)
+        if (!s.isEmpty && s.targetStart.isValid() && s.targetDuration.isValid()) {
+            first = &s;
+            break;
+        }
+    if (!first)
+        return;
+    const auto& last = track.segments.last();
+    const PLTime end = last.targetStart + last.targetDuration;
+    const PLTime duration = end - first->targetStart;
+    if (!end.isValid() || !duration.isValid() || duration.value < 0)
+        return;
+    track.timeRangeStart = first->targetStart;
+    track.timeRangeDuration = duration;
+}
+
 } // namespace
 
 const QString& PLAssetTrack::errorDomain()
@@ -214,6 +461,12 @@ QList<PLAssetTrack> PLAssetTrack::tracksOfMovieAtPath(const QString& path, PLErr
         PLLog("\t\terr: stream info of %s incomplete (%s), %s", PLLogBoundedPath(path).constData(),
               PLLogBounded(reason).constData(), "+[PLAssetTrack tracksOfMovieAtPath:]");
 
+    const bool isMovieFile = ctx->iformat && std::string(ctx->iformat->name).find("mov") != std::string::npos;
+    const MovieEdits movieEdits = isMovieFile ? readMovieEdits(path) : MovieEdits{};
+    QHash<int32_t, const TrackEdits*> editsByID;
+    for (const auto& t : movieEdits.tracks)
+        editsByID.insert(t.trackID, &t);
+
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         const AVStream* st = ctx->streams[i];
         const AVCodecParameters* par = st->codecpar;
@@ -245,6 +498,13 @@ QList<PLAssetTrack> PLAssetTrack::tracksOfMovieAtPath(const QString& path, PLErr
         }
         if (format.mediaSubType != 0 || format.audio)
             t.formatDescriptions.append(format);
+        t.assetPath = path;
+        const TrackEdits* edits = editsByID.value(t.trackID);
+        if (edits && edits->hasEditList && movieEdits.movieTimescale > 0 && edits->mediaTimescale > 0)
+            applyEdits(*edits, movieEdits.movieTimescale, t);
+        else
+            applyWholeStream(st, ctx.get(), t);
+        applyTimeRange(t);
         tracks.append(t);
     }
     return tracks;

@@ -16,7 +16,9 @@
 #include <mutex>
 #include <vector>
 
-class PLAVFAudioReader;
+class PLAudioTrackStream;
+struct AVFrame;
+struct AVPacket;
 
 class PLAVFAudioSampleProducer : public MirxObject, public PLAudioSampleProducer {
 public:
@@ -41,7 +43,10 @@ public:
     const std::shared_ptr<const PLAudioChannelFold>& fold() const { return fold_; }
 
 private:
-    PLAVFAudioSampleProducer() = default;
+    PLAVFAudioSampleProducer();
+    // The channels asked of the decoder: the fold's sources, else the mix channels.
+    int readerChannelCount() const;
+    void releaseCurrentBatch();
 
     PLAssetTrack track_;
     bool abortSticky_ = false;
@@ -55,8 +60,16 @@ private:
     uint32_t runBatchesSkipped_ = 0;
     bool hasScaledSegments_ = false;
     std::mutex readerLock_;   // guards reader_, readerCancelIssued_, abortSticky_
-    std::shared_ptr<PLAVFAudioReader> reader_;
+    std::shared_ptr<PLAudioTrackStream> reader_;   // the private context, kept across runs
     bool readerCancelIssued_ = false;
+    bool runActive_ = false;
+    bool flushSent_ = false;
+    bool readFailed_ = false;
+    int64_t runEndFrame_ = 0;
+    int64_t nextFrame_ = -1;   // start of the next batch when the frames carry no usable time
+    AVPacket* packet_ = nullptr;
+    AVFrame* currentFrame_ = nullptr;   // the batch the caller reads, kept until the next call
+    std::vector<const float*> planes_;
     bool lastRunFailed_ = false;
     double nativeSampleRate_ = 0;
     PLAudioChannelLayout mixChannelLayout_;

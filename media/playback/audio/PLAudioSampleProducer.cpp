@@ -4,6 +4,9 @@
 #include "media/playback/audio/PLSampleCursorAudioProducer.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <algorithm>
+#include <cmath>
+
 std::shared_ptr<PLAudioSampleProducer> PLAudioSampleProducerForTrack(const PLAssetTrack& track,
                                                                      const std::optional<PLAudioChannelLayout>& mixLayout,
                                                                      PLError* error)
@@ -14,4 +17,34 @@ std::shared_ptr<PLAudioSampleProducer> PLAudioSampleProducerForTrack(const PLAss
             return p;
     }
     return PLAVFAudioSampleProducer::create(track, mixLayout, error);
+}
+
+bool PLAssetTrackSegmentIsScaled(const PLAssetTrackSegment& segment, double* sourceSeconds, double* targetSeconds)
+{
+    if (segment.isEmpty)
+        return false;
+    const double src = segment.sourceDuration.seconds();
+    const double dst = segment.targetDuration.seconds();
+    if (sourceSeconds)
+        *sourceSeconds = src;
+    if (targetSeconds)
+        *targetSeconds = dst;
+    if (!std::isfinite(src) || !std::isfinite(dst))
+        return false;
+    const auto ticks = [](const PLTime& t) { return t.timescale >= 1 ? 2.0 / t.timescale : 0.0; };
+    const double tolerance = std::max(0.002, ticks(segment.sourceDuration) + ticks(segment.targetDuration));
+    return std::fabs(src - dst) > tolerance;
+}
+
+void PLAudioTrackFrameRange(const PLAssetTrack& track, double rate, int64_t* startFrame, int64_t* endFrame)
+{
+    *startFrame = *endFrame = 0;
+    const double start = track.timeRangeStart.seconds();
+    const double duration = track.timeRangeDuration.seconds();
+    const double limit = double(PLAudioSampleProducer::kEndOfTrackFrame) / 4;
+    if (!std::isfinite(start) || !std::isfinite(duration) || !std::isfinite(rate) || rate <= 0 ||
+        std::fabs(start * rate) > limit || std::fabs(duration * rate) > limit)
+        return;
+    *startFrame = std::max<int64_t>(0, std::llround(start * rate));
+    *endFrame = *startFrame + std::llround(duration * rate);
 }

@@ -57,3 +57,10 @@ inline const QString PLAudioCursorProducerDisabledKey = QStringLiteral("PLAudioC
 std::shared_ptr<PLAudioSampleProducer> PLAudioSampleProducerForTrack(const PLAssetTrack& track,
                                                                      const std::optional<PLAudioChannelLayout>& mixLayout,
                                                                      PLError* error = nullptr);
+
+// Shared by the producers. A segment is scaled when its media and movie durations differ by more
+// than timing noise: 2 ms, or two ticks of each timescale when that is more.
+bool PLAssetTrackSegmentIsScaled(const PLAssetTrackSegment& segment, double* sourceSeconds = nullptr,
+                                 double* targetSeconds = nullptr);
+// The track's time range in frames at `rate`: start at least 0; both 0 without a valid range.
+void PLAudioTrackFrameRange(const PLAssetTrack& track, double rate, int64_t* startFrame, int64_t* endFrame);
