@@ -25,7 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <set>
+#include <map>
 
 class PLAudioSampleProducer;
 class SerialQueue;
@@ -45,6 +45,9 @@ public:
     static constexpr int64_t kDefaultCacheBudgetBytes = 46137344;   // 44 MiB
     static constexpr int64_t kMinCacheBudgetBytesPerChannel = 2097152;
     static constexpr int64_t kPrerollFrames = 8192;
+    // Track lengths come from the file: beyond this (about four days at 48 kHz) only this much is
+    // decoded, so a broken duration cannot make the decoder build millions of silent chunks.
+    static constexpr int64_t kMaxTrackFrames = int64_t(1) << 34;
 
     using Settings = PLAudioTrackDecoderSettings;
 
@@ -92,11 +95,29 @@ public:
 
     // One watchdog check, as the timer makes it every second.
     void _watchdogTick();
+    // Times the loop was woken early (hints into new chunks, setters); for tests.
+    uint64_t _wakeCount() const { return wakeCount_.load(std::memory_order_relaxed); }
 
 private:
     PLAudioTrackDecoder(std::shared_ptr<PLAudioSampleProducer> producer, std::shared_ptr<PLAudioSampleCache> cache,
                         Settings settings);
 
+    // Chunk indices kept as ranges, so a long track costs a few entries rather than one per chunk.
+    class ChunkSet {
+    public:
+        void insertRange(int64_t first, int64_t last);   // inclusive
+        void insert(int64_t chunk) { insertRange(chunk, chunk); }
+        void erase(int64_t chunk);
+        bool contains(int64_t chunk) const;
+        bool empty() const { return ranges_.empty(); }
+        // The lowest chunk at or after `chunk`, or -1.
+        int64_t firstAtOrAfter(int64_t chunk) const;
+        // The last chunk of the consecutive run that holds `chunk` (which must be held).
+        int64_t runEnd(int64_t chunk) const;
+
+    private:
+        std::map<int64_t, int64_t> ranges_;   // first -> one past the last
+    };
     struct Window {
         int64_t first = 0;
         int64_t last = -1;
@@ -104,6 +125,7 @@ private:
         bool contains(int64_t chunk) const { return chunk >= first && chunk <= last; }
     };
     class WakeSignal;
+    class Watchdog;
 
     uint64_t hostTicksNow() const;
     double hostSecondsNow() const;
@@ -117,20 +139,18 @@ private:
     void _dropCurrentChunk();
     void _fillPendingChunksWithSilenceFromChunk(int64_t first, int64_t last);
     void _evictIfNeeded();
+    void _handleWatchdogAfterRun();
 
     Window clampedWindow(int64_t firstFrame, int64_t lastFrame) const;
     Window playWindow() const;
     Window preloadWindow() const;   // invalid without a preload hint
     int64_t hintChunk() const;
-    bool isPending(int64_t chunk) const;
-    // The longest run of consecutive pending chunks from `first` that stays inside the window.
-    int64_t runEndInside(int64_t first, const Window& window) const;
+    bool isPending(int64_t chunk) const { return hasPendingSet_ && pendingChunks_.contains(chunk); }
 
     std::shared_ptr<PLAudioSampleProducer> producer_;
     std::atomic<uint64_t> produceStartHostTime_{0};
     std::atomic<bool> watchdogFired_{false};
     std::atomic<int32_t> watchdogConsecutive_{0};
-    std::atomic<bool> watchdogRegistered_{false};
     std::unique_ptr<WakeSignal> loopExitSem_;
     std::shared_ptr<PLAudioSampleCache> cache_;
     std::unique_ptr<SerialQueue> decodeQueue_;
@@ -143,22 +163,24 @@ private:
     std::atomic<int64_t> lastSignaledHintChunk_{-1};
     std::atomic<int64_t> lastSignaledPreloadChunk_{-1};
     std::unique_ptr<WakeSignal> wakeSem_;
+    std::atomic<uint64_t> wakeCount_{0};
     std::atomic<bool> decodeStarted_{false};
     std::atomic<int64_t> stage1LandingFrame_{0};
     std::atomic<uint64_t> stage1Generation_{0};
     int64_t trackStartFrame_ = 0;
     int64_t trackEndFrame_ = 0;
+    std::atomic<double> decodeStartHostSeconds_{0};
 
     // Decode queue only.
     bool hasPendingSet_ = false;
-    std::set<int64_t> pendingChunks_;
+    ChunkSet pendingChunks_;
     int64_t totalChunks_ = 0;
     int64_t totalFrames_ = 0;
-    double lastColdRunStartSeconds_ = -1e300;
-    std::atomic<double> decodeStartHostSeconds_{0};
+    double lastColdRunStartSeconds_ = 0;
+    bool hadColdRun_ = false;
     std::shared_ptr<PLAudioPCMBuffer> chunk_;
     int64_t chunkStartFrame_ = 0;
-    uint32_t chunkMaxWrittenOffset_ = 0;
+    uint32_t chunkMaxWrittenOffset_ = 0;   // one past the last frame written
     int64_t runStartFrame_ = 0;
     int64_t runEndFrame_ = 0;
 
