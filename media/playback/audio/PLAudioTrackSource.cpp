@@ -873,7 +873,10 @@ bool PLAudioTrackSource::_renderRegionOfBuffer(PLAudioPCMBuffer& buffer, uint32_
     bool fading = false;
     float g0 = 1.0f;
     float g1 = 1.0f;
-    if (!_coldSeekContinuationEnabled.load() || !cache || !(native > 0) || !(outRate > 0)) {
+    if (!std::isfinite(t) || !std::isfinite(r)) {
+        // The renderers index samples with these.
+        ok = false;
+    } else if (!_coldSeekContinuationEnabled.load() || !cache || !(native > 0) || !(outRate > 0)) {
         T = t;
     } else {
         if (!_stage1GenSeeded) {

@@ -449,6 +449,46 @@ TEST_F(PLAudioTrackSourceTest, TornDownSourceRendersNothing)
 
 // ---- rendering ----------------------------------------------------------------------------------
 
+TEST_F(PLAudioTrackSourceTest, ExplicitRendersOfBadTimesAndRatesAreSilentOrClamped)
+{
+    auto source = makeSource();
+    ASSERT_NE(source, nullptr);
+    for (int64_t k = 0; k < 3; ++k)
+        source->cache()->addSegment(constantSegment(k * kChunk, uint32_t(kChunk), 0.5f));
+    const double nan = std::nan("");
+    const double inf = INFINITY;
+    struct Case {
+        const char* name;
+        double time;
+        double rate;
+        bool sound;
+    } cases[] = {
+        {"a decoded time", 1.0, 1.0, true},
+        {"no number for a time", nan, 1.0, false},
+        {"no number for a rate", 1.0, nan, false},
+        {"an infinite rate", 1.0, inf, false},
+        {"past the end", 500.0, 1.0, false},
+        {"before the start", -3.0, -1.0, false},
+        {"a fast rate over decoded audio", 0.5, 30.0, true},
+    };
+    for (const bool continuation : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (continuation ? "" : ", continuation off"));
+            source->setColdSeekContinuationEnabled(continuation);
+            auto buffer = makeBuffer(2, 512, 0.7f);
+            source->flushAudio();
+            EXPECT_TRUE(source->renderAudioToBuffer(*buffer, c.time, c.rate));
+            EXPECT_TRUE(source->renderAudioToBuffer(*buffer, c.time + 512 / kRate, c.rate));
+            float peak = 0;
+            for (uint32_t j = 0; j < 512; ++j) {
+                ASSERT_TRUE(std::isfinite(buffer->floatChannelData()[0][j]));
+                peak = std::max(peak, std::fabs(buffer->floatChannelData()[0][j]));
+            }
+            EXPECT_EQ(peak > 0.1f, c.sound) << peak;
+        }
+    }
+}
+
 TEST_F(PLAudioTrackSourceTest, NoClockFillsZeros)
 {
     auto source = makeSource();
