@@ -292,7 +292,25 @@ TEST_F(PLAudioTrackSourceTest, CachePolicyStreamsOnlyWhatWouldNotFit)
             source->setFullDecodeThresholdBytes(c.threshold);
         source->setCacheMode(c.cacheMode);
         EXPECT_EQ(source->decoder()->streamingMode(), c.streams);
+        EXPECT_NEAR(source->durationInSeconds(), c.seconds, 1e-9);
     }
+}
+
+TEST_F(PLAudioTrackSourceTest, DeferredDecodingStartsOnRequestOrOnARenderAfterTheGrace)
+{
+    producerScript->hang = true;
+    auto buffer = makeBuffer(2, 256);
+    playFrom(1.0);
+    auto rendered = makeSource();
+    auto asked = makeSource();
+    ASSERT_TRUE(rendered && asked);
+    renderBlock(*rendered, *buffer);
+    EXPECT_FALSE(rendered->decoder()->decodingStarted());
+    asked->beginAudioDecodingIfNeeded();
+    EXPECT_TRUE(asked->decoder()->decodingStarted());
+    script->now = script->now.load() + 0.3;
+    renderBlock(*rendered, *buffer);
+    EXPECT_TRUE(rendered->decoder()->decodingStarted());
 }
 
 TEST_F(PLAudioTrackSourceTest, OutputFormatOtherThanFloatIsLoggedAndKept)
