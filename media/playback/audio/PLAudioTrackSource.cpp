@@ -356,7 +356,6 @@ void PLAudioTrackSource::setAudioOutputRouting(std::shared_ptr<const PLAudioOutp
         }
     }
 
-    bool oldStarted = false;
     {
         std::lock_guard lock(_propertyLock);
         if (_deleted) {
@@ -389,8 +388,7 @@ void PLAudioTrackSource::setAudioOutputRouting(std::shared_ptr<const PLAudioOutp
     }
     _contResetCount.fetch_add(1);
     _applyCachePolicy();
-    oldStarted = oldDecoder->decodingStarted();
-    if (oldStarted)
+    if (oldDecoder->decodingStarted())
         decoder->startDecoding();
     oldDecoder->cancelAndWait();
     if (oldCache)
