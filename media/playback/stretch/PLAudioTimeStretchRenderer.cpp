@@ -18,6 +18,7 @@ constexpr int64_t kMissingStep = 256;
 // Asset times beyond this (seconds) are not positions in any track; they would overflow frame
 // indexes.
 constexpr double kMaxAssetSeconds = 1e10;
+constexpr double kDefaultMaxRate = 32.0;
 
 double transposeFactorForCents(double cents)
 {
@@ -140,8 +141,9 @@ bool PLAudioTimeStretchRenderer::renderFrames(uint32_t frames, float* const* cha
     if (frames == 0 || !channelData || channelCount == 0 || stride == 0 || !(outputSampleRate > 0.0))
         return false;
     const uint32_t n = std::min(_channelCount, channelCount);
-    const double limit = std::max(0.0, maxRate());   // NaN limits stop
-    const double r = std::isfinite(rate) ? std::max(-limit, std::min(limit, rate)) : 0.0;
+    // A limit that is not a finite magnitude would let the feed grow without bound.
+    const double limit = std::isfinite(maxRate()) ? std::max(0.0, maxRate()) : kDefaultMaxRate;
+    const double r = std::isnan(rate) ? 0.0 : std::max(-limit, std::min(limit, rate));
     const double m = std::fabs(r);
     const double unit = _nativeRate / outputSampleRate;
     const bool timeValid = std::fabs(assetTimeInSeconds) < kMaxAssetSeconds;
@@ -225,6 +227,7 @@ bool PLAudioTimeStretchRenderer::renderFrames(uint32_t frames, float* const* cha
                     PLAudioClearStridedChannel(channelData[c], stride, frames);
                 return false;
             }
+            found |= _feedFound;
             const float* feed[kMaxChannels] = {};
             feedPointers(feed);
             _kernel->outputSeekWithInput(feed, seekFrames);

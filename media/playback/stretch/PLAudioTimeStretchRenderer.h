@@ -38,6 +38,7 @@ public:
     void resetPlayhead() override;
     // Splices need nothing special here: a jump re-primes anyway.
     void resetRateRamp() override {}
+    // A limit that is NaN or infinite plays as 32.
     double maxRate() const override { return _maxRate.load(std::memory_order_relaxed); }
     void setMaxRate(double maxRate) override { _maxRate.store(maxRate, std::memory_order_relaxed); }
 
