@@ -137,7 +137,7 @@ TEST(MediaPlayerAVF, RetriggeringThePlayingMovieRestartsItWithoutALoad)
 TEST(MediaPlayerAVF, StartTimeAndFrameRateOfALoadedMovie)
 {
     const auto range = [](double start, double length) {
-        const auto t = [](double s) { return QVariantMap{{"value", qint64(s * 600)}, {"timescale", 600}, {"flags", 1}}; };
+        const auto t = [](double s) { return QVariantMap{{"timeValue", qint64(s * 600)}, {"timeScale", 600}, {"flags", 1}, {"epoch", 0}}; };
         return QVariantMap{{"timeDict", t(start)}, {"durationDict", t(length)}};
     };
     struct Case {
