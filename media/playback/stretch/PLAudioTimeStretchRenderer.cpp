@@ -227,6 +227,7 @@ bool PLAudioTimeStretchRenderer::renderFrames(uint32_t frames, float* const* cha
                     PLAudioClearStridedChannel(channelData[c], stride, frames);
                 return false;
             }
+            found |= _feedFound;
             const float* feed[kMaxChannels] = {};
             feedPointers(feed);
             _kernel->outputSeekWithInput(feed, seekFrames);
