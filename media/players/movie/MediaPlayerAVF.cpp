@@ -8,6 +8,7 @@
 #include "media/playback/player/PLMoviePlayer.h"
 #include "media/playback/static/PLStaticMediaItemSources.h"
 #include "media/players/FilePlayer.h"
+#include "media/players/movie/MediaPlayerAVFAudioStage.h"
 #include "media/players/movie/MovieTimeSliderWaveform.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -141,7 +142,7 @@ void MediaPlayerAVF::prepareToBeDeleted()
              jumpBackButton_.get(), rateSlider_.get(), playPauseButton_.get(), reverseButton_.get(), loopModePopUpButton_.get()})
         c->prepareToBeDeleted();
     panelItems_.store(nullptr);
-    // The audio stage lets go of the holder here once it takes providers.
+    MediaPlayerAVFAudioStage::playerTornDown(*this, playerHolder().get());
     MediaPlayer::prepareToBeDeleted();
 }
 
@@ -421,11 +422,11 @@ void MediaPlayerAVF::_finishLoadingFile()
     if (holder && (holder == movHolder() || _holderIsLayerOwned(holder)))
         fileLink()->setCleanApertureSettings(holder->cleanApertureSettings());
 
-    // Attributes, then the legacy clock upgrade; the audio stage's output follows them here once
-    // it exists.
+    // Attributes, then the legacy clock upgrade and the audio stage's output.
     if (attributes)
         loadAttributesFromDictionary(*attributes);
     _upgradeLegacyClockAttributeForFile(file);
+    MediaPlayerAVFAudioStage::movieLoaded(*this);
 
     // Start time: a reverse rate starts at the end; "start" wins; "movRange" clamps.
     double start = (items && items->rate && items->rate->rangedValue() < 0) ? duration : 0.0;

@@ -360,10 +360,13 @@ private:
     std::shared_ptr<MovieTimeSliderWaveform> timeSliderWaveform_;   // made with the time slider
     std::atomic<bool> timeSliderSMPTEMode_{false};
     std::atomic<int> timeSliderSMPTEFPS_{30};
-    // The clock the sync source should reselect (its desired receiver name); main thread.
+    // The sync source (main thread and the load path's attributes): the clock to reselect (its
+    // desired receiver name), whether anyone chose one, and the picked source's kind (0 none,
+    // 1 clock, 2 timecode).
+    mutable std::mutex syncSourceLock_;   // leaf: the three below
     QString desiredClockName_;
     bool sourceWasChosen_ = false;
-    qint64 syncTimeMode_ = 0;   // the picked source's kind: 0 none, 1 clock, 2 timecode
+    qint64 syncTimeMode_ = 0;
 
     // ---- Transport state, under renderLock_
     bool scratchingViaReceiver_ = false;

@@ -147,8 +147,9 @@ void MediaPlayerAVF::setValue(const QVariant& value, const QString& forAttribute
         return;
     }
     if (forAttributeKey == QLatin1String("playerSize") && renderedFirstFrame()) {
-        // The file player takes the holder's size and rate again.
-        std::lock_guard fileGuard(fileLock_);
+        // The file player takes the holder's size and rate again, once a file change under way
+        // has let go of the file lock.
+        { std::lock_guard fileGuard(fileLock_); }
         std::lock_guard render(renderLock_);
         if (const auto fp = filePlayer()) {
             if (const auto holder = playerHolder())

@@ -166,8 +166,11 @@ void MediaPlayerAVF::_wireControls()
 void MediaPlayerAVF::_clockPickerUsedByHand()
 {
     const QString title = clockPickerButton_->titleOfSelectedItem();
-    desiredClockName_ = clockPickerButton_->indexOfSelectedItem() > 0 ? title : QString();
-    sourceWasChosen_ = true;
+    {
+        std::lock_guard g(syncSourceLock_);
+        desiredClockName_ = clockPickerButton_->indexOfSelectedItem() > 0 ? title : QString();
+        sourceWasChosen_ = true;
+    }
     _clockPickerSelectionUsed();
 }
 
@@ -192,8 +195,11 @@ void MediaPlayerAVF::resetToDefault()
     clockPickerButton_->selectItemAtIndex(0, false);
     timeSlider_->setDoubleValue(0, false);
     jumpTimeSlider_->setDoubleValue(kJumpTimeDefault, true);
-    desiredClockName_.clear();
-    sourceWasChosen_ = false;
+    {
+        std::lock_guard g(syncSourceLock_);
+        desiredClockName_.clear();
+        sourceWasChosen_ = false;
+    }
     _clockPickerSelectionUsed();   // the first clock, when there is one
     tcStartTime_.store(0);
     rateSlider_->setValueWithRangedValue(1.0, false);
@@ -214,8 +220,11 @@ void MediaPlayerAVF::setLayerMode(bool on)
 
 QString MediaPlayerAVF::quantizeSourceName() const
 {
-    if (!desiredClockName_.isEmpty())
-        return desiredClockName_;
+    {
+        std::lock_guard g(syncSourceLock_);
+        if (!desiredClockName_.isEmpty())
+            return desiredClockName_;
+    }
     const QString title = clockPickerButton_->titleOfSelectedItem();
     return title.isEmpty() ? QStringLiteral("-") : title;
 }
@@ -283,7 +292,10 @@ void MediaPlayerAVF::loadSnapshot(const QVariantMap& snapshot)
     restore("clockPickerButton", clockPickerButton_, false, unchanged);
     const QVariant desired = snap.value(QStringLiteral("desiredClockName"));
     if (desired.typeId() == QMetaType::QString) {
-        desiredClockName_ = desired.toString() == QStringLiteral("-") ? QString() : desired.toString();
+        {
+            std::lock_guard g(syncSourceLock_);
+            desiredClockName_ = desired.toString() == QStringLiteral("-") ? QString() : desired.toString();
+        }
         clockPickerButton_->selectItemWithTitle(desired.toString(), false);
     }
     _clockPickerSelectionUsed();

@@ -161,8 +161,10 @@ void MediaPlayerAVF::clockPickerButtonUsed()
     const QString title = clockPickerButton_->titleOfSelectedItem();
     const bool on = quantizedPlaybackButton_->intValue() == 1;
     qint64 mode = 0;
-    if (on && !title.isEmpty() && clockPickerButton_->indexOfSelectedItem() > 0)
+    if (on && !title.isEmpty() && clockPickerButton_->indexOfSelectedItem() > 0) {
+        std::lock_guard g(syncSourceLock_);
         mode = syncTimeMode_;
+    }
     {
         std::lock_guard render(renderLock_);
         const std::optional<QString> name = title.isEmpty() ? std::nullopt : std::optional<QString>(title);
@@ -179,13 +181,20 @@ void MediaPlayerAVF::clockPickerButtonUsed()
 void MediaPlayerAVF::_refillClockPicker()
 {
     const QStringList names = movieClockPluginNames();
-    const QString keep = desiredClockName_.isEmpty() ? clockPickerButton_->titleOfSelectedItem() : desiredClockName_;
+    QString keep;
+    {
+        std::lock_guard g(syncSourceLock_);
+        keep = desiredClockName_;
+    }
+    if (keep.isEmpty())
+        keep = clockPickerButton_->titleOfSelectedItem();
     clockPickerButton_->removeAllItems();
     clockPickerButton_->addItemWithTitle(QStringLiteral("-"));
     for (const QString& name : names)
         clockPickerButton_->addItemWithTitle(name);
     const qint64 i = names.indexOf(keep);
     clockPickerButton_->selectItemAtIndex(i >= 0 ? i + 1 : 0, false);
+    std::lock_guard g(syncSourceLock_);
     syncTimeMode_ = i >= 0 ? 1 : 0;
 }
 
@@ -195,7 +204,11 @@ void MediaPlayerAVF::_clockPickerSelectionUsed()
         return;
     const qint64 index = clockPickerButton_->indexOfSelectedItem();
     const QString title = clockPickerButton_->titleOfSelectedItem();
-    syncTimeMode_ = index > 0 && movieClockPluginNames().contains(title) ? 1 : 0;
+    const qint64 mode = index > 0 && movieClockPluginNames().contains(title) ? 1 : 0;
+    {
+        std::lock_guard g(syncSourceLock_);
+        syncTimeMode_ = mode;
+    }
     _syncSourceChanged();
 }
 
@@ -203,7 +216,12 @@ void MediaPlayerAVF::_syncSourceChanged()
 {
     if (deleted())
         return;
-    if (clockPickerButton_->indexOfSelectedItem() <= 0 && !sourceWasChosen_ && !movieClockPluginNames().isEmpty()) {
+    bool chosen = false;
+    {
+        std::lock_guard g(syncSourceLock_);
+        chosen = sourceWasChosen_;
+    }
+    if (clockPickerButton_->indexOfSelectedItem() <= 0 && !chosen && !movieClockPluginNames().isEmpty()) {
         clockPickerButton_->selectItemAtIndex(1, false);   // the first clock
         _clockPickerSelectionUsed();
         return;
@@ -223,8 +241,11 @@ void MediaPlayerAVF::setQuantizeSourceName(const QString& name)
 {
     if (name.isNull())
         return;
-    desiredClockName_ = name == QLatin1String("-") ? QString() : name;
-    sourceWasChosen_ = true;
+    {
+        std::lock_guard g(syncSourceLock_);
+        desiredClockName_ = name == QLatin1String("-") ? QString() : name;
+        sourceWasChosen_ = true;
+    }
     const qint64 i = clockPickerButton_->indexOfItemWithTitle(name);
     if (i >= 0)
         clockPickerButton_->selectItemAtIndex(i, false);

@@ -5,6 +5,7 @@
 // applied again.
 #include "media/players/movie/MediaPlayerAVF.h"
 
+#include "media/players/movie/MediaPlayerAVFAudioStage.h"
 #include "media/players/movie/MediaPlayerAVFClockSeams.h"
 #include "platform/foundation/SerialQueue.h"
 #include "ui/controls/models/ButtonUIObjectProtocol.h"
@@ -585,5 +586,5 @@ void MediaPlayerAVF::_setPlayerHolder(const std::shared_ptr<PLMoviePlayerHolder>
         std::lock_guard g(playerHolderSwapLock_);
         playerHolder_ = holder;
     }
-    // The layer audio stage takes the holder as its provider here once it pulls movie audio.
+    MediaPlayerAVFAudioStage::holderInstalled(*this, old.get(), holder);
 }

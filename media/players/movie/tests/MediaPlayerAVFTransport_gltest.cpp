@@ -4,6 +4,7 @@
 
 #include "MoviePlayerTestKit.h"
 #include "control/routing/PLNodeReceiver.h"
+#include "platform/foundation/PLPollUntil.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "ui/controls/models/ButtonUIObjectProtocol.h"
 #include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
@@ -255,4 +256,23 @@ TEST_F(MovieTransport, TheReceiverLatchMovesThePlayheadFromItsBase)
     EXPECT_FALSE(h->scratching);
     EXPECT_NE(h->lastRate, 99) << "the rate comes back";
     OSCAddressSpace::mainAddressSpace()->setNode(nullptr, QStringLiteral("/OSC/movieLatch"));
+}
+
+TEST(MovieNudgeTimer, TheTimerPlaysANudgeOutOnItsQueueAndDisarms)
+{
+    UIItemsSetUp::classSetUp();
+    Rig rig;   // the nudge queue's own timer
+    const auto f = rig.file("a.mov");
+    const auto h = rig.play(f);
+    h->playhead = 2;
+    h->effectiveRate = 0;
+    rig.player->scratchSliderNudgedByTime(0.2);
+    rig.player->_flushNudgeQueue();
+    EXPECT_TRUE(rig.player->nudgeTimerArmed());
+    rig.now->store(rig.now->load() + 1.0);   // past the push on the manual clock: the next tick ends it
+    EXPECT_TRUE(PLPollUntil([&] { return !rig.player->nudgeTimerArmed(); }, 10));
+    rig.player->_flushNudgeQueue();
+    EXPECT_FALSE(rig.player->nudgeActive());
+    EXPECT_NEAR(h->playhead, 2.2, 1e-9);
+    EXPECT_FALSE(h->scratching);
 }
