@@ -24,8 +24,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <map>
+#include <memory>
 
 class PLAudioSampleProducer;
 class SerialQueue;
@@ -52,8 +52,9 @@ public:
     using Settings = PLAudioTrackDecoderSettings;
 
     // Null with *error in the audio-source error domain: code 0 without a producer or a cache,
-    // code 3 when the producer's mix layout has not 1 to 8 channels or its rate is not above 0.
-    // Sets the cache's total frames to the producer's track end.
+    // code 3 when the producer's mix layout has not 1 to 8 channels or its rate is not a finite
+    // number above 0. Sets the cache's total frames to the producer's track end (at most
+    // kMaxTrackFrames).
     static std::shared_ptr<PLAudioTrackDecoder> create(std::shared_ptr<PLAudioSampleProducer> producer,
                                                        std::shared_ptr<PLAudioSampleCache> cache,
                                                        PLError* error = nullptr, Settings settings = {});
