@@ -8,8 +8,9 @@
 // distress on the movie player's latch, so new movie loads wait while the file system recovers.
 //
 // Thread affinity: the decode loop runs alone on the decoder's serial queue
-// ("com.palund.PLMoviePlayer.PLAudioTrackDecoder"). setPlayheadHintFrame is called from the device
-// audio thread: atomic stores and at most one semaphore post, never a lock, allocation or wait.
+// ("com.palund.PLMoviePlayer.PLAudioTrackDecoder"). setPlayheadHintFrame and startDecoding may be
+// called from the device audio thread: atomic operations and at most one semaphore post, never a
+// lock, allocation or wait.
 // The preload, streaming and budget setters and the read accessors are lock-free from any thread.
 // The watchdog runs on a shared timer thread and touches only atomics and the producer's
 // abortCurrentRun. cancelAndWait runs on the owner's thread and blocks it for at most 2 s.
@@ -62,7 +63,8 @@ public:
     PLAudioTrackDecoder(const PLAudioTrackDecoder&) = delete;
     PLAudioTrackDecoder& operator=(const PLAudioTrackDecoder&) = delete;
 
-    // Starts the watchdog and the decode loop, once; nothing after cancelAndWait.
+    // Starts the watchdog and the decode loop, once; nothing after cancelAndWait. Real-time safe
+    // (an atomic exchange and a semaphore post), so a render may start a deferred decoder.
     void startDecoding();
     bool decodingStarted() const { return decodeStarted_.load(std::memory_order_acquire); }
 
@@ -128,6 +130,7 @@ private:
     class WakeSignal;
     class Watchdog;
 
+    void _armDecodeLoop();
     uint64_t hostTicksNow() const;
     double hostSecondsNow() const;
     int64_t framesForSeconds(double seconds) const;
@@ -164,6 +167,7 @@ private:
     std::atomic<int64_t> lastSignaledHintChunk_{-1};
     std::atomic<int64_t> lastSignaledPreloadChunk_{-1};
     std::unique_ptr<WakeSignal> wakeSem_;
+    std::shared_ptr<WakeSignal> startSem_;   // shared with the waiting loop block, which may outlive the decoder
     std::atomic<uint64_t> wakeCount_{0};
     std::atomic<bool> decodeStarted_{false};
     std::atomic<int64_t> stage1LandingFrame_{0};
