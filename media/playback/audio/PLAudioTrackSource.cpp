@@ -356,14 +356,13 @@ void PLAudioTrackSource::setAudioOutputRouting(std::shared_ptr<const PLAudioOutp
         }
     }
 
-    bool oldStarted = false;
     {
         std::lock_guard lock(_propertyLock);
         if (_deleted) {
             // Torn down meanwhile: the new chain never plays.
             oldDecoder.reset();
         } else {
-            const double maxRate = _renderer ? _renderer->maxRate() : renderer->maxRate();
+            const double maxRate = _maxRate.load();
             renderer->setMaxRate(maxRate);
             renderer->setVinylResponse(_scratchVinylResponse);
             if (stretch)
@@ -389,8 +388,7 @@ void PLAudioTrackSource::setAudioOutputRouting(std::shared_ptr<const PLAudioOutp
     }
     _contResetCount.fetch_add(1);
     _applyCachePolicy();
-    oldStarted = oldDecoder->decodingStarted();
-    if (oldStarted)
+    if (oldDecoder->decodingStarted())
         decoder->startDecoding();
     oldDecoder->cancelAndWait();
     if (oldCache)
@@ -408,7 +406,6 @@ void PLAudioTrackSource::setAudioPitchMode(int64_t mode)
     PLAudioStretchRendererHandle existing;
     std::shared_ptr<PLAudioSampleCache> cache;
     std::shared_ptr<PLAudioTrackDecoder> decoder;
-    double maxRate = 32.0;
     double cents = 0;
     bool deleted = false;
     {
@@ -417,8 +414,6 @@ void PLAudioTrackSource::setAudioPitchMode(int64_t mode)
             existing = _stretchRenderers[mode - 1];
         cache = _cache;
         decoder = _decoder;
-        if (_renderer)
-            maxRate = _renderer->maxRate();
         cents = _audioPitchShiftCents;
         deleted = _deleted;
     }
@@ -429,7 +424,7 @@ void PLAudioTrackSource::setAudioPitchMode(int64_t mode)
             PLLog("\t\terr: couldn't build stretch renderer in %s- staying varispeed", __func__);
             return;
         }
-        built.renderer->setMaxRate(maxRate);
+        built.renderer->setMaxRate(_maxRate.load());
         if (built.setPitchShiftCents)
             built.setPitchShiftCents(cents);
     }
@@ -483,20 +478,13 @@ void PLAudioTrackSource::setScratchVinylResponse(bool on)
         _renderer->setVinylResponse(on);
 }
 
-double PLAudioTrackSource::maxRate() const
-{
-    std::lock_guard lock(_propertyLock);
-    return _renderer ? _renderer->maxRate() : 0;
-}
+double PLAudioTrackSource::maxRate() const { return _maxRate.load(); }
 
 void PLAudioTrackSource::setMaxRate(double maxRate)
 {
-    std::lock_guard lock(_propertyLock);
-    if (_renderer)
-        _renderer->setMaxRate(maxRate);
-    for (const auto& slot : _stretchRenderers)
-        if (slot)
-            slot.renderer->setMaxRate(maxRate);
+    // The renderers take it at the next block (their render reads it unguarded).
+    _maxRate.store(maxRate);
+    _maxRateGeneration.fetch_add(1);
 }
 
 std::shared_ptr<PLPlaybackClock> PLAudioTrackSource::transportClock() const
@@ -835,11 +823,19 @@ bool PLAudioTrackSource::_renderRegionOfBuffer(PLAudioPCMBuffer& buffer, uint32_
     if (deleted || !decoder || !renderer)
         return false;
 
-    // Playhead resets asked for by other threads, done here so renderers see one thread only.
+    // Playhead resets and rate limits asked for by other threads, done here so that renderers see
+    // one thread only.
     if (const uint32_t mask = _playheadResetMask.exchange(0)) {
         for (int k = 0; k < 4; ++k)
             if ((mask & (1u << k)) && resetTargets[k])
                 resetTargets[k]->resetPlayhead();
+    }
+    if (const uint64_t generation = _maxRateGeneration.load(); generation != _maxRateApplied) {
+        _maxRateApplied = generation;
+        const double maxRate = _maxRate.load();
+        for (const auto& r : resetTargets)
+            if (r)
+                r->setMaxRate(maxRate);
     }
 
     const double now = nowSeconds();
@@ -875,7 +871,10 @@ bool PLAudioTrackSource::_renderRegionOfBuffer(PLAudioPCMBuffer& buffer, uint32_
     bool fading = false;
     float g0 = 1.0f;
     float g1 = 1.0f;
-    if (!_coldSeekContinuationEnabled.load() || !cache || !(native > 0) || !(outRate > 0)) {
+    if (!std::isfinite(t) || !std::isfinite(r)) {
+        // The renderers index samples with these.
+        ok = false;
+    } else if (!_coldSeekContinuationEnabled.load() || !cache || !(native > 0) || !(outRate > 0)) {
         T = t;
     } else {
         if (!_stage1GenSeeded) {

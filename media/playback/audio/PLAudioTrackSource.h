@@ -199,4 +199,7 @@ private:
     // that only the render thread ever touches a renderer's playhead.
     static constexpr uint32_t kResetAllRenderers = 0xF;
     std::atomic<uint32_t> _playheadResetMask{0};
+    std::atomic<double> _maxRate{32.0};
+    std::atomic<uint64_t> _maxRateGeneration{0};
+    uint64_t _maxRateApplied = 0;   // render thread
 };

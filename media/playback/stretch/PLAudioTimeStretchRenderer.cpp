@@ -19,6 +19,9 @@ constexpr int64_t kMissingStep = 256;
 // indexes.
 constexpr double kMaxAssetSeconds = 1e10;
 constexpr double kDefaultMaxRate = 32.0;
+// Native frames per output frame beyond this (either way) are no pair of real device and track
+// rates (8 to 384 kHz); they would make feed windows of unbounded size.
+constexpr double kMaxUnit = 64.0;
 
 double transposeFactorForCents(double cents)
 {
@@ -36,7 +39,8 @@ std::shared_ptr<PLAudioTimeStretchRenderer> PLAudioTimeStretchRenderer::create(
     std::shared_ptr<PLAudioSampleCache> cache, double nativeSampleRate, uint32_t channelCount,
     std::shared_ptr<PLAudioStretchKernel> kernel)
 {
-    if (!cache || !kernel || !(nativeSampleRate > 0.0) || channelCount < 1 || channelCount > kMaxChannels ||
+    if (!cache || !kernel || !(nativeSampleRate > 0.0) || !std::isfinite(nativeSampleRate) || channelCount < 1 ||
+        channelCount > kMaxChannels ||
         kernel->channelCount() != channelCount)
         return nullptr;
     return std::make_shared<PLAudioTimeStretchRenderer>(std::move(cache), nativeSampleRate, channelCount,
@@ -147,6 +151,12 @@ bool PLAudioTimeStretchRenderer::renderFrames(uint32_t frames, float* const* cha
     const double m = std::fabs(r);
     const double unit = _nativeRate / outputSampleRate;
     const bool timeValid = std::fabs(assetTimeInSeconds) < kMaxAssetSeconds;
+    if (!(unit <= kMaxUnit && unit >= 1.0 / kMaxUnit)) {
+        for (uint32_t c = 0; c < n; ++c)
+            PLAudioClearStridedChannel(channelData[c], stride, frames);
+        disengage();
+        return false;
+    }
 
     if (!(m > kStoppedRate) || !timeValid) {
         for (uint32_t c = 0; c < n; ++c)
@@ -227,6 +237,7 @@ bool PLAudioTimeStretchRenderer::renderFrames(uint32_t frames, float* const* cha
                     PLAudioClearStridedChannel(channelData[c], stride, frames);
                 return false;
             }
+            found |= _feedFound;
             const float* feed[kMaxChannels] = {};
             feedPointers(feed);
             _kernel->outputSeekWithInput(feed, seekFrames);

@@ -24,8 +24,9 @@ public:
     static constexpr uint32_t kMaxChannels = 8;
     static constexpr uint32_t kFadeFrames = 128;
 
-    // Null without a cache or kernel, with a native rate not above 0, outside 1..8 channels or
-    // when the kernel's channel count differs.
+    // Null without a cache or kernel, with a native rate not above 0 or not finite, outside 1..8
+    // channels or when the kernel's channel count differs. Buffers for an output rate more than
+    // 64 times off the native rate either way are silent.
     static std::shared_ptr<PLAudioTimeStretchRenderer> create(std::shared_ptr<PLAudioSampleCache> cache,
                                                               double nativeSampleRate, uint32_t channelCount,
                                                               std::shared_ptr<PLAudioStretchKernel> kernel);

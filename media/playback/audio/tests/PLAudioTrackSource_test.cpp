@@ -239,6 +239,24 @@ protected:
 
     FakeStretch& stretch(size_t i = 0) { return *built.at(i).second; }
 
+    // A stretch-mode source with 0 to 4 s decoded and a decoder that never delivers, which played
+    // one block at 1 s before the clock jumped to 10 s (undecoded) and played one more block.
+    std::shared_ptr<PLAudioTrackSource> continuingAfterJump(PLAudioPCMBuffer& buffer)
+    {
+        producerScript->hang = true;
+        auto source = makeSource();
+        if (!source)
+            return nullptr;
+        prefill(*source, 0, 2);
+        source->setAudioPitchMode(1);
+        playFrom(1.0);
+        renderBlock(*source, buffer);
+        EXPECT_NEAR(stretch().calls.back().time, 1.0, 1e-6);
+        playFrom(10.0);
+        renderBlock(*source, buffer);
+        return source;
+    }
+
     std::shared_ptr<Script> script = std::make_shared<Script>();
     std::shared_ptr<ProducerScript> producerScript = std::make_shared<ProducerScript>();
     std::shared_ptr<PLPlaybackClock> clock;
@@ -274,7 +292,25 @@ TEST_F(PLAudioTrackSourceTest, CachePolicyStreamsOnlyWhatWouldNotFit)
             source->setFullDecodeThresholdBytes(c.threshold);
         source->setCacheMode(c.cacheMode);
         EXPECT_EQ(source->decoder()->streamingMode(), c.streams);
+        EXPECT_NEAR(source->durationInSeconds(), c.seconds, 1e-9);
     }
+}
+
+TEST_F(PLAudioTrackSourceTest, DeferredDecodingStartsOnRequestOrOnARenderAfterTheGrace)
+{
+    producerScript->hang = true;
+    auto buffer = makeBuffer(2, 256);
+    playFrom(1.0);
+    auto rendered = makeSource();
+    auto asked = makeSource();
+    ASSERT_TRUE(rendered && asked);
+    renderBlock(*rendered, *buffer);
+    EXPECT_FALSE(rendered->decoder()->decodingStarted());
+    asked->beginAudioDecodingIfNeeded();
+    EXPECT_TRUE(asked->decoder()->decodingStarted());
+    script->now = script->now.load() + 0.3;
+    renderBlock(*rendered, *buffer);
+    EXPECT_TRUE(rendered->decoder()->decodingStarted());
 }
 
 TEST_F(PLAudioTrackSourceTest, OutputFormatOtherThanFloatIsLoggedAndKept)
@@ -326,9 +362,13 @@ TEST_F(PLAudioTrackSourceTest, PitchModesBuildOnceAndResetThePlayheadOfTheRender
 
     source->setAudioPitchShiftCents(25);
     EXPECT_EQ(stretch().cents, 25);
+    source->setMaxRate(3.0);   // reaches the renderers with the next block
+    renderBlock(*source, *buffer);
+    EXPECT_EQ(stretch().maxRate_, 3.0);
     // An explicit time plays through the varispeed renderer whatever the mode.
+    const size_t calls = stretch().calls.size();
     EXPECT_TRUE(source->renderAudioToBuffer(*buffer, 1.0, 1.0));
-    EXPECT_EQ(stretch().calls.size(), 2u);
+    EXPECT_EQ(stretch().calls.size(), calls);
 }
 
 TEST_F(PLAudioTrackSourceTest, StretchModeThatCannotBeBuiltStaysVarispeed)
@@ -427,6 +467,46 @@ TEST_F(PLAudioTrackSourceTest, TornDownSourceRendersNothing)
 
 // ---- rendering ----------------------------------------------------------------------------------
 
+TEST_F(PLAudioTrackSourceTest, ExplicitRendersOfBadTimesAndRatesAreSilentOrClamped)
+{
+    auto source = makeSource();
+    ASSERT_NE(source, nullptr);
+    for (int64_t k = 0; k < 3; ++k)
+        source->cache()->addSegment(constantSegment(k * kChunk, uint32_t(kChunk), 0.5f));
+    const double nan = std::nan("");
+    const double inf = INFINITY;
+    struct Case {
+        const char* name;
+        double time;
+        double rate;
+        bool sound;
+    } cases[] = {
+        {"a decoded time", 1.0, 1.0, true},
+        {"no number for a time", nan, 1.0, false},
+        {"no number for a rate", 1.0, nan, false},
+        {"an infinite rate", 1.0, inf, false},
+        {"past the end", 500.0, 1.0, false},
+        {"before the start", -3.0, -1.0, false},
+        {"a fast rate over decoded audio", 0.5, 30.0, true},
+    };
+    for (const bool continuation : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (continuation ? "" : ", continuation off"));
+            source->setColdSeekContinuationEnabled(continuation);
+            auto buffer = makeBuffer(2, 512, 0.7f);
+            source->flushAudio();
+            EXPECT_TRUE(source->renderAudioToBuffer(*buffer, c.time, c.rate));
+            EXPECT_TRUE(source->renderAudioToBuffer(*buffer, c.time + 512 / kRate, c.rate));
+            float peak = 0;
+            for (uint32_t j = 0; j < 512; ++j) {
+                ASSERT_TRUE(std::isfinite(buffer->floatChannelData()[0][j]));
+                peak = std::max(peak, std::fabs(buffer->floatChannelData()[0][j]));
+            }
+            EXPECT_EQ(peak > 0.1f, c.sound) << peak;
+        }
+    }
+}
+
 TEST_F(PLAudioTrackSourceTest, NoClockFillsZeros)
 {
     auto source = makeSource();
@@ -508,18 +588,11 @@ TEST_F(PLAudioTrackSourceTest, RoutedOutputLandsOnItsDeviceChannelsAndUnroutedOn
 
 TEST_F(PLAudioTrackSourceTest, ColdJumpContinuesFromTheOldPositionThenFadesWithin15ms)
 {
-    producerScript->hang = true;   // the decoder never gets anything
-    auto source = makeSource();
-    ASSERT_NE(source, nullptr);
-    prefill(*source, 0, 2);
-    source->setAudioPitchMode(1);
-    playFrom(1.0);
     auto buffer = makeBuffer(2, 512);
-    renderBlock(*source, *buffer);
-    ASSERT_NEAR(stretch().calls.back().time, 1.0, 1e-6);
-
-    playFrom(10.0);   // undecoded
-    for (int i = 1; i <= 3; ++i) {
+    auto source = continuingAfterJump(*buffer);
+    ASSERT_NE(source, nullptr);
+    EXPECT_NEAR(stretch().calls.back().time, 1.0 + 512 / kRate, 1e-6);
+    for (int i = 2; i <= 3; ++i) {
         EXPECT_TRUE(renderBlock(*source, *buffer));
         EXPECT_NEAR(stretch().calls.back().time, 1.0 + i * 512 / kRate, 1e-6);
         EXPECT_EQ(buffer->floatChannelData()[0][511], 1.0f);
@@ -545,16 +618,9 @@ TEST_F(PLAudioTrackSourceTest, ColdJumpContinuesFromTheOldPositionThenFadesWithi
 
 TEST_F(PLAudioTrackSourceTest, ReturnToDecodedAudioFadesBackIn)
 {
-    producerScript->hang = true;
-    auto source = makeSource();
-    ASSERT_NE(source, nullptr);
-    prefill(*source, 0, 2);
-    source->setAudioPitchMode(1);
-    playFrom(1.0);
     auto buffer = makeBuffer(2, 512);
-    renderBlock(*source, *buffer);
-    playFrom(10.0);
-    renderBlock(*source, *buffer);
+    auto source = continuingAfterJump(*buffer);
+    ASSERT_NE(source, nullptr);
     script->now = script->now.load() + 1.6;
     playFrom(11.6);
     renderBlock(*source, *buffer);   // fading
@@ -610,16 +676,9 @@ TEST_F(PLAudioTrackSourceTest, ColdJumpWithContinuationOffIsSilentUntilDecoded)
 
 TEST_F(PLAudioTrackSourceTest, DeviceGapMovesTheContinuationOn)
 {
-    producerScript->hang = true;
-    auto source = makeSource();
-    ASSERT_NE(source, nullptr);
-    prefill(*source, 0, 2);
-    source->setAudioPitchMode(1);
-    playFrom(1.0);
     auto buffer = makeBuffer(2, 512);
-    renderBlock(*source, *buffer);
-    playFrom(10.0);
-    renderBlock(*source, *buffer);
+    auto source = continuingAfterJump(*buffer);
+    ASSERT_NE(source, nullptr);
     sampleTime += 1000;   // the device skipped 1000 frames
     renderBlock(*source, *buffer);
     EXPECT_NEAR(stretch().calls.back().time, 1.0 + (2 * 512 + 1000) / kRate, 1e-6);

@@ -143,6 +143,9 @@ TEST(PLAudioTimeStretchRenderer, CreateRejectsBadArguments)
     EXPECT_EQ(PLAudioTimeStretchRenderer::create(cache, kRate, 2, nullptr), nullptr);
     EXPECT_EQ(PLAudioTimeStretchRenderer::create(cache, 0.0, 2, makeKernel(Kind::Spectral, 2)), nullptr);
     EXPECT_EQ(PLAudioTimeStretchRenderer::create(cache, std::nan(""), 2, makeKernel(Kind::Spectral, 2)), nullptr);
+    EXPECT_EQ(PLAudioTimeStretchRenderer::create(cache, std::numeric_limits<double>::infinity(), 2,
+                                                 makeKernel(Kind::Spectral, 2)),
+              nullptr);
     EXPECT_EQ(PLAudioTimeStretchRenderer::create(cache, kRate, 9, makeKernel(Kind::Spectral, 9)), nullptr);
     EXPECT_EQ(PLAudioTimeStretchRenderer::create(cache, kRate, 2, makeKernel(Kind::Spectral, 1)), nullptr);
     auto r = PLAudioTimeStretchRenderer::create(cache, kRate, 2, makeKernel(Kind::OverlapAdd, 2));
@@ -458,13 +461,14 @@ TEST(PLAudioTimeStretchRenderer, ChannelsGainStrideAndMissingAudio)
 TEST(PLAudioTimeStretchRenderer, OutlandishRatesAndTimesStayBounded)
 {
     // Rates beyond the limit play at the limit (32 when the limit is not finite); asset times
-    // that are not positions give silence.
+    // that are not positions, and output rates no device has, give silence.
     const Noise content(3 * 48000);
     auto cache = trackCache(3 * 48000, 1, kRate, std::cref(content));
     struct Case {
         const char* name;
         double maxRate, rate, time;
         bool audio;
+        double outputRate = kRate;
     } cases[] = {{"rate 1000", 32.0, 1000.0, 0.1, true},
                  {"rate -1000", 32.0, -1000.0, 2.9, true},
                  {"rate infinite", 32.0, std::numeric_limits<double>::infinity(), 0.1, true},
@@ -473,7 +477,11 @@ TEST(PLAudioTimeStretchRenderer, OutlandishRatesAndTimesStayBounded)
                  {"infinite limit", std::numeric_limits<double>::infinity(), 1000.0, 0.5, true},
                  {"time NaN", 32.0, 1.0, std::nan(""), false},
                  {"time 1e300", 32.0, 1.0, 1e300, false},
-                 {"time -inf", 32.0, -1.0, -std::numeric_limits<double>::infinity(), false}};
+                 {"time -inf", 32.0, -1.0, -std::numeric_limits<double>::infinity(), false},
+                 {"output at 1e-300 Hz", 32.0, 1.0, 0.5, false, 1e-300},
+                 {"output at 1e12 Hz", 32.0, 1.0, 0.5, false, 1e12},
+                 {"output at infinite Hz", 32.0, 1.0, 0.5, false, std::numeric_limits<double>::infinity()},
+                 {"output at 8 kHz", 32.0, 1.0, 0.5, true, 8000}};
     for (const Case& c : cases) {
         for (Kind kind : {Kind::OverlapAdd, Kind::Spectral}) {
             auto r = PLAudioTimeStretchRenderer::create(cache, kRate, 1, makeKernel(kind, 1));
@@ -481,7 +489,7 @@ TEST(PLAudioTimeStretchRenderer, OutlandishRatesAndTimesStayBounded)
             Out out(1, kBlock, 7.0f);
             bool audio = false;
             for (int b = 0; b < 4; ++b) {
-                audio = r->renderFrames(kBlock, out.ptrs.data(), 1, 1, c.time, c.rate, kRate, 1.0, 0, false);
+                audio = r->renderFrames(kBlock, out.ptrs.data(), 1, 1, c.time, c.rate, c.outputRate, 1.0, 0, false);
                 for (uint32_t j = 0; j < kBlock; ++j)
                     ASSERT_TRUE(std::isfinite(out.planes[0][j]) && std::abs(out.planes[0][j]) < 4.0f)
                         << c.name << " frame " << j;
