@@ -47,9 +47,10 @@ TEST(PLObjectCache, StoredBytesComeBackFromMemoryAndFromDiskInALaterCache)
     }
     PLObjectCache later(settingsIn(dir));
     EXPECT_EQ(get(later, QStringLiteral("a")).toByteArray(), data);
-    later.removeObjectForKeyAsync(QStringLiteral("a"));
-    EXPECT_FALSE(get(later, QStringLiteral("a")).isValid());
-    EXPECT_EQ(later.diskByteCount(), 0);
+    const QByteArray replaced("new");
+    put(later, replaced, QStringLiteral("a"), replaced.size());
+    EXPECT_EQ(get(later, QStringLiteral("a")).toByteArray(), replaced);
+    EXPECT_EQ(later.diskByteCount(), replaced.size());
 }
 
 TEST(PLObjectCache, KeysNeverNameAPathOutsideTheCacheFolder)
