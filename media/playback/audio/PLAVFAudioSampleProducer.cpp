@@ -153,7 +153,8 @@ bool PLAVFAudioSampleProducer::beginRunFromFrame(int64_t from, int64_t to)
             return false;
         }
     }
-    const double seconds = double(std::max<int64_t>(from - kSeekPreRollFrames, 0)) / nativeSampleRate_;
+    const double seconds = double(std::max<int64_t>(from, 0) - kSeekPreRollFrames) / nativeSampleRate_ +
+                           double(reader->timelineOffset()) * av_q2d(reader->stream()->time_base);
     if (!reader->seekToSeconds(seconds) && from > 0) {
         PLLog("\t\terr: reader wouldn't start in %s: %s", "-[PLAVFAudioSampleProducer beginRunFromFrame:toFrame:]",
               "seek refused");
@@ -264,7 +265,7 @@ bool PLAVFAudioSampleProducer::produceNextSampleBatch(const float* outChData[kMa
         int64_t start = nextFrame_;
         const int64_t pts = currentFrame_->best_effort_timestamp;
         if (currentFrame_->sample_rate == rate && pts != AV_NOPTS_VALUE && tb > 0) {
-            const double f = double(pts) * tb * nativeSampleRate_;
+            const double f = double(pts - reader.timelineOffset()) * tb * nativeSampleRate_;
             if (std::isfinite(f) && std::fabs(f) < 9e15)
                 start = std::llround(f);
         }
