@@ -262,15 +262,15 @@ bool PLAVFAudioSampleProducer::produceNextSampleBatch(const float* outChData[kMa
             av_frame_unref(currentFrame_);
             continue;
         }
-        int64_t start = nextFrame_;
+        // Frames at the track's rate start where their time says; resampled ones (a decoder
+        // that gives another rate) follow on from the first one's time, so none overlap.
+        int64_t start = std::max<int64_t>(nextFrame_, 0);
         const int64_t pts = currentFrame_->best_effort_timestamp;
-        if (currentFrame_->sample_rate == rate && pts != AV_NOPTS_VALUE && tb > 0) {
+        if ((currentFrame_->sample_rate == rate || nextFrame_ < 0) && pts != AV_NOPTS_VALUE && tb > 0) {
             const double f = double(pts - reader.timelineOffset()) * tb * nativeSampleRate_;
             if (std::isfinite(f) && std::fabs(f) < 9e15)
                 start = std::llround(f);
         }
-        if (start < 0 && nextFrame_ < 0)
-            start = std::max<int64_t>(start, 0);
         nextFrame_ = start + n;
 
         if (realFold) {

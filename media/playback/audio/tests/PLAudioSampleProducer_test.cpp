@@ -404,6 +404,46 @@ TEST(PLSampleCursorAudioProducer, ScaledEditInterpolatesOverItsMovieDuration)
     EXPECT_EQ(log.count("scaled-segment: src 0.500000s dst 1.000000s"), 1);
 }
 
+// The track's description as another one would give it: `channels` channels in `layout`.
+PLAssetTrack describedAs(const PLAssetTrack& t, uint32_t channels, uint32_t layout)
+{
+    PLAssetTrack out = t;
+    auto fd = std::make_shared<PLAudioFormatDescription>(*t.formatDescriptions[0].audio);
+    fd->streamDescription->channelsPerFrame = channels;
+    fd->channelLayout = PLAudioChannelLayout::withTag(layout).toBytes();
+    fd->formatList.clear();
+    out.formatDescriptions[0].audio = fd;
+    return out;
+}
+
+TEST(PLAVFAudioSampleProducer, BatchesLackingTheTracksChannels)
+{
+    // The description promises four channels; every decoded batch has two.
+    const PLAssetTrack t = describedAs(audioTrack(movie("clicks.wav")), 4, PLChannelLayoutTag::Quadraphonic);
+    auto p = PLAVFAudioSampleProducer::create(t, std::nullopt);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->fold(), nullptr);
+    PLLogCapture log;
+    const Delivered d = run(*p, 0, PLAudioSampleProducer::kEndOfTrackFrame, kRate);
+    EXPECT_EQ(d.covered, 0);
+    EXPECT_TRUE(p->lastRunFailed());
+    EXPECT_EQ(log.count("err: dropped a batch with 2 of the track's 4 channels"), 1);
+    EXPECT_EQ(log.count("lacked the track's 4 channels"), 1);
+}
+
+TEST(PLAVFAudioSampleProducer, FormatsThatFoldDifferentlyLeaveTheMixToTheDecoder)
+{
+    PLAssetTrack t = audioTrack(movie("clicks.wav"));
+    t.formatDescriptions.append(describedAs(t, 1, PLChannelLayoutTag::Mono).formatDescriptions[0]);
+    auto p = PLAVFAudioSampleProducer::create(t, std::nullopt);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->fold(), nullptr);
+    const Delivered d = run(*p, 0, PLAudioSampleProducer::kEndOfTrackFrame, kRate);
+    EXPECT_FALSE(p->lastRunFailed());
+    EXPECT_EQ(loudestFrame(d, 0, 0, kRate), kLeftClick);
+    EXPECT_EQ(loudestFrame(d, 1, 0, kRate), kRightClick);
+}
+
 TEST(PLAVFAudioSampleProducer, AbortHoldsUntilResetForRetry)
 {
     auto p = PLAVFAudioSampleProducer::create(audioTrack(movie("clicks.wav")), std::nullopt);
