@@ -21,13 +21,6 @@ constexpr int64_t kSeekPreRollFrames = 8192;
 // Decode errors in a row after which a run gives up on the track.
 constexpr int kMaxDecodeErrorsInARow = 64;
 
-QString describeLayout(const std::optional<PLAudioChannelLayout>& layout)
-{
-    if (!layout)
-        return QStringLiteral("none");
-    return QStringLiteral("tag 0x%1, %2 ch").arg(layout->tag, 0, 16).arg(PLAudioChannelLayoutNumberOfChannels(*layout));
-}
-
 std::string ffmpegText(int rc)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -51,12 +44,11 @@ std::shared_ptr<PLAVFAudioSampleProducer> PLAVFAudioSampleProducer::create(const
             *error = PLError(PLAudioSourceErrorDomain, code, text);
         return nullptr;
     };
-    if (track.mediaType != PLAssetTrack::MediaTypeAudio)
-        return fail(1, {});
-    const PLAudioChannelLayout mix = mixLayout.value_or(PLAudioChannelLayout::withTag(PLChannelLayoutTag::Stereo));
+    const auto checked = PLAudioSampleProducerMixLayout(track, mixLayout, error);
+    if (!checked)
+        return nullptr;
+    const PLAudioChannelLayout mix = *checked;
     const int mixChannels = PLAudioChannelLayoutNumberOfChannels(mix);
-    if (mixChannels < 1 || mixChannels > kMaxChannels)
-        return fail(3, QStringLiteral("unsupported mix layout (%1)").arg(describeLayout(mixLayout)));
     const PLAudioFormatDescription* first =
         track.formatDescriptions.isEmpty() ? nullptr : track.formatDescriptions.first().audio.get();
     const double rate = first && first->streamDescription ? first->streamDescription->sampleRate : 0;
