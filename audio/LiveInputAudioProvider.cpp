@@ -44,12 +44,6 @@ bool isFloat32(const PLAudioFormat& f)
         && d.bitsPerChannel == 32;
 }
 
-QString formatText(const PLAudioFormat& f)
-{
-    const auto& d = f.streamDescription;
-    return QStringLiteral("<%1 Hz, %2 ch, %3 bit, flags %4>").arg(d.sampleRate).arg(d.channelsPerFrame).arg(d.bitsPerChannel).arg(d.formatFlags);
-}
-
 bool stageSetsDiffer(const std::optional<LiveInputAudioProvider::StageSet>& a, const std::optional<LiveInputAudioProvider::StageSet>& b)
 {
     if (!a || !b)
@@ -232,7 +226,7 @@ void LiveInputAudioProvider::setAudioOutputFormat(const PLAudioFormat& format)
     if (deleted_.load())
         return;
     if (!isFloat32(format)) {
-        const QString text = formatText(format);
+        const QString text = PLAudioFormatLogText(format);
         bool log = false;
         {
             std::lock_guard g(stateLock_);
@@ -484,7 +478,7 @@ std::shared_ptr<LIAPipeline> LiveInputAudioProvider::makePipeline(const PLAudioF
             }
             if (!fold)
                 PLLog("\t\terr: %s couldn't fold channels %s of %s", __func__, qPrintable(mapText(*map)),
-                      qPrintable(formatText(inputFormat)));
+                      qPrintable(PLAudioFormatLogText(inputFormat)));
         }
         if (!fold)
             fold = PLAudioChannelFold::foldFromChannelLayout(inputFormat.channelLayout, c, *mixLayout, 0);
@@ -494,7 +488,7 @@ std::shared_ptr<LIAPipeline> LiveInputAudioProvider::makePipeline(const PLAudioF
         return nullptr;
     }
     if (!fold) {
-        PLLog("\t\terr: %s couldn't fold %s to %u channels", __func__, qPrintable(formatText(inputFormat)), mixChannels);
+        PLLog("\t\terr: %s couldn't fold %s to %u channels", __func__, qPrintable(PLAudioFormatLogText(inputFormat)), mixChannels);
         return nullptr;
     }
     return LIAPipeline::create(inputFormat, fold, *mixFormat, maxInputFrames, maxOutputFrames);

@@ -1,5 +1,7 @@
 #include "audio/PLAudioPeakLimiter.h"
 
+#include "platform/audio/PLAudioPCMBuffer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -88,6 +90,32 @@ void PLAudioPeakLimiter::processChannelData(float* const* channels, uint32_t cha
         processChunk(channels, c, stride, done, n, on, ceiling, target, a);
         done += n;
     }
+}
+
+void PLAudioPeakLimiter::processDeviceBuffer(PLAudioPCMBuffer* buffer, const PLAudioRoutingMap* routingMap)
+{
+    if (!buffer || !routingMap || buffer->frameLength() == 0)
+        return;
+    const auto& sd = buffer->format().streamDescription;
+    const uint32_t deviceChannels = std::min(buffer->channelCount(), PLAudioPCMBuffer::kMaxChannels);
+    if (deviceChannels == 0 || !(sd.formatFlags & PLAudioStreamBasicDescription::kFlagIsFloat) || sd.bitsPerChannel != 32)
+        return;
+    if (!hasLastMap_ || !(*routingMap == lastMap_)) {
+        lastMap_ = *routingMap;
+        hasLastMap_ = true;
+        internalReset();
+    }
+    const uint32_t m = std::min({std::max(routingMap->mixChannelCount, 1u), channelCount_, kMaxChannels});
+    float* channels[kMaxChannels] = {};
+    bool taken[PLAudioPCMBuffer::kMaxChannels] = {};
+    for (uint32_t i = 0; i < m; ++i) {
+        const int32_t d = routingMap->destChannels[i];
+        if (d < 0 || uint32_t(d) >= deviceChannels || taken[d])
+            continue;
+        taken[d] = true;
+        channels[i] = buffer->floatChannelData()[d];
+    }
+    processChannelData(channels, m, 1, buffer->frameLength(), sd.sampleRate);
 }
 
 void PLAudioPeakLimiter::processChunk(float* const* channels, uint32_t c, uint32_t stride, uint32_t offset,

@@ -3,12 +3,16 @@
 // what the loudest sample of the window needs, releases exponentially and smooths the gain with a
 // moving average as long as the look-ahead, so every gain drop is a linear ramp. Below the
 // ceiling the delayed signal passes bit-identical. The delay is the same whether limiting or not.
-// Threads: processChannelData runs on one audio thread at a time and allocates, locks and logs
-// nothing; the settings and requestReset are atomics any thread may set.
+// Threads: processChannelData and processDeviceBuffer run on one audio thread at a time and
+// allocate, lock and log nothing; the settings and requestReset are atomics any thread may set.
+#include "platform/audio/PLAudioOutputRouting.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+class PLAudioPCMBuffer;
 
 class PLAudioPeakLimiter {
 public:
@@ -35,6 +39,10 @@ public:
     // Limits planar (stride 1) or strided float channels in place. Audio thread.
     void processChannelData(float* const* channels, uint32_t channelCount, uint32_t stride, uint32_t frameCount,
                             double sampleRate);
+    // Limits the mix channels of a device buffer where the map puts them (each device channel
+    // once), at the buffer's rate. A map that differs from the previous buffer's resets first, so
+    // delayed audio never lands on other channels. Audio thread.
+    void processDeviceBuffer(PLAudioPCMBuffer* buffer, const PLAudioRoutingMap* routingMap);
 
 private:
     explicit PLAudioPeakLimiter(uint32_t channelCount);
@@ -53,4 +61,6 @@ private:
     std::vector<float> delay_[kMaxChannels];
     float ePrev_ = 1;
     uint64_t sinceHot_ = 0, sinceDown_ = 0;
+    PLAudioRoutingMap lastMap_;
+    bool hasLastMap_ = false;
 };

@@ -1,5 +1,7 @@
 #include "audio/PLAudioPeakLimiter.h"
 
+#include "platform/audio/PLAudioPCMBuffer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -89,7 +91,10 @@ TEST(PLAudioPeakLimiter, GainRampsDownBeforeTheFirstPeakAndRecoversToOne)
     EXPECT_EQ(out[1064 - 65], 0.25f);
     for (int i = 1064 - 63; i < 1064; ++i)
         EXPECT_LE(out[i], out[i - 1]) << i;
-    // A 30 ms release: long after, the gain is back to exactly 1.
+    // A 30 ms release: the gain's shortfall shrinks by 1/e every 1440 frames, and long after the
+    // gain is back to exactly 1.
+    const auto shortfall = [&](size_t i) { return 1.0 - double(out[i]) / 0.25; };
+    EXPECT_NEAR(shortfall(1064 + 200 + 1440) / shortfall(1064 + 200), std::exp(-1.0), 0.005);
     EXPECT_EQ(out[47000], 0.25f);
 }
 
@@ -113,4 +118,110 @@ TEST(PLAudioPeakLimiter, ResetAndRateChangeDropTheDelayedAudio)
     EXPECT_EQ(limiter->lookaheadFrames(), 11u);
     EXPECT_EQ(c[10], 0.0f);
     EXPECT_EQ(c[11], 0.5f);
+}
+
+TEST(PLAudioPeakLimiter, BurstSixDecibelsOverFullScaleStaysUnderTheCeiling)
+{
+    // A quiet tone, then 200 ms at +6 dBFS, then the tone again, at several rates and buffer sizes.
+    struct Case {
+        double rate;
+        size_t buffer;
+        float ceiling;
+    };
+    const Case cases[] = {{48000, 512, 0.944f}, {44100, 4800, 0.944f}, {96000, 333, 0.944f}, {48000, 4800, 0.5f}};
+    const float burst = float(std::pow(10.0, 6.0 / 20.0));
+    for (const Case& c : cases) {
+        auto limiter = PLAudioPeakLimiter::createWithChannelCount(2);
+        limiter->setCeiling(c.ceiling);
+        const size_t frames = size_t(c.rate);
+        const size_t from = frames / 4, to = from + frames / 5;
+        std::vector<float> left(frames), right(frames);
+        for (size_t i = 0; i < frames; ++i) {
+            const float s = float(std::sin(2 * M_PI * 997.0 * double(i) / c.rate));
+            left[i] = (i >= from && i < to ? burst : 0.3f) * s;
+            right[i] = -left[i];
+        }
+        for (size_t done = 0; done < frames; done += c.buffer) {
+            float* planes[2] = {left.data() + done, right.data() + done};
+            limiter->processChannelData(planes, 2, 1, uint32_t(std::min(c.buffer, frames - done)), c.rate);
+        }
+        float peak = 0;
+        for (size_t i = 0; i < frames; ++i)
+            peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+        EXPECT_LE(peak, c.ceiling) << c.rate << " " << c.buffer;
+        EXPECT_GT(peak, 0.9f * c.ceiling) << "the burst is limited, not muted";
+    }
+}
+
+TEST(PLAudioPeakLimiter, DeviceBufferLimitsTheMappedChannelsOnce)
+{
+    const auto format = PLAudioPCMBuffer::standardFormat(48000, 4);
+    const std::vector<float> loud = sine(2000, 1.5f);
+    const auto fill = [&](PLAudioPCMBuffer& b, float scale) {
+        b.setFrameLength(uint32_t(loud.size()));
+        for (uint32_t c = 0; c < 4; ++c)
+            for (size_t i = 0; i < loud.size(); ++i)
+                b.floatChannelData()[c][i] = scale * loud[i];
+    };
+    // The same signal limited on its own, for comparison.
+    std::vector<float> alone = loud;
+    float* plane[1] = {alone.data()};
+    PLAudioPeakLimiter::createWithChannelCount(1)->processChannelData(plane, 1, 1, uint32_t(alone.size()), 48000);
+
+    struct Case {
+        const char* name;
+        PLAudioRoutingMap map;
+        bool limited[4];
+    };
+    const Case cases[] = {
+        {"channels 2 and 3", {2, {2, 3}}, {false, false, true, true}},
+        {"both on channel 1", {2, {1, 1}}, {false, true, false, false}},
+        {"past the device", {2, {0, 9}}, {true, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        auto limiter = PLAudioPeakLimiter::createWithChannelCount(2);
+        auto buffer = PLAudioPCMBuffer::create(format, 2000);
+        fill(*buffer, 1.0f);
+        limiter->processDeviceBuffer(buffer.get(), &c.map);
+        for (uint32_t ch = 0; ch < 4; ++ch) {
+            const float* out = buffer->floatChannelData()[ch];
+            bool asAlone = true, untouched = true;
+            for (size_t i = 0; i < loud.size(); ++i) {
+                asAlone = asAlone && out[i] == alone[i];
+                untouched = untouched && out[i] == loud[i];
+            }
+            EXPECT_EQ(asAlone, c.limited[ch]) << c.name << " channel " << ch;
+            EXPECT_EQ(untouched, !c.limited[ch]) << c.name << " channel " << ch;
+        }
+    }
+}
+
+TEST(PLAudioPeakLimiter, ChangedRoutingMapDropsTheDelayedAudio)
+{
+    auto limiter = PLAudioPeakLimiter::createWithChannelCount(2);
+    auto buffer = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(48000, 4), 256);
+    buffer->setFrameLength(256);
+    const auto fill = [&](float v) {
+        for (uint32_t c = 0; c < 4; ++c)
+            std::fill_n(buffer->floatChannelData()[c], 256, v);
+    };
+    const PLAudioRoutingMap front{2, {0, 1}}, back{2, {2, 3}};
+    fill(0.5f);
+    limiter->processDeviceBuffer(buffer.get(), &front);
+    fill(0.0f);
+    limiter->processDeviceBuffer(buffer.get(), &back);
+    for (uint32_t c = 2; c < 4; ++c)
+        EXPECT_EQ(*std::max_element(buffer->floatChannelData()[c], buffer->floatChannelData()[c] + 256), 0.0f)
+            << "the front pair's tail must not play on channel " << c;
+
+    // The same map again keeps the delay line: the tail of the previous buffer comes out first.
+    fill(0.5f);
+    limiter->processDeviceBuffer(buffer.get(), &back);
+    fill(0.0f);
+    limiter->processDeviceBuffer(buffer.get(), &back);
+    EXPECT_EQ(buffer->floatChannelData()[2][0], 0.5f);
+    EXPECT_EQ(buffer->floatChannelData()[2][64], 0.0f);
+
+    limiter->processDeviceBuffer(nullptr, &back);      // nothing to do
+    limiter->processDeviceBuffer(buffer.get(), nullptr);
 }

@@ -50,21 +50,6 @@ std::atomic<bool>& clippingProtectionFlag()
 
 std::atomic<double> gDeferredStopDelay{MediaPlayerAudioController::kDeferredStopSeconds};
 
-// The limiter works on the mix channels only, where the routing map puts them.
-void limitMixChannels(PLAudioPeakLimiter& limiter, PLAudioPCMBuffer& buffer, const PLAudioRoutingMap& map)
-{
-    float* channels[PLAudioRoutingMap::kMaxChannels];
-    uint32_t count = 0;
-    const uint32_t mix = std::min(map.mixChannelCount, std::min(PLAudioRoutingMap::kMaxChannels, limiter.channelCount()));
-    for (uint32_t i = 0; i < mix; ++i) {
-        const int32_t dest = map.destChannels[i];
-        if (dest >= 0 && uint32_t(dest) < buffer.channelCount())
-            channels[count++] = buffer.floatChannelData()[dest];
-    }
-    if (count > 0)
-        limiter.processChannelData(channels, count, 1, buffer.frameLength(), buffer.format().streamDescription.sampleRate);
-}
-
 } // namespace
 
 // What the IO thread copies once per buffer (under providerSwapLock_).
@@ -266,7 +251,7 @@ void MediaPlayerAudioController::_renderOutputBuffer(const std::weak_ptr<MediaPl
     stage->audioLastVolume_.store(now);
 
     stage->outputLimiter_->setEnabled(audioClippingProtection());
-    limitMixChannels(*stage->outputLimiter_, buffer, records.tapRoutingMap);
+    stage->outputLimiter_->processDeviceBuffer(&buffer, &records.tapRoutingMap);
 
     stage->postFaderTap_->ioWriteFromBuffer(&buffer, &records.tapRoutingMap, records.tapLayoutTag, hostTime);
 }

@@ -21,3 +21,9 @@ std::optional<PLAudioFormat> PLAudioFormat::create(const PLAudioStreamBasicDescr
         return std::nullopt;
     return PLAudioFormat{description, layout};
 }
+
+QString PLAudioFormatLogText(const PLAudioFormat& format)
+{
+    const auto& d = format.streamDescription;
+    return QStringLiteral("<%1 Hz, %2 ch, %3 bit, flags %4>").arg(d.sampleRate).arg(d.channelsPerFrame).arg(d.bitsPerChannel).arg(d.formatFlags);
+}

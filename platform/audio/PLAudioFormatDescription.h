@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 #include <cstdint>
 #include <optional>
@@ -56,3 +57,6 @@ struct PLAudioFormat {
     static std::optional<PLAudioFormat> create(const PLAudioStreamBasicDescription& description,
                                                const std::optional<PLAudioChannelLayout>& layout = std::nullopt);
 };
+
+// "<48000 Hz, 2 ch, 32 bit, flags 41>": a format as log lines name it.
+QString PLAudioFormatLogText(const PLAudioFormat& format);

@@ -16,6 +16,7 @@ struct PLAudioRoutingMap {
     static constexpr uint32_t kMaxChannels = 8;
     uint32_t mixChannelCount = 2;
     int32_t destChannels[kMaxChannels] = {0, 1, 0, 0, 0, 0, 0, 0};
+    bool operator==(const PLAudioRoutingMap&) const = default;
 };
 
 class PLAudioOutputRouting {

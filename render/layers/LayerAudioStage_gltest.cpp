@@ -4,6 +4,7 @@
 #include "tests/LayerTestFixture.h"
 
 #include "audio/PLAudioDevice.h"
+#include "audio/PLAudioLevelsReader.h"
 #include "audio/PLAudioManager.h"
 #include "audio/PLAudioProvider.h"
 #include "media/players/MediaPlayerAudioController.h"
@@ -87,6 +88,19 @@ TEST_F(LayerAudio, TheLayerPublishesItsStagesDevicesAndLevels)
     EXPECT_GT(levels[0], 0.5f);
     ASSERT_FALSE(left->taken().isEmpty()) << "the level goes out on the layer's node";
     EXPECT_GT(left->taken().last(), 0.5f);
+
+    // A level display following either device reads the layer's own levels, found among the layers.
+    for (const bool preFader : {false, true}) {
+        PLAudioLevelsReader reader;
+        reader.useAudioDevice(preFader ? pre : post, nullptr);
+        EXPECT_EQ(reader.source(), PLAudioLevelsReader::LayerLevels) << preFader;
+        float drawn[2] = {0, 0};
+        EXPECT_EQ(reader.readLevelsForDrawing(drawn), 2) << preFader;
+        layer->getAudioLevels(levels, preFader);
+        EXPECT_EQ(drawn[0], levels[0]) << preFader;
+        EXPECT_EQ(drawn[1], levels[1]) << preFader;
+        EXPECT_EQ(reader.meter(), nullptr) << preFader;
+    }
 
     layer->setLayerName(QStringLiteral("B"));
     QCoreApplication::processEvents();

@@ -1,6 +1,7 @@
 #include "render/layers/LayersSetUp.h"
 
 #include "app/canvas/Canvas.h"
+#include "audio/AudioSeams.h"
 #include "media/library/PLFile.h"
 #include "media/library/PLFileManager.h"
 #include "media/players/MediaPlayerAudioSeams.h"
@@ -35,6 +36,17 @@ void LayersSetUp::initialize()
     CompositeeQuadVertex::initialize();
     MediaPlayersSeams::makeMoviePlayer.set([]() -> std::shared_ptr<MediaPlayer> { return MediaPlayerAVF::create(); });
     MediaPlayerAudioSeams::install();
+    // Level displays that follow a layer's published device read the layer's own levels.
+    AudioSeams::liveLayers.set([] {
+        QList<std::shared_ptr<MirxObject>> layers;
+        for (const auto& layer : Layer::liveLayers())
+            layers.append(layer);
+        return layers;
+    });
+    AudioSeams::layerAudioLevels.set([](MirxObject* object, float* levels, bool preFader) -> quint64 {
+        const auto* layer = dynamic_cast<const Layer*>(object);
+        return layer ? layer->getAudioLevels(levels, preFader) : 0;
+    });
     // Read once, before any layer is made.
     (void)Layer::layerFrameRate();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The class set-up of the layers subsystem, run once by the shell before the main canvas is made:
-// new canvases get the layers' compositor, the tab controllers register their inspectors, and
-// the layer class reads its frame rate. Main thread; later calls do nothing.
+// new canvases get the layers' compositor, the tab controllers register their inspectors, the
+// layer class reads its frame rate, and the audio engine is told how to list layers and read their
+// levels. Main thread; later calls do nothing.
 #include <QStringList>
 
 class LayersSetUp {

@@ -662,12 +662,16 @@ class JackAudioSine(_JackAudioClient):
 
 
 class JackAudioPeak(_JackAudioClient):
-    """Keeps the peak each input port heard in the last `window` seconds."""
+    """Keeps the peak each input port heard in the last `window` seconds, and how often the signal
+    crossed zero (upward), which gives the pitch of a sine."""
+
+    RATE = 48000
 
     def __init__(self, name, channels=2, window=0.5):
         self._window = window
         self._lock = threading.Lock()
-        self._heard = [[] for _ in range(channels)]   # (time, peak) per cycle
+        self._heard = [[] for _ in range(channels)]   # (time, peak, upward crossings, frames) per cycle
+        self._last = [0.0] * channels
         super().__init__(name, channels, output=False)
 
     def _process(self, nframes):
@@ -675,15 +679,28 @@ class JackAudioPeak(_JackAudioClient):
         for c, port in enumerate(self._ports):
             samples = (ctypes.c_float * nframes).from_address(self._jack.jack_port_get_buffer(port, nframes))
             peak = max(abs(v) for v in samples) if nframes else 0.0
+            crossings, last = 0, self._last[c]
+            for v in samples:
+                if last < 0.0 <= v:
+                    crossings += 1
+                last = v
+            self._last[c] = last
             with self._lock:
                 heard = self._heard[c]
-                heard.append((now, peak))
+                heard.append((now, peak, crossings, nframes))
                 while heard and heard[0][0] < now - self._window:
                     heard.pop(0)
 
     def peak(self, channel=0):
         with self._lock:
-            return max((p for _, p in self._heard[channel]), default=0.0)
+            return max((h[1] for h in self._heard[channel]), default=0.0)
+
+    def frequency(self, channel=0):
+        """Upward zero crossings per second over the window (the pitch of a sine), 0 when silent."""
+        with self._lock:
+            crossings = sum(h[2] for h in self._heard[channel])
+            frames = sum(h[3] for h in self._heard[channel])
+        return crossings * self.RATE / frames if frames else 0.0
 
     def hears(self, level, tolerance=0.05, channel=0):
         return abs(self.peak(channel) - level) <= tolerance
