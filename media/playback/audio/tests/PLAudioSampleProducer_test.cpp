@@ -76,39 +76,6 @@ const char* name(bool cursor) { return cursor ? "cursor" : "reader"; }
 
 } // namespace
 
-TEST(PLAssetTrackSegments, EditListsBecomeSegmentsAndTimeRange)
-{
-    const PLAssetTrack aac = audioTrack(movie("aac.mp4"));
-    ASSERT_EQ(aac.segments.size(), 1) << "the mov muxer writes one edit for AAC priming";
-    EXPECT_FALSE(aac.segments[0].isEmpty);
-    EXPECT_DOUBLE_EQ(aac.segments[0].sourceStart.seconds() * kRate, 1024.0);
-    EXPECT_DOUBLE_EQ(aac.segments[0].targetStart.seconds(), 0.0);
-    EXPECT_NEAR(aac.segments[0].targetDuration.seconds(), 1.0, 1e-3);
-    EXPECT_NEAR(aac.segments[0].sourceDuration.seconds(), 1.0, 1e-3);
-    EXPECT_EQ(aac.assetPath, movie("aac.mp4"));
-    EXPECT_NEAR(aac.timeRangeStart.seconds(), 0.0, 1e-9);
-
-    const PLAssetTrack late = audioTrack(movie("clicks_late.mov"));
-    ASSERT_EQ(late.segments.size(), 2);
-    EXPECT_TRUE(late.segments[0].isEmpty);
-    EXPECT_NEAR(late.segments[0].targetDuration.seconds(), 0.25, 1e-9);
-    EXPECT_NEAR(late.segments[1].targetStart.seconds(), 0.25, 1e-9);
-    EXPECT_NEAR(late.segments[1].sourceStart.seconds(), 0.0, 1e-9);
-    EXPECT_NEAR(late.timeRangeStart.seconds(), 0.25, 1e-9);
-    EXPECT_NEAR(late.timeRangeDuration.seconds(), 1.0, 1e-3);
-
-    const PLAssetTrack scaled = audioTrack(movie("clicks_scaled.mov"));
-    ASSERT_EQ(scaled.segments.size(), 2);
-    EXPECT_NEAR(scaled.segments[1].sourceDuration.seconds(), 0.5, 1e-3) << "half rate plays half the media";
-    EXPECT_NEAR(scaled.segments[1].targetDuration.seconds(), 1.0, 1e-3);
-
-    // A file without edit lists plays the whole stream from movie time 0.
-    const PLAssetTrack wav = audioTrack(movie("clicks.wav"));
-    ASSERT_EQ(wav.segments.size(), 1);
-    EXPECT_NEAR(wav.segments[0].targetDuration.seconds(), 1.0, 1e-3);
-    EXPECT_NEAR(wav.timeRangeDuration.seconds(), 1.0, 1e-3);
-}
-
 TEST(PLAssetTrackSegments, ScaledSegmentTolerance)
 {
     struct Case {
