@@ -411,32 +411,24 @@ TEST(PLAVFAudioSampleProducer, FormatsThatFoldDifferentlyLeaveTheMixToTheDecoder
     EXPECT_EQ(loudestFrame(d, 1, 0, kRate), kRightClick);
 }
 
-TEST(PLAVFAudioSampleProducer, AbortHoldsUntilResetForRetry)
+TEST(PLAudioSampleProducer, AbortEndsTheRunUntilResetForRetry)
 {
-    auto p = PLAVFAudioSampleProducer::create(audioTrack(movie("clicks.wav")), std::nullopt);
-    ASSERT_NE(p, nullptr);
-    ASSERT_TRUE(p->beginRunFromFrame(0, PLAudioSampleProducer::kEndOfTrackFrame));
-    p->abortCurrentRun();
-    const float* planes[8] = {};
-    int64_t n = 0, s = 0;
-    EXPECT_FALSE(p->produceNextSampleBatch(planes, n, s));
-    EXPECT_FALSE(p->beginRunFromFrame(0, PLAudioSampleProducer::kEndOfTrackFrame));
-    EXPECT_FALSE(p->beginRunFromFrame(0, PLAudioSampleProducer::kEndOfTrackFrame));
-    p->resetForRetry();
-    EXPECT_GT(run(*p, 0, PLAudioSampleProducer::kEndOfTrackFrame, kRate).covered, 0);
-}
-
-TEST(PLSampleCursorAudioProducer, AbortEndsTheRun)
-{
-    auto p = PLSampleCursorAudioProducer::create(audioTrack(movie("clicks.wav")), std::nullopt);
-    ASSERT_NE(p, nullptr);
-    ASSERT_TRUE(p->beginRunFromFrame(0, PLAudioSampleProducer::kEndOfTrackFrame));
-    p->abortCurrentRun();
-    const float* planes[8] = {};
-    int64_t n = 0, s = 0;
-    EXPECT_FALSE(p->produceNextSampleBatch(planes, n, s));
-    p->resetForRetry();
-    EXPECT_GT(run(*p, 0, PLAudioSampleProducer::kEndOfTrackFrame, kRate).covered, 0);
+    for (bool cursor : {false, true}) {
+        auto p = make(cursor, audioTrack(movie("clicks.wav")));
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(p->beginRunFromFrame(0, PLAudioSampleProducer::kEndOfTrackFrame));
+        p->abortCurrentRun();
+        const float* planes[8] = {};
+        int64_t n = 0, s = 0;
+        EXPECT_FALSE(p->produceNextSampleBatch(planes, n, s)) << name(cursor);
+        // The reader's abort holds for every later run; the cursor's ends with its run.
+        if (!cursor) {
+            EXPECT_FALSE(p->beginRunFromFrame(0, PLAudioSampleProducer::kEndOfTrackFrame));
+            EXPECT_FALSE(p->beginRunFromFrame(0, PLAudioSampleProducer::kEndOfTrackFrame));
+        }
+        p->resetForRetry();
+        EXPECT_GT(run(*p, 0, PLAudioSampleProducer::kEndOfTrackFrame, kRate).covered, 0) << name(cursor);
+    }
 }
 
 TEST(PLAudioSampleProducer, BrokenTrackFailsCleanly)
