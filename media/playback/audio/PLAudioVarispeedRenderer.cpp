@@ -1,5 +1,7 @@
 #include "media/playback/audio/PLAudioVarispeedRenderer.h"
 
+#include "media/playback/audio/PLAudioCacheGather.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,26 +11,6 @@
 namespace {
 // The decoder's chunk: a frame with no segment means the whole chunk is not decoded yet.
 constexpr int64_t kChunkFrames = 65536;
-
-void clearChannel(float* data, uint64_t stride, uint32_t frames)
-{
-    if (!data)
-        return;
-    if (stride == 1) {
-        std::memset(data, 0, sizeof(float) * frames);
-        return;
-    }
-    for (uint32_t j = 0; j < frames; ++j)
-        data[uint64_t(j) * stride] = 0.0f;
-}
-
-void scaleChannel(float* data, uint64_t stride, uint32_t frames, float gain)
-{
-    if (!data)
-        return;
-    for (uint32_t j = 0; j < frames; ++j)
-        data[uint64_t(j) * stride] *= gain;
-}
 } // namespace
 
 std::shared_ptr<PLAudioVarispeedRenderer> PLAudioVarispeedRenderer::create(std::shared_ptr<PLAudioSampleCache> cache,
@@ -85,51 +67,22 @@ bool PLAudioVarispeedRenderer::renderSlice(float* const* out, uint32_t n, uint64
     const int64_t window = hi - lo + 1;
     if (window > _scratchCapacity && !growScratch(window + 8)) {
         for (uint32_t c = 0; c < n; ++c)
-            clearChannel(out[c], stride, frames);
+            PLAudioClearStridedChannel(out[c], stride, frames);
         _playheadNative += double(frames) * inc;
         return false;
     }
 
+    float* windows[kMaxChannels] = {};
     for (uint32_t c = 0; c < n; ++c)
-        std::memset(_scratch[c].data(), 0, sizeof(float) * size_t(window));
-    bool found = false;
-    for (int64_t g = std::max<int64_t>(lo, 0); g <= hi;) {
-        auto segment = _cache->segmentContainingFrame(g);
-        if (!segment) {
-            g = (g / kChunkFrames + 1) * kChunkFrames;
-            continue;
-        }
-        const int64_t start = segment->startFrame();
-        const int64_t from = std::max(g, start);
-        const int64_t to = std::min(hi + 1, start + int64_t(segment->frameCount()));
-        const auto& pcm = segment->pcm();
-        const uint32_t sourceChannels = pcm ? pcm->channelCount() : 0;
-        if (!segment->isSilence() && sourceChannels > 0 && to > from) {
-            const float* const* planes = pcm->floatChannelData();
-            for (uint32_t c = 0; c < n; ++c) {
-                const float* src = planes[std::min(c, sourceChannels - 1)] + (from - start);
-                std::memcpy(_scratch[c].data() + (from - lo), src, sizeof(float) * size_t(to - from));
-            }
-            found = true;
-        }
-        g = std::max(to, g + 1);
-    }
+        windows[c] = _scratch[c].data();
+    const bool found = PLAudioGatherCacheFrames(*_cache, lo, window, windows, n, kChunkFrames, true);
 
     const float base = float(p - double(lo));
     for (uint32_t j = 0; j < frames; ++j)
         _indexRamp[j] = base + float(j) * float(inc);
     for (uint32_t c = 0; c < n; ++c) {
-        float* dst = out[c];
-        if (!dst)
-            continue;
-        const float* w = _scratch[c].data();
-        for (uint32_t j = 0; j < frames; ++j) {
-            const float x = _indexRamp[j];
-            // Single-precision positions may round to the window's edge; stay inside it.
-            const int64_t i = std::clamp<int64_t>(int64_t(std::floor(x)), 0, window - 2);
-            const float frac = x - float(i);
-            dst[uint64_t(j) * stride] = w[i] + frac * (w[i + 1] - w[i]);
-        }
+        if (out[c])
+            PLAudioInterpolateWindow(_scratch[c].data(), window, _indexRamp.data(), frames, out[c], stride);
     }
     _playheadNative += double(frames) * inc;
     return found;
@@ -174,7 +127,7 @@ void PLAudioVarispeedRenderer::renderContinuationTail(uint32_t n, double fallbac
     _playheadNative = saved;
     if (gain != 1.0) {
         for (uint32_t c = 0; c < n; ++c)
-            scaleChannel(_tail[c], 1, kFadeFrames, float(gain));
+            PLAudioScaleStridedChannel(_tail[c], 1, kFadeFrames, float(gain));
     }
 }
 
@@ -199,10 +152,10 @@ bool PLAudioVarispeedRenderer::renderFrames(uint32_t frames, float* const* chann
                                           &advance, &lastInc);
             if (gain != 1.0) {
                 for (uint32_t c = 0; c < n; ++c)
-                    scaleChannel(channelData[c], stride, frames, float(gain));
+                    PLAudioScaleStridedChannel(channelData[c], stride, frames, float(gain));
             }
             for (uint32_t c = n; c < channelCount; ++c)
-                clearChannel(channelData[c], stride, frames);
+                PLAudioClearStridedChannel(channelData[c], stride, frames);
             _vinyl->processChannelData(channelData, n, stride, frames, 0.0, outputSampleRate);
             const uint32_t first = frames - fade;
             for (uint32_t c = 0; c < n; ++c) {
@@ -219,7 +172,7 @@ bool PLAudioVarispeedRenderer::renderFrames(uint32_t frames, float* const* chann
             return found;
         }
         for (uint32_t c = 0; c < channelCount; ++c)
-            clearChannel(channelData[c], stride, frames);
+            PLAudioClearStridedChannel(channelData[c], stride, frames);
         if (_hasPlayhead) {
             renderContinuationTail(n, _prevInc, gain);
             for (uint32_t c = 0; c < n; ++c) {
@@ -272,7 +225,7 @@ bool PLAudioVarispeedRenderer::renderFrames(uint32_t frames, float* const* chann
 
     if (gain != 1.0) {
         for (uint32_t c = 0; c < n; ++c)
-            scaleChannel(channelData[c], stride, frames, float(gain));
+            PLAudioScaleStridedChannel(channelData[c], stride, frames, float(gain));
     }
     if (discontinuous) {
         const uint32_t mix = std::min(_tailFrames, frames);
@@ -287,7 +240,7 @@ bool PLAudioVarispeedRenderer::renderFrames(uint32_t frames, float* const* chann
         }
     }
     for (uint32_t c = n; c < channelCount; ++c)
-        clearChannel(channelData[c], stride, frames);
+        PLAudioClearStridedChannel(channelData[c], stride, frames);
     _vinyl->processChannelData(channelData, n, stride, frames, r, outputSampleRate);
 
     _hasLastRender = sampleTimeValid;

@@ -4,6 +4,8 @@
 #include "media/library/PLMovieAsset.h"
 #include "media/playback/PLAssetTrack.h"
 #include "media/playback/PLMoviePlayerTrackInfo.h"
+#include "media/playback/audio/PLAudioTrackMixer.h"
+#include "media/playback/audio/PLAudioTrackSource.h"
 #include "media/playback/avf/PLAVFHapVideoOutput.h"
 #include "media/playback/avf/PLAVFNativeVideoOutput.h"
 #include "media/playback/avf/PLAVFPlayerItem.h"
@@ -24,6 +26,7 @@ extern "C" {
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -120,7 +123,7 @@ void PLAVFPlayerBackend::_loadURLOnBackendQueue(const QString& url, const std::s
     Opened opened;
     PLError error;
     QString why;
-    if (!_openMovie(path, asset, &opened, &error, &why)) {
+    if (!_openMovie(path, asset, true, &opened, &error, &why)) {
         PLLog("%s", qPrintable(why));
         handler(error);
         return;
@@ -128,15 +131,18 @@ void PLAVFPlayerBackend::_loadURLOnBackendQueue(const QString& url, const std::s
     if (superseded()) {
         if (opened.item)
             opened.item->stop();
+        if (opened.mixer)
+            opened.mixer->prepareToBeDeleted();
         handler(errorWithCode(4));
         return;
     }
-    _install(path, opened);
+    if (auto replaced = _install(path, opened, false))
+        replaced->prepareToBeDeleted();
     handler(std::nullopt);
 }
 
-bool PLAVFPlayerBackend::_openMovie(const QString& path, const std::shared_ptr<PLMovieAsset>& asset, Opened* out,
-                                    PLError* error, QString* why)
+bool PLAVFPlayerBackend::_openMovie(const QString& path, const std::shared_ptr<PLMovieAsset>& asset, bool withAudio,
+                                    Opened* out, PLError* error, QString* why)
 {
     PLError trackError;
     const QList<PLAssetTrack> assetTracks = PLAssetTrack::tracksOfMovieAtPath(path, &trackError);
@@ -151,19 +157,19 @@ bool PLAVFPlayerBackend::_openMovie(const QString& path, const std::shared_ptr<P
     QList<std::shared_ptr<PLMoviePlayerTrackInfo>> infos;
     std::shared_ptr<PLMoviePlayerTrackInfo> firstVideoInfo;
     const PLAssetTrack* firstVideoTrack = nullptr;
-    int audioTracks = 0;
+    QList<PLAssetTrack> audioTracks;
     for (const PLAssetTrack& track : assetTracks) {
         auto info = PLMoviePlayerTrackInfo::createWithAssetTrack(track);
         infos.append(info);
         if (info->trackType() == PLMoviePlayerTrackInfo::TrackTypeAudio)
-            ++audioTracks;
+            audioTracks.append(track);
         else if (info->trackType() == PLMoviePlayerTrackInfo::TrackTypeVideo
                  && (info->isNativelyDecodable() || info->requiresCustomPipeline()) && !firstVideoInfo) {
             firstVideoInfo = info;
             firstVideoTrack = &track;
         }
     }
-    if (!firstVideoInfo && audioTracks == 0) {
+    if (!firstVideoInfo && audioTracks.isEmpty()) {
         *why = QStringLiteral("\t\terr: no playable video or audio track in %1 in %2").arg(path, QLatin1String("_loadURLOnBackendQueue"));
         *error = errorWithCode(2, QStringLiteral("asset has no playable video or audio tracks"));
         return false;
@@ -223,13 +229,35 @@ bool PLAVFPlayerBackend::_openMovie(const QString& path, const std::shared_ptr<P
     out->fps = fps;
     out->naturalSize = naturalSize;
     out->streamIndex = firstVideoTrack ? firstVideoTrack->streamIndex : -1;
+    if (withAudio && !audioTracks.isEmpty())
+        out->mixer = _makeMixer(audioTracks, defersAudioDecoding());
     return true;
 }
 
-void PLAVFPlayerBackend::_install(const QString& path, const Opened& opened)
+std::shared_ptr<PLAudioTrackMixer> PLAVFPlayerBackend::_makeMixer(const QList<PLAssetTrack>& audioTracks, bool deferDecoding)
+{
+    QList<std::shared_ptr<PLAudioMixerSource>> sources;
+    QList<int32_t> trackIDs;
+    for (const PLAssetTrack& track : audioTracks) {
+        PLError error;
+        auto source = PLAudioTrackSource::create(track, deferDecoding, &error);
+        if (!source) {
+            PLLog("\t\terr: couldn't make audio source for track %d in %s: %s", int(track.trackID), "_loadURLOnBackendQueue",
+                  PLLogBounded(error.localizedDescription(), 300).constData());
+            continue;
+        }
+        sources.append(std::make_shared<PLAudioMixerSourceFor<PLAudioTrackSource>>(std::move(source)));
+        trackIDs.append(track.trackID);
+    }
+    return sources.isEmpty() ? nullptr : PLAudioTrackMixer::create(sources, trackIDs);
+}
+
+std::shared_ptr<PLAudioTrackMixer> PLAVFPlayerBackend::_install(const QString& path, const Opened& opened, bool keepAudio)
 {
     const auto& item = opened.item;
     std::lock_guard render(_renderLock);
+    std::shared_ptr<PLAudioTrackMixer> replaced;
+    double volume = 1.0;
     {
         std::lock_guard props(_propertyLock);
         _duration = opened.duration;
@@ -238,7 +266,14 @@ void PLAVFPlayerBackend::_install(const QString& path, const Opened& opened)
         _presentationSize = opened.naturalSize;
         _trackInfos = opened.infos;
         _hasVideo = item != nullptr;
-        _hasAudio = false;   // true once a track mixer is made for the audio tracks
+        if (!keepAudio)
+            _hasAudio = opened.mixer != nullptr;
+        volume = _volume;
+    }
+    if (!keepAudio) {
+        replaced = std::exchange(_localAudioSource, opened.mixer);
+        if (_localAudioSource)
+            _localAudioSource->setVolume(volume);
     }
     _path = path;
     _videoStreamIndex = opened.streamIndex;
@@ -247,7 +282,7 @@ void PLAVFPlayerBackend::_install(const QString& path, const Opened& opened)
     _playerItem = item;
     _videoOutput = opened.output;
     if (!item)
-        return;
+        return replaced;
     if (opened.output)
         opened.output->attachToPlayerItem(item);
     std::weak_ptr<PLAVFPlayerItem> weakItem = item;
@@ -261,6 +296,7 @@ void PLAVFPlayerBackend::_install(const QString& path, const Opened& opened)
     item->setFileChangedHandler([this, weakItem] {
         _backendQueue.async([this, weakItem] { _reopenChangedFile(weakItem, 0, PLAVFPlayerItem::FileStamp()); });
     });
+    return replaced;
 }
 
 void PLAVFPlayerBackend::_reopenChangedFile(const std::weak_ptr<PLAVFPlayerItem>& weakItem, int attempt,
@@ -284,7 +320,8 @@ void PLAVFPlayerBackend::_reopenChangedFile(const std::weak_ptr<PLAVFPlayerItem>
         Opened opened;
         PLError error;
         const qint64 generation = _loadGeneration.load();
-        if (_openMovie(path, nullptr, &opened, &error, &why)) {
+        // The mixer stays: the player holds it and has configured it.
+        if (_openMovie(path, nullptr, false, &opened, &error, &why)) {
             std::shared_ptr<PLAVFPlayerItem> replaced;
             {
                 std::lock_guard render(_renderLock);
@@ -296,7 +333,7 @@ void PLAVFPlayerBackend::_reopenChangedFile(const std::weak_ptr<PLAVFPlayerItem>
                     const PLAVFPlayerItem::Anchor a = old->anchor();
                     if (opened.item)
                         opened.item->setRate(a.rate, a.time, a.host);
-                    _install(path, opened);
+                    _install(path, opened, true);
                 }
             }
             if (replaced) {
@@ -347,6 +384,7 @@ void PLAVFPlayerBackend::_unloadOnCurrentThread(bool supersedeLoads)
     if (supersedeLoads)
         ++_loadGeneration;
     std::shared_ptr<PLAVFPlayerItem> oldItem;
+    std::shared_ptr<PLAudioTrackMixer> oldMixer;
     {
         std::lock_guard render(_renderLock);
         oldItem = std::move(_playerItem);
@@ -357,7 +395,7 @@ void PLAVFPlayerBackend::_unloadOnCurrentThread(bool supersedeLoads)
         _videoStreamIndex = -1;
         _hasSyncTimes = false;
         _videoSyncTimes.clear();
-        _localAudioSource.reset();
+        oldMixer = std::move(_localAudioSource);
         std::lock_guard props(_propertyLock);
         _duration = PLTime::make(0, 600);
         _fps = 0;
@@ -369,6 +407,8 @@ void PLAVFPlayerBackend::_unloadOnCurrentThread(bool supersedeLoads)
     }
     if (oldItem)
         oldItem->stop();   // joins the decode thread, outside the locks
+    if (oldMixer)
+        oldMixer->prepareToBeDeleted();   // waits for its decoders, outside the locks too
 }
 
 void PLAVFPlayerBackend::prepareToBeDeleted()
@@ -389,14 +429,18 @@ void PLAVFPlayerBackend::setRate(double rate, PLTime time, PLTime atHostTime)
     const PLTime clamped = _clampTimeForSeek(time, duration());
     const double host = atHostTime.isValid() ? atHostTime.seconds() : hostSecondsNow();
     std::shared_ptr<PLAVFPlayerItem> item;
+    std::shared_ptr<PLAudioTrackMixer> mixer;
     {
         std::lock_guard render(_renderLock);
         item = _playerItem;
+        mixer = _localAudioSource;
     }
     // A rate of exactly 0 keeps the item creeping, as the anchor of a paused player does.
     if (item)
         item->setRate(rate == 0 ? 0.000001 : rate, clamped.seconds(), host);
-    // The track mixer, once it exists, gets rate, the unclamped seconds of `time` and the host time here.
+    // The audio gets the rate and time as asked: 0 stays 0, a time past the end stays there.
+    if (mixer)
+        mixer->transportDidSetRate(rate, time, atHostTime.isValid() ? atHostTime : PLTime::fromSeconds(host));
 }
 
 void PLAVFPlayerBackend::cueToTime(PLTime time, CueHandler completionHandler)
@@ -581,8 +625,17 @@ double PLAVFPlayerBackend::volume() const
 
 void PLAVFPlayerBackend::setVolume(double volume)
 {
-    std::lock_guard lk(_propertyLock);
-    _volume = volume;
+    {
+        std::lock_guard lk(_propertyLock);
+        _volume = volume;
+    }
+    std::shared_ptr<PLAudioTrackMixer> mixer;
+    {
+        std::lock_guard render(_renderLock);
+        mixer = _localAudioSource;
+    }
+    if (mixer)
+        mixer->setVolume(volume);
 }
 
 bool PLAVFPlayerBackend::defersAudioDecoding() const

@@ -1,8 +1,9 @@
 #pragma once
 // The backend the movie player uses for every movie the GIF and PDF backends do not claim. A load
 // reads the file's tracks, describes each one, and plays the first video track through a player
-// item (the demuxer with its decode thread) and the video output that can show it. Audio tracks
-// are described; their sources plug in through audioSource(), null until the track mixer exists.
+// item (the demuxer with its decode thread) and the video output that can show it. Each audio
+// track gets a track source of its own, and one track mixer of them all is the movie's
+// audioSource() (null without audio tracks); transport reaches it after the item.
 //
 // A movie overwritten in place while it plays is opened anew once the file holds still, and plays
 // on from where it was; after kReopenTries failed tries it stays stopped, with one log line.
@@ -12,7 +13,7 @@
 // the player's: it re-anchors at the loop start.
 //
 // Threads: made and dropped anywhere, held by std::shared_ptr. Loads, unloads and end-of-play
-// reports run on the backend queue; transport and property reads on any thread;
+// reports run on the backend queue (the track sources are made and torn down there); transport and property reads on any thread;
 // videoFrameForHostTime/videoFrameForItemTime on the display thread, which only try-locks the
 // render lock (busy costs one frame, never a wait).
 // Locks: _renderLock (recursive) before _propertyLock, never the other way round; the item's
@@ -28,6 +29,8 @@
 #include <mutex>
 
 class PLAVFVideoOutput;
+class PLAudioTrackMixer;
+struct PLAssetTrack;
 
 class PLAVFPlayerBackend : public MirxObject,
                            public PLMoviePlayerBackend,
@@ -100,13 +103,18 @@ private:
         double fps = 0;
         QSizeF naturalSize;
         int streamIndex = -1;
+        std::shared_ptr<PLAudioTrackMixer> mixer;
     };
     void _loadURLOnBackendQueue(const QString& url, const std::shared_ptr<PLMovieAsset>& asset,
                                 const LoadHandler& handler, qint64 generation);
-    // Backend queue. Reads the tracks and starts the item; false with the error and its log line.
-    bool _openMovie(const QString& path, const std::shared_ptr<PLMovieAsset>& asset, Opened* out, PLError* error,
-                    QString* why);
-    void _install(const QString& path, const Opened& opened);
+    // Backend queue. Reads the tracks and starts the item, and with `withAudio` makes the track
+    // sources and their mixer; false with the error and its log line.
+    bool _openMovie(const QString& path, const std::shared_ptr<PLMovieAsset>& asset, bool withAudio, Opened* out,
+                    PLError* error, QString* why);
+    // A reopen (`keepAudio`) keeps the mixer the player holds; a load installs the opened one.
+    // Answers the mixer it replaced, for the caller to tear down outside the locks.
+    std::shared_ptr<PLAudioTrackMixer> _install(const QString& path, const Opened& opened, bool keepAudio);
+    static std::shared_ptr<PLAudioTrackMixer> _makeMixer(const QList<PLAssetTrack>& audioTracks, bool deferDecoding);
     // Backend queue: one try at replacing the item of a file overwritten in place; `lastLook` is
     // the file's size and time at the try before.
     void _reopenChangedFile(const std::weak_ptr<PLAVFPlayerItem>& item, int attempt,
@@ -128,7 +136,7 @@ private:
     int _videoStreamIndex = -1;
     bool _hasSyncTimes = false;
     QList<PLTime> _videoSyncTimes;
-    std::shared_ptr<PLMoviePlayerAudioSource> _localAudioSource;
+    std::shared_ptr<PLAudioTrackMixer> _localAudioSource;
     // Guarded by _propertyLock.
     PLTime _duration = PLTime::make(0, 600);
     double _fps = 0;

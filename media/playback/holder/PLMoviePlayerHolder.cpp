@@ -530,6 +530,11 @@ uint32_t PLMoviePlayerHolder::nativeAudioLayoutTag() const
 
 std::optional<PLAudioFormat> PLMoviePlayerHolder::audioOutputFormat() const { return _player->audioOutputFormat(); }
 
+void PLMoviePlayerHolder::setAudioOutputFormat(const PLAudioFormat& format)
+{
+    setAudioOutputFormat(std::optional<PLAudioFormat>(format));
+}
+
 void PLMoviePlayerHolder::setAudioOutputFormat(const std::optional<PLAudioFormat>& format)
 {
     _player->setAudioOutputFormat(format);
@@ -540,12 +545,12 @@ std::shared_ptr<const PLAudioOutputRouting> PLMoviePlayerHolder::audioOutputRout
     return _player->audioOutputRouting();
 }
 
-void PLMoviePlayerHolder::setAudioOutputRouting(std::shared_ptr<const PLAudioOutputRouting> routing)
+void PLMoviePlayerHolder::setAudioOutputRouting(const std::shared_ptr<const PLAudioOutputRouting>& routing)
 {
-    _player->setAudioOutputRouting(std::move(routing));
+    _player->setAudioOutputRouting(routing);
 }
 
-bool PLMoviePlayerHolder::renderAudioToBuffer(PLAudioBufferList* buffer, const PLAudioTimeStamp* atTime)
+bool PLMoviePlayerHolder::renderAudioToBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* atTime)
 {
     return _player->renderAudioToBuffer(buffer, atTime);
 }

@@ -3,8 +3,8 @@
 // path, URL or opened asset with an opaque token that comes back with the result, preroll to a
 // start time, per-frame upkeep that reports loop wraps and the end of a play-once pass, times in
 // seconds, scratching through the player's external time mode, the user's audio pitch mode, and
-// the audio calls of the layer's audio stage. It also is the pre-load holder of the movie file
-// kind (PLPreloadedMovieHolder).
+// the audio calls of the layer's audio stage, whose provider it is (PLAudioProvider). It also is
+// the pre-load holder of the movie file kind (PLPreloadedMovieHolder).
 //
 // Loop observation: renderUpkeep compares the clock's loop count with the last one seen. Every
 // transport change made through the holder re-reads the count first, so that a change never
@@ -20,6 +20,7 @@
 // never called while it is held. The delegate is weak; the player is set once.
 //
 // The operations are virtual so that a test of a caller can stand in a holder of its own.
+#include "audio/PLAudioProvider.h"
 #include "media/library/PLPreloadedMovieHolder.h"
 #include "media/playback/holder/PLMoviePlayerHolderDelegate.h"
 #include "media/playback/holder/TimeBasedMediaPlayerProtocol.h"
@@ -55,6 +56,7 @@ struct PLMoviePlayerHolderSettings {
 class PLMoviePlayerHolder : public MirxObject,
                             public TimeBasedMediaPlayerProtocol,
                             public PLPreloadedMovieHolder,
+                            public PLAudioProvider,
                             public PLMoviePlayerDelegate,
                             public std::enable_shared_from_this<PLMoviePlayerHolder> {
 public:
@@ -135,18 +137,19 @@ public:
     void moviePitchModePrefChanged(const PLNotification& notification);
 
     // Audio of the layer's audio stage.
-    virtual bool hasAudio() const;
+    bool hasAudio() const override;
     virtual bool defersAudioDecoding() const;
     void setDefersAudioDecoding(bool defers) override;
     virtual void beginAudioDecodingIfNeeded();
     // The layout tag of the first audio track: its own, else mono or stereo by channel count.
-    virtual uint32_t nativeAudioLayoutTag() const;
-    virtual std::optional<PLAudioFormat> audioOutputFormat() const;
+    uint32_t nativeAudioLayoutTag() const override;
+    std::optional<PLAudioFormat> audioOutputFormat() const override;
+    void setAudioOutputFormat(const PLAudioFormat& format) override;
     virtual void setAudioOutputFormat(const std::optional<PLAudioFormat>& format);
-    virtual std::shared_ptr<const PLAudioOutputRouting> audioOutputRouting() const;
-    virtual void setAudioOutputRouting(std::shared_ptr<const PLAudioOutputRouting> routing);
+    std::shared_ptr<const PLAudioOutputRouting> audioOutputRouting() const override;
+    void setAudioOutputRouting(const std::shared_ptr<const PLAudioOutputRouting>& routing) override;
     // Audio device thread.
-    virtual bool renderAudioToBuffer(PLAudioBufferList* buffer, const PLAudioTimeStamp* atTime);
+    bool renderAudioToBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* atTime) override;
 
     const std::shared_ptr<PLMoviePlayer>& player() const { return _player; }
 

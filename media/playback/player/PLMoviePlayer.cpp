@@ -502,7 +502,7 @@ void PLMoviePlayer::setAudioColdSeekContinuationEnabled(bool enabled)
         s->setColdSeekContinuationEnabled(enabled);
 }
 
-bool PLMoviePlayer::renderAudioToBuffer(PLAudioBufferList* buffer, const PLAudioTimeStamp* atTime)
+bool PLMoviePlayer::renderAudioToBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* atTime)
 {
     std::shared_ptr<PLMoviePlayerAudioSource> s;
     {
@@ -512,7 +512,7 @@ bool PLMoviePlayer::renderAudioToBuffer(PLAudioBufferList* buffer, const PLAudio
     return s && s->renderAudioToBuffer(buffer, atTime);
 }
 
-bool PLMoviePlayer::renderAudioToBuffer(PLAudioBufferList* buffer, double assetTimeInSeconds, double rate)
+bool PLMoviePlayer::renderAudioToBuffer(PLAudioPCMBuffer& buffer, double assetTimeInSeconds, double rate)
 {
     std::shared_ptr<PLMoviePlayerAudioSource> s;
     {

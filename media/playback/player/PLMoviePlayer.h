@@ -123,8 +123,8 @@ public:
     void setAudioColdSeekContinuationEnabled(bool enabled);
 
     // The audio source interface, forwarded.
-    bool renderAudioToBuffer(PLAudioBufferList* buffer, const PLAudioTimeStamp* atTime) override;
-    bool renderAudioToBuffer(PLAudioBufferList* buffer, double assetTimeInSeconds, double rate) override;
+    bool renderAudioToBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* atTime) override;
+    bool renderAudioToBuffer(PLAudioPCMBuffer& buffer, double assetTimeInSeconds, double rate) override;
     void transportDidSetRate(double rate, PLTime time, PLTime atHostTime) override;
     void flushAudio() override;
     std::optional<PLAudioFormat> nativeAudioFormat() const override;

@@ -13,15 +13,18 @@
 
 class PLPlaybackClock;
 class PLAudioOutputRouting;
-struct PLAudioBufferList;
-struct PLAudioTimeStamp;
+class PLAudioPCMBuffer;
+class PLAudioTime;
 
 class PLMoviePlayerAudioSource {
 public:
     virtual ~PLMoviePlayerAudioSource() = default;
 
-    virtual bool renderAudioToBuffer(PLAudioBufferList* buffer, const PLAudioTimeStamp* atTime) = 0;
-    virtual bool renderAudioToBuffer(PLAudioBufferList* buffer, double assetTimeInSeconds, double rate) = 0;
+    // Fills buffer.frameLength() frames of every channel of `buffer` (the output's channel count)
+    // for the output time (host seconds; null: none); false when it wrote nothing.
+    virtual bool renderAudioToBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* atTime) = 0;
+    // The same at an explicit movie time and rate (scratching, the external time mode).
+    virtual bool renderAudioToBuffer(PLAudioPCMBuffer& buffer, double assetTimeInSeconds, double rate) = 0;
     virtual void transportDidSetRate(double rate, PLTime time, PLTime atHostTime) = 0;
     virtual void flushAudio() = 0;
     virtual std::optional<PLAudioFormat> nativeAudioFormat() const = 0;

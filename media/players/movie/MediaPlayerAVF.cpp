@@ -8,10 +8,14 @@
 #include "media/playback/player/PLMoviePlayer.h"
 #include "media/playback/static/PLStaticMediaItemSources.h"
 #include "media/players/FilePlayer.h"
+#include "media/players/movie/MediaPlayerAVFAudioStage.h"
+#include "media/players/movie/MovieTimeSliderWaveform.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/SerialQueue.h"
 #include "platform/gpu/PLMTLPool.h"
+#include "ui/controls/additions/DataAdditions.h"
 #include "ui/controls/models/ButtonUIObjectProtocol.h"
 #include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
@@ -84,6 +88,7 @@ MediaPlayerAVF::MediaPlayerAVF(Settings settings) : settings_(std::move(settings
     if (!settings_.fileLink)
         settings_.fileLink = std::make_shared<FilePlayerForwardingLink>(this);
     timecodeFollowMode_.store(MovieTimecodeFollowModeEnabled() ? 1 : 0);
+    nudgeQueue_ = std::make_unique<SerialQueue>(QStringLiteral("com.palund.Mirx.MediaPlayerAVF.nudge"));
     _makeControls();
 }
 
@@ -95,8 +100,11 @@ void MediaPlayerAVF::generalInit()
 
 MediaPlayerAVF::~MediaPlayerAVF()
 {
-    if (timecodePrefObserver_)
-        NotificationCenter::defaultCenter().removeObserver(timecodePrefObserver_);
+    for (const auto token : {timecodePrefObserver_, clockPluginsObserver_})
+        if (token)
+            NotificationCenter::defaultCenter().removeObserver(token);
+    nudgeTimerCancelled_.store(true);
+    _disarmNudgeTimer();
     std::lock_guard render(renderLock_);
     movHolder_.reset();
     std::lock_guard swap(playerHolderSwapLock_);
@@ -118,19 +126,23 @@ void MediaPlayerAVF::prepareToBeDeleted()
 {
     if (deleted())
         return;
-    if (timecodePrefObserver_) {
-        NotificationCenter::defaultCenter().removeObserver(timecodePrefObserver_);
-        timecodePrefObserver_ = 0;
+    for (NotificationCenter::Token* token : {&timecodePrefObserver_, &clockPluginsObserver_}) {
+        if (*token)
+            NotificationCenter::defaultCenter().removeObserver(*token);
+        *token = 0;
     }
     _flushHolderPool();
-    // The nudge timer and scratch nudge of the transport stop here (they come with it).
+    nudgeTimerCancelled_.store(true);
+    _disarmNudgeTimer();
+    _abortScratchNudge();
+    timeSliderWaveform_->prepareToBeDeleted();
     for (PLUIObjectProtocol* c : std::initializer_list<PLUIObjectProtocol*>{
              timeSlider_.get(), setInBtn_.get(), resetInBtn_.get(), setOutBtn_.get(), resetOutBtn_.get(), scratchSlider_.get(), clockPickerButton_.get(),
              quantizedPlaybackButton_.get(), clockSyncButton_.get(), jumpTimeSlider_.get(), jumpTimeUnitButton_.get(), jumpFwdButton_.get(),
              jumpBackButton_.get(), rateSlider_.get(), playPauseButton_.get(), reverseButton_.get(), loopModePopUpButton_.get()})
         c->prepareToBeDeleted();
     panelItems_.store(nullptr);
-    // The audio stage lets go of the holder here once it takes providers.
+    MediaPlayerAVFAudioStage::playerTornDown(*this, playerHolder().get());
     MediaPlayer::prepareToBeDeleted();
 }
 
@@ -152,14 +164,6 @@ std::shared_ptr<PLFile> MediaPlayerAVF::currentFile() const
     return currentFile_;
 }
 
-// Installs a holder. Playhead ownership, timecode follow and the audio stage's provider switch
-// over here too once the transport and the audio stage take part.
-void MediaPlayerAVF::_setPlayerHolder(const std::shared_ptr<PLMoviePlayerHolder>& holder)
-{
-    std::lock_guard g(playerHolderSwapLock_);
-    playerHolder_ = holder;
-}
-
 // ---- Loading
 
 void MediaPlayerAVF::_installReadyHolder(const std::shared_ptr<PLMoviePlayerHolder>& holder)
@@ -176,7 +180,8 @@ void MediaPlayerAVF::loadFile(const std::shared_ptr<PLFile>& file, const std::op
     if (!file || deleted())
         return;
     isLoading_.store(true);
-    // The transport's scratch nudge is aborted and the waveform cleared here once they exist.
+    _abortScratchNudge();
+    timeSliderWaveform_->resetWaveform();
     const QString path = file->filePath();
     renderedFirstFrame_.store(false);
     const std::shared_ptr<MediaLoad> load = loadInProgress();
@@ -370,20 +375,15 @@ void MediaPlayerAVF::moviePlayerHolderFailedToLoadFileAtPathLoadToken(PLMoviePla
 
 namespace {
 
+// Seconds of a stored time dictionary; none when it is not a valid time.
 std::optional<double> secondsOfTimeDict(const QVariant& v)
 {
     if (v.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
-    const QVariantMap m = v.toMap();
-    bool okValue = false, okScale = false;
-    const double value = m.value(QStringLiteral("value")).toDouble(&okValue);
-    const double scale = m.value(QStringLiteral("timescale")).toDouble(&okScale);
-    if (!okValue || !okScale || !std::isfinite(value) || !(scale > 0) || !std::isfinite(scale))
+    const PLTime t = CMTimeValueFromDict(v.toMap()).toPLTime();
+    if (!t.isValid() || !std::isfinite(t.seconds()))
         return std::nullopt;
-    const QVariant flags = m.value(QStringLiteral("flags"));
-    if (flags.isValid() && (flags.toLongLong() & 1) == 0)
-        return std::nullopt;   // not a valid time
-    return value / scale;
+    return t.seconds();
 }
 
 // A frame rate as the whole number the SMPTE display counts in; 30 when it rounds to nothing.
@@ -422,10 +422,11 @@ void MediaPlayerAVF::_finishLoadingFile()
     if (holder && (holder == movHolder() || _holderIsLayerOwned(holder)))
         fileLink()->setCleanApertureSettings(holder->cleanApertureSettings());
 
-    // Attributes; the legacy clock upgrade and the audio stage's output follow them here once
-    // they exist.
+    // Attributes, then the legacy clock upgrade and the audio stage's output.
     if (attributes)
         loadAttributesFromDictionary(*attributes);
+    _upgradeLegacyClockAttributeForFile(file);
+    MediaPlayerAVFAudioStage::movieLoaded(*this);
 
     // Start time: a reverse rate starts at the end; "start" wins; "movRange" clamps.
     double start = (items && items->rate && items->rate->rangedValue() < 0) ? duration : 0.0;
@@ -459,9 +460,13 @@ void MediaPlayerAVF::_finishLoadingFile()
     }
     loopModePopUpButtonUsed();
     rateSliderUsed();
-    // Receiver scratching and timecode follow take the playhead over here once they exist.
+    // A latch engaged before the load takes the new holder's playhead; timecode follow joins
+    // here once it exists.
+    _resyncScratchReceiverLatch();
+    _updateHostOwnsPlayhead();
     if (holder)
         holder->beginAudioDecodingIfNeeded();
+    timeSliderWaveform_->_updateTimeSliderWaveform(file, holder);
     isLoading_.store(false);
 }
 
@@ -469,7 +474,8 @@ void MediaPlayerAVF::_finishLoadingFile()
 
 void MediaPlayerAVF::eject()
 {
-    // The transport's scratch nudge is aborted and the waveform cleared here once they exist.
+    _abortScratchNudge();
+    timeSliderWaveform_->resetWaveform();
     const auto holder = playerHolder();
     if (holder) {
         std::shared_ptr<PLFile> file;
@@ -564,31 +570,4 @@ void MediaPlayerAVF::_followPlayheadForDisplay()
     const auto holder = playerHolder();
     if (items && items->time && holder)
         items->time->setValueWithRangedValue(holder->currentTime(), false);
-}
-
-// ---- Transport the load path re-applies. The transport panel's own handling (quantize,
-// scratching, nudges) joins these.
-
-void MediaPlayerAVF::loopModePopUpButtonUsed()
-{
-    const auto items = panelItems();
-    qint64 mode = items && items->loopMode ? items->loopMode->indexOfSelectedItem() : -1;
-    if (mode < 0 || mode > 3)
-        mode = 2;
-    std::lock_guard render(renderLock_);
-    if (const auto holder = playerHolder())
-        holder->setLoopMode(mode);
-}
-
-void MediaPlayerAVF::rateSliderUsed()
-{
-    const auto items = panelItems();
-    double rate = items && items->rate ? items->rate->rangedValue() : 1.0;
-    if (items && items->reverse && items->reverse->intValue() == 1)
-        rate = -rate;
-    if (items && items->playPause && items->playPause->intValue() == 1)
-        rate = 0;
-    std::lock_guard render(renderLock_);
-    if (const auto holder = playerHolder())
-        holder->setRate(rate);
 }

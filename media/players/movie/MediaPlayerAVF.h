@@ -19,6 +19,8 @@
 // Teardown: prepareToBeDeleted (main), then release.
 #include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "media/players/MediaPlayer.h"
+#include "media/players/movie/MediaPlayerAVFNudgeGesture.h"
+#include "ui/controls/models/SliderUIObjectProtocol.h"
 
 #include <QDateTime>
 #include <QList>
@@ -36,13 +38,28 @@
 #include <vector>
 
 class ButtonUIObjectProtocol;
+class MovieClockEngine;
+class MovieTimeSliderWaveform;
 class PLFile;
 class PopUpButtonUIObjectProtocol;
-class SliderUIObjectProtocol;
+class SerialQueue;
 
 inline const QString PLMovieEndedNotification = QStringLiteral("PLMovieEndedNotification");
 inline const QString MirxMovieTimecodeFollowModePrefChangedNotification =
     QStringLiteral("MirxMovieTimecodeFollowModePrefChangedNotification");
+// Posted (object: the player) when the measure-count field or its units label change.
+inline const QString MediaPlayerAVFSyncFieldChangedNotification = QStringLiteral("MediaPlayerAVFSyncFieldChangedNotification");
+
+// What a scratch slider view tells its owner: mouse scratching (main thread) and nudges of the
+// given seconds (any thread).
+class MediaPlayerAVFScratchDelegate {
+public:
+    virtual ~MediaPlayerAVFScratchDelegate() = default;
+    virtual void scratchSliderBeganScratching() = 0;
+    virtual void scratchSliderScratchedToTime(double seconds) = 0;
+    virtual void scratchSliderEndedScratching() = 0;
+    virtual void scratchSliderNudgedByTime(double seconds) = 0;
+};
 
 // What the movie player tells its file player. The default forwards to the owning FilePlayer;
 // tests put a recorder here. Called on the thread of the step that makes the call.
@@ -56,9 +73,19 @@ public:
     virtual QString layerName() const = 0;
 };
 
+struct MediaPlayerAVFSettings {
+    std::function<std::shared_ptr<PLMoviePlayerHolder>()> makeHolder;   // PLMoviePlayerHolder::create
+    std::function<double()> hostSeconds;                                // the monotonic clock
+    std::function<bool()> admissionHeld;                                // engineLoadAdmissionHeld
+    std::shared_ptr<MediaPlayerAVFFileLink> fileLink;                   // the owning FilePlayer
+    bool manualNudgeTimer = false;   // tests: arming only records it, _scratchNudgeTick is called by hand
+};
+
 class MediaPlayerAVF : public MediaPlayer,
                        public PLMoviePlayerHolderDelegate,
-                       public TimeBasedMediaPlayerDelegateProtocol {
+                       public TimeBasedMediaPlayerDelegateProtocol,
+                       public PLSliderDelegateProtocol,
+                       public MediaPlayerAVFScratchDelegate {
 public:
     static constexpr int64_t kParkedAudioCacheBytes = 1;
     static constexpr int64_t kReusedAudioCacheBytes = 46137344;   // 44 MiB
@@ -66,12 +93,7 @@ public:
     static constexpr double kPoolIdleSeconds = 45.0;
     static constexpr int kHousekeepingIntervalMs = 10000;
 
-    struct Settings {
-        std::function<std::shared_ptr<PLMoviePlayerHolder>()> makeHolder;   // PLMoviePlayerHolder::create
-        std::function<double()> hostSeconds;                                // the monotonic clock
-        std::function<bool()> admissionHeld;                                // engineLoadAdmissionHeld
-        std::shared_ptr<MediaPlayerAVFFileLink> fileLink;                   // the owning FilePlayer
-    };
+    using Settings = MediaPlayerAVFSettings;
 
     static std::shared_ptr<MediaPlayerAVF> create(Settings settings = {});
     explicit MediaPlayerAVF(Settings settings);   // use create(): registration needs the shared owner
@@ -154,6 +176,8 @@ public:
     std::shared_ptr<PopUpButtonUIObjectProtocol> loopModePopUpButton() const { return loopModePopUpButton_; }
     std::shared_ptr<PopUpButtonUIObjectProtocol> jumpTimeUnitButton() const { return jumpTimeUnitButton_; }
     std::shared_ptr<PopUpButtonUIObjectProtocol> clockPickerButton() const { return clockPickerButton_; }
+    // The waveform behind the time slider (views attach to it).
+    std::shared_ptr<MovieTimeSliderWaveform> timeSliderWaveform() const { return timeSliderWaveform_; }
     // The time slider's SMPTE display, kept here until the slider control shows it itself.
     bool timeSliderSMPTEMode() const { return timeSliderSMPTEMode_.load(); }
     int timeSliderSMPTEFPS() const { return timeSliderSMPTEFPS_.load(); }
@@ -165,9 +189,87 @@ public:
     double normalizedAdjustedCurrentTime() const;
     double actualRate() const;
 
-    // ---- Transport the load path re-applies (main thread or the load's thread)
+    // ---- Transport (panel actions on main unless noted; every holder call under renderLock_)
     void loopModePopUpButtonUsed();
+    // Pause, reverse, rate and, quantized to a clock, the factor that plays the in/out span in
+    // durationInMeasures measures; not sent while something else owns the playhead.
     void rateSliderUsed();
+    void timeSliderUsed();   // seeks to the time slider's value
+    void jumpTimeUnitButtonUsed();
+    void jumpButtonUsed(bool forward);
+    enum class InOut { setIn, resetIn, setOut, resetOut };
+    void inOutBtnUsed(InOut which);
+    void scratchSliderUsed();   // the scratch value while the receiver latch is engaged
+    // Slider delegate of the time and scratch sliders.
+    void sliderPropertyDidChange(SliderUIObjectProtocol* slider, int property) override;
+    void sliderReceiverEnableDidChange(SliderUIObjectProtocol* slider, PLNodeReceiver* receiver) override;
+    bool isReceiverPathSafe(PLNodeReceiver* receiver, const QString& path, SliderUIObjectProtocol* forSlider) override;
+    // Mouse scratching and nudges.
+    void scratchSliderBeganScratching() override;
+    void scratchSliderScratchedToTime(double seconds) override;
+    void scratchSliderEndedScratching() override;
+    void scratchSliderNudgedByTime(double seconds) override;   // any thread: queued on the nudge queue
+
+    // Transport state (any thread).
+    bool scratchingViaReceiver() const;
+    bool mouseScratching() const;
+    bool hostOwnsPlayhead() const;
+    bool nudgeActive() const;
+    bool nudgeTimerArmed() const { return nudgeTimerArmed_.load(); }
+
+    // Internal steps, public for the tests that drive them.
+    bool _resyncScratchReceiverLatch();   // YES when it released the latch
+    void _updateHostOwnsPlayhead();
+    void _scratchNudgePress(double seconds);   // nudge queue
+    void _scratchNudgeTick();                  // nudge queue (the timer's handler)
+    void _flushNudgeQueue();                   // waits for what the nudge queue holds
+
+    // ---- Attributes (main thread or the file player's load path)
+    FileAttributeDescriptorList fileAttributes() const override;
+    QStringList orderedAttributeKeys() const override;
+    QVariant valueForAttributeKey(const QString& key) const override;
+    void setValue(const QVariant& value, const QString& forAttributeKey) override;
+    void loadAttributesFromDictionary(const QVariantMap& dict) override;
+    QVariant valueForKeyPath(const QString& keyPath) const override;
+    void setValueForKeyPath(const QVariant& value, const QString& keyPath) override;
+    std::shared_ptr<MediaAttributeTarget> attributeTargetForKeyPath(const QString& keyPath) const override;
+    // The in/out points as {"timeDict", "durationDict"} at the holder's time scale; null without
+    // a holder. Setting moves the time slider's envelope (and through it the holder's points).
+    QVariant selection() const;
+    void setSelection(const QVariantMap& range);
+    void setDurationInMeasures(double measures);
+    double tcStartTime() const { return tcStartTime_.load(); }
+    void setTcStartTime(double t) { tcStartTime_.store(t); }
+    void setQuantizeSourceName(const QString& name);
+    QVariant legacyQuantizedClockIndex() const;   // invalid outside clock mode
+    void setLegacyQuantizedClockIndex(const QVariant& index);
+    // A file holding only the legacy clock index gets the clock's name as "qpSrc".
+    void _upgradeLegacyClockAttributeForFile(const std::shared_ptr<PLFile>& file);
+
+    // ---- Quantizing (main thread)
+    void quantizedPlaybackButtonUsed();
+    void clockPickerButtonUsed();
+    void quantizeSyncButtonUsed();
+    void durationInMeasuresTextFieldUsed(const QString& text);
+    // The clock list changed: the picker is refilled and the source re-applied.
+    void clockPluginsChanged();
+    void computeDurationInMeasures();
+    // 1 for counts below 1.5 (and NaN, infinities), else the nearest even number.
+    static double quantizedMeasureCountForMeasures(double measures);
+    qint64 appliedSyncMode() const;
+    // The measure-count field and its units label as the panel shows them.
+    struct SyncField {
+        QString units;
+        QString text;
+        bool editable = true;
+    };
+    SyncField syncField() const;
+
+    // ---- Chapters: {"time": seconds, "title": string}, tied to the time slider's marks
+    void setChapters(const QVariantList& chapters);
+    QVariantList chapters() const;
+    void updateMovieChaptersToSliderMarks();
+    QVariantMap chapterClosestToTime(double t) const;   // empty when none has exactly that time
 
 private:
     struct PoolEntry {
@@ -194,6 +296,27 @@ private:
     bool admissionHeldNow() const { return settings_.admissionHeld(); }
 
     void _setPlayerHolder(const std::shared_ptr<PLMoviePlayerHolder>& holder);
+    // The nudge, under renderLock_.
+    void _armNudgeTimer();
+    void _disarmNudgeTimer();
+    void _scheduleNudgeTick(quint64 generation);
+    void _cancelScratchNudgeReleasingEngine(bool release);
+    void _abortScratchNudge();
+    bool _abortScratchNudgeWasOnReversedLeg(bool* wasOnReversedLeg);
+    void _clearNudgeState();
+    uint64_t _hostTicksNow() const;
+    // The clock the picker names, or null.
+    std::shared_ptr<MovieClockEngine> _pickedClock() const;
+    // (out - in) / (measure x durationInMeasures) when quantized to a clock; 1 otherwise.
+    double _quantizeFactor() const;
+    void _clockPickerUsedByHand();
+    // A slider's ranged value set at once, past any smoothing ramp.
+    static void _setRangedAtOnce(SliderUIObjectProtocol& slider, double ranged, bool andOutput);
+    void _refillClockPicker();
+    void _clockPickerSelectionUsed();   // the picker used by hand or by a restore
+    void _syncSourceChanged();
+    void _refreshSyncParameterField();
+    void _setSyncField(SyncField field);
     void _holderFinishedLoad(PLMoviePlayerHolder* holder, const QString& path,
                              const PLMoviePlayerHolderLoadToken& loadToken, const char* kind);
     void _finishLoadingFile();
@@ -209,7 +332,7 @@ private:
     std::atomic<bool> renderedFirstFrame_{false};
     std::atomic<double> durationInSeconds_{0.0};
     std::atomic<double> nativeFPS_{1.0};
-    std::atomic<double> durationInMeasures_{1.0};
+    std::atomic<double> durationInMeasures_{-1.0};
     std::atomic<int64_t> timecodeFollowMode_{0};
 
     mutable std::recursive_mutex renderLock_;
@@ -234,9 +357,50 @@ private:
         jumpFwdButton_, jumpBackButton_, quantizedPlaybackButton_, clockSyncButton_;
     std::shared_ptr<PopUpButtonUIObjectProtocol> loopModePopUpButton_, jumpTimeUnitButton_, clockPickerButton_;
     std::atomic<std::shared_ptr<const PanelItems>> panelItems_;
+    std::shared_ptr<MovieTimeSliderWaveform> timeSliderWaveform_;   // made with the time slider
     std::atomic<bool> timeSliderSMPTEMode_{false};
     std::atomic<int> timeSliderSMPTEFPS_{30};
-    // The clock the sync source should reselect (its desired receiver name); main thread.
+    // The sync source (main thread and the load path's attributes): the clock to reselect (its
+    // desired receiver name), whether anyone chose one, and the picked source's kind (0 none,
+    // 1 clock, 2 timecode).
+    mutable std::mutex syncSourceLock_;   // leaf: the three below
     QString desiredClockName_;
+    bool sourceWasChosen_ = false;
+    qint64 syncTimeMode_ = 0;
+
+    // ---- Transport state, under renderLock_
+    bool scratchingViaReceiver_ = false;
+    double scratchValInitialTime_ = 0;
+    double scratchValInitialScratch_ = 0;
+    bool mouseScratching_ = false;
+    bool hostOwnsPlayhead_ = false;
+    bool tcYieldToGesture_ = false;
+    ScratchNudgeGesture nudgeGesture_;
+    bool nudgeActive_ = false;
+    bool nudgeOwnsEngine_ = false;
+    std::weak_ptr<PLMoviePlayerHolder> nudgeHolder_;
+    double nudgeBaseRate_ = 0;
+    bool nudgeResumeReversed_ = false;
+    double nudgePos_ = 0;
+    double nudgeLastTick_ = 0;
+    std::unique_ptr<SerialQueue> nudgeQueue_;
+    std::atomic<quint64> nudgeTimerGeneration_{0};
+    std::atomic<bool> nudgeTimerArmed_{false};
+    std::atomic<bool> nudgeTimerCancelled_{false};
+
+    // ---- Quantizing and attributes
+    qint64 appliedSyncMode_ = 0;           // under renderLock_
+    std::optional<QString> appliedSyncName_;
+    std::atomic<double> tcSourceFPS_{0.0};
+    std::atomic<double> tcStartTime_{0.0};
+    mutable std::mutex syncFieldLock_;   // leaf
+    SyncField syncField_{QStringLiteral("M:"), QString(), true};
+
+    // ---- Chapters
+    mutable std::mutex chaptersLock_;   // leaf: the two lists
+    QVariantList chaptersArray_;
+    QVariantList chapterMarkPresets_;
+    std::atomic<bool> loadingChapters_{false};
+    NotificationCenter::Token clockPluginsObserver_ = 0;
     NotificationCenter::Token timecodePrefObserver_ = 0;
 };

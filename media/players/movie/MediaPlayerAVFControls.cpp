@@ -3,6 +3,8 @@
 #include "media/players/movie/MediaPlayerAVF.h"
 
 #include "media/players/FilePlayer.h"
+#include "media/players/movie/MediaPlayerAVFClockSeams.h"
+#include "media/players/movie/MovieTimeSliderWaveform.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
@@ -46,6 +48,7 @@ void addItemsWithTitles(PopUpButtonUIObjectProtocol& popUp, const QStringList& t
 void MediaPlayerAVF::_makeControls()
 {
     timeSlider_ = SliderUIObject::create();
+    timeSliderWaveform_ = MovieTimeSliderWaveform::create(timeSlider_);
     setInBtn_ = makeButton("[", false);
     resetInBtn_ = makeButton("|[", false);
     setOutBtn_ = makeButton("]", false);
@@ -118,8 +121,27 @@ void MediaPlayerAVF::_wireControls()
     timeSliderSMPTEMode_.store(true);   // rotary display stays off: the slider has none
     for (PLUIObjectProtocol* c : std::initializer_list<PLUIObjectProtocol*>{rateSlider_.get(), playPauseButton_.get(), reverseButton_.get()})
         c->setAction(on(&MediaPlayerAVF::rateSliderUsed));
-    // The scratch slider's target and action join with scratching; the waveform redraw and the
-    // button images with the waveform and the themed buttons.
+    const auto act = [weakSelf](std::function<void(MediaPlayerAVF&)> fn) {
+        return PLUIAction([weakSelf, fn = std::move(fn)](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+            if (auto self = weakSelf.lock(); self && !self->deleted())
+                fn(*self);
+        });
+    };
+    timeSlider_->setDelegate(sharedAVF());
+    timeSlider_->setAction(on(&MediaPlayerAVF::timeSliderUsed));
+    scratchSlider_->setDelegate(sharedAVF());
+    scratchSlider_->setAction(on(&MediaPlayerAVF::scratchSliderUsed));
+    jumpTimeUnitButton_->setAction(on(&MediaPlayerAVF::jumpTimeUnitButtonUsed));
+    jumpFwdButton_->setAction(act([](MediaPlayerAVF& p) { p.jumpButtonUsed(true); }));
+    jumpBackButton_->setAction(act([](MediaPlayerAVF& p) { p.jumpButtonUsed(false); }));
+    setInBtn_->setAction(act([](MediaPlayerAVF& p) { p.inOutBtnUsed(InOut::setIn); }));
+    resetInBtn_->setAction(act([](MediaPlayerAVF& p) { p.inOutBtnUsed(InOut::resetIn); }));
+    setOutBtn_->setAction(act([](MediaPlayerAVF& p) { p.inOutBtnUsed(InOut::setOut); }));
+    resetOutBtn_->setAction(act([](MediaPlayerAVF& p) { p.inOutBtnUsed(InOut::resetOut); }));
+    quantizedPlaybackButton_->setAction(on(&MediaPlayerAVF::quantizedPlaybackButtonUsed));
+    clockSyncButton_->setAction(on(&MediaPlayerAVF::quantizeSyncButtonUsed));
+    clockPickerButton_->setAction(on(&MediaPlayerAVF::_clockPickerUsedByHand));
+    // The waveform redraw and the button images join with the waveform and the themed buttons.
 
     if (!timecodePrefObserver_) {
         timecodePrefObserver_ = NotificationCenter::defaultCenter().addMainThreadObserver(
@@ -129,10 +151,27 @@ void MediaPlayerAVF::_wireControls()
             });
     }
 
-    // The sync source: without clock plugins the picker offers "-" alone (selectFirstClock).
-    clockPickerButton_->removeAllItems();
-    clockPickerButton_->addItemWithTitle(QStringLiteral("-"));
-    clockPickerButton_->selectItemAtIndex(0, true);
+    if (!clockPluginsObserver_) {
+        clockPluginsObserver_ = NotificationCenter::defaultCenter().addMainThreadObserver(
+            PLClockPluginsChangedNotification, nullptr, [weakSelf](const PLNotification&) {
+                if (auto self = weakSelf.lock())
+                    self->clockPluginsChanged();
+            });
+    }
+    // The sync source: "-", then the clocks; a player nobody chose a source for follows the first.
+    _refillClockPicker();
+    _syncSourceChanged();
+}
+
+void MediaPlayerAVF::_clockPickerUsedByHand()
+{
+    const QString title = clockPickerButton_->titleOfSelectedItem();
+    {
+        std::lock_guard g(syncSourceLock_);
+        desiredClockName_ = clockPickerButton_->indexOfSelectedItem() > 0 ? title : QString();
+        sourceWasChosen_ = true;
+    }
+    _clockPickerSelectionUsed();
 }
 
 void MediaPlayerAVF::timecodeFollowModePrefChanged()
@@ -152,11 +191,17 @@ void MediaPlayerAVF::resetToDefault()
              playPauseButton_.get(), reverseButton_.get(), loopModePopUpButton_.get()})
         c->resetToDefault();
     jumpTimeUnitButton_->selectItemAtIndex(1, false);
-    // The chapter list empties here once chapters exist.
+    setChapters({});
     clockPickerButton_->selectItemAtIndex(0, false);
     timeSlider_->setDoubleValue(0, false);
     jumpTimeSlider_->setDoubleValue(kJumpTimeDefault, true);
-    desiredClockName_.clear();   // selectFirstClock; the timecode start returns to 0 with timecode
+    {
+        std::lock_guard g(syncSourceLock_);
+        desiredClockName_.clear();
+        sourceWasChosen_ = false;
+    }
+    _clockPickerSelectionUsed();   // the first clock, when there is one
+    tcStartTime_.store(0);
     rateSlider_->setValueWithRangedValue(1.0, false);
     playPauseButton_->setIntValue(layerMode() ? 0 : 1, false);
     reverseButton_->setIntValue(0, false);
@@ -175,8 +220,11 @@ void MediaPlayerAVF::setLayerMode(bool on)
 
 QString MediaPlayerAVF::quantizeSourceName() const
 {
-    if (!desiredClockName_.isEmpty())
-        return desiredClockName_;
+    {
+        std::lock_guard g(syncSourceLock_);
+        if (!desiredClockName_.isEmpty())
+            return desiredClockName_;
+    }
     const QString title = clockPickerButton_->titleOfSelectedItem();
     return title.isEmpty() ? QStringLiteral("-") : title;
 }
@@ -244,10 +292,13 @@ void MediaPlayerAVF::loadSnapshot(const QVariantMap& snapshot)
     restore("clockPickerButton", clockPickerButton_, false, unchanged);
     const QVariant desired = snap.value(QStringLiteral("desiredClockName"));
     if (desired.typeId() == QMetaType::QString) {
-        desiredClockName_ = desired.toString() == QStringLiteral("-") ? QString() : desired.toString();
+        {
+            std::lock_guard g(syncSourceLock_);
+            desiredClockName_ = desired.toString() == QStringLiteral("-") ? QString() : desired.toString();
+        }
         clockPickerButton_->selectItemWithTitle(desired.toString(), false);
     }
-    // The sync source applies the picker's choice here once clocks can be followed.
+    _clockPickerSelectionUsed();
     restore("quantizedPlaybackButton", quantizedPlaybackButton_, true, reset);
     restore("setInBtn", setInBtn_, false, resetQuiet);
     restore("resetInBtn", resetInBtn_, false, resetQuiet);
@@ -311,6 +362,5 @@ double MediaPlayerAVF::actualRate() const
         rate = -rate;
     if (items && items->playPause && items->playPause->intValue() == 1)
         rate = 0.0;
-    // The quantize factor joins here with clock quantizing (it needs durationInMeasures > 0).
-    return rate;
+    return rate * _quantizeFactor();
 }

@@ -1,12 +1,17 @@
 #include "media/players/panels/MediaPlayerAVFPanel.h"
 
 #include "media/players/movie/MediaPlayerAVF.h"
+#include "media/players/panels/MediaPlayerAVFPanelScratchSlider.h"
+#include "media/players/panels/MovieTimeSliderWaveformView.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/PLSliderControl.h"
 #include "ui/controls/models/ButtonUIObjectProtocol.h"
 #include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
+#include "ui/controls/views/PLNSTextField.h"
+#include "ui/controls/views/PLNSTextLabel.h"
 
 #include <QGridLayout>
 
@@ -23,7 +28,8 @@ View* bound(QWidget* parent, const std::shared_ptr<Item>& item)
 
 } // namespace
 
-MediaPlayerAVFPanel::MediaPlayerAVFPanel(const std::shared_ptr<MediaPlayerAVF>& player, QWidget* parent) : QWidget(parent)
+MediaPlayerAVFPanel::MediaPlayerAVFPanel(const std::shared_ptr<MediaPlayerAVF>& player, QWidget* parent)
+    : QWidget(parent), player_(player)
 {
     setObjectName(QStringLiteral("MediaPlayerAVFPanel"));
     auto* grid = new QGridLayout(this);
@@ -36,7 +42,10 @@ MediaPlayerAVFPanel::MediaPlayerAVFPanel(const std::shared_ptr<MediaPlayerAVF>& 
     auto* resetIn = bound<PLButton>(this, p.resetInBtn());
     auto* setOut = bound<PLButton>(this, p.setOutBtn());
     auto* resetOut = bound<PLButton>(this, p.resetOutBtn());
-    auto* scratch = bound<PLSliderControl>(this, p.scratchSlider());
+    scratchSlider_ = bound<MediaPlayerAVFPanelScratchSlider>(this, p.scratchSlider());
+    scratchSlider_->setScratchDelegate(std::weak_ptr<MediaPlayerAVFScratchDelegate>(player));
+    scratchSlider_->setLinkedTimeSlider(p.timeSlider());
+    waveformView_ = MovieTimeSliderWaveformView::attach(timeSlider_, p.timeSliderWaveform());
     rateSlider_ = bound<PLSliderControl>(this, p.rateSlider());
     playPauseButton_ = bound<PLButton>(this, p.playPauseButton());
     auto* reverse = bound<PLButton>(this, p.reverseButton());
@@ -56,7 +65,7 @@ MediaPlayerAVFPanel::MediaPlayerAVFPanel(const std::shared_ptr<MediaPlayerAVF>& 
     grid->addWidget(setOut, row, 6);
     grid->addWidget(resetOut, row, 7);
     ++row;
-    grid->addWidget(scratch, row, 0, 1, 4);
+    grid->addWidget(scratchSlider_, row, 0, 1, 4);
     grid->addWidget(rateSlider_, row, 4, 1, 4);
     ++row;
     grid->addWidget(playPauseButton_, row, 0);
@@ -70,4 +79,42 @@ MediaPlayerAVFPanel::MediaPlayerAVFPanel(const std::shared_ptr<MediaPlayerAVF>& 
     grid->addWidget(quantize, row, 0);
     grid->addWidget(clockSync, row, 1);
     grid->addWidget(clockPicker, row, 2, 1, 2);
+
+    // The measure count: typed in here, shown as the player keeps it.
+    syncUnitsLabel_ = new PLNSTextLabel(this);
+    durationField_ = new PLNSTextField(this);
+    durationField_->setObjectName(QStringLiteral("durationInMeasuresTextField"));
+    const std::weak_ptr<MediaPlayerAVF> weakPlayer = player;
+    durationField_->setAction([weakPlayer](PLNSTextField* sender) {
+        if (const auto p = weakPlayer.lock())
+            p->durationInMeasuresTextFieldUsed(sender->stringValue());
+    });
+    grid->addWidget(syncUnitsLabel_, row, 4);
+    grid->addWidget(durationField_, row, 5, 1, 3);
+    const QPointer<MediaPlayerAVFPanel> self(this);
+    syncFieldObserver_ = NotificationCenter::defaultCenter().addMainThreadObserver(
+        MediaPlayerAVFSyncFieldChangedNotification, player.get(), [self](const PLNotification&) {
+            if (self)
+                self->showSyncField();
+        });
+    showSyncField();
+}
+
+MediaPlayerAVFPanel::~MediaPlayerAVFPanel()
+{
+    if (syncFieldObserver_)
+        NotificationCenter::defaultCenter().removeObserver(syncFieldObserver_);
+}
+
+void MediaPlayerAVFPanel::showSyncField()
+{
+    const auto player = player_.lock();
+    if (!player || !durationField_ || !syncUnitsLabel_)
+        return;
+    const MediaPlayerAVF::SyncField field = player->syncField();
+    syncUnitsLabel_->setStringValue(field.units);
+    if (!durationField_->editing())
+        durationField_->setStringValue(field.text);
+    durationField_->setReadOnly(!field.editable);
+    durationField_->setEnabled(field.editable);
 }

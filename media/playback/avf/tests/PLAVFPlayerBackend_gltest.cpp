@@ -1,6 +1,10 @@
 #include "media/playback/avf/PLAVFPlayerBackend.h"
 
 #include "media/library/PLMovieAsset.h"
+#include "media/playback/PLMoviePlayerTrackInfo.h"
+#include "media/playback/audio/PLAudioTrackMixer.h"
+#include "media/playback/audio/PLAudioTrackSource.h"
+#include "platform/audio/PLAudioPCMBuffer.h"
 #include "media/playback/avf/PLAVFPlayerItem.h"
 #include "AVFTestMovies.h"
 #include "platform/testing/PLLogCapture.h"
@@ -12,6 +16,7 @@
 
 #include <atomic>
 #include <optional>
+#include <tuple>
 
 namespace {
 using namespace avftest;
@@ -94,6 +99,93 @@ TEST_F(PLAVFPlayerBackendGL, DurationIsTheAssets)
         EXPECT_NEAR(f.backend->duration().seconds(), asset->durationSeconds(), 1e-3);
         EXPECT_NEAR(f.backend->duration().seconds(), c.seconds, 0.05);
     }
+}
+
+// Each audio track gets a track source; one mixer of them all is the audio source, with the
+// backend's volume, until the movie is unloaded.
+TEST_F(PLAVFPlayerBackendGL, AudioTracksPlayThroughOneMixer)
+{
+    const QString twoTracks = movieDir().filePath("two_audio_tracks.mov");
+    const QString audioOnly = movieDir().filePath("audio_only.m4a");
+    ASSERT_TRUE(runFFmpeg({"-f", "lavfi", "-i", "color=gray:size=64x48:rate=30:duration=1", "-f", "lavfi", "-i",
+                           "sine=frequency=440:duration=1", "-f", "lavfi", "-i", "sine=frequency=880:duration=1",
+                           "-map", "0:v", "-map", "1:a", "-map", "2:a", "-c:v", "libx264", "-c:a", "pcm_s16le",
+                           "-ac", "2", twoTracks}));
+    ASSERT_TRUE(runFFmpeg({"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", audioOnly}));
+    struct Case {
+        const char* name;
+        QString path;
+        bool video;
+        int audioTracks;
+    };
+    const Case cases[] = {
+        {"video and two audio tracks", twoTracks, true, 2},
+        {"audio only", audioOnly, false, 1},
+        {"video only", counterMovie(), true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        ASSERT_FALSE(f.load(c.path));
+        EXPECT_EQ(f.backend->hasVideo(), c.video);
+        EXPECT_EQ(f.backend->hasAudio(), c.audioTracks > 0);
+        const auto mixer = std::dynamic_pointer_cast<PLAudioTrackMixer>(f.backend->audioSource());
+        if (c.audioTracks == 0) {
+            EXPECT_EQ(f.backend->audioSource(), nullptr);
+            continue;
+        }
+        ASSERT_NE(mixer, nullptr);
+        QList<int32_t> expected;
+        for (const auto& info : f.backend->tracks())
+            if (info->trackType() == PLMoviePlayerTrackInfo::TrackTypeAudio)
+                expected.append(info->trackID());
+        EXPECT_EQ(mixer->audioTrackIDs(), expected);
+        EXPECT_EQ(expected.size(), c.audioTracks);
+        f.backend->setVolume(0.25);
+        EXPECT_DOUBLE_EQ(mixer->volume(), 0.25);
+        f.backend->unload();
+        EXPECT_EQ(f.backend->audioSource(), nullptr);
+        EXPECT_FALSE(f.backend->hasAudio());
+    }
+}
+
+// The tracks of a movie sound together: two tracks of steady levels mix to their sum on both
+// channels, and a disabled track drops out at the next buffer.
+TEST_F(PLAVFPlayerBackendGL, TheMixerSumsTheTracksOfARealMovie)
+{
+    const QString movie = movieDir().filePath("two_levels.mov");
+    ASSERT_TRUE(runFFmpeg({"-f", "lavfi", "-i", "color=gray:size=64x48:rate=30:duration=1", "-f", "lavfi", "-i",
+                           "aevalsrc=0.25|0.25:s=48000:d=1", "-f", "lavfi", "-i", "aevalsrc=0.5|0.5:s=48000:d=1", "-map",
+                           "0:v", "-map", "1:a", "-map", "2:a", "-c:v", "libx264", "-c:a", "pcm_f32le", movie}));
+    Fixture f;
+    ASSERT_FALSE(f.load(movie));
+    const auto mixer = std::dynamic_pointer_cast<PLAudioTrackMixer>(f.backend->audioSource());
+    ASSERT_NE(mixer, nullptr);
+    ASSERT_EQ(mixer->entries().size(), 2u);
+    for (const auto& entry : mixer->entries()) {
+        const auto source = std::dynamic_pointer_cast<PLAudioMixerSourceFor<PLAudioTrackSource>>(entry->source);
+        ASSERT_NE(source, nullptr);
+        ASSERT_TRUE(PLWaitFor([&] { return source->source()->fullyDecoded(); }));
+    }
+    const PLAudioFormat format = PLAudioPCMBuffer::standardFormat(48000, 2);
+    mixer->setAudioOutputFormat(format);
+    auto buffer = PLAudioPCMBuffer::create(format, 1024);
+    buffer->setFrameLength(1024);
+    double t = 0.25;
+    // The level at the end of a buffer (its start fades in after a jump).
+    const auto levelsAfterABuffer = [&] {
+        EXPECT_TRUE(mixer->renderAudioToBuffer(*buffer, t, 1.0));
+        t += 1024 / 48000.0;
+        return std::make_pair(buffer->floatChannelData()[0][1000], buffer->floatChannelData()[1][1000]);
+    };
+    levelsAfterABuffer();
+    auto [left, right] = levelsAfterABuffer();
+    EXPECT_NEAR(left, 0.75f, 1e-3);
+    EXPECT_NEAR(right, 0.75f, 1e-3);
+    mixer->setEnabled(false, mixer->audioTrackIDs().front());
+    std::tie(left, right) = levelsAfterABuffer();
+    EXPECT_NEAR(left, 0.5f, 1e-3);
+    EXPECT_NEAR(right, 0.5f, 1e-3);
 }
 
 TEST_F(PLAVFPlayerBackendGL, ShowsTheFrameOfTheAnchorAtEachRefresh)

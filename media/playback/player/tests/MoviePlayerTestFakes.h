@@ -17,8 +17,8 @@ struct ManualClock {
 
 struct FakeAudioSource : PLMoviePlayerAudioSource {
     explicit FakeAudioSource(int64_t initialPitchMode = 0) : pitchMode(initialPitchMode) {}
-    bool renderAudioToBuffer(PLAudioBufferList*, const PLAudioTimeStamp*) override { return true; }
-    bool renderAudioToBuffer(PLAudioBufferList*, double, double) override { return true; }
+    bool renderAudioToBuffer(PLAudioPCMBuffer&, const PLAudioTime*) override { return true; }
+    bool renderAudioToBuffer(PLAudioPCMBuffer&, double, double) override { return true; }
     void transportDidSetRate(double, PLTime, PLTime) override {}
     void flushAudio() override {}
     std::optional<PLAudioFormat> nativeAudioFormat() const override { return std::nullopt; }

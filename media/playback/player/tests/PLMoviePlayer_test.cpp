@@ -1,6 +1,7 @@
 #include "media/playback/player/PLMoviePlayer.h"
 #include "media/playback/player/tests/MoviePlayerTestFakes.h"
 
+#include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLTextureImage.h"
@@ -326,13 +327,14 @@ TEST(PLMoviePlayer, newBackendsGetTheSettingsOfTheirTime)
 TEST(PLMoviePlayer, audioRendersOnlyAfterTheLoadSucceeded)
 {
     Rig rig;
+    auto buffer = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(48000, 2), 64);
     rig.player->loadURL(QStringLiteral("/a.mov"), PLMoviePlayer::LoadHandler{});
-    EXPECT_FALSE(rig.player->renderAudioToBuffer(nullptr, 0.0, 1.0));   // the backend already has a source
+    EXPECT_FALSE(rig.player->renderAudioToBuffer(*buffer, 0.0, 1.0));   // the backend already has a source
     rig.last()->complete();
-    EXPECT_TRUE(rig.player->renderAudioToBuffer(nullptr, 0.0, 1.0));
+    EXPECT_TRUE(rig.player->renderAudioToBuffer(*buffer, 0.0, 1.0));
     rig.player->loadURL(QStringLiteral("/b.mov"), PLMoviePlayer::LoadHandler{});
     rig.last()->complete(PLError(PLMoviePlayerErrorDomain, 2));
-    EXPECT_FALSE(rig.player->renderAudioToBuffer(nullptr, 0.0, 1.0));
+    EXPECT_FALSE(rig.player->renderAudioToBuffer(*buffer, 0.0, 1.0));
     PLWaitFor([&] { return !rig.delegate->failed.isEmpty(); });
     EXPECT_EQ(rig.delegate->failed, QStringList{QStringLiteral("/b.mov")});
     EXPECT_NE(rig.player->backend(), nullptr);   // the failed backend stays

@@ -107,6 +107,22 @@ TEST(PLAudioOverlapAddKernel, StretchedSineKeepsPitchAndLevel)
     }
 }
 
+TEST(PLAudioOverlapAddKernel, DurationScalesWithTheRate)
+{
+    // Bursts 24 000 input frames apart come out 24 000 / rate frames apart; each onset lands on
+    // the hop grid, so single gaps wobble by up to a hop while the whole run keeps the rate.
+    for (const double rate : {0.5, 2.0}) {
+        auto k = PLAudioOverlapAddKernel::create(1, kRate);
+        const std::vector<float> in = bursts(400000, 24000, 9600, 500, kRate);
+        const std::vector<int64_t> at = onsets(stretch(*k, in, rate, int64_t(300000 / rate)), 0.25f, 1000);
+        ASSERT_GE(at.size(), 10u) << rate;
+        for (size_t i = 1; i < at.size(); ++i)
+            EXPECT_NEAR(double(at[i] - at[i - 1]), 24000 / rate, kOnsetSlack) << rate;
+        EXPECT_NEAR(double(at.back() - at.front()), double(at.size() - 1) * 24000 / rate, kOnsetSlack)
+            << rate;
+    }
+}
+
 TEST(PLAudioOverlapAddKernel, OutputLengthFollowsTheRequestNotTheInput)
 {
     // Whatever the ratio, each call hands out exactly the frames asked for, and at 0.5 the kernel

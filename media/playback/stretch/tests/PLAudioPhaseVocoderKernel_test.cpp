@@ -12,19 +12,6 @@ namespace {
 
 constexpr double kRate = 48000;
 
-
-// Tone bursts with sharp onsets after silence and 20 ms fade-outs (so that only onsets are sharp).
-std::vector<float> bursts(int64_t frames, int64_t period, int64_t length, double freq)
-{
-    std::vector<float> v(static_cast<size_t>(frames), 0.0f);
-    for (int64_t start = period / 2; start + length < frames; start += period)
-        for (int64_t i = 0; i < length; ++i) {
-            const double fade = std::min(1.0, double(length - i) / 960.0);
-            v[size_t(start + i)] = float(0.5 * fade * std::sin(2.0 * M_PI * freq * double(i) / kRate));
-        }
-    return v;
-}
-
 }   // namespace
 
 TEST(PLAudioSpectralKernel, SizesAndArguments)
@@ -124,6 +111,24 @@ TEST(PLAudioSpectralKernel, StretchedSineKeepsPitchAndLevel)
     }
 }
 
+TEST(PLAudioSpectralKernel, DurationScalesWithTheRate)
+{
+    // Bursts 24 000 input frames apart come out 24 000 / rate frames apart; each onset lands on
+    // the hop grid, so single gaps wobble by up to a hop while the whole run keeps the rate. Both
+    // qualities.
+    for (const bool hq : {false, true})
+        for (const double rate : {0.5, 2.0}) {
+            auto k = PLAudioSpectralKernel::create(1, kRate, hq);
+            const std::vector<float> in = bursts(400000, 24000, 9600, 500, kRate);
+            const std::vector<int64_t> at = onsets(stretch(*k, in, rate, int64_t(300000 / rate)), 0.25f, 1000);
+            ASSERT_GE(at.size(), 10u) << hq << " " << rate;
+            for (size_t i = 1; i < at.size(); ++i)
+                EXPECT_NEAR(double(at[i] - at[i - 1]), 24000 / rate, kOnsetSlack) << hq << " " << rate;
+            EXPECT_NEAR(double(at.back() - at.front()), double(at.size() - 1) * 24000 / rate, kOnsetSlack)
+                << hq << " " << rate;
+        }
+}
+
 TEST(PLAudioSpectralKernel, TransposesPitchAtAnyRate)
 {
     struct Case {
@@ -198,7 +203,7 @@ TEST(PLAudioSpectralKernel, DetectsEachOnsetWithinTheMinimumGap)
     for (const Case& c : cases) {
         auto k = PLAudioSpectralKernel::create(1, kRate, false);
         k->setTransientPreservation(c.preserve);
-        const std::vector<float> in = bursts(400000, 24000, 9600, 500);   // six onsets in 3 s
+        const std::vector<float> in = bursts(400000, 24000, 9600, 500, kRate);   // six onsets in 3 s
         stretch(*k, in, c.rate, int64_t(144000 / c.rate) + 2048);
         EXPECT_GE(k->transientCount(), c.minCount) << c.name;
         EXPECT_LE(k->transientCount(), c.maxCount) << c.name;

@@ -28,6 +28,40 @@ inline std::vector<float> noise(int64_t frames, unsigned seed)
     return v;
 }
 
+// Tone bursts every `period` frames from period / 2 on, with sharp onsets after silence and 20 ms
+// fade-outs (so that only onsets are sharp).
+inline std::vector<float> bursts(int64_t frames, int64_t period, int64_t length, double freq, double rate)
+{
+    std::vector<float> v(static_cast<size_t>(frames), 0.0f);
+    const double fadeFrames = 0.02 * rate;
+    for (int64_t start = period / 2; start + length < frames; start += period)
+        for (int64_t i = 0; i < length; ++i) {
+            const double fade = std::min(1.0, double(length - i) / fadeFrames);
+            v[size_t(start + i)] = float(0.5 * fade * std::sin(2.0 * M_PI * freq * double(i) / rate));
+        }
+    return v;
+}
+
+// Frames an onset may move by: it lands on the hop grid of the kernel (1 024 at most at 48 kHz).
+constexpr double kOnsetSlack = 1100;
+
+// Frames where the magnitude first reaches `threshold` after at least `quiet` frames below it.
+inline std::vector<int64_t> onsets(const std::vector<float>& v, float threshold, int64_t quiet)
+{
+    std::vector<int64_t> found;
+    int64_t below = quiet;
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (std::abs(v[i]) >= threshold) {
+            if (below >= quiet)
+                found.push_back(int64_t(i));
+            below = 0;
+        } else {
+            ++below;
+        }
+    }
+    return found;
+}
+
 inline double rms(const std::vector<float>& v, size_t from, size_t to)
 {
     double s = 0;

@@ -155,7 +155,7 @@ TEST_F(MovieControls, ReadoutsFollowTheTimeSliderAndTheRateControls)
 
 TEST_F(MovieControls, ANegativeRateStartsANewMovieAtItsEnd)
 {
-    const auto t = [](double s) { return QVariantMap{{"value", qint64(s * 600)}, {"timescale", 600}, {"flags", 1}}; };
+    const auto t = [](double s) { return QVariantMap{{"timeValue", qint64(s * 600)}, {"timeScale", 600}, {"flags", 1}, {"epoch", 0}}; };
     struct Case {
         const char* name;
         const char* file;   // a file of its own: no parked holder is reused

@@ -3,6 +3,7 @@
 #include "MoviePlayerTestKit.h"
 #include "media/library/PLAVFFile.h"
 #include "media/playback/player/PLMoviePlayer.h"
+#include "media/players/MediaPlayerAudioController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/testing/PLLogCapture.h"
 
@@ -137,7 +138,7 @@ TEST(MediaPlayerAVF, RetriggeringThePlayingMovieRestartsItWithoutALoad)
 TEST(MediaPlayerAVF, StartTimeAndFrameRateOfALoadedMovie)
 {
     const auto range = [](double start, double length) {
-        const auto t = [](double s) { return QVariantMap{{"value", qint64(s * 600)}, {"timescale", 600}, {"flags", 1}}; };
+        const auto t = [](double s) { return QVariantMap{{"timeValue", qint64(s * 600)}, {"timeScale", 600}, {"flags", 1}, {"epoch", 0}}; };
         return QVariantMap{{"timeDict", t(start)}, {"durationDict", t(length)}};
     };
     struct Case {
@@ -449,4 +450,22 @@ TEST(MediaPlayerAVF, RenderingSkipsThePassWhileALoadHoldsTheRenderLock)
     h->onSeek = nullptr;
     rig.player->allocAndRenderFrameInCommandBuffer(nullptr);
     EXPECT_EQ(rig.recorder->blackFrames, 1);
+}
+
+TEST(MediaPlayerAVF, TheInstalledHolderIsTheLayerAudioStagesProvider)
+{
+    auto stage = MediaPlayerAudioController::create();
+    Rig rig;
+    rig.player->setAudioController(stage);
+    const auto first = rig.play(rig.file("a.mov"));
+    EXPECT_EQ(stage->audioProvider(), first);
+    const auto second = rig.play(rig.file("b.mov"));
+    EXPECT_EQ(stage->audioProvider(), second) << "the new movie's holder replaces the old one";
+    rig.player->eject();
+    EXPECT_EQ(stage->audioProvider(), nullptr) << "ejected: the stage lets go";
+    const auto third = rig.play(rig.file("c.mov"));
+    EXPECT_EQ(stage->audioProvider(), third);
+    rig.player->prepareToBeDeleted();
+    EXPECT_EQ(stage->audioProvider(), nullptr) << "and at teardown";
+    stage->prepareToBeDeleted();
 }

@@ -4,6 +4,7 @@
 #include "media/library/PLFile.h"
 #include "media/players/MediaLoad.h"
 #include "media/players/movie/MediaPlayerAVF.h"
+#include "media/players/movie/MediaPlayerAVFClockSeams.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -67,12 +68,14 @@ public:
         return isLoaded;
     }
     double durationInSeconds() const override { return durationValue; }
+    PLTime duration() const override { return PLTime::make(qint64(durationValue * 600), 600); }
     double fps() const override { return fpsValue; }
     QRectF cleanApertureSettings() const override { return QRectF(0, 0, 0.5, 1); }
     std::function<void()> onSeek;   // runs inside the seek, where the player holds its render lock
     void seekToTime(double seconds) override
     {
         seeks.push_back(seconds);
+        playhead = seconds;
         if (onSeek)
             onSeek();
     }
@@ -81,8 +84,54 @@ public:
     bool wantsBlackFrame() const override { return blackWanted; }
     std::shared_ptr<PLMTLTextureImage> allocBufferWithTexCache(const void*) override { return frame; }
     void renderUpkeep() override {}
-    double currentTime() const override { return seeks.empty() ? 0 : seeks.back(); }
-    bool loopReverseFlag() const override { return false; }
+    // The playhead: the last seek, scratch or cue.
+    double playhead = 0;
+    double currentTime() const override { return playhead; }
+    bool reversed = false;
+    bool loopReverseFlag() const override { return reversed; }
+    void setLoopReverseFlag(bool flag) override { reversed = flag; }
+    double effectiveRate = 1;
+    double effectiveTransportRate() const override { return effectiveRate; }
+    // Scratch mode and what it was fed.
+    bool scratching = false;
+    int beginScratches = 0, endScratches = 0;
+    struct Cue {
+        double time;
+        uint64_t hostTime;
+        double velocity;
+    };
+    std::vector<Cue> cues;
+    std::vector<double> scratchTimes;
+    void beginScratching() override
+    {
+        ++beginScratches;
+        scratching = true;
+    }
+    // Leaving external time drops the backward leg, as the engine's clock does.
+    void endScratching() override
+    {
+        ++endScratches;
+        scratching = false;
+        reversed = false;
+    }
+    bool isScratching() const override { return scratching; }
+    void scratchToTimeInSeconds(double seconds) override
+    {
+        scratchTimes.push_back(seconds);
+        playhead = seconds;
+    }
+    void cueScratchToTimeInSeconds(double seconds, uint64_t atHostTime, double velocity) override
+    {
+        if (!scratching)
+            return;   // the holder drops cues outside scratch mode
+        cues.push_back({seconds, atHostTime, velocity});
+        playhead = seconds;
+    }
+    double inPoint = 0, outPoint = -1;
+    double startTime() const override { return inPoint; }
+    void setStartTime(double seconds) override { inPoint = seconds; }
+    double endTime() const override { return outPoint < 0 ? durationValue : outPoint; }
+    void setEndTime(double seconds) override { outPoint = seconds; }
 
     // What a finished load tells the holder's delegate.
     void finish(MediaPlayerAVF& player, const QString& path)
@@ -90,6 +139,48 @@ public:
         isLoaded = true;
         player.moviePlayerHolderFinishedLoadingFileAtPathLoadToken(this, path, std::exchange(token, nullptr));
     }
+};
+
+// Clocks the movie player quantizes to, standing in for the clock plugins while the test runs.
+class FakeClock : public MovieClockEngine {
+public:
+    double measure = 2.0;
+    qint64 beats = 4;
+    qint64 elapsed = 0;
+    double position = 0;
+    double measureDuration() const override { return measure; }
+    qint64 beatsPerMeasure() const override { return beats; }
+    qint64 measuresElapsed() const override { return elapsed; }
+    double measurePosition() const override { return position; }
+};
+
+class FakeClocks {
+public:
+    explicit FakeClocks(const QStringList& names)
+    {
+        for (const QString& n : names)
+            clocks.emplace_back(n, std::make_shared<FakeClock>());
+        MovieClockSeams::clockPluginNames.set([this] {
+            QStringList names;
+            for (const auto& [n, c] : clocks)
+                names << n;
+            return names;
+        });
+        MovieClockSeams::clockEngineNamed.set([this](const QString& name) -> std::shared_ptr<MovieClockEngine> {
+            for (const auto& [n, c] : clocks)
+                if (n == name)
+                    return c;
+            return nullptr;
+        });
+    }
+    ~FakeClocks()
+    {
+        MovieClockSeams::clockPluginNames.set(nullptr);
+        MovieClockSeams::clockEngineNamed.set(nullptr);
+    }
+    FakeClock& operator[](int i) { return *clocks.at(size_t(i)).second; }
+
+    std::vector<std::pair<QString, std::shared_ptr<FakeClock>>> clocks;
 };
 
 class Recorder : public MediaPlayerAVFFileLink, public MediaLoadCompletionProtocol {
@@ -130,9 +221,10 @@ struct Rig {
     std::shared_ptr<MediaPlayerAVF> player;
     QTemporaryDir dir;
 
-    Rig()
+    explicit Rig(bool manualNudgeTimer = false)
     {
         MediaPlayerAVF::Settings s;
+        s.manualNudgeTimer = manualNudgeTimer;
         s.makeHolder = [this] {
             made.push_back(FakeHolder::make());
             return made.back();

@@ -1,0 +1,993 @@
+#include "media/playback/audio/PLAudioTrackSource.h"
+
+#include "media/playback/PLPlaybackClock.h"
+#include "media/playback/audio/PLAudioSampleCache.h"
+#include "media/playback/audio/PLAudioSampleProducer.h"
+#include "media/playback/audio/PLAudioTrackDecoder.h"
+#include "media/playback/audio/PLAudioVarispeedRenderer.h"
+#include "platform/audio/PLAudioPCMBuffer.h"
+#include "platform/audio/PLAudioTime.h"
+#include "platform/foundation/PLLog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr double kSecondsPerHostTick = 1e-9;   // the clock's host ticks are nanoseconds
+constexpr double kDirectionDeadZone = 0.001;
+constexpr int64_t kChunkFrames = 65536;
+constexpr int kRunwaySteps = 4;
+
+int32_t directionForRate(double rate)
+{
+    if (rate > kDirectionDeadZone)
+        return 1;
+    if (rate < -kDirectionDeadZone)
+        return -1;
+    return 0;
+}
+
+// llround of seconds × rate, or none when that is no number or does not fit a frame index.
+bool framesForSeconds(double seconds, double rate, int64_t* frame)
+{
+    const double f = seconds * rate;
+    if (!std::isfinite(f) || std::fabs(f) > 9.0e18)
+        return false;
+    *frame = std::llround(f);
+    return true;
+}
+
+QByteArray describeFormat(const std::optional<PLAudioFormat>& format)
+{
+    if (!format)
+        return QByteArrayLiteral("none");
+    const PLAudioStreamBasicDescription& d = format->streamDescription;
+    return QStringLiteral("%1 Hz, %2 ch, %3 bits, flags 0x%4")
+        .arg(d.sampleRate)
+        .arg(d.channelsPerFrame)
+        .arg(d.bitsPerChannel)
+        .arg(d.formatFlags, 0, 16)
+        .toUtf8();
+}
+
+QByteArray describeRouting(const PLAudioOutputRouting* routing)
+{
+    return routing ? routing->description().toUtf8() : QByteArrayLiteral("(none)");
+}
+
+bool isFloat32(const std::optional<PLAudioFormat>& format)
+{
+    if (!format)
+        return false;
+    const PLAudioStreamBasicDescription& d = format->streamDescription;
+    return d.formatID == PLAudioStreamBasicDescription::kFormatLinearPCM
+        && (d.formatFlags & PLAudioStreamBasicDescription::kFlagIsFloat) && d.bitsPerChannel == 32;
+}
+
+// The mix layout a routing asks the producer for; none (stereo) without one.
+std::optional<PLAudioChannelLayout> mixLayoutOfRouting(const PLAudioOutputRouting* routing)
+{
+    if (!routing)
+        return std::nullopt;
+    const PLAudioChannelLayout layout = routing->mixChannelLayout();
+    if (PLAudioChannelLayoutNumberOfChannels(layout) < 1)
+        return std::nullopt;
+    return layout;
+}
+
+void applyGainRamp(float* data, uint32_t frames, float from, float to)
+{
+    if (!data || frames == 0)
+        return;
+    const float step = (to - from) / float(frames);
+    float g = from;
+    for (uint32_t i = 0; i < frames; ++i, g += step)
+        data[i] *= g;
+}
+
+} // namespace
+
+std::shared_ptr<PLAudioTrackSource> PLAudioTrackSource::create(const PLAssetTrack& track, PLError* error)
+{
+    return create(track, false, Settings{}, error);
+}
+
+std::shared_ptr<PLAudioTrackSource> PLAudioTrackSource::create(const PLAssetTrack& track, bool deferDecoding,
+                                                               PLError* error)
+{
+    return create(track, deferDecoding, Settings{}, error);
+}
+
+std::shared_ptr<PLAudioTrackSource> PLAudioTrackSource::create(const PLAssetTrack& track, bool deferDecoding,
+                                                               const Settings& settings, PLError* error)
+{
+    auto source = std::make_shared<PLAudioTrackSource>(track, settings);
+    if (!source->initChain(deferDecoding, error)) {
+        source->prepareToBeDeleted();
+        return nullptr;
+    }
+    return source;
+}
+
+PLAudioTrackSource::PLAudioTrackSource(const PLAssetTrack& track, const Settings& settings)
+    : _settings(settings), _track(track)
+{
+}
+
+PLAudioTrackSource::~PLAudioTrackSource() { prepareToBeDeleted(); }
+
+double PLAudioTrackSource::nowSeconds() const
+{
+    return _settings.hostSeconds ? _settings.hostSeconds() : PLHostTimeSecondsNow();
+}
+
+std::shared_ptr<PLAudioSampleProducer> PLAudioTrackSource::makeProducer(
+    const std::optional<PLAudioChannelLayout>& mixLayout, PLError* error) const
+{
+    if (_settings.makeProducer)
+        return _settings.makeProducer(_track, mixLayout, error);
+    return PLAudioSampleProducerForTrack(_track, mixLayout, error);
+}
+
+PLAudioTrackDecoder::Settings PLAudioTrackSource::decoderSettings() const
+{
+    PLAudioTrackDecoder::Settings s = _settings.decoder;
+    if (!s.hostTicks && _settings.hostSeconds) {
+        const PLSecondsClock seconds = _settings.hostSeconds;
+        s.hostTicks = [seconds] {
+            const double ticks = seconds() / kSecondsPerHostTick;
+            return ticks > 0 ? uint64_t(ticks) : uint64_t(0);
+        };
+    }
+    return s;
+}
+
+bool PLAudioTrackSource::initChain(bool deferDecoding, PLError* error)
+{
+    auto cache = std::make_shared<PLAudioSampleCache>();
+    auto producer = makeProducer(std::nullopt, error);
+    if (!producer)
+        return false;
+    auto decoder = PLAudioTrackDecoder::create(producer, cache, error, decoderSettings());
+    if (!decoder)
+        return false;
+    auto renderer = PLAudioVarispeedRenderer::create(cache, decoder->nativeSampleRate(), decoder->channelCount());
+    if (!renderer) {
+        if (error)
+            *error = PLError(PLAudioSourceErrorDomain, 0);
+        return false;
+    }
+    {
+        std::lock_guard lock(_propertyLock);
+        _cache = cache;
+        _decoder = decoder;
+        _renderer = renderer;
+        _outputFormat = decoder->decodeFormat();
+        _cacheMode = 0;
+        _fullDecodeThresholdBytes = kDefaultFullDecodeThresholdBytes;
+    }
+    decoder->setCacheBudgetBytes(kDefaultFullDecodeThresholdBytes);
+    _applyCachePolicy();
+    {
+        std::lock_guard lock(_propertyLock);
+        _renderSafetyNetEarliestSeconds = nowSeconds() + kDeferredDecodingGraceSeconds;
+    }
+    if (!deferDecoding)
+        decoder->startDecoding();
+    return true;
+}
+
+void PLAudioTrackSource::_applyCachePolicy()
+{
+    std::shared_ptr<PLAudioSampleCache> cache;
+    std::shared_ptr<PLAudioTrackDecoder> decoder;
+    int64_t mode = 0;
+    int64_t threshold = 0;
+    {
+        std::lock_guard lock(_propertyLock);
+        cache = _cache;
+        decoder = _decoder;
+        mode = _cacheMode;
+        threshold = _fullDecodeThresholdBytes;
+    }
+    if (!cache || !decoder)
+        return;
+    bool streaming = false;
+    if (mode == 1) {
+        streaming = false;
+    } else if (mode == 2) {
+        streaming = true;
+    } else {
+        const int64_t total = cache->totalFrames();
+        // In doubles: a track's length comes from the file and the product must not wrap.
+        streaming = total > 0 && double(total) * double(decoder->channelCount()) * 4.0 > double(threshold);
+    }
+    decoder->setStreamingMode(streaming);
+}
+
+PLAudioStretchRendererHandle PLAudioTrackSource::_buildStretchRendererForMode(
+    int64_t mode, const std::shared_ptr<PLAudioSampleCache>& cache,
+    const std::shared_ptr<PLAudioTrackDecoder>& decoder) const
+{
+    if (mode < 1 || mode > 3 || !cache || !decoder)
+        return {};
+    double kernelRate = 0;
+    {
+        std::lock_guard lock(_propertyLock);
+        if (_outputFormat)
+            kernelRate = _outputFormat->streamDescription.sampleRate;
+    }
+    if (!(kernelRate > 0))
+        kernelRate = decoder->nativeSampleRate();
+    const auto built = PLAudioTrackSourceSeams::makeStretchRenderer(mode, cache, decoder->nativeSampleRate(),
+                                                                    decoder->channelCount(), kernelRate);
+    return built ? *built : PLAudioStretchRendererHandle{};
+}
+
+// ---- configuration --------------------------------------------------------------------------
+
+void PLAudioTrackSource::transportDidSetRate(double rate, PLTime time, PLTime /*atHostTime*/)
+{
+    const auto dec = decoder();
+    const double seconds = time.seconds();
+    int64_t frame = 0;
+    if (!dec || !framesForSeconds(seconds, dec->nativeSampleRate(), &frame))
+        return;
+    dec->setPlayheadHintFrame(frame, directionForRate(rate));
+}
+
+void PLAudioTrackSource::flushAudio()
+{
+    _playheadResetMask.fetch_or(kResetAllRenderers);
+    _contResetCount.fetch_add(1);
+}
+
+void PLAudioTrackSource::preloadAroundTimeInSeconds(double seconds)
+{
+    std::shared_ptr<PLAudioTrackDecoder> dec;
+    {
+        std::lock_guard lock(_propertyLock);
+        dec = _decoder;
+    }
+    int64_t frame = 0;
+    if (dec && framesForSeconds(seconds, dec->nativeSampleRate(), &frame))
+        dec->setPreloadHintFrame(frame);
+}
+
+void PLAudioTrackSource::beginAudioDecodingIfNeeded()
+{
+    if (const auto dec = decoder())
+        dec->startDecoding();
+}
+
+std::optional<PLAudioFormat> PLAudioTrackSource::nativeAudioFormat() const
+{
+    const auto dec = decoder();
+    if (!dec)
+        return std::nullopt;
+    return dec->decodeFormat();
+}
+
+std::optional<PLAudioFormat> PLAudioTrackSource::audioOutputFormat() const
+{
+    std::lock_guard lock(_propertyLock);
+    return _outputFormat;
+}
+
+void PLAudioTrackSource::setAudioOutputFormat(const std::optional<PLAudioFormat>& format)
+{
+    if (!isFloat32(format))
+        PLLog("\t\terr: unsupported output format (%s) in %s- only float32 is supported",
+              describeFormat(format).constData(), __func__);
+    std::lock_guard lock(_propertyLock);
+    _outputFormat = format;
+}
+
+std::shared_ptr<const PLAudioOutputRouting> PLAudioTrackSource::audioOutputRouting() const
+{
+    std::lock_guard lock(_propertyLock);
+    return _outputRouting;
+}
+
+PLAudioRoutingMap PLAudioTrackSource::routingMap() const
+{
+    std::lock_guard lock(_propertyLock);
+    return _routingMap;
+}
+
+void PLAudioTrackSource::setAudioOutputRouting(std::shared_ptr<const PLAudioOutputRouting> routing)
+{
+    std::shared_ptr<const PLAudioOutputRouting> copy =
+        routing ? std::make_shared<const PLAudioOutputRouting>(*routing) : nullptr;
+    std::shared_ptr<PLAudioTrackDecoder> oldDecoder;
+    std::shared_ptr<PLAudioSampleCache> oldCache;
+    int64_t mode = 0;
+    double cents = 0;
+    {
+        std::lock_guard lock(_propertyLock);
+        if (_deleted)
+            return;
+        const PLAudioOutputRouting* old = _outputRouting.get();
+        const bool sameLayout = (!copy && !old) || (!copy && old->hasSameMixLayoutAsRouting(nullptr))
+            || (copy && copy->hasSameMixLayoutAsRouting(old));
+        if (sameLayout) {
+            _outputRouting = copy;
+            _routingMap = PLAudioRoutingMapFromRouting(copy.get());
+            return;
+        }
+        oldDecoder = _decoder;
+        oldCache = _cache;
+        mode = _audioPitchMode;
+        cents = _audioPitchShiftCents;
+    }
+
+    // A new chain for the new mix layout, built outside the lock.
+    const QByteArray what = describeRouting(copy.get());
+    auto cache = std::make_shared<PLAudioSampleCache>();
+    PLError error;
+    auto producer = makeProducer(mixLayoutOfRouting(copy.get()), &error);
+    if (!producer) {
+        PLLog("\t\terr: couldn't rebuild producer for routing %s in %s: %s", what.constData(), __func__,
+              error.localizedDescription().toUtf8().constData());
+        return;
+    }
+    auto decoder = PLAudioTrackDecoder::create(producer, cache, &error, decoderSettings());
+    if (!decoder) {
+        PLLog("\t\terr: couldn't rebuild decoder for routing %s in %s: %s", what.constData(), __func__,
+              error.localizedDescription().toUtf8().constData());
+        return;
+    }
+    auto renderer = PLAudioVarispeedRenderer::create(cache, decoder->nativeSampleRate(), decoder->channelCount());
+    if (!renderer) {
+        PLLog("\t\terr: couldn't rebuild renderer for routing %s in %s", what.constData(), __func__);
+        decoder->cancelAndWait();
+        return;
+    }
+    PLAudioStretchRendererHandle stretch;
+    if (mode >= 1) {
+        stretch = _buildStretchRendererForMode(mode, cache, decoder);
+        if (stretch) {
+            if (stretch.setPitchShiftCents)
+                stretch.setPitchShiftCents(cents);
+        } else {
+            PLLog("\t\terr: couldn't rebuild stretch renderer for routing %s in %s", what.constData(), __func__);
+        }
+    }
+
+    {
+        std::lock_guard lock(_propertyLock);
+        if (_deleted) {
+            // Torn down meanwhile: the new chain never plays.
+            oldDecoder.reset();
+        } else {
+            const double maxRate = _maxRate.load();
+            renderer->setMaxRate(maxRate);
+            renderer->setVinylResponse(_scratchVinylResponse);
+            if (stretch)
+                stretch.renderer->setMaxRate(maxRate);
+            if (_decoder)
+                decoder->setCacheBudgetBytes(_decoder->cacheBudgetBytes());
+            oldDecoder = _decoder;
+            oldCache = _cache;
+            _cache = cache;
+            _decoder = decoder;
+            _renderer = renderer;
+            for (auto& slot : _stretchRenderers)
+                slot = {};
+            if (mode >= 1 && mode <= 3)
+                _stretchRenderers[mode - 1] = stretch;
+            _outputRouting = copy;
+            _routingMap = PLAudioRoutingMapFromRouting(copy.get());
+        }
+    }
+    if (!oldDecoder) {
+        decoder->cancelAndWait();
+        return;
+    }
+    _contResetCount.fetch_add(1);
+    _applyCachePolicy();
+    if (oldDecoder->decodingStarted())
+        decoder->startDecoding();
+    oldDecoder->cancelAndWait();
+    if (oldCache)
+        oldCache->reset();
+}
+
+int64_t PLAudioTrackSource::audioPitchMode() const
+{
+    std::lock_guard lock(_propertyLock);
+    return _audioPitchMode;
+}
+
+void PLAudioTrackSource::setAudioPitchMode(int64_t mode)
+{
+    PLAudioStretchRendererHandle existing;
+    std::shared_ptr<PLAudioSampleCache> cache;
+    std::shared_ptr<PLAudioTrackDecoder> decoder;
+    double cents = 0;
+    bool deleted = false;
+    {
+        std::lock_guard lock(_propertyLock);
+        if (mode >= 1 && mode <= 3)
+            existing = _stretchRenderers[mode - 1];
+        cache = _cache;
+        decoder = _decoder;
+        cents = _audioPitchShiftCents;
+        deleted = _deleted;
+    }
+    PLAudioStretchRendererHandle built;
+    if (mode >= 1 && !existing && !deleted) {
+        built = _buildStretchRendererForMode(mode, cache, decoder);
+        if (!built) {
+            PLLog("\t\terr: couldn't build stretch renderer in %s- staying varispeed", __func__);
+            return;
+        }
+        built.renderer->setMaxRate(_maxRate.load());
+        if (built.setPitchShiftCents)
+            built.setPitchShiftCents(cents);
+    }
+    bool discarded = false;
+    {
+        std::lock_guard lock(_propertyLock);
+        if (built) {
+            if (_cache == cache && mode <= 3 && !_stretchRenderers[mode - 1])
+                _stretchRenderers[mode - 1] = built;
+            else if (_cache != cache)
+                discarded = true;
+        }
+        if (mode != _audioPitchMode)
+            _playheadResetMask.fetch_or(mode >= 1 && mode <= 3 ? (1u << mode) : 1u);
+        _audioPitchMode = mode;
+    }
+    if (discarded)
+        PLLog("\t\twarn: routing rebuilt during stretch build in %s- discarded, will lazy-rebuild", __func__);
+}
+
+double PLAudioTrackSource::audioPitchShiftCents() const
+{
+    std::lock_guard lock(_propertyLock);
+    return _audioPitchShiftCents;
+}
+
+void PLAudioTrackSource::setAudioPitchShiftCents(double cents)
+{
+    if (!std::isfinite(cents)) {
+        PLLog("\t\terr: invalid pitch shift (%f) in %s- keeping %0.1f cents", cents, __func__, audioPitchShiftCents());
+        return;
+    }
+    std::lock_guard lock(_propertyLock);
+    _audioPitchShiftCents = cents;
+    for (const auto& slot : _stretchRenderers)
+        if (slot && slot.setPitchShiftCents)
+            slot.setPitchShiftCents(cents);
+}
+
+bool PLAudioTrackSource::scratchVinylResponse() const
+{
+    std::lock_guard lock(_propertyLock);
+    return _scratchVinylResponse;
+}
+
+void PLAudioTrackSource::setScratchVinylResponse(bool on)
+{
+    std::lock_guard lock(_propertyLock);
+    _scratchVinylResponse = on;
+    if (_renderer)
+        _renderer->setVinylResponse(on);
+}
+
+double PLAudioTrackSource::maxRate() const { return _maxRate.load(); }
+
+void PLAudioTrackSource::setMaxRate(double maxRate)
+{
+    // The renderers take it at the next block (their render reads it unguarded).
+    _maxRate.store(maxRate);
+    _maxRateGeneration.fetch_add(1);
+}
+
+std::shared_ptr<PLPlaybackClock> PLAudioTrackSource::transportClock() const
+{
+    std::lock_guard lock(_propertyLock);
+    return _transportClock;
+}
+
+void PLAudioTrackSource::setTransportClock(std::shared_ptr<PLPlaybackClock> clock)
+{
+    std::lock_guard lock(_propertyLock);
+    _transportClock = std::move(clock);
+}
+
+double PLAudioTrackSource::volume() const
+{
+    std::lock_guard lock(_propertyLock);
+    return _volume;
+}
+
+void PLAudioTrackSource::setVolume(double volume)
+{
+    // The renderers multiply every sample by it.
+    if (!std::isfinite(volume)) {
+        PLLog("\t\terr: invalid volume (%f) in %s", volume, __func__);
+        return;
+    }
+    std::lock_guard lock(_propertyLock);
+    _volume = volume;
+}
+
+void PLAudioTrackSource::setColdSeekContinuationEnabled(bool enabled)
+{
+    _coldSeekContinuationEnabled.store(enabled);
+    if (!enabled)
+        _contResetCount.fetch_add(1);
+}
+
+int64_t PLAudioTrackSource::cacheMode() const
+{
+    std::lock_guard lock(_propertyLock);
+    return _cacheMode;
+}
+
+void PLAudioTrackSource::setCacheMode(int64_t mode)
+{
+    {
+        std::lock_guard lock(_propertyLock);
+        _cacheMode = mode;
+    }
+    _applyCachePolicy();
+}
+
+int64_t PLAudioTrackSource::cacheBudgetBytes() const
+{
+    const auto dec = decoder();
+    return dec ? dec->cacheBudgetBytes() : 0;
+}
+
+void PLAudioTrackSource::setCacheBudgetBytes(int64_t bytes)
+{
+    if (const auto dec = decoder())
+        dec->setCacheBudgetBytes(bytes);
+}
+
+int64_t PLAudioTrackSource::fullDecodeThresholdBytes() const
+{
+    std::lock_guard lock(_propertyLock);
+    return _fullDecodeThresholdBytes;
+}
+
+void PLAudioTrackSource::setFullDecodeThresholdBytes(int64_t bytes)
+{
+    {
+        std::lock_guard lock(_propertyLock);
+        _fullDecodeThresholdBytes = bytes;
+    }
+    _applyCachePolicy();
+}
+
+void PLAudioTrackSource::setAudioCacheBudgetBytes(int64_t budgetBytes, int64_t fullDecodeThresholdBytes)
+{
+    setCacheBudgetBytes(budgetBytes);
+    setFullDecodeThresholdBytes(fullDecodeThresholdBytes);
+}
+
+int64_t PLAudioTrackSource::residentBytes() const
+{
+    const auto c = cache();
+    return c ? c->residentBytes() : 0;
+}
+
+bool PLAudioTrackSource::fullyDecoded() const
+{
+    const auto c = cache();
+    return c && c->fullyDecoded();
+}
+
+double PLAudioTrackSource::durationInSeconds() const
+{
+    std::shared_ptr<PLAudioSampleCache> c;
+    std::shared_ptr<PLAudioTrackDecoder> dec;
+    {
+        std::lock_guard lock(_propertyLock);
+        c = _cache;
+        dec = _decoder;
+    }
+    if (!c || !dec)
+        return 0;
+    const double rate = dec->nativeSampleRate();
+    return rate > 0 ? double(c->totalFrames()) / rate : 0;
+}
+
+std::shared_ptr<PLAudioSampleCache> PLAudioTrackSource::cache() const
+{
+    std::lock_guard lock(_propertyLock);
+    return _cache;
+}
+
+std::shared_ptr<PLAudioTrackDecoder> PLAudioTrackSource::decoder() const
+{
+    std::lock_guard lock(_propertyLock);
+    return _decoder;
+}
+
+bool PLAudioTrackSource::hasStretchRendererForMode(int64_t mode) const
+{
+    std::lock_guard lock(_propertyLock);
+    return mode >= 1 && mode <= 3 && bool(_stretchRenderers[mode - 1]);
+}
+
+void PLAudioTrackSource::prepareToBeDeleted()
+{
+    std::shared_ptr<PLAudioTrackDecoder> dec;
+    std::shared_ptr<PLAudioSampleCache> c;
+    {
+        std::lock_guard lock(_propertyLock);
+        if (_deleted)
+            return;
+        _deleted = true;
+        dec = _decoder;
+        c = _cache;
+    }
+    if (dec)
+        dec->cancelAndWait();
+    if (c)
+        c->reset();
+}
+
+// ---- rendering (device audio thread) ----------------------------------------------------------
+
+bool PLAudioTrackSource::renderAudioToBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* atTime)
+{
+    return _renderToBuffer(buffer, atTime, true);
+}
+
+bool PLAudioTrackSource::renderAudioToBuffer(PLAudioPCMBuffer& buffer, double assetTimeInSeconds, double rate)
+{
+    return _renderToBuffer(buffer, assetTimeInSeconds, rate, true);
+}
+
+bool PLAudioTrackSource::renderUnroutedToBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* atTime)
+{
+    return _renderToBuffer(buffer, atTime, false);
+}
+
+bool PLAudioTrackSource::renderUnroutedToBuffer(PLAudioPCMBuffer& buffer, double assetTimeInSeconds, double rate)
+{
+    return _renderToBuffer(buffer, assetTimeInSeconds, rate, false);
+}
+
+namespace {
+
+uint32_t blockFrames(PLAudioPCMBuffer& buffer)
+{
+    const uint32_t frames = buffer.frameLength() ? buffer.frameLength() : buffer.frameCapacity();
+    buffer.setFrameLength(frames);
+    return frames;
+}
+
+void zeroBuffer(PLAudioPCMBuffer& buffer, uint32_t frames)
+{
+    float* const* planes = buffer.floatChannelData();
+    for (uint32_t c = 0; c < buffer.channelCount(); ++c)
+        if (planes[c])
+            std::memset(planes[c], 0, sizeof(float) * frames);
+}
+
+} // namespace
+
+bool PLAudioTrackSource::_renderToBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* atTime, bool routed)
+{
+    const uint32_t frames = blockFrames(buffer);
+    std::shared_ptr<PLPlaybackClock> clock;
+    std::shared_ptr<PLAudioSegmentRenderer> varispeed;
+    std::shared_ptr<PLAudioSegmentRenderer> stretch;
+    {
+        std::lock_guard lock(_propertyLock);
+        clock = _transportClock;
+        varispeed = _renderer;
+        if (_audioPitchMode >= 1 && _audioPitchMode <= 3)
+            stretch = _stretchRenderers[_audioPitchMode - 1].renderer;
+    }
+    if (!clock) {
+        zeroBuffer(buffer, frames);
+        return true;
+    }
+    const double sampleRate = buffer.format().streamDescription.sampleRate;
+    if (frames == 0 || !(sampleRate > 0))
+        return false;
+
+    const double baseSeconds = atTime && atTime->isHostTimeValid() ? atTime->hostTime() : nowSeconds();
+    const double baseTicksD = baseSeconds / kSecondsPerHostTick;
+    const uint64_t baseTicks = baseTicksD > 0 && baseTicksD < 1.8e19 ? uint64_t(std::llround(baseTicksD)) : 0;
+    const bool sampleTimeValid = atTime && atTime->isSampleTimeValid();
+    const int64_t sampleTime = sampleTimeValid ? atTime->sampleTime() : 0;
+
+    uint32_t offset = 0;
+    int wraps = 0;
+    bool crossed = false;
+    bool ok = true;
+    while (offset < frames) {
+        const double extra = crossed ? 2.0 : 0.0;
+        const uint64_t pieceTicks =
+            baseTicks + uint64_t(std::llround((double(offset) + extra) / sampleRate / kSecondsPerHostTick));
+        double t = clock->timeInSecondsAtHostTime(pieceTicks);
+        const double r = clock->effectiveRateAtHostTime(pieceTicks);
+        if (crossed) {
+            if (varispeed)
+                varispeed->resetRateRamp();
+            if (stretch)
+                stretch->resetRateRamp();
+            t -= extra / sampleRate * r;
+        }
+        uint32_t count = frames - offset;
+        crossed = false;
+        if (r != 0 && wraps < kMaxWrapsPerBlock) {
+            const double boundary = r > 0 ? clock->endTime() : clock->startTime();
+            const double s = r > 0 ? (boundary - t) / std::fabs(r) : (t - boundary) / std::fabs(r);
+            if (clock->loopMode() == PLPlaybackClock::LoopModeLoop && s > 0 && s < kLoopLookAheadSeconds)
+                preloadAroundTimeInSeconds(r > 0 ? clock->startTime() : clock->endTime());
+            const double n = std::floor(s * sampleRate);
+            if (n >= kMinWrapPieceFrames && n < double(count)) {
+                count = uint32_t(n);
+                crossed = true;
+                ++wraps;
+            }
+        }
+        if (!_renderRegionOfBuffer(buffer, offset, count, t, r, sampleTime + offset, sampleTimeValid, routed, true))
+            ok = false;
+        offset += count;
+    }
+    return ok;
+}
+
+bool PLAudioTrackSource::_renderToBuffer(PLAudioPCMBuffer& buffer, double assetTimeInSeconds, double rate,
+                                         bool routed)
+{
+    const uint32_t frames = blockFrames(buffer);
+    if (frames == 0 || !(buffer.format().streamDescription.sampleRate > 0))
+        return false;
+    return _renderRegionOfBuffer(buffer, 0, frames, assetTimeInSeconds, rate, 0, false, routed, false);
+}
+
+bool PLAudioTrackSource::_isRenderableFrame(int64_t frame, PLAudioSampleCache& cache,
+                                            const PLAudioTrackDecoder& decoder)
+{
+    const int64_t total = cache.totalFrames();
+    if (total <= 0 || frame < decoder.trackStartFrame() || frame >= total)
+        return true;
+    return cache.segmentContainingFrame(frame) != nullptr;
+}
+
+bool PLAudioTrackSource::_isRenderableTimeInSeconds(double seconds, PLAudioSampleCache& cache,
+                                                    const PLAudioTrackDecoder& decoder)
+{
+    int64_t frame = 0;
+    if (!framesForSeconds(seconds, decoder.nativeSampleRate(), &frame))
+        return false;
+    return _isRenderableFrame(frame, cache, decoder);
+}
+
+double PLAudioTrackSource::_renderableRunwaySecondsFromTime(double seconds, double rate, PLAudioSampleCache& cache,
+                                                            const PLAudioTrackDecoder& decoder)
+{
+    const double native = decoder.nativeSampleRate();
+    int64_t d = 0;
+    if (!(native > 0) || !framesForSeconds(seconds, native, &d))
+        return 0;
+    int64_t travelled = 0;
+    for (int step = 0; step < kRunwaySteps; ++step) {
+        if (!_isRenderableFrame(d, cache, decoder))
+            break;
+        int64_t next = 0;
+        if (rate >= 0)
+            next = d < 0 ? 0 : (d & ~(kChunkFrames - 1)) + kChunkFrames;
+        else
+            next = (d & ~(kChunkFrames - 1)) - 1;
+        travelled += next > d ? next - d : d - next;
+        d = next;
+    }
+    return double(travelled) / native;
+}
+
+bool PLAudioTrackSource::_renderRegionOfBuffer(PLAudioPCMBuffer& buffer, uint32_t frameOffset, uint32_t frameCount,
+                                               double t, double r, int64_t deviceSampleTime, bool sampleTimeValid,
+                                               bool routed, bool clockDriven)
+{
+    const uint32_t N = frameCount;
+    if (N == 0 || frameOffset + uint64_t(N) > buffer.frameCapacity())
+        return false;
+
+    bool deleted = false;
+    double volume = 1.0;
+    std::shared_ptr<PLAudioTrackDecoder> decoder;
+    std::shared_ptr<PLAudioSampleCache> cache;
+    PLAudioRoutingMap map;
+    std::shared_ptr<PLAudioSegmentRenderer> renderer;
+    std::shared_ptr<PLAudioSegmentRenderer> resetTargets[4];
+    double safetyNet = 0;
+    {
+        std::lock_guard lock(_propertyLock);
+        deleted = _deleted;
+        volume = _volume;
+        decoder = _decoder;
+        cache = _cache;
+        map = _routingMap;
+        renderer = _renderer;
+        if (clockDriven && _audioPitchMode >= 1 && _audioPitchMode <= 3 && _stretchRenderers[_audioPitchMode - 1])
+            renderer = _stretchRenderers[_audioPitchMode - 1].renderer;
+        resetTargets[0] = _renderer;
+        for (int k = 0; k < 3; ++k)
+            resetTargets[k + 1] = _stretchRenderers[k].renderer;
+        safetyNet = _renderSafetyNetEarliestSeconds;
+    }
+    if (deleted || !decoder || !renderer)
+        return false;
+
+    // Playhead resets and rate limits asked for by other threads, done here so that renderers see
+    // one thread only.
+    if (const uint32_t mask = _playheadResetMask.exchange(0)) {
+        for (int k = 0; k < 4; ++k)
+            if ((mask & (1u << k)) && resetTargets[k])
+                resetTargets[k]->resetPlayhead();
+    }
+    if (const uint64_t generation = _maxRateGeneration.load(); generation != _maxRateApplied) {
+        _maxRateApplied = generation;
+        const double maxRate = _maxRate.load();
+        for (const auto& r : resetTargets)
+            if (r)
+                r->setMaxRate(maxRate);
+    }
+
+    const double now = nowSeconds();
+    if (!decoder->decodingStarted() && now >= safetyNet)
+        decoder->startDecoding();
+
+    const double native = decoder->nativeSampleRate();
+    int64_t hintFrame = 0;
+    if (framesForSeconds(t, native, &hintFrame))
+        decoder->setPlayheadHintFrame(hintFrame, directionForRate(r));
+
+    const uint64_t resetCount = _contResetCount.load();
+    if (resetCount != _contResetCheck) {
+        _contResetCheck = resetCount;
+        _contActive = false;
+        _contTimeValid = false;
+        _stage1GenSeeded = false;
+        _contDevValid = false;
+        _contFadeGain = 1.0f;
+    }
+
+    const double outRate = buffer.format().streamDescription.sampleRate;
+    if (sampleTimeValid && _contDevValid && outRate > 0) {
+        const int64_t g = deviceSampleTime - _contDevSampleTime;
+        if (g >= 0 && g != int64_t(_contDevRenderedFrames))
+            _contTime += double(g - int64_t(_contDevRenderedFrames)) / outRate * _contDevBlockRate;
+    }
+    _contDevValid = false;
+
+    // Where to read from, and the gain ramp of a fade under way.
+    double T = t;
+    bool ok = true;
+    bool fading = false;
+    float g0 = 1.0f;
+    float g1 = 1.0f;
+    if (!std::isfinite(t) || !std::isfinite(r)) {
+        // The renderers index samples with these.
+        ok = false;
+    } else if (!_coldSeekContinuationEnabled.load() || !cache || !(native > 0) || !(outRate > 0)) {
+        T = t;
+    } else {
+        if (!_stage1GenSeeded) {
+            _stage1GenLanded = decoder->stage1Generation();
+            _stage1GenSeeded = true;
+        }
+        const double span = double(N) * r / outRate;
+        const uint64_t generation = decoder->stage1Generation();
+        bool chosen = false;
+        if (_isRenderableTimeInSeconds(t, *cache, *decoder) && _isRenderableTimeInSeconds(t + span, *cache, *decoder)) {
+            T = t;
+            if (_contFadeGain < 1.0f) {
+                fading = true;
+                g0 = _contFadeGain;
+                g1 = 1.0f;
+            }
+            _contActive = false;
+            _contFadeGain = 1.0f;
+            _stage1GenLanded = generation;
+            chosen = true;
+        } else if (generation != _stage1GenLanded) {
+            _stage1GenLanded = generation;
+            const double L = double(decoder->stage1LandingFrame()) / native;
+            if (_isRenderableTimeInSeconds(L, *cache, *decoder)
+                && _isRenderableTimeInSeconds(L + span, *cache, *decoder)) {
+                T = L;
+                _contActive = true;
+                _contTimeValid = true;
+                _contTime = L;
+                _contAnchorSeconds = now;
+                if (_contFadeGain < 1.0f) {
+                    fading = true;
+                    g0 = _contFadeGain;
+                    g1 = 1.0f;
+                }
+                _contFadeGain = 1.0f;
+                chosen = true;
+            }
+        }
+        if (!chosen) {
+            if (_contTimeValid) {
+                if (!_contActive) {
+                    _contActive = true;
+                    _contAnchorSeconds = now;
+                }
+                const double runway = _renderableRunwaySecondsFromTime(_contTime, r, *cache, *decoder);
+                if (_contFadeGain < 1.0f || now - _contAnchorSeconds > kContinuationLimitSeconds
+                    || runway < std::fabs(span) + std::fabs(r) * kContinuationFadeSeconds) {
+                    const float next =
+                        std::max(0.0f, _contFadeGain - float((double(N) / outRate) / kContinuationFadeSeconds));
+                    fading = true;
+                    g0 = _contFadeGain;
+                    g1 = next;
+                    _contFadeGain = next;
+                    if (next <= 0.0f)
+                        _contTimeValid = false;
+                }
+                T = _contTime;
+            } else {
+                ok = false;
+            }
+        }
+    }
+
+    // Output pointers.
+    const uint32_t C = buffer.channelCount();
+    float* const* planes = buffer.floatChannelData();
+    if (C == 0 || !planes || !planes[0])
+        return false;
+    float* out[PLAudioRoutingMap::kMaxChannels] = {};
+    uint32_t outCount = 0;
+    if (routed) {
+        for (uint32_t c = 0; c < C; ++c)
+            if (planes[c])
+                std::memset(planes[c] + frameOffset, 0, sizeof(float) * N);
+        outCount = std::min(map.mixChannelCount, PLAudioRoutingMap::kMaxChannels);
+        for (uint32_t i = 0; i < outCount; ++i) {
+            const int32_t dest = map.destChannels[i];
+            out[i] = dest >= 0 && uint32_t(dest) < C && planes[dest] ? planes[dest] + frameOffset : nullptr;
+        }
+    } else {
+        outCount = std::min(C, PLAudioRoutingMap::kMaxChannels);
+        for (uint32_t i = 0; i < outCount; ++i)
+            out[i] = planes[i] ? planes[i] + frameOffset : nullptr;
+    }
+
+    if (!ok) {
+        if (!routed)
+            for (uint32_t i = 0; i < outCount; ++i)
+                if (out[i])
+                    std::memset(out[i], 0, sizeof(float) * N);
+        return true;
+    }
+
+    renderer->renderFrames(N, out, outCount, 1, T, r, outRate, volume, deviceSampleTime, sampleTimeValid);
+    if (fading) {
+        // Two mix channels on one device channel must not be faded twice.
+        for (uint32_t i = 0; i < outCount; ++i) {
+            bool seen = false;
+            for (uint32_t j = 0; j < i && !seen; ++j)
+                seen = out[j] == out[i];
+            if (!seen)
+                applyGainRamp(out[i], N, g0, g1);
+        }
+    }
+    if (outRate > 0) {
+        _contTime = T + double(N) * r / outRate;
+        if (_contFadeGain >= 1.0f)
+            _contTimeValid = true;
+    }
+    _contDevValid = sampleTimeValid;
+    _contDevSampleTime = deviceSampleTime;
+    _contDevRenderedFrames = N;
+    _contDevBlockRate = r;
+    return true;
+}

@@ -1,0 +1,324 @@
+#include "media/playback/stretch/PLAudioTimeStretchRenderer.h"
+
+#include "media/playback/audio/PLAudioCacheGather.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <numbers>
+
+namespace {
+// Below this magnitude the rate counts as stopped.
+constexpr double kStoppedRate = 1e-4;
+// Asset-time drift (seconds) beyond which a buffer counts as a jump.
+constexpr double kJumpSeconds = 0.002;
+// A frame with no segment clears this many frames at most before the next lookup.
+constexpr int64_t kMissingStep = 256;
+// Asset times beyond this (seconds) are not positions in any track; they would overflow frame
+// indexes.
+constexpr double kMaxAssetSeconds = 1e10;
+constexpr double kDefaultMaxRate = 32.0;
+// Native frames per output frame beyond this (either way) are no pair of real device and track
+// rates (8 to 384 kHz); they would make feed windows of unbounded size.
+constexpr double kMaxUnit = 64.0;
+
+double transposeFactorForCents(double cents)
+{
+    return std::pow(2.0, cents / 1200.0);
+}
+
+// Cents that are not finite count as none.
+double saneCents(double cents)
+{
+    return std::isfinite(cents) ? cents : 0.0;
+}
+} // namespace
+
+std::shared_ptr<PLAudioTimeStretchRenderer> PLAudioTimeStretchRenderer::create(
+    std::shared_ptr<PLAudioSampleCache> cache, double nativeSampleRate, uint32_t channelCount,
+    std::shared_ptr<PLAudioStretchKernel> kernel)
+{
+    if (!cache || !kernel || !(nativeSampleRate > 0.0) || !std::isfinite(nativeSampleRate) || channelCount < 1 ||
+        channelCount > kMaxChannels ||
+        kernel->channelCount() != channelCount)
+        return nullptr;
+    return std::make_shared<PLAudioTimeStretchRenderer>(std::move(cache), nativeSampleRate, channelCount,
+                                                        std::move(kernel));
+}
+
+PLAudioTimeStretchRenderer::PLAudioTimeStretchRenderer(std::shared_ptr<PLAudioSampleCache> cache,
+                                                       double nativeSampleRate, uint32_t channelCount,
+                                                       std::shared_ptr<PLAudioStretchKernel> kernel)
+    : _cache(std::move(cache)), _kernel(std::move(kernel)), _nativeRate(nativeSampleRate),
+      _channelCount(channelCount), _nativeScratch(channelCount), _feedScratch(channelCount),
+      _outScratch(channelCount), _rampScratch(1), _tailBuf(channelCount)
+{
+}
+
+void PLAudioTimeStretchRenderer::resetPlayhead()
+{
+    disengage();
+}
+
+void PLAudioTimeStretchRenderer::disengage()
+{
+    _engaged = false;
+    _tailLen = 0;
+    _lastDeviceSampleTimeValid = false;
+}
+
+bool PLAudioTimeStretchRenderer::gatherFeed(int64_t frames, double position, double step)
+{
+    const double last = position + double(frames - 1) * step;
+    const int64_t lo = int64_t(std::floor(std::min(position, last)));
+    const int64_t hi = int64_t(std::floor(std::max(position, last)));
+    const int64_t window = std::max<int64_t>(1, hi - lo + 2);
+    _feedFound = false;
+    if (!PLAudioGrowChannelBuffers(_nativeScratch, _nativeScratchCap, window) ||
+        !PLAudioGrowChannelBuffers(_feedScratch, _feedScratchCap, frames))
+        return false;
+
+    float* windows[kMaxChannels] = {};
+    for (uint32_t c = 0; c < _channelCount; ++c)
+        windows[c] = _nativeScratch[c].data();
+    _feedFound = PLAudioGatherCacheFrames(*_cache, lo, window, windows, _channelCount, kMissingStep, false);
+
+    if (step == 1.0 && position == double(lo)) {
+        for (uint32_t c = 0; c < _channelCount; ++c)
+            std::memcpy(_feedScratch[c].data(), windows[c], sizeof(float) * size_t(frames));
+        return true;
+    }
+    if (!PLAudioGrowChannelBuffers(_rampScratch, _rampScratchCap, frames))
+        return false;
+    float* ramp = _rampScratch[0].data();
+    const float base = float(position - double(lo));
+    for (int64_t j = 0; j < frames; ++j)
+        ramp[j] = base + float(j) * float(step);
+    for (uint32_t c = 0; c < _channelCount; ++c)
+        PLAudioInterpolateWindow(windows[c], window, ramp, frames, _feedScratch[c].data(), 1);
+    return true;
+}
+
+void PLAudioTimeStretchRenderer::feedPointers(const float** feed) const
+{
+    for (uint32_t c = 0; c < _channelCount; ++c)
+        feed[c] = _feedScratch[c].data();
+}
+
+bool PLAudioTimeStretchRenderer::renderFadeBlock(double rateMagnitude, double step, double gain)
+{
+    int64_t k = std::llround(std::floor(rateMagnitude * kFadeFrames + _spanCarry));
+    bool found = false;
+    if (k > 0 && gatherFeed(k, _readPosNative, step))
+        found = _feedFound;
+    else
+        k = 0;
+    const float* feed[kMaxChannels] = {};
+    if (k > 0)
+        feedPointers(feed);
+    float* block[kMaxChannels] = {};
+    for (uint32_t c = 0; c < _channelCount; ++c)
+        block[c] = _fadeBlock[c];
+    _kernel->processInput(k > 0 ? feed : nullptr, int32_t(k), block, int32_t(kFadeFrames));
+    if (gain != 1.0) {
+        for (uint32_t c = 0; c < _channelCount; ++c)
+            PLAudioScaleStridedChannel(_fadeBlock[c], 1, kFadeFrames, float(gain));
+    }
+    return found;
+}
+
+void PLAudioTimeStretchRenderer::applyPendingTranspose()
+{
+    const double cents = saneCents(_pitchShiftCents.load(std::memory_order_relaxed));
+    if (cents == _appliedPitchShiftCents)
+        return;
+    _kernel->setTransposeFactor(transposeFactorForCents(cents));
+    _appliedPitchShiftCents = cents;
+}
+
+bool PLAudioTimeStretchRenderer::renderFrames(uint32_t frames, float* const* channelData, uint32_t channelCount,
+                                              uint64_t stride, double assetTimeInSeconds, double rate,
+                                              double outputSampleRate, double gain, int64_t deviceSampleTime,
+                                              bool sampleTimeValid)
+{
+    if (frames == 0 || !channelData || channelCount == 0 || stride == 0 || !(outputSampleRate > 0.0))
+        return false;
+    const uint32_t n = std::min(_channelCount, channelCount);
+    // A limit that is not a finite magnitude would let the feed grow without bound.
+    const double limit = std::isfinite(maxRate()) ? std::max(0.0, maxRate()) : kDefaultMaxRate;
+    const double r = std::isnan(rate) ? 0.0 : std::max(-limit, std::min(limit, rate));
+    const double m = std::fabs(r);
+    const double unit = _nativeRate / outputSampleRate;
+    const bool timeValid = std::fabs(assetTimeInSeconds) < kMaxAssetSeconds;
+    if (!(unit <= kMaxUnit && unit >= 1.0 / kMaxUnit)) {
+        for (uint32_t c = 0; c < n; ++c)
+            PLAudioClearStridedChannel(channelData[c], stride, frames);
+        disengage();
+        return false;
+    }
+
+    if (!(m > kStoppedRate) || !timeValid) {
+        for (uint32_t c = 0; c < n; ++c)
+            PLAudioClearStridedChannel(channelData[c], stride, frames);
+        if (_engaged && std::fabs(_lastRenderRate) > kStoppedRate) {
+            renderFadeBlock(std::fabs(_lastRenderRate), _lastDir * unit, gain);
+            const uint32_t fade = std::min(frames, kFadeFrames);
+            const double quarter = (std::numbers::pi / 2.0) / double(fade);
+            for (uint32_t c = 0; c < n; ++c) {
+                float* data = channelData[c];
+                if (!data)
+                    continue;
+                for (uint32_t j = 0; j < fade; ++j)
+                    data[uint64_t(j) * stride] = float(std::cos(double(j + 1) * quarter)) * _fadeBlock[c][j];
+            }
+        }
+        disengage();
+        return false;
+    }
+
+    bool fadeFromOld = false;
+    const double dir = r > 0.0 ? 1.0 : -1.0;
+    if (_engaged && dir != _lastDir) {
+        _engaged = false;
+        fadeFromOld = true;
+    }
+    _lastDir = dir;
+    applyPendingTranspose();
+    const double step = dir * unit;
+
+    // Continuity: frames the device asks for again come from the tail; anything else off the
+    // expected time by more than 2 ms is a jump.
+    int64_t repeat = 0;
+    if (_engaged) {
+        double drift = assetTimeInSeconds - _expectedNextTime;
+        if (sampleTimeValid && _lastDeviceSampleTimeValid && _lastDeviceSampleTime < deviceSampleTime &&
+            double(deviceSampleTime - _lastDeviceSampleTime) < 2.0 * outputSampleRate) {
+            const int64_t overlap =
+                std::max<int64_t>(0, _lastDeviceSampleTime + int64_t(_lastRenderedFrames) - deviceSampleTime);
+            repeat = std::min({overlap, _tailLen, int64_t(frames)});
+            drift += double(repeat) / outputSampleRate * _lastRenderRate;
+            if (std::fabs(drift) > kJumpSeconds)
+                repeat = 0;
+        } else if (std::fabs(drift) > kJumpSeconds) {
+            const double back = -drift * outputSampleRate / r;
+            if (back > 0.5 && back <= double(_tailLen) + 0.5) {
+                repeat = std::min({_tailLen, std::max<int64_t>(1, std::llround(back)), int64_t(frames)});
+                drift = 0.0;
+            }
+        }
+        if (repeat == 0 && std::fabs(drift) > kJumpSeconds) {
+            _engaged = false;
+            fadeFromOld = true;
+        }
+    }
+
+    bool found = false;
+    bool fading = false;
+    if (!_engaged) {
+        if (fadeFromOld) {
+            found |= renderFadeBlock(m, step, gain);
+        } else {
+            for (uint32_t c = 0; c < _channelCount; ++c)
+                std::memset(_fadeBlock[c], 0, sizeof(_fadeBlock[c]));
+        }
+        fading = true;
+        _kernel->reset();
+        const double cents = saneCents(_pitchShiftCents.load(std::memory_order_relaxed));
+        _kernel->setTransposeFactor(transposeFactorForCents(cents));
+        _appliedPitchShiftCents = cents;
+
+        const int32_t seekFrames = _kernel->outputSeekLengthForRate(m);
+        const int32_t preroll = std::max(0, _kernel->outputSeekPrerollFrames());
+        const double start = _nativeRate * assetTimeInSeconds - double(preroll) * step;
+        if (seekFrames > 0) {
+            if (!gatherFeed(seekFrames, start, step)) {
+                for (uint32_t c = 0; c < n; ++c)
+                    PLAudioClearStridedChannel(channelData[c], stride, frames);
+                return false;
+            }
+            found |= _feedFound;
+            const float* feed[kMaxChannels] = {};
+            feedPointers(feed);
+            _kernel->outputSeekWithInput(feed, seekFrames);
+        }
+        _readPosNative = start + double(seekFrames) * step;
+        _expectedNextTime = assetTimeInSeconds;
+        _spanCarry = 0.0;
+        _tailLen = 0;
+        _engaged = true;
+    }
+
+    if (!PLAudioGrowChannelBuffers(_outScratch, _outScratchCap, frames)) {
+        for (uint32_t c = 0; c < n; ++c)
+            PLAudioClearStridedChannel(channelData[c], stride, frames);
+        return false;
+    }
+    for (uint32_t c = 0; c < _channelCount && repeat > 0; ++c)
+        std::memcpy(_outScratch[c].data(), _tailBuf[c].data() + (_tailLen - repeat), sizeof(float) * size_t(repeat));
+
+    const int64_t fresh = int64_t(frames) - repeat;
+    if (fresh > 0) {
+        const double span = double(fresh) * m + _spanCarry;
+        const int64_t k = std::llround(std::floor(span));
+        _spanCarry = span - double(k);
+        const float* feed[kMaxChannels] = {};
+        if (k >= 1) {
+            if (!gatherFeed(k, _readPosNative, step)) {
+                for (uint32_t c = 0; c < n; ++c)
+                    PLAudioClearStridedChannel(channelData[c], stride, frames);
+                return false;
+            }
+            found |= _feedFound;
+            feedPointers(feed);
+            _readPosNative += double(k) * step;
+        }
+        float* out[kMaxChannels] = {};
+        for (uint32_t c = 0; c < _channelCount; ++c)
+            out[c] = _outScratch[c].data() + repeat;
+        _kernel->processInput(k >= 1 ? feed : nullptr, int32_t(std::max<int64_t>(k, 0)), out, int32_t(fresh));
+        if (gain != 1.0) {
+            for (uint32_t c = 0; c < _channelCount; ++c)
+                PLAudioScaleStridedChannel(out[c], 1, uint32_t(fresh), float(gain));
+        }
+    }
+
+    if (fading) {
+        const uint32_t fade = std::min(frames, kFadeFrames);
+        const double quarter = (std::numbers::pi / 2.0) / double(fade);
+        for (uint32_t c = 0; c < _channelCount; ++c) {
+            float* data = _outScratch[c].data();
+            for (uint32_t j = 0; j < fade; ++j) {
+                const double a = double(j + 1) * quarter;
+                data[j] = float(std::sin(a)) * data[j] + float(std::cos(a)) * _fadeBlock[c][j];
+            }
+        }
+    }
+
+    for (uint32_t c = 0; c < n; ++c) {
+        float* dst = channelData[c];
+        if (!dst)
+            continue;
+        const float* src = _outScratch[c].data();
+        if (stride == 1) {
+            std::memcpy(dst, src, sizeof(float) * frames);
+        } else {
+            for (uint32_t j = 0; j < frames; ++j)
+                dst[uint64_t(j) * stride] = src[j];
+        }
+    }
+    if (PLAudioGrowChannelBuffers(_tailBuf, _tailCap, frames)) {
+        for (uint32_t c = 0; c < _channelCount; ++c)
+            std::memcpy(_tailBuf[c].data(), _outScratch[c].data(), sizeof(float) * frames);
+        _tailLen = frames;
+    } else {
+        _tailLen = 0;
+    }
+
+    _expectedNextTime = assetTimeInSeconds + double(frames) / outputSampleRate * r;
+    _lastDeviceSampleTime = deviceSampleTime;
+    _lastRenderedFrames = frames;
+    _lastDeviceSampleTimeValid = sampleTimeValid;
+    _lastRenderRate = r;
+    return repeat > 0 || found;
+}

@@ -1,0 +1,458 @@
+// The movie player's per-file attributes (in and out points, start, rate, pause, loop mode,
+// quantizing, timecode start, chapters and the audio stage's own), applied in a fixed order when a
+// file loads, and the chapters tied to the time slider's marks.
+#include "media/players/movie/MediaPlayerAVF.h"
+
+#include "control/routing/BoolNodeReceiver.h"
+#include "media/library/PLFile.h"
+#include "media/players/FilePlayer.h"
+#include "media/players/MediaPlayerAudioController.h"
+#include "media/players/movie/MediaPlayerAVFClockSeams.h"
+#include "ui/controls/additions/DataAdditions.h"
+#include "ui/controls/additions/TimeColorStrings.h"
+#include "ui/controls/models/ButtonUIObjectProtocol.h"
+#include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
+#include "ui/items/slider/SliderUIObjectMark.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kMovRange = QStringLiteral("movRange");
+const QString kQPClockControl = QStringLiteral("qpClockControl");
+const QString kSelectedItemName = QStringLiteral("selectedItemName");
+
+// A control whose snapshot is the attribute's value; loading a snapshot sends the value on.
+class ControlAttributeTarget : public MediaAttributeTarget {
+public:
+    explicit ControlAttributeTarget(std::shared_ptr<PLUIObjectProtocol> control) : control_(std::move(control)) {}
+    QVariant attributeSnapshot() const override { return control_->createSnapshot(); }
+    void loadAttributeSnapshot(const QVariant& snapshot) override
+    {
+        if (snapshot.typeId() == QMetaType::QVariantMap)
+            control_->loadSnapshot(snapshot.toMap(), true);
+    }
+
+private:
+    const std::shared_ptr<PLUIObjectProtocol> control_;
+};
+
+std::shared_ptr<FileAttributeDescriptor> attr(const char* key, const char* keyPath, const char* name, qint64 type,
+                                              const FileAttributeDescriptorList& contents = {}, qint64 view = 0)
+{
+    return FileAttributeDescriptor::attributeWithKey(QString::fromLatin1(key), QString::fromLatin1(keyPath),
+                                                     QString::fromLatin1(name), type, contents, view);
+}
+
+std::optional<qint64> integerValue(const QVariant& v)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || d != std::trunc(d) || std::abs(d) > 1e15)
+        return std::nullopt;
+    return qint64(d);
+}
+
+// Seconds of a stored time the selection accepts: valid, not negative, a time scale of 2 or more.
+std::optional<double> acceptedSeconds(const PLCMTime& t)
+{
+    if (!(t.flags & PLCMTime::kValid) || t.timescale < 2 || t.value < 0)
+        return std::nullopt;
+    return double(t.value) / double(t.timescale);
+}
+
+} // namespace
+
+FileAttributeDescriptorList MediaPlayerAVF::fileAttributes() const
+{
+    namespace K = MediaAttributeKind;
+    FileAttributeDescriptorList list;
+    const auto holder = playerHolder();
+    if (!layerMode() && holder && holder->durationInSeconds() > 0)
+        list << attr("movControls", "self", "Movie Preview", K::group);
+    list << attr("movRange", "self.selection", "Movie Range", K::value);
+    list << attr("TimeGroup", "timeSlider", "Movie Start Time", K::group,
+                 {attr("start", "timeSlider.rangedValue", "Start", K::value), attr("timeControl", "timeSlider", "Time Slider", K::snapshot)}, 1);
+    list << attr("chapters", "chapters", "Chapter Markers", K::value);
+    list << attr("RateGroup", "rateSlider", "Rate", K::group,
+                 {attr("rate", "rateSlider.rangedValue", "Rate", K::value), attr("rateControl", "rateSlider", "Rate Slider", K::snapshot)}, 1);
+    list << attr("PauseGroup", "playPauseButton", "Pause", K::group,
+                 {attr("pause", "playPauseButton.intValue", "Paused State", K::value),
+                  attr("pauseControl", "playPauseButton", "Pause Button", K::snapshot)},
+                 2);
+    if (const auto stage = audioController())
+        list << attr("audioControllerKey", "audioController", "Audio", K::subObject, stage->fileAttributes());
+    list << attr("LoopModeGroup", "loopModePopUpButton", "Loop Mode", K::group,
+                 {attr("loop", "loopModePopUpButton.selectedItemIndex", "Loop Mode", K::value),
+                  attr("loopControl", "loopModePopUpButton", "Loop Mode Menu", K::snapshot)},
+                 3);
+    list << attr("QPGroup", "quantizedPlaybackButton", "Quantized Playback", K::group,
+                 {attr("qp", "quantizedPlaybackButton.intValue", "Quantized Playback", K::value),
+                  attr("qpControl", "quantizedPlaybackButton", "Quantized Playback button", K::snapshot)},
+                 2);
+    list << attr("QPClockGroup", "clockPickerButton", "Quantized Clock", K::group,
+                 {attr("qpSrc", "quantizeSourceName", "Sync Source", K::value),
+                  attr("qpClockControl", "clockPickerButton", "Quantized Clock Pop-Up", K::snapshot),
+                  attr("qpClock", "legacyQuantizedClockIndex", "Quantized Clock (legacy index)", K::value)},
+                 3);
+    list << attr("durInBars", "durationInMeasures", "Duration In Measures", K::value);
+    list << attr("tcStart", "tcStartTime", "Start Timecode", K::value);
+    return list;
+}
+
+QStringList MediaPlayerAVF::orderedAttributeKeys() const
+{
+    QStringList keys{QStringLiteral("movControls"), kMovRange,          QStringLiteral("start"), QStringLiteral("timeControl"),
+                     QStringLiteral("pause"),       QStringLiteral("pauseControl"), QStringLiteral("rate"), QStringLiteral("rateControl")};
+    if (audioController())
+        keys << MediaPlayerAudioController::orderedAttributeKeysList();
+    keys << QStringLiteral("loop") << QStringLiteral("loopControl") << QStringLiteral("qp") << QStringLiteral("qpControl")
+         << QStringLiteral("qpClock") << kQPClockControl << QStringLiteral("qpSrc") << QStringLiteral("tcStart")
+         << QStringLiteral("chapters");
+    return keys;
+}
+
+QVariant MediaPlayerAVF::valueForAttributeKey(const QString& key) const
+{
+    if (deleted())
+        return {};
+    if (key == kQPClockControl) {
+        QVariantMap snap = clockPickerButton_->createSnapshot();
+        snap.insert(kSelectedItemName, quantizeSourceName());
+        return snap;
+    }
+    return MediaPlayer::valueForAttributeKey(key);
+}
+
+void MediaPlayerAVF::setValue(const QVariant& value, const QString& forAttributeKey)
+{
+    if (deleted())
+        return;
+    if (forAttributeKey == kMovRange) {
+        if (value.typeId() == QMetaType::QVariantMap)   // anything else is no range
+            MediaPlayer::setValue(value, forAttributeKey);
+        return;
+    }
+    if (forAttributeKey == kQPClockControl) {
+        if (value.typeId() != QMetaType::QVariantMap)
+            return;
+        const QVariantMap snap = value.toMap();
+        clockPickerButton_->loadSnapshot(snap, false);
+        const QVariant name = snap.value(kSelectedItemName);
+        if (name.typeId() == QMetaType::QString) {
+            const QString s = name.toString();
+            setQuantizeSourceName(s.startsWith(QLatin1String("No clocks")) ? QStringLiteral("-") : s);
+        }
+        return;
+    }
+    if (forAttributeKey == QLatin1String("playerSize") && renderedFirstFrame()) {
+        // The file player takes the holder's size and rate again, once a file change under way
+        // has let go of the file lock.
+        { std::lock_guard fileGuard(fileLock_); }
+        std::lock_guard render(renderLock_);
+        if (const auto fp = filePlayer()) {
+            if (const auto holder = playerHolder())
+                fp->setPlayerSize(holder->presentationSize());
+            fp->setPlayerFPS(nativeFPS_.load());
+        }
+    }
+    MediaPlayer::setValue(value, forAttributeKey);
+}
+
+void MediaPlayerAVF::loadAttributesFromDictionary(const QVariantMap& dict)
+{
+    if (deleted())
+        return;
+    if (dict.contains(QStringLiteral("qpSrc")) && dict.contains(QStringLiteral("qpClock"))) {
+        QVariantMap copy = dict;
+        copy.remove(QStringLiteral("qpClock"));   // the name wins over the legacy index
+        MediaPlayer::loadAttributesFromDictionary(copy);
+        return;
+    }
+    MediaPlayer::loadAttributesFromDictionary(dict);
+}
+
+QVariant MediaPlayerAVF::valueForKeyPath(const QString& keyPath) const
+{
+    if (keyPath == QLatin1String("self.selection"))
+        return selection();
+    if (keyPath == QLatin1String("timeSlider.rangedValue"))
+        return timeSlider_->rangedValue();
+    if (keyPath == QLatin1String("rateSlider.rangedValue"))
+        return rateSlider_->rangedValue();
+    if (keyPath == QLatin1String("playPauseButton.intValue"))
+        return qint64(playPauseButton_->intValue());
+    if (keyPath == QLatin1String("loopModePopUpButton.selectedItemIndex"))
+        return loopModePopUpButton_->indexOfSelectedItem();
+    if (keyPath == QLatin1String("quantizedPlaybackButton.intValue"))
+        return qint64(quantizedPlaybackButton_->intValue());
+    if (keyPath == QLatin1String("quantizeSourceName"))
+        return quantizeSourceName();
+    if (keyPath == QLatin1String("legacyQuantizedClockIndex"))
+        return legacyQuantizedClockIndex();
+    if (keyPath == QLatin1String("durationInMeasures"))
+        return durationInMeasures();
+    if (keyPath == QLatin1String("tcStartTime"))
+        return tcStartTime();
+    if (keyPath == QLatin1String("chapters"))
+        return chapters();
+    return {};
+}
+
+void MediaPlayerAVF::setValueForKeyPath(const QVariant& value, const QString& keyPath)
+{
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    const bool finite = ok && std::isfinite(number);
+    if (keyPath == QLatin1String("self.selection")) {
+        if (value.typeId() == QMetaType::QVariantMap)
+            setSelection(value.toMap());
+    } else if (keyPath == QLatin1String("timeSlider.rangedValue")) {
+        if (finite)
+            timeSlider_->setValueWithRangedValue(number, true);
+    } else if (keyPath == QLatin1String("rateSlider.rangedValue")) {
+        if (finite)
+            rateSlider_->setValueWithRangedValue(number, true);
+    } else if (keyPath == QLatin1String("playPauseButton.intValue")) {
+        if (finite)
+            playPauseButton_->setIntValue(number != 0 ? 1 : 0, true);
+    } else if (keyPath == QLatin1String("loopModePopUpButton.selectedItemIndex")) {
+        if (const auto i = integerValue(value))
+            loopModePopUpButton_->selectItemAtIndex(*i, true);
+    } else if (keyPath == QLatin1String("quantizedPlaybackButton.intValue")) {
+        if (finite)
+            quantizedPlaybackButton_->setIntValue(number != 0 ? 1 : 0, true);
+    } else if (keyPath == QLatin1String("quantizeSourceName")) {
+        if (value.typeId() == QMetaType::QString)
+            setQuantizeSourceName(value.toString());
+    } else if (keyPath == QLatin1String("legacyQuantizedClockIndex")) {
+        setLegacyQuantizedClockIndex(value);
+    } else if (keyPath == QLatin1String("durationInMeasures")) {
+        if (finite)
+            setDurationInMeasures(number);
+    } else if (keyPath == QLatin1String("tcStartTime")) {
+        if (finite)
+            setTcStartTime(number);
+    } else if (keyPath == QLatin1String("chapters")) {
+        if (value.typeId() == QMetaType::QVariantList)
+            setChapters(value.toList());
+    }
+}
+
+std::shared_ptr<MediaAttributeTarget> MediaPlayerAVF::attributeTargetForKeyPath(const QString& keyPath) const
+{
+    if (keyPath == QLatin1String("audioController"))
+        return audioController();
+    const std::pair<const char*, std::shared_ptr<PLUIObjectProtocol>> controls[] = {
+        {"timeSlider", timeSlider_},
+        {"rateSlider", rateSlider_},
+        {"playPauseButton", playPauseButton_},
+        {"loopModePopUpButton", loopModePopUpButton_},
+        {"quantizedPlaybackButton", quantizedPlaybackButton_},
+        {"clockPickerButton", clockPickerButton_},
+    };
+    for (const auto& [path, control] : controls)
+        if (keyPath == QLatin1String(path))
+            return std::make_shared<ControlAttributeTarget>(control);
+    return nullptr;
+}
+
+// ---- Selection: the in and out points as a stored time range
+
+QVariant MediaPlayerAVF::selection() const
+{
+    std::lock_guard render(renderLock_);
+    const auto holder = playerHolder();
+    if (!holder)
+        return {};
+    const PLTime duration = holder->duration();
+    const qint32 T = duration.isValid() ? duration.timescale : 600;
+    const auto ticks = [T](double seconds) { return std::isfinite(seconds) ? qint64(std::trunc(double(T) * seconds)) : 0; };
+    const qint64 start = ticks(holder->startTime());
+    const qint64 end = ticks(holder->endTime());
+    const PLCMTimeRange range{PLCMTime{start, T, PLCMTime::kValid, 0}, PLCMTime{end - start, T, PLCMTime::kValid, 0}};
+    return CMTimeRangeAsDict(range);
+}
+
+void MediaPlayerAVF::setSelection(const QVariantMap& dict)
+{
+    const PLCMTimeRange range = CMTimeRangeValueFromDict(dict);
+    const auto holder = playerHolder();
+    const double duration = holder ? holder->durationInSeconds() : durationInSeconds_.load();
+    auto& time = *timeSlider_;
+    time.setMaxRange(duration);
+    const double in = acceptedSeconds(range.start).value_or(0.0);
+    const auto length = acceptedSeconds(range.duration);
+    const double out = length ? in + *length : duration;
+    const double lo = time.convertRangedToVal(std::min(in, out));
+    const double hi = time.convertRangedToVal(std::max(in, out));
+    // Each bound keeps its gap from the other, so the one that moves away from it goes first; the
+    // slider tells this player, which moves the holder's points.
+    if (lo >= time.maxEnv()) {
+        time.setMaxEnv(hi, false);
+        time.setMinEnv(lo, false);
+    } else {
+        time.setMinEnv(lo, false);
+        time.setMaxEnv(hi, false);
+    }
+}
+
+// ---- The legacy clock index
+
+QVariant MediaPlayerAVF::legacyQuantizedClockIndex() const
+{
+    if (appliedSyncMode() != 1)
+        return {};
+    const QString title = clockPickerButton_->titleOfSelectedItem();
+    const qint64 i = movieClockMenuTitles().indexOf(title);
+    if (title.isEmpty() || i < 0)
+        return {};
+    return i;
+}
+
+void MediaPlayerAVF::setLegacyQuantizedClockIndex(const QVariant& index)
+{
+    const auto i = integerValue(index);
+    if (!i || *i <= 0) {
+        setQuantizeSourceName(QStringLiteral("-"));
+        return;
+    }
+    // A preset being restored leaves the source alone here once presets say so.
+    const QStringList names = movieClockPluginNames();
+    const QStringList menu = movieClockMenuTitles();
+    if (!names.isEmpty() && *i < menu.size())
+        setQuantizeSourceName(menu.at(int(*i)));
+}
+
+void MediaPlayerAVF::_upgradeLegacyClockAttributeForFile(const std::shared_ptr<PLFile>& file)
+{
+    if (!file || file->isLocked() || file->isReadOnly())
+        return;
+    const QVariant legacy = file->attributeForKey(QStringLiteral("qpClock"));
+    if (!legacy.isValid() || file->attributeForKey(QStringLiteral("qpSrc")).isValid())
+        return;
+    const qint64 i = integerValue(legacy).value_or(0);
+    const QStringList menu = movieClockMenuTitles();
+    if (i > 0 && i < menu.size() && movieClockPluginNames().size() > 0 && !menu.at(int(i)).isEmpty())
+        file->setAttribute(menu.at(int(i)), QStringLiteral("qpSrc"));
+}
+
+// ---- Chapters
+
+namespace {
+
+QVariantList markSnapshots(const SliderUIObjectProtocol& slider)
+{
+    QVariantList snaps;
+    for (const auto& mark : slider.markArray())
+        snaps.append(mark->createSnapshot());
+    return snaps;
+}
+
+// A mark takes the receiver settings of a snapshot (not its value); none: its receiver's defaults.
+void applyReceiverSettings(SliderUIObjectMark& mark, const QVariant* snapshot)
+{
+    const auto receiver = mark.nodeReceiver();
+    if (!receiver)
+        return;
+    QVariantMap snap = snapshot ? snapshot->toMap() : QVariantMap();
+    snap.remove(QStringLiteral("mval"));
+    if (snap.isEmpty())
+        receiver->resetToDefault();
+    else
+        receiver->loadSnapshot(snap);
+}
+
+} // namespace
+
+void MediaPlayerAVF::setChapters(const QVariantList& list)
+{
+    loadingChapters_.store(true);
+    auto& time = *timeSlider_;
+    const QVariantList presets = markSnapshots(time);
+    {
+        std::lock_guard g(chaptersLock_);
+        chapterMarkPresets_ = presets;
+        chaptersArray_.clear();
+    }
+    time.deleteAllMarks();
+    if (!list.isEmpty()) {
+        for (const QVariant& entry : list) {
+            bool ok = false;
+            const double t = entry.toMap().value(QStringLiteral("time")).toDouble(&ok);
+            if (ok && std::isfinite(t))
+                time.createMarkWithRangedValue(t);
+        }
+        {
+            std::lock_guard g(chaptersLock_);
+            chaptersArray_ = list;
+        }
+        const auto marks = time.markArray();
+        for (int k = 0; k < marks.size(); ++k)
+            applyReceiverSettings(*marks.at(k), k < presets.size() ? &presets.at(k) : nullptr);
+    }
+    loadingChapters_.store(false);
+}
+
+QVariantList MediaPlayerAVF::chapters() const
+{
+    std::lock_guard g(chaptersLock_);
+    return chaptersArray_;
+}
+
+QVariantMap MediaPlayerAVF::chapterClosestToTime(double t) const
+{
+    std::lock_guard g(chaptersLock_);
+    for (const QVariant& c : chaptersArray_) {
+        const QVariantMap m = c.toMap();
+        bool ok = false;
+        if (m.value(QStringLiteral("time")).toDouble(&ok) == t && ok)
+            return m;
+    }
+    return {};
+}
+
+void MediaPlayerAVF::updateMovieChaptersToSliderMarks()
+{
+    if (!(durationInSeconds_.load() > 0))
+        return;
+    auto& time = *timeSlider_;
+    const auto marks = time.markArray();
+    const QVariantList presets = markSnapshots(time);
+    QList<double> kept, added;
+    for (const auto& mark : marks)
+        (chapterClosestToTime(mark->markValue()).isEmpty() ? added : kept).append(mark->markValue());
+    bool newlyTitled = false;
+    {
+        std::lock_guard g(chaptersLock_);
+        chapterMarkPresets_ = presets;
+        QVariantList remaining, removed;
+        for (const QVariant& c : chaptersArray_) {
+            bool ok = false;
+            const double t = c.toMap().value(QStringLiteral("time")).toDouble(&ok);
+            (ok && kept.contains(t) ? remaining : removed).append(c);
+        }
+        int j = 0;
+        for (const double t : added) {
+            QString title;
+            if (j < removed.size()) {
+                title = removed.at(j++).toMap().value(QStringLiteral("title")).toString();   // a moved mark
+            } else {
+                QVariantList titles;
+                for (const QVariant& c : remaining)
+                    titles.append(c.toMap().value(QStringLiteral("title")));
+                title = uniqueStringWithBase(QStringLiteral("New Chapter"), titles);
+                newlyTitled = true;
+            }
+            remaining.append(QVariantMap{{QStringLiteral("time"), t}, {QStringLiteral("title"), title}});
+        }
+        std::stable_sort(remaining.begin(), remaining.end(), [](const QVariant& a, const QVariant& b) {
+            return a.toMap().value(QStringLiteral("time")).toDouble() < b.toMap().value(QStringLiteral("time")).toDouble();
+        });
+        chaptersArray_ = remaining;
+    }
+    if (newlyTitled)
+        for (int k = 0; k < marks.size(); ++k)
+            applyReceiverSettings(*marks.at(k), k < presets.size() ? &presets.at(k) : nullptr);
+}
