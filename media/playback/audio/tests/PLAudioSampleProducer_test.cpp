@@ -206,28 +206,31 @@ TEST(PLAudioSampleProducer, PCMClicksLandOnTheirFramesThroughEdits)
 {
     struct Case {
         const char* file;
+        int rate;
         int64_t offset;   // movie frames the edit list moves the media by
-    } cases[] = {{"clicks.wav", 0}, {"clicks_late.mov", 12000}};
+    } cases[] = {{"clicks.wav", kRate, 0}, {"clicks_late.mov", kRate, kRate / 4}, {"clicks_11025.wav", 11025, 0}};
     for (const auto& c : cases)
         for (bool cursor : {false, true}) {
             const PLAssetTrack t = audioTrack(movie(c.file));
             auto p = make(cursor, t);
             ASSERT_NE(p, nullptr) << c.file << " " << name(cursor);
-            EXPECT_EQ(p->nativeSampleRate(), kRate);
+            EXPECT_EQ(p->nativeSampleRate(), c.rate);
             EXPECT_EQ(p->trackStartFrame(), c.offset);
-            EXPECT_EQ(p->trackEndFrame(), c.offset + kRate);
-            const Delivered d = run(*p, 0, PLAudioSampleProducer::kEndOfTrackFrame, 2 * kRate);
+            EXPECT_EQ(p->trackEndFrame(), c.offset + c.rate);
+            const int64_t left = c.rate / 4 + c.offset, right = c.rate / 2 + c.offset, span = 2 * c.rate;
+            const Delivered d = run(*p, 0, PLAudioSampleProducer::kEndOfTrackFrame, span);
             ASSERT_TRUE(d.began);
             EXPECT_FALSE(p->lastRunFailed());
-            EXPECT_EQ(loudestFrame(d, 0, 0, 2 * kRate), kLeftClick + c.offset) << c.file << " " << name(cursor);
-            EXPECT_EQ(loudestFrame(d, 1, 0, 2 * kRate), kRightClick + c.offset) << c.file << " " << name(cursor);
-            EXPECT_NEAR(d.at(0, kLeftClick + c.offset), 0.5f, 1e-3);
-            EXPECT_GE(d.covered, kRate - 1);
+            EXPECT_EQ(loudestFrame(d, 0, 0, span), left) << c.file << " " << name(cursor);
+            EXPECT_EQ(loudestFrame(d, 1, 0, span), right) << c.file << " " << name(cursor);
+            EXPECT_NEAR(d.at(0, left), 0.5f, 1e-3);
+            EXPECT_GE(d.covered, c.rate - 1);
 
             // A run from the middle delivers from there on (maybe earlier), and the clicks stay put.
-            const Delivered mid = run(*p, c.offset + 18000, PLAudioSampleProducer::kEndOfTrackFrame, 2 * kRate);
-            EXPECT_LE(mid.firstStart, c.offset + 18000) << name(cursor);
-            EXPECT_EQ(loudestFrame(mid, 1, c.offset + 18000, 2 * kRate), kRightClick + c.offset) << name(cursor);
+            const int64_t from = c.offset + c.rate * 3 / 8;
+            const Delivered mid = run(*p, from, PLAudioSampleProducer::kEndOfTrackFrame, span);
+            EXPECT_LE(mid.firstStart, from) << name(cursor);
+            EXPECT_EQ(loudestFrame(mid, 1, from, span), right) << name(cursor);
         }
 }
 

@@ -49,16 +49,19 @@ inline QString movie(const QString& name)
     if (auto it = made.find(name); it != made.end())
         return it->second;
     const QString out = dir().filePath(name);
-    const QString clicks = QStringLiteral("aevalsrc=if(eq(n\\,%1)\\,0.5\\,0)|if(eq(n\\,%2)\\,0.5\\,0):s=48000:d=1")
-                               .arg(kLeftClick)
-                               .arg(kRightClick);
+    // Left click a quarter, right click half a second in: clicks.wav at 48 kHz, clicks_11025.wav at an odd rate.
+    const int clickRate = name == "clicks_11025.wav" ? 11025 : kRate;
+    const QString clicks = QStringLiteral("aevalsrc=if(eq(n\\,%1)\\,0.5\\,0)|if(eq(n\\,%2)\\,0.5\\,0):s=%3:d=1")
+                               .arg(clickRate / 4)
+                               .arg(clickRate / 2)
+                               .arg(clickRate);
     bool ok = false;
     if (name == "aac.mp4")
         ok = runFFmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1", "-ac", "2", "-c:a", "aac",
                         "-b:a", "128k", out});
     else if (name == "aac_late.mp4")   // an empty edit of 0.5 s, the media edit from media 0
         ok = !movie("aac.mp4").isEmpty() && runFFmpeg({"-itsoffset", "0.5", "-i", movie("aac.mp4"), "-c", "copy", out});
-    else if (name == "clicks.wav")
+    else if (name == "clicks.wav" || name == "clicks_11025.wav")
         ok = runFFmpeg({"-f", "lavfi", "-i", clicks, "-c:a", "pcm_s16le", out});
     else if (name == "clicks_late.mov")   // the clicks 0.25 s later in the movie
         ok = !movie("clicks.wav").isEmpty() &&
