@@ -12,6 +12,7 @@
 #include "media/library/MediaLibrarySeams.h"
 #include "media/library/PLAudioWaveformIcon.h"
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
+#include "media/playback/stretch/PLAudioStretchRendererBuilder.h"
 #include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "platform/foundation/PLFoundationSeams.h"
 #include "render/fx/VidFXSetUp.h"
@@ -51,6 +52,8 @@ void setSeams()
         []() -> std::shared_ptr<PLPreloadedMovieHolder> { return PLMoviePlayerHolder::create(); });
     // Every listed audio input offers its waveform and spectrum taps.
     PLAudioDeviceTapController::installDeviceTapsSeam();
+    // Movie audio keeps its pitch in the time-stretch pitch modes.
+    PLAudioStretchRendererBuilder::install();
     // Audio-only files show their waveform as their icon.
     MediaLibrarySeams::audioWaveformBinIcon.set([](const QString& path) { return PLAudioWaveformIcon::binIcon(path); });
 

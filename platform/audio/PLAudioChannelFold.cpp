@@ -98,6 +98,15 @@ std::shared_ptr<const PLAudioChannelFold> PLAudioChannelFold::foldFromChannelLay
                 set(s, s % m, 1.f);
             }
         }
+        // Unnamed channels that wrap share their mix channel: each gets 1/k of it, so that many
+        // in-phase channels (a 32-channel track) don't add up far past full scale.
+        std::vector<int> wrapped(size_t(m), 0);
+        for (int s = 0; s < n; ++s)
+            if (!(isNamed(src[s]) && (mix.indexOf(src[s]) >= 0 || frontPair)))
+                ++wrapped[size_t(s % m)];
+        for (int s = 0; s < n; ++s)
+            if (!(isNamed(src[s]) && (mix.indexOf(src[s]) >= 0 || frontPair)) && wrapped[size_t(s % m)] > 1)
+                set(s, s % m, 1.f / float(wrapped[size_t(s % m)]));
     }
     return fold;
 }

@@ -29,7 +29,9 @@ TEST(PLAudioChannelFold, GainsForCommonLayouts)
         {"mono to stereo", mono, 1, stereo, {{1}, {1}}, false},
         {"stereo to mono", stereo, 2, mono, {{0.5f, 0.5f}}, false},
         {"5.1 to stereo", surround, 6, stereo, {{1, 0, h, 0, h, 0}, {0, 1, h, 0, 0, h}}, false},
-        {"four unnamed to stereo wrap", std::nullopt, 4, stereo, {{1, 0, 1, 0}, {0, 1, 0, 1}}, false},
+        // Wrapped channels share their mix channel, so in-phase channels keep the level of one.
+        {"four unnamed to stereo wrap", std::nullopt, 4, stereo, {{0.5f, 0, 0.5f, 0}, {0, 0.5f, 0, 0.5f}}, false},
+        {"three unnamed to stereo wrap", std::nullopt, 3, stereo, {{0.5f, 0, 0.5f}, {0, 1, 0}}, false},
         {"stereo into 5.1", stereo, 2, surround, {{1, 0}, {0, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}, false},
     };
     for (const auto& c : cases) {

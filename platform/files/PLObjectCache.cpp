@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -47,6 +48,14 @@ struct PLObjectCache::State {
     QHash<QString, DiskEntry> disk;       // by encoded key (the file name)
     int64_t diskBytes = 0;
     bool diskIndexed = false;
+    double lastStamp = 0;
+
+    // Now, but always later than the stamp before, so uses within one clock tick keep their order.
+    double stamp()
+    {
+        lastStamp = std::max(nowSeconds(), lastStamp + 1e-6);
+        return lastStamp;
+    }
 
     std::unique_ptr<SerialQueue> queue;   // last: joined first when the state goes
 
@@ -66,6 +75,8 @@ struct PLObjectCache::State {
     QString filePath(const QString& name) const { return folder + QLatin1Char('/') + name; }
 
     void indexDisk();
+    // A use of the key: its file becomes the most recently used, also for a later run.
+    void touchDiskEntry(const QString& key, double now);
     void removeDiskEntry(const QString& name);
     void trimMemory();
     void trimDisk();
@@ -96,6 +107,18 @@ void PLObjectCache::State::indexDisk()
         diskBytes += e.bytes;
     }
     trimDisk();
+}
+
+void PLObjectCache::State::touchDiskEntry(const QString& key, double now)
+{
+    const QString name = fileNameForKey(key);
+    auto it = name.isNull() ? disk.end() : disk.find(name);
+    if (it == disk.end())
+        return;
+    it->lastUse = now;
+    QFile file(filePath(name));
+    if (file.open(QIODevice::ReadOnly))
+        file.setFileTime(QDateTime::fromMSecsSinceEpoch(qint64(now * 1000)), QFileDevice::FileModificationTime);
 }
 
 void PLObjectCache::State::removeDiskEntry(const QString& name)
@@ -224,12 +247,13 @@ void PLObjectCache::objectForKeyAsync(const QString& key, std::function<void(con
     auto st = state_;
     st->queue->async([st, key, completion = std::move(completion)] {
         QVariant object;
-        const double now = nowSeconds();
+        const double now = st->stamp();
         const bool ttl = st->settings.ttlCache;
         auto mem = st->memory.find(key);
         if (mem != st->memory.end() && !(ttl && st->expired(mem->created, st->memoryAgeLimit.load(), now))) {
             mem->lastUse = now;
             object = mem->object;
+            st->touchDiskEntry(key, now);
         } else if (const QString name = st->fileNameForKey(key); !name.isNull()) {
             st->indexDisk();
             auto it = st->disk.find(name);
@@ -246,8 +270,7 @@ void PLObjectCache::objectForKeyAsync(const QString& key, std::function<void(con
                     if (!object.isValid()) {
                         st->removeDiskEntry(name);
                     } else {
-                        it->lastUse = now;
-                        file.setFileTime(QDateTime::fromMSecsSinceEpoch(qint64(now * 1000)), QFileDevice::FileModificationTime);
+                        st->touchDiskEntry(key, now);
                         auto& m = st->memory[key];
                         st->memoryCost -= m.cost;
                         m = State::MemoryEntry{object, int64_t(data.size()), now, now};
@@ -268,7 +291,7 @@ void PLObjectCache::setObjectAsync(const QVariant& object, const QString& key, i
     auto st = state_;
     st->queue->async([st, object, key, cost, completion = std::move(completion)] {
         if (!key.isEmpty() && object.isValid()) {
-            const double now = nowSeconds();
+            const double now = st->stamp();
             auto& m = st->memory[key];
             st->memoryCost -= m.cost;
             m = State::MemoryEntry{object, std::max<int64_t>(0, cost), now, now};
@@ -302,24 +325,6 @@ void PLObjectCache::setObjectAsync(const QVariant& object, const QString& key, i
         }
         if (completion)
             completion(key, object);
-    });
-}
-
-void PLObjectCache::removeObjectForKeyAsync(const QString& key, std::function<void(const QString&)> completion)
-{
-    auto st = state_;
-    st->queue->async([st, key, completion = std::move(completion)] {
-        auto mem = st->memory.find(key);
-        if (mem != st->memory.end()) {
-            st->memoryCost -= mem->cost;
-            st->memory.erase(mem);
-        }
-        if (const QString name = st->fileNameForKey(key); !name.isNull()) {
-            st->indexDisk();
-            st->removeDiskEntry(name);
-        }
-        if (completion)
-            completion(key);
     });
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// A memory and disk object cache, the small one Mirx needs (its users name no package): objects
+// A small memory and disk object cache of our own: objects
 // by string key, each stored with a cost. The memory part keeps objects up to a cost limit, the
 // disk part keeps their serialized bytes up to a byte limit, one file per key under
 // <root>/<name>/; both drop the least recently used entries beyond their limits and, with an age
@@ -26,7 +26,6 @@ public:
     using Serializer = std::function<QByteArray(const QVariant& object, const QString& key)>;
     using Deserializer = std::function<QVariant(const QByteArray& data, const QString& key)>;
     using KeyEncoder = std::function<QString(const QString& key)>;
-    using KeyDecoder = std::function<QString(const QString& encoded)>;
 
     struct Settings {
         QString name;
@@ -34,7 +33,6 @@ public:
         Serializer serializer;       // empty: a QByteArray object passes through, others are not stored
         Deserializer deserializer;   // empty: the bytes as a QByteArray
         KeyEncoder keyEncoder;       // empty: defaultKeyEncoder
-        KeyDecoder keyDecoder;       // empty: defaultKeyDecoder
         bool ttlCache = false;
     };
 
@@ -44,6 +42,7 @@ public:
     PLObjectCache& operator=(const PLObjectCache&) = delete;
 
     static QString defaultKeyEncoder(const QString& key);
+    // The key back from its file name (what tells two keys' files apart).
     static QString defaultKeyDecoder(const QString& encoded);
 
     const QString& name() const;
@@ -64,7 +63,6 @@ public:
     void objectForKeyAsync(const QString& key, std::function<void(const QString& key, const QVariant& object)> completion);
     void setObjectAsync(const QVariant& object, const QString& key, int64_t cost,
                         std::function<void(const QString& key, const QVariant& object)> completion = {});
-    void removeObjectForKeyAsync(const QString& key, std::function<void(const QString& key)> completion = {});
     // Waits for everything queued before it.
     void waitUntilIdle();
 

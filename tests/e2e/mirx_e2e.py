@@ -668,7 +668,7 @@ class JackAudioPeak(_JackAudioClient):
     RATE = 48000
 
     def __init__(self, name, channels=2, window=0.5):
-        self._window = window
+        self.window = window
         self._lock = threading.Lock()
         self._heard = [[] for _ in range(channels)]   # (time, peak, upward crossings, frames) per cycle
         self._last = [0.0] * channels
@@ -688,7 +688,7 @@ class JackAudioPeak(_JackAudioClient):
             with self._lock:
                 heard = self._heard[c]
                 heard.append((now, peak, crossings, nframes))
-                while heard and heard[0][0] < now - self._window:
+                while heard and heard[0][0] < now - self.window:
                     heard.pop(0)
 
     def peak(self, channel=0):

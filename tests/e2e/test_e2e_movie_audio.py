@@ -6,10 +6,11 @@ Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_movie_audio.py MovieA
 import os
 import subprocess
 import sys
+import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, JackAudioPeak, PrivateJack, free_udp_port, osc_ports, receiver,  # noqa: E402
+from mirx_e2e import (AppCase, JackAudioPeak, OSCDump, PrivateJack, free_udp_port, osc_ports, receiver,  # noqa: E402
                       run_cases, send_osc, wait_for)
 
 EAR = "e2e-movie-ear"
@@ -43,10 +44,10 @@ class MovieAudio(AppCase):
         self.addCleanup(self.ear.close)
         self.movie = make_tone_movie(self.media_path("tone.mov"))
 
-    def play(self, in_port, pitch_mode=None, **items):
-        defaults = dict(osc_ports(in_port), QTAudioDefaultDevice="jack:" + EAR,
+    def play(self, in_port, out_port=None, pitch_mode=None, **items):
+        defaults = dict(osc_ports(in_port, out_port), QTAudioDefaultDevice="jack:" + EAR,
                         testHookTopLayerFilePlayer={"srcAVF": {
-                            "rateSlider": {"rcvrs": [receiver("/OSC/e2e/rate")]},
+                            "rateSlider": {"rcvrs": [receiver("/OSC/e2e/rate", echo_to="e2e out")]},
                             "loopMode": {"selectedItemName": "Loop"}}})
         if pitch_mode is not None:
             defaults["MirxMovieAudioPitchMode"] = pitch_mode
@@ -71,17 +72,22 @@ class MovieAudio(AppCase):
 
     def test_the_rate_moves_the_pitch_in_varispeed_and_keeps_it_when_stretching(self):
         # (pitch mode, rate, what the sine sounds at)
-        for mode, rate, frequency in ((0, 2.0, 2 * TONE), (0, 0.5, TONE / 2), (2, 2.0, TONE), (2, 0.5, TONE)):
-            with self.subTest(mode=mode, rate=rate):
+        for mode, rate, frequency in ((0, 2.0, 2 * TONE), (0, 0.5, TONE / 2), (2, 2.0, TONE), (3, 0.5, TONE)):
+            with self.subTest(mode=mode, rate=rate), OSCDump() as dump:
                 in_port = free_udp_port()
-                app = self.play(in_port, pitch_mode=mode)
+                app = self.play(in_port, dump.port, pitch_mode=mode)
                 wait_for(lambda: self.hears_tone(LEVEL, TONE), 30, lambda: "the tone at rate 1 (%s)" % self.heard())
+                value = rate_value(rate)
 
-                def sent():
-                    send_osc(in_port, "/e2e/rate", rate_value(rate))
-                    return self.hears_tone(LEVEL, frequency)
-                wait_for(sent, 20, lambda: "mode %d rate %g: %g Hz (%s)" % (mode, rate, frequency, self.heard()),
-                         interval=0.5)
+                def taken():
+                    send_osc(in_port, "/e2e/rate", value)
+                    return any(abs(float(m[2]) - value) < 1e-3 for m in dump.messages("/e2e/rate") if len(m) > 2)
+                wait_for(taken, 20, lambda: "the rate slider to echo %g (echoes %r)" % (value, dump.messages("/e2e/rate")[-3:]),
+                         interval=0.3)
+                # What the ear heard before the change has to leave its window first.
+                since = time.monotonic()
+                wait_for(lambda: time.monotonic() - since > 2 * self.ear.window and self.hears_tone(LEVEL, frequency), 20,
+                         lambda: "mode %d rate %g: %g Hz (%s)" % (mode, rate, frequency, self.heard()), interval=0.2)
                 app.stop()
 
 

@@ -185,7 +185,7 @@ std::shared_ptr<const PLAudioWaveform> PLAudioWaveformExtractor::_extract(std::o
             const double src = finiteSeconds(segment.sourceDuration), dst = finiteSeconds(segment.targetDuration);
             if (std::fabs(src - dst) > scaledSegmentTolerance(segment.sourceDuration, segment.targetDuration)) {
                 PLLog("scaled-segment: src %0.6fs dst %0.6fs delta %0.3fms- audio-mix output engaged in %s", src, dst,
-                      (dst - src) * 1000.0, "PLTrackHasScaledSegments");
+                      std::fabs(dst - src) * 1000.0, "PLTrackHasScaledSegments");
                 scaled = true;
                 break;
             }
@@ -446,7 +446,11 @@ std::shared_ptr<const PLAudioWaveform> PLAudioWaveformExtractor::_extractViaMixW
                 const int rc = swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, outRate, &inLayout,
                                                    AVSampleFormat(in->format), in->sample_rate, 0, nullptr);
                 av_channel_layout_uninit(&inLayout);
-                if (rc < 0 || !swr || swr_init(swr) < 0) {
+                // Mono is the mean of the channels, as on the producer path, so a file's waveform
+                // looks the same whichever path made it.
+                const int channels = in->ch_layout.nb_channels;
+                const std::vector<double> mean(size_t(channels), 1.0 / double(channels));
+                if (rc < 0 || !swr || swr_set_matrix(swr, mean.data(), channels) < 0 || swr_init(swr) < 0) {
                     swr_free(&swr);
                     return false;
                 }

@@ -128,10 +128,15 @@ void MovieTimeSliderWaveform::_updateTimeSliderWaveform(const std::shared_ptr<PL
             auto self = weak.lock();
             if (!self)
                 return;
-            if (auto waveform = data ? PLAudioWaveform::waveformWithDataRepresentation(*data) : nullptr)
+            if (auto waveform = data ? PLAudioWaveform::waveformWithDataRepresentation(*data) : nullptr) {
                 self->_pushWaveformImageToTimeSlider(waveform, path);
-            else
-                self->_extractWaveformForFilePath(path, key);
+                return;
+            }
+            // Reading the tracks opens the file: not on the cache's queue, which every player shares.
+            QThreadPool::globalInstance()->start([weak, path, key] {
+                if (auto self = weak.lock())
+                    self->_extractWaveformForFilePath(path, key);
+            });
         });
     });
 }
@@ -152,7 +157,7 @@ void MovieTimeSliderWaveform::_extractWaveformForFilePath(const QString& path, c
         setImage(QImage(), QColor());
         return;
     }
-    auto extractor = PLAudioWaveformExtractor::create(tracks, kBucketCount);
+    auto extractor = PLAudioWaveformExtractor::create(tracks, kBucketCount, settings_.producerPath);
     if (!extractor)
         return;
     std::shared_ptr<PLAudioWaveformExtractor> superseded;

@@ -10,11 +10,13 @@
 // that observe it (the panel's slider, MovieTimeSliderWaveformView); a view that comes later
 // asks for the current one.
 //
-// Threads: any. Look-ups start on the global thread pool, results come on the cache's queue or
-// the extractor's; observers are called on those threads (outside every lock of this class).
+// Threads: any. Look-ups and the reading of a movie's tracks run on the global thread pool,
+// results come on the cache's queue or the extractor's; observers are called on those threads
+// (outside every lock of this class).
 // fileLock_ is a leaf guarding the current path, the extractor and the shown waveform; the
 // extractor is cancelled and images are rendered outside it.
 #include "media/playback/audio/PLMovieWaveform.h"
+#include "media/playback/audio/PLMovieWaveformExtractor.h"
 
 #include <QColor>
 #include <QImage>
@@ -29,11 +31,9 @@
 #include <vector>
 
 class MovieWaveformCache;
-class PLAudioWaveformExtractor;
 class PLFile;
 class PLMoviePlayerHolder;
 class SliderUIObjectProtocol;
-struct PLAssetTrack;
 
 class MovieTimeSliderWaveform : public std::enable_shared_from_this<MovieTimeSliderWaveform> {
 public:
@@ -52,6 +52,7 @@ public:
     struct Settings {
         MovieWaveformCache* cache = nullptr;   // null: MovieWaveformCache::defaultCache()
         AudioTracksOfFile audioTracks;         // empty: the tracks of a PLAVFFile's asset
+        PLAudioWaveformExtractor::ProducerPath producerPath;   // empty: the sample-cursor producer
     };
 
     // `timeSlider`: the item whose theme colours tint the waveform (may be null).
