@@ -61,7 +61,7 @@ class MovieAudio(AppCase):
 
     def test_a_movie_sounds_at_the_layers_volume(self):
         in_port = free_udp_port()
-        self.play(in_port, volume_item={"rcvrs": [receiver("/OSC/e2e/volume")]})
+        app = self.play(in_port, volume_item={"rcvrs": [receiver("/OSC/e2e/volume")]})
         wait_for(lambda: self.hears_tone(LEVEL, TONE) and self.ear.hears(LEVEL, tolerance=0.06, channel=1), 30,
                  lambda: "the movie's %g Hz at %.1f on %s (%s)" % (TONE, LEVEL, EAR, self.heard()))
         for volume, want in ((0.5, LEVEL / 2), (1.0, LEVEL)):
@@ -69,6 +69,10 @@ class MovieAudio(AppCase):
                 send_osc(in_port, "/e2e/volume", volume)
                 return self.ear.hears(want, tolerance=0.04)
             wait_for(sent, 20, lambda: "volume %.1f: %.2f (%s)" % (volume, want, self.heard()), interval=0.3)
+        # The time slider's waveform is extracted once and kept in the cache folder.
+        waveforms = os.path.join(app.cache, "Mirx", "WaveformCache", "MovieWaveforms")
+        wait_for(lambda: os.path.isdir(waveforms) and len(os.listdir(waveforms)) == 1, 20,
+                 lambda: "one cached waveform in %s" % waveforms)
 
     def test_the_rate_moves_the_pitch_in_varispeed_and_keeps_it_when_stretching(self):
         # (pitch mode, rate, what the sine sounds at)
