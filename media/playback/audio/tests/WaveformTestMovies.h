@@ -2,9 +2,9 @@
 // Small movies for the waveform tests, made once per test program with the ffmpeg tool: a sine
 // that stops halfway, and two audio tracks that sound one after the other.
 #include "media/playback/PLAssetTrack.h"
+#include "media/playback/audio/tests/ProducerTestMovies.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <mutex>
@@ -17,12 +17,7 @@ inline QTemporaryDir& mediaDir()
     return dir;
 }
 
-inline bool runFFmpeg(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+using producertest::runFFmpeg;
 
 // `seconds` long with a small picture: a 440 Hz sine of amplitude `amplitude` on both channels
 // for the first half, then silence. AAC in MP4 (with the priming edit list its muxer writes).
