@@ -126,7 +126,7 @@ void PLAudioOverlapAddKernel::processInput(const float* const* input, int32_t in
         [this](const float* const* in, int32_t n) { prime(in, n); },
         [this] { return double(inStartAbs_ + inCount_) - lead_; },
         [this](const float* const* in, int32_t n) { appendInput(in, n); },
-        [this](double x, double q) { (void)q; synthesizeHop(x); });
+        [this](double x, double q) { synthesizeHop(x, q); });
     PLAudioDeliverPending(outBuf_, outCount_, output, outputFrames);
 }
 
@@ -172,9 +172,11 @@ int32_t PLAudioOverlapAddKernel::searchOffset(int64_t a, int64_t f)
     return best - D;
 }
 
-void PLAudioOverlapAddKernel::synthesizeHop(double position)
+void PLAudioOverlapAddKernel::synthesizeHop(double position, double ratio)
 {
-    nominal_ = std::max(nominal_, position);
+    // The grain's centre goes out Hs frames after its start, so its start is read Hs·(1 − ratio)
+    // before the clock: otherwise a stretch sounds Hs·(1/ratio − 1) frames early.
+    nominal_ = std::max(nominal_, position + double(Hs_) * (ratio - 1.0));
     const int64_t a = std::llround(nominal_);
     const int64_t end = inStartAbs_ + inCount_;
     if (a < inStartAbs_ || end < a + W_) {

@@ -37,7 +37,7 @@ private:
     PLAudioOverlapAddKernel() = default;
     void appendInput(const float* const* input, int32_t frames);
     void prime(const float* const* input, int32_t frames);
-    void synthesizeHop(double position);
+    void synthesizeHop(double position, double ratio);
     int32_t searchOffset(int64_t analysis, int64_t continuation);
     void emitHop();
 

@@ -501,3 +501,35 @@ TEST(PLAudioTimeStretchRenderer, OutlandishRatesAndTimesStayBounded)
         }
     }
 }
+
+TEST(PLAudioTimeStretchRenderer, ClickSoundsWhenTheClockReachesIt)
+{
+    // A 30 ms 1 kHz burst at 1.5 s in silence, played from 0.5 s: it must sound when the asset
+    // time the renderer is asked for reaches it, whatever the kernel's window and hop.
+    constexpr int64_t kClick = 72000;
+    auto cache = trackCache(6 * 48000, 1, kRate, [](int64_t f, uint32_t) {
+        return f >= kClick && f < kClick + 1440
+                   ? float(0.9 * std::sin(2 * std::numbers::pi * 1000 * double(f - kClick) / kRate))
+                   : 0.0f;
+    });
+    for (const Kind kind : {Kind::OverlapAdd, Kind::Spectral, Kind::SpectralHQ}) {
+        for (const double rate : {0.5, 1.0, 2.0}) {
+            auto r = PLAudioTimeStretchRenderer::create(cache, kRate, 1, makeKernel(kind, 1));
+            Device dev{*r, 0.5};
+            const std::vector<float> out = dev.play(int(1.5 / rate * kRate / kBlock), rate);
+            float peak = 0;
+            for (float v : out)
+                peak = std::max(peak, std::fabs(v));
+            ASSERT_GT(peak, 0.3f) << int(kind) << " " << rate;
+            size_t onset = 0;
+            while (std::fabs(out[onset]) < 0.5f * peak)
+                ++onset;
+            const double want = (1.5 - 0.5) / rate * kRate;
+            // Overlap-add smears an onset over the grains that hold it: the one before the grain
+            // centred on it, at half weight, sounds half a hop times (1/rate − 1) early.
+            const double smear = kind == Kind::OverlapAdd ? windowFrames(*r->kernel()) / 4.0 * std::max(0.0, 1.0 / rate - 1.0) : 0.0;
+            EXPECT_NEAR(double(onset), want - smear / 2.0, 0.005 * kRate + smear / 2.0) << int(kind) << " rate " << rate << ": "
+                                                          << (double(onset) - want) / kRate * 1000 << " ms off";
+        }
+    }
+}
