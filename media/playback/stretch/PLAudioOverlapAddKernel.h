@@ -38,7 +38,10 @@ private:
     void appendInput(const float* const* input, int32_t frames);
     void prime(const float* const* input, int32_t frames);
     void synthesizeHop(double position, double ratio);
-    int32_t searchOffset(int64_t analysis, int64_t continuation);
+    int32_t searchOffset(int64_t analysis, int64_t continuation, double ratio);
+    // Start (from analysis − D) of the first block within reach of a grain at `analysis` that is
+    // much louder than the continuation, or −1.
+    int32_t onsetWithinReach(int64_t analysis, double continuationPower) const;
     void emitHop();
 
     uint32_t ch_ = 0;
