@@ -189,11 +189,11 @@ int32_t PLAudioOverlapAddKernel::searchOffset(int64_t a, int64_t f, double ratio
             // grain sets where that sound is heard (the grains after it continue it), so it is
             // placed for the sound's start to be heard when the clock reaches it. Faster than
             // normal speed the grains leave gaps in the input where a short sound can vanish, so
-            // there the start is kept where the window is at least half open.
+            // there the start is kept near the grain's centre (the window at 85 % or more).
             const double ahead = double(start - D);   // of the analysis position
             double inGrain = (ahead + Hs * (ratio - 1.0)) / ratio;
             if (ratio > 1.0)
-                inGrain = std::clamp(inGrain, Hs / 2.0, Hs * 1.5);
+                inGrain = std::clamp(inGrain, Hs * 0.75, Hs * 1.25);
             return int32_t(std::clamp<double>(std::round(ahead - inGrain), -D, D));
         }
     }
