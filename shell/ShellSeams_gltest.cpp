@@ -38,6 +38,8 @@ const QHash<QString, QString> kWaitingForSubsystems = {
     {"Canvas.tdResPoolHousekeeping", "the TouchEngine resource pool"},
     {"Canvas.glslRecipeHousekeeping", "the GLSL blend-recipe library"},
     {"Layers.layerListSelectionDidChange", "the workspace's layer list"},
+    {"ClockPlugin.clockPluginNames", "the clock plugins (movies quantize to no clock until they come)"},
+    {"ClockPlugin.clockEngineNamed", "the clock plugins (movies quantize to no clock until they come)"},
     {"Layers.openPreviewForLayerNamed", "the Preview plugin"},
     {"CompMode.createMenuRepForAssets", "the composition-mode asset library (the pop-ups list the built-in modes)"},
     {"LayerFX.pathToOpenProject", "project documents"},

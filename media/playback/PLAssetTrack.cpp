@@ -388,12 +388,14 @@ void applyEdits(const TrackEdits& t, uint32_t movieScale, PLAssetTrack& track)
     }
 }
 
-// One segment playing the whole stream from movie time 0.
-void applyWholeStream(const AVStream* st, const AVFormatContext* ctx, PLAssetTrack& track)
+// One segment playing the whole stream from movie time 0. Outside QuickTime files the stream's
+// start is the codec delay the demuxer trims (mp3), so it is not part of the track's duration.
+void applyWholeStream(const AVStream* st, const AVFormatContext* ctx, bool isMovieFile, PLAssetTrack& track)
 {
     PLTime duration;
-    if (st->duration > 0 && st->time_base.num > 0 && st->time_base.den > 0)
-        duration = PLTime::fromSeconds(double(st->duration) * av_q2d(st->time_base));
+    const int64_t delay = !isMovieFile && st->start_time != AV_NOPTS_VALUE && st->start_time > 0 ? st->start_time : 0;
+    if (st->duration > delay && st->time_base.num > 0 && st->time_base.den > 0)
+        duration = PLTime::fromSeconds(double(st->duration - delay) * av_q2d(st->time_base));
     else if (ctx->duration > 0)
         duration = PLTime::fromSeconds(double(ctx->duration) / AV_TIME_BASE);
     if (!duration.isValid() || duration.value <= 0)
@@ -503,7 +505,7 @@ QList<PLAssetTrack> PLAssetTrack::tracksOfMovieAtPath(const QString& path, PLErr
         if (edits && edits->hasEditList && movieEdits.movieTimescale > 0 && edits->mediaTimescale > 0)
             applyEdits(*edits, movieEdits.movieTimescale, t);
         else
-            applyWholeStream(st, ctx.get(), t);
+            applyWholeStream(st, ctx.get(), isMovieFile, t);
         applyTimeRange(t);
         tracks.append(t);
     }

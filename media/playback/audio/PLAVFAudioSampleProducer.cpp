@@ -21,13 +21,6 @@ constexpr int64_t kSeekPreRollFrames = 8192;
 // Decode errors in a row after which a run gives up on the track.
 constexpr int kMaxDecodeErrorsInARow = 64;
 
-QString describeLayout(const std::optional<PLAudioChannelLayout>& layout)
-{
-    if (!layout)
-        return QStringLiteral("none");
-    return QStringLiteral("tag 0x%1, %2 ch").arg(layout->tag, 0, 16).arg(PLAudioChannelLayoutNumberOfChannels(*layout));
-}
-
 std::string ffmpegText(int rc)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -51,12 +44,11 @@ std::shared_ptr<PLAVFAudioSampleProducer> PLAVFAudioSampleProducer::create(const
             *error = PLError(PLAudioSourceErrorDomain, code, text);
         return nullptr;
     };
-    if (track.mediaType != PLAssetTrack::MediaTypeAudio)
-        return fail(1, {});
-    const PLAudioChannelLayout mix = mixLayout.value_or(PLAudioChannelLayout::withTag(PLChannelLayoutTag::Stereo));
+    const auto checked = PLAudioSampleProducerMixLayout(track, mixLayout, error);
+    if (!checked)
+        return nullptr;
+    const PLAudioChannelLayout mix = *checked;
     const int mixChannels = PLAudioChannelLayoutNumberOfChannels(mix);
-    if (mixChannels < 1 || mixChannels > kMaxChannels)
-        return fail(3, QStringLiteral("unsupported mix layout (%1)").arg(describeLayout(mixLayout)));
     const PLAudioFormatDescription* first =
         track.formatDescriptions.isEmpty() ? nullptr : track.formatDescriptions.first().audio.get();
     const double rate = first && first->streamDescription ? first->streamDescription->sampleRate : 0;
@@ -153,7 +145,8 @@ bool PLAVFAudioSampleProducer::beginRunFromFrame(int64_t from, int64_t to)
             return false;
         }
     }
-    const double seconds = double(std::max<int64_t>(from - kSeekPreRollFrames, 0)) / nativeSampleRate_;
+    const double seconds = double(std::max<int64_t>(from, 0) - kSeekPreRollFrames) / nativeSampleRate_ +
+                           double(reader->timelineOffset()) * av_q2d(reader->stream()->time_base);
     if (!reader->seekToSeconds(seconds) && from > 0) {
         PLLog("\t\terr: reader wouldn't start in %s: %s", "-[PLAVFAudioSampleProducer beginRunFromFrame:toFrame:]",
               "seek refused");
@@ -261,15 +254,15 @@ bool PLAVFAudioSampleProducer::produceNextSampleBatch(const float* outChData[kMa
             av_frame_unref(currentFrame_);
             continue;
         }
-        int64_t start = nextFrame_;
+        // Frames at the track's rate start where their time says; resampled ones (a decoder
+        // that gives another rate) follow on from the first one's time, so none overlap.
+        int64_t start = std::max<int64_t>(nextFrame_, 0);
         const int64_t pts = currentFrame_->best_effort_timestamp;
-        if (currentFrame_->sample_rate == rate && pts != AV_NOPTS_VALUE && tb > 0) {
-            const double f = double(pts) * tb * nativeSampleRate_;
+        if ((currentFrame_->sample_rate == rate || nextFrame_ < 0) && pts != AV_NOPTS_VALUE && tb > 0) {
+            const double f = double(pts - reader.timelineOffset()) * tb * nativeSampleRate_;
             if (std::isfinite(f) && std::fabs(f) < 9e15)
                 start = std::llround(f);
         }
-        if (start < 0 && nextFrame_ < 0)
-            start = std::max<int64_t>(start, 0);
         nextFrame_ = start + n;
 
         if (realFold) {

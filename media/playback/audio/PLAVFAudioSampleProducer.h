@@ -2,7 +2,8 @@
 // The fallback sample producer: decodes the track through a private FFmpeg context of its own
 // (libavformat applies the file's edit list, libavcodec decodes, libswresample gives planar float
 // at the track's rate), folding to the mix layout when every format of the track folds alike and
-// letting the resampler mix to the mix layout otherwise.
+// letting the resampler mix to the mix layout otherwise. A scaled edit is only noted: the demuxer
+// plays its media at the media's own speed (the cursor producer resamples it).
 // Thread affinity: the track decoder's serial queue; abortCurrentRun from any thread (it only sets
 // flags under readerLock_ and never waits for a blocked read).
 #include "media/playback/audio/PLAudioSampleProducer.h"

@@ -48,3 +48,23 @@ void PLAudioTrackFrameRange(const PLAssetTrack& track, double rate, int64_t* sta
     *startFrame = std::max<int64_t>(0, std::llround(start * rate));
     *endFrame = *startFrame + std::llround(duration * rate);
 }
+
+std::optional<PLAudioChannelLayout> PLAudioSampleProducerMixLayout(const PLAssetTrack& track,
+                                                                   const std::optional<PLAudioChannelLayout>& mixLayout,
+                                                                   PLError* error)
+{
+    if (track.mediaType != PLAssetTrack::MediaTypeAudio) {
+        if (error)
+            *error = PLError(PLAudioSourceErrorDomain, 1);
+        return std::nullopt;
+    }
+    const PLAudioChannelLayout mix = mixLayout.value_or(PLAudioChannelLayout::withTag(PLChannelLayoutTag::Stereo));
+    const int channels = PLAudioChannelLayoutNumberOfChannels(mix);
+    if (channels < 1 || channels > PLAudioSampleProducer::kMaxChannels) {
+        if (error)
+            *error = PLError(PLAudioSourceErrorDomain, 3,
+                             QStringLiteral("unsupported mix layout (tag 0x%1, %2 ch)").arg(mix.tag, 0, 16).arg(channels));
+        return std::nullopt;
+    }
+    return mix;
+}

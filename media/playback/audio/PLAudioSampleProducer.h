@@ -58,7 +58,12 @@ std::shared_ptr<PLAudioSampleProducer> PLAudioSampleProducerForTrack(const PLAss
                                                                      const std::optional<PLAudioChannelLayout>& mixLayout,
                                                                      PLError* error = nullptr);
 
-// Shared by the producers. A segment is scaled when its media and movie durations differ by more
+// Shared by the producers. The checks both start with: an audio track (else code 1) and a mix
+// layout, stereo when none is given, of 1 to 8 channels (else code 3 "unsupported mix layout").
+std::optional<PLAudioChannelLayout> PLAudioSampleProducerMixLayout(const PLAssetTrack& track,
+                                                                   const std::optional<PLAudioChannelLayout>& mixLayout,
+                                                                   PLError* error);
+// A segment is scaled when its media and movie durations differ by more
 // than timing noise: 2 ms, or two ticks of each timescale when that is more.
 bool PLAssetTrackSegmentIsScaled(const PLAssetTrackSegment& segment, double* sourceSeconds = nullptr,
                                  double* targetSeconds = nullptr);

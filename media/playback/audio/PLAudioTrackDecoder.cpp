@@ -72,6 +72,11 @@ public:
     WakeSignal() { sem_init(&sem_, 0, 0); }
     ~WakeSignal() { sem_destroy(&sem_); }
     void signal() { sem_post(&sem_); }
+    void waitForever()
+    {
+        while (sem_wait(&sem_) != 0 && errno == EINTR) {
+        }
+    }
     // True when signalled within `seconds`.
     bool wait(double seconds)
     {
@@ -266,8 +271,10 @@ std::shared_ptr<PLAudioTrackDecoder> PLAudioTrackDecoder::create(std::shared_ptr
                                                qPrintable(describeLayout(layout)), rate));
         return nullptr;
     }
-    return std::shared_ptr<PLAudioTrackDecoder>(
+    std::shared_ptr<PLAudioTrackDecoder> decoder(
         new PLAudioTrackDecoder(std::move(producer), std::move(cache), std::move(settings)));
+    decoder->_armDecodeLoop();
+    return decoder;
 }
 
 PLAudioTrackDecoder::PLAudioTrackDecoder(std::shared_ptr<PLAudioSampleProducer> producer,
@@ -277,6 +284,7 @@ PLAudioTrackDecoder::PLAudioTrackDecoder(std::shared_ptr<PLAudioSampleProducer> 
       cache_(std::move(cache)),
       decodeQueue_(std::make_unique<SerialQueue>(QStringLiteral("com.palund.PLMoviePlayer.PLAudioTrackDecoder"))),
       wakeSem_(std::make_unique<WakeSignal>()),
+      startSem_(std::make_shared<WakeSignal>()),
       settings_(std::move(settings))
 {
     mixChannelLayout_ = producer_->mixChannelLayout();
@@ -297,6 +305,7 @@ PLAudioTrackDecoder::PLAudioTrackDecoder(std::shared_ptr<PLAudioSampleProducer> 
 PLAudioTrackDecoder::~PLAudioTrackDecoder()
 {
     Watchdog::shared().remove(this);
+    startSem_->signal();   // a loop never started finds the decoder gone and returns
 }
 
 // ---------------------------------------------------------------- clock and hints
@@ -356,6 +365,27 @@ void PLAudioTrackDecoder::setCacheBudgetBytes(int64_t bytes)
 
 // ---------------------------------------------------------------- start, watchdog, cancel
 
+// The loop's block waits on the queue from creation on, so that starting (which the track source
+// may do from its render path) is an atomic exchange and a semaphore post.
+void PLAudioTrackDecoder::_armDecodeLoop()
+{
+    decodeQueue_->async([weak = weak_from_this(), start = startSem_] {
+        start->waitForever();
+        auto self = weak.lock();
+        if (!self)
+            return;   // let go of without a start
+        if (!self->decodeStarted_.load(std::memory_order_acquire) || self->cancelled_.load(std::memory_order_acquire)) {
+            self->loopExitSem_->signal();
+            return;
+        }
+        if (self->settings_.watchdogTimer)
+            Watchdog::shared().add(self);
+        // Holding self keeps the decoder alive until its loop returns, also when cancelAndWait gave up on it.
+        self->_decodeLoop();
+        self->loopExitSem_->signal();
+    });
+}
+
 void PLAudioTrackDecoder::startDecoding()
 {
     if (decodeStarted_.load() || cancelled_.load())
@@ -363,14 +393,7 @@ void PLAudioTrackDecoder::startDecoding()
     if (decodeStarted_.exchange(true))
         return;
     decodeStartHostSeconds_.store(hostSecondsNow());
-    auto self = shared_from_this();
-    if (settings_.watchdogTimer)
-        Watchdog::shared().add(self);
-    // The block keeps the decoder alive until its loop returns, also when cancelAndWait gave up on it.
-    decodeQueue_->async([self] {
-        self->_decodeLoop();
-        self->loopExitSem_->signal();
-    });
+    startSem_->signal();
 }
 
 void PLAudioTrackDecoder::_watchdogTick()
@@ -394,6 +417,7 @@ void PLAudioTrackDecoder::cancelAndWait()
     cancelled_.store(true, std::memory_order_release);
     producer_->abortCurrentRun();
     wake();
+    startSem_->signal();
     if (!decodeStarted_.load(std::memory_order_acquire))
         return;
     if (loopExitSem_->wait(kCancelWaitSeconds)) {

@@ -8,8 +8,9 @@
 // distress on the movie player's latch, so new movie loads wait while the file system recovers.
 //
 // Thread affinity: the decode loop runs alone on the decoder's serial queue
-// ("com.palund.PLMoviePlayer.PLAudioTrackDecoder"). setPlayheadHintFrame is called from the device
-// audio thread: atomic stores and at most one semaphore post, never a lock, allocation or wait.
+// ("com.palund.PLMoviePlayer.PLAudioTrackDecoder"). setPlayheadHintFrame and startDecoding may be
+// called from the device audio thread: atomic operations and at most one semaphore post, never a
+// lock, allocation or wait.
 // The preload, streaming and budget setters and the read accessors are lock-free from any thread.
 // The watchdog runs on a shared timer thread and touches only atomics and the producer's
 // abortCurrentRun. cancelAndWait runs on the owner's thread and blocks it for at most 2 s.
@@ -24,8 +25,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <map>
+#include <memory>
 
 class PLAudioSampleProducer;
 class SerialQueue;
@@ -52,8 +53,9 @@ public:
     using Settings = PLAudioTrackDecoderSettings;
 
     // Null with *error in the audio-source error domain: code 0 without a producer or a cache,
-    // code 3 when the producer's mix layout has not 1 to 8 channels or its rate is not above 0.
-    // Sets the cache's total frames to the producer's track end.
+    // code 3 when the producer's mix layout has not 1 to 8 channels or its rate is not a finite
+    // number above 0. Sets the cache's total frames to the producer's track end (at most
+    // kMaxTrackFrames).
     static std::shared_ptr<PLAudioTrackDecoder> create(std::shared_ptr<PLAudioSampleProducer> producer,
                                                        std::shared_ptr<PLAudioSampleCache> cache,
                                                        PLError* error = nullptr, Settings settings = {});
@@ -61,7 +63,8 @@ public:
     PLAudioTrackDecoder(const PLAudioTrackDecoder&) = delete;
     PLAudioTrackDecoder& operator=(const PLAudioTrackDecoder&) = delete;
 
-    // Starts the watchdog and the decode loop, once; nothing after cancelAndWait.
+    // Starts the watchdog and the decode loop, once; nothing after cancelAndWait. Real-time safe
+    // (an atomic exchange and a semaphore post), so a render may start a deferred decoder.
     void startDecoding();
     bool decodingStarted() const { return decodeStarted_.load(std::memory_order_acquire); }
 
@@ -127,6 +130,7 @@ private:
     class WakeSignal;
     class Watchdog;
 
+    void _armDecodeLoop();
     uint64_t hostTicksNow() const;
     double hostSecondsNow() const;
     int64_t framesForSeconds(double seconds) const;
@@ -163,6 +167,7 @@ private:
     std::atomic<int64_t> lastSignaledHintChunk_{-1};
     std::atomic<int64_t> lastSignaledPreloadChunk_{-1};
     std::unique_ptr<WakeSignal> wakeSem_;
+    std::shared_ptr<WakeSignal> startSem_;   // shared with the waiting loop block, which may outlive the decoder
     std::atomic<uint64_t> wakeCount_{0};
     std::atomic<bool> decodeStarted_{false};
     std::atomic<int64_t> stage1LandingFrame_{0};

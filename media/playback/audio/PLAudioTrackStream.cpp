@@ -11,6 +11,7 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -50,6 +51,10 @@ bool PLAudioTrackStream::open(const QString& path, int streamIndex, const Option
         return false;
     }
     stream_ = format_->streams[streamIndex];
+    // Outside QuickTime files the demuxer's start is the codec delay it trims, not a movie time.
+    movieFile_ = format_->iformat && std::string(format_->iformat->name).find("mov") != std::string::npos;
+    if (!movieFile_ && stream_->start_time != AV_NOPTS_VALUE && stream_->start_time > 0)
+        timelineOffset_ = stream_->start_time;
     for (unsigned i = 0; i < format_->nb_streams; ++i)
         if (int(i) != streamIndex)
             format_->streams[i]->discard = AVDISCARD_ALL;
@@ -78,8 +83,12 @@ bool PLAudioTrackStream::seekToSeconds(double seconds)
         return false;
     guard_.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(readTimeLimitSeconds_);
     const double tb = av_q2d(stream_->time_base);
-    const double ts = tb > 0 ? std::clamp(seconds, 0.0, 1e9) / tb : 0;
-    const int64_t target = ts < 9e18 ? int64_t(std::floor(ts)) : 0;
+    // A time before the first packet seeks to the first packet (priming packets sit before 0).
+    const double ts = tb > 0 ? std::clamp(seconds, -1e4, 1e9) / tb : 0;
+    int64_t target = std::fabs(ts) < 9e18 ? int64_t(std::floor(ts)) : 0;
+    // Other demuxers take a time before the start as a seek elsewhere.
+    if (!movieFile_ && stream_->start_time != AV_NOPTS_VALUE)
+        target = std::max(target, stream_->start_time);
     int rc = av_seek_frame(format_.get(), stream_->index, target, AVSEEK_FLAG_BACKWARD);
     if (rc < 0)
         rc = av_seek_frame(format_.get(), stream_->index, target, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);

@@ -31,6 +31,9 @@ public:
     bool isOpen() const { return decoder_ != nullptr; }
     const AVStream* stream() const { return stream_; }
     AVCodecContext* decoder() const { return decoder_; }
+    // What to take off the stream's timestamps (in its time base) to get movie time when the
+    // demuxer trims priming itself: its start outside QuickTime files, else 0.
+    int64_t timelineOffset() const { return timelineOffset_; }
 
     // Seeks to the key packet at or before `seconds` of the stream's own timeline and flushes the
     // decoder. False when the demuxer refuses.
@@ -63,5 +66,7 @@ private:
     std::vector<std::vector<float>> convertBuffers_;
     std::vector<uint8_t*> outPlanes_;
     int readTimeLimitSeconds_ = 10;
+    int64_t timelineOffset_ = 0;
+    bool movieFile_ = false;   // a QuickTime-family file
     std::atomic<bool> cancelled_{false};
 };

@@ -104,12 +104,11 @@ std::shared_ptr<PLSampleCursorAudioProducer> PLSampleCursorAudioProducer::create
             *error = PLError(PLAudioSourceErrorDomain, code, text);
         return nullptr;
     };
-    if (track.mediaType != PLAssetTrack::MediaTypeAudio)
-        return fail(1, {});
-    const PLAudioChannelLayout mix = mixLayout.value_or(PLAudioChannelLayout::withTag(PLChannelLayoutTag::Stereo));
+    const auto checked = PLAudioSampleProducerMixLayout(track, mixLayout, error);
+    if (!checked)
+        return nullptr;
+    const PLAudioChannelLayout mix = *checked;
     const int mixChannels = PLAudioChannelLayoutNumberOfChannels(mix);
-    if (mixChannels < 1 || mixChannels > kMaxChannels)
-        return fail(3, QStringLiteral("unsupported mix layout (tag 0x%1)").arg(mix.tag, 0, 16));
     if (!isTrackEligible(track))
         return fail(3, QStringLiteral("track ineligible for the cursor producer"));
     const auto asbd = PLAudioPlayableStreamDescription(track.formatDescriptions.first().audio.get());

@@ -8,13 +8,22 @@
 // on main), eject on main, holder results and reach-end reports on main, the render calls on the
 // render thread, the housekeeping tick and the memory-pressure flush on main. The transport
 // controls are UI items made with the player (a panel in media/players/panels shows them); the
-// render thread reads them through the published set, which teardown clears.
+// render thread reads them through the published set, which teardown clears. Nudge presses and
+// the 120 Hz nudge tick run on the player's nudge queue; attributes come from main and the load
+// path.
+//
+// Playhead ownership: the holder plays by itself at its rate unless the receiver latch (host),
+// the mouse or a nudge owns the playhead; then it is in scratch mode and is fed times, and the
+// rate is applied again when the owner lets go.
 //
 // Locks, in this order: renderLock_ (recursive; every use of the holder that must not interleave
-// with rendering), then audioLock_ (recursive; with renderLock_ while a load swaps or configures
-// the holder). fileLock_, poolLock_ and playerHolderSwapLock_ are leaves: short, taken alone
-// (poolLock_ also under the two above, to record a stamp). unload() never runs under poolLock_.
-// The render path only try-locks renderLock_.
+// with rendering, and the transport and nudge state), then audioLock_ (recursive; with
+// renderLock_ while a load swaps or configures the holder). fileLock_, poolLock_,
+// playerHolderSwapLock_, syncSourceLock_, syncFieldLock_ and chaptersLock_ are leaves: short,
+// nothing called out while held (poolLock_ also under the two above, to record a stamp;
+// playerHolderSwapLock_ under renderLock_ for the swap). unload() never runs under poolLock_.
+// The render path only try-locks renderLock_. Slider reads that only feed bounds are made
+// before renderLock_ is taken.
 //
 // Teardown: prepareToBeDeleted (main), then release.
 #include "media/playback/holder/PLMoviePlayerHolder.h"

@@ -141,7 +141,7 @@ void MediaPlayerAVF::_wireControls()
     quantizedPlaybackButton_->setAction(on(&MediaPlayerAVF::quantizedPlaybackButtonUsed));
     clockSyncButton_->setAction(on(&MediaPlayerAVF::quantizeSyncButtonUsed));
     clockPickerButton_->setAction(on(&MediaPlayerAVF::_clockPickerUsedByHand));
-    // The waveform redraw and the button images join with the waveform and the themed buttons.
+    // The button images join with the themed buttons (the waveform view redraws the waveform).
 
     if (!timecodePrefObserver_) {
         timecodePrefObserver_ = NotificationCenter::defaultCenter().addMainThreadObserver(

@@ -646,14 +646,16 @@ TEST(PLAudioTrackDecoder, CancelAndWait)
     struct Case {
         const char* name;
         bool start;
+        bool settle;   // wait for the loop to decode or hang before cancelling
         bool readHangs;
         bool ignoresAbort;
         bool abandoned;
     } cases[] = {
-        {"never started", false, false, false, false},
-        {"idle loop", true, false, false, false},
-        {"hung read that an abort ends", true, true, false, false},
-        {"hung read that ignores the abort", true, true, true, true},
+        {"never started", false, false, false, false, false},
+        {"cancelled right after the start", true, false, false, false, false},
+        {"idle loop", true, true, false, false, false},
+        {"hung read that an abort ends", true, true, true, false, false},
+        {"hung read that ignores the abort", true, true, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -667,10 +669,11 @@ TEST(PLAudioTrackDecoder, CancelAndWait)
         std::weak_ptr<PLAudioTrackDecoder> weak = rig.decoder;
         if (c.start) {
             rig.decoder->startDecoding();
-            if (c.readHangs)
+            if (c.settle && c.readHangs) {
                 ASSERT_TRUE(rig.producer->waitForGate());
-            else
+            } else if (c.settle) {
                 ASSERT_TRUE(PLWaitFor([&] { return rig.hasChunk(1); }));
+            }
         }
         rig.decoder->cancelAndWait();
         EXPECT_EQ(rig.producer->aborts(), 1);
@@ -690,4 +693,14 @@ TEST(PLAudioTrackDecoder, CancelAndWait)
         }
     }
     PLMoviePlayer::_clearLoadDistressLatchForTesting();
+}
+
+TEST(PLAudioTrackDecoder, UnstartedDecoderEndsWhenLetGo)
+{
+    Rig rig(2 * kChunk);
+    rig.make();
+    std::weak_ptr<PLAudioTrackDecoder> weak = rig.decoder;
+    rig.decoder.reset();   // its queue's waiting block returns and the queue joins
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(rig.producer->runs().empty());
 }

@@ -250,6 +250,16 @@ TEST_F(MovieTransport, TheReceiverLatchMovesThePlayheadFromItsBase)
     scratch->setValueWithRangedValue(16, true);
     EXPECT_NEAR(h->scratchTimes.back(), 8, 1e-9) << "clamped to the out point";
 
+    // A nudge under the latch moves the latch's base: the engine stays the host's.
+    scratch->setValueWithRangedValue(6, true);
+    p()._scratchNudgePress(-1.0);
+    tickUntilIdle();
+    EXPECT_EQ(h->beginScratches, 1) << "the nudge did not take the engine";
+    EXPECT_TRUE(h->scratching);
+    EXPECT_NEAR(h->scratchTimes.back(), 4, 1e-9) << "a second back from 5";
+    scratch->setValueWithRangedValue(7, true);
+    EXPECT_NEAR(h->scratchTimes.back(), 5, 1e-9) << "the scratch slider goes on from the moved base";
+
     h->lastRate = 99;
     receiver->setEnabled(false);
     EXPECT_FALSE(p().scratchingViaReceiver());
