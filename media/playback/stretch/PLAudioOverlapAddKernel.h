@@ -1,7 +1,8 @@
 #pragma once
-// Time-domain stretch kernel (waveform-similarity overlap-add): Hann grains cut at the analysis
-// position are overlap-added at a fixed hop of half a grain, each shifted within a small search
-// range to where it best continues the previous grain. It cannot transpose.
+// Time-domain stretch kernel (waveform-similarity overlap-add): Hann grains centred on the
+// analysis position are overlap-added at a fixed hop of half a grain, each shifted within a small
+// search range to where it best continues the previous grain, or, when a much louder sound starts
+// within reach, to where that sound is heard on time. It cannot transpose.
 // Thread affinity: one audio thread (the renderer's); buffers grow by doubling, nothing else
 // allocates. setTransposeFactor logs once per kernel when asked to transpose.
 #include "media/playback/stretch/PLAudioStretchKernel.h"

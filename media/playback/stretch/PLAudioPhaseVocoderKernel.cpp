@@ -265,7 +265,7 @@ void PLAudioSpectralKernel::runFrame(double x, double q, bool emitting)
     clock_ += a;
     if (onset_ >= 0 && anchor_ > double(onset_))
         onset_ = -1;   // the held onset has gone by
-    const bool holding = holdHops_ > 0 || onset_ >= 0;
+    const bool holding = onset_ >= 0;
     if (holdHops_ > 0) {
         position_ += H;
         --holdHops_;
@@ -386,7 +386,7 @@ void PLAudioSpectralKernel::runFrame(double x, double q, bool emitting)
         }
     }
     // Held frames of a transposed onset reset the bins it raises, as its first frame does.
-    if (holding && transposing && onset_ >= 0)
+    if (holding && transposing)
         transientFrame = true;
     bool resetNow = resetPending_ || !havePrev_ || forceReset;
     const bool steady = !transposing && !prevPassThrough_ && Ha == H && unityCount_ >= 5;

@@ -1,8 +1,9 @@
 #pragma once
 // Phase-vocoder stretch kernel: 75 %-overlap STFT with Hann windows on both sides, an analysis
 // position that chases the requested clock, identity phase locking around spectral peaks,
-// transient detection (weighted spectral flux against a running median) with a short unstretched
-// hold, and at unity rate without transposition a return to exact overlap-add pass-through.
+// transient detection (weighted spectral flux against a running median) with an unstretched hold
+// scheduled so that the onset sounds where the clock puts it, and at unity rate without
+// transposition a return to exact overlap-add pass-through.
 // It can transpose.
 // Thread affinity: one audio thread (the renderer's); setTransposeFactor may come from any thread
 // (atomic). The FFT set-up is made at creation under the signal-processing kit's process-wide
