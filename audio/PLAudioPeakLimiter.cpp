@@ -131,6 +131,9 @@ void PLAudioPeakLimiter::processChunk(float* const* channels, uint32_t c, uint32
         float* d = delay_[ch].data() + L;
         for (uint32_t j = 0; j < n; ++j) {
             d[j] = in[size_t(j) * stride];
+            // Infinity would turn the gain into 0 and the output into NaN.
+            if (!std::isfinite(d[j]))
+                d[j] = std::isnan(d[j]) ? 0.0f : std::copysign(ceiling, d[j]);
             const float m = std::fabs(d[j]);
             pbuf_[L + j] = std::max(pbuf_[L + j], m);
             M = std::max(M, m);

@@ -42,16 +42,23 @@ TEST(PLAudioPeakLimiter, DelaysByTheLookaheadAndKeepsPeaksUnderTheCeiling)
         float amplitude;
         bool enabled;
         bool identical;   // the delayed input comes out unchanged
+        bool poisoned = false;   // +inf, -inf and NaN at frames 3000 to 3002
     };
     const Case cases[] = {
         {"quiet", 0.5f, true, true},
         {"loud", 1.0f, true, false},
         {"loud, disabled", 1.0f, false, true},
+        {"quiet, with infinities and NaN", 0.5f, true, false, true},
     };
     for (const Case& c : cases) {
         auto limiter = PLAudioPeakLimiter::createWithChannelCount(2);
         limiter->setEnabled(c.enabled);
-        const std::vector<float> in = sine(9000, c.amplitude);
+        std::vector<float> in = sine(9000, c.amplitude);
+        if (c.poisoned) {
+            in[3000] = std::numeric_limits<float>::infinity();
+            in[3001] = -std::numeric_limits<float>::infinity();
+            in[3002] = std::numeric_limits<float>::quiet_NaN();
+        }
         std::vector<float> left = in, right = in;
         // Uneven pieces, across the 4096-frame chunking.
         for (size_t done = 0; done < in.size();) {
@@ -69,6 +76,14 @@ TEST(PLAudioPeakLimiter, DelaysByTheLookaheadAndKeepsPeaksUnderTheCeiling)
             same = same && left[i] == in[i - 64] && right[i] == left[i];
         }
         EXPECT_EQ(same, c.identical) << c.name;
+        if (c.poisoned) {
+            for (size_t i = 0; i < in.size(); ++i)
+                ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << c.name << " frame " << i;
+            EXPECT_GT(left[3064], 0.9f) << "+inf comes out at the ceiling";
+            EXPECT_LT(left[3065], -0.9f) << "-inf comes out at minus the ceiling";
+            EXPECT_EQ(left[3066], 0.0f) << "NaN comes out as silence";
+            EXPECT_EQ(left[2000], in[1936]) << "away from them the input passes unchanged";
+        }
         if (c.enabled)
             EXPECT_LE(peak, 0.944f) << c.name;
         else

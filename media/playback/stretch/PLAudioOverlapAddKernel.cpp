@@ -126,11 +126,32 @@ void PLAudioOverlapAddKernel::processInput(const float* const* input, int32_t in
         [this](const float* const* in, int32_t n) { prime(in, n); },
         [this] { return double(inStartAbs_ + inCount_) - lead_; },
         [this](const float* const* in, int32_t n) { appendInput(in, n); },
-        [this](double x, double q) { (void)q; synthesizeHop(x); });
+        [this](double x, double q) { synthesizeHop(x, q); });
     PLAudioDeliverPending(outBuf_, outCount_, output, outputFrames);
 }
 
-int32_t PLAudioOverlapAddKernel::searchOffset(int64_t a, int64_t f)
+int32_t PLAudioOverlapAddKernel::onsetWithinReach(int64_t a, double continuationPower) const
+{
+    // Frames of blocks whose mean power is ten times that of the continuation (and not nothing).
+    constexpr int32_t kBlock = 64;
+    const int64_t from = a - D_ - inStartAbs_;
+    const int32_t reach = 2 * D_ + W_;
+    const double floorPower = std::max(10.0 * continuationPower, 1e-12);
+    for (int32_t b = 0; b + kBlock <= reach; b += kBlock) {
+        double e = 0;
+        for (int32_t j = b; j < b + kBlock; ++j) {
+            float v = 0;
+            for (uint32_t c = 0; c < ch_; ++c)
+                v += inBuf_[c][size_t(from + j)];
+            e += double(v) * v;
+        }
+        if (e > floorPower * kBlock)
+            return b;
+    }
+    return -1;
+}
+
+int32_t PLAudioOverlapAddKernel::searchOffset(int64_t a, int64_t f, double ratio)
 {
     const int32_t Hs = Hs_, D = D_, span = 2 * D + Hs;
     const int64_t fi = f - inStartAbs_, ri = a - D - inStartAbs_;
@@ -161,6 +182,21 @@ int32_t PLAudioOverlapAddKernel::searchOffset(int64_t a, int64_t f)
     const double rootE = std::sqrt(double(E));
     const double floorE = double(E) * 0.001 + 1e-20;
     int32_t best = 0;
+    if (ratio > 0.0 && ratio != 1.0) {
+        const int32_t start = onsetWithinReach(a, double(E) / Hs);
+        if (start >= 0) {
+            // A sound starts within reach of this grain, much louder than what it continues: the
+            // grain sets where that sound is heard (the grains after it continue it), so it is
+            // placed for the sound's start to be heard when the clock reaches it. Faster than
+            // normal speed the grains leave gaps in the input where a short sound can vanish, so
+            // there the start is kept near the grain's centre (the window at 85 % or more).
+            const double ahead = double(start - D);   // of the analysis position
+            double inGrain = (ahead + Hs * (ratio - 1.0)) / ratio;
+            if (ratio > 1.0)
+                inGrain = std::clamp(inGrain, Hs * 0.75, Hs * 1.25);
+            return int32_t(std::clamp<double>(std::round(ahead - inGrain), -D, D));
+        }
+    }
     for (int32_t k = 0; k <= 2 * D; ++k) {
         double v = 0;
         if (rootE > 0)
@@ -172,9 +208,11 @@ int32_t PLAudioOverlapAddKernel::searchOffset(int64_t a, int64_t f)
     return best - D;
 }
 
-void PLAudioOverlapAddKernel::synthesizeHop(double position)
+void PLAudioOverlapAddKernel::synthesizeHop(double position, double ratio)
 {
-    nominal_ = std::max(nominal_, position);
+    // The grain's centre goes out Hs frames after its start, so its start is read Hs·(1 − ratio)
+    // before the clock: otherwise a stretch sounds Hs·(1/ratio − 1) frames early.
+    nominal_ = std::max(nominal_, position + double(Hs_) * (ratio - 1.0));
     const int64_t a = std::llround(nominal_);
     const int64_t end = inStartAbs_ + inCount_;
     if (a < inStartAbs_ || end < a + W_) {
@@ -187,7 +225,7 @@ void PLAudioOverlapAddKernel::synthesizeHop(double position)
     const int64_t f = prevStart_ + Hs_;
     if (D_ >= 1 && !skipSearch_ && a - D_ >= inStartAbs_ && end >= a + W_ + D_ && f >= inStartAbs_
         && f + Hs_ <= end)
-        e = searchOffset(a, f);
+        e = searchOffset(a, f, ratio);
     skipSearch_ = false;
     int64_t s = std::max(a + e, inStartAbs_);
     if (s + W_ > end)

@@ -1,7 +1,8 @@
 #pragma once
-// Time-domain stretch kernel (waveform-similarity overlap-add): Hann grains cut at the analysis
-// position are overlap-added at a fixed hop of half a grain, each shifted within a small search
-// range to where it best continues the previous grain. It cannot transpose.
+// Time-domain stretch kernel (waveform-similarity overlap-add): Hann grains centred on the
+// analysis position are overlap-added at a fixed hop of half a grain, each shifted within a small
+// search range to where it best continues the previous grain, or, when a much louder sound starts
+// within reach, to where that sound is heard on time. It cannot transpose.
 // Thread affinity: one audio thread (the renderer's); buffers grow by doubling, nothing else
 // allocates. setTransposeFactor logs once per kernel when asked to transpose.
 #include "media/playback/stretch/PLAudioStretchKernel.h"
@@ -37,8 +38,11 @@ private:
     PLAudioOverlapAddKernel() = default;
     void appendInput(const float* const* input, int32_t frames);
     void prime(const float* const* input, int32_t frames);
-    void synthesizeHop(double position);
-    int32_t searchOffset(int64_t analysis, int64_t continuation);
+    void synthesizeHop(double position, double ratio);
+    int32_t searchOffset(int64_t analysis, int64_t continuation, double ratio);
+    // Start (from analysis − D) of the first block within reach of a grain at `analysis` that is
+    // much louder than the continuation, or −1.
+    int32_t onsetWithinReach(int64_t analysis, double continuationPower) const;
     void emitHop();
 
     uint32_t ch_ = 0;

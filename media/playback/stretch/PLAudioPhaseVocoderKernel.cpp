@@ -92,6 +92,8 @@ void PLAudioSpectralKernel::reset()
     primed_ = false;
     prevPassThrough_ = false;
     holdHops_ = 0;
+    onset_ = -1;
+    anchor_ = 0;
     unityCount_ = 0;
     driftCorrected_ = false;
     largestDrift_ = 0;
@@ -119,7 +121,8 @@ int32_t PLAudioSpectralKernel::outputSeekLengthForRate(double rate) const
 void PLAudioSpectralKernel::appendInput(const float* const* input, int32_t frames)
 {
     const int64_t end = inStart_ + inCount_;
-    const int64_t keepFrom = std::max(inStart_, std::min(end, int64_t(std::floor(position_)) - 8));
+    // An onset's schedule may cut a frame up to one frame before the analysis position.
+    const int64_t keepFrom = std::max(inStart_, std::min(end, int64_t(std::floor(position_)) - N_ - 8));
     PLAudioAppendHistory(inBuf_, inCap_, inStart_, inCount_, keepFrom, input, frames);
 }
 
@@ -192,55 +195,9 @@ int32_t PLAudioSpectralKernel::findPeaks(float maxSum)
     return count;
 }
 
-void PLAudioSpectralKernel::runFrame(double x, double q, bool emitting)
+void PLAudioSpectralKernel::analyse(int64_t p)
 {
-    const int32_t N = N_, H = H_, B = B_;
-    const double f = transpose_.load(std::memory_order_relaxed);
-    const double dev = std::abs(f - 1.0);
-    const bool transposing = dev > 1e-6;
-    const double L = 2.0 * H * (q - 1.0);
-
-    // 1. Position: chase the clock, or advance by one hop while a transient is held.
-    const double a = std::max(0.0, x - clock_);
-    const double oldClock = clock_;
-    clock_ += a;
-    if (holdHops_ > 0) {
-        position_ += H;
-        --holdHops_;
-    } else {
-        double step = std::max((oldClock + L - position_) * 0.4 + a, 0.5 * a);
-        if (L > 0) {
-            const double limit = std::max(clock_, double(inStart_ + inCount_ - N));
-            step = std::min(step, std::max(0.0, limit - position_));
-        }
-        position_ += step;
-    }
-
-    // 2. Counters.
-    hopsSinceTransient_ = saturatingIncrement(hopsSinceTransient_);
-    if (std::abs(q - 1.0) >= 1e-9 || transposing)
-        unityCount_ = 0;
-    else
-        unityCount_ = saturatingIncrement(unityCount_);
-
-    // 3. Input check: without a whole frame the accumulator decays and the next frame starts afresh.
-    const int64_t p = std::llround(position_);
-    if (p < inStart_ || p + N > inStart_ + inCount_) {
-        emitHop(emitting);
-        position_ = std::max(clock_, double(inStart_));
-        holdHops_ = 0;
-        havePrev_ = false;
-        havePrevMags_ = false;
-        resetPending_ = true;
-        driftCorrected_ = false;
-        return;
-    }
-
-    // 4. Hops.
-    const int64_t Ha = havePrev_ ? p - lastFramePos_ : H;
-    const int64_t Hr = havePrev_ ? p - lastRefPos_ : H;
-
-    // 5. Analysis.
+    const int32_t N = N_, B = B_;
     std::fill(curMagSum_.begin(), curMagSum_.end(), 0.0f);
     float* frame = fft_->real();
     std::complex<float>* bins = fft_->spectrum();
@@ -262,14 +219,111 @@ void PLAudioSpectralKernel::runFrame(double x, double q, bool emitting)
             curMagSum_[size_t(k)] += C.mag[size_t(k)];
         }
     }
+}
+
+int64_t PLAudioSpectralKernel::locateOnset(int64_t p) const
+{
+    // The block of the frame whose energy rises most over the blocks before it.
+    constexpr int32_t kBlock = 64;
+    const int32_t blocks = N_ / kBlock;
+    const int64_t at = p - inStart_;
+    double prev[4] = {0, 0, 0, 0};
+    double bestScore = -1;
+    int32_t best = 0;
+    for (int32_t b = 0; b < blocks; ++b) {
+        double e = 0;
+        for (int32_t i = 0; i < kBlock; ++i) {
+            float v = 0;
+            for (uint32_t c = 0; c < ch_; ++c)
+                v += inBuf_[c][size_t(at + b * kBlock + i)];
+            e += double(v) * v;
+        }
+        if (b > 0) {
+            const double before = std::max({prev[0], prev[1], prev[2], prev[3]});
+            const double score = e / (before + 1e-12);
+            if (score > bestScore) {
+                bestScore = score;
+                best = b;
+            }
+        }
+        prev[b % 4] = e;
+    }
+    return p + int64_t(best) * kBlock;
+}
+
+void PLAudioSpectralKernel::runFrame(double x, double q, bool emitting)
+{
+    const int32_t N = N_, H = H_, B = B_;
+    const double f = transpose_.load(std::memory_order_relaxed);
+    const double dev = std::abs(f - 1.0);
+    const bool transposing = dev > 1e-6;
+    const double L = 2.0 * H * (q - 1.0);
+
+    // 1. Position: chase the clock, or advance by one hop while a transient is held.
+    const double a = std::max(0.0, x - clock_);
+    const double oldClock = clock_;
+    clock_ += a;
+    if (onset_ >= 0 && anchor_ > double(onset_))
+        onset_ = -1;   // the held onset has gone by
+    const bool holding = onset_ >= 0;
+    if (holdHops_ > 0) {
+        position_ += H;
+        --holdHops_;
+    } else {
+        double step = std::max((oldClock + L - position_) * 0.4 + a, 0.5 * a);
+        if (L > 0) {
+            const double limit = std::max(clock_, double(inStart_ + inCount_ - N));
+            step = std::min(step, std::max(0.0, limit - position_));
+        }
+        position_ += step;
+    }
+    bool holdStarts = false;
+    if (onset_ >= 0) {
+        // Until the schedule reaches the onset, frames stop short of it; then they advance by
+        // exactly one hop, so the onset plays unstretched at its place.
+        if (anchor_ >= double(onset_ - N)) {
+            holdStarts = anchor_ - H < double(onset_ - N);
+            position_ = anchor_;
+        } else {
+            position_ = std::min(position_, double(onset_ - N));
+        }
+        anchor_ += H;
+    }
+
+    // 2. Counters.
+    hopsSinceTransient_ = saturatingIncrement(hopsSinceTransient_);
+    if (std::abs(q - 1.0) >= 1e-9 || transposing)
+        unityCount_ = 0;
+    else
+        unityCount_ = saturatingIncrement(unityCount_);
+
+    // 3. Input check: without a whole frame the accumulator decays and the next frame starts afresh.
+    int64_t p = std::llround(position_);
+    if (p < inStart_ || p + N > inStart_ + inCount_) {
+        emitHop(emitting);
+        position_ = std::max(clock_, double(inStart_));
+        holdHops_ = 0;
+        onset_ = -1;
+        havePrev_ = false;
+        havePrevMags_ = false;
+        resetPending_ = true;
+        driftCorrected_ = false;
+        return;
+    }
+
+    // 4. Hops.
+    int64_t Ha = havePrev_ ? p - lastFramePos_ : H;
+    int64_t Hr = havePrev_ ? p - lastRefPos_ : H;
+
+    // 5. Analysis.
+    analyse(p);
+    float* frame = fft_->real();
+    std::complex<float>* bins = fft_->spectrum();
 
     // 6. Mode decisions.
-    bool resetNow = resetPending_ || !havePrev_;
-    const bool steady = !transposing && !prevPassThrough_ && Ha == H && unityCount_ >= 5;
-    if (steady && driftCorrected_ && largestDrift_ < 0.02f)
-        resetNow = true;
     bool transientFrame = false;
-    if (havePrevMags_) {
+    bool forceReset = holdStarts;
+    if (havePrevMags_ && !holding) {
         double num = 0, den = 0;
         for (int32_t k = 1; k < B; ++k) {
             const double w = binWeight_[size_t(k)];
@@ -296,18 +350,48 @@ void PLAudioSpectralKernel::runFrame(double x, double q, bool emitting)
             hopsSinceTransient_ = 0;
             const bool passingThrough = std::abs(q - 1.0) < 1e-9 && !transposing && Ha == H && prevPassThrough_;
             if (!passingThrough) {
-                holdHops_ = 0;
-                for (int32_t h = 3; h >= 1; --h) {
-                    const double g = (clock_ + L - position_) + h * H * (q - 1.0);
-                    if (g >= -3.0 * H && g <= 4.0 * H) {
-                        holdHops_ = h;
-                        break;
+                // The onset belongs at output (onset − clock)/q from this frame's start. A hold
+                // that began here would play it where this frame has it (near its end), early by
+                // up to half a frame times (1/q − 1) when slowed and late when sped up; so the
+                // hold runs on a schedule anchored at the onset instead.
+                const int64_t c = locateOnset(p);
+                const double ahead = (double(c) - clock_) / std::max(q, 1e-9);
+                const double anchor = double(c) - ahead;
+                const double cut = anchor >= double(c - N) ? anchor : std::min(position_, double(c - N));
+                const int64_t cp = std::llround(cut);
+                if (q > 1e-9 && ahead >= 0 && ahead <= 32.0 * H && cp >= inStart_ && cp + N <= inStart_ + inCount_) {
+                    onset_ = c;
+                    anchor_ = anchor + H;
+                    holdHops_ = 0;
+                    forceReset = anchor >= double(c - N);
+                    position_ = cut;
+                    if (cp != p) {
+                        p = cp;
+                        analyse(p);
+                        Ha = havePrev_ ? p - lastFramePos_ : H;
+                        Hr = havePrev_ ? p - lastRefPos_ : H;
+                    }
+                } else {
+                    holdHops_ = 0;
+                    for (int32_t h = 3; h >= 1; --h) {
+                        const double g = (clock_ + L - position_) + h * H * (q - 1.0);
+                        if (g >= -3.0 * H && g <= 4.0 * H) {
+                            holdHops_ = h;
+                            break;
+                        }
                     }
                 }
             }
             transientFrame = true;
         }
     }
+    // Held frames of a transposed onset reset the bins it raises, as its first frame does.
+    if (holding && transposing)
+        transientFrame = true;
+    bool resetNow = resetPending_ || !havePrev_ || forceReset;
+    const bool steady = !transposing && !prevPassThrough_ && Ha == H && unityCount_ >= 5;
+    if (steady && driftCorrected_ && largestDrift_ < 0.02f)
+        resetNow = true;
     const bool passThrough = !transposing && (resetNow || (Ha == H && prevPassThrough_));
 
     bool analysisPhases = false;

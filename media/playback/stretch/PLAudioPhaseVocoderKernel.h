@@ -1,8 +1,9 @@
 #pragma once
 // Phase-vocoder stretch kernel: 75 %-overlap STFT with Hann windows on both sides, an analysis
 // position that chases the requested clock, identity phase locking around spectral peaks,
-// transient detection (weighted spectral flux against a running median) with a short unstretched
-// hold, and at unity rate without transposition a return to exact overlap-add pass-through.
+// transient detection (weighted spectral flux against a running median) with an unstretched hold
+// scheduled so that the onset sounds where the clock puts it, and at unity rate without
+// transposition a return to exact overlap-add pass-through.
 // It can transpose.
 // Thread affinity: one audio thread (the renderer's); setTransposeFactor may come from any thread
 // (atomic). The FFT set-up is made at creation under the signal-processing kit's process-wide
@@ -62,6 +63,8 @@ private:
     void runFrame(double position, double ratio, bool emitting);
     void emitHop(bool emitting);
     int32_t findPeaks(float maxSum);
+    void analyse(int64_t p);
+    int64_t locateOnset(int64_t p) const;
 
     uint32_t ch_ = 0;
     int32_t N_ = 0, H_ = 0, B_ = 0;
@@ -81,6 +84,10 @@ private:
     int64_t lastFramePos_ = 0, lastRefPos_ = 0;
     bool havePrev_ = false, resetPending_ = true, prevPassThrough_ = false, primed_ = false;
     int32_t holdHops_ = 0;
+    // An onset being held on its own schedule: frames are cut so that it sounds where the clock
+    // puts it (onset_ < 0: none); anchor_ is where the schedule cuts the next frame.
+    int64_t onset_ = -1;
+    double anchor_ = 0;
     int32_t unityCount_ = 0;
     bool driftCorrected_ = false;
     float largestDrift_ = 0;

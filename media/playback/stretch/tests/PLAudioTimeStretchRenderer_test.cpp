@@ -80,13 +80,6 @@ public:
     int32_t outputSeekPrerollFrames() const override { return kPreroll; }
 };
 
-// The analysis window of a kernel, in feed frames.
-double windowFrames(PLAudioStretchKernel& k)
-{
-    if (auto* ola = dynamic_cast<PLAudioOverlapAddKernel*>(&k))
-        return ola->grainFrames();
-    return static_cast<PLAudioSpectralKernel&>(k).fftSize();
-}
 
 struct Out {
     Out(uint32_t channels, uint32_t frames, float fill = 0.0f) : planes(channels, std::vector<float>(frames, fill))
@@ -355,8 +348,7 @@ TEST(PLAudioTimeStretchRenderer, KeepsPitchAndMapsTimeAtAnyRate)
         const double at = std::fabs(1.5 - c.start) / std::fabs(c.rate) * kRate;
         const std::vector<int64_t> starts = onsets(out, 0.25f, 1000);
         ASSERT_FALSE(starts.empty()) << c.rate;
-        // The grain or frame that first reaches into the tone sounds up to half a window early.
-        const double early = windowFrames(*r->kernel()) / 2.0 / std::fabs(c.rate) + kOnsetSlack;
+        const double early = kOnsetSlack;
         EXPECT_LE(double(starts.front()), at + kOnsetSlack) << int(c.kind) << " " << c.rate;
         EXPECT_GE(double(starts.front()), at - early) << int(c.kind) << " " << c.rate;
         const double end = (forwards ? 6.0 - c.start : c.start) / std::fabs(c.rate) * kRate;
@@ -497,6 +489,49 @@ TEST(PLAudioTimeStretchRenderer, OutlandishRatesAndTimesStayBounded)
             EXPECT_EQ(audio, c.audio) << c.name;
             if (!c.audio) {
                 EXPECT_EQ(maxAbs(out.planes[0], 0, kBlock), 0.0) << c.name;
+            }
+        }
+    }
+}
+
+TEST(PLAudioTimeStretchRenderer, OnsetsSoundWhenTheClockReachesThem)
+{
+    // Sounds from 1.5 s on, played from 0.5 s: each onset must sound when the asset time the
+    // renderer is asked for reaches it (within 5 ms), whatever the kernel's window and hop: a click
+    // or a burst after silence, and bursts every 250 ms over a steady tone (nothing but the kernel's
+    // placement of its grains or frames decides where they sound).
+    constexpr int64_t kFirst = 72000, kPeriod = 12000;
+    struct Sound {
+        const char* name;
+        int64_t frames;
+        double freq;   // 0: a flat click
+        int count;
+        float bed;   // amplitude of a 220 Hz tone under everything
+    } sounds[] = {{"2 ms click", 96, 0, 1, 0}, {"30 ms 1 kHz burst", 1440, 1000, 1, 0},
+                  {"30 ms bursts over a tone", 1440, 1000, 6, 0.1f}};
+    for (const Sound& sound : sounds) {
+        auto cache = trackCache(6 * 48000, 1, kRate, [&](int64_t f, uint32_t) {
+            float v = sound.bed * float(std::sin(2 * std::numbers::pi * 220 * double(f) / kRate));
+            const int64_t i = (f - kFirst) % kPeriod;
+            if (f >= kFirst && f < kFirst + sound.count * kPeriod && i < sound.frames)
+                v += sound.freq > 0 ? float(0.8 * std::sin(2 * std::numbers::pi * sound.freq * double(i) / kRate))
+                                    : 0.8f;
+            return v;
+        });
+        for (const Kind kind : {Kind::OverlapAdd, Kind::Spectral, Kind::SpectralHQ}) {
+            for (const double rate : {0.5, 1.0, 2.0}) {
+                SCOPED_TRACE(testing::Message() << sound.name << ", kernel " << int(kind) << ", rate " << rate);
+                auto r = PLAudioTimeStretchRenderer::create(cache, kRate, 1, makeKernel(kind, 1));
+                Device dev{*r, 0.5};
+                const double last = double(kFirst + (sound.count - 1) * kPeriod) / kRate;
+                const std::vector<float> out = dev.play(int((last + 0.1 - 0.5) / rate * kRate / kBlock), rate);
+                const std::vector<int64_t> at = onsets(out, 0.45f, int64_t(0.05 / rate * kRate));
+                ASSERT_EQ(at.size(), size_t(sound.count));
+                for (int i = 0; i < sound.count; ++i) {
+                    const double want = (double(kFirst + i * kPeriod) / kRate - 0.5) / rate * kRate;
+                    EXPECT_NEAR(double(at[size_t(i)]), want, 0.005 * kRate)
+                        << "onset " << i << ": " << (double(at[size_t(i)]) - want) / kRate * 1000 << " ms off";
+                }
             }
         }
     }
