@@ -116,10 +116,10 @@ public:
         std::lock_guard g(lock_);
         entries_.push_back({decoder, decoder.get(), Clock::now() + toDuration(kWatchdogFirstSeconds)});
         if (!running_) {
-            if (thread_.joinable())
-                thread_.join();   // it has left its loop already: running_ is cleared last
+            // Detached: nobody is left to join a thread that ends when its last decoder goes, and
+            // it touches nothing once it has cleared running_ and let go of the lock.
             running_ = true;
-            thread_ = std::thread([this] { run(); });
+            std::thread([this] { run(); }).detach();
         }
         wake_.notify_all();
     }
@@ -177,7 +177,6 @@ private:
     std::condition_variable wake_;
     std::vector<Entry> entries_;
     bool running_ = false;
-    std::thread thread_;
 };
 
 // ---------------------------------------------------------------- chunk set

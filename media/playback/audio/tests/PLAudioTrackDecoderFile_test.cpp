@@ -4,9 +4,9 @@
 #include "media/playback/audio/PLAVFAudioSampleProducer.h"
 #include "media/playback/audio/PLAudioSampleProducer.h"
 #include "media/playback/audio/PLAudioTrackDecoder.h"
+#include "media/playback/audio/tests/ProducerTestMovies.h"
 #include "platform/testing/PLWaitFor.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -26,15 +26,9 @@ constexpr double kAmplitude = 0.125 / std::numbers::sqrt2;
 QString makeMovie(const QTemporaryDir& dir, const QString& name, const QStringList& codec)
 {
     const QString out = dir.filePath(name);
-    QProcess p;
-    p.start("ffmpeg", QStringList{"-v", "error", "-y", "-f", "lavfi", "-i",
-                                  QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3")
-                                      .arg(kFrequency)
-                                      .arg(kRate)
-                                      .arg(kSeconds),
-                                  "-ac", "2"} +
-                          codec + QStringList{out});
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    const QString sine =
+        QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3").arg(kFrequency).arg(kRate).arg(kSeconds);
+    if (!producertest::runFFmpeg(QStringList{"-f", "lavfi", "-i", sine, "-ac", "2"} + codec + QStringList{out}))
         return {};
     return out;
 }

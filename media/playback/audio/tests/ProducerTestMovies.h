@@ -6,12 +6,18 @@
 #include "media/playback/PLAssetTrack.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <map>
 #include <mutex>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace producertest {
 
@@ -25,11 +31,34 @@ inline QTemporaryDir& dir()
     return d;
 }
 
+// Spawned with posix_spawnp, not QProcess: QProcess starts its child with clone(CLONE_VM|CLONE_VFORK)
+// out of the thread sanitizer's sight, and that child, running in our memory, leaves the calling
+// thread's sanitizer state ignoring its later mutex operations, so the sanitizer builds then report
+// races on data that is locked.
 inline bool runFFmpeg(const QStringList& args)
 {
-    QProcess p;
-    p.start("ffmpeg", QStringList{"-v", "error", "-y"} + args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const QStringList all = QStringList{"ffmpeg", "-nostdin", "-v", "error", "-y"} + args;
+    std::vector<QByteArray> bytes;
+    for (const QString& a : all)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 inline QString constants(int channels)
