@@ -80,21 +80,31 @@ struct PLPulseBackend::Impl {
     QByteArray clientName, server;
     bool toldMissing = false;   // under the main loop's lock
 
-    std::mutex lock;   // handler, changed, stopping
-    std::condition_variable wake;
-    std::function<void()> handler;
-    bool changed = false, stopping = false;
+    // What the notifier thread shares with the backend. Its own block: a change handler may let go
+    // of the backend's last owner, so the backend can end on the notifier thread, which then only
+    // touches this block until it sees `stopping`.
+    struct Notify {
+        std::mutex lock;   // handler, changed, stopping
+        std::condition_variable wake;
+        std::function<void()> handler;
+        bool changed = false, stopping = false;
+    };
+    const std::shared_ptr<Notify> n = std::make_shared<Notify>();
     std::thread notifier;
 
     ~Impl()
     {
         {
-            std::lock_guard g(lock);
-            stopping = true;
+            std::lock_guard g(n->lock);
+            n->stopping = true;
         }
-        wake.notify_all();
-        if (notifier.joinable())
-            notifier.join();
+        n->wake.notify_all();
+        if (notifier.joinable()) {
+            if (notifier.get_id() == std::this_thread::get_id())
+                notifier.detach();   // ended from its own handler: it leaves once that returns
+            else
+                notifier.join();
+        }
         if (loop)
             pa_threaded_mainloop_stop(loop);
         dropContext();
@@ -115,7 +125,7 @@ struct PLPulseBackend::Impl {
         pa_threaded_mainloop_lock(loop);
         connectContext();
         pa_threaded_mainloop_unlock(loop);
-        notifier = std::thread([this] { notify(); });
+        notifier = std::thread([this, n = n] { notify(n); });
     }
 
     // Under the main loop's lock (or with the loop stopped).
@@ -184,22 +194,23 @@ struct PLPulseBackend::Impl {
     void poke()
     {
         {
-            std::lock_guard g(lock);
-            changed = true;
+            std::lock_guard g(n->lock);
+            n->changed = true;
         }
-        wake.notify_all();
+        n->wake.notify_all();
     }
 
-    void notify()
+    // `this` is used only while the block says the backend is not stopping.
+    void notify(const std::shared_ptr<Notify> n)
     {
         pthread_setname_np(pthread_self(), "PLPulseNotify");
-        std::unique_lock g(lock);
+        std::unique_lock g(n->lock);
         while (true) {
-            wake.wait_for(g, kLookAgain, [this] { return stopping || changed; });
-            if (stopping)
+            n->wake.wait_for(g, kLookAgain, [&n] { return n->stopping || n->changed; });
+            if (n->stopping)
                 return;
-            bool tell = changed;
-            changed = false;
+            bool tell = n->changed;
+            n->changed = false;
             if (!ready.load() || tell) {
                 g.unlock();
                 pa_threaded_mainloop_lock(loop);
@@ -213,10 +224,11 @@ struct PLPulseBackend::Impl {
             }
             if (!tell)
                 continue;
-            std::function<void()> h = handler;
+            std::function<void()> h = n->handler;
             g.unlock();
             if (h)
                 h();
+            h = nullptr;   // its captures may hold the backend's last owner: let go outside the lock
             g.lock();
         }
     }
@@ -555,8 +567,8 @@ QString PLPulseBackend::defaultOutputUID() { return d_->defaults().defaultSink; 
 
 void PLPulseBackend::setDevicesChangedHandler(std::function<void()> handler)
 {
-    std::lock_guard g(d_->lock);
-    d_->handler = std::move(handler);
+    std::lock_guard g(d_->n->lock);
+    d_->n->handler = std::move(handler);
 }
 
 namespace {

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <vector>
 #include <unistd.h>
 
@@ -118,6 +120,32 @@ TEST_F(PulseAudio, ListsTheNullSinkAndItsMonitorAndFollowsSinksComingAndGoing)
     const int loaded = changes;
     pactl({QStringLiteral("unload-module"), module});
     EXPECT_TRUE(PLWaitFor([&] { return changes > loaded && !listed(backend->devices(), "pulse:" + second); }));
+}
+
+// The device-list owner may let go of the backend from its change handler: the backend then
+// ends on its own notifier thread, which must neither join itself nor touch it afterwards.
+TEST_F(PulseAudio, AChangeHandlerMayLetGoOfTheBackend)
+{
+    ASSERT_TRUE(backend->isAvailable());
+    std::shared_ptr<PLPulseBackend> owned(backend.release());
+    std::weak_ptr<PLPulseBackend> weak = owned;
+    std::mutex m;
+    std::shared_ptr<PLPulseBackend> held = owned;   // the last owner, dropped by the handler
+    owned.reset();
+    std::atomic<bool> ended{false};
+    held->setDevicesChangedHandler([&, weak] {
+        std::shared_ptr<PLPulseBackend> last;
+        {
+            std::lock_guard g(m);
+            last = std::move(held);
+        }
+        last.reset();   // the backend ends here, on its notifier thread
+        ended = weak.expired();
+    });
+    const QString module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), "sink_name=" + second});
+    ASSERT_FALSE(module.isEmpty());
+    EXPECT_TRUE(PLWaitFor([&] { return ended.load(); }));
+    pactl({QStringLiteral("unload-module"), module});
 }
 
 TEST_F(PulseAudio, ASinePlayedIntoTheNullSinkIsReadBackFromItsMonitor)

@@ -9,8 +9,10 @@
 #include <QMap>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -233,6 +235,12 @@ QMap<QString, std::weak_ptr<PLJackClient>>& registry()
 
 std::shared_ptr<PLJackClient> PLJackClient::acquire(const QString& clientName, const QString& serverName)
 {
+    // libjack reports errors with strerror on its own threads and cancels those threads when a
+    // client closes. glibc loads its message catalog on the first strerror, holding a lock across
+    // an open() that is a cancellation point: a thread cancelled there leaves the lock held and
+    // the next strerror anywhere waits for ever. Load the catalog here, once, on the caller's thread.
+    static const bool catalogLoaded = (void(strerror(ENOENT)), true);
+    (void)catalogLoaded;
     std::lock_guard g(registryLock());
     if (auto c = registry().value(serverName).lock())
         return c;
