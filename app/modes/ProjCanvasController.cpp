@@ -5,9 +5,9 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
+#include "ui/workspace/models/PLUndoManager.h"
 
 #include <QCoreApplication>
-#include <QUndoStack>
 
 namespace {
 
@@ -17,7 +17,7 @@ const QString kFullscreenAlertKey = QStringLiteral("fullscreenAlertString");
 
 ProjCanvasController::ProjCanvasController(const std::shared_ptr<Canvas>& canvas)
     : canvas_(canvas), canvasGiven_(bool(canvas)), displayArray_(std::make_shared<CanvasDisplayArray>()),
-      undoManager_(std::make_shared<QUndoStack>())
+      undoManager_(std::make_shared<PLUndoManager>())
 {
     if (QCoreApplication* app = QCoreApplication::instance())
         terminateConnection_ = QObject::connect(app, &QCoreApplication::aboutToQuit,
@@ -84,9 +84,9 @@ void ProjCanvasController::pushDisplaysToCanvasShowingFullscreenWarning(bool sho
     CanvasOutputs::mainOutputs().loadDisplayArray(copies);
 }
 
-std::shared_ptr<QUndoStack> ProjCanvasController::undoManager() const { return undoManager_; }
+std::shared_ptr<PLUndoManager> ProjCanvasController::undoManager() const { return undoManager_; }
 
-void ProjCanvasController::setUndoManager(const std::shared_ptr<QUndoStack>& manager) { undoManager_ = manager; }
+void ProjCanvasController::setUndoManager(const std::shared_ptr<PLUndoManager>& manager) { undoManager_ = manager; }
 
 void ProjCanvasController::updateDisplayArraysShowingFullscreenWarning(bool showWarning)
 {

@@ -15,7 +15,7 @@
 #include <memory>
 
 class Canvas;
-class QUndoStack;
+class PLUndoManager;
 class UserDefaults;
 
 class ProjCanvasController : public MirxObject {
@@ -41,8 +41,8 @@ public:
     void setNeedsRecalc(bool flag) { needsRecalc_.store(flag); }
     bool needsToLoadDefaults() const { return needsToLoadDefaults_.load(); }
     void setNeedsToLoadDefaults(bool flag) { needsToLoadDefaults_.store(flag); }
-    std::shared_ptr<QUndoStack> undoManager() const;
-    void setUndoManager(const std::shared_ptr<QUndoStack>& manager);
+    std::shared_ptr<PLUndoManager> undoManager() const;
+    void setUndoManager(const std::shared_ptr<PLUndoManager>& manager);
 
     // What a mode calls after a change of its settings, with or without the fullscreen
     // warning. Until the settings window decides which mode pushes, this mode recalculates
@@ -66,7 +66,7 @@ private:
     std::shared_ptr<CanvasDisplayArray> displayArray_;
     std::atomic<bool> needsRecalc_{true};
     std::atomic<bool> needsToLoadDefaults_{true};
-    std::shared_ptr<QUndoStack> undoManager_;
+    std::shared_ptr<PLUndoManager> undoManager_;
     UpdateHandler updateHandler_;
     QMetaObject::Connection terminateConnection_;
 };
