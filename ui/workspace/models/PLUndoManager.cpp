@@ -99,33 +99,27 @@ bool PLUndoManager::canRedo() const
     return state_ == State::Idle && groupingLevel_ == 0 && !redoStack_.empty();
 }
 
-bool PLUndoManager::undo()
+bool PLUndoManager::undo() { return undoOrRedo(false); }
+
+bool PLUndoManager::redo() { return undoOrRedo(true); }
+
+bool PLUndoManager::undoOrRedo(bool redoing)
 {
     NotificationCenter::defaultCenter().post(WillUndoOrRedoNotification, this);
-    if (!canUndo())
+    const auto can = [this, redoing] { return redoing ? canRedo() : canUndo(); };
+    if (!can())
         return false;
-    if (undoStack_.back().name.contains(kTriggerPreset)
+    const QString& name = (redoing ? redoStack_ : undoStack_).back().name;
+    if (name.contains(kTriggerPreset)
         && !requestApprovalFromUserWithMsg(
-            QStringLiteral("This undo will trigger a workspace preset. Are you sure you want to proceed?"))) {
-        PLLog("skipping undo, user cancelled, %s", "-[PLUndoManager undo]");
+            QStringLiteral("This %1 will trigger a workspace preset. Are you sure you want to proceed?")
+                .arg(redoing ? QStringLiteral("redo") : QStringLiteral("undo")))) {
+        PLLog("skipping %s, user cancelled, %s", redoing ? "redo" : "undo",
+              redoing ? "-[PLUndoManager redo]" : "-[PLUndoManager undo]");
         return false;
     }
     // The alert ran an event loop: the history may have changed meanwhile.
-    return canUndo() && run(false);
-}
-
-bool PLUndoManager::redo()
-{
-    NotificationCenter::defaultCenter().post(WillUndoOrRedoNotification, this);
-    if (!canRedo())
-        return false;
-    if (redoStack_.back().name.contains(kTriggerPreset)
-        && !requestApprovalFromUserWithMsg(
-            QStringLiteral("This redo will trigger a workspace preset. Are you sure you want to proceed?"))) {
-        PLLog("skipping redo, user cancelled, %s", "-[PLUndoManager redo]");
-        return false;
-    }
-    return canRedo() && run(true);
+    return can() && run(redoing);
 }
 
 bool PLUndoManager::run(bool redoing)

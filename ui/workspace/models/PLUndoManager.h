@@ -94,6 +94,7 @@ private:
     };
 
     bool _stoppedAtFloor() const;
+    bool undoOrRedo(bool redoing);
     bool run(bool redoing);
     // The step that registrations go to now (made when needed), or null.
     Step* currentStep();
