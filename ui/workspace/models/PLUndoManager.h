@@ -1,5 +1,6 @@
 #pragma once
-// The application's undo history, and the one every other history (an output mode's) is made of.
+// An undo history: the application's one, which every workspace window returns, and each output
+// mode's own.
 //
 // A step is a list of actions, each a function with the identity of the object it acts on (its
 // target). An action that undoes an edit registers the edit again as its own inverse: what is
