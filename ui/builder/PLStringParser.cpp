@@ -27,6 +27,22 @@ bool isLineTerminator(char16_t c)
 qint64 addSaturated(qint64 a, qint64 b) { return a > kNotFound - b ? kNotFound : a + b; }
 
 PLStringRange rangeFrom(qint64 start, qint64 end) { return {start, std::max(end, start) - start}; }
+
+// The last character of the word at or before the index (-1 when none), in a non-empty text.
+qint64 wordEndBefore(const QString& s, qint64 index)
+{
+    qint64 p = std::clamp<qint64>(index, 0, s.size() - 1);
+    while (p >= 0 && isWordDelimiter(s[p].unicode()))
+        --p;
+    return p;
+}
+
+qint64 wordStartBefore(const QString& s, qint64 p)
+{
+    while (p >= 0 && !isWordDelimiter(s[p].unicode()))
+        --p;
+    return p + 1;
+}
 } // namespace
 
 PLStringParser::PLStringParser()
@@ -99,13 +115,8 @@ PLStringRange PLStringParser::findWordAround(qint64 index) const
     const qint64 L = s.size();
     if (L == 0)
         return {0, 0};
-    qint64 p = std::clamp<qint64>(index, 0, L - 1);
-    while (p >= 0 && isWordDelimiter(s[p].unicode()))
-        --p;
-    qint64 start = p;
-    while (start >= 0 && !isWordDelimiter(s[start].unicode()))
-        --start;
-    start = std::max<qint64>(start + 1, 0);
+    const qint64 p = wordEndBefore(s, index);
+    const qint64 start = wordStartBefore(s, p);
     qint64 e = std::max<qint64>(p, 1);
     while (e < L) {
         const char16_t c = s[e].unicode();
@@ -124,10 +135,8 @@ PLStringRange PLStringParser::findWordWithPaddingAround(qint64 index) const
     const qint64 L = s.size();
     if (L == 0)
         return {0, 0};
-    const qint64 start = findWordAround(index).location;
-    qint64 p = std::clamp<qint64>(index, 0, L - 1);
-    while (p >= 0 && isWordDelimiter(s[p].unicode()))
-        --p;
+    const qint64 p = wordEndBefore(s, index);
+    const qint64 start = wordStartBefore(s, p);
     qint64 e = std::max<qint64>(p, 1);
     bool inPadding = false;
     while (e < L) {
