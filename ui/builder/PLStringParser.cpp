@@ -37,11 +37,49 @@ qint64 wordEndBefore(const QString& s, qint64 index)
     return p;
 }
 
+// The first non-delimiter from the index on, stopping at the last character.
+qint64 skipDelimitersAfter(const QString& s, qint64 index)
+{
+    qint64 p = std::max<qint64>(index, 0);
+    while (p < s.size() - 1 && isWordDelimiter(s[p].unicode()))
+        ++p;
+    return p;
+}
+
 qint64 wordStartBefore(const QString& s, qint64 p)
 {
     while (p >= 0 && !isWordDelimiter(s[p].unicode()))
         --p;
     return p + 1;
+}
+// The word at or before the index: with one trailing punctuation mark, or padded with every
+// delimiter up to the next word.
+PLStringRange wordAround(const QString& s, qint64 index, bool padded)
+{
+    const qint64 L = s.size();
+    if (L == 0)
+        return {0, 0};
+    const qint64 p = wordEndBefore(s, index);
+    const qint64 start = wordStartBefore(s, p);
+    qint64 e = std::max<qint64>(p, 1);
+    bool inPadding = false;
+    while (e < L) {
+        const char16_t c = s[e].unicode();
+        if (!padded) {
+            if (isWhitespace(c))
+                break;
+            ++e;
+            if (isPunctuation(c))
+                break;
+        } else {
+            const bool delimiter = isWordDelimiter(c);
+            if (inPadding && !delimiter)
+                break;
+            inPadding = inPadding || delimiter;
+            ++e;
+        }
+    }
+    return rangeFrom(start, e);
 }
 } // namespace
 
@@ -111,42 +149,12 @@ void PLStringParser::unlock() const { pthread_rwlock_unlock(&_rwlock); }
 
 PLStringRange PLStringParser::findWordAround(qint64 index) const
 {
-    const QString& s = _originalString;
-    const qint64 L = s.size();
-    if (L == 0)
-        return {0, 0};
-    const qint64 p = wordEndBefore(s, index);
-    const qint64 start = wordStartBefore(s, p);
-    qint64 e = std::max<qint64>(p, 1);
-    while (e < L) {
-        const char16_t c = s[e].unicode();
-        if (isWhitespace(c))
-            break;
-        ++e;
-        if (isPunctuation(c))
-            break;
-    }
-    return rangeFrom(start, e);
+    return wordAround(_originalString, index, false);
 }
 
 PLStringRange PLStringParser::findWordWithPaddingAround(qint64 index) const
 {
-    const QString& s = _originalString;
-    const qint64 L = s.size();
-    if (L == 0)
-        return {0, 0};
-    const qint64 p = wordEndBefore(s, index);
-    const qint64 start = wordStartBefore(s, p);
-    qint64 e = std::max<qint64>(p, 1);
-    bool inPadding = false;
-    while (e < L) {
-        const bool delimiter = isWordDelimiter(s[e].unicode());
-        if (inPadding && !delimiter)
-            break;
-        inPadding = inPadding || delimiter;
-        ++e;
-    }
-    return rangeFrom(start, e);
+    return wordAround(_originalString, index, true);
 }
 
 PLStringRange PLStringParser::findPrevWord(qint64 index) const
@@ -169,10 +177,7 @@ PLStringRange PLStringParser::findNextWord(qint64 index) const
     const QString& s = _originalString;
     if (s.isEmpty())
         return {0, 0};
-    qint64 p = std::max<qint64>(index, 0);
-    while (p < s.size() - 1 && isWordDelimiter(s[p].unicode()))
-        ++p;
-    return findWordAround(p);
+    return findWordAround(skipDelimitersAfter(s, index));
 }
 
 // --- sentences
@@ -229,9 +234,7 @@ PLStringRange PLStringParser::findNextSentence(qint64 index) const
     const qint64 L = s.size();
     if (L == 0)
         return {0, 1};
-    qint64 p = std::max<qint64>(index, 0);
-    while (p < L - 1 && isWordDelimiter(s[p].unicode()))
-        ++p;
+    qint64 p = skipDelimitersAfter(s, index);
     if (p >= L - 1)
         --p;
     return findSentenceAround(p);
