@@ -4,7 +4,8 @@
 // plays), against RubberBand in real-time mode (default engine, one thread) fed the same audio in
 // 512-frame blocks. Printed per rate: each one's CPU time and a quality figure, the mean
 // log-spectral distance of its output to the input at the same musical position (sox's tempo
-// effect measured the same way for scale); last the ratio of CPU times, ours (high-quality
+// effect measured the same way for scale). Each runs three times per rate, RubberBand and ours
+// taking turns to go first, and the median CPU time counts. Last the ratio of CPU times, ours (high-quality
 // spectral) / RubberBand's, over both rates.
 //     build/bench/stretch/bench_stretch [seconds, default 60] [--baseline: RubberBand alone]
 #include "bench/common/BenchArgs.h"
@@ -315,23 +316,55 @@ int main(int argc, char** argv)
                 seconds, kBlock);
     double oursCpu = 0, olaCpu = 0, rbCpu = 0, oursQuality = 0, rbQuality = 0;
     const double rateCount = double(std::size(kRates));
+    // Each stretcher runs kRounds times per rate, RubberBand and ours alternating which goes first;
+    // the CPU time counted is each one's median, the quality that of the first round (runs are
+    // deterministic).
+    constexpr int kRounds = 3;
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
     for (const double rate : kRates) {
-        const Run rb = stretchRubberBand(input, rate);
-        const double rbLsd = logSpectralDistance(input, rb.out, rate);
-        rbCpu += rb.cpu;
+        std::vector<double> rbTimes, hqTimes, olaTimes;
+        double rbLsd = 0, hqLsd = 0, olaLsd = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            const auto runRubberBand = [&] {
+                const Run rb = stretchRubberBand(input, rate);
+                rbTimes.push_back(rb.cpu);
+                if (round == 0)
+                    rbLsd = logSpectralDistance(input, rb.out, rate);
+            };
+            const auto runOurs = [&] {
+                const Run hq = renderOurs(cache, frames, PLAudioSpectralKernel::create(kChannels, kRate, true), rate);
+                hqTimes.push_back(hq.cpu);
+                const Run ola = renderOurs(cache, frames, PLAudioOverlapAddKernel::create(kChannels, kRate), rate);
+                olaTimes.push_back(ola.cpu);
+                if (round == 0) {
+                    hqLsd = logSpectralDistance(input, hq.out, rate);
+                    olaLsd = logSpectralDistance(input, ola.out, rate);
+                }
+            };
+            if (args.baselineOnly) {
+                runRubberBand();
+            } else if (round % 2 == 0) {
+                runRubberBand();
+                runOurs();
+            } else {
+                runOurs();
+                runRubberBand();
+            }
+        }
+        rbCpu += median(rbTimes);
         rbQuality += rbLsd / rateCount;
-        std::printf("rate %.2f: rubberband cpu %.2f s, quality %.2f dB\n", rate, rb.cpu, rbLsd);
+        std::printf("rate %.2f: rubberband cpu %.2f s (median of %d), quality %.2f dB\n", rate, median(rbTimes),
+                    kRounds, rbLsd);
         if (args.baselineOnly)
             continue;
-        const Run hq = renderOurs(cache, frames, PLAudioSpectralKernel::create(kChannels, kRate, true), rate);
-        const double hqLsd = logSpectralDistance(input, hq.out, rate);
-        oursCpu += hq.cpu;
+        oursCpu += median(hqTimes);
+        olaCpu += median(olaTimes);
         oursQuality += hqLsd / rateCount;
-        std::printf("rate %.2f: spectral HQ cpu %.2f s, quality %.2f dB\n", rate, hq.cpu, hqLsd);
-        const Run ola = renderOurs(cache, frames, PLAudioOverlapAddKernel::create(kChannels, kRate), rate);
-        olaCpu += ola.cpu;
-        std::printf("rate %.2f: overlap-add cpu %.2f s, quality %.2f dB\n", rate, ola.cpu,
-                    logSpectralDistance(input, ola.out, rate));
+        std::printf("rate %.2f: spectral HQ cpu %.2f s, quality %.2f dB\n", rate, median(hqTimes), hqLsd);
+        std::printf("rate %.2f: overlap-add cpu %.2f s, quality %.2f dB\n", rate, median(olaTimes), olaLsd);
         const Stereo sox = dir ? soxTempo(input, rate, dir) : Stereo{};
         if (!sox.empty() && !sox[0].empty())
             std::printf("rate %.2f: sox tempo -m (for scale) quality %.2f dB\n", rate,
