@@ -9,7 +9,7 @@
 // goes no further. Made by whoever shows the box and owned by its parent; the box holds it only
 // weakly.
 // Main thread only.
-#include "ui/builder/ElementBox.h"
+#include "ui/builder/models/ElementBox.h"
 
 #include <QRectF>
 #include <QTransform>

@@ -1,7 +1,7 @@
 #include "ui/builder/RectangleElementView.h"
 
 #include "ui/controls/PLSliderControl.h"
-#include "ui/items/RectangleElement.h"
+#include "ui/builder/models/RectangleElement.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 #include <QLabel>

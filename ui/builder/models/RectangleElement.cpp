@@ -1,4 +1,4 @@
-#include "ui/items/RectangleElement.h"
+#include "ui/builder/models/RectangleElement.h"
 
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/items/slider/SliderUIObject.h"

@@ -1,4 +1,4 @@
-#include "ui/builder/ElementBox.h"
+#include "ui/builder/models/ElementBox.h"
 
 #include "platform/testing/PLLogCapture.h"
 

@@ -1,4 +1,4 @@
-#include "ui/builder/PLStringParser.h"
+#include "ui/builder/models/PLStringParser.h"
 
 #include <gtest/gtest.h>
 

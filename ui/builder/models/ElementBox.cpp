@@ -1,4 +1,4 @@
-#include "ui/builder/ElementBox.h"
+#include "ui/builder/models/ElementBox.h"
 
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
