@@ -6,7 +6,7 @@
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "render/fx/VidFXChainManager.h"
 #include "render/layers/LayerFXChain.h"
-#include "ui/items/RectangleElement.h"
+#include "ui/builder/models/RectangleElement.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
 

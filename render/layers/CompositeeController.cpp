@@ -14,7 +14,7 @@
 #include "render/layers/Compositee.h"
 #include "render/layers/CompositeeQuadSpriteView.h"
 #include "render/layers/Layer.h"
-#include "ui/items/RectangleElement.h"
+#include "ui/builder/models/RectangleElement.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"

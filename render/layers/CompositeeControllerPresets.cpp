@@ -5,7 +5,7 @@
 #include "hosts/QCCompHolder.h"
 #include "platform/foundation/MainThread.h"
 #include "render/layers/Compositee.h"
-#include "ui/items/RectangleElement.h"
+#include "ui/builder/models/RectangleElement.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"

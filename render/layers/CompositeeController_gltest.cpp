@@ -12,7 +12,7 @@
 #include "platform/testing/PLLogCapture.h"
 #include "render/layers/Compositee.h"
 #include "render/layers/Compositor.h"
-#include "ui/items/RectangleElement.h"
+#include "ui/builder/models/RectangleElement.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"

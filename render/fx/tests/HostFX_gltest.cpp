@@ -9,7 +9,7 @@
 #include "render/fx/VidFXChain.h"
 #include "render/fx/VidFXChainManager.h"
 #include "render/fx/VidFXObjectCrop.h"
-#include "ui/items/RectangleElement.h"
+#include "ui/builder/models/RectangleElement.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 #include <QPainter>
