@@ -54,13 +54,15 @@ public:
     // ---- the field (null once deleted)
     StringElementTextField::Ptr textField() const;
     void inspectUnderlyingItem();
-    void uninspectUnderlyingItem();
+    void uninspectUnderlyingItem() override;
     std::shared_ptr<OSCMessage> lastPublishedOSCQMsg() const;
     void setLastPublishedOSCQMsg(const std::shared_ptr<OSCMessage>& message);
 
     // "%@ -> String UI '%@'" with the key, to the box and the field.
     void setUIItemDescription(const QString& description) override;
     void setFrameSize(const QSizeF& size) override;
+    // The title strip and a 25-point field.
+    double defaultStackedHeight() const override { return 37; }
     // The field takes the content area's bounds.
     void repositionElements();
 
