@@ -124,7 +124,7 @@ void StringElementTextField::setStringValue(const QString& value)
     if (deleted())
         return;
     _storeText(value);
-    _tellViewText();
+    _tellView(&StringElementTextFieldViewProtocol::stringFieldTextChanged);
     _outputStringToSendersPerformEcho(true);
 }
 
@@ -160,11 +160,11 @@ void StringElementTextField::_performAction()
         action(this);
 }
 
-void StringElementTextField::_tellViewText()
+void StringElementTextField::_tellView(void (StringElementTextFieldViewProtocol::*call)(StringElementTextField*))
 {
     std::weak_ptr<StringElementTextField> weak = weak_from_this();
     runOnMain(
-        [weak] {
+        [weak, call] {
             auto self = weak.lock();
             if (!self || self->deleted())
                 return;
@@ -174,7 +174,7 @@ void StringElementTextField::_tellViewText()
                 view = self->view_.lock();
             }
             if (view)
-                view->stringFieldTextChanged(self.get());
+                (view.get()->*call)(self.get());
         },
         true);
 }
@@ -213,21 +213,7 @@ void StringElementTextField::setFrame(const QRectF& frame)
         std::lock_guard<std::mutex> lock(geometryLock_);
         frame_ = frame;
     }
-    std::weak_ptr<StringElementTextField> weak = weak_from_this();
-    runOnMain(
-        [weak] {
-            auto self = weak.lock();
-            if (!self || self->deleted())
-                return;
-            std::shared_ptr<StringElementTextFieldViewProtocol> view;
-            {
-                std::lock_guard<std::mutex> lock(self->linkLock_);
-                view = self->view_.lock();
-            }
-            if (view)
-                view->stringFieldFrameChanged(self.get());
-        },
-        true);
+    _tellView(&StringElementTextFieldViewProtocol::stringFieldFrameChanged);
 }
 
 QObject* StringElementTextField::localWindow() const
@@ -567,21 +553,7 @@ void StringElementTextField::setInspected(bool inspected)
     }
     if (was == inspected)
         return;
-    std::weak_ptr<StringElementTextField> weak = weak_from_this();
-    runOnMain(
-        [weak] {
-            auto self = weak.lock();
-            if (!self || self->deleted())
-                return;
-            std::shared_ptr<StringElementTextFieldViewProtocol> view;
-            {
-                std::lock_guard<std::mutex> lock(self->linkLock_);
-                view = self->view_.lock();
-            }
-            if (view)
-                view->stringFieldInspectedChanged(self.get());
-        },
-        true);
+    _tellView(&StringElementTextFieldViewProtocol::stringFieldInspectedChanged);
     if (auto d = stringElementDelegate())
         d->inspectDidChange(this);
 }

@@ -230,7 +230,8 @@ protected:
 private:
     // Under textLock_: the text changes; answers whether it did.
     bool _storeText(const QString& text);
-    void _tellViewText();
+    // Tells the view on main (at once when called there), holding the field weakly.
+    void _tellView(void (StringElementTextFieldViewProtocol::*call)(StringElementTextField*));
     void _performAction();
     // The received text: set when it differs, perform the action, send without echo. Main thread.
     void _takeReceivedString(const QString& value);
