@@ -26,6 +26,7 @@
 
 class FileAttributeDescriptor;
 class PLFile;
+class QWidget;
 
 // What a row asks of its file inspector: the previewing player's attributes and the files.
 class FIFileInspectorProtocol {
@@ -36,6 +37,13 @@ public:
     virtual void setValueForAttributeKey(const QVariant& value, const QString& key) = 0;
     // A group key's live control, UI item or element of the player; null when it has none.
     virtual std::shared_ptr<MirxObject> objectForAttributeKey(const QString& key)
+    {
+        (void)key;
+        return nullptr;
+    }
+    // A group key's live view of the player that is no model (the composition's quad points
+    // view); null when it has none. The player owns it; a row only shows it.
+    virtual QWidget* viewForAttributeKey(const QString& key)
     {
         (void)key;
         return nullptr;

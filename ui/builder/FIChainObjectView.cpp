@@ -161,6 +161,13 @@ void FIChainObjectView::prepareToBeDeleted()
             item->removeView(control);
     qDeleteAll(sharedControls_);
     sharedControls_.clear();
+    // Views the player owns are only shown here: they leave before this view's children go.
+    for (const QPointer<QWidget>& v : std::as_const(borrowed_))
+        if (v && isAncestorOf(v)) {
+            v->hide();
+            v->setParent(nullptr);
+        }
+    borrowed_.clear();
     if (row_) {
         row_->setStateChangedCallback(nullptr);
         row_->prepareToBeDeleted();
@@ -223,6 +230,22 @@ void FIChainObjectView::buildContent()
                 *current = ElementViewRegistry::makeElementView(e, box);
                 boxLayout->addWidget(current->data());
             }
+        };
+        return;
+    }
+    if (auto quad = std::dynamic_pointer_cast<FIQuadSpriteView>(row_)) {
+        auto* box = new QWidget(content_);
+        auto* boxLayout = new QVBoxLayout(box);
+        boxLayout->setContentsMargins(0, 0, 0, 0);
+        contentLayout_->addWidget(box, 1);
+        syncKind_ = [this, quad, box, boxLayout] {
+            QWidget* v = quad->quadSpriteView();
+            if (!v || v->parentWidget() == box)
+                return;
+            v->setParent(box);
+            boxLayout->addWidget(v);
+            v->show();
+            borrowed_.append(v);
         };
         return;
     }

@@ -4,7 +4,8 @@
 // state colour, and the row's own controls below, shown while the override is on. Each row kind
 // gets its controls: the player's UI item in a control of the row (slider, button, pop-up), the
 // player's element in the row's box, a text field, a text view, two size fields, a style pop-up,
-// the chapters table with its add and delete buttons, or the movie preview controls. The view
+// the chapters table with its add and delete buttons, the movie preview controls, or the
+// composition's quad view (which the player owns: it leaves the row before the row's view goes). The view
 // follows the row through its state callback and hands every click and edit to the row.
 // Main thread only. The row owns nothing of the view; the view holds the row.
 #include "ui/builder/FIChainObject.h"
@@ -56,6 +57,7 @@ private:
     QWidget* content_ = nullptr;
     QVBoxLayout* contentLayout_ = nullptr;
     QList<PLUIObjectControl*> sharedControls_;
+    QList<QPointer<QWidget>> borrowed_;   // the player's views shown here
     std::function<void()> syncKind_;
     bool syncing_ = false;
     bool deleted_ = false;

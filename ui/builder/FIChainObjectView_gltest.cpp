@@ -106,3 +106,19 @@ TEST(FIChainObjectView, RowsShowTheirValuesAndHandEditsBack)
     EXPECT_EQ(selected.first().row(), 1);
     box->prepareToBeDeleted();
 }
+
+TEST(FIChainObjectView, TheQuadViewStaysThePlayersAfterTheRowGoes)
+{
+    auto inspector = std::make_shared<FakeInspector>();
+    QWidget playerPanel;
+    QPointer<QWidget> quad = new QWidget(&playerPanel);
+    auto row = FIChainObject::createRowForDescriptor(descriptor("QuadGroup", 1, 12), inspector);
+    auto view = std::make_unique<FIChainObjectView>(row);
+    EXPECT_FALSE(view->contentView()->isAncestorOf(quad));   // the player had none at binding
+    inspector->views = {{"QuadGroup", quad.data()}};
+    row->refresh();
+    EXPECT_TRUE(view->contentView()->isAncestorOf(quad));
+    view.reset();
+    ASSERT_TRUE(quad);   // not deleted with the row's view
+    quad->setParent(&playerPanel);
+}

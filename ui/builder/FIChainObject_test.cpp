@@ -58,6 +58,7 @@ TEST(FIChainObject, DescriptorsPickTheirRowKind)
         {8, "x", "FITextViewObject"},
         {10, "x", "FILocalPresetItem", false, false, true},
         {11, "x", "FIRectangleElement"},
+        {12, "x", "FIQuadSpriteView"},
         {13, "x", nullptr},
         {-1, "x", nullptr},
     };

@@ -88,7 +88,8 @@ FIChainObject::Ptr FIChainObject::createRowForDescriptor(const std::shared_ptr<F
         row->hideEnableButton();
         break;
     case 11: row = create<FIRectangleElement>(); break;
-    default: break;   // 5, 9 and 12 (embedded views of other windows) and above: no row here
+    case 12: row = create<FIQuadSpriteView>(); break;
+    default: break;   // 5, 9 (the builder row is not made here) and above 12: no row
     }
     if (!row)
         return nullptr;
@@ -171,6 +172,31 @@ FIFileElementChainObject::FIFileElementChainObject()
 FIRectangleElement::FIRectangleElement()
     : FIElementRow(QStringLiteral("Rectangle Element"), "\t\terr: could not get rect element%.0s", false)
 {
+}
+
+// ---- quad row
+
+FIQuadSpriteView::FIQuadSpriteView()
+{
+    setName(QStringLiteral("Quad Sprite View"));
+}
+
+void FIQuadSpriteView::_bindKind()
+{
+    const auto inspector = fileInspector();
+    const auto d = attributeDescriptor();
+    quadSpriteView_ = inspector && d ? inspector->viewForAttributeKey(d->attributeKey()) : nullptr;
+    _stateChanged();
+}
+
+void FIQuadSpriteView::refresh()
+{
+    FIChainObject::refresh();
+    if (!attributeDescriptor())
+        return;
+    _bindKind();
+    if (!quadSpriteView_)
+        PLLog("\t\terr: could not get QSV");
 }
 
 // ---- text field row

@@ -6,7 +6,8 @@
 // - Shared-control rows (slider, button, pop-up, zone preset): show the player's own UI item in a
 //   control of the row's view, so one moves with the other; the player owns the item.
 // - Embedding rows (source, file and rectangle elements): show the player's live element in the
-//   row's box (its view is made through ElementViewRegistry).
+//   row's box (its view is made through ElementViewRegistry); the quad row shows the
+//   composition's own quad points view.
 // - Value rows (text field, text view, size, size-and-position style, chapters): show a value of
 //   the player and hand edits back.
 // - Movie preview controls: the preview's time slider, pause and mute buttons.
@@ -14,6 +15,8 @@
 #include "ui/builder/FIChainObject.h"
 
 #include <QList>
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -99,6 +102,21 @@ class FIRectangleElement : public FIElementRow {
 public:
     FIRectangleElement();
     QString className() const override { return QStringLiteral("FIRectangleElement"); }
+};
+
+// The composition's quad points view, shown in the row's box (taken again at every refresh).
+class FIQuadSpriteView : public FIChainObject {
+public:
+    FIQuadSpriteView();
+    QString className() const override { return QStringLiteral("FIQuadSpriteView"); }
+    QWidget* quadSpriteView() const { return quadSpriteView_.data(); }
+    void refresh() override;
+
+protected:
+    void _bindKind() override;
+
+private:
+    QPointer<QWidget> quadSpriteView_;
 };
 
 // ---- value rows

@@ -18,6 +18,7 @@ struct FakeInspector : FIFileInspectorProtocol {
         sets << key;
     }
     std::shared_ptr<MirxObject> objectForAttributeKey(const QString& key) override { return objects.value(key); }
+    QWidget* viewForAttributeKey(const QString& key) override { return views.value(key); }
     bool describesInspectedFiles() const override { return describes; }
     MutLockArray<std::shared_ptr<PLFile>>* inspectedFiles() override { return hasList ? &files : nullptr; }
     double playerFPS() const override { return fps; }
@@ -35,6 +36,7 @@ struct FakeInspector : FIFileInspectorProtocol {
 
     QVariantMap values;
     QMap<QString, std::shared_ptr<MirxObject>> objects;
+    QMap<QString, QWidget*> views;
     bool describes = true;
     bool hasList = true;
     MutLockArray<std::shared_ptr<PLFile>> files;
