@@ -130,6 +130,7 @@ void FIChainObject::refresh()
     if (files.isEmpty()) {
         collapseView();
         setEnableState(CheckState::Off);
+        updateInfoTextField();   // a row that was already collapsed must not keep a stale line
         return;
     }
     // The kinds of stored value per file: plain values and snapshots, each compared with the first

@@ -147,6 +147,15 @@ TEST(FIChainObject, InfoLineColoursComeFromTheMediaBinWithFallbacks)
     row->collapseView();
     EXPECT_EQ(row->infoText(), "<Use Layer Setting>");
     EXPECT_FALSE(row->infoColor().isValid());
+
+    // The files disagree (collapsed, mixed), then none is inspected: the line says so.
+    inspector->files.lockObjectAtIndex(1)->setAttribute(2, "plain");
+    row->refresh();
+    ASSERT_EQ(row->infoText(), "<Mixed Values>");
+    inspector->files.lockRemoveAllObjects();
+    row->refresh();
+    EXPECT_EQ(row->enableState(), State::Off);
+    EXPECT_EQ(row->infoText(), "<Use Layer Setting>");
 }
 
 TEST(FIChainObject, SwitchingTheOverrideStoresRemovesAndRestores)
