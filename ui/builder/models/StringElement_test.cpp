@@ -396,6 +396,38 @@ TEST_F(StringElementOutput, EveryCauseSendsTheTextOnceToEnabledStringSenders)
     EXPECT_EQ(e.field().senders().size(), 3);   // loaded anew, none kept
 }
 
+TEST(StringElement, EchoGoesBackToTheReceiversOnlyWhenTheCauseAsksForIt)
+{
+    Element e;
+    auto r = e.field().createNewReceiver();
+    r->setSrcString("/OSC/words");
+    auto echoed = [&]() -> QString {
+        const auto m = r->lastEchoOSCMessage();
+        const auto v = m ? m->valueArray().value(0) : nullptr;
+        return v ? v->stringValue() : QString();
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        QString echo;   // the last echo built after the step; "marker": none
+    };
+    const QList<Step> steps = {
+        {"the host sets the string", [&] { e.element->setCurrentString("a"); }, "a"},
+        {"a received equal text only sends", [&] { e.field().stringReceiverValueReceived(nullptr, "a"); }, "marker"},
+        {"the user's edit", [&] { e.field().textDidEndEditing("b"); }, "b"},
+        {"output without echo", [&] { e.field()._outputStringToSendersPerformEcho(false); }, "marker"},
+        {"a received new text goes through the setter", [&] { e.field().stringReceiverValueReceived(nullptr, "d"); }, "d"},
+        {"a loaded text", [&] { e.element->loadSnapshot({{"txtField", QVariantMap{{"txt", "e"}, {"rcvrs", e.field().createSnapshot().value("rcvrs")}}}}); },
+         "e"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        r->echoStringVal("marker");
+        s.change();
+        EXPECT_EQ(echoed(), s.echo);
+    }
+}
+
 // ---- the receiver and sender lists
 
 TEST(StringElementTextField, ReceiverSnapshotsReuseReceiversBySource)
