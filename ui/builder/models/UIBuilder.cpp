@@ -616,8 +616,18 @@ void UIBuilder::setInspected(bool inspected)
 
 void UIBuilder::uninspectAllItems()
 {
-    for (const auto& item : itemArray())
-        item->uninspectUnderlyingItem();
+    for (const auto& item : itemArray()) {
+        auto inspectable = std::dynamic_pointer_cast<InspectableObjectProtocol>(item);
+        if (!inspectable) {
+            item->uninspectUnderlyingItem();
+            continue;
+        }
+        if (!inspectable->inspected())
+            continue;
+        if (auto inspector = inspectable->inspectorInstance())
+            if (auto object = std::dynamic_pointer_cast<MirxObject>(item))
+                inspector->uninspectThisObject(object);
+    }
 }
 
 std::shared_ptr<InspectorPaneProtocol> UIBuilder::classInspectorInstance()

@@ -231,10 +231,8 @@ public:
     void momentaryButtonUsed(UIBuilderItem* item);
     void popUpButtonUsed(UIBuilderItem* item);
     void rectangleElementUsed(RectangleElement* element) override { _elementUsed(element); }
-    // Nobody sends it: OSC-node elements are read from their side list.
-    void oscNodeElementUsed(UIBuilderItem* item) { (void)item; }
-    // Whether a receiver may take a path, for any item: always.
-    static bool isReceiverPathSafe() { return true; }
+    // OSC-node elements record nothing (the host reads their side list); the items' receivers
+    // may take any path (the builder is no item's delegate for that, so their answer is yes).
 
     // ---- triggered tables (drained by the host on its render thread)
     bool storeAllVals() const;
@@ -257,6 +255,8 @@ public:
     void setInspected(bool inspected) override;
     bool inspected() const override { return inspected_.load(); }
     QString inspClassName() const override { return QStringLiteral("UIBuilder"); }
+    // Items that are inspectable themselves leave their inspector; the others uninspect what
+    // they hold (uninspectUnderlyingItem).
     void uninspectAllItems();
     // Class level: the one builder inspector (null unless registered).
     static std::shared_ptr<InspectorPaneProtocol> classInspectorInstance();

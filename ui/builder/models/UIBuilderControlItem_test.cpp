@@ -3,27 +3,13 @@
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
-#include "ui/workspace/models/InspSeams.h"
+#include "ui/builder/models/tests/FakeInspector.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
-// Records what it is asked to stop showing.
-struct FakeInspector : InspectorPaneProtocol {
-    QList<const MirxObject*> uninspected;
-    void inspectThisObject(const std::shared_ptr<MirxObject>&) override {}
-    void inspectThisObjectToo(const std::shared_ptr<MirxObject>&) override {}
-    void uninspectThisObject(const std::shared_ptr<MirxObject>& o) override { uninspected << o.get(); }
-    void uninspectAll() override {}
-    std::shared_ptr<MirxObject> firstInspectedObject() const override { return nullptr; }
-    QList<std::shared_ptr<MirxObject>> inspectedObjects() const override { return {}; }
-    bool isInspecting(const MirxObject*) const override { return false; }
-    bool needsRefresh() const override { return false; }
-    void setNeedsRefresh(bool) override {}
-};
-
 struct KindCase {
     const char* name;
     std::function<std::shared_ptr<UIBuilderControlItem>()> make;

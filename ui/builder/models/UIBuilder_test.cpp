@@ -1,6 +1,7 @@
 #include "ui/builder/models/UIBuilder.h"
 
 #include "platform/testing/PLLogCapture.h"
+#include "ui/builder/models/tests/FakeInspector.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
@@ -38,7 +39,7 @@ public:
     }
     bool hostOwned = false;
 
-private:
+protected:
     TestElement() : ElementBox(QRectF()) {}
 };
 
@@ -215,7 +216,7 @@ TEST(UIBuilderCreate, SideListElementsAreListedAndNeverReported)
     EXPECT_EQ(b->keltStructInputs(), UIBuilderItemList{osc});
     EXPECT_FALSE(tap->delegate());
     tap->use();
-    b->oscNodeElementUsed(osc.get());
+    osc->use();
     EXPECT_FALSE(b->hasTriggeredItems());
     b->clearInterface();
     EXPECT_TRUE(b->dedTapInputs().isEmpty() && b->dedAudioTapInputs().isEmpty() && b->keltStructInputs().isEmpty());
@@ -426,6 +427,49 @@ TEST(UIBuilderDescription, IsHandedToEveryItemAndDroppedOnceDeleted)
     b->prepareToBeDeleted();
     b->setUIItemDescription(QStringLiteral("later"));
     EXPECT_TRUE(b->uiItemDescription().isNull());
+}
+
+TEST(UIBuilderDescription, LeavingTheInspectorUninspectsEveryItem)
+{
+    // An element inspectable on its own, beside a slider whose model is inspected.
+    struct InspectableElement : TestElement, InspectableObjectProtocol {
+        std::shared_ptr<InspectorPaneProtocol> pane;
+        bool isInspected = true;
+        std::shared_ptr<InspectorPaneProtocol> inspectorInstance() const override { return pane; }
+        void setInspected(bool on) override { isInspected = on; }
+        bool inspected() const override { return isInspected; }
+        QString inspClassName() const override { return QStringLiteral("InspectableElement"); }
+    };
+    auto sliderPane = std::make_shared<FakeInspector>();
+    auto builderPane = std::make_shared<FakeInspector>();
+    InspectionSeams::inspectorNamed.set([=](const QString& name) -> std::shared_ptr<InspectorPaneProtocol> {
+        if (name == QLatin1String(SliderUIObject::kInspectorName))
+            return sliderPane;
+        return name == QLatin1String(UIBuilder::kInspectorName) ? builderPane : nullptr;
+    });
+    auto b = makeBuilder();
+    auto slider = std::static_pointer_cast<UIBuilderSliderItem>(b->createSliderForKey(QStringLiteral("s")));
+    auto quiet = b->createSliderForKey(QStringLiteral("q"));
+    slider->slider()->setInspected(true);
+    auto element = std::shared_ptr<InspectableElement>(new InspectableElement());
+    auto elementPane = std::make_shared<FakeInspector>();
+    element->pane = elementPane;
+    element->setKey(QStringLiteral("e"));
+    b->addElement(element);
+
+    b->setInspected(true);
+    b->loadSnapshot({});
+    EXPECT_GE(builderPane->refreshes, 1);
+    EXPECT_TRUE(sliderPane->uninspected.isEmpty());
+    b->setInspected(false);
+    EXPECT_EQ(sliderPane->uninspected, QList<const MirxObject*>{slider->slider().get()});
+    EXPECT_EQ(elementPane->uninspected, QList<const MirxObject*>{static_cast<MirxObject*>(element.get())});
+
+    // A torn-down builder that was inspected leaves its inspector.
+    b->setInspected(true);
+    b->prepareToBeDeleted();
+    EXPECT_EQ(builderPane->uninspected, QList<const MirxObject*>{static_cast<MirxObject*>(b.get())});
+    InspectionSeams::inspectorNamed.reset();
 }
 
 // ---- grid fields and selection
