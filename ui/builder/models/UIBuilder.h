@@ -43,10 +43,10 @@
 // Threads: any thread makes, finds, deletes and records; a builder is filled from one thread at a
 // time. Locks, taken in this order where they nest: the item list's (shared), then the key
 // list's or the description's. The side lists, the selection lists, the two triggered tables, the
-// grid fields (gridLock) and the view handle each have their own leaf lock. No item or delegate is
-// called under a builder lock except where the algorithm says so (prepareToBeDeleted, description,
-// snapshot and layout hand-offs run under the item list's shared lock; items never call back into
-// the builder's item list from those).
+// grid fields (gridLock) and the view handle each have their own leaf lock. Items are called on
+// copies of the list, outside the builder's locks, except that lookups read their keys and
+// createSnapshot takes their snapshots under the item list's shared lock (items never call back
+// into the builder from those).
 #include "platform/foundation/MirxObject.h"
 #include "platform/foundation/PLSeam.h"
 #include "ui/builder/models/ElementBox.h"
