@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QMap>
 
 #include <atomic>
@@ -202,6 +203,26 @@ TEST(UIBuilderCreate, EveryKindTakesItsKeyFrameDescriptionAndReportsToTheBuilder
         b->prepareToBeDeleted();
         EXPECT_FALSE(c.create(*b, QStringLiteral("other")));
     }
+}
+
+TEST(UIBuilderCreate, AnOffMainCreateTellsTheViewOnMainOnlyWhileTheBuilderLives)
+{
+    auto view = std::make_shared<ViewLog>();
+    auto b = makeBuilder(view);
+    std::thread([&] { b->createSliderForKey(QStringLiteral("worker")); }).join();
+    EXPECT_TRUE(view->added.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->added, QStringList{QStringLiteral("worker")});
+
+    // Gone before main runs the step: the view hears nothing.
+    std::thread([&] {
+        b->createSliderForKey(QStringLiteral("late"));
+        b->autoPositionInterface();
+    }).join();
+    b.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->added, QStringList{QStringLiteral("worker")});
+    EXPECT_EQ(view->layouts, 0);
 }
 
 TEST(UIBuilderCreate, SideListElementsAreListedAndNeverReported)
