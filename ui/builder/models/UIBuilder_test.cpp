@@ -44,6 +44,30 @@ protected:
     TestElement() : ElementBox(QRectF()) {}
 };
 
+// A second kind with a protocol of its own: the builder answers both, as it answers every kind's.
+struct OtherElementDelegate : ElementBoxDelegate {
+    virtual void otherElementUsed(ElementBox* element) = 0;
+};
+
+class OtherElement : public TestElement {
+public:
+    static std::shared_ptr<OtherElement> create()
+    {
+        std::shared_ptr<OtherElement> e(new OtherElement());
+        e->generalInit();
+        return e;
+    }
+    void setDelegate(const std::shared_ptr<ElementBoxDelegate>& d) override
+    {
+        storeDelegateIfAnswers<OtherElementDelegate>(d);
+    }
+    void useOther()
+    {
+        if (auto d = delegateAs<OtherElementDelegate>())
+            d->otherElementUsed(this);
+    }
+};
+
 struct ViewLog : UIBuilderViewProtocol {
     QStringList added, removed;
     int layouts = 0, displays = 0, gridChanges = 0;
@@ -56,7 +80,7 @@ struct ViewLog : UIBuilderViewProtocol {
 
 // A builder as the user-edited kinds make one: it answers the test element's protocol, names an
 // owning plugin, and makes sliders again from undo records.
-class TestBuilder : public UIBuilder, public TestElementDelegate {
+class TestBuilder : public UIBuilder, public TestElementDelegate, public OtherElementDelegate {
 public:
     static std::shared_ptr<TestBuilder> create()
     {
@@ -65,6 +89,7 @@ public:
         return b;
     }
     void testElementUsed(ElementBox* element) override { _elementUsed(element); }
+    void otherElementUsed(ElementBox* element) override { _elementUsed(element); }
 
     std::shared_ptr<TestElement> createTestElementForKey(const QString& key, UIBuilderSideList side = UIBuilderSideList::None)
     {
@@ -172,6 +197,17 @@ TEST(UIBuilderCreate, EveryKindTakesItsKeyFrameDescriptionAndReportsToTheBuilder
              ASSERT_TRUE(e);
              EXPECT_EQ(e->title(), item->key());
              EXPECT_EQ(e->delegate().get(), static_cast<ElementBoxDelegate*>(static_cast<TestElementDelegate*>(&b)));
+             e->use();
+             EXPECT_EQ(b.takeTriggeredItems().value(item->key()), item);
+         }},
+        {"other element",
+         [](TestBuilder& b, const QString& k) { return b.createElementForKey<OtherElement, OtherElementDelegate>(k, 50); }, 50,
+         [](const std::shared_ptr<UIBuilderItem>& item, TestBuilder& b) {
+             auto e = std::dynamic_pointer_cast<OtherElement>(item);
+             ASSERT_TRUE(e);
+             EXPECT_EQ(e->delegate().get(), static_cast<ElementBoxDelegate*>(static_cast<OtherElementDelegate*>(&b)));
+             e->useOther();
+             EXPECT_EQ(b.takeTriggeredItems().value(item->key()), item);
          }},
     };
     for (const auto& c : cases) {
