@@ -337,7 +337,7 @@ void UIBuilder::_reloadItemKeyArray()
 
 bool UIBuilder::isHostOwnedElement(const UIBuilderItem& item) const
 {
-    // The text-source, image-source and file elements: their hosts keep them across rebuilds.
+    // None of those kinds is a builder item yet.
     (void)item;
     return false;
 }

@@ -356,8 +356,8 @@ protected:
         (void)item, (void)record;
     }
 
-    // Kinds clearInterface spares (host-owned; base: none here, the lead adds the text-source,
-    // image-source and file elements).
+    // The elements clearInterface spares: the text-source, image-source and file elements, which
+    // their hosts keep across rebuilds and add again.
     virtual bool isHostOwnedElement(const UIBuilderItem& item) const;
 
     // Records a change of an item of the list: key -> item, and with storeAllVals the values (of
