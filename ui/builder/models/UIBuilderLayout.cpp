@@ -123,6 +123,48 @@ std::optional<QSizeF> UIBuilderLayout::gridViewSize(const QSizeF& gridSize, doub
     return QSizeF(std::min(columns * cell, kMaxViewExtent), std::min(rows * cell, kMaxViewExtent));
 }
 
+QList<double> UIBuilderLayout::gridLines(double cells, double cell, double offset, double low, double high)
+{
+    QList<double> lines;
+    if (!(cells >= 0) || !std::isfinite(cell) || !std::isfinite(low) || !std::isfinite(high))
+        return lines;
+    double first = 0;
+    double last = 0;   // a zero cell puts every line on the first one
+    if (cell > 0) {
+        first = std::max(0.0, std::ceil((low - offset) / cell));
+        last = std::min(std::floor(cells), std::floor((high - offset) / cell));
+    }
+    for (double k = first; k <= last; ++k) {
+        const double at = k * cell + offset;
+        if (at >= low && at <= high)
+            lines.append(at);
+    }
+    return lines;
+}
+
+UIBuilderLayout::SelectionSprites UIBuilderLayout::selectionSprites(const QRectF& box)
+{
+    const auto corner = [](double x, double y) { return QRectF(x - 4, y - 4, 8, 8); };
+    const double minX = box.x();
+    const double maxX = box.x() + box.width();
+    const double minY = box.y();
+    const double maxY = box.y() + box.height();
+    return SelectionSprites{box, corner(minX, maxY), corner(maxX, maxY), corner(minX, minY), corner(maxX, minY)};
+}
+
+QRectF UIBuilderLayout::gridFramesUnion(const QList<QRectF>& gridFrames)
+{
+    QRectF all;
+    bool any = false;
+    for (const QRectF& f : gridFrames) {
+        if (!(f.width() > 0) || !(f.height() > 0) || !finiteRect(f))
+            continue;
+        all = any ? all.united(f) : f;
+        any = true;
+    }
+    return any ? all : QRectF();
+}
+
 bool UIBuilderLayout::isZeroRect(const QRectF& rect)
 {
     return rect.x() == 0 && rect.y() == 0 && rect.width() == 0 && rect.height() == 0;
@@ -130,18 +172,8 @@ bool UIBuilderLayout::isZeroRect(const QRectF& rect)
 
 QSizeF UIBuilderLayout::minGridSize(const QList<QRectF>& gridFrames)
 {
-    bool any = false;
-    double right = 0;
-    double bottom = 0;
-    for (const QRectF& f : gridFrames) {
-        // An empty rectangle adds nothing to a union, the zero one included.
-        if (!(f.width() > 0) || !(f.height() > 0) || !finiteRect(f))
-            continue;
-        right = any ? std::max(right, f.x() + f.width()) : f.x() + f.width();
-        bottom = any ? std::max(bottom, f.y() + f.height()) : f.y() + f.height();
-        any = true;
-    }
-    return any ? QSizeF(right, bottom) : QSizeF(0, 0);
+    const QRectF all = gridFramesUnion(gridFrames);
+    return QSizeF(all.x() + all.width(), all.y() + all.height());
 }
 
 std::optional<QSizeF> UIBuilderLayout::fittedGridSize(const QSizeF& requested, const QSizeF& minSize)

@@ -71,6 +71,22 @@ public:
     // or non-positive grid size. Each side at most kMaxViewExtent.
     static std::optional<QSizeF> gridViewSize(const QSizeF& gridSize, double referenceWidth);
 
+    // Where grid lines go inside [low, high] (edges included): at k × cell + offset for
+    // k = 0 … cells (cells + 1 lines); none for negative cells (the unset grid). Only the lines in
+    // the range are visited, so a huge grid costs no more than the area drawn.
+    static QList<double> gridLines(double cells, double cell, double offset, double low, double high);
+
+    // The selection's sprites around `box` (the view rectangle of the selected frames): the box
+    // itself and four 8 × 8 corner handles centred on its corners. In the view's y-down
+    // coordinates tl and tr sit on the box's bottom edge, bl and br on its top edge.
+    struct SelectionSprites {
+        QRectF box, tl, tr, bl, br;
+    };
+    static SelectionSprites selectionSprites(const QRectF& box);
+    // The union of the frames, in which an empty rectangle adds nothing; the zero rectangle
+    // without any.
+    static QRectF gridFramesUnion(const QList<QRectF>& gridFrames);
+
     static bool isZeroRect(const QRectF& rect);
     // The largest right and bottom edges of the placed frames; (0, 0) without any.
     static QSizeF minGridSize(const QList<QRectF>& gridFrames);

@@ -417,3 +417,40 @@ TEST(UIBuilderLayout, EveryRepairedItemGetsItsOwnLineNamingItsFrame)
     EXPECT_TRUE(log.has("of 'third' lies off the whole cells; now {{1, 3}, {2, 2}}"));
     EXPECT_FALSE(log.has("'fine'"));
 }
+
+TEST(UIBuilderLayout, GridLinesAreDrawnOnlyWhereAsked)
+{
+    const struct {
+        const char* name;
+        double cells;
+        double cell;
+        double offset;
+        double low;
+        double high;
+        QList<double> lines;
+    } cases[] = {
+        {"4 columns: 5 lines", 4, 25, -1, -1, 100, {-1, 24, 49, 74, 99}},
+        {"edges included", 4, 25, -1, 24, 74, {24, 49, 74}},
+        {"rows from 0", 2, 20, 0, 0, 1000, {0, 20, 40}},
+        {"a slice of a huge grid", 1e12, 14, 0, 140, 170, {140, 154, 168}},
+        {"unset grid", -1, 25, -1, -100, 100, {}},
+        {"no cell: one line", 4, 0, -1, -10, 10, {-1}},
+        {"outside", 4, 25, -1, 200, 300, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(L::gridLines(c.cells, c.cell, c.offset, c.low, c.high), c.lines) << c.name;
+}
+
+TEST(UIBuilderLayout, TheSelectionBoxHasAHandleCentredOnEachCorner)
+{
+    const auto s = L::selectionSprites(QRectF(20, 40, 60, 30));
+    EXPECT_EQ(s.box, QRectF(20, 40, 60, 30));
+    EXPECT_EQ(s.tl, QRectF(16, 66, 8, 8));
+    EXPECT_EQ(s.tr, QRectF(76, 66, 8, 8));
+    EXPECT_EQ(s.bl, QRectF(16, 36, 8, 8));
+    EXPECT_EQ(s.br, QRectF(76, 36, 8, 8));
+
+    EXPECT_EQ(L::gridFramesUnion({}), QRectF());
+    EXPECT_EQ(L::gridFramesUnion({QRectF(), QRectF(1, 1, 0, 4)}), QRectF());
+    EXPECT_EQ(L::gridFramesUnion({QRectF(2, 3, 4, 2), QRectF(), QRectF(5, 4, 2, 2)}), QRectF(2, 3, 5, 3));
+}
