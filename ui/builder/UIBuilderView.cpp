@@ -522,10 +522,3 @@ void UIBuilderView::_hideLoadingField()
     if (loadingLabel_)
         loadingLabel_->hide();
 }
-
-void UIBuilderView::prepareToBeDeleted()
-{
-    if (deleted())
-        return;
-    PLSpriteView::prepareToBeDeleted();
-}

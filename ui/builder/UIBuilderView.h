@@ -101,8 +101,6 @@ public:
     void builderNeedsDisplay(UIBuilder* builder) override;
     void builderGridChanged(UIBuilder* builder) override;
 
-    void prepareToBeDeleted() override;
-
 protected:
     void updateSprites() override;
     void drawRect(QPainter& painter, const QRectF& dirty) override;

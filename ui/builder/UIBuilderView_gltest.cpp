@@ -286,6 +286,13 @@ TEST(UIBuilderView, GridModePlacesNewItemsAndSizesTheViewToTheGrid)
     EXPECT_EQ(s.view->size(), QSize(400, 300));
     EXPECT_EQ(s.geometryOf(sliders[1]), QRect(2, 102, 396, 96));
     EXPECT_EQ(s.view->viewRectForGridRect(QRectF(1, 2, 3, 1)), QRectF(50, 100, 150, 50));
+
+    // Leaving grid mode gives the items their stacked heights and stacks them again.
+    const auto box = s.builder->createElementForKey<ElementBox>(QStringLiteral("d"), 27);
+    s.builder->setGridMode(false);
+    ASSERT_TRUE(PLWaitFor([&] { return s.view->height() == 17 * 3 + 27 + 3 * 4 + 20; }));
+    EXPECT_EQ(s.geometryOf(sliders[0]), QRect(10, 10, 380, 17));
+    EXPECT_EQ(s.geometryOf(box), QRect(10, 73, 380, 27));
 }
 
 TEST(UIBuilderView, GridFramesBecomeViewFramesAtTheCellLessTheInset)
