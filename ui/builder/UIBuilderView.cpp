@@ -355,7 +355,12 @@ void UIBuilderView::resizeEvent(QResizeEvent* event)
     b->setFrameSize(QSizeF(size()));
     if (loadingLabelShown())
         loadingLabel_->resize(width(), loadingLabel_->height());
-    if (b->gridMode()) {
+    followSize(*b);
+}
+
+void UIBuilderView::followSize(UIBuilder& builder)
+{
+    if (builder.gridMode()) {
         _pushGridSizeToViewFrame();
         _pushItemGridFramesToViewFrames();
     } else {
@@ -367,12 +372,8 @@ bool UIBuilderView::eventFilter(QObject* watched, QEvent* event)
 {
     // The visible area is the stacked width and the grid's reference width.
     if (event->type() == QEvent::Resize && scrollView_ && watched == scrollView_->viewport()) {
-        if (const auto b = liveBuilder(); b && b->gridMode()) {
-            _pushGridSizeToViewFrame();
-            _pushItemGridFramesToViewFrames();
-        } else {
-            autoPositionInterface();
-        }
+        if (const auto b = liveBuilder())
+            followSize(*b);
     }
     return PLSpriteView::eventFilter(watched, event);
 }

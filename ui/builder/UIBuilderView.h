@@ -122,6 +122,9 @@ private:
     void placeItem(UIBuilderItem& item, QWidget* widget, const QRectF& viewRect);
     void stackedLayout(UIBuilder& builder, const UIBuilderItemList& items);
     void gridLayout(UIBuilder& builder, const UIBuilderItemList& items, const QSizeF& gridSize);
+    // After this view or its visible area changed size: the grid pushed again, or the stack
+    // laid out again.
+    void followSize(UIBuilder& builder);
     // The visible width of the scroll view set, or (orParent) of the scroll view whose viewport
     // holds this view.
     std::optional<double> visibleWidth(bool orParent) const;
