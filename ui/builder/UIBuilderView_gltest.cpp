@@ -318,6 +318,35 @@ TEST(UIBuilderView, GridFramesBecomeViewFramesAtTheCellLessTheInset)
     }
 }
 
+TEST(UIBuilderView, InAScrollViewTheGridFollowsTheVisibleWidth)
+{
+    const struct {
+        const char* name;
+        QSizeF gridSize;
+        int cell;   // for a visible width of 400
+    } cases[] = {{"fits", QSizeF(8, 4), 50}, {"scrolls", QSizeF(40, 4), 14}};
+    for (const auto& c : cases) {
+        Shown s(100);
+        QScrollArea area(&s.window);
+        area.setFrameShape(QFrame::NoFrame);
+        area.setGeometry(0, 0, 400, 300);
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.show();
+        area.setWidget(s.view);
+        s.view->setScrollView(&area);
+        const auto slider = s.builder->createSliderForKey(QStringLiteral("a"));
+        slider->setGridFrame(QRectF(1, 1, 2, 1));
+        s.builder->setGridMode(true);
+        s.builder->setGridSize(c.gridSize);
+        const QSize expected(int(c.gridSize.width()) * c.cell, int(c.gridSize.height()) * c.cell);
+        ASSERT_TRUE(PLWaitFor([&] { return s.view->size() == expected; })) << c.name;
+        EXPECT_EQ(s.geometryOf(slider), QRect(c.cell + 2, c.cell + 2, 2 * c.cell - 4, c.cell - 4)) << c.name;
+        area.takeWidget();
+        s.view->setParent(&s.window);
+    }
+}
+
 TEST(UIBuilderView, GridFramesNoEditingMakesArePutRightByTheLayout)
 {
     Shown s(400);
