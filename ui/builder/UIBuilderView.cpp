@@ -385,7 +385,9 @@ void UIBuilderView::formatSupplierMayHaveChanged()
     if (deleted())
         return;
     theming_->applyTheme();
-    update();
+    // Then the items' views, as any view passes it on.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        ::formatSupplierMayHaveChanged(child);
 }
 
 void UIBuilderView::updateSprites()
@@ -401,8 +403,7 @@ void UIBuilderView::drawRect(QPainter& painter, const QRectF& dirty)
     const auto b = liveBuilder();
     if (!b)
         return;
-    if (!backgroundColor_.isValid())
-        formatSupplierMayHaveChanged();
+    // The theme was read before this paint (LazyTheming) if it was due or never found.
     if (backgroundColor_.isValid())
         painter.fillRect(rect(), backgroundColor_);
     FormatSupplier* supplier = nearestFormatSupplier(this);

@@ -83,7 +83,8 @@ public:
     bool gridEditingActive() const;
 
     // ---- theme
-    // The nearest format supplier's background colour becomes the builder's; none keeps it.
+    // The nearest format supplier's background colour becomes the builder's (none keeps it);
+    // then the item views re-read their theme.
     void formatSupplierMayHaveChanged();
     QColor backgroundColor() const { return backgroundColor_; }
 
