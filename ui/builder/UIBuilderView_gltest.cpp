@@ -246,6 +246,18 @@ TEST(UIBuilderView, TheThemeGivesTheBackgroundTheGridLinesAndTheRubberBand)
     s.view->setGridEditing(nullptr);
 }
 
+TEST(UIBuilderView, WithoutAThemeNothingIsFilledUntilOneArrives)
+{
+    Shown s;
+    s.builder->autoPositionInterface();
+    EXPECT_FALSE(drawnIn(render(*s.view), QRect(QPoint(), s.view->size())));
+    EXPECT_FALSE(s.view->backgroundColor().isValid());
+    s.window.themed = true;
+    s.view->formatSupplierMayHaveChanged();
+    EXPECT_EQ(s.view->backgroundColor(), kBackground);
+    EXPECT_EQ(QColor(render(*s.view).pixel(1, 1)), kBackground);
+}
+
 TEST(UIBuilderView, ResizingLaysTheStackOutAgainAndAScrollViewGivesTheWidth)
 {
     Shown s;
