@@ -107,6 +107,22 @@ std::optional<double> UIBuilderView::visibleWidth(bool orParent) const
     return std::nullopt;
 }
 
+void UIBuilderView::setGridEditing(UIBuilderViewGridEditing* editing)
+{
+    gridEditing_ = editing;
+    gridEditingObject_ = dynamic_cast<QObject*>(editing);
+    gridEditingIsObject_ = gridEditingObject_ != nullptr;
+    setSpritesNeedUpdate();
+    update();
+}
+
+UIBuilderViewGridEditing* UIBuilderView::gridEditing() const
+{
+    if (gridEditingIsObject_ && !gridEditingObject_)
+        return nullptr;   // destroyed without detaching
+    return gridEditing_;
+}
+
 bool UIBuilderView::gridEditingActive() const
 {
     const auto b = liveBuilder();
@@ -394,8 +410,8 @@ void UIBuilderView::updateSprites()
 {
     if (!liveBuilder())
         return;
-    if (gridEditing_)
-        gridEditing_->placeSprites(*this);
+    if (UIBuilderViewGridEditing* editing = gridEditing())
+        editing->placeSprites();
 }
 
 void UIBuilderView::drawRect(QPainter& painter, const QRectF& dirty)
@@ -429,7 +445,8 @@ void UIBuilderView::drawGrid(QPainter& painter, const QRectF& dirty, const QSize
         painter.drawLine(QLineF(x, 0, x, height()));
     for (double y : Layout::gridLines(gridSize.height(), cell, 0, dirty.top(), dirty.top() + dirty.height()))
         painter.drawLine(QLineF(0, y, width(), y));
-    const QRectF band = gridEditing_ ? gridEditing_->bgDragHighlightRect() : QRectF();
+    UIBuilderViewGridEditing* editing = gridEditing();
+    const QRectF band = editing ? editing->bgDragHighlightRect() : QRectF();
     if (!Layout::isZeroRect(band))
         painter.fillRect(band, fill.isValid() ? fill : QColor(Qt::darkGray));
     painter.restore();

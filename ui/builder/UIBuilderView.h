@@ -35,14 +35,14 @@ class PLNSTextLabel;
 class QAbstractScrollArea;
 class UIBuilderView;
 
-// What grid editing adds to the builder's view. The editor stays attached until it detaches
-// itself (setGridEditing(nullptr)), which it does before it goes.
+// What grid editing adds to the builder's view. An editor that is a QObject is let go of when it
+// is destroyed; any other detaches itself (setGridEditing(nullptr)) before it goes.
 class UIBuilderViewGridEditing {
 public:
     virtual ~UIBuilderViewGridEditing() = default;
     // From updateSprites, before the sprites are drawn: place the selection and background
     // sprites (UIBuilderLayout::selectionSprites of viewRectForGridRect of the selection).
-    virtual void placeSprites(UIBuilderView& view) = 0;
+    virtual void placeSprites() = 0;
     // The rubber band to draw; the zero rectangle when none.
     virtual QRectF bgDragHighlightRect() const = 0;
 };
@@ -64,8 +64,9 @@ public:
     void setScrollView(QAbstractScrollArea* scrollView);
     QAbstractScrollArea* scrollView() const { return scrollView_; }
 
-    void setGridEditing(UIBuilderViewGridEditing* editing) { gridEditing_ = editing; }
-    UIBuilderViewGridEditing* gridEditing() const { return gridEditing_; }
+    // Non-owning; null detaches.
+    void setGridEditing(UIBuilderViewGridEditing* editing);
+    UIBuilderViewGridEditing* gridEditing() const;
 
     // ---- layout
     // Stacked or grid, by the builder's mode. Nothing once the builder is deleted.
@@ -140,7 +141,9 @@ private:
     std::shared_ptr<UIBuilderViewProtocol> handle_;   // the builder's weak view; expires with this
     QHash<const UIBuilderItem*, Shown> shown_;
     QPointer<QAbstractScrollArea> scrollView_;
-    UIBuilderViewGridEditing* gridEditing_ = nullptr;   // non-owning; detaches itself
+    UIBuilderViewGridEditing* gridEditing_ = nullptr;   // non-owning
+    QPointer<QObject> gridEditingObject_;               // the same editor, when it is a QObject
+    bool gridEditingIsObject_ = false;
     LazyTheming* theming_ = nullptr;
     QColor backgroundColor_;
     PLNSTextLabel* loadingLabel_ = nullptr;   // made on first use, a child from then on

@@ -88,9 +88,12 @@ bool drawnIn(const QImage& image, const QRect& area)
 struct Band : UIBuilderViewGridEditing {
     QRectF band;
     int placed = 0;
-    void placeSprites(UIBuilderView&) override { ++placed; }
+    void placeSprites() override { ++placed; }
     QRectF bgDragHighlightRect() const override { return band; }
 };
+
+// An editor that is a QObject, as the grid editor is.
+struct BandObject : QObject, Band {};
 
 class TallBox : public ElementBox {
 public:
@@ -398,6 +401,15 @@ TEST(UIBuilderView, InGridEditingTheItemsLetTheMouseThroughAndTheGridIsDrawn)
     EXPECT_EQ(QColor(image.pixel(65, 65)), QColor(Qt::darkGray));
     EXPECT_GT(band.placed, 0);
     s.view->setGridEditing(nullptr);
+
+    // An editor that goes without detaching is let go of.
+    auto* object = new BandObject;
+    object->band = QRectF(60, 60, 10, 10);
+    s.view->setGridEditing(object);
+    EXPECT_EQ(QColor(render(*s.view).pixel(65, 65)), QColor(Qt::darkGray));
+    delete object;
+    EXPECT_EQ(s.view->gridEditing(), nullptr);
+    EXPECT_NE(QColor(render(*s.view).pixel(65, 65)), QColor(Qt::darkGray));
 }
 
 TEST(UIBuilderView, APressOnTheBackgroundTakesTheFocusAndGoesNoFurther)
