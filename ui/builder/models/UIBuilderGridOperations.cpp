@@ -1,29 +1,14 @@
 #include "ui/builder/models/UIBuilderGridOperations.h"
 
 #include "ui/builder/models/UIBuilder.h"
+#include "ui/builder/models/UIBuilderClassTable.h"
 #include "ui/builder/models/UIBuilderLayout.h"
 
-#include <mutex>
-#include <unordered_map>
-
 namespace {
-struct Turns {
-    std::mutex lock;
-    std::unordered_map<std::type_index, UIBuilderGridOperations::InnerTurn> byClass;
-};
-
-Turns& turns()
+UIBuilderClassTable<UIBuilderGridOperations::InnerTurn>& innerTurns()
 {
-    static Turns instance;
-    return instance;
-}
-
-UIBuilderGridOperations::InnerTurn innerTurnFor(const UIBuilderItem& item)
-{
-    Turns& t = turns();
-    const std::lock_guard guard(t.lock);
-    const auto found = t.byClass.find(std::type_index(typeid(item)));
-    return found != t.byClass.end() ? found->second : UIBuilderGridOperations::InnerTurn();
+    static UIBuilderClassTable<UIBuilderGridOperations::InnerTurn> table;
+    return table;
 }
 
 QList<QRectF> gridFramesOf(const UIBuilderItemList& items)
@@ -52,12 +37,7 @@ void showGrid(UIBuilder& builder, const QSizeF& gridSize)
 
 void UIBuilderGridOperations::registerInnerTurn(std::type_index itemClass, InnerTurn turn)
 {
-    Turns& t = turns();
-    const std::lock_guard guard(t.lock);
-    if (turn)
-        t.byClass.insert_or_assign(itemClass, std::move(turn));
-    else
-        t.byClass.erase(itemClass);
+    innerTurns().set(itemClass, std::move(turn));
 }
 
 void UIBuilderGridOperations::minimizeGrid(UIBuilder& builder)
@@ -84,7 +64,7 @@ void UIBuilderGridOperations::rotateGrid(UIBuilder& builder)
     applyGrid(items, *grid);
     // The frames first: the snapshots the inner turns take already hold the new places.
     for (const auto& item : items) {
-        const InnerTurn turn = innerTurnFor(*item);
+        const InnerTurn turn = innerTurns().find(typeid(*item));
         if (!turn)
             continue;
         const QVariantMap snapshot = item->createSnapshot();
