@@ -310,6 +310,18 @@ TEST(UIBuilderView, GridModePlacesNewItemsAndSizesTheViewToTheGrid)
     EXPECT_EQ(s.geometryOf(box), QRect(10, 73, 380, 27));
 }
 
+TEST(UIBuilderView, AnEmptyBuilderInGridModeKeepsTheUnsetGrid)
+{
+    Shown s(400);
+    s.builder->autoPositionInterface();
+    const QSize before = s.view->size();
+    s.builder->setGridMode(true);
+    s.builder->autoPositionInterface();
+    EXPECT_EQ(s.builder->gridSize(), QSizeF(-1, -1));
+    EXPECT_EQ(s.view->size(), before);
+    EXPECT_EQ(s.view->viewRectForGridRect(QRectF(1, 1, 2, 2)), QRectF(0, 0, 1, 1));
+}
+
 TEST(UIBuilderView, GridFramesBecomeViewFramesAtTheCellLessTheInset)
 {
     const struct {
