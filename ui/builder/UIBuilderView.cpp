@@ -169,6 +169,11 @@ void UIBuilderView::showItem(const std::shared_ptr<UIBuilderItem>& item)
 {
     if (!item || item->deleted() || viewForItem(item.get()))
         return;
+    // An item that went without a word may have left its widget under the same address.
+    if (const auto stale = shown_.find(item.get()); stale != shown_.end()) {
+        dropWidget(stale->widget);
+        shown_.erase(stale);
+    }
     QWidget* widget = makeWidget(item);
     if (!widget)
         return;
@@ -215,13 +220,19 @@ void UIBuilderView::builderItemRemoved(UIBuilder* builder, const std::shared_ptr
     const auto found = shown_.find(item.get());
     if (found == shown_.end())
         return;
-    QPointer<QWidget> widget = found->widget;
+    const QPointer<QWidget> widget = found->widget;
     shown_.erase(found);
+    dropWidget(widget);
+}
+
+void UIBuilderView::dropWidget(const QPointer<QWidget>& widget)
+{
     if (!widget)
         return;
     if (auto* control = dynamic_cast<PLUIObjectControl*>(widget.data()))
         control->prepareToBeDeleted();
     widget->hide();
+    // Later: the widget may be the one whose event led here.
     widget->deleteLater();
 }
 

@@ -120,6 +120,8 @@ private:
     bool isOurs(const UIBuilder* builder) const;
     QWidget* makeWidget(const std::shared_ptr<UIBuilderItem>& item);
     void showItem(const std::shared_ptr<UIBuilderItem>& item);
+    // Unbinds a control from its model and deletes the widget.
+    static void dropWidget(const QPointer<QWidget>& widget);
     // Places a widget and its item at a view rectangle (y down); the item keeps it y up.
     void placeItem(UIBuilderItem& item, QWidget* widget, const QRectF& viewRect);
     void stackedLayout(UIBuilder& builder, const UIBuilderItemList& items);
