@@ -174,6 +174,24 @@ TEST(UIBuilderView, EachControlKindIsShownBoundToItsModel)
     EXPECT_TRUE(gone.isNull());
 }
 
+TEST(UIBuilderView, ClearingTheInterfaceTakesEveryWidgetAway)
+{
+    Shown s;
+    const auto slider = s.builder->createSliderForKey(QStringLiteral("s"));
+    const auto box = ElementBox::create(QRectF(0, 0, 280, 27));
+    s.builder->addElement(box);
+    ASSERT_TRUE(s.view->viewForItem(slider.get()) && s.view->viewForItem(box.get()));
+    s.builder->clearInterface();
+    EXPECT_EQ(s.view->viewForItem(slider.get()), nullptr);
+    EXPECT_EQ(s.view->viewForItem(box.get()), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The widgets are gone, not only forgotten (the classes have no meta-object of their own).
+    for (QWidget* child : s.view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        EXPECT_FALSE(dynamic_cast<ElementBoxView*>(child));
+        EXPECT_FALSE(dynamic_cast<PLSliderControl*>(child));
+    }
+}
+
 TEST(UIBuilderView, ElementsGetTheirRegisteredViews)
 {
     ElementViewRegistry::registerElementView(typeid(TallBox), [](const std::shared_ptr<ElementBox>& box, QWidget* parent) -> ElementBoxView* {
