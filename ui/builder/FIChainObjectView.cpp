@@ -4,6 +4,7 @@
 #include "ui/builder/ElementBoxView.h"
 #include "ui/builder/ElementViewRegistry.h"
 #include "ui/builder/FIRowKinds.h"
+#include "ui/builder/UIBuilderView.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/PLSliderControl.h"
@@ -21,6 +22,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -162,6 +165,17 @@ void FIChainObjectView::prepareToBeDeleted()
     qDeleteAll(sharedControls_);
     sharedControls_.clear();
     // Views the player owns are only shown here: they leave before this view's children go.
+    for (const QPointer<QScrollArea>& scroll : std::as_const(scrolls_)) {
+        if (!scroll)
+            continue;
+        if (auto* builderView = dynamic_cast<UIBuilderView*>(scroll->widget()))
+            builderView->setScrollView(nullptr);
+        if (QWidget* v = scroll->takeWidget()) {
+            v->hide();
+            v->setParent(nullptr);
+        }
+    }
+    scrolls_.clear();
     for (const QPointer<QWidget>& v : std::as_const(borrowed_))
         if (v && isAncestorOf(v)) {
             v->hide();
@@ -246,6 +260,33 @@ void FIChainObjectView::buildContent()
             boxLayout->addWidget(v);
             v->show();
             borrowed_.append(v);
+        };
+        return;
+    }
+    if (auto builderRow = std::dynamic_pointer_cast<FIUIBuilderObject>(row_)) {
+        auto* scroll = new QScrollArea(content_);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        contentLayout_->addWidget(scroll, 1);
+        auto* inspect = new QPushButton(QStringLiteral("Inspect"), content_);
+        inspect->setFocusPolicy(Qt::NoFocus);   // a click on it inspects nothing itself
+        std::weak_ptr<FIUIBuilderObject> weak = builderRow;
+        connect(inspect, &QPushButton::clicked, this, [weak] {
+            if (auto r = weak.lock())
+                r->inspectUIButtonUsed();
+        });
+        contentLayout_->addWidget(inspect);
+        syncKind_ = [this, builderRow, scroll] {
+            QWidget* v = builderRow->uiBuilderView();
+            if (!v || scroll->widget() == v)
+                return;
+            // The builder keeps its height and takes the visible width; the top-left shows.
+            v->resize(scroll->viewport()->width(), v->height());
+            scroll->setWidget(v);
+            if (auto* builderView = dynamic_cast<UIBuilderView*>(v))
+                builderView->setScrollView(scroll);
+            scroll->horizontalScrollBar()->setValue(0);
+            scroll->verticalScrollBar()->setValue(0);
+            scrolls_.append(scroll);
         };
         return;
     }

@@ -5,7 +5,8 @@
 // gets its controls: the player's UI item in a control of the row (slider, button, pop-up), the
 // player's element in the row's box, a text field, a text view, two size fields, a style pop-up,
 // the chapters table with its add and delete buttons, the movie preview controls, or the
-// composition's quad view (which the player owns: it leaves the row before the row's view goes). The view
+// composition's quad view or the generator's UI builder view in a scroll view (both the player's:
+// they leave the row before the row's view goes). The view
 // follows the row through its state callback and hands every click and edit to the row.
 // Main thread only. The row owns nothing of the view; the view holds the row.
 #include "ui/builder/FIChainObject.h"
@@ -58,6 +59,7 @@ private:
     QVBoxLayout* contentLayout_ = nullptr;
     QList<PLUIObjectControl*> sharedControls_;
     QList<QPointer<QWidget>> borrowed_;   // the player's views shown here
+    QList<QPointer<class QScrollArea>> scrolls_;   // holding the player's builder views
     std::function<void()> syncKind_;
     bool syncing_ = false;
     bool deleted_ = false;

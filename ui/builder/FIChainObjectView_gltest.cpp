@@ -3,20 +3,25 @@
 #include "platform/testing/PLWaitFor.h"
 #include "ui/builder/ElementBoxView.h"
 #include "ui/builder/FIRowKinds.h"
+#include "ui/builder/UIBuilderView.h"
+#include "ui/builder/models/UIBuilder.h"
+#include "ui/builder/models/tests/FakeInspector.h"
 #include "ui/builder/models/ElementBox.h"
-#include "ui/builder/tests/FIFakeInspector.h"
+#include "ui/builder/tests/FakeFileInspector.h"
 #include "ui/controls/PLUIObjectControl.h"
 #include "ui/controls/views/PLNSColoredTextLabel.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 #include <QComboBox>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
 
 TEST(FIChainObjectView, TheEnableCheckBoxSwitchesTheOverride)
 {
-    auto inspector = std::make_shared<FakeInspector>();
+    auto inspector = std::make_shared<FakeFileInspector>();
     inspector->values = {{"volume", 0.8}};
     auto a = inspector->addFile({{"volume", 0.5}});
     auto b = inspector->addFile();
@@ -48,7 +53,7 @@ TEST(FIChainObjectView, TheEnableCheckBoxSwitchesTheOverride)
 
 TEST(FIChainObjectView, ASliderRowSharesThePlayersSliderAndLeavesIt)
 {
-    auto inspector = std::make_shared<FakeInspector>();
+    auto inspector = std::make_shared<FakeFileInspector>();
     auto slider = SliderUIObject::create();
     inspector->objects = {{"VolumeGroup", slider}};
     auto row = FIChainObject::createRowForDescriptor(descriptor("VolumeGroup", 1, 1), inspector);
@@ -65,7 +70,7 @@ TEST(FIChainObjectView, ASliderRowSharesThePlayersSliderAndLeavesIt)
 
 TEST(FIChainObjectView, RowsShowTheirValuesAndHandEditsBack)
 {
-    auto inspector = std::make_shared<FakeInspector>();
+    auto inspector = std::make_shared<FakeFileInspector>();
     inspector->values = {{"sizeAndPosStyle", 1}, {"start", 3.0}};
     auto box = ElementBox::create(QRectF(0, 0, 120, 40));
     inspector->objects = {{"CropGroup", box}};
@@ -109,7 +114,7 @@ TEST(FIChainObjectView, RowsShowTheirValuesAndHandEditsBack)
 
 TEST(FIChainObjectView, TheQuadViewStaysThePlayersAfterTheRowGoes)
 {
-    auto inspector = std::make_shared<FakeInspector>();
+    auto inspector = std::make_shared<FakeFileInspector>();
     QWidget playerPanel;
     QPointer<QWidget> quad = new QWidget(&playerPanel);
     auto row = FIChainObject::createRowForDescriptor(descriptor("QuadGroup", 1, 12), inspector);
@@ -121,4 +126,44 @@ TEST(FIChainObjectView, TheQuadViewStaysThePlayersAfterTheRowGoes)
     view.reset();
     ASSERT_TRUE(quad);   // not deleted with the row's view
     quad->setParent(&playerPanel);
+}
+
+namespace {
+// A builder inspector pane that notes what it was asked to show.
+struct ShowingInspector : FakeInspector {
+    void inspectThisObject(const std::shared_ptr<MirxObject>& o) override { shown << o.get(); }
+    QList<const MirxObject*> shown;
+};
+} // namespace
+
+TEST(FIChainObjectView, TheBuilderRowShowsTheGeneratorsBuilderAndHandsItBack)
+{
+    auto pane = std::make_shared<ShowingInspector>();
+    InspectionSeams::inspectorNamed.set([pane](const QString&) -> std::shared_ptr<InspectorPaneProtocol> { return pane; });
+    auto inspector = std::make_shared<FakeFileInspector>();
+    auto builder = UIBuilder::create();
+    QWidget playerPanel;
+    QPointer<UIBuilderView> builderView = new UIBuilderView(builder, &playerPanel);
+    builderView->resize(100, 300);
+    inspector->objects = {{"uiBuilder", builder}};
+    inspector->views = {{"uiBuilder", builderView.data()}};
+
+    auto row = std::static_pointer_cast<FIUIBuilderObject>(FIChainObject::createRowForDescriptor(descriptor("uiBuilder", 1, 9), inspector));
+    ASSERT_EQ(row->uiBuilder(), builder);
+    auto view = std::make_unique<FIChainObjectView>(row);
+    auto* scroll = view->contentView()->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(scroll->widget(), builderView.data());
+    EXPECT_EQ(builderView->scrollView(), scroll);
+    EXPECT_EQ(builderView->height(), 300);   // keeps its height
+
+    view->contentView()->findChild<QPushButton*>()->click();
+    EXPECT_EQ(pane->shown, QList<const MirxObject*>{builder.get()});
+
+    view.reset();
+    ASSERT_TRUE(builderView);   // the player's view outlives the row
+    EXPECT_FALSE(builderView->scrollView());
+    EXPECT_FALSE(builder->deleted());
+    builderView->setParent(&playerPanel);
+    InspectionSeams::inspectorNamed.reset();
 }

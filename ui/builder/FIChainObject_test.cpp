@@ -2,7 +2,7 @@
 
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
-#include "ui/builder/tests/FIFakeInspector.h"
+#include "ui/builder/tests/FakeFileInspector.h"
 #include "ui/builder/models/ElementBox.h"
 #include "ui/items/slider/SliderUIObject.h"
 
@@ -56,13 +56,14 @@ TEST(FIChainObject, DescriptorsPickTheirRowKind)
         {6, "x", "FITextFieldObject"},
         {7, "x", "FITextFieldObject", true},
         {8, "x", "FITextViewObject"},
+        {9, "x", "FIUIBuilderObject"},
         {10, "x", "FILocalPresetItem", false, false, true},
         {11, "x", "FIRectangleElement"},
         {12, "x", "FIQuadSpriteView"},
         {13, "x", nullptr},
         {-1, "x", nullptr},
     };
-    auto inspector = std::make_shared<FakeInspector>();
+    auto inspector = std::make_shared<FakeFileInspector>();
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.viewType).arg(c.key).toStdString());
         const auto row = FIChainObject::createRowForDescriptor(descriptor(c.key, 2, c.viewType), inspector);
@@ -107,7 +108,7 @@ TEST(FIChainObject, RefreshShowsWhetherTheFilesAgree)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto inspector = std::make_shared<FakeInspector>();
+        auto inspector = std::make_shared<FakeFileInspector>();
         QList<QVariantMap> before;
         for (const auto& attrs : c.files)
             inspector->addFile(attrs);
@@ -129,7 +130,7 @@ TEST(FIChainObject, RefreshShowsWhetherTheFilesAgree)
 
 TEST(FIChainObject, InfoLineColoursComeFromTheMediaBinWithFallbacks)
 {
-    auto inspector = std::make_shared<FakeInspector>();
+    auto inspector = std::make_shared<FakeFileInspector>();
     inspector->addFile({{"plain", 1}});
     inspector->addFile();
     auto row = FIChainObject::createRowForDescriptor(descriptor("plain", 2, 6), inspector);
@@ -160,7 +161,7 @@ TEST(FIChainObject, InfoLineColoursComeFromTheMediaBinWithFallbacks)
 
 TEST(FIChainObject, SwitchingTheOverrideStoresRemovesAndRestores)
 {
-    auto inspector = std::make_shared<FakeInspector>();
+    auto inspector = std::make_shared<FakeFileInspector>();
     inspector->values = {{"volume", 0.2}};   // what the player showed when the row was bound
     auto a = inspector->addFile({{"volume", 0.5}});
     auto b = inspector->addFile();
@@ -205,7 +206,7 @@ TEST(FIChainObject, SwitchingTheOverrideStoresRemovesAndRestores)
 
 TEST(FIChainObject, StorePresetChoosesTheOneFormStored)
 {
-    auto inspector = std::make_shared<FakeInspector>();
+    auto inspector = std::make_shared<FakeFileInspector>();
     inspector->values = {{"volume", 0.5}, {"volumeControl", kSnapA}};
     auto a = inspector->addFile({{"volume", 0.5}});
     auto b = inspector->addFile({{"volume", 0.5}});
@@ -242,7 +243,7 @@ TEST(FIChainObject, NothingIsWrittenUnlessTheInspectorDescribesTheFiles)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto inspector = std::make_shared<FakeInspector>();
+        auto inspector = std::make_shared<FakeFileInspector>();
         auto f = inspector->addFile({{"volume", 0.5}});
         auto row = FIChainObject::createRowForDescriptor(audioGroup(), inspector);
         inspector->describes = c.describes;
@@ -256,7 +257,7 @@ TEST(FIChainObject, NothingIsWrittenUnlessTheInspectorDescribesTheFiles)
 
 TEST(FIChainObject, DescriptionNamesTheRow)
 {
-    auto inspector = std::make_shared<FakeInspector>();
+    auto inspector = std::make_shared<FakeFileInspector>();
     auto row = FIChainObject::createRowForDescriptor(descriptor("k", 2, 6), inspector);
     row->setUIItemDescription("Files");
     EXPECT_EQ(row->uiItemDescription(), "Files -> File Attrib Inspector 'k name'");
@@ -279,7 +280,7 @@ TEST(FIRowKinds, NumbersOnlyFieldsStoreFloatsOrNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         PLLogCapture log;
-        auto inspector = std::make_shared<FakeInspector>();
+        auto inspector = std::make_shared<FakeFileInspector>();
         auto row = std::static_pointer_cast<FITextFieldObject>(
             FIChainObject::createRowForDescriptor(descriptor("durInBars", 2, 0), inspector));
         row->textFieldUsed(c.text);
@@ -295,7 +296,7 @@ TEST(FIRowKinds, NumbersOnlyFieldsStoreFloatsOrNothing)
 
 TEST(FIRowKinds, TextRowsShowAndHandOnTheirValue)
 {
-    auto inspector = std::make_shared<FakeInspector>();
+    auto inspector = std::make_shared<FakeFileInspector>();
     inspector->values = {{"tcStart", 62.0}, {"label", "hi"}, {"notes", "a\nb"}};
     // The override is on (every file stores the start), so the refresh after an edit keeps it.
     inspector->addFile({{"tcStart", 62.0}});
@@ -320,7 +321,7 @@ TEST(FIRowKinds, TextRowsShowAndHandOnTheirValue)
 
 TEST(FIRowKinds, SizeFieldsFallBackToSixteenByNine)
 {
-    auto inspector = std::make_shared<FakeInspector>();
+    auto inspector = std::make_shared<FakeFileInspector>();
     auto missing = std::static_pointer_cast<FISizeObject>(FIChainObject::createRowForDescriptor(descriptor("res", 2, 4), inspector));
     EXPECT_EQ(missing->displayedSize(), QSizeF(4, 3));
     inspector->values = {{"res", "{1920, 1080}"}};
@@ -339,7 +340,7 @@ TEST(FIRowKinds, SizeFieldsFallBackToSixteenByNine)
 
 TEST(FIRowKinds, ChoosingASizeStyleRebuildsEveryRow)
 {
-    auto inspector = std::make_shared<FakeInspector>();
+    auto inspector = std::make_shared<FakeFileInspector>();
     inspector->values = {{"sizeAndPosStyle", 1}};
     auto row = std::static_pointer_cast<FISizePosStyle>(
         FIChainObject::createRowForDescriptor(descriptor("sizeAndPosStyle", 2, 0), inspector));
@@ -356,7 +357,7 @@ TEST(FIRowKinds, ChoosingASizeStyleRebuildsEveryRow)
 
 TEST(FIRowKinds, ChaptersStayOrderedAndSelectionFollowsAnEdit)
 {
-    auto inspector = std::make_shared<FakeInspector>();
+    auto inspector = std::make_shared<FakeFileInspector>();
     inspector->fps = 30;
     inspector->values = {{"chapters", QVariantList{QVariantMap{{"time", 20.0}, {"title", "Late"}}, QVariantMap{{"title", "no time"}}}},
                          {"start", 5.0}};
@@ -404,7 +405,7 @@ TEST(FIRowKinds, ChaptersStayOrderedAndSelectionFollowsAnEdit)
 TEST(FIRowKinds, RowsTakeThePlayersOwnItemsAndElements)
 {
     PLLogCapture log;
-    auto inspector = std::make_shared<FakeInspector>();
+    auto inspector = std::make_shared<FakeFileInspector>();
     auto slider = SliderUIObject::create();
     auto crop = ElementBox::create(QRectF(0, 0, 100, 40));
     inspector->objects = {{"VolumeGroup", slider}, {"CropGroup", crop}, {"TimeGroup", slider}};

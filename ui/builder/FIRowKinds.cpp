@@ -6,6 +6,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/builder/models/ElementBox.h"
+#include "ui/builder/models/UIBuilder.h"
 #include "ui/controls/additions/TimeColorStrings.h"
 #include "ui/controls/additions/TimecodeStrings.h"
 #include "ui/items/button/ButtonUIObject.h"
@@ -83,13 +84,14 @@ FIChainObject::Ptr FIChainObject::createRowForDescriptor(const std::shared_ptr<F
         break;
     }
     case 8: row = create<FITextViewObject>(); break;
+    case 9: row = create<FIUIBuilderObject>(); break;
     case 10:
         row = create<FILocalPresetItem>();
         row->hideEnableButton();
         break;
     case 11: row = create<FIRectangleElement>(); break;
     case 12: row = create<FIQuadSpriteView>(); break;
-    default: break;   // 5, 9 (the builder row is not made here) and above 12: no row
+    default: break;   // 5 and above 12: no row
     }
     if (!row)
         return nullptr;
@@ -197,6 +199,51 @@ void FIQuadSpriteView::refresh()
     _bindKind();
     if (!quadSpriteView_)
         PLLog("\t\terr: could not get QSV");
+}
+
+// ---- UI builder row
+
+FIUIBuilderObject::FIUIBuilderObject()
+{
+    setName(QStringLiteral("UI Builder"));
+}
+
+void FIUIBuilderObject::_bindKind()
+{
+    const auto inspector = fileInspector();
+    const auto d = attributeDescriptor();
+    if (uiBuilder_ || !inspector || !d)
+        return;
+    uiBuilder_ = std::dynamic_pointer_cast<UIBuilder>(inspector->objectForAttributeKey(d->attributeKey()));
+    if (uiBuilder_)
+        uiBuilderView_ = inspector->viewForAttributeKey(d->attributeKey());
+    _stateChanged();
+}
+
+void FIUIBuilderObject::refresh()
+{
+    FIChainObject::refresh();
+    if (!uiBuilder_ && attributeDescriptor())
+        _bindKind();
+}
+
+void FIUIBuilderObject::inspectUIButtonUsed()
+{
+    const auto inspector = fileInspector();
+    const auto d = attributeDescriptor();
+    if (!inspector || !d)
+        return;
+    if (auto builder = std::dynamic_pointer_cast<UIBuilder>(inspector->objectForAttributeKey(d->attributeKey())))
+        UIBuilder::inspectThisObject(builder);
+}
+
+void FIUIBuilderObject::prepareToBeDeleted()
+{
+    if (deleted())
+        return;
+    FIChainObject::prepareToBeDeleted();
+    uiBuilder_.reset();
+    uiBuilderView_.clear();
 }
 
 // ---- text field row

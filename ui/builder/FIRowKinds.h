@@ -7,7 +7,7 @@
 //   control of the row's view, so one moves with the other; the player owns the item.
 // - Embedding rows (source, file and rectangle elements): show the player's live element in the
 //   row's box (its view is made through ElementViewRegistry); the quad row shows the
-//   composition's own quad points view.
+//   composition's own quad points view, the builder row the generator's UI builder.
 // - Value rows (text field, text view, size, size-and-position style, chapters): show a value of
 //   the player and hand edits back.
 // - Movie preview controls: the preview's time slider, pause and mute buttons.
@@ -27,6 +27,7 @@
 
 class ElementBox;
 class PLUIObject;
+class UIBuilder;
 
 // ---- shared-control rows
 
@@ -117,6 +118,31 @@ protected:
 
 private:
     QPointer<QWidget> quadSpriteView_;
+};
+
+// The generator's UI builder, its view shown in the row's scroll view (the player owns both);
+// a button inspects the builder.
+class FIUIBuilderObject : public FIChainObject {
+public:
+    FIUIBuilderObject();
+    QString className() const override { return QStringLiteral("FIUIBuilderObject"); }
+    std::shared_ptr<UIBuilder> uiBuilder() const { return uiBuilder_; }
+    // The builder's view to show (null when the player has none).
+    QWidget* uiBuilderView() const { return uiBuilderView_.data(); }
+    // Binds again while no builder is shown yet.
+    void refresh() override;
+    // The builder the inspector has for the attribute goes to the builder inspector.
+    void inspectUIButtonUsed();
+    void prepareToBeDeleted() override;
+
+protected:
+    // Replaces the base's set-up: no redraw observer.
+    void awakeFromNib() override {}
+    void _bindKind() override;
+
+private:
+    std::shared_ptr<UIBuilder> uiBuilder_;
+    QPointer<QWidget> uiBuilderView_;
 };
 
 // ---- value rows

@@ -10,7 +10,7 @@
 
 // The file inspector as a row sees it: the previewing player's values, its live objects and
 // the inspected files.
-struct FakeInspector : FIFileInspectorProtocol {
+struct FakeFileInspector : FIFileInspectorProtocol {
     QVariant valueForAttributeKey(const QString& key) override { return values.value(key); }
     void setValueForAttributeKey(const QVariant& value, const QString& key) override
     {
