@@ -122,8 +122,11 @@ void PLTapReceive::loadSnapshot(const QVariantMap& snapshot)
         setName(it->toString());
     const auto pop = snapshot.constFind(QStringLiteral("pop"));
     const auto popUp = popUpButton();
-    if (popUp && pop != snapshot.constEnd() && pop->typeId() == QMetaType::QVariantMap)
+    if (popUp && pop != snapshot.constEnd() && pop->typeId() == QMetaType::QVariantMap) {
         popUp->loadSnapshot(pop->toMap(), false);
+        // The stored selection never contradicts the name the receiver follows.
+        showDesiredNameInPopUp(popUp);
+    }
 }
 
 QVariantMap PLTapReceive::_convertB7TapName(const QString& name)
@@ -174,6 +177,9 @@ void PLTapReceive::setName(const QString& newName)
     syncMembership();
     if (tell)
         tellDelegateChanged();
+    // The pop-up shows what the receiver wants, however the name was set.
+    if (const auto popUp = popUpButton())
+        showDesiredNameInPopUp(popUp);
 }
 
 QString PLTapReceive::name() const

@@ -13,7 +13,8 @@
 // render threads (they fetch the tap under the receiver's lock and call it outside).
 //
 // The tap pop-up: a pop-up item attached with setPopUpButton (held weakly) lists the taps of the
-// pop-up mode; choosing one sets the desired name, and every refill shows the desired name again.
+// pop-up mode; choosing one sets the desired name, and the pop-up always shows the desired name
+// (after a refill, a setName or a snapshot load).
 // updatePopUpButton is what the tap-list notifications call; it does nothing while no pop-up is
 // attached.
 #include "control/routing/TapReceiveDelegateProtocol.h"
