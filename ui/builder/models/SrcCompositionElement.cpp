@@ -63,8 +63,8 @@ void SrcCompositionElement::pubSelectSourceNamed(const QString& name, bool andOu
     if (deleted())
         return;
     popUpButton()->selectItemWithTitle(name, andOutput);
-    if (!andOutput)
-        _updateCIQCWarningVisibility();
+    // Also with output: choosing the title already chosen fires no action.
+    _updateCIQCWarningVisibility();
 }
 
 void SrcCompositionElement::_updateCIQCWarningVisibility()

@@ -20,8 +20,8 @@ public:
     // Selects index 0 without output when nothing is selected, updates the arrow and tells the
     // delegate. Nothing once deleted.
     void bang();
-    // Selects the item of that title; without output the arrow is updated here (with output the
-    // pop-up's action does it).
+    // Selects the item of that title (with output the delegate is told when the choice changed)
+    // and updates the arrow.
     void pubSelectSourceNamed(const QString& name, bool andOutput);
     // The hosts choose their default source themselves.
     void selectDefaultSource() {}
