@@ -26,7 +26,7 @@ public:
     void setUIItemDescription(const QString& description) override;
     // The pop-up item in its class inspector, when not inspected yet; the reverse.
     void inspectUnderlyingItem();
-    void uninspectUnderlyingItem();
+    void uninspectUnderlyingItem() override;
 
     // The old stored menu title as an element snapshot: {"PUB": the pop-up's converted form}, or
     // empty when the title gives none.
