@@ -1,21 +1,15 @@
 #pragma once
-// A tap element for the audio-waveform taps (type 0x2000) the audio devices publish, grouped in
-// submenus. A new one follows the system input's tap when there is one, else the first such tap,
-// else nothing until the user chooses. See TapElement.
-//
+// The tap element of the audio devices' waveform taps (type 0x2000, "<device>-Wave"). See AudioTapElement.
 // Threads: as TapElement.
-#include "ui/builder/models/TapElement.h"
+#include "ui/builder/models/AudioTapElement.h"
 
-class AudioElement : public TapElement {
+class AudioElement : public AudioTapElement {
 public:
     static constexpr qint64 kTapTypeMask = 0x2000;
 
     static std::shared_ptr<AudioElement> create(const QRectF& frame = QRectF());
-
     QString description() const override;
 
 protected:
-    using TapElement::TapElement;
-    void generalInit() override;
-    void configureReceiver() override;
+    using AudioTapElement::AudioTapElement;
 };

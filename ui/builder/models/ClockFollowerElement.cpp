@@ -126,6 +126,12 @@ void ClockFollowerElement::_describeParts(const QString& description)
         receiver_->setReceiverDescription(description);
 }
 
+ClockFollowerElement::~ClockFollowerElement()
+{
+    if (!deleted())
+        ClockFollowerElement::prepareToBeDeleted();
+}
+
 void ClockFollowerElement::prepareToBeDeleted()
 {
     clocksChangedToken_.reset();

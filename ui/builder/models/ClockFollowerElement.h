@@ -18,6 +18,8 @@ class FloatNodeReceiver;
 
 class ClockFollowerElement : public ElementBoxWithPopUp, public FloatReceiverDelegateProtocol {
 public:
+    ~ClockFollowerElement() override;
+
     std::shared_ptr<FloatNodeReceiver> receiver() const { return receiver_; }
 
     // Tells the delegate, unless deleted.

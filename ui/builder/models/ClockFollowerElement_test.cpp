@@ -193,3 +193,15 @@ TEST(ClockFollowerElement, DelegatesAndDescriptionsFollowTheKind)
     bpm->prepareToBeDeleted();
     pos->prepareToBeDeleted();
 }
+
+TEST(ClockFollowerElement, DroppingAnElementTearsItsReceiverDown)
+{
+    for (const Kind& k : kKinds) {
+        std::shared_ptr<FloatNodeReceiver> receiver;
+        {
+            auto element = k.make();
+            receiver = element->receiver();
+        }
+        EXPECT_TRUE(receiver->deleted()) << k.name;
+    }
+}

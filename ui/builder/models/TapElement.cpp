@@ -39,6 +39,12 @@ void TapElement::chooseFirstTap(qint64 mask, const QString& preferred)
     receiver_->setName(names.contains(preferred) ? preferred : names.first());
 }
 
+TapElement::~TapElement()
+{
+    if (!deleted())
+        TapElement::prepareToBeDeleted();
+}
+
 void TapElement::prepareToBeDeleted()
 {
     if (const auto popUp = popUpButton())

@@ -19,6 +19,8 @@ public:
 
     QString description() const override;
 
+    ~TapElement() override;
+
     std::shared_ptr<PLTapReceive> receiver() const { return receiver_; }
 
     // The pop-up's teardown, the reader's, then the box's.

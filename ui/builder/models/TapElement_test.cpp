@@ -175,3 +175,15 @@ TEST(TapElement, EveryKindDescribesItselfAsAVideoInput)
         EXPECT_TRUE(element->receiver()->deleted());
     }
 }
+
+TEST(TapElement, DroppingAnElementTearsItsReaderDown)
+{
+    for (const Kind& k : kKinds) {
+        std::shared_ptr<PLTapReceive> reader;
+        {
+            auto element = k.make();
+            reader = element->receiver();
+        }
+        EXPECT_TRUE(reader->deleted()) << k.name;
+    }
+}
