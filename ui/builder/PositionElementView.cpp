@@ -1,6 +1,7 @@
 #include "ui/builder/PositionElementView.h"
 
 #include "ui/builder/PositionUI.h"
+#include "ui/builder/ElementViewRegistry.h"
 #include "ui/builder/models/ElementLayout.h"
 #include "ui/builder/models/PositionElement.h"
 #include "ui/controls/PLSliderControl.h"
@@ -10,6 +11,7 @@ namespace {
 PLSliderControl* boundControl(const std::shared_ptr<SliderUIObject>& slider, QWidget* parent)
 {
     auto* c = new PLSliderControl(parent);
+    c->setMinimumSize(0, 0);   // the element's layout gives it its frame (a 17-point strip)
     c->deleteLocalSliderUIObject();
     slider->addView(c);
     slider->setObjToPassWithTarget(nullptr);   // the action is the element's, not the view's
@@ -50,4 +52,12 @@ void PositionElementView::elementBoxNeedsDisplay(ElementBox* box)
     placeParts();
     if (pad_)
         pad_->setSpritesNeedUpdate(true);
+}
+
+void registerPositionElementViews()
+{
+    ElementViewRegistry::registerElementView(typeid(PositionElement), [](const std::shared_ptr<ElementBox>& box, QWidget* parent) -> ElementBoxView* {
+        const auto e = std::dynamic_pointer_cast<PositionElement>(box);
+        return e ? new PositionElementView(e, parent) : nullptr;
+    });
 }

@@ -1,6 +1,7 @@
 #include "ui/builder/RectangleElementView.h"
 
 #include "ui/builder/RectangleUI.h"
+#include "ui/builder/ElementViewRegistry.h"
 #include "ui/builder/models/ElementLayout.h"
 #include "ui/builder/models/RectangleElement.h"
 #include "ui/controls/PLSliderControl.h"
@@ -14,6 +15,7 @@ RectangleElementView::RectangleElementView(const std::shared_ptr<RectangleElemen
     pad_ = new RectangleUI(element, contentView());
     for (int i = 0; i < 4; ++i) {
         auto* c = new PLSliderControl(contentView());
+        c->setMinimumSize(0, 0);   // the element's layout gives it its frame
         c->deleteLocalSliderUIObject();
         const auto s = element->slider(RectangleElement::Edge(i));
         s->addView(c);
@@ -59,4 +61,12 @@ void RectangleElementView::elementBoxNeedsDisplay(ElementBox* box)
     placeParts();
     if (pad_)
         pad_->setSpritesNeedUpdate(true);
+}
+
+void registerRectangleElementViews()
+{
+    ElementViewRegistry::registerElementView(typeid(RectangleElement), [](const std::shared_ptr<ElementBox>& box, QWidget* parent) -> ElementBoxView* {
+        const auto e = std::dynamic_pointer_cast<RectangleElement>(box);
+        return e ? new RectangleElementView(e, parent) : nullptr;
+    });
 }

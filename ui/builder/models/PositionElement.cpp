@@ -325,6 +325,13 @@ void PositionElement::setUIItemDescription(const QString& description)
     ySlider_->setUIItemDescription(text);
 }
 
+void PositionElement::uninspectUnderlyingItem()
+{
+    for (const auto& s : {xSlider_, ySlider_})
+        if (s && s->inspected())
+            SliderUIObject::uninspectThisObject(s);
+}
+
 void PositionElement::setDelegate(const std::shared_ptr<ElementBoxDelegate>& delegate)
 {
     storeDelegateIfAnswers<PositionElementDelegate>(delegate);

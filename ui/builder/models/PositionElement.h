@@ -109,6 +109,8 @@ public:
     // box and both sliders.
     void setUIItemDescription(const QString& description) override;
     void setDelegate(const std::shared_ptr<ElementBoxDelegate>& delegate) override;
+    // Stops inspecting whichever of its sliders is inspected.
+    void uninspectUnderlyingItem() override;
     QSizeF minGridSize() const override { return QSizeF(6, 3); }
     QSizeF initialGridSize() const override { return QSizeF(8, 4); }
 

@@ -307,6 +307,13 @@ void RectangleElement::setUIItemDescription(const QString& description)
         s->setUIItemDescription(text);
 }
 
+void RectangleElement::uninspectUnderlyingItem()
+{
+    for (const auto& s : sliders_)
+        if (s && s->inspected())
+            SliderUIObject::uninspectThisObject(s);
+}
+
 void RectangleElement::setDelegate(const std::shared_ptr<ElementBoxDelegate>& delegate)
 {
     storeDelegateIfAnswers<RectangleElementDelegate>(delegate);

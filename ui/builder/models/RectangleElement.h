@@ -95,6 +95,8 @@ public:
     // the four sliders.
     void setUIItemDescription(const QString& description) override;
     void setDelegate(const std::shared_ptr<ElementBoxDelegate>& delegate) override;
+    // Stops inspecting whichever of its sliders is inspected.
+    void uninspectUnderlyingItem() override;
     QSizeF minGridSize() const override { return QSizeF(8, 4); }
     QSizeF initialGridSize() const override { return QSizeF(8, 4); }
 
