@@ -1,12 +1,23 @@
 #include "ui/builder/ElementPadView.h"
 
 #include "platform/foundation/MainThread.h"
+#include "platform/sprites/PLSprite.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/theme/FormatSupplier.h"
 
-ElementPadView::ElementPadView(RenderList& list, QWidget* parent)
+ElementPadView::ElementPadView(RenderList& list, bool takesMouse, QWidget* parent)
     : PLSpriteViewExternalRender(parent), list_(list), handle_(std::make_shared<Handle>())
 {
+    const auto m = spriteManager();
+    bgSprite_ = m->makeNewSpriteAtBottomForRect(QRectF(0, 0, 1, 1));
+    canvasSprite_ = m->makeNewSpriteAtTopForRect(QRectF(0, 0, 1, 1));
+    markSprite_ = m->makeNewSpriteAtTopForRect(QRectF(0, 0, 1, 1));
+    for (const auto& s : {bgSprite_, canvasSprite_, markSprite_}) {
+        s->setDrawCallback([this](PLSprite& sprite, QPainter& painter) { drawSprite(sprite, painter); });
+        if (takesMouse)
+            s->setActionCallback([this](PLSprite& sprite) { actionSprite(sprite); });
+    }
+    setSpritesNeedUpdate(true);
     handle_->view = this;
     list_.lockAddObject(handle_);
     theming_ = new LazyTheming(this, {QString::fromLatin1(RedrawNotifications::kTables), QString::fromLatin1(RedrawNotifications::kLabels)},

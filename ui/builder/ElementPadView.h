@@ -1,7 +1,8 @@
 #pragma once
-// The base of an element's pad (the position pad, the rectangle pad): a sprite view whose redraws
-// go through a class-wide render list, as the UI-item render thread expects of its kinds. Each
-// pad class keeps one list of its live pads, held weakly through a small handle the pad owns, so
+// The base of an element's pad (the position pad, the rectangle pad): a sprite view of three
+// sprites (the background at the bottom, the canvas, and the mark on top: a point, a rectangle)
+// whose redraws go through a class-wide render list, as the UI-item render thread expects of its
+// kinds. Each pad class (ElementPadKind) keeps one list of its live pads, held weakly through a small handle the pad owns, so
 // a list never keeps a pad alive and a render tick never touches a pad being destroyed. A pad
 // joins its list when made and leaves it in prepareToBeDeleted.
 // The pad reads its colours from the nearest format supplier (background, label colour and the
@@ -18,6 +19,8 @@
 #include <mutex>
 
 class LazyTheming;
+class PLSprite;
+class QPainter;
 
 class ElementPadView : public PLSpriteViewExternalRender {
 public:
@@ -42,7 +45,14 @@ public:
     QColor frameColor() const { return frameColor_; }
 
 protected:
-    ElementPadView(RenderList& list, QWidget* parent);
+    // Makes the three sprites; with takesMouse they hand their gestures to actionSprite.
+    ElementPadView(RenderList& list, bool takesMouse, QWidget* parent);
+    virtual void drawSprite(PLSprite& sprite, QPainter& painter) = 0;
+    virtual void actionSprite(PLSprite& sprite) { (void)sprite; }
+
+    std::shared_ptr<PLSprite> bgSprite_;
+    std::shared_ptr<PLSprite> canvasSprite_;
+    std::shared_ptr<PLSprite> markSprite_;
 
 private:
     RenderList& list_;
@@ -51,4 +61,20 @@ private:
     QColor bgColor_;
     QColor labelColor_;
     QColor frameColor_;
+};
+
+// A pad class with its own render list.
+template <class Pad>
+class ElementPadKind : public ElementPadView {
+public:
+    static RenderList& renderList()
+    {
+        static RenderList list;
+        return list;
+    }
+    // The class's step of the UI-item render tick (the render thread).
+    static void renderAll() { ElementPadView::renderList(renderList()); }
+
+protected:
+    ElementPadKind(bool takesMouse, QWidget* parent) : ElementPadView(renderList(), takesMouse, parent) {}
 };

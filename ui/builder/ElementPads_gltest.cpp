@@ -5,6 +5,7 @@
 #include "ui/builder/RectangleUI.h"
 #include "ui/builder/models/PositionElement.h"
 #include "ui/builder/models/RectangleElement.h"
+#include "ui/builder/models/tests/ElementTestSupport.h"
 
 #include "control/routing/PLNodeReceiver.h"
 #include "platform/osc/OSCAddressSpace.h"
@@ -80,14 +81,6 @@ QAction* findItem(QMenu* menu, const QString& address)
                 return found;
     }
     return nullptr;
-}
-
-void expectRectNear(const QRectF& got, const QRectF& want)
-{
-    EXPECT_NEAR(got.x(), want.x(), 1e-6);
-    EXPECT_NEAR(got.y(), want.y(), 1e-6);
-    EXPECT_NEAR(got.width(), want.width(), 1e-6);
-    EXPECT_NEAR(got.height(), want.height(), 1e-6);
 }
 } // namespace
 

@@ -3,7 +3,7 @@
 #include "platform/gpu/COM_PALUND_PLOPENSOURCE_PLSizingTool.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/sprites/PLSprite.h"
-#include "ui/builder/models/ElementLayout.h"
+#include "ui/builder/models/ElementParts.h"
 #include "ui/builder/models/PositionElement.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/workspace/OSCAddressSpaceMenu.h"
@@ -26,29 +26,9 @@ QColor highlightColor()
 }
 } // namespace
 
-PositionUI::RenderList& PositionUI::renderList()
-{
-    static RenderList list;
-    return list;
-}
-
-void PositionUI::renderAll()
-{
-    ElementPadView::renderList(renderList());
-}
-
 PositionUI::PositionUI(const std::shared_ptr<PositionElement>& element, QWidget* parent)
-    : ElementPadView(renderList(), parent), element_(element)
+    : ElementPadKind(true, parent), element_(element)
 {
-    const auto m = spriteManager();
-    bgSprite_ = m->makeNewSpriteAtBottomForRect(QRectF(0, 0, 1, 1));
-    canvasSprite_ = m->makeNewSpriteAtTopForRect(QRectF(0, 0, 1, 1));
-    pointSprite_ = m->makeNewSpriteAtTopForRect(QRectF(0, 0, 1, 1));
-    for (const auto& s : {bgSprite_, canvasSprite_, pointSprite_}) {
-        s->setDrawCallback([this](PLSprite& sprite, QPainter& painter) { drawSprite(sprite, painter); });
-        s->setActionCallback([this](PLSprite& sprite) { actionSprite(sprite); });
-    }
-    setSpritesNeedUpdate(true);
 }
 
 PositionUI::~PositionUI()
@@ -58,7 +38,7 @@ PositionUI::~PositionUI()
 }
 
 QRectF PositionUI::canvasRect() const { return canvasSprite_->rect(); }
-QRectF PositionUI::pointRect() const { return pointSprite_->rect(); }
+QRectF PositionUI::pointRect() const { return markSprite_->rect(); }
 
 void PositionUI::updateSprites()
 {
@@ -74,7 +54,7 @@ void PositionUI::updateSprites()
     const QPointF p = e->point();
     // The point's y runs up; the widget's down.
     const QPointF centre(canvas.x() + p.x() * canvas.width(), canvas.y() + canvas.height() - p.y() * canvas.height());
-    pointSprite_->setRect(QRectF(centre.x() - kPointSide / 2, centre.y() - kPointSide / 2, kPointSide, kPointSide));
+    markSprite_->setRect(QRectF(centre.x() - kPointSide / 2, centre.y() - kPointSide / 2, kPointSide, kPointSide));
 }
 
 QColor PositionUI::markingColor() const
@@ -95,7 +75,7 @@ void PositionUI::drawSprite(PLSprite& sprite, QPainter& painter)
     painter.setRenderHint(QPainter::Antialiasing, false);
     const QColor bg = bgColor();
     const QColor mark = markingColor();
-    const QRectF r = ElementLayout::integral(sprite.rect());
+    const QRectF r = ElementParts::integral(sprite.rect());
     if (&sprite == bgSprite_.get()) {
         if (bg.isValid())
             painter.fillRect(sprite.rect(), bg);
@@ -107,7 +87,7 @@ void PositionUI::drawSprite(PLSprite& sprite, QPainter& painter)
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
         }
-    } else if (&sprite == pointSprite_.get() && mark.isValid()) {
+    } else if (&sprite == markSprite_.get() && mark.isValid()) {
         painter.fillRect(r, mark);
     }
 }

@@ -16,15 +16,12 @@ class PLSprite;
 class PositionElement;
 class QMenu;
 
-class PositionUI : public ElementPadView {
+class PositionUI : public ElementPadKind<PositionUI> {
 public:
     explicit PositionUI(const std::shared_ptr<PositionElement>& element, QWidget* parent = nullptr);
     ~PositionUI() override;
 
     std::shared_ptr<PositionElement> posElement() const { return element_.lock(); }
-    // The render step of the class (the UI-item render thread).
-    static void renderAll();
-    static RenderList& renderList();
 
     // Where the parts sit (widget coordinates); current after the next sprite update.
     QRectF canvasRect() const;
@@ -35,14 +32,11 @@ public:
 
 protected:
     void updateSprites() override;
+    void drawSprite(PLSprite& sprite, QPainter& painter) override;
+    void actionSprite(PLSprite& sprite) override;
 
 private:
-    void drawSprite(PLSprite& sprite, QPainter& painter);
-    void actionSprite(PLSprite& sprite);
     QColor markingColor() const;
 
     std::weak_ptr<PositionElement> element_;
-    std::shared_ptr<PLSprite> bgSprite_;
-    std::shared_ptr<PLSprite> canvasSprite_;
-    std::shared_ptr<PLSprite> pointSprite_;
 };

@@ -1,11 +1,9 @@
 #include "ui/builder/RectangleElementView.h"
 
+#include "ui/builder/ElementViewParts.h"
 #include "ui/builder/RectangleUI.h"
-#include "ui/builder/ElementViewRegistry.h"
-#include "ui/builder/models/ElementLayout.h"
 #include "ui/builder/models/RectangleElement.h"
 #include "ui/controls/PLSliderControl.h"
-#include "ui/items/slider/SliderUIObject.h"
 
 RectangleElementView::RectangleElementView(const std::shared_ptr<RectangleElement>& element, QWidget* parent)
     : ElementBoxView(element, parent), element_(element)
@@ -13,15 +11,8 @@ RectangleElementView::RectangleElementView(const std::shared_ptr<RectangleElemen
     if (!element)
         return;
     pad_ = new RectangleUI(element, contentView());
-    for (int i = 0; i < 4; ++i) {
-        auto* c = new PLSliderControl(contentView());
-        c->setMinimumSize(0, 0);   // the element's layout gives it its frame
-        c->deleteLocalSliderUIObject();
-        const auto s = element->slider(RectangleElement::Edge(i));
-        s->addView(c);
-        s->setObjToPassWithTarget(nullptr);   // the action is the element's, not the view's
-        controls_[i] = c;
-    }
+    for (int i = 0; i < 4; ++i)
+        controls_[i] = ElementViewParts::boundSliderControl(element->slider(RectangleElement::Edge(i)), contentView());
     placeParts();
 }
 
@@ -50,9 +41,9 @@ void RectangleElementView::placeParts()
     const QSizeF content = QSizeF(contentView()->size());
     const auto l = RectangleElement::layoutForContent(content);
     const double h = content.height();
-    pad_->setGeometry(ElementLayout::flipped(l.pad, h).toRect());
+    ElementViewParts::place(pad_, l.pad, h);
     for (int i = 0; i < 4; ++i)
-        controls_[i]->setGeometry(ElementLayout::flipped(l.sliders[i], h).toRect());
+        ElementViewParts::place(controls_[i], l.sliders[i], h);
 }
 
 void RectangleElementView::elementBoxNeedsDisplay(ElementBox* box)
@@ -65,8 +56,5 @@ void RectangleElementView::elementBoxNeedsDisplay(ElementBox* box)
 
 void registerRectangleElementViews()
 {
-    ElementViewRegistry::registerElementView(typeid(RectangleElement), [](const std::shared_ptr<ElementBox>& box, QWidget* parent) -> ElementBoxView* {
-        const auto e = std::dynamic_pointer_cast<RectangleElement>(box);
-        return e ? new RectangleElementView(e, parent) : nullptr;
-    });
+    ElementViewParts::registerView<RectangleElement, RectangleElementView>();
 }

@@ -2,33 +2,14 @@
 
 #include "platform/gpu/COM_PALUND_PLOPENSOURCE_PLSizingTool.h"
 #include "platform/sprites/PLSprite.h"
-#include "ui/builder/models/ElementLayout.h"
+#include "ui/builder/models/ElementParts.h"
 #include "ui/builder/models/RectangleElement.h"
 
 #include <QPainter>
 
-RectangleUI::RenderList& RectangleUI::renderList()
-{
-    static RenderList list;
-    return list;
-}
-
-void RectangleUI::renderAll()
-{
-    ElementPadView::renderList(renderList());
-}
-
 RectangleUI::RectangleUI(const std::shared_ptr<RectangleElement>& element, QWidget* parent)
-    : ElementPadView(renderList(), parent), element_(element)
+    : ElementPadKind(false, parent), element_(element)
 {
-    const auto m = spriteManager();
-    bgSprite_ = m->makeNewSpriteAtBottomForRect(QRectF(0, 0, 1, 1));
-    canvasSprite_ = m->makeNewSpriteAtTopForRect(QRectF(0, 0, 1, 1));
-    rectSprite_ = m->makeNewSpriteAtTopForRect(QRectF(0, 0, 1, 1));
-    for (const auto& s : {bgSprite_, canvasSprite_, rectSprite_})
-        s->setDrawCallback([this](PLSprite& sprite, QPainter& painter) { drawSprite(sprite, painter); });
-    // No action callbacks: presses pass to the element's view.
-    setSpritesNeedUpdate(true);
 }
 
 RectangleUI::~RectangleUI()
@@ -38,7 +19,7 @@ RectangleUI::~RectangleUI()
 }
 
 QRectF RectangleUI::canvasRect() const { return canvasSprite_->rect(); }
-QRectF RectangleUI::rectRect() const { return rectSprite_->rect(); }
+QRectF RectangleUI::rectRect() const { return markSprite_->rect(); }
 
 void RectangleUI::updateSprites()
 {
@@ -47,7 +28,7 @@ void RectangleUI::updateSprites()
     const auto e = element_.lock();
     if (!e) {
         canvasSprite_->setRect(QRectF());
-        rectSprite_->setRect(QRectF());
+        markSprite_->setRect(QRectF());
         return;
     }
     const QSizeF size = e->size();
@@ -56,7 +37,7 @@ void RectangleUI::updateSprites()
                                                                                    COM_PALUND_PLOPENSOURCE_PLSizingTool::Fit);
     canvasSprite_->setRect(t.mapRect(frame));
     // The rectangle's y runs up from the frame's bottom; the widget's runs down.
-    rectSprite_->setRect(t.mapRect(ElementLayout::flipped(e->rectInPixels(), size.height())));
+    markSprite_->setRect(t.mapRect(ElementParts::flipped(e->rectInPixels(), size.height())));
 }
 
 void RectangleUI::drawSprite(PLSprite& sprite, QPainter& painter)
@@ -72,13 +53,13 @@ void RectangleUI::drawSprite(PLSprite& sprite, QPainter& painter)
     } else if (&sprite == canvasSprite_.get()) {
         if (frame.isValid())
             painter.fillRect(sprite.rect(), frame);
-    } else if (&sprite == rectSprite_.get()) {
+    } else if (&sprite == markSprite_.get()) {
         if (bg.isValid())
             painter.fillRect(sprite.rect(), bg);
         if (frame.isValid()) {
             painter.setPen(QPen(frame, 1));
             painter.setBrush(Qt::NoBrush);
-            painter.drawRect(ElementLayout::integral(canvasSprite_->rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+            painter.drawRect(ElementParts::integral(canvasSprite_->rect()).adjusted(0.5, 0.5, -0.5, -0.5));
         }
     }
 }

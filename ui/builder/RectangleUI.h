@@ -10,14 +10,12 @@
 class PLSprite;
 class RectangleElement;
 
-class RectangleUI : public ElementPadView {
+class RectangleUI : public ElementPadKind<RectangleUI> {
 public:
     explicit RectangleUI(const std::shared_ptr<RectangleElement>& element, QWidget* parent = nullptr);
     ~RectangleUI() override;
 
     std::shared_ptr<RectangleElement> rectElement() const { return element_.lock(); }
-    static void renderAll();
-    static RenderList& renderList();
 
     // Where the parts sit (widget coordinates); current after the next sprite update.
     QRectF canvasRect() const;
@@ -25,12 +23,9 @@ public:
 
 protected:
     void updateSprites() override;
+    void drawSprite(PLSprite& sprite, QPainter& painter) override;
 
 private:
-    void drawSprite(PLSprite& sprite, QPainter& painter);
 
     std::weak_ptr<RectangleElement> element_;
-    std::shared_ptr<PLSprite> bgSprite_;
-    std::shared_ptr<PLSprite> canvasSprite_;
-    std::shared_ptr<PLSprite> rectSprite_;
 };

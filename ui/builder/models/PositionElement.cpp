@@ -3,16 +3,15 @@
 #include "control/routing/PLNodeReceiver.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCAddressSpace.h"
-#include "ui/builder/models/ElementLayout.h"
+#include "ui/builder/models/ElementParts.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 #include <cmath>
 
 namespace {
-const QString kXKey = QStringLiteral("X");
-const QString kYKey = QStringLiteral("Y");
-const QString kOldXKey = QStringLiteral("xSlider");
-const QString kOldYKey = QStringLiteral("ySlider");
+// By axis: the snapshot key, and the older form's.
+const QString kSliderKeys[2] = {QStringLiteral("X"), QStringLiteral("Y")};
+const QString kOldSliderKeys[2] = {QStringLiteral("xSlider"), QStringLiteral("ySlider")};
 
 bool finitePoint(const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
 
@@ -56,14 +55,10 @@ void PositionElement::generalInit()
         });
         return s;
     };
-    xSlider_ = make("x position", 0);
-    ySlider_ = make("y position", 1);
+    sliders_ = {make("x position", 0), make("y position", 1)};
     const QSizeF s = size();
-    xSlider_->setMaxRange(s.width());
-    ySlider_->setMaxRange(s.height());
-    const Layout l = layoutForContent(contentFrame().size());
-    std::lock_guard<std::mutex> lock(valueLock_);
-    layout_ = l;
+    sliders_[0]->setMaxRange(s.width());
+    sliders_[1]->setMaxRange(s.height());
 }
 
 QString PositionElement::description() const
@@ -76,9 +71,7 @@ void PositionElement::prepareToBeDeleted()
 {
     if (deleted())
         return;
-    for (const auto& s : {xSlider_, ySlider_})
-        if (s)
-            s->prepareToBeDeleted();
+    ElementParts::prepareToBeDeleted(sliders_);
     ElementBox::prepareToBeDeleted();
 }
 
@@ -102,8 +95,8 @@ void PositionElement::setPoint(const QPointF& p)
         return;
     _storePoint(p);
     // The sliders follow at once, unsmoothed: they show the point, they do not drive it here.
-    xSlider_->setDoubleValue(p.x(), false, true);
-    ySlider_->setDoubleValue(p.y(), false, true);
+    sliders_[0]->setDoubleValue(p.x(), false, true);
+    sliders_[1]->setDoubleValue(p.y(), false, true);
     setNeedsDisplay();
 }
 
@@ -142,8 +135,8 @@ void PositionElement::setSize(const QSizeF& s)
         std::lock_guard<std::mutex> lock(valueLock_);
         size_ = s;
     }
-    xSlider_->setMaxRange(s.width());
-    ySlider_->setMaxRange(s.height());
+    sliders_[0]->setMaxRange(s.width());
+    sliders_[1]->setMaxRange(s.height());
     setNeedsDisplay();
 }
 
@@ -213,7 +206,7 @@ void PositionElement::_sliderUsed(int axis)
 {
     if (deleted())
         return;
-    const double v = (axis == 0 ? xSlider_ : ySlider_)->doubleValue();
+    const double v = sliders_[axis]->doubleValue();
     bool changed = false;
     {
         std::lock_guard<std::mutex> lock(valueLock_);
@@ -230,10 +223,10 @@ void PositionElement::_sliderUsed(int axis)
 
 void PositionElement::bindToPointNode(const QString& address)
 {
-    if (deleted() || !xSlider_ || !ySlider_)
+    if (deleted())
         return;
     if (address.isNull()) {
-        for (const auto& s : {xSlider_, ySlider_}) {
+        for (const auto& s : sliders_) {
             if (const auto r = firstReceiver(*s, false)) {
                 r->setEnabled(false);
                 r->setSrcString(PLNodeReceiver::kNoSrcChosen);
@@ -249,8 +242,8 @@ void PositionElement::bindToPointNode(const QString& address)
         return n;
     };
     const std::pair<std::shared_ptr<SliderUIObject>, OSCNode::Ptr> bindings[] = {
-        {xSlider_, child("x", "X")},
-        {ySlider_, child("y", "Y")},
+        {sliders_[0], child("x", "X")},
+        {sliders_[1], child("y", "Y")},
     };
     for (const auto& [slider, node] : bindings) {
         if (!node)
@@ -266,7 +259,7 @@ void PositionElement::disableDataSources()
 {
     if (deleted())
         return;
-    for (const auto& s : {xSlider_, ySlider_})
+    for (const auto& s : sliders_)
         for (const auto& r : s->receivers())
             if (r)
                 r->setEnabled(false);
@@ -280,56 +273,34 @@ PositionElement::Layout PositionElement::layoutForContent(const QSizeF& c)
     const double h = c.height();
     Layout l;
     if (h < 75 || w / h > 3 || w / h < 1.0 / 3) {
-        l.pad = ElementLayout::integral(QRectF(0, 0, w / 5, h));
+        l.pad = ElementParts::integral(QRectF(0, 0, w / 5, h));
         const double sx = l.pad.x() + l.pad.width();
         const double sw = w - sx - 2;
         const double sh = std::trunc(l.pad.height() * 0.5 - 1);
         l.ySlider = QRectF(sx, l.pad.y(), sw, sh);
         l.xSlider = QRectF(sx, l.pad.y() + sh + 2, sw, sh);
     } else {
-        l.xSlider = ElementLayout::integral(QRectF(0, h - 17, w - 17, 17));
-        l.ySlider = ElementLayout::integral(QRectF(l.xSlider.x() + l.xSlider.width(), 0, 17, h - 17));
+        l.xSlider = ElementParts::integral(QRectF(0, h - 17, w - 17, 17));
+        l.ySlider = ElementParts::integral(QRectF(l.xSlider.x() + l.xSlider.width(), 0, 17, h - 17));
         l.pad = QRectF(0, 0, l.ySlider.x() - 2, l.xSlider.y() - 2);
     }
     return l;
 }
 
-PositionElement::Layout PositionElement::layout() const
-{
-    std::lock_guard<std::mutex> lock(valueLock_);
-    return layout_;
-}
 
-void PositionElement::setFrameSize(const QSizeF& s)
-{
-    ElementBox::setFrameSize(s);
-    if (deleted())
-        return;
-    const Layout l = layoutForContent(contentFrame().size());
-    {
-        std::lock_guard<std::mutex> lock(valueLock_);
-        layout_ = l;
-    }
-    setNeedsDisplay();
-}
 
 void PositionElement::setUIItemDescription(const QString& description)
 {
     if (deleted())
         return;
-    const QString k = key();
-    const QString text = k.isEmpty() ? QStringLiteral("%1 -> Position UI").arg(description)
-                                     : QStringLiteral("%1 -> Position UI '%2'").arg(description, k);
+    const QString text = ElementParts::itemDescription(description, key(), QStringLiteral("Position UI"));
     ElementBox::setUIItemDescription(text);
-    xSlider_->setUIItemDescription(text);
-    ySlider_->setUIItemDescription(text);
+    ElementParts::setDescriptions(sliders_, text);
 }
 
 void PositionElement::uninspectUnderlyingItem()
 {
-    for (const auto& s : {xSlider_, ySlider_})
-        if (s && s->inspected())
-            SliderUIObject::uninspectThisObject(s);
+    ElementParts::uninspect(sliders_);
 }
 
 void PositionElement::setDelegate(const std::shared_ptr<ElementBoxDelegate>& delegate)
@@ -344,12 +315,10 @@ QVariantMap PositionElement::createSnapshot() const
     if (deleted())
         return QVariantMap();
     QVariantMap snap = ElementBox::createSnapshot();
-    const std::pair<const QString&, const std::shared_ptr<SliderUIObject>&> parts[] = {{kXKey, xSlider_},
-                                                                                       {kYKey, ySlider_}};
-    for (const auto& [k, s] : parts) {
-        const QVariantMap sub = s->createSnapshot();
+    for (int i = 0; i < 2; ++i) {
+        const QVariantMap sub = sliders_[i]->createSnapshot();
         if (!sub.isEmpty())
-            snap.insert(k, sub);
+            snap.insert(kSliderKeys[i], sub);
     }
     return snap;
 }
@@ -359,23 +328,22 @@ void PositionElement::loadSnapshot(const QVariantMap& snapshot)
     if (deleted())
         return;
     ElementBox::loadSnapshot(snapshot);
-    const std::pair<const QString&, const std::shared_ptr<SliderUIObject>&> parts[] = {{kXKey, xSlider_},
-                                                                                       {kYKey, ySlider_}};
-    for (const auto& [k, s] : parts) {
-        const QVariant v = snapshot.value(k);
+    for (int i = 0; i < 2; ++i) {
+        const QVariant v = snapshot.value(kSliderKeys[i]);
         if (v.typeId() == QMetaType::QVariantMap)
-            s->loadSnapshot(v.toMap(), false);
+            sliders_[i]->loadSnapshot(v.toMap(), false);
         else if (v.isValid())
-            PLLog("ERR: %s - \"%s\" is not a dictionary, skipped", "PositionElement::loadSnapshot", qPrintable(k));
+            PLLog("ERR: %s - \"%s\" is not a dictionary, skipped", "PositionElement::loadSnapshot",
+                  qPrintable(kSliderKeys[i]));
     }
     // The sliders' values are the point; a host load does not tell the delegate.
-    _storePoint(QPointF(xSlider_->doubleValue(), ySlider_->doubleValue()));
+    _storePoint(QPointF(sliders_[0]->doubleValue(), sliders_[1]->doubleValue()));
     setNeedsDisplay();
 }
 
 bool PositionElement::_isB7SnapDict(const QVariantMap& dict)
 {
-    return dict.size() == 4 && dict.contains(kOldXKey) && dict.contains(kOldYKey);
+    return dict.size() == 4 && dict.contains(kOldSliderKeys[0]) && dict.contains(kOldSliderKeys[1]);
 }
 
 std::optional<QVariantMap> PositionElement::_convertB7SnapDict(const QVariantMap& dict)
@@ -383,9 +351,8 @@ std::optional<QVariantMap> PositionElement::_convertB7SnapDict(const QVariantMap
     if (!_isB7SnapDict(dict))
         return std::nullopt;
     QVariantMap out;
-    const std::pair<const QString&, const QString&> parts[] = {{kOldXKey, kXKey}, {kOldYKey, kYKey}};
-    for (const auto& [from, to] : parts)
-        if (const auto c = SliderUIObject::_convertB7SnapDict(dict.value(from).toMap()))
-            out.insert(to, *c);
+    for (int i = 0; i < 2; ++i)
+        if (const auto c = SliderUIObject::_convertB7SnapDict(dict.value(kOldSliderKeys[i]).toMap()))
+            out.insert(kSliderKeys[i], *c);
     return out;
 }

@@ -9,7 +9,7 @@
 // Snapshot: the box's keys, "X" and "Y" (the sliders' snapshots). Snapshots of the older form
 // ({"xSlider", "ySlider"} and two further entries) convert with _convertB7SnapDict.
 //
-// The pad is the view's (PositionUI, ui/builder); the element keeps the three parts' frames
+// The pad is the view's (PositionUI, ui/builder); the element gives the three parts' frames
 // (layout(), from the content frame) and asks its view for a redraw on every change.
 //
 // Threads: any thread sets and reads. The point and size sit under one leaf lock, so a render
@@ -25,6 +25,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -47,8 +48,8 @@ public:
     // Tears down both sliders, then the box.
     void prepareToBeDeleted() override;
 
-    std::shared_ptr<SliderUIObject> xSlider() const { return xSlider_; }   // "x position"
-    std::shared_ptr<SliderUIObject> ySlider() const { return ySlider_; }   // "y position"
+    std::shared_ptr<SliderUIObject> xSlider() const { return sliders_[0]; }   // "x position"
+    std::shared_ptr<SliderUIObject> ySlider() const { return sliders_[1]; }   // "y position"
 
     // ---- the point
     QPointF point() const;   // (0.5, 0.5) at creation
@@ -101,10 +102,9 @@ public:
     // stacked beside it (y below x); otherwise the x slider runs along the top and the y slider
     // down the right, 17 wide each, around the pad.
     static Layout layoutForContent(const QSizeF& content);
-    Layout layout() const;
+    Layout layout() const { return layoutForContent(contentFrame().size()); }
 
     // ---- box
-    void setFrameSize(const QSizeF& size) override;
     // "%1 -> Position UI '%2'" (description, key), or "%1 -> Position UI" without a key; to the
     // box and both sliders.
     void setUIItemDescription(const QString& description) override;
@@ -133,15 +133,13 @@ private:
     void _storePoint(const QPointF& point);
 
     std::atomic<bool> inspected_{false};
-    std::shared_ptr<SliderUIObject> xSlider_;
-    std::shared_ptr<SliderUIObject> ySlider_;
+    std::array<std::shared_ptr<SliderUIObject>, 2> sliders_;   // x, y
     std::atomic<bool> componentMode_{false};
-    mutable std::mutex valueLock_;   // a leaf: point_, size_, min_, max_, layout_
+    mutable std::mutex valueLock_;   // a leaf: point_, size_, min_, max_
     QPointF point_{0.5, 0.5};
     QSizeF size_{320, 240};
     QPointF min_;
     QPointF max_;
-    Layout layout_;
     mutable std::mutex lastPublishedOSCQLock_;
     std::weak_ptr<OSCMessage> lastPublishedOSCQMsg_;
 };

@@ -1,14 +1,13 @@
 #include "ui/builder/models/PositionElement.h"
 
+#include "ui/builder/models/tests/ElementTestSupport.h"
 #include "control/routing/PLNodeReceiver.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <thread>
 
 namespace {
 struct Listener : PositionElementDelegate {
@@ -29,12 +28,6 @@ protected:
     std::shared_ptr<PositionElement> element = PositionElement::create();
     std::shared_ptr<Listener> listener = std::make_shared<Listener>();
 };
-
-void expectPointNear(const QPointF& got, const QPointF& want)
-{
-    EXPECT_NEAR(got.x(), want.x(), 1e-9);
-    EXPECT_NEAR(got.y(), want.y(), 1e-9);
-}
 } // namespace
 
 TEST_F(PositionElementTest, NewElementsSitInTheMiddleOfTheDefaultSize)
@@ -270,24 +263,6 @@ TEST(PositionElementThreads, ReadersNeverSeeHalfAPoint)
 {
     auto e = PositionElement::create();
     const QPointF a(0.1, 0.2), b(0.8, 0.9);
-    std::atomic<bool> done{false};
-    std::atomic<int> torn{0};
-    std::thread reader([&] {
-        while (!done.load()) {
-            const QPointF p = e->point();
-            if (p != a && p != b && p != QPointF(0.5, 0.5))
-                torn.fetch_add(1);
-        }
-    });
-    std::thread writer([&] {
-        for (int i = 0; i < 50000; ++i)
-            e->setPoint(i % 2 ? a : b);
-    });
-    for (int i = 0; i < 50000; ++i)
-        e->setPoint(i % 2 ? b : a);
-    writer.join();
-    done.store(true);
-    reader.join();
-    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(tornReads(QPointF(0.5, 0.5), a, b, 50000, [&](const QPointF& p) { e->setPoint(p); }, [&] { return e->point(); }), 0);
     e->prepareToBeDeleted();
 }

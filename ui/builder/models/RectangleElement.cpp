@@ -2,7 +2,7 @@
 
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
-#include "ui/builder/models/ElementLayout.h"
+#include "ui/builder/models/ElementParts.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 #include <algorithm>
@@ -60,9 +60,6 @@ void RectangleElement::generalInit()
         });
         sliders_[i] = slider;
     }
-    const Layout l = layoutForContent(contentFrame().size());
-    std::lock_guard<std::mutex> lock(valueLock_);
-    layout_ = l;
 }
 
 QString RectangleElement::description() const
@@ -74,9 +71,7 @@ void RectangleElement::prepareToBeDeleted()
 {
     if (deleted())
         return;
-    for (const auto& s : sliders_)
-        if (s)
-            s->prepareToBeDeleted();
+    ElementParts::prepareToBeDeleted(sliders_);
     ElementBox::prepareToBeDeleted();
 }
 
@@ -276,42 +271,20 @@ RectangleElement::Layout RectangleElement::layoutForContent(const QSizeF& c)
     return l;
 }
 
-RectangleElement::Layout RectangleElement::layout() const
-{
-    std::lock_guard<std::mutex> lock(valueLock_);
-    return layout_;
-}
 
-void RectangleElement::setFrameSize(const QSizeF& s)
-{
-    ElementBox::setFrameSize(s);
-    if (deleted())
-        return;
-    const Layout l = layoutForContent(contentFrame().size());
-    {
-        std::lock_guard<std::mutex> lock(valueLock_);
-        layout_ = l;
-    }
-    setNeedsDisplay();
-}
 
 void RectangleElement::setUIItemDescription(const QString& description)
 {
     if (deleted())
         return;
-    const QString k = key();
-    const QString text = k.isEmpty() ? QStringLiteral("%1 -> Rect UI").arg(description)
-                                     : QStringLiteral("%1 -> Rect UI '%2'").arg(description, k);
+    const QString text = ElementParts::itemDescription(description, key(), QStringLiteral("Rect UI"));
     ElementBox::setUIItemDescription(text);
-    for (const auto& s : sliders_)
-        s->setUIItemDescription(text);
+    ElementParts::setDescriptions(sliders_, text);
 }
 
 void RectangleElement::uninspectUnderlyingItem()
 {
-    for (const auto& s : sliders_)
-        if (s && s->inspected())
-            SliderUIObject::uninspectThisObject(s);
+    ElementParts::uninspect(sliders_);
 }
 
 void RectangleElement::setDelegate(const std::shared_ptr<ElementBoxDelegate>& delegate)

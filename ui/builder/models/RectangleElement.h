@@ -14,7 +14,7 @@
 // six entries holding "xSlider", "ySlider", "widthSlider" and "heightSlider" converts with
 // _convertB7SnapDict.
 //
-// The pad is the view's (RectangleUI, ui/builder); the element keeps the parts' frames (layout())
+// The pad is the view's (RectangleUI, ui/builder); the element gives the parts' frames (layout())
 // and asks its view for a redraw on every change.
 //
 // Threads: any thread sets and reads; the rectangle and size sit under one leaf lock, so a render
@@ -87,10 +87,9 @@ public:
     // The four 20-point sliders frame the pad like a picture frame, each owning one corner; the
     // pad is the centred square of side min(W, H) - 42.
     static Layout layoutForContent(const QSizeF& content);
-    Layout layout() const;
+    Layout layout() const { return layoutForContent(contentFrame().size()); }
 
     // ---- box
-    void setFrameSize(const QSizeF& size) override;
     // "%1 -> Rect UI '%2'" (description, key), or "%1 -> Rect UI" without a key; to the box and
     // the four sliders.
     void setUIItemDescription(const QString& description) override;
@@ -124,8 +123,7 @@ private:
     static QRectF _clamped(const QRectF& rect);
 
     std::array<std::shared_ptr<SliderUIObject>, 4> sliders_;
-    mutable std::mutex valueLock_;   // a leaf: rect_, size_, layout_
+    mutable std::mutex valueLock_;   // a leaf: rect_, size_
     QRectF rect_{0, 0, 1, 1};
     QSizeF size_{320, 240};
-    Layout layout_;
 };

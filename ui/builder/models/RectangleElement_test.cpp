@@ -1,14 +1,13 @@
 #include "ui/builder/models/RectangleElement.h"
 
+#include "ui/builder/models/tests/ElementTestSupport.h"
 #include "control/routing/PLNodeReceiver.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace {
 struct Listener : RectangleElementDelegate {
@@ -24,14 +23,6 @@ protected:
     std::shared_ptr<RectangleElement> element = RectangleElement::create();
     std::shared_ptr<Listener> listener = std::make_shared<Listener>();
 };
-
-void expectRectNear(const QRectF& got, const QRectF& want)
-{
-    EXPECT_NEAR(got.x(), want.x(), 1e-9);
-    EXPECT_NEAR(got.y(), want.y(), 1e-9);
-    EXPECT_NEAR(got.width(), want.width(), 1e-9);
-    EXPECT_NEAR(got.height(), want.height(), 1e-9);
-}
 } // namespace
 
 TEST_F(RectangleElementTest, NewElementsCoverTheWholeDefaultFrame)
@@ -335,25 +326,7 @@ TEST(RectangleElementThreads, ReadersNeverSeeHalfARectangle)
 {
     auto e = RectangleElement::create();
     const QRectF a(0.1, 0.1, 0.2, 0.2), b(0.5, 0.6, 0.4, 0.3);
-    std::atomic<bool> done{false};
-    std::atomic<int> torn{0};
-    std::thread reader([&] {
-        while (!done.load()) {
-            const QRectF r = e->rect();
-            if (r != a && r != b && r != QRectF(0, 0, 1, 1))
-                torn.fetch_add(1);
-        }
-    });
-    std::thread writer([&] {
-        for (int i = 0; i < 20000; ++i)
-            e->setRect(i % 2 ? a : b);
-    });
-    for (int i = 0; i < 20000; ++i)
-        e->setRect(i % 2 ? b : a);
-    writer.join();
-    done.store(true);
-    reader.join();
-    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(tornReads(QRectF(0, 0, 1, 1), a, b, 20000, [&](const QRectF& r) { e->setRect(r); }, [&] { return e->rect(); }), 0);
     e->prepareToBeDeleted();
 }
 
