@@ -3,8 +3,10 @@
 // the steps they take on all their sliders at once. Any thread.
 #include <QRectF>
 #include <QString>
+#include <QVariantMap>
 
 #include <memory>
+#include <optional>
 #include <span>
 
 class SliderUIObject;
@@ -12,6 +14,7 @@ class SliderUIObject;
 namespace ElementParts {
 
 using Sliders = std::span<const std::shared_ptr<SliderUIObject>>;
+using Keys = std::span<const QString>;   // one snapshot key per slider
 
 // The smallest rectangle of whole coordinates holding the rectangle (origin floored, far edges
 // ceiled); a rectangle without area keeps its origin floored and no size.
@@ -26,5 +29,16 @@ void setDescriptions(Sliders sliders, const QString& text);
 void prepareToBeDeleted(Sliders sliders);
 // Stops inspecting whichever of them is inspected.
 void uninspect(Sliders sliders);
+
+// ---- snapshots: each slider's full snapshot under its key
+void addSnapshots(QVariantMap& snapshot, Sliders sliders, Keys keys);
+// Loads each present entry into its slider without output; an entry that is not a dictionary is
+// skipped with a log line naming `who`.
+void loadSnapshots(const QVariantMap& snapshot, Sliders sliders, Keys keys, const char* who);
+// The older form: exactly `entries` entries, holding every old key.
+bool isOldForm(const QVariantMap& dict, qsizetype entries, Keys oldKeys);
+// The older form's sliders, each converted (SliderUIObject::_convertB7SnapDict) under its new key
+// when it converts; the other entries go. Nothing for any other form.
+std::optional<QVariantMap> convertOldForm(const QVariantMap& dict, qsizetype entries, Keys oldKeys, Keys keys);
 
 } // namespace ElementParts

@@ -1,7 +1,6 @@
 #include "ui/builder/models/PositionElement.h"
 
 #include "control/routing/PLNodeReceiver.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "ui/builder/models/ElementParts.h"
 #include "ui/items/slider/SliderUIObject.h"
@@ -287,8 +286,6 @@ PositionElement::Layout PositionElement::layoutForContent(const QSizeF& c)
     return l;
 }
 
-
-
 void PositionElement::setUIItemDescription(const QString& description)
 {
     if (deleted())
@@ -315,11 +312,7 @@ QVariantMap PositionElement::createSnapshot() const
     if (deleted())
         return QVariantMap();
     QVariantMap snap = ElementBox::createSnapshot();
-    for (int i = 0; i < 2; ++i) {
-        const QVariantMap sub = sliders_[i]->createSnapshot();
-        if (!sub.isEmpty())
-            snap.insert(kSliderKeys[i], sub);
-    }
+    ElementParts::addSnapshots(snap, sliders_, kSliderKeys);
     return snap;
 }
 
@@ -328,14 +321,7 @@ void PositionElement::loadSnapshot(const QVariantMap& snapshot)
     if (deleted())
         return;
     ElementBox::loadSnapshot(snapshot);
-    for (int i = 0; i < 2; ++i) {
-        const QVariant v = snapshot.value(kSliderKeys[i]);
-        if (v.typeId() == QMetaType::QVariantMap)
-            sliders_[i]->loadSnapshot(v.toMap(), false);
-        else if (v.isValid())
-            PLLog("ERR: %s - \"%s\" is not a dictionary, skipped", "PositionElement::loadSnapshot",
-                  qPrintable(kSliderKeys[i]));
-    }
+    ElementParts::loadSnapshots(snapshot, sliders_, kSliderKeys, "PositionElement::loadSnapshot");
     // The sliders' values are the point; a host load does not tell the delegate.
     _storePoint(QPointF(sliders_[0]->doubleValue(), sliders_[1]->doubleValue()));
     setNeedsDisplay();
@@ -343,16 +329,10 @@ void PositionElement::loadSnapshot(const QVariantMap& snapshot)
 
 bool PositionElement::_isB7SnapDict(const QVariantMap& dict)
 {
-    return dict.size() == 4 && dict.contains(kOldSliderKeys[0]) && dict.contains(kOldSliderKeys[1]);
+    return ElementParts::isOldForm(dict, 4, kOldSliderKeys);
 }
 
 std::optional<QVariantMap> PositionElement::_convertB7SnapDict(const QVariantMap& dict)
 {
-    if (!_isB7SnapDict(dict))
-        return std::nullopt;
-    QVariantMap out;
-    for (int i = 0; i < 2; ++i)
-        if (const auto c = SliderUIObject::_convertB7SnapDict(dict.value(kOldSliderKeys[i]).toMap()))
-            out.insert(kSliderKeys[i], *c);
-    return out;
+    return ElementParts::convertOldForm(dict, 4, kOldSliderKeys, kSliderKeys);
 }

@@ -1,6 +1,5 @@
 #include "ui/builder/models/RectangleElement.h"
 
-#include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/builder/models/ElementParts.h"
 #include "ui/items/slider/SliderUIObject.h"
@@ -10,13 +9,14 @@
 
 namespace {
 // By edge: the snapshot key, the slider's name, its default value.
-const char* const kEdgeKeys[4] = {"L", "B", "R", "T"};
+const QString kEdgeKeys[4] = {QStringLiteral("L"), QStringLiteral("B"), QStringLiteral("R"), QStringLiteral("T")};
 const char* const kEdgeNames[4] = {"left", "bottom", "right", "top"};
 const double kEdgeDefaults[4] = {0.0, 0.0, 1.0, 1.0};
 // The sliders of one component each that earlier snapshots beside "rect" kept, by edge.
-const char* const kComponentKeys[4] = {"x", "y", "w", "h"};
+const QString kComponentKeys[4] = {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("w"), QStringLiteral("h")};
 // The older form's sliders, by edge.
-const char* const kOldKeys[4] = {"xSlider", "ySlider", "widthSlider", "heightSlider"};
+const QString kOldKeys[4] = {QStringLiteral("xSlider"), QStringLiteral("ySlider"), QStringLiteral("widthSlider"),
+                             QStringLiteral("heightSlider")};
 const QString kRectKey = QStringLiteral("rect");
 
 bool finiteRect(const QRectF& r)
@@ -164,15 +164,19 @@ void RectangleElement::setRectAsString(const QString& string)
 
 void RectangleElement::_pushRectToSliders(const QRectF& r)
 {
-    // The limits open first, so that no old limit holds an edge back on its way.
-    sliders_[Right]->setMinEnv(0.0, false);
-    sliders_[Left]->setMaxEnv(1.0, false);
-    sliders_[Top]->setMinEnv(0.0, false);
-    sliders_[Bottom]->setMaxEnv(1.0, false);
+    _openLimits();
     const double values[4] = {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
     for (int i = 0; i < 4; ++i)
         sliders_[i]->setDoubleValue(values[i], false, true);
     _setLimitsFromValues();
+}
+
+void RectangleElement::_openLimits()
+{
+    sliders_[Right]->setMinEnv(0.0, false);
+    sliders_[Left]->setMaxEnv(1.0, false);
+    sliders_[Top]->setMinEnv(0.0, false);
+    sliders_[Bottom]->setMaxEnv(1.0, false);
 }
 
 void RectangleElement::_setLimitsFromValues()
@@ -272,7 +276,6 @@ RectangleElement::Layout RectangleElement::layoutForContent(const QSizeF& c)
 }
 
 
-
 void RectangleElement::setUIItemDescription(const QString& description)
 {
     if (deleted())
@@ -299,11 +302,7 @@ QVariantMap RectangleElement::createSnapshot() const
     if (deleted())
         return QVariantMap();
     QVariantMap snap = ElementBox::createSnapshot();
-    for (int i = 0; i < 4; ++i) {
-        const QVariantMap sub = sliders_[i]->createSnapshot();
-        if (!sub.isEmpty())
-            snap.insert(QString::fromLatin1(kEdgeKeys[i]), sub);
-    }
+    ElementParts::addSnapshots(snap, sliders_, kEdgeKeys);
     snap.insert(kRectKey, rectAsString());
     return snap;
 }
@@ -318,13 +317,13 @@ void RectangleElement::loadSnapshot(const QVariantMap& snapshot)
     }
     ElementBox::loadSnapshot(snapshot);
     bool edges = false;
-    for (const char* k : kEdgeKeys)
-        edges = edges || snapshot.contains(QString::fromLatin1(k));
+    for (const QString& k : kEdgeKeys)
+        edges = edges || snapshot.contains(k);
     const auto kept = PLSnapshotValue::rect(snapshot.value(kRectKey));
     if (!edges && kept && finiteRect(*kept)) {
         // The earlier form: the rectangle, and each component slider's settings (not its value).
         for (int i = 0; i < 4; ++i) {
-            const QVariant v = snapshot.value(QString::fromLatin1(kComponentKeys[i]));
+            const QVariant v = snapshot.value(kComponentKeys[i]);
             if (v.typeId() == QMetaType::QVariantMap)
                 sliders_[i]->PLUIObject::loadSnapshot(v.toMap(), false);
             else
@@ -334,21 +333,9 @@ void RectangleElement::loadSnapshot(const QVariantMap& snapshot)
         bang();
         return;
     }
-    if (edges) {
-        // Opened first, so that a loaded value is not held back by the opposite edge's old one.
-        sliders_[Right]->setMinEnv(0.0, false);
-        sliders_[Left]->setMaxEnv(1.0, false);
-        sliders_[Top]->setMinEnv(0.0, false);
-        sliders_[Bottom]->setMaxEnv(1.0, false);
-    }
-    for (int i = 0; i < 4; ++i) {
-        const QString k = QString::fromLatin1(kEdgeKeys[i]);
-        const QVariant v = snapshot.value(k);
-        if (v.typeId() == QMetaType::QVariantMap)
-            sliders_[i]->loadSnapshot(v.toMap(), false);
-        else if (v.isValid())
-            PLLog("ERR: %s - \"%s\" is not a dictionary, skipped", "RectangleElement::loadSnapshot", qPrintable(k));
-    }
+    if (edges)
+        _openLimits();
+    ElementParts::loadSnapshots(snapshot, sliders_, kEdgeKeys, "RectangleElement::loadSnapshot");
     _setLimitsFromValues();
     {
         const QRectF r = _rectFromSliders();
@@ -361,21 +348,10 @@ void RectangleElement::loadSnapshot(const QVariantMap& snapshot)
 
 bool RectangleElement::_isB7SnapDict(const QVariantMap& dict)
 {
-    if (dict.size() != 6)
-        return false;
-    for (const char* k : kOldKeys)
-        if (!dict.contains(QString::fromLatin1(k)))
-            return false;
-    return true;
+    return ElementParts::isOldForm(dict, 6, kOldKeys);
 }
 
 std::optional<QVariantMap> RectangleElement::_convertB7SnapDict(const QVariantMap& dict)
 {
-    if (!_isB7SnapDict(dict))
-        return std::nullopt;
-    QVariantMap out;
-    for (int i = 0; i < 4; ++i)
-        if (const auto c = SliderUIObject::_convertB7SnapDict(dict.value(QString::fromLatin1(kOldKeys[i])).toMap()))
-            out.insert(QString::fromLatin1(kEdgeKeys[i]), *c);
-    return out;
+    return ElementParts::convertOldForm(dict, 6, kOldKeys, kEdgeKeys);
 }

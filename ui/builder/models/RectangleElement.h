@@ -117,6 +117,9 @@ private:
     void _sliderUsed(Edge edge);
     // Moves the sliders and their limits to the rectangle's edges, without output.
     void _pushRectToSliders(const QRectF& rect);
+    // Each edge free to travel past its opposite, without output: done before edges move, so
+    // that no old limit holds one back on its way.
+    void _openLimits();
     // The travel limits from the sliders' values, without output.
     void _setLimitsFromValues();
     QRectF _rectFromSliders() const;
