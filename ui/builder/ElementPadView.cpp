@@ -25,7 +25,6 @@ ElementPadView::ElementPadView(RenderList& list, bool takesMouse, QWidget* paren
                                    bgColor_ = supplier.bgColor();
                                    labelColor_ = supplier.textLabelAttribs().value(QString::fromLatin1(ThemeKeys::kColor)).value<QColor>();
                                    frameColor_ = supplier.tableAttribs().value(QString::fromLatin1(ThemeKeys::kFrame)).value<QColor>();
-                                   setSpritesNeedUpdate(true);
                                });
 }
 

@@ -31,11 +31,7 @@ PositionUI::PositionUI(const std::shared_ptr<PositionElement>& element, QWidget*
 {
 }
 
-PositionUI::~PositionUI()
-{
-    if (!deleted())
-        prepareToBeDeleted();
-}
+PositionUI::~PositionUI() = default;
 
 QRectF PositionUI::canvasRect() const { return canvasSprite_->rect(); }
 QRectF PositionUI::pointRect() const { return markSprite_->rect(); }

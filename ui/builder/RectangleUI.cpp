@@ -12,11 +12,7 @@ RectangleUI::RectangleUI(const std::shared_ptr<RectangleElement>& element, QWidg
 {
 }
 
-RectangleUI::~RectangleUI()
-{
-    if (!deleted())
-        prepareToBeDeleted();
-}
+RectangleUI::~RectangleUI() = default;
 
 QRectF RectangleUI::canvasRect() const { return canvasSprite_->rect(); }
 QRectF RectangleUI::rectRect() const { return markSprite_->rect(); }
