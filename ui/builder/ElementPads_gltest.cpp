@@ -12,6 +12,7 @@
 #include "platform/testing/PLWaitFor.h"
 #include "ui/controls/PLSliderControl.h"
 #include "ui/controls/theme/FormatSupplier.h"
+#include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 #include <QAction>
@@ -134,9 +135,23 @@ TEST(PositionElementView, ThePadShowsThePointAndDragsIt)
     EXPECT_EQ(listener->used, 3);   // press, drag and release each tell it
     EXPECT_DOUBLE_EQ(e->xSlider()->doubleValue(), 1);
 
-    e->setPoint(QPointF(0, 0));   // the host's change shows after the redraw
-    render(*pad);
-    expectRectNear(pad->pointRect(), QRectF(-4, 41, 8, 8));
+    // A host's change from its own thread shows once main has the view redraw.
+    std::thread([&] { e->setPoint(QPointF(0, 0)); }).join();
+    EXPECT_TRUE(PLWaitFor([&] {
+        render(*pad);
+        return pad->pointRect() == QRectF(-4, 41, 8, 8);
+    }));
+
+    // Inspected, the element marks in the highlight colour.
+    const QColor highlight = ButtonUIObject::buttonColorDict()
+                                 .value("selected").toMap()
+                                 .value("unsync").toMap()
+                                 .value("onStrokeColor").value<QColor>();
+    ASSERT_TRUE(highlight.isValid());
+    e->setInspected(true);
+    EXPECT_EQ(render(*pad).pixelColor(0, 44), highlight);
+    e->setInspected(false);
+    EXPECT_EQ(render(*pad).pixelColor(0, 44), kLabel);
     delete view;
     e->prepareToBeDeleted();
 }
