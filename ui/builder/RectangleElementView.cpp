@@ -28,6 +28,13 @@ RectangleElementView* RectangleElementView::create(const std::shared_ptr<Rectang
     return view;
 }
 
+QSize RectangleElementView::sizeHint() const
+{
+    const auto e = element_.lock();
+    const QSize frame = e ? e->frameSize().toSize() : QSize(0, 0);
+    return frame.expandedTo(minimumSize());
+}
+
 PLSliderControl* RectangleElementView::sliderControl(int edge) const
 {
     return edge >= 0 && edge < 4 ? controls_[edge] : nullptr;

@@ -26,6 +26,8 @@ public:
     PLSliderControl* sliderControl(int edge) const;
 
     void elementBoxNeedsDisplay(ElementBox* box) override;
+    // The element's frame, at least the minimum size: what a host's layout gives the view.
+    QSize sizeHint() const override;
 
 private:
     void placeParts();
