@@ -23,6 +23,8 @@
 #include "ui/controls/render-views/ThreadedSpriteDrawPass.h"
 #include "ui/workspace/DragTabDestView.h"
 #include "ui/workspace/DragTabWindow.h"
+#include "ui/builder/UIBuilderSetUp.h"
+#include "ui/builder/models/UIBuilder.h"
 #include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/WorkspaceSeams.h"
 
@@ -41,6 +43,8 @@ void setUpSubsystems()
     // Every layer, group and the canvas gets the real effect chain, and its views.
     VidFXSetUp::initialize();
     VidFXPanelsSetUp::initialize();
+    // The builders' element views and inspectors.
+    UIBuilderSetUp::classSetUp();
 }
 
 void setSeams()
@@ -79,6 +83,17 @@ void setSeams()
     LayerFXSeams::showVidFXAssets.set([](const QString&) {
         if (const auto workspace = WorkspaceInspector::mainInstance())
             workspace->makeVisibleAndPresentVidFX();
+    });
+
+    // The builders' undo history is the workspace inspector's; an undone step on a plugin's
+    // builder shows that plugin there.
+    UIBuilderSeams::undoManager.set([]() -> PLUndoManager* {
+        const auto workspace = WorkspaceInspector::mainInstance();
+        return workspace ? workspace->undoManager() : nullptr;
+    });
+    UIBuilderSeams::showAndInspectPlugin.set([](const QString& pluginName) {
+        if (const auto workspace = WorkspaceInspector::mainInstance())
+            workspace->makeVisibleAndInspectPluginNamed(pluginName);
     });
 
     // The real screens, alerts and drags, where tests put their own.
