@@ -9,6 +9,7 @@
 #include "platform/osc/OSCMessage.h"
 #include "platform/osc/OSCOutPort.h"
 #include "platform/testing/PLWaitFor.h"
+#include "ui/items/PLUIObject.h"
 
 #include <QObject>
 
@@ -493,6 +494,47 @@ TEST(StringElementTextField, SenderSnapshotsAlwaysMakeNewSenders)
     EXPECT_TRUE(now.at(1)->deleted());
     EXPECT_FALSE(field->createNewSender());
     EXPECT_FALSE(field->createNewReceiver());
+}
+
+TEST(StringElementTextField, DroppedRemoteValuesPointTheFirstSenderAtThem)
+{
+    struct Case {
+        const char* name;
+        qint32 valType;
+        std::int32_t senderType;   // the first sender's OSC type after the drop
+    };
+    const Case cases[] = {
+        {"a string", 3, 8},
+        {"an integer", 1, 2},
+        {"a 64-bit float", 6, 4},
+        {"a colour", 8, 16},
+        {"a momentary value keeps the string type", 11, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIItemsSeams::resolveOSCSendDrop.set([&c](const QString& server, const QVariantMap&) -> std::optional<PLUIObjectOSCSendTarget> {
+            if (server != "peer")
+                return std::nullopt;
+            PLUIObjectOSCSendTarget t;
+            t.address = "/remote/v";
+            t.valType = c.valType;
+            t.port = 9000;
+            t.ipAddress = "127.0.0.1";
+            return t;
+        });
+        auto field = StringElementTextField::create();
+        field->oscSendDropHappened({{"serverName", "nobody"}, {"snap", QVariantMap{}}});
+        EXPECT_TRUE(field->senders().isEmpty());
+        field->oscSendDropHappened({{"serverName", "peer"}, {"snap", QVariantMap{}}});
+        field->oscSendDropHappened({{"serverName", "peer"}, {"snap", QVariantMap{}}});   // replaces, adds none
+        ASSERT_EQ(field->senders().size(), 1);
+        const auto osc = field->senders().at(0)->oscSender();
+        ASSERT_TRUE(osc);
+        EXPECT_EQ(osc->msgAddress(), "/remote/v");
+        EXPECT_EQ(osc->senderType(), c.senderType);
+        field->prepareToBeDeleted();
+    }
+    UIItemsSeams::resolveOSCSendDrop.reset();
 }
 
 // ---- inspection
