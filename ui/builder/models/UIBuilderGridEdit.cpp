@@ -106,13 +106,4 @@ bool frameContainsPoint(const QRectF& f, const QPointF& p)
     return p.x() >= f.x() && p.x() < f.x() + f.width() && p.y() >= f.y() && p.y() < f.y() + f.height();
 }
 
-QRectF handleRect(const QRectF& box, Corner corner)
-{
-    const bool left = corner == Corner::TL || corner == Corner::BL;
-    const bool bottomEdge = corner == Corner::TL || corner == Corner::TR;
-    const double x = left ? box.left() : box.left() + box.width();
-    const double y = bottomEdge ? box.top() + box.height() : box.top();
-    return {x - 4, y - 4, 8, 8};
-}
-
 } // namespace UIBuilderGridEdit

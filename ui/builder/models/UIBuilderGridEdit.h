@@ -71,8 +71,4 @@ QList<int> rubberBandHits(const QList<QRectF>& viewFrames, const QRectF& band);
 // Half-open containment: left and top edges inside, right and bottom edges outside.
 bool frameContainsPoint(const QRectF& frame, const QPointF& point);
 
-// Where the box sprite's corner handles sit: 8 x 8 squares centred on the box's corners, in the
-// order TL, TR, BL, BR (TL and TR on the bottom edge, BL and BR on the top edge).
-QRectF handleRect(const QRectF& box, Corner corner);
-
 } // namespace UIBuilderGridEdit

@@ -154,12 +154,3 @@ TEST(UIBuilderGridEdit, ContainmentIsHalfOpen)
     for (const auto& c : cases)
         EXPECT_EQ(frameContainsPoint(f, c.p), c.in) << c.p.x() << "," << c.p.y();
 }
-
-TEST(UIBuilderGridEdit, HandlesSitOnTheBoxCorners)
-{
-    const QRectF box(20, 40, 60, 30);
-    EXPECT_EQ(handleRect(box, Corner::TL), QRectF(16, 66, 8, 8));
-    EXPECT_EQ(handleRect(box, Corner::TR), QRectF(76, 66, 8, 8));
-    EXPECT_EQ(handleRect(box, Corner::BL), QRectF(16, 36, 8, 8));
-    EXPECT_EQ(handleRect(box, Corner::BR), QRectF(76, 36, 8, 8));
-}
