@@ -336,6 +336,16 @@ void UIBuilderGridEditor::_finishFrameChange(const Growth& growth, const QSizeF&
     _redraw();
 }
 
+void UIBuilderGridEditor::_shiftPlacedItems(UIBuilder& builder, const QPointF& shift, const UIBuilderItem* except)
+{
+    builder.forEachItem([&](const std::shared_ptr<UIBuilderItem>& item) {
+        const QRectF f = item->gridFrame();
+        if (item.get() != except && !UIBuilderLayout::isZeroRect(f))
+            item->setGridFrame(f.translated(shift));
+        return true;
+    });
+}
+
 // ---- sprite actions
 
 void UIBuilderGridEditor::boxSpriteAction(PLSprite& s)
@@ -371,16 +381,15 @@ void UIBuilderGridEditor::boxSpriteAction(PLSprite& s)
             return;
         QList<QRectF> moved;
         for (const auto& item : b->selectedItems()) {
+            if (UIBuilderLayout::isZeroRect(item->gridFrame()))
+                continue;   // no place yet: the next layout gives it one
             const QRectF f = item->gridFrame().translated(d);
             item->setGridFrame(f);
             moved.append(f);
         }
         const Growth growth = growthForFrames(moved, size);
         if (growth.shiftX > 0 || growth.shiftY > 0) {
-            b->forEachItem([&](const std::shared_ptr<UIBuilderItem>& item) {
-                item->setGridFrame(item->gridFrame().translated(growth.shift()));
-                return true;
-            });
+            _shiftPlacedItems(*b, growth.shift(), nullptr);
             moveTracker_.gridShifted(growth.shift());
         }
         _finishFrameChange(growth, size, c, true);
@@ -423,11 +432,7 @@ void UIBuilderGridEditor::resizeSpriteAction(PLSprite& s)
         return;
     const Growth growth = growthForFrames({*r}, size);
     if (growth.shiftX > 0 || growth.shiftY > 0) {
-        b->forEachItem([&](const std::shared_ptr<UIBuilderItem>& other) {
-            if (other != item)
-                other->setGridFrame(other->gridFrame().translated(growth.shift()));
-            return true;
-        });
+        _shiftPlacedItems(*b, growth.shift(), item.get());
         r = r->translated(growth.shift());
         resizeGridOrigin_ += growth.shift();
     }

@@ -220,6 +220,7 @@ TEST_F(GridEditorTest, MovingPastTheLeftEdgeGrowsTheGridThereAndKeepsItemsUnderT
 {
     const auto a = add("a", {0, 1, 2, 2});
     const auto b = add("b", {4, 0, 2, 2});
+    const auto unplaced = add("n", {});
     edit({8, 4});
     const QPoint origin = view->pos();
     const QPointF from = at(1, 2);
@@ -228,6 +229,7 @@ TEST_F(GridEditorTest, MovingPastTheLeftEdgeGrowsTheGridThereAndKeepsItemsUnderT
     EXPECT_EQ(builder->gridSize(), QSizeF(9, 4));
     EXPECT_EQ(a->gridFrame(), QRectF(0, 1, 2, 2));
     EXPECT_EQ(b->gridFrame(), QRectF(5, 0, 2, 2));
+    EXPECT_EQ(unplaced->gridFrame(), QRectF());   // still waiting for its place
     EXPECT_EQ(view->pos(), origin - QPoint(int(kCell), 0));
     // The view moved under the pointer: the same screen point now reads one cell further right
     // and moves nothing more; one more cell left grows the grid again.
