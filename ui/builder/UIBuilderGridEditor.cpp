@@ -68,8 +68,18 @@ UIBuilderGridEditor::UIBuilderGridEditor(PLSpriteView* view, const std::shared_p
     view->installEventFilter(this);
 }
 
+UIBuilderGridEditor::UIBuilderGridEditor(UIBuilderView* view)
+    : UIBuilderGridEditor(view, view ? view->builder() : nullptr)
+{
+    builderView_ = view;
+    if (view)
+        view->setGridEditing(this);
+}
+
 UIBuilderGridEditor::~UIBuilderGridEditor()
 {
+    if (builderView_ && builderView_->gridEditing() == this)
+        builderView_->setGridEditing(nullptr);
     alive_.reset();
     // The manager, not the view: it may outlive a view that is going.
     if (const auto m = manager_.lock())
@@ -123,6 +133,12 @@ void UIBuilderGridEditor::placeSprites()
         s->setRect(r);
         s->setHidden(!one);
     }
+}
+
+void UIBuilderGridEditor::placeSprites(UIBuilderView& view)
+{
+    if (&view == builderView_.data())
+        placeSprites();
 }
 
 QColor UIBuilderGridEditor::_selectionColor() const

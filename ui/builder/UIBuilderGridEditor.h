@@ -21,6 +21,8 @@
 // view; it filters the view's events and holds the view through a QPointer, the view's sprite
 // manager and the builder weakly, and its sprites act only while it lives.
 #include "platform/sprites/PLSprite.h"
+#include <QAbstractScrollArea>   // UIBuilderView.h converts its QPointer of one
+#include "ui/builder/UIBuilderView.h"
 #include "ui/builder/models/UIBuilder.h"
 #include "ui/builder/models/UIBuilderGridEdit.h"
 
@@ -34,11 +36,14 @@ class PLSpriteManager;
 class PLSpriteView;
 class QMouseEvent;
 
-class UIBuilderGridEditor : public QObject {
+class UIBuilderGridEditor : public QObject, public UIBuilderViewGridEditing {
 public:
     using SpritePtr = std::shared_ptr<PLSprite>;
 
-    // Attaches to the view (its sprites, its events); the view shows `builder`.
+    // Attaches to the builder's view: its sprites, its events, its sprite updates and the rubber
+    // band it draws. Detaches again when it goes.
+    explicit UIBuilderGridEditor(UIBuilderView* view);
+    // Any sprite view showing `builder` (which then calls placeSprites when it updates them).
     UIBuilderGridEditor(PLSpriteView* view, const std::shared_ptr<UIBuilder>& builder);
     ~UIBuilderGridEditor() override;
 
@@ -50,6 +55,7 @@ public:
     // The sprites: background to the bounds, the box over the selection's grid frames (hidden
     // without a selection), the handles on its corners while exactly one item is selected.
     void placeSprites();
+    void placeSprites(UIBuilderView& view) override;
     const SpritePtr& tl() const { return tl_; }
     const SpritePtr& tr() const { return tr_; }
     const SpritePtr& bl() const { return bl_; }
@@ -58,7 +64,7 @@ public:
     const SpritePtr& bg() const { return bg_; }
 
     // The rubber band in view points; the zero rectangle when none shows.
-    QRectF bgDragHighlightRect() const { return bgDragHighlightRect_; }
+    QRectF bgDragHighlightRect() const override { return bgDragHighlightRect_; }
     // The fixed corner of the resize under way, in cells.
     QPointF resizeGridOrigin() const { return resizeGridOrigin_; }
     // The cell side in points for the view's width and the grid's columns (0 without a grid).
@@ -111,6 +117,7 @@ private:
     static void _shiftPlacedItems(UIBuilder& builder, const QPointF& shift, const UIBuilderItem* except);
 
     QPointer<PLSpriteView> view_;
+    QPointer<UIBuilderView> builderView_;   // set when attached to a builder view
     std::weak_ptr<PLSpriteManager> manager_;
     std::weak_ptr<UIBuilder> builder_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);   // the sprites' delegate

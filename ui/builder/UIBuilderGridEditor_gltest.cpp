@@ -2,6 +2,7 @@
 #include "ui/builder/UIBuilderGridEditor.h"
 
 #include "platform/sprites/PLSpriteView.h"
+#include "ui/builder/UIBuilderView.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
 #include "ui/builder/models/ElementBox.h"
@@ -371,4 +372,57 @@ TEST_F(GridEditorTest, LookupsAreHalfOpenAndSplitBySelection)
     EXPECT_EQ(editor->_selectedItemAtGridFramePoint({2, 2}), nullptr);
     EXPECT_EQ(editor->_deselectedItemAtGridFramePoint({0, 0}), nullptr);
     EXPECT_EQ(editor->_deselectedItemAtGridFramePoint({1, 1}), b);
+}
+
+// Attached to the builder's own view: the view places the sprites, draws the rubber band and
+// lets no item take a press.
+TEST(GridEditorOnBuilderView, EditsThroughTheViewThatShowsTheBuilder)
+{
+    const auto builder = UIBuilder::create();
+    QWidget window;
+    window.resize(800, 600);
+    auto* view = new UIBuilderView(builder, &window);
+    view->resize(240, 100);
+    auto editor = std::make_unique<UIBuilderGridEditor>(view);
+    EXPECT_EQ(view->gridEditing(), editor.get());
+    window.show();
+    ASSERT_TRUE(PLWaitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    const auto a = builder->createElementForKey<ElementBox>("a", 27);
+    const auto b = builder->createSliderForKey("b");
+    builder->setGridMode(true);
+    builder->setGridModeEditFlag(true);
+    view->autoPositionInterface();
+    builder->setGridSize({12, 4});   // four empty columns at the right
+    ASSERT_EQ(a->gridFrame(), QRectF(0, 0, 8, 2));
+    ASSERT_EQ(b->gridFrame(), QRectF(0, 2, 8, 2));
+    const double c = editor->cell();
+    ASSERT_GT(c, 0);
+    const auto send = [&](QEvent::Type type, QPointF at) {
+        // Routed as the window would: to the widget under the point.
+        QWidget* target = window.childAt(view->mapTo(&window, at.toPoint()));
+        ASSERT_EQ(target, view);
+        QMouseEvent e(type, at, view->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton), {});
+        QApplication::sendEvent(view, &e);
+    };
+    const QPointF onB(4 * c, 3 * c);
+    send(QEvent::MouseButtonPress, onB);
+    send(QEvent::MouseButtonRelease, onB);
+    ASSERT_EQ(builder->selectedItems().size(), 1);
+    EXPECT_EQ(builder->selectedItems().first(), b);
+    view->repaint();
+    EXPECT_EQ(editor->box()->rect(), view->viewRectForGridRect(QRectF(0, 2, 8, 2)));
+
+    // A band over the empty columns is drawn by the view (dark grey without a theme).
+    const QPointF from(10.5 * c, 0.5 * c), to(11.5 * c, 3.5 * c);
+    send(QEvent::MouseButtonPress, from);
+    send(QEvent::MouseMove, to);
+    EXPECT_TRUE(builder->selectedItems().isEmpty());
+    const QImage image = view->grab().toImage();
+    EXPECT_EQ(image.pixelColor(QPointF(11 * c + c / 3, 2 * c + c / 3).toPoint()), QColor(Qt::darkGray));
+    send(QEvent::MouseButtonRelease, to);
+
+    editor.reset();
+    EXPECT_EQ(view->gridEditing(), nullptr);
+    builder->prepareToBeDeleted();
 }
