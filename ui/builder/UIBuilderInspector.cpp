@@ -295,7 +295,23 @@ void UIBuilderInspector::rotateUsed(QObject*)
 void UIBuilderInspector::_minimizeGrid(UIBuilder& builder) { (void)builder; }
 void UIBuilderInspector::_rotateGrid(UIBuilder& builder) { (void)builder; }
 
-// ---- paste
+// ---- copy and paste
+
+void UIBuilderInspector::copyFirstInspectedObject()
+{
+    const auto b = inspectedBuilder();
+    if (!b)
+        return;
+    const QVariantMap snapshot = b->createSnapshot();
+    if (snapshot.isEmpty())
+        return;
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    out << snapshot;
+    PLPasteboard::storeObject(data, b->inspClassName(), QString::fromLatin1(kCopyPasteboard));
+    if (auto* view = objectView())
+        view->setNeedsCopyFlashRedraw();
+}
 
 void UIBuilderInspector::pasteFirstInspectedObject()
 {
@@ -309,7 +325,7 @@ void UIBuilderInspector::pasteFirstInspectedObject()
     QDataStream in(stored.toByteArray());
     in >> snapshot;
     if (in.status() != QDataStream::Ok || snapshot.isEmpty())
-        return;
+        return;   // the same form the copy stores
     // A mode that is not a boolean counts as absent; a size that does not read keeps the layout's.
     b->setGridMode(PLSnapshotValue::boolean(snapshot.value(UIBuilder::kGridModeKey)).value_or(true));
     b->setGridModeEditFlag(false);

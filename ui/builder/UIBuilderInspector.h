@@ -47,6 +47,8 @@ public:
     void inspectThisObject(const std::shared_ptr<MirxObject>& object) override;
     void uninspectThisObject(const std::shared_ptr<MirxObject>& object) override;
     void uninspectAll() override;
+    // The builder's whole snapshot under its class name (the base form of a copy).
+    void copyFirstInspectedObject() override;
     void pasteFirstInspectedObject() override;
     // The base, then the result handed to the minimize and rotate buttons.
     void setUIItemDescription(const QString& description) override;

@@ -234,3 +234,25 @@ TEST_F(BuilderInspectorTest, APasteTakesTheGridOfTheCopyAndNoValues)
     EXPECT_EQ(a->gridFrame(), QRectF(0, 0, 8, 2));
     EXPECT_EQ(builder->gridSize(), QSizeF(12, 6));
 }
+
+TEST_F(BuilderInspectorTest, ALayoutCopiedFromOneBuilderPastesOntoAnotherOfItsClass)
+{
+    builder->setGridMode(true);
+    builder->setGridSize({9, 5});
+    a->setGridFrame({1, 3, 8, 2});
+    inspector->copyFirstInspectedObject();
+    EXPECT_TRUE(inspector->objectView()->needsCopyFlashRedraw());
+
+    const auto other = UIBuilder::create();
+    const auto otherA = other->createElementForKey<ElementBox>("a", 27);
+    const auto otherC = other->createElementForKey<ElementBox>("c", 27);
+    otherA->setGridFrame({0, 0, 3, 2});
+    otherC->setGridFrame({4, 0, 3, 2});
+    UIBuilder::inspectThisObject(other);
+    inspector->pasteFirstInspectedObject();
+    EXPECT_TRUE(other->gridMode());
+    EXPECT_EQ(otherA->gridFrame(), QRectF(1, 3, 8, 2));
+    EXPECT_EQ(otherC->gridFrame(), QRectF(4, 0, 3, 2));
+    EXPECT_EQ(other->gridSize(), QSizeF(9, 5));
+    other->prepareToBeDeleted();
+}
