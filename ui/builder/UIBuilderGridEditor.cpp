@@ -202,31 +202,6 @@ std::shared_ptr<UIBuilderItem> UIBuilderGridEditor::_lookup(Lookup which, bool p
     return found;
 }
 
-std::shared_ptr<UIBuilderItem> UIBuilderGridEditor::_itemAtPixelPoint(const QPointF& p) const
-{
-    return _lookup(Lookup::All, true, p);
-}
-std::shared_ptr<UIBuilderItem> UIBuilderGridEditor::_itemAtGridFramePoint(const QPointF& p) const
-{
-    return _lookup(Lookup::All, false, p);
-}
-std::shared_ptr<UIBuilderItem> UIBuilderGridEditor::_selectedItemAtPixelPoint(const QPointF& p) const
-{
-    return _lookup(Lookup::Selected, true, p);
-}
-std::shared_ptr<UIBuilderItem> UIBuilderGridEditor::_selectedItemAtGridFramePoint(const QPointF& p) const
-{
-    return _lookup(Lookup::Selected, false, p);
-}
-std::shared_ptr<UIBuilderItem> UIBuilderGridEditor::_deselectedItemAtPixelPoint(const QPointF& p) const
-{
-    return _lookup(Lookup::Deselected, true, p);
-}
-std::shared_ptr<UIBuilderItem> UIBuilderGridEditor::_deselectedItemAtGridFramePoint(const QPointF& p) const
-{
-    return _lookup(Lookup::Deselected, false, p);
-}
-
 // ---- hooks
 
 void UIBuilderGridEditor::_doubleClickedGridItem(const std::shared_ptr<UIBuilderItem>&) {}

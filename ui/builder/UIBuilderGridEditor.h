@@ -71,12 +71,24 @@ public:
     double cell() const;
 
     // ---- item lookup: the first item holding the point (half-open), or null
-    std::shared_ptr<UIBuilderItem> _itemAtPixelPoint(const QPointF& point) const;
-    std::shared_ptr<UIBuilderItem> _itemAtGridFramePoint(const QPointF& point) const;
-    std::shared_ptr<UIBuilderItem> _selectedItemAtPixelPoint(const QPointF& point) const;
-    std::shared_ptr<UIBuilderItem> _selectedItemAtGridFramePoint(const QPointF& point) const;
-    std::shared_ptr<UIBuilderItem> _deselectedItemAtPixelPoint(const QPointF& point) const;
-    std::shared_ptr<UIBuilderItem> _deselectedItemAtGridFramePoint(const QPointF& point) const;
+    std::shared_ptr<UIBuilderItem> _itemAtPixelPoint(const QPointF& p) const { return _lookup(Lookup::All, true, p); }
+    std::shared_ptr<UIBuilderItem> _itemAtGridFramePoint(const QPointF& p) const { return _lookup(Lookup::All, false, p); }
+    std::shared_ptr<UIBuilderItem> _selectedItemAtPixelPoint(const QPointF& p) const
+    {
+        return _lookup(Lookup::Selected, true, p);
+    }
+    std::shared_ptr<UIBuilderItem> _selectedItemAtGridFramePoint(const QPointF& p) const
+    {
+        return _lookup(Lookup::Selected, false, p);
+    }
+    std::shared_ptr<UIBuilderItem> _deselectedItemAtPixelPoint(const QPointF& p) const
+    {
+        return _lookup(Lookup::Deselected, true, p);
+    }
+    std::shared_ptr<UIBuilderItem> _deselectedItemAtGridFramePoint(const QPointF& p) const
+    {
+        return _lookup(Lookup::Deselected, false, p);
+    }
     // An item's frame in view points, as the grid puts it.
     QRectF viewFrameForItem(const UIBuilderItem& item) const;
 
