@@ -119,7 +119,8 @@ void UIBuilderGridEditor::placeSprites()
     for (const auto& item : selected)
         frames.append(item->gridFrame());
     const QRectF all = UIBuilderLayout::gridFramesUnion(frames);
-    if (UIBuilderLayout::isZeroRect(all)) {
+    // Outside grid editing a selection set from elsewhere shows nothing and takes no press.
+    if (UIBuilderLayout::isZeroRect(all) || !editing()) {
         for (const auto& s : {tl_, tr_, bl_, br_, box_})
             s->setHidden(true);
         return;

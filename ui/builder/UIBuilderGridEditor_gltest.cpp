@@ -338,6 +338,14 @@ TEST_F(GridEditorTest, OutsideGridEditingAndOnceDeletedTheMouseEditsNothing)
     builder->setGridModeEditFlag(false);
     click(at(0, 0));
     EXPECT_TRUE(selectedKeys().isEmpty());
+    // A selection made while editing is off shows no box, so a drag moves nothing.
+    builder->setSelectedGridItem(a);
+    view->repaint();
+    EXPECT_TRUE(editor->box()->hidden());
+    press(at(0, 0));
+    drag(at(3, 3));
+    release(at(3, 3));
+    EXPECT_EQ(a->gridFrame(), QRectF(0, 0, 2, 2));
     builder->setGridModeEditFlag(true);
     click(at(0, 0));
     builder->prepareToBeDeleted();
