@@ -136,12 +136,6 @@ void UIBuilderGridEditor::placeSprites()
     }
 }
 
-void UIBuilderGridEditor::placeSprites(UIBuilderView& view)
-{
-    if (&view == builderView_.data())
-        placeSprites();
-}
-
 QColor UIBuilderGridEditor::_selectionColor() const
 {
     FormatSupplier* supplier = view_ ? nearestFormatSupplier(view_.data()) : nullptr;

@@ -54,8 +54,7 @@ public:
 
     // The sprites: background to the bounds, the box over the selection's grid frames (hidden
     // without a selection), the handles on its corners while exactly one item is selected.
-    void placeSprites();
-    void placeSprites(UIBuilderView& view) override;
+    void placeSprites() override;
     const SpritePtr& tl() const { return tl_; }
     const SpritePtr& tr() const { return tr_; }
     const SpritePtr& bl() const { return bl_; }

@@ -1,6 +1,7 @@
 #include "ui/builder/UIBuilderInspector.h"
 
 #include "platform/foundation/PLSnapshotValue.h"
+#include "ui/builder/models/UIBuilderGridOperations.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/additions/PLPasteboard.h"
 #include "ui/controls/views/PLNSButton.h"
@@ -277,7 +278,7 @@ void UIBuilderInspector::gridSizeUsed(QObject* sender)
     } else if (sender == widthStepper_.data() || sender == heightStepper_.data()) {
         b->setGridSize(QSizeF(widthStepper_->value(), heightStepper_->value()));
     } else if (sender == minimizeButton_.data()) {
-        _minimizeGrid(*b);
+        UIBuilderGridOperations::minimizeGrid(*b);
     }
     setNeedsRefresh(true);
 }
@@ -287,13 +288,9 @@ void UIBuilderInspector::rotateUsed(QObject*)
     const auto b = inspectedBuilder();
     if (!b)
         return;
-    _rotateGrid(*b);
+    UIBuilderGridOperations::rotateGrid(*b);
     setNeedsRefresh(true);
 }
-
-// PENDING: the grid operations' home (model or view) is not settled yet.
-void UIBuilderInspector::_minimizeGrid(UIBuilder& builder) { (void)builder; }
-void UIBuilderInspector::_rotateGrid(UIBuilder& builder) { (void)builder; }
 
 // ---- copy and paste
 

@@ -80,8 +80,6 @@ public:
     void prepareToBeDeleted() override;
 
 private:
-    static void _minimizeGrid(UIBuilder& builder);
-    static void _rotateGrid(UIBuilder& builder);
     // The inspector of the builder's own kind, when it has one besides this.
     static std::shared_ptr<InspectorPaneProtocol> _kindInspectorFor(const std::shared_ptr<MirxObject>& object);
 

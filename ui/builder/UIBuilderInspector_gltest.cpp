@@ -1,6 +1,7 @@
 // The builder inspector's pane, its one-builder inspection and the paste of a grid layout.
 #include "ui/builder/UIBuilderInspector.h"
 
+#include "platform/testing/PLWaitFor.h"
 #include "ui/builder/models/ElementBox.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/additions/PLPasteboard.h"
@@ -255,4 +256,27 @@ TEST_F(BuilderInspectorTest, ALayoutCopiedFromOneBuilderPastesOntoAnotherOfItsCl
     EXPECT_EQ(otherC->gridFrame(), QRectF(4, 0, 3, 2));
     EXPECT_EQ(other->gridSize(), QSizeF(9, 5));
     other->prepareToBeDeleted();
+}
+
+TEST_F(BuilderInspectorTest, TheMinimizeAndRotateButtonsRunTheGridOperations)
+{
+    builder->setGridMode(true);
+    builder->setGridSize({10, 8});
+    a->setGridFrame({2, 3, 4, 2});
+    b->setGridFrame({5, 4, 2, 2});
+    inspector->minimizeButton()->bang();
+    ASSERT_TRUE(PLWaitFor([&] { return builder->gridSize() == QSizeF(5, 3); }));
+    EXPECT_EQ(a->gridFrame(), QRectF(0, 0, 4, 2));
+    EXPECT_EQ(b->gridFrame(), QRectF(3, 1, 2, 2));
+    EXPECT_TRUE(inspector->needsRefresh());
+
+    inspector->rotateButton()->bang();
+    ASSERT_TRUE(PLWaitFor([&] { return builder->gridSize() == QSizeF(3, 5); }));
+    EXPECT_EQ(a->gridFrame(), QRectF(0, 1, 2, 4));
+    EXPECT_EQ(b->gridFrame(), QRectF(1, 0, 2, 2));
+    for (int turn = 0; turn < 3; ++turn)
+        inspector->rotateUsed(inspector->rotateButton());
+    EXPECT_EQ(builder->gridSize(), QSizeF(5, 3));
+    EXPECT_EQ(a->gridFrame(), QRectF(0, 0, 4, 2));
+    EXPECT_EQ(b->gridFrame(), QRectF(3, 1, 2, 2));
 }
