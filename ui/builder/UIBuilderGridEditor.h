@@ -53,7 +53,8 @@ public:
     bool editing() const;
 
     // The sprites: background to the bounds, the box over the selection's grid frames (hidden
-    // without a selection), the handles on its corners while exactly one item is selected.
+    // without a selection or outside grid editing), the handles on its corners while exactly one
+    // item is selected. The view calls it when it updates its sprites.
     void placeSprites() override;
     const SpritePtr& tl() const { return tl_; }
     const SpritePtr& tr() const { return tr_; }
