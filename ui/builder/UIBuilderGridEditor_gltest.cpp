@@ -287,6 +287,10 @@ TEST_F(GridEditorTest, TwoSelectedItemsHideTheHandlesAndAreOutlinedEach)
     add("b", {4, 2, 2, 2});
     edit({10, 5});
     click(at(0, 0));
+    // One selected: its handles show, filled in the selection colour (red without a theme).
+    view->repaint();
+    ASSERT_FALSE(editor->br()->hidden());
+    EXPECT_EQ(view->grab().toImage().pixelColor(editor->br()->rect().center().toPoint()), QColor(Qt::red));
     click(at(4, 2), Qt::ShiftModifier);
     view->repaint();
     EXPECT_EQ(selectedKeys(), (QStringList{"a", "b"}));
@@ -328,7 +332,13 @@ TEST_F(GridEditorTest, DoubleClicksAndRightClicksGoToTheHooks)
     UIBuilderGridEditor plain(view, builder);
     plain._displayCtxMenu();
     plain._doubleClickedGridItem(a);
+    QObject sender;
+    sender.setObjectName("Delete");
+    plain._ctxMenuDelBox(&sender);
+    plain._ctxMenuDupBox(nullptr);
     EXPECT_TRUE(PLWaitFor([&] { return log.hasLine("ERR: -[UIBuilder _displayCtxMenu]"); }));
+    EXPECT_TRUE(PLWaitFor([&] { return log.has("-[UIBuilder _ctxMenuDelBox:] ... Delete"); }));
+    EXPECT_TRUE(PLWaitFor([&] { return log.has("-[UIBuilder _ctxMenuDupBox:]"); }));
 }
 
 TEST_F(GridEditorTest, OutsideGridEditingAndOnceDeletedTheMouseEditsNothing)
