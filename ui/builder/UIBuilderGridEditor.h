@@ -21,11 +21,11 @@
 // view; it filters the view's events and holds the view through a QPointer, the view's sprite
 // manager and the builder weakly, and its sprites act only while it lives.
 #include "platform/sprites/PLSprite.h"
-#include <QAbstractScrollArea>   // UIBuilderView.h converts its QPointer of one
 #include "ui/builder/UIBuilderView.h"
 #include "ui/builder/models/UIBuilder.h"
 #include "ui/builder/models/UIBuilderGridEdit.h"
 
+#include <QAbstractScrollArea>   // UIBuilderView.h hands out a QPointer of one
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
