@@ -119,7 +119,7 @@ void UIBuilderInspector::awakeFromNib()
     const auto button = [&](const QString& title, void (UIBuilderInspector::*handler)(QObject*)) {
         auto* b = new PLButton(view);
         b->setTitle(title);
-        b->setTarget(shared_from_this());
+        b->setTarget(weak_from_this().lock());   // null (a button that does nothing) unless shared
         QPointer<PLButton> sender = b;
         b->setAction([handler, sender](const std::shared_ptr<MirxObject>& t, const PLUISender&) {
             if (const auto i = std::dynamic_pointer_cast<UIBuilderInspector>(t))

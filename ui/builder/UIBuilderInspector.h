@@ -38,7 +38,8 @@ public:
     ~UIBuilderInspector() override;
     QString className() const override { return QString::fromLatin1(UIBuilder::kInspectorName); }
 
-    // Builds the pane; nothing without a widget application or when built already.
+    // Builds the pane; nothing without a widget application or when built already. The buttons
+    // reach an inspector owned by a shared pointer.
     void awakeFromNib() override;
 
     // The base refresh, then the controls from the first inspected builder.
