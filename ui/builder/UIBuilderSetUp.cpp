@@ -1,6 +1,8 @@
 #include "ui/builder/UIBuilderSetUp.h"
 
 #include "ui/builder/PopUpElementView.h"
+#include "ui/builder/PositionElementView.h"
+#include "ui/builder/RectangleElementView.h"
 
 #include <mutex>
 
@@ -11,6 +13,8 @@ void classSetUp()
     static std::once_flag once;
     std::call_once(once, [] {
         registerPopUpElementViews();
+        registerPositionElementViews();
+        registerRectangleElementViews();
     });
 }
 
