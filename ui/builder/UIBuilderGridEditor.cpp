@@ -322,6 +322,15 @@ void UIBuilderGridEditor::_finishFrameChange(const Growth& growth, const QSizeF&
     _redraw();
 }
 
+bool UIBuilderGridEditor::_rightPressShowedMenu(const PLSprite& s)
+{
+    if (s.lastActionType() != PLSprite::ActionRightMouseDown)
+        return false;
+    _endGesture();
+    _displayCtxMenu();
+    return true;
+}
+
 void UIBuilderGridEditor::_shiftPlacedItems(UIBuilder& builder, const QPointF& shift, const UIBuilderItem* except)
 {
     builder.forEachItem([&](const std::shared_ptr<UIBuilderItem>& item) {
@@ -338,6 +347,8 @@ void UIBuilderGridEditor::boxSpriteAction(PLSprite& s)
 {
     const auto b = builder();
     if (s.hidden() || s.locked() || !b || b->deleted())
+        return;
+    if (_rightPressShowedMenu(s))
         return;
     const QPointF p = s.lastActionCoords();
     switch (s.lastActionType()) {
@@ -381,10 +392,6 @@ void UIBuilderGridEditor::boxSpriteAction(PLSprite& s)
         _finishFrameChange(growth, size, c, true);
         return;
     }
-    case PLSprite::ActionRightMouseDown:
-        _endGesture();
-        _displayCtxMenu();
-        return;
     default:
         return;
     }
@@ -433,6 +440,8 @@ void UIBuilderGridEditor::bgSpriteAction(PLSprite& s)
     const auto b = builder();
     if (s.hidden() || !b || b->deleted())
         return;
+    if (_rightPressShowedMenu(s))
+        return;
     const bool shift = s.mouseDownModifierFlags() & Qt::ShiftModifier;
     switch (s.lastActionType()) {
     case PLSprite::ActionMouseDown:
@@ -463,10 +472,6 @@ void UIBuilderGridEditor::bgSpriteAction(PLSprite& s)
     case PLSprite::ActionMouseUp:
         bgDragHighlightRect_ = QRectF();
         _redraw();
-        return;
-    case PLSprite::ActionRightMouseDown:
-        _endGesture();
-        _displayCtxMenu();
         return;
     default:
         return;

@@ -125,6 +125,8 @@ private:
     // After frames changed: grow the grid (and move the view) or push the frames to the view.
     void _finishFrameChange(const UIBuilderGridEdit::Growth& growth, const QSizeF& gridSize, double cell, bool move);
     void _redraw();
+    // A right press on the box or the background ends the gesture and asks for the menu.
+    bool _rightPressShowedMenu(const PLSprite& sprite);
     // Every placed item but `except` moves by `shift` cells (the grid grew to the left or top).
     static void _shiftPlacedItems(UIBuilder& builder, const QPointF& shift, const UIBuilderItem* except);
 
