@@ -280,3 +280,14 @@ TEST_F(BuilderInspectorTest, TheMinimizeAndRotateButtonsRunTheGridOperations)
     EXPECT_EQ(a->gridFrame(), QRectF(0, 0, 4, 2));
     EXPECT_EQ(b->gridFrame(), QRectF(3, 1, 2, 2));
 }
+
+TEST(BuilderInspectorInstance, IsMadeOnceWithItsPaneAndRegistered)
+{
+    EXPECT_EQ(UIBuilderInspector::inspectorInstance(), nullptr);
+    const auto made = UIBuilderInspector::makeInspectorInstance();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(UIBuilderInspector::makeInspectorInstance(), made);
+    EXPECT_EQ(UIBuilderInspector::inspectorInstance(), made);
+    EXPECT_TRUE(made->objectView());
+    EXPECT_EQ(InspectorChainManager::inspectorNamed(QString::fromLatin1(UIBuilder::kInspectorName)), made);
+}
