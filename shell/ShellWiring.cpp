@@ -23,6 +23,9 @@
 #include "ui/controls/render-views/ThreadedSpriteDrawPass.h"
 #include "ui/workspace/DragTabDestView.h"
 #include "ui/workspace/DragTabWindow.h"
+#include "shell/ShellSeams.h"
+#include "ui/builder/PositionUI.h"
+#include "ui/builder/RectangleUI.h"
 #include "ui/builder/UIBuilderSetUp.h"
 #include "ui/builder/models/UIBuilder.h"
 #include "ui/workspace/InspWorkspace.h"
@@ -95,6 +98,10 @@ void setSeams()
         if (const auto workspace = WorkspaceInspector::mainInstance())
             workspace->makeVisibleAndInspectPluginNamed(pluginName);
     });
+
+    // The builders' pads redraw on the UI-item render tick.
+    ShellSeams::uiItemRenderer.set(QStringLiteral("PositionUI"), [] { PositionUI::renderAll(); });
+    ShellSeams::uiItemRenderer.set(QStringLiteral("RectangleUI"), [] { RectangleUI::renderAll(); });
 
     // The real screens, alerts and drags, where tests put their own.
     OutputSeams::refreshRateForDisplayID.set(&CanvasScreens::screenRefreshRate);

@@ -1,6 +1,9 @@
 #include "ui/builder/UIBuilderSetUp.h"
 
 #include "ui/builder/PopUpElementView.h"
+#include "ui/builder/PositionElementView.h"
+#include "ui/builder/RectangleElementView.h"
+#include "ui/builder/UIBuilderInspector.h"
 
 #include <mutex>
 
@@ -11,6 +14,9 @@ void classSetUp()
     static std::once_flag once;
     std::call_once(once, [] {
         registerPopUpElementViews();
+        registerPositionElementViews();
+        registerRectangleElementViews();
+        UIBuilderInspector::makeInspectorInstance();
     });
 }
 
