@@ -48,6 +48,7 @@ class PLUIObjectPreset;
 struct PLUIObjectOSCSendTarget {
     QString address;    // the value's node address
     qint32 valType = 0; // OSC framework type code
+    qint32 valueCount = 1;   // values the remote node holds (two or more: a list)
     std::optional<double> minimum;
     std::optional<double> maximum;
     quint16 port = 0;

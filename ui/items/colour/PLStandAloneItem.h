@@ -150,10 +150,11 @@ public:
     static std::optional<QVariantMap> decodeDragPayload(const QByteArray& data);
     static QByteArray encodeDragPayload(const QVariantMap& dict);
     // A drag entered with these payloads (empty: that type is absent): which highlight it gets,
-    // None for a refusal. A data source is taken when a key names this item's receiver class or
-    // a base of it; an OSCQuery value when it is the first value of its node, the node holds a
-    // single value, and its type is colour (colour holders) or one the sender can send (string
-    // holders). Sets the highlight.
+    // None for a refusal. A data source (colour holders only) is taken when a key names this
+    // item's receiver class or a base of it (an unknown name is the generic receiver); an
+    // OSCQuery value when it is the first value of its node, the node holds a single value, and
+    // its type is colour (colour holders) or integer, float, string or colour (string holders).
+    // Sets the highlight.
     DropKind dropEntered(const QByteArray& dataSourcePayload, const QByteArray& oscSendPayload);
     void dropExited();   // clears the highlight
     // The drop: the data source's payload when there is one, else the OSCQuery value's.
