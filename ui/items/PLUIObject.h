@@ -48,12 +48,12 @@ class PLUIObjectPreset;
 struct PLUIObjectOSCSendTarget {
     QString address;    // the value's node address
     qint32 valType = 0; // OSC framework type code
-    qint32 valueCount = 1;   // values the remote node holds (two or more: a list)
     std::optional<double> minimum;
     std::optional<double> maximum;
     quint16 port = 0;
     QString ipAddress;   // empty when the port has none
     QString label;       // empty when the port has none
+    qint32 valueCount = 1;   // values the remote node holds (two or more: a list)
 };
 namespace UIItemsSeams {
 // (server full name, value reference snapshot) -> the target, or none when the server, its output
