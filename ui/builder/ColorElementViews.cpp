@@ -7,8 +7,7 @@
 #include "ui/controls/PLSliderControl.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
-#include "ui/items/views/ColorUIView.h"
-#include "ui/items/views/ColorWheelView.h"
+#include "ui/items/colour/ColorItemViewSeams.h"
 
 #include <typeindex>
 
@@ -65,7 +64,9 @@ ColorElementRGBView::ColorElementRGBView(const std::shared_ptr<ColorElementRGB>&
     QWidget* content = contentView();
     // In the order the element adds them: sample button, swatch, toggle, sliders D to A.
     sample_ = boundButton(element_->sampleButton(), content);
-    swatch_ = new ColorUIView(element_->colorUI(), content);
+    swatch_ = ColorItemViewSeams::makeColorUIView(element_->colorUI(), content).value_or(nullptr);
+    if (!swatch_)
+        swatch_ = new QWidget(content);
     hsv_ = boundButton(element_->hsvToggle(), content);
     for (int i = 3; i >= 0; --i)
         sliders_[i] = boundSlider(i == 0   ? element_->sliderA()
@@ -108,7 +109,9 @@ ColorElementHSVView::ColorElementHSVView(const std::shared_ptr<ColorElementHSV>&
     : ElementBoxView(element, parent), element_(element)
 {
     QWidget* content = contentView();
-    wheel_ = new ColorWheelView(element_->colorUI(), content);
+    wheel_ = ColorItemViewSeams::makeColorWheelView(element_->colorUI(), content).value_or(nullptr);
+    if (!wheel_)
+        wheel_ = new QWidget(content);
     xy_ = boundButton(element_->xyButton(), this);
     xy_->setMinimumHeight(0);   // it fits the 12-point title strip
     for (int i = 3; i >= 0; --i)

@@ -3,7 +3,9 @@
 // content view, each control bound to the element's model of it (sliders, toggles, the swatch or
 // wheel), placed where the element's layout puts them and placed again whenever the box changes
 // size. The HSV element's mode toggle sits in the title strip, on the box view itself.
-// registerColorElementViews registers both makers with ElementViewRegistry.
+// registerColorElementViews registers both makers with ElementViewRegistry. The swatch and the
+// wheel come from ColorItemViewSeams (set by the item views' set-up); while unset they are empty
+// widgets in their place.
 // Main thread only.
 #include "ui/builder/ElementBoxView.h"
 
@@ -14,8 +16,6 @@
 
 class ColorElementHSV;
 class ColorElementRGB;
-class ColorUIView;
-class ColorWheelView;
 class PLButton;
 class PLSliderControl;
 
@@ -27,7 +27,7 @@ public:
     ~ColorElementRGBView() override;
 
     void elementBoxNeedsDisplay(ElementBox* box) override;
-    ColorUIView* swatchView() const { return swatch_; }
+    QWidget* swatchView() const { return swatch_; }
     PLSliderControl* sliderControl(int index) const { return sliders_.at(index); }
     PLButton* sampleButtonControl() const { return sample_; }
     PLButton* hsvToggleControl() const { return hsv_; }
@@ -42,7 +42,7 @@ private:
     std::array<PLSliderControl*, 4> sliders_{};
     PLButton* sample_ = nullptr;
     PLButton* hsv_ = nullptr;
-    ColorUIView* swatch_ = nullptr;
+    QWidget* swatch_ = nullptr;
 };
 
 class ColorElementHSVView : public ElementBoxView {
@@ -51,7 +51,7 @@ public:
     ~ColorElementHSVView() override;
 
     void elementBoxNeedsDisplay(ElementBox* box) override;
-    ColorWheelView* wheelView() const { return wheel_; }
+    QWidget* wheelView() const { return wheel_; }
     PLSliderControl* sliderControl(int index) const { return sliders_.at(index); }
     PLButton* xyButtonControl() const { return xy_; }
 
@@ -64,5 +64,5 @@ private:
     std::shared_ptr<ColorElementHSV> element_;
     std::array<PLSliderControl*, 4> sliders_{};
     PLButton* xy_ = nullptr;
-    ColorWheelView* wheel_ = nullptr;
+    QWidget* wheel_ = nullptr;
 };

@@ -8,9 +8,9 @@
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLSliderControl.h"
 #include "ui/items/colour/ColorUI.h"
+#include "ui/items/colour/ColorWheel.h"
 #include "ui/items/slider/SliderUIObject.h"
-#include "ui/items/views/ColorUIView.h"
-#include "ui/items/views/ColorWheelView.h"
+#include "ui/items/colour/ColorItemViewSeams.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -18,6 +18,17 @@
 TEST(ColorElementViews, TheRegistryMakesThemAndTheirControlsSitWhereTheLayoutSays)
 {
     registerColorElementViews();
+    // The item views sit above this folder: a stand-in view per item, to see it is the element's.
+    std::shared_ptr<ColorUI> swatchShown;
+    std::shared_ptr<ColorWheel> wheelShown;
+    ColorItemViewSeams::makeColorUIView.set([&](const std::shared_ptr<ColorUI>& item, QWidget* parent) -> QWidget* {
+        swatchShown = item;
+        return new QWidget(parent);
+    });
+    ColorItemViewSeams::makeColorWheelView.set([&](const std::shared_ptr<ColorWheel>& wheel, QWidget* parent) -> QWidget* {
+        wheelShown = wheel;
+        return new QWidget(parent);
+    });
     const auto rgb = ColorElementRGB::create();
     std::unique_ptr<ElementBoxView> view(ElementViewRegistry::makeElementView(rgb));
     auto* rgbView = dynamic_cast<ColorElementRGBView*>(view.get());
@@ -25,7 +36,7 @@ TEST(ColorElementViews, TheRegistryMakesThemAndTheirControlsSitWhereTheLayoutSay
     rgbView->resize(200, 112);   // content 200 x 100 below the title strip
     rgbView->show();
     QApplication::processEvents();
-    EXPECT_EQ(rgbView->swatchView()->colorUI(), rgb->colorUI());
+    EXPECT_EQ(swatchShown, rgb->colorUI());
     // (148, 21, 50, 56) y up in a 100-high content area: y down 100 - 77 = 23.
     EXPECT_EQ(rgbView->swatchView()->geometry(), QRect(148, 23, 50, 56));
     EXPECT_EQ(rgbView->sliderControl(0)->geometry(), QRect(0, 2, 146, 23));    // red on top
@@ -43,7 +54,7 @@ TEST(ColorElementViews, TheRegistryMakesThemAndTheirControlsSitWhereTheLayoutSay
     hsvView->resize(100, 176);   // content 100 x 164: the tall layout
     hsvView->show();
     QApplication::processEvents();
-    EXPECT_EQ(hsvView->wheelView()->colorWheel(), hsv->colorUI());
+    EXPECT_EQ(wheelShown, hsv->colorUI());
     EXPECT_EQ(hsvView->wheelView()->geometry(), QRect(0, 32, 100, 100));
     EXPECT_EQ(hsvView->xyButtonControl()->parentWidget(), hsvView);
     EXPECT_EQ(hsvView->xyButtonControl()->geometry(), QRect(36, 0, 64, 11));   // the right end of the strip
@@ -54,4 +65,6 @@ TEST(ColorElementViews, TheRegistryMakesThemAndTheirControlsSitWhereTheLayoutSay
     EXPECT_EQ(hsvView->wheelView()->geometry(), QRect(16, 48, 68, 68));
     rgb->prepareToBeDeleted();
     hsv->prepareToBeDeleted();
+    ColorItemViewSeams::makeColorUIView.set(nullptr);
+    ColorItemViewSeams::makeColorWheelView.set(nullptr);
 }

@@ -2,7 +2,15 @@
 
 #include "platform/foundation/MainThread.h"
 #include "platform/osc/OSCAddressSpace.h"
+#include "app/services/ApplicationSeams.h"
+#include "ui/items/colour/ColorItemViewSeams.h"
+#include "ui/items/colour/ColorUI.h"
+#include "ui/items/colour/ColorWheel.h"
 #include "ui/items/colour/PLStandAloneItem.h"
+#include "ui/items/views/ColorUIView.h"
+#include "ui/items/views/ColorWheelView.h"
+#include "ui/items/views/UIItemKindInsp.h"
+#include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/OSCAddressSpaceMenu.h"
 
 #include <QApplication>
@@ -33,6 +41,23 @@ QByteArray payloadOf(const QMimeData* mime, const QString& type)
 }
 
 } // namespace
+
+void setUpColorItemViews()
+{
+    static const bool registered = [] {
+        for (const char* name : {ColorUI::kInspectorName, ColorWheel::kInspectorName})
+            InspectorChainManager::registerInspectorObject(std::make_shared<UIItemKindInspector>(QString::fromLatin1(name)));
+        return true;
+    }();
+    (void)registered;
+    ApplicationSeams::uninspectAll.set(QString::fromLatin1(ColorUI::kClassName), [] { PLStandAloneKindInsp<ColorUI>::uninspectAll(); });
+    ApplicationSeams::uninspectAll.set(QString::fromLatin1(ColorWheel::kClassName),
+                                       [] { PLStandAloneKindInsp<ColorWheel>::uninspectAll(); });
+    ColorItemViewSeams::makeColorUIView.set(
+        [](const std::shared_ptr<ColorUI>& item, QWidget* parent) -> QWidget* { return new ColorUIView(item, parent); });
+    ColorItemViewSeams::makeColorWheelView.set(
+        [](const std::shared_ptr<ColorWheel>& wheel, QWidget* parent) -> QWidget* { return new ColorWheelView(wheel, parent); });
+}
 
 ColorItemView::ColorItemView(std::shared_ptr<PLStandAloneItem> item, Kind kind, QWidget* parent)
     : NSViewExternalRender(parent), item_(std::move(item)), kind_(kind), slot_(std::make_shared<Slot>())

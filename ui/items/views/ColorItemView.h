@@ -26,6 +26,12 @@
 class PLStandAloneItem;
 class QMenu;
 
+// The class set-up of the colour item and wheel views (once, on main; again is harmless): the two
+// class inspectors ("ColorUIInspector", "ColorWheelInspector") registered with the inspector chain
+// manager, the classes' "uninspectAll" for the application's uninspect family, and the view makers
+// of ColorItemViewSeams.
+void setUpColorItemViews();
+
 class ColorItemView : public NSViewExternalRender {
 public:
     enum class Kind { ColorUI, ColorWheel };

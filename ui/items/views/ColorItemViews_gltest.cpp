@@ -171,3 +171,38 @@ TEST(ColorItemViews, TheContextMenuStartsWithDisableAndTheViewsLeaveTheirLists)
     EXPECT_FALSE(wheel->hasVisibleView());
     wheel->prepareToBeDeleted();
 }
+
+TEST(ColorItemViews, ClicksInspectThroughTheClassInspectorsTheSetUpRegisters)
+{
+    setUpColorItemViews();
+    ASSERT_TRUE(PLStandAloneKindInsp<ColorUI>::inspectorInstance());
+    ASSERT_TRUE(PLStandAloneKindInsp<ColorWheel>::inspectorInstance());
+    ColorUIView a, b;
+    for (ColorUIView* v : {&a, &b}) {
+        v->resize(20, 20);
+        v->show();
+    }
+    QApplication::processEvents();
+    auto click = [](QWidget& v, Qt::KeyboardModifiers mods) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), v.mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                          Qt::LeftButton, mods);
+        QApplication::sendEvent(&v, &press);
+    };
+    const auto colour = a.colorUI()->rawRGBColor();
+    click(a, Qt::NoModifier);
+    EXPECT_TRUE(a.colorUI()->inspected());
+    EXPECT_EQ(a.colorUI()->rawRGBColor(), colour);   // a click never changes the colour
+    click(b, Qt::ShiftModifier);                      // one item of the class at a time
+    EXPECT_FALSE(a.colorUI()->inspected());
+    EXPECT_TRUE(b.colorUI()->inspected());
+    click(b, Qt::ShiftModifier);
+    EXPECT_FALSE(b.colorUI()->inspected());
+    // Inspecting a wheel leaves no colour item inspected.
+    click(a, Qt::NoModifier);
+    ColorWheelView w;
+    PLStandAloneKindInsp<ColorWheel>::inspectThisObject(w.colorWheel());
+    EXPECT_FALSE(a.colorUI()->inspected());
+    EXPECT_TRUE(w.colorWheel()->inspected());
+    PLStandAloneKindInsp<ColorWheel>::uninspectAll();
+    EXPECT_FALSE(w.colorWheel()->inspected());
+}
