@@ -241,7 +241,8 @@ void PLStandAloneItem::loadReceiverSnapArray(const QVariantList& snapshots)
         std::shared_ptr<PLNodeReceiver> receiver;
     };
     QList<Entry> entries;
-    QList<std::shared_ptr<PLNodeReceiver>> old = receivers();
+    const QList<std::shared_ptr<PLNodeReceiver>> before = receivers();
+    QList<std::shared_ptr<PLNodeReceiver>> old = before;
     for (const QVariant& v : snapshots) {
         if (v.typeId() != QMetaType::QVariantMap)
             continue;
@@ -268,14 +269,17 @@ void PLStandAloneItem::loadReceiverSnapArray(const QVariantList& snapshots)
     // Placed one by one, each loaded right after it is placed, so the callbacks of a load see
     // the receivers loaded so far.
     const bool output = outputOnReceiverUpdate();
+    QList<std::shared_ptr<PLNodeReceiver>> placed;
     for (const Entry& e : entries) {
         if (!e.receiver)
             continue;
         receiverArray_.lockAddObject(e.receiver);
+        placed.append(e.receiver);
         e.receiver->loadSnapshot(e.snapshot, output);
     }
-    for (const auto& r : old)
-        if (r)
+    // An old receiver is torn down only when it did not end up in the list.
+    for (const auto& r : before)
+        if (r && !placed.contains(r))
             r->prepareToBeDeleted();
 }
 
