@@ -1,18 +1,7 @@
 #include "ui/items/colour/ColorUI.h"
 
 #include "control/routing/ColorNodeReceiver.h"
-#include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/colour/ColorItemArchive.h"
-
-std::optional<QColor> colorItemFrameColor(bool inspected)
-{
-    const QVariantMap half = ButtonUIObject::buttonColorDict().value(inspected ? QStringLiteral("selected")
-                                                                               : QStringLiteral("unselected")).toMap();
-    const QVariant stroke = half.value(QStringLiteral("unsync")).toMap().value(QStringLiteral("onStrokeColor"));
-    if (stroke.typeId() != QMetaType::QColor || !stroke.value<QColor>().isValid())
-        return std::nullopt;
-    return stroke.value<QColor>();
-}
 
 std::shared_ptr<ColorUI> ColorUI::create()
 {
@@ -35,18 +24,6 @@ QString ColorUI::description() const
     return QStringLiteral("<ColorUI %1 %2 %3 %4>").arg(c[0]).arg(c[1]).arg(c[2]).arg(c[3]);
 }
 
-std::shared_ptr<PLColorUIDelegateProtocol> ColorUI::delegate() const
-{
-    std::lock_guard lock(delegateLock_);
-    return delegate_.lock();
-}
-
-void ColorUI::setDelegate(const std::weak_ptr<PLColorUIDelegateProtocol>& delegate)
-{
-    std::lock_guard lock(delegateLock_);
-    delegate_ = delegate;
-}
-
 // ---- the colour
 
 void ColorUI::storeAndSend(const RGBA& rgba)
@@ -59,33 +36,17 @@ void ColorUI::storeAndSend(const RGBA& rgba)
     _outputColorToSenders(rgba, true);
 }
 
-void ColorUI::setR(double value)
+void ColorUI::setComponent(int index, double value)
 {
     RGBA c = rawRGBColor();
-    c[0] = value;
+    c[std::size_t(index)] = value;
     storeAndSend(c);
 }
 
-void ColorUI::setG(double value)
-{
-    RGBA c = rawRGBColor();
-    c[1] = value;
-    storeAndSend(c);
-}
-
-void ColorUI::setB(double value)
-{
-    RGBA c = rawRGBColor();
-    c[2] = value;
-    storeAndSend(c);
-}
-
-void ColorUI::setA(double value)
-{
-    RGBA c = rawRGBColor();
-    c[3] = value;
-    storeAndSend(c);
-}
+void ColorUI::setR(double value) { setComponent(0, value); }
+void ColorUI::setG(double value) { setComponent(1, value); }
+void ColorUI::setB(double value) { setComponent(2, value); }
+void ColorUI::setA(double value) { setComponent(3, value); }
 
 void ColorUI::setRawRGBColor(double red, double green, double blue, double alpha)
 {
@@ -171,17 +132,4 @@ void ColorUI::_inspectedDidChange(bool)
     setNeedsRender();
     if (auto d = delegate())
         d->inspectDidChange(this);
-}
-
-// ---- views
-
-void ColorUI::setNeedsRender()
-{
-    if (!deleted())
-        renderGeneration_.fetch_add(1);
-}
-
-std::optional<QColor> ColorUI::inspectedFrameColor() const
-{
-    return inspected() ? colorItemFrameColor(true) : std::nullopt;
 }

@@ -57,8 +57,8 @@ public:
     QString inspectorName() const override { return QString::fromLatin1(kInspectorName); }
     QString description() const override;
 
-    std::shared_ptr<PLColorUIDelegateProtocol> delegate() const;
-    void setDelegate(const std::weak_ptr<PLColorUIDelegateProtocol>& delegate);
+    std::shared_ptr<PLColorUIDelegateProtocol> delegate() const { return delegate_.get(); }
+    void setDelegate(const std::weak_ptr<PLColorUIDelegateProtocol>& delegate) { delegate_.set(delegate); }
 
     // ---- the colour (each setter stores, asks for a render and sends with echo)
     void setR(double value);
@@ -78,15 +78,6 @@ public:
     void loadSnapshot(const QVariantMap& snapshot, bool andOutput = true);
     void loadLocalSnapshot(const QVariantMap& snapshot, bool andOutput = true) { loadSnapshot(snapshot, andOutput); }
 
-    // ---- for the views
-    // Counts every change of what the item shows; a view renders when it differs from the one
-    // it drew. Nothing after deletion.
-    void setNeedsRender();
-    quint64 renderGeneration() const { return renderGeneration_.load(); }
-    // The frame colour of the inspected item ("onStrokeColor" of the button theme's "selected"
-    // half, "unsync" entry); none when not inspected or the theme has none.
-    std::optional<QColor> inspectedFrameColor() const;
-
 protected:
     void _colorReceived(ColorNodeReceiver* receiver, const QColor& value) override;
     bool _receiverIsPathSafe(PLNodeReceiver* receiver, const QString& path) override;
@@ -96,18 +87,12 @@ protected:
         (void)all;
         return true;
     }
-    void _dropHighlightChanged() override { setNeedsRender(); }
 
 private:
     void storeAndSend(const RGBA& rgba);
+    void setComponent(int index, double value);
 
     mutable std::mutex valLock_;   // leaf: rgba_
     RGBA rgba_{1.0, 1.0, 1.0, 0.0};
-    mutable std::mutex delegateLock_;   // leaf
-    std::weak_ptr<PLColorUIDelegateProtocol> delegate_;
-    std::atomic<quint64> renderGeneration_{1};
+    PLWeakDelegate<PLColorUIDelegateProtocol> delegate_;
 };
-
-// The theme's inspected-frame colour for a colour item or wheel: "onStrokeColor" of the button
-// theme's "selected" (or "unselected") half, "unsync" entry.
-std::optional<QColor> colorItemFrameColor(bool inspected);

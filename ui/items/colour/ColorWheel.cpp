@@ -3,7 +3,6 @@
 #include "control/routing/ColorNodeReceiver.h"
 #include "ui/controls/additions/ColorAdditions.h"
 #include "ui/items/colour/ColorItemArchive.h"
-#include "ui/items/colour/ColorUI.h"
 
 #include <cmath>
 
@@ -49,18 +48,6 @@ QString ColorWheel::description() const
 std::shared_ptr<ColorWheel> ColorWheel::self()
 {
     return std::static_pointer_cast<ColorWheel>(shared_from_this());
-}
-
-std::shared_ptr<PLColorWheelDelegateProtocol> ColorWheel::delegate() const
-{
-    std::lock_guard lock(delegateLock_);
-    return delegate_.lock();
-}
-
-void ColorWheel::setDelegate(const std::weak_ptr<PLColorWheelDelegateProtocol>& delegate)
-{
-    std::lock_guard lock(delegateLock_);
-    delegate_ = delegate;
 }
 
 // ---- geometry
@@ -120,54 +107,27 @@ void ColorWheel::storeAndSend(const HSVA& hsva)
     _outputColorToSenders(toRGB(hsva), true);
 }
 
-void ColorWheel::setH(double value)
+void ColorWheel::setComponent(int index, double value)
 {
     HSVA c = rawHSVColor();
-    c[0] = value;
+    c[std::size_t(index)] = value;
     storeAndSend(c);
 }
 
-void ColorWheel::setS(double value)
-{
-    HSVA c = rawHSVColor();
-    c[1] = value;
-    storeAndSend(c);
-}
-
-void ColorWheel::setV(double value)
-{
-    HSVA c = rawHSVColor();
-    c[2] = value;
-    storeAndSend(c);
-}
-
-void ColorWheel::setA(double value)
-{
-    HSVA c = rawHSVColor();
-    c[3] = value;
-    storeAndSend(c);
-}
-
-void ColorWheel::setR(double value)
+void ColorWheel::setRGBComponent(int index, double value)
 {
     auto rgb = rawRGBColor();
-    rgb[0] = value;
+    rgb[std::size_t(index)] = value;
     storeAndSend(toHSV(rgb));
 }
 
-void ColorWheel::setG(double value)
-{
-    auto rgb = rawRGBColor();
-    rgb[1] = value;
-    storeAndSend(toHSV(rgb));
-}
-
-void ColorWheel::setB(double value)
-{
-    auto rgb = rawRGBColor();
-    rgb[2] = value;
-    storeAndSend(toHSV(rgb));
-}
+void ColorWheel::setH(double value) { setComponent(0, value); }
+void ColorWheel::setS(double value) { setComponent(1, value); }
+void ColorWheel::setV(double value) { setComponent(2, value); }
+void ColorWheel::setA(double value) { setComponent(3, value); }
+void ColorWheel::setR(double value) { setRGBComponent(0, value); }
+void ColorWheel::setG(double value) { setRGBComponent(1, value); }
+void ColorWheel::setB(double value) { setRGBComponent(2, value); }
 
 void ColorWheel::setRawHSVColors(const double hsva[4])
 {
@@ -485,17 +445,4 @@ void ColorWheel::_inspectedDidChange(bool)
     setNeedsRender();
     if (auto d = delegate())
         d->inspectDidChange(this);
-}
-
-// ---- views
-
-void ColorWheel::setNeedsRender()
-{
-    if (!deleted())
-        renderGeneration_.fetch_add(1);
-}
-
-std::optional<QColor> ColorWheel::inspectedFrameColor() const
-{
-    return inspected() ? colorItemFrameColor(true) : std::nullopt;
 }

@@ -70,8 +70,8 @@ public:
     QString inspectorName() const override { return QString::fromLatin1(kInspectorName); }
     QString description() const override;
 
-    std::shared_ptr<PLColorWheelDelegateProtocol> delegate() const;
-    void setDelegate(const std::weak_ptr<PLColorWheelDelegateProtocol>& delegate);
+    std::shared_ptr<PLColorWheelDelegateProtocol> delegate() const { return delegate_.get(); }
+    void setDelegate(const std::weak_ptr<PLColorWheelDelegateProtocol>& delegate) { delegate_.set(delegate); }
 
     // ---- geometry (any thread)
     // Hue and saturation of a point in a view of that size.
@@ -139,23 +139,19 @@ public:
     // A message of an owner's node; the wheel ignores it, subclasses take it.
     virtual void nodeReceivedOSCMessage(const std::shared_ptr<OSCNode>& node, const std::shared_ptr<OSCMessage>& msg);
 
-    // ---- for the views
-    void setNeedsRender();   // markAppropriateAreasForDisplay; nothing after deletion
-    quint64 renderGeneration() const { return renderGeneration_.load(); }
-    std::optional<QColor> inspectedFrameColor() const;
-
 protected:
     void _colorReceived(ColorNodeReceiver* receiver, const QColor& value) override;
     bool _receiverIsPathSafe(PLNodeReceiver* receiver, const QString& path) override;
     bool _bangsReceiverOnEnable() const override;
     void _inspectedDidChange(bool inspected) override;
     bool _refreshesTablesAfterReceiverDelete(bool all) const override { return !all; }
-    void _dropHighlightChanged() override { setNeedsRender(); }
     // A wheel never takes its own drag.
     bool _refusesDrops() const override { return actingAsDSDragSource(); }
 
 private:
     void storeAndSend(const HSVA& hsva);
+    void setComponent(int index, double value);
+    void setRGBComponent(int index, double value);
     void sendCurrent(bool echo);
     void inspectIfNeeded();
     std::shared_ptr<ColorWheel> self();
@@ -173,7 +169,5 @@ private:
     mutable std::mutex publishedLock_;   // leaf
     std::weak_ptr<OSCMessage> lastPublishedOSCQMsg_;
     std::atomic<std::int32_t> oscqValIndex_{-1};
-    mutable std::mutex delegateLock_;   // leaf
-    std::weak_ptr<PLColorWheelDelegateProtocol> delegate_;
-    std::atomic<quint64> renderGeneration_{1};
+    PLWeakDelegate<PLColorWheelDelegateProtocol> delegate_;
 };

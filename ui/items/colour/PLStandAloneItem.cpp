@@ -12,6 +12,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/items/PLUIObject.h"
+#include "ui/items/button/ButtonUIObject.h"
 
 #include <algorithm>
 
@@ -833,4 +834,23 @@ void PLStandAloneItem::disableItemChosen()
         return;
     if (auto first = receivers().value(0))
         first->setEnabled(false);
+}
+
+// ---- for the views
+
+void PLStandAloneItem::setNeedsRender()
+{
+    if (!deleted())
+        renderGeneration_.fetch_add(1);
+}
+
+std::optional<QColor> PLStandAloneItem::inspectedFrameColor() const
+{
+    if (!inspected())
+        return std::nullopt;
+    const QVariantMap half = ButtonUIObject::buttonColorDict().value(QStringLiteral("selected")).toMap();
+    const QVariant stroke = half.value(QStringLiteral("unsync")).toMap().value(QStringLiteral("onStrokeColor"));
+    if (stroke.typeId() != QMetaType::QColor || !stroke.value<QColor>().isValid())
+        return std::nullopt;
+    return stroke.value<QColor>();
 }
