@@ -7,14 +7,7 @@
 
 namespace {
 
-const char* const kSliderKeys[4] = {"A", "B", "C", "D"};
 constexpr double kFullTurn = 6.2831853;
-
-QVariantMap mapAt(const QVariantMap& dict, const char* key)
-{
-    const QVariant v = dict.value(QLatin1String(key));
-    return v.typeId() == QMetaType::QVariantMap ? v.toMap() : QVariantMap();
-}
 
 } // namespace
 
@@ -25,7 +18,7 @@ std::shared_ptr<ColorElementHSV> ColorElementHSV::create(const QRectF& frame)
     return e;
 }
 
-ColorElementHSV::ColorElementHSV(const QRectF& frame) : ElementBox(frame) {}
+ColorElementHSV::ColorElementHSV(const QRectF& frame) : ColorElement(frame) {}
 
 ColorElementHSV::~ColorElementHSV()
 {
@@ -53,44 +46,18 @@ void ColorElementHSV::generalInit()
         if (auto e = weak.lock())
             e->xyButtonUsed();
     });
-    const char* const names[4] = {"Hue", "Saturation", "Value", "Alpha"};
-    for (int i = 3; i >= 0; --i) {
-        auto s = SliderUIObject::create();
-        s->setSliderName(QString::fromLatin1(names[i]));
-        s->setAction([weak, raw = s.get()](const std::shared_ptr<MirxObject>&, const PLUISender&) {
-            if (auto e = weak.lock())
-                e->sliderUsed(raw);
-        });
-        sliders_[i] = s;
-    }
-    for (int i = 3; i >= 0; --i)
-        sliders_[i]->setDoubleValue(1.0, true);
+    makeSliders({"Hue", "Saturation", "Value", "Alpha"});
 }
 
 void ColorElementHSV::prepareToBeDeleted()
 {
     if (deleted())
         return;
-    for (const auto& s : sliders_)
-        if (s)
-            s->prepareToBeDeleted();
     if (xyButton_)
         xyButton_->prepareToBeDeleted();
     if (wheel_)
         wheel_->prepareToBeDeleted();
-    ElementBox::prepareToBeDeleted();
-}
-
-void ColorElementHSV::setDelegate(const std::shared_ptr<ElementBoxDelegate>& delegate)
-{
-    if (!deleted())
-        storeDelegateIfAnswers<ColorElementDelegate>(delegate);
-}
-
-void ColorElementHSV::setFrameSize(const QSizeF& size)
-{
-    ElementBox::setFrameSize(size);
-    setNeedsDisplay();
+    ColorElement::prepareToBeDeleted();
 }
 
 void ColorElementHSV::inspectUnderlyingItem()
@@ -183,37 +150,18 @@ void ColorElementHSV::setNSColor(const QColor& color, bool andOutput)
     setRawRGBColor(color.redF(), color.greenF(), color.blueF(), color.alphaF(), andOutput);
 }
 
-void ColorElementHSV::setR(double value)
+void ColorElementHSV::setThroughWheel(void (ColorWheel::*setter)(double), double value)
 {
     if (deleted() || !wheel_)
         return;
-    wheel_->setR(value);
+    ((*wheel_).*setter)(value);
     colorWheelUpdated(wheel_.get());
 }
 
-void ColorElementHSV::setG(double value)
-{
-    if (deleted() || !wheel_)
-        return;
-    wheel_->setG(value);
-    colorWheelUpdated(wheel_.get());
-}
-
-void ColorElementHSV::setB(double value)
-{
-    if (deleted() || !wheel_)
-        return;
-    wheel_->setB(value);
-    colorWheelUpdated(wheel_.get());
-}
-
-void ColorElementHSV::setA(double value)
-{
-    if (deleted() || !wheel_)
-        return;
-    wheel_->setA(value);
-    colorWheelUpdated(wheel_.get());
-}
+void ColorElementHSV::setR(double value) { setThroughWheel(&ColorWheel::setR, value); }
+void ColorElementHSV::setG(double value) { setThroughWheel(&ColorWheel::setG, value); }
+void ColorElementHSV::setB(double value) { setThroughWheel(&ColorWheel::setB, value); }
+void ColorElementHSV::setA(double value) { setThroughWheel(&ColorWheel::setA, value); }
 
 QColor ColorElementHSV::color() const
 {
@@ -238,31 +186,15 @@ void ColorElementHSV::updateSliderValues()
         a = std::cos(kFullTurn * c[0]) * c[1] * 0.5 + 0.5;
         b = std::sin(kFullTurn * c[0]) * c[1] * 0.5 + 0.5;
     }
-    sliders_[0]->setDoubleValue(a, false);
-    sliders_[1]->setDoubleValue(b, false);
-    sliders_[2]->setDoubleValue(c[2], false);
-    sliders_[3]->setDoubleValue(c[3], false);
-}
-
-void ColorElementHSV::bang()
-{
-    if (deleted())
-        return;
-    if (auto d = delegateAs<ColorElementDelegate>())
-        d->colorElementUsed(this);
+    setSlidersQuietly({a, b, c[2], c[3]});
 }
 
 // ---- reports
 
 void ColorElementHSV::sliderUsed(const SliderUIObject* slider)
 {
-    if (!slider || deleted() || !wheel_)
-        return;
-    int index = -1;
-    for (int i = 0; i < 4; ++i)
-        if (sliders_[i].get() == slider)
-            index = i;
-    if (index < 0)
+    const int index = sliderIndex(slider);
+    if (index < 0 || deleted() || !wheel_)
         return;
     const double value = slider->doubleValue();
     if (xyMode() && index < 2) {
@@ -273,7 +205,7 @@ void ColorElementHSV::sliderUsed(const SliderUIObject* slider)
     } else {
         {
             std::lock_guard lock(valLock_);
-            rawColor_[index] = value;
+            rawColor_[std::size_t(index)] = value;
         }
         switch (index) {
         case 0: wheel_->setH(value); break;
@@ -311,10 +243,7 @@ void ColorElementHSV::colorWheelUpdated(ColorWheel*)
 
 bool ColorElementHSV::isReceiverPathSafeForColorWheel(PLNodeReceiver* receiver, const QString& path, ColorWheel*)
 {
-    if (deleted())
-        return false;
-    auto d = delegateAs<ColorElementDelegate>();
-    return d && d->isReceiverPathSafeForColorElement(receiver, path, this);
+    return delegateSaysPathSafe(receiver, path);
 }
 
 std::shared_ptr<OSCMessage> ColorElementHSV::lastPublishedOSCQMsg() const
@@ -334,10 +263,7 @@ void ColorElementHSV::setUIItemDescription(const QString& description)
 {
     if (deleted())
         return;
-    const QString full = QStringLiteral("%1 -> Color UI '%2'").arg(description, key());
-    ElementBox::setUIItemDescription(full);
-    for (const auto& s : sliders_)
-        s->setUIItemDescription(full);
+    const QString full = applyDescription(description);
     xyButton_->setUIItemDescription(full);
     wheel_->setUIItemDescription(full);
 }
@@ -347,9 +273,7 @@ QVariantMap ColorElementHSV::createSnapshot() const
     if (deleted())
         return {};
     QVariantMap s = ElementBox::createSnapshot();
-    for (int i = 0; i < 4; ++i)
-        if (!sliders_[i]->defaultState())
-            s.insert(QLatin1String(kSliderKeys[i]), sliders_[i]->createSnapshot());
+    addSliderSnapshots(s);
     s.insert(QStringLiteral("xy"), xyButton_->createSnapshot());
     s.insert(QStringLiteral("colorWheel"), wheel_->createSnapshot());
     return s;
@@ -363,13 +287,7 @@ void ColorElementHSV::loadSnapshot(const QVariantMap& snapshot)
     const QVariantMap xy = mapAt(snapshot, "xy");
     if (!xy.isEmpty())
         xyButton_->loadSnapshot(xy, true);
-    for (int i = 0; i < 4; ++i) {
-        const QVariantMap s = mapAt(snapshot, kSliderKeys[i]);
-        if (!s.isEmpty())
-            sliders_[i]->loadSnapshot(s, false);
-        else
-            sliders_[i]->resetToDefault(false);
-    }
+    loadSliderSnapshots(snapshot);
     const QVariantMap wheel = mapAt(snapshot, "colorWheel");
     if (!wheel.isEmpty())
         wheel_->loadSnapshot(wheel, true);

@@ -13,8 +13,7 @@
 //
 // Threads: any thread. rawColor is under valLock_ and xyMode under xyModeLock_ (leaves, each
 // released before any other call); the controls guard themselves.
-#include "ui/builder/models/ColorElementDelegate.h"
-#include "ui/builder/models/ElementBox.h"
+#include "ui/builder/models/ColorElement.h"
 #include "ui/items/colour/ColorWheel.h"
 
 #include <array>
@@ -24,7 +23,7 @@
 class ButtonUIObject;
 class SliderUIObject;
 
-class ColorElementHSV : public ElementBox, public PLColorWheelDelegateProtocol {
+class ColorElementHSV : public ColorElement, public PLColorWheelDelegateProtocol {
 public:
     using HSVA = std::array<double, 4>;
 
@@ -33,8 +32,6 @@ public:
     QString description() const override;
 
     void prepareToBeDeleted() override;
-    void setDelegate(const std::shared_ptr<ElementBoxDelegate>& delegate) override;
-    void setFrameSize(const QSizeF& size) override;
     void setUIItemDescription(const QString& description) override;
     QVariantMap createSnapshot() const override;
     void loadSnapshot(const QVariantMap& snapshot) override;
@@ -60,14 +57,9 @@ public:
     HSVA rawColor() const;
     bool xyMode() const;
     void updateSliderValues();
-    void bang();
 
     // ---- controls
     std::shared_ptr<ColorWheel> colorUI() const { return wheel_; }
-    std::shared_ptr<SliderUIObject> sliderA() const { return sliders_[0]; }
-    std::shared_ptr<SliderUIObject> sliderB() const { return sliders_[1]; }
-    std::shared_ptr<SliderUIObject> sliderC() const { return sliders_[2]; }
-    std::shared_ptr<SliderUIObject> sliderD() const { return sliders_[3]; }
     std::shared_ptr<ButtonUIObject> xyButton() const { return xyButton_; }
     std::shared_ptr<OSCMessage> lastPublishedOSCQMsg() const;
     void setLastPublishedOSCQMsg(const std::weak_ptr<OSCMessage>& msg);
@@ -81,7 +73,7 @@ public:
     static Layout layoutForContentSize(const QSizeF& size);
 
     // ---- the controls' reports (any thread)
-    void sliderUsed(const SliderUIObject* slider);
+    void sliderUsed(const SliderUIObject* slider) override;
     void xyButtonUsed();
 
     // ---- the wheel's delegate protocol
@@ -97,8 +89,9 @@ protected:
 
 private:
     void followWheel(bool notify);
+    // Through the wheel's setter of that kind, then as a change of the wheel.
+    void setThroughWheel(void (ColorWheel::*setter)(double), double value);
 
-    std::array<std::shared_ptr<SliderUIObject>, 4> sliders_;
     std::shared_ptr<ButtonUIObject> xyButton_;
     std::shared_ptr<ColorWheel> wheel_;
     mutable std::mutex xyModeLock_;   // leaf: xyMode_

@@ -11,8 +11,6 @@ const QString ColorElementRGB::kClickColorNotification = QStringLiteral("PLPrevW
 
 namespace {
 
-const char* const kSliderKeys[4] = {"A", "B", "C", "D"};
-
 ColorElementRGB::RGBA toHSV(ColorElementRGB::RGBA c)
 {
     convertRGBtoHSVDouble(c.data());
@@ -25,12 +23,6 @@ ColorElementRGB::RGBA toRGB(ColorElementRGB::RGBA c)
     return c;
 }
 
-QVariantMap mapAt(const QVariantMap& dict, const char* key)
-{
-    const QVariant v = dict.value(QLatin1String(key));
-    return v.typeId() == QMetaType::QVariantMap ? v.toMap() : QVariantMap();
-}
-
 } // namespace
 
 std::shared_ptr<ColorElementRGB> ColorElementRGB::create(const QRectF& frame)
@@ -40,7 +32,7 @@ std::shared_ptr<ColorElementRGB> ColorElementRGB::create(const QRectF& frame)
     return e;
 }
 
-ColorElementRGB::ColorElementRGB(const QRectF& frame) : ElementBox(frame) {}
+ColorElementRGB::ColorElementRGB(const QRectF& frame) : ColorElement(frame) {}
 
 ColorElementRGB::~ColorElementRGB()
 {
@@ -78,20 +70,8 @@ void ColorElementRGB::generalInit()
         if (auto e = weak.lock())
             e->hsvToggleUsed();
     });
-    // Made D, C, B, A; named for the RGB mode.
-    for (int i = 3; i >= 0; --i) {
-        auto s = SliderUIObject::create();
-        s->setAction([weak, raw = s.get()](const std::shared_ptr<MirxObject>&, const PLUISender&) {
-            if (auto e = weak.lock())
-                e->sliderUsed(raw);
-        });
-        sliders_[i] = s;
-    }
-    renameSliders(false);
-    sliders_[3]->setSliderName(QStringLiteral("A Slider"));
-    // Each set with output, as a user move would: a fresh element shows opaque white.
-    for (const auto& s : sliders_)
-        s->setDoubleValue(1.0, true);
+    // A fresh element shows opaque white.
+    makeSliders({"R Slider", "G Slider", "B Slider", "A Slider"});
 }
 
 void ColorElementRGB::prepareToBeDeleted()
@@ -102,26 +82,12 @@ void ColorElementRGB::prepareToBeDeleted()
         std::lock_guard lock(clickObserverLock_);
         clickObserver_.reset();
     }
-    for (const auto& s : sliders_)
-        if (s)
-            s->prepareToBeDeleted();
     for (const auto& b : {sampleButton_, hsvToggle_})
         if (b)
             b->prepareToBeDeleted();
     if (colorUI_)
         colorUI_->prepareToBeDeleted();
-    ElementBox::prepareToBeDeleted();
-}
-
-void ColorElementRGB::setDelegate(const std::shared_ptr<ElementBoxDelegate>& delegate)
-{
-    storeDelegateIfAnswers<ColorElementDelegate>(delegate);
-}
-
-void ColorElementRGB::setFrameSize(const QSizeF& size)
-{
-    ElementBox::setFrameSize(size);
-    setNeedsDisplay();
+    ColorElement::prepareToBeDeleted();
 }
 
 void ColorElementRGB::uninspectUnderlyingItem()
@@ -153,12 +119,6 @@ ColorElementRGB::Layout ColorElementRGB::layout() const
 
 // ---- the colour
 
-void ColorElementRGB::setSlidersQuietly(const RGBA& values)
-{
-    for (int i = 0; i < 4; ++i)
-        sliders_[i]->setDoubleValue(values[i], false);
-}
-
 void ColorElementRGB::renameSliders(bool hsv)
 {
     const char* const names[2][3] = {{"R Slider", "G Slider", "B Slider"}, {"H Slider", "S Slider", "V Slider"}};
@@ -182,33 +142,17 @@ void ColorElementRGB::setRawRGBColor(double red, double green, double blue, doub
     bang();
 }
 
-void ColorElementRGB::setR(double value)
+void ColorElementRGB::setComponent(int index, double value)
 {
     RGBA c = rgbaColor();
-    c[0] = value;
+    c[std::size_t(index)] = value;
     setRawRGBColor(c[0], c[1], c[2], c[3]);
 }
 
-void ColorElementRGB::setG(double value)
-{
-    RGBA c = rgbaColor();
-    c[1] = value;
-    setRawRGBColor(c[0], c[1], c[2], c[3]);
-}
-
-void ColorElementRGB::setB(double value)
-{
-    RGBA c = rgbaColor();
-    c[2] = value;
-    setRawRGBColor(c[0], c[1], c[2], c[3]);
-}
-
-void ColorElementRGB::setA(double value)
-{
-    RGBA c = rgbaColor();
-    c[3] = value;
-    setRawRGBColor(c[0], c[1], c[2], c[3]);
-}
+void ColorElementRGB::setR(double value) { setComponent(0, value); }
+void ColorElementRGB::setG(double value) { setComponent(1, value); }
+void ColorElementRGB::setB(double value) { setComponent(2, value); }
+void ColorElementRGB::setA(double value) { setComponent(3, value); }
 
 void ColorElementRGB::setColor(const QColor& color)
 {
@@ -268,31 +212,18 @@ void ColorElementRGB::setHSVFlag(bool flag)
         sliders_[i]->setUIItemDescription(description);
 }
 
-void ColorElementRGB::bang()
-{
-    if (deleted())
-        return;
-    if (auto d = delegateAs<ColorElementDelegate>())
-        d->colorElementUsed(this);
-}
-
 // ---- reports
 
 void ColorElementRGB::sliderUsed(const SliderUIObject* slider)
 {
-    if (!slider || deleted())
-        return;
-    int index = -1;
-    for (int i = 0; i < 4; ++i)
-        if (sliders_[i].get() == slider)
-            index = i;
-    if (index < 0)
+    const int index = sliderIndex(slider);
+    if (index < 0 || deleted())
         return;
     const double value = slider->doubleValue();
     RGBA rgba;
     {
         std::lock_guard lock(varLock_);
-        rawColor_[index] = value;
+        rawColor_[std::size_t(index)] = value;
         rgba = hsvFlag_ ? toRGB(rawColor_) : rawColor_;
     }
     colorUI_->setRawRGBColor(rgba[0], rgba[1], rgba[2], rgba[3]);
@@ -316,10 +247,7 @@ void ColorElementRGB::colorUIUpdated(ColorUI* item)
 
 bool ColorElementRGB::isReceiverPathSafeForColorUI(PLNodeReceiver* receiver, const QString& path, ColorUI*)
 {
-    if (deleted())
-        return false;
-    auto d = delegateAs<ColorElementDelegate>();
-    return d && d->isReceiverPathSafeForColorElement(receiver, path, this);
+    return delegateSaysPathSafe(receiver, path);
 }
 
 void ColorElementRGB::hsvToggleUsed()
@@ -364,10 +292,7 @@ void ColorElementRGB::setUIItemDescription(const QString& description)
 {
     if (deleted())
         return;
-    const QString full = QStringLiteral("%1 -> Color UI '%2'").arg(description, key());
-    ElementBox::setUIItemDescription(full);
-    for (const auto& s : sliders_)
-        s->setUIItemDescription(full);
+    const QString full = applyDescription(description);
     sampleButton_->setUIItemDescription(full);
     colorUI_->setUIItemDescription(full);
     hsvToggle_->setUIItemDescription(full);
@@ -378,9 +303,7 @@ QVariantMap ColorElementRGB::createSnapshot() const
     if (deleted())
         return {};
     QVariantMap s = ElementBox::createSnapshot();
-    for (int i = 0; i < 4; ++i)
-        if (!sliders_[i]->defaultState())
-            s.insert(QLatin1String(kSliderKeys[i]), sliders_[i]->createSnapshot());
+    addSliderSnapshots(s);
     if (!sampleButton_->defaultState())
         s.insert(QStringLiteral("smpl"), sampleButton_->createSnapshot());
     if (!hsvToggle_->defaultState())
@@ -400,13 +323,7 @@ void ColorElementRGB::loadSnapshot(const QVariantMap& snapshot)
         hsvToggle_->loadSnapshot(hsv);
     else
         hsvToggle_->resetToDefault();
-    for (int i = 0; i < 4; ++i) {
-        const QVariantMap s = mapAt(snapshot, kSliderKeys[i]);
-        if (!s.isEmpty())
-            sliders_[i]->loadSnapshot(s, false);
-        else
-            sliders_[i]->resetToDefault(false);
-    }
+    loadSliderSnapshots(snapshot);
     const QVariantMap smpl = mapAt(snapshot, "smpl");
     if (!smpl.isEmpty())
         sampleButton_->loadSnapshot(smpl);

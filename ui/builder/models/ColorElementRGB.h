@@ -14,8 +14,7 @@
 // Threads: any thread. rawColor and hsvFlag are read and written only under varLock_, which guards
 // nothing but the colour conversions (never a call into a control, the swatch or the delegate).
 // The controls guard themselves; their actions come on the thread that changed them.
-#include "ui/builder/models/ColorElementDelegate.h"
-#include "ui/builder/models/ElementBox.h"
+#include "ui/builder/models/ColorElement.h"
 #include "ui/items/colour/ColorUI.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -29,7 +28,7 @@
 class ButtonUIObject;
 class SliderUIObject;
 
-class ColorElementRGB : public ElementBox, public PLColorUIDelegateProtocol {
+class ColorElementRGB : public ColorElement, public PLColorUIDelegateProtocol {
 public:
     using RGBA = std::array<double, 4>;
     static const QString kClickColorNotification;   // "PLPrevWinClickColorNotification"
@@ -39,8 +38,6 @@ public:
     QString description() const override;
 
     void prepareToBeDeleted() override;
-    void setDelegate(const std::shared_ptr<ElementBoxDelegate>& delegate) override;
-    void setFrameSize(const QSizeF& size) override;
     void setUIItemDescription(const QString& description) override;
     QVariantMap createSnapshot() const override;
     void loadSnapshot(const QVariantMap& snapshot) override;
@@ -66,15 +63,8 @@ public:
     // itself does not change (no swatch update, no delegate call).
     void setHSVFlag(bool flag);
     bool hsvFlag() const;
-    // Tells the delegate colorElementUsed (unless deleted).
-    void bang();
-
     // ---- controls
     std::shared_ptr<ColorUI> colorUI() const { return colorUI_; }
-    std::shared_ptr<SliderUIObject> sliderA() const { return sliders_[0]; }
-    std::shared_ptr<SliderUIObject> sliderB() const { return sliders_[1]; }
-    std::shared_ptr<SliderUIObject> sliderC() const { return sliders_[2]; }
-    std::shared_ptr<SliderUIObject> sliderD() const { return sliders_[3]; }
     std::shared_ptr<ButtonUIObject> sampleButton() const { return sampleButton_; }
     std::shared_ptr<ButtonUIObject> hsvToggle() const { return hsvToggle_; }
 
@@ -87,7 +77,7 @@ public:
     static Layout layoutForContentSize(const QSizeF& size);
 
     // ---- the controls' reports (any thread)
-    void sliderUsed(const SliderUIObject* slider);
+    void sliderUsed(const SliderUIObject* slider) override;
     void sampleButtonUsed();
     void hsvToggleUsed();
     // A click colour (an output or preview window's pixel); null logs.
@@ -107,10 +97,9 @@ protected:
     void generalInit() override;
 
 private:
-    void setSlidersQuietly(const RGBA& values);
     void renameSliders(bool hsv);
+    void setComponent(int index, double value);
 
-    std::array<std::shared_ptr<SliderUIObject>, 4> sliders_;
     std::shared_ptr<ButtonUIObject> sampleButton_;
     std::shared_ptr<ColorUI> colorUI_;
     std::shared_ptr<ButtonUIObject> hsvToggle_;
