@@ -1,6 +1,7 @@
 #include "ui/builder/ColorElementViews.h"
 
 #include "ui/builder/ElementViewRegistry.h"
+#include "ui/builder/models/ColorElement.h"
 #include "ui/builder/models/ColorElementHSV.h"
 #include "ui/builder/models/ColorElementRGB.h"
 #include "ui/controls/PLButton.h"
@@ -56,10 +57,37 @@ void registerColorElementViews()
         });
 }
 
+// ---- shared
+
+ColorElementView::ColorElementView(const std::shared_ptr<ColorElement>& element, QWidget* parent)
+    : ElementBoxView(element, parent)
+{
+}
+
+void ColorElementView::makeSliderControls(const ColorElement& element)
+{
+    const std::array<std::shared_ptr<SliderUIObject>, 4> models = {element.sliderA(), element.sliderB(), element.sliderC(),
+                                                                    element.sliderD()};
+    for (int i = 3; i >= 0; --i)
+        sliders_[std::size_t(i)] = boundSlider(models[std::size_t(i)], contentView());
+}
+
+void ColorElementView::elementBoxNeedsDisplay(ElementBox* box)
+{
+    ElementBoxView::elementBoxNeedsDisplay(box);
+    placeControls();
+}
+
+void ColorElementView::resizeEvent(QResizeEvent* event)
+{
+    ElementBoxView::resizeEvent(event);
+    placeControls();
+}
+
 // ---- RGB
 
 ColorElementRGBView::ColorElementRGBView(const std::shared_ptr<ColorElementRGB>& element, QWidget* parent)
-    : ElementBoxView(element, parent), element_(element)
+    : ColorElementView(element, parent), element_(element)
 {
     QWidget* content = contentView();
     // In the order the element adds them: sample button, swatch, toggle, sliders D to A.
@@ -68,12 +96,7 @@ ColorElementRGBView::ColorElementRGBView(const std::shared_ptr<ColorElementRGB>&
     if (!swatch_)
         swatch_ = new QWidget(content);
     hsv_ = boundButton(element_->hsvToggle(), content);
-    for (int i = 3; i >= 0; --i)
-        sliders_[i] = boundSlider(i == 0   ? element_->sliderA()
-                                  : i == 1 ? element_->sliderB()
-                                  : i == 2 ? element_->sliderC()
-                                           : element_->sliderD(),
-                                  content);
+    makeSliderControls(*element_);
     placeControls();
 }
 
@@ -88,25 +111,13 @@ void ColorElementRGBView::placeControls()
     hsv_->setGeometry(inContent(*this, l.hsvToggle));
     swatch_->setGeometry(inContent(*this, l.swatch));
     for (int i = 0; i < 4; ++i)
-        sliders_[i]->setGeometry(inContent(*this, l.sliders[i]));
-}
-
-void ColorElementRGBView::elementBoxNeedsDisplay(ElementBox* box)
-{
-    ElementBoxView::elementBoxNeedsDisplay(box);
-    placeControls();
-}
-
-void ColorElementRGBView::resizeEvent(QResizeEvent* event)
-{
-    ElementBoxView::resizeEvent(event);
-    placeControls();
+        sliders_[std::size_t(i)]->setGeometry(inContent(*this, l.sliders[std::size_t(i)]));
 }
 
 // ---- HSV
 
 ColorElementHSVView::ColorElementHSVView(const std::shared_ptr<ColorElementHSV>& element, QWidget* parent)
-    : ElementBoxView(element, parent), element_(element)
+    : ColorElementView(element, parent), element_(element)
 {
     QWidget* content = contentView();
     wheel_ = ColorItemViewSeams::makeColorWheelView(element_->colorUI(), content).value_or(nullptr);
@@ -114,12 +125,7 @@ ColorElementHSVView::ColorElementHSVView(const std::shared_ptr<ColorElementHSV>&
         wheel_ = new QWidget(content);
     xy_ = boundButton(element_->xyButton(), this);
     xy_->setMinimumHeight(0);   // it fits the 12-point title strip
-    for (int i = 3; i >= 0; --i)
-        sliders_[i] = boundSlider(i == 0   ? element_->sliderA()
-                                  : i == 1 ? element_->sliderB()
-                                  : i == 2 ? element_->sliderC()
-                                           : element_->sliderD(),
-                                  content);
+    makeSliderControls(*element_);
     placeControls();
 }
 
@@ -132,18 +138,6 @@ void ColorElementHSVView::placeControls()
     const auto l = element_->layout();
     wheel_->setGeometry(inContent(*this, l.wheel));
     for (int i = 0; i < 4; ++i)
-        sliders_[i]->setGeometry(inContent(*this, l.sliders[i]));
+        sliders_[std::size_t(i)]->setGeometry(inContent(*this, l.sliders[std::size_t(i)]));
     xy_->setGeometry(mapFromBox(l.xyButton).toRect());
-}
-
-void ColorElementHSVView::elementBoxNeedsDisplay(ElementBox* box)
-{
-    ElementBoxView::elementBoxNeedsDisplay(box);
-    placeControls();
-}
-
-void ColorElementHSVView::resizeEvent(QResizeEvent* event)
-{
-    ElementBoxView::resizeEvent(event);
-    placeControls();
 }

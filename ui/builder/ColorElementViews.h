@@ -21,48 +21,57 @@ class PLSliderControl;
 
 void registerColorElementViews();
 
-class ColorElementRGBView : public ElementBoxView {
+class ColorElement;
+
+// What both views share: the four slider controls in the content view and placing the controls
+// again whenever the box changes.
+class ColorElementView : public ElementBoxView {
+public:
+    void elementBoxNeedsDisplay(ElementBox* box) override;
+    PLSliderControl* sliderControl(int index) const { return sliders_.at(std::size_t(index)); }
+
+protected:
+    ColorElementView(const std::shared_ptr<ColorElement>& element, QWidget* parent);
+    // Binds slider controls D to A to the element's sliders.
+    void makeSliderControls(const ColorElement& element);
+    virtual void placeControls() = 0;
+    void resizeEvent(QResizeEvent* event) override;
+
+    std::array<PLSliderControl*, 4> sliders_{};
+};
+
+class ColorElementRGBView : public ColorElementView {
 public:
     explicit ColorElementRGBView(const std::shared_ptr<ColorElementRGB>& element, QWidget* parent = nullptr);
     ~ColorElementRGBView() override;
 
-    void elementBoxNeedsDisplay(ElementBox* box) override;
     QWidget* swatchView() const { return swatch_; }
-    PLSliderControl* sliderControl(int index) const { return sliders_.at(index); }
     PLButton* sampleButtonControl() const { return sample_; }
     PLButton* hsvToggleControl() const { return hsv_; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void placeControls() override;
 
 private:
-    void placeControls();
-
     std::shared_ptr<ColorElementRGB> element_;
-    std::array<PLSliderControl*, 4> sliders_{};
     PLButton* sample_ = nullptr;
     PLButton* hsv_ = nullptr;
     QWidget* swatch_ = nullptr;
 };
 
-class ColorElementHSVView : public ElementBoxView {
+class ColorElementHSVView : public ColorElementView {
 public:
     explicit ColorElementHSVView(const std::shared_ptr<ColorElementHSV>& element, QWidget* parent = nullptr);
     ~ColorElementHSVView() override;
 
-    void elementBoxNeedsDisplay(ElementBox* box) override;
     QWidget* wheelView() const { return wheel_; }
-    PLSliderControl* sliderControl(int index) const { return sliders_.at(index); }
     PLButton* xyButtonControl() const { return xy_; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void placeControls() override;
 
 private:
-    void placeControls();
-
     std::shared_ptr<ColorElementHSV> element_;
-    std::array<PLSliderControl*, 4> sliders_{};
     PLButton* xy_ = nullptr;
     QWidget* wheel_ = nullptr;
 };
