@@ -53,6 +53,7 @@ struct PLUIObjectOSCSendTarget {
     quint16 port = 0;
     QString ipAddress;   // empty when the port has none
     QString label;       // empty when the port has none
+    qint32 valueCount = 1;   // values the remote node holds (two or more: a list)
 };
 namespace UIItemsSeams {
 // (server full name, value reference snapshot) -> the target, or none when the server, its output
