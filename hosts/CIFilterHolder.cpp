@@ -286,7 +286,7 @@ void CIFilterHolder::_populateUIBuilder()
         } else if (cls == QLatin1String("NSString") && key == QLatin1String("inputFontName")) {
             if (const auto e = builder.createPopUpElementForKey(key)) {
                 // The system font's name; no font database without a GUI application.
-                const bool gui = QGuiApplication::instance() != nullptr;
+                const bool gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
                 const QString chosen = def.isValid() ? def.toString()
                                        : gui ? QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()
                                              : QString();
@@ -677,7 +677,7 @@ bool CIFilterHolder::setUIItemValue(const QString& key, const QVariant& value)
 
 QVariantMap CIFilterHolder::createUISnapshot() const
 {
-    if (deleted_.load())
+    if (deleted_.load() || uiBuilder_->itemCount() == 0)
         return {};
     return uiBuilder_->createSnapshot();
 }

@@ -138,22 +138,3 @@ private:
     bool renderToIOSurface_ = false;
     std::unique_ptr<CIMTLScene> scene_;   // made on the first render, when a device exists
 };
-
-    void _populateUIBuilder();
-    void _popUIItemsToFilter();
-    const Item* _item(const QString& key) const;
-    static QVariant _filterValue(const Item& item);
-
-    std::atomic<bool> deleted_{false};
-    mutable std::recursive_mutex lock_;   // every field below
-    std::shared_ptr<CIFilter> filter_;
-    QStringList imageInputKeys_;
-    QList<Item> items_;
-    QStringList changedKeys_;       // pushed by popUIItemsToFilter
-    QSizeF size_;
-    QString uiItemDescription_;
-    bool renderToIOSurface_ = false;
-    std::unique_ptr<CIMTLScene> scene_;   // made on the first render, when a device exists
-
-    HolderChangeObservers<Change> observers_;
-};

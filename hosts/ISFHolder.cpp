@@ -434,6 +434,8 @@ void ISFHolder::setUIItemDescription(const QString& description)
 
 QVariantMap ISFHolder::createUISnapshot() const
 {
+    if (deleted() || uiBuilder_->itemCount() == 0)
+        return {};
     return uiBuilder_->createSnapshot();
 }
 

@@ -72,7 +72,7 @@ public:
     void setUIItemDescription(const QString& description);
 
     const std::shared_ptr<UIBuilder>& uiBuilder() const { return uiBuilder_; }
-    // The builder's snapshot; loading also takes the form stored before the builder (key -> plain
+    // The builder's snapshot (empty for an empty builder); loading also takes the form stored before the builder (key -> plain
     // value: bool, tag, ranged number, [x, y, pixel x, pixel y], [r, g, b, a]), whose values that do
     // not fit their items are dropped with a log line.
     QVariantMap createUISnapshot() const;

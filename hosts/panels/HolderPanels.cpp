@@ -7,7 +7,12 @@
 #include "ui/builder/PopUpElementView.h"
 #include "ui/builder/PositionElementView.h"
 #include "ui/builder/RectangleElementView.h"
+#include "ui/builder/StringElementView.h"
 #include "ui/builder/UIBuilderView.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
 
 #include <mutex>
 
@@ -23,9 +28,25 @@ void registerHolderElementViews()
         registerPositionElementViews();
         registerRectangleElementViews();
         registerColorElementViews();
+        registerStringElementViews();
         registerISFCompilerErrorElementViews();
     });
 }
+
+// The builder view sizes itself to its items; a panel that holds it hears of each new height as
+// the layout request a widget with a layout would send.
+class HeightFollower : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            QCoreApplication::postEvent(watched, new QEvent(QEvent::LayoutRequest));
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 UIBuilderView* makeView(const std::shared_ptr<UIBuilder>& builder, QWidget* parent)
 {
@@ -33,6 +54,7 @@ UIBuilderView* makeView(const std::shared_ptr<UIBuilder>& builder, QWidget* pare
         return nullptr;
     registerHolderElementViews();
     auto* view = new UIBuilderView(builder, parent);
+    view->installEventFilter(new HeightFollower(view));
     view->autoPositionInterface();
     return view;
 }

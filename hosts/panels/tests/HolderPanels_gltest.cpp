@@ -5,13 +5,14 @@
 
 #include "hosts/CIFilterHolder.h"
 #include "hosts/ISFHolder.h"
-#include "hosts/panels/CIFilterHolderView.h"
-#include "hosts/panels/ISFHolderPanelView.h"
+#include "hosts/panels/tests/HolderPanelTestSupport.h"
 #include "hosts/tests/ISFHolderTestSupport.h"
 #include "platform/coreimage/CIFilter.h"
 #include "platform/coreimage/CIFilterDescriptor.h"
 #include "platform/testing/PLWaitFor.h"
+#include "ui/builder/models/UIBuilderControlItem.h"
 #include "ui/controls/PLSliderControl.h"
+#include "ui/items/slider/SliderUIObject.h"
 #include "ui/items/UIItemsSetUp.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,22 @@
 #include <thread>
 
 namespace {
+
+using holderpanels::shownKeys;
+
+// The slider control a panel shows for a slider item's key, or null.
+PLSliderControl* sliderFor(const UIBuilderView& view, const QString& key)
+{
+    const auto builder = view.builder();
+    const auto item = std::dynamic_pointer_cast<UIBuilderSliderItem>(builder ? builder->elementForKey(key) : nullptr);
+    return item ? holderpanels::controlFor<PLSliderControl>(view, key, item->slider()) : nullptr;
+}
+
+void setSlider(UIBuilder& builder, const QString& key, double value)
+{
+    if (const auto item = std::dynamic_pointer_cast<UIBuilderSliderItem>(builder.elementForKey(key)))
+        item->slider()->setValueWithRangedValue(value, true);
+}
 
 const char* kLevel = R"J(/*{
     "INPUTS": [
@@ -123,22 +140,22 @@ TEST_F(HolderPanelsGLTest, IsfPanelFollowsALoaderThreadAndMayGoWhileItLoads)
     const QString level = write("Level.fs", kLevel), gain = write("Gain.fs", kGain);
     const auto holder = ISFHolder::createWithFile(level, QSizeF(8, 8));
     ASSERT_NE(holder, nullptr);
-    std::unique_ptr<QWidget> widget(HolderPanels::makeISFHolderPanel(holder));
-    auto* view = dynamic_cast<ISFHolderPanelView*>(widget.get());
+    std::unique_ptr<UIBuilderView> widget(HolderPanels::makeISFHolderPanel(holder));
+    auto* view = widget.get();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->shownKeys(), QStringList{QStringLiteral("level")});
+    EXPECT_EQ(shownKeys(*view), QStringList{QStringLiteral("level")});
 
     // A value set on another thread shows once main has run.
-    std::thread([&] { holder->uiBuilder()->setSliderValue(QStringLiteral("level"), 3.0); }).join();
+    std::thread([&] { setSlider(*holder->uiBuilder(), QStringLiteral("level"), 3.0); }).join();
     ASSERT_TRUE(PLWaitFor([&] {
-        const auto s = view->slidersForKey(QStringLiteral("level"));
-        return s.size() == 1 && std::abs(s[0]->rangedValue() - 3.0) < 1e-9;
+        const auto* s = sliderFor(*view, QStringLiteral("level"));
+        return s && std::abs(s->rangedValue() - 3.0) < 1e-9;
     }));
 
     // Shaders swapped and values set all along, the view torn down in the middle of it.
     Worker loader([&](int round) {
         holder->useFile(round % 2 ? gain : level, false);
-        holder->uiBuilder()->setSliderValue(round % 2 ? QStringLiteral("gain") : QStringLiteral("level"), 0.5);
+        setSlider(*holder->uiBuilder(), round % 2 ? QStringLiteral("gain") : QStringLiteral("level"), 0.5);
     });
     ASSERT_TRUE(loader.runRounds(3));
     widget.reset();
@@ -149,19 +166,20 @@ TEST_F(HolderPanelsGLTest, IsfPanelFollowsALoaderThreadAndMayGoWhileItLoads)
     // The holder goes on as before, and a new panel shows where it is.
     holder->useFile(gain, false);
     widget.reset(HolderPanels::makeISFHolderPanel(holder));
-    view = dynamic_cast<ISFHolderPanelView*>(widget.get());
+    view = widget.get();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->shownKeys(), QStringList{QStringLiteral("gain")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownKeys(*view), QStringList{QStringLiteral("gain")});
 }
 
 TEST_F(HolderPanelsGLTest, CoreImagePanelMayGoWhileTheHolderRendersAndChanges)
 {
     const auto holder = CIFilterHolder::createWithCIFilter(std::make_shared<CIFilter>(&radiusFilter()), QSizeF(8, 6));
     ASSERT_NE(holder, nullptr);
-    std::unique_ptr<QWidget> widget(HolderPanels::makeCIFilterHolderPanel(holder));
-    auto* view = dynamic_cast<CIFilterHolderView*>(widget.get());
+    std::unique_ptr<UIBuilderView> widget(HolderPanels::makeCIFilterHolderPanel(holder));
+    auto* view = widget.get();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->shownKeys(), QStringList{QStringLiteral("inputRadius")});
+    EXPECT_EQ(shownKeys(*view), QStringList{QStringLiteral("inputRadius")});
 
     Worker render([&](int round) {
         holder->setUIItemValue(QStringLiteral("inputRadius"), double(round % 50));
@@ -170,7 +188,7 @@ TEST_F(HolderPanelsGLTest, CoreImagePanelMayGoWhileTheHolderRendersAndChanges)
         holder->applyFilterToTexture(nullptr, nullptr);
     });
     ASSERT_TRUE(render.runRounds(3));
-    ASSERT_TRUE(PLWaitFor([&] { return view->shownKeys() == QStringList{QStringLiteral("inputRadius")}; }));
+    ASSERT_TRUE(PLWaitFor([&] { return shownKeys(*view) == QStringList{QStringLiteral("inputRadius")}; }));
     widget.reset();
     ASSERT_TRUE(render.runRounds(3));
     render.stop();
@@ -178,9 +196,9 @@ TEST_F(HolderPanelsGLTest, CoreImagePanelMayGoWhileTheHolderRendersAndChanges)
 
     ASSERT_TRUE(holder->setUIItemValue(QStringLiteral("inputRadius"), 7.0));
     widget.reset(HolderPanels::makeCIFilterHolderPanel(holder));
-    view = dynamic_cast<CIFilterHolderView*>(widget.get());
+    view = widget.get();
     ASSERT_NE(view, nullptr);
-    const auto sliders = view->slidersForKey(QStringLiteral("inputRadius"));
-    ASSERT_EQ(sliders.size(), 1);
-    EXPECT_DOUBLE_EQ(sliders[0]->rangedValue(), 7.0);
+    const auto* slider = sliderFor(*view, QStringLiteral("inputRadius"));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_DOUBLE_EQ(slider->rangedValue(), 7.0);
 }

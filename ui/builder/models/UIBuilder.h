@@ -57,6 +57,7 @@
 #include "ui/builder/models/PopUpElement.h"
 #include "ui/builder/models/PositionElement.h"
 #include "ui/builder/models/RectangleElement.h"
+#include "ui/builder/models/StringElement.h"
 #include "ui/builder/models/TapElement.h"
 #include "ui/builder/models/UIBuilderControlItem.h"
 #include "ui/builder/models/UIBuilderItem.h"
@@ -139,6 +140,7 @@ class UIBuilder : public MirxObject,
                   public PositionElementDelegate,
                   public ColorElementDelegate,
                   public PopUpElementDelegate,
+                  public StringElementDelegate,
                   public std::enable_shared_from_this<UIBuilder> {
 public:
     static constexpr const char* kInspectorName = "UIBuilderInspector";
@@ -208,6 +210,10 @@ public:
     std::shared_ptr<PositionElement> createPositionElementForKey(const QString& key)
     { return createElementForKey<PositionElement, PositionElementDelegate>(key, 50, UIBuilderSideList::None,
                                                                            [](PositionElement& e) { e.setSkipBoundsRotation(true); }); }
+    std::shared_ptr<RectangleElement> createRectangleElementForKey(const QString& key)
+    { return createElementForKey<RectangleElement, RectangleElementDelegate>(key, 100); }
+    std::shared_ptr<StringElement> createStringElementForKey(const QString& key)
+    { return createElementForKey<StringElement, StringElementDelegate>(key, 37); }
     std::shared_ptr<ColorElementRGB> createColorElementRGBForKey(const QString& key)
     { return createElementForKey<ColorElementRGB, ColorElementDelegate>(key, 90); }
     std::shared_ptr<TapElement> createTapElementForKey(const QString& key)
@@ -261,6 +267,7 @@ public:
     void positionElementUsed(PositionElement* element) override { _elementUsed(element); }
     void colorElementUsed(ElementBox* element) override { _elementUsed(element); }
     void popUpElementUsed(PopUpElement* element) override { _elementUsed(element); }
+    void stringElementUsed(StringElement* element) override { _elementUsed(element); }
     // OSC-node elements record nothing (the host reads their side list); the items' receivers
     // may take any path (the builder is no item's delegate for that, so their answer is yes).
 
