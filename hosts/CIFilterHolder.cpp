@@ -161,6 +161,8 @@ std::shared_ptr<CIFilterHolder> CIFilterHolder::createWithCIFilter(const std::sh
 CIFilterHolder::CIFilterHolder(const std::shared_ptr<CIFilter>& filter, const QSizeF& size)
     : uiBuilder_(UIBuilder::create()), size_(size)
 {
+    // The size items are made at until a view gives the builder its own.
+    uiBuilder_->setFrameSize(QSizeF(GeneratorHolder::kDefaultWidth, GeneratorHolder::kDefaultHeight));
     setFilter(filter);
 }
 
@@ -245,7 +247,7 @@ void CIFilterHolder::_populateUIBuilder()
                 slider->setMaxRange(hi);
                 slider->setValueWithRangedValue(finiteNumber(def, &d) ? std::clamp(d, lo, hi) : lo, false);
                 // A plain number gets no slider name.
-                slider->setSliderName(isNumericType(type) ? title : QString());
+                slider->setSliderName(isNumericType(type) ? title : QStringLiteral(""));
             }
         } else if (type == QLatin1String(kCIAttributeTypeBoolean)) {
             if (const auto item = builder.createButtonForKey(key)) {

@@ -179,6 +179,8 @@ std::shared_ptr<ISFHolder> ISFHolder::createWithFile(const QString& path, const 
 ISFHolder::ISFHolder()
     : uiBuilder_(UIBuilder::create()), prohibitedItemNames_(std::make_shared<MutLockArray<QString>>())
 {
+    // The size items are made at until a view gives the builder its own.
+    uiBuilder_->setFrameSize(QSizeF(GeneratorHolder::kDefaultWidth, GeneratorHolder::kDefaultHeight));
 }
 
 ISFHolder::~ISFHolder()

@@ -5,6 +5,8 @@
 // thread. Null for no holder or one torn down.
 #include "ui/builder/UIBuilderView.h"
 
+#include <QAbstractScrollArea>   // UIBuilderView::scrollView needs the whole class
+
 #include <memory>
 
 class CIFilterHolder;

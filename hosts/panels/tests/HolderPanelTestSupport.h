@@ -5,6 +5,7 @@
 #include "ui/controls/PLUIObjectControl.h"
 #include "ui/items/PLUIObject.h"
 
+#include <QAbstractScrollArea>   // UIBuilderView::scrollView needs the whole class
 #include <QStringList>
 #include <QWidget>
 
@@ -37,11 +38,12 @@ C* controlFor(const UIBuilderView& view, const QString& key, const std::shared_p
     QWidget* w = widgetForKey(view, key);
     if (!w || !model)
         return nullptr;
-    QList<C*> candidates = w->findChildren<C*>();
-    if (auto* self = dynamic_cast<C*>(w))
-        candidates.prepend(self);
-    for (C* c : candidates) {
-        const auto bound = c->myUIObject();
+    // The controls have no meta-object of their own, so they are told apart by their classes.
+    QList<QWidget*> candidates = w->findChildren<QWidget*>();
+    candidates.prepend(w);
+    for (QWidget* candidate : candidates) {
+        auto* c = dynamic_cast<C*>(candidate);
+        const auto bound = c ? c->myUIObject() : nullptr;
         if (bound && dynamic_cast<const void*>(bound.get()) == dynamic_cast<const void*>(model.get()))
             return c;
     }

@@ -136,7 +136,8 @@ TEST_F(EffectInputViewsGLTest, IsfViewShowsOneControlPerInputWithItsValue)
     struct Shown {
         const char* key;
         QList<double> values;   // the sliders' ranged values
-    } rows[] = {{"amount", {0.5}}, {"tint", {0.25, 0.5, 0.75, 1.0}}, {"centre", {0.5, 0.25}}};
+    } rows[] = {{"amount", {0.5}}, {"tint", {0.25, 0.5, 0.75, 1.0}}, // a ranged point: its sliders show the normalised point in the element's own 320 x 240
+      {"centre", {0.5 * 320, 0.25 * 240}}};
     for (const Shown& r : rows) {
         const auto s = sliders(r.key);
         ASSERT_EQ(s.size(), r.values.size()) << r.key;
