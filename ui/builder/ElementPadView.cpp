@@ -20,12 +20,13 @@ ElementPadView::ElementPadView(RenderList& list, bool takesMouse, QWidget* paren
     setSpritesNeedUpdate(true);
     handle_->view = this;
     list_.lockAddObject(handle_);
-    theming_ = new LazyTheming(this, {QString::fromLatin1(RedrawNotifications::kTables), QString::fromLatin1(RedrawNotifications::kLabels)},
-                               [this](FormatSupplier& supplier) {
-                                   bgColor_ = supplier.bgColor();
-                                   labelColor_ = supplier.textLabelAttribs().value(QString::fromLatin1(ThemeKeys::kColor)).value<QColor>();
-                                   frameColor_ = supplier.tableAttribs().value(QString::fromLatin1(ThemeKeys::kFrame)).value<QColor>();
-                               });
+    const QStringList redraws = {QString::fromLatin1(RedrawNotifications::kTables),
+                                 QString::fromLatin1(RedrawNotifications::kLabels)};
+    theming_ = new LazyTheming(this, redraws, [this](FormatSupplier& supplier) {
+        bgColor_ = supplier.bgColor();
+        labelColor_ = supplier.textLabelAttribs().value(QString::fromLatin1(ThemeKeys::kColor)).value<QColor>();
+        frameColor_ = supplier.tableAttribs().value(QString::fromLatin1(ThemeKeys::kFrame)).value<QColor>();
+    });
 }
 
 ElementPadView::~ElementPadView()

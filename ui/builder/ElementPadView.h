@@ -2,9 +2,9 @@
 // The base of an element's pad (the position pad, the rectangle pad): a sprite view of three
 // sprites (the background at the bottom, the canvas, and the mark on top: a point, a rectangle)
 // whose redraws go through a class-wide render list, as the UI-item render thread expects of its
-// kinds. Each pad class (ElementPadKind) keeps one list of its live pads, held weakly through a small handle the pad owns, so
-// a list never keeps a pad alive and a render tick never touches a pad being destroyed. A pad
-// joins its list when made and leaves it in prepareToBeDeleted.
+// kinds. Each pad class (ElementPadKind) keeps one list of its live pads, held weakly through a
+// small handle the pad owns, so a list never keeps a pad alive and a render tick never touches a
+// pad being destroyed. A pad joins its list when made and leaves it in prepareToBeDeleted.
 // The pad reads its colours from the nearest format supplier (background, label colour and the
 // tables' frame colour), again on the tables' and labels' redraw notifications.
 // Threads: a widget, so main thread only, except renderList (the render thread) and the

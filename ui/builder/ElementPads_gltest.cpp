@@ -180,6 +180,19 @@ TEST(PositionElementView, TheMenuBindsTheSlidersToPointNodesOrDisablesThem)
     EXPECT_FALSE(e->xSlider()->receivers().first()->enabled());
     EXPECT_FALSE(e->ySlider()->receivers().first()->enabled());
     menu.reset();
+
+    // A right press opens the menu and leaves the point where it was.
+    pad.resize(40, 60);
+    pad.show();
+    render(pad);
+    send(pad, QEvent::MouseButtonPress, Qt::RightButton, QPointF(5, 20));
+    EXPECT_EQ(e->point(), QPointF(0.5, 0.5));
+    QWidget* popup = nullptr;
+    ASSERT_TRUE(PLWaitFor([&] { return (popup = QApplication::activePopupWidget()) != nullptr; }));
+    EXPECT_EQ(qobject_cast<QMenu*>(popup)->actions().first()->text(), "Disable Data Sources");
+    popup->close();
+    send(pad, QEvent::MouseButtonRelease, Qt::RightButton, QPointF(5, 20));
+    EXPECT_EQ(e->point(), QPointF(0.5, 0.5));
     space->setNode(nullptr, "/padPoint");
     e->prepareToBeDeleted();
 }

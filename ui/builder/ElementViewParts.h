@@ -26,10 +26,11 @@ void place(QWidget* part, const QRectF& frame, double contentHeight);
 template <class Element, class View>
 void registerView()
 {
-    ElementViewRegistry::registerElementView(typeid(Element), [](const std::shared_ptr<ElementBox>& box, QWidget* parent) -> ElementBoxView* {
-        const auto e = std::dynamic_pointer_cast<Element>(box);
-        return e ? new View(e, parent) : nullptr;
-    });
+    ElementViewRegistry::registerElementView(
+        typeid(Element), [](const std::shared_ptr<ElementBox>& box, QWidget* parent) -> ElementBoxView* {
+            const auto e = std::dynamic_pointer_cast<Element>(box);
+            return e ? new View(e, parent) : nullptr;
+        });
 }
 
 } // namespace ElementViewParts

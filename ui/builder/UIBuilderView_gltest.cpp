@@ -3,6 +3,7 @@
 #include "platform/testing/PLWaitFor.h"
 #include "ui/builder/ElementViewRegistry.h"
 #include "ui/builder/ElementBoxView.h"
+#include "ui/builder/models/tests/PlainElementKind.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/PLSliderControl.h"
@@ -95,20 +96,8 @@ struct Band : UIBuilderViewGridEditing {
 // An editor that is a QObject, as the grid editor is.
 struct BandObject : QObject, Band {};
 
-class TallBox : public ElementBox {
-public:
-    static std::shared_ptr<TallBox> create()
-    {
-        std::shared_ptr<TallBox> box(new TallBox);
-        box->generalInit();
-        return box;
-    }
-
-private:
-    TallBox() : ElementBox(QRectF()) {}
-};
-
-class TallBoxView : public ElementBoxView {
+using OwnKind = PlainElementKind<3>;
+class OwnKindView : public ElementBoxView {
 public:
     using ElementBoxView::ElementBoxView;
 };
@@ -194,15 +183,15 @@ TEST(UIBuilderView, ClearingTheInterfaceTakesEveryWidgetAway)
 
 TEST(UIBuilderView, ElementsGetTheirRegisteredViews)
 {
-    ElementViewRegistry::registerElementView(typeid(TallBox), [](const std::shared_ptr<ElementBox>& box, QWidget* parent) -> ElementBoxView* {
-        return new TallBoxView(box, parent);
+    ElementViewRegistry::registerElementView(typeid(OwnKind), [](const std::shared_ptr<ElementBox>& box, QWidget* parent) -> ElementBoxView* {
+        return new OwnKindView(box, parent);
     });
     Shown s;
-    const auto box = s.builder->createElementForKey<TallBox>(QStringLiteral("tall"), 50);
+    const auto box = s.builder->createElementForKey<OwnKind>(QStringLiteral("own"), 50);
     const auto plain = s.builder->createElementForKey<ElementBox>(QStringLiteral("plain"), 27);
-    EXPECT_TRUE(dynamic_cast<TallBoxView*>(s.view->viewForItem(box.get())));
-    EXPECT_FALSE(dynamic_cast<TallBoxView*>(s.view->viewForItem(plain.get())));
-    ElementViewRegistry::registerElementView(typeid(TallBox), nullptr);
+    EXPECT_TRUE(dynamic_cast<OwnKindView*>(s.view->viewForItem(box.get())));
+    EXPECT_FALSE(dynamic_cast<OwnKindView*>(s.view->viewForItem(plain.get())));
+    ElementViewRegistry::registerElementView(typeid(OwnKind), nullptr);
 }
 
 TEST(UIBuilderView, AnEmptyBuilderMakesRoomForTheHintOnlyWhenAllowed)

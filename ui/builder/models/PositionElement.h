@@ -85,9 +85,10 @@ public:
     // From the pad: the new normalised point; stores it, then bang.
     void positionUIUpdated(const QPointF& point);
     // From the pad's menu: binds the sliders to the children "x"/"y" (else "X"/"Y") of the point
-    // node at the address in the application's address space (where receivers bind): each slider's first receiver (made when it has none) takes the child's
-    // address and is enabled; a missing child leaves that slider alone. A null address disables
-    // each slider's first receiver and clears its source.
+    // node at the address in the application's address space (where receivers bind): each
+    // slider's first receiver (made when it has none) takes the child's address and is enabled;
+    // a missing child leaves that slider alone. A null address disables each slider's first
+    // receiver and clears its source.
     void bindToPointNode(const QString& address);
     // Disables every receiver of both sliders.
     void disableDataSources();

@@ -2,23 +2,12 @@
 
 #include "ui/builder/models/UIBuilder.h"
 #include "ui/builder/models/UIBuilderLayout.h"
+#include "ui/builder/models/tests/PlainElementKind.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-class TurningBox : public ElementBox {
-public:
-    static std::shared_ptr<TurningBox> create()
-    {
-        std::shared_ptr<TurningBox> box(new TurningBox);
-        box->generalInit();
-        return box;
-    }
-
-private:
-    TurningBox() : ElementBox(QRectF()) {}
-};
-
+using TurningBox = PlainElementKind<4>;
 struct Layouts : UIBuilderViewProtocol {
     int layouts = 0;
     void builderItemAdded(UIBuilder*, const std::shared_ptr<UIBuilderItem>&) override {}

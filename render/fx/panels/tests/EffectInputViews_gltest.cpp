@@ -136,8 +136,9 @@ TEST_F(EffectInputViewsGLTest, IsfViewShowsOneControlPerInputWithItsValue)
     struct Shown {
         const char* key;
         QList<double> values;   // the sliders' ranged values
-    } rows[] = {{"amount", {0.5}}, {"tint", {0.25, 0.5, 0.75, 1.0}}, // a ranged point: its sliders show the normalised point in the element's own 320 x 240
-      {"centre", {0.5 * 320, 0.25 * 240}}};
+    } rows[] = {{"amount", {0.5}},
+                {"tint", {0.25, 0.5, 0.75, 1.0}},
+                {"centre", {0.5 * 320, 0.25 * 240}}};   // a ranged point, in the element's own 320 x 240
     for (const Shown& r : rows) {
         const auto s = sliders(r.key);
         ASSERT_EQ(s.size(), r.values.size()) << r.key;
@@ -178,7 +179,7 @@ TEST_F(EffectInputViewsGLTest, IsfControlsWriteThroughThePanelAndReachTheShaderA
     // The y slider shows pixels of the element's size; its top is the range's top.
     const auto centre = slidersFor(*view, "centre");
     ASSERT_EQ(centre.size(), 2);
-    centre[1]->setValueWithRangedValue(centre[1]->myUIObject() ? std::dynamic_pointer_cast<PositionElement>(itemOf(*view, "centre"))->size().height() : 0.0, true);
+    centre[1]->setValueWithRangedValue(std::dynamic_pointer_cast<PositionElement>(itemOf(*view, "centre"))->size().height(), true);
     // A NaN from a control never reaches the item.
     slidersFor(*view, "amount").value(0)->setValueWithRangedValue(std::numeric_limits<double>::quiet_NaN(), true);
 
