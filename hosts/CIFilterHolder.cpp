@@ -2,6 +2,7 @@
 
 #include "app/canvas/PLFrame.h"
 #include "hosts/GeneratorHolder.h"
+#include "hosts/HolderBuilderItems.h"
 #include "platform/coreimage/CIColor.h"
 #include "platform/coreimage/CIFilter.h"
 #include "platform/coreimage/CIImage.h"
@@ -109,16 +110,6 @@ QList<std::shared_ptr<PLMenuItemRep>> menuItems(const PopUpButtonUIObject& popUp
         if (auto item = popUp.itemAtIndex(i))
             out.append(std::move(item));
     return out;
-}
-
-// The leaf index of the first item the test accepts; -1 when none.
-qint64 indexOfItem(const PopUpButtonUIObject& popUp, const std::function<bool(const PLMenuItemRep&)>& test)
-{
-    const auto items = menuItems(popUp);
-    for (qsizetype i = 0; i < items.size(); ++i)
-        if (test(*items[i]))
-            return i;
-    return -1;
 }
 
 // The value an item holds, in the plain form uiItemValue gives.
@@ -234,7 +225,8 @@ void CIFilterHolder::_populateUIBuilder()
                     const QVariantMap m = c.toMap();
                     popUp->addItemWithTitle(m.value(QStringLiteral("label")).toString(), m.value(QStringLiteral("value")));
                 }
-                const qint64 at = indexOfItem(*popUp, [&def](const PLMenuItemRep& i) { return i.representedObject() == def; });
+                const qint64 at = HolderBuilderItems::indexOfMenuItem(
+                    *popUp, [&def](const PLMenuItemRep& i) { return i.representedObject() == def; });
                 if (at >= 0)
                     popUp->selectItemAtIndex(at, false);
             }
@@ -388,22 +380,7 @@ void CIFilterHolder::setSize(const QSizeF& size)
     if (size == size_)
         return;
     size_ = size;
-    // Every item sends its value again; the pixel elements take the new size first.
-    for (const auto& item : uiBuilder_->itemArray()) {
-        if (auto* p = dynamic_cast<PositionElement*>(item.get())) {
-            p->setSize(size);
-            p->bang();
-        } else if (auto* r = dynamic_cast<RectangleElement*>(item.get())) {
-            r->setSize(size);
-            r->bang();
-        } else if (auto* c = dynamic_cast<ColorElement*>(item.get())) {
-            c->bang();
-        } else if (auto* e = dynamic_cast<PopUpElement*>(item.get())) {
-            e->bang();
-        } else if (auto* control = dynamic_cast<UIBuilderControlItem*>(item.get())) {
-            control->object()->bang();
-        }
-    }
+    HolderBuilderItems::resizeAndBangItems(*uiBuilder_, size);
 }
 
 std::shared_ptr<PLMTLTextureImage> CIFilterHolder::applyFilterToTexture(const std::shared_ptr<PLMTLTextureImage>& input,
@@ -613,7 +590,7 @@ bool CIFilterHolder::setUIItemValue(const QString& key, const QVariant& value)
         if (kind == ItemKind::FontMenu && value.metaType() != QMetaType::fromType<QString>())
             return false;
         const QString title = value.toString();
-        const qint64 at = indexOfItem(*popUp, [&](const PLMenuItemRep& i) {
+        const qint64 at = HolderBuilderItems::indexOfMenuItem(*popUp, [&](const PLMenuItemRep& i) {
             return kind == ItemKind::PopUp ? i.representedObject() == value : i.title() == title;
         });
         if (at < 0)

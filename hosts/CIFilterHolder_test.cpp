@@ -114,6 +114,21 @@ TEST(CIFilterHolder, PanelValuesReachTheFilterOnlyWhenPopped)
     EXPECT_DOUBLE_EQ(f->valueForKey(kAlpha).toDouble(), 0.75);
 }
 
+TEST(CIFilterHolder, ANewSizeSendsEveryValueAgain)
+{
+    const auto h = everyKindHolder();
+    h->popUIItemsToFilter();
+    ASSERT_FALSE(h->uiBuilder()->hasTriggeredItems());
+    h->setSize(QSizeF(16, 12));
+    QStringList keys = h->uiBuilder()->takeTriggeredItems().keys();
+    keys.sort();
+    // Every item with a value; the image tap and the text have none to send again.
+    EXPECT_EQ(keys, (QStringList{"inputCenter", "inputColor", "inputCount", "inputExtent", "inputFlag", "inputFontName",
+                                 "inputRadius"}));
+    h->setSize(QSizeF(16, 12));   // the same size: nothing
+    EXPECT_FALSE(h->uiBuilder()->hasTriggeredItems());
+}
+
 TEST(CIFilterHolder, PanelRefusesBadValuesAndKeepsRange)
 {
     const auto h = alphaHolder();

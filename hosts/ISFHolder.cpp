@@ -2,6 +2,7 @@
 
 #include "app/canvas/PLFrame.h"
 #include "hosts/GeneratorHolder.h"
+#include "hosts/HolderBuilderItems.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
@@ -45,14 +46,9 @@ QSize renderSizeOf(const QSizeF& s)
                  static_cast<int>(std::lround(std::clamp(s.height(), 1.0, cap))));
 }
 
-// The leaf index of the menu item with the tag; -1 when none has it.
 qint64 indexOfTag(const PopUpButtonUIObject& popUp, qint64 tag)
 {
-    const qint64 n = popUp.numberOfItems();
-    for (qint64 i = 0; i < n; ++i)
-        if (const auto item = popUp.itemAtIndex(i); item && item->tag() == tag)
-            return i;
-    return -1;
+    return HolderBuilderItems::indexOfMenuItem(popUp, [tag](const PLMenuItemRep& item) { return item.tag() == tag; });
 }
 
 void fillMenu(PopUpButtonUIObject& popUp, const ISFAttr& a)
@@ -260,21 +256,7 @@ void ISFHolder::setSize(const QSizeF& size)
     if (s == mslScene_->renderSize())
         return;
     mslScene_->setRenderSize(s);
-    for (const auto& item : uiBuilder_->itemArray()) {
-        if (auto* e = dynamic_cast<PositionElement*>(item.get())) {
-            e->setSize(QSizeF(s));
-            e->bang();
-        } else if (auto* c = dynamic_cast<ColorElement*>(item.get())) {
-            c->bang();
-        } else if (auto* p = dynamic_cast<PopUpElement*>(item.get())) {
-            p->bang();
-        } else if (auto* control = dynamic_cast<UIBuilderControlItem*>(item.get())) {
-            // A resize is no press: momentary buttons stay quiet.
-            auto* button = dynamic_cast<UIBuilderButtonItem*>(control);
-            if (!button || button->button()->buttonType() != 0)
-                control->object()->bang();
-        }
-    }
+    HolderBuilderItems::resizeAndBangItems(*uiBuilder_, QSizeF(s));
 }
 
 void ISFHolder::popUIItemsToFilter()

@@ -4,10 +4,8 @@
 #include "hosts/ISFHolder.h"
 #include "ui/builder/ColorElementViews.h"
 #include "ui/builder/ISFCompilerErrorElementView.h"
-#include "ui/builder/PopUpElementView.h"
-#include "ui/builder/PositionElementView.h"
-#include "ui/builder/RectangleElementView.h"
 #include "ui/builder/StringElementView.h"
+#include "ui/builder/UIBuilderSetUp.h"
 #include "ui/builder/UIBuilderView.h"
 
 #include <QCoreApplication>
@@ -18,15 +16,13 @@
 
 namespace {
 
-// The element kinds the holders make get their own views (a later registration, the builder's
-// set-up, replaces these with the same makers).
+// The element kinds the holders make get their own views: the builder's set-up, and the kinds it
+// does not register yet (registering a maker again replaces it with the same one).
 void registerHolderElementViews()
 {
+    UIBuilderSetUp::classSetUp();
     static std::once_flag once;
     std::call_once(once, [] {
-        registerPopUpElementViews();
-        registerPositionElementViews();
-        registerRectangleElementViews();
         registerColorElementViews();
         registerStringElementViews();
         registerISFCompilerErrorElementViews();
