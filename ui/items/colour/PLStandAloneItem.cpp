@@ -11,6 +11,7 @@
 #include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
+#include "ui/items/PLItemLists.h"
 #include "ui/items/PLUIObject.h"
 #include "ui/items/button/ButtonUIObject.h"
 
@@ -26,31 +27,8 @@ const QString kReceiversKey = QStringLiteral("rcvrs");
 const QString kSendersKey = QStringLiteral("sndrs");
 const QString kIgnoreKey = QStringLiteral("NoRcrNoVis");
 
-// Takes the element at the index out under the write lock and tears it down outside it.
-template <class T> bool retireAt(MutLockArray<std::shared_ptr<T>>& array, qint64 index)
-{
-    std::shared_ptr<T> gone;
-    {
-        const auto guard = array.writeGuard();
-        if (index >= 0 && index < array.array().size())
-            gone = array.array().takeAt(index);
-    }
-    if (gone)
-        gone->prepareToBeDeleted();
-    return bool(gone);
-}
-
-template <class T> void retireAll(MutLockArray<std::shared_ptr<T>>& array)
-{
-    QList<std::shared_ptr<T>> taken;
-    {
-        const auto guard = array.writeGuard();
-        taken.swap(array.array());
-    }
-    for (const auto& e : taken)
-        if (e)
-            e->prepareToBeDeleted();
-}
+using PLItemLists::retireAll;
+using PLItemLists::retireAt;
 
 // The inner sender a holder routes through for inspection and output: OSC, or DMX for the colour
 // holders; null for any other kind.
@@ -540,21 +518,7 @@ void PLStandAloneItem::setInspected(bool inspected)
 
 void PLStandAloneItem::inspectReceiverAtIndex(qint64 index)
 {
-    const auto rs = receivers();
-    for (qsizetype i = 0; i < rs.size(); ++i) {
-        const auto& r = rs.at(i);
-        if (!r)
-            continue;
-        auto pane = PLNodeReceiver::inspectorNamed(r->inspectorClassName());
-        if (!pane)
-            continue;
-        if (i == index) {
-            if (!r->inspected())
-                pane->inspectThisObject(r);
-        } else if (r->inspected()) {
-            pane->uninspectThisObject(r.get());
-        }
-    }
+    PLItemLists::inspectOnlyReceiverAt(receivers(), index);
 }
 
 void PLStandAloneItem::inspectReceiversAtIndices(const QList<qint64>& indices)
@@ -596,21 +560,8 @@ void PLStandAloneItem::inspectReceiversAtIndices(const QList<qint64>& indices)
 
 void PLStandAloneItem::inspectSenderAtIndex(qint64 index)
 {
-    const auto ss = senders();
-    for (qsizetype i = 0; i < ss.size(); ++i) {
-        const auto inner = ss.at(i) ? activeSender(*ss.at(i), valueKind_ == ValueKind::Colour) : nullptr;
-        if (!inner)
-            continue;
-        auto pane = MIDIOSCDMXSender::inspectorNamed(inner->inspectorClassName());
-        if (!pane)
-            continue;
-        if (i == index) {
-            if (!inner->inspected())
-                pane->inspectThisObject(inner);
-        } else if (inner->inspected()) {
-            pane->uninspectThisObject(inner.get());
-        }
-    }
+    const bool colour = valueKind_ == ValueKind::Colour;
+    PLItemLists::inspectOnlySenderAt(senders(), index, [colour](const DataSender& sd) { return activeSender(sd, colour); });
 }
 
 void PLStandAloneItem::inspectThisObject(const std::shared_ptr<PLStandAloneItem>& item)
@@ -784,28 +735,18 @@ void PLStandAloneItem::oscSendDropHappened(const QVariantMap& dict)
 {
     if (deleted())
         return;
-    const auto server = PLSnapshotValue::string(dict.value(QStringLiteral("serverName")));
-    const QVariant ref = dict.value(QStringLiteral("snap"));
-    if (!server || ref.typeId() != QMetaType::QVariantMap)
-        return;
-    const auto found = UIItemsSeams::resolveOSCSendDrop(*server, ref.toMap());
-    if (!found || !*found)
-        return;
-    const PLUIObjectOSCSendTarget& t = **found;
     // A value the family has no sender type for (any but colour for the colour holders) leaves
     // the sender's type as it was.
-    const qint32 valType = senderTypeForDroppedValue(valueKind_, t.valType) != 0 ? t.valType : 0;
-    QVariantMap s = PLUIObject::senderSnapshotForOSCValue(t.address, valType, t.minimum, t.maximum);
-    s.insert(QStringLiteral("outputPort"), int(t.port));
-    if (!t.ipAddress.isEmpty())
-        s.insert(QStringLiteral("outputIPAddress"), t.ipAddress);
-    if (!t.label.isEmpty())
-        s.insert(QStringLiteral("outputLabel"), t.label);
+    const ValueKind kind = valueKind_;
+    const auto s = PLItemLists::senderSnapshotForOSCSendDrop(
+        dict, [kind](qint32 valType) { return senderTypeForDroppedValue(kind, valType) != 0 ? valType : 0; });
+    if (!s)
+        return;
     auto first = senders().value(0);
     if (!first)
         first = createNewSender();
     if (first)
-        first->loadSnapshot(s);
+        first->loadSnapshot(*s);
 }
 
 // ---- context menu

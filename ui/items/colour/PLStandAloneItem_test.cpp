@@ -81,10 +81,11 @@ TEST(PLStandAloneItem, ReceiversAreReconciledBySourceInSnapshotOrder)
         EXPECT_EQ(sources(*item), c.after);
         const auto now = item->receivers();
         for (qsizetype i = 0; i < now.size() && i < c.reused.size(); ++i) {
-            if (c.reused.at(i) >= 0)
+            if (c.reused.at(i) >= 0) {
                 EXPECT_EQ(now.at(i), old.at(c.reused.at(i))) << i;
-            else
+            } else {
                 EXPECT_FALSE(old.contains(now.at(i))) << i;
+            }
         }
         for (const auto& r : old)
             EXPECT_EQ(r->deleted(), !now.contains(r));
@@ -280,8 +281,9 @@ TEST(PLStandAloneItem, DataSourceDragsAreTakenByReceiverClass)
         const quint64 before = item->renderGeneration();
         EXPECT_EQ(item->dropEntered(payload(c.dict), {}), c.entered);
         EXPECT_EQ(item->dropHighlight(), c.entered);
-        if (c.entered != PLStandAloneItem::DropKind::None)
+        if (c.entered != PLStandAloneItem::DropKind::None) {
             EXPECT_NE(item->renderGeneration(), before);
+        }
         item->dropConcluded(payload(c.dict), {});
         item->dropExited();
         EXPECT_EQ(item->dropHighlight(), PLStandAloneItem::DropKind::None);

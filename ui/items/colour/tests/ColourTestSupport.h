@@ -1,11 +1,12 @@
 #pragma once
 // What the stand-alone item tests share: an inspector pane that keeps what it shows and tells the
-// objects, registered for every inspector name; a receiver pane likewise; and the OSCQuery drop
-// resolver over a table of remote values.
+// objects, registered for every inspector name; the receiver tests' fake pane for the receivers;
+// and the OSCQuery drop resolver over a table of remote values.
 #include "app/services/ApplicationSeams.h"
 #include "control/routing/NodeReceiverPaneProtocol.h"
 #include "control/routing/PLNodeReceiver.h"
 #include "control/routing/RoutingSeams.h"
+#include "control/routing/tests/ReceiverTestSupport.h"
 #include "ui/items/PLUIObject.h"
 #include "ui/workspace/models/InspObjectProtocol.h"
 
@@ -13,12 +14,6 @@
 #include <QString>
 
 #include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 struct FakePane : InspectorPaneProtocol {
     QList<std::shared_ptr<MirxObject>> shown;
@@ -68,41 +63,12 @@ struct FakePane : InspectorPaneProtocol {
     void setNeedsRefresh(bool) override { ++refreshes; }
 };
 
-struct FakeReceiverPane : NodeReceiverPaneProtocol {
-    QList<std::shared_ptr<PLNodeReceiver>> shown;
-    void inspectThisObject(const std::shared_ptr<PLNodeReceiver>& r) override
-    {
-        uninspectAll();
-        shown = {r};
-        r->setInspected(true);
-    }
-    void inspectThisObjectToo(const std::shared_ptr<PLNodeReceiver>& r) override
-    {
-        shown << r;
-        r->setInspected(true);
-    }
-    void uninspectThisObject(PLNodeReceiver* r) override
-    {
-        shown.removeIf([r](const auto& o) { return o.get() == r; });
-        r->setInspected(false);
-    }
-    void uninspectAll() override
-    {
-        const auto old = shown;
-        shown.clear();
-        for (const auto& o : old)
-            o->setInspected(false);
-    }
-    std::shared_ptr<PLNodeReceiver> firstInspectedObject() const override { return shown.value(0); }
-    void setNeedsRefresh(bool) override {}
-};
-
 // Registers one fake pane per item inspector name (and their "uninspectAll" for the low-level
 // uninspect), one receiver pane for both receiver classes, and remote OSCQuery values by server;
 // everything is unset again at the end.
 struct InspectionFixture {
     QHash<QString, std::shared_ptr<FakePane>> panes;
-    std::shared_ptr<FakeReceiverPane> receiverPane = std::make_shared<FakeReceiverPane>();
+    std::shared_ptr<FakeInspector> receiverPane = std::make_shared<FakeInspector>();
     QHash<QString, PLUIObjectOSCSendTarget> remote;   // server name + "|" + address -> value
 
     InspectionFixture()
