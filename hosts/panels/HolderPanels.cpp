@@ -8,10 +8,6 @@
 #include "ui/builder/UIBuilderSetUp.h"
 #include "ui/builder/UIBuilderView.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QObject>
-
 #include <mutex>
 
 namespace {
@@ -29,28 +25,12 @@ void registerHolderElementViews()
     });
 }
 
-// The builder view sizes itself to its items; a panel that holds it hears of each new height as
-// the layout request a widget with a layout would send.
-class HeightFollower : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize)
-            QCoreApplication::postEvent(watched, new QEvent(QEvent::LayoutRequest));
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 UIBuilderView* makeView(const std::shared_ptr<UIBuilder>& builder, QWidget* parent)
 {
     if (!builder || builder->deleted())
         return nullptr;
     registerHolderElementViews();
     auto* view = new UIBuilderView(builder, parent);
-    view->installEventFilter(new HeightFollower(view));
     view->autoPositionInterface();
     return view;
 }

@@ -16,6 +16,7 @@
 #include "ui/items/UIItemsSetUp.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,30 @@ void main() { gl_FragColor = IMG_THIS_NORM_PIXEL(inputImage) * level; }
 const char* kGain = R"J(/*{ "INPUTS": [ {"NAME": "gain", "TYPE": "float", "DEFAULT": 0.25} ] }*/
 void main() { gl_FragColor = vec4(gain); }
 )J";
+
+const char* kThree = R"J(/*{
+    "INPUTS": [
+        {"NAME": "gain", "TYPE": "float"},
+        {"NAME": "tint", "TYPE": "color"},
+        {"NAME": "centre", "TYPE": "point2D"}
+    ]
+}*/
+void main() { gl_FragColor = tint * gain + vec4(centre, 0.0, 0.0); }
+)J";
+
+// Counts the layout requests a widget receives.
+class LayoutRequests : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // A filter with one slider, passing its image through.
 const CIFilterDescriptor& radiusFilter()
@@ -201,4 +226,25 @@ TEST_F(HolderPanelsGLTest, CoreImagePanelMayGoWhileTheHolderRendersAndChanges)
     const auto* slider = sliderFor(*view, QStringLiteral("inputRadius"));
     ASSERT_NE(slider, nullptr);
     EXPECT_DOUBLE_EQ(slider->rangedValue(), 7.0);
+}
+
+TEST_F(HolderPanelsGLTest, APanelSizesItselfToItsItemsAndAnnouncesEachNewHeight)
+{
+    const auto holder = ISFHolder::createWithFile(write("Gain.fs", kGain), QSizeF(8, 8));
+    ASSERT_NE(holder, nullptr);
+    std::unique_ptr<UIBuilderView> view(HolderPanels::makeISFHolderPanel(holder));
+    ASSERT_NE(view, nullptr);
+    view->resize(280, view->height());
+    view->show();
+    QCoreApplication::processEvents();
+    const int one = view->height();
+    EXPECT_GT(one, 0);
+
+    // What holds the panel (an effect's view) lays itself out again on the layout request its new
+    // item widgets raise.
+    LayoutRequests requests;
+    view->installEventFilter(&requests);
+    holder->useFile(write("Three.fs", kThree), false);
+    ASSERT_TRUE(PLWaitFor([&] { return view->height() > one && requests.count > 0; }));
+    EXPECT_EQ(shownKeys(*view), (QStringList{"gain", "tint", "centre"}));
 }
