@@ -66,25 +66,25 @@ QSize MediaPlayerIMGFrameSource::pixelSize() const
 
 // ---------------------------------------------------------------- the element
 
-IMGSrcElement::IMGSrcElement() : popUp_(PopUpButtonUIObject::create())
+MediaPlayerIMGSrcElement::MediaPlayerIMGSrcElement() : popUp_(PopUpButtonUIObject::create())
 {
     popUp_->addItemWithTitle(QStringLiteral("Plain"));
     popUp_->setTriggerOnMain(true);
     selectIndex(0);
 }
 
-QVariant IMGSrcElement::attributeSnapshot() const
+QVariant MediaPlayerIMGSrcElement::attributeSnapshot() const
 {
     return QVariantMap{{QStringLiteral("PUB"), QVariantMap{{QStringLiteral("selectedIndex"), selectedIndex()}}}};
 }
 
-void IMGSrcElement::loadAttributeSnapshot(const QVariant& snapshot)
+void MediaPlayerIMGSrcElement::loadAttributeSnapshot(const QVariant& snapshot)
 {
     const QVariant index = snapshot.toMap().value(QStringLiteral("PUB")).toMap().value(QStringLiteral("selectedIndex"));
     selectIndex(index.isValid() ? index.toInt() : 0);
 }
 
-void IMGSrcElement::selectIndex(int index)
+void MediaPlayerIMGSrcElement::selectIndex(int index)
 {
     // Only plain playback exists until the asset libraries offer styles.
     const qint64 count = popUp_->numberOfItems();
@@ -92,7 +92,7 @@ void IMGSrcElement::selectIndex(int index)
     popUp_->selectItemAtIndex(selectedIndex_.load(), false);
 }
 
-void IMGSrcElement::popUpUsed()
+void MediaPlayerIMGSrcElement::popUpUsed()
 {
     if (popUp_->deleted())
         return;
@@ -105,12 +105,12 @@ void IMGSrcElement::popUpUsed()
         used_();
 }
 
-void IMGSrcElement::setUIItemDescription(const QString& description)
+void MediaPlayerIMGSrcElement::setUIItemDescription(const QString& description)
 {
     popUp_->setUIItemDescription(description);
 }
 
-void IMGSrcElement::prepareToBeDeleted()
+void MediaPlayerIMGSrcElement::prepareToBeDeleted()
 {
     popUp_->setAction(nullptr);
     popUp_->prepareToBeDeleted();
@@ -119,7 +119,7 @@ void IMGSrcElement::prepareToBeDeleted()
 
 // ---------------------------------------------------------------- the player
 
-MediaPlayerIMG::MediaPlayerIMG() : element_(std::make_shared<IMGSrcElement>())
+MediaPlayerIMG::MediaPlayerIMG() : element_(std::make_shared<MediaPlayerIMGSrcElement>())
 {
     // The still player keeps source type 0, as the kinds' table has it.
 }
@@ -140,7 +140,7 @@ std::shared_ptr<MediaPlayerIMG> MediaPlayerIMG::create()
             self->imgSrcElementUsed();
     });
     // The item's action may still run while the player goes: hold the element weakly.
-    const std::weak_ptr<IMGSrcElement> weakElement = player->element_;
+    const std::weak_ptr<MediaPlayerIMGSrcElement> weakElement = player->element_;
     player->element_->popUpButton()->setAction([weakElement](const std::shared_ptr<MirxObject>&, const PLUISender&) {
         if (const auto element = weakElement.lock())
             element->popUpUsed();

@@ -36,10 +36,12 @@ private:
 };
 
 // The image playback method element: a titled pop-up whose snapshot travels with each file.
-// The pop-up is a UI item made with the element; a panel shows it.
-class IMGSrcElement : public MediaAttributeTarget {
+// The pop-up is a UI item made with the element; a panel shows it. A plain pop-up for now: the
+// builder's image-source element (IMGSrcElement, with the source compositions) takes its place
+// once the text and image source library exists.
+class MediaPlayerIMGSrcElement : public MediaAttributeTarget {
 public:
-    IMGSrcElement();
+    MediaPlayerIMGSrcElement();
     QVariant attributeSnapshot() const override;
     void loadAttributeSnapshot(const QVariant& snapshot) override;
     int selectedIndex() const { return selectedIndex_.load(); }
@@ -85,12 +87,12 @@ public:
     // The element's action: plain playback (item 0) changes nothing.
     void imgSrcElementUsed();
 
-    const std::shared_ptr<IMGSrcElement>& imgSrcElement() const { return element_; }
+    const std::shared_ptr<MediaPlayerIMGSrcElement>& imgSrcElement() const { return element_; }
     std::shared_ptr<MediaPlayerIMGFrameSource> frameSource() const { return frameSource_.load(); }
     void setFrameSource(std::shared_ptr<MediaPlayerIMGFrameSource> source) { frameSource_.store(std::move(source)); }
 
 private:
-    const std::shared_ptr<IMGSrcElement> element_;
+    const std::shared_ptr<MediaPlayerIMGSrcElement> element_;
     std::atomic<bool> switchingToQC_{false};
     std::atomic<std::shared_ptr<MediaPlayerIMGFrameSource>> frameSource_;
     // Render thread only: the frame source whose size went to the file player last.
