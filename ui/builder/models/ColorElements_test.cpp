@@ -1,5 +1,6 @@
 #include "ui/builder/models/ColorElementHSV.h"
 #include "ui/builder/models/ColorElementRGB.h"
+#include "ui/builder/models/UIBuilder.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "ui/items/button/ButtonUIObject.h"
@@ -302,4 +303,19 @@ TEST(ColorElementHSV, SlidersWheelAndXYModeStayInStep)
     expectNear(copy->rawColor(), e->rawColor());
     e->prepareToBeDeleted();
     copy->prepareToBeDeleted();
+}
+
+TEST(ColorElements, TheBuilderMakesThemThroughItsElementPath)
+{
+    auto builder = UIBuilder::create();
+    const auto rgb = builder->createElementForKey<ColorElementRGB>("tint", 50);
+    const auto hsv = builder->createElementForKey<ColorElementHSV>("wheel", 120);
+    ASSERT_TRUE(rgb && hsv);
+    EXPECT_EQ(rgb->title(), "tint");
+    EXPECT_EQ(builder->elementForKey("tint"), std::static_pointer_cast<UIBuilderItem>(rgb));
+    EXPECT_EQ(builder->elementForKey("wheel"), std::static_pointer_cast<UIBuilderItem>(hsv));
+    EXPECT_FALSE(builder->createElementForKey<ColorElementRGB>("tint", 50));   // the key is taken
+    builder->prepareToBeDeleted();
+    EXPECT_TRUE(rgb->deleted() && rgb->colorUI()->deleted());
+    EXPECT_TRUE(hsv->deleted() && hsv->colorUI()->deleted());
 }

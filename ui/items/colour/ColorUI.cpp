@@ -1,7 +1,6 @@
 #include "ui/items/colour/ColorUI.h"
 
 #include "control/routing/ColorNodeReceiver.h"
-#include "ui/items/colour/ColorItemArchive.h"
 
 std::shared_ptr<ColorUI> ColorUI::create()
 {
@@ -77,20 +76,14 @@ QColor ColorUI::color() const
 
 QVariantMap ColorUI::createSnapshot() const
 {
-    if (deleted())
-        return {};
-    QVariantMap s;
-    s.insert(QStringLiteral("colorData"), ColorItemArchive::archiveDeviceRGB(rawRGBColor()));
-    addRoutingToSnapshot(s);
-    return s;
+    return _colourSnapshot(rawRGBColor());
 }
 
 void ColorUI::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
 {
     if (deleted() || snapshot.isEmpty())
         return;
-    loadRoutingFromSnapshot(snapshot, andOutput);
-    if (const auto c = ColorItemArchive::colorFromSnapshot(snapshot)) {
+    if (const auto c = _loadColourSnapshot(snapshot, andOutput)) {
         {
             std::lock_guard lock(valLock_);
             rgba_ = *c;

@@ -2,7 +2,6 @@
 
 #include "control/routing/ColorNodeReceiver.h"
 #include "ui/controls/additions/ColorAdditions.h"
-#include "ui/items/colour/ColorItemArchive.h"
 
 #include <cmath>
 
@@ -169,20 +168,14 @@ QColor ColorWheel::color() const
 
 QVariantMap ColorWheel::createSnapshot() const
 {
-    if (deleted())
-        return {};
-    QVariantMap s;
-    s.insert(QStringLiteral("colorData"), ColorItemArchive::archiveDeviceRGB(rawRGBColor()));
-    addRoutingToSnapshot(s);
-    return s;
+    return _colourSnapshot(rawRGBColor());
 }
 
 void ColorWheel::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
 {
     if (deleted() || snapshot.isEmpty())
         return;
-    loadRoutingFromSnapshot(snapshot, andOutput);
-    if (const auto c = ColorItemArchive::colorFromSnapshot(snapshot)) {
+    if (const auto c = _loadColourSnapshot(snapshot, andOutput)) {
         {
             std::lock_guard lock(valLock_);
             hsva_ = toHSV(*c);
@@ -192,6 +185,7 @@ void ColorWheel::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
             if (auto d = delegate())
                 d->colorWheelUpdated(this);
     }
+    // The wheel sends its colour after every load, with or without output.
     sendCurrent(true);
     refreshInspectorTables();
 }

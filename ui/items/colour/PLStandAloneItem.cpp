@@ -12,6 +12,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/items/PLItemLists.h"
+#include "ui/items/colour/ColorItemArchive.h"
 #include "ui/items/PLUIObject.h"
 #include "ui/items/button/ButtonUIObject.h"
 
@@ -471,6 +472,24 @@ void PLStandAloneItem::loadRoutingFromSnapshot(const QVariantMap& snapshot, bool
     const QVariant rs = snapshot.value(kReceiversKey);
     loadReceiverSnapArray(rs.typeId() == QMetaType::QVariantList ? rs.toList() : QVariantList());
     outputOnReceiverUpdate_.store(true);
+}
+
+QVariantMap PLStandAloneItem::_colourSnapshot(const std::array<double, 4>& rgba) const
+{
+    if (deleted())
+        return {};
+    QVariantMap s;
+    s.insert(QStringLiteral("colorData"), ColorItemArchive::archiveDeviceRGB(rgba));
+    addRoutingToSnapshot(s);
+    return s;
+}
+
+std::optional<std::array<double, 4>> PLStandAloneItem::_loadColourSnapshot(const QVariantMap& snapshot, bool andOutput)
+{
+    if (deleted() || snapshot.isEmpty())
+        return std::nullopt;
+    loadRoutingFromSnapshot(snapshot, andOutput);
+    return ColorItemArchive::colorFromSnapshot(snapshot);
 }
 
 // ---- inspection

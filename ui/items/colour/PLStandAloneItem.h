@@ -190,6 +190,15 @@ protected:
     // Kinds call it from their create() once the item is owned by a shared_ptr.
     void generalInit();
 
+    // ---- the colour holders' snapshots
+    // "colorData" (a colour object of the four RGBA components) plus the routing keys; empty after
+    // deletion.
+    QVariantMap _colourSnapshot(const std::array<double, 4>& rgba) const;
+    // The routing keys of a colour holder's snapshot (senders before receivers), then its colour
+    // as RGBA ("colorData", else the older "color"); none when there is none, the snapshot is
+    // empty or the item is deleted.
+    std::optional<std::array<double, 4>> _loadColourSnapshot(const QVariantMap& snapshot, bool andOutput);
+
     // ---- output (nothing after deletion)
     // The colour, as red, green, blue, alpha, to the enabled OSC senders of type 16 and DMX senders
     // of type 2; with echo, to every receiver's echo.
