@@ -145,17 +145,23 @@ void FileElement::setContentsFromString(const QString& string)
         return;
     const QString text = string.isNull() ? QStringLiteral("") : string;
     _onMain([text](FileElement& e) {
-        e._setShownText(text);
-        e.stringParser_->setOriginalString(text);
+        e._giveTextToParser(text);
         e._tellView(true);
         e.bang();
     });
 }
 
-void FileElement::_setShownText(const QString& text)
+void FileElement::_giveTextToParser(const QString& text)
 {
-    std::lock_guard<std::mutex> lock(stateLock_);
-    shownText_ = text;
+    {
+        std::lock_guard<std::mutex> lock(stateLock_);
+        shownText_ = text;
+    }
+    stringParser_->setOriginalString(text);
+    // The parser keeps its last piece for an empty text; nothing of a text that is gone may be
+    // published.
+    if (text.isEmpty())
+        stringParser_->setCurrentString(QStringLiteral(""));
 }
 
 QString FileElement::fileString() const
@@ -298,8 +304,7 @@ void FileElement::textViewEnterKeyPressed(const QString& text)
 {
     if (deleted())
         return;
-    _setShownText(text);
-    stringParser_->setOriginalString(text);
+    _giveTextToParser(text);
     bang();
 }
 
@@ -313,8 +318,7 @@ void FileElement::textDidEndEditing(const QString& text)
     isBeingEdited_.store(false);
     if (deleted() || text == stringParser_->originalString())
         return;
-    _setShownText(text);
-    stringParser_->setOriginalString(text);
+    _giveTextToParser(text);
     bang();
 }
 

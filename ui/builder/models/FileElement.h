@@ -166,7 +166,8 @@ private:
     // Runs fn on main with the element, at once when already there; skipped once it is gone.
     void _onMain(std::function<void(FileElement&)> fn);
     void _tellView(bool textChanged);
-    void _setShownText(const QString& text);
+    // The shown text and the parser's, together.
+    void _giveTextToParser(const QString& text);
     void _tellDelegate();
 
     std::unique_ptr<PLStringParser> stringParser_;

@@ -127,7 +127,7 @@ public:
     void setIgnoreReceiversIfNotVisible(bool ignore) { ignoreReceiversIfNotVisible_.store(ignore); }
     bool outputOnReceiverUpdate() const { return outputOnReceiverUpdate_.load(); }
     QString uiItemDescription() const;   // null once deleted
-    void setUIItemDescription(const QString& description) override;
+    void setUIItemDescription(const QString& description);
     std::shared_ptr<OSCMessage> lastPublishedOSCQMsg() const;
     void setLastPublishedOSCQMsg(const std::shared_ptr<OSCMessage>& msg);   // weak
     std::int32_t oscqValIndex() const { return oscqValIndex_.load(); }
