@@ -22,6 +22,7 @@
 // have their own lock (leaves, held only to copy in or out); the title string guards itself.
 // Nothing calls out under a lock.
 #include "platform/foundation/MirxObject.h"
+#include "ui/builder/models/UIBuilderItem.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -51,7 +52,7 @@ public:
     virtual void elementBoxNeedsDisplay(ElementBox* box) = 0;
 };
 
-class ElementBox : public MirxObject, public std::enable_shared_from_this<ElementBox> {
+class ElementBox : public MirxObject, public UIBuilderItem, public std::enable_shared_from_this<ElementBox> {
 public:
     static constexpr double kTitleStripHeight = 12.0;
 
@@ -63,12 +64,12 @@ public:
 
     // Stops telling the delegate and the view; from then on layout, label, description and
     // snapshot operations return at once. Subclasses tear their controls down and call the base.
-    virtual void prepareToBeDeleted();
-    bool deleted() const { return deleted_.load(); }
+    void prepareToBeDeleted() override;
+    bool deleted() const override { return deleted_.load(); }
 
     // ---- key, title, label
-    virtual QString key() const;
-    virtual void setKey(const QString& key);   // leaves the title alone
+    QString key() const override;
+    void setKey(const QString& key) override;   // leaves the title alone
     QString title() const;
     void setTitle(const QString& title);       // null gives an empty title
     // The title with its drawing attributes; the view gives it the theme's label attributes.
@@ -79,8 +80,8 @@ public:
     virtual void setUseLabel(bool useLabel);
     virtual QString label() const;
     virtual void setLabel(const QString& label);   // null is ignored
-    QString uiItemDescription() const;             // null once deleted
-    virtual void setUIItemDescription(const QString& description);
+    QString uiItemDescription() const override;    // null once deleted
+    void setUIItemDescription(const QString& description) override;
     // An index the owner may attach; the box never reads it. -1 at creation.
     std::int32_t parameterIndex() const { return parameterIndex_.load(); }
     void setParameterIndex(std::int32_t index) { parameterIndex_.store(index); }
@@ -96,10 +97,11 @@ public:
     void setView(const std::weak_ptr<ElementBoxViewProtocol>& view);   // weak
 
     // ---- layout (box coordinates, y up: the title strip is at the top, the largest y)
-    QSizeF frameSize() const;
+    QSizeF frameSize() const override;
     // Resizes; unless skipBoundsRotation, a box taller than wide turns vertical and one at least
     // as wide as high turns back. Subclasses call the base, then lay out inside contentFrame().
-    virtual void setFrameSize(const QSizeF& size);
+    void setFrameSize(const QSizeF& size) override;
+    double defaultStackedHeight() const override { return 27; }
     bool vertFlag() const;
     void setVertFlag(bool vertFlag);
     bool skipBoundsRotation() const;
@@ -113,14 +115,14 @@ public:
     QPointF titleOrigin() const;
 
     // ---- grid mode: place and size in cells; the zero rectangle means no place yet
-    QRectF gridFrame() const;
-    void setGridFrame(const QRectF& frame);
-    virtual QSizeF minGridSize() const { return QSizeF(3, 2); }
-    virtual QSizeF initialGridSize() const { return QSizeF(8, 2); }
+    QRectF gridFrame() const override;
+    void setGridFrame(const QRectF& frame) override;
+    QSizeF minGridSize() const override { return QSizeF(3, 2); }
+    QSizeF initialGridSize() const override { return QSizeF(8, 2); }
 
     // ---- snapshot (empty once deleted)
-    virtual QVariantMap createSnapshot() const;
-    virtual void loadSnapshot(const QVariantMap& snapshot);
+    QVariantMap createSnapshot() const override;
+    void loadSnapshot(const QVariantMap& snapshot) override;
 
 protected:
     explicit ElementBox(const QRectF& frame);
