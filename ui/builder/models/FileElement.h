@@ -136,7 +136,7 @@ public:
 
     // ---- host interface
     void inspectUnderlyingItem();
-    void uninspectUnderlyingItem();
+    void uninspectUnderlyingItem() override;
     // The parts' settings changed: the delegate hears fileElementUsed.
     void paramSnapUpdated();
     // Properties 1 and 2 only.
@@ -147,6 +147,8 @@ public:
     void setUIItemDescription(const QString& description) override;   // "%1 -> File UI '%2'"
     QSizeF minGridSize() const override { return QSizeF(12, 4); }
     QSizeF initialGridSize() const override { return QSizeF(12, 5); }
+    // The buttons' row above a text of a few lines.
+    double defaultStackedHeight() const override { return 100; }
     void setFrameSize(const QSizeF& size) override;
     QVariantMap createSnapshot() const override;
     void loadSnapshot(const QVariantMap& snapshot) override;
