@@ -64,6 +64,7 @@ private:
     PLPopUpButton* parseMode_ = nullptr;
     PLNSTextView* textView_ = nullptr;
     QSizeF lastRenderedSize_;
+    bool settingText_ = false;   // our own text and format changes are no edit
 };
 
 // Gives the element view registry the maker of FileElement views.
