@@ -1,7 +1,7 @@
 #include "ui/builder/FileElementInspector.h"
 
 #include "app/services/TheApplication.h"
-#include "control/routing/NodeReceiverPaneProtocol.h"
+#include "control/routing/tests/ReceiverTestSupport.h"
 #include "control/routing/OSCSender.h"
 #include "control/routing/RoutingSeams.h"
 #include "control/routing/SenderPaneProtocol.h"
@@ -14,35 +14,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-// Item inspectors that only keep what they show.
-struct ReceiverPane : NodeReceiverPaneProtocol {
-    QList<std::shared_ptr<PLNodeReceiver>> shown;
-    void inspectThisObject(const std::shared_ptr<PLNodeReceiver>& r) override
-    {
-        uninspectAll();
-        inspectThisObjectToo(r);
-    }
-    void inspectThisObjectToo(const std::shared_ptr<PLNodeReceiver>& r) override
-    {
-        shown << r;
-        r->setInspected(true);
-    }
-    void uninspectThisObject(PLNodeReceiver* r) override
-    {
-        shown.removeIf([r](const auto& o) { return o.get() == r; });
-        r->setInspected(false);
-    }
-    void uninspectAll() override
-    {
-        const auto old = shown;
-        shown.clear();
-        for (const auto& o : old)
-            o->setInspected(false);
-    }
-    std::shared_ptr<PLNodeReceiver> firstInspectedObject() const override { return shown.value(0); }
-    void setNeedsRefresh(bool) override {}
-};
-
+// A sender inspector that only keeps what it shows (receivers: FakeInspector).
 struct SenderPane : SenderPaneProtocol {
     QList<std::shared_ptr<MIDIOSCDMXSender>> shown;
     void inspectThisObject(const std::shared_ptr<MIDIOSCDMXSender>& s) override
@@ -103,7 +75,7 @@ protected:
     }
 
     std::shared_ptr<FileElementInspector> inspector = std::make_shared<FileElementInspector>();
-    std::shared_ptr<ReceiverPane> receivers = std::make_shared<ReceiverPane>();
+    std::shared_ptr<FakeInspector> receivers = std::make_shared<FakeInspector>();
     std::shared_ptr<SenderPane> senders = std::make_shared<SenderPane>();
     std::shared_ptr<FileElement> first = FileElement::create(QRectF(0, 0, 240, 90));
     std::shared_ptr<FileElement> second = FileElement::create(QRectF(0, 0, 240, 90));

@@ -524,9 +524,11 @@ void FileElementIOController::prepareToBeDeleted()
     if (deleted_.load())
         return;
     setDelegate(nullptr);
+    // From the destructor there is no owner left to name; the inspector's weak entry lapses.
     if (inspected()) {
-        if (auto i = classInspector())
-            i->uninspectThisObject(std::static_pointer_cast<MirxObject>(shared_from_this()));
+        if (auto self = weak_from_this().lock())
+            if (auto i = classInspector())
+                i->uninspectThisObject(std::static_pointer_cast<MirxObject>(self));
     }
     deleteAllReceivers();
     deleteAllSenders();

@@ -1,7 +1,7 @@
 #include "ui/builder/models/FileElementIOController.h"
 
 #include "app/services/TheApplication.h"
-#include "control/routing/NodeReceiverPaneProtocol.h"
+#include "control/routing/tests/ReceiverTestSupport.h"
 #include "control/routing/OSCSender.h"
 #include "control/routing/RoutingSeams.h"
 #include "platform/osc/OSCAddressSpace.h"
@@ -11,11 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 struct RecordingOwner : FileElementStringReceiverControllerDelegate {
@@ -69,33 +64,6 @@ struct FakeClassInspector : InspectorPaneProtocol, FileElementInspectorTables {
     void setTablesNeedRefresh(bool) override { ++tableRefreshes; }
 };
 
-struct FakeReceiverPane : NodeReceiverPaneProtocol {
-    QList<std::shared_ptr<PLNodeReceiver>> shown;
-    void inspectThisObject(const std::shared_ptr<PLNodeReceiver>& r) override
-    {
-        uninspectAll();
-        inspectThisObjectToo(r);
-    }
-    void inspectThisObjectToo(const std::shared_ptr<PLNodeReceiver>& r) override
-    {
-        shown << r;
-        r->setInspected(true);
-    }
-    void uninspectThisObject(PLNodeReceiver* r) override
-    {
-        shown.removeIf([r](const auto& o) { return o.get() == r; });
-        r->setInspected(false);
-    }
-    void uninspectAll() override
-    {
-        const auto old = shown;
-        shown.clear();
-        for (const auto& o : old)
-            o->setInspected(false);
-    }
-    std::shared_ptr<PLNodeReceiver> firstInspectedObject() const override { return shown.value(0); }
-    void setNeedsRefresh(bool) override {}
-};
 
 QVariantMap receiverSnap(const QString& src)
 {
@@ -287,7 +255,7 @@ TEST_F(FileElementIOControllerTest, ReceivedTextGoesToTheOwnerAndEnablingTakesTh
 TEST_F(FileElementIOControllerTest, InspectionShowsOneControllerAndLeavingClearsItsReceivers)
 {
     auto inspector = std::make_shared<FakeClassInspector>();
-    auto pane = std::make_shared<FakeReceiverPane>();
+    auto pane = std::make_shared<FakeInspector>();
     InspectionSeams::inspectorNamed.set([inspector](const QString& name) -> std::shared_ptr<InspectorPaneProtocol> {
         return name == FileElementIOController::kInspectorClassName ? inspector : nullptr;
     });
