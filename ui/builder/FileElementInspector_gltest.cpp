@@ -165,3 +165,14 @@ TEST_F(FileElementInspectorTest, ChangesMarkTheTablesForTheNextRefresh)
     TheApplication::setHardwareLearnFlag(true);
     EXPECT_TRUE(inspector->tablesNeedRefresh());
 }
+
+TEST_F(FileElementInspectorTest, AControllerReleasedWhileInspectedLeavesTheInspectorEmpty)
+{
+    auto io = FileElementIOController::create();
+    FileElementIOController::inspectThisObject(io);
+    ASSERT_TRUE(io->inspected());
+    io.reset();   // no teardown first
+    EXPECT_FALSE(inspector->firstInspectedObject());
+    inspector->refresh();
+    EXPECT_EQ(inspector->receiverTable()->rowCount(), 0);
+}
