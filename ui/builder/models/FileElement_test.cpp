@@ -278,6 +278,11 @@ TEST_F(FileElementTest, ATextArrivingOnAReceiverReachesTheElementOnMain)
     EXPECT_TRUE(PLWaitFor([&] { return element->fileString() == "Sent from afar"; }));
     EXPECT_EQ(element->currentString(), QStringLiteral("Sent "));
     EXPECT_EQ(element->stringIOController()->stringValue(), "Sent ");
+    // The published piece is offered back to the receivers as an echo.
+    const auto echo = r->lastEchoOSCMessage();
+    ASSERT_TRUE(echo);
+    ASSERT_EQ(echo->valueArray().size(), 1);
+    EXPECT_EQ(echo->valueArray().first()->stringValue(), "Sent ");
     OSCAddressSpace::mainAddressSpace()->setNode(nullptr, QStringLiteral("/OSC/fileElementIn"));
 }
 
