@@ -108,6 +108,21 @@ QWidget* FileElementInspector::inspectorView() const
     return objectView();
 }
 
+PLNSTabView* FileElementInspector::tabView() const
+{
+    return tabView_.data();
+}
+
+QTableWidget* FileElementInspector::receiverTable() const
+{
+    return receiverTable_.data();
+}
+
+QTableWidget* FileElementInspector::senderTable() const
+{
+    return senderTable_.data();
+}
+
 void FileElementInspector::setUIItemDescription(const QString& description)
 {
     InspectorObject::setUIItemDescription(description);

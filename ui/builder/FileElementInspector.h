@@ -40,9 +40,9 @@ public:
     bool tablesNeedRefresh() const { return tablesNeedRefresh_.load(); }
 
     QWidget* inspectorView() const override;
-    PLNSTabView* tabView() const { return tabView_; }
-    QTableWidget* receiverTable() const { return receiverTable_; }
-    QTableWidget* senderTable() const { return senderTable_; }
+    PLNSTabView* tabView() const;
+    QTableWidget* receiverTable() const;
+    QTableWidget* senderTable() const;
     // Reloads the open tab's table and pushes its selection to the item inspectors.
     void tabViewElementChanged();
 
@@ -56,7 +56,6 @@ private:
 
     std::atomic<bool> tablesNeedRefresh_{true};
     PLObserverToken learnObserver_;
-    QPointer<QWidget> view_;
     QPointer<PLNSTabView> tabView_;
     QPointer<QTableWidget> receiverTable_;
     QPointer<QTableWidget> senderTable_;

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/PLLog.h"
 #include "ui/builder/ElementViewRegistry.h"
+#include "ui/builder/FileElementInspector.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/editor/PLNSTextView.h"
@@ -326,6 +327,7 @@ void FileElementView::moveEvent(QMoveEvent* event)
 
 void registerFileElementViews()
 {
+    registerFileElementInspector();
     ElementViewRegistry::registerElementView(std::type_index(typeid(FileElement)),
                                              [](const std::shared_ptr<ElementBox>& box, QWidget* parent) -> ElementBoxView* {
                                                  auto e = std::dynamic_pointer_cast<FileElement>(box);

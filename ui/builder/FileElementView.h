@@ -67,5 +67,6 @@ private:
     bool settingText_ = false;   // our own text and format changes are no edit
 };
 
-// Gives the element view registry the maker of FileElement views.
+// Gives the element view registry the maker of FileElement views, and registers the inspector of
+// their text inputs (registerFileElementInspector). Main thread, at set-up.
 void registerFileElementViews();
