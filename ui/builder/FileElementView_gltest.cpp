@@ -195,3 +195,29 @@ TEST(FileElementView, TheElementKnowsWhetherItsViewIsVisible)
     s.window.hide();
     EXPECT_FALSE(s.element->hasVisibleView());
 }
+
+TEST(FileElementView, AClickInspectsTheInputsAndADoubleClickPutsAPieceOnDeck)
+{
+    Shown s;
+    ASSERT_TRUE(s.view);
+    QWidget* viewport = s.view->textView()->viewport();
+    const auto send = [viewport](QEvent::Type type) {
+        const QPointF at(3, 6);   // on the first word
+        QMouseEvent e(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &e);
+    };
+    send(QEvent::MouseButtonPress);
+    send(QEvent::MouseButtonRelease);
+    EXPECT_TRUE(s.element->stringIOController()->inspected());
+    EXPECT_FALSE(s.element->textOnDeck());
+
+    s.element->parseFwdButton()->bang();   // "text"
+    send(QEvent::MouseButtonPress);
+    send(QEvent::MouseButtonDblClick);
+    send(QEvent::MouseButtonRelease);
+    EXPECT_TRUE(s.element->textOnDeck());
+    EXPECT_EQ(s.element->onDeckRange().location, 0);
+    EXPECT_EQ(s.element->currentString(), "text");
+    s.element->stringIOController()->prepareToBeDeleted();
+}
