@@ -9,6 +9,8 @@
 // "label" (the displayed title, while the label is in use). Subclasses add their keys to the same
 // dictionary.
 //
+// A box is one of a builder's items (UIBuilderItem): the builder keeps its place in the builder
+// (frameOrigin) and the height its stacked layout gives it; the box keeps its size and grid frame.
 // The box is a model: its geometry (frame size, bounds rotation and origin, content frame) is
 // plain data the view that draws it applies. A change that needs a redraw tells that view
 // (ElementBoxViewProtocol) on main, queued and holding box and view only weakly.

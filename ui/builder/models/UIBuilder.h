@@ -43,10 +43,10 @@
 // Threads: any thread makes, finds, deletes and records; a builder is filled from one thread at a
 // time. Locks, taken in this order where they nest: the item list's (shared), then the key
 // list's or the description's. The side lists, the selection lists, the two triggered tables, the
-// grid fields (gridLock) and the view handle each have their own leaf lock. No item or delegate is
-// called under a builder lock except where the algorithm says so (prepareToBeDeleted, description,
-// snapshot and layout hand-offs run under the item list's shared lock; items never call back into
-// the builder's item list from those).
+// grid fields (gridLock) and the view handle each have their own leaf lock. Items are called on
+// copies of the list, outside the builder's locks, except that lookups read their keys and
+// createSnapshot takes their snapshots under the item list's shared lock (items never call back
+// into the builder from those).
 #include "platform/foundation/MirxObject.h"
 #include "platform/foundation/PLSeam.h"
 #include "ui/builder/models/ElementBox.h"
@@ -182,8 +182,8 @@ public:
         static_assert(std::is_base_of_v<ElementBox, E>, "the create path makes element boxes");
         auto item = _createItem(
             key, initialHeight, sideList, [] { return std::shared_ptr<UIBuilderItem>(E::create()); },
-            [this, &key, &configure](UIBuilderItem& made) {
-                auto& element = static_cast<E&>(made);
+            [this, &key, &configure](const std::shared_ptr<UIBuilderItem>& made) {
+                auto& element = static_cast<E&>(*made);
                 element.setTitle(key);
                 if constexpr (!std::is_void_v<D>)
                     element.setDelegate(_delegateAs<D>());
@@ -227,13 +227,12 @@ public:
     // ---- change callbacks (any thread)
     void sliderUsed(UIBuilderItem* item);
     void buttonUsed(UIBuilderItem* item);
+    // A momentary button fires on its press only: it records the whole press, 1 then 0.
     void momentaryButtonUsed(UIBuilderItem* item);
     void popUpButtonUsed(UIBuilderItem* item);
     void rectangleElementUsed(RectangleElement* element) override { _elementUsed(element); }
-    // Nobody sends it: OSC-node elements are read from their side list.
-    void oscNodeElementUsed(UIBuilderItem* item) { (void)item; }
-    // Whether a receiver may take a path, for any item: always.
-    static bool isReceiverPathSafe() { return true; }
+    // OSC-node elements record nothing (the host reads their side list); the items' receivers
+    // may take any path (the builder is no item's delegate for that, so their answer is yes).
 
     // ---- triggered tables (drained by the host on its render thread)
     bool storeAllVals() const;
@@ -256,6 +255,8 @@ public:
     void setInspected(bool inspected) override;
     bool inspected() const override { return inspected_.load(); }
     QString inspClassName() const override { return QStringLiteral("UIBuilder"); }
+    // Items that are inspectable themselves leave their inspector; the others uninspect what
+    // they hold (uninspectUnderlyingItem).
     void uninspectAllItems();
     // Class level: the one builder inspector (null unless registered).
     static std::shared_ptr<InspectorPaneProtocol> classInspectorInstance();
@@ -313,8 +314,8 @@ public:
     void loadGridFramesFromSnapshot(const QVariantMap& snapshot);
     QVariantMap createLocalPresetSnapshot() const { return createSnapshot(); }
     void loadLocalPresetSnapshot(const QVariantMap& snapshot);
-    // An older builder snapshot: the entries some item kind recognises, converted; null when
-    // nothing is left (or nothing came in). Without grid keys.
+    // An older builder snapshot: the entries some item kind recognises, converted (the others
+    // dropped); null for an empty one. Without grid keys.
     static std::optional<QVariantMap> _convertB7SnapDict(const QVariantMap& snapshot);
     // The item kinds asked, in order, whether a value is one of their older snapshots.
     struct OldFormConverter {
@@ -322,6 +323,8 @@ public:
         std::function<std::optional<QVariantMap>(const QVariantMap&)> convert;
     };
     static std::vector<OldFormConverter> oldFormConverters();
+    static std::optional<QVariantMap> _convertB7SnapDict(const QVariantMap& snapshot,
+                                                         const std::vector<OldFormConverter>& converters);
 
     // ---- undo (main thread)
     void registerUndoForAddedItemKeys(const QStringList& keys);
@@ -353,37 +356,38 @@ protected:
         (void)item, (void)record;
     }
 
-    // Kinds clearInterface spares (host-owned; base: none here, the lead adds the text-source,
-    // image-source and file elements).
+    // The elements clearInterface spares: the text-source, image-source and file elements, which
+    // their hosts keep across rebuilds and add again.
     virtual bool isHostOwnedElement(const UIBuilderItem& item) const;
 
-    // Records a change of an item of the list: key -> item, and with storeAllVals the value (when
-    // it has one) in the key's list.
-    void _recordChange(UIBuilderItem* item, const std::optional<QVariant>& value);
+    // Records a change of an item of the list: key -> item, and with storeAllVals the values (of
+    // the kinds that have one) appended to the key's list.
+    void _recordChange(UIBuilderItem* item, const QVariantList& values = {});
     template <class E>
     void _elementUsed(E* element)
     {
         if constexpr (std::is_base_of_v<UIBuilderItem, E>)
-            _recordChange(element, std::nullopt);
+            _recordChange(element);
         else
             (void)element;
     }
-    // The builder as delegate protocol D.
+    // The builder as delegate protocol D (a subclass may be the one that answers it).
     template <class D>
     std::shared_ptr<D> _delegateAs()
     {
-        return std::static_pointer_cast<D>(shared_from_this());
+        return std::dynamic_pointer_cast<D>(shared_from_this());
     }
 
     // The shared create path: checks, frame, lists, view add, then configure on the caller's
     // thread (key, the kind's settings, description).
     std::shared_ptr<UIBuilderItem> _createItem(const QString& key, double initialHeight, UIBuilderSideList sideList,
                                                const std::function<std::shared_ptr<UIBuilderItem>()>& make,
-                                               const std::function<void(UIBuilderItem& item)>& configure);
+                                               const std::function<void(const std::shared_ptr<UIBuilderItem>& item)>& configure);
 
 private:
     template <class T>
-    std::shared_ptr<T> _createControl(const QString& key, const std::function<void(T& item)>& configure);
+    std::shared_ptr<T> _createControl(const QString& key, const std::function<void(T& item)>& configure,
+                                      void (UIBuilder::*used)(UIBuilderItem*));
     // Hops to main (inline when there) with the builder held weakly; skipped once deleted.
     void _onMain(std::function<void(UIBuilder& builder, UIBuilderViewProtocol* view)> fn) const;
     void _tellItemAdded(const std::shared_ptr<UIBuilderItem>& item);

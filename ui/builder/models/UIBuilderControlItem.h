@@ -1,8 +1,11 @@
 #pragma once
 // The builder's plain controls: a slider, a toggle or momentary button, or a pop-up button, each a
 // UIBuilderItem holding the ui/items model that carries its value, receivers, senders and presets.
-// The view shows the model with the matching control (PLSliderControl, PLButton, PLPopUpButton)
-// bound to it through the model's addView; the host reads the model on its render thread.
+// The view shows the model with the matching control (PLSliderControl, PLButton, PLPopUpButton):
+// `item->object()->addView(control)` binds it (the control leaves the item it made for itself),
+// `removeView` before the widget goes. The view does not call setObjToPassWithTarget: the builder's
+// action must reach the builder with or without a widget, as the host reads the model on its
+// render thread.
 // Snapshot: the model's own snapshot plus "grdFrm" (the grid frame, "{{x, y}, {w, h}}", unless it
 // is the zero rectangle); loading takes "grdFrm" (absent or unreadable: the zero rectangle), then
 // gives the dictionary to the model.

@@ -1,0 +1,1147 @@
+#include "ui/builder/models/UIBuilder.h"
+
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLSnapshotValue.h"
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
+#include "ui/workspace/models/PLUndoManager.h"
+
+#include <algorithm>
+
+const QString UIBuilder::kGridModeKey = QStringLiteral("PLGridMode");
+const QString UIBuilder::kGridSizeKey = QStringLiteral("PLGridSize");
+const QString UIBuilder::kAddUIItemActionName = QStringLiteral("Add UI Item");
+const QString UIBuilder::kDeleteUIItemActionName = QStringLiteral("Delete UI Item");
+
+namespace {
+const QString kGridFrameKey = QStringLiteral("grdFrm");
+
+// Undo actions act on whatever builder the plugin has when they run: they are registered on the
+// plugin list's behalf, never on a builder's.
+const char kPluginListUndoTarget = 0;
+
+bool isZero(const QRectF& r)
+{
+    return r.x() == 0 && r.y() == 0 && r.width() == 0 && r.height() == 0;
+}
+
+qsizetype indexOfItem(const UIBuilderItemList& list, const UIBuilderItem* item)
+{
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list.at(i).get() == item)
+            return i;
+    return -1;
+}
+} // namespace
+
+std::shared_ptr<UIBuilder> UIBuilder::create()
+{
+    std::shared_ptr<UIBuilder> builder(new UIBuilder());
+    builder->generalInit();
+    return builder;
+}
+
+UIBuilder::UIBuilder() = default;
+
+UIBuilder::~UIBuilder()
+{
+    if (!deleted())
+        UIBuilder::prepareToBeDeleted();
+}
+
+void UIBuilder::generalInit() {}
+
+QString UIBuilder::description() const
+{
+    return QStringLiteral("<UIBuilder %1>").arg(itemCount());
+}
+
+void UIBuilder::prepareToBeDeleted()
+{
+    if (deleted())
+        return;
+    if (inspected())
+        if (auto self = weak_from_this().lock())
+            uninspectThisObject(self);
+    for (const auto& item : itemArray())
+        item->prepareToBeDeleted();
+    deleted_.store(true);
+    std::lock_guard<std::mutex> lock(selectionLock_);
+    selectedItems_.clear();
+    selectedItemsOnMD_.clear();
+}
+
+// ---- view
+
+void UIBuilder::setView(const std::weak_ptr<UIBuilderViewProtocol>& view)
+{
+    std::lock_guard<std::mutex> lock(viewLock_);
+    view_ = view;
+}
+
+std::shared_ptr<UIBuilderViewProtocol> UIBuilder::view() const
+{
+    std::lock_guard<std::mutex> lock(viewLock_);
+    return view_.lock();
+}
+
+QSizeF UIBuilder::frameSize() const
+{
+    std::lock_guard<std::mutex> lock(viewLock_);
+    return frameSize_;
+}
+
+void UIBuilder::setFrameSize(const QSizeF& size)
+{
+    std::lock_guard<std::mutex> lock(viewLock_);
+    frameSize_ = size;
+}
+
+void UIBuilder::_onMain(std::function<void(UIBuilder& builder, UIBuilderViewProtocol* view)> fn) const
+{
+    std::weak_ptr<const UIBuilder> weak = weak_from_this();
+    auto step = [weak, fn = std::move(fn)] {
+        auto self = weak.lock();
+        if (!self || self->deleted())
+            return;
+        auto view = self->view();
+        fn(const_cast<UIBuilder&>(*self), view.get());
+    };
+    if (isMainThread())
+        step();
+    else
+        runOnMain(std::move(step));
+}
+
+void UIBuilder::_tellItemAdded(const std::shared_ptr<UIBuilderItem>& item)
+{
+    std::weak_ptr<UIBuilderItem> weakItem = item;
+    _onMain([weakItem](UIBuilder& builder, UIBuilderViewProtocol* view) {
+        auto item = weakItem.lock();
+        if (view && item && !item->deleted())
+            view->builderItemAdded(&builder, item);
+    });
+}
+
+void UIBuilder::_tellItemsRemoved(const UIBuilderItemList& items)
+{
+    if (items.isEmpty())
+        return;
+    // Removal runs for a deleted builder too: its widgets must go whatever state it is in.
+    std::weak_ptr<const UIBuilder> weak = weak_from_this();
+    auto step = [weak, items] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (auto view = self->view())
+            for (const auto& item : items)
+                view->builderItemRemoved(const_cast<UIBuilder*>(self.get()), item);
+    };
+    if (isMainThread())
+        step();
+    else
+        runOnMain(std::move(step));
+}
+
+void UIBuilder::autoPositionInterface()
+{
+    _onMain([](UIBuilder& builder, UIBuilderViewProtocol* view) {
+        if (view)
+            view->builderNeedsLayout(&builder);
+    });
+}
+
+void UIBuilder::setNeedsDisplay()
+{
+    _onMain([](UIBuilder& builder, UIBuilderViewProtocol* view) {
+        if (view)
+            view->builderNeedsDisplay(&builder);
+    });
+}
+
+// ---- create family
+
+std::shared_ptr<UIBuilderItem> UIBuilder::_createItem(const QString& key, double initialHeight, UIBuilderSideList sideList,
+                                                      const std::function<std::shared_ptr<UIBuilderItem>()>& make,
+                                                      const std::function<void(const std::shared_ptr<UIBuilderItem>& item)>& configure)
+{
+    if (key.isNull() || deleted() || !isKeyUnique(key))
+        return nullptr;
+    const double width = std::max(0.0, frameSize().width() - lPad() - rPad());
+    std::shared_ptr<UIBuilderItem> item = make ? make() : nullptr;
+    if (!item)
+        return nullptr;
+    item->setFrame(QRectF(lPad(), 0, width, initialHeight));
+    item->setStackedHeight(initialHeight);
+    {
+        std::unique_lock<std::shared_mutex> lock(keyLock_);
+        keys_.append(key);
+    }
+    {
+        std::unique_lock<std::shared_mutex> lock(itemLock_);
+        items_.append(item);
+    }
+    if (sideList != UIBuilderSideList::None) {
+        std::lock_guard<std::mutex> lock(sideLock_);
+        switch (sideList) {
+        case UIBuilderSideList::Tap:
+            dedTapInputs_.append(item);
+            break;
+        case UIBuilderSideList::AudioTap:
+            dedAudioTapInputs_.append(item);
+            break;
+        case UIBuilderSideList::OSCNode:
+            keltStructInputs_.append(item);
+            break;
+        case UIBuilderSideList::None:
+            break;
+        }
+    }
+    item->setKey(key);
+    if (configure)
+        configure(item);
+    item->setUIItemDescription(uiItemDescription());
+    // The view makes its widget from a configured item.
+    _tellItemAdded(item);
+    return item;
+}
+
+namespace {
+// The builder is the item's target; the item's action reports the builder item through `used`
+// while it lives.
+void bindAction(UIBuilder& builder, const std::shared_ptr<UIBuilderItem>& item, void (UIBuilder::*used)(UIBuilderItem*))
+{
+    auto control = std::static_pointer_cast<UIBuilderControlItem>(item);
+    control->object()->setTarget(builder.shared_from_this());
+    std::weak_ptr<UIBuilderItem> weakItem = item;
+    control->object()->setAction([weakItem, used](const std::shared_ptr<MirxObject>& target, const PLUISender&) {
+        auto b = std::dynamic_pointer_cast<UIBuilder>(target);
+        auto reporting = weakItem.lock();
+        if (b && reporting)
+            (b.get()->*used)(reporting.get());
+    });
+}
+} // namespace
+
+template <class T>
+std::shared_ptr<T> UIBuilder::_createControl(const QString& key, const std::function<void(T& item)>& configure,
+                                             void (UIBuilder::*used)(UIBuilderItem*))
+{
+    auto item = _createItem(
+        key, 17, UIBuilderSideList::None, [] { return std::shared_ptr<UIBuilderItem>(T::create()); },
+        [this, &configure, used](const std::shared_ptr<UIBuilderItem>& made) {
+            if (configure)
+                configure(static_cast<T&>(*made));
+            bindAction(*this, made, used);
+        });
+    return std::static_pointer_cast<T>(item);
+}
+
+std::shared_ptr<UIBuilderSliderItem> UIBuilder::createSliderForKey(const QString& key)
+{
+    return _createControl<UIBuilderSliderItem>(key, [&key](UIBuilderSliderItem& item) {
+        item.slider()->setSliderName(key);
+    }, &UIBuilder::sliderUsed);
+}
+
+std::shared_ptr<UIBuilderButtonItem> UIBuilder::createButtonForKey(const QString& key)
+{
+    return _createControl<UIBuilderButtonItem>(key, [&key](UIBuilderButtonItem& item) {
+        item.button()->setTitle(key);
+        item.button()->setTitle2(key);
+        item.button()->setButtonType(1);
+    }, &UIBuilder::buttonUsed);
+}
+
+std::shared_ptr<UIBuilderButtonItem> UIBuilder::createMomentaryButtonForKey(const QString& key)
+{
+    return _createControl<UIBuilderButtonItem>(key, [&key](UIBuilderButtonItem& item) {
+        item.button()->setTitle(key);
+        item.button()->setTitle2(key);
+        item.button()->setButtonType(0);
+    }, &UIBuilder::momentaryButtonUsed);
+}
+
+std::shared_ptr<UIBuilderPopUpItem> UIBuilder::createPopUpButtonForKey(const QString& key)
+{
+    return _createControl<UIBuilderPopUpItem>(key, {}, &UIBuilder::popUpButtonUsed);
+}
+
+// ---- items and keys
+
+void UIBuilder::addElement(const std::shared_ptr<UIBuilderItem>& element)
+{
+    if (!element || deleted())
+        return;
+    {
+        std::unique_lock<std::shared_mutex> lock(itemLock_);
+        if (indexOfItem(items_, element.get()) >= 0)
+            return;
+        items_.append(element);
+    }
+    element->setUIItemDescription(uiItemDescription());
+    _tellItemAdded(element);
+}
+
+std::shared_ptr<UIBuilderItem> UIBuilder::elementForKey(const QString& key) const
+{
+    if (key.isNull() || deleted())
+        return nullptr;
+    std::shared_lock<std::shared_mutex> lock(itemLock_);
+    for (const auto& item : items_)
+        if (item->key() == key)
+            return item;
+    return nullptr;
+}
+
+bool UIBuilder::isKeyUnique(const QString& key) const
+{
+    if (deleted())
+        return true;
+    std::shared_lock<std::shared_mutex> lock(keyLock_);
+    return !keys_.contains(key);
+}
+
+QString UIBuilder::uniqueKeyForBaseString(const QString& base) const
+{
+    if (base.isNull() || deleted())
+        return QString();
+    if (isKeyUnique(base))
+        return base;
+    std::shared_lock<std::shared_mutex> lock(keyLock_);
+    // One of the first count + 1 numbers is always free.
+    for (qsizetype n = 2; n <= keys_.size() + 2; ++n) {
+        const QString candidate = QStringLiteral("%1 %2").arg(base).arg(n);
+        if (!keys_.contains(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+void UIBuilder::_reloadItemKeyArray()
+{
+    QStringList keys;
+    {
+        std::shared_lock<std::shared_mutex> lock(itemLock_);
+        for (const auto& item : items_) {
+            const QString key = item->key();
+            if (!key.isNull())
+                keys.append(key);
+        }
+    }
+    std::unique_lock<std::shared_mutex> lock(keyLock_);
+    keys_ = keys;
+}
+
+bool UIBuilder::isHostOwnedElement(const UIBuilderItem& item) const
+{
+    // None of those kinds is a builder item yet.
+    (void)item;
+    return false;
+}
+
+void UIBuilder::clearInterface()
+{
+    setSelectedGridItem(nullptr);
+    for (const auto& item : itemArray())
+        if (!isHostOwnedElement(*item))
+            item->prepareToBeDeleted();
+    {
+        std::lock_guard<std::mutex> lock(selectionLock_);
+        selectedItems_.clear();
+        selectedItemsOnMD_.clear();
+    }
+    {
+        std::unique_lock<std::shared_mutex> lock(keyLock_);
+        keys_.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(sideLock_);
+        dedTapInputs_.clear();
+        dedAudioTapInputs_.clear();
+        keltStructInputs_.clear();
+    }
+    UIBuilderItemList removed;
+    {
+        std::unique_lock<std::shared_mutex> lock(itemLock_);
+        removed.swap(items_);
+    }
+    _tellItemsRemoved(removed);
+    std::lock_guard<std::mutex> lock(triggeredLock_);
+    triggeredItems_.clear();
+    triggeredItemVals_.clear();
+    triggeredCount_.store(0);
+}
+
+void UIBuilder::deleteItemAtIndex(std::int32_t index)
+{
+    if (deleted())
+        return;
+    std::shared_ptr<UIBuilderItem> item;
+    {
+        std::unique_lock<std::shared_mutex> lock(itemLock_);
+        if (index < 0 || index >= items_.size())
+            return;
+        item = items_.takeAt(index);
+        // An element added by its host may share a created item's key: the key stays taken
+        // while an item still bears it.
+        const QString key = item->key();
+        bool stillBorne = false;
+        for (const auto& other : items_)
+            stillBorne = stillBorne || other->key() == key;
+        if (!key.isNull() && !stillBorne) {
+            std::unique_lock<std::shared_mutex> keyLock(keyLock_);
+            keys_.removeOne(key);
+        }
+    }
+    bool wasSelected = false;
+    {
+        std::lock_guard<std::mutex> lock(selectionLock_);
+        const auto i = indexOfItem(selectedItems_, item.get());
+        const auto j = indexOfItem(selectedItemsOnMD_, item.get());
+        wasSelected = i >= 0 || j >= 0;
+        if (i >= 0)
+            selectedItems_.removeAt(i);
+        if (j >= 0)
+            selectedItemsOnMD_.removeAt(j);
+    }
+    item->prepareToBeDeleted();
+    if (wasSelected)
+        setNeedsDisplay();
+    _tellItemsRemoved({item});
+}
+
+void UIBuilder::deleteItemWithKey(const QString& key)
+{
+    if (key.isNull() || deleted())
+        return;
+    std::int32_t index = -1;
+    {
+        std::shared_lock<std::shared_mutex> lock(itemLock_);
+        for (qsizetype i = 0; i < items_.size() && index < 0; ++i)
+            if (items_.at(i)->key() == key)
+                index = std::int32_t(i);
+    }
+    if (index >= 0)
+        deleteItemAtIndex(index);
+}
+
+void UIBuilder::deleteItemsWithKeys(const QStringList& keys)
+{
+    if (deleted())
+        return;
+    for (const auto& key : keys)
+        deleteItemWithKey(key);
+}
+
+// ---- lists
+
+UIBuilderItemList UIBuilder::itemArray() const
+{
+    std::shared_lock<std::shared_mutex> lock(itemLock_);
+    return items_;
+}
+
+QStringList UIBuilder::itemKeyArray() const
+{
+    std::shared_lock<std::shared_mutex> lock(keyLock_);
+    return keys_;
+}
+
+std::int32_t UIBuilder::itemCount() const
+{
+    std::shared_lock<std::shared_mutex> lock(itemLock_);
+    return std::int32_t(items_.size());
+}
+
+UIBuilderItemList UIBuilder::dedTapInputs() const
+{
+    std::lock_guard<std::mutex> lock(sideLock_);
+    return dedTapInputs_;
+}
+
+UIBuilderItemList UIBuilder::dedAudioTapInputs() const
+{
+    std::lock_guard<std::mutex> lock(sideLock_);
+    return dedAudioTapInputs_;
+}
+
+UIBuilderItemList UIBuilder::keltStructInputs() const
+{
+    std::lock_guard<std::mutex> lock(sideLock_);
+    return keltStructInputs_;
+}
+
+void UIBuilder::forEachItem(const std::function<bool(const std::shared_ptr<UIBuilderItem>& item)>& fn) const
+{
+    std::shared_lock<std::shared_mutex> lock(itemLock_);
+    for (const auto& item : items_)
+        if (!fn(item))
+            return;
+}
+
+bool UIBuilder::_itemListContains(const UIBuilderItem* item) const
+{
+    std::shared_lock<std::shared_mutex> lock(itemLock_);
+    return indexOfItem(items_, item) >= 0;
+}
+
+// ---- change callbacks
+
+void UIBuilder::_recordChange(UIBuilderItem* item, const QVariantList& values)
+{
+    if (!item || deleted())
+        return;
+    std::shared_ptr<UIBuilderItem> shared;
+    {
+        std::shared_lock<std::shared_mutex> lock(itemLock_);
+        const auto i = indexOfItem(items_, item);
+        if (i < 0)
+            return;
+        shared = items_.at(i);
+    }
+    const QString key = shared->key();
+    if (key.isNull())
+        return;
+    std::lock_guard<std::mutex> lock(triggeredLock_);
+    triggeredItems_.insert(key, shared);
+    if (!values.isEmpty() && storeAllVals_)
+        triggeredItemVals_[key] += values;
+    triggeredCount_.store(triggeredItems_.size());
+}
+
+void UIBuilder::sliderUsed(UIBuilderItem* item)
+{
+    if (auto slider = dynamic_cast<UIBuilderSliderItem*>(item))
+        _recordChange(item, {slider->slider()->doubleValue()});
+    else
+        _recordChange(item);
+}
+
+void UIBuilder::buttonUsed(UIBuilderItem* item)
+{
+    if (auto button = dynamic_cast<UIBuilderButtonItem*>(item))
+        _recordChange(item, {button->button()->boolValue() ? 1 : 0});
+    else
+        _recordChange(item);
+}
+
+void UIBuilder::momentaryButtonUsed(UIBuilderItem* item)
+{
+    // The item stores nothing and never fires on release, so its value would always read 0.
+    _recordChange(item, dynamic_cast<UIBuilderButtonItem*>(item) ? QVariantList{1, 0} : QVariantList());
+}
+
+void UIBuilder::popUpButtonUsed(UIBuilderItem* item)
+{
+    _recordChange(item);
+}
+
+// ---- triggered tables
+
+bool UIBuilder::storeAllVals() const
+{
+    std::lock_guard<std::mutex> lock(triggeredLock_);
+    return storeAllVals_;
+}
+
+void UIBuilder::setStoreAllVals(bool store)
+{
+    std::lock_guard<std::mutex> lock(triggeredLock_);
+    if (storeAllVals_ == store)
+        return;
+    storeAllVals_ = store;
+    triggeredItemVals_.clear();
+}
+
+QHash<QString, std::shared_ptr<UIBuilderItem>> UIBuilder::triggeredItems() const
+{
+    std::lock_guard<std::mutex> lock(triggeredLock_);
+    return triggeredItems_;
+}
+
+QHash<QString, QVariantList> UIBuilder::triggeredItemVals() const
+{
+    std::lock_guard<std::mutex> lock(triggeredLock_);
+    return triggeredItemVals_;
+}
+
+QHash<QString, std::shared_ptr<UIBuilderItem>> UIBuilder::takeTriggeredItems()
+{
+    QHash<QString, std::shared_ptr<UIBuilderItem>> taken;
+    std::lock_guard<std::mutex> lock(triggeredLock_);
+    taken.swap(triggeredItems_);
+    triggeredCount_.store(0);
+    return taken;
+}
+
+QHash<QString, QVariantList> UIBuilder::takeTriggeredItemVals()
+{
+    QHash<QString, QVariantList> taken;
+    std::lock_guard<std::mutex> lock(triggeredLock_);
+    taken.swap(triggeredItemVals_);
+    return taken;
+}
+
+// ---- description and inspection
+
+void UIBuilder::setUIItemDescription(const QString& description)
+{
+    if (deleted())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(descriptionLock_);
+        uiItemDescription_ = description;
+    }
+    for (const auto& item : itemArray())
+        item->setUIItemDescription(description);
+}
+
+QString UIBuilder::uiItemDescription() const
+{
+    if (deleted())
+        return QString();
+    std::lock_guard<std::mutex> lock(descriptionLock_);
+    return uiItemDescription_;
+}
+
+void UIBuilder::setInspected(bool inspected)
+{
+    const bool was = inspected_.exchange(inspected);
+    if (was && !inspected)
+        uninspectAllItems();
+}
+
+void UIBuilder::uninspectAllItems()
+{
+    for (const auto& item : itemArray()) {
+        auto inspectable = std::dynamic_pointer_cast<InspectableObjectProtocol>(item);
+        if (!inspectable) {
+            item->uninspectUnderlyingItem();
+            continue;
+        }
+        if (!inspectable->inspected())
+            continue;
+        if (auto inspector = inspectable->inspectorInstance())
+            if (auto object = std::dynamic_pointer_cast<MirxObject>(item))
+                inspector->uninspectThisObject(object);
+    }
+}
+
+std::shared_ptr<InspectorPaneProtocol> UIBuilder::classInspectorInstance()
+{
+    return InspectionSeams::inspectorNamed(QString::fromLatin1(kInspectorName)).value_or(nullptr);
+}
+
+void UIBuilder::inspectThisObject(const std::shared_ptr<UIBuilder>& builder)
+{
+    if (builder)
+        if (auto inspector = classInspectorInstance())
+            inspector->inspectThisObject(builder);
+}
+
+void UIBuilder::inspectThisObjectToo(const std::shared_ptr<UIBuilder>& builder)
+{
+    if (builder)
+        if (auto inspector = classInspectorInstance())
+            inspector->inspectThisObjectToo(builder);
+}
+
+void UIBuilder::uninspectThisObject(const std::shared_ptr<UIBuilder>& builder)
+{
+    if (builder)
+        if (auto inspector = classInspectorInstance())
+            inspector->uninspectThisObject(builder);
+}
+
+void UIBuilder::uninspectAll()
+{
+    if (auto inspector = classInspectorInstance())
+        inspector->uninspectAll();
+}
+
+std::shared_ptr<MirxObject> UIBuilder::firstInspectedObject()
+{
+    auto inspector = classInspectorInstance();
+    return inspector ? inspector->firstInspectedObject() : nullptr;
+}
+
+void UIBuilder::uninspectAllUIItems()
+{
+    SliderUIObject::uninspectAll();
+    ButtonUIObject::uninspectAll();
+    PopUpButtonUIObject::uninspectAll();
+}
+
+void UIBuilder::_inspectorNeedsRefresh() const
+{
+    if (!inspected())
+        return;
+    if (auto inspector = classInspectorInstance())
+        inspector->setNeedsRefresh(true);
+}
+
+// ---- grid fields
+
+bool UIBuilder::gridMode() const
+{
+    std::lock_guard<std::mutex> lock(gridLock_);
+    return gridMode_;
+}
+
+bool UIBuilder::gridModeEditFlag() const
+{
+    std::lock_guard<std::mutex> lock(gridLock_);
+    return gridModeEditFlag_;
+}
+
+QSizeF UIBuilder::gridSize() const
+{
+    std::lock_guard<std::mutex> lock(gridLock_);
+    return gridSize_;
+}
+
+std::int32_t UIBuilder::gridRotate() const
+{
+    std::lock_guard<std::mutex> lock(gridLock_);
+    return gridRotate_;
+}
+
+std::pair<bool, QSizeF> UIBuilder::gridModeAndSize() const
+{
+    std::lock_guard<std::mutex> lock(gridLock_);
+    return {gridMode_, gridSize_};
+}
+
+QSizeF UIBuilder::lastPushedGridSizeToViewFrame() const
+{
+    std::lock_guard<std::mutex> lock(gridLock_);
+    return lastPushedGridSizeToViewFrame_;
+}
+
+void UIBuilder::setLastPushedGridSizeToViewFrame(const QSizeF& size)
+{
+    std::lock_guard<std::mutex> lock(gridLock_);
+    lastPushedGridSizeToViewFrame_ = size;
+}
+
+std::int32_t UIBuilder::advanceGridRotate()
+{
+    std::lock_guard<std::mutex> lock(gridLock_);
+    gridRotate_ = (gridRotate_ + 1) % 4;
+    return gridRotate_;
+}
+
+void UIBuilder::setGridMode(bool gridMode)
+{
+    if (deleted())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(gridLock_);
+        if (gridMode_ == gridMode)
+            return;
+        gridMode_ = gridMode;
+    }
+    if (!gridMode) {
+        setSelectedGridItem(nullptr);
+        for (const auto& item : itemArray()) {
+            const QRectF frame = item->frame();
+            item->setFrame(QRectF(frame.x(), frame.y(), frame.width(), item->stackedHeight()));
+        }
+    }
+    _inspectorNeedsRefresh();
+    _onMain([](UIBuilder& builder, UIBuilderViewProtocol* view) {
+        if (!view)
+            return;
+        view->builderGridChanged(&builder);
+        view->builderNeedsLayout(&builder);
+        view->builderNeedsDisplay(&builder);
+    });
+}
+
+void UIBuilder::setGridModeEditFlag(bool edit)
+{
+    if (deleted())
+        return;
+    bool was = false;
+    {
+        std::lock_guard<std::mutex> lock(gridLock_);
+        was = gridModeEditFlag_;
+        gridModeEditFlag_ = edit;
+    }
+    if (!edit)
+        setSelectedGridItem(nullptr);
+    if (was != edit)
+        setNeedsDisplay();
+    _inspectorNeedsRefresh();
+}
+
+QSizeF UIBuilder::calculateMinGridSize() const
+{
+    if (deleted())
+        return QSizeF(0, 0);
+    QRectF united;
+    forEachItem([&united](const std::shared_ptr<UIBuilderItem>& item) {
+        const QRectF frame = item->gridFrame();
+        if (!isZero(frame))
+            united = united.united(frame);
+        return true;
+    });
+    if (united.isNull())
+        return QSizeF(0, 0);
+    return QSizeF(united.x() + united.width(), united.y() + united.height());
+}
+
+bool UIBuilder::setGridSize(const QSizeF& size)
+{
+    if (deleted() || !(size.width() > 0) || !(size.height() > 0))
+        return false;
+    const QSizeF minimum = calculateMinGridSize();
+    const QSizeF fitted(std::max(size.width(), minimum.width()), std::max(size.height(), minimum.height()));
+    bool mode = false;
+    {
+        std::lock_guard<std::mutex> lock(gridLock_);
+        if (gridSize_ == fitted)
+            return false;
+        gridSize_ = fitted;
+        mode = gridMode_;
+    }
+    _onMain([mode](UIBuilder& builder, UIBuilderViewProtocol* view) {
+        if (view) {
+            if (mode)
+                view->builderGridChanged(&builder);
+            view->builderNeedsDisplay(&builder);
+        }
+        builder._inspectorNeedsRefresh();
+    });
+    return true;
+}
+
+// ---- grid selection
+
+UIBuilderItemList UIBuilder::selectedItems() const
+{
+    std::lock_guard<std::mutex> lock(selectionLock_);
+    return selectedItems_;
+}
+
+bool UIBuilder::isItemSelected(const UIBuilderItem* item) const
+{
+    std::lock_guard<std::mutex> lock(selectionLock_);
+    return indexOfItem(selectedItems_, item) >= 0;
+}
+
+void UIBuilder::_clearSelection()
+{
+    std::lock_guard<std::mutex> lock(selectionLock_);
+    selectedItems_.clear();
+}
+
+void UIBuilder::setSelectedGridItem(const std::shared_ptr<UIBuilderItem>& item)
+{
+    if (deleted())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(selectionLock_);
+        const bool alreadyAlone = item && selectedItems_.size() == 1 && selectedItems_.first() == item;
+        if (!alreadyAlone) {
+            selectedItems_.clear();
+            if (item)
+                selectedItems_.append(item);
+        }
+    }
+    setNeedsDisplay();
+}
+
+void UIBuilder::selectThisGridItemToo(const std::shared_ptr<UIBuilderItem>& item)
+{
+    if (!item || deleted())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(selectionLock_);
+        if (indexOfItem(selectedItems_, item.get()) < 0)
+            selectedItems_.append(item);
+    }
+    setNeedsDisplay();
+}
+
+void UIBuilder::deselectThisGridItem(const std::shared_ptr<UIBuilderItem>& item)
+{
+    if (!item || deleted())
+        return;
+    bool was = false;
+    {
+        std::lock_guard<std::mutex> lock(selectionLock_);
+        const auto i = indexOfItem(selectedItems_, item.get());
+        was = i >= 0;
+        if (was)
+            selectedItems_.removeAt(i);
+    }
+    if (was)
+        setNeedsDisplay();
+}
+
+void UIBuilder::selectGridItemsWithKeys(const QStringList& keys)
+{
+    if (deleted())
+        return;
+    const UIBuilderItemList items = itemArray();
+    UIBuilderItemList selection;
+    for (const auto& key : keys)
+        for (const auto& item : items)
+            if (item->key() == key && indexOfItem(selection, item.get()) < 0)
+                selection.append(item);
+    {
+        std::lock_guard<std::mutex> lock(selectionLock_);
+        selectedItems_ = selection;
+    }
+    setNeedsDisplay();
+}
+
+void UIBuilder::deselectAllGridItems()
+{
+    if (deleted())
+        return;
+    bool wasEmpty = false;
+    {
+        std::lock_guard<std::mutex> lock(selectionLock_);
+        wasEmpty = selectedItems_.isEmpty() && selectedItemsOnMD_.isEmpty();
+        selectedItems_.clear();
+    }
+    if (!wasEmpty)
+        setNeedsDisplay();
+}
+
+UIBuilderItemList UIBuilder::selectedItemsOnMD() const
+{
+    std::lock_guard<std::mutex> lock(selectionLock_);
+    return selectedItemsOnMD_;
+}
+
+void UIBuilder::setSelectedItemsOnMD(const UIBuilderItemList& items)
+{
+    std::lock_guard<std::mutex> lock(selectionLock_);
+    selectedItemsOnMD_ = items;
+}
+
+// ---- snapshot
+
+QVariantMap UIBuilder::createSnapshot() const
+{
+    if (deleted())
+        return {};
+    QVariantMap snap;
+    {
+        std::shared_lock<std::shared_mutex> lock(itemLock_);
+        for (const auto& item : items_) {
+            const QVariantMap itemSnap = item->createSnapshot();
+            const QString key = item->key();
+            if (itemSnap.isEmpty() || key.isNull())
+                continue;
+            std::shared_lock<std::shared_mutex> keyLock(keyLock_);
+            if (keys_.contains(key))
+                snap.insert(key, itemSnap);
+        }
+    }
+    const auto [mode, size] = gridModeAndSize();
+    if (mode)
+        snap.insert(kGridModeKey, true);
+    if (size != QSizeF(0, 0))
+        snap.insert(kGridSizeKey, QStringLiteral("{%1, %2}").arg(size.width()).arg(size.height()));
+    return snap;
+}
+
+void UIBuilder::loadSnapshot(const QVariantMap& snapshot)
+{
+    if (deleted())
+        return;
+    const bool mode = PLSnapshotValue::boolean(snapshot.value(kGridModeKey)).value_or(false);
+    const QSizeF size = PLSnapshotValue::size(snapshot.value(kGridSizeKey)).value_or(QSizeF(0, 0));
+    for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it) {
+        auto item = elementForKey(it.key());
+        if (!item)
+            continue;
+        if (it.value().typeId() != QMetaType::QVariantMap) {
+            PLLog("UIBuilder: the snapshot of \"%s\" is not a dictionary, skipped", qPrintable(it.key()));
+            continue;
+        }
+        item->loadSnapshot(it.value().toMap());
+    }
+    _onMain([mode, size](UIBuilder& builder, UIBuilderViewProtocol*) {
+        builder.setGridMode(mode);
+        builder.setGridSize(size);
+        builder.setGridModeEditFlag(false);
+        if (mode)
+            builder.autoPositionInterface();
+    });
+    _inspectorNeedsRefresh();
+}
+
+void UIBuilder::loadGridFramesFromSnapshot(const QVariantMap& snapshot)
+{
+    if (deleted())
+        return;
+    for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it) {
+        auto item = elementForKey(it.key());
+        if (!item || !it.value().isValid())
+            continue;
+        const QVariant frame = it.value().toMap().value(kGridFrameKey);
+        item->setGridFrame(PLSnapshotValue::rect(frame).value_or(QRectF()));
+    }
+    if (!gridMode())
+        return;
+    _onMain([](UIBuilder& builder, UIBuilderViewProtocol* view) {
+        if (view) {
+            view->builderGridChanged(&builder);
+            view->builderNeedsDisplay(&builder);
+        }
+    });
+}
+
+void UIBuilder::loadLocalPresetSnapshot(const QVariantMap& snapshot)
+{
+    if (deleted())
+        return;
+    loadSnapshot(snapshot);
+}
+
+std::vector<UIBuilder::OldFormConverter> UIBuilder::oldFormConverters()
+{
+    // Asked in this order; the tap, rectangle, position and RGB colour elements go before the
+    // slider, and the button after it.
+    return {
+        {&SliderUIObject::_isB7SnapDict, &SliderUIObject::_convertB7SnapDict},
+    };
+}
+
+std::optional<QVariantMap> UIBuilder::_convertB7SnapDict(const QVariantMap& snapshot)
+{
+    return _convertB7SnapDict(snapshot, oldFormConverters());
+}
+
+std::optional<QVariantMap> UIBuilder::_convertB7SnapDict(const QVariantMap& snapshot,
+                                                         const std::vector<OldFormConverter>& converters)
+{
+    if (snapshot.isEmpty())
+        return std::nullopt;
+    QVariantMap out;
+    for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it) {
+        if (it.value().typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap value = it.value().toMap();
+        for (const auto& converter : converters) {
+            if (!converter.recognises(value))
+                continue;
+            if (auto converted = converter.convert(value))
+                out.insert(it.key(), *converted);
+            break;
+        }
+    }
+    return out;
+}
+
+// ---- undo
+
+PLUndoManager* UIBuilder::undoManagerForRegistration() const
+{
+    return UIBuilderSeams::undoManager().value_or(nullptr);
+}
+
+void UIBuilder::_registerUndoWithActionName(const QString& name, const std::function<void(UIBuilder& builder)>& handler)
+{
+    if (name.isEmpty() || !handler || deleted() || !isMainThread())
+        return;
+    const auto owner = pluginForUndoRegistration();
+    if (!owner || !owner->findBuilder)
+        return;
+    PLUndoManager* manager = undoManagerForRegistration();
+    if (!manager)
+        return;
+    manager->registerUndoWithTarget(&kPluginListUndoTarget, [owner = *owner, handler] {
+        if (owner.pluginName.isEmpty() || owner.pluginClass.isEmpty())
+            return;
+        auto builder = owner.findBuilder(owner.pluginName, owner.pluginClass);
+        if (!builder || builder->deleted())
+            return;
+        handler(*builder);
+        UIBuilderSeams::showAndInspectPlugin(owner.pluginName);
+    });
+    if (!manager->isUndoing() && !manager->isRedoing())
+        manager->setActionName(name);
+}
+
+void UIBuilder::registerUndoForAddedItemKeys(const QStringList& keys)
+{
+    if (keys.isEmpty())
+        return;
+    const QStringList kept = keys;
+    _registerUndoWithActionName(kAddUIItemActionName, [kept](UIBuilder& builder) {
+        builder.registerUndoForDeletingItemKeys(kept);
+        builder.deleteItemsWithKeys(kept);
+    });
+}
+
+void UIBuilder::registerUndoForDeletingItemKeys(const QStringList& keys)
+{
+    if (keys.isEmpty() || deleted())
+        return;
+    const auto owner = pluginForUndoRegistration();
+    if (!owner)
+        return;
+    QList<UIBuilderUndoRecord> records;
+    const UIBuilderItemList items = itemArray();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const auto& item = items.at(i);
+        if (!keys.contains(item->key()))
+            continue;
+        UIBuilderUndoRecord record;
+        record.pluginName = owner->pluginName;
+        record.pluginClass = owner->pluginClass;
+        record.itemKey = item->key();
+        record.itemIndex = i;
+        record.itemSnapshot = item->createSnapshot();
+        _addUndoRecordExtra(record, item);
+        records.append(record);
+    }
+    if (records.isEmpty())
+        return;
+    _registerUndoWithActionName(kDeleteUIItemActionName, [records](UIBuilder& builder) {
+        QStringList restored;
+        for (const auto& record : records)
+            if (builder._restoreItemFromUndoRecord(record))
+                restored.append(record.itemKey);
+        builder.registerUndoForAddedItemKeys(restored);
+    });
+}
+
+bool UIBuilder::_restoreItemFromUndoRecord(const UIBuilderUndoRecord& record)
+{
+    if (deleted() || elementForKey(record.itemKey))
+        return false;
+    auto item = _createItemForUndoRecord(record);
+    // Nothing made means nothing for a redo to delete: an item made later with the key is not
+    // this one.
+    if (!item)
+        return false;
+    if (!record.itemSnapshot.isEmpty())
+        item->loadSnapshot(record.itemSnapshot);
+    _finishRestoredItem(item, record);
+    {
+        std::unique_lock<std::shared_mutex> lock(itemLock_);
+        std::unique_lock<std::shared_mutex> keyLock(keyLock_);
+        const auto from = indexOfItem(items_, item.get());
+        if (from >= 0) {
+            const qsizetype to = std::clamp<qsizetype>(record.itemIndex, 0, items_.size() - 1);
+            items_.move(from, to);
+        }
+        const qsizetype keyFrom = keys_.indexOf(record.itemKey);
+        if (keyFrom >= 0) {
+            const qsizetype keyTo = std::clamp<qsizetype>(record.itemIndex, 0, keys_.size() - 1);
+            keys_.move(keyFrom, keyTo);
+        }
+    }
+    autoPositionInterface();
+    return true;
+}
