@@ -59,6 +59,8 @@ const QHash<QString, QString> kWaitingForSubsystems = {
     {"Input.dmxFixturesPortsWillSend", "the DMX fixtures plugin"},
     {"Input.uiItemTypeNameForValueRef", "the OSCQuery client, which builds UI items for remote values"},
     {"UIItems.resolveOSCSendDrop", "the OSCQuery client's server browser"},
+    {"ClockPlugin.menuRepOfClockPlugins", "the clock plugins (clock-following elements list no clocks until they come)"},
+    {"AssetMgrTXTIMG.connectSourceMenu", "the text and image source library (source elements stay empty until it comes)"},
 };
 
 struct Declared {

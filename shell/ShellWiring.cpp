@@ -23,6 +23,11 @@
 #include "ui/controls/render-views/ThreadedSpriteDrawPass.h"
 #include "ui/workspace/DragTabDestView.h"
 #include "ui/workspace/DragTabWindow.h"
+#include "shell/ShellSeams.h"
+#include "ui/builder/PositionUI.h"
+#include "ui/builder/RectangleUI.h"
+#include "ui/builder/UIBuilderSetUp.h"
+#include "ui/builder/models/UIBuilder.h"
 #include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/WorkspaceSeams.h"
 
@@ -41,6 +46,8 @@ void setUpSubsystems()
     // Every layer, group and the canvas gets the real effect chain, and its views.
     VidFXSetUp::initialize();
     VidFXPanelsSetUp::initialize();
+    // The builders' element views and inspectors.
+    UIBuilderSetUp::classSetUp();
 }
 
 void setSeams()
@@ -80,6 +87,21 @@ void setSeams()
         if (const auto workspace = WorkspaceInspector::mainInstance())
             workspace->makeVisibleAndPresentVidFX();
     });
+
+    // The builders' undo history is the workspace inspector's; an undone step on a plugin's
+    // builder shows that plugin there.
+    UIBuilderSeams::undoManager.set([]() -> PLUndoManager* {
+        const auto workspace = WorkspaceInspector::mainInstance();
+        return workspace ? workspace->undoManager() : nullptr;
+    });
+    UIBuilderSeams::showAndInspectPlugin.set([](const QString& pluginName) {
+        if (const auto workspace = WorkspaceInspector::mainInstance())
+            workspace->makeVisibleAndInspectPluginNamed(pluginName);
+    });
+
+    // The builders' pads redraw on the UI-item render tick.
+    ShellSeams::uiItemRenderer.set(QStringLiteral("PositionUI"), [] { PositionUI::renderAll(); });
+    ShellSeams::uiItemRenderer.set(QStringLiteral("RectangleUI"), [] { RectangleUI::renderAll(); });
 
     // The real screens, alerts and drags, where tests put their own.
     OutputSeams::refreshRateForDisplayID.set(&CanvasScreens::screenRefreshRate);

@@ -1,8 +1,12 @@
 #include "control/routing/PLTapReceive.h"
 
+#include "control/routing/PLTapMenus.h"
 #include "control/routing/PLTapSend.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLTextureImage.h"
+#include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 namespace {
 
@@ -106,6 +110,8 @@ QVariantMap PLTapReceive::createSnapshot() const
     const QString want = desiredName();
     if (!want.isNull())
         snap.insert(QStringLiteral("name"), want);
+    if (const auto popUp = popUpButton())
+        snap.insert(QStringLiteral("pop"), popUp->createSnapshot());
     return snap;
 }
 
@@ -114,6 +120,13 @@ void PLTapReceive::loadSnapshot(const QVariantMap& snapshot)
     const auto it = snapshot.constFind(QStringLiteral("name"));
     if (it != snapshot.constEnd() && it->typeId() == QMetaType::QString)
         setName(it->toString());
+    const auto pop = snapshot.constFind(QStringLiteral("pop"));
+    const auto popUp = popUpButton();
+    if (popUp && pop != snapshot.constEnd() && pop->typeId() == QMetaType::QVariantMap) {
+        popUp->loadSnapshot(pop->toMap(), false);
+        // The stored selection never contradicts the name the receiver follows.
+        showDesiredNameInPopUp(popUp);
+    }
 }
 
 QVariantMap PLTapReceive::_convertB7TapName(const QString& name)
@@ -164,6 +177,9 @@ void PLTapReceive::setName(const QString& newName)
     syncMembership();
     if (tell)
         tellDelegateChanged();
+    // The pop-up shows what the receiver wants, however the name was set.
+    if (const auto popUp = popUpButton())
+        showDesiredNameInPopUp(popUp);
 }
 
 QString PLTapReceive::name() const
@@ -470,9 +486,82 @@ void PLTapReceive::setUseSubgroupsMinCount(quint64 count)
         updatePopUpButton();
 }
 
+std::shared_ptr<PopUpButtonUIObjectProtocol> PLTapReceive::popUpButton() const
+{
+    std::lock_guard<std::mutex> g(propLock_);
+    return popUp_.lock();
+}
+
+void PLTapReceive::setPopUpButton(const std::shared_ptr<PopUpButtonUIObjectProtocol>& popUp)
+{
+    std::shared_ptr<PopUpButtonUIObjectProtocol> previous;
+    {
+        std::lock_guard<std::mutex> g(propLock_);
+        previous = popUp_.lock();
+        popUp_ = deleted_.load() ? std::weak_ptr<PopUpButtonUIObjectProtocol>() : popUp;
+    }
+    if (previous && previous != popUp) {
+        previous->setTarget(nullptr);
+        previous->setAction(nullptr);
+    }
+    if (!popUp || deleted_.load())
+        return;
+    popUp->setTarget(shared_from_this());
+    popUp->setAction([](const std::shared_ptr<MirxObject>& target, const PLUISender& sender) {
+        if (const auto self = std::dynamic_pointer_cast<PLTapReceive>(target))
+            self->popUpButtonUsed(sender);
+    });
+    updatePopUpButton();
+}
+
+void PLTapReceive::popUpButtonUsed(const PLUISender& sender)
+{
+    (void)sender;
+    const auto popUp = popUpButton();
+    if (!popUp || deleted_.load())
+        return;
+    const auto item = popUp->selectedItem();
+    const QString tapName = item ? TapNameForMenuItem(item) : QString();
+    if (tapName.isEmpty()) {
+        showDesiredNameInPopUp(popUp);
+        return;
+    }
+    setName(tapName);
+}
+
+void PLTapReceive::showDesiredNameInPopUp(const std::shared_ptr<PopUpButtonUIObjectProtocol>& popUp) const
+{
+    const QString want = desiredName();
+    const auto menu = popUp->buttonMenuRep();
+    std::shared_ptr<PLMenuItemRep> item;
+    if (menu && !want.isNull())
+        item = menu->hierFirstItemPassingTest([&want](const std::shared_ptr<PLMenuItemRep>& i) {
+            return i && !i->hasSubmenu() && !i->isSeparatorItem() && TapNameForMenuItem(i) == want;
+        });
+    if (item)
+        popUp->selectItem(item, false);
+    else
+        popUp->selectItemAtIndex(-1, false);
+}
+
 void PLTapReceive::updatePopUpButton()
 {
     if (deleted_.load() || popUpUpdatesSuppressed.load())
         return;
-    // No pop-up can be attached yet, so there is nothing to rebuild.
+    const auto popUp = popUpButton();
+    if (!popUp)
+        return;
+    bool submenus;
+    quint64 minCount;
+    {
+        std::lock_guard<std::mutex> g(propLock_);
+        submenus = allowSubmenus_;
+        minCount = useSubgroupsMinCount_;
+    }
+    const auto menu = PLTapSendMenus::menuRepOfTapsMatchingMask(popUpButtonMode_.load(), submenus, minCount);
+    if (menu)
+        popUp->updateButtonMenuRepWithContentsOfMenuRep(menu);
+    else
+        popUp->removeAllItems();
+    showDesiredNameInPopUp(popUp);
 }

@@ -12,6 +12,9 @@
 // connection after the lock is released, by one thread at a time. Frame accessors are safe on
 // render threads (they fetch the tap under the receiver's lock and call it outside).
 //
+// The tap pop-up: a pop-up item attached with setPopUpButton (held weakly) lists the taps of the
+// pop-up mode; choosing one sets the desired name, and the pop-up always shows the desired name
+// (after a refill, a setName or a snapshot load).
 // updatePopUpButton is what the tap-list notifications call; it does nothing while no pop-up is
 // attached.
 #include "control/routing/TapReceiveDelegateProtocol.h"
@@ -28,6 +31,8 @@
 
 class PLMTLTextureImage;
 class PLTapSend;
+class PopUpButtonUIObjectProtocol;
+struct PLUISender;
 
 class PLTapReceive : public MirxObject, public std::enable_shared_from_this<PLTapReceive> {
     struct Key {
@@ -50,7 +55,8 @@ public:
     bool deleted() const { return deleted_.load(); }
     QString description() const override;   // "<PLTapReceive name>"
 
-    // {"name": the desired name, when set}. Loading calls setName with "name" when it is a string.
+    // {"name": the desired name, when set; "pop": the attached pop-up's snapshot}. Loading calls
+    // setName with "name" when it is a string, then loads "pop" into the pop-up without output.
     QVariantMap createSnapshot() const;
     void loadSnapshot(const QVariantMap& snapshot);
     // A tap name stored by an older project format, as a snapshot; empty for null.
@@ -86,7 +92,12 @@ public:
     void setAllowSubmenus(bool flag);
     quint64 useSubgroupsMinCount() const;
     void setUseSubgroupsMinCount(quint64 count);
+    // Refills the attached pop-up with the taps of the mode and shows the desired name.
     void updatePopUpButton();
+    // Leaves the previous pop-up (its target and action cleared), keeps this one weakly, becomes
+    // its target and fills it. Null only detaches.
+    void setPopUpButton(const std::shared_ptr<PopUpButtonUIObjectProtocol>& popUp);
+    std::shared_ptr<PopUpButtonUIObjectProtocol> popUpButton() const;
 
     // ---- Called by the taps
     void newTapCreated(const std::shared_ptr<PLTapSend>& tap);
@@ -105,6 +116,8 @@ private:
     void syncMembership();
     void tellDelegateChanged();
     void tapSendChangeNotification(const PLNotification& note);
+    void popUpButtonUsed(const PLUISender& sender);
+    void showDesiredNameInPopUp(const std::shared_ptr<PopUpButtonUIObjectProtocol>& popUp) const;
 
     std::atomic<bool> deleted_{false};
     std::atomic<qint64> popUpButtonMode_{0x9FFF};
@@ -123,6 +136,7 @@ private:
     bool joinedEveryFrame_ = false;
     bool syncing_ = false;
     bool syncAgain_ = false;
+    std::weak_ptr<PopUpButtonUIObjectProtocol> popUp_;
 
     mutable std::mutex delegateLock_;
     std::weak_ptr<TapReceiveDelegateProtocol> delegate_;

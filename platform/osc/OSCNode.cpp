@@ -4,6 +4,7 @@
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/osc/OSCAddressSpace.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -562,4 +563,40 @@ void OSCNode::_teardown(bool notify)
     for (const DelegatePtr& w : ds)
         if (auto d = w.lock())
             callOut([d, self] { d->nodeDeleted(self); });
+}
+
+namespace {
+QVariantMap valDictOf(const OSCNode& node, int depth)
+{
+    QVariantMap dict;
+    if (depth > OSCNode::kMaxCreateDepth)
+        return dict;
+    for (const OSCNode::Ptr& child : node.nodeContents().lockCreateArrayCopy()) {
+        if (!child)
+            continue;
+        const int type = child->nodeType();
+        if (type == 1 || type == 3 || type == 4) {
+            dict.insert(child->nodeName(), valDictOf(*child, depth + 1));
+            continue;
+        }
+        if (type != 2 && type != 5)
+            continue;
+        const OSCValue::Ptr value = child->lastReceivedValue();
+        if (!value)
+            continue;
+        if (type == 5) {
+            dict.insert(child->nodeName(), value->stringValue());
+            continue;
+        }
+        const double number = value->calculateFloatValue();
+        if (std::isfinite(number))
+            dict.insert(child->nodeName(), number);
+    }
+    return dict;
+}
+} // namespace
+
+QVariantMap OSCNode::createValDict() const
+{
+    return valDictOf(*this, 0);
 }

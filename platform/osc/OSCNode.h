@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -115,6 +116,10 @@ public:
     virtual void dispatchMessage(const OSCMessage::Ptr& msg);
     OSCMessage::Ptr lastReceivedMessage() const;
     OSCValue::Ptr lastReceivedValue() const;       // the first value of that message
+    // The children's current values by name: a float node (2) its last value as a double, a
+    // string node (5) its last value as a string, containers, points and colours (1, 3, 4) their
+    // own dictionary; other kinds, and values never received or not finite, are left out.
+    QVariantMap createValDict() const;
 
     // Changes whenever any node of any tree gets another parent or name, or is torn down. The
     // same value read before a lookup and again later means every path answered meanwhile still

@@ -133,3 +133,44 @@ TEST(OSCNodeStructureGeneration, MovesOnEditsOnly)
 }
 
 } // namespace
+
+TEST(OSCNodeValDict, GathersTheChildrensValuesByKind)
+{
+    const auto space = OSCAddressSpace::createWithName();
+    const auto root = space->findNodeForAddress(QStringLiteral("/s"), true);
+    root->setNodeType(OSCNodeDirectory);
+    const struct {
+        const char* name;
+        int type;
+        OSCValue::Ptr value;   // published to the child when set
+    } children[] = {
+        {"gain", 2, OSCValue::createWithFloat(0.5f)},
+        {"label", 5, OSCValue::createWithString(QStringLiteral("hi"))},
+        {"silent", 2, nullptr},   // never received a value: left out
+        {"empty", 5, nullptr},
+        {"other", 0, OSCValue::createWithFloat(1)},
+        {"pos", 3, nullptr},
+    };
+    for (const auto& c : children) {
+        const auto node = root->findLocalNodeNamed(QString::fromLatin1(c.name), true);
+        node->setNodeType(c.type);
+        if (c.value) {
+            auto msg = OSCMessage::createWithAddress(node->fullName());
+            msg->addValue(c.value);
+            node->dispatchMessage(msg);
+        }
+    }
+    const auto x = space->findNodeForAddress(QStringLiteral("/s/pos/X"), true);
+    x->setNodeType(2);
+    auto msg = OSCMessage::createWithAddress(x->fullName());
+    msg->addFloat(0.25f);
+    x->dispatchMessage(msg);
+
+    const QVariantMap expected{
+        {QStringLiteral("gain"), 0.5},
+        {QStringLiteral("label"), QStringLiteral("hi")},
+        {QStringLiteral("pos"), QVariantMap{{QStringLiteral("X"), 0.25}}},
+    };
+    EXPECT_EQ(root->createValDict(), expected);
+    EXPECT_TRUE(space->findNodeForAddress(QStringLiteral("/s/other"), false)->createValDict().isEmpty());
+}

@@ -2,46 +2,26 @@
 
 #include "ui/builder/ElementBoxView.h"
 #include "ui/builder/models/ElementBox.h"
-
-#include <mutex>
-#include <unordered_map>
+#include "ui/builder/models/UIBuilderClassTable.h"
 
 namespace {
-struct Table {
-    std::mutex lock;
-    std::unordered_map<std::type_index, ElementViewRegistry::Maker> makers;
-};
-
-Table& table()
+UIBuilderClassTable<ElementViewRegistry::Maker>& makers()
 {
-    static Table instance;
-    return instance;
+    static UIBuilderClassTable<ElementViewRegistry::Maker> table;
+    return table;
 }
 } // namespace
 
 void ElementViewRegistry::registerElementView(std::type_index boxClass, Maker maker)
 {
-    Table& t = table();
-    const std::lock_guard guard(t.lock);
-    if (maker)
-        t.makers.insert_or_assign(boxClass, std::move(maker));
-    else
-        t.makers.erase(boxClass);
+    makers().set(boxClass, std::move(maker));
 }
 
 ElementBoxView* ElementViewRegistry::makeElementView(const std::shared_ptr<ElementBox>& box, QWidget* parent)
 {
     if (!box)
         return nullptr;
-    Maker maker;
-    {
-        Table& t = table();
-        const std::lock_guard guard(t.lock);
-        const auto found = t.makers.find(std::type_index(typeid(*box)));
-        if (found != t.makers.end())
-            maker = found->second;
-    }
-    if (maker) {
+    if (const Maker maker = makers().find(typeid(*box))) {
         if (ElementBoxView* view = maker(box, parent))
             return view;
     }

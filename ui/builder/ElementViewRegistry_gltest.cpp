@@ -2,36 +2,13 @@
 
 #include "ui/builder/ElementBoxView.h"
 #include "ui/builder/models/ElementBox.h"
+#include "ui/builder/models/tests/PlainElementKind.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-class OneBox : public ElementBox {
-public:
-    static std::shared_ptr<OneBox> create()
-    {
-        std::shared_ptr<OneBox> box(new OneBox);
-        box->generalInit();
-        return box;
-    }
-
-private:
-    OneBox() : ElementBox(QRectF(0, 0, 80, 30)) {}
-};
-
-class OtherBox : public ElementBox {
-public:
-    static std::shared_ptr<OtherBox> create()
-    {
-        std::shared_ptr<OtherBox> box(new OtherBox);
-        box->generalInit();
-        return box;
-    }
-
-private:
-    OtherBox() : ElementBox(QRectF(0, 0, 80, 30)) {}
-};
-
+using OneBox = PlainElementKind<1>;
+using OtherBox = PlainElementKind<2>;
 class OneBoxView : public ElementBoxView {
 public:
     using ElementBoxView::ElementBoxView;

@@ -6,6 +6,7 @@
 #include "ui/controls/theme/FormatSupplier.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObjectView.h"
+#include "ui/workspace/models/PLUndoManager.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -46,7 +47,8 @@ std::shared_ptr<WorkspaceInspector> WorkspaceInspector::mainInstance()
 
 WorkspaceInspector::WorkspaceInspector(UserDefaults* defaults)
     : InspectorObject(QStringLiteral("Workspace Inspector")),
-      defaults_(defaults ? defaults : &UserDefaults::standardUserDefaults())
+      defaults_(defaults ? defaults : &UserDefaults::standardUserDefaults()),
+      undoManager_(std::make_unique<PLUndoManager>(defaults_))
 {
     setWorkspaceInspector(true);
     tabHeights_.fill(kPanelHeight);

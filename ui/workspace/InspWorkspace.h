@@ -16,6 +16,7 @@
 #include <mutex>
 
 class PLNSTabView;
+class PLUndoManager;
 class UserDefaults;
 
 // One list shown in a tab: what choosing the tab refreshes, and how it shows a named object.
@@ -79,6 +80,9 @@ public:
     void makeVisibleAndInspectDisplayNamed(const QString& name) { makeVisibleAndInspectNamed(VidInTab, QStringLiteral("Display"), name); }
     void makeVisibleAndInspectNDINamed(const QString& name) { makeVisibleAndInspectNamed(VidInTab, QStringLiteral("NDI"), name); }
 
+    // The undo history of what is edited in this panel's window (the UI builders' items).
+    PLUndoManager* undoManager() const { return undoManager_.get(); }
+
     void applicationDidFinishLaunching();
     void presetDone() { tabViewUsed(false); }
     void applicationWillTerminate();
@@ -95,4 +99,5 @@ private:
     mutable std::mutex heightLock_;
     std::array<int, TabCount> tabHeights_{};
     std::uint64_t presetToken_ = 0;
+    std::unique_ptr<PLUndoManager> undoManager_;
 };

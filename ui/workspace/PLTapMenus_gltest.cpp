@@ -1,5 +1,5 @@
 #include "ui/workspace/PLSystemMenus.h"
-#include "ui/workspace/PLTapMenus.h"
+#include "control/routing/PLTapMenus.h"
 
 #include "ui/workspace/models/PLMenuRep.h"
 

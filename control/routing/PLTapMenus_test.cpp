@@ -1,4 +1,4 @@
-#include "ui/workspace/PLTapMenus.h"
+#include "control/routing/PLTapMenus.h"
 
 #include "ui/workspace/models/PLMenuItemRep.h"
 #include "ui/workspace/models/PLMenuRep.h"

@@ -1,4 +1,4 @@
-#include "ui/workspace/PLTapMenus.h"
+#include "control/routing/PLTapMenus.h"
 
 #include "control/routing/PLTapSend.h"
 #include "control/routing/PLTapType.h"

@@ -1,0 +1,21 @@
+#include "ui/builder/UIBuilderSetUp.h"
+
+#include "ui/builder/PopUpElementView.h"
+#include "ui/builder/PositionElementView.h"
+#include "ui/builder/RectangleElementView.h"
+
+#include <mutex>
+
+namespace UIBuilderSetUp {
+
+void classSetUp()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        registerPopUpElementViews();
+        registerPositionElementViews();
+        registerRectangleElementViews();
+    });
+}
+
+} // namespace UIBuilderSetUp
