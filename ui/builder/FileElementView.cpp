@@ -1,7 +1,7 @@
 #include "ui/builder/FileElementView.h"
 
 #include "platform/foundation/PLLog.h"
-#include "ui/builder/ElementViewRegistry.h"
+#include "ui/builder/ElementViewParts.h"
 #include "ui/builder/FileElementInspector.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
@@ -20,7 +20,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <typeindex>
 
 // The text view's reports, forwarded to the element.
 class FileElementView::TextEvents : public PLTextViewDelegate {
@@ -163,16 +162,12 @@ void FileElementView::repositionElements()
     const QSizeF size = contentView()->size();
     lastRenderedSize_ = size;
     const FileElement::Layout l = FileElement::layoutForContentSize(size);
-    // The layout is y up; widgets are y down.
-    const auto place = [h = size.height()](QWidget* w, const QRectF& r) {
-        if (w)
-            w->setGeometry(QRectF(r.x(), h - r.y() - r.height(), r.width(), r.height()).toRect());
-    };
-    place(back_, l.back);
-    place(forward_, l.forward);
-    place(loopMode_, l.loopMode);
-    place(parseMode_, l.parseMode);
-    place(textView_, l.scroll);
+    const double h = size.height();
+    ElementViewParts::place(back_, l.back, h);
+    ElementViewParts::place(forward_, l.forward, h);
+    ElementViewParts::place(loopMode_, l.loopMode, h);
+    ElementViewParts::place(parseMode_, l.parseMode, h);
+    ElementViewParts::place(textView_, l.scroll, h);
 }
 
 void FileElementView::resizeEvent(QResizeEvent* event)
@@ -328,9 +323,5 @@ void FileElementView::moveEvent(QMoveEvent* event)
 void registerFileElementViews()
 {
     registerFileElementInspector();
-    ElementViewRegistry::registerElementView(std::type_index(typeid(FileElement)),
-                                             [](const std::shared_ptr<ElementBox>& box, QWidget* parent) -> ElementBoxView* {
-                                                 auto e = std::dynamic_pointer_cast<FileElement>(box);
-                                                 return e ? new FileElementView(e, parent) : nullptr;
-                                             });
+    ElementViewParts::registerView<FileElement, FileElementView>();
 }

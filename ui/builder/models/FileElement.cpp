@@ -1,6 +1,7 @@
 #include "ui/builder/models/FileElement.h"
 
 #include "platform/foundation/MainThread.h"
+#include "ui/builder/models/ElementParts.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 
@@ -438,7 +439,7 @@ void FileElement::setUIItemDescription(const QString& description)
 {
     if (deleted())
         return;
-    const QString d = QStringLiteral("%1 -> File UI '%2'").arg(description, key());
+    const QString d = ElementParts::itemDescription(description, key(), QStringLiteral("File UI"));
     ElementBox::setUIItemDescription(d);
     for (const auto& b : {parseBackButton_, parseFwdButton_})
         b->setUIItemDescription(d);
