@@ -1,12 +1,12 @@
 #include "ui/builder/FileElementInspector.h"
 
 #include "app/services/TheApplication.h"
-#include "control/routing/tests/ReceiverTestSupport.h"
 #include "control/routing/OSCSender.h"
 #include "control/routing/RoutingSeams.h"
 #include "control/routing/SenderPaneProtocol.h"
 #include "control/routing/SenderSeams.h"
 #include "ui/builder/models/FileElement.h"
+#include "ui/builder/models/tests/ReceiverPaneFake.h"
 #include "ui/controls/PLNSTabView.h"
 
 #include <QTableWidget>
@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-// A sender inspector that only keeps what it shows (receivers: FakeInspector).
+// A sender inspector that only keeps what it shows (receivers: ReceiverPaneFake).
 struct SenderPane : SenderPaneProtocol {
     QList<std::shared_ptr<MIDIOSCDMXSender>> shown;
     void inspectThisObject(const std::shared_ptr<MIDIOSCDMXSender>& s) override
@@ -75,7 +75,7 @@ protected:
     }
 
     std::shared_ptr<FileElementInspector> inspector = std::make_shared<FileElementInspector>();
-    std::shared_ptr<FakeInspector> receivers = std::make_shared<FakeInspector>();
+    std::shared_ptr<ReceiverPaneFake> receivers = std::make_shared<ReceiverPaneFake>();
     std::shared_ptr<SenderPane> senders = std::make_shared<SenderPane>();
     std::shared_ptr<FileElement> first = FileElement::create(QRectF(0, 0, 240, 90));
     std::shared_ptr<FileElement> second = FileElement::create(QRectF(0, 0, 240, 90));

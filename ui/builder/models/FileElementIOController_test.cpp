@@ -1,16 +1,21 @@
 #include "ui/builder/models/FileElementIOController.h"
 
 #include "app/services/TheApplication.h"
-#include "control/routing/tests/ReceiverTestSupport.h"
 #include "control/routing/OSCSender.h"
 #include "control/routing/RoutingSeams.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
+#include "ui/builder/models/tests/ReceiverPaneFake.h"
 #include "ui/items/PLUIObject.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 struct RecordingOwner : FileElementStringReceiverControllerDelegate {
@@ -255,7 +260,7 @@ TEST_F(FileElementIOControllerTest, ReceivedTextGoesToTheOwnerAndEnablingTakesTh
 TEST_F(FileElementIOControllerTest, InspectionShowsOneControllerAndLeavingClearsItsReceivers)
 {
     auto inspector = std::make_shared<FakeClassInspector>();
-    auto pane = std::make_shared<FakeInspector>();
+    auto pane = std::make_shared<ReceiverPaneFake>();
     InspectionSeams::inspectorNamed.set([inspector](const QString& name) -> std::shared_ptr<InspectorPaneProtocol> {
         return name == FileElementIOController::kInspectorClassName ? inspector : nullptr;
     });
