@@ -5,8 +5,11 @@
 #include "media/players/MediaPlayerAudioController.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
+#include "render/fx/ISFFXObject.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/Layer.h"
+#include "render/layers/LayerFXChain.h"
+#include "render/layers/LayerFXController.h"
 #include "render/layers/LayerSrcController.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
 #include "ui/items/slider/SliderUIObject.h"
@@ -18,6 +21,7 @@ namespace {
 const QString kOpacityItemKey = QStringLiteral("testHookTopLayerOpacityItem");
 const QString kAudioVolumeItemKey = QStringLiteral("testHookTopLayerAudioVolumeItem");
 const QString kFilePlayerKey = QStringLiteral("testHookTopLayerFilePlayer");
+const QString kISFEffectKey = QStringLiteral("testHookTopLayerISFEffect");
 
 std::shared_ptr<Layer> topLayer()
 {
@@ -59,6 +63,31 @@ void loadOver(const QString& key, const std::shared_ptr<Item>& item, const char*
     PLLog("test hook: top layer %s loaded %lld keys", what, static_cast<long long>(over.size()));
 }
 
+// An ISF effect from the file "path" on the top layer, its snapshot keys ("uiBuilder": the
+// panel's items with their receivers and senders) laid over its own.
+void addISFEffect(const std::shared_ptr<Layer>& layer)
+{
+    const QVariant wanted = UserDefaults::standardUserDefaults().objectForKey(kISFEffectKey);
+    if (wanted.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap over = wanted.toMap();
+    const auto fx = layer ? layer->fxController() : nullptr;
+    const auto chain = fx ? fx->chain() : nullptr;
+    const auto effect = chain ? ISFFXObject::createWithFile(over.value(QStringLiteral("path")).toString(), layer->layerSize())
+                              : nullptr;
+    if (!effect) {
+        PLLog("err: test hook: no ISF effect on the top layer for \"%s\"", qPrintable(kISFEffectKey));
+        return;
+    }
+    QVariantMap snapshot = effect->createSnapshot();
+    for (auto it = over.cbegin(); it != over.cend(); ++it)
+        if (it.key() != QStringLiteral("path"))
+            snapshot.insert(it.key(), it.value());
+    effect->loadSnapshot(snapshot);
+    chain->addObject(effect);
+    PLLog("test hook: top layer ISF effect loaded %lld keys", static_cast<long long>(over.size()));
+}
+
 } // namespace
 
 void TestHooks::applyAtLaunch()
@@ -73,4 +102,5 @@ void TestHooks::applyAtLaunch()
     loadOver(kFilePlayerKey, player, "file player");
     const auto audio = player ? player->audioController() : nullptr;
     loadOver(kAudioVolumeItemKey, audio ? audio->volumeSlider() : nullptr, "audio volume slider");
+    addISFEffect(layer);
 }

@@ -13,6 +13,9 @@
 //   "testHookTopLayerAudioVolumeItem"  the same for the top layer's audio volume slider.
 //   "testHookTopLayerFilePlayer"       the same for the top layer's file player (what it plays,
 //                                      its receiver's audio source, its audio stage).
+//   "testHookTopLayerISFEffect"        an ISF effect added to the top layer's chain: "path", the
+//                                      shader file, and snapshot keys of the effect ("uiBuilder":
+//                                      its panel's items with their receivers and senders).
 //
 // Main thread, once the layers exist.
 class TestHooks {

@@ -85,6 +85,11 @@ public:
     bool trackingFlag() const;          // a press of this sprite is under way
     bool lastActionInBounds() const;    // lastActionCoords hits the sprite
 
+    // Hands an event straight to the sprite, as its manager does, whether or not it is locked or
+    // under the point (a press starts its gesture). Main thread; an owner that makes the sprite
+    // its manager's spriteInUse first gets the rest of the gesture delivered to it too.
+    void receivedEvent(int type, const QPointF& point, Qt::KeyboardModifiers modifiers) { deliver(type, point, modifiers); }
+
 private:
     friend class PLSpriteManager;
     // Called by the manager on the main thread; runs the action callback with no lock held.

@@ -114,6 +114,17 @@ TEST(PLSpriteManager, RightButtonAndTerminatedSessions)
         {"terminated: no drag, no up",
          [](PLSpriteManager& m) { m.localMouseDown({10, 10}, {}); m.terminatePresentMouseSession(); m.localMouseDragged({11, 11}); m.localMouseUp({12, 12}); },
          {"a1"}},
+        {"a locked sprite handed its press keeps the gesture",
+         [](PLSpriteManager& m) {
+             const auto a = m.spriteArrayCopy().at(1);
+             a->setLocked(true);
+             m.setSpriteInUse(a);
+             a->receivedEvent(PLSprite::ActionMouseDown, {10, 10}, {});
+             m.localMouseDragged({30, 10});
+             EXPECT_EQ(a->mouseDownDelta(), QPointF(20, 0));
+             m.localMouseUp({30, 10});
+         },
+         {"a1", "a2", "a3"}},
         {"deleted manager takes nothing",
          [](PLSpriteManager& m) { m.prepareToBeDeleted(); m.localMouseDown({10, 10}, {}); },
          {}},
