@@ -2,6 +2,7 @@
 
 #include "app/canvas/PLFrame.h"
 #include "hosts/GeneratorHolder.h"
+#include "hosts/HolderBuilderItems.h"
 #include "platform/coreimage/CIColor.h"
 #include "platform/coreimage/CIFilter.h"
 #include "platform/coreimage/CIImage.h"
@@ -13,6 +14,13 @@
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/RenderProperties.h"
+#include "ui/builder/models/StringElement.h"
+#include "ui/builder/models/UIBuilderControlItem.h"
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
+#include "control/routing/PLTapReceive.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -43,28 +51,10 @@ bool isNumericType(const QString& type)
 
 bool finiteNumber(const QVariant& v, double* out)
 {
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok || !std::isfinite(d) || v.metaType() == QMetaType::fromType<QString>())
-        return false;
-    *out = d;
-    return true;
-}
-
-// A list of n finite numbers.
-bool numbers(const QVariant& v, qsizetype n, QList<double>* out)
-{
-    const QVariantList list = v.toList();
-    if (list.size() != n)
-        return false;
-    out->clear();
-    for (const QVariant& e : list) {
-        double d = 0.0;
-        if (!finiteNumber(e, &d))
-            return false;
-        out->append(d);
-    }
-    return true;
+    const auto d = GeneratorHolder::finiteNumber(v);
+    if (d)
+        *out = *d;
+    return d.has_value();
 }
 
 // Slider bounds over hard bounds, each only when present.
@@ -89,6 +79,65 @@ QVariant defaultOf(const QVariantMap& a)
     return a.value(QString::fromLatin1(kCIAttributeDefault));
 }
 
+using ItemKind = CIFilterHolder::ItemKind;
+
+std::optional<ItemKind> kindOf(const UIBuilderItem* item)
+{
+    if (dynamic_cast<const UIBuilderSliderItem*>(item))
+        return ItemKind::Slider;
+    if (dynamic_cast<const UIBuilderButtonItem*>(item))
+        return ItemKind::Toggle;
+    if (const auto* p = dynamic_cast<const PopUpElement*>(item))
+        return p->outputAsString() ? ItemKind::FontMenu : ItemKind::PopUp;
+    if (dynamic_cast<const PositionElement*>(item))
+        return ItemKind::Position;
+    if (dynamic_cast<const RectangleElement*>(item))
+        return ItemKind::Rectangle;
+    if (dynamic_cast<const ColorElementRGB*>(item))
+        return ItemKind::Color;
+    if (dynamic_cast<const TapElement*>(item))
+        return ItemKind::Tap;
+    if (dynamic_cast<const StringElement*>(item))
+        return ItemKind::String;
+    return std::nullopt;
+}
+
+QList<std::shared_ptr<PLMenuItemRep>> menuItems(const PopUpButtonUIObject& popUp)
+{
+    QList<std::shared_ptr<PLMenuItemRep>> out;
+    const qint64 n = popUp.numberOfItems();
+    for (qint64 i = 0; i < n; ++i)
+        if (auto item = popUp.itemAtIndex(i))
+            out.append(std::move(item));
+    return out;
+}
+
+// The value an item holds, in the plain form uiItemValue gives.
+QVariant plainValue(const UIBuilderItem* item)
+{
+    switch (kindOf(item).value_or(ItemKind::Tap)) {
+    case ItemKind::Slider: return static_cast<const UIBuilderSliderItem*>(item)->slider()->rangedValue();
+    case ItemKind::Toggle: return static_cast<const UIBuilderButtonItem*>(item)->button()->boolValue();
+    case ItemKind::PopUp: {
+        const auto chosen = static_cast<const PopUpElement*>(item)->popUpButton()->selectedItem();
+        return chosen ? chosen->representedObject() : QVariant();
+    }
+    case ItemKind::FontMenu: {
+        const auto chosen = static_cast<const PopUpElement*>(item)->popUpButton()->selectedItem();
+        return chosen ? QVariant(chosen->title()) : QVariant();
+    }
+    case ItemKind::Position: return static_cast<const PositionElement*>(item)->pointInPixels();
+    case ItemKind::Rectangle: return static_cast<const RectangleElement*>(item)->rectInPixels();
+    case ItemKind::Color: {
+        const auto c = static_cast<const ColorElementRGB*>(item)->rgbaColor();
+        return QVariant::fromValue(CIColor(c[0], c[1], c[2], c[3]));
+    }
+    case ItemKind::String: return static_cast<const StringElement*>(item)->currentString();
+    case ItemKind::Tap: break;
+    }
+    return {};
+}
+
 } // namespace
 
 std::shared_ptr<CIFilterHolder> CIFilterHolder::createWithCIFilter(const std::shared_ptr<CIFilter>& filter, const QSizeF& size)
@@ -100,8 +149,11 @@ std::shared_ptr<CIFilterHolder> CIFilterHolder::createWithCIFilter(const std::sh
     return std::make_shared<CIFilterHolder>(filter, size);
 }
 
-CIFilterHolder::CIFilterHolder(const std::shared_ptr<CIFilter>& filter, const QSizeF& size) : size_(size)
+CIFilterHolder::CIFilterHolder(const std::shared_ptr<CIFilter>& filter, const QSizeF& size)
+    : uiBuilder_(UIBuilder::create()), size_(size)
 {
+    // The size items are made at until a view gives the builder its own.
+    uiBuilder_->setFrameSize(QSizeF(GeneratorHolder::kDefaultWidth, GeneratorHolder::kDefaultHeight));
     setFilter(filter);
 }
 
@@ -140,13 +192,11 @@ void CIFilterHolder::setFilter(const std::shared_ptr<CIFilter>& filter)
         }
         _populateUIBuilder();
     }
-    _notify(Change::Items);
 }
 
 void CIFilterHolder::_populateUIBuilder()
 {
-    items_.clear();
-    changedKeys_.clear();
+    uiBuilder_->clearInterface();
     if (!filter_)
         return;
     const QVariantMap all = filter_->attributes();
@@ -154,6 +204,7 @@ void CIFilterHolder::_populateUIBuilder()
     std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
         return QString::localeAwareCompare(a.toCaseFolded(), b.toCaseFolded()) < 0;
     });
+    UIBuilder& builder = *uiBuilder_;
     for (const QString& key : std::as_const(keys)) {
         const QVariant raw = all.value(key);
         if (raw.metaType() != QMetaType::fromType<QVariantMap>())
@@ -162,100 +213,113 @@ void CIFilterHolder::_populateUIBuilder()
         const QString type = attr(a, kCIAttributeType);
         const QString cls = attr(a, kCIAttributeClass);
         const QString display = attr(a, kCIAttributeDisplayName);
-        Item item;
-        item.key = key;
-        item.title = display.isEmpty() ? key : display;
+        const QString title = display.isEmpty() ? key : display;
         const QVariant def = defaultOf(a);
         const QVariantList choices = a.value(QStringLiteral("choices")).toList();
         if (isNumericType(type) && !choices.isEmpty()) {
-            item.kind = ItemKind::PopUp;
-            for (const QVariant& c : choices) {
-                const QVariantMap m = c.toMap();
-                item.choiceTitles.append(m.value(QStringLiteral("label")).toString());
-                item.choiceValues.append(m.value(QStringLiteral("value")));
+            if (const auto e = builder.createPopUpElementForKey(key)) {
+                e->setTitle(title);
+                const auto popUp = e->popUpButton();
+                popUp->removeAllItems();
+                for (const QVariant& c : choices) {
+                    const QVariantMap m = c.toMap();
+                    popUp->addItemWithTitle(m.value(QStringLiteral("label")).toString(), m.value(QStringLiteral("value")));
+                }
+                const qint64 at = HolderBuilderItems::indexOfMenuItem(
+                    *popUp, [&def](const PLMenuItemRep& i) { return i.representedObject() == def; });
+                if (at >= 0)
+                    popUp->selectItemAtIndex(at, false);
             }
-            const qsizetype at = item.choiceValues.indexOf(def);
-            if (at >= 0)
-                item.value = item.choiceValues.at(at);
         } else if (isNumericType(type) || (cls == QLatin1String("NSNumber") && type != QLatin1String(kCIAttributeTypeBoolean))) {
-            item.kind = ItemKind::Slider;
-            sliderRange(a, &item.minimum, &item.maximum);
-            double d = 0.0;
-            item.value = finiteNumber(def, &d) ? std::clamp(d, item.minimum, item.maximum) : item.minimum;
-            if (!isNumericType(type))
-                item.title.clear();   // a plain number gets no slider name
+            if (const auto item = builder.createSliderForKey(key)) {
+                double lo = 0.0, hi = 1.0, d = 0.0;
+                sliderRange(a, &lo, &hi);
+                const auto slider = item->slider();
+                slider->setMinRange(lo);
+                slider->setMaxRange(hi);
+                slider->setValueWithRangedValue(finiteNumber(def, &d) ? std::clamp(d, lo, hi) : lo, false);
+                // A plain number gets no slider name.
+                slider->setSliderName(isNumericType(type) ? title : QStringLiteral(""));
+            }
         } else if (type == QLatin1String(kCIAttributeTypeBoolean)) {
-            item.kind = ItemKind::Toggle;
-            item.value = def.isValid() ? def.toBool() : false;
+            if (const auto item = builder.createButtonForKey(key)) {
+                item->button()->setTitle(title);
+                item->button()->setTitle2(title);
+                item->button()->setBoolValue(def.isValid() && def.toBool(), false);
+            }
         } else if (type == QLatin1String(kCIAttributeTypePosition)) {
-            item.kind = ItemKind::Position;
-            const CIVector v = def.value<CIVector>();
-            item.value = def.isValid() ? QPointF(v.X(), v.Y()) : QPointF();
+            if (const auto e = builder.createPositionElementForKey(key)) {
+                e->setSize(size_);
+                if (def.isValid()) {
+                    const CIVector v = def.value<CIVector>();
+                    e->setPointInPixels(QPointF(v.X(), v.Y()));
+                }
+                e->setTitle(title);
+            }
         } else if (type == QLatin1String(kCIAttributeTypeRectangle)) {
-            item.kind = ItemKind::Rectangle;
-            const CIVector v = def.value<CIVector>();
-            item.value = def.isValid() ? QRectF(v.X(), v.Y(), v.Z(), v.W()) : QRectF();
+            if (const auto e = builder.createRectangleElementForKey(key)) {
+                e->setSize(size_);
+                if (def.isValid()) {
+                    const CIVector v = def.value<CIVector>();
+                    e->setRectInPixels(QRectF(v.X(), v.Y(), v.Z(), v.W()));
+                }
+                e->setTitle(title);
+            }
         } else if (type == QLatin1String(kCIAttributeTypeOpaqueColor) || cls == QLatin1String("CIColor")) {
-            item.kind = ItemKind::Color;
-            item.value = QVariant::fromValue(def.metaType() == QMetaType::fromType<CIColor>() ? def.value<CIColor>()
-                                                                                              : CIColor(1, 0, 0, 1));
+            if (const auto e = builder.createColorElementRGBForKey(key)) {
+                const CIColor c = def.metaType() == QMetaType::fromType<CIColor>() ? def.value<CIColor>() : CIColor(1, 0, 0, 1);
+                e->setRawRGBColor(c.red(), c.green(), c.blue(), c.alpha());
+                e->setTitle(title);
+            }
         } else if (cls == QLatin1String("CIImage")) {
             if (key == QLatin1String(kCIInputImageKey) || key == QLatin1String(kCIInputBackgroundImageKey)
                 || key == QLatin1String(kCIOutputImageKey))
                 continue;
-            item.kind = ItemKind::Tap;
-            item.title.clear();
+            if (const auto e = builder.createTapElementForKey(key))
+                e->setTitle(QString());
         } else if (cls == QLatin1String("NSString") && key == QLatin1String("inputFontName")) {
-            item.kind = ItemKind::FontMenu;
-            // The system font's name; no font database without a GUI application.
-            item.value = def.isValid() ? def.toString()
-                         : QGuiApplication::instance() ? QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()
-                                                       : QString();
+            if (const auto e = builder.createPopUpElementForKey(key)) {
+                // The system font's name; no font database without a GUI application.
+                const bool gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+                const QString chosen = def.isValid() ? def.toString()
+                                       : gui ? QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()
+                                             : QString();
+                QStringList families = gui ? QFontDatabase::families() : QStringList();
+                if (!chosen.isEmpty() && !families.contains(chosen))
+                    families.prepend(chosen);
+                const auto popUp = e->popUpButton();
+                popUp->removeAllItems();
+                for (const QString& family : std::as_const(families))
+                    popUp->addItemWithTitle(family);
+                popUp->selectItemWithTitle(chosen, false);
+                e->setOutputAsString(true);
+                e->setTitle(title);
+            }
         } else if (cls == QLatin1String("NSString")) {
-            item.kind = ItemKind::String;
-            item.value = def.toString();
+            if (const auto e = builder.createStringElementForKey(key)) {
+                e->setCurrentString(def.toString(), false);
+                e->setTitle(title);
+            }
         } else {
             PLLog("\t\terr: unrecognized CI attribute type for name %s in filter %s: %s", qUtf8Printable(key),
                   qUtf8Printable(filter_->name()), qUtf8Printable(QStringLiteral("{class %1, type %2}").arg(cls, type)));
-            continue;
         }
-        items_.append(item);
+    }
+    if (!deleted_.load()) {
+        uiBuilder_->autoPositionInterface();
+        uiBuilder_->setNeedsDisplay();
     }
 }
 
-const CIFilterHolder::Item* CIFilterHolder::_item(const QString& key) const
+std::shared_ptr<UIBuilderItem> CIFilterHolder::_item(const QString& key, ItemKind* kind) const
 {
-    for (const Item& i : items_)
-        if (i.key == key)
-            return &i;
-    return nullptr;
-}
-
-QVariant CIFilterHolder::_filterValue(const Item& item)
-{
-    switch (item.kind) {
-    case ItemKind::Slider:
-        return item.value.toDouble();
-    case ItemKind::Toggle:
-        return item.value.toBool() ? 1.0 : 0.0;
-    case ItemKind::Position: {
-        const QPointF p = item.value.toPointF();
-        return QVariant::fromValue(CIVector(p.x(), p.y()));
-    }
-    case ItemKind::Rectangle: {
-        const QRectF r = item.value.toRectF();
-        return QVariant::fromValue(CIVector(r.x(), r.y(), r.width(), r.height()));
-    }
-    case ItemKind::String:
-    case ItemKind::FontMenu:
-        return item.value.toString();
-    case ItemKind::PopUp:
-    case ItemKind::Color:
-        return item.value;
-    case ItemKind::Tap:
-        break;
-    }
-    return {};
+    auto item = uiBuilder_->elementForKey(key);
+    const auto k = kindOf(item.get());
+    if (!k)
+        return nullptr;
+    if (kind)
+        *kind = *k;
+    return item;
 }
 
 QStringList CIFilterHolder::imageInputKeys() const
@@ -272,15 +336,34 @@ void CIFilterHolder::popUIItemsToFilter()
 
 void CIFilterHolder::_popUIItemsToFilter()
 {
-    if (!filter_ || changedKeys_.isEmpty())
+    if (!filter_ || !uiBuilder_->hasTriggeredItems())
         return;
-    for (const QString& key : std::as_const(changedKeys_))
-        if (const Item* item = _item(key)) {
-            const QVariant v = _filterValue(*item);
-            if (v.isValid())
-                filter_->setValue(v, key);
+    const auto used = uiBuilder_->takeTriggeredItems();
+    for (auto it = used.constBegin(); it != used.constEnd(); ++it) {
+        const UIBuilderItem* item = it.value().get();
+        QVariant v;
+        switch (kindOf(item).value_or(ItemKind::Tap)) {
+        case ItemKind::Slider: v = plainValue(item).toDouble(); break;
+        case ItemKind::Toggle: v = plainValue(item).toBool() ? 1.0 : 0.0; break;
+        case ItemKind::Position: {
+            const QPointF p = plainValue(item).toPointF();
+            v = QVariant::fromValue(CIVector(p.x(), p.y()));
+            break;
         }
-    changedKeys_.clear();
+        case ItemKind::Rectangle: {
+            const QRectF r = plainValue(item).toRectF();
+            v = QVariant::fromValue(CIVector(r.x(), r.y(), r.width(), r.height()));
+            break;
+        }
+        case ItemKind::String: v = plainValue(item).toString(); break;
+        case ItemKind::PopUp:
+        case ItemKind::FontMenu:
+        case ItemKind::Color: v = plainValue(item); break;
+        case ItemKind::Tap: break;
+        }
+        if (v.isValid())
+            filter_->setValue(v, it.key());
+    }
 }
 
 QSizeF CIFilterHolder::size() const
@@ -294,7 +377,10 @@ void CIFilterHolder::setSize(const QSizeF& size)
     if (deleted_.load() || !usableSize(size))
         return;
     std::lock_guard g(lock_);
+    if (size == size_)
+        return;
     size_ = size;
+    HolderBuilderItems::resizeAndBangItems(*uiBuilder_, size);
 }
 
 std::shared_ptr<PLMTLTextureImage> CIFilterHolder::applyFilterToTexture(const std::shared_ptr<PLMTLTextureImage>& input,
@@ -325,10 +411,26 @@ std::shared_ptr<PLMTLTextureImage> CIFilterHolder::applyFilterToTexture(const st
                 filter_->setImage(inputImage, QString::fromLatin1(kCIInputImageKey));
             }
         }
-        // No tap delivers frames here yet: every tap input gets the frame's own image.
-        for (const Item& item : std::as_const(items_))
-            if (item.kind == ItemKind::Tap && imageInputKeys_.contains(item.key) && inputImage)
-                filter_->setImage(inputImage, item.key);
+        // A tap's newest frame, else the frame's own image; the frames stay alive until the GPU
+        // has read them.
+        QList<std::shared_ptr<PLMTLTextureImage>> held;
+        for (const auto& item : uiBuilder_->dedTapInputs()) {
+            const auto* tap = dynamic_cast<const TapElement*>(item.get());
+            if (!tap || !imageInputKeys_.contains(tap->key()))
+                continue;
+            std::shared_ptr<CIImage> image;
+            if (auto frame = tap->receiver() ? tap->receiver()->allocAndSafelyGetBuffer() : nullptr) {
+                image = CIImage::createCIImageWithColorSpace(frame, space);
+                if (image) {
+                    image->setBackingPLMTLTextureImage(frame);
+                    held.append(std::move(frame));
+                }
+            }
+            if (!image)
+                image = inputImage;
+            if (image)
+                filter_->setImage(image, tap->key());
+        }
         _popUIItemsToFilter();
         try {
             output = filter_->outputImage();
@@ -356,7 +458,7 @@ std::shared_ptr<PLMTLTextureImage> CIFilterHolder::applyFilterToTexture(const st
         }
         // The images stay alive until the GPU has read them.
         if (cb)
-            cb->addCompletedHandler([inputImage, output] {});
+            cb->addCompletedHandler([inputImage, output, held] {});
     }
     if (own)
         own->commit();
@@ -386,240 +488,207 @@ bool CIFilterHolder::renderToIOSurface() const
 
 QStringList CIFilterHolder::uiItemKeys() const
 {
-    std::lock_guard g(lock_);
     QStringList keys;
-    for (const Item& i : items_)
-        if (i.kind == ItemKind::Slider)
-            keys.append(i.key);
+    for (const auto& item : uiBuilder_->itemArray())
+        if (dynamic_cast<const UIBuilderSliderItem*>(item.get()))
+            keys.append(item->key());
     return keys;
 }
 
 QStringList CIFilterHolder::allUIItemKeys() const
 {
-    std::lock_guard g(lock_);
-    QStringList keys;
-    for (const Item& i : items_)
-        keys.append(i.key);
-    return keys;
+    return uiBuilder_->itemKeyArray();
 }
 
 qint64 CIFilterHolder::uiItemCount() const
 {
-    std::lock_guard g(lock_);
-    return items_.size();
+    return uiBuilder_->itemCount();
 }
 
 bool CIFilterHolder::uiItemKind(const QString& key, ItemKind* kind) const
 {
-    std::lock_guard g(lock_);
-    const Item* i = _item(key);
-    if (i && kind)
-        *kind = i->kind;
-    return i != nullptr;
+    return _item(key, kind) != nullptr;
 }
 
 QString CIFilterHolder::uiItemTitle(const QString& key) const
 {
-    std::lock_guard g(lock_);
-    const Item* i = _item(key);
-    return i ? i->title : QString();
+    const auto item = _item(key);
+    if (const auto* slider = dynamic_cast<const UIBuilderSliderItem*>(item.get()))
+        return slider->slider()->sliderName();
+    if (const auto* button = dynamic_cast<const UIBuilderButtonItem*>(item.get()))
+        return button->button()->title();
+    if (const auto* box = dynamic_cast<const ElementBox*>(item.get()))
+        return box->title();
+    return {};
 }
 
 bool CIFilterHolder::uiItemRange(const QString& key, double* minimum, double* maximum) const
 {
-    std::lock_guard g(lock_);
-    const Item* i = _item(key);
-    if (!i || i->kind != ItemKind::Slider)
+    const auto* slider = dynamic_cast<const UIBuilderSliderItem*>(_item(key).get());
+    if (!slider)
         return false;
-    *minimum = i->minimum;
-    *maximum = i->maximum;
+    *minimum = slider->slider()->minRange();
+    *maximum = slider->slider()->maxRange();
     return true;
 }
 
 QStringList CIFilterHolder::uiItemChoiceTitles(const QString& key) const
 {
-    std::lock_guard g(lock_);
-    const Item* i = _item(key);
-    return i ? i->choiceTitles : QStringList();
+    QStringList out;
+    if (const auto* e = dynamic_cast<const PopUpElement*>(_item(key).get()))
+        for (const auto& i : menuItems(*e->popUpButton()))
+            out.append(i->title());
+    return out;
 }
 
 QVariantList CIFilterHolder::uiItemChoiceValues(const QString& key) const
 {
-    std::lock_guard g(lock_);
-    const Item* i = _item(key);
-    return i ? i->choiceValues : QVariantList();
+    QVariantList out;
+    if (const auto* e = dynamic_cast<const PopUpElement*>(_item(key).get()); e && !e->outputAsString())
+        for (const auto& i : menuItems(*e->popUpButton()))
+            out.append(i->representedObject());
+    return out;
 }
 
 QVariant CIFilterHolder::uiItemValue(const QString& key) const
 {
-    std::lock_guard g(lock_);
-    const Item* i = _item(key);
-    return i ? i->value : QVariant();
+    return plainValue(_item(key).get());
 }
 
 bool CIFilterHolder::setUIItemValue(const QString& key, const QVariant& value)
 {
     if (deleted_.load())
         return false;
-    std::unique_lock g(lock_);
-    const Item* found = _item(key);
-    if (!filter_ || !found)
+    std::lock_guard g(lock_);
+    ItemKind kind{};
+    const auto item = _item(key, &kind);
+    if (!filter_ || !item)
         return false;
-    QVariant v;
-    QList<double> n;
     double d = 0.0;
-    switch (found->kind) {
-    case ItemKind::Slider:
+    switch (kind) {
+    case ItemKind::Slider: {
         if (!finiteNumber(value, &d))
             return false;
-        v = std::clamp(d, found->minimum, found->maximum);
-        break;
-    case ItemKind::Toggle:
+        const auto slider = static_cast<UIBuilderSliderItem&>(*item).slider();
+        slider->setValueWithRangedValue(std::clamp(d, slider->minRange(), slider->maxRange()), true);
+        return true;
+    }
+    case ItemKind::Toggle: {
+        bool on = false;
         if (value.metaType() == QMetaType::fromType<bool>())
-            v = value.toBool();
+            on = value.toBool();
         else if (finiteNumber(value, &d))
-            v = d != 0.0;
+            on = d != 0.0;
         else
             return false;
-        break;
-    case ItemKind::PopUp: {
-        const qsizetype at = found->choiceValues.indexOf(value);
+        static_cast<UIBuilderButtonItem&>(*item).button()->setBoolValue(on, true);
+        return true;
+    }
+    case ItemKind::PopUp:
+    case ItemKind::FontMenu: {
+        const auto popUp = static_cast<PopUpElement&>(*item).popUpButton();
+        if (kind == ItemKind::FontMenu && value.metaType() != QMetaType::fromType<QString>())
+            return false;
+        const QString title = value.toString();
+        const qint64 at = HolderBuilderItems::indexOfMenuItem(*popUp, [&](const PLMenuItemRep& i) {
+            return kind == ItemKind::PopUp ? i.representedObject() == value : i.title() == title;
+        });
         if (at < 0)
             return false;
-        v = found->choiceValues.at(at);
-        break;
+        popUp->selectItemAtIndex(at, true);
+        return true;
     }
-    case ItemKind::Position:
-        if (value.metaType() == QMetaType::fromType<QPointF>()) {
-            const QPointF p = value.toPointF();
-            if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
-                return false;
-            v = p;
-        } else if (numbers(value, 2, &n)) {
-            v = QPointF(n[0], n[1]);
-        } else {
-            return false;
-        }
-        break;
-    case ItemKind::Rectangle:
-        if (value.metaType() == QMetaType::fromType<QRectF>()) {
-            const QRectF r = value.toRectF();
-            if (!std::isfinite(r.x()) || !std::isfinite(r.y()) || !std::isfinite(r.width()) || !std::isfinite(r.height()))
-                return false;
-            v = r;
-        } else if (numbers(value, 4, &n)) {
-            v = QRectF(n[0], n[1], n[2], n[3]);
-        } else {
-            return false;
-        }
-        break;
-    case ItemKind::Color:
-        if (value.metaType() == QMetaType::fromType<CIColor>())
-            v = value;
-        else if (value.metaType() == QMetaType::fromType<QColor>() && value.value<QColor>().isValid())
-            v = QVariant::fromValue(CIColor::colorWithQColor(value.value<QColor>()));
-        else if (numbers(value, 4, &n))
-            v = QVariant::fromValue(CIColor(n[0], n[1], n[2], n[3]));
-        else if (numbers(value, 3, &n))
-            v = QVariant::fromValue(CIColor(n[0], n[1], n[2], 1.0));
+    case ItemKind::Position: {
+        QPointF p;
+        if (value.metaType() == QMetaType::fromType<QPointF>())
+            p = value.toPointF();
+        else if (const auto n = GeneratorHolder::finiteNumbers(value, 2))
+            p = QPointF(n->at(0), n->at(1));
         else
             return false;
-        break;
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+            return false;
+        auto& e = static_cast<PositionElement&>(*item);
+        e.setPointInPixels(p);
+        e.bang();
+        return true;
+    }
+    case ItemKind::Rectangle: {
+        QRectF r;
+        if (value.metaType() == QMetaType::fromType<QRectF>())
+            r = value.toRectF();
+        else if (const auto n = GeneratorHolder::finiteNumbers(value, 4))
+            r = QRectF(n->at(0), n->at(1), n->at(2), n->at(3));
+        else
+            return false;
+        if (!std::isfinite(r.x()) || !std::isfinite(r.y()) || !std::isfinite(r.width()) || !std::isfinite(r.height()))
+            return false;
+        auto& e = static_cast<RectangleElement&>(*item);
+        e.setRectInPixels(r);
+        e.bang();
+        return true;
+    }
+    case ItemKind::Color: {
+        CIColor c;
+        if (value.metaType() == QMetaType::fromType<CIColor>())
+            c = value.value<CIColor>();
+        else if (value.metaType() == QMetaType::fromType<QColor>() && value.value<QColor>().isValid())
+            c = CIColor::colorWithQColor(value.value<QColor>());
+        else if (const auto n = GeneratorHolder::finiteNumbers(value, 4))
+            c = CIColor(n->at(0), n->at(1), n->at(2), n->at(3));
+        else if (const auto n3 = GeneratorHolder::finiteNumbers(value, 3))
+            c = CIColor(n3->at(0), n3->at(1), n3->at(2), 1.0);
+        else
+            return false;
+        static_cast<ColorElementRGB&>(*item).setRawRGBColor(c.red(), c.green(), c.blue(), c.alpha());
+        return true;
+    }
     case ItemKind::String:
-    case ItemKind::FontMenu:
         if (value.metaType() != QMetaType::fromType<QString>())
             return false;
-        v = value.toString();
-        break;
+        static_cast<StringElement&>(*item).setCurrentString(value.toString(), true);
+        return true;
     case ItemKind::Tap:
         return false;
     }
-    for (Item& i : items_)
-        if (i.key == key)
-            i.value = v;
-    if (!changedKeys_.contains(key))
-        changedKeys_.append(key);
-    g.unlock();
-    _notify(Change::Values);
-    return true;
+    return false;
 }
 
 QVariantMap CIFilterHolder::createUISnapshot() const
 {
-    if (deleted_.load())
+    if (deleted_.load() || uiBuilder_->itemCount() == 0)
         return {};
-    std::lock_guard g(lock_);
-    QVariantMap snap;
-    for (const Item& i : items_) {
-        switch (i.kind) {
-        case ItemKind::Position: {
-            const QPointF p = i.value.toPointF();
-            snap.insert(i.key, QVariantList{p.x(), p.y()});
-            break;
-        }
-        case ItemKind::Rectangle: {
-            const QRectF r = i.value.toRectF();
-            snap.insert(i.key, QVariantList{r.x(), r.y(), r.width(), r.height()});
-            break;
-        }
-        case ItemKind::Color: {
-            const CIColor c = i.value.value<CIColor>();
-            snap.insert(i.key, QVariantList{c.red(), c.green(), c.blue(), c.alpha()});
-            break;
-        }
-        case ItemKind::Tap:
-            break;
-        default:
-            if (i.value.isValid())
-                snap.insert(i.key, i.value);
-            break;
-        }
-    }
-    return snap;
+    return uiBuilder_->createSnapshot();
 }
 
 void CIFilterHolder::loadUISnapshot(const QVariantMap& snapshot)
 {
+    if (deleted_.load())
+        return;
+    if (!GeneratorHolder::isPlainValueSnapshot(snapshot, {UIBuilder::kGridModeKey, UIBuilder::kGridSizeKey})) {
+        uiBuilder_->loadSnapshot(snapshot);
+        return;
+    }
     for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it)
-        setUIItemValue(it.key(), it.value());
+        if (uiBuilder_->elementForKey(it.key()) && !setUIItemValue(it.key(), it.value()))
+            PLLog("CIFilterHolder: the stored value of \"%s\" does not fit its item, dropped", qPrintable(it.key()));
 }
 
 QString CIFilterHolder::uiItemDescription() const
 {
-    std::lock_guard g(lock_);
-    return uiItemDescription_;
+    return uiBuilder_->uiItemDescription();
 }
 
 void CIFilterHolder::setUIItemDescription(const QString& description)
 {
     if (deleted_.load())
         return;
-    std::lock_guard g(lock_);
-    uiItemDescription_ = description;
+    uiBuilder_->setUIItemDescription(description);
 }
 
 void CIFilterHolder::prepareToBeDeleted()
 {
+    uiBuilder_->prepareToBeDeleted();
     std::lock_guard g(lock_);
     deleted_.store(true);
-}
-
-qint64 CIFilterHolder::addChangeObserver(ChangeObserver observer)
-{
-    return observers_.add(std::move(observer));
-}
-
-qint64 CIFilterHolder::addChangeRelay(const std::shared_ptr<HolderChangeRelay>& relay)
-{
-    return observers_.addRelay(relay);
-}
-
-void CIFilterHolder::removeChangeObserver(qint64 token)
-{
-    observers_.remove(token);
-}
-
-void CIFilterHolder::_notify(Change change) const
-{
-    observers_.notify(change);
 }

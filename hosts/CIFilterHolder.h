@@ -1,15 +1,17 @@
 #pragma once
 // Hosts one Core Image filter: the filter with its defaults, the list of its image inputs, a
-// render size, the settings panel of its inputs (one item per input attribute, of a kind chosen
-// from the attribute's type and class), and the render of the filter's output for a frame.
-// Changed panel values reach the filter only through popUIItemsToFilter, which the frame render
-// runs first, so a value set from any thread lands between two frames.
+// render size, the UI builder with one item per input attribute (keyed by the attribute, of a
+// kind chosen from its type and class), and the render of the filter's output for a frame.
+// Changed item values reach the filter only through popUIItemsToFilter, which drains the
+// builder's triggered table and which the frame render runs first, so a value set from any thread
+// lands between two frames. The uiItem* operations read and set the builder's items in plain
+// values (numbers, bools, points, rectangles, colours, strings) for the hosts' other users.
 // Any thread: every operation takes the holder's recursive lock; the filter is replaced and read
-// under it, so a blend pass can pop the panel and take the filter while the main thread edits.
-// Change observers run outside the lock, on the changing thread.
+// under it, so a blend pass can pop the items and take the filter while the main thread edits.
+// The builder tells its view of changes itself.
 // Torn down in two phases: prepareToBeDeleted, after which every setter and the render do
 // nothing.
-#include "hosts/HolderChangeObservers.h"
+#include "ui/builder/models/UIBuilder.h"
 #include "platform/foundation/MirxObject.h"
 
 #include <QList>
@@ -42,9 +44,6 @@ class CIFilterHolder : public MirxObject {
 public:
     // The kind of panel item an input attribute gets.
     enum class ItemKind { PopUp, Slider, Toggle, Position, Rectangle, Color, Tap, FontMenu, String };
-    // Items: the panel was rebuilt (a filter set or replaced). Values: an item's value changed.
-    enum class Change { Items, Values };
-    using ChangeObserver = HolderChangeObservers<Change>::Observer;
 
     // initWithCIFilter:sized: — the filter may be none (an empty holder); null after
     // "\t\terr: %s - BAIL" when the size is below 1 or not finite.
@@ -86,7 +85,8 @@ public:
     // The holder's own renders never need a surface-backed target.
     bool wantsIOSurface() const { return false; }
 
-    // ---- the settings panel (the holder's UI builder), keys in case-insensitive order
+    // ---- the holder's UI builder, keys in case-insensitive order
+    const std::shared_ptr<UIBuilder>& uiBuilder() const { return uiBuilder_; }
     // The keys of the slider items (numbers), the ones a blend pass's panel shows.
     QStringList uiItemKeys() const;
     // Every item's key, taps included.
@@ -111,51 +111,30 @@ public:
     // only one of its choices). NaN, infinities, unknown keys, taps and values of another form
     // are refused (false). Nothing once deleted.
     bool setUIItemValue(const QString& key, const QVariant& value);
-    // key -> value for every item but the taps, in plain values (numbers, bools, strings, lists of
-    // numbers); empty for an empty panel or once deleted.
+    // The builder's snapshot; empty for an empty builder or once deleted.
     QVariantMap createUISnapshot() const;
-    // Applies the entries it knows through setUIItemValue; others are ignored.
+    // The builder's snapshot, or the form stored before the builder (key -> plain value, what
+    // uiItemValue gives, points, rectangles and colours as lists of numbers), whose entries go
+    // through setUIItemValue (those it refuses are dropped with a log line).
     void loadUISnapshot(const QVariantMap& snapshot);
     QString uiItemDescription() const;
     void setUIItemDescription(const QString& description);
-
-    // The token removes the observer; a call already under way may still arrive.
-    qint64 addChangeObserver(ChangeObserver observer);
-    // A panel's relay, held weakly and marked with 1 << Change (removed by its token too).
-    qint64 addChangeRelay(const std::shared_ptr<HolderChangeRelay>& relay);
-    void removeChangeObserver(qint64 token);
 
     void prepareToBeDeleted();
     bool deleted() const { return deleted_.load(); }
 
 private:
-    void _notify(Change change) const;
-
-    struct Item {
-        QString key;
-        ItemKind kind = ItemKind::Slider;
-        QString title;
-        double minimum = 0.0, maximum = 1.0;
-        QStringList choiceTitles;
-        QVariantList choiceValues;
-        QVariant value;
-    };
-
     void _populateUIBuilder();
     void _popUIItemsToFilter();
-    const Item* _item(const QString& key) const;
-    static QVariant _filterValue(const Item& item);
+    // The builder's item of the key and its kind; null for none.
+    std::shared_ptr<UIBuilderItem> _item(const QString& key, ItemKind* kind = nullptr) const;
 
     std::atomic<bool> deleted_{false};
     mutable std::recursive_mutex lock_;   // every field below
     std::shared_ptr<CIFilter> filter_;
     QStringList imageInputKeys_;
-    QList<Item> items_;
-    QStringList changedKeys_;       // pushed by popUIItemsToFilter
+    const std::shared_ptr<UIBuilder> uiBuilder_;
     QSizeF size_;
-    QString uiItemDescription_;
     bool renderToIOSurface_ = false;
     std::unique_ptr<CIMTLScene> scene_;   // made on the first render, when a device exists
-
-    HolderChangeObservers<Change> observers_;
 };

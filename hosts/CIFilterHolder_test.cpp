@@ -114,6 +114,21 @@ TEST(CIFilterHolder, PanelValuesReachTheFilterOnlyWhenPopped)
     EXPECT_DOUBLE_EQ(f->valueForKey(kAlpha).toDouble(), 0.75);
 }
 
+TEST(CIFilterHolder, ANewSizeSendsEveryValueAgain)
+{
+    const auto h = everyKindHolder();
+    h->popUIItemsToFilter();
+    ASSERT_FALSE(h->uiBuilder()->hasTriggeredItems());
+    h->setSize(QSizeF(16, 12));
+    QStringList keys = h->uiBuilder()->takeTriggeredItems().keys();
+    keys.sort();
+    // Every item with a value; the image tap and the text have none to send again.
+    EXPECT_EQ(keys, (QStringList{"inputCenter", "inputColor", "inputCount", "inputExtent", "inputFlag", "inputFontName",
+                                 "inputRadius"}));
+    h->setSize(QSizeF(16, 12));   // the same size: nothing
+    EXPECT_FALSE(h->uiBuilder()->hasTriggeredItems());
+}
+
 TEST(CIFilterHolder, PanelRefusesBadValuesAndKeepsRange)
 {
     const auto h = alphaHolder();
@@ -144,11 +159,22 @@ TEST(CIFilterHolder, UISnapshotRoundTripAndNewFilterRebuildsPanel)
     const auto h = alphaHolder();
     h->setUIItemValue(kAlpha, 0.3);
     const QVariantMap snap = h->createUISnapshot();
-    EXPECT_EQ(snap, (QVariantMap{{kAlpha, 0.3}}));
+    EXPECT_EQ(snap.value(kAlpha).typeId(), QMetaType::QVariantMap);   // the builder's form
 
+    const auto same = alphaHolder();
+    same->loadUISnapshot(snap);
+    EXPECT_DOUBLE_EQ(same->uiItemValue(kAlpha).toDouble(), 0.3);
+    EXPECT_EQ(same->createUISnapshot(), snap);
+
+    // A snapshot stored before the builder: key -> plain value.
+    PLLogCapture log;
     const auto other = alphaHolder();
     other->loadUISnapshot(QVariantMap{{kAlpha, 0.3}, {QStringLiteral("unknown"), 2.0}});
     EXPECT_EQ(other->createUISnapshot(), snap);
+    EXPECT_EQ(log.count("unknown"), 0);
+    other->loadUISnapshot(QVariantMap{{kAlpha, QStringLiteral("x")}});
+    EXPECT_DOUBLE_EQ(other->uiItemValue(kAlpha).toDouble(), 0.3);
+    EXPECT_EQ(log.count("the stored value of \"alphaNumber\" does not fit its item, dropped"), 1);
 
     h->setFilter(CIFilter::filterWithName(QStringLiteral("CIScreenBlendMode")));
     EXPECT_EQ(h->uiItemCount(), 0);
@@ -258,16 +284,27 @@ TEST(CIFilterHolder, ItemsTakeValuesInTheirOwnForm)
             EXPECT_EQ(h->uiItemValue(key), r.stored) << r.key;
         }
     }
-    // The snapshot is plain values, and a second holder takes them back.
+    // A second holder takes the snapshot back.
     const QVariantMap snap = h->createUISnapshot();
-    EXPECT_EQ(snap.value(QStringLiteral("inputCenter")), (QVariantList{5.0, 6.0}));
-    EXPECT_FALSE(snap.contains(QStringLiteral("inputMask")));
     const auto other = everyKindHolder();
     other->loadUISnapshot(snap);
     EXPECT_EQ(other->createUISnapshot(), snap);
+    for (const Row& r : rows)
+        if (r.accepted) {
+            EXPECT_EQ(other->uiItemValue(QLatin1String(r.key)), h->uiItemValue(QLatin1String(r.key))) << r.key;
+        }
+    // The form stored before the builder: plain values, points and colours as lists of numbers.
+    const auto older = everyKindHolder();
+    older->loadUISnapshot({{"inputCenter", QVariantList{5.0, 6.0}},
+                           {"inputColor", QVariantList{0.0, 1.0, 0.0, 1.0}},
+                           {"inputFlag", false},
+                           {"inputRadius", 50.0},
+                           {"inputExtent", QVariantList{0.0, 0.0, 2.0, 2.0}},
+                           {"inputText", QStringLiteral("new")}});
+    EXPECT_EQ(older->createUISnapshot(), snap);
     // The changed position reaches the filter as a vector on the push.
-    other->popUIItemsToFilter();
-    EXPECT_EQ(other->filter()->valueForKey(QStringLiteral("inputCenter")).value<CIVector>(), CIVector(5, 6));
+    older->popUIItemsToFilter();
+    EXPECT_EQ(older->filter()->valueForKey(QStringLiteral("inputCenter")).value<CIVector>(), CIVector(5, 6));
 }
 
 TEST(CIFilterHolder, RenderDoesNothingWithoutAFilterOrOnceDeleted)

@@ -8,12 +8,18 @@
 // checks every initialiser makes.
 #include "platform/foundation/PLLog.h"
 
+#include <QList>
 #include <QSizeF>
 #include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QStringList>
 
 #include <cmath>
 #include <concepts>
 #include <memory>
+#include <optional>
 
 class PLFrame;
 class PLMTLCommandBuffer;
@@ -39,6 +45,46 @@ inline bool usableSize(const QSizeF& s)
 inline void logBail(const char* method)
 {
     PLLog("\t\terr: %s - BAIL", method);
+}
+
+// A finite number out of a stored or outside value (numbers only: strings and bools are refused);
+// nullopt for anything else.
+inline std::optional<double> finiteNumber(const QVariant& v)
+{
+    const auto t = v.typeId();
+    if (t != QMetaType::Double && t != QMetaType::Int && t != QMetaType::LongLong && t != QMetaType::Float &&
+        t != QMetaType::UInt && t != QMetaType::ULongLong)
+        return std::nullopt;
+    const double d = v.toDouble();
+    return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+}
+
+// A list of exactly n finite numbers; nullopt for anything else.
+inline std::optional<QList<double>> finiteNumbers(const QVariant& v, qsizetype n)
+{
+    if (v.typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    const QVariantList list = v.toList();
+    if (list.size() != n)
+        return std::nullopt;
+    QList<double> out;
+    for (const auto& e : list) {
+        const auto d = finiteNumber(e);
+        if (!d)
+            return std::nullopt;
+        out.append(*d);
+    }
+    return out;
+}
+
+// Whether a stored builder snapshot is of the form kept before the holders had a builder: some
+// entry other than the grid's holds a plain value where the builder keeps a dictionary.
+inline bool isPlainValueSnapshot(const QVariantMap& snapshot, const QStringList& gridKeys)
+{
+    for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it)
+        if (!gridKeys.contains(it.key()) && it.value().typeId() != QMetaType::QVariantMap)
+            return true;
+    return false;
 }
 
 } // namespace GeneratorHolder

@@ -2,6 +2,7 @@
 
 #include "app/canvas/PLFrame.h"
 #include "hosts/GeneratorHolder.h"
+#include "hosts/HolderBuilderItems.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
@@ -9,12 +10,17 @@
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/RenderProperties.h"
 #include "platform/isf/ISFMSLScene.h"
+#include "ui/builder/models/UIBuilderControlItem.h"
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
+#include "control/routing/PLTapReceive.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-using Kind = ISFPanelItem::Kind;
+#include <optional>
 
 namespace {
 
@@ -40,74 +46,112 @@ QSize renderSizeOf(const QSizeF& s)
                  static_cast<int>(std::lround(std::clamp(s.height(), 1.0, cap))));
 }
 
-ISFPanelItem itemForInput(const ISFAttr& a, const QSize& renderSize, bool* made)
+qint64 indexOfTag(const PopUpButtonUIObject& popUp, qint64 tag)
 {
-    ISFPanelItem item;
-    item.key = a.name;
-    item.title = a.label;
-    *made = true;
+    return HolderBuilderItems::indexOfMenuItem(popUp, [tag](const PLMenuItemRep& item) { return item.tag() == tag; });
+}
+
+void fillMenu(PopUpButtonUIObject& popUp, const ISFAttr& a)
+{
+    popUp.removeAllItems();
+    auto add = [&popUp](const QString& title, qint64 tag) {
+        auto item = PLMenuItemRep::createWithTitle(title);
+        item->setTag(tag);
+        popUp.addItem(item);
+    };
+    if (!a.labelArray.isEmpty() && a.labelArray.size() == a.valArray.size()) {
+        for (qsizetype i = 0; i < a.labelArray.size(); ++i)
+            add(a.labelArray.at(i), a.valArray.at(i).longValue());
+    } else {
+        const qint64 lo = toInt32(a.minVal.longValue()), hi = toInt32(a.maxVal.longValue());
+        const qint64 from = std::min(lo, hi), to = std::min(std::max(lo, hi), from + kMaxNumericMenuItems - 1);
+        for (qint64 n = from; n <= to; ++n)
+            add(QString::number(n), n);
+    }
+    const qint64 at = indexOfTag(popUp, toInt32(a.currentVal.longValue()));
+    if (at >= 0)
+        popUp.selectItemAtIndex(at, false);
+}
+
+// Makes the builder item of one input; an input of another type, or one whose key the builder
+// refuses, gets none.
+void createItemForInput(UIBuilder& builder, const ISFAttr& a, const QSize& renderSize)
+{
+    const QString& key = a.name;
+    const bool labelled = !a.label.isEmpty();
     switch (a.type) {
     case ISFValType::Event:
-        item.kind = Kind::MomentaryButton;
-        item.title2 = a.label;
-        break;
-    case ISFValType::Bool:
-        item.kind = Kind::ToggleButton;
-        item.title2 = a.label;
-        item.boolValue = a.currentVal.boolValue();
-        break;
-    case ISFValType::Long: {
-        item.kind = Kind::PopUp;
-        if (!a.labelArray.isEmpty() && a.labelArray.size() == a.valArray.size()) {
-            for (qsizetype i = 0; i < a.labelArray.size(); ++i)
-                item.menu.append({a.labelArray.at(i), a.valArray.at(i).longValue()});
-        } else {
-            const qint64 lo = toInt32(a.minVal.longValue()), hi = toInt32(a.maxVal.longValue());
-            const qint64 from = std::min(lo, hi), to = std::min(std::max(lo, hi), from + kMaxNumericMenuItems - 1);
-            for (qint64 n = from; n <= to; ++n)
-                item.menu.append({QString::number(n), n});
+    case ISFValType::Bool: {
+        const auto item = a.type == ISFValType::Event ? builder.createMomentaryButtonForKey(key) : builder.createButtonForKey(key);
+        if (!item)
+            return;
+        if (labelled) {
+            item->button()->setTitle(a.label);
+            item->button()->setTitle2(a.label);
         }
-        const qint64 tag = toInt32(a.currentVal.longValue());
-        for (const auto& m : std::as_const(item.menu))
-            if (m.second == tag) {
-                item.selectedTag = tag;
-                item.hasSelection = true;
-                break;
-            }
-        break;
+        if (a.type == ISFValType::Bool)
+            item->button()->setBoolValue(a.currentVal.boolValue(), false);
+        return;
     }
+    case ISFValType::Long:
+        if (const auto e = builder.createPopUpElementForKey(key)) {
+            if (labelled)
+                e->setTitle(a.label);
+            fillMenu(*e->popUpButton(), a);
+        }
+        return;
     case ISFValType::Float:
-        item.kind = Kind::Slider;
-        item.minRange = a.minVal.isNull() ? 0.0 : a.minVal.doubleValue();
-        item.maxRange = a.maxVal.isNull() ? 1.0 : a.maxVal.doubleValue();
-        item.rangedValue = std::clamp(a.currentVal.doubleValue(), std::min(item.minRange, item.maxRange),
-                                      std::max(item.minRange, item.maxRange));
-        break;
-    case ISFValType::Point2D: {
-        item.kind = Kind::Position;
-        const QPointF def = a.defaultVal.point2DVal();
-        if (hasPointRange(a)) {
-            const QPointF lo = a.minVal.point2DVal(), hi = a.maxVal.point2DVal();
-            // One axis without a range sits in the middle of it.
-            item.point = QPointF(hi.x() != lo.x() ? (def.x() - lo.x()) / (hi.x() - lo.x()) : 0.5,
-                                 hi.y() != lo.y() ? (def.y() - lo.y()) / (hi.y() - lo.y()) : 0.5);
-        } else {
-            item.size = QSizeF(renderSize);
-            item.pointInPixels = def;
+        if (const auto item = builder.createSliderForKey(key)) {
+            const auto slider = item->slider();
+            if (labelled)
+                slider->setSliderName(a.label);
+            slider->setMinRange(a.minVal.isNull() ? 0.0 : a.minVal.doubleValue());
+            slider->setMaxRange(a.maxVal.isNull() ? 1.0 : a.maxVal.doubleValue());
+            const double lo = std::min(slider->minRange(), slider->maxRange());
+            const double hi = std::max(slider->minRange(), slider->maxRange());
+            slider->setValueWithRangedValue(std::clamp(a.currentVal.doubleValue(), lo, hi), false);
         }
-        break;
-    }
+        return;
+    case ISFValType::Point2D:
+        if (const auto e = builder.createPositionElementForKey(key)) {
+            if (labelled)
+                e->setTitle(a.label);
+            const QPointF def = a.defaultVal.point2DVal();
+            if (hasPointRange(a)) {
+                const QPointF lo = a.minVal.point2DVal(), hi = a.maxVal.point2DVal();
+                // One axis without a range sits in the middle of it.
+                e->setPoint(QPointF(hi.x() != lo.x() ? (def.x() - lo.x()) / (hi.x() - lo.x()) : 0.5,
+                                    hi.y() != lo.y() ? (def.y() - lo.y()) / (hi.y() - lo.y()) : 0.5));
+            } else {
+                e->setSize(QSizeF(renderSize));
+                e->setPointInPixels(def);
+            }
+        }
+        return;
     case ISFValType::Color:
-        item.kind = Kind::ColorRGB;
-        if (const double* c = a.currentVal.colorValuePointer())
-            item.rgba = {c[0], c[1], c[2], c[3]};
-        break;
-    case ISFValType::Image: item.kind = Kind::Tap; break;
-    case ISFValType::Audio: item.kind = Kind::Audio; break;
-    case ISFValType::AudioFFT: item.kind = Kind::AudioFFT; break;
-    default: *made = false; break;
+        if (const auto e = builder.createColorElementRGBForKey(key)) {
+            if (labelled)
+                e->setTitle(a.label);
+            if (const double* c = a.currentVal.colorValuePointer())
+                e->setRawRGBColor(c[0], c[1], c[2], c[3]);
+        }
+        return;
+    case ISFValType::Image:
+    case ISFValType::Audio:
+    case ISFValType::AudioFFT: {
+        std::shared_ptr<ElementBox> e;
+        if (a.type == ISFValType::Image)
+            e = builder.createTapElementForKey(key);
+        else if (a.type == ISFValType::Audio)
+            e = builder.createAudioElementForKey(key);
+        else
+            e = builder.createAudioFFTElementForKey(key);
+        if (e && labelled)
+            e->setTitle(a.label);
+        return;
     }
-    return item;
+    default: return;
+    }
 }
 
 } // namespace
@@ -129,8 +173,10 @@ std::shared_ptr<ISFHolder> ISFHolder::createWithFile(const QString& path, const 
 }
 
 ISFHolder::ISFHolder()
-    : uiBuilder_(std::make_shared<ISFHolderPanel>()), prohibitedItemNames_(std::make_shared<MutLockArray<QString>>())
+    : uiBuilder_(UIBuilder::create()), prohibitedItemNames_(std::make_shared<MutLockArray<QString>>())
 {
+    // The size items are made at until a view gives the builder its own.
+    uiBuilder_->setFrameSize(QSizeF(GeneratorHolder::kDefaultWidth, GeneratorHolder::kDefaultHeight));
 }
 
 ISFHolder::~ISFHolder()
@@ -180,24 +226,25 @@ void ISFHolder::_populateUIBuilder()
             element->setFailedAssetURL(mslScene_->url());
             element->setErrorMessage(mslScene_->compilerErrorLog());
         }
-        return;
-    }
-    for (const ISFAttr& a : inputs) {
-        if (prohibited.contains(a.name))
-            continue;
-        if (a.type == ISFValType::Image) {
-            std::lock_guard<std::mutex> ro(readonlyLock_);
-            if (fxInputImagePortName_.isEmpty() && denotesFXPrimaryInput(a.name)) {
-                fxInputImagePortName_ = a.name;
+    } else {
+        for (const ISFAttr& a : inputs) {
+            if (prohibited.contains(a.name))
                 continue;
+            if (a.type == ISFValType::Image) {
+                std::lock_guard<std::mutex> ro(readonlyLock_);
+                if (fxInputImagePortName_.isEmpty() && denotesFXPrimaryInput(a.name)) {
+                    fxInputImagePortName_ = a.name;
+                    continue;
+                }
+                if (fxInputImagePortName_ == a.name)
+                    continue;
             }
-            if (fxInputImagePortName_ == a.name)
-                continue;
+            createItemForInput(*uiBuilder_, a, renderSize);
         }
-        bool made = false;
-        const ISFPanelItem item = itemForInput(a, renderSize, &made);
-        if (made)
-            uiBuilder_->addItem(item);   // a used key is refused and left alone
+    }
+    if (!deleted()) {
+        uiBuilder_->autoPositionInterface();
+        uiBuilder_->setNeedsDisplay();
     }
 }
 
@@ -209,8 +256,7 @@ void ISFHolder::setSize(const QSizeF& size)
     if (s == mslScene_->renderSize())
         return;
     mslScene_->setRenderSize(s);
-    uiBuilder_->setSizeOfItems(QSizeF(s));
-    uiBuilder_->bangAll();
+    HolderBuilderItems::resizeAndBangItems(*uiBuilder_, QSizeF(s));
 }
 
 void ISFHolder::popUIItemsToFilter()
@@ -230,44 +276,52 @@ void ISFHolder::_renderSceneInto(PLFrame& frame, const QSizeF& size, PLMTLComman
 
 void ISFHolder::_popUIItemsToFilter()
 {
-    const QList<ISFPanelItem> used = uiBuilder_->takeTriggeredItems();
-    for (const ISFPanelItem& i : used) {
-        switch (i.kind) {
-        case Kind::Slider: mslScene_->setValue(ISFMSLSceneVal::createWithFloat(i.rangedValue), i.key); break;
-        case Kind::MomentaryButton: mslScene_->setValue(ISFMSLSceneVal::createWithEvent(), i.key); break;
-        case Kind::ToggleButton: mslScene_->setValue(ISFMSLSceneVal::createWithBool(i.boolValue), i.key); break;
-        case Kind::PopUp:
-            if (i.hasSelection)
-                mslScene_->setValue(ISFMSLSceneVal::createWithLong(i.selectedTag), i.key);
-            break;
-        case Kind::Position: {
-            const ISFAttr a = mslScene_->inputNamed(i.key);
+    if (!uiBuilder_->hasTriggeredItems())
+        return;
+    const auto used = uiBuilder_->takeTriggeredItems();
+    for (auto it = used.constBegin(); it != used.constEnd(); ++it) {
+        const QString& key = it.key();
+        UIBuilderItem* item = it.value().get();
+        if (auto* slider = dynamic_cast<UIBuilderSliderItem*>(item)) {
+            mslScene_->setValue(ISFMSLSceneVal::createWithFloat(slider->slider()->rangedValue()), key);
+        } else if (auto* button = dynamic_cast<UIBuilderButtonItem*>(item)) {
+            const auto b = button->button();
+            mslScene_->setValue(b->buttonType() == 0 ? ISFMSLSceneVal::createWithEvent()
+                                                     : ISFMSLSceneVal::createWithBool(b->boolValue()),
+                                key);
+        } else if (auto* popUp = dynamic_cast<PopUpElement*>(item)) {
+            if (const auto p = popUp->popUpButton())
+                if (const auto chosen = p->selectedItem())
+                    mslScene_->setValue(ISFMSLSceneVal::createWithLong(chosen->tag()), key);
+        } else if (auto* position = dynamic_cast<PositionElement*>(item)) {
+            const ISFAttr a = mslScene_->inputNamed(key);
             if (hasPointRange(a)) {
-                const QPointF lo = a.minVal.point2DVal(), hi = a.maxVal.point2DVal();
-                mslScene_->setValue(ISFMSLSceneVal::createWithPoint2D(QPointF(lo.x() + (hi.x() - lo.x()) * i.point.x(),
-                                                                              lo.y() + (hi.y() - lo.y()) * i.point.y())),
-                                    i.key);
+                const QPointF lo = a.minVal.point2DVal(), hi = a.maxVal.point2DVal(), p = position->point();
+                mslScene_->setValue(ISFMSLSceneVal::createWithPoint2D(QPointF(lo.x() + (hi.x() - lo.x()) * p.x(),
+                                                                              lo.y() + (hi.y() - lo.y()) * p.y())),
+                                    key);
             } else {
-                mslScene_->setValue(ISFMSLSceneVal::createWithPoint2D(i.pointInPixels), i.key);
+                mslScene_->setValue(ISFMSLSceneVal::createWithPoint2D(position->pointInPixels()), key);
             }
-            break;
+        } else if (auto* colour = dynamic_cast<ColorElementRGB*>(item)) {
+            const auto c = colour->rgbaColor();
+            mslScene_->setValue(ISFMSLSceneVal::createWithColorVals(c.data()), key);
         }
-        case Kind::ColorRGB: mslScene_->setValue(ISFMSLSceneVal::createWithColorVals(i.rgba.data()), i.key); break;
-        default: break;   // taps and audio are pushed as dedicated inputs
-        }
+        // Taps and audio inputs are pushed from the side lists.
     }
 }
 
 void ISFHolder::_pushDedicatedInputs(const std::shared_ptr<PLMTLTextureImage>& fallback)
 {
-    for (const ISFPanelItem& i : uiBuilder_->dedicatedInputs()) {
-        if (!i.receiver)
-            continue;
-        if (auto frame = i.receiver())
-            mslScene_->setValue(ISFMSLSceneVal::createWithTextureImage(std::move(frame)), i.key);
-        else if (i.kind == Kind::Tap && fallback)
-            mslScene_->setValue(ISFMSLSceneVal::createWithTextureImage(fallback), i.key);
-    }
+    for (const auto& list : {uiBuilder_->dedTapInputs(), uiBuilder_->dedAudioTapInputs()})
+        for (const auto& item : list) {
+            const auto* tap = dynamic_cast<const TapElement*>(item.get());
+            const auto receiver = tap ? tap->receiver() : nullptr;
+            if (auto frame = receiver ? receiver->allocAndSafelyGetBuffer() : nullptr)
+                mslScene_->setValue(ISFMSLSceneVal::createWithTextureImage(std::move(frame)), tap->key());
+            else if (tap && fallback && !dynamic_cast<const AudioTapElement*>(tap))
+                mslScene_->setValue(ISFMSLSceneVal::createWithTextureImage(fallback), tap->key());
+        }
 }
 
 std::shared_ptr<PLFrame> ISFHolder::allocAndRenderFrameSized(const QSizeF& size,
@@ -360,6 +414,71 @@ void ISFHolder::setUIItemDescription(const QString& description)
 {
     if (!deleted())
         uiBuilder_->setUIItemDescription(description);
+}
+
+QVariantMap ISFHolder::createUISnapshot() const
+{
+    if (deleted() || uiBuilder_->itemCount() == 0)
+        return {};
+    return uiBuilder_->createSnapshot();
+}
+
+void ISFHolder::loadUISnapshot(const QVariantMap& snapshot)
+{
+    if (deleted())
+        return;
+    if (!GeneratorHolder::isPlainValueSnapshot(snapshot, {UIBuilder::kGridModeKey, UIBuilder::kGridSizeKey})) {
+        uiBuilder_->loadSnapshot(snapshot);
+        return;
+    }
+    const auto scene = mslScene_;
+    for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it) {
+        const auto item = uiBuilder_->elementForKey(it.key());
+        if (!item)
+            continue;
+        const QVariant& v = it.value();
+        bool taken = false;
+        if (auto* button = dynamic_cast<UIBuilderButtonItem*>(item.get())) {
+            if (button->button()->buttonType() != 0 && v.typeId() == QMetaType::Bool) {
+                button->button()->setBoolValue(v.toBool(), true);
+                taken = true;
+            }
+        } else if (auto* popUp = dynamic_cast<PopUpElement*>(item.get())) {
+            const auto d = GeneratorHolder::finiteNumber(v);
+            const auto p = popUp->popUpButton();
+            if (p && d && *d == std::trunc(*d) && std::abs(*d) < 9.0e15) {
+                const qint64 at = indexOfTag(*p, static_cast<qint64>(*d));
+                if (at >= 0) {
+                    p->selectItemAtIndex(at, true);
+                    taken = true;
+                }
+            }
+        } else if (auto* slider = dynamic_cast<UIBuilderSliderItem*>(item.get())) {
+            if (const auto d = GeneratorHolder::finiteNumber(v)) {
+                const auto s = slider->slider();
+                const double lo = std::min(s->minRange(), s->maxRange()), hi = std::max(s->minRange(), s->maxRange());
+                s->setValueWithRangedValue(std::clamp(*d, lo, hi), true);
+                taken = true;
+            }
+        } else if (auto* position = dynamic_cast<PositionElement*>(item.get())) {
+            if (const auto p = GeneratorHolder::finiteNumbers(v, 4)) {
+                // A ranged input kept its normalised point, the others their pixels.
+                if (scene && hasPointRange(scene->inputNamed(it.key())))
+                    position->setPoint(QPointF(p->at(0), p->at(1)));
+                else
+                    position->setPointInPixels(QPointF(p->at(2), p->at(3)));
+                position->bang();
+                taken = true;
+            }
+        } else if (auto* colour = dynamic_cast<ColorElementRGB*>(item.get())) {
+            if (const auto c = GeneratorHolder::finiteNumbers(v, 4)) {
+                colour->setRawRGBColor(c->at(0), c->at(1), c->at(2), c->at(3));
+                taken = true;
+            }
+        }
+        if (!taken)
+            PLLog("ISFHolder: the stored value of \"%s\" does not fit its item, dropped", qPrintable(it.key()));
+    }
 }
 
 void ISFHolder::prepareToBeDeleted()

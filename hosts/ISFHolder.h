@@ -1,9 +1,10 @@
 #pragma once
 // Hosts one ISF shader file, run as a generator (a layer source that renders from nothing) or as
-// a video effect (a filter on an incoming frame). Owns the shader's scene, the panel with one
-// item per shader input (or the compile-error element when the shader does not compile) and the
-// render lock. Each render pushes the changed item values, the dedicated tap and audio inputs and,
-// as an effect, the incoming frame into the scene and renders it into a new BGRA texture.
+// a video effect (a filter on an incoming frame). Owns the shader's scene, the UI builder with one
+// item per shader input keyed by the input's name (or the compile-error element when the shader
+// does not compile) and the render lock. Each render pushes the builder's tap and audio elements'
+// frames, the items drained from its triggered table and, as an effect, the incoming frame into
+// the scene and renders it into a new BGRA texture.
 //
 // Threads: made, loaded (useFile compiles through the shader cache on the caller's thread) and
 // retired on main or a loader; the two render entries on render threads; setSize from the caller
@@ -13,12 +14,13 @@
 // fxInputImagePortName_); the panel and the scene lock themselves.
 // Teardown: prepareToBeDeleted retires the panel, waits for a render in progress, then sets
 // deleted; afterwards loads, builds and renders do nothing.
-#include "hosts/ISFHolderPanel.h"
+#include "ui/builder/models/UIBuilder.h"
 #include "platform/basics/MutLockArray.h"
 #include "platform/foundation/MirxObject.h"
 
 #include <QSizeF>
 #include <QString>
+#include <QVariantMap>
 
 #include <atomic>
 #include <memory>
@@ -46,8 +48,9 @@ public:
     void useFile(const QString& path, bool resetTimer = true);
     // Rebuilds the items from the scene (the locking form).
     void populateUIBuilder();
-    // Adopts a render size: the scene's, the position items' and every item banged, so that all
-    // values are pushed with the next render. Takes no lock.
+    // Adopts a render size: the scene's, the position elements' and every value item banged, so
+    // that all values are pushed with the next render (momentary buttons fire no event for it).
+    // Takes no lock.
     void setSize(const QSizeF& size);
 
     // Generator entry: a new frame rendered at `size`, with no texture when the pool gave none;
@@ -68,7 +71,12 @@ public:
     bool wantsIOSurface() const { return false; }
     void setUIItemDescription(const QString& description);
 
-    const std::shared_ptr<ISFHolderPanel>& uiBuilder() const { return uiBuilder_; }
+    const std::shared_ptr<UIBuilder>& uiBuilder() const { return uiBuilder_; }
+    // The builder's snapshot (empty for an empty builder); loading also takes the form stored before the builder (key -> plain
+    // value: bool, tag, ranged number, [x, y, pixel x, pixel y], [r, g, b, a]), whose values that do
+    // not fit their items are dropped with a log line.
+    QVariantMap createUISnapshot() const;
+    void loadUISnapshot(const QVariantMap& snapshot);
     // Input names that get no item.
     const std::shared_ptr<MutLockArray<QString>>& prohibitedItemNames() const { return prohibitedItemNames_; }
 
@@ -88,7 +96,7 @@ private:
     std::atomic<bool> deleted_{false};
     mutable std::mutex readonlyLock_;   // fxInputImagePortName_
     QString fxInputImagePortName_;
-    const std::shared_ptr<ISFHolderPanel> uiBuilder_;
+    const std::shared_ptr<UIBuilder> uiBuilder_;
     const std::shared_ptr<MutLockArray<QString>> prohibitedItemNames_;
     std::shared_ptr<ISFMSLScene> mslScene_;   // set once by createWithFile
     mutable std::mutex renderLock_;

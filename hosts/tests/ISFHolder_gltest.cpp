@@ -3,6 +3,9 @@
 #include "hosts/ISFHolder.h"
 
 #include "app/canvas/PLFrame.h"
+#include "control/routing/PLTapReceive.h"
+#include "control/routing/PLTapSend.h"
+#include "control/routing/PLTapType.h"
 #include "hosts/tests/ISFHolderTestSupport.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
@@ -12,6 +15,11 @@
 #include "platform/isf/ISFMSLCache.h"
 #include "platform/isf/ISFMSLScene.h"
 #include "platform/testing/PLLogCapture.h"
+#include "ui/builder/models/UIBuilderControlItem.h"
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +29,67 @@
 
 namespace {
 
-using Kind = ISFPanelItem::Kind;
+// What kind of builder item an input got, by its class.
+std::string kindOf(const std::shared_ptr<UIBuilderItem>& item)
+{
+    UIBuilderItem* i = item.get();
+    if (auto* b = dynamic_cast<UIBuilderButtonItem*>(i))
+        return b->button()->buttonType() == 0 ? "momentary" : "toggle";
+    if (dynamic_cast<UIBuilderSliderItem*>(i))
+        return "slider";
+    if (dynamic_cast<PopUpElement*>(i))
+        return "popup";
+    if (dynamic_cast<PositionElement*>(i))
+        return "position";
+    if (dynamic_cast<ColorElementRGB*>(i))
+        return "colour";
+    if (dynamic_cast<AudioFFTElement*>(i))
+        return "fft";
+    if (dynamic_cast<AudioElement*>(i))
+        return "audio";
+    if (dynamic_cast<TapElement*>(i))
+        return "tap";
+    return i ? "other" : "none";
+}
+
+// The title an item shows: the slider's name, the button's title, the box's title.
+QString titleOf(const std::shared_ptr<UIBuilderItem>& item)
+{
+    if (auto* s = dynamic_cast<UIBuilderSliderItem*>(item.get()))
+        return s->slider()->sliderName();
+    if (auto* b = dynamic_cast<UIBuilderButtonItem*>(item.get()))
+        return b->button()->title();
+    if (auto* e = dynamic_cast<ElementBox*>(item.get()))
+        return e->title();
+    return {};
+}
+
+template <class T>
+std::shared_ptr<T> itemOf(ISFHolder& h, const char* key)
+{
+    return std::dynamic_pointer_cast<T>(h.uiBuilder()->elementForKey(QString::fromLatin1(key)));
+}
+
+// The user's moves, as the views make them: with output, so the builder records them.
+void setSlider(ISFHolder& h, const char* key, double v)
+{
+    itemOf<UIBuilderSliderItem>(h, key)->slider()->setValueWithRangedValue(v, true);
+}
+void setButton(ISFHolder& h, const char* key, bool on)
+{
+    itemOf<UIBuilderButtonItem>(h, key)->button()->setBoolValue(on, true);
+}
+void setColour(ISFHolder& h, const char* key, const std::array<double, 4>& c)
+{
+    itemOf<ColorElementRGB>(h, key)->setRawRGBColor(c[0], c[1], c[2], c[3]);
+}
+void chooseTag(ISFHolder& h, const char* key, qint64 tag)
+{
+    const auto popUp = itemOf<PopUpElement>(h, key)->popUpButton();
+    for (qint64 i = 0; i < popUp->numberOfItems(); ++i)
+        if (popUp->itemAtIndex(i)->tag() == tag)
+            popUp->selectItemAtIndex(i, true);
+}
 
 const char* kAllInputs = R"J(/*{
     "INPUTS": [
@@ -127,7 +195,7 @@ TEST_F(ISFHolderGLTest, ASizeBelowOneMakesNoHolder)
     EXPECT_TRUE(logs.hasLine("err: -[ISFHolder initWithFile:sized:] - BAIL"));
     auto empty = ISFHolder::createWithFile(QString(), QSizeF(320, 240));
     ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(empty->uiBuilder()->count(), 0);
+    EXPECT_EQ(empty->uiBuilder()->itemCount(), 0);
     EXPECT_EQ(empty->allocAndRenderFrameSized(QSizeF(4, 4), nullptr) != nullptr, true);
 }
 
@@ -138,35 +206,36 @@ TEST_F(ISFHolderGLTest, EveryInputTypeGetsItsItem)
     EXPECT_EQ(h->fxInputImagePortName(), QStringLiteral("inputImage"));
     struct Row {
         const char* key;
-        Kind kind;
-        const char* title;
+        const char* kind;
+        const char* title;   // the label, else the key
     };
-    const Row rows[] = {{"overlay", Kind::Tap, "Overlay"},   {"go", Kind::MomentaryButton, "Go"},
-                        {"on", Kind::ToggleButton, ""},       {"three", Kind::PopUp, ""},
-                        {"uneven", Kind::PopUp, ""},          {"reversed", Kind::PopUp, ""},
-                        {"bare", Kind::PopUp, ""},            {"level", Kind::Slider, "Level"},
-                        {"ranged", Kind::Position, ""},       {"pixels", Kind::Position, ""},
-                        {"tint", Kind::ColorRGB, ""},         {"sound", Kind::Audio, ""},
-                        {"spectrum", Kind::AudioFFT, ""}};
-    const auto items = h->uiBuilder()->items();
+    const Row rows[] = {{"overlay", "tap", "Overlay"},  {"go", "momentary", "Go"},  {"on", "toggle", "on"},
+                        {"three", "popup", "three"},    {"uneven", "popup", "uneven"}, {"reversed", "popup", "reversed"},
+                        {"bare", "popup", "bare"},      {"level", "slider", "Level"}, {"ranged", "position", "ranged"},
+                        {"pixels", "position", "pixels"}, {"tint", "colour", "tint"}, {"sound", "audio", "sound"},
+                        {"spectrum", "fft", "spectrum"}};
+    const auto items = h->uiBuilder()->itemArray();
     ASSERT_EQ(items.size(), qsizetype(std::size(rows)));
     for (qsizetype i = 0; i < items.size(); ++i) {
-        EXPECT_EQ(items[i].key, QString::fromLatin1(rows[i].key));
-        EXPECT_EQ(items[i].kind, rows[i].kind) << rows[i].key;
-        EXPECT_EQ(items[i].title, QString::fromLatin1(rows[i].title)) << rows[i].key;
+        EXPECT_EQ(items[i]->key(), QString::fromLatin1(rows[i].key));
+        EXPECT_EQ(kindOf(items[i]), rows[i].kind) << rows[i].key;
+        EXPECT_EQ(titleOf(items[i]), QString::fromLatin1(rows[i].title)) << rows[i].key;
     }
-    EXPECT_TRUE(items[2].boolValue);
-    EXPECT_DOUBLE_EQ(items[7].maxRange, 4.0);
-    EXPECT_DOUBLE_EQ(items[7].rangedValue, 1.0);
-    EXPECT_EQ(items[10].rgba, (std::array<double, 4>{0.25, 0.5, 0.75, 1.0}));
+    EXPECT_TRUE(itemOf<UIBuilderButtonItem>(*h, "on")->button()->boolValue());
+    EXPECT_DOUBLE_EQ(itemOf<UIBuilderSliderItem>(*h, "level")->slider()->maxRange(), 4.0);
+    EXPECT_DOUBLE_EQ(itemOf<UIBuilderSliderItem>(*h, "level")->slider()->rangedValue(), 1.0);
+    EXPECT_EQ(itemOf<ColorElementRGB>(*h, "tint")->rgbaColor(), (std::array<double, 4>{0.25, 0.5, 0.75, 1.0}));
+    // The video tap is the builder's tap input, the audio ones its audio inputs.
+    EXPECT_EQ(h->uiBuilder()->dedTapInputs().size(), 1);
+    EXPECT_EQ(h->uiBuilder()->dedAudioTapInputs().size(), 2);
 
     // Prohibited names get no item, whatever their type.
     h->prohibitedItemNames()->lockAddObject(QStringLiteral("tint"));
     h->prohibitedItemNames()->lockAddObject(QStringLiteral("overlay"));
     h->populateUIBuilder();
-    EXPECT_FALSE(h->uiBuilder()->itemForKey("tint", nullptr));
-    EXPECT_FALSE(h->uiBuilder()->itemForKey("overlay", nullptr));
-    EXPECT_EQ(h->uiBuilder()->count(), 11);
+    EXPECT_EQ(h->uiBuilder()->elementForKey("tint"), nullptr);
+    EXPECT_EQ(h->uiBuilder()->elementForKey("overlay"), nullptr);
+    EXPECT_EQ(h->uiBuilder()->itemCount(), 11);
 }
 
 TEST_F(ISFHolderGLTest, LongMenusFollowLabelsValuesOrRange)
@@ -186,12 +255,17 @@ TEST_F(ISFHolderGLTest, LongMenusFollowLabelsValuesOrRange)
         {"bare", {{"0", 0}}, true, 0},
     };
     for (const auto& r : rows) {
-        ISFPanelItem item;
-        ASSERT_TRUE(h->uiBuilder()->itemForKey(r.key, &item)) << r.key;
-        EXPECT_EQ(item.menu, r.menu) << r.key;
-        EXPECT_EQ(item.hasSelection, r.selected) << r.key;
-        if (r.selected) {
-            EXPECT_EQ(item.selectedTag, r.tag) << r.key;
+        const auto e = itemOf<PopUpElement>(*h, r.key);
+        ASSERT_NE(e, nullptr) << r.key;
+        const auto popUp = e->popUpButton();
+        Menu menu;
+        for (qint64 i = 0; i < popUp->numberOfItems(); ++i)
+            menu.append({popUp->itemAtIndex(i)->title(), popUp->itemAtIndex(i)->tag()});
+        EXPECT_EQ(menu, r.menu) << r.key;
+        const auto chosen = popUp->selectedItem();
+        EXPECT_EQ(chosen != nullptr, r.selected) << r.key;
+        if (r.selected && chosen) {
+            EXPECT_EQ(chosen->tag(), r.tag) << r.key;
         }
     }
 }
@@ -199,22 +273,24 @@ TEST_F(ISFHolderGLTest, LongMenusFollowLabelsValuesOrRange)
 TEST_F(ISFHolderGLTest, ValuesReachTheSceneByItemKind)
 {
     auto h = holder("Push.fs", kAllInputs);
-    auto panel = h->uiBuilder();
-    ISFPanelItem ranged, pixels;
-    ASSERT_TRUE(panel->itemForKey("ranged", &ranged));
-    EXPECT_EQ(ranged.point, QPointF(0.5, 0.25));
-    ASSERT_TRUE(panel->itemForKey("pixels", &pixels));
-    EXPECT_EQ(pixels.pointInPixels, QPointF(3, 5));
-    EXPECT_EQ(pixels.size, QSizeF(h->scene()->renderSize()));
+    const auto ranged = itemOf<PositionElement>(*h, "ranged"), pixels = itemOf<PositionElement>(*h, "pixels");
+    ASSERT_NE(ranged, nullptr);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(ranged->point(), QPointF(0.5, 0.25));
+    EXPECT_EQ(pixels->pointInPixels(), QPointF(3, 5));
+    EXPECT_EQ(pixels->size(), QSizeF(h->scene()->renderSize()));
 
-    panel->setPoint("ranged", {1, 1});
-    panel->setPointInPixels("pixels", {7, 9});
-    panel->setButtonState("on", false);
-    panel->selectPopUpTag("three", 30);
-    panel->setSliderValue("level", 3.0);
-    panel->setColor("tint", {1, 0, 0, 0.5});
-    panel->clickButton("go");
+    ranged->setPoint({1, 1});
+    ranged->bang();
+    pixels->setPointInPixels({7, 9});
+    pixels->bang();
+    setButton(*h, "on", false);
+    chooseTag(*h, "three", 30);
+    setSlider(*h, "level", 3.0);
+    setColour(*h, "tint", {1, 0, 0, 0.5});
+    itemOf<UIBuilderButtonItem>(*h, "go")->button()->setBoolValue(true, true);
     h->popUIItemsToFilter();
+    EXPECT_FALSE(h->uiBuilder()->hasTriggeredItems());
 
     auto scene = h->scene();
     EXPECT_EQ(scene->inputNamed("ranged").currentVal.point2DVal(), QPointF(2, 4));
@@ -227,15 +303,81 @@ TEST_F(ISFHolderGLTest, ValuesReachTheSceneByItemKind)
     EXPECT_TRUE(scene->inputNamed("go").currentVal.boolValue());
 }
 
+TEST_F(ISFHolderGLTest, ANewSizeSendsEveryValueAgainButFiresNoEvent)
+{
+    auto h = holder("Bang.fs", kAllInputs);
+    h->popUIItemsToFilter();
+    ASSERT_FALSE(h->uiBuilder()->hasTriggeredItems());
+    h->setSize(QSizeF(16, 12));
+    EXPECT_EQ(itemOf<PositionElement>(*h, "pixels")->size(), QSizeF(16, 12));
+    QStringList keys = h->uiBuilder()->takeTriggeredItems().keys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"bare", "level", "on", "pixels", "ranged", "reversed", "three", "tint", "uneven"}));
+    h->setSize(QSizeF(16, 12));   // the same size: nothing
+    EXPECT_FALSE(h->uiBuilder()->hasTriggeredItems());
+}
+
+TEST_F(ISFHolderGLTest, SnapshotsOfTheBuilderAndOfTheOlderPlainFormLoad)
+{
+    auto a = holder("SnapA.fs", kAllInputs);
+    setButton(*a, "on", false);
+    chooseTag(*a, "three", 30);
+    setSlider(*a, "level", 2.5);
+    itemOf<PositionElement>(*a, "ranged")->setPoint({0.25, 0.75});
+    setColour(*a, "tint", {0.1, 0.2, 0.3, 0.4});
+    const QVariantMap snap = a->createUISnapshot();
+    for (const char* key : {"on", "three", "level", "ranged", "tint"})
+        EXPECT_EQ(snap.value(QString::fromLatin1(key)).typeId(), QMetaType::QVariantMap) << key;
+
+    auto b = holder("SnapB.fs", kAllInputs);
+    b->loadUISnapshot(snap);
+    EXPECT_EQ(b->createUISnapshot(), snap);
+
+    // A stored snapshot of the form kept before the builder: key -> plain value.
+    auto c = holder("SnapC.fs", kAllInputs);
+    PLLogCapture logs;
+    c->loadUISnapshot({{"on", false},
+                       {"three", qint64(10)},
+                       {"level", 3.5},
+                       {"ranged", QVariantList{1.0, 0.5, 0.0, 0.0}},
+                       {"pixels", QVariantList{0.0, 0.0, 6.0, 2.0}},
+                       {"tint", QVariantList{0.0, 1.0, 0.0, 1.0}},
+                       // values that do not fit their items, and a key without one
+                       {"uneven", 1.5},
+                       {"reversed", qint64(9)},
+                       {"bare", QStringLiteral("0")},
+                       {"go", true},
+                       {"ghost", 1.0}});
+    EXPECT_FALSE(itemOf<UIBuilderButtonItem>(*c, "on")->button()->boolValue());
+    EXPECT_EQ(itemOf<PopUpElement>(*c, "three")->popUpButton()->selectedItem()->tag(), 10);
+    EXPECT_DOUBLE_EQ(itemOf<UIBuilderSliderItem>(*c, "level")->slider()->rangedValue(), 3.5);
+    EXPECT_EQ(itemOf<PositionElement>(*c, "ranged")->point(), QPointF(1.0, 0.5));
+    EXPECT_EQ(itemOf<PositionElement>(*c, "pixels")->pointInPixels(), QPointF(6, 2));
+    EXPECT_EQ(itemOf<ColorElementRGB>(*c, "tint")->rgbaColor(), (std::array<double, 4>{0, 1, 0, 1}));
+    EXPECT_EQ(itemOf<PopUpElement>(*c, "reversed")->popUpButton()->selectedItem()->tag(), 5);
+    for (const char* key : {"uneven", "reversed", "bare", "go"})
+        EXPECT_EQ(logs.count(qPrintable(QStringLiteral("\"%1\" does not fit").arg(QLatin1String(key)))), 1) << key;
+    EXPECT_EQ(logs.count("ghost"), 0);
+    // What loaded reaches the scene with the next push.
+    c->popUIItemsToFilter();
+    const auto scene = c->scene();
+    EXPECT_EQ(scene->inputNamed("ranged").currentVal.point2DVal(), QPointF(2, 2));
+    EXPECT_EQ(scene->inputNamed("pixels").currentVal.point2DVal(), QPointF(6, 2));
+    EXPECT_EQ(scene->inputNamed("three").currentVal.longValue(), 10);
+    EXPECT_DOUBLE_EQ(scene->inputNamed("level").currentVal.doubleValue(), 3.5);
+    // Its form converts into the builder's: saving it again gives dictionaries.
+    EXPECT_EQ(c->createUISnapshot().value("level").typeId(), QMetaType::QVariantMap);
+}
+
 TEST_F(ISFHolderGLTest, ABrokenShaderShowsOneErrorElement)
 {
     PLLogCapture logs;
     const QString path = write("Broken.fs", kBroken);
     auto h = ISFHolder::createWithFile(path, QSizeF(8, 8));
     ASSERT_NE(h, nullptr);
-    EXPECT_TRUE(h->uiBuilder()->items().isEmpty());
-    EXPECT_EQ(h->uiBuilder()->count(), 1);
-    auto e = h->uiBuilder()->compilerErrorElement();
+    EXPECT_EQ(h->uiBuilder()->itemCount(), 1);
+    auto e = std::dynamic_pointer_cast<ISFCompilerErrorElement>(
+        h->uiBuilder()->elementForKey(QString::fromLatin1(UIBuilder::kISFCompilerErrorElementKey)));
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->title(), QStringLiteral("ISF Error"));
     EXPECT_EQ(e->failedAssetURL(), path);
@@ -253,8 +395,9 @@ TEST_F(ISFHolderGLTest, ABrokenShaderShowsOneErrorElement)
 
     // A shader that compiles brings the items back.
     h->useFile(write("Fine.fs", kGenerator));
-    EXPECT_EQ(h->uiBuilder()->compilerErrorElement(), nullptr);
-    EXPECT_EQ(h->uiBuilder()->count(), 2);
+    EXPECT_TRUE(e->deleted());
+    EXPECT_EQ(h->uiBuilder()->elementForKey(QString::fromLatin1(UIBuilder::kISFCompilerErrorElementKey)), nullptr);
+    EXPECT_EQ(h->uiBuilder()->itemCount(), 2);
 }
 
 TEST_F(ISFHolderGLTest, GeneratorFollowsItsFloatAndColourItems)
@@ -267,8 +410,8 @@ TEST_F(ISFHolderGLTest, GeneratorFollowsItsFloatAndColourItems)
     };
     const Row rows[] = {{1.0, {1, 0, 0, 1}, qRgb(255, 0, 0)}, {0.5, {0, 1, 0, 1}, qRgb(0, 128, 0)}, {0.0, {0, 0, 1, 1}, qRgb(0, 0, 0)}};
     for (const auto& r : rows) {
-        h->uiBuilder()->setSliderValue("level", r.level);
-        h->uiBuilder()->setColor("tint", r.tint);
+        setSlider(*h, "level", r.level);
+        setColour(*h, "tint", r.tint);
         auto frame = generateAndWait(*h, QSizeF(6, 4));
         ASSERT_NE(frame, nullptr);
         ASSERT_NE(frame->texture(), nullptr);
@@ -280,7 +423,7 @@ TEST_F(ISFHolderGLTest, GeneratorFollowsItsFloatAndColourItems)
 TEST_F(ISFHolderGLTest, EffectRendersOnTheIncomingFrame)
 {
     auto h = holder("Invert.fs", kEffect);
-    EXPECT_FALSE(h->uiBuilder()->itemForKey("inputImage", nullptr));
+    EXPECT_EQ(h->uiBuilder()->elementForKey("inputImage"), nullptr);
     auto frame = solidFrame(QColor(255, 0, 64), 12, 6);
     applyAndWait(*h, frame);
     EXPECT_TRUE(near(pixel(frame), qRgb(0, 255, 191)));
@@ -292,17 +435,19 @@ TEST_F(ISFHolderGLTest, EffectRendersOnTheIncomingFrame)
 TEST_F(ISFHolderGLTest, ATapWithoutAFrameGetsTheIncomingFrameAsAnEffectOnly)
 {
     auto h = holder("Tap.fs", kEffect);
-    auto panel = h->uiBuilder();
-    auto green = gputest::pool()->createFromNSBitmapImageRep(gputest::solid(8, 8, Qt::green));
-    std::shared_ptr<PLMTLTextureImage> tapFrame = green;
-    ASSERT_TRUE(panel->setReceiver("overlay", [&] { return tapFrame; }));
-    panel->setButtonState("useOverlay", true);
+    const auto tapElement = itemOf<TapElement>(*h, "overlay");
+    ASSERT_NE(tapElement, nullptr);
+    auto tap = PLTapSend::create(QStringLiteral("ISF Test Overlay"), PLTapType::Plugin);
+    tap->setBuffer(gputest::pool()->createFromNSBitmapImageRep(gputest::solid(8, 8, Qt::green)));
+    tapElement->receiver()->setName(QStringLiteral("ISF Test Overlay"));
+    setButton(*h, "useOverlay", true);
 
     auto frame = solidFrame(Qt::red);
     applyAndWait(*h, frame);
     EXPECT_TRUE(near(pixel(frame), qRgb(0, 255, 0)));   // the tap's frame
 
-    tapFrame = nullptr;
+    tap->prepareToBeDeleted();
+    tap.reset();
     frame = solidFrame(Qt::blue);
     applyAndWait(*h, frame);
     EXPECT_TRUE(near(pixel(frame), qRgb(0, 0, 255)));   // no tap frame: the incoming one
@@ -313,20 +458,38 @@ TEST_F(ISFHolderGLTest, ATapWithoutAFrameGetsTheIncomingFrameAsAnEffectOnly)
     EXPECT_TRUE(near(pixel(gen), qRgb(0, 0, 255)));
 }
 
+// Renders from inside a rebuild: the builder shows each new item to its view on main at once,
+// while the holder holds its render lock.
+class RenderingBuilderView : public UIBuilderViewProtocol {
+public:
+    explicit RenderingBuilderView(ISFHolder& holder) : holder_(holder) {}
+    void builderItemAdded(UIBuilder*, const std::shared_ptr<UIBuilderItem>&) override
+    {
+        ++asked;
+        during = holder_.allocAndRenderFrameSized(QSizeF(4, 4), nullptr);
+    }
+    void builderItemRemoved(UIBuilder*, const std::shared_ptr<UIBuilderItem>&) override {}
+    void builderNeedsLayout(UIBuilder*) override {}
+    void builderNeedsDisplay(UIBuilder*) override {}
+    void builderGridChanged(UIBuilder*) override {}
+
+    int asked = 0;
+    std::shared_ptr<PLFrame> during;
+
+private:
+    ISFHolder& holder_;
+};
+
 TEST_F(ISFHolderGLTest, GeneratorYieldsNothingWhileTheHolderIsBusy)
 {
     auto h = holder("Busy.fs", kEffect);
-    std::shared_ptr<PLFrame> during;
-    bool asked = false;
-    // The receiver runs inside the effect render, which holds the render lock.
-    h->uiBuilder()->setReceiver("overlay", [&]() -> std::shared_ptr<PLMTLTextureImage> {
-        asked = true;
-        during = h->allocAndRenderFrameSized(QSizeF(4, 4), nullptr);
-        return nullptr;
-    });
-    applyAndWait(*h, solidFrame(Qt::red));
-    EXPECT_TRUE(asked);
-    EXPECT_EQ(during, nullptr);
+    const auto view = std::make_shared<RenderingBuilderView>(*h);
+    h->uiBuilder()->setView(view);
+    h->populateUIBuilder();
+    EXPECT_GT(view->asked, 0);
+    EXPECT_EQ(view->during, nullptr);
+    h->uiBuilder()->setView({});
+    EXPECT_NE(h->allocAndRenderFrameSized(QSizeF(4, 4), nullptr), nullptr);
 }
 
 TEST_F(ISFHolderGLTest, RetiredHolderRendersNothing)

@@ -80,7 +80,7 @@ QVariantMap ISFFXObject::createSnapshot() const
 {
     QVariantMap snap = VidFXObject::createSnapshot();
     if (holder_ && holder_->uiBuilder()) {
-        const QVariantMap ui = holder_->uiBuilder()->createSnapshot();
+        const QVariantMap ui = holder_->createUISnapshot();
         if (!ui.isEmpty())
             snap.insert(kUIBuilderKey, ui);
     }
@@ -99,7 +99,7 @@ void ISFFXObject::loadSnapshot(const QVariantMap& snapshot)
         PLLog("\t\terr, uiBuilder nil %s", "-[ISFFXObject loadSnapshot:]");
         return;
     }
-    holder_->uiBuilder()->loadSnapshot(ui.toMap());
+    holder_->loadUISnapshot(ui.toMap());
 }
 
 void ISFFXObject::processPassedPtr(ObjectChainMessage* message)

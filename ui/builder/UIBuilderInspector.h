@@ -10,18 +10,18 @@
 // Threads: inspect and uninspect from any thread; the pane, refresh (the inspector chain's tick)
 // and the handlers on main. The builder's grid operations do their own view work on main.
 #include "ui/builder/models/UIBuilder.h"
+#include "ui/controls/PLButton.h"
+#include "ui/controls/views/PLNSButton.h"
+#include "ui/controls/views/PLNSTextField.h"
 #include "ui/workspace/InspObject.h"
 
 #include <QPointer>
+#include <QSpinBox>
 #include <QString>
 
 #include <memory>
 #include <optional>
 
-class PLButton;
-class PLNSButton;
-class PLNSTextField;
-class QSpinBox;
 class QWidget;
 
 class UIBuilderInspector : public InspectorObject {

@@ -3,6 +3,7 @@
 #include "ui/builder/PopUpElementView.h"
 #include "ui/builder/PositionElementView.h"
 #include "ui/builder/RectangleElementView.h"
+#include "ui/builder/StringElementView.h"
 #include "ui/builder/UIBuilderInspector.h"
 
 #include <mutex>
@@ -16,6 +17,7 @@ void classSetUp()
         registerPopUpElementViews();
         registerPositionElementViews();
         registerRectangleElementViews();
+        registerStringElementViews();
         UIBuilderInspector::makeInspectorInstance();
     });
 }

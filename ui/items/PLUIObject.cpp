@@ -1,5 +1,6 @@
 #include "ui/items/PLUIObject.h"
 
+#include "ui/items/PLItemLists.h"
 #include "ui/items/PLUIObjectPreset.h"
 
 #include "control/routing/BoolNodeReceiver.h"
@@ -23,21 +24,7 @@
 #include <cmath>
 
 namespace {
-
-// The same for one element; false for an index outside the array.
-template <class T> bool retireAt(MutLockArray<std::shared_ptr<T>>& array, qint64 index)
-{
-    std::shared_ptr<T> gone;
-    {
-        const auto guard = array.writeGuard();
-        if (index >= 0 && index < array.array().size())
-            gone = array.array().takeAt(index);
-    }
-    if (gone)
-        gone->prepareToBeDeleted();
-    return bool(gone);
-}
-
+using PLItemLists::retireAt;
 } // namespace
 
 // The one delegate of all the item's receivers; forwards to the live item.
@@ -806,20 +793,7 @@ void PLUIObject::inspectReceivers(const QList<std::shared_ptr<PLNodeReceiver>>& 
 
 void PLUIObject::inspectOnlyReceiverAt(const QList<std::shared_ptr<PLNodeReceiver>>& receivers, qint64 index)
 {
-    for (qsizetype i = 0; i < receivers.size(); ++i) {
-        const auto& r = receivers.at(i);
-        if (!r)
-            continue;
-        auto pane = PLNodeReceiver::inspectorNamed(r->inspectorClassName());
-        if (!pane)
-            continue;
-        if (i == index) {
-            if (!r->inspected())
-                pane->inspectThisObject(r);
-        } else if (r->inspected()) {
-            pane->uninspectThisObject(r.get());
-        }
-    }
+    PLItemLists::inspectOnlyReceiverAt(receivers, index);
 }
 
 void PLUIObject::inspectReceiver(const std::shared_ptr<PLNodeReceiver>& receiver)
@@ -856,30 +830,14 @@ void PLUIObject::inspectSenderAtIndex(qint64 index)
 {
     if (deleted())
         return;
-    const auto ss = senders();
-    for (qsizetype i = 0; i < ss.size(); ++i) {
-        const auto& sd = ss.at(i);
-        if (!sd)
-            continue;
-        std::shared_ptr<MIDIOSCDMXSender> part;
-        switch (sd->dataSenderType()) {
-        case DataSender::KindMIDI: part = sd->midiSender(); break;
-        case DataSender::KindOSC: part = sd->oscSender(); break;
-        case DataSender::KindDMX: part = sd->dmxSender(); break;
-        default: break;
+    PLItemLists::inspectOnlySenderAt(senders(), index, [](const DataSender& sd) -> std::shared_ptr<MIDIOSCDMXSender> {
+        switch (sd.dataSenderType()) {
+        case DataSender::KindMIDI: return sd.midiSender();
+        case DataSender::KindOSC: return sd.oscSender();
+        case DataSender::KindDMX: return sd.dmxSender();
+        default: return nullptr;
         }
-        if (!part)
-            continue;
-        auto pane = MIDIOSCDMXSender::inspectorNamed(part->inspectorClassName());
-        if (!pane)
-            continue;
-        if (i == index) {
-            if (!part->inspected())
-                pane->inspectThisObject(part);
-        } else if (part->inspected()) {
-            pane->uninspectThisObject(part.get());
-        }
-    }
+    });
 }
 
 void PLUIObject::inspectPresetAtIndex(qint64 index)
@@ -1050,25 +1008,14 @@ void PLUIObject::oscSendDropHappened(const QVariantMap& dict)
 {
     if (deleted())
         return;
-    const auto server = PLSnapshotValue::string(dict.value(QStringLiteral("serverName")));
-    const QVariant ref = dict.value(QStringLiteral("snap"));
-    if (!server || ref.typeId() != QMetaType::QVariantMap)
+    const auto s = PLItemLists::senderSnapshotForOSCSendDrop(dict, nullptr);
+    if (!s)
         return;
-    const auto found = UIItemsSeams::resolveOSCSendDrop(*server, ref.toMap());
-    if (!found || !*found)
-        return;
-    const PLUIObjectOSCSendTarget& t = **found;
-    QVariantMap s = senderSnapshotForOSCValue(t.address, t.valType, t.minimum, t.maximum);
-    s.insert(QStringLiteral("outputPort"), int(t.port));
-    if (!t.ipAddress.isEmpty())
-        s.insert(QStringLiteral("outputIPAddress"), t.ipAddress);
-    if (!t.label.isEmpty())
-        s.insert(QStringLiteral("outputLabel"), t.label);
     auto first = senders().value(0);
     if (!first)
         first = createNewSender();
     if (first)
-        first->loadSnapshot(s);
+        first->loadSnapshot(*s);
 }
 
 bool PLUIObject::acceptsDataSourceReceiverClass(const QString& className) const

@@ -27,6 +27,7 @@
 #include "platform/basics/MutLockArray.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLSeam.h"
+#include "ui/items/PLItemLists.h"
 #include "ui/controls/models/PLUIObjectProtocol.h"
 #include "ui/controls/models/PLUIObjectViewProtocol.h"
 
@@ -53,6 +54,7 @@ struct PLUIObjectOSCSendTarget {
     quint16 port = 0;
     QString ipAddress;   // empty when the port has none
     QString label;       // empty when the port has none
+    qint32 valueCount = 1;   // values the remote node holds (two or more: a list)
 };
 namespace UIItemsSeams {
 // (server full name, value reference snapshot) -> the target, or none when the server, its output
@@ -225,16 +227,7 @@ protected:
     // teardown may call back into the item). Answers how many there were.
     template <class T> static qsizetype retireAll(MutLockArray<std::shared_ptr<T>>& list)
     {
-        QList<std::shared_ptr<T>> taken;
-        {
-            const auto guard = list.writeGuard();
-            taken = list.array();
-            list.array().clear();
-        }
-        for (const auto& e : taken)
-            if (e)
-                e->prepareToBeDeleted();
-        return taken.size();
+        return PLItemLists::retireAll(list);
     }
     // Shows the receiver at `index` in its inspector and hides the others of the list (null
     // entries keep their place).

@@ -5,16 +5,18 @@
 
 #include "hosts/CIFilterHolder.h"
 #include "hosts/ISFHolder.h"
-#include "hosts/panels/CIFilterHolderView.h"
-#include "hosts/panels/ISFHolderPanelView.h"
+#include "hosts/panels/tests/HolderPanelTestSupport.h"
 #include "hosts/tests/ISFHolderTestSupport.h"
 #include "platform/coreimage/CIFilter.h"
 #include "platform/coreimage/CIFilterDescriptor.h"
 #include "platform/testing/PLWaitFor.h"
+#include "ui/builder/models/UIBuilderControlItem.h"
 #include "ui/controls/PLSliderControl.h"
+#include "ui/items/slider/SliderUIObject.h"
 #include "ui/items/UIItemsSetUp.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,22 @@
 #include <thread>
 
 namespace {
+
+using holderpanels::shownKeys;
+
+// The slider control a panel shows for a slider item's key, or null.
+PLSliderControl* sliderFor(const UIBuilderView& view, const QString& key)
+{
+    const auto builder = view.builder();
+    const auto item = std::dynamic_pointer_cast<UIBuilderSliderItem>(builder ? builder->elementForKey(key) : nullptr);
+    return item ? holderpanels::controlFor<PLSliderControl>(view, key, item->slider()) : nullptr;
+}
+
+void setSlider(UIBuilder& builder, const QString& key, double value)
+{
+    if (const auto item = std::dynamic_pointer_cast<UIBuilderSliderItem>(builder.elementForKey(key)))
+        item->slider()->setValueWithRangedValue(value, true);
+}
 
 const char* kLevel = R"J(/*{
     "INPUTS": [
@@ -36,6 +54,30 @@ void main() { gl_FragColor = IMG_THIS_NORM_PIXEL(inputImage) * level; }
 const char* kGain = R"J(/*{ "INPUTS": [ {"NAME": "gain", "TYPE": "float", "DEFAULT": 0.25} ] }*/
 void main() { gl_FragColor = vec4(gain); }
 )J";
+
+const char* kThree = R"J(/*{
+    "INPUTS": [
+        {"NAME": "gain", "TYPE": "float"},
+        {"NAME": "tint", "TYPE": "color"},
+        {"NAME": "centre", "TYPE": "point2D"}
+    ]
+}*/
+void main() { gl_FragColor = tint * gain + vec4(centre, 0.0, 0.0); }
+)J";
+
+// Counts the layout requests a widget receives.
+class LayoutRequests : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // A filter with one slider, passing its image through.
 const CIFilterDescriptor& radiusFilter()
@@ -123,22 +165,22 @@ TEST_F(HolderPanelsGLTest, IsfPanelFollowsALoaderThreadAndMayGoWhileItLoads)
     const QString level = write("Level.fs", kLevel), gain = write("Gain.fs", kGain);
     const auto holder = ISFHolder::createWithFile(level, QSizeF(8, 8));
     ASSERT_NE(holder, nullptr);
-    std::unique_ptr<QWidget> widget(HolderPanels::makeISFHolderPanel(holder));
-    auto* view = dynamic_cast<ISFHolderPanelView*>(widget.get());
+    std::unique_ptr<UIBuilderView> widget(HolderPanels::makeISFHolderPanel(holder));
+    auto* view = widget.get();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->shownKeys(), QStringList{QStringLiteral("level")});
+    EXPECT_EQ(shownKeys(*view), QStringList{QStringLiteral("level")});
 
     // A value set on another thread shows once main has run.
-    std::thread([&] { holder->uiBuilder()->setSliderValue(QStringLiteral("level"), 3.0); }).join();
+    std::thread([&] { setSlider(*holder->uiBuilder(), QStringLiteral("level"), 3.0); }).join();
     ASSERT_TRUE(PLWaitFor([&] {
-        const auto s = view->slidersForKey(QStringLiteral("level"));
-        return s.size() == 1 && std::abs(s[0]->rangedValue() - 3.0) < 1e-9;
+        const auto* s = sliderFor(*view, QStringLiteral("level"));
+        return s && std::abs(s->rangedValue() - 3.0) < 1e-9;
     }));
 
     // Shaders swapped and values set all along, the view torn down in the middle of it.
     Worker loader([&](int round) {
         holder->useFile(round % 2 ? gain : level, false);
-        holder->uiBuilder()->setSliderValue(round % 2 ? QStringLiteral("gain") : QStringLiteral("level"), 0.5);
+        setSlider(*holder->uiBuilder(), round % 2 ? QStringLiteral("gain") : QStringLiteral("level"), 0.5);
     });
     ASSERT_TRUE(loader.runRounds(3));
     widget.reset();
@@ -149,19 +191,20 @@ TEST_F(HolderPanelsGLTest, IsfPanelFollowsALoaderThreadAndMayGoWhileItLoads)
     // The holder goes on as before, and a new panel shows where it is.
     holder->useFile(gain, false);
     widget.reset(HolderPanels::makeISFHolderPanel(holder));
-    view = dynamic_cast<ISFHolderPanelView*>(widget.get());
+    view = widget.get();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->shownKeys(), QStringList{QStringLiteral("gain")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownKeys(*view), QStringList{QStringLiteral("gain")});
 }
 
 TEST_F(HolderPanelsGLTest, CoreImagePanelMayGoWhileTheHolderRendersAndChanges)
 {
     const auto holder = CIFilterHolder::createWithCIFilter(std::make_shared<CIFilter>(&radiusFilter()), QSizeF(8, 6));
     ASSERT_NE(holder, nullptr);
-    std::unique_ptr<QWidget> widget(HolderPanels::makeCIFilterHolderPanel(holder));
-    auto* view = dynamic_cast<CIFilterHolderView*>(widget.get());
+    std::unique_ptr<UIBuilderView> widget(HolderPanels::makeCIFilterHolderPanel(holder));
+    auto* view = widget.get();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->shownKeys(), QStringList{QStringLiteral("inputRadius")});
+    EXPECT_EQ(shownKeys(*view), QStringList{QStringLiteral("inputRadius")});
 
     Worker render([&](int round) {
         holder->setUIItemValue(QStringLiteral("inputRadius"), double(round % 50));
@@ -170,7 +213,7 @@ TEST_F(HolderPanelsGLTest, CoreImagePanelMayGoWhileTheHolderRendersAndChanges)
         holder->applyFilterToTexture(nullptr, nullptr);
     });
     ASSERT_TRUE(render.runRounds(3));
-    ASSERT_TRUE(PLWaitFor([&] { return view->shownKeys() == QStringList{QStringLiteral("inputRadius")}; }));
+    ASSERT_TRUE(PLWaitFor([&] { return shownKeys(*view) == QStringList{QStringLiteral("inputRadius")}; }));
     widget.reset();
     ASSERT_TRUE(render.runRounds(3));
     render.stop();
@@ -178,9 +221,30 @@ TEST_F(HolderPanelsGLTest, CoreImagePanelMayGoWhileTheHolderRendersAndChanges)
 
     ASSERT_TRUE(holder->setUIItemValue(QStringLiteral("inputRadius"), 7.0));
     widget.reset(HolderPanels::makeCIFilterHolderPanel(holder));
-    view = dynamic_cast<CIFilterHolderView*>(widget.get());
+    view = widget.get();
     ASSERT_NE(view, nullptr);
-    const auto sliders = view->slidersForKey(QStringLiteral("inputRadius"));
-    ASSERT_EQ(sliders.size(), 1);
-    EXPECT_DOUBLE_EQ(sliders[0]->rangedValue(), 7.0);
+    const auto* slider = sliderFor(*view, QStringLiteral("inputRadius"));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_DOUBLE_EQ(slider->rangedValue(), 7.0);
+}
+
+TEST_F(HolderPanelsGLTest, APanelSizesItselfToItsItemsAndAnnouncesEachNewHeight)
+{
+    const auto holder = ISFHolder::createWithFile(write("Gain.fs", kGain), QSizeF(8, 8));
+    ASSERT_NE(holder, nullptr);
+    std::unique_ptr<UIBuilderView> view(HolderPanels::makeISFHolderPanel(holder));
+    ASSERT_NE(view, nullptr);
+    view->resize(280, view->height());
+    view->show();
+    QCoreApplication::processEvents();
+    const int one = view->height();
+    EXPECT_GT(one, 0);
+
+    // What holds the panel (an effect's view) lays itself out again on the layout request its new
+    // item widgets raise.
+    LayoutRequests requests;
+    view->installEventFilter(&requests);
+    holder->useFile(write("Three.fs", kThree), false);
+    ASSERT_TRUE(PLWaitFor([&] { return view->height() > one && requests.count > 0; }));
+    EXPECT_EQ(shownKeys(*view), (QStringList{"gain", "tint", "centre"}));
 }

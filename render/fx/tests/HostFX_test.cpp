@@ -92,7 +92,8 @@ TEST_F(HostFXTest, CoreImageCopyAndSnapshotKeepTheFilterAndItsSettings)
     fx->enableButton()->setBoolValue(false, true);
     fx->setName(QStringLiteral("Half"));
     const QVariantMap snap = fx->createSnapshot();
-    EXPECT_EQ(snap.value(QStringLiteral("uiBuilder")).toMap().value(QStringLiteral("alphaNumber")).toDouble(), 0.3);
+    EXPECT_EQ(snap.value(QStringLiteral("uiBuilder")).toMap().value(QStringLiteral("alphaNumber")).typeId(),
+              QMetaType::QVariantMap);
 
     const auto copy = std::dynamic_pointer_cast<CIFXObject>(fx->copy());
     ASSERT_NE(copy, nullptr);
@@ -106,6 +107,12 @@ TEST_F(HostFXTest, CoreImageCopyAndSnapshotKeepTheFilterAndItsSettings)
     const auto made = std::dynamic_pointer_cast<CIFXObject>(VidFXChainManager::mainManager()->allocObjectFromSnap(snap));
     ASSERT_NE(made, nullptr);
     EXPECT_DOUBLE_EQ(made->filterHolder()->uiItemValue(QStringLiteral("alphaNumber")).toDouble(), 0.3);
+    // An effect stored before the builder kept the filter's values plain.
+    QVariantMap older = snap;
+    older.insert(QStringLiteral("uiBuilder"), QVariantMap{{QStringLiteral("alphaNumber"), 0.6}});
+    const auto oldMade = std::dynamic_pointer_cast<CIFXObject>(VidFXChainManager::mainManager()->allocObjectFromSnap(older));
+    ASSERT_NE(oldMade, nullptr);
+    EXPECT_DOUBLE_EQ(oldMade->filterHolder()->uiItemValue(QStringLiteral("alphaNumber")).toDouble(), 0.6);
     EXPECT_TRUE(fx->matchesSnap(snap));
     QVariantMap other = snap;
     other.insert(QStringLiteral("resourcePath"), QStringLiteral("CIScreenBlendMode"));

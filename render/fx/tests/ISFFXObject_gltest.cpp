@@ -8,9 +8,30 @@
 #include "platform/testing/PLLogCapture.h"
 #include "render/fx/VidFXChainManager.h"
 #include "render/fx/tests/FXGLTestSupport.h"
+#include "ui/builder/models/UIBuilderControlItem.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 namespace {
+
+std::shared_ptr<SliderUIObject> amountSlider(ISFFXObject& fx)
+{
+    const auto item = std::dynamic_pointer_cast<UIBuilderSliderItem>(fx.holder()->uiBuilder()->elementForKey("amount"));
+    EXPECT_NE(item, nullptr);
+    return item ? item->slider() : nullptr;
+}
+
+// As the user moves it: with output, so the holder pushes it.
+void setAmount(ISFFXObject& fx, double value)
+{
+    if (const auto s = amountSlider(fx))
+        s->setValueWithRangedValue(value, true);
+}
+
+double amountOf(ISFFXObject& fx)
+{
+    const auto s = amountSlider(fx);
+    return s ? s->rangedValue() : -1.0;
+}
 
 using namespace fxtest;
 
@@ -81,15 +102,23 @@ TEST_F(ISFFXObjectGLTest, SnapshotCarriesTheShadersSettings)
 {
     const QString path = write(QStringLiteral("Scale.fs"), kScale);
     auto a = ISFFXObject::createWithFile(path, QSizeF(80, 60));
-    ASSERT_TRUE(a->holder()->uiBuilder()->setSliderValue(QStringLiteral("amount"), 0.25));
+    setAmount(*a, 0.25);
     const QVariantMap snap = a->createSnapshot();
     EXPECT_EQ(snap.value("className").toString(), QStringLiteral("ISFFXObject"));
     EXPECT_EQ(snap.value("resourcePath").toString(), path);
-    EXPECT_EQ(snap.value("uiBuilder").toMap().value("amount").toDouble(), 0.25);
+    EXPECT_EQ(snap.value("uiBuilder").toMap().value("amount").typeId(), QMetaType::QVariantMap);
 
     auto b = ISFFXObject::createWithFile(path, QSizeF(80, 60));
     b->loadSnapshot(snap);
+    EXPECT_DOUBLE_EQ(amountOf(*b), 0.25);
     EXPECT_EQ(b->createSnapshot().value("uiBuilder"), snap.value("uiBuilder"));
+
+    // An effect stored before the builder kept its shader's values plain.
+    QVariantMap older = snap;
+    older.insert("uiBuilder", QVariantMap{{"amount", 0.75}});
+    auto c = ISFFXObject::createWithFile(path, QSizeF(80, 60));
+    c->loadSnapshot(older);
+    EXPECT_DOUBLE_EQ(amountOf(*c), 0.75);
 
     PLLogCapture logs;
     QVariantMap bare = snap;
@@ -117,7 +146,7 @@ TEST_F(ISFFXObjectGLTest, SameFileNameElsewhereIsVerySimilarButDoesNotMatch)
 TEST_F(ISFFXObjectGLTest, ACopyStartsAtOneByOneAndTakesTheFramesSize)
 {
     auto fx = ISFFXObject::createWithFile(write(QStringLiteral("Scale.fs"), kScale), QSizeF(80, 60));
-    fx->holder()->uiBuilder()->setSliderValue(QStringLiteral("amount"), 1.0);
+    setAmount(*fx, 1.0);
     fx->setName(QStringLiteral("Mine"));
     auto copy = std::dynamic_pointer_cast<ISFFXObject>(fx->copy());
     ASSERT_NE(copy, nullptr);
@@ -147,7 +176,9 @@ TEST_F(ISFFXObjectGLTest, ABrokenShaderStillMakesAnEffect)
         SCOPED_TRACE(r.file);
         auto fx = ISFFXObject::createWithFile(write(QString::fromLatin1(r.file), r.source), QSizeF(80, 60));
         ASSERT_NE(fx, nullptr);
-        EXPECT_NE(fx->holder()->uiBuilder()->compilerErrorElement(), nullptr);
+        EXPECT_NE(std::dynamic_pointer_cast<ISFCompilerErrorElement>(fx->holder()->uiBuilder()->elementForKey(
+                      QString::fromLatin1(UIBuilder::kISFCompilerErrorElementKey))),
+                  nullptr);
         auto frame = solidFrame(Qt::red, 16, 8);
         const auto input = frame->texture();
         runPass(*fx, frame);

@@ -1012,6 +1012,10 @@ std::vector<UIBuilder::OldFormConverter> UIBuilder::oldFormConverters()
     // Asked in this order; the tap, rectangle, position and RGB colour elements go before the
     // slider, and the button after it.
     return {
+        {&TapElement::_isB7SnapDict, &TapElement::_convertB7SnapDict},
+        {&RectangleElement::_isB7SnapDict, &RectangleElement::_convertB7SnapDict},
+        {&PositionElement::_isB7SnapDict, &PositionElement::_convertB7SnapDict},
+        {&ColorElementRGB::_isB7SnapDict, &ColorElementRGB::_convertB7SnapDict},
         {&SliderUIObject::_isB7SnapDict, &SliderUIObject::_convertB7SnapDict},
     };
 }

@@ -49,8 +49,16 @@
 // into the builder from those).
 #include "platform/foundation/MirxObject.h"
 #include "platform/foundation/PLSeam.h"
+#include "ui/builder/models/AudioElement.h"
+#include "ui/builder/models/AudioFFTElement.h"
+#include "ui/builder/models/ColorElementRGB.h"
 #include "ui/builder/models/ElementBox.h"
+#include "ui/builder/models/ISFCompilerErrorElement.h"
+#include "ui/builder/models/PopUpElement.h"
+#include "ui/builder/models/PositionElement.h"
 #include "ui/builder/models/RectangleElement.h"
+#include "ui/builder/models/StringElement.h"
+#include "ui/builder/models/TapElement.h"
 #include "ui/builder/models/UIBuilderControlItem.h"
 #include "ui/builder/models/UIBuilderItem.h"
 #include "ui/workspace/models/InspObjectProtocol.h"
@@ -129,6 +137,10 @@ inline const PLSeam<void(const QString& pluginName)> showAndInspectPlugin{"UIBui
 class UIBuilder : public MirxObject,
                   public InspectableObjectProtocol,
                   public RectangleElementDelegate,
+                  public PositionElementDelegate,
+                  public ColorElementDelegate,
+                  public PopUpElementDelegate,
+                  public StringElementDelegate,
                   public std::enable_shared_from_this<UIBuilder> {
 public:
     static constexpr const char* kInspectorName = "UIBuilderInspector";
@@ -193,6 +205,27 @@ public:
         return std::static_pointer_cast<E>(item);
     }
 
+    std::shared_ptr<PopUpElement> createPopUpElementForKey(const QString& key)
+    { return createElementForKey<PopUpElement, PopUpElementDelegate>(key, 27); }
+    std::shared_ptr<PositionElement> createPositionElementForKey(const QString& key)
+    { return createElementForKey<PositionElement, PositionElementDelegate>(key, 50, UIBuilderSideList::None,
+                                                                           [](PositionElement& e) { e.setSkipBoundsRotation(true); }); }
+    std::shared_ptr<RectangleElement> createRectangleElementForKey(const QString& key)
+    { return createElementForKey<RectangleElement, RectangleElementDelegate>(key, 100); }
+    std::shared_ptr<StringElement> createStringElementForKey(const QString& key)
+    { return createElementForKey<StringElement, StringElementDelegate>(key, 37); }
+    std::shared_ptr<ColorElementRGB> createColorElementRGBForKey(const QString& key)
+    { return createElementForKey<ColorElementRGB, ColorElementDelegate>(key, 90); }
+    std::shared_ptr<TapElement> createTapElementForKey(const QString& key)
+    { return createElementForKey<TapElement>(key, 27, UIBuilderSideList::Tap); }
+    std::shared_ptr<AudioElement> createAudioElementForKey(const QString& key)
+    { return createElementForKey<AudioElement>(key, 27, UIBuilderSideList::AudioTap); }
+    std::shared_ptr<AudioFFTElement> createAudioFFTElementForKey(const QString& key)
+    { return createElementForKey<AudioFFTElement>(key, 27, UIBuilderSideList::AudioTap); }
+    // Keyed and titled with kISFCompilerErrorElementKey; the host sets the visible title.
+    std::shared_ptr<ISFCompilerErrorElement> createISFCompilerErrorElement()
+    { return createElementForKey<ISFCompilerErrorElement>(QString::fromLatin1(kISFCompilerErrorElementKey), 50); }
+
     // Appends a host-owned element to the item list only (once: the same object again is ignored)
     // and gives it the description.
     void addElement(const std::shared_ptr<UIBuilderItem>& element);
@@ -231,6 +264,10 @@ public:
     void momentaryButtonUsed(UIBuilderItem* item);
     void popUpButtonUsed(UIBuilderItem* item);
     void rectangleElementUsed(RectangleElement* element) override { _elementUsed(element); }
+    void positionElementUsed(PositionElement* element) override { _elementUsed(element); }
+    void colorElementUsed(ElementBox* element) override { _elementUsed(element); }
+    void popUpElementUsed(PopUpElement* element) override { _elementUsed(element); }
+    void stringElementUsed(StringElement* element) override { _elementUsed(element); }
     // OSC-node elements record nothing (the host reads their side list); the items' receivers
     // may take any path (the builder is no item's delegate for that, so their answer is yes).
 

@@ -106,9 +106,12 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+    // Recomputes the focus flag from the window, the first responder and editability; a kind
+    // that must keep its focus meanwhile skips it.
+    virtual void _updateFocus();
+
 private:
     void _setupFocusRingLayer();
-    void _updateFocus();
     void _scheduleFocusCheck();
     void _fieldEditorDetached();
     void _updateFocusRingState();

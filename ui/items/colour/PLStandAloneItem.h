@@ -150,10 +150,11 @@ public:
     static std::optional<QVariantMap> decodeDragPayload(const QByteArray& data);
     static QByteArray encodeDragPayload(const QVariantMap& dict);
     // A drag entered with these payloads (empty: that type is absent): which highlight it gets,
-    // None for a refusal. A data source is taken when a key names this item's receiver class or
-    // a base of it; an OSCQuery value when it is the first value of its node, the node holds a
-    // single value, and its type is colour (colour holders) or one the sender can send (string
-    // holders). Sets the highlight.
+    // None for a refusal. A data source (colour holders only) is taken when a key names this
+    // item's receiver class or a base of it (an unknown name is the generic receiver); an
+    // OSCQuery value when it is the first value of its node, the node holds a single value, and
+    // its type is colour (colour holders) or integer, float, string or colour (string holders).
+    // Sets the highlight.
     DropKind dropEntered(const QByteArray& dataSourcePayload, const QByteArray& oscSendPayload);
     void dropExited();   // clears the highlight
     // The drop: the data source's payload when there is one, else the OSCQuery value's.
@@ -174,6 +175,15 @@ public:
 
     // From a sender (its settings changed): the inspector tables re-read when inspected.
     void senderDetailsChanged(DataSender* sender);
+
+    // ---- for the views
+    // Counts every change of what the item shows; a view renders when the count differs from
+    // the one it drew. Nothing after deletion.
+    void setNeedsRender();
+    quint64 renderGeneration() const { return renderGeneration_.load(); }
+    // The frame of an inspected item: "onStrokeColor" of the button theme's "selected" half,
+    // "unsync" entry; none when not inspected or the theme has none.
+    std::optional<QColor> inspectedFrameColor() const;
 
 protected:
     explicit PLStandAloneItem(ValueKind kind);
@@ -207,8 +217,8 @@ protected:
         (void)all;
         return false;
     }
-    // The drop highlight changed (main thread).
-    virtual void _dropHighlightChanged() {}
+    // The drop highlight changed (main thread); the base asks for a render.
+    virtual void _dropHighlightChanged() { setNeedsRender(); }
     // Extra refusal of every drag (the wheel while a drag of its own is under way).
     virtual bool _refusesDrops() const { return false; }
 
@@ -235,6 +245,27 @@ private:
     QString uiItemDescription_;
     mutable std::mutex dropLock_;          // leaf: dropHighlight_
     DropKind dropHighlight_ = DropKind::None;
+    std::atomic<quint64> renderGeneration_{1};
+};
+
+// A delegate held weakly under its own leaf lock (the holders' owners).
+template <class D>
+class PLWeakDelegate {
+public:
+    std::shared_ptr<D> get() const
+    {
+        std::lock_guard lock(lock_);
+        return delegate_.lock();
+    }
+    void set(const std::weak_ptr<D>& delegate)
+    {
+        std::lock_guard lock(lock_);
+        delegate_ = delegate;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::weak_ptr<D> delegate_;
 };
 
 // The class level of a stand-alone item kind T (T::kInspectorName): the forwards of

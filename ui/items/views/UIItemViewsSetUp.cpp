@@ -6,6 +6,7 @@
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/items/slider/SliderUIObjectPreset.h"
+#include "ui/items/views/ColorItemView.h"
 #include "ui/items/views/UIItemKindInsp.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/PLSystemMenus.h"
@@ -23,6 +24,7 @@ void setUp()
         return true;
     }();
     (void)registered;
+    setUpColorItemViews();
     ControlsSeams::menuFromMenuRep.set([](const PLMenuRep& menu) { return PLSystemMenus::createNSMenuFromMe(menu); });
 }
 

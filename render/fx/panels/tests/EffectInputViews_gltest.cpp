@@ -1,9 +1,8 @@
 // The controls of an effect's inputs: an ISF shader's and a Core Image filter's items shown as
 // controls that write back through their models and follow them when they change.
 #include "hosts/CIFilterHolder.h"
-#include "hosts/panels/CIFilterHolderView.h"
 #include "hosts/ISFHolder.h"
-#include "hosts/panels/ISFHolderPanelView.h"
+#include "hosts/panels/tests/HolderPanelTestSupport.h"
 #include "platform/coreimage/CIColor.h"
 #include "platform/coreimage/CIFilter.h"
 #include "platform/coreimage/CIFilterDescriptor.h"
@@ -17,6 +16,11 @@
 #include "ui/controls/views/PLNSTextField.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/PLSliderControl.h"
+#include "ui/builder/ISFCompilerErrorElementView.h"
+#include "ui/builder/models/UIBuilderControlItem.h"
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -27,7 +31,53 @@
 namespace {
 
 using namespace fxtest;
-using Kind = ISFPanelItem::Kind;
+using holderpanels::controlFor;
+using holderpanels::shownKeys;
+
+std::shared_ptr<UIBuilderItem> itemOf(const UIBuilderView& view, const char* key)
+{
+    const auto builder = view.builder();
+    return builder ? builder->elementForKey(QString::fromLatin1(key)) : nullptr;
+}
+
+// The slider controls of a key's widget, bound to the item's slider models in order (slider;
+// x, y; r, g, b, a).
+QList<PLSliderControl*> slidersFor(const UIBuilderView& view, const char* key)
+{
+    const auto item = itemOf(view, key);
+    QList<std::shared_ptr<SliderUIObject>> models;
+    if (const auto s = std::dynamic_pointer_cast<UIBuilderSliderItem>(item))
+        models = {s->slider()};
+    else if (const auto p = std::dynamic_pointer_cast<PositionElement>(item))
+        models = {p->xSlider(), p->ySlider()};
+    else if (const auto r = std::dynamic_pointer_cast<RectangleElement>(item))
+        models = {r->leftSlider(), r->bottomSlider(), r->rightSlider(), r->topSlider()};
+    else if (const auto c = std::dynamic_pointer_cast<ColorElement>(item))
+        models = {c->sliderA(), c->sliderB(), c->sliderC(), c->sliderD()};
+    QList<PLSliderControl*> out;
+    for (const auto& m : models)
+        if (auto* control = controlFor<PLSliderControl>(view, QString::fromLatin1(key), m))
+            out.append(control);
+    return out;
+}
+
+PLButton* buttonFor(const UIBuilderView& view, const char* key)
+{
+    const auto item = std::dynamic_pointer_cast<UIBuilderButtonItem>(itemOf(view, key));
+    return item ? controlFor<PLButton>(view, QString::fromLatin1(key), item->button()) : nullptr;
+}
+
+PLPopUpButton* popUpFor(const UIBuilderView& view, const char* key)
+{
+    const auto item = std::dynamic_pointer_cast<ElementBoxWithPopUp>(itemOf(view, key));
+    return item ? controlFor<PLPopUpButton>(view, QString::fromLatin1(key), item->popUpButton()) : nullptr;
+}
+
+ISFCompilerErrorElementView* errorViewOf(const UIBuilderView& view)
+{
+    return dynamic_cast<ISFCompilerErrorElementView*>(
+        holderpanels::widgetForKey(view, QString::fromLatin1(UIBuilder::kISFCompilerErrorElementKey)));
+}
 
 const char* kInputs = R"J(/*{
     "INPUTS": [
@@ -62,14 +112,14 @@ template <class T> QList<T*> controlsIn(const QWidget* row)
 
 class EffectInputViewsGLTest : public FXPanelGLISFTest {
 protected:
-    std::unique_ptr<ISFHolderPanelView> isfView(const std::shared_ptr<ISFFXObject>& fx)
+    std::unique_ptr<UIBuilderView> isfView(const std::shared_ptr<ISFFXObject>& fx)
     {
         auto* w = fx ? VidFXObjectView::createContentView(*fx, nullptr) : nullptr;
-        auto* v = dynamic_cast<ISFHolderPanelView*>(w);
+        auto* v = dynamic_cast<UIBuilderView*>(w);
         EXPECT_NE(v, nullptr);
         if (!v)
             delete w;
-        return std::unique_ptr<ISFHolderPanelView>(v);
+        return std::unique_ptr<UIBuilderView>(v);
     }
 };
 
@@ -79,29 +129,38 @@ TEST_F(EffectInputViewsGLTest, IsfViewShowsOneControlPerInputWithItsValue)
     ASSERT_NE(fx, nullptr);
     const auto view = isfView(fx);
     ASSERT_NE(view, nullptr);
-    EXPECT_FALSE(view->showsError());
-    EXPECT_EQ(view->shownKeys(), (QStringList{"amount", "invert", "mode", "tint", "centre"}));
+    EXPECT_EQ(errorViewOf(*view), nullptr);
+    EXPECT_EQ(shownKeys(*view), (QStringList{"amount", "invert", "mode", "tint", "centre"}));
 
-    const auto sliders = [&](const char* key) { return view->slidersForKey(QString::fromLatin1(key)); };
+    const auto sliders = [&](const char* key) { return slidersFor(*view, key); };
     struct Shown {
         const char* key;
         QList<double> values;   // the sliders' ranged values
-    } rows[] = {{"amount", {0.5}}, {"tint", {0.25, 0.5, 0.75, 1.0}}, {"centre", {0.5, 0.25}}};
+    } rows[] = {{"amount", {0.5}},
+                {"tint", {0.25, 0.5, 0.75, 1.0}},
+                {"centre", {0.5 * 320, 0.25 * 240}}};   // a ranged point, in the element's own 320 x 240
     for (const Shown& r : rows) {
         const auto s = sliders(r.key);
         ASSERT_EQ(s.size(), r.values.size()) << r.key;
         for (qsizetype i = 0; i < s.size(); ++i)
             EXPECT_NEAR(s[i]->rangedValue(), r.values[i], 1e-6) << r.key << " " << i;
     }
-    const auto toggle = QList<PLButton*>{view->buttonForKey(QStringLiteral("invert"))};
-    ASSERT_EQ(toggle.size(), 1);
-    EXPECT_EQ(toggle[0]->buttonType(), 1);
-    EXPECT_TRUE(toggle[0]->boolValue());
-    const auto popUp = QList<PLPopUpButton*>{view->popUpForKey(QStringLiteral("mode"))};
-    ASSERT_EQ(popUp.size(), 1);
-    EXPECT_EQ(popUp[0]->numberOfItems(), 3);
-    EXPECT_EQ(popUp[0]->titleOfSelectedItem(), QStringLiteral("five"));
-    EXPECT_GT(view->sizeHint().height(), 5 * 18);   // laid out in rows, sized to them
+    auto* toggle = buttonFor(*view, "invert");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->buttonType(), 1);
+    EXPECT_TRUE(toggle->boolValue());
+    auto* popUp = popUpFor(*view, "mode");
+    ASSERT_NE(popUp, nullptr);
+    EXPECT_EQ(popUp->numberOfItems(), 3);
+    EXPECT_EQ(popUp->titleOfSelectedItem(), QStringLiteral("five"));
+    // Stacked in the builder's order, one below the other.
+    QCoreApplication::processEvents();
+    int lastTop = -1;
+    for (const QString& key : shownKeys(*view)) {
+        const QWidget* w = holderpanels::widgetForKey(*view, key);
+        EXPECT_GT(w->geometry().top(), lastTop) << key.toStdString();
+        lastTop = w->geometry().top();
+    }
 }
 
 TEST_F(EffectInputViewsGLTest, IsfControlsWriteThroughThePanelAndReachTheShaderAtTheNextRender)
@@ -113,14 +172,16 @@ TEST_F(EffectInputViewsGLTest, IsfControlsWriteThroughThePanelAndReachTheShaderA
     const auto panel = fx->holder()->uiBuilder();
     panel->takeTriggeredItems();
 
-    view->slidersForKey(QStringLiteral("amount"))[0]->setValueWithRangedValue(1.5, true);
-    QList<PLButton*>{view->buttonForKey(QStringLiteral("invert"))}[0]->setBoolValue(false, true);
-    QList<PLPopUpButton*>{view->popUpForKey(QStringLiteral("mode"))}[0]->selectItemAtIndex(2, true);
-    view->slidersForKey(QStringLiteral("tint"))[0]->setValueWithRangedValue(1.0, true);
-    view->slidersForKey(QStringLiteral("centre"))[1]->setValueWithRangedValue(1.0, true);
-    // A NaN from a control never reaches the panel.
-    view->slidersForKey(QStringLiteral("amount"))[0]->setValueWithRangedValue(
-        std::numeric_limits<double>::quiet_NaN(), true);
+    slidersFor(*view, "amount").value(0)->setValueWithRangedValue(1.5, true);
+    buttonFor(*view, "invert")->setBoolValue(false, true);
+    popUpFor(*view, "mode")->selectItemAtIndex(2, true);
+    slidersFor(*view, "tint").value(0)->setValueWithRangedValue(1.0, true);
+    // The y slider shows pixels of the element's size; its top is the range's top.
+    const auto centre = slidersFor(*view, "centre");
+    ASSERT_EQ(centre.size(), 2);
+    centre[1]->setValueWithRangedValue(std::dynamic_pointer_cast<PositionElement>(itemOf(*view, "centre"))->size().height(), true);
+    // A NaN from a control never reaches the item.
+    slidersFor(*view, "amount").value(0)->setValueWithRangedValue(std::numeric_limits<double>::quiet_NaN(), true);
 
     runPass(*fx, solidFrame(QColor(100, 100, 100), 8, 8));
     const auto scene = fx->holder()->scene();
@@ -132,9 +193,9 @@ TEST_F(EffectInputViewsGLTest, IsfControlsWriteThroughThePanelAndReachTheShaderA
     EXPECT_TRUE(panel->takeTriggeredItems().isEmpty());   // pushed once, then drained
 
     // A value set elsewhere (a snapshot) shows in the control.
-    panel->setSliderValue(QStringLiteral("amount"), 0.25);
+    std::dynamic_pointer_cast<UIBuilderSliderItem>(itemOf(*view, "amount"))->slider()->setValueWithRangedValue(0.25, false);
     QCoreApplication::processEvents();
-    EXPECT_NEAR(view->slidersForKey(QStringLiteral("amount"))[0]->rangedValue(), 0.25, 1e-6);
+    EXPECT_NEAR(slidersFor(*view, "amount").value(0)->rangedValue(), 0.25, 1e-6);
 }
 
 TEST_F(EffectInputViewsGLTest, FailedShaderShowsTheErrorAndReloadingRebuildsTheControls)
@@ -143,10 +204,11 @@ TEST_F(EffectInputViewsGLTest, FailedShaderShowsTheErrorAndReloadingRebuildsTheC
     ASSERT_NE(fx, nullptr);
     const auto view = isfView(fx);
     ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(view->showsError());
-    EXPECT_TRUE(view->shownKeys().isEmpty());
-    EXPECT_TRUE(view->shownErrorText().startsWith(QStringLiteral("ISF Error\n"))) << view->shownErrorText().toStdString();
-    EXPECT_GT(view->shownErrorText().size(), QStringLiteral("ISF Error\n").size());
+    const auto* error = errorViewOf(*view);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(shownKeys(*view), QStringList{QString::fromLatin1(UIBuilder::kISFCompilerErrorElementKey)});
+    EXPECT_EQ(std::dynamic_pointer_cast<ElementBox>(error->box())->title(), QStringLiteral("ISF Error"));
+    EXPECT_FALSE(error->shownMessage().isEmpty());
 
     struct Reload {
         const char* file;
@@ -155,12 +217,12 @@ TEST_F(EffectInputViewsGLTest, FailedShaderShowsTheErrorAndReloadingRebuildsTheC
         bool error;
     } steps[] = {{"Inputs.fs", kInputs, {"amount", "invert", "mode", "tint", "centre"}, false},
                  {"Other.fs", kOther, {"gain"}, false},
-                 {"Broken.fs", kBroken, {}, true}};
+                 {"Broken.fs", kBroken, {QString::fromLatin1(UIBuilder::kISFCompilerErrorElementKey)}, true}};
     for (const Reload& r : steps) {
         fx->holder()->useFile(write(r.file, r.source));
         QCoreApplication::processEvents();
-        EXPECT_EQ(view->shownKeys(), r.keys) << r.file;
-        EXPECT_EQ(view->showsError(), r.error) << r.file;
+        EXPECT_EQ(shownKeys(*view), r.keys) << r.file;
+        EXPECT_EQ(errorViewOf(*view) != nullptr, r.error) << r.file;
     }
 }
 
@@ -200,14 +262,12 @@ TEST_F(EffectInputViewsGLTest, CoreImageViewWritesValuesBackAndNoNaNReachesTheHo
     const auto fx = CIFXObject::createWithCIFilter(std::make_shared<CIFilter>(&inputsFilter()), QSizeF(8, 6));
     ASSERT_NE(fx, nullptr);
     std::unique_ptr<QWidget> widget(VidFXObjectView::createContentView(*fx, nullptr));
-    auto* view = dynamic_cast<CIFilterHolderView*>(widget.get());
+    auto* view = dynamic_cast<UIBuilderView*>(widget.get());
     ASSERT_NE(view, nullptr);
     const auto h = fx->filterHolder();
-    EXPECT_EQ(view->shownKeys(), (QStringList{"inputCenter", "inputColor", "inputFlag", "inputRadius", "inputText"}));
+    EXPECT_EQ(shownKeys(*view), (QStringList{"inputCenter", "inputColor", "inputFlag", "inputRadius", "inputText"}));
 
-    const auto slider = [&](const char* key, int at) {
-        return view->slidersForKey(QString::fromLatin1(key)).value(at);
-    };
+    const auto slider = [&](const char* key, int at) { return slidersFor(*view, key).value(at); };
     ASSERT_NE(slider("inputRadius", 0), nullptr);
     EXPECT_DOUBLE_EQ(slider("inputRadius", 0)->rangedValue(), 10.0);
     EXPECT_DOUBLE_EQ(slider("inputColor", 2)->rangedValue(), 0.6);
@@ -229,9 +289,9 @@ TEST_F(EffectInputViewsGLTest, CoreImageViewWritesValuesBackAndNoNaNReachesTheHo
         slider(m.key, m.slider)->setValueWithRangedValue(m.to, true);
         EXPECT_EQ(h->uiItemValue(QString::fromLatin1(m.key)), m.expected) << m.key << " " << m.to;
     }
-    view->buttonForKey(QStringLiteral("inputFlag"))->setBoolValue(true, true);
+    buttonFor(*view, "inputFlag")->setBoolValue(true, true);
     EXPECT_EQ(h->uiItemValue(QStringLiteral("inputFlag")), QVariant(true));
-    auto* field = controlsIn<PLNSTextField>(view->rowForKey(QStringLiteral("inputText"))).value(0);
+    auto* field = controlsIn<PLNSTextField>(holderpanels::widgetForKey(*view, QStringLiteral("inputText"))).value(0);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->stringValue(), QStringLiteral("hi"));
 
@@ -244,8 +304,8 @@ TEST_F(EffectInputViewsGLTest, CoreImageViewWritesValuesBackAndNoNaNReachesTheHo
     EXPECT_DOUBLE_EQ(slider("inputRadius", 0)->rangedValue(), 40.0);
     h->setFilter(CIFilter::filterWithName(QStringLiteral("PLFilterAlpha")));
     QCoreApplication::processEvents();
-    EXPECT_EQ(view->shownKeys(), h->allUIItemKeys());
-    EXPECT_EQ(view->rowForKey(QStringLiteral("inputRadius")), nullptr);
+    EXPECT_EQ(shownKeys(*view), h->allUIItemKeys());
+    EXPECT_EQ(holderpanels::widgetForKey(*view, QStringLiteral("inputRadius")), nullptr);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "hosts/ISFCompilerErrorElement.h"
+#include "ui/builder/models/ISFCompilerErrorElement.h"
 
 #include "platform/foundation/MainThread.h"
 #include "platform/isf/ISFMSLCache.h"
@@ -7,16 +7,16 @@
 #include <QFileInfo>
 #include <QUrl>
 
-QString ISFCompilerErrorElement::title() const
+std::shared_ptr<ISFCompilerErrorElement> ISFCompilerErrorElement::create(const QRectF& frame)
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    return title_;
+    std::shared_ptr<ISFCompilerErrorElement> element(new ISFCompilerErrorElement(frame));
+    element->generalInit();
+    return element;
 }
 
-void ISFCompilerErrorElement::setTitle(const QString& title)
+QString ISFCompilerErrorElement::description() const
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    title_ = title;
+    return QStringLiteral("<ISFCompilerErrorElement %1>").arg(failedAssetURL());
 }
 
 QString ISFCompilerErrorElement::failedAssetURL() const
@@ -52,9 +52,10 @@ QRectF ISFCompilerErrorElement::buttonFrameInBounds(const QRectF& bounds)
 QString ISFCompilerErrorElement::logFileToReveal() const
 {
     const QString failed = failedAssetURL();
-    if (failed.isEmpty())
+    const auto cache = ISFMSLCache::primary();
+    if (failed.isEmpty() || !cache)
         return {};
-    return ISFMSLCache::primary()->errorLogPathForURL(failed);
+    return cache->errorLogPathForURL(failed);
 }
 
 bool ISFCompilerErrorElement::buttonClicked()

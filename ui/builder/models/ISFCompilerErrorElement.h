@@ -1,27 +1,31 @@
 #pragma once
-// The item an ISF holder's panel shows instead of the inputs when the shader does not compile:
+// The element an ISF host's builder shows instead of the inputs when the shader does not compile:
 // a box titled "ISF Error" with a warning button whose click reveals the compiler's log file of
 // the shader (named after the shader, with "txt", in the cache's error-log folder) in the file
 // manager, and the message of why the shader failed (the header's refusal or the compiler's log).
-// A model the settings view draws; the reveal runs on main.
-// Any thread: the fields sit behind one small lock.
+// Made only by the builder (createISFCompilerErrorElement); no delegate. The view draws the button
+// (buttonFrameInBounds) and calls buttonClicked; the reveal runs on main.
+// Snapshot: the box's keys only.
+//
+// Threads: any thread. The failed path and the message sit behind one small leaf lock.
+#include "ui/builder/models/ElementBox.h"
+
 #include <QRectF>
 #include <QString>
 
-#include <atomic>
+#include <memory>
 #include <mutex>
 
-class ISFCompilerErrorElement {
+class ISFCompilerErrorElement : public ElementBox {
 public:
-    static constexpr const char* kKey = "kUIBuilderISFCompilerErrorElementKey";
-    static constexpr double kHeight = 50.0;
     static constexpr double kButtonSide = 27.0;
     static constexpr const char* kToolTip =
         "There was a problem compiling this ISF- Click the yellow warning triangle to view the log.";
 
-    QString key() const { return QString::fromLatin1(kKey); }
-    QString title() const;
-    void setTitle(const QString& title);
+    static std::shared_ptr<ISFCompilerErrorElement> create(const QRectF& frame = QRectF());
+    QString description() const override;
+    double defaultStackedHeight() const override { return 50; }
+
     QString failedAssetURL() const;
     void setFailedAssetURL(const QString& path);
     QString errorMessage() const;
@@ -31,16 +35,15 @@ public:
     static QRectF buttonFrameInBounds(const QRectF& bounds);
     // The log file the button reveals; empty without a failed shader.
     QString logFileToReveal() const;
-    // Reveals the log file's folder in the file manager (on main); false without a log path.
+    // Reveals the log file's folder in the file manager (on main); false without a log path or
+    // once deleted.
     bool buttonClicked();
 
-    void prepareToBeDeleted() { deleted_.store(true); }
-    bool deleted() const { return deleted_.load(); }
+protected:
+    using ElementBox::ElementBox;
 
 private:
-    std::atomic<bool> deleted_{false};
-    mutable std::mutex lock_;   // title_, failedAssetURL_, errorMessage_
-    QString title_;
+    mutable std::mutex lock_;   // a leaf: failedAssetURL_, errorMessage_
     QString failedAssetURL_;
     QString errorMessage_;
 };

@@ -1,0 +1,18 @@
+#pragma once
+// How code below the item views (the builder's element views) gets a view of a colour item or a
+// colour wheel: ui/items/views sets these at its set-up (setUpColorItemViews). Each returns the
+// new widget parented to `parent`, or nothing while unset. Main thread.
+#include "platform/foundation/PLSeam.h"
+
+#include <memory>
+
+class ColorUI;
+class ColorWheel;
+class QWidget;
+
+namespace ColorItemViewSeams {
+inline const PLSeam<QWidget*(const std::shared_ptr<ColorUI>& item, QWidget* parent)> makeColorUIView{
+    "ColorItems.makeColorUIView"};
+inline const PLSeam<QWidget*(const std::shared_ptr<ColorWheel>& wheel, QWidget* parent)> makeColorWheelView{
+    "ColorItems.makeColorWheelView"};
+} // namespace ColorItemViewSeams
