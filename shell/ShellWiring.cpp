@@ -27,6 +27,8 @@
 #include "ui/builder/PositionUI.h"
 #include "ui/builder/RectangleUI.h"
 #include "ui/builder/UIBuilderSetUp.h"
+#include "ui/items/views/ColorUIView.h"
+#include "ui/items/views/ColorWheelView.h"
 #include "ui/builder/models/UIBuilder.h"
 #include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/WorkspaceSeams.h"
@@ -99,7 +101,9 @@ void setSeams()
             workspace->makeVisibleAndInspectPluginNamed(pluginName);
     });
 
-    // The builders' pads redraw on the UI-item render tick.
+    // The colour items, wheels and the builders' pads redraw on the UI-item render tick.
+    ShellSeams::uiItemRenderer.set(QStringLiteral("ColorWheel"), [] { ColorWheelView::_renderAllWheels(); });
+    ShellSeams::uiItemRenderer.set(QStringLiteral("ColorUI"), [] { ColorUIView::_renderAllColorUIs(); });
     ShellSeams::uiItemRenderer.set(QStringLiteral("PositionUI"), [] { PositionUI::renderAll(); });
     ShellSeams::uiItemRenderer.set(QStringLiteral("RectangleUI"), [] { RectangleUI::renderAll(); });
 

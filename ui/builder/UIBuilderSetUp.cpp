@@ -1,5 +1,8 @@
 #include "ui/builder/UIBuilderSetUp.h"
 
+#include "ui/builder/ColorElementViews.h"
+#include "ui/builder/FileElementView.h"
+#include "ui/builder/ISFCompilerErrorElementView.h"
 #include "ui/builder/PopUpElementView.h"
 #include "ui/builder/PositionElementView.h"
 #include "ui/builder/RectangleElementView.h"
@@ -15,9 +18,12 @@ void classSetUp()
     static std::once_flag once;
     std::call_once(once, [] {
         registerPopUpElementViews();
+        registerColorElementViews();
+        registerISFCompilerErrorElementViews();
         registerPositionElementViews();
         registerRectangleElementViews();
         registerStringElementViews();
+        registerFileElementViews();
         UIBuilderInspector::makeInspectorInstance();
     });
 }

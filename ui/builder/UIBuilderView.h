@@ -22,6 +22,7 @@
 #include "platform/sprites/PLSpriteView.h"
 #include "ui/builder/models/UIBuilder.h"
 
+#include <QAbstractScrollArea>
 #include <QHash>
 #include <QPointer>
 #include <QRectF>
@@ -32,7 +33,6 @@
 
 class LazyTheming;
 class PLNSTextLabel;
-class QAbstractScrollArea;
 class UIBuilderView;
 
 // What grid editing adds to the builder's view. An editor that is a QObject is let go of when it

@@ -1,5 +1,7 @@
 #include "ui/builder/models/UIBuilder.h"
 
+#include "ui/builder/models/SrcCompositionElement.h"
+
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
@@ -337,9 +339,8 @@ void UIBuilder::_reloadItemKeyArray()
 
 bool UIBuilder::isHostOwnedElement(const UIBuilderItem& item) const
 {
-    // None of those kinds is a builder item yet.
-    (void)item;
-    return false;
+    // The text-source, image-source and file elements: their hosts keep them across rebuilds.
+    return dynamic_cast<const SrcCompositionElement*>(&item) || dynamic_cast<const FileElement*>(&item);
 }
 
 void UIBuilder::clearInterface()

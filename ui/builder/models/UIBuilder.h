@@ -51,8 +51,10 @@
 #include "platform/foundation/PLSeam.h"
 #include "ui/builder/models/AudioElement.h"
 #include "ui/builder/models/AudioFFTElement.h"
+#include "ui/builder/models/ColorElementHSV.h"
 #include "ui/builder/models/ColorElementRGB.h"
 #include "ui/builder/models/ElementBox.h"
+#include "ui/builder/models/FileElement.h"
 #include "ui/builder/models/ISFCompilerErrorElement.h"
 #include "ui/builder/models/PopUpElement.h"
 #include "ui/builder/models/PositionElement.h"
@@ -141,6 +143,7 @@ class UIBuilder : public MirxObject,
                   public ColorElementDelegate,
                   public PopUpElementDelegate,
                   public StringElementDelegate,
+                  public FileElementDelegate,
                   public std::enable_shared_from_this<UIBuilder> {
 public:
     static constexpr const char* kInspectorName = "UIBuilderInspector";
@@ -216,6 +219,10 @@ public:
     { return createElementForKey<StringElement, StringElementDelegate>(key, 37); }
     std::shared_ptr<ColorElementRGB> createColorElementRGBForKey(const QString& key)
     { return createElementForKey<ColorElementRGB, ColorElementDelegate>(key, 90); }
+    std::shared_ptr<ColorElementHSV> createColorElementHSVForKey(const QString& key)
+    { return createElementForKey<ColorElementHSV, ColorElementDelegate>(key, 120); }
+    std::shared_ptr<FileElement> createFileElementForKey(const QString& key)
+    { return createElementForKey<FileElement, FileElementDelegate>(key, 100); }
     std::shared_ptr<TapElement> createTapElementForKey(const QString& key)
     { return createElementForKey<TapElement>(key, 27, UIBuilderSideList::Tap); }
     std::shared_ptr<AudioElement> createAudioElementForKey(const QString& key)
@@ -268,6 +275,7 @@ public:
     void colorElementUsed(ElementBox* element) override { _elementUsed(element); }
     void popUpElementUsed(PopUpElement* element) override { _elementUsed(element); }
     void stringElementUsed(StringElement* element) override { _elementUsed(element); }
+    void fileElementUsed(FileElement* element) override { _elementUsed(element); }
     // OSC-node elements record nothing (the host reads their side list); the items' receivers
     // may take any path (the builder is no item's delegate for that, so their answer is yes).
 
