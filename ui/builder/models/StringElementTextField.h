@@ -18,16 +18,15 @@
 // hidden flag and visible rectangle (each copied under a lock); setting the text, the action and
 // the output after it then run on main in the order of arrival. The view is told on main, queued
 // and held weakly; the delegate and the receivers and senders are called with no lock held.
-// Teardown: prepareToBeDeleted (idempotent) clears the delegate, uninspects, tears the receivers
-// and senders down; later calls return at once. The destructor runs it when it was skipped.
+// The receiver and sender lists, the description, inspection and drops are PLStandAloneItem's
+// (string family): its receivers are all StringNodeReceivers, which receivers() and
+// createNewReceiver() answer as such.
+// Teardown: prepareToBeDeleted (idempotent) clears the delegate, view and action, then tears down
+// as PLStandAloneItem; later calls return at once. The destructor runs it when it was skipped.
 #include "control/routing/DataSender.h"
-#include "control/routing/MIDIOSCDMXSenderDelegateProtocol.h"
 #include "control/routing/StringNodeReceiver.h"
-#include "control/routing/StringReceiverDelegateProtocol.h"
-#include "platform/basics/MutLockArray.h"
-#include "platform/foundation/MirxObject.h"
 #include "platform/osc/OSCNodeDelegateProtocol.h"
-#include "ui/workspace/models/InspObjectProtocol.h"
+#include "ui/items/colour/PLStandAloneItem.h"
 
 #include <QList>
 #include <QObject>
@@ -87,12 +86,7 @@ public:
     virtual void setTablesNeedRefresh(bool needsRefresh) = 0;
 };
 
-class StringElementTextField : public MirxObject,
-                               public InspectableObjectProtocol,
-                               public StringReceiverDelegateProtocol,
-                               public MIDIOSCDMXSenderDelegateProtocol,
-                               public OSCNodeDelegateProtocol,
-                               public std::enable_shared_from_this<StringElementTextField> {
+class StringElementTextField : public PLStandAloneItem, public OSCNodeDelegateProtocol {
 public:
     using Ptr = std::shared_ptr<StringElementTextField>;
     // The field's action; the argument is null when a received text performs it.
@@ -103,12 +97,11 @@ public:
 
     static Ptr create(const QRectF& frame = QRectF());
     ~StringElementTextField() override;
-    StringElementTextField(const StringElementTextField&) = delete;
-    StringElementTextField& operator=(const StringElementTextField&) = delete;
 
     QString description() const override;
-    virtual void prepareToBeDeleted();
-    bool deleted() const { return deleted_.load(); }
+    QString className() const override { return QString::fromLatin1(kClassName); }
+    QString inspectorName() const override { return QString::fromLatin1(kInspectorClassName); }
+    void prepareToBeDeleted() override;
 
     // ---- text
     QString stringValue() const;   // never null
@@ -134,10 +127,7 @@ public:
     QRectF localVisibleRect() const;
     void setLocalVisibleRect(const QRectF& rect);
     // The cached window is set and the cached visible rectangle has a width and height above 0.
-    bool hasVisibleView() const;
-    bool ignoreReceiversIfNotVisible() const { return ignoreReceiversIfNotVisible_.load(); }
-    void setIgnoreReceiversIfNotVisible(bool ignore) { ignoreReceiversIfNotVisible_.store(ignore); }
-    bool outputOnReceiverUpdate() const { return outputOnReceiverUpdate_.load(); }
+    bool hasVisibleView() const override;
 
     // ---- owner, view
     std::shared_ptr<StringElementTextFieldDelegate> stringElementDelegate() const;
@@ -150,60 +140,16 @@ public:
     std::int32_t oscqValIndex() const { return oscqValIndex_.load(); }
     void setOSCQValIndex(std::int32_t index) { oscqValIndex_.store(index); }
 
-    // ---- receivers
-    MutLockArray<std::shared_ptr<StringNodeReceiver>>& receiverArray() { return receiverArray_; }
-    QList<std::shared_ptr<StringNodeReceiver>> receivers() const { return receiverArray_.lockCreateArrayCopy(); }
+    // ---- receivers, as the string receivers they are
+    QList<std::shared_ptr<StringNodeReceiver>> receivers() const;
     // A disabled receiver with no source, inserted first; null once deleted.
     std::shared_ptr<StringNodeReceiver> createNewReceiver();
-    void deleteReceiverAtIndex(qint64 index);   // outside the list: nothing
-    void deleteAllReceivers();
-    // Reconciles the receivers with the snapshots by source: a receiver whose source is still
-    // wanted keeps its identity, the list ends in snapshot order, each receiver loads right after
-    // it is placed; snapshots without "src" are skipped; none or empty deletes every receiver.
-    void loadReceiverSnapArray(const QVariantList& snapshots);
-    bool usingAReceiver() const;
-
-    // ---- senders
-    MutLockArray<std::shared_ptr<DataSender>>& senderArray() { return senderArray_; }
-    QList<std::shared_ptr<DataSender>> senders() const { return senderArray_.lockCreateArrayCopy(); }
-    std::int32_t senderTypesMask() const { return kSenderTypesMask; }
-    // An OSC string sender appended; null once deleted.
-    std::shared_ptr<DataSender> createNewSender();
-    void deleteSenderAtIndex(qint64 index);   // outside the list: nothing
-    void deleteAllSenders();
-    // Deletes every sender and makes one per snapshot (senders are never reused).
-    void loadSenderSnapArray(const QVariantList& snapshots);
-    // A dropped OSCQuery value ("serverName", "snap"): the first sender (made when there is none)
-    // is pointed at the remote value; nothing when it cannot be resolved.
-    void oscSendDropHappened(const QVariantMap& dict);
-
-    // ---- description (handed to every receiver)
-    QString uiItemDescription() const;   // null once deleted
-    void setUIItemDescription(const QString& description);
-    void _pushUIItemDescriptionToReceivers(const QString& description);
 
     // ---- inspection
-    // Shows only the receiver (sender) at the index in its inspector and hides the others of this
-    // field; a negative index, the not-found index or one beyond the list hides them all.
-    void inspectReceiverAtIndex(qint64 index);
-    void inspectSenderAtIndex(qint64 index);
-    // Ascending, stopping at the first index not below the count; none clears the receivers'
-    // inspector.
-    void inspectReceiversAtIndices(const QList<qint64>& indices);
-    // Called by the field's inspector only.
-    void setInspected(bool inspected) override;
-    bool inspected() const override { return inspected_.load(); }
-    std::shared_ptr<InspectorPaneProtocol> inspectorInstance() const override { return classInspector(); }
-    QString inspClassName() const override { return QString::fromLatin1(kClassName); }
     // The view's focus flag changed: gaining it inspects the field, losing it uninspects it.
     void focusChanged(bool hasFocus);
-
-    // Class level. Inspecting first uninspects every low-level item, so at most one field is
-    // inspected at a time (inspectThisObjectToo too).
+    // Class level (inspectThisObject and the others are PLStandAloneItem's).
     static std::shared_ptr<InspectorPaneProtocol> classInspector();
-    static void inspectThisObject(const Ptr& field);
-    static void inspectThisObjectToo(const Ptr& field);
-    static void uninspectThisObject(const Ptr& field);
     static void uninspectAll();
     static Ptr firstInspectedObject();
 
@@ -211,21 +157,24 @@ public:
     QVariantMap createSnapshot() const;   // empty once deleted
     void loadSnapshot(const QVariantMap& snapshot);
 
-    // ---- callbacks of the receivers and senders
-    void stringReceiverValueReceived(StringNodeReceiver* receiver, const QString& value) override;
-    void stringReceiverEnableFlagChanged(StringNodeReceiver* receiver) override;
-    bool stringReceiverIsPathSafe(StringNodeReceiver* receiver, const QString& path) override;
-    void nodeReceiverNodeNameChanged(PLNodeReceiver* receiver, const std::shared_ptr<OSCNode>& node) override;
-    void nodeReceiverNodeDeleted(PLNodeReceiver* receiver, const std::shared_ptr<OSCNode>& node) override;
-    void senderDetailsChanged(MirxObject* sender) override;
+    // ---- what a receiver hands in (the receivers reach these through the item's link)
+    // A text that is not null is taken on main unless receivers are ignored while hidden.
+    void stringReceiverValueReceived(StringNodeReceiver* receiver, const QString& value);
+    // The delegate decides; true without one and after teardown.
+    bool stringReceiverIsPathSafe(StringNodeReceiver* receiver, const QString& path);
     // The OSC-node hooks stay empty here; control-surface and OSCQuery-client fields fill them.
 
 protected:
     explicit StringElementTextField(const QRectF& frame);
     // Subclasses' create() run it once a shared pointer owns the field.
     virtual void generalInit();
-    // Marks the inspector's tables for a rebuild while inspected.
-    void _refreshInspectorTables() const;
+
+    void _stringReceived(StringNodeReceiver* receiver, const QString& value) override;
+    bool _receiverIsPathSafe(PLNodeReceiver* receiver, const QString& path) override;
+    void _receiverEnableDidChange(PLNodeReceiver* receiver) override;
+    void _inspectedDidChange(bool inspected) override;
+    // The field's inspector rebuilds its tables.
+    void _inspectorTablesNeedRefresh(InspectorPaneProtocol& pane) const override;
 
 private:
     // Under textLock_: the text changes; answers whether it did.
@@ -236,10 +185,6 @@ private:
     // The received text: set when it differs, perform the action, send without echo. Main thread.
     void _takeReceivedString(const QString& value);
 
-    std::atomic<bool> deleted_{false};
-    std::atomic<bool> inspected_{false};
-    std::atomic<bool> outputOnReceiverUpdate_{true};
-    std::atomic<bool> ignoreReceiversIfNotVisible_{false};
     std::atomic<bool> localHidden_{false};
     std::atomic<std::int32_t> oscqValIndex_{-1};
 
@@ -256,12 +201,6 @@ private:
     QPointer<QObject> localWindow_;
     QRectF localVisibleRect_;
 
-    mutable std::mutex uiItemDescriptionLock_;   // leaf
-    QString uiItemDescription_;
-
     mutable std::mutex lastPublishedOSCQLock_;   // leaf
     std::weak_ptr<OSCMessage> lastPublishedOSCQMsg_;
-
-    MutLockArray<std::shared_ptr<StringNodeReceiver>> receiverArray_;
-    MutLockArray<std::shared_ptr<DataSender>> senderArray_;
 };

@@ -463,7 +463,11 @@ TEST(StringElementTextField, ReceiverSnapshotsReuseReceiversBySource)
         for (const auto& r : field->receivers()) {
             after << r->srcString();
             reused += before.contains(r) ? 1 : 0;
-            EXPECT_EQ(r->delegate().get(), static_cast<PLNodeReceiverDelegateProtocol*>(field.get()));
+            // Reused or new, the receiver's delegate hands its values to this field.
+            const auto d = std::dynamic_pointer_cast<StringReceiverDelegateProtocol>(r->delegate());
+            ASSERT_TRUE(d);
+            d->stringReceiverValueReceived(r.get(), "via " + r->srcString());
+            EXPECT_EQ(field->stringValue(), "via " + r->srcString());
         }
         EXPECT_EQ(after, c.after);
         EXPECT_EQ(reused, c.reused);
