@@ -504,7 +504,12 @@ void PLStandAloneItem::refreshInspectorTables() const
     if (!inspected())
         return;
     if (auto pane = inspectorInstance())
-        pane->setNeedsRefresh(true);
+        _inspectorTablesNeedRefresh(*pane);
+}
+
+void PLStandAloneItem::_inspectorTablesNeedRefresh(InspectorPaneProtocol& pane) const
+{
+    pane.setNeedsRefresh(true);
 }
 
 void PLStandAloneItem::setInspected(bool inspected)

@@ -230,6 +230,8 @@ protected:
     virtual void _dropHighlightChanged() { setNeedsRender(); }
     // Extra refusal of every drag (the wheel while a drag of its own is under way).
     virtual bool _refusesDrops() const { return false; }
+    // How refreshInspectorTables tells the class inspector; the base asks it for a refresh.
+    virtual void _inspectorTablesNeedRefresh(InspectorPaneProtocol& pane) const;
 
 private:
     class Link;
