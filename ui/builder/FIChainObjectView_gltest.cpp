@@ -5,7 +5,7 @@
 #include "ui/builder/FIRowKinds.h"
 #include "ui/builder/UIBuilderView.h"
 #include "ui/builder/models/UIBuilder.h"
-#include "ui/builder/models/tests/FakeInspector.h"
+#include "ui/builder/models/tests/BuilderFakeInspector.h"
 #include "ui/builder/models/ElementBox.h"
 #include "ui/builder/tests/FakeFileInspector.h"
 #include "ui/controls/PLUIObjectControl.h"
@@ -130,7 +130,7 @@ TEST(FIChainObjectView, TheQuadViewStaysThePlayersAfterTheRowGoes)
 
 namespace {
 // A builder inspector pane that notes what it was asked to show.
-struct ShowingInspector : FakeInspector {
+struct ShowingInspector : BuilderFakeInspector {
     void inspectThisObject(const std::shared_ptr<MirxObject>& o) override { shown << o.get(); }
     QList<const MirxObject*> shown;
 };

@@ -6,6 +6,7 @@
 #include "ui/builder/PopUpElementView.h"
 #include "ui/builder/PositionElementView.h"
 #include "ui/builder/RectangleElementView.h"
+#include "ui/builder/UIBuilderFontMenu.h"
 #include "ui/builder/StringElementView.h"
 #include "ui/builder/UIBuilderInspector.h"
 
@@ -25,6 +26,7 @@ void classSetUp()
         registerStringElementViews();
         registerFileElementViews();
         UIBuilderInspector::makeInspectorInstance();
+        UIBuilderFontMenu::install();
     });
 }
 

@@ -1,10 +1,9 @@
 #include "ui/builder/models/UIBuilder.h"
 
-#include "ui/builder/models/SrcCompositionElement.h"
-
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
+#include "ui/builder/models/SrcCompositionElement.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
@@ -335,6 +334,22 @@ void UIBuilder::_reloadItemKeyArray()
     }
     std::unique_lock<std::shared_mutex> lock(keyLock_);
     keys_ = keys;
+}
+
+std::shared_ptr<PopUpElement> UIBuilder::createFontMenuElementForKey(const QString& key)
+{
+    const auto element = createPopUpElementForKey(key);
+    if (!element)
+        return nullptr;
+    element->setOutputAsString(true);
+    if (const auto popUp = element->popUpButton()) {
+        popUp->removeAllItems();
+        const auto menu = UIBuilderSeams::fontMenuWithSearch(popUp);   // unset: an empty menu
+        if (menu && *menu)
+            popUp->updateButtonMenuRepWithContentsOfMenuRep(*menu);
+    }
+    element->setKey(key);
+    return element;
 }
 
 bool UIBuilder::isHostOwnedElement(const UIBuilderItem& item) const

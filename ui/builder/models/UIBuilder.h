@@ -86,7 +86,9 @@
 #include <type_traits>
 #include <vector>
 
+class PLMenuRep;
 class PLUndoManager;
+class PopUpButtonUIObject;
 class UIBuilder;
 
 using UIBuilderItemList = QList<std::shared_ptr<UIBuilderItem>>;
@@ -134,6 +136,10 @@ namespace UIBuilderSeams {
 inline const PLSeam<PLUndoManager*()> undoManager{"UIBuilder.undoManager"};
 // Shows the workspace inspector and inspects the plugin of that name.
 inline const PLSeam<void(const QString& pluginName)> showAndInspectPlugin{"UIBuilder.showAndInspectPlugin"};
+// The font menu of a font-menu element's pop-up: a search field, a separator, then every installed
+// font; typing in the field shows the fonts that match, best first, and an empty field all of them.
+inline const PLSeam<std::shared_ptr<PLMenuRep>(const std::weak_ptr<PopUpButtonUIObject>& popUp)> fontMenuWithSearch{
+    "UIBuilder.fontMenuWithSearch"};
 } // namespace UIBuilderSeams
 
 class UIBuilder : public MirxObject,
@@ -210,6 +216,9 @@ public:
 
     std::shared_ptr<PopUpElement> createPopUpElementForKey(const QString& key)
     { return createElementForKey<PopUpElement, PopUpElementDelegate>(key, 27); }
+    // A pop-up element that reports the chosen font's name (not its index), its menu the font
+    // menu with its search field (UIBuilderSeams::fontMenuWithSearch); null as the other creates.
+    std::shared_ptr<PopUpElement> createFontMenuElementForKey(const QString& key);
     std::shared_ptr<PositionElement> createPositionElementForKey(const QString& key)
     { return createElementForKey<PositionElement, PositionElementDelegate>(key, 50, UIBuilderSideList::None,
                                                                            [](PositionElement& e) { e.setSkipBoundsRotation(true); }); }

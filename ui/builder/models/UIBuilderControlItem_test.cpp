@@ -3,7 +3,7 @@
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
-#include "ui/builder/models/tests/FakeInspector.h"
+#include "ui/builder/models/tests/BuilderFakeInspector.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +78,7 @@ TEST(UIBuilderControlItem, UninspectsItsModelOnlyWhileInspected)
 {
     for (const auto& c : kKinds) {
         SCOPED_TRACE(c.name);
-        auto inspector = std::make_shared<FakeInspector>();
+        auto inspector = std::make_shared<BuilderFakeInspector>();
         const QString name = QString::fromLatin1(c.inspectorName);
         InspectionSeams::inspectorNamed.set([inspector, name](const QString& asked) {
             return asked == name ? std::static_pointer_cast<InspectorPaneProtocol>(inspector) : nullptr;

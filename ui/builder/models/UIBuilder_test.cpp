@@ -1,7 +1,7 @@
 #include "ui/builder/models/UIBuilder.h"
 
 #include "platform/testing/PLLogCapture.h"
-#include "ui/builder/models/tests/FakeInspector.h"
+#include "ui/builder/models/tests/BuilderFakeInspector.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
@@ -497,8 +497,8 @@ TEST(UIBuilderDescription, LeavingTheInspectorUninspectsEveryItem)
         bool inspected() const override { return isInspected; }
         QString inspClassName() const override { return QStringLiteral("InspectableElement"); }
     };
-    auto sliderPane = std::make_shared<FakeInspector>();
-    auto builderPane = std::make_shared<FakeInspector>();
+    auto sliderPane = std::make_shared<BuilderFakeInspector>();
+    auto builderPane = std::make_shared<BuilderFakeInspector>();
     InspectionSeams::inspectorNamed.set([=](const QString& name) -> std::shared_ptr<InspectorPaneProtocol> {
         if (name == QLatin1String(SliderUIObject::kInspectorName))
             return sliderPane;
@@ -509,7 +509,7 @@ TEST(UIBuilderDescription, LeavingTheInspectorUninspectsEveryItem)
     auto quiet = b->createSliderForKey(QStringLiteral("q"));
     slider->slider()->setInspected(true);
     auto element = std::shared_ptr<InspectableElement>(new InspectableElement());
-    auto elementPane = std::make_shared<FakeInspector>();
+    auto elementPane = std::make_shared<BuilderFakeInspector>();
     element->pane = elementPane;
     element->setKey(QStringLiteral("e"));
     b->addElement(element);

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-struct FakeInspector : InspectorPaneProtocol {
+struct BuilderFakeInspector : InspectorPaneProtocol {
     QList<const MirxObject*> uninspected;
     int refreshes = 0;
     void inspectThisObject(const std::shared_ptr<MirxObject>&) override {}
