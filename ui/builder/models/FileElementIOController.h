@@ -10,18 +10,15 @@
 // sent, only when there is one; never read back: the host restores the element's text).
 // Loading reuses a receiver whose source an entry names, so it keeps its node and learn state.
 //
-// Threads: any. Received text arrives on the thread that dispatched it and goes to the delegate
-// on that thread; output runs on the publishing thread. The receiver and sender lists are
-// reader/writer locked (walked under the read lock, changed under the write lock); the
-// description, the last published message and stringValue each have their own leaf lock. No lock
-// is held while calling a receiver's, a sender's or the delegate's operations that may call back.
+// The lists, their snapshot keys, drops, the description and inspection are PLStandAloneItem's
+// (string family).
+//
+// Threads: any, as PLStandAloneItem. Received text arrives on the thread that dispatched it and
+// goes to the delegate on that thread; output runs on the publishing thread. The delegate, the
+// last published message and stringValue each have their own leaf lock.
 #include "control/routing/DataSender.h"
-#include "control/routing/MIDIOSCDMXSenderDelegateProtocol.h"
 #include "control/routing/StringNodeReceiver.h"
-#include "control/routing/StringReceiverDelegateProtocol.h"
-#include "platform/basics/MutLockArray.h"
-#include "platform/foundation/MirxObject.h"
-#include "ui/workspace/models/InspObjectProtocol.h"
+#include "ui/items/colour/PLStandAloneItem.h"
 
 #include <QList>
 #include <QString>
@@ -70,11 +67,7 @@ public:
     virtual void setTablesNeedRefresh(bool needsRefresh) = 0;
 };
 
-class FileElementIOController : public MirxObject,
-                                public InspectableObjectProtocol,
-                                public StringReceiverDelegateProtocol,
-                                public MIDIOSCDMXSenderDelegateProtocol,
-                                public std::enable_shared_from_this<FileElementIOController> {
+class FileElementIOController : public PLStandAloneItem {
 public:
     static constexpr const char* kInspectorClassName = "FileElementInspector";
     static constexpr const char* kClassName = "FileElementIOController";
@@ -84,36 +77,16 @@ public:
     ~FileElementIOController() override;
 
     QString description() const override;
+    QString inspectorName() const override { return QString::fromLatin1(kInspectorClassName); }
+    QString className() const override { return QString::fromLatin1(kClassName); }
 
     // Delegate held weakly.
-    std::shared_ptr<FileElementStringReceiverControllerDelegate> delegate() const;
-    void setDelegate(const std::shared_ptr<FileElementStringReceiverControllerDelegate>& delegate);
+    std::shared_ptr<FileElementStringReceiverControllerDelegate> delegate() const { return delegate_.get(); }
+    void setDelegate(const std::shared_ptr<FileElementStringReceiverControllerDelegate>& delegate) { delegate_.set(delegate); }
 
-    // ---- receivers
-    MutLockArray<std::shared_ptr<StringNodeReceiver>>& receiverArray() { return receiverArray_; }
-    QList<std::shared_ptr<StringNodeReceiver>> receivers() const { return receiverArray_.lockCreateArrayCopy(); }
-    // A disabled receiver of no source at index 0; null once deleted.
+    // The receivers are string receivers (the base's lists, typed).
+    QList<std::shared_ptr<StringNodeReceiver>> receivers() const;
     std::shared_ptr<StringNodeReceiver> createNewReceiver();
-    void deleteReceiverAtIndex(qint64 index);   // an index outside the list deletes nothing
-    void deleteAllReceivers();
-    // Reconciles the receivers with snapshots by source (see the header comment); entries without
-    // "src" are skipped; the list ends in the entries' order; null or empty deletes every receiver.
-    void loadReceiverSnapArray(const QVariantList& snapshots);
-    bool usingAReceiver() const;   // at least one receiver enabled
-
-    // ---- senders
-    MutLockArray<std::shared_ptr<DataSender>>& senderArray() { return senderArray_; }
-    QList<std::shared_ptr<DataSender>> senders() const { return senderArray_.lockCreateArrayCopy(); }
-    std::int32_t senderTypesMask() const { return kSenderTypesMask; }
-    // Appended, already an OSC string sender; null once deleted.
-    std::shared_ptr<DataSender> createNewSender();
-    void deleteSenderAtIndex(qint64 index);
-    void deleteAllSenders();
-    // Every old sender goes; one new sender per dictionary entry.
-    void loadSenderSnapArray(const QVariantList& snapshots);
-    // An OSCQuery value dropped on the controller ("serverName", "snap"): the first sender (made
-    // when there is none) sends to it.
-    void oscSendDropHappened(const QVariantMap& dict);
 
     // ---- output
     // Stores the text as stringValue, sends it through every enabled OSC string sender (null as
@@ -122,12 +95,6 @@ public:
     QString stringValue() const;
     void setStringValue(const QString& string);
 
-    // ---- settings
-    bool ignoreReceiversIfNotVisible() const { return ignoreReceiversIfNotVisible_.load(); }
-    void setIgnoreReceiversIfNotVisible(bool ignore) { ignoreReceiversIfNotVisible_.store(ignore); }
-    bool outputOnReceiverUpdate() const { return outputOnReceiverUpdate_.load(); }
-    QString uiItemDescription() const;   // null once deleted
-    void setUIItemDescription(const QString& description);
     std::shared_ptr<OSCMessage> lastPublishedOSCQMsg() const;
     void setLastPublishedOSCQMsg(const std::shared_ptr<OSCMessage>& msg);   // weak
     std::int32_t oscqValIndex() const { return oscqValIndex_.load(); }
@@ -137,62 +104,28 @@ public:
     QVariantMap createSnapshot() const;
     void loadSnapshot(const QVariantMap& snapshot);
 
-    // ---- inspection
-    // The receiver at the index is shown in the receivers' inspector and every other one leaves
-    // it; a negative index or one past the list clears the controller's receivers from it.
-    void inspectReceiverAtIndex(qint64 index);
-    // Several at once, ascending; an empty list clears the receivers' inspector.
-    void inspectReceiversAtIndices(const QList<qint64>& indices);
-    // The same over the senders' OSC senders.
-    void inspectSenderAtIndex(qint64 index);
-    std::shared_ptr<InspectorPaneProtocol> inspectorInstance() const override { return classInspector(); }
-    // Called by the class inspector; leaving it uninspects the receivers and senders too.
-    void setInspected(bool inspected) override;
-    bool inspected() const override { return inspected_.load(); }
-    QString inspClassName() const override { return QString::fromLatin1(kClassName); }
-
-    // Class side: each first empties the inspectors of every low-level item (so one controller is
-    // inspected at a time), then forwards to the class inspector; null is ignored.
-    static std::shared_ptr<InspectorPaneProtocol> classInspector();
-    static void inspectThisObject(const std::shared_ptr<FileElementIOController>& controller);
-    static void inspectThisObjectToo(const std::shared_ptr<FileElementIOController>& controller);
-    static void uninspectThisObject(const std::shared_ptr<FileElementIOController>& controller);
-    static void uninspectAll();
+    // Class side (inspectThisObject, inspectThisObjectToo and uninspectThisObject come from the
+    // base): the class inspector's.
+    static void uninspectAll() { PLStandAloneItem::uninspectAll(QString::fromLatin1(kInspectorClassName)); }
     static std::shared_ptr<FileElementIOController> firstInspectedObject();
     // Registers the class's uninspect step with the application (once; create() calls it).
     static void initialize();
 
-    // ---- teardown
-    void prepareToBeDeleted();
-    bool deleted() const { return deleted_.load(); }
+    // Leaves the delegate first.
+    void prepareToBeDeleted() override;
 
-    // ---- receiver and sender callbacks
-    void stringReceiverValueReceived(StringNodeReceiver* receiver, const QString& value) override;
-    void stringReceiverEnableFlagChanged(StringNodeReceiver* receiver) override;
-    bool stringReceiverIsPathSafe(StringNodeReceiver* receiver, const QString& path) override;
-    void nodeReceiverNodeNameChanged(PLNodeReceiver* receiver, const std::shared_ptr<OSCNode>& node) override;
-    void nodeReceiverNodeDeleted(PLNodeReceiver* receiver, const std::shared_ptr<OSCNode>& node) override;
-    void senderDetailsChanged(MirxObject* sender) override;
+protected:
+    void _stringReceived(StringNodeReceiver* receiver, const QString& value) override;
+    bool _receiverIsPathSafe(PLNodeReceiver* receiver, const QString& path) override;
+    void _receiverEnableDidChange(PLNodeReceiver* receiver) override;
+    void _inspectedDidChange(bool inspected) override;
+    void _inspectorTablesNeedRefresh(InspectorPaneProtocol& pane) const override;
 
 private:
     FileElementIOController();
-    std::shared_ptr<StringNodeReceiver> _makeReceiver(const QString& src);
-    void _pushUIItemDescriptionToReceivers(const QString& description);
-    void _outputStringToSendersPerformEcho(bool echo);
-    // When inspected, the class inspector reloads its tables.
-    void _refreshInspectorTables() const;
 
-    std::atomic<bool> deleted_{false};
-    std::atomic<bool> inspected_{false};
-    std::atomic<bool> outputOnReceiverUpdate_{true};
-    std::atomic<bool> ignoreReceiversIfNotVisible_{false};
     std::atomic<std::int32_t> oscqValIndex_{-1};
-    mutable std::mutex delegateLock_;   // a leaf
-    std::weak_ptr<FileElementStringReceiverControllerDelegate> delegate_;
-    MutLockArray<std::shared_ptr<StringNodeReceiver>> receiverArray_;
-    MutLockArray<std::shared_ptr<DataSender>> senderArray_;
-    mutable std::mutex uiItemDescriptionLock_;   // a leaf
-    QString uiItemDescription_;
+    PLWeakDelegate<FileElementStringReceiverControllerDelegate> delegate_;
     mutable std::mutex lastPublishedOSCQLock_;   // a leaf
     std::weak_ptr<OSCMessage> lastPublishedOSCQMsg_;
     mutable std::mutex stringValueLock_;   // a leaf
