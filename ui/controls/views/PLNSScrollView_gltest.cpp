@@ -89,6 +89,9 @@ TEST(PLScroller, TheKnobIsDrawnInTheFrameColourAndAbsentWhenTheContentFits)
     Fixture f({100, 1200});
     auto* scroller = dynamic_cast<PLScroller*>(f.scroll->verticalScrollBar());
     ASSERT_TRUE(scroller);
+    // The bar shows after the view lays its document out, and takes its colours when it is first
+    // shown and drawn; on a loaded machine that comes after the fixture's events.
+    PLWaitFor([&] { return scroller->isVisible() && !scroller->needsColors(); }, std::chrono::seconds(5));
     EXPECT_EQ(scroller->width(), PLScroller::kSmallWidth);
     EXPECT_FALSE(scroller->needsColors());
     EXPECT_EQ(scroller->fillColor(), f.window.bg);
