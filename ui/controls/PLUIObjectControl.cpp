@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 const QString PLUIObjectControl::kDataSourceDragType = QStringLiteral("com.palund.DataSourceDrag");
@@ -822,14 +823,20 @@ void PLUIObjectControl::prepareToBeDeleted()
         std::lock_guard<std::mutex> lock(objectLock_);
         item = myObject_.lock();
     }
-    // removeView takes the item's view lock, so no item call is under way on this view after it.
     if (item)
         item->removeView(this);
+    std::weak_ptr<PLUIObjectViewProtocol> handle;
     {
         std::lock_guard<std::mutex> lock(objectLock_);
         myObject_.reset();
+        handle = selfHandle_;
         selfHandle_.reset();
     }
+    // An item being torn down on another thread may have taken this view's handle before the
+    // unbinding and still be calling into it: wait for the last such call to return (they never
+    // wait on main), so that none reaches a destroyed view.
+    while (!handle.expired())
+        std::this_thread::yield();
     PLSpriteControl::prepareToBeDeleted();
 }
 
