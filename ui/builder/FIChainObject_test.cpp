@@ -2,7 +2,7 @@
 
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
-#include "ui/builder/tests/FakeFileInspector.h"
+#include "ui/builder/tests/FakeFileInsp.h"
 #include "ui/builder/models/ElementBox.h"
 #include "ui/items/slider/SliderUIObject.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/PLLog.h"
 #include "ui/builder/ElementViewParts.h"
-#include "ui/builder/FileElementInspector.h"
+#include "ui/builder/FileElementInsp.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/editor/PLNSTextView.h"

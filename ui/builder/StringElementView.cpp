@@ -1,7 +1,7 @@
 #include "ui/builder/StringElementView.h"
 
 #include "ui/builder/ElementViewRegistry.h"
-#include "ui/builder/StringElementTextFieldInspector.h"
+#include "ui/builder/StringElementTextFieldInsp.h"
 
 #include <QEvent>
 #include <QWindow>

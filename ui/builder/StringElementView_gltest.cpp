@@ -6,7 +6,7 @@
 #include "control/routing/SenderPaneProtocol.h"
 #include "control/routing/SenderSeams.h"
 #include "ui/builder/ElementViewRegistry.h"
-#include "ui/builder/StringElementTextFieldInspector.h"
+#include "ui/builder/StringElementTextFieldInsp.h"
 #include "ui/controls/PLNSTabView.h"
 #include "ui/controls/views/TextFieldsTestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "ui/builder/RectangleElementView.h"
 #include "ui/builder/UIBuilderFontMenu.h"
 #include "ui/builder/StringElementView.h"
-#include "ui/builder/UIBuilderInspector.h"
+#include "ui/builder/UIBuilderInsp.h"
 
 #include <mutex>
 

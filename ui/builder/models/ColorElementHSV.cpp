@@ -145,7 +145,7 @@ void ColorElementHSV::setNSColor(const QColor& color, bool andOutput)
         return;
     // Only RGB colours (three components, or four with alpha); a grey or another model changes
     // nothing.
-    if (color.spec() != QColor::Rgb && color.spec() != QColor::ExtendedRgb)
+    if (color != color.toRgb() && color != color.toExtendedRgb())   // equal only in its own model
         return;
     setRawRGBColor(color.redF(), color.greenF(), color.blueF(), color.alphaF(), andOutput);
 }

@@ -3,7 +3,7 @@
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
-#include "ui/builder/models/tests/BuilderFakeInspector.h"
+#include "ui/builder/models/tests/BuilderFakeInsp.h"
 
 #include <gtest/gtest.h>
 

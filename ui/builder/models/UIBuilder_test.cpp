@@ -1,7 +1,7 @@
 #include "ui/builder/models/UIBuilder.h"
 
 #include "platform/testing/PLLogCapture.h"
-#include "ui/builder/models/tests/BuilderFakeInspector.h"
+#include "ui/builder/models/tests/BuilderFakeInsp.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"

@@ -5,7 +5,7 @@
 // (renderAll) draws every listed view whose item changed (its render generation), whose size
 // changed or that asked for a render, into the view's back image, swaps it with the front image
 // and queues one repaint on main; painting only copies the front image. Drawing reads the item
-// (thread-safe) and the view's geometry copies, never the widget. Kinds draw in the spec's y-up
+// (thread-safe) and the view's geometry copies, never the widget. Kinds draw in the models' y-up
 // coordinates (the base flips the painter).
 // The view takes drags of data sources and OSCQuery values for its item (the item decides and
 // keeps the highlight), tells its item whether it is on screen, and pops up the context menu of

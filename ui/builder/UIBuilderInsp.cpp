@@ -1,4 +1,4 @@
-#include "ui/builder/UIBuilderInspector.h"
+#include "ui/builder/UIBuilderInsp.h"
 
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/builder/models/UIBuilderGridOperations.h"

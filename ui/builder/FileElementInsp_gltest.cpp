@@ -1,4 +1,4 @@
-#include "ui/builder/FileElementInspector.h"
+#include "ui/builder/FileElementInsp.h"
 
 #include "app/services/TheApplication.h"
 #include "control/routing/OSCSender.h"

@@ -1,5 +1,5 @@
 // The builder inspector's pane, its one-builder inspection and the paste of a grid layout.
-#include "ui/builder/UIBuilderInspector.h"
+#include "ui/builder/UIBuilderInsp.h"
 
 #include "platform/testing/PLWaitFor.h"
 #include "ui/builder/models/ElementBox.h"

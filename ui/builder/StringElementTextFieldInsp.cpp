@@ -1,4 +1,4 @@
-#include "ui/builder/StringElementTextFieldInspector.h"
+#include "ui/builder/StringElementTextFieldInsp.h"
 
 #include "app/services/ApplicationSeams.h"
 #include "app/services/TheApplication.h"
