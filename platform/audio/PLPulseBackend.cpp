@@ -33,7 +33,8 @@ struct PLPulseBackend::Impl {
     struct Reconnectable {
         virtual void reconnect() = 0;
         // After a change of the server's devices: back onto its own device when that is there.
-        virtual void follow() = 0;
+        // True while it still plays elsewhere, so that it is looked at again.
+        virtual bool follow() = 0;
     };
 
     // Under the main loop's lock: waits for the loop's signals until kAnswerWait has passed.
@@ -205,20 +206,22 @@ struct PLPulseBackend::Impl {
     {
         pthread_setname_np(pthread_self(), "PLPulseNotify");
         std::unique_lock g(n->lock);
+        bool away = false;   // a stream plays away from its device
         while (true) {
             n->wake.wait_for(g, kLookAgain, [&n] { return n->stopping || n->changed; });
             if (n->stopping)
                 return;
             bool tell = n->changed;
             n->changed = false;
-            if (!ready.load() || tell) {
+            if (!ready.load() || tell || away) {
                 g.unlock();
                 pa_threaded_mainloop_lock(loop);
+                away = false;
                 if (!ready.load())
                     tell = connectContext() || tell;
                 else
                     for (Reconnectable* s : streams)
-                        s->follow();
+                        away = s->follow() || away;   // a move the server refused or did not answer is tried again
                 pa_threaded_mainloop_unlock(loop);
                 g.lock();
             }
@@ -354,10 +357,10 @@ public:
 
     // Under the main loop's lock, not on its thread. The server moves a stream whose device goes
     // to its default (or ends it); this brings it back when the device returns.
-    void follow() override
+    bool follow() override
     {
         if (!d_->context || monitorOf_ != PA_INVALID_INDEX)
-            return;
+            return false;
         const bool live = stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY;
         const char* now = live ? pa_stream_get_device_name(stream_) : nullptr;
         const QString current = now ? uidOf(now) : QString();
@@ -366,7 +369,7 @@ public:
                 movedAway_ = false;
                 PLLog("PLAudio: Pulse: the stream is back on \"%s\"", PLLogBounded(uid_).constData());
             }
-            return;
+            return false;
         }
         if (live && !uid_.isEmpty() && current != uid_) {
             if (!movedAway_)
@@ -392,10 +395,11 @@ public:
                 movedAway_ = false;
                 PLLog("PLAudio: Pulse: the stream is back on \"%s\"", PLLogBounded(uid_).constData());
             }
-            return;
+            return movedAway_;
         }
         if (!live)
             reconnect();   // the server ended it with its device
+        return false;
     }
 
     // What it connects to again after the server was gone.
