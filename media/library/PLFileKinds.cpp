@@ -81,16 +81,6 @@ MIRX_FILE_CLASS(PLMediaPage, [] {
     c.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemContentTypeTree"), c.supportedUTIs);
     return c;
 }())
-MIRX_FILE_CLASS(PLISFGeneratorFile, [] {
-    auto c = thinKind<PLISFGeneratorFile>(QStringLiteral("PLISFGeneratorFile"), PLFile::typeISFGenerator,
-                                          QStringLiteral("ISF Generator"), true, extensionIn({QStringLiteral("fs")}));
-    c.supportedUTIs = {QStringLiteral("org.khronos.glsl.fragment-shader")};
-    c.supportedFileExtensions = {QStringLiteral("fs")};
-    c.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemContentType"), c.supportedUTIs);
-    c.mdSearchKindString = PLFileClass::mdSearchString(QStringLiteral("kMDItemKind"),
-                                                       {QStringLiteral("OpenGL Shading Language Fragment Shader")});
-    return c;
-}())
 MIRX_FILE_CLASS(PLNDIClientFile, thinKind<PLNDIClientFile>(QStringLiteral("PLNDIClientFile"), PLFile::typeNDIClient,
                                                            QStringLiteral("NDI\u00AE Client"), false, tapNamed({})))
 MIRX_FILE_CLASS(PLVuoGeneratorFile, [] {
@@ -229,16 +219,6 @@ QList<const PLFileClass*> PLFileKindTable()
         &PLRootFile::fileClass(),
     };
     return table;
-}
-
-bool PLISFGeneratorFile::initWithPath(const QString& path)
-{
-    if (!PLFile::initWithPath(path))
-        return false;
-    if (!path.isEmpty() && isDiskBased())
-        if (const auto categories = shaderCategories(path))
-            setAttribute(QVariant(*categories), kCategoriesAttribute);
-    return true;
 }
 
 qint64 PLFileCollection::statusForFile(PLFile* file)

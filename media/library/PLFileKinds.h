@@ -6,7 +6,7 @@
 // generator source folders (types 21, 35, 39, 46) are the generator hosts' and register there.
 // Threads as PLFile.
 #include "media/library/PLFile.h"
-#include "platform/foundation/PLSeam.h"
+#include "media/library/PLISFGeneratorFile.h"
 
 // The registered kinds, in priority order (PLFile::initialize registers them).
 QList<const PLFileClass*> PLFileKindTable();
@@ -57,18 +57,6 @@ MIRX_THIN_FILE_KIND(PLNDIClientFileManager, typeNDIClientManager, true, true);
 MIRX_THIN_FILE_KIND(PLSyphonServerFile, typeSyphonServer, false, true);
 MIRX_THIN_FILE_KIND(PLSyphonFileManager, typeSyphonManager, true, true);
 MIRX_THIN_FILE_KIND(PLPluginReceiverFileManager, typePluginReceiverManager, true, true);
-
-// An ISF shader played as a generator. Made for a disk path, it keeps the shader's categories
-// (its header's "CATEGORIES") under kCategoriesAttribute, as the ISF library reads them.
-class PLISFGeneratorFile : public PLFileKind<PLFile::typeISFGenerator, false, false> {
-public:
-    static inline const QString kCategoriesAttribute = QStringLiteral("isfGenCatsAttrib");
-    // The categories of the shader at a path; set by the generator hosts at their set-up (the
-    // shader reader lives there). Unset, shaders get no categories attribute.
-    static inline const PLSeam<QStringList(const QString& path)> shaderCategories{"MediaLibrary.isfShaderCategories"};
-    static const PLFileClass& fileClass();
-    bool initWithPath(const QString& path) override;
-};
 
 // A collection: an ordered list of nodes it does not own (favourites, recent files, the ISF
 // categories). Read-only until told otherwise; edits are refused while read-only. It is the
