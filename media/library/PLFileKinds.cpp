@@ -103,8 +103,6 @@ MIRX_FILE_CLASS(PLTDGeneratorFile, [] {
 MIRX_FILE_CLASS(PLPluginReceiverFile,
                 thinKind<PLPluginReceiverFile>(QStringLiteral("PLPluginReceiverFile"), PLFile::typePluginReceiver,
                                                QStringLiteral("Plugin Receiver"), false, tapNamed({2048})))
-MIRX_FILE_CLASS(PLCIGeneratorFile, thinKind<PLCIGeneratorFile>(QStringLiteral("PLCIGeneratorFile"), PLFile::typeCIGenerator,
-                                                               QStringLiteral("CI Generator"), false))
 MIRX_FILE_CLASS(PLLiveInputDevice,
                 thinKind<PLLiveInputDevice>(QStringLiteral("PLLiveInputDevice"), PLFile::typeLiveInput,
                                             QStringLiteral("Live Input"), false, [](const QString& path) {
@@ -120,9 +118,6 @@ MIRX_FILE_CLASS(PLLiveInputManager, [] {
     c.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemContentType"), types);
     return c;
 }())
-MIRX_FILE_CLASS(PLCIGeneratorManager,
-                thinKind<PLCIGeneratorManager>(QStringLiteral("PLCIGeneratorManager"), PLFile::typeCIGeneratorManager,
-                                               QStringLiteral("CI Generator Manager"), false))
 MIRX_FILE_CLASS(PLFileCollection, [] {
     auto c = thinKind<PLFileCollection>(QStringLiteral("PLFileCollection"), PLFile::typeCollection,
                                         QStringLiteral("Collection"), true,
@@ -168,16 +163,7 @@ MIRX_FILE_CLASS(PLPluginReceiverFileManager,
                 thinKind<PLPluginReceiverFileManager>(QStringLiteral("PLPluginReceiverFileManager"),
                                                       PLFile::typePluginReceiverManager, QStringLiteral("Plugin Receivers"),
                                                       false, pathIs(QStringLiteral("plugins:/"))))
-MIRX_FILE_CLASS(PLSynopsisFileManager,
-                thinKind<PLSynopsisFileManager>(QStringLiteral("PLSynopsisFileManager"), PLFile::typeSynopsisManager,
-                                                QStringLiteral("Synopsis"), false, pathIs(QStringLiteral("Synopsis"))))
-
 #undef MIRX_FILE_CLASS
-
-void PLSynopsisFileManager::initialize()
-{
-    PLFile::registerFileClass(fileClass());
-}
 
 QList<const PLFileClass*> PLFileKindTable()
 {

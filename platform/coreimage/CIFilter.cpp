@@ -112,7 +112,7 @@ CIFilterDescriptor tiles(const char* name, const char* displayName, const char* 
     d.inputs = {positionInput("inputCenter", "Center", 150, 150),
                 colorInput("inputColor0", "Color 1", CIColor::whiteColor()),
                 colorInput("inputColor1", "Color 2", CIColor::blackColor()),
-                scalarInput("inputWidth", "Width", kCIAttributeTypeDistance, 80, 0, 800),
+                scalarInput("inputWidth", "Width", "CIAttributeTypeDistance", 80, 0, 800),
                 scalarInput("inputSharpness", "Sharpness", kCIAttributeTypeScalar, 1, 0, 1, 1.0)};
     d.apply = [pattern](const QVariantMap& v) {
         const QPointF c = pointValue(v, "inputCenter");
@@ -275,8 +275,8 @@ QList<CIFilterDescriptor> makeRegistry()
         d.summary = QStringLiteral("A gradient from one colour to another between two circles around a centre.");
         d.categories = generatorCategories(true);
         d.inputs = {positionInput("inputCenter", "Center", 150, 150),
-                    scalarInput("inputRadius0", "Radius 1", kCIAttributeTypeDistance, 5, 0, 800),
-                    scalarInput("inputRadius1", "Radius 2", kCIAttributeTypeDistance, 100, 0, 800),
+                    scalarInput("inputRadius0", "Radius 1", "CIAttributeTypeDistance", 5, 0, 800),
+                    scalarInput("inputRadius1", "Radius 2", "CIAttributeTypeDistance", 100, 0, 800),
                     colorInput("inputColor0", "Color 1", CIColor::whiteColor()),
                     colorInput("inputColor1", "Color 2", CIColor::blackColor())};
         d.apply = [](const QVariantMap& v) {
@@ -475,6 +475,18 @@ QStringList CIFilter::inputKeys() const
     for (const auto& i : descriptor_->inputs)
         keys << i.key;
     return keys;
+}
+
+bool CIFilter::containsImageInput() const
+{
+    const QVariantMap attrs = attributes();
+    for (auto it = attrs.constBegin(); it != attrs.constEnd(); ++it) {
+        if (it.key() == QLatin1String(kCIOutputImageKey) || it.value().metaType() != QMetaType::fromType<QVariantMap>())
+            continue;
+        if (it.value().toMap().value(QString::fromLatin1(kCIAttributeClass)).toString() == QLatin1String("CIImage"))
+            return true;
+    }
+    return false;
 }
 
 QStringList CIFilter::outputKeys() const

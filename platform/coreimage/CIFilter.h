@@ -62,7 +62,6 @@ inline constexpr char kCICategoryStillImage[] = "CICategoryStillImage";
 inline constexpr char kCICategoryBuiltIn[] = "CICategoryBuiltIn";
 inline constexpr char kCICategoryGenerator[] = "CICategoryGenerator";
 inline constexpr char kCICategoryGradient[] = "CICategoryGradient";
-inline constexpr char kCIAttributeTypeDistance[] = "CIAttributeTypeDistance";
 inline constexpr char kCIAttributeTypeColor[] = "CIAttributeTypeColor";
 inline constexpr char kCIInputImageKey[] = "inputImage";
 inline constexpr char kCIInputBackgroundImageKey[] = "inputBackgroundImage";
@@ -87,6 +86,9 @@ public:
     // "NSNumber", "CIVector", "NSAffineTransform" ...).
     QVariantMap attributes() const;
     QStringList inputKeys() const;    // in declaration order
+    // Whether an input takes an image (an effect) rather than none (a generator): an attribute
+    // other than "outputImage" whose class is "CIImage".
+    bool containsImageInput() const;
     QStringList outputKeys() const;   // "outputImage"
 
     // Every input back to its default (images to none).
