@@ -198,3 +198,22 @@ TEST_F(CIPlayer, NothingHappensAfterTeardown)
     ci->inspectUIButtonUsed();
     ci->prepareToBeDeleted();   // twice is harmless
 }
+
+TEST_F(CIPlayer, APresetRecallsTheHoldersControls)
+{
+    ci->filterHolder()->setFilter(CIFilter::filterWithName(QStringLiteral("CICrop")));
+    const QString key = QStringLiteral("inputRectangle");
+    ci->filterHolder()->setUIItemValue(key, QVariantList{3.0, 4.0, 5.0, 6.0});
+    const auto item = ci->localPresetItem();
+    auto preset = item->createNewPreset();
+    preset->setSnap(item->createLocalSnapshot());
+    ASSERT_TRUE(preset->snap().value_or(QVariantMap()).contains(QStringLiteral("uiBuilder")));
+
+    ci->filterHolder()->setUIItemValue(key, QVariantList{0.0, 0.0, 1.0, 1.0});
+    item->presetTriggered(preset.get());
+    EXPECT_EQ(ci->filterHolder()->uiItemValue(key), QVariant(QRectF(3, 4, 5, 6)));
+
+    // Torn down, the item has no target left.
+    ci->prepareToBeDeleted();
+    EXPECT_TRUE(item->createLocalSnapshot().isEmpty());
+}
