@@ -173,8 +173,10 @@ TEST_F(CIPlayer, TheBuilderSnapshotTravelsAndEjectEmptiesThePlayer)
 TEST_F(CIPlayer, GeneratedPicturesLoadAndAreDroppedByAFilter)
 {
     auto picture = PLGeneratedPictureFile::create(PLGeneratedPictureFile::bars, Qt::white);
+    EXPECT_EQ(load(filterFile(QStringLiteral("CICrop"))), LoadOutcome::loaded);
     EXPECT_EQ(load(picture), LoadOutcome::loaded);
     EXPECT_EQ(ci->picture(), picture);
+    EXPECT_EQ(ci->filterHolder()->filter(), nullptr) << "the filter's controls leave with it";
     EXPECT_EQ(load(filterFile(QStringLiteral("CICrop"))), LoadOutcome::loaded);
     EXPECT_EQ(ci->picture(), nullptr);
 }
