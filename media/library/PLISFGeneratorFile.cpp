@@ -6,7 +6,6 @@
 #include "media/library/PLThumbnailCache.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
-#include "platform/gpu/PLGLContextGuard.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
@@ -188,27 +187,26 @@ QImage PLISFGeneratorFile::renderThumbnail(const QString& path) const
     const auto pool = PLMTLPool::global();
     if (!device || !queue || !pool)
         return {};
-    PLGLContextGuard context;
-    if (!context)
-        return {};
     const QSize size(kThumbnailSide, kThumbnailSide);
-    ISFMSLScene scene(device);
-    scene.setRenderSize(size);
-    scene.loadURL(path, true);
     QImage image;
-    if (!scene.compilerError()) {
-        auto target = pool->bgra8IOSurfaceBackedTexSized(QSizeF(size));
-        auto cb = queue->commandBuffer();
-        if (target && cb) {
-            const bool drawn = scene.renderToTexture(target, cb.get());
-            cb->commit();
-            cb->waitUntilCompleted();
-            if (drawn)
-                image = CreateCGImageRefFromMTLTexture(target->texture());
+    PLMediaKindSupport::withGLContext([&] {
+        ISFMSLScene scene(device);
+        scene.setRenderSize(size);
+        scene.loadURL(path, true);
+        if (!scene.compilerError()) {
+            auto target = pool->bgra8IOSurfaceBackedTexSized(QSizeF(size));
+            auto cb = queue->commandBuffer();
+            if (target && cb) {
+                const bool drawn = scene.renderToTexture(target, cb.get());
+                cb->commit();
+                cb->waitUntilCompleted();
+                if (drawn)
+                    image = CreateCGImageRefFromMTLTexture(target->texture());
+            }
         }
-    }
-    scene.loadURL(QString());
-    return image.isNull() ? QImage() : PLMediaKindSupport::flattenedOverBlack(image, size);
+        scene.loadURL(QString());
+    });
+    return PLMediaKindSupport::flattenedOverBlack(image, size);
 }
 
 void PLISFGeneratorFile::unload()
