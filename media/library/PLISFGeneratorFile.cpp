@@ -154,9 +154,15 @@ void PLISFGeneratorFile::threadedLoadMethod()
     const QString path = filePath();
     if (path.isEmpty() || deleted())
         return;
+    // Without a render device nothing can compile: the check waits for a load that has one,
+    // rather than cache a failure for this version of the file.
+    const auto cache = ISFMSLCache::primary();
     bool compiled = false;
-    if (const auto cache = ISFMSLCache::primary())
-        compiled = cache->getCachedISFAtURL(path, 3, true) != nullptr;
+    if (!cache || !RenderProperties::global().isConfigured()
+        || !PLMediaKindSupport::withGLContext([&] { compiled = cache->getCachedISFAtURL(path, 3, true) != nullptr; })) {
+        PLMediaKindSupport::postDidFinishLoad(this);
+        return;
+    }
     if (!compiled) {
         failedToCompile_.store(true);
         const QString log = errorLogURL();
