@@ -3,21 +3,12 @@
 #include "media/library/PLCIGeneratorFile.h"
 
 #include "media/library/PLThumbnailCache.h"
+#include "media/library/tests/PLLoadedFile.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-std::shared_ptr<PLCIGeneratorFile> loaded(const QString& name)
-{
-    auto file = std::dynamic_pointer_cast<PLCIGeneratorFile>(PLCIGeneratorFile::fileClass().createWithPath(name));
-    if (file) {
-        file->setStatus(PLFile::statusLoadQueued);
-        file->loadIfNeeded();
-    }
-    return file;
-}
 
 TEST(CIGeneratorFileGL, EachGeneratorIsDrawnAsItsIconAndCachedUnderItsName)
 {
@@ -36,7 +27,7 @@ TEST(CIGeneratorFileGL, EachGeneratorIsDrawnAsItsIconAndCachedUnderItsName)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        auto file = loaded(r.name);
+        auto file = loadedFile<PLCIGeneratorFile>(r.name);
         ASSERT_TRUE(file);
         ASSERT_TRUE(file->hasIcon());
         EXPECT_EQ(file->displaySizeMode(), 1);
