@@ -5,6 +5,7 @@
 #include "media/library/PLFileManager.h"
 #include "media/library/PLSynopsisMetadataItem.h"
 #include "platform/metadata/PLMetadataKeys.h"
+#include "platform/metadata/PLMetadataQuery.h"
 #include "platform/testing/PLLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -58,9 +59,10 @@ TEST(Synopsis, TheSearchTextAsksForAnalysedFilesOfKnownKinds)
     const QString text = PLSynopsisFileManager::searchQueryString();
     EXPECT_TRUE(text.startsWith("(video_synopsis_version >= 0) || (video_synopsis_descriptors = \"**\"cd) && "
                                 "(kMDItemSupportFileType != 'MDSystemFile') && (kMDItemContentType != "
-                                "'com.apple.mail.emlx') && (kMDItemContentType != 'public.vcard')"))
+                                "'com.apple.mail.emlx') && (kMDItemContentType != 'public.vcard') && "))
         << qPrintable(text);
     EXPECT_TRUE(text.endsWith(PLFile::searchStringForKinds(PLFile::supportedKinds())));
+    EXPECT_TRUE(PLMetadataQuery::predicateForQueryString(text)) << "a search that can start";
 }
 
 TEST(Synopsis, MetadataItemsCannotBeReadAndAnswerTheirVocabularyOnly)
