@@ -66,5 +66,23 @@ class LibraryISFGenerators(AppCase):
         self.assertNotIn("Orange Glow.txt", app.log_text())
 
 
+class LibraryCIGenerators(AppCase):
+    def test_the_generators_get_their_icons_drawn_at_launch(self):
+        app = self.launch()
+        # Cached under the filter's name; the checkerboard's default squares of 80 from (150, 150),
+        # y up: white at (160, 160), black at (240, 160).
+        thumb = os.path.join(app.cache, "Mirx", "FileThumbs",
+                             hashlib.md5(b"CICheckerboardGenerator").hexdigest().upper() + ".jpg")
+        wait_for(lambda: os.path.isfile(thumb), 30, "the checkerboard's icon")
+        w, h, px = decode_jpeg(thumb)
+        self.assertEqual((w, h), (512, 512))
+
+        def at(x, y):
+            i = ((h - 1 - y) * w + x) * 3
+            return tuple(px[i:i + 3])
+        self.assertTrue(near(at(160, 160), (255, 255, 255), 24), at(160, 160))
+        self.assertTrue(near(at(240, 160), (0, 0, 0), 24), at(240, 160))
+
+
 if __name__ == "__main__":
     run_cases(sys.modules[__name__])
