@@ -14,6 +14,8 @@
 #include "platform/gpu/RenderProperties.h"
 #include "ui/controls/additions/ImageAdditions.h"
 
+#include <QTimeZone>
+
 namespace {
 
 // The generator's output over (0, 0, side, side), drawn over black; null without a render device.
