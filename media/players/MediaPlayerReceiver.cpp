@@ -317,7 +317,7 @@ void MediaPlayerReceiver::loadFile(const std::shared_ptr<PLFile>& file, const st
         dropCurrentFile();
         outcome = LoadOutcome::cancelled;
         if (hadFile)
-            queueOnMain(&MediaPlayerReceiver::_clearProviderAndDeferDetach);
+            _clearProviderOnMain(false);
     }
     if (auto fp = filePlayer()) {
         fp->setCleanApertureSettings(QRectF(0, 0, 1, 1));
@@ -340,13 +340,7 @@ void MediaPlayerReceiver::eject()
         return;
     receiver_->setName(QString());
     dropCurrentFile();
-    const std::weak_ptr<MediaPlayerReceiver> weak = self();
-    runOnMain(
-        [weak] {
-            if (auto p = weak.lock(); p && !p->deleted())
-                p->_clearProviderAndDeferDetach();
-        },
-        true);
+    _clearProviderOnMain(true);
 }
 
 void MediaPlayerReceiver::resetToDefault()
@@ -402,7 +396,7 @@ void MediaPlayerReceiver::fileWillBeDeleted(PLFile* file)
     if (file && currentFile().get() == file) {
         currentFile_.store(nullptr);
         receiver_->setName(QString());
-        queueOnMain(&MediaPlayerReceiver::_clearProviderAndDeferDetach);
+        _clearProviderOnMain(false);
     }
     updateCurrentLabel();
 }
@@ -595,7 +589,21 @@ void MediaPlayerReceiver::_syncProviderPublication()
     }
 }
 
-void MediaPlayerReceiver::_clearProviderAndDeferDetach()
+void MediaPlayerReceiver::_clearProviderOnMain(bool inlineIfMain)
+{
+    // Numbered here, not when main gets to it: a load that attaches a device meanwhile numbers
+    // again, and then neither the clearing nor the late detach may undo it.
+    const quint64 generation = audioDetachGeneration_.fetch_add(1) + 1;
+    const std::weak_ptr<MediaPlayerReceiver> weak = self();
+    runOnMain(
+        [weak, generation] {
+            if (auto p = weak.lock(); p && !p->deleted() && p->audioDetachGeneration_.load() == generation)
+                p->_clearProviderAndDeferDetach(generation);
+        },
+        inlineIfMain);
+}
+
+void MediaPlayerReceiver::_clearProviderAndDeferDetach(quint64 generation)
 {
     if (deleted())
         return;
@@ -603,7 +611,6 @@ void MediaPlayerReceiver::_clearProviderAndDeferDetach()
     audioProviderPublished_.store(false);
     if (auto stage = audioController())
         stage->clearAudioProvider(audioProvider_.get());
-    const quint64 generation = audioDetachGeneration_.fetch_add(1) + 1;
     const std::weak_ptr<MediaPlayerReceiver> weak = self();
     const int delayMs = int(std::lround(gDetachDelay.load() * 1000.0));
     auto detach = [weak, generation] {

@@ -100,7 +100,10 @@ public:
     bool _requestFollowsFile() const;
     void _applyAudioSourceSelection();
     void _syncProviderPublication();
-    void _clearProviderAndDeferDetach();
+    // Clears the published provider on main and lets the device go after the delay, unless a
+    // load attaches a device before either happens.
+    void _clearProviderOnMain(bool inlineIfMain);
+    void _clearProviderAndDeferDetach(quint64 generation);
 
     // ---- Interface (main thread)
     void updateCurrentLabel();

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 void drainMain()
@@ -163,6 +165,28 @@ TEST_F(ReceiverPlayerFixture, AChosenDeviceIsPlayedThroughTheStageOnceItHasAudio
     EXPECT_FALSE(player->audioProviderPublished());
     EXPECT_EQ(stage->audioProvider(), nullptr);
     EXPECT_FALSE(player->audioProvider()->deviceAttached()) << "let go after the delay";
+    MediaPlayerReceiver::setDeferredDetachDelayForTesting(5);
+}
+
+// The file player ejects on its work queue; main may get to the ejection's clearing only after
+// the next load has attached the device again. That load wins: the device stays and plays.
+TEST_F(ReceiverPlayerFixture, AnEjectionThatMainSeesAfterTheNextLoadLeavesThatLoadAlone)
+{
+    auto dev = std::make_shared<FakeInputDevice>("Sine In", "rp:sine");
+    RegisteredDevice reg(dev);
+    const QVariantMap choice{{"devMode", 2}, {"devUID", "rp:sine"}, {"devName", "Sine In"}};
+    player->setAudioSourceValue(choice);
+    player->loadFile(item(QStringLiteral("First"), PLFile::typeReceiver), std::nullopt);
+    drainMain();
+    MediaPlayerReceiver::setDeferredDetachDelayForTesting(0);
+    std::thread([this] { player->eject(); }).join();   // its clearing waits for main
+    player->setAudioSourceValue(choice);
+    player->loadFile(item(QStringLiteral("Second"), PLFile::typeReceiver), std::nullopt);
+    dev->push(256);
+    drainMain();
+    EXPECT_TRUE(player->audioProvider()->deviceAttached()) << "the late ejection detached the new load's device";
+    EXPECT_TRUE(player->audioProviderPublished());
+    EXPECT_EQ(stage->audioProvider(), player->audioProvider());
     MediaPlayerReceiver::setDeferredDetachDelayForTesting(5);
 }
 
