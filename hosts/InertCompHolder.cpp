@@ -34,6 +34,7 @@ void InertCompHolder::useFile(const QString& path)
         return;
     std::lock_guard g(lock_);
     path_ = path;
+    uiSnapshot_.clear();
 }
 
 QString InertCompHolder::filePath() const
@@ -110,6 +111,22 @@ void InertCompHolder::loadSnapshot(const QVariantMap& snapshot)
         return;
     std::lock_guard g(lock_);
     snapshot_ = snapshot;
+}
+
+QVariantMap InertCompHolder::createUISnapshot() const
+{
+    if (deleted_.load())
+        return {};
+    std::lock_guard g(lock_);
+    return uiSnapshot_;
+}
+
+void InertCompHolder::loadUISnapshot(const QVariantMap& snapshot)
+{
+    if (deleted_.load())
+        return;
+    std::lock_guard g(lock_);
+    uiSnapshot_ = snapshot;
 }
 
 std::shared_ptr<PLFrame> InertCompHolder::allocAndRenderFrameSized(const QSizeF& size,

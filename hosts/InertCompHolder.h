@@ -35,7 +35,8 @@ public:
     qint64 type() const { return type_.load(); }
     void setType(qint64 type) { type_.store(type); }
 
-    // Nothing once deleted; else remembers the path (empty for none). The file is not opened.
+    // Nothing once deleted; else remembers the path (empty for none) and, as a new file's panel
+    // starts empty, forgets the builder's stored values. The file is not opened.
     void useFile(const QString& path);
     QString filePath() const;
 
@@ -50,6 +51,9 @@ public:
     // The holder's own snapshot as it was last given (empty once deleted or when none was).
     QVariantMap createSnapshot() const;
     void loadSnapshot(const QVariantMap& snapshot);   // kept as given; nothing once deleted
+    // The builder's values as last given, which the empty builder could not hold: kept as given.
+    QVariantMap createUISnapshot() const;
+    void loadUISnapshot(const QVariantMap& snapshot);
 
     // No frame: there is nothing to render with.
     std::shared_ptr<PLFrame> allocAndRenderFrameSized(const QSizeF& size, const std::shared_ptr<PLMTLCommandBuffer>& commandBuffer);
@@ -95,6 +99,7 @@ private:
     QSizeF size_;
     QString description_;
     QVariantMap snapshot_;
+    QVariantMap uiSnapshot_;
     std::weak_ptr<FilePlayer> filePlayer_;
     mutable std::shared_ptr<UIBuilder> uiBuilder_;
 };

@@ -14,7 +14,10 @@ QCCompHolder::QCCompHolder(const QString& path, qint64 type, const QSizeF& size)
 {
 }
 
-QString QCCompHolder::notice()
+QString QCCompHolder::notice(qint64 type)
 {
-    return PLInertGeneratorFile::cannotRunNotice(QStringLiteral("Quartz Composer"), QStringLiteral("compositions"));
+    const QString what = type == TextSourceType    ? QStringLiteral("text styles")
+                         : type == ImageSourceType ? QStringLiteral("image styles")
+                                                   : QStringLiteral("compositions");
+    return PLInertGeneratorFile::cannotRunNotice(QStringLiteral("Quartz Composer"), what);
 }

@@ -25,8 +25,9 @@ public:
     static std::shared_ptr<QCCompHolder> createWithFile(const QString& path, qint64 type, const QSizeF& size);
     QCCompHolder(const QString& path, qint64 type, const QSizeF& size);   // use createWithFile
 
-    // The panel's one sentence for compositions that cannot run here.
-    static QString notice();
+    // The panel's one sentence: compositions (or, for a text or image source, the styles) cannot
+    // run here.
+    static QString notice(qint64 type = GeneratorType);
 
     qint64 holderType() const { return type(); }
     bool hasScene() const { return false; }

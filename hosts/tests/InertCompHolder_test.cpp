@@ -10,7 +10,6 @@
 #include "ui/builder/models/UIBuilder.h"
 
 #include <QDateTime>
-#include <QTimeZone>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,7 +27,7 @@ QVariantMap storedSnapshot()
         {"txtSrc", QVariantMap{{"selectedTitle", "Scrolling Text"}, {"futureKey", QVariantList{1, 2.5, "x"}}}},
         {"txtFile", QVariantMap{{"fileString", "h\u00e9llo\n"}, {"blob", QByteArray("\x00\x01\xff", 3)}}},
         {"imgSrc", QVariantMap{}},
-        {"zzUnknown", QVariantMap{{"when", QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::UTC)}, {"on", true}}},
+        {"zzUnknown", QVariantMap{{"when", QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)}, {"on", true}}},
         {"count", qint64(1) << 40},
     };
 }
@@ -48,6 +47,8 @@ void expectKeepsWhatItIsGiven(qint64 type)
     EXPECT_TRUE(holder->createSnapshot().isEmpty());
     holder->loadSnapshot(storedSnapshot());
     EXPECT_EQ(holder->createSnapshot(), storedSnapshot());
+    holder->loadUISnapshot(storedSnapshot().value("zzUnknown").toMap());
+    EXPECT_EQ(holder->createUISnapshot(), storedSnapshot().value("zzUnknown").toMap());
     for (auto format : {PLPropertyListFormat::Binary, PLPropertyListFormat::XML}) {
         const QByteArray first = PLPropertyList::write(holder->createSnapshot(), format);
         ASSERT_FALSE(first.isEmpty());
@@ -57,6 +58,8 @@ void expectKeepsWhatItIsGiven(qint64 type)
     }
     holder->useFile("/c/comp.file");
     EXPECT_EQ(holder->filePath(), "/c/comp.file");
+    EXPECT_TRUE(holder->createUISnapshot().isEmpty()) << "a new file's panel starts empty";
+    EXPECT_EQ(holder->createSnapshot(), storedSnapshot()) << "the holder's own items stay";
     holder->setSize(QSizeF(640, 360));
     EXPECT_EQ(holder->size(), QSizeF(640, 360));
     for (const QSizeF& bad : {QSizeF(0, 10), QSizeF(10, -1), QSizeF(NAN, 10), QSizeF(INFINITY, 5)}) {

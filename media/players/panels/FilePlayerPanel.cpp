@@ -7,6 +7,7 @@
 #include "media/players/panels/MediaPlayerAVFPanel.h"
 #include "media/players/panels/MediaPlayerAudioControllerPanel.h"
 #include "media/players/panels/MediaPlayerIMGPanel.h"
+#include "media/players/panels/MediaPlayerInertGeneratorPanel.h"
 #include "media/players/panels/MediaPlayerReceiverPanel.h"
 #include "platform/foundation/MainThread.h"
 #include "ui/controls/PLButton.h"
@@ -58,6 +59,8 @@ QWidget* FilePlayerPanel::createPanelForPlayer(const std::shared_ptr<MediaPlayer
         return new MediaPlayerIMGPanel(img, parent);
     if (auto receiver = std::dynamic_pointer_cast<MediaPlayerReceiver>(player))
         return new MediaPlayerReceiverPanel(receiver, parent);
+    if (auto* inert = MediaPlayerInertGeneratorPanel::createForPlayer(player, parent))
+        return inert;
     return nullptr;
 }
 
