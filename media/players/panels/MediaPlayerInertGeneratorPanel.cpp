@@ -35,7 +35,7 @@ MediaPlayerInertGeneratorPanel::MediaPlayerInertGeneratorPanel(const std::shared
     layout->addWidget(held_);
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("inertBuilderScroll"));
-    scroll_->setWidgetResizable(true);
+    scroll_->setWidgetResizable(false);   // the builder view sizes itself
     if (UIBuilderView* view = HolderPanels::makeInertHolderPanel(inert.inertHolder())) {
         scroll_->setWidget(view);
         view->setScrollView(scroll_);
