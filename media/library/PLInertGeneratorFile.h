@@ -28,7 +28,6 @@ public:
     bool initWithPath(const QString& path) override;
     bool initWithMetadataItem(const std::shared_ptr<PLMetadataItem>& item) override;
     void threadedLoadMethod() override;
-    bool isDiskBased() const override { return true; }
     bool isBuiltInFile() const override;
     qint64 displaySizeMode() const override { return hasIcon() ? 1 : 0; }
 

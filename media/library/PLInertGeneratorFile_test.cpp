@@ -73,7 +73,6 @@ TEST(InertGeneratorKinds, NewItemsSeedTheirPlayersStateAndSayTheyCannotRun)
         EXPECT_EQ(r.file->extendedFileDescription(), r.format);
         EXPECT_TRUE(r.file->showWarning());
         EXPECT_EQ(r.file->errorDescription(), r.notice);
-        EXPECT_TRUE(r.file->isDiskBased());
         EXPECT_FALSE(r.file->isBuiltInFile());
         EXPECT_EQ(r.file->displaySizeMode(), 0);
     }
@@ -94,6 +93,7 @@ TEST(InertGeneratorKinds, ALoadEndsLoadedWithoutLearningAnythingOfTheFile)
         auto file = PLFile::classForFileAtPath(path)->createWithPath(path);
         ASSERT_TRUE(file) << qPrintable(path);
         EXPECT_EQ(file->fileName(), "comp");
+        EXPECT_TRUE(file->isDiskBased());
         file->setStatus(S::statusLoadQueued);
         file->loadIfNeeded();
         EXPECT_EQ(file->status(), S::statusLoaded) << qPrintable(path);
