@@ -70,7 +70,12 @@ public:
 
 protected:
     InertCompHolder(const QString& className, const QString& path, qint64 type, const QSizeF& size);
-    // The initialisers' size check: logs the BAIL line with `method` and answers false.
+    // The initialisers: null after the BAIL line with `method` for an unusable size.
+    template <class H>
+    static std::shared_ptr<H> create(const QString& path, qint64 type, const QSizeF& size, const char* method)
+    {
+        return checkSize(size, method) ? std::make_shared<H>(path, type, size) : nullptr;
+    }
     static bool checkSize(const QSizeF& size, const char* method);
     // A post-load block of a holder whose loads end at once: run on main with the holder, unless
     // it was deleted meanwhile.

@@ -4,9 +4,7 @@
 
 std::shared_ptr<QCCompHolder> QCCompHolder::createWithFile(const QString& path, qint64 type, const QSizeF& size)
 {
-    if (!checkSize(size, "-[QCCompHolder initWithFile:type:sized:]"))
-        return nullptr;
-    return std::make_shared<QCCompHolder>(path, type, size);
+    return create<QCCompHolder>(path, type, size, "-[QCCompHolder initWithFile:type:sized:]");
 }
 
 QCCompHolder::QCCompHolder(const QString& path, qint64 type, const QSizeF& size)

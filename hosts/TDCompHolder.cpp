@@ -4,9 +4,7 @@
 
 std::shared_ptr<TDCompHolder> TDCompHolder::createWithFile(const QString& path, qint64 type, const QSizeF& size)
 {
-    if (!checkSize(size, "-[TDCompHolder initWithFile:type:sized:]"))
-        return nullptr;
-    return std::make_shared<TDCompHolder>(path, type, size);
+    return create<TDCompHolder>(path, type, size, "-[TDCompHolder initWithFile:type:sized:]");
 }
 
 TDCompHolder::TDCompHolder(const QString& path, qint64 type, const QSizeF& size)

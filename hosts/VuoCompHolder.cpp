@@ -4,9 +4,7 @@
 
 std::shared_ptr<VuoCompHolder> VuoCompHolder::createWithFile(const QString& path, qint64 type, const QSizeF& size)
 {
-    if (!checkSize(size, "-[VuoCompHolder initWithFile:type:sized:]"))
-        return nullptr;
-    return std::make_shared<VuoCompHolder>(path, type, size);
+    return create<VuoCompHolder>(path, type, size, "-[VuoCompHolder initWithFile:type:sized:]");
 }
 
 VuoCompHolder::VuoCompHolder(const QString& path, qint64 type, const QSizeF& size)

@@ -3,6 +3,7 @@
 #include "media/library/PLFileManager.h"
 #include "media/library/PLMediaKindSupport.h"
 #include "media/library/PLThumbnailCache.h"
+#include "platform/metadata/PLMetadataItem.h"
 #include "platform/foundation/PLLog.h"
 
 #include <QFileInfo>
@@ -10,6 +11,15 @@
 QString PLInertGeneratorFile::cannotRunNotice(const QString& runtimeName, const QString& fileNoun)
 {
     return QStringLiteral("%1 %2 cannot run on this system; the layer keeps its settings.").arg(runtimeName, fileNoun);
+}
+
+void PLInertGeneratorFile::fillFileClass(PLFileClass& k, const QString& extension, const QString& metadataKind)
+{
+    k.supportedFileExtensions = {extension};
+    k.canInitWithPath = PLMediaKindSupport::extensionIn(k.supportedFileExtensions);
+    k.canInitWithMetadataItem = [accepts = k.canInitWithPath](const PLMetadataItem& item) { return accepts(item.path()); };
+    k.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemKind"), {metadataKind});
+    k.mdSearchKindString = PLFileClass::mdSearchString(QStringLiteral("kMDItemKind"), {metadataKind});
 }
 
 PLInertGeneratorFile::PLInertGeneratorFile(const Settings& settings) : settings_(settings)

@@ -36,8 +36,19 @@ public:
 
 protected:
     explicit PLInertGeneratorFile(const Settings& settings);
+    // A kind typed by its one extension (any case), for paths and metadata items alike, found in
+    // metadata by its kMDItemKind.
+    template <class Kind>
+    static PLFileClass makeFileClass(const QString& className, qint64 type, const QString& kind, const QString& extension,
+                                     const QString& metadataKind)
+    {
+        PLFileClass k = PLFileClass::make<Kind>(className, type, kind);
+        fillFileClass(k, extension, metadataKind);
+        return k;
+    }
 
 private:
+    static void fillFileClass(PLFileClass& k, const QString& extension, const QString& metadataKind);
     const Settings settings_;
     std::atomic<quint64> protocol_{0};
 };

@@ -1,8 +1,5 @@
 #include "media/library/PLTDGeneratorFile.h"
 
-#include "media/library/PLMediaKindSupport.h"
-#include "platform/metadata/PLMetadataItem.h"
-
 namespace {
 
 const PLInertGeneratorFile::Settings& tdSettings()
@@ -21,17 +18,9 @@ const PLInertGeneratorFile::Settings& tdSettings()
 
 const PLFileClass& PLTDGeneratorFile::fileClass()
 {
-    static const PLFileClass c = [] {
-        auto k = PLFileClass::make<PLTDGeneratorFile>(QStringLiteral("PLTDGeneratorFile"), PLFile::typeTouchDesigner,
-                                                      QStringLiteral("TouchDesigner Generator"));
-        k.supportedFileExtensions = {QStringLiteral("tox")};
-        k.canInitWithPath = PLMediaKindSupport::extensionIn(k.supportedFileExtensions);
-        k.canInitWithMetadataItem = [accepts = k.canInitWithPath](const PLMetadataItem& item) { return accepts(item.path()); };
-        const QStringList kinds = {QStringLiteral("TouchDesigner Component File")};
-        k.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemKind"), kinds);
-        k.mdSearchKindString = PLFileClass::mdSearchString(QStringLiteral("kMDItemKind"), kinds);
-        return k;
-    }();
+    static const PLFileClass c =
+        makeFileClass<PLTDGeneratorFile>(QStringLiteral("PLTDGeneratorFile"), PLFile::typeTouchDesigner, QStringLiteral("TouchDesigner Generator"),
+                          QStringLiteral("tox"), QStringLiteral("TouchDesigner Component File"));
     return c;
 }
 

@@ -1,8 +1,5 @@
 #include "media/library/PLVuoGeneratorFile.h"
 
-#include "media/library/PLMediaKindSupport.h"
-#include "platform/metadata/PLMetadataItem.h"
-
 namespace {
 
 const PLInertGeneratorFile::Settings& vuoSettings()
@@ -21,17 +18,9 @@ const PLInertGeneratorFile::Settings& vuoSettings()
 
 const PLFileClass& PLVuoGeneratorFile::fileClass()
 {
-    static const PLFileClass c = [] {
-        auto k = PLFileClass::make<PLVuoGeneratorFile>(QStringLiteral("PLVuoGeneratorFile"), PLFile::typeVuo,
-                                                       QStringLiteral("VUO Generator"));
-        k.supportedFileExtensions = {QStringLiteral("vuo")};
-        k.canInitWithPath = PLMediaKindSupport::extensionIn(k.supportedFileExtensions);
-        k.canInitWithMetadataItem = [accepts = k.canInitWithPath](const PLMetadataItem& item) { return accepts(item.path()); };
-        const QStringList kinds = {QStringLiteral("Vuo Composition")};
-        k.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemKind"), kinds);
-        k.mdSearchKindString = PLFileClass::mdSearchString(QStringLiteral("kMDItemKind"), kinds);
-        return k;
-    }();
+    static const PLFileClass c =
+        makeFileClass<PLVuoGeneratorFile>(QStringLiteral("PLVuoGeneratorFile"), PLFile::typeVuo, QStringLiteral("VUO Generator"),
+                          QStringLiteral("vuo"), QStringLiteral("Vuo Composition"));
     return c;
 }
 
