@@ -29,6 +29,7 @@ public:
     virtual QString notice() const = 0;
     virtual std::shared_ptr<InertCompHolder> inertHolder() const = 0;
     virtual std::shared_ptr<ButtonUIObject> inspectButton() const = 0;
+    virtual std::shared_ptr<LocalPresetUIObject> presetItem() const = 0;
     // The keys of the settings kept for the current file (snapshot and attributes), sorted.
     virtual QStringList keptSettingKeys() const = 0;
 };
@@ -115,6 +116,7 @@ public:
     // ---- InertGeneratorPlayerProtocol
     std::shared_ptr<InertCompHolder> inertHolder() const override { return this->filterHolder(); }
     std::shared_ptr<ButtonUIObject> inspectButton() const override { return this->inspectUIButton(); }
+    std::shared_ptr<LocalPresetUIObject> presetItem() const override { return this->localPresetItem(); }
     QStringList keptSettingKeys() const override
     {
         std::lock_guard g(keptLock_);

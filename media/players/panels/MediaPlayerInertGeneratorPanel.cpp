@@ -3,11 +3,10 @@
 #include "hosts/InertCompHolder.h"
 #include "hosts/panels/HolderPanels.h"
 #include "media/players/MediaPlayerInertGenerator.h"
-#include "ui/controls/PLButton.h"
+#include "media/players/panels/MediaPlayerGeneratorPanel.h"
 
 #include <QFileInfo>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 MediaPlayerInertGeneratorPanel* MediaPlayerInertGeneratorPanel::createForPlayer(const std::shared_ptr<MediaPlayer>& player,
@@ -33,19 +32,9 @@ MediaPlayerInertGeneratorPanel::MediaPlayerInertGeneratorPanel(const std::shared
     held_->setWordWrap(true);
     held_->setTextFormat(Qt::PlainText);
     layout->addWidget(held_);
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName(QStringLiteral("inertBuilderScroll"));
-    scroll_->setWidgetResizable(false);   // the builder view sizes itself
-    if (UIBuilderView* view = HolderPanels::makeInertHolderPanel(inert.inertHolder())) {
-        scroll_->setWidget(view);
-        view->setScrollView(scroll_);
-    }
-    layout->addWidget(scroll_, 1);
-    inspect_ = new PLButton(this);
-    inspect_->setObjectName(QStringLiteral("inspectUIButton"));
-    if (const auto button = inert.inspectButton())
-        button->addView(inspect_);
-    layout->addWidget(inspect_);
+    generatorPanel_ = new MediaPlayerGeneratorPanel(HolderPanels::makeInertHolderPanel(inert.inertHolder()), inert.presetItem(),
+                                                    inert.inspectButton(), this);
+    layout->addWidget(generatorPanel_, 1);
     refresh();
 }
 

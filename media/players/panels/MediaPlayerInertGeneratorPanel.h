@@ -1,8 +1,9 @@
 #pragma once
 // The panel of a player whose runtime does not exist here (Quartz Composer, Vuo, TouchDesigner):
-// the notice that it cannot run, what the layer holds (the file and the kept settings' keys),
-// the holder's (empty) builder in a scroll area and the inspect button. The labels are brought up
-// to date whenever the panel is shown. Main thread; holds the player weakly.
+// the notice that it cannot run and what the layer holds (the file and the kept settings' keys)
+// above the generator players' panel (the holder's empty builder, the local-preset buttons and
+// the inspect button). The labels are brought up to date whenever the panel is shown. Main
+// thread; holds the player weakly.
 #include <QPointer>
 #include <QWidget>
 
@@ -10,9 +11,8 @@
 
 class InertGeneratorPlayerProtocol;
 class MediaPlayer;
-class PLButton;
+class MediaPlayerGeneratorPanel;
 class QLabel;
-class QScrollArea;
 
 class MediaPlayerInertGeneratorPanel : public QWidget {
 public:
@@ -23,6 +23,7 @@ public:
 
     QString noticeText() const;
     QString heldText() const;
+    MediaPlayerGeneratorPanel* generatorPanel() const { return generatorPanel_.data(); }
     void refresh();
 
 protected:
@@ -32,6 +33,5 @@ private:
     std::weak_ptr<MediaPlayer> player_;
     QPointer<QLabel> notice_;
     QPointer<QLabel> held_;
-    QPointer<QScrollArea> scroll_;
-    QPointer<PLButton> inspect_;
+    QPointer<MediaPlayerGeneratorPanel> generatorPanel_;
 };

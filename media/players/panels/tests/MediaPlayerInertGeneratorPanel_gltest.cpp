@@ -8,11 +8,10 @@
 #include "media/players/MediaPlayerVuo.h"
 #include "media/players/panels/FilePlayerPanel.h"
 #include "ui/builder/UIBuilderView.h"
-#include "ui/controls/PLButton.h"
+#include "media/players/panels/MediaPlayerGeneratorPanel.h"
 #include "ui/items/UIItemsSetUp.h"
 
 #include <QFile>
-#include <QScrollArea>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -45,8 +44,10 @@ TEST(MediaPlayerInertGeneratorPanel, SaysItCannotRunAndShowsWhatItHolds)
         ASSERT_TRUE(panel);
         EXPECT_TRUE(panel->noticeText().startsWith(r.notice)) << panel->noticeText().toStdString();
         EXPECT_EQ(panel->heldText(), "No file.");
-        EXPECT_TRUE(panel->findChild<UIBuilderView*>()) << "the holder's builder is shown";
-        EXPECT_TRUE(panel->findChild<PLButton*>("inspectUIButton"));
+        ASSERT_TRUE(panel->generatorPanel());
+        EXPECT_TRUE(panel->generatorPanel()->builderView()) << "the holder's builder is shown";
+        EXPECT_TRUE(panel->generatorPanel()->inspectButton());
+        EXPECT_EQ(panel->generatorPanel()->presetButtons().size(), 4);
 
         r.player->loadFile(PLFile::classForFileAtPath(path)->createWithPath(path), QVariantMap{{"zzKept", 1}});
         r.player->loadSnapshot({{"lclPrsts", QVariantMap{{"a", 1}}}, {"laterKey", true}});
