@@ -9,10 +9,26 @@
 #include "media/players/PLGeneratedPictureFile.h"
 #include "platform/coreimage/CIFilter.h"
 #include "platform/testing/PLLogCapture.h"
+#include "platform/testing/PLWaitFor.h"
+#include "ui/workspace/models/InspSeams.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Records what it is asked to show.
+struct ShowingInspector : InspectorPaneProtocol {
+    QList<const MirxObject*> shown;
+    void inspectThisObject(const std::shared_ptr<MirxObject>& o) override { shown << o.get(); }
+    void inspectThisObjectToo(const std::shared_ptr<MirxObject>& o) override { shown << o.get(); }
+    void uninspectThisObject(const std::shared_ptr<MirxObject>&) override {}
+    void uninspectAll() override {}
+    std::shared_ptr<MirxObject> firstInspectedObject() const override { return nullptr; }
+    QList<std::shared_ptr<MirxObject>> inspectedObjects() const override { return {}; }
+    bool isInspecting(const MirxObject*) const override { return false; }
+    bool needsRefresh() const override { return false; }
+    void setNeedsRefresh(bool) override {}
+};
 
 class RecordingCompletion : public MediaLoadCompletionProtocol {
 public:
@@ -218,4 +234,21 @@ TEST_F(CIPlayer, APresetRecallsTheHoldersControls)
     // Torn down, the item has no target left.
     ci->prepareToBeDeleted();
     EXPECT_TRUE(item->createLocalSnapshot().isEmpty());
+}
+
+TEST_F(CIPlayer, TheInspectButtonShowsTheHoldersBuilder)
+{
+    auto pane = std::make_shared<ShowingInspector>();
+    InspectionSeams::inspectorNamed.set([pane](const QString& name) -> std::shared_ptr<InspectorPaneProtocol> {
+        return name == QLatin1String(UIBuilder::kInspectorName) ? pane : nullptr;
+    });
+    const auto button = ci->inspectUIButton();
+    EXPECT_TRUE(button->preventClickInspect());
+    button->setBoolValue(true);   // a press: the action runs on main
+    EXPECT_TRUE(PLWaitFor([&] { return !pane->shown.isEmpty(); }));
+    EXPECT_EQ(pane->shown, QList<const MirxObject*>{ci->filterHolder()->uiBuilder().get()});
+    ci->prepareToBeDeleted();
+    ci->inspectUIButtonUsed();
+    EXPECT_EQ(pane->shown.size(), 1);
+    InspectionSeams::inspectorNamed.reset();
 }
