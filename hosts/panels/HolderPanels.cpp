@@ -2,6 +2,7 @@
 
 #include "hosts/CIFilterHolder.h"
 #include "hosts/ISFHolder.h"
+#include "hosts/InertCompHolder.h"
 #include "ui/builder/UIBuilderSetUp.h"
 #include "ui/builder/UIBuilderView.h"
 
@@ -29,6 +30,13 @@ UIBuilderView* makeCIFilterHolderPanel(const std::shared_ptr<CIFilterHolder>& ho
 }
 
 UIBuilderView* makeISFHolderPanel(const std::shared_ptr<ISFHolder>& holder, QWidget* parent)
+{
+    if (!holder || holder->deleted())
+        return nullptr;
+    return makeView(holder->uiBuilder(), parent);
+}
+
+UIBuilderView* makeInertHolderPanel(const std::shared_ptr<InertCompHolder>& holder, QWidget* parent)
 {
     if (!holder || holder->deleted())
         return nullptr;

@@ -11,6 +11,7 @@
 
 class CIFilterHolder;
 class ISFHolder;
+class InertCompHolder;
 class QWidget;
 
 namespace HolderPanels {
@@ -18,5 +19,7 @@ namespace HolderPanels {
 UIBuilderView* makeCIFilterHolderPanel(const std::shared_ptr<CIFilterHolder>& holder, QWidget* parent = nullptr);
 // A shader that failed shows the compile-error element with the compiler's message.
 UIBuilderView* makeISFHolderPanel(const std::shared_ptr<ISFHolder>& holder, QWidget* parent = nullptr);
+// The (empty) builder of a holder whose runtime does not exist here.
+UIBuilderView* makeInertHolderPanel(const std::shared_ptr<InertCompHolder>& holder, QWidget* parent = nullptr);
 
 } // namespace HolderPanels

@@ -14,8 +14,10 @@
 #include "media/library/PLQCFile.h"
 #include "media/library/PLRootFile.h"
 #include "media/library/PLSearchFile.h"
+#include "media/library/PLTDGeneratorFile.h"
 #include "media/library/PLTextFile.h"
 #include "media/library/PLTextFileManager.h"
+#include "media/library/PLVuoGeneratorFile.h"
 
 #include <algorithm>
 
@@ -83,23 +85,6 @@ MIRX_FILE_CLASS(PLMediaPage, [] {
 }())
 MIRX_FILE_CLASS(PLNDIClientFile, thinKind<PLNDIClientFile>(QStringLiteral("PLNDIClientFile"), PLFile::typeNDIClient,
                                                            QStringLiteral("NDI\u00AE Client"), false, tapNamed({})))
-MIRX_FILE_CLASS(PLVuoGeneratorFile, [] {
-    auto c = thinKind<PLVuoGeneratorFile>(QStringLiteral("PLVuoGeneratorFile"), PLFile::typeVuo,
-                                          QStringLiteral("VUO Generator"), true, extensionIn({QStringLiteral("vuo")}));
-    c.supportedFileExtensions = {QStringLiteral("vuo")};
-    c.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemKind"), {QStringLiteral("Vuo Composition")});
-    c.mdSearchKindString = PLFileClass::mdSearchString(QStringLiteral("kMDItemKind"), {QStringLiteral("Vuo Composition")});
-    return c;
-}())
-MIRX_FILE_CLASS(PLTDGeneratorFile, [] {
-    auto c = thinKind<PLTDGeneratorFile>(QStringLiteral("PLTDGeneratorFile"), PLFile::typeTouchDesigner,
-                                         QStringLiteral("TouchDesigner Generator"), true, extensionIn({QStringLiteral("tox")}));
-    c.supportedFileExtensions = {QStringLiteral("tox")};
-    const QStringList kinds = {QStringLiteral("TouchDesigner Component File")};
-    c.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemKind"), kinds);
-    c.mdSearchKindString = PLFileClass::mdSearchString(QStringLiteral("kMDItemKind"), kinds);
-    return c;
-}())
 MIRX_FILE_CLASS(PLPluginReceiverFile,
                 thinKind<PLPluginReceiverFile>(QStringLiteral("PLPluginReceiverFile"), PLFile::typePluginReceiver,
                                                QStringLiteral("Plugin Receiver"), false, tapNamed({2048})))

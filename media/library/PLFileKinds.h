@@ -42,8 +42,6 @@ private:
 
 MIRX_THIN_FILE_KIND(PLMediaPage, typeMediaPage, true, true);
 MIRX_THIN_FILE_KIND(PLNDIClientFile, typeNDIClient, false, true);
-MIRX_THIN_FILE_KIND(PLVuoGeneratorFile, typeVuo, false, false);
-MIRX_THIN_FILE_KIND(PLTDGeneratorFile, typeTouchDesigner, false, false);
 MIRX_THIN_FILE_KIND(PLPluginReceiverFile, typePluginReceiver, false, true);
 MIRX_THIN_FILE_KIND(PLLiveInputDevice, typeLiveInput, false, true);
 MIRX_THIN_FILE_KIND(PLLiveInputManager, typeLiveInputManager, true, true);

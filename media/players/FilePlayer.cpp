@@ -11,7 +11,10 @@
 #include "media/players/MediaPlayerCI.h"
 #include "media/players/MediaPlayerISF.h"
 #include "media/players/MediaPlayerIMG.h"
+#include "media/players/MediaPlayerQC.h"
 #include "media/players/MediaPlayerReceiver.h"
+#include "media/players/MediaPlayerTD.h"
+#include "media/players/MediaPlayerVuo.h"
 #include "media/players/MediaPlayersSeams.h"
 #include "media/players/PLGeneratedPictureFile.h"
 #include "platform/foundation/MainThread.h"
@@ -93,6 +96,9 @@ std::shared_ptr<MediaPlayer> DefaultMediaPlayerFactory(qint64 sourceType)
     case MediaSourceType::image: return MediaPlayerIMG::create();
     case MediaSourceType::coreImage: return std::make_shared<MediaPlayerCI>();
     case MediaSourceType::isf: return std::make_shared<MediaPlayerISF>();
+    case MediaSourceType::quartzComposer: return std::make_shared<MediaPlayerQC>();
+    case MediaSourceType::vuo: return std::make_shared<MediaPlayerVuo>();
+    case MediaSourceType::touchDesigner: return std::make_shared<MediaPlayerTD>();
     case MediaSourceType::receiver: return MediaPlayerReceiver::create();
     case MediaSourceType::movie: return MediaPlayersSeams::makeMoviePlayer().value_or(nullptr);
     default: return nullptr;

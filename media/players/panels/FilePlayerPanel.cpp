@@ -10,6 +10,7 @@
 #include "media/players/panels/MediaPlayerAudioControllerPanel.h"
 #include "media/players/panels/MediaPlayerGeneratorPanel.h"
 #include "media/players/panels/MediaPlayerIMGPanel.h"
+#include "media/players/panels/MediaPlayerInertGeneratorPanel.h"
 #include "media/players/panels/MediaPlayerReceiverPanel.h"
 #include "platform/foundation/MainThread.h"
 #include "ui/controls/PLButton.h"
@@ -65,6 +66,8 @@ QWidget* FilePlayerPanel::createPanelForPlayer(const std::shared_ptr<MediaPlayer
         return new MediaPlayerIMGPanel(img, parent);
     if (auto receiver = std::dynamic_pointer_cast<MediaPlayerReceiver>(player))
         return new MediaPlayerReceiverPanel(receiver, parent);
+    if (auto* inert = MediaPlayerInertGeneratorPanel::createForPlayer(player, parent))
+        return inert;
     return nullptr;
 }
 
