@@ -8,7 +8,8 @@
 #include "media/playback/player/PLMoviePlayer.h"
 #include "media/players/FilePlayerInternal.h"
 #include "media/players/MediaPlayerAudioController.h"
-#include "media/players/MediaPlayerGenerated.h"
+#include "media/players/MediaPlayerCI.h"
+#include "media/players/MediaPlayerISF.h"
 #include "media/players/MediaPlayerIMG.h"
 #include "media/players/MediaPlayerReceiver.h"
 #include "media/players/MediaPlayersSeams.h"
@@ -90,7 +91,8 @@ std::shared_ptr<MediaPlayer> DefaultMediaPlayerFactory(qint64 sourceType)
 {
     switch (sourceType) {
     case MediaSourceType::image: return MediaPlayerIMG::create();
-    case MediaSourceType::coreImage: return std::make_shared<MediaPlayerGenerated>();
+    case MediaSourceType::coreImage: return std::make_shared<MediaPlayerCI>();
+    case MediaSourceType::isf: return std::make_shared<MediaPlayerISF>();
     case MediaSourceType::receiver: return MediaPlayerReceiver::create();
     case MediaSourceType::movie: return MediaPlayersSeams::makeMoviePlayer().value_or(nullptr);
     default: return nullptr;

@@ -1,0 +1,152 @@
+#include "media/players/MediaPlayerCI.h"
+
+#include "app/canvas/PLFrame.h"
+#include "hosts/GeneratorHolder.h"
+#include "media/library/PLFile.h"
+#include "media/players/PLGeneratedPictureFile.h"
+#include "platform/basics/PLTime.h"
+#include "platform/coreimage/CIFilter.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/gpu/PLMTLImageFunctions.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+
+const GeneratorSourceTraits& MediaPlayerCI::kindTraits()
+{
+    static const GeneratorSourceTraits traits{MediaSourceType::coreImage,
+                                              QStringLiteral("MediaPlayerCI"),
+                                              QStringLiteral("FPCI"),
+                                              QStringLiteral("kPLMediaPlayerCILocalPresetItemAttribute"),
+                                              QStringLiteral("uiBuilderCI"),
+                                              QStringLiteral("CIUIBuilder"),
+                                              false};
+    return traits;
+}
+
+MediaPlayerCI::MediaPlayerCI()
+    : MediaPlayerGeneratorSource(kindTraits(), CIFilterHolder::createWithCIFilter(
+                                                   nullptr, QSizeF(GeneratorHolder::kDefaultWidth, GeneratorHolder::kDefaultHeight)))
+{
+}
+
+void MediaPlayerCI::loadFile(const std::shared_ptr<PLFile>& file, const std::optional<QVariantMap>& attributes)
+{
+    const auto holder = filterHolder();
+    if (retiring() || !holder) {
+        reportLoadOutcome(LoadOutcome::cancelled);
+        return;
+    }
+    qint64 outcome = LoadOutcome::cancelled;
+    if (!file) {
+        PLLog("\t\terr: ci file was nil");
+    } else if (auto picture = std::dynamic_pointer_cast<PLGeneratedPictureFile>(file)) {
+        _setPicture(picture);
+        outcome = LoadOutcome::loaded;
+    } else {
+        // For this kind the path is the filter's name.
+        const QString name = file->filePath();
+        const auto filter = name.isEmpty() ? nullptr : CIFilter::filterWithName(name);
+        if (filter) {
+            std::weak_ptr<MediaPlayer> weak = weak_from_this();
+            runOnMain(
+                [weak, filter, attributes] {
+                    const auto self = std::static_pointer_cast<MediaPlayerCI>(weak.lock());
+                    if (!self || self->retiring())
+                        return;
+                    self->_setPicture(nullptr);
+                    self->filterHolder()->setFilter(filter);
+                    GeneratorSourceLoad::applyAttributes(*self, attributes);
+                },
+                true);
+            outcome = LoadOutcome::loaded;
+        }
+    }
+    GeneratorSourceLoad::resetFilePlayerFrame(*this);
+    reportLoadOutcome(outcome);
+}
+
+void MediaPlayerCI::unloadHolder()
+{
+    _setPicture(nullptr);
+    filterHolder()->setFilter(nullptr);
+}
+
+bool MediaPlayerCI::listsUIBuilderGroup() const
+{
+    return filterHolder() && filterHolder()->filter() != nullptr;
+}
+
+void MediaPlayerCI::setPlayerSize(const QSizeF& size)
+{
+    {
+        std::lock_guard g(lock_);
+        if (size != size_) {
+            size_ = size;
+            redraw_ = true;
+        }
+    }
+    MediaPlayerGeneratorSource::setPlayerSize(size);
+}
+
+std::shared_ptr<PLGeneratedPictureFile> MediaPlayerCI::picture() const
+{
+    std::lock_guard g(lock_);
+    return picture_;
+}
+
+void MediaPlayerCI::_setPicture(const std::shared_ptr<PLGeneratedPictureFile>& picture)
+{
+    const QSizeF size = GeneratorSourceLoad::filePlayerSize(*this);
+    std::lock_guard g(lock_);
+    picture_ = picture;
+    if (picture && !size.isEmpty())
+        size_ = size;
+    redraw_ = true;
+}
+
+std::shared_ptr<PLFrame> MediaPlayerCI::allocAndRenderFrameInCommandBuffer(const std::shared_ptr<PLMTLCommandBuffer>& commandBuffer)
+{
+    const auto holder = filterHolder();
+    if (retiring() || !holder)
+        return nullptr;
+    if (const auto shown = picture())
+        return _renderPicture(shown);
+    pictureTexture_.reset();
+    auto frame = std::make_shared<PLFrame>();
+    const QSizeF size = GeneratorSourceLoad::filePlayerSize(*this);
+    if (!size.isEmpty())
+        holder->setSize(size);
+    holder->applyFilterToFrame(frame, commandBuffer);
+    return frame;
+}
+
+std::shared_ptr<PLFrame> MediaPlayerCI::_renderPicture(const std::shared_ptr<PLGeneratedPictureFile>& picture)
+{
+    QSizeF size;
+    bool redraw;
+    {
+        std::lock_guard g(lock_);
+        size = size_;
+        redraw = redraw_;
+        redraw_ = false;
+    }
+    if (redraw || !pictureTexture_) {
+        pictureTexture_ = CreateTextureFromCGImage(picture->render(QSize(int(size.width()), int(size.height()))));
+        if (!pictureTexture_) {
+            std::lock_guard g(lock_);
+            redraw_ = true;
+            return nullptr;
+        }
+    }
+    // The same picture, stamped as a new frame.
+    auto copy = pictureTexture_->copy();
+    copy->setTime(PLHostTimeSecondsNow());
+    return PLFrame::createWithTexture(std::move(copy));
+}
+
+void MediaPlayerCI::prepareToBeDeleted()
+{
+    MediaPlayerGeneratorSource::prepareToBeDeleted();
+    std::lock_guard g(lock_);
+    picture_.reset();
+}

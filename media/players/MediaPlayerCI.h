@@ -1,0 +1,43 @@
+#pragma once
+// Plays image-filter generators (file kind 8, whose path is the filter's name) through a
+// CIFilterHolder: each pass the holder renders its filter's output at the file player's render
+// size into a new frame; without a filter the frame stays empty. It also draws the generated test
+// pictures (PLGeneratedPictureFile) at the render size, again whenever that size changes.
+// Threads: loads on the work queue or inline on main (the holder change moves to main); rendering
+// on the render thread; the picture and its size are handed over under a small lock.
+#include "hosts/CIFilterHolder.h"
+#include "media/players/MediaPlayerGeneratorSource.h"
+
+#include <mutex>
+
+class PLGeneratedPictureFile;
+class PLMTLTextureImage;
+
+class MediaPlayerCI : public MediaPlayerGeneratorSource<CIFilterHolder> {
+public:
+    MediaPlayerCI();
+    static const GeneratorSourceTraits& kindTraits();
+
+    void loadFile(const std::shared_ptr<PLFile>& file, const std::optional<QVariantMap>& attributes) override;
+    void setPlayerSize(const QSizeF& size) override;
+    std::shared_ptr<PLFrame> allocAndRenderFrameInCommandBuffer(const std::shared_ptr<PLMTLCommandBuffer>& commandBuffer) override;
+    void prepareToBeDeleted() override;
+
+    // The picture being drawn instead of a filter, if any.
+    std::shared_ptr<PLGeneratedPictureFile> picture() const;
+
+protected:
+    void unloadHolder() override;
+    // Only while the holder has a filter.
+    bool listsUIBuilderGroup() const override;
+
+private:
+    void _setPicture(const std::shared_ptr<PLGeneratedPictureFile>& picture);
+    std::shared_ptr<PLFrame> _renderPicture(const std::shared_ptr<PLGeneratedPictureFile>& picture);
+
+    mutable std::mutex lock_;   // the three fields below
+    std::shared_ptr<PLGeneratedPictureFile> picture_;
+    QSizeF size_;
+    bool redraw_ = true;
+    std::shared_ptr<PLMTLTextureImage> pictureTexture_;   // render thread
+};
