@@ -26,6 +26,10 @@
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchGL.h"
 #include "hosts/ISFHolder.h"
+#include "media/library/PLFile.h"
+#include "media/library/PLFileManager.h"
+#include "media/players/FilePlayer.h"
+#include "media/players/MediaPlayerISF.h"
 #include "platform/basics/PLThreadLoop.h"
 #include "platform/gpu/GLScene.h"
 #include "platform/gpu/PLGL.h"
@@ -34,8 +38,12 @@
 #include "platform/isf/ISFCompiledShader.h"
 #include "platform/isf/ISFMSLCache.h"
 #include "platform/isf/ISFMSLScene.h"
+#include "render/layers/Layer.h"
+#include "render/layers/LayerSrcController.h"
+#include "render/layers/LayersSetUp.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QOffscreenSurface>
@@ -48,6 +56,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <vector>
 
@@ -258,7 +267,16 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    // The holder alone, on the rendering thread, as the layer's source player drives it.
+    LayersSetUp::initialize();
+    Canvas::initialize();
+    Canvas* canvas = Canvas::mainCanvas();
+    if (!canvas) {
+        std::fprintf(stderr, "bench_generators: no main canvas\n");
+        return 2;
+    }
+    canvas->setCanvasSize(QSizeF(kWidth, kHeight));
+
+    // The holder alone, made as the ISF source player makes its own.
     const auto holder = ISFHolder::createWithFile(shaderPath, QSizeF(kWidth, kHeight));
     if (!holder || holder->scene()->compilerError()) {
         std::fprintf(stderr, "bench_generators: no ISF holder for the shader\n");
@@ -266,59 +284,123 @@ int main(int argc, char** argv)
     }
     PLThreadLoop renderLoop(0);
     renderLoop.start();
-    std::shared_ptr<PLMTLTextureImage> holderOut;
-    auto holderFrame = [&]() {
+    // Runs `fn` on the rendering thread and answers its time (ms) with glFinish after it.
+    auto onRenderThread = [&](const std::function<void()>& fn) {
         std::promise<double> done;
         renderLoop.runLoop()->performBlock([&] {
             const auto t0 = Clock::now();
-            const auto frame = holder->allocAndRenderFrameSized(QSizeF(kWidth, kHeight), nullptr);
+            fn();
             if (QOpenGLFunctions_4_5_Core* gl = PLGL::functions())
                 gl->glFinish();
-            const double ms = msSince(t0);
-            holderOut = frame ? frame->texture() : nullptr;
-            done.set_value(ms);
+            done.set_value(msSince(t0));
         });
         return done.get_future().get();
     };
+    std::shared_ptr<PLMTLTextureImage> holderOut;
+    auto holderFrame = [&] {
+        return onRenderThread([&] {
+            const auto frame = holder->allocAndRenderFrameSized(QSizeF(kWidth, kHeight), nullptr);
+            holderOut = frame ? frame->texture() : nullptr;
+        });
+    };
+    auto canvasPass = [&] { return onRenderThread([&] { canvas->renderCallback(); }); };
     auto textureImage = [&](const std::shared_ptr<PLMTLTextureImage>& t) {
         std::promise<QImage> got;
         renderLoop.runLoop()->performBlock([&] { got.set_value(t ? CreateCGImageRefFromPLMTLTextureImage(t) : QImage()); });
         return got.get_future().get();
     };
 
+    // The layer plays the shader file as the media library hands it out.
+    const auto file = PLFileManager::defaultManager()->fileAtPath(shaderPath, PLFile::typeISFGenerator);
+    const auto layer = Layer::create();
+    if (!file || !layer) {
+        std::fprintf(stderr, "bench_generators: no file or no layer\n");
+        return 2;
+    }
+    layer->setLayerName(canvas->generateUniqueLayerName());
+    canvas->insertLayers({layer}, 0, nullptr);
+    layer->loadFile(file);
+    // Until the layer's holder has the shader (the load finishes on the main thread) and the
+    // layer shows a frame of its size rendered after that.
+    std::shared_ptr<ISFHolder> layerHolder;
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 20000) {
+            app.processEvents();
+            const auto src = layer->srcController();
+            const auto fp = src ? src->filePlayer() : nullptr;
+            const auto player = std::dynamic_pointer_cast<MediaPlayerISF>(fp ? fp->currentSource() : nullptr);
+            const auto h = player ? player->filterHolder() : nullptr;
+            const bool loaded = h && h->scene()->url() == shaderPath && !h->scene()->compilerError();
+            canvasPass();
+            const auto b = layer->allocAndSafelyGetBuffer();
+            if (loaded && b && b->size() == QSizeF(kWidth, kHeight)) {
+                layerHolder = h;
+                break;
+            }
+        }
+    }
+    if (!layerHolder) {
+        std::fprintf(stderr, "bench_generators: the layer shows no frame of its ISF source\n");
+        return 2;
+    }
+
     for (int i = 0; i < 20; ++i) {   // compiles, pools, pipelines
+        canvasPass();
         holderFrame();
         bare.frame(seconds());
     }
+    // The same picture on every side at one TIME.
     bool same = true;
     holder->scene()->setFixedTime(kCompareTime);
+    layerHolder->scene()->setFixedTime(kCompareTime);
+    canvasPass();
     holderFrame();
     bare.frame(kCompareTime);
-    const int holderDiff = worstDifference(textureImage(holderOut), bare.lastPixels());
+    const std::vector<unsigned char> barePixels = bare.lastPixels();
+    const int layerDiff = worstDifference(textureImage(layer->allocAndSafelyGetBuffer()), barePixels);
+    const int holderDiff = worstDifference(textureImage(holderOut), barePixels);
     holder->scene()->setFixedTime(-1);
-    if (holderDiff > 3) {
-        std::fprintf(stderr, "bench_generators: holder and bare outputs differ by up to %d/255\n", holderDiff);
-        same = false;
-    }
+    layerHolder->scene()->setFixedTime(-1);
+    for (const auto& [side, diff] : {std::pair{"layer", layerDiff}, std::pair{"holder", holderDiff}})
+        if (diff > 3) {
+            std::fprintf(stderr, "bench_generators: %s and bare outputs differ by up to %d/255\n", side, diff);
+            same = false;
+        }
 
-    std::vector<double> mh, mb;
+    std::vector<double> ml, mh, mb;
+    int stale = 0;   // timed passes whose layer showed no new generator frame
     for (int r = 0; r < rounds; ++r) {
-        std::vector<double> h, b;
+        std::vector<double> l, h, b;
         for (int i = 0; i < passes; ++i) {
+            const auto before = layer->allocAndSafelyGetBuffer();
+            l.push_back(canvasPass());
+            if (layer->allocAndSafelyGetBuffer() == before)
+                ++stale;
             h.push_back(holderFrame());
             b.push_back(bare.frame(seconds()));
         }
+        ml.push_back(median(l));
         mh.push_back(median(h));
         mb.push_back(median(b));
-        std::printf("round %d  holder %.3f  bare %.3f\n", r + 1, mh.back(), mb.back());
+        std::printf("round %d  layer %.3f  holder %.3f  bare %.3f  layer/bare %.2f\n", r + 1, ml.back(), mh.back(),
+                    mb.back(), mb.back() > 0 ? ml.back() / mb.back() : 0.0);
         std::fflush(stdout);
     }
-    const double h = median(mh), b = median(mb);
-    std::printf("median of rounds  holder %.3f  bare %.3f  holder/bare %.2f  max diff %d/255\n", h, b,
-                b > 0 ? h / b : 0.0, holderDiff);
+    if (stale > 0) {
+        std::fprintf(stderr, "bench_generators: %d of %d timed passes showed no new generator frame\n", stale,
+                     passes * rounds);
+        same = false;
+    }
+    const double l = median(ml), h = median(mh), b = median(mb);
+    std::printf("median of rounds  layer %.3f (%.1f fps)  holder %.3f  bare %.3f (%.1f fps)  max diff %d/255\n", l,
+                l > 0 ? 1000.0 / l : 0.0, h, b, b > 0 ? 1000.0 / b : 0.0, std::max(layerDiff, holderDiff));
+    std::printf("overhead over bare  holder %.3f  canvas pass beyond the holder %.3f  ms/frame\n", h - b, l - h);
     renderLoop.stopAndWaitUntilDone();
+    layer->prepareToBeDeleted();
     holder->prepareToBeDeleted();
     ISFMSLCache::setPrimary(nullptr);
-    benchPrintRatio(b > 0 ? h / b : 0.0, "holder / bare frame time; below 1.15 meets the aim");
+    benchPrintRatio(b > 0 ? l / b : 0.0, "layer pass / bare frame time; at most 1.15 meets the aim");
     return same ? 0 : 1;
 }
