@@ -25,6 +25,7 @@
 #include "app/canvas/PLFrame.h"
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchGL.h"
+#include "control/routing/PLTapSend.h"
 #include "hosts/ISFHolder.h"
 #include "media/library/PLFile.h"
 #include "media/library/PLFileManager.h"
@@ -276,7 +277,7 @@ int main(int argc, char** argv)
     }
     canvas->setCanvasSize(QSizeF(kWidth, kHeight));
 
-    // The holder alone, made as the ISF source player makes its own.
+    // The holder alone, at the layer's size.
     const auto holder = ISFHolder::createWithFile(shaderPath, QSizeF(kWidth, kHeight));
     if (!holder || holder->scene()->compilerError()) {
         std::fprintf(stderr, "bench_generators: no ISF holder for the shader\n");
@@ -359,11 +360,16 @@ int main(int argc, char** argv)
     holderFrame();
     bare.frame(kCompareTime);
     const std::vector<unsigned char> barePixels = bare.lastPixels();
+    // The canvas blends the opaque layer over its black background: the same picture again.
+    const auto canvasTap = canvas->sTap();
+    const int canvasDiff =
+        worstDifference(textureImage(canvasTap ? canvasTap->allocAndSafelyGetBuffer() : nullptr), barePixels);
     const int layerDiff = worstDifference(textureImage(layer->allocAndSafelyGetBuffer()), barePixels);
     const int holderDiff = worstDifference(textureImage(holderOut), barePixels);
     holder->scene()->setFixedTime(-1);
     layerHolder->scene()->setFixedTime(-1);
-    for (const auto& [side, diff] : {std::pair{"layer", layerDiff}, std::pair{"holder", holderDiff}})
+    for (const auto& [side, diff] :
+         {std::pair{"canvas", canvasDiff}, std::pair{"layer", layerDiff}, std::pair{"holder", holderDiff}})
         if (diff > 3) {
             std::fprintf(stderr, "bench_generators: %s and bare outputs differ by up to %d/255\n", side, diff);
             same = false;
@@ -395,7 +401,7 @@ int main(int argc, char** argv)
     }
     const double l = median(ml), h = median(mh), b = median(mb);
     std::printf("median of rounds  layer %.3f (%.1f fps)  holder %.3f  bare %.3f (%.1f fps)  max diff %d/255\n", l,
-                l > 0 ? 1000.0 / l : 0.0, h, b, b > 0 ? 1000.0 / b : 0.0, std::max(layerDiff, holderDiff));
+                l > 0 ? 1000.0 / l : 0.0, h, b, b > 0 ? 1000.0 / b : 0.0, std::max({canvasDiff, layerDiff, holderDiff}));
     std::printf("overhead over bare  holder %.3f  canvas pass beyond the holder %.3f  ms/frame\n", h - b, l - h);
     renderLoop.stopAndWaitUntilDone();
     layer->prepareToBeDeleted();
