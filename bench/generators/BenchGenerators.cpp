@@ -25,6 +25,7 @@
 #include "app/canvas/PLFrame.h"
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchGL.h"
+#include "bench/common/BenchTiming.h"
 #include "control/routing/PLTapSend.h"
 #include "hosts/ISFHolder.h"
 #include "media/library/PLFile.h"
@@ -88,17 +89,6 @@ void main()
 }
 )J";
 
-double msSince(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 // The same shader in plain GL: the translated program drawn as one full-screen quad into an FBO.
 class BareGL {
 public:
@@ -148,7 +138,7 @@ public:
         gl_->glBindVertexArray(vao_);
         gl_->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         gl_->glFinish();
-        return msSince(t0);
+        return benchMsSince(t0);
     }
 
     // The last frame as RGBA8 bytes, bottom row first.
@@ -260,11 +250,11 @@ int main(int argc, char** argv)
             std::vector<double> b;
             for (int i = 0; i < passes; ++i)
                 b.push_back(bare.frame(seconds()));
-            medians.push_back(median(b));
+            medians.push_back(benchMedian(b));
             std::printf("round %d  bare %.3f\n", r + 1, medians.back());
             std::fflush(stdout);
         }
-        std::printf("median of rounds  bare %.3f\n", median(medians));
+        std::printf("median of rounds  bare %.3f\n", benchMedian(medians));
         return 0;
     }
 
@@ -293,7 +283,7 @@ int main(int argc, char** argv)
             fn();
             if (QOpenGLFunctions_4_5_Core* gl = PLGL::functions())
                 gl->glFinish();
-            done.set_value(msSince(t0));
+            done.set_value(benchMsSince(t0));
         });
         return done.get_future().get();
     };
@@ -387,9 +377,9 @@ int main(int argc, char** argv)
             h.push_back(holderFrame());
             b.push_back(bare.frame(seconds()));
         }
-        ml.push_back(median(l));
-        mh.push_back(median(h));
-        mb.push_back(median(b));
+        ml.push_back(benchMedian(l));
+        mh.push_back(benchMedian(h));
+        mb.push_back(benchMedian(b));
         std::printf("round %d  layer %.3f  holder %.3f  bare %.3f  layer/bare %.2f\n", r + 1, ml.back(), mh.back(),
                     mb.back(), mb.back() > 0 ? ml.back() / mb.back() : 0.0);
         std::fflush(stdout);
@@ -399,7 +389,7 @@ int main(int argc, char** argv)
                      passes * rounds);
         same = false;
     }
-    const double l = median(ml), h = median(mh), b = median(mb);
+    const double l = benchMedian(ml), h = benchMedian(mh), b = benchMedian(mb);
     std::printf("median of rounds  layer %.3f (%.1f fps)  holder %.3f  bare %.3f (%.1f fps)  max diff %d/255\n", l,
                 l > 0 ? 1000.0 / l : 0.0, h, b, b > 0 ? 1000.0 / b : 0.0, std::max({canvasDiff, layerDiff, holderDiff}));
     std::printf("overhead over bare  holder %.3f  canvas pass beyond the holder %.3f  ms/frame\n", h - b, l - h);
