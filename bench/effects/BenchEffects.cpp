@@ -223,9 +223,7 @@ public:
     std::vector<unsigned char> lastPixels()
     {
         ctx_.makeCurrent(&surface_);
-        std::vector<unsigned char> px(size_t(kWidth) * kHeight * 4);
-        gl_->glGetTextureImage(last_, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(px.size()), px.data());
-        return px;
+        return benchTexturePixels(gl_, last_, kWidth, kHeight);
     }
 
 private:
