@@ -9,7 +9,6 @@
 #include "media/library/PLQCFile.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPaths.h"
-#include "platform/isf/ISFMSLDoc.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -69,10 +68,6 @@ void initialize()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        PLISFGeneratorFile::shaderCategories.set([](const QString& path) {
-            const auto doc = ISFMSLDoc::createWithURL(path);
-            return doc ? doc->categories() : QStringList();
-        });
         PLTDGeneratorManager::initialize();
         PLVuoGeneratorManager::initialize();
         PLQCSourceManager::initialize();

@@ -4,6 +4,7 @@
 #include "media/players/FilePlayer.h"
 #include "media/players/MediaPlayerAudioController.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLPropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 #include "render/fx/ISFFXObject.h"
 #include "render/layers/CompositeeController.h"
@@ -14,6 +15,9 @@
 #include "ui/controls/models/SliderUIObjectProtocol.h"
 #include "ui/items/slider/SliderUIObject.h"
 
+#include <QCoreApplication>
+#include <QSaveFile>
+#include <QTimer>
 #include <QVariantMap>
 
 namespace {
@@ -22,6 +26,7 @@ const QString kOpacityItemKey = QStringLiteral("testHookTopLayerOpacityItem");
 const QString kAudioVolumeItemKey = QStringLiteral("testHookTopLayerAudioVolumeItem");
 const QString kFilePlayerKey = QStringLiteral("testHookTopLayerFilePlayer");
 const QString kISFEffectKey = QStringLiteral("testHookTopLayerISFEffect");
+const QString kFilePlayerSnapshotPathKey = QStringLiteral("testHookTopLayerFilePlayerSnapshotPath");
 
 std::shared_ptr<Layer> topLayer()
 {
@@ -88,6 +93,31 @@ void addISFEffect(const std::shared_ptr<Layer>& layer)
     PLLog("test hook: top layer ISF effect loaded %lld keys", static_cast<long long>(over.size()));
 }
 
+// Writes the top layer's file player snapshot to the path the defaults give, each second when it
+// changed.
+void writeFilePlayerSnapshots()
+{
+    const QString path = UserDefaults::standardUserDefaults().objectForKey(kFilePlayerSnapshotPathKey).toString();
+    if (path.isEmpty())
+        return;
+    auto* timer = new QTimer(QCoreApplication::instance());
+    auto last = std::make_shared<QByteArray>();
+    QObject::connect(timer, &QTimer::timeout, timer, [path, last] {
+        const auto layer = topLayer();
+        const auto src = layer ? layer->srcController() : nullptr;
+        const auto player = src ? src->filePlayer() : nullptr;
+        if (!player)
+            return;
+        const QByteArray bytes = PLPropertyList::write(player->createSnapshot(), PLPropertyListFormat::XML);
+        if (bytes.isEmpty() || bytes == *last)
+            return;
+        QSaveFile out(path);
+        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+            *last = bytes;
+    });
+    timer->start(1000);
+}
+
 } // namespace
 
 void TestHooks::applyAtLaunch()
@@ -103,4 +133,5 @@ void TestHooks::applyAtLaunch()
     const auto audio = player ? player->audioController() : nullptr;
     loadOver(kAudioVolumeItemKey, audio ? audio->volumeSlider() : nullptr, "audio volume slider");
     addISFEffect(layer);
+    writeFilePlayerSnapshots();
 }

@@ -16,6 +16,9 @@
 //   "testHookTopLayerISFEffect"        an ISF effect added to the top layer's chain: "path", the
 //                                      shader file, and snapshot keys of the effect ("uiBuilder":
 //                                      its panel's items with their receivers and senders).
+//   "testHookTopLayerFilePlayerSnapshotPath"  a file the top layer's file player's snapshot is
+//                                      written to (XML property list), again each second when it
+//                                      changed, so a suite can restore it in another run.
 //
 // Main thread, once the layers exist.
 class TestHooks {

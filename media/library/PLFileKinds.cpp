@@ -81,16 +81,6 @@ MIRX_FILE_CLASS(PLMediaPage, [] {
     c.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemContentTypeTree"), c.supportedUTIs);
     return c;
 }())
-MIRX_FILE_CLASS(PLISFGeneratorFile, [] {
-    auto c = thinKind<PLISFGeneratorFile>(QStringLiteral("PLISFGeneratorFile"), PLFile::typeISFGenerator,
-                                          QStringLiteral("ISF Generator"), true, extensionIn({QStringLiteral("fs")}));
-    c.supportedUTIs = {QStringLiteral("org.khronos.glsl.fragment-shader")};
-    c.supportedFileExtensions = {QStringLiteral("fs")};
-    c.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemContentType"), c.supportedUTIs);
-    c.mdSearchKindString = PLFileClass::mdSearchString(QStringLiteral("kMDItemKind"),
-                                                       {QStringLiteral("OpenGL Shading Language Fragment Shader")});
-    return c;
-}())
 MIRX_FILE_CLASS(PLNDIClientFile, thinKind<PLNDIClientFile>(QStringLiteral("PLNDIClientFile"), PLFile::typeNDIClient,
                                                            QStringLiteral("NDI\u00AE Client"), false, tapNamed({})))
 MIRX_FILE_CLASS(PLVuoGeneratorFile, [] {
@@ -113,8 +103,6 @@ MIRX_FILE_CLASS(PLTDGeneratorFile, [] {
 MIRX_FILE_CLASS(PLPluginReceiverFile,
                 thinKind<PLPluginReceiverFile>(QStringLiteral("PLPluginReceiverFile"), PLFile::typePluginReceiver,
                                                QStringLiteral("Plugin Receiver"), false, tapNamed({2048})))
-MIRX_FILE_CLASS(PLCIGeneratorFile, thinKind<PLCIGeneratorFile>(QStringLiteral("PLCIGeneratorFile"), PLFile::typeCIGenerator,
-                                                               QStringLiteral("CI Generator"), false))
 MIRX_FILE_CLASS(PLLiveInputDevice,
                 thinKind<PLLiveInputDevice>(QStringLiteral("PLLiveInputDevice"), PLFile::typeLiveInput,
                                             QStringLiteral("Live Input"), false, [](const QString& path) {
@@ -130,9 +118,6 @@ MIRX_FILE_CLASS(PLLiveInputManager, [] {
     c.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemContentType"), types);
     return c;
 }())
-MIRX_FILE_CLASS(PLCIGeneratorManager,
-                thinKind<PLCIGeneratorManager>(QStringLiteral("PLCIGeneratorManager"), PLFile::typeCIGeneratorManager,
-                                               QStringLiteral("CI Generator Manager"), false))
 MIRX_FILE_CLASS(PLFileCollection, [] {
     auto c = thinKind<PLFileCollection>(QStringLiteral("PLFileCollection"), PLFile::typeCollection,
                                         QStringLiteral("Collection"), true,
@@ -178,16 +163,7 @@ MIRX_FILE_CLASS(PLPluginReceiverFileManager,
                 thinKind<PLPluginReceiverFileManager>(QStringLiteral("PLPluginReceiverFileManager"),
                                                       PLFile::typePluginReceiverManager, QStringLiteral("Plugin Receivers"),
                                                       false, pathIs(QStringLiteral("plugins:/"))))
-MIRX_FILE_CLASS(PLSynopsisFileManager,
-                thinKind<PLSynopsisFileManager>(QStringLiteral("PLSynopsisFileManager"), PLFile::typeSynopsisManager,
-                                                QStringLiteral("Synopsis"), false, pathIs(QStringLiteral("Synopsis"))))
-
 #undef MIRX_FILE_CLASS
-
-void PLSynopsisFileManager::initialize()
-{
-    PLFile::registerFileClass(fileClass());
-}
 
 QList<const PLFileClass*> PLFileKindTable()
 {
@@ -229,16 +205,6 @@ QList<const PLFileClass*> PLFileKindTable()
         &PLRootFile::fileClass(),
     };
     return table;
-}
-
-bool PLISFGeneratorFile::initWithPath(const QString& path)
-{
-    if (!PLFile::initWithPath(path))
-        return false;
-    if (!path.isEmpty() && isDiskBased())
-        if (const auto categories = shaderCategories(path))
-            setAttribute(QVariant(*categories), kCategoriesAttribute);
-    return true;
 }
 
 qint64 PLFileCollection::statusForFile(PLFile* file)

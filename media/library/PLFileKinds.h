@@ -2,11 +2,15 @@
 // The kinds table: every media kind in its match priority, and the kinds whose behaviour comes
 // with their own work (pages, collections, generators, live sources, receivers and their source
 // folders), registered now with their type number, kind name and acceptance rule so that stored
-// type numbers resolve and paths type correctly. Each is a thin subclass of PLFileKind. The
+// type numbers resolve and paths type correctly. Most are thin subclasses of PLFileKind; the
+// image-filter generators, ISF generator files and the Synopsis node have files of their own. The
 // generator source folders (types 21, 35, 39, 46) are the generator hosts' and register there.
 // Threads as PLFile.
+#include "media/library/PLCIGeneratorFile.h"
+#include "media/library/PLCIGeneratorManager.h"
 #include "media/library/PLFile.h"
-#include "platform/foundation/PLSeam.h"
+#include "media/library/PLISFGeneratorFile.h"
+#include "media/library/PLSynopsisFileManager.h"
 
 // The registered kinds, in priority order (PLFile::initialize registers them).
 QList<const PLFileClass*> PLFileKindTable();
@@ -41,10 +45,8 @@ MIRX_THIN_FILE_KIND(PLNDIClientFile, typeNDIClient, false, true);
 MIRX_THIN_FILE_KIND(PLVuoGeneratorFile, typeVuo, false, false);
 MIRX_THIN_FILE_KIND(PLTDGeneratorFile, typeTouchDesigner, false, false);
 MIRX_THIN_FILE_KIND(PLPluginReceiverFile, typePluginReceiver, false, true);
-MIRX_THIN_FILE_KIND(PLCIGeneratorFile, typeCIGenerator, false, true);
 MIRX_THIN_FILE_KIND(PLLiveInputDevice, typeLiveInput, false, true);
 MIRX_THIN_FILE_KIND(PLLiveInputManager, typeLiveInputManager, true, true);
-MIRX_THIN_FILE_KIND(PLCIGeneratorManager, typeCIGeneratorManager, true, true);
 MIRX_THIN_FILE_KIND(PLReceiverFile, typeReceiver, false, true);
 MIRX_THIN_FILE_KIND(PLReceiverFileManager, typeReceiverManager, true, true);
 MIRX_THIN_FILE_KIND(PLPageController, typePageController, true, true);
@@ -57,18 +59,6 @@ MIRX_THIN_FILE_KIND(PLNDIClientFileManager, typeNDIClientManager, true, true);
 MIRX_THIN_FILE_KIND(PLSyphonServerFile, typeSyphonServer, false, true);
 MIRX_THIN_FILE_KIND(PLSyphonFileManager, typeSyphonManager, true, true);
 MIRX_THIN_FILE_KIND(PLPluginReceiverFileManager, typePluginReceiverManager, true, true);
-
-// An ISF shader played as a generator. Made for a disk path, it keeps the shader's categories
-// (its header's "CATEGORIES") under kCategoriesAttribute, as the ISF library reads them.
-class PLISFGeneratorFile : public PLFileKind<PLFile::typeISFGenerator, false, false> {
-public:
-    static inline const QString kCategoriesAttribute = QStringLiteral("isfGenCatsAttrib");
-    // The categories of the shader at a path; set by the generator hosts at their set-up (the
-    // shader reader lives there). Unset, shaders get no categories attribute.
-    static inline const PLSeam<QStringList(const QString& path)> shaderCategories{"MediaLibrary.isfShaderCategories"};
-    static const PLFileClass& fileClass();
-    bool initWithPath(const QString& path) override;
-};
 
 // A collection: an ordered list of nodes it does not own (favourites, recent files, the ISF
 // categories). Read-only until told otherwise; edits are refused while read-only. It is the
@@ -98,13 +88,6 @@ private:
     std::atomic<bool> wantsUniquePages_{false};
     std::atomic<bool> readOnly_{true};
     std::atomic<bool> loadFiles_{false};
-};
-
-// Registers itself on first use (initialize), not with the table: until then type 42 is unknown.
-class PLSynopsisFileManager : public PLFileKind<PLFile::typeSynopsisManager, true, true> {
-public:
-    static const PLFileClass& fileClass();
-    static void initialize();
 };
 
 #undef MIRX_THIN_FILE_KIND

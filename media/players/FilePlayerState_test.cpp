@@ -253,9 +253,12 @@ TEST_F(State, SearchingTheMenuKeepsOnlyMatchesBestFirstAndEmptyTextRestoresIt)
     EXPECT_TRUE(menu->itemAtIndex(1)->isSeparatorItem());
     for (const char* title : {"Cab", "Color Bars", "Bars"})
         menu->addItem(PLMenuItemRep::createWithTitle(QLatin1String(title), QStringLiteral("/src/%1").arg(QLatin1String(title))));
+    // Only the added items count: the built-in generators may match too.
+    const QStringList added{"Cab", "Color Bars", "Bars"};
     QStringList found;
     for (const auto& item : fp->searchMediaPlayerMenu("ba"))
-        found << item->title();
+        if (added.contains(item->title()))
+            found << item->title();
     EXPECT_EQ(found, (QStringList{"Bars", "Color Bars"}));   // "Cab" has no "a" after its "b"
     const auto all = fp->searchMediaPlayerMenu(QString());
     EXPECT_GE(all.size(), 3);

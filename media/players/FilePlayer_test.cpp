@@ -201,7 +201,8 @@ TEST_F(PlayerFixture, AttributesReachSizeAndRate)
     QStringList keys;
     for (const auto& d : player->fileAttributes())
         keys << d->attributeKey();
-    EXPECT_EQ(keys, (QStringList{"playerSize", "fps"}));
+    // The generator player's own settings come first, as the player's sub-object.
+    EXPECT_EQ(keys, (QStringList{"mediaPlayerKey", "playerSize", "fps"}));
     player->loadAttributesFromDictionary({{"playerSize", QStringLiteral("{100, 50}")}, {"fps", 24}, {"other", 1}});
     EXPECT_EQ(player->valueForAttributeKey("playerSize").toString(), QStringLiteral("{100, 50}"));
     EXPECT_EQ(player->valueForAttributeKey("fps").toDouble(), 24.0);

@@ -1,6 +1,7 @@
 #include "platform/coreimage/CIFilter.h"
 
 #include "platform/coreimage/CIFilterDescriptor.h"
+#include "platform/coreimage/CIImageNode.h"
 
 #include <QPolygonF>
 
@@ -33,6 +34,92 @@ CIFilterInput positionInput(const char* key, const char* displayName, double x, 
     i.displayName = QLatin1String(displayName);
     i.defaultValue = QVariant::fromValue(CIVector(x, y));
     return i;
+}
+
+CIFilterInput colorInput(const char* key, const char* displayName, const CIColor& color)
+{
+    CIFilterInput i;
+    i.key = QLatin1String(key);
+    i.attributeClass = QStringLiteral("CIColor");
+    i.attributeType = QLatin1String(kCIAttributeTypeColor);
+    i.displayName = QLatin1String(displayName);
+    i.defaultValue = QVariant::fromValue(color);
+    return i;
+}
+
+CIFilterInput scalarInput(const char* key, const char* displayName, const char* type, double value, double min,
+                          double sliderMax, QVariant max = {})
+{
+    CIFilterInput i;
+    i.key = QLatin1String(key);
+    i.attributeClass = QStringLiteral("NSNumber");
+    i.attributeType = QLatin1String(type);
+    i.displayName = QLatin1String(displayName);
+    i.defaultValue = value;
+    i.minimum = i.sliderMinimum = min;
+    i.sliderMaximum = sliderMax;
+    i.maximum = std::move(max);
+    return i;
+}
+
+QStringList generatorCategories(bool gradient = false)
+{
+    QStringList c = {QLatin1String(kCICategoryGenerator), QLatin1String(kCICategoryVideo),
+                     QLatin1String(kCICategoryStillImage), QLatin1String(kCICategoryBuiltIn)};
+    if (gradient)
+        c.prepend(QLatin1String(kCICategoryGradient));
+    return c;
+}
+
+CIColor colorValue(const QVariantMap& v, const char* key)
+{
+    return v.value(QLatin1String(key)).value<CIColor>();
+}
+
+QPointF pointValue(const QVariantMap& v, const char* key)
+{
+    return v.value(QLatin1String(key)).value<CIVector>().CGPointValue();
+}
+
+double numberValue(const QVariantMap& v, const char* key)
+{
+    return v.value(QLatin1String(key)).toDouble();
+}
+
+// An infinite image drawn by the renderer's pattern code.
+std::shared_ptr<CIImage> patternImage(CIImage::Node::Pattern pattern, const CIColor& c0, const CIColor& c1,
+                                      std::initializer_list<double> params)
+{
+    auto n = std::make_shared<CIImage::Node>();
+    n->kind = CIImage::Node::Kind::Pattern;
+    n->pattern = pattern;
+    n->color = c0;
+    n->color1 = c1;
+    std::copy(params.begin(), params.end(), std::begin(n->params));
+    n->infinite = true;
+    n->extent = CIImage::Node::infiniteRect();
+    return std::make_shared<CIImage>(std::move(n));
+}
+
+// The checkerboard and the stripes take the same inputs.
+CIFilterDescriptor tiles(const char* name, const char* displayName, const char* summary, CIImage::Node::Pattern pattern)
+{
+    CIFilterDescriptor d;
+    d.name = QLatin1String(name);
+    d.displayName = QLatin1String(displayName);
+    d.summary = QLatin1String(summary);
+    d.categories = generatorCategories();
+    d.inputs = {positionInput("inputCenter", "Center", 150, 150),
+                colorInput("inputColor0", "Color 1", CIColor::whiteColor()),
+                colorInput("inputColor1", "Color 2", CIColor::blackColor()),
+                scalarInput("inputWidth", "Width", "CIAttributeTypeDistance", 80, 0, 800),
+                scalarInput("inputSharpness", "Sharpness", kCIAttributeTypeScalar, 1, 0, 1, 1.0)};
+    d.apply = [pattern](const QVariantMap& v) {
+        const QPointF c = pointValue(v, "inputCenter");
+        return patternImage(pattern, colorValue(v, "inputColor0"), colorValue(v, "inputColor1"),
+                            {c.x(), c.y(), numberValue(v, "inputWidth"), numberValue(v, "inputSharpness")});
+    };
+    return d;
 }
 
 QStringList compositeCategories()
@@ -149,6 +236,65 @@ QList<CIFilterDescriptor> makeRegistry()
             const auto image = imageValue(v, kCIInputImageKey);
             return image ? image->imageByApplyingTransform(v.value(QStringLiteral("inputTransform")).value<QTransform>())
                          : nullptr;
+        };
+        r << d;
+    }
+    {
+        CIFilterDescriptor d;
+        d.name = QStringLiteral("CIConstantColorGenerator");
+        d.displayName = QStringLiteral("Constant Color");
+        d.summary = QStringLiteral("An image of one colour, without end.");
+        d.categories = generatorCategories();
+        d.inputs = {colorInput("inputColor", "Color", CIColor(1, 0, 0, 1))};
+        d.apply = [](const QVariantMap& v) { return CIImage::imageWithColor(colorValue(v, "inputColor")); };
+        r << d;
+    }
+    r << tiles("CICheckerboardGenerator", "Checkerboard", "A checkerboard of two colours.",
+               CIImage::Node::Pattern::Checkerboard)
+      << tiles("CIStripesGenerator", "Stripes", "Vertical stripes of two colours.", CIImage::Node::Pattern::Stripes);
+    {
+        CIFilterDescriptor d;
+        d.name = QStringLiteral("CILinearGradient");
+        d.displayName = QStringLiteral("Linear Gradient");
+        d.summary = QStringLiteral("A gradient from one colour to another along a line between two points.");
+        d.categories = generatorCategories(true);
+        d.inputs = {positionInput("inputPoint0", "Point 1", 0, 0), positionInput("inputPoint1", "Point 2", 200, 200),
+                    colorInput("inputColor0", "Color 1", CIColor::whiteColor()),
+                    colorInput("inputColor1", "Color 2", CIColor::blackColor())};
+        d.apply = [](const QVariantMap& v) {
+            const QPointF a = pointValue(v, "inputPoint0"), b = pointValue(v, "inputPoint1");
+            return patternImage(CIImage::Node::Pattern::LinearGradient, colorValue(v, "inputColor0"),
+                                colorValue(v, "inputColor1"), {a.x(), a.y(), b.x(), b.y()});
+        };
+        r << d;
+    }
+    {
+        CIFilterDescriptor d;
+        d.name = QStringLiteral("CIRadialGradient");
+        d.displayName = QStringLiteral("Radial Gradient");
+        d.summary = QStringLiteral("A gradient from one colour to another between two circles around a centre.");
+        d.categories = generatorCategories(true);
+        d.inputs = {positionInput("inputCenter", "Center", 150, 150),
+                    scalarInput("inputRadius0", "Radius 1", "CIAttributeTypeDistance", 5, 0, 800),
+                    scalarInput("inputRadius1", "Radius 2", "CIAttributeTypeDistance", 100, 0, 800),
+                    colorInput("inputColor0", "Color 1", CIColor::whiteColor()),
+                    colorInput("inputColor1", "Color 2", CIColor::blackColor())};
+        d.apply = [](const QVariantMap& v) {
+            const QPointF c = pointValue(v, "inputCenter");
+            return patternImage(CIImage::Node::Pattern::RadialGradient, colorValue(v, "inputColor0"),
+                                colorValue(v, "inputColor1"),
+                                {c.x(), c.y(), numberValue(v, "inputRadius0"), numberValue(v, "inputRadius1")});
+        };
+        r << d;
+    }
+    {
+        CIFilterDescriptor d;
+        d.name = QStringLiteral("CIRandomGenerator");
+        d.displayName = QStringLiteral("Random Generator");
+        d.summary = QStringLiteral("Random values in every channel of every pixel, without end.");
+        d.categories = generatorCategories();
+        d.apply = [](const QVariantMap&) {
+            return patternImage(CIImage::Node::Pattern::Random, CIColor(), CIColor(), {});
         };
         r << d;
     }
@@ -329,6 +475,18 @@ QStringList CIFilter::inputKeys() const
     for (const auto& i : descriptor_->inputs)
         keys << i.key;
     return keys;
+}
+
+bool CIFilter::containsImageInput() const
+{
+    const QVariantMap attrs = attributes();
+    for (auto it = attrs.constBegin(); it != attrs.constEnd(); ++it) {
+        if (it.key() == QLatin1String(kCIOutputImageKey) || it.value().metaType() != QMetaType::fromType<QVariantMap>())
+            continue;
+        if (it.value().toMap().value(QString::fromLatin1(kCIAttributeClass)).toString() == QLatin1String("CIImage"))
+            return true;
+    }
+    return false;
 }
 
 QStringList CIFilter::outputKeys() const

@@ -13,7 +13,11 @@
 // "CILightenBlendMode", "CIDifferenceBlendMode", "CIExclusionBlendMode",
 // "CISubtractBlendMode", "CIColorDodgeBlendMode", "CIColorBurnBlendMode",
 // "CIHardLightBlendMode", "CISoftLightBlendMode", "CIMaximumCompositing",
-// "CIMinimumCompositing".
+// "CIMinimumCompositing". The generators (no image input, infinite output, kCICategoryGenerator):
+// "CIConstantColorGenerator" (inputColor), "CICheckerboardGenerator" and "CIStripesGenerator"
+// (inputCenter, inputColor0, inputColor1, inputWidth, inputSharpness), "CILinearGradient"
+// (inputPoint0, inputPoint1, inputColor0, inputColor1), "CIRadialGradient" (inputCenter,
+// inputRadius0, inputRadius1, inputColor0, inputColor1) and "CIRandomGenerator" (none).
 // Any thread: inputs are read and written under the filter's own lock, so one filter may be
 // set on the render thread while the main thread reads it; outputImage is a snapshot of the
 // inputs at the time of the call.
@@ -56,6 +60,9 @@ inline constexpr char kCICategoryColorAdjustment[] = "CICategoryColorAdjustment"
 inline constexpr char kCICategoryVideo[] = "CICategoryVideo";
 inline constexpr char kCICategoryStillImage[] = "CICategoryStillImage";
 inline constexpr char kCICategoryBuiltIn[] = "CICategoryBuiltIn";
+inline constexpr char kCICategoryGenerator[] = "CICategoryGenerator";
+inline constexpr char kCICategoryGradient[] = "CICategoryGradient";
+inline constexpr char kCIAttributeTypeColor[] = "CIAttributeTypeColor";
 inline constexpr char kCIInputImageKey[] = "inputImage";
 inline constexpr char kCIInputBackgroundImageKey[] = "inputBackgroundImage";
 inline constexpr char kCIOutputImageKey[] = "outputImage";
@@ -79,6 +86,9 @@ public:
     // "NSNumber", "CIVector", "NSAffineTransform" ...).
     QVariantMap attributes() const;
     QStringList inputKeys() const;    // in declaration order
+    // Whether an input takes an image (an effect) rather than none (a generator): an attribute
+    // other than "outputImage" whose class is "CIImage".
+    bool containsImageInput() const;
     QStringList outputKeys() const;   // "outputImage"
 
     // Every input back to its default (images to none).

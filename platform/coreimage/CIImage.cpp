@@ -187,7 +187,7 @@ bool CIImage::renderInto(PLMTLRenderCommandEncoder* encoder, const std::shared_p
 
 QString CIImage::description() const
 {
-    static const char* kinds[] = {"empty", "texture", "color", "transform", "crop", "alpha", "blend"};
+    static const char* kinds[] = {"empty", "texture", "color", "transform", "crop", "alpha", "blend", "pattern"};
     const QRectF e = node_->extent;
     return QStringLiteral("<CIImage %1 %2>")
         .arg(QLatin1String(kinds[int(node_->kind)]),

@@ -13,7 +13,9 @@
 class PLMTLTextureImage;
 
 struct CIImage::Node {
-    enum class Kind { Empty, Texture, Color, Transform, Crop, Alpha, Blend };
+    enum class Kind { Empty, Texture, Color, Transform, Crop, Alpha, Blend, Pattern };
+    // What a Pattern node draws, from its two colours and four parameters.
+    enum class Pattern { Checkerboard, Stripes, LinearGradient, RadialGradient, Random };
 
     // Core Image's infinite rectangle.
     static QRectF infiniteRect()
@@ -27,7 +29,10 @@ struct CIImage::Node {
     bool infinite = false;
     std::shared_ptr<PLMTLTextureImage> texture;   // Texture: a copy, so later crops do not reach it
     QColorSpace colorSpace;
-    CIColor color;                                // Color
+    CIColor color;                                // Color; a Pattern's first colour
+    Pattern pattern = Pattern::Checkerboard;      // Pattern, of infinite extent
+    CIColor color1;                               // a Pattern's second colour
+    double params[4] = {0, 0, 0, 0};              // a Pattern's: centre or points, widths, radii
     QTransform transform;                         // Transform: input space to this space
     QRectF rect;                                  // Crop
     double alpha = 1.0;                           // Alpha

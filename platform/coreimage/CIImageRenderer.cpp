@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QOpenGLFunctions_4_5_Core>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -44,7 +45,7 @@ struct PLCISampler {
     vec4 clipOut;       // x0, y0, x1, y1 in output space
     vec4 clipSrc;       // x0, y0, x1, y1 in picture space
     vec4 srcRect;       // the picture's texels: x, y, width, height (rows top-down)
-    vec4 info;          // kind (0 none, 1 texture, 2 colour), flipH, flipV, alpha
+    vec4 info;          // kind (0 none, 1 texture, 2 colour, 3 pattern), flipH (a pattern: which), flipV, alpha
     vec4 color;
 };
 layout(std140, binding = 16) uniform PLCIDraw {
@@ -56,6 +57,44 @@ layout(binding = 0) uniform sampler2D fgTex;
 layout(binding = 1) uniform sampler2D bgTex;
 layout(location = 0) out vec4 fragColor;
 %2
+// A pattern at picture point q: clipSrc holds its second colour, srcRect its parameters.
+vec4 plciPattern(PLCISampler s, vec2 q)
+{
+    int which = int(s.info.y + 0.5);
+    vec4 p = s.srcRect;
+    if (which == 0 || which == 1) {   // checkerboard, stripes: centre, width, sharpness
+        vec2 u = (q - p.xy) / max(p.z, 1e-6);
+        vec2 f = fract(u);
+        float parity = which == 0 ? mod(floor(u.x) + floor(u.y), 2.0) : mod(floor(u.x), 2.0);
+        vec4 own = parity < 0.5 ? s.color : s.clipSrc;
+        float d = which == 0 ? min(min(f.x, 1.0 - f.x), min(f.y, 1.0 - f.y)) : min(f.x, 1.0 - f.x);
+        float e = (1.0 - clamp(p.w, 0.0, 1.0)) * 0.5;
+        float k = e > 0.0 ? smoothstep(0.0, e, d) : 1.0;
+        return mix(mix(s.color, s.clipSrc, 0.5), own, k);
+    }
+    if (which == 2) {   // linear: point0, point1
+        vec2 axis = p.zw - p.xy;
+        float len2 = dot(axis, axis);
+        float t = len2 > 0.0 ? clamp(dot(q - p.xy, axis) / len2, 0.0, 1.0) : 0.0;
+        return mix(s.color, s.clipSrc, t);
+    }
+    if (which == 3) {   // radial: centre, radius0, radius1
+        float r = length(q - p.xy);
+        float span = p.w - p.z;
+        float t = abs(span) > 0.0 ? clamp((r - p.z) / span, 0.0, 1.0) : (r < p.z ? 0.0 : 1.0);
+        return mix(s.color, s.clipSrc, t);
+    }
+    // Random: one value per channel and whole pixel, the same wherever it is drawn.
+    uvec2 c = uvec2(ivec2(floor(q)) + ivec2(1 << 20));
+    uint h = c.x * 1664525u + c.y * 1013904223u;
+    vec4 r;
+    for (int i = 0; i < 4; ++i) {
+        h ^= h >> 16; h *= 0x7feb352du; h ^= h >> 15; h *= 0x846ca68bu; h ^= h >> 16;
+        r[i] = float(h & 0xffffu) / 65535.0;
+        h += 0x9e3779b9u;
+    }
+    return r;
+}
 vec4 plciSample(PLCISampler s, sampler2D t, vec2 p)
 {
     if (s.info.x < 0.5)
@@ -63,7 +102,13 @@ vec4 plciSample(PLCISampler s, sampler2D t, vec2 p)
     if (p.x < s.clipOut.x || p.y < s.clipOut.y || p.x >= s.clipOut.z || p.y >= s.clipOut.w)
         return vec4(0.0);
     vec4 c;
-    if (s.info.x < 1.5) {
+    if (s.info.x > 2.5) {
+        vec3 h = vec3(p, 1.0);
+        float w = dot(s.m2.xyz, h);
+        if (w <= 0.0)
+            return vec4(0.0);
+        c = plciPattern(s, vec2(dot(s.m0.xyz, h), dot(s.m1.xyz, h)) / w);
+    } else if (s.info.x < 1.5) {
         vec3 h = vec3(p, 1.0);
         float w = dot(s.m2.xyz, h);
         if (w <= 0.0)
@@ -111,7 +156,7 @@ struct GLDraw {
 static_assert(sizeof(GLSampler) == 128, "std140 layout of PLCISampler");
 
 struct Sampler {
-    int kind = 0;   // 0 none, 1 texture, 2 colour
+    int kind = 0;   // 0 none, 1 texture, 2 colour, 3 pattern
     std::shared_ptr<PLMTLTextureImage> texture;
     QTransform toSource;   // output space to picture space
     bool clipOutInfinite = true;
@@ -119,6 +164,9 @@ struct Sampler {
     QRectF clipSrc;
     double alpha = 1.0;
     CIColor color;
+    Node::Pattern pattern = Node::Pattern::Checkerboard;
+    CIColor color1;
+    double params[4] = {0, 0, 0, 0};
 };
 
 struct Context {
@@ -211,6 +259,13 @@ Sampler samplerFor(const std::shared_ptr<const Node>& node, const QRectF& region
         s.kind = 2;
         s.color = node->color;
         return s;
+    case Node::Kind::Pattern:
+        s.kind = 3;
+        s.color = node->color;
+        s.pattern = node->pattern;
+        s.color1 = node->color1;
+        std::copy(std::begin(node->params), std::end(node->params), std::begin(s.params));
+        return s;
     case Node::Kind::Transform: {
         const QTransform& t = node->transform;
         const QTransform inv = t.inverted();
@@ -258,11 +313,22 @@ void fill(GLSampler& g, const Sampler& s)
         g.clipOut[0] = float(c.left()), g.clipOut[1] = float(c.top());
         g.clipOut[2] = float(c.right()), g.clipOut[3] = float(c.bottom());
     }
-    if (s.kind == 1) {
+    auto put = [](float* out, const CIColor& c) {
+        out[0] = float(c.red()), out[1] = float(c.green()), out[2] = float(c.blue()), out[3] = float(c.alpha());
+    };
+    if (s.kind == 1 || s.kind == 3) {
         const QTransform& t = s.toSource;
         g.m0[0] = float(t.m11()), g.m0[1] = float(t.m21()), g.m0[2] = float(t.m31());
         g.m1[0] = float(t.m12()), g.m1[1] = float(t.m22()), g.m1[2] = float(t.m32());
         g.m2[0] = float(t.m13()), g.m2[1] = float(t.m23()), g.m2[2] = float(t.m33());
+    }
+    if (s.kind == 3) {
+        g.info[1] = float(int(s.pattern));
+        put(g.color, s.color);
+        put(g.clipSrc, s.color1);
+        for (int i = 0; i < 4; ++i)
+            g.srcRect[i] = float(s.params[i]);
+    } else if (s.kind == 1) {
         g.clipSrc[0] = float(s.clipSrc.left()), g.clipSrc[1] = float(s.clipSrc.top());
         g.clipSrc[2] = float(s.clipSrc.right()), g.clipSrc[3] = float(s.clipSrc.bottom());
         const QRectF r = s.texture->srcRect();
@@ -271,8 +337,7 @@ void fill(GLSampler& g, const Sampler& s)
         g.info[1] = s.texture->flipH() ? 1.0f : 0.0f;
         g.info[2] = s.texture->flipV() ? 1.0f : 0.0f;
     } else if (s.kind == 2) {
-        g.color[0] = float(s.color.red()), g.color[1] = float(s.color.green());
-        g.color[2] = float(s.color.blue()), g.color[3] = float(s.color.alpha());
+        put(g.color, s.color);
     }
 }
 

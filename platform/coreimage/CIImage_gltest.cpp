@@ -10,6 +10,8 @@
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -129,4 +131,61 @@ TEST(CIImage, ThePerspectiveFilterPutsTheCornersOnItsPoints)
     EXPECT_EQ(out.pixel(9, 1), kWhite);
     EXPECT_EQ(out.pixel(14, 6), kRed);
     EXPECT_EQ(out.pixel(2, 12), kClear);
+}
+
+TEST(CIImage, TheGeneratorsDrawTheirPatternsWithoutAnInputImage)
+{
+    REQUIRE_GPU();
+    auto make = [](const char* name, const QVariantMap& values) {
+        auto f = CIFilter::filterWithName(name);
+        EXPECT_NE(f, nullptr) << name;
+        if (!f)
+            return std::shared_ptr<CIImage>();
+        EXPECT_FALSE(f->inputKeys().contains(kCIInputImageKey)) << name;
+        for (auto it = values.begin(); it != values.end(); ++it)
+            f->setValue(it.value(), it.key());
+        return f->outputImage();
+    };
+    const QVariant red = QVariant::fromValue(CIColor(1, 0, 0, 1)), blue = QVariant::fromValue(CIColor(0, 0, 1, 1));
+    const QVariantMap tiles = {{"inputCenter", QPointF(0, 0)}, {"inputWidth", 4.0}, {"inputColor0", red}, {"inputColor1", blue}};
+    const struct Row {
+        const char* name;
+        QVariantMap values;
+        std::vector<Probe> probes;   // read-back pixels: row 15 is image y 0
+    } rows[] = {
+        {"CIConstantColorGenerator", {{"inputColor", blue}}, {{0, 0, kBlue}, {15, 15, kBlue}}},
+        {"CICheckerboardGenerator", tiles, {{1, 14, kRed}, {5, 14, kBlue}, {5, 10, kRed}, {1, 10, kBlue}}},
+        {"CIStripesGenerator", tiles, {{1, 14, kRed}, {5, 14, kBlue}, {5, 2, kBlue}, {9, 2, kRed}}},
+        {"CILinearGradient", {{"inputPoint0", QPointF(0, 0)}, {"inputPoint1", QPointF(0, 0)}, {"inputColor0", red}},
+         {{8, 8, kRed}}},   // both points the same: the first colour, no division by zero
+        {"CIRadialGradient",
+         {{"inputCenter", QPointF(8, 8)}, {"inputRadius0", 2.0}, {"inputRadius1", 4.0}, {"inputColor0", red}, {"inputColor1", blue}},
+         {{8, 7, kRed}, {0, 0, kBlue}, {15, 15, kBlue}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const auto image = make(r.name, r.values);
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(image->isInfinite());
+        const QImage out = render(image, 16, 16);
+        for (const Probe& p : r.probes)
+            EXPECT_EQ(out.pixel(p.x, p.y), p.color) << "at " << p.x << "," << p.y;
+    }
+
+    // A linear gradient runs from its first colour at the first point to its second at the second.
+    const QImage ramp = render(make("CILinearGradient", {{"inputPoint0", QPointF(0, 0)}, {"inputPoint1", QPointF(16, 0)}}), 16, 16);
+    EXPECT_GT(qRed(ramp.pixel(0, 8)), 240);
+    EXPECT_LT(qRed(ramp.pixel(15, 8)), 15);
+    EXPECT_GT(qRed(ramp.pixel(4, 8)), qRed(ramp.pixel(12, 8)));
+
+    // Noise differs from pixel to pixel and is the same at every render, also moved by a whole pixel.
+    const auto noise = make("CIRandomGenerator", {});
+    const QImage a = render(noise, 16, 16), b = render(noise, 16, 16);
+    EXPECT_EQ(a, b);
+    QSet<QRgb> seen;
+    for (int x = 0; x < 16; ++x)
+        seen.insert(a.pixel(x, 8));
+    EXPECT_GT(seen.size(), 8);
+    const QImage moved = render(noise->imageByApplyingTransform(QTransform::fromTranslate(1, 0)), 16, 16);
+    EXPECT_EQ(moved.pixel(5, 8), a.pixel(4, 8));
 }

@@ -45,16 +45,7 @@ CIFXObject::~CIFXObject()
 
 bool CIFXObject::containsImageInput(const CIFilter* filter)
 {
-    if (!filter)
-        return false;
-    const QVariantMap attrs = filter->attributes();
-    for (auto it = attrs.constBegin(); it != attrs.constEnd(); ++it) {
-        if (it.key() == QLatin1String(kCIOutputImageKey) || it.value().metaType() != QMetaType::fromType<QVariantMap>())
-            continue;
-        if (it.value().toMap().value(QString::fromLatin1(kCIAttributeClass)).toString() == QLatin1String("CIImage"))
-            return true;
-    }
-    return false;
+    return filter && filter->containsImageInput();
 }
 
 void CIFXObject::registerClass()

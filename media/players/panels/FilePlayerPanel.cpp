@@ -1,11 +1,14 @@
 #include "media/players/panels/FilePlayerPanel.h"
 
 #include "media/players/FilePlayer.h"
+#include "media/players/MediaPlayerCI.h"
 #include "media/players/MediaPlayerIMG.h"
+#include "media/players/MediaPlayerISF.h"
 #include "media/players/MediaPlayerReceiver.h"
 #include "media/players/movie/MediaPlayerAVF.h"
 #include "media/players/panels/MediaPlayerAVFPanel.h"
 #include "media/players/panels/MediaPlayerAudioControllerPanel.h"
+#include "media/players/panels/MediaPlayerGeneratorPanel.h"
 #include "media/players/panels/MediaPlayerIMGPanel.h"
 #include "media/players/panels/MediaPlayerReceiverPanel.h"
 #include "platform/foundation/MainThread.h"
@@ -58,6 +61,10 @@ QWidget* FilePlayerPanel::createPanelForPlayer(const std::shared_ptr<MediaPlayer
         return new MediaPlayerIMGPanel(img, parent);
     if (auto receiver = std::dynamic_pointer_cast<MediaPlayerReceiver>(player))
         return new MediaPlayerReceiverPanel(receiver, parent);
+    if (auto ci = std::dynamic_pointer_cast<MediaPlayerCI>(player))
+        return MediaPlayerGeneratorPanel::create(ci, parent);
+    if (auto isf = std::dynamic_pointer_cast<MediaPlayerISF>(player))
+        return MediaPlayerGeneratorPanel::create(isf, parent);
     return nullptr;
 }
 

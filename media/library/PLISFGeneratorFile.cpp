@@ -1,0 +1,250 @@
+#include "media/library/PLISFGeneratorFile.h"
+
+#include "media/library/PLFileManager.h"
+#include "media/library/PLFileMetadata.h"
+#include "media/library/PLMediaKindSupport.h"
+#include "media/library/PLThumbnailCache.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLLogBounded.h"
+#include "platform/gpu/PLGLContextGuard.h"
+#include "platform/gpu/PLMTLCommandBuffer.h"
+#include "platform/gpu/PLMTLCommandQueue.h"
+#include "platform/gpu/PLMTLImageFunctions.h"
+#include "platform/gpu/PLMTLPool.h"
+#include "platform/gpu/PLMTLTextureImage.h"
+#include "platform/gpu/RenderProperties.h"
+#include "platform/isf/ISFMSLCache.h"
+#include "platform/isf/ISFMSLScene.h"
+#include "ui/controls/additions/ImageAdditions.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+const PLFileClass& PLISFGeneratorFile::fileClass()
+{
+    static const PLFileClass c = [] {
+        PLFileClass k = PLFileClass::make<PLISFGeneratorFile>(QStringLiteral("PLISFGeneratorFile"), PLFile::typeISFGenerator,
+                                                              QStringLiteral("ISF Generator"));
+        k.supportedUTIs = {QStringLiteral("org.khronos.glsl.fragment-shader")};
+        k.supportedFileExtensions = {QStringLiteral("fs")};
+        k.canInitWithPath = PLMediaKindSupport::extensionIn(k.supportedFileExtensions);
+        k.canInitWithMetadataItem = [](const PLMetadataItem& item) {
+            return PLMediaKindSupport::extensionIn({QStringLiteral("fs")})(PLFileMetadata::path(item));
+        };
+        k.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemContentType"), k.supportedUTIs);
+        k.mdSearchKindString = PLFileClass::mdSearchString(QStringLiteral("kMDItemKind"),
+                                                           {QStringLiteral("OpenGL Shading Language Fragment Shader")});
+        return k;
+    }();
+    return c;
+}
+
+QVariantMap PLISFGeneratorFile::metadataForISFAtPath(const QString& path)
+{
+    if (path.isNull())
+        return {};
+    QFile file(path);
+    if (QFileInfo(path).size() > kMaxShaderBytes || !file.open(QIODevice::ReadOnly)) {
+        PLLog("\t\terr: couldn't load file %s in %s", PLLogBoundedPath(path).constData(), __func__);
+        return {};
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    const qsizetype open = text.indexOf(QLatin1String("/*"));
+    const qsizetype close = text.indexOf(QLatin1String("*/"));
+    // A "*/" before the comment's opening closes nothing: no header.
+    if (open < 0 || close < 0 || close < open + 2)
+        return {};
+    const QString json = text.mid(open + 2, close - open - 2);
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        PLLog("\t\terr: couldn't make jsonObject in %s, string was %s", __func__, PLLogBounded(json).constData());
+        return {};
+    }
+    if (!doc.isObject()) {
+        PLLog("\t\terr: jsonObject was wrong class, %s", __func__);
+        PLLog("\t\terr: file was %s", PLLogBoundedPath(path).constData());
+        return {};
+    }
+    const QJsonObject header = doc.object();
+    QVariantMap metadata;
+    QStringList categories;
+    const QJsonValue cats = header.value(QLatin1String("CATEGORIES"));
+    if (cats.isArray())
+        for (const QJsonValue& v : cats.toArray())
+            if (v.isString())
+                categories.append(v.toString());
+    metadata.insert(QStringLiteral("CATEGORIES"), categories);
+    for (const char* key : {"DESCRIPTION", "CREDIT"}) {
+        const QJsonValue v = header.value(QLatin1String(key));
+        if (v.isString())
+            metadata.insert(QLatin1String(key), v.toString());
+    }
+    return metadata;
+}
+
+QString PLISFGeneratorFile::extendedDescriptionForISFMetadata(const QVariantMap& metadata)
+{
+    QString text;
+    const QString description = metadata.value(QStringLiteral("DESCRIPTION")).toString();
+    if (!description.isEmpty())
+        text += QStringLiteral("Description: %1\n").arg(description);
+    const QString credit = metadata.value(QStringLiteral("CREDIT")).toString();
+    if (!credit.isEmpty())
+        text += QStringLiteral("Credit: %1\n").arg(credit);
+    const QStringList categories = metadata.value(QStringLiteral("CATEGORIES")).toStringList();
+    if (!categories.isEmpty()) {
+        text += QStringLiteral("Categories:\n");
+        for (const QString& c : categories)
+            text += QStringLiteral("  %1\n").arg(c);
+    }
+    return text;
+}
+
+PLISFGeneratorFile::PLISFGeneratorFile()
+{
+    generalInit();
+}
+
+void PLISFGeneratorFile::generalInit()
+{
+    setType(typeISFGenerator);
+    setAttribute(QVariantMap(), kUIBuilderAttribute);
+    setAttribute(QVariantMap(), kLocalPresetAttribute);
+    failedToCompile_.store(false);
+}
+
+void PLISFGeneratorFile::applyMetadata(const QString& path)
+{
+    setFileName(QFileInfo(path).completeBaseName().isEmpty() ? QFileInfo(path).fileName()
+                                                              : QFileInfo(path).completeBaseName());
+    const QVariantMap metadata = metadataForISFAtPath(path);
+    if (metadata.contains(QStringLiteral("CATEGORIES"))) {
+        const QVariant categories = metadata.value(QStringLiteral("CATEGORIES"));
+        setAttribute(categories, kCategoriesAttribute);
+        setAttribute(categories, kKeywordsAttribute);
+    }
+    setExtendedFileDescription(QStringLiteral("Format: ISF\n") + extendedDescriptionForISFMetadata(metadata));
+}
+
+bool PLISFGeneratorFile::initWithPath(const QString& path)
+{
+    if (path.isNull() || !PLFile::initWithPath(path)) {
+        PLLog("\t\terr: %s - BAIL", "-[PLISFGeneratorFile initWithPath:]");
+        return false;
+    }
+    applyMetadata(path);
+    return true;
+}
+
+bool PLISFGeneratorFile::initWithMetadataItem(const std::shared_ptr<PLMetadataItem>& item)
+{
+    if (!item || !PLFile::initWithMetadataItem(item))
+        return false;
+    applyMetadata(filePath());
+    return true;
+}
+
+void PLISFGeneratorFile::threadedLoadMethod()
+{
+    PLFile::threadedLoadMethod();
+    failedToCompile_.store(false);
+    const QString path = filePath();
+    if (path.isEmpty() || deleted())
+        return;
+    bool compiled = false;
+    if (const auto cache = ISFMSLCache::primary())
+        compiled = cache->getCachedISFAtURL(path, 3, true) != nullptr;
+    if (!compiled) {
+        failedToCompile_.store(true);
+        const QString log = errorLogURL();
+        if (log.isEmpty())
+            PLLog("\t\tISF generator failed to compile! Error log path unknown.");
+        else
+            PLLog("\t\tISF generator failed to compile! Error log at %s", PLLogBoundedPath(log).constData());
+        PLMediaKindSupport::postDidFinishLoad(this);
+        return;
+    }
+    const QImage cached = PLThumbnailCache::global().cachedThumbForPath(path);
+    if (!cached.isNull()) {
+        setIcon(cached);
+    } else {
+        const QImage thumb = renderThumbnail(path);
+        if (!thumb.isNull()) {
+            PLThumbnailCache::global().cacheThumb(thumb, path);
+            setIcon(thumb);
+        }
+    }
+    PLMediaKindSupport::postDidFinishLoad(this);
+}
+
+QImage PLISFGeneratorFile::renderThumbnail(const QString& path) const
+{
+    const auto device = RenderProperties::global().device();
+    const auto queue = RenderProperties::global().bgCmdQueue();
+    const auto pool = PLMTLPool::global();
+    if (!device || !queue || !pool)
+        return {};
+    PLGLContextGuard context;
+    if (!context)
+        return {};
+    const QSize size(kThumbnailSide, kThumbnailSide);
+    ISFMSLScene scene(device);
+    scene.setRenderSize(size);
+    scene.loadURL(path, true);
+    QImage image;
+    if (!scene.compilerError()) {
+        auto target = pool->bgra8IOSurfaceBackedTexSized(QSizeF(size));
+        auto cb = queue->commandBuffer();
+        if (target && cb) {
+            const bool drawn = scene.renderToTexture(target, cb.get());
+            cb->commit();
+            cb->waitUntilCompleted();
+            if (drawn)
+                image = CreateCGImageRefFromMTLTexture(target->texture());
+        }
+    }
+    scene.loadURL(QString());
+    return image.isNull() ? QImage() : PLMediaKindSupport::flattenedOverBlack(image, size);
+}
+
+void PLISFGeneratorFile::unload()
+{
+    PLFile::unload();
+    setStatus(statusIdle);
+}
+
+QImage PLISFGeneratorFile::copyLockRetainedIcon()
+{
+    if (deleted())
+        return {};
+    if (hasIcon())
+        return PLFile::copyLockRetainedIcon();
+    return PLImageNamed(QStringLiteral("ISFDocIcon"), QSize(128, 128));
+}
+
+QString PLISFGeneratorFile::errorDescription() const
+{
+    return showWarning() ? QStringLiteral("ISF failed to compile. See error log file for more details.") : QString();
+}
+
+QString PLISFGeneratorFile::errorLogURL() const
+{
+    const auto cache = ISFMSLCache::primary();
+    const QString path = filePath();
+    return (cache && !path.isEmpty()) ? cache->errorLogPathForURL(path) : QString();
+}
+
+bool PLISFGeneratorFile::isBuiltInFile() const
+{
+    // Only a source folder that exists already; asking must not make one.
+    auto manager = PLFileManager::defaultManager();
+    if (!manager->fileExistsAtPath(QStringLiteral("/ISFSources")))
+        return false;
+    const PLFilePtr sources = manager->fileAtPath(QStringLiteral("/ISFSources"), typeISFGeneratorManager);
+    auto self = std::const_pointer_cast<PLFile>(sharedFile());
+    return sources && self && sources->parentOfFile(self) != nullptr;
+}
