@@ -40,7 +40,16 @@ void MediaPlayerCI::loadFile(const std::shared_ptr<PLFile>& file, const std::opt
     if (!file) {
         PLLog("\t\terr: ci file was nil");
     } else if (auto picture = std::dynamic_pointer_cast<PLGeneratedPictureFile>(file)) {
+        // A picture takes the filter's place, and its controls go with it.
         _setPicture(picture);
+        std::weak_ptr<MediaPlayer> weak = weak_from_this();
+        runOnMain(
+            [weak] {
+                const auto self = std::static_pointer_cast<MediaPlayerCI>(weak.lock());
+                if (self && !self->retiring() && self->picture())
+                    self->filterHolder()->setFilter(nullptr);
+            },
+            true);
         outcome = LoadOutcome::loaded;
     } else {
         // For this kind the path is the filter's name.

@@ -9,10 +9,26 @@
 #include "media/players/PLGeneratedPictureFile.h"
 #include "platform/coreimage/CIFilter.h"
 #include "platform/testing/PLLogCapture.h"
+#include "platform/testing/PLWaitFor.h"
+#include "ui/workspace/models/InspSeams.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Records what it is asked to show.
+struct ShowingInspector : InspectorPaneProtocol {
+    QList<const MirxObject*> shown;
+    void inspectThisObject(const std::shared_ptr<MirxObject>& o) override { shown << o.get(); }
+    void inspectThisObjectToo(const std::shared_ptr<MirxObject>& o) override { shown << o.get(); }
+    void uninspectThisObject(const std::shared_ptr<MirxObject>&) override {}
+    void uninspectAll() override {}
+    std::shared_ptr<MirxObject> firstInspectedObject() const override { return nullptr; }
+    QList<std::shared_ptr<MirxObject>> inspectedObjects() const override { return {}; }
+    bool isInspecting(const MirxObject*) const override { return false; }
+    bool needsRefresh() const override { return false; }
+    void setNeedsRefresh(bool) override {}
+};
 
 class RecordingCompletion : public MediaLoadCompletionProtocol {
 public:
@@ -173,8 +189,10 @@ TEST_F(CIPlayer, TheBuilderSnapshotTravelsAndEjectEmptiesThePlayer)
 TEST_F(CIPlayer, GeneratedPicturesLoadAndAreDroppedByAFilter)
 {
     auto picture = PLGeneratedPictureFile::create(PLGeneratedPictureFile::bars, Qt::white);
+    EXPECT_EQ(load(filterFile(QStringLiteral("CICrop"))), LoadOutcome::loaded);
     EXPECT_EQ(load(picture), LoadOutcome::loaded);
     EXPECT_EQ(ci->picture(), picture);
+    EXPECT_EQ(ci->filterHolder()->filter(), nullptr) << "the filter's controls leave with it";
     EXPECT_EQ(load(filterFile(QStringLiteral("CICrop"))), LoadOutcome::loaded);
     EXPECT_EQ(ci->picture(), nullptr);
 }
@@ -197,4 +215,40 @@ TEST_F(CIPlayer, NothingHappensAfterTeardown)
     ci->eject();
     ci->inspectUIButtonUsed();
     ci->prepareToBeDeleted();   // twice is harmless
+}
+
+TEST_F(CIPlayer, APresetRecallsTheHoldersControls)
+{
+    ci->filterHolder()->setFilter(CIFilter::filterWithName(QStringLiteral("CICrop")));
+    const QString key = QStringLiteral("inputRectangle");
+    ci->filterHolder()->setUIItemValue(key, QVariantList{3.0, 4.0, 5.0, 6.0});
+    const auto item = ci->localPresetItem();
+    auto preset = item->createNewPreset();
+    preset->setSnap(item->createLocalSnapshot());
+    ASSERT_TRUE(preset->snap().value_or(QVariantMap()).contains(QStringLiteral("uiBuilder")));
+
+    ci->filterHolder()->setUIItemValue(key, QVariantList{0.0, 0.0, 1.0, 1.0});
+    item->presetTriggered(preset.get());
+    EXPECT_EQ(ci->filterHolder()->uiItemValue(key), QVariant(QRectF(3, 4, 5, 6)));
+
+    // Torn down, the item has no target left.
+    ci->prepareToBeDeleted();
+    EXPECT_TRUE(item->createLocalSnapshot().isEmpty());
+}
+
+TEST_F(CIPlayer, TheInspectButtonShowsTheHoldersBuilder)
+{
+    auto pane = std::make_shared<ShowingInspector>();
+    InspectionSeams::inspectorNamed.set([pane](const QString& name) -> std::shared_ptr<InspectorPaneProtocol> {
+        return name == QLatin1String(UIBuilder::kInspectorName) ? pane : nullptr;
+    });
+    const auto button = ci->inspectUIButton();
+    EXPECT_TRUE(button->preventClickInspect());
+    button->setBoolValue(true);   // a press: the action runs on main
+    EXPECT_TRUE(PLWaitFor([&] { return !pane->shown.isEmpty(); }));
+    EXPECT_EQ(pane->shown, QList<const MirxObject*>{ci->filterHolder()->uiBuilder().get()});
+    ci->prepareToBeDeleted();
+    ci->inspectUIButtonUsed();
+    EXPECT_EQ(pane->shown.size(), 1);
+    InspectionSeams::inspectorNamed.reset();
 }

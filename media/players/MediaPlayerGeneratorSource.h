@@ -27,6 +27,7 @@
 // Threads: loads on the file player's work queue or inline on main; rendering on the render
 // thread; snapshots, panel actions and teardown on main. deleted() is an atomic read.
 // Retirement: prepareToBeDeleted, then release.
+#include "hosts/GeneratorHolder.h"
 #include "media/players/MediaPlayer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "ui/builder/models/UIBuilder.h"
@@ -115,6 +116,10 @@ QSizeF filePlayerSize(const MediaPlayer& player);
 
 template <class Holder>
 class MediaPlayerGeneratorSource : public MediaPlayer {
+    static_assert(GeneratorHolderShape<Holder>, "a generator holder: setSize, setUIItemDescription, prepareToBeDeleted, deleted");
+    static_assert(requires(const Holder& h) { { h.uiBuilder() } -> std::convertible_to<std::shared_ptr<UIBuilder>>; },
+                  "a generator holder has a UI builder");
+
 public:
     // `holder` may be null (no render device); such a player loads and renders nothing.
     MediaPlayerGeneratorSource(GeneratorSourceTraits traits, std::shared_ptr<Holder> holder)

@@ -139,9 +139,10 @@ class Generators(AppCase):
             seen[:] = [left, right]
             return right[0] - left[0] > 100
         wait_for(ramped, 20, lambda: "red to rise from left to right (left, right: %r)" % (seen,), interval=0.3)
+        # Green moves on with TIME (it wraps to 0 after 20 s, so any change of 15 counts).
         first = mean_rgb(grab())[1]
-        wait_for(lambda: mean_rgb(grab())[1] > first + 15, 20,
-                 lambda: "green to rise with TIME from %.1f (now %r)" % (first, mean_rgb(grab())), interval=0.3)
+        wait_for(lambda: abs(mean_rgb(grab())[1] - first) > 15, 20,
+                 lambda: "green to move with TIME from %.1f (now %r)" % (first, mean_rgb(grab())), interval=0.3)
 
     def test_isf_input_follows_osc(self):
         in_port = free_udp_port()

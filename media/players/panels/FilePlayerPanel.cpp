@@ -55,16 +55,16 @@ QWidget* FilePlayerPanel::createPanelForPlayer(const std::shared_ptr<MediaPlayer
 {
     if (!player || player->deleted())
         return nullptr;
+    if (auto ci = std::dynamic_pointer_cast<MediaPlayerCI>(player))
+        return MediaPlayerGeneratorPanel::create(ci, parent);
+    if (auto isf = std::dynamic_pointer_cast<MediaPlayerISF>(player))
+        return MediaPlayerGeneratorPanel::create(isf, parent);
     if (auto avf = std::dynamic_pointer_cast<MediaPlayerAVF>(player))
         return new MediaPlayerAVFPanel(avf, parent);
     if (auto img = std::dynamic_pointer_cast<MediaPlayerIMG>(player))
         return new MediaPlayerIMGPanel(img, parent);
     if (auto receiver = std::dynamic_pointer_cast<MediaPlayerReceiver>(player))
         return new MediaPlayerReceiverPanel(receiver, parent);
-    if (auto ci = std::dynamic_pointer_cast<MediaPlayerCI>(player))
-        return MediaPlayerGeneratorPanel::create(ci, parent);
-    if (auto isf = std::dynamic_pointer_cast<MediaPlayerISF>(player))
-        return MediaPlayerGeneratorPanel::create(isf, parent);
     return nullptr;
 }
 
