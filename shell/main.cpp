@@ -28,6 +28,7 @@
 #include "render/layers/CompositeeController.h"
 #include "render/layers/LayersSetUp.h"
 #include "app/canvas/Canvas.h"
+#include "media/library/PLFileManager.h"
 #include "ui/workspace/DragTabWindow.h"
 
 #include <QStringList>
@@ -123,6 +124,8 @@ int main(int argc, char** argv)
     if (options.demoLayers || !options.playFiles.isEmpty())
         QTimer::singleShot(0, &controller, [] { showTopLayerTabs(); });
     QTimer::singleShot(0, &controller, &AppController::applicationDidFinishLaunchingNotification);
+    // The media library lists its sources (the built-in generators, the shader folders) from launch on.
+    QTimer::singleShot(0, &controller, [] { PLFileManager::defaultManager(); });
     QTimer::singleShot(0, &controller, [] { TestHooks::applyAtLaunch(); });   // test-only: nothing unless MIRX_TEST_HOOKS=1 (tests/e2e)
     if (options.quitAfter)
         QTimer::singleShot(int(std::lround(*options.quitAfter * 1000)), &controller,

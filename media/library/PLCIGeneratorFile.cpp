@@ -6,7 +6,6 @@
 #include "platform/coreimage/CIFilter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/gpu/CIMTLScene.h"
-#include "platform/gpu/PLGLContextGuard.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
@@ -14,6 +13,8 @@
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/RenderProperties.h"
 #include "ui/controls/additions/ImageAdditions.h"
+
+#include <QTimeZone>
 
 namespace {
 
@@ -26,20 +27,20 @@ QImage renderGenerator(const CIFilter& filter, int side)
     const auto output = filter.outputImage();
     if (!device || !queue || !pool || !output)
         return {};
-    PLGLContextGuard context;
-    if (!context)
-        return {};
-    auto target = pool->bgra8TexSized(QSizeF(side, side));
-    auto cb = queue->commandBuffer();
-    if (!target || !cb)
-        return {};
-    CIMTLScene scene(device);
-    const bool drawn = scene.renderCIImage(output->imageByCroppingToRect(QRectF(0, 0, side, side)), target, cb.get());
-    cb->commit();
-    cb->waitUntilCompleted();
-    if (!drawn)
-        return {};
-    return PLMediaKindSupport::flattenedOverBlack(CreateCGImageRefFromMTLTexture(target->texture()), QSize(side, side));
+    QImage image;
+    PLMediaKindSupport::withGLContext([&] {
+        auto target = pool->bgra8TexSized(QSizeF(side, side));
+        auto cb = queue->commandBuffer();
+        if (!target || !cb)
+            return;
+        CIMTLScene scene(device);
+        const bool drawn = scene.renderCIImage(output->imageByCroppingToRect(QRectF(0, 0, side, side)), target, cb.get());
+        cb->commit();
+        cb->waitUntilCompleted();
+        if (drawn)
+            image = CreateCGImageRefFromMTLTexture(target->texture());
+    });
+    return PLMediaKindSupport::flattenedOverBlack(image, QSize(side, side));
 }
 
 } // namespace

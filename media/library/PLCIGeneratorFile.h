@@ -8,7 +8,6 @@
 #include "media/library/PLFile.h"
 
 #include <QDateTime>
-#include <QTimeZone>
 
 class PLCIGeneratorFile : public PLFile {
 public:

@@ -6,7 +6,6 @@
 #include "media/library/PLThumbnailCache.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
-#include "platform/gpu/PLGLContextGuard.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
 #include "platform/gpu/PLMTLCommandQueue.h"
 #include "platform/gpu/PLMTLImageFunctions.h"
@@ -155,9 +154,15 @@ void PLISFGeneratorFile::threadedLoadMethod()
     const QString path = filePath();
     if (path.isEmpty() || deleted())
         return;
+    // Without a render device nothing can compile: the check waits for a load that has one,
+    // rather than cache a failure for this version of the file.
+    const auto cache = ISFMSLCache::primary();
     bool compiled = false;
-    if (const auto cache = ISFMSLCache::primary())
-        compiled = cache->getCachedISFAtURL(path, 3, true) != nullptr;
+    if (!cache || !RenderProperties::global().isConfigured()
+        || !PLMediaKindSupport::withGLContext([&] { compiled = cache->getCachedISFAtURL(path, 3, true) != nullptr; })) {
+        PLMediaKindSupport::postDidFinishLoad(this);
+        return;
+    }
     if (!compiled) {
         failedToCompile_.store(true);
         const QString log = errorLogURL();
@@ -188,27 +193,26 @@ QImage PLISFGeneratorFile::renderThumbnail(const QString& path) const
     const auto pool = PLMTLPool::global();
     if (!device || !queue || !pool)
         return {};
-    PLGLContextGuard context;
-    if (!context)
-        return {};
     const QSize size(kThumbnailSide, kThumbnailSide);
-    ISFMSLScene scene(device);
-    scene.setRenderSize(size);
-    scene.loadURL(path, true);
     QImage image;
-    if (!scene.compilerError()) {
-        auto target = pool->bgra8IOSurfaceBackedTexSized(QSizeF(size));
-        auto cb = queue->commandBuffer();
-        if (target && cb) {
-            const bool drawn = scene.renderToTexture(target, cb.get());
-            cb->commit();
-            cb->waitUntilCompleted();
-            if (drawn)
-                image = CreateCGImageRefFromMTLTexture(target->texture());
+    PLMediaKindSupport::withGLContext([&] {
+        ISFMSLScene scene(device);
+        scene.setRenderSize(size);
+        scene.loadURL(path, true);
+        if (!scene.compilerError()) {
+            auto target = pool->bgra8IOSurfaceBackedTexSized(QSizeF(size));
+            auto cb = queue->commandBuffer();
+            if (target && cb) {
+                const bool drawn = scene.renderToTexture(target, cb.get());
+                cb->commit();
+                cb->waitUntilCompleted();
+                if (drawn)
+                    image = CreateCGImageRefFromMTLTexture(target->texture());
+            }
         }
-    }
-    scene.loadURL(QString());
-    return image.isNull() ? QImage() : PLMediaKindSupport::flattenedOverBlack(image, size);
+        scene.loadURL(QString());
+    });
+    return PLMediaKindSupport::flattenedOverBlack(image, size);
 }
 
 void PLISFGeneratorFile::unload()

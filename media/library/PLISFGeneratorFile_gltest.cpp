@@ -3,6 +3,7 @@
 #include "media/library/PLISFGeneratorFile.h"
 
 #include "media/library/PLThumbnailCache.h"
+#include "media/library/tests/PLLoadedFile.h"
 #include "platform/gpu/tests/GpuTestSupport.h"
 #include "platform/isf/ISFMSLCache.h"
 #include "platform/testing/PLLogCapture.h"
@@ -33,15 +34,7 @@ protected:
             f.write(text);
         return path;
     }
-    std::shared_ptr<PLISFGeneratorFile> loaded(const QString& path)
-    {
-        auto file = std::dynamic_pointer_cast<PLISFGeneratorFile>(PLISFGeneratorFile::fileClass().createWithPath(path));
-        if (file) {
-            file->setStatus(PLFile::statusLoadQueued);
-            file->loadIfNeeded();
-        }
-        return file;
-    }
+    static std::shared_ptr<PLISFGeneratorFile> loaded(const QString& path) { return loadedFile<PLISFGeneratorFile>(path); }
 
     QTemporaryDir cacheDir_, dir_;
     std::shared_ptr<ISFMSLCache> cache_, previous_;

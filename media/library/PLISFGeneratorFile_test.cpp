@@ -105,6 +105,13 @@ TEST(ISFGeneratorFile, TheErrorLogIsTheShadersNameInTheCachesLogFolder)
     auto file = PLISFGeneratorFile::fileClass().createWithPath(path);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->errorLogURL(), cache->transpilerErrorLogsDirectory() + "/Broken Waves.txt");
+
+    // Without a render device the check cannot run: no warning, and no failure kept for the file.
+    file->setStatus(PLFile::statusLoadQueued);
+    file->loadIfNeeded();
+    EXPECT_EQ(file->status(), PLFile::statusLoaded);
+    EXPECT_FALSE(file->showWarning());
+    EXPECT_TRUE(cache->clearCache().isEmpty());
     ISFMSLCache::setPrimary(previous);
 }
 

@@ -3,6 +3,8 @@
 #include "media/library/PLFileMetadata.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/gpu/PLGLContextGuard.h"
+#include "platform/gpu/PLGLThreadContext.h"
 
 #include <QPainter>
 
@@ -87,6 +89,20 @@ void setContentTypeRules(PLFileClass& k, bool itemsByExtensionToo)
                                                     : contentTypeContains(k.supportedUTIs, {}, false);
     k.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemContentType"), k.supportedUTIs);
     k.mdSearchKindString = PLFileClass::mdSearchString(QStringLiteral("kMDItemContentType"), k.supportedUTIs);
+}
+
+bool withGLContext(const std::function<void()>& render)
+{
+    const bool hadContext = PLGLThreadContext::contextForThisThread() != nullptr;
+    {
+        PLGLContextGuard context;
+        if (!context)
+            return false;
+        render();
+    }
+    if (!hadContext)
+        PLGLThreadContext::releaseForThisThread();
+    return true;
 }
 
 } // namespace PLMediaKindSupport

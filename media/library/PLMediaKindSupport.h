@@ -38,4 +38,9 @@ QSize fitLongerSide(const QSizeF& size, int side);
 // `image` drawn over opaque black at `size`.
 QImage flattenedOverBlack(const QImage& image, const QSize& size);
 
+// Runs `render` with a context of the render device current; false (and nothing run) without
+// one. A loading thread that had no context gives the one made for it back afterwards, so that
+// thumbnails do not keep the few offscreen surfaces the render threads need.
+bool withGLContext(const std::function<void()>& render);
+
 } // namespace PLMediaKindSupport

@@ -4,6 +4,7 @@
 
 #include "media/library/PLMediaKindSupport.h"
 #include "media/library/PLThumbnailCache.h"
+#include "media/library/tests/PLLoadedFile.h"
 #include "media/library/tests/PLMediaFixtures.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLPropertyList.h"
@@ -18,17 +19,6 @@
 namespace {
 
 using S = PLFile::Status;
-
-template <class Kind>
-std::shared_ptr<Kind> loaded(const QString& path, qint64 queued = S::statusLoadQueued)
-{
-    auto file = std::dynamic_pointer_cast<Kind>(Kind::fileClass().createWithPath(path));
-    if (file) {
-        file->setStatus(queued);
-        file->loadIfNeeded();
-    }
-    return file;
-}
 
 std::shared_ptr<PLMetadataItem> itemWithoutType(const QString& path)
 {
@@ -115,7 +105,7 @@ TEST(StaticMediaKinds, AGifWithoutFramesLoadsButDoesNotCache)
     f.write("GIF89a nothing");
     f.close();
     PLLogCapture log;
-    auto file = loaded<PLGIFFile>(path, S::statusLoadAndCacheQueued);
+    auto file = loadedFile<PLGIFFile>(path, S::statusLoadAndCacheQueued);
     EXPECT_EQ(file->status(), S::statusLoaded);
     EXPECT_FALSE(file->gifPlayerItem());
     EXPECT_TRUE(file->extendedFileDescription().isEmpty());
@@ -126,7 +116,7 @@ TEST(StaticMediaKinds, APdfPlaysItsPagesAndShowsItsFirstPage)
 {
     PLMediaFixtures fixtures;
     const QString path = fixtures.pdf("ten.pdf", 10, 612, 792);
-    auto file = loaded<PLPDFFile>(path, S::statusLoadAndCacheQueued);
+    auto file = loadedFile<PLPDFFile>(path, S::statusLoadAndCacheQueued);
     EXPECT_EQ(file->status(), S::statusCached);
     EXPECT_DOUBLE_EQ(file->durationInSeconds(), 1.25);
     EXPECT_DOUBLE_EQ(file->fps(), 8.0);
@@ -142,7 +132,7 @@ TEST(StaticMediaKinds, APdfPlaysItsPagesAndShowsItsFirstPage)
     f.write("%PDF-1.4 broken");
     f.close();
     PLLogCapture log;
-    auto broken = loaded<PLPDFFile>(bad, S::statusLoadAndCacheQueued);
+    auto broken = loadedFile<PLPDFFile>(bad, S::statusLoadAndCacheQueued);
     EXPECT_TRUE(log.has("quicklook icon failed"));
     EXPECT_FALSE(broken->pdfPlayerItem());
     EXPECT_EQ(broken->status(), S::statusCached);
@@ -185,7 +175,7 @@ TEST_F(QCFileTest, DisabledByDefaultCompositionsAreMissingAndDoNotLoad)
 TEST_F(QCFileTest, WithAWarningCompositionsLoadTheirDescription)
 {
     CIQCWarning::setWarningType(1);
-    auto file = loaded<PLQCFile>(composition());
+    auto file = loadedFile<PLQCFile>(composition());
     EXPECT_EQ(file->status(), S::statusLoaded);
     EXPECT_TRUE(file->showWarning());
     EXPECT_EQ(file->fileDescription(), "Swirls");

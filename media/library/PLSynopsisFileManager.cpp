@@ -34,7 +34,9 @@ QString PLSynopsisFileManager::searchQueryString()
                                  .arg(QString());
     const QString excluded = QStringLiteral("(kMDItemSupportFileType != 'MDSystemFile') && (kMDItemContentType != "
                                             "'com.apple.mail.emlx') && (kMDItemContentType != 'public.vcard')");
-    return QStringLiteral("%1 && %2").arg(synopsis, excluded) + PLFile::searchStringForKinds(PLFile::supportedKinds());
+    // The kinds' text is joined with " && ": written right after the closing parenthesis it would
+    // make a query no search accepts.
+    return QStringLiteral("%1 && %2 && %3").arg(synopsis, excluded, PLFile::searchStringForKinds(PLFile::supportedKinds()));
 }
 
 PLSynopsisFileManager::PLSynopsisFileManager()

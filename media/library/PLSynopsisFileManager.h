@@ -62,5 +62,4 @@ private:
     std::shared_ptr<PLMetadataQuery> diskQuery_;
     PLObserverToken queryObserver_;
     MutLockArray<QString> foundFilePaths_;
-    MutLockArray<QString> foundTags_;
 };

@@ -97,6 +97,17 @@ QVariant PLSynopsisMetadataItem::probabilityValueForClassLabelString(const QStri
     return label.isNull() ? QVariant() : QVariant(0.0);
 }
 
+QVariant PLSynopsisMetadataItem::valueForKey(const QString& key) const
+{
+    if (key == QLatin1String("url"))
+        return url_;
+    if (key == QLatin1String("loaded"))
+        return loaded_;
+    if (key == QLatin1String("metadataVersion"))
+        return QVariant::fromValue<qint64>(qint64(metadataVersion_));
+    return {};
+}
+
 QString PLSynopsisMetadataItem::description() const
 {
     return QStringLiteral("<PLSynopsisMetadataItem %1>").arg(QFileInfo(url_).fileName());

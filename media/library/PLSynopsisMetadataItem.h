@@ -28,8 +28,9 @@ public:
     float probabilityForClassLabelString(const QString& label) const { (void)label; return 0.0f; }
     // 0.0; null for a null label.
     QVariant probabilityValueForClassLabelString(const QString& label) const;
-    // Any key answers null: there is no metadata behind it.
-    QVariant valueForKey(const QString& key) const { (void)key; return {}; }
+    // The item's own properties ("url", "loaded", "metadataVersion") by name; any other key
+    // answers null, as there is no metadata behind it.
+    QVariant valueForKey(const QString& key) const;
     std::shared_ptr<PLSynopsisMetadataItem> copy() const { return create(url_); }
     QString description() const override;
 
