@@ -17,6 +17,7 @@
 #include "app/canvas/PLFrame.h"
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchGL.h"
+#include "bench/common/BenchTiming.h"
 #include "platform/basics/PLThreadLoop.h"
 #include "platform/gpu/CMVMTLDrawObject.h"
 #include "platform/gpu/CMVMTLDrawObjectScene.h"
@@ -58,17 +59,6 @@ QRectF quadRect(int i, int n)
 {
     const double step = n > 1 ? double(i) / double(n - 1) : 0.0;
     return QRectF(step * (kWidth - 960), step * (kHeight - 540), 960, 540);
-}
-
-double msSince(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 // Draws the quads of this round into a new canvas-size frame through the draw scene.
@@ -190,7 +180,7 @@ public:
         for (int i = 0; i < count_; ++i)
             gl_->glDrawArrays(GL_TRIANGLE_STRIP, 4 * i, 4);
         gl_->glFinish();
-        return msSince(t0);
+        return benchMsSince(t0);
     }
 
 private:
@@ -244,7 +234,7 @@ int main(int argc, char** argv)
             canvas->renderCallback();
             if (QOpenGLFunctions_4_5_Core* gl = PLGL::functions())
                 gl->glFinish();
-            done.set_value(msSince(t0));
+            done.set_value(benchMsSince(t0));
         });
         return done.get_future().get();
     };
@@ -268,11 +258,11 @@ int main(int argc, char** argv)
             b.push_back(bare.pass());
         }
         if (baselineOnly) {
-            std::printf("N=%d  bare %.3f\n", n, median(b));
+            std::printf("N=%d  bare %.3f\n", n, benchMedian(b));
             std::fflush(stdout);
             continue;
         }
-        const double mc = median(c), mb = median(b);
+        const double mc = benchMedian(c), mb = benchMedian(b);
         const double ratio = mb > 0 ? mc / mb : 0.0;
         worst = std::max(worst, ratio);
         std::printf("N=%d  canvas %.3f  bare %.3f  ratio %.2f\n", n, mc, mb, ratio);

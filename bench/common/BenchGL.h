@@ -9,6 +9,7 @@
 #include <QOpenGLVersionFunctionsFactory>
 
 #include <utility>
+#include <vector>
 
 // Makes the context on the surface (both with the application's pixel format) current on this
 // thread; its GL 4.5 functions, or null when it cannot be made.
@@ -41,4 +42,12 @@ inline GLuint benchLinkProgram(QOpenGLFunctions_4_5_Core* gl, const char* vs, co
         return prog;
     gl->glDeleteProgram(prog);
     return 0;
+}
+
+// Level 0 of a width x height texture as RGBA8 bytes, rows as stored.
+inline std::vector<unsigned char> benchTexturePixels(QOpenGLFunctions_4_5_Core* gl, GLuint texture, int width, int height)
+{
+    std::vector<unsigned char> px(size_t(width) * size_t(height) * 4);
+    gl->glGetTextureImage(texture, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(px.size()), px.data());
+    return px;
 }

@@ -20,6 +20,7 @@
 #include "app/canvas/CanvasRenderContext.h"
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchGL.h"
+#include "bench/common/BenchTiming.h"
 #include "media/players/PLGeneratedPictureFile.h"
 #include "platform/basics/PLThreadLoop.h"
 #include "platform/blend/MSLCompScene.h"
@@ -73,17 +74,6 @@ const LayerLook kLooks[kMaxLayers] = {
     {PLGeneratedPictureFile::solid, QColor(255, 255, 0), "Lighten", 0.3},
     {PLGeneratedPictureFile::gradient, QColor(255, 40, 40), "Addition", 0.9},
 };
-
-double msSince(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 // The same blends in plain GL: one FBO, one program per mode built from the blend scene's own
 // fragment source, a full-size quad per layer, a texture barrier before each.
@@ -169,7 +159,7 @@ public:
         }
         gl_->glDisable(GL_BLEND);
         gl_->glFinish();
-        return msSince(t0);
+        return benchMsSince(t0);
     }
 
 private:
@@ -272,7 +262,7 @@ int main(int argc, char** argv)
             canvas->renderCallback();
             if (QOpenGLFunctions_4_5_Core* gl = PLGL::functions())
                 gl->glFinish();
-            done.set_value(msSince(t0));
+            done.set_value(benchMsSince(t0));
         });
         return done.get_future().get();
     };
@@ -325,7 +315,7 @@ int main(int argc, char** argv)
             std::vector<double> b;
             for (int i = 0; i < passes; ++i)
                 b.push_back(bare.pass(n));
-            std::printf("N=%d  bare %.3f\n", n, median(b));
+            std::printf("N=%d  bare %.3f\n", n, benchMedian(b));
             std::fflush(stdout);
         }
         return 0;
@@ -350,7 +340,7 @@ int main(int argc, char** argv)
             c.push_back(canvasPass());
             b.push_back(bare.pass(n));
         }
-        const double mc = median(c), mb = median(b);
+        const double mc = benchMedian(c), mb = benchMedian(b);
         const double ratio = mb > 0 ? mc / mb : 0.0;
         if (n == kMaxLayers)
             ratio8 = ratio;

@@ -20,6 +20,7 @@
 #include "app/canvas/PLFrame.h"
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchGL.h"
+#include "bench/common/BenchTiming.h"
 #include "platform/basics/PLThreadLoop.h"
 #include "platform/gpu/GLScene.h"
 #include "platform/gpu/PLGL.h"
@@ -116,17 +117,6 @@ QImage picture()
             img.setPixel(x, y, c);
     }
     return img;
-}
-
-double msSince(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 // Same kernel shape as the LUT scene's: one texel per invocation, trilinear table lookup with
@@ -226,16 +216,14 @@ public:
         }
         gl_->glFinish();
         last_ = in;
-        return msSince(t0);
+        return benchMsSince(t0);
     }
 
     // The last frame's output as RGBA8 bytes, rows as stored.
     std::vector<unsigned char> lastPixels()
     {
         ctx_.makeCurrent(&surface_);
-        std::vector<unsigned char> px(size_t(kWidth) * kHeight * 4);
-        gl_->glGetTextureImage(last_, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(px.size()), px.data());
-        return px;
+        return benchTexturePixels(gl_, last_, kWidth, kHeight);
     }
 
 private:
@@ -430,7 +418,7 @@ int main(int argc, char** argv)
                 commandBuffer->commit();
             if (QOpenGLFunctions_4_5_Core* gl = PLGL::functions())
                 gl->glFinish();
-            const double ms = msSince(t0);
+            const double ms = benchMsSince(t0);
             lastOut = frame->texture();
             if (n > 0 && lastOut == input)
                 ++unrendered;
@@ -472,7 +460,7 @@ int main(int argc, char** argv)
             std::vector<double> b;
             for (int i = 0; i < frames; ++i)
                 b.push_back(bare.frame(n, i));
-            std::printf("effects=%d  bare %.3f\n", n, median(b));
+            std::printf("effects=%d  bare %.3f\n", n, benchMedian(b));
             std::fflush(stdout);
         }
         return 0;
@@ -505,8 +493,8 @@ int main(int argc, char** argv)
                          unrendered, frames);
             same = false;
         }
-        mo[n] = median(o);
-        mb[n] = median(b);
+        mo[n] = benchMedian(o);
+        mb[n] = benchMedian(b);
         const double ratio = mb[n] > 0 ? mo[n] / mb[n] : 0.0;
         if (n > 0)
             worst = std::max(worst, ratio);

@@ -10,6 +10,7 @@
 // 100,000 files opened as a library folder: the time to its first screenful and to the whole list.
 // The commands of the baselines are printed first, to be run by hand (--keep leaves the folders).
 #include "bench/common/BenchArgs.h"
+#include "bench/common/BenchTiming.h"
 #include "media/library/PLFile.h"
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFolder.h"
@@ -43,17 +44,6 @@ constexpr int kQueryRuns = 50;
 constexpr int kBigFolderFiles = 100000;
 
 using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 // Small files of the kinds a media folder holds, each with the first bytes of its format.
 struct Sample {
@@ -131,7 +121,7 @@ double runBaseline(const Baseline& b, const QString& root, const QString& dbPath
     p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), b.command, QStringLiteral("sh"), root, dbPath});
     if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return -1;
-    return msSince(t0);
+    return benchMsSince(t0);
 }
 
 // A fresh index typing and storing the whole folder, watches included; milliseconds.
@@ -144,7 +134,7 @@ double runIndex(const QString& root, const QString& dbPath, PLKQueueCenter* cent
     if (!index)
         return -1;
     *stored = index->indexFolder(root);
-    const double ms = msSince(t0);
+    const double ms = benchMsSince(t0);
     index->prepareToBeDeleted();
     return *stored > 0 ? ms : -1;
 }
@@ -173,7 +163,7 @@ double runQuery(const std::shared_ptr<PLMetadataIndex>& index, const QString& ro
     std::unique_lock l(lock);
     if (!cv.wait_for(l, std::chrono::seconds(30), [&] { return done; }))
         return -1;
-    const double ms = msSince(t0);
+    const double ms = benchMsSince(t0);
     l.unlock();
     token.reset();
     query->prepareToBeDeleted();
@@ -193,7 +183,7 @@ public:
         const qint64 n = file->contentsCount();
         std::lock_guard g(lock);
         if (n > 0 && firstMs < 0)
-            firstMs = msSince(t0);
+            firstMs = benchMsSince(t0);
         cv.notify_all();
     }
     Clock::time_point t0 = Clock::now();
@@ -232,7 +222,7 @@ bool timeBigFolder(const QString& folder, double* firstMs, double* wholeMs, qint
         if (Clock::now() > deadline)
             return false;
     }
-    *wholeMs = msSince(watch->t0);
+    *wholeMs = benchMsSince(watch->t0);
     *firstMs = watch->firstMs;
     *listed = node->contentsCount();
     node->removeDelegate(watch.get());
@@ -287,13 +277,13 @@ int main(int argc, char** argv)
             theirs[b].push_back(runBaseline(bases[b], root, baselineDb));
         ours.push_back(runIndex(root, dbPath, center.get(), &stored));
     }
-    const double mOurs = median(ours);
+    const double mOurs = benchMedian(ours);
     std::printf("typing and indexing %d files in %d folders (%lld entries stored), medians of %d runs (ms)\n",
                 kFolders * kFilesPerFolder, kFolders, (long long)stored, kRuns);
     std::printf("  %-44s %.1f\n", "index (fresh SQLite, kinds, watches)", mOurs);
     for (qsizetype b = 0; b < bases.size(); ++b)
-        std::printf("  %-44s %.1f\n", bases[b].label, median(theirs[b]));
-    const double mWalk = median(theirs.back());
+        std::printf("  %-44s %.1f\n", bases[b].label, benchMedian(theirs[b]));
+    const double mWalk = benchMedian(theirs.back());
 
     auto index = PLMetadataIndex::create(dbPath, PLMetadataIndex::Options{center.get(), false});
     if (!index) {
@@ -326,11 +316,11 @@ int main(int argc, char** argv)
         for (int i = 0; i < kQueryRuns; ++i) {
             const auto t0 = Clock::now();
             n = index->recordsMatching(p, {root}).size();
-            direct.push_back(msSince(t0));
+            direct.push_back(benchMsSince(t0));
             threaded.push_back(runQuery(index, root, s.text, &m));
         }
-        std::printf("%-48s index %.2f  query start to finish %.2f  (%lld found)\n", s.label, median(direct),
-                    median(threaded), (long long)n);
+        std::printf("%-48s index %.2f  query start to finish %.2f  (%lld found)\n", s.label, benchMedian(direct),
+                    benchMedian(threaded), (long long)n);
         if (m != n)
             std::printf("  note: the threaded query found %lld\n", (long long)m);
     }
