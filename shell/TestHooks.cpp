@@ -59,6 +59,10 @@ void loadOver(const QString& key, const std::shared_ptr<Item>& item, const char*
     }
     QVariantMap snapshot = item->createSnapshot();
     const QVariantMap over = wanted.toMap();
+    // A file player's "currentSource" belongs to the file it shows now (the --play file, when its
+    // load was quicker than launch); laid under another file it would reset that file's player.
+    if (over.contains(QStringLiteral("path")))
+        snapshot.remove(QStringLiteral("currentSource"));
     for (auto it = over.cbegin(); it != over.cend(); ++it)
         snapshot.insert(it.key(), it.value());
     if constexpr (requires { item->loadSnapshot(snapshot, false); })
