@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <mutex>
 
 namespace PLMediaKindSupport {
 
@@ -93,6 +94,12 @@ void setContentTypeRules(PLFileClass& k, bool itemsByExtensionToo)
 
 bool withGLContext(const std::function<void()>& render)
 {
+    // Loaders draw one at a time: each holds an offscreen surface while it draws, and a burst of
+    // them (the generators' icons at launch) must leave some for the render threads.
+    static std::mutex oneLoaderAtATime;
+    std::unique_lock<std::mutex> turn(oneLoaderAtATime, std::defer_lock);
+    if (!isMainThread())
+        turn.lock();
     const bool hadContext = PLGLThreadContext::contextForThisThread() != nullptr;
     {
         PLGLContextGuard context;
