@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cmath>
 
 namespace {
@@ -150,10 +153,13 @@ TEST_F(ProviderFixture, DeviceFormatChangeRebuildsAndPlaysOn)
     EXPECT_EQ(provider->nativeAudioLayoutTag(), PLChannelLayoutTag::Mono);
     // The rebuild runs on its own queue and may land after the priming: audio arriving after
     // it plays.
+    // A bounded wait, not a count of tries: a slow machine (or ThreadSanitizer) runs it later.
     bool played = false;
-    for (int i = 0; i < 20 && !played; ++i)
-        if (!(played = render()))
+    for (int i = 0; i < 500 && !played; ++i)
+        if (!(played = render())) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
             prime(*dev, 441);
+        }
     ASSERT_TRUE(played);
     EXPECT_NEAR(at(0, 100), at(1, 100), 1e-6) << "mono on both sides";
     EXPECT_GT(at(0, 100), 0.f);
