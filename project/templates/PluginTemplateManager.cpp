@@ -1,0 +1,1 @@
+#include "project/templates/PluginTemplateManager.h"

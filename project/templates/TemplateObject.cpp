@@ -1,0 +1,1 @@
+#include "project/templates/TemplateObject.h"
