@@ -29,7 +29,12 @@ std::once_flag& setUpOnce()
 
 } // namespace
 
-PLPlugin::PLPlugin() = default;
+// The shell runs the class set-up at launch; the first plugin runs it too, so that a plugin made
+// before (a test, a tool) still has its inspector and its kinds' template folders.
+PLPlugin::PLPlugin()
+{
+    classSetUp();
+}
 
 // DragTabViewController's destructor runs the teardown when it was skipped; the inspector holds
 // plugins weakly, so a plugin that dies inspected simply drops out of it.
@@ -47,11 +52,6 @@ void PLPlugin::classSetUp()
             kinds.append({k.className, k.assetName});
         PluginTemplateManager::setPluginKinds(kinds);
     });
-}
-
-QString PLPlugin::description() const
-{
-    return QStringLiteral("<%1 %2>").arg(pluginClassName(), pluginName());
 }
 
 // ---- names
