@@ -2,7 +2,9 @@
 
 #include "plugins/core/PLPluginInspector.h"
 #include "plugins/core/PLPluginInspectorLoadTemplateView.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLPropertyList.h"
+#include "platform/testing/PLWaitFor.h"
 #include "project/templates/PluginTemplateManager.h"
 #include "ui/workspace/DragTabWindow.h"
 #include "ui/workspace/models/PLMenuRep.h"
@@ -98,4 +100,17 @@ TEST_F(PLPluginInspectorTest, LoadTemplateViewAppliesTheChosenTemplate)
     PLPluginInspectorLoadTemplateView other;
     other.setClassName("Performance");
     EXPECT_EQ(other.templatePUB()->numberOfItems(), 0);
+}
+
+TEST_F(PLPluginInspectorTest, LoadTemplateViewRebuildsOnceForABurstOfTemplateChanges)
+{
+    PLPluginInspectorLoadTemplateView view;
+    view.setClassName("LFOPlugin");
+    const int before = view.populateCount();
+    // Posted on main in one go, so the throttled rebuild (also on main) cannot run in between.
+    for (int i = 0; i < 5; ++i)
+        NotificationCenter::defaultCenter().post(PluginTemplateManager::kPluginTemplatesChangedNotificationName);
+    EXPECT_TRUE(PLWaitFor([&] { return view.populateCount() > before; }));
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(view.populateCount(), before + 1);
 }
