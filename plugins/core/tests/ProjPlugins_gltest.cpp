@@ -5,6 +5,7 @@
 #include "plugins/core/models/PLPluginKinds.h"
 #include "project/templates/PluginTemplateManager.h"
 #include "ui/workspace/DragTabWindow.h"
+#include "ui/workspace/models/PLMenuRep.h"
 #include "ui/workspace/models/PLUndoManager.h"
 
 #include <QDir>
@@ -15,6 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -500,4 +506,146 @@ TEST_F(ProjPluginsTest, SavingATemplateWritesAPropertyListInA0755KindFolder)
     // A template that cannot be read makes nothing and records nothing.
     EXPECT_FALSE(list->createPluginFromTemplateAtURL(QUrl::fromLocalFile(folder + "/missing.plist")));
     EXPECT_FALSE(undo.canUndo());
+}
+
+namespace {
+
+void writeTemplate(const QString& path, const QString& kind)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_TRUE(PLPropertyList::writeFile(path, QVariantMap{{"kind", kind}, {"name", "X"}, {"content", "t"}},
+                                          PLPropertyListFormat::XML));
+}
+
+void touch(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+}
+
+QStringList titles(const std::shared_ptr<PLMenuRep>& menu)
+{
+    QStringList out;
+    for (const auto& item : menu ? menu->itemArray().lockCreateArrayCopy() : QList<std::shared_ptr<PLMenuItemRep>>())
+        out.append(item->isSeparatorItem() ? QString("-") : item->title());
+    return out;
+}
+
+} // namespace
+
+TEST_F(ProjPluginsTest, ThePlusMenuOffersKindsPluginFilesAndTemplates)
+{
+    PLPlugin::classSetUp();
+    const QString root = PluginTemplateManager::userLibraryPluginTemplatesURL().toLocalFile();
+    writeTemplate(root + "/LFO/Slow.plist", "LFOPlugin");
+    writeTemplate(root + "/LFO/Shapes/Saw.plist", "LFOPlugin");
+    PluginTemplateManager::global()->reloadTemplates();
+    const QString files = support.filePath("plugins");
+    touch(files + "/Spin.qtz");
+    touch(files + "/Spin~.qtz");
+    touch(files + "/Flow.vuo");
+    touch(files + "/notes.txt");
+    list->setPluginFoldersForTests({files});
+    list->loadPluginsFromDisk();
+
+    const auto menu = list->createAndApplyPluginsMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->title(), "Plugins");
+    const QStringList top = titles(menu);
+    const qsizetype qc = top.indexOf("QC-based plugins");
+    ASSERT_GT(qc, 1);
+    QStringList kinds = top.mid(0, qc - 1);
+    QStringList sorted = kinds;
+    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(kinds, sorted);
+    EXPECT_EQ(kinds.size(), PLPluginKinds().size() - 3);
+    EXPECT_EQ(top.mid(qc - 1), (QStringList{"-", "QC-based plugins", "-", "Vuo-based plugins", "-",
+                                             "TouchDesigner-based plugins"}));
+
+    // A kind with templates: "Create New", a separator, then its templates and folders.
+    const auto lfo = menu->itemWithTitle("LFO");
+    ASSERT_TRUE(lfo && lfo->hasSubmenu());
+    EXPECT_EQ(titles(lfo->submenu()), (QStringList{"Create New LFO Plugin", "-", "Shapes", "Slow"}));
+    EXPECT_EQ(lfo->submenu()->itemAtIndex(0)->representedObject().toString(), "LFOPlugin");
+    EXPECT_FALSE(menu->itemWithTitle("Clock Plugin")->hasSubmenu());
+    EXPECT_EQ(menu->itemWithTitle("Clock Plugin")->representedObject().toString(), "ClockPlugin");
+    EXPECT_EQ(titles(menu->itemWithTitle("QC-based plugins")->submenu()), QStringList{"Spin"});
+    EXPECT_EQ(titles(menu->itemWithTitle("Vuo-based plugins")->submenu()), QStringList{"Flow.vuo"});
+
+    // The items do what they say, each one undo step.
+    const auto choose = [](const std::shared_ptr<PLMenuItemRep>& item) {
+        ASSERT_TRUE(item && item->action());
+        item->action()(item->target(), PLMenuSender{nullptr, item});
+    };
+    choose(lfo->submenu()->itemAtIndex(0));
+    EXPECT_EQ(names(), QStringList{"LFO"});
+    EXPECT_EQ(undo.undoActionName(), "Create LFO");
+    choose(lfo->submenu()->itemWithTitle("Slow"));
+    EXPECT_EQ(names(), (QStringList{"LFO", "Slow"}));
+    EXPECT_EQ(static_cast<FakePlugin&>(*ProjPlugins::findPluginNamed("Slow")).content, "t");
+    EXPECT_EQ(undo.undoActionName(), "New Plugin From Template \"Slow\"");
+    ASSERT_TRUE(undo.undo());
+    ASSERT_TRUE(undo.undo());
+    EXPECT_TRUE(names().isEmpty());
+
+    // The per-plugin template menu follows the selection.
+    EXPECT_FALSE(list->perPluginTemplateMenu());
+    add("LFOPlugin", "L");
+    list->setSelectedRows({0});
+    EXPECT_TRUE(list->perPluginTemplateMenu());
+    EXPECT_TRUE(list->validateMenuItemTargetingList());
+}
+
+TEST_F(ProjPluginsTest, PluginFilesResolveExactlyElseCanonicallyUserFolderFirst)
+{
+    const QString user = support.filePath("user"), system = support.filePath("system");
+    touch(user + "/Same.qtz");
+    touch(system + "/Same.qtz");
+    touch(system + "/Only.qtz");
+    touch(user + QString("/Cafe\u0301.qtz"));    // decomposed on disk
+    touch(system + QString("/Caf\u00e9 2.qtz"));
+    touch(user + QString("/Cafe\u0301 3.qtz"));
+    touch(system + QString("/Caf\u00e9 3.qtz"));
+    list->setPluginFoldersForTests({user, system});
+    list->loadPluginsFromDisk();
+    struct Case {
+        QString name, expected;
+    };
+    const Case cases[] = {
+        {"Same", user + "/Same.qtz"},
+        {"Only", system + "/Only.qtz"},
+        {QString("Caf\u00e9"), user + QString("/Cafe\u0301.qtz")},
+        {QString("Cafe\u0301 2"), system + QString("/Caf\u00e9 2.qtz")},
+        {QString("Caf\u00e9 3"), system + QString("/Caf\u00e9 3.qtz")},   // exact beats an earlier canonical match
+        {"Nothing", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(list->_pathForQCPluginNamed(c.name), c.expected) << qPrintable(c.name);
+    EXPECT_TRUE(list->_pathForVuoPluginNamed("Same").isEmpty());
+    // A file name that no composition kind can make creates nothing.
+    EXPECT_FALSE(list->createPluginOfClassName("Same"));
+    EXPECT_TRUE(list->plugins().isEmpty());
+}
+
+TEST_F(ProjPluginsTest, SelectingOneRowInspectsItsPluginAndTwoRowsNone)
+{
+    QWidget* view = list->listView();
+    ASSERT_TRUE(view);
+    view->show();
+    const auto a = add("LFOPlugin", "A");
+    const auto b = add("LFOPlugin", "B");
+    list->setSelectedRows({0});
+    list->tableViewSelectionDidChange();
+    EXPECT_TRUE(a->inspected());
+    EXPECT_FALSE(b->inspected());
+    list->setSelectedRows({0, 1});
+    list->tableViewSelectionDidChange();
+    EXPECT_FALSE(a->inspected());
+    EXPECT_FALSE(b->inspected());
+    list->showAndInspectPluginNamed("B");
+    EXPECT_EQ(list->selectedRows(), QList<int>{1});
+    EXPECT_TRUE(b->inspected());
+    list->showAndInspectPluginNamed("Gone");
+    EXPECT_TRUE(list->selectedRows().isEmpty());
 }
