@@ -13,6 +13,8 @@
 
 #include "app/canvas/LayerTimingDescriptor.h"
 #include "platform/basics/MutLockDict.h"
+#include "ui/controls/PLButton.h"
+#include "ui/controls/views/PLNSOutlineView.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -21,8 +23,6 @@
 #include <memory>
 #include <optional>
 
-class PLButton;
-class PLNSOutlineView;
 class PLThreadLoop;
 class PerformanceSourcesModel;
 

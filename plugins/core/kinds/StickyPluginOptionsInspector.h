@@ -5,12 +5,12 @@
 // them, also through inspectThisObjectToo.
 //
 // Threads: inspect and uninspect from any thread (they only mark); the panel and refresh on main.
+#include "plugins/core/PLPluginInspectorLoadTemplateView.h"
+#include "ui/controls/views/PLNSButton.h"
 #include "ui/workspace/InspObject.h"
 
 #include <QPointer>
 
-class PLNSButton;
-class PLPluginInspectorLoadTemplateView;
 class StickyPluginOptions;
 
 class StickyPluginOptionsInspector : public InspectorObject {
