@@ -15,6 +15,9 @@
 #include "media/playback/stretch/PLAudioStretchRendererBuilder.h"
 #include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "platform/foundation/PLFoundationSeams.h"
+#include "plugins/core/kinds/CommDisplay.h"
+#include "plugins/core/kinds/Performance.h"
+#include "plugins/core/kinds/StickyPlugin.h"
 #include "render/fx/VidFXSetUp.h"
 #include "render/fx/panels/VidFXPanelsSetUp.h"
 #include "render/layers/Compositor.h"
@@ -50,6 +53,10 @@ void setUpSubsystems()
     VidFXPanelsSetUp::initialize();
     // The builders' element views and inspectors.
     UIBuilderSetUp::classSetUp();
+    // Plugin kinds with plain panels register with the kind table.
+    CommDisplay::classSetUp();
+    StickyPlugin::classSetUp();
+    Performance::classSetUp();
 }
 
 void setSeams()

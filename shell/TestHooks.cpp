@@ -6,6 +6,9 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/foundation/UserDefaults.h"
+#include "plugins/core/ProjPlugins.h"
+#include "plugins/core/kinds/CommDisplay.h"
+#include "plugins/core/models/PLPluginKinds.h"
 #include "render/fx/ISFFXObject.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/Layer.h"
@@ -16,6 +19,7 @@
 #include "ui/items/slider/SliderUIObject.h"
 
 #include <QCoreApplication>
+#include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QTimer>
 #include <QVariantMap>
@@ -27,6 +31,7 @@ const QString kAudioVolumeItemKey = QStringLiteral("testHookTopLayerAudioVolumeI
 const QString kFilePlayerKey = QStringLiteral("testHookTopLayerFilePlayer");
 const QString kISFEffectKey = QStringLiteral("testHookTopLayerISFEffect");
 const QString kFilePlayerSnapshotPathKey = QStringLiteral("testHookTopLayerFilePlayerSnapshotPath");
+const QString kCommDisplayKey = QStringLiteral("testHookCommDisplay");
 
 std::shared_ptr<Layer> topLayer()
 {
@@ -122,6 +127,53 @@ void writeFilePlayerSnapshots()
     timer->start(1000);
 }
 
+// A Comm Display made by its kind (through the plugin list when there is one), showing the "type"
+// the defaults give; the text it shows is written to "path" whenever it changes.
+void watchCommDisplay()
+{
+    const QVariant wanted = UserDefaults::standardUserDefaults().objectForKey(kCommDisplayKey);
+    if (wanted.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap over = wanted.toMap();
+    const QString path = over.value(QStringLiteral("path")).toString();
+    const QString kind = QString::fromLatin1(CommDisplay::kClassName);
+    std::shared_ptr<PLPlugin> plugin;
+    if (const auto list = ProjPlugins::mainInstance())
+        plugin = list->createPluginOfClassName(kind);
+    else if (const PLPluginFactory factory = SafePluginClassFromPluginClassName(kind))
+        plugin = factory();
+    auto display = std::dynamic_pointer_cast<CommDisplay>(plugin);
+    if (!display || path.isEmpty()) {
+        PLLog("err: test hook: no comm display for \"%s\"", qPrintable(kCommDisplayKey));
+        return;
+    }
+    display->typePopUpButton()->selectItemAtIndex(over.value(QStringLiteral("type")).toInt(), true);
+    auto* app = QCoreApplication::instance();
+    auto* timer = new QTimer(app);
+    auto held = std::make_shared<std::shared_ptr<CommDisplay>>(display);
+    auto last = std::make_shared<QString>();
+    QObject::connect(timer, &QTimer::timeout, timer, [path, held, last] {
+        const auto& d = *held;
+        const QString text = d && d->contentsField() ? d->contentsField()->toPlainText() : QString();
+        if (text == *last)
+            return;
+        QSaveFile out(path);
+        const QByteArray bytes = text.toUtf8();
+        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+            *last = text;
+    });
+    // Let go of it before the widgets go.
+    QObject::connect(app, &QCoreApplication::aboutToQuit, timer, [timer, held] {
+        timer->stop();
+        if (*held && !ProjPlugins::mainInstance())
+            (*held)->prepareToBeDeleted();
+        held->reset();
+    });
+    timer->start(200);
+    PLLog("test hook: comm display \"%s\" shows type %d", qPrintable(display->pluginName()),
+          over.value(QStringLiteral("type")).toInt());
+}
+
 } // namespace
 
 void TestHooks::applyAtLaunch()
@@ -138,4 +190,5 @@ void TestHooks::applyAtLaunch()
     loadOver(kAudioVolumeItemKey, audio ? audio->volumeSlider() : nullptr, "audio volume slider");
     addISFEffect(layer);
     writeFilePlayerSnapshots();
+    watchCommDisplay();
 }

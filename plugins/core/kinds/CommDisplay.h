@@ -12,7 +12,10 @@
 
 #include "platform/basics/MutLockArray.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "ui/controls/PLButton.h"
+#include "ui/controls/PLPopUpButton.h"
 
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
 
@@ -20,10 +23,6 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-
-class PLButton;
-class PLPopUpButton;
-class QPlainTextEdit;
 
 class CommDisplay : public PLPlugin {
 public:

@@ -28,7 +28,6 @@ void StickyPlugin::classSetUp()
     std::call_once(once, [] {
         _stickyColorDict();
         _stickyColorManager();
-        StickyPluginOptions::classSetUp();
     });
     PLRegisterPluginFactory(QString::fromLatin1(kClassName), [] { return std::shared_ptr<PLPlugin>(create()); });
 }
@@ -50,6 +49,7 @@ StickyColorManager* StickyPlugin::_stickyColorManager()
 
 std::shared_ptr<StickyPlugin> StickyPlugin::create()
 {
+    StickyPluginOptions::classSetUp();
     auto made = std::make_shared<StickyPlugin>();
     made->optionsController_ = std::make_shared<StickyPluginOptions>(made, made->textView_);
     return made;

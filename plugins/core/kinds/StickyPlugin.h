@@ -13,11 +13,11 @@
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QPointer>
+#include <QTextEdit>
 #include <QVariantMap>
 
 #include <memory>
 
-class QTextEdit;
 class StickyColorManager;
 class StickyPluginOptions;
 
@@ -31,8 +31,7 @@ public:
     static constexpr int kBezelBorder = 2;
     static constexpr int kNoBorder = 0;
 
-    // Registers the kind's factory and makes the colour dictionary, the colour manager and the
-    // options inspector (once).
+    // Registers the kind's factory and makes the colour dictionary and the colour manager (once).
     static void classSetUp();
     static std::shared_ptr<StickyPlugin> create();
 

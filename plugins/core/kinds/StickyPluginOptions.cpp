@@ -24,21 +24,21 @@ StickyPluginOptions::~StickyPluginOptions() = default;
 
 void StickyPluginOptions::classSetUp()
 {
-    std::shared_ptr<StickyPluginOptionsInspector> made;
-    {
-        std::lock_guard g(inspectorLock);
-        if (inspector)
-            return;
-        inspector = made = std::make_shared<StickyPluginOptionsInspector>();
-    }
-    made->awakeFromNib();
-    InspectorChainManager::registerInspectorObject(made);
+    sharedInspector();
 }
 
 std::shared_ptr<StickyPluginOptionsInspector> StickyPluginOptions::sharedInspector()
 {
-    std::lock_guard g(inspectorLock);
-    return inspector;
+    std::shared_ptr<StickyPluginOptionsInspector> made;
+    {
+        std::lock_guard g(inspectorLock);
+        if (inspector)
+            return inspector;
+        inspector = made = std::make_shared<StickyPluginOptionsInspector>();
+    }
+    made->awakeFromNib();
+    InspectorChainManager::registerInspectorObject(made);
+    return made;
 }
 
 std::shared_ptr<InspectorPaneProtocol> StickyPluginOptions::inspectorInstance() const

@@ -1,17 +1,18 @@
 #pragma once
 // The options of one sticky note as the inspector sees them: the note (held weakly) and its text
 // view. All options share one StickyPluginOptionsInspector ("Sticky Inspector"), made and
-// registered with the inspector chains by classSetUp; it shows one note's options at a time.
+// registered with the inspector chains at its first use (on main: the first note makes it, after
+// the controls can make their items); it shows one note's options at a time.
 //
 // Threads: main only.
 #include "platform/foundation/MirxObject.h"
 #include "ui/workspace/models/InspObjectProtocol.h"
 
 #include <QPointer>
+#include <QTextEdit>
 
 #include <memory>
 
-class QTextEdit;
 class StickyPlugin;
 class StickyPluginOptionsInspector;
 
@@ -35,7 +36,7 @@ public:
     QString inspClassName() const override { return QStringLiteral("StickyPluginOptions"); }
 
     // ---- class operations on the shared inspector (a missing object is ignored)
-    // Makes the inspector once and registers it.
+    // The shared inspector, made and registered at the first call.
     static void classSetUp();
     static std::shared_ptr<StickyPluginOptionsInspector> sharedInspector();
     static void inspectThisObject(const std::shared_ptr<StickyPluginOptions>& options);
