@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace {
 
 const QString kOpacityItemKey = QStringLiteral("testHookTopLayerOpacityItem");
@@ -32,6 +34,7 @@ const QString kFilePlayerKey = QStringLiteral("testHookTopLayerFilePlayer");
 const QString kISFEffectKey = QStringLiteral("testHookTopLayerISFEffect");
 const QString kFilePlayerSnapshotPathKey = QStringLiteral("testHookTopLayerFilePlayerSnapshotPath");
 const QString kCommDisplayKey = QStringLiteral("testHookCommDisplay");
+const QString kPluginKey = QStringLiteral("testHookPlugin");
 
 std::shared_ptr<Layer> topLayer()
 {
@@ -127,42 +130,34 @@ void writeFilePlayerSnapshots()
     timer->start(1000);
 }
 
-// A Comm Display made by its kind (through the plugin list when there is one), showing the "type"
-// the defaults give; the text it shows is written to "path" whenever it changes.
-void watchCommDisplay()
+// A plugin of the kind, made through the plugin list when there is one (it then holds it).
+std::shared_ptr<PLPlugin> makePluginOfKind(const QString& kind)
 {
-    const QVariant wanted = UserDefaults::standardUserDefaults().objectForKey(kCommDisplayKey);
-    if (wanted.typeId() != QMetaType::QVariantMap)
-        return;
-    const QVariantMap over = wanted.toMap();
-    const QString path = over.value(QStringLiteral("path")).toString();
-    const QString kind = QString::fromLatin1(CommDisplay::kClassName);
-    std::shared_ptr<PLPlugin> plugin;
     if (const auto list = ProjPlugins::mainInstance())
-        plugin = list->createPluginOfClassName(kind);
-    else if (const PLPluginFactory factory = SafePluginClassFromPluginClassName(kind))
-        plugin = factory();
-    auto display = std::dynamic_pointer_cast<CommDisplay>(plugin);
-    if (!display || path.isEmpty()) {
-        PLLog("err: test hook: no comm display for \"%s\"", qPrintable(kCommDisplayKey));
-        return;
-    }
-    display->typePopUpButton()->selectItemAtIndex(over.value(QStringLiteral("type")).toInt(), true);
+        return list->createPluginOfClassName(kind);
+    const PLPluginFactory factory = SafePluginClassFromPluginClassName(kind);
+    return factory ? factory() : nullptr;
+}
+
+// Writes what `read` gives of the plugin to `path` whenever it changed; holds the plugin until
+// the application quits (and tears it down then when no list holds it).
+void writeWhileRunning(const std::shared_ptr<PLPlugin>& plugin, const QString& path,
+                       std::function<QByteArray(PLPlugin&)> read)
+{
     auto* app = QCoreApplication::instance();
     auto* timer = new QTimer(app);
-    auto held = std::make_shared<std::shared_ptr<CommDisplay>>(display);
-    auto last = std::make_shared<QString>();
-    QObject::connect(timer, &QTimer::timeout, timer, [path, held, last] {
-        const auto& d = *held;
-        const QString text = d && d->contentsField() ? d->contentsField()->toPlainText() : QString();
-        if (text == *last)
+    auto held = std::make_shared<std::shared_ptr<PLPlugin>>(plugin);
+    auto last = std::make_shared<QByteArray>();
+    QObject::connect(timer, &QTimer::timeout, timer, [path, held, last, read] {
+        if (!*held)
+            return;
+        const QByteArray bytes = read(**held);
+        if (bytes == *last)
             return;
         QSaveFile out(path);
-        const QByteArray bytes = text.toUtf8();
         if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
-            *last = text;
+            *last = bytes;
     });
-    // Let go of it before the widgets go.
     QObject::connect(app, &QCoreApplication::aboutToQuit, timer, [timer, held] {
         timer->stop();
         if (*held && !ProjPlugins::mainInstance())
@@ -170,8 +165,55 @@ void watchCommDisplay()
         held->reset();
     });
     timer->start(200);
-    PLLog("test hook: comm display \"%s\" shows type %d", qPrintable(display->pluginName()),
-          over.value(QStringLiteral("type")).toInt());
+}
+
+// A Comm Display showing the "type" the defaults give; the text it shows is written to "path".
+void watchCommDisplay()
+{
+    const QVariant wanted = UserDefaults::standardUserDefaults().objectForKey(kCommDisplayKey);
+    if (wanted.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap over = wanted.toMap();
+    const QString path = over.value(QStringLiteral("path")).toString();
+    const auto display = std::dynamic_pointer_cast<CommDisplay>(makePluginOfKind(QString::fromLatin1(CommDisplay::kClassName)));
+    if (!display || path.isEmpty()) {
+        PLLog("err: test hook: no comm display for \"%s\"", qPrintable(kCommDisplayKey));
+        return;
+    }
+    const int type = over.value(QStringLiteral("type")).toInt();
+    display->typePopUpButton()->selectItemAtIndex(type, true);
+    writeWhileRunning(display, path, [](PLPlugin& plugin) {
+        QPlainTextEdit* field = static_cast<CommDisplay&>(plugin).contentsField();
+        return field ? field->toPlainText().toUtf8() : QByteArray();
+    });
+    PLLog("test hook: comm display \"%s\" shows type %d", qPrintable(display->pluginName()), type);
+}
+
+// A plugin of the "kind" with the "snapshot" keys laid over its own, in a window of its own; its
+// snapshot is written to "path" (XML property list).
+void watchPlugin()
+{
+    const QVariant wanted = UserDefaults::standardUserDefaults().objectForKey(kPluginKey);
+    if (wanted.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap over = wanted.toMap();
+    const QString kind = over.value(QStringLiteral("kind")).toString();
+    const QString path = over.value(QStringLiteral("path")).toString();
+    const auto plugin = makePluginOfKind(kind);
+    if (!plugin || path.isEmpty()) {
+        PLLog("err: test hook: no plugin of kind \"%s\" for \"%s\"", qPrintable(kind), qPrintable(kPluginKey));
+        return;
+    }
+    QVariantMap snapshot = plugin->createSnapshot();
+    const QVariantMap keys = over.value(QStringLiteral("snapshot")).toMap();
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+        snapshot.insert(it.key(), it.value());
+    plugin->loadSnapshot(snapshot);
+    plugin->openInNewWindow();
+    writeWhileRunning(plugin, path,
+                      [](PLPlugin& p) { return PLPropertyList::write(p.createSnapshot(), PLPropertyListFormat::XML); });
+    PLLog("test hook: plugin \"%s\" of kind %s loaded %lld keys", qPrintable(plugin->pluginName()), qPrintable(kind),
+          static_cast<long long>(keys.size()));
 }
 
 } // namespace
@@ -191,4 +233,5 @@ void TestHooks::applyAtLaunch()
     addISFEffect(layer);
     writeFilePlayerSnapshots();
     watchCommDisplay();
+    watchPlugin();
 }

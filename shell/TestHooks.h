@@ -22,6 +22,9 @@
 //   "testHookCommDisplay"              a Comm Display plugin made by its kind: "type", the input
 //                                      it shows (1 MIDI, 2 OSC, 3 HID), and "path", a file its
 //                                      shown text is written to whenever it changes.
+//   "testHookPlugin"                   a plugin made by its "kind", the "snapshot" keys laid over
+//                                      its own, opened in a window of its own; its snapshot is
+//                                      written to "path" (XML property list) whenever it changes.
 //
 // Main thread, once the layers exist.
 class TestHooks {
