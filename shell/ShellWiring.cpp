@@ -14,10 +14,13 @@
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
 #include "media/playback/stretch/PLAudioStretchRendererBuilder.h"
 #include "media/playback/holder/PLMoviePlayerHolder.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLFoundationSeams.h"
 #include "plugins/core/kinds/CommDisplay.h"
 #include "plugins/core/kinds/Performance.h"
 #include "plugins/core/kinds/StickyPlugin.h"
+#include "plugins/core/PLPlugin.h"
+#include "plugins/core/ProjPlugins.h"
 #include "render/fx/VidFXSetUp.h"
 #include "render/fx/panels/VidFXPanelsSetUp.h"
 #include "render/layers/Compositor.h"
@@ -57,6 +60,17 @@ void setUpSubsystems()
     CommDisplay::classSetUp();
     StickyPlugin::classSetUp();
     Performance::classSetUp();
+    // The project's plugin list is the workspace inspector's Plugins tab; the new project's
+    // plugins are made once the event loop runs, when every kind has registered its factory.
+    PLPlugin::classSetUp();
+    {
+        const auto plugins = ProjPlugins::makeMainInstance();
+        WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::PluginsTab, plugins);
+        runOnMain([plugins] {
+            if (plugins->plugins().isEmpty())
+                plugins->createNewProjectPlugins();
+        });
+    }
 }
 
 void setSeams()

@@ -25,6 +25,14 @@
 //   "testHookPlugin"                   a plugin made by its "kind", the "snapshot" keys laid over
 //                                      its own, opened in a window of its own; its snapshot is
 //                                      written to "path" (XML property list) whenever it changes.
+//   "testHookPluginListStatePath"      a file the plugin list's state is written to (XML property
+//                                      list: "names", "kinds", "selected", "plusMenu" titles as
+//                                      paths, "undo" and "redo" action names) when it changed.
+//   "testHookPluginListCommandsPath"   a file of JSON lines the suite appends to; each new line is
+//                                      run once, through the Plugins tab's own table and menus:
+//                                      {"op": "plus"|"menu", "path": [titles]}, {"op": "select",
+//                                      "names": [...]}, {"op": "rename", "name", "to"}, {"op":
+//                                      "undo"|"redo"}.
 //
 // Main thread, once the layers exist.
 class TestHooks {
