@@ -85,6 +85,8 @@ CommDisplay::CommDisplay()
     setContentView(view);
     setMinViewSize(QSizeF(240, 160));
     setDefaultViewSize(QSizeF(360, 240));
+    // Named before the controls existed: they take the description now.
+    pushUIItemDescriptionToItems(uiItemDescription());
 }
 
 CommDisplay::~CommDisplay()

@@ -52,6 +52,14 @@ Performance::Performance()
     setContentView(view);
     setMinViewSize(QSizeF(240, 160));
     setDefaultViewSize(QSizeF(360, 260));
+    pushUIItemDescriptionToItems(uiItemDescription());
+}
+
+void Performance::pushUIItemDescriptionToItems(const QString& description)
+{
+    PLPlugin::pushUIItemDescriptionToItems(description);
+    if (pauseButton_)
+        pauseButton_->setUIItemDescription(description);
 }
 
 Performance::~Performance()

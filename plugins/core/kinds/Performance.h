@@ -46,6 +46,7 @@ public:
 
     QVariantMap createSnapshot() override;
     void loadSnapshot(const QVariantMap& snapshot) override;
+    void pushUIItemDescriptionToItems(const QString& description) override;
     void prepareToBeDeleted() override;
 
     void pauseButtonUsed();
@@ -61,6 +62,7 @@ public:
     PLThreadLoop* timingThread() const { return timingThread_.get(); }
     PLNSOutlineView* outlineView() const { return outlineView_.data(); }
     PerformanceSourcesModel* sourcesModel() const { return model_; }
+    PLButton* pauseButton() const { return pauseButton_.data(); }
 
 protected:
     // The set of sources changed (the tick's thread): the outline reloads on main.

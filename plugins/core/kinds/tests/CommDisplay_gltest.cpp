@@ -60,7 +60,18 @@ TEST(CommDisplay, NamesItselfAndIsMadeByItsKind)
     EXPECT_EQ(plugin->pluginClassName(), QStringLiteral("CommDisplay"));
     EXPECT_EQ(plugin->basePluginName(), QStringLiteral("Comm Display"));
     EXPECT_EQ(plugin->pluginName(), QStringLiteral("Comm Display"));
-    EXPECT_TRUE(std::static_pointer_cast<CommDisplay>(plugin)->clearButton()->preventClickInspect());
+    const auto display = std::static_pointer_cast<CommDisplay>(plugin);
+    EXPECT_TRUE(display->clearButton()->preventClickInspect());
+    // Its controls are labelled for hardware learn from the start, and follow a rename.
+    for (const QString& name : {QStringLiteral("Comm Display"), QStringLiteral("Monitor")}) {
+        plugin->setPluginName(name);
+        const QString want = QStringLiteral("Plugin '%1'").arg(name);
+        // A button adds its own title to the label.
+        for (const PLUIObjectControl* c : {static_cast<PLUIObjectControl*>(display->typePopUpButton()),
+                                           static_cast<PLUIObjectControl*>(display->pauseButton()),
+                                           static_cast<PLUIObjectControl*>(display->clearButton())})
+            EXPECT_TRUE(c->uiItemDescription().startsWith(want)) << qPrintable(c->uiItemDescription());
+    }
     plugin->prepareToBeDeleted();
 }
 

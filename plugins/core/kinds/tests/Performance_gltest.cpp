@@ -48,6 +48,7 @@ TEST(Performance, IsNoKindAndKeepsNoKeysOfItsOwn)
     const auto p = Performance::create();
     EXPECT_EQ(p->pluginName(), QStringLiteral("Performance"));
     EXPECT_FALSE(p->timingThread()->isRunning());
+    EXPECT_TRUE(p->pauseButton()->uiItemDescription().startsWith(QStringLiteral("Plugin 'Performance'")));
     const QVariantMap snap = p->createSnapshot();
     EXPECT_EQ(snap.value(QStringLiteral("kind")).toString(), QStringLiteral("Performance"));
     PLLogCapture log;
