@@ -16,6 +16,9 @@
 #include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLFoundationSeams.h"
+#include "plugins/core/kinds/CommDisplay.h"
+#include "plugins/core/kinds/Performance.h"
+#include "plugins/core/kinds/StickyPlugin.h"
 #include "plugins/core/PLPlugin.h"
 #include "plugins/core/ProjPlugins.h"
 #include "render/fx/VidFXSetUp.h"
@@ -53,6 +56,10 @@ void setUpSubsystems()
     VidFXPanelsSetUp::initialize();
     // The builders' element views and inspectors.
     UIBuilderSetUp::classSetUp();
+    // Plugin kinds with plain panels register with the kind table.
+    CommDisplay::classSetUp();
+    StickyPlugin::classSetUp();
+    Performance::classSetUp();
     // The project's plugin list is the workspace inspector's Plugins tab; the new project's
     // plugins are made once the event loop runs, when every kind has registered its factory.
     PLPlugin::classSetUp();

@@ -6,9 +6,11 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/foundation/UserDefaults.h"
+#include "plugins/core/ProjPlugins.h"
+#include "plugins/core/kinds/CommDisplay.h"
+#include "plugins/core/models/PLPluginKinds.h"
 #include "plugins/core/PLPlugin.h"
 #include "plugins/core/PluginListView.h"
-#include "plugins/core/ProjPlugins.h"
 #include "render/fx/ISFFXObject.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/Layer.h"
@@ -28,9 +30,12 @@
 #include <QMenu>
 
 #include <QCoreApplication>
+#include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QTimer>
 #include <QVariantMap>
+
+#include <functional>
 
 namespace {
 
@@ -39,6 +44,8 @@ const QString kAudioVolumeItemKey = QStringLiteral("testHookTopLayerAudioVolumeI
 const QString kFilePlayerKey = QStringLiteral("testHookTopLayerFilePlayer");
 const QString kISFEffectKey = QStringLiteral("testHookTopLayerISFEffect");
 const QString kFilePlayerSnapshotPathKey = QStringLiteral("testHookTopLayerFilePlayerSnapshotPath");
+const QString kCommDisplayKey = QStringLiteral("testHookCommDisplay");
+const QString kPluginKey = QStringLiteral("testHookPlugin");
 const QString kPluginListStatePathKey = QStringLiteral("testHookPluginListStatePath");
 const QString kPluginListCommandsPathKey = QStringLiteral("testHookPluginListCommandsPath");
 
@@ -134,6 +141,92 @@ void writeFilePlayerSnapshots()
             *last = bytes;
     });
     timer->start(1000);
+}
+
+// A plugin of the kind, made through the plugin list when there is one (it then holds it).
+std::shared_ptr<PLPlugin> makePluginOfKind(const QString& kind)
+{
+    if (const auto list = ProjPlugins::mainInstance())
+        return list->createPluginOfClassName(kind);
+    const PLPluginFactory factory = SafePluginClassFromPluginClassName(kind);
+    return factory ? factory() : nullptr;
+}
+
+// Writes what `read` gives of the plugin to `path` whenever it changed; holds the plugin until
+// the application quits (and tears it down then when no list holds it).
+void writeWhileRunning(const std::shared_ptr<PLPlugin>& plugin, const QString& path,
+                       std::function<QByteArray(PLPlugin&)> read)
+{
+    auto* app = QCoreApplication::instance();
+    auto* timer = new QTimer(app);
+    auto held = std::make_shared<std::shared_ptr<PLPlugin>>(plugin);
+    auto last = std::make_shared<QByteArray>();
+    QObject::connect(timer, &QTimer::timeout, timer, [path, held, last, read] {
+        if (!*held)
+            return;
+        const QByteArray bytes = read(**held);
+        if (bytes == *last)
+            return;
+        QSaveFile out(path);
+        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+            *last = bytes;
+    });
+    QObject::connect(app, &QCoreApplication::aboutToQuit, timer, [timer, held] {
+        timer->stop();
+        if (*held && !ProjPlugins::mainInstance())
+            (*held)->prepareToBeDeleted();
+        held->reset();
+    });
+    timer->start(200);
+}
+
+// A Comm Display showing the "type" the defaults give; the text it shows is written to "path".
+void watchCommDisplay()
+{
+    const QVariant wanted = UserDefaults::standardUserDefaults().objectForKey(kCommDisplayKey);
+    if (wanted.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap over = wanted.toMap();
+    const QString path = over.value(QStringLiteral("path")).toString();
+    const auto display = std::dynamic_pointer_cast<CommDisplay>(makePluginOfKind(QString::fromLatin1(CommDisplay::kClassName)));
+    if (!display || path.isEmpty()) {
+        PLLog("err: test hook: no comm display for \"%s\"", qPrintable(kCommDisplayKey));
+        return;
+    }
+    const int type = over.value(QStringLiteral("type")).toInt();
+    display->typePopUpButton()->selectItemAtIndex(type, true);
+    writeWhileRunning(display, path, [](PLPlugin& plugin) {
+        QPlainTextEdit* field = static_cast<CommDisplay&>(plugin).contentsField();
+        return field ? field->toPlainText().toUtf8() : QByteArray();
+    });
+    PLLog("test hook: comm display \"%s\" shows type %d", qPrintable(display->pluginName()), type);
+}
+
+// A plugin of the "kind" with the "snapshot" keys laid over its own, in a window of its own; its
+// snapshot is written to "path" (XML property list).
+void watchPlugin()
+{
+    const QVariant wanted = UserDefaults::standardUserDefaults().objectForKey(kPluginKey);
+    if (wanted.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap over = wanted.toMap();
+    const QString kind = over.value(QStringLiteral("kind")).toString();
+    const QString path = over.value(QStringLiteral("path")).toString();
+    const auto plugin = makePluginOfKind(kind);
+    if (!plugin || path.isEmpty()) {
+        PLLog("err: test hook: no plugin of kind \"%s\" for \"%s\"", qPrintable(kind), qPrintable(kPluginKey));
+        return;
+    }
+    QVariantMap snapshot = plugin->createSnapshot();
+    const QVariantMap keys = over.value(QStringLiteral("snapshot")).toMap();
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+        snapshot.insert(it.key(), it.value());
+    plugin->loadSnapshot(snapshot);
+    plugin->openInNewWindow();
+    writeWhileRunning(plugin, path,
+                      [](PLPlugin& p) { return PLPropertyList::write(p.createSnapshot(), PLPropertyListFormat::XML); });
+    PLLog("test hook: plugin \"%s\" of kind %s loaded %lld keys", qPrintable(plugin->pluginName()), qPrintable(kind),
+          static_cast<long long>(keys.size()));
 }
 
 // ---- The plugin list, driven through its own table and menus.
@@ -279,5 +372,7 @@ void TestHooks::applyAtLaunch()
     loadOver(kAudioVolumeItemKey, audio ? audio->volumeSlider() : nullptr, "audio volume slider");
     addISFEffect(layer);
     writeFilePlayerSnapshots();
+    watchCommDisplay();
+    watchPlugin();
     drivePluginList();
 }
