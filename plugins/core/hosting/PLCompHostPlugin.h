@@ -16,7 +16,11 @@
 // the refresh button, then the base; afterwards every operation returns early.
 #include "platform/basics/MutNRLockArray.h"
 #include "plugins/core/PLPlugin.h"
+#include "ui/controls/PLButton.h"
+#include "ui/controls/views/PLNSScrollView.h"
+#include "ui/controls/views/PLNSTextField.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QSizeF>
 #include <QString>
@@ -27,12 +31,8 @@
 #include <mutex>
 
 class InertCompHolder;
-class PLButton;
 class PLFPSAdapt;
-class PLNSScrollView;
-class PLNSTextField;
 class PLTapSend;
-class QLabel;
 
 class PLCompHostPlugin : public PLPlugin {
 public:
