@@ -39,7 +39,6 @@ public:
 
     // The kind: one of the class names of the kind table (e.g. "ClockPlugin").
     virtual QString pluginClassName() const = 0;
-    QString description() const override;
 
     // ---- names
     QString pluginName() const;
