@@ -43,6 +43,11 @@ void PLQCPlugin::classSetUp()
 {
     PLPlugin::classSetUp();
     PLRegisterPluginFactory(QStringLiteral("PLQCPlugin"), [] { return std::shared_ptr<PLPlugin>(create()); });
+    ProjPlugins::registerPluginFileFactory(QStringLiteral("PLQCPlugin"), [](const QString& path) {
+        auto plugin = create();
+        plugin->loadPath(path);
+        return std::shared_ptr<PLPlugin>(plugin);
+    });
 }
 
 void PLQCPlugin::renderAllQCPlugins()

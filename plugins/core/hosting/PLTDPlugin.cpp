@@ -43,6 +43,11 @@ void PLTDPlugin::classSetUp()
 {
     PLPlugin::classSetUp();
     PLRegisterPluginFactory(QStringLiteral("PLTDPlugin"), [] { return std::shared_ptr<PLPlugin>(create()); });
+    ProjPlugins::registerPluginFileFactory(QStringLiteral("PLTDPlugin"), [](const QString& path) {
+        auto plugin = create();
+        plugin->loadPath(path);
+        return std::shared_ptr<PLPlugin>(plugin);
+    });
 }
 
 void PLTDPlugin::renderAllTDPlugins()

@@ -41,6 +41,11 @@ void PLVuoPlugin::classSetUp()
 {
     PLPlugin::classSetUp();
     PLRegisterPluginFactory(QStringLiteral("PLVuoPlugin"), [] { return std::shared_ptr<PLPlugin>(create()); });
+    ProjPlugins::registerPluginFileFactory(QStringLiteral("PLVuoPlugin"), [](const QString& path) {
+        auto plugin = create();
+        plugin->loadPath(path);
+        return std::shared_ptr<PLPlugin>(plugin);
+    });
 }
 
 void PLVuoPlugin::renderAllVuoPlugins()

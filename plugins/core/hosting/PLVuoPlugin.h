@@ -15,7 +15,8 @@ public:
     // A plugin with an empty holder at 320 x 240, in the class's list of live instances.
     static std::shared_ptr<PLVuoPlugin> create();
     PLVuoPlugin(Key, std::shared_ptr<VuoCompHolder> holder);   // use create
-    // Registers the kind's factory with the plugin kind table.
+    // Registers the kind's factories: by kind (the kind table) and from a plugin file (the plugin
+    // list, which hands the file to loadPath).
     static void classSetUp();
     // Render thread, once per canvas render upkeep.
     static void renderAllVuoPlugins();
