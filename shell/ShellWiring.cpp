@@ -15,6 +15,10 @@
 #include "media/playback/stretch/PLAudioStretchRendererBuilder.h"
 #include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "platform/foundation/PLFoundationSeams.h"
+#include "plugins/core/hosting/PLQCPlugin.h"
+#include "plugins/core/hosting/PLTDPlugin.h"
+#include "plugins/core/hosting/PLVuoPlugin.h"
+#include "plugins/core/statesender/panels/MBStateSenderInspector.h"
 #include "render/fx/VidFXSetUp.h"
 #include "render/fx/panels/VidFXPanelsSetUp.h"
 #include "render/layers/Compositor.h"
@@ -50,6 +54,11 @@ void setUpSubsystems()
     VidFXPanelsSetUp::initialize();
     // The builders' element views and inspectors.
     UIBuilderSetUp::classSetUp();
+    // The composition-hosting plugin kinds and the media bins' state-sender inspector.
+    PLQCPlugin::classSetUp();
+    PLVuoPlugin::classSetUp();
+    PLTDPlugin::classSetUp();
+    MBStateSenderInspector::registerInstance();
 }
 
 void setSeams()
@@ -72,6 +81,10 @@ void setSeams()
     // The threaded sprite views draw on their own thread after every canvas upkeep.
     ThreadedSpriteDrawPass::setUp();
     CanvasSeams::spriteViewDraw.set([] { ThreadedSpriteDrawPass::performDrawOnDedicatedThread(); });
+    // The composition-hosting plugins render after the layers' upkeep (nothing without a runtime).
+    CanvasSeams::renderQCPlugins.set([] { PLQCPlugin::renderAllQCPlugins(); });
+    CanvasSeams::renderVuoPlugins.set([] { PLVuoPlugin::renderAllVuoPlugins(); });
+    CanvasSeams::renderTDPlugins.set([] { PLTDPlugin::renderAllTDPlugins(); });
 
     // Keys that reach an output window go to the UI items, as the workspace windows' do.
     OutputSeams::outputWindowKey.set([](QKeyEvent* event) { PLUIObjectControl::keyPressed(event); });

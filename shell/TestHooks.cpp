@@ -6,6 +6,8 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/foundation/UserDefaults.h"
+#include "plugins/core/PLPlugin.h"
+#include "plugins/core/models/PLPluginKinds.h"
 #include "render/fx/ISFFXObject.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/Layer.h"
@@ -27,6 +29,7 @@ const QString kAudioVolumeItemKey = QStringLiteral("testHookTopLayerAudioVolumeI
 const QString kFilePlayerKey = QStringLiteral("testHookTopLayerFilePlayer");
 const QString kISFEffectKey = QStringLiteral("testHookTopLayerISFEffect");
 const QString kFilePlayerSnapshotPathKey = QStringLiteral("testHookTopLayerFilePlayerSnapshotPath");
+const QString kPluginSnapshotKey = QStringLiteral("testHookPluginSnapshot");
 
 std::shared_ptr<Layer> topLayer()
 {
@@ -122,6 +125,33 @@ void writeFilePlayerSnapshots()
     timer->start(1000);
 }
 
+// "testHookPluginSnapshot": {"snapshot": a plugin snapshot, "outPath": a file}. A plugin of the
+// snapshot's "kind" (through the kind table) loads it, and its own snapshot is written to the file
+// (XML property list) as a save would write it. The plugin lives for the run.
+void restorePluginSnapshot()
+{
+    const QVariant wanted = UserDefaults::standardUserDefaults().objectForKey(kPluginSnapshotKey);
+    if (wanted.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap snapshot = wanted.toMap().value(QStringLiteral("snapshot")).toMap();
+    const QString out = wanted.toMap().value(QStringLiteral("outPath")).toString();
+    const PLPluginFactory make = SafePluginClassFromPluginClassName(snapshot.value(QStringLiteral("kind")).toString());
+    static auto* kept = new QList<std::shared_ptr<PLPlugin>>;
+    const auto plugin = make ? make() : nullptr;
+    if (!plugin || out.isEmpty()) {
+        PLLog("err: test hook: no plugin for \"%s\"", qPrintable(kPluginSnapshotKey));
+        return;
+    }
+    kept->append(plugin);
+    plugin->loadSnapshot(snapshot);
+    const QByteArray bytes = PLPropertyList::write(plugin->createSnapshot(), PLPropertyListFormat::XML);
+    QSaveFile file(out);
+    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        PLLog("err: test hook: could not write \"%s\"", qPrintable(out));
+    else
+        PLLog("test hook: plugin %s written", qPrintable(plugin->pluginName()));
+}
+
 } // namespace
 
 void TestHooks::applyAtLaunch()
@@ -138,4 +168,5 @@ void TestHooks::applyAtLaunch()
     loadOver(kAudioVolumeItemKey, audio ? audio->volumeSlider() : nullptr, "audio volume slider");
     addISFEffect(layer);
     writeFilePlayerSnapshots();
+    restorePluginSnapshot();
 }
