@@ -8,6 +8,7 @@
 #include "platform/testing/PLLogCapture.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
+#include "ui/builder/models/UIBuilder.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/workspace/models/PLUndoManager.h"
 
@@ -255,6 +256,46 @@ TEST_F(CompHostPluginTest, RenderingGivesTheTapNothingAndSkipsDeletedPlugins)
     EXPECT_EQ(b->pluginName(), "B.tox") << "a deleted plugin ignores a file";
     PLTDPlugin::renderAllTDPlugins();
     a->prepareToBeDeleted();
+}
+
+TEST_F(CompHostPluginTest, KindsDifferInNamingOnRestoreAndTheirBuilderFollowsInspection)
+{
+    struct Row {
+        std::function<std::shared_ptr<PLCompHostPlugin>()> make;
+        const char* file;
+        const char* baseAfterRestore;
+    };
+    const Row rows[] = {
+        {[] { return PLQCPlugin::create(); }, "Tunnel.qtz", "Tunnel.qtz"},   // found by "Tunnel", renamed after the file
+        {[] { return PLVuoPlugin::create(); }, "Tunnel.vuo", "XXX"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const auto p = row.make();
+        p->loadSnapshot({{"name", "Restored"}, {"RestContent", true}, {"fullPath", QStringLiteral("/elsewhere/%1").arg(row.file)},
+                         {"uiBuilder", QVariantMap{{"a", QVariantMap{{"val", 1}}}}}});
+        EXPECT_EQ(p->inertHolder()->filePath(), path(row.file)) << "found again in the plugins folder";
+        EXPECT_EQ(p->createSnapshot().value("fullPath"), path(row.file));
+        EXPECT_EQ(p->basePluginName(), row.baseAfterRestore);
+        EXPECT_EQ(p->inertHolder()->createUISnapshot(), (QVariantMap{{"a", QVariantMap{{"val", 1}}}}));
+        EXPECT_EQ(p->inertHolder()->uiItemDescription(), p->uiItemDescription()) << "the holder labels its items alike";
+
+        const auto builder = p->inertHolder()->uiBuilder();
+        p->setInspected(true);
+        EXPECT_TRUE(builder->inspected());
+        p->setInspected(false);
+        EXPECT_FALSE(builder->inspected());
+
+        // Without content restore only the base applies.
+        p->setRestoreContent(false);
+        p->loadSnapshot({{"name", "Other"}, {"wide", 10}, {"high", 10}});
+        EXPECT_EQ(p->pluginName(), "Other");
+        EXPECT_EQ(p->renderSize(), QSizeF(4, 3));
+
+        p->prepareToBeDeleted();
+        p->loadSnapshot({{"name", "Late"}, {"RestContent", true}});
+        EXPECT_EQ(p->pluginName(), "Other") << "a deleted plugin ignores a snapshot";
+    }
 }
 
 } // namespace
