@@ -8,6 +8,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "plugins/core/PLPlugin.h"
 #include "plugins/core/models/PLPluginKinds.h"
+#include "plugins/core/statesender/MBStateSender.h"
+#include "control/routing/PLNodeReceiver.h"
 #include "render/fx/ISFFXObject.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/Layer.h"
@@ -30,6 +32,7 @@ const QString kFilePlayerKey = QStringLiteral("testHookTopLayerFilePlayer");
 const QString kISFEffectKey = QStringLiteral("testHookTopLayerISFEffect");
 const QString kFilePlayerSnapshotPathKey = QStringLiteral("testHookTopLayerFilePlayerSnapshotPath");
 const QString kPluginSnapshotKey = QStringLiteral("testHookPluginSnapshot");
+const QString kStateSenderKey = QStringLiteral("testHookStateSender");
 
 std::shared_ptr<Layer> topLayer()
 {
@@ -152,6 +155,32 @@ void restorePluginSnapshot()
         PLLog("test hook: plugin %s written", qPrintable(plugin->pluginName()));
 }
 
+// "testHookStateSender": {"snapshot": a media-bin state sender's snapshot, "resetToDefault": bool,
+// "receivers": [source addresses], "states": [clip states]}. A state sender loads the snapshot
+// (and takes its output's built-in templates when asked), then sends those states for receivers of
+// those sources every half second, as a media bin refreshing its pads would.
+void sendClipStates()
+{
+    const QVariant wanted = UserDefaults::standardUserDefaults().objectForKey(kStateSenderKey);
+    if (wanted.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap over = wanted.toMap();
+    const auto sender = MBStateSender::create();
+    sender->loadSnapshot(over.value(QStringLiteral("snapshot")).toMap());
+    if (over.value(QStringLiteral("resetToDefault")).toBool())
+        sender->resetToDefault();
+    QList<std::shared_ptr<PLNodeReceiver>> receivers;
+    for (const QVariant& src : over.value(QStringLiteral("receivers")).toList())
+        receivers.append(PLNodeReceiver::createWithSrc(src.toString(), false));
+    QList<qint64> states;
+    for (const QVariant& state : over.value(QStringLiteral("states")).toList())
+        states.append(state.toLongLong());
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, timer, [sender, receivers, states] { sender->updateReceivers(receivers, states); });
+    timer->start(500);
+    PLLog("test hook: state sender with %lld templates", static_cast<long long>(sender->templatesArray().lockCount()));
+}
+
 } // namespace
 
 void TestHooks::applyAtLaunch()
@@ -169,4 +198,5 @@ void TestHooks::applyAtLaunch()
     addISFEffect(layer);
     writeFilePlayerSnapshots();
     restorePluginSnapshot();
+    sendClipStates();
 }

@@ -1,7 +1,7 @@
 #pragma once
-// A control plugin that hosts a Vuo composition from a plugins folder (see PLCompHostPlugin: there is no
-// runtime for it on this system, so it keeps its settings and renders nothing).
-// Threads as PLCompHostPlugin.
+// A control plugin that hosts a Vuo composition from a plugins folder (see PLCompHostPlugin: there
+// is no runtime for it on this system, so it keeps its settings and renders nothing). Threads as
+// PLCompHostPlugin.
 #include "plugins/core/hosting/PLCompHostPlugin.h"
 
 class VuoCompHolder;
