@@ -14,7 +14,10 @@
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
 #include "media/playback/stretch/PLAudioStretchRendererBuilder.h"
 #include "media/playback/holder/PLMoviePlayerHolder.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLFoundationSeams.h"
+#include "plugins/core/PLPlugin.h"
+#include "plugins/core/ProjPlugins.h"
 #include "plugins/core/hosting/PLQCPlugin.h"
 #include "plugins/core/hosting/PLTDPlugin.h"
 #include "plugins/core/hosting/PLVuoPlugin.h"
@@ -54,6 +57,17 @@ void setUpSubsystems()
     VidFXPanelsSetUp::initialize();
     // The builders' element views and inspectors.
     UIBuilderSetUp::classSetUp();
+    // The project's plugin list is the workspace inspector's Plugins tab; the new project's
+    // plugins are made once the event loop runs, when every kind has registered its factory.
+    PLPlugin::classSetUp();
+    {
+        const auto plugins = ProjPlugins::makeMainInstance();
+        WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::PluginsTab, plugins);
+        runOnMain([plugins] {
+            if (plugins->plugins().isEmpty())
+                plugins->createNewProjectPlugins();
+        });
+    }
     // The composition-hosting plugin kinds and the media bins' state-sender inspector.
     PLQCPlugin::classSetUp();
     PLVuoPlugin::classSetUp();

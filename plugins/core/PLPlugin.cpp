@@ -15,26 +15,20 @@
 
 namespace {
 
-std::shared_ptr<PLPluginInspector>& inspectorSlot()
+// Made on first need (a plugin inspected before the class set-up ran still has it).
+const std::shared_ptr<PLPluginInspector>& theInspector()
 {
-    static std::shared_ptr<PLPluginInspector> inspector;
+    static const std::shared_ptr<PLPluginInspector> inspector = [] {
+        auto made = std::make_shared<PLPluginInspector>();
+        InspectorChainManager::registerInspectorObject(made);
+        return made;
+    }();
     return inspector;
-}
-
-std::once_flag& setUpOnce()
-{
-    static std::once_flag once;
-    return once;
 }
 
 } // namespace
 
-// The shell runs the class set-up at launch; the first plugin runs it too, so that a plugin made
-// before (a test, a tool) still has its inspector and its kinds' template folders.
-PLPlugin::PLPlugin()
-{
-    classSetUp();
-}
+PLPlugin::PLPlugin() = default;
 
 // DragTabViewController's destructor runs the teardown when it was skipped; the inspector holds
 // plugins weakly, so a plugin that dies inspected simply drops out of it.
@@ -42,11 +36,10 @@ PLPlugin::~PLPlugin() = default;
 
 void PLPlugin::classSetUp()
 {
-    std::call_once(setUpOnce(), [] {
+    static std::once_flag once;
+    std::call_once(once, [] {
         DragTabViewController::classSetUp();
-        auto inspector = std::make_shared<PLPluginInspector>();
-        inspectorSlot() = inspector;
-        InspectorChainManager::registerInspectorObject(inspector);
+        theInspector();
         QList<PluginTemplateManager::Kind> kinds;
         for (const PLPluginKind& k : PLPluginKinds())
             kinds.append({k.className, k.assetName});
@@ -126,8 +119,7 @@ void PLPlugin::pushUIItemDescriptionToItems(const QString& description)
 
 std::shared_ptr<PLPluginInspector> PLPlugin::sharedInspector()
 {
-    classSetUp();
-    return inspectorSlot();
+    return theInspector();
 }
 
 void PLPlugin::inspectThisObject(const std::shared_ptr<PLPlugin>& plugin)

@@ -1,5 +1,6 @@
 #include "plugins/core/tests/BasePluginFixture.h"
 
+#include "control/routing/BoolNodeReceiver.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/testing/PLLogCapture.h"
 #include "project/templates/PluginTemplateManager.h"
@@ -38,6 +39,8 @@ TEST_F(PLPluginTest, NamesAreUniqueAndLabelTheTabAndTheControls)
     EXPECT_EQ(b->pluginName(), "Wobble");
     EXPECT_EQ(b->controllerTabTitle(), "Wobble");
     EXPECT_EQ(b->uiItemDescription(), "Plugin 'Wobble'");
+    ASSERT_TRUE(b->tabSpriteReceiver());
+    EXPECT_EQ(b->tabSpriteReceiver()->receiverDescription(), "Plugin 'Wobble' -> Window Tab");
 
     EXPECT_LT(a->pluginNameCompare(b.get()), 0);   // "LFO" before "wobble", letter case aside
     b->setPluginName("lfo");
