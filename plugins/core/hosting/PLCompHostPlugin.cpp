@@ -190,7 +190,7 @@ void PLCompHostPlugin::loadPath(const QString& path)
 void PLCompHostPlugin::setPluginName(const QString& name)
 {
     PLPlugin::setPluginName(name);
-    if (deleted())
+    if (deleted() || pluginName().isEmpty())
         return;
     const QString tapName = QStringLiteral("%1-root").arg(pluginName());
     if (const auto tap = mainVidOut()) {

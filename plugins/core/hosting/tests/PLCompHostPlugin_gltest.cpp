@@ -133,6 +133,13 @@ TEST_F(CompHostPluginTest, APluginFromAFileIsNamedAfterItAndItsTapFollowsRenames
     first->setPluginName("Feedback");
     EXPECT_EQ(first->mainVidOut()->name(), "Feedback-root");
     EXPECT_FALSE(PLTapSend::findTapNamed("Tunnel.qtz-root"));
+    second->setPluginName("Feedback");   // the tap name is taken: it keeps its own
+    EXPECT_EQ(second->mainVidOut()->name(), "Tunnel.qtz 2-root");
+
+    // An empty name is refused, and a plugin without a name gets no tap.
+    const auto unnamed = PLQCPlugin::create();
+    unnamed->setPluginName("");
+    EXPECT_FALSE(unnamed->mainVidOut());
 
     const auto vuo = std::dynamic_pointer_cast<PLCompHostPlugin>(list->createPluginOfClassName("Tunnel.vuo"));
     ASSERT_TRUE(vuo);
