@@ -2,8 +2,11 @@
 runtimes do not exist on Linux: a plugin of each kind restored from a stored snapshot (through the
 test hook, shell/TestHooks.cpp) keeps every stored setting, writes it back as a save would, and a
 second run restoring that writes the same bytes again; the app keeps rendering with them alive.
+A composition in the user plugins folder becomes a plugin named after its file through the Plugins
+tab's plus menu, and a stored plugin finds its file there again.
 Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_comp_plugins.py CompPlugins.test_stored_settings_come_back_byte_for_byte
 """
+import json
 import os
 import plistlib
 import sys
@@ -58,6 +61,50 @@ class CompPlugins(AppCase):
                 second = self.written(again, second_out)
                 self.assertEqual(second, first, "the saved plugin is the same byte for byte")
                 again.close()
+
+
+    def test_a_plugins_folder_composition_is_made_from_the_plus_menu_and_found_on_restore(self):
+        user = os.path.dirname(self.media_path("x"))
+        os.makedirs(os.path.join(user, "plugins"))
+        composition = os.path.join(user, "plugins", "Tunnel.qtz")
+        with open(composition, "wb") as f:
+            f.write(b"not run")
+        state_path = os.path.join(user, "plugin-list.plist")
+        commands_path = os.path.join(user, "plugin-commands.jsonl")
+        open(commands_path, "w").close()
+        snapshot_out = os.path.join(user, "restored.plist")
+        stored = {"name": "Stored", "kind": "PLQCPlugin", "RestContent": True, "fullPath": "/elsewhere/Tunnel.qtz",
+                  "wide": 64, "high": 48}
+        app = self.launch(defaults={"UserPath": user + "/", "testHookPluginListStatePath": state_path,
+                                    "testHookPluginListCommandsPath": commands_path,
+                                    "testHookPluginSnapshot": {"snapshot": stored, "outPath": snapshot_out}})
+
+        # Restored by name from the plugins folder: the found file's path is what is saved.
+        restored = plistlib.loads(self.written(app, snapshot_out))
+        self.assertEqual(restored["fullPath"], composition)
+        self.assertEqual((restored["name"], restored["wide"], restored["high"]), ("Stored", 64, 48))
+
+        def state(test, what):
+            last = [None]
+
+            def check():
+                try:
+                    with open(state_path, "rb") as f:
+                        last[0] = plistlib.load(f)
+                except (FileNotFoundError, plistlib.InvalidFileException):
+                    return False
+                return test(last[0])
+            wait_for(check, 20, lambda: "%s (last: %s)" % (what, last[0]))
+            return last[0]
+
+        state(lambda s: "QC-based plugins/Tunnel" in s["plusMenu"], "Tunnel in the QC submenu")
+        for _ in range(2):
+            with open(commands_path, "a") as f:
+                f.write(json.dumps({"op": "plus", "path": ["QC-based plugins", "Tunnel"]}) + "\n")
+        listed = state(lambda s: "Tunnel.qtz 2" in s["names"], "two plugins made from Tunnel.qtz")
+        made = [(n, k) for n, k in zip(listed["names"], listed["kinds"]) if n.startswith("Tunnel")]
+        self.assertEqual(sorted(made), [("Tunnel.qtz", "PLQCPlugin"), ("Tunnel.qtz 2", "PLQCPlugin")])
+        self.assertTrue(app.running())
 
 
 if __name__ == "__main__":
