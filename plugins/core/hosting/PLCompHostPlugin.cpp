@@ -311,6 +311,10 @@ void PLCompHostPlugin::renderCallback()
 {
     if (deleted() || !holder_)
         return;
+    // A Quartz Composer frame would come from the shared GL buffer pool, which nothing makes
+    // without its runtime: the frame is skipped and the tap keeps what it has.
+    if (kind_.rendersThroughBufferPool)
+        return;
     const auto frame = holder_->allocAndRenderFrameSized(renderSize(), nullptr);
     (void)frame;   // never a frame: there is no runtime to render with
     PreviewPopoverButton::drawFirstPreviewForOwner(this, nullptr);

@@ -46,6 +46,7 @@ public:
         bool lookUpWithoutExtension = false;   // the stored file is found by its name less its extension
         bool baseNameFromFoundFile = false;    // a restore renames the base after the file found
         double rateWhenMissing = 0.0;          // with neither "fps" nor "RndInt"
+        bool rendersThroughBufferPool = false; // frames from the shared GL buffer pool (none here)
         const char* logKindName = "";          // "QC": names the kind in the missing-file line
         InstanceList& (*instances)() = nullptr;
     };

@@ -16,6 +16,7 @@ const PLCompHostPlugin::Kind& qcKind()
         .lookUpWithoutExtension = true,
         .baseNameFromFoundFile = true,
         .rateWhenMissing = 1.0,
+        .rendersThroughBufferPool = true,
         .logKindName = "QC",
         .instances = &PLQCPlugin::instances,
     };
