@@ -21,6 +21,10 @@
 #include "plugins/core/kinds/StickyPlugin.h"
 #include "plugins/core/PLPlugin.h"
 #include "plugins/core/ProjPlugins.h"
+#include "plugins/core/hosting/PLQCPlugin.h"
+#include "plugins/core/hosting/PLTDPlugin.h"
+#include "plugins/core/hosting/PLVuoPlugin.h"
+#include "plugins/core/statesender/panels/MBStateSenderInspector.h"
 #include "render/fx/VidFXSetUp.h"
 #include "render/fx/panels/VidFXPanelsSetUp.h"
 #include "render/layers/Compositor.h"
@@ -71,6 +75,11 @@ void setUpSubsystems()
                 plugins->createNewProjectPlugins();
         });
     }
+    // The composition-hosting plugin kinds and the media bins' state-sender inspector.
+    PLQCPlugin::classSetUp();
+    PLVuoPlugin::classSetUp();
+    PLTDPlugin::classSetUp();
+    MBStateSenderInspector::registerInstance();
 }
 
 void setSeams()
@@ -93,6 +102,10 @@ void setSeams()
     // The threaded sprite views draw on their own thread after every canvas upkeep.
     ThreadedSpriteDrawPass::setUp();
     CanvasSeams::spriteViewDraw.set([] { ThreadedSpriteDrawPass::performDrawOnDedicatedThread(); });
+    // The composition-hosting plugins render after the layers' upkeep (nothing without a runtime).
+    CanvasSeams::renderQCPlugins.set([] { PLQCPlugin::renderAllQCPlugins(); });
+    CanvasSeams::renderVuoPlugins.set([] { PLVuoPlugin::renderAllVuoPlugins(); });
+    CanvasSeams::renderTDPlugins.set([] { PLTDPlugin::renderAllTDPlugins(); });
 
     // Keys that reach an output window go to the UI items, as the workspace windows' do.
     OutputSeams::outputWindowKey.set([](QKeyEvent* event) { PLUIObjectControl::keyPressed(event); });

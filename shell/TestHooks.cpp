@@ -1,6 +1,7 @@
 #include "shell/TestHooks.h"
 
 #include "app/canvas/Canvas.h"
+#include "control/routing/PLNodeReceiver.h"
 #include "media/players/FilePlayer.h"
 #include "media/players/MediaPlayerAudioController.h"
 #include "platform/foundation/PLLog.h"
@@ -11,6 +12,7 @@
 #include "plugins/core/models/PLPluginKinds.h"
 #include "plugins/core/PLPlugin.h"
 #include "plugins/core/PluginListView.h"
+#include "plugins/core/statesender/MBStateSender.h"
 #include "render/fx/ISFFXObject.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/Layer.h"
@@ -46,6 +48,8 @@ const QString kISFEffectKey = QStringLiteral("testHookTopLayerISFEffect");
 const QString kFilePlayerSnapshotPathKey = QStringLiteral("testHookTopLayerFilePlayerSnapshotPath");
 const QString kCommDisplayKey = QStringLiteral("testHookCommDisplay");
 const QString kPluginKey = QStringLiteral("testHookPlugin");
+const QString kPluginSnapshotKey = QStringLiteral("testHookPluginSnapshot");
+const QString kStateSenderKey = QStringLiteral("testHookStateSender");
 const QString kPluginListStatePathKey = QStringLiteral("testHookPluginListStatePath");
 const QString kPluginListCommandsPathKey = QStringLiteral("testHookPluginListCommandsPath");
 
@@ -227,6 +231,57 @@ void watchPlugin()
                       [](PLPlugin& p) { return PLPropertyList::write(p.createSnapshot(), PLPropertyListFormat::XML); });
     PLLog("test hook: plugin \"%s\" of kind %s loaded %lld keys", qPrintable(plugin->pluginName()), qPrintable(kind),
           static_cast<long long>(keys.size()));
+// "testHookPluginSnapshot": {"snapshot": a plugin snapshot, "outPath": a file}. A plugin of the
+// snapshot's "kind" (through the kind table) loads it, and its own snapshot is written to the file
+// (XML property list) as a save would write it. The plugin lives for the run.
+void restorePluginSnapshot()
+{
+    const QVariant wanted = UserDefaults::standardUserDefaults().objectForKey(kPluginSnapshotKey);
+    if (wanted.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap snapshot = wanted.toMap().value(QStringLiteral("snapshot")).toMap();
+    const QString out = wanted.toMap().value(QStringLiteral("outPath")).toString();
+    const PLPluginFactory make = SafePluginClassFromPluginClassName(snapshot.value(QStringLiteral("kind")).toString());
+    static auto* kept = new QList<std::shared_ptr<PLPlugin>>;
+    const auto plugin = make ? make() : nullptr;
+    if (!plugin || out.isEmpty()) {
+        PLLog("err: test hook: no plugin for \"%s\"", qPrintable(kPluginSnapshotKey));
+        return;
+    }
+    kept->append(plugin);
+    plugin->loadSnapshot(snapshot);
+    const QByteArray bytes = PLPropertyList::write(plugin->createSnapshot(), PLPropertyListFormat::XML);
+    QSaveFile file(out);
+    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        PLLog("err: test hook: could not write \"%s\"", qPrintable(out));
+    else
+        PLLog("test hook: plugin %s written", qPrintable(plugin->pluginName()));
+}
+
+// "testHookStateSender": {"snapshot": a media-bin state sender's snapshot, "resetToDefault": bool,
+// "receivers": [source addresses], "states": [clip states]}. A state sender loads the snapshot
+// (and takes its output's built-in templates when asked), then sends those states for receivers of
+// those sources every half second, as a media bin refreshing its pads would.
+void sendClipStates()
+{
+    const QVariant wanted = UserDefaults::standardUserDefaults().objectForKey(kStateSenderKey);
+    if (wanted.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap over = wanted.toMap();
+    const auto sender = MBStateSender::create();
+    sender->loadSnapshot(over.value(QStringLiteral("snapshot")).toMap());
+    if (over.value(QStringLiteral("resetToDefault")).toBool())
+        sender->resetToDefault();
+    QList<std::shared_ptr<PLNodeReceiver>> receivers;
+    for (const QVariant& src : over.value(QStringLiteral("receivers")).toList())
+        receivers.append(PLNodeReceiver::createWithSrc(src.toString(), false));
+    QList<qint64> states;
+    for (const QVariant& state : over.value(QStringLiteral("states")).toList())
+        states.append(state.toLongLong());
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, timer, [sender, receivers, states] { sender->updateReceivers(receivers, states); });
+    timer->start(500);
+    PLLog("test hook: state sender with %lld templates", static_cast<long long>(sender->templatesArray().lockCount()));
 }
 
 // ---- The plugin list, driven through its own table and menus.
@@ -374,5 +429,7 @@ void TestHooks::applyAtLaunch()
     writeFilePlayerSnapshots();
     watchCommDisplay();
     watchPlugin();
+    restorePluginSnapshot();
+    sendClipStates();
     drivePluginList();
 }
