@@ -1,0 +1,1 @@
+#include "plugins/timing/models/ClockDS.h"
