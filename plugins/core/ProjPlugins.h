@@ -66,6 +66,11 @@ public:
     static std::shared_ptr<ProjPlugins> makeMainInstance();
     static void _resetForTests();
 
+    // How a composition kind makes its plugin from a plugin file (registered by that kind's
+    // class set-up under its class name: "PLQCPlugin", "PLVuoPlugin", "PLTDPlugin").
+    using PluginFileFactory = std::function<std::shared_ptr<PLPlugin>(const QString& path)>;
+    static void registerPluginFileFactory(const QString& className, PluginFileFactory factory);
+
     ProjPlugins();   // use makeMainInstance
     ~ProjPlugins() override;
     QString description() const override { return QStringLiteral("<ProjPlugins>"); }
@@ -75,6 +80,10 @@ public:
     static QString generateUniqueNameForPlugin(const PLPlugin& plugin);
     static QString generateUniqueNameForPluginBaseName(const QString& base, bool formatForControlSurface);
     static std::shared_ptr<PLPlugin> findPluginNamed(const QString& name);
+    // Names a performer may give: not empty, no reserved data-source category, no "/".
+    static bool nameIsAcceptable(const QString& name);
+    // A stored kind as today's class name ("DataRecorder" is the data looper's older name).
+    static QString normalizedKind(const QString& kind);
 
     // ---- Snapshots
     QVariantMap createSnapshot();
@@ -88,6 +97,7 @@ public:
     void loadPluginsFromDisk();
     // The user folder ("%@/plugins" of the user resource folder); empty when there is none.
     static QString userPluginsFolder();
+    static QString systemPluginsFolder();
     // Folders scanned, user folder first; tests point them elsewhere.
     void setPluginFoldersForTests(const QStringList& folders);
     QString _pathForQCPluginNamed(const QString& name) const;
@@ -101,6 +111,8 @@ public:
     QList<std::shared_ptr<PLPlugin>> plugins() const;
     MutLockArray<std::shared_ptr<PLPlugin>>& pluginArray() { return pluginArray_; }
     void sortList();
+    // The table's sort column ("pluginName", "basePluginName"; empty: by name, ignoring case).
+    void setSortDescriptor(const QString& key, bool ascending = true);
     void newProject();
     void createNewProjectPlugins();
     void deleteAllPlugins();
@@ -151,7 +163,8 @@ public:
     // Cleans a name typed for a plugin of `className` (control surfaces: ASCII, "_" for " ",
     // none of "#*,/?[]{}").
     static QString cleanedNameForPluginClass(const QString& name, const QString& className);
-    static bool collidesWithDedicatedDS(const QString& name);
+    // An item aimed at the list is enabled while a plugin is selected.
+    bool validateMenuItemTargetingList() const;
 
     // WorkspaceTabList
     QWidget* listView() override;
@@ -166,9 +179,17 @@ public:
     void setChangeObserver(std::function<void()> observer) { changeObserver_ = std::move(observer); }
     std::shared_ptr<PLMenuRep> pluginsMenu() const { return pluginsMenu_; }
 
+    // Folder watching and template-change observation (makeMainInstance starts them).
+    void startWatching();
+    // A plugins folder changed (watcher thread): rescans and rebuilds the menu, throttled, on main.
+    static void pluginFoldersChanged(const std::weak_ptr<ProjPlugins>& list);
+
 private:
     void _reload();
+    std::shared_ptr<PLPlugin> _findNamed(const QString& name) const;
     void _registerUndo(std::function<void()> action);
+    void _setActionName(const QString& name);
+    void _flashWorkspace(bool paste);
     void _showPluginsTab(const QString& name);
     void _tearDown(const QList<std::shared_ptr<PLPlugin>>& plugins);
     QList<NamedURL> _scanKind(int kind, const QStringList& folders) const;
@@ -181,6 +202,8 @@ private:
     QList<NamedURL> tdPluginNames_;
     QStringList folderOverride_;
     bool restorePlugins_ = true;
+    QString sortKey_;
+    bool sortAscending_ = true;
     QList<int> selection_;   // selected rows, ascending (main thread)
     QPointer<PluginListView> view_;
     std::shared_ptr<PLMenuRep> pluginsMenu_;

@@ -16,8 +16,6 @@
 #include <memory>
 
 class PLPlugin;
-class PLNodeReceiver;
-class VidFXObject;
 
 struct PLPluginKind {
     QString className;     // stored as "kind"
