@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
+#include <algorithm>
 #include <mutex>
 #include <pthread.h>
 #include <semaphore.h>
@@ -60,7 +62,12 @@ struct PLMIDIJackBackend::Session {
         bool input = false;
         std::uint32_t serial = 0;                  // new each time the slot is taken
         PLMIDIBytesSink sink;                      // inputs; called on the drain thread only
-        jack_ringbuffer_t* queue = nullptr;        // outputs: [uint32 length][bytes]...
+        jack_ringbuffer_t* queue = nullptr;        // outputs: [OutHeader][bytes]...
+    };
+    // A message waiting to be sent: its length and host-time stamp (ns; 0: at once).
+    struct OutHeader {
+        std::uint32_t length;
+        std::uint64_t stamp;
     };
     // An input event on its way from the process thread to the drain thread.
     struct Record {
@@ -73,6 +80,7 @@ struct PLMIDIJackBackend::Session {
     // The program's one client, on the connection this session belongs to.
     std::shared_ptr<PLJackClient> jack;
     std::uint64_t generation = 0;
+    std::atomic<jack_client_t*> rawClient{nullptr};   // of that generation, for the cycle times
     int processID = -1;
     std::atomic<std::uint64_t> cycleStart{0}, cycleEnd{0};
     Slot ports_[kMaxPorts];
@@ -92,6 +100,7 @@ struct PLMIDIJackBackend::Session {
     {
         sem_init(&inputReady, 0, 0);
         drain = std::thread([this] { drainInput(); });
+        with([this](jack_client_t* c) { rawClient.store(c, std::memory_order_release); });
         processID = jack->addProcess(&Session::process, this);
         jack->setProcessGeneration(processID, generation);
     }
@@ -120,10 +129,66 @@ struct PLMIDIJackBackend::Session {
         return jack->withClient(generation, [&](jack_client_t* c) { f(c); });
     }
 
+    // This cycle in host time (CLOCK_MONOTONIC ns), where stamped output is placed by frame.
+    struct CycleWindow {
+        bool known = false;
+        std::int64_t start = 0, end = 0;   // host ns
+    };
+
+    CycleWindow cycleWindow() const
+    {
+        CycleWindow w;
+        jack_client_t* c = rawClient.load(std::memory_order_acquire);
+        jack_nframes_t frames = 0;
+        jack_time_t current = 0, next = 0;
+        float period = 0;
+        if (!c || jack_get_cycle_times(c, &frames, &current, &next, &period) != 0 || next <= current)
+            return w;
+        // JACK's clock may not be ours: carry its times over by the distance between the two now.
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        const std::int64_t hostNow = std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+        const std::int64_t shift = hostNow - std::int64_t(jack_get_time()) * 1000;
+        w.known = true;
+        w.start = std::int64_t(current) * 1000 + shift;
+        w.end = std::int64_t(next) * 1000 + shift;
+        return w;
+    }
+
+    // Writes what is due in this cycle, each message at the frame of its stamp (at once: frame 0
+    // or after the one before); a message due in a later cycle waits there with all behind it.
+    static void writeOutput(Slot& slot, void* buf, jack_nframes_t frames, const CycleWindow& window)
+    {
+        OutHeader h{};
+        jack_nframes_t last = 0;
+        while (jack_ringbuffer_read_space(slot.queue) >= sizeof h) {
+            jack_ringbuffer_peek(slot.queue, reinterpret_cast<char*>(&h), sizeof h);
+            if (jack_ringbuffer_read_space(slot.queue) < sizeof h + h.length)
+                break;
+            jack_nframes_t frame = last;
+            if (h.stamp && window.known) {
+                const std::int64_t at = std::int64_t(h.stamp);
+                if (at >= window.end)
+                    break;
+                if (at > window.start)
+                    frame = std::max(last, jack_nframes_t((at - window.start) * std::int64_t(frames)
+                                                          / (window.end - window.start)));
+            }
+            frame = std::min(frame, frames ? frames - 1 : 0);
+            jack_midi_data_t* room = jack_midi_event_reserve(buf, frame, h.length);
+            if (!room)
+                break;   // the cycle's buffer is full: the rest goes in the next one
+            jack_ringbuffer_read_advance(slot.queue, sizeof h);
+            jack_ringbuffer_read(slot.queue, reinterpret_cast<char*>(room), h.length);
+            last = frame;
+        }
+    }
+
     static void process(jack_nframes_t frames, void* arg)
     {
         auto* s = static_cast<Session*>(arg);
         s->cycleStart.fetch_add(1, std::memory_order_acq_rel);
+        const CycleWindow window = s->cycleWindow();
         bool wrote = false;
         for (int index = 0; index < kMaxPorts; ++index) {
             Slot& slot = s->ports_[index];
@@ -151,17 +216,7 @@ struct PLMIDIJackBackend::Session {
                 continue;
             }
             jack_midi_clear_buffer(buf);
-            std::uint32_t length = 0;
-            while (jack_ringbuffer_read_space(slot.queue) >= sizeof length) {
-                jack_ringbuffer_peek(slot.queue, reinterpret_cast<char*>(&length), sizeof length);
-                if (jack_ringbuffer_read_space(slot.queue) < sizeof length + length)
-                    break;
-                jack_midi_data_t* room = jack_midi_event_reserve(buf, 0, length);
-                if (!room)
-                    break;   // the cycle's buffer is full: the rest goes in the next one
-                jack_ringbuffer_read_advance(slot.queue, sizeof length);
-                jack_ringbuffer_read(slot.queue, reinterpret_cast<char*>(room), length);
-            }
+            s->writeOutput(slot, buf, frames, window);
         }
         if (wrote)
             sem_post(&s->inputReady);
@@ -260,17 +315,17 @@ struct PLMIDIJackBackend::Session {
 
     jack_port_t* port(int index) const { return ports_[index].port.load(std::memory_order_acquire); }
 
-    bool send(int index, const unsigned char* bytes, std::size_t count)
+    bool send(int index, const unsigned char* bytes, std::size_t count, std::uint64_t stamp)
     {
         if (lost() || !bytes || count == 0 || count > kQueueBytes / 2)
             return false;
         jack_ringbuffer_t* q = ports_[index].queue;
-        const std::uint32_t length = std::uint32_t(count);
-        if (jack_ringbuffer_write_space(q) < sizeof length + count) {
+        const OutHeader h{std::uint32_t(count), stamp};
+        if (jack_ringbuffer_write_space(q) < sizeof h + count) {
             limitedLog(kQueueFull, "messages waiting to be sent fill the port; dropped");
             return false;
         }
-        jack_ringbuffer_write(q, reinterpret_cast<const char*>(&length), sizeof length);
+        jack_ringbuffer_write(q, reinterpret_cast<const char*>(&h), sizeof h);
         jack_ringbuffer_write(q, reinterpret_cast<const char*>(bytes), count);
         return true;
     }
@@ -294,7 +349,11 @@ class JackOutput : public PLMIDIOutputConnection {
 public:
     JackOutput(std::shared_ptr<Session> s, int slot) : s_(std::move(s)), slot_(slot) {}
     ~JackOutput() override { s_->closePort(slot_); }
-    bool send(const unsigned char* bytes, std::size_t count) override { return s_->send(slot_, bytes, count); }
+    bool send(const unsigned char* bytes, std::size_t count) override { return s_->send(slot_, bytes, count, 0); }
+    bool sendAt(const unsigned char* bytes, std::size_t count, std::uint64_t hostNanoseconds) override
+    {
+        return s_->send(slot_, bytes, count, hostNanoseconds);
+    }
 
 private:
     std::shared_ptr<Session> s_;

@@ -26,9 +26,8 @@
 // session (delegate cleared first), removes the plugin's subtree from the address space and stops
 // observing; every later step returns at once. The destructor runs it when it was skipped.
 #include "control/routing/PLNodeReceiverDelegateProtocol.h"
-#include "platform/basics/ObjectHolder.h"
-#include "platform/basics/PLStopwatch.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/basics/PLTime.h"
+#include "plugins/timing/sync/ALinkShim.h"
 
 #include <QList>
 #include <QString>
@@ -38,7 +37,6 @@
 #include <memory>
 #include <mutex>
 
-class ALinkShim;
 class ClockDSMIDIOutput;
 class DSPTempoTracker;
 class OSCMessage;
@@ -49,9 +47,9 @@ class PLAudioDevice;
 class PLAudioInputDeviceDelegate;
 class PLAudioPCMBuffer;
 class PLAudioTime;
-class PLBufferedAVAudioConverter;
+class PLMIDIManager;
 class PLNodeReceiver;
-struct PLAudioFormat;
+class UserDefaults;
 
 // What the engine tells its owner. Calls come on the thread the engine works on (the control
 // tick, the MIDI callback thread, a Link thread or main), never under an engine lock. All optional.
@@ -81,7 +79,16 @@ public:
     virtual void clockPluginRefreshInspector() {}
 };
 
-class ClockDS : public PLNodeReceiverDelegateProtocol, public std::enable_shared_from_this<ClockDS> {
+// What an engine is made with besides its plugin. Everything left empty is the application's own.
+struct ClockDSSettings {
+    PLSecondsClock absClock;                      // the engine's time base in seconds (steady clock)
+    std::shared_ptr<PLMIDIManager> midiManager;   // MIDI clock out and source look-ups (M5MIDIManager's)
+    UserDefaults* defaults = nullptr;             // non-owning, outlives the engine (the standard store)
+};
+
+class ClockDS : public PLNodeReceiverDelegateProtocol,
+                public ALinkShimDelegate,
+                public std::enable_shared_from_this<ClockDS> {
 public:
     using Ptr = std::shared_ptr<ClockDS>;
 
@@ -94,7 +101,8 @@ public:
 
     // Creates the nodes under "/<pluginName>", the MIDI clock output and the Link session, and
     // publishes the defaults (120 BPM, 4 beats, 2 divisions, running). The owner may be set later.
-    static Ptr createWithClockPlugin(const QString& pluginName, const std::weak_ptr<ClockDSOwner>& clockPlugin = {});
+    static Ptr createWithClockPlugin(const QString& pluginName, const std::weak_ptr<ClockDSOwner>& clockPlugin = {},
+                                     ClockDSSettings settings = {});
     ~ClockDS() override;
     ClockDS(const ClockDS&) = delete;
     ClockDS& operator=(const ClockDS&) = delete;
@@ -227,8 +235,8 @@ public:
     std::shared_ptr<DSPTempoTracker> tempoTracker() const { return tempoTracker_; }
 
     // ---- Ableton Link
-    void linkShimPropertiesUpdated(ALinkShim* shim);
-    void linkShimNumPeersUpdated(ALinkShim* shim);
+    void linkShimPropertiesUpdated(ALinkShim* shim) override;
+    void linkShimNumPeersUpdated(ALinkShim* shim) override;
     bool abletonLinkEnabled() const;
     void setAbletonLinkEnabled(bool enabled);
     void updateAbletonLinkFromMeByForce(bool force);
@@ -243,9 +251,25 @@ public:
     std::shared_ptr<ALinkShim> link() const { return link_; }
 
 private:
-    ClockDS(const QString& pluginName, const std::weak_ptr<ClockDSOwner>& clockPlugin);
+    ClockDS(const QString& pluginName, const std::weak_ptr<ClockDSOwner>& clockPlugin, ClockDSSettings settings);
     void generalInit();
     struct Impl;
+    struct Effects;
+    void flush(Effects& fx);
+    // The parts of the steps that run under stateLock_; they only note what to send.
+    void _setMeasurePosition(Effects& fx, double position);
+    void _setBarNodes(Effects& fx, double clockTime);
+    void _setCurrentDivision(Effects& fx, int division);
+    void _updateTimeNode(Effects& fx);
+    void _updateClockRunningNode(Effects& fx);
+    void _updateMIDIClockOutputPosition(Effects& fx);
+    void _setMeasureDuration(double seconds, double position, bool pushToLink);
+    void _startTempoTracking();
+    void _stopTempoTracking();
+    void _resetTempoTracking();
+    void _updateTempoTracking();
+    std::shared_ptr<PLMIDIManager> midiManager() const;
+    UserDefaults& defaults() const;
     std::unique_ptr<Impl> d_;
 
     std::atomic<bool> deleted_{false};
