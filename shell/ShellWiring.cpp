@@ -15,6 +15,7 @@
 #include "media/playback/stretch/PLAudioStretchRendererBuilder.h"
 #include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "platform/foundation/PLFoundationSeams.h"
+#include "plugins/timing/ClockPlugin.h"
 #include "render/fx/VidFXSetUp.h"
 #include "render/fx/panels/VidFXPanelsSetUp.h"
 #include "render/layers/Compositor.h"
@@ -50,6 +51,8 @@ void setUpSubsystems()
     VidFXPanelsSetUp::initialize();
     // The builders' element views and inspectors.
     UIBuilderSetUp::classSetUp();
+    // The Clock kind, the clock pickers' and quantising players' seams, the clock settings inspector.
+    ClockPlugin::classSetUp();
 }
 
 void setSeams()
