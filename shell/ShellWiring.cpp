@@ -14,7 +14,10 @@
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
 #include "media/playback/stretch/PLAudioStretchRendererBuilder.h"
 #include "media/playback/holder/PLMoviePlayerHolder.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLFoundationSeams.h"
+#include "plugins/core/PLPlugin.h"
+#include "plugins/core/ProjPlugins.h"
 #include "plugins/timing/ClockPlugin.h"
 #include "render/fx/VidFXSetUp.h"
 #include "render/fx/panels/VidFXPanelsSetUp.h"
@@ -53,6 +56,17 @@ void setUpSubsystems()
     UIBuilderSetUp::classSetUp();
     // The Clock kind, the clock pickers' and quantising players' seams, the clock settings inspector.
     ClockPlugin::classSetUp();
+    // The project's plugin list is the workspace inspector's Plugins tab; the new project's
+    // plugins are made once the event loop runs, when every kind has registered its factory.
+    PLPlugin::classSetUp();
+    {
+        const auto plugins = ProjPlugins::makeMainInstance();
+        WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::PluginsTab, plugins);
+        runOnMain([plugins] {
+            if (plugins->plugins().isEmpty())
+                plugins->createNewProjectPlugins();
+        });
+    }
 }
 
 void setSeams()

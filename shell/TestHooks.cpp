@@ -6,6 +6,9 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/foundation/UserDefaults.h"
+#include "plugins/core/PLPlugin.h"
+#include "plugins/core/PluginListView.h"
+#include "plugins/core/ProjPlugins.h"
 #include "render/fx/ISFFXObject.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/Layer.h"
@@ -14,6 +17,15 @@
 #include "render/layers/LayerSrcController.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
 #include "ui/items/slider/SliderUIObject.h"
+#include "ui/controls/views/PLNSTableView.h"
+#include "ui/workspace/InspWorkspace.h"
+#include "ui/workspace/models/PLUndoManager.h"
+
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
 
 #include <QCoreApplication>
 #include <QSaveFile>
@@ -27,6 +39,8 @@ const QString kAudioVolumeItemKey = QStringLiteral("testHookTopLayerAudioVolumeI
 const QString kFilePlayerKey = QStringLiteral("testHookTopLayerFilePlayer");
 const QString kISFEffectKey = QStringLiteral("testHookTopLayerISFEffect");
 const QString kFilePlayerSnapshotPathKey = QStringLiteral("testHookTopLayerFilePlayerSnapshotPath");
+const QString kPluginListStatePathKey = QStringLiteral("testHookPluginListStatePath");
+const QString kPluginListCommandsPathKey = QStringLiteral("testHookPluginListCommandsPath");
 
 std::shared_ptr<Layer> topLayer()
 {
@@ -122,6 +136,133 @@ void writeFilePlayerSnapshots()
     timer->start(1000);
 }
 
+// ---- The plugin list, driven through its own table and menus.
+
+PluginListView* pluginListView()
+{
+    const auto list = ProjPlugins::mainInstance();
+    return list ? dynamic_cast<PluginListView*>(list->listView()) : nullptr;
+}
+
+void menuTitles(const QMenu* menu, const QString& prefix, QStringList& out)
+{
+    for (QAction* a : menu ? menu->actions() : QList<QAction*>()) {
+        if (a->isSeparator())
+            continue;
+        const QString path = prefix + a->text();
+        out.append(path);
+        menuTitles(a->menu(), path + QLatin1Char('/'), out);
+    }
+}
+
+QAction* menuAction(QMenu* menu, const QStringList& path)
+{
+    QAction* found = nullptr;
+    for (const QString& title : path) {
+        found = nullptr;
+        for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+            if (a->text() == title)
+                found = a;
+        menu = found ? found->menu() : nullptr;
+    }
+    return found;
+}
+
+QVariantMap pluginListState()
+{
+    QVariantMap state;
+    const auto list = ProjPlugins::mainInstance();
+    PluginListView* view = pluginListView();
+    if (!list || !view)
+        return state;
+    QVariantList names, kinds, selected;
+    for (const auto& plugin : list->plugins()) {
+        names.append(plugin->pluginName());
+        kinds.append(plugin->pluginClassName());
+    }
+    for (const auto& plugin : list->selectedPlugins())
+        selected.append(plugin->pluginName());
+    QStringList plus;
+    menuTitles(view->plusMenu(), QString(), plus);
+    PLUndoManager* undo = list->undoManager();
+    state.insert(QStringLiteral("names"), names);
+    state.insert(QStringLiteral("kinds"), kinds);
+    state.insert(QStringLiteral("selected"), selected);
+    state.insert(QStringLiteral("plusMenu"), plus);
+    state.insert(QStringLiteral("undo"), undo ? undo->undoActionName() : QString());
+    state.insert(QStringLiteral("redo"), undo ? undo->redoActionName() : QString());
+    return state;
+}
+
+// One command line of the suite: {"op": "plus" | "menu" | "select" | "rename" | "undo" | "redo", ...}.
+void runPluginListCommand(const QJsonObject& command)
+{
+    const auto list = ProjPlugins::mainInstance();
+    PluginListView* view = pluginListView();
+    if (!list || !view)
+        return;
+    const QString op = command.value(QStringLiteral("op")).toString();
+    const QStringList path = command.value(QStringLiteral("path")).toVariant().toStringList();
+    PLUndoManager* undo = list->undoManager();
+    if (op == QLatin1String("plus") || op == QLatin1String("menu")) {
+        if (op == QLatin1String("menu"))
+            view->menuNeedsUpdate();
+        QAction* action = menuAction(op == QLatin1String("plus") ? view->plusMenu() : view->perPluginSprocketMenu(), path);
+        if (action && action->isEnabled())
+            action->trigger();
+        else
+            PLLog("err: test hook: no enabled menu item %s", qPrintable(path.join(QLatin1Char('/'))));
+    } else if (op == QLatin1String("select")) {
+        const QStringList wanted = command.value(QStringLiteral("names")).toVariant().toStringList();
+        QItemSelection selection;
+        const auto plugins = list->plugins();
+        for (qsizetype row = 0; row < plugins.size(); ++row)
+            if (wanted.contains(plugins[row]->pluginName()))
+                selection.select(view->tableView()->model()->index(int(row), 0),
+                                 view->tableView()->model()->index(int(row), PluginListView::ColumnCount - 1));
+        view->tableView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    } else if (op == QLatin1String("rename")) {
+        const auto plugins = list->plugins();
+        for (qsizetype row = 0; row < plugins.size(); ++row)
+            if (plugins[row]->pluginName() == command.value(QStringLiteral("name")).toString())
+                view->tableView()->model()->setData(view->tableView()->model()->index(int(row), PluginListView::NameColumn),
+                                                    command.value(QStringLiteral("to")).toString());
+    } else if (op == QLatin1String("undo") && undo) {
+        undo->undo();
+    } else if (op == QLatin1String("redo") && undo) {
+        undo->redo();
+    }
+}
+
+// Writes the plugin list's state to the file the defaults give when it changed, and runs each new
+// line the suite appends to the commands file, in order.
+void drivePluginList()
+{
+    const QString statePath = UserDefaults::standardUserDefaults().objectForKey(kPluginListStatePathKey).toString();
+    const QString commandsPath = UserDefaults::standardUserDefaults().objectForKey(kPluginListCommandsPathKey).toString();
+    if (statePath.isEmpty() && commandsPath.isEmpty())
+        return;
+    auto* timer = new QTimer(QCoreApplication::instance());
+    auto last = std::make_shared<QByteArray>();
+    auto done = std::make_shared<qsizetype>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [statePath, commandsPath, last, done] {
+        QFile commands(commandsPath);
+        if (!commandsPath.isEmpty() && commands.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> lines = commands.readAll().split('\n');
+            // The last piece is a line still being written (or empty).
+            for (; *done < lines.size() - 1; ++*done)
+                runPluginListCommand(QJsonDocument::fromJson(lines[*done]).object());
+        }
+        const QByteArray bytes = PLPropertyList::write(pluginListState(), PLPropertyListFormat::XML);
+        if (statePath.isEmpty() || bytes.isEmpty() || bytes == *last)
+            return;
+        QSaveFile out(statePath);
+        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+            *last = bytes;
+    });
+    timer->start(200);
+}
+
 } // namespace
 
 void TestHooks::applyAtLaunch()
@@ -138,4 +279,5 @@ void TestHooks::applyAtLaunch()
     loadOver(kAudioVolumeItemKey, audio ? audio->volumeSlider() : nullptr, "audio volume slider");
     addISFEffect(layer);
     writeFilePlayerSnapshots();
+    drivePluginList();
 }

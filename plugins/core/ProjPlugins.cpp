@@ -25,6 +25,7 @@
 #include "ui/workspace/models/PLUndoManager.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -167,6 +168,15 @@ std::shared_ptr<ProjPlugins> ProjPlugins::makeMainInstance()
     }
     const auto list = mainInstance();
     list->startWatching();
+    // Plugins hold widgets and threads: they go while the application object still exists.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
+            if (const auto l = mainInstance()) {
+                l->deleteAllPlugins();
+                if (l->view_ && !l->view_->parent())
+                    delete l->view_.data();
+            }
+        });
     return list;
 }
 
@@ -185,7 +195,8 @@ ProjPlugins::ProjPlugins() = default;
 
 ProjPlugins::~ProjPlugins()
 {
-    if (view_)
+    // A view in the workspace inspector's tab belongs to it.
+    if (view_ && !view_->parent())
         delete view_.data();
 }
 
@@ -1113,6 +1124,7 @@ void ProjPlugins::deleteSelectedPluginsUsed()
         return;
     }
     selectItemInList(left.value(std::min<qsizetype>(first, left.size() - 1)));
+    tableViewSelectionDidChange();
 }
 
 void ProjPlugins::barMinusSpriteAction(int lastActionType)
