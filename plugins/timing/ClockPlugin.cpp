@@ -236,13 +236,15 @@ void ClockPlugin::startEvaluatingClocks()
     } catch (...) {
         PLLog("\t\terr in %s, caught exception %s", "+[ClockPlugin startEvaluatingClocks]", "(unknown)");
     }
-    // A plugin let go while this tick held it is released on main, where its widgets live.
-    bool lastOwner = false;
-    for (const Ptr& c : clocks)
-        lastOwner = lastOwner || c.use_count() == 1;
-    if (lastOwner)
-        runOnMain([held = std::move(clocks)] {});
+    // The list tears a plugin down before it lets it go, so one torn down while this tick held it
+    // may now be held here alone: it is released on main, where its widgets live.
+    QList<Ptr> tornDown;
+    for (Ptr& c : clocks)
+        if (c->deleted())
+            tornDown.append(std::move(c));
     clocks.clear();
+    if (!tornDown.isEmpty())
+        runOnMain([held = std::move(tornDown)] {});
 
     NumFXChainManager::resetLFOandSSandDRandCPEval();
     for (const TimedStep& step : kTimedSteps) {

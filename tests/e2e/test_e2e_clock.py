@@ -8,7 +8,9 @@ import json
 import os
 import plistlib
 import statistics
+import subprocess
 import sys
+import threading
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -20,13 +22,26 @@ def peer_path():
 
 
 class ClockPeer(_LineReader):
-    """The bare JACK MIDI clock peer as client `name`; what reaches its "clock in" port is kept."""
+    """The bare JACK MIDI clock peer as client `name`; what reaches its "clock in" port is kept.
+    Its commands come on its standard input, which stays open until it is closed."""
 
     def __init__(self, name):
         ensure_jack()
         self.name = name
-        super().__init__([peer_path(), name])
+        self.lines = []
+        self._lock = threading.Lock()
+        self.proc = subprocess.Popen([peer_path(), name], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT, text=True)
+        self._thread = threading.Thread(target=self._read, daemon=True)
+        self._thread.start()
         self.wait_for_line(r"^ready ", 10)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.stdin.write("quit\n")
+            self.proc.stdin.flush()
+        self.proc.stdin.close()
+        super().close()
 
     def received(self, byte):
         out = []
