@@ -15,16 +15,15 @@
 
 namespace {
 
-std::shared_ptr<PLPluginInspector>& inspectorSlot()
+// Made on first need (a plugin inspected before the class set-up ran still has it).
+const std::shared_ptr<PLPluginInspector>& theInspector()
 {
-    static std::shared_ptr<PLPluginInspector> inspector;
+    static const std::shared_ptr<PLPluginInspector> inspector = [] {
+        auto made = std::make_shared<PLPluginInspector>();
+        InspectorChainManager::registerInspectorObject(made);
+        return made;
+    }();
     return inspector;
-}
-
-std::once_flag& setUpOnce()
-{
-    static std::once_flag once;
-    return once;
 }
 
 } // namespace
@@ -37,21 +36,15 @@ PLPlugin::~PLPlugin() = default;
 
 void PLPlugin::classSetUp()
 {
-    std::call_once(setUpOnce(), [] {
+    static std::once_flag once;
+    std::call_once(once, [] {
         DragTabViewController::classSetUp();
-        auto inspector = std::make_shared<PLPluginInspector>();
-        inspectorSlot() = inspector;
-        InspectorChainManager::registerInspectorObject(inspector);
+        theInspector();
         QList<PluginTemplateManager::Kind> kinds;
         for (const PLPluginKind& k : PLPluginKinds())
             kinds.append({k.className, k.assetName});
         PluginTemplateManager::setPluginKinds(kinds);
     });
-}
-
-QString PLPlugin::description() const
-{
-    return QStringLiteral("<%1 %2>").arg(pluginClassName(), pluginName());
 }
 
 // ---- names
@@ -126,8 +119,7 @@ void PLPlugin::pushUIItemDescriptionToItems(const QString& description)
 
 std::shared_ptr<PLPluginInspector> PLPlugin::sharedInspector()
 {
-    classSetUp();
-    return inspectorSlot();
+    return theInspector();
 }
 
 void PLPlugin::inspectThisObject(const std::shared_ptr<PLPlugin>& plugin)

@@ -33,13 +33,13 @@ public:
     PLPlugin();
     ~PLPlugin() override;
 
-    // Makes the one shared plugin inspector and registers it; harmless to repeat (kinds call it
-    // from their own classSetUp).
+    // At launch, on main: makes the one shared plugin inspector (also made on first need) and
+    // hands the kind table to the template manager, which makes the kinds' user template
+    // folders. Harmless to repeat (kinds call it from their own classSetUp).
     static void classSetUp();
 
     // The kind: one of the class names of the kind table (e.g. "ClockPlugin").
     virtual QString pluginClassName() const = 0;
-    QString description() const override;
 
     // ---- names
     QString pluginName() const;

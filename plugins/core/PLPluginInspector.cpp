@@ -38,6 +38,12 @@ std::shared_ptr<PLPlugin> PLPluginInspector::firstInspectedPlugin() const
     return std::dynamic_pointer_cast<PLPlugin>(firstInspectedObject());
 }
 
+void PLPluginInspector::inspectThisObjectToo(const std::shared_ptr<MirxObject>& object)
+{
+    if (object && !deleted())
+        InspectorObject::inspectThisObjectToo(object);
+}
+
 bool PLPluginInspector::refresh()
 {
     if (deleted())

@@ -18,6 +18,8 @@ public:
     QString className() const override { return QStringLiteral("PLPluginInspector"); }
 
     bool refresh() override;
+    // Plugins are counted together (a windowed one beside the windowless one shown): appends.
+    void inspectThisObjectToo(const std::shared_ptr<MirxObject>& object) override;
     // Inspected plugins without a drag-tab window.
     int countOfObjectsInInspector() const;
     std::shared_ptr<MirxObject> firstInspectedObject() const override;

@@ -79,10 +79,10 @@ TemplateDir::TemplateDir(const QString& name, const QString& path, const QString
         const QFileInfoList entries =
             dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Readable, QDir::Name);
         for (const QFileInfo& info : entries) {
-            // A link could lead out of the tree (or round in a loop); templates are plain entries.
-            if (info.isSymLink())
-                continue;
             if (info.isDir()) {
+                // A linked folder could lead round in a loop; linked files are read like others.
+                if (info.isSymLink())
+                    continue;
                 subfolders[info.fileName()].append(info.filePath());
             } else if (info.isFile() && info.suffix() == QLatin1String(PluginTemplateFile::kExtension)) {
                 if (fileNames.contains(info.completeBaseName()))

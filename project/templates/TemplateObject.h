@@ -48,7 +48,7 @@ class TemplateDir : public TemplateObject {
 public:
     // Reads the folder (and, merged into it, the `extraPaths` folders of the same tree, so that
     // system and user templates show together). Entries that are neither folders nor
-    // ".plist" files are left out; links are not followed out of the folder.
+    // ".plist" files are left out; linked folders are not followed (a loop would never end).
     TemplateDir(const QString& name, const QString& path, const QStringList& extraPaths = {});
     // A folder node over already-made children (the merged root).
     TemplateDir(const QString& name, const QUrl& url, QList<Ptr> children);

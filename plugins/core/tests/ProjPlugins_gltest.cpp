@@ -649,3 +649,19 @@ TEST_F(ProjPluginsTest, SelectingOneRowInspectsItsPluginAndTwoRowsNone)
     list->showAndInspectPluginNamed("Gone");
     EXPECT_TRUE(list->selectedRows().isEmpty());
 }
+
+TEST_F(ProjPluginsTest, ANewProjectStartsWithAClockAndAMediaBinInItsWindow)
+{
+    add("LFOPlugin", "Old");
+    list->newProject();
+    list->createNewProjectPlugins();
+    EXPECT_EQ(state(), QStringList{"Clock:ClockPlugin:"});
+    EXPECT_FALSE(ProjPlugins::findPluginNamed("Clock")->dragTabWindow());
+
+    PLRegisterPluginFactory("MediaBrowser", [] { return std::make_shared<FakePlugin>("MediaBrowser", "Media Bin"); });
+    list->newProject();
+    list->createNewProjectPlugins();
+    EXPECT_EQ(state(), (QStringList{"Clock:ClockPlugin:", "Media Bin:MediaBrowser:"}));
+    EXPECT_FALSE(ProjPlugins::findPluginNamed("Clock")->dragTabWindow());
+    EXPECT_TRUE(ProjPlugins::findPluginNamed("Media Bin")->dragTabWindow());
+}

@@ -70,11 +70,12 @@ TEST(TemplateDir, MergesFoldersSortsAndSkipsOtherEntries)
     writeTemplate(b.filePath("Sub/Second.plist"), {{"kind", "LFOPlugin"}});
     QFile notes(a.filePath("notes.txt"));
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(QFile::link(b.filePath("Alpha.plist"), a.filePath("Link.plist")));
+    ASSERT_TRUE(QFile::link(b.filePath("Alpha.plist"), a.filePath("Linked.plist")));
+    ASSERT_TRUE(QFile::link(a.path(), a.filePath("Sub/Loop")));
 
     const auto dir = std::make_shared<TemplateDir>("LFO", a.path(), QStringList{b.path()});
     EXPECT_TRUE(dir->isTemplateDir());
-    EXPECT_EQ(names(dir->contents()), (QStringList{"Sub", "Alpha", "Zed"}));
+    EXPECT_EQ(names(dir->contents()), (QStringList{"Sub", "Alpha", "Linked", "Zed"}));
     EXPECT_EQ(names(dir->contents().first()->contents()), (QStringList{"Inner", "Second"}));
 
     const auto zed = dir->findTemplateWithURL(QUrl::fromLocalFile(a.filePath("Zed.plist")));
