@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <filesystem>
 
 using namespace clocktest;
 
@@ -147,4 +148,33 @@ TEST_F(ClockLinkTest, ASecondPeerFollowsTheClockAndTheClockFollowsIt)
     EXPECT_LT(phaseDistance(4 * engine->measurePosition(), readSession(peer).beat, 4), 0.1);
     engine->prepareToBeDeleted();
     peer.prepareToBeDeleted();
+}
+
+namespace {
+// Threads of this process, or its open sockets.
+int countEntries(const char* dir, bool socketsOnly)
+{
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        std::error_code lec;
+        n += !socketsOnly || std::filesystem::read_symlink(e.path(), lec).string().rfind("socket:", 0) == 0 ? 1 : 0;
+    }
+    return n;
+}
+} // namespace
+
+TEST_F(ClockLinkTest, ATornDownClockLeavesNoSessionThreadOrSocket)
+{
+    ASSERT_TRUE(PLNetworkLoopbackOnly()) << "tests run with MIRX_NETWORK=loopback";
+    const int threads = countEntries("/proc/self/task", false);
+    const int sockets = countEntries("/proc/self/fd", true);
+    auto engine = ClockDS::createWithClockPlugin(uniqueName("Gone"), {}, time.settings());
+    engine->setAbletonLinkEnabled(true);
+    ASSERT_TRUE(PLWaitFor([&] { return readSession(*engine->link()).bpm == 120.0; }));
+    EXPECT_GT(countEntries("/proc/self/task", false), threads);
+    engine->prepareToBeDeleted();
+    EXPECT_FALSE(engine->abletonLinkEnabled());
+    EXPECT_EQ(countEntries("/proc/self/task", false), threads);
+    EXPECT_EQ(countEntries("/proc/self/fd", true), sockets);
 }
