@@ -178,3 +178,39 @@ TEST_F(ClockLinkTest, ATornDownClockLeavesNoSessionThreadOrSocket)
     EXPECT_EQ(countEntries("/proc/self/task", false), threads);
     EXPECT_EQ(countEntries("/proc/self/fd", true), sockets);
 }
+
+TEST_F(ClockLinkTest, DriftOfMoreThanAHundredthOfABeatRealignsAtTheNextCheck)
+{
+    const struct {
+        double drift;   // beats the session is ahead of the clock at the check
+        bool realigned;
+    } cases[] = {{0.02, true}, {0.005, false}, {-0.03, true}};
+    auto link = clock->link();
+    // Only the check may realign here: the session's own notifications would make the clock follow
+    // each forced beat at once.
+    link->setDelegate({});
+    link->setEnabled(true);
+    double checkedAt = 0.0;
+    for (const auto& c : cases) {
+        // Steps within the 5 s leave a drifted session alone.
+        time.advance(0.3);
+        link->setBeat(4 * std::fmod(time.now->load() / 2.0, 1.0) + 1.5, 120.0, true);
+        clock->clockDSProc();
+        EXPECT_GT(phaseDistance(4 * clock->measurePosition(), readSession(*link).beat, 4), 0.05);
+        // The first step more than 5 s after the last check compares.
+        time.set(checkedAt + 5.1);
+        checkedAt = time.now->load();
+        const double expected = 4 * std::fmod(checkedAt / 2.0, 1.0);   // the clock's beat then, at 120 BPM
+        link->setBeat(expected + c.drift, 120.0, true);
+        clock->clockDSProc();
+        clock->clockDSProc();   // the realigning step ends early; the next shows the position
+        const double beat = 4 * clock->measurePosition();
+        if (c.realigned)
+            EXPECT_LT(phaseDistance(beat, expected + c.drift, 4), 0.002) << c.drift;
+        else
+            EXPECT_LT(phaseDistance(beat, expected, 4), 1e-9) << c.drift;
+        // Realigning re-anchors the clock; keep the expected phase arithmetic on the new anchor.
+        clock->setMeasureDuration(2.0, std::fmod(checkedAt / 2.0, 1.0));
+    }
+    link->setEnabled(false);
+}
