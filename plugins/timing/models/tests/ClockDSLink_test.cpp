@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 using namespace clocktest;
 
@@ -162,20 +163,48 @@ int countEntries(const char* dir, bool socketsOnly)
     }
     return n;
 }
+// Threads of this process named by Link ("Link Main", "Link Dispatcher", ...).
+int linkThreads()
+{
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream f(e.path() / "comm");
+        std::string name;
+        std::getline(f, name);
+        n += name.rfind("Link", 0) == 0 ? 1 : 0;
+    }
+    return n;
+}
+
+std::string threadNames()
+{
+    std::string out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream f(e.path() / "comm");
+        std::string n;
+        std::getline(f, n);
+        out += n + ",";
+    }
+    return out;
+}
 } // namespace
 
 TEST_F(ClockLinkTest, ATornDownClockLeavesNoSessionThreadOrSocket)
 {
     ASSERT_TRUE(PLNetworkLoopbackOnly()) << "tests run with MIRX_NETWORK=loopback";
-    const int threads = countEntries("/proc/self/task", false);
+    clock->prepareToBeDeleted();   // only the clock made here has a session
+    ASSERT_TRUE(PLWaitFor([] { return linkThreads() == 0; })) << threadNames();
     const int sockets = countEntries("/proc/self/fd", true);
     auto engine = ClockDS::createWithClockPlugin(uniqueName("Gone"), {}, time.settings());
     engine->setAbletonLinkEnabled(true);
     ASSERT_TRUE(PLWaitFor([&] { return readSession(*engine->link()).bpm == 120.0; }));
-    EXPECT_GT(countEntries("/proc/self/task", false), threads);
+    EXPECT_GT(linkThreads(), 0);
+    EXPECT_GT(countEntries("/proc/self/fd", true), sockets);
     engine->prepareToBeDeleted();
     EXPECT_FALSE(engine->abletonLinkEnabled());
-    EXPECT_EQ(countEntries("/proc/self/task", false), threads);
+    EXPECT_EQ(linkThreads(), 0) << threadNames();
     EXPECT_EQ(countEntries("/proc/self/fd", true), sockets);
 }
 
