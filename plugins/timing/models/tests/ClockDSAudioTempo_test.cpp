@@ -10,6 +10,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/PLLogCapture.h"
+#include "platform/testing/PLWaitFor.h"
+#include "audio/PLAudioChannelSelection.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -164,4 +166,59 @@ TEST_F(AudioTempoTest, TempoRangePresets)
         EXPECT_EQ(clock->tempoTracker()->histogramFilter()->preferredLowestBPM(), c.lowest) << c.preset;
         EXPECT_EQ(clock->tempoTracker()->histogramFilter()->preferredHighestBPM(), c.highest) << c.preset;
     }
+}
+
+namespace {
+class CountingOwner : public ClockDSOwner {
+public:
+    explicit CountingOwner(QString name) : name_(std::move(name)) {}
+    QString clockPluginName() const override { return name_; }
+    void clockPluginRefreshInspector() override { ++refreshes; }
+    std::atomic<int> refreshes{0};
+
+private:
+    QString name_;
+};
+} // namespace
+
+TEST_F(AudioTempoTest, TheChannelSelectionChoosesWhatIsFolded)
+{
+    // Four channels with sound on the fourth only.
+    auto four = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(kRate, 4), kFrame);
+    four->setFrameLength(kFrame);
+    for (std::uint32_t i = 0; i < kFrame; ++i)
+        four->floatChannelData()[3][i] = (i % 2) ? 0.5f : -0.5f;
+    const struct {
+        PLAudioChannelSelection::Ptr selection;
+        bool hears;
+        const char* what;
+    } cases[] = {
+        {nullptr, true, "automatic: all four"},
+        {PLAudioChannelSelection::stereoSelectionWithPairIndex(0), false, "the first pair"},
+        {PLAudioChannelSelection::stereoSelectionWithPairIndex(1), true, "the second pair"},
+        {PLAudioChannelSelection::monoSelectionWithChannel(2), false, "the third channel"},
+    };
+    auto owner = std::make_shared<CountingOwner>(name);
+    clock->setClockPlugin(owner);
+    clock->setAudioInputDeviceUniqueID(deviceName);
+    clock->setMode(ClockDS::ModeAudioTempo);
+    for (const auto& c : cases) {
+        clock->useChannelSelection(c.selection);
+        // What the last selection left in the buffer drains first; then the level is measured.
+        double level = 0.0;
+        for (int i = 0; i < 12; ++i) {
+            device->pushAudioBufferToInputDelegates(four.get(), nullptr);
+            time.advance(kFrame / kRate);
+            clock->clockDSProc();
+            if (i >= 6)
+                level = std::max(level, clock->audioLevel());
+        }
+        EXPECT_EQ(level > 0.1, c.hears) << c.what << " " << level;
+    }
+    EXPECT_EQ(clock->inputChannelCount(), 4u);
+    // One refresh for the first count seen, one for each change.
+    buffer->setFrameLength(kFrame);
+    device->pushAudioBufferToInputDelegates(buffer.get(), nullptr);
+    device->pushAudioBufferToInputDelegates(buffer.get(), nullptr);
+    EXPECT_TRUE(PLWaitFor([&] { return owner->refreshes.load() == 2; })) << owner->refreshes.load();
 }
