@@ -135,23 +135,31 @@ struct PLMIDIJackBackend::Session {
         std::int64_t start = 0, end = 0;   // host ns
     };
 
-    CycleWindow cycleWindow() const
+    CycleWindow cycleWindow(jack_nframes_t cycleFrames) const
     {
         CycleWindow w;
         jack_client_t* c = rawClient.load(std::memory_order_acquire);
-        jack_nframes_t frames = 0;
-        jack_time_t current = 0, next = 0;
-        float period = 0;
-        if (!c || jack_get_cycle_times(c, &frames, &current, &next, &period) != 0 || next <= current)
+        if (!c)
             return w;
         // JACK's clock may not be ours: carry its times over by the distance between the two now.
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
         const std::int64_t hostNow = std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
         const std::int64_t shift = hostNow - std::int64_t(jack_get_time()) * 1000;
+        jack_nframes_t frames = 0;
+        jack_time_t current = 0, next = 0;
+        float period = 0;
         w.known = true;
-        w.start = std::int64_t(current) * 1000 + shift;
-        w.end = std::int64_t(next) * 1000 + shift;
+        if (jack_get_cycle_times(c, &frames, &current, &next, &period) == 0 && next > current) {
+            w.start = std::int64_t(current) * 1000 + shift;
+            w.end = std::int64_t(next) * 1000 + shift;
+            return w;
+        }
+        // No cycle times (JACK resets them after a lost cycle): the cycle starts about now. Sending
+        // what is due later at once would put it early.
+        const jack_nframes_t rate = jack_get_sample_rate(c);
+        w.start = hostNow;
+        w.end = hostNow + (rate ? std::int64_t(cycleFrames) * 1000000000 / rate : 1);
         return w;
     }
 
@@ -188,7 +196,7 @@ struct PLMIDIJackBackend::Session {
     {
         auto* s = static_cast<Session*>(arg);
         s->cycleStart.fetch_add(1, std::memory_order_acq_rel);
-        const CycleWindow window = s->cycleWindow();
+        const CycleWindow window = s->cycleWindow(frames);
         bool wrote = false;
         for (int index = 0; index < kMaxPorts; ++index) {
             Slot& slot = s->ports_[index];

@@ -12,10 +12,10 @@
 // clock messages on the MIDI manager's callback thread; Link callbacks on Link's threads; audio
 // buffers on the input device's audio thread (they only fold, convert and buffer); settings on
 // main. The time-keeping state (tempo, bounds, position, counts, running, mode and the Link and
-// resync flags) sits behind one short lock, stateLock_: every step reads and writes it there and
-// sends its node values, delegate calls, MIDI clock and Link pushes only after releasing it.
-// Lock order: tempoTrackLock_ (input device and its name) before stateLock_; converterLock_
-// (the audio converters) is a leaf. No lock is held while calling another object.
+// resync flags) sits behind one short lock, the state lock: every step reads and writes it there
+// and sends its node values, delegate calls, MIDI clock and Link pushes only after releasing it.
+// The input device and its name have a lock of their own, never held with the state lock; the
+// audio converters' lock is a leaf. No lock is held while calling another object.
 //
 // Tempo: a measure duration that is not finite or not above 0 is refused wherever it comes from
 // (typed, stored, measured); durations below kMinMeasureDuration are raised to it, so a measure
@@ -256,7 +256,7 @@ private:
     struct Impl;
     struct Effects;
     void flush(Effects& fx);
-    // The parts of the steps that run under stateLock_; they only note what to send.
+    // The parts of the steps that run under the state lock; they only note what to send.
     void _setMeasurePosition(Effects& fx, double position);
     void _setBarNodes(Effects& fx, double clockTime);
     void _setCurrentDivision(Effects& fx, int division);

@@ -125,7 +125,7 @@ struct ClockDS::Impl {
     std::shared_ptr<PLNodeReceiver> clockMsgReceiver, startMsgReceiver, stopMsgReceiver, continueMsgReceiver,
         songPosMsgReceiver;
 
-    // ---- tempoTrackLock (before stateLock): the input device and its name
+    // ---- tempoTrackLock (never held with stateLock): the input device and its name
     mutable std::recursive_mutex tempoTrackLock;
     std::shared_ptr<PLAudioDevice> inputDevice;
     QString deviceID;

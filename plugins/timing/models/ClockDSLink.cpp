@@ -7,18 +7,13 @@
 
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
-#include "platform/foundation/SerialQueue.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <cmath>
 
 namespace {
-// Where the first push after enabling runs, 10 ms later: one queue for every clock.
-SerialQueue& linkPushQueue()
-{
-    static SerialQueue* queue = new SerialQueue(QStringLiteral("com.mirx.clock.linkpush"));
-    return *queue;
-}
-
 // The distance of two beat positions within a measure of `quantum` beats, either way round.
 double phaseDistance(double a, double b, double quantum)
 {
@@ -88,12 +83,18 @@ void ClockDS::setAbletonLinkEnabled(bool enabled)
     const bool was = link_->enabled();
     link_->setEnabled(enabled);
     if (enabled) {
+        // 10 ms later, a clock alone in its session imposes its tempo and beat. A timer of the
+        // main thread's, so that no thread of its own outlives the clock.
         std::weak_ptr<ClockDS> weak = weak_from_this();
-        linkPushQueue().asyncAfter(0.01, [weak] {
+        auto pushIfAlone = [weak] {
             auto self = weak.lock();
             if (self && !self->deleted() && self->link_ && self->link_->numberOfPeers() == 0)
                 self->updateAbletonLinkFromMeByForce(true);
-        });
+        };
+        if (auto* app = QCoreApplication::instance())
+            runOnMain([app, pushIfAlone] { QTimer::singleShot(10, app, pushIfAlone); }, true);
+        else
+            pushIfAlone();
     }
     if (was == link_->enabled())
         return;

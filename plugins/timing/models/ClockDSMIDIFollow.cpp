@@ -7,11 +7,13 @@
 #include "control/routing/PLNodeReceiver.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/midi/PLMIDIManager.h"
+#include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
 #include "plugins/timing/sync/ClockDSMIDIOutput.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 constexpr double kMIDIClocksPerMeasure = 96.0;
@@ -80,6 +82,9 @@ void ClockDS::setReceiversWithMIDINodeNamed(const QString& name)
     static const char* const kLeaves[5] = {"clock", "start", "stop", "continue", "songpos"};
     for (int i = 0; i < 5; ++i) {
         receivers[i]->setSrcString(QStringLiteral("/%1/%2/%3").arg(QStringLiteral("MIDI"), source, QLatin1String(kLeaves[i])));
+        // The device-level node is made now, so the receiver binds whether or not the source has
+        // sent anything yet (the manager dispatches to the same node when it does).
+        OSCAddressSpace::mainAddressSpace()->findNodeForAddress(receivers[i]->srcString(), true);
         receivers[i]->setEnabled(true);
     }
 }
@@ -182,13 +187,18 @@ void ClockDS::incrementMIDIClock()
         std::lock_guard g(d_->stateLock);
         if (d_->mode != ModeMIDIClock)
             return;
-        double p = d_->measurePosition + 1.0 / kMIDIClocksPerMeasure;
-        if (p > 1.0) {
+        // Whole clocks, not a sum of 1/96 steps: a sum falls just short of 1 after 96 clocks, so
+        // the bar line would come a clock late and the divisions around it would be 13 and 11
+        // clocks long, which the tempo below takes for a change of rate at every bar.
+        const double at = d_->measurePosition * kMIDIClocksPerMeasure;
+        long long clocks = (std::isfinite(at) ? std::llround(std::clamp(at, 0.0, kMIDIClocksPerMeasure)) : 0) + 1;
+        if (clocks >= std::llround(kMIDIClocksPerMeasure)) {
             d_->measuresElapsed = d_->measuresElapsed == std::numeric_limits<int>::max() ? 0 : d_->measuresElapsed + 1;
-            p -= std::floor(p);
+            clocks -= std::llround(kMIDIClocksPerMeasure);
         }
+        const double p = double(clocks) / kMIDIClocksPerMeasure;
         const int n = d_->divisionCount();
-        const int division = std::min(int(std::floor(p * n)), n - 1);
+        const int division = std::min(int(std::floor(double(clocks * n) / kMIDIClocksPerMeasure)), n - 1);
         if (division == d_->currentDivision) {
             fx.zeroIfSet(d_->everyDivNode.object());
         } else {

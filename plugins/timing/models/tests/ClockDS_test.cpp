@@ -2,6 +2,7 @@
 
 #include "plugins/timing/models/tests/ClockDSTestSupport.h"
 
+#include "platform/midi/PLMIDIVirtualBackend.h"
 #include "platform/testing/PLLogCapture.h"
 #include "plugins/timing/sync/ClockDSMIDIOutput.h"
 
@@ -322,4 +323,100 @@ TEST_F(ClockDSTest, NodeSettersReplaceOrRemoveTheHeldNode)
     EXPECT_FALSE(clock->bpmNode());
     EXPECT_FALSE(node("Other BPM"));
     clock->setMeasureDuration(1.0);   // no node to send to: nothing breaks
+}
+
+namespace {
+// A MIDI manager whose virtual destination the test reads: what a clock sends out.
+struct MIDIOut {
+    MIDIOut()
+    {
+        backend = std::make_shared<PLMIDIVirtualBackend>();
+        PLMIDIManagerSettings s;
+        s.clientName = QStringLiteral("Test");
+        s.backends = {backend};
+        manager = std::make_shared<PLMIDIManager>(std::move(s));
+        manager->generalInit();
+    }
+    ~MIDIOut() { manager->prepareToBeDeleted(); }
+    // The bytes sent since the last call, and their stamps.
+    QByteArray take(QList<std::uint64_t>* stamps = nullptr)
+    {
+        const auto all = backend->receivedFromVirtualDestination(manager->sendingNodeName());
+        const auto times = backend->stampsFromVirtualDestination(manager->sendingNodeName());
+        QByteArray out;
+        for (qsizetype i = seen; i < all.size(); ++i) {
+            out += all[i];
+            if (stamps)
+                stamps->append(times.value(i));
+        }
+        seen = all.size();
+        return out;
+    }
+    std::shared_ptr<PLMIDIVirtualBackend> backend;
+    std::shared_ptr<PLMIDIManager> manager;
+    qsizetype seen = 0;
+};
+} // namespace
+
+TEST_F(ClockDSTest, RunningStateChangesReachTheMIDIClockOutput)
+{
+    const struct {
+        bool running, restartOnResume, resync;
+        std::int64_t mode;
+        const char* bytes;   // what goes out
+        bool stamped;        // a stop now and a start a frame later, rather than at once
+    } cases[] = {
+        {false, false, false, 0, "fc", false},       {false, true, true, 0, "fc", false},
+        {true, false, false, 0, "fb", false},        {true, true, false, 0, "f20000fa", false},
+        {true, true, true, 0, "f20000fcfa", true},   {true, true, true, 3, "f20000", false},
+    };
+    for (const auto& c : cases) {
+        MIDIOut out;
+        ManualClock t;
+        ClockDSSettings s;
+        s.midiManager = out.manager;
+        auto engine = ClockDS::createWithClockPlugin(uniqueName("Out"), {}, t.settings(s));
+        engine->midiClockOutController()->setUseVirtualDest(true);
+        engine->setMode(c.mode);
+        out.take();
+        engine->setRestartClockOnResume(c.restartOnResume);
+        engine->setResyncClocksOnDownbeatChange(c.resync);
+        engine->setClockRunning(c.running);
+        if (c.restartOnResume && c.running)
+            engine->restart();
+        engine->updateMIDIClockRunningState();
+        QList<std::uint64_t> stamps;
+        EXPECT_EQ(out.take(&stamps).toHex(), QByteArray(c.bytes)) << c.running << c.restartOnResume << c.resync << c.mode;
+        if (c.stamped) {
+            ASSERT_EQ(stamps.size(), 3);
+            EXPECT_EQ(stamps[2] - stamps[1], ClockDS::kMIDIScheduleAhead);
+        }
+        engine->prepareToBeDeleted();
+    }
+}
+
+TEST_F(ClockDSTest, TheTickSchedulesMIDIClockAFrameAheadOnTheMeasureGrid)
+{
+    MIDIOut out;
+    ClockDSSettings s;
+    s.midiManager = out.manager;
+    auto engine = ClockDS::createWithClockPlugin(uniqueName("Ticks"), {}, time.settings(s));
+    engine->midiClockOutController()->setUseVirtualDest(true);
+    engine->setMeasureDuration(2.0, 0.0);   // a new downbeat now
+    out.take();
+    QList<std::uint64_t> stamps;
+    const std::uint64_t before = ClockDSMIDIOutput::nowInNanoseconds();
+    engine->clockDSProc();
+    const QByteArray bytes = out.take(&stamps);
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_EQ(bytes, QByteArray(bytes.size(), char(0xf8)));
+    EXPECT_LE(stamps.last(), before + ClockDS::kMIDIScheduleAhead + 2 * 20833333ull) << "a frame ahead, at most a tick more";
+    for (qsizetype i = 1; i < stamps.size(); ++i)
+        EXPECT_EQ(stamps[i] - stamps[i - 1], 20833333ull) << "2 s / 96";
+
+    engine->setClockRunning(false);
+    time.advance(0.1);
+    engine->clockDSProc();
+    EXPECT_TRUE(out.take().isEmpty()) << "a stopped internal clock schedules nothing";
+    engine->prepareToBeDeleted();
 }

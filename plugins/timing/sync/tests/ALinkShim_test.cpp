@@ -1,6 +1,7 @@
 #include "plugins/timing/sync/ALinkShim.h"
 
 #include "platform/foundation/PLNetwork.h"
+#include "platform/testing/PLWaitFor.h"
 
 #include <filesystem>
 #include <thread>
@@ -167,7 +168,8 @@ TEST(ALinkShim, ATornDownShimLeavesNoSessionThreadOrSocket)
         EXPECT_GT(countEntries("/proc/self/task", false), threads) << "Link runs threads of its own";
         shim.prepareToBeDeleted();
         EXPECT_TRUE(shim.deleted());
-        EXPECT_EQ(countEntries("/proc/self/task", false), threads);
+        // A joined thread may linger in /proc for a moment after it has ended.
+        EXPECT_TRUE(PLWaitFor([&] { return countEntries("/proc/self/task", false) == threads; }, std::chrono::seconds(2)));
         EXPECT_EQ(countEntries("/proc/self/fd", true), sockets);
         double beat = 7, bpm = 7;
         EXPECT_FALSE(shim.getBeat(&beat, &bpm));
@@ -184,6 +186,6 @@ TEST(ALinkShim, ATornDownShimLeavesNoSessionThreadOrSocket)
         ALinkShim dropped;   // destroyed without being prepared
         dropped.setEnabled(true);
     }
-    EXPECT_EQ(countEntries("/proc/self/task", false), threads);
+    EXPECT_TRUE(PLWaitFor([&] { return countEntries("/proc/self/task", false) == threads; }, std::chrono::seconds(2)));
     EXPECT_EQ(countEntries("/proc/self/fd", true), sockets);
 }
