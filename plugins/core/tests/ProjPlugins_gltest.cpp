@@ -2,16 +2,20 @@
 
 #include "platform/foundation/PLPropertyList.h"
 #include "plugins/core/PLPlugin.h"
+#include "plugins/core/PluginListView.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "project/templates/PluginTemplateManager.h"
+#include "ui/controls/views/PLNSTableView.h"
 #include "ui/workspace/DragTabWindow.h"
 #include "ui/workspace/models/PLMenuRep.h"
 #include "ui/workspace/models/PLUndoManager.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -664,4 +668,62 @@ TEST_F(ProjPluginsTest, ANewProjectStartsWithAClockAndAMediaBinInItsWindow)
     EXPECT_EQ(state(), (QStringList{"Clock:ClockPlugin:", "Media Bin:MediaBrowser:"}));
     EXPECT_FALSE(ProjPlugins::findPluginNamed("Clock")->dragTabWindow());
     EXPECT_TRUE(ProjPlugins::findPluginNamed("Media Bin")->dragTabWindow());
+}
+
+TEST_F(ProjPluginsTest, ThePerPluginMenuFollowsTheSelection)
+{
+    PLPlugin::classSetUp();
+    writeTemplate(PluginTemplateManager::userLibraryPluginTemplatesURL().toLocalFile() + "/LFO/Slow.plist", "LFOPlugin");
+    PluginTemplateManager::global()->reloadTemplates();
+    auto* view = dynamic_cast<PluginListView*>(list->listView());
+    ASSERT_TRUE(view);
+    view->show();
+    add("LFOPlugin", "A");
+    list->sortList();
+    view->reloadData();
+
+    view->menuNeedsUpdate();
+    EXPECT_FALSE(view->loadPluginTemplateMenuItem()->isEnabled());
+    EXPECT_TRUE(view->pasteClipboardToNewPluginMenuItem()->isEnabled());
+    for (QAction* a : view->perPluginSprocketMenu()->actions())
+        if (a->text() == "Duplicate")
+            EXPECT_FALSE(a->isEnabled());
+
+    view->tableView()->selectRow(0);
+    EXPECT_EQ(list->selectedRows(), QList<int>{0});
+    view->menuNeedsUpdate();
+    ASSERT_TRUE(view->loadPluginTemplateMenuItem()->isEnabled());
+    ASSERT_TRUE(view->loadPluginTemplateMenuItem()->menu());
+    QStringList templates;
+    for (QAction* a : view->loadPluginTemplateMenuItem()->menu()->actions())
+        templates.append(a->text());
+    EXPECT_TRUE(templates.contains("Slow"));
+
+    // Renaming through the table's own cell, refused names included.
+    QAbstractItemModel* model = view->tableView()->model();
+    EXPECT_FALSE(model->setData(model->index(0, PluginListView::NameColumn), "a/b"));
+    EXPECT_EQ(model->data(model->index(0, PluginListView::NameColumn)).toString(), "A");
+    EXPECT_TRUE(model->setData(model->index(0, PluginListView::NameColumn), "Wobble"));
+    EXPECT_EQ(model->data(model->index(0, PluginListView::NameColumn)).toString(), "Wobble");
+    EXPECT_EQ(model->data(model->index(0, PluginListView::TypeColumn)).toString(), "LFO");
+}
+
+TEST_F(ProjPluginsTest, WindowsWantedByARestoreAreCollectedOnce)
+{
+    const auto a = add("LFOPlugin", "A");
+    a->openInNewWindow();
+    ASSERT_TRUE(a->dragTabWindow());
+    const QVariantMap aWindow = a->dragTabWindow()->createSnapshot();
+    const QVariantMap other{{"frame", "{{1, 2}, {3, 4}}"}};
+    const QVariantMap snapshot{{"snapArray",
+                                QVariantList{QVariantMap{{"name", "X"}, {"RestWin", true}, {"wind", other}},
+                                             QVariantMap{{"name", "Y"}, {"RestWin", true}, {"wind", other}},
+                                             QVariantMap{{"name", "A"}, {"RestWin", false}},
+                                             QVariantMap{{"name", "Gone"}, {"RestWin", false}}}}};
+    QVariantList windows;
+    list->_parsePluginSnapDict(snapshot, windows);
+    EXPECT_EQ(windows, (QVariantList{other, aWindow}));
+    QVariantList current;
+    list->_parsePluginsAddingWindowsTo(current);
+    EXPECT_EQ(current, QVariantList{aWindow});
 }
