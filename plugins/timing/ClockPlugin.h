@@ -81,6 +81,11 @@ public:
     PLNSTextField* bpmTextField() const { return bpmTextField_.data(); }
     PLNSTextField* secTextField() const { return secTextField_.data(); }
     PLButton* playPauseButton() const { return playPauseButton_.data(); }
+    PLButton* tapTempoButton() const { return tapTempoButton_.data(); }
+    PLButton* nudgeTempoFasterButton() const { return nudgeTempoFasterButton_.data(); }
+    PLButton* doubleSpeedButton() const { return doubleSpeedButton_.data(); }
+    PLButton* vadevavedNormalRateButton() const { return vadevavedNormalRateButton_.data(); }
+    PLButton* vadevavedActiveButton() const { return vadevavedActiveButton_.data(); }
     qint64 displayTimeMode() const { return displayTimeMode_.load(); }
     void setDisplayTimeMode(qint64 mode);
     bool nextMeasureDisplayMode() const { return nextMeasureDisplayMode_.load(); }

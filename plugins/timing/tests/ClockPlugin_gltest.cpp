@@ -394,3 +394,60 @@ TEST_F(ClockPluginTest, SettingsInspectorShowsTheControlsOfTheMode)
     c->setInspected(false);
     EXPECT_FALSE(c->clockSettingsController()->inspected());
 }
+
+TEST_F(ClockPluginTest, PanelFollowsTheModeAndPlayPauseRunsTheInternalClock)
+{
+    const auto c = make(QStringLiteral("Panel"));
+    const auto& clock = c->clockDS();
+    struct Case {
+        std::int64_t mode;
+        bool tapEnabled, nudgeEnabled, rateShown, playEnabled;
+        const char* title;
+    };
+    clock->setLastMIDIClockDeviceName(QStringLiteral("Pads"));
+    const Case cases[] = {
+        {1, false, false, false, false, "Panel 'Pads'"},
+        {0, true, true, false, true, "Panel"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.mode);
+        clock->setMode(k.mode);
+        c->clockModeChanged();
+        EXPECT_EQ(c->tapTempoButton()->isEnabled(), k.tapEnabled);
+        EXPECT_EQ(c->doubleSpeedButton()->isEnabled(), k.tapEnabled);
+        EXPECT_FALSE(c->tapTempoButton()->isHidden());
+        EXPECT_EQ(c->nudgeTempoFasterButton()->isEnabled(), k.nudgeEnabled);
+        EXPECT_EQ(!c->vadevavedNormalRateButton()->isHidden(), k.rateShown);
+        EXPECT_FALSE(c->vadevavedActiveButton()->boolValue());
+        EXPECT_EQ(c->playPauseButton()->isEnabled(), k.playEnabled);
+        EXPECT_EQ(c->controllerTabTitle(), QString::fromLatin1(k.title));
+    }
+
+    // Pausing stops the clock's time; resuming with restart-on-resume starts at measure 0.
+    ASSERT_TRUE(clock->clockRunning());
+    c->playPauseButton()->setBoolValue(false, false);
+    c->playPauseButtonUsed();
+    EXPECT_FALSE(clock->clockRunning());
+    EXPECT_FLOAT_EQ(lastFloat(QStringLiteral("/Panel/Running")), 0.0f);
+    clock->setRestartClockOnResume(true);
+    c->playPauseButton()->setBoolValue(true, false);
+    c->playPauseButtonUsed();
+    EXPECT_TRUE(clock->clockRunning());
+    EXPECT_EQ(clock->measuresElapsed(), 0);
+    EXPECT_FLOAT_EQ(lastFloat(QStringLiteral("/Panel/Running")), 1.0f);
+
+    // A downbeat starts a new measure now.
+    clock->taskBeatClock();
+    c->downbeatButtonUsed();
+    EXPECT_EQ(clock->measuresElapsed(), 1);
+    EXPECT_DOUBLE_EQ(clock->measurePosition(), 0.0);
+    EXPECT_EQ(c->measureDial()->barText(), QStringLiteral("2 : 1 : 1"));
+
+    // The rate buttons are a radio group.
+    c->vadevavedRateButtonUsed(3);
+    EXPECT_EQ(clock->reraruzazSnailMode(), 3);
+    EXPECT_FALSE(c->vadevavedNormalRateButton()->boolValue());
+    c->vadevavedRateButtonUsed(2);
+    EXPECT_EQ(clock->reraruzazSnailMode(), 2);
+    EXPECT_TRUE(c->vadevavedNormalRateButton()->boolValue());
+}
