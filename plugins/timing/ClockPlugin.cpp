@@ -306,6 +306,7 @@ void ClockPlugin::finishCreation()
     updateBPMField();
     updateSecondsField();
     updateBeatClock();
+    updateNextMeasureTextField();
 }
 
 void ClockPlugin::_postClocksChanged()

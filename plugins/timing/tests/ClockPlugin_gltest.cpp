@@ -443,6 +443,13 @@ TEST_F(ClockPluginTest, PanelFollowsTheModeAndPlayPauseRunsTheInternalClock)
     EXPECT_DOUBLE_EQ(clock->measurePosition(), 0.0);
     EXPECT_EQ(c->measureDial()->barText(), QStringLiteral("2 : 1 : 1"));
 
+    // The next-measure field shows when the measure ends, or, clicked, how long until then.
+    clock->restart();
+    EXPECT_EQ(c->nextMeasureText(), QStringLiteral("00:00:02.00"));
+    c->nextMeasureTextClicked();
+    EXPECT_TRUE(c->nextMeasureDisplayMode());
+    EXPECT_TRUE(c->nextMeasureText().startsWith(QStringLiteral("00:00:0")));
+
     // The rate buttons are a radio group.
     c->vadevavedRateButtonUsed(3);
     EXPECT_EQ(clock->reraruzazSnailMode(), 3);
