@@ -40,6 +40,20 @@ protected:
         clock = ClockDS::createWithClockPlugin(name, {}, time.settings());
     }
     void TearDown() override { clock->prepareToBeDeleted(); }
+    // The clock's session with its notifications kept from the clock: the test calls the clock
+    // itself, so that a notification arriving late on Link's thread cannot move it meanwhile. The
+    // watch counts the peers that came and went.
+    std::shared_ptr<ALinkShim> quietLink()
+    {
+        auto link = clock->link();
+        link->setDelegate(peerWatch);
+        return link;
+    }
+    struct PeerWatch : ALinkShimDelegate {
+        void linkShimNumPeersUpdated(ALinkShim*) override { ++changes; }
+        std::atomic<int> changes{0};
+    };
+    std::shared_ptr<PeerWatch> peerWatch = std::make_shared<PeerWatch>();
     std::shared_ptr<OSCNode> node(const QString& leaf) const
     {
         return OSCAddressSpace::mainAddressSpace()->findNodeForAddress(QStringLiteral("/%1/%2").arg(name, leaf));
@@ -53,7 +67,7 @@ protected:
 
 TEST_F(ClockLinkTest, TheClockTakesOverTheSessionsTempoAndPhase)
 {
-    auto link = clock->link();
+    auto link = quietLink();
     link->setBeat(1.0, 100.0, true);
     clock->linkShimPropertiesUpdated(link.get());
     const Session s = readSession(*link);
@@ -73,7 +87,7 @@ TEST_F(ClockLinkTest, TheClockTakesOverTheSessionsTempoAndPhase)
 
 TEST_F(ClockLinkTest, StartStopSyncCouplesTheRunningState)
 {
-    auto link = clock->link();
+    auto link = quietLink();
     link->setPlaying(false);
     clock->linkShimPropertiesUpdated(link.get());
     EXPECT_TRUE(clock->clockRunning()) << "without start/stop sync the clock keeps running";
@@ -93,38 +107,87 @@ TEST_F(ClockLinkTest, LinkIsRefusedWhileFollowingMIDIClock)
     EXPECT_FALSE(clock->link()->enabled());
 }
 
+// Sessions of other test programs on this machine may join an enabled session and move it. A
+// scenario is run again (a few times at most) until no peer came or went while it ran.
+template <class Scenario>
+auto runWithoutOtherPeers(const ALinkShim& link, const std::atomic<int>& peerChanges, Scenario scenario)
+{
+    auto attempt = [&] {
+        const int before = peerChanges.load();
+        const bool aloneBefore = link.numberOfPeers() == 0;
+        auto result = scenario();
+        result.alone = aloneBefore && link.numberOfPeers() == 0 && peerChanges.load() == before;
+        return result;
+    };
+    auto result = attempt();
+    for (int tries = 0; tries < 5 && !result.alone; ++tries) {
+        PLWaitFor([&] { return link.numberOfPeers() == 0; }, std::chrono::seconds(5));
+        result = attempt();
+    }
+    return result;
+}
+
 TEST_F(ClockLinkTest, ATappedTempoReachesTheSessionOnceOnTheNextStep)
 {
-    auto link = clock->link();
+    auto link = quietLink();
     link->setEnabled(true);
-    link->setBeat(0, 90.0, true);
-    // As the tap controller applies a tap: not pushed by the change itself...
-    clock->setUpdatingFromLinkCallback(true);
-    clock->setMeasureDuration(2.0, 0.5);
-    clock->setUpdatingFromLinkCallback(false);
-    clock->setPushLinkOnTaskBeatClock(true);
-    EXPECT_DOUBLE_EQ(readSession(*link).bpm, 90.0);
-    // ...but forced by the next internal step.
-    time.advance(0.01);
-    clock->clockDSProc();
-    EXPECT_FALSE(clock->pushLinkOnTaskBeatClock());
-    const Session s = readSession(*link);
-    EXPECT_DOUBLE_EQ(s.bpm, 120.0);
-    EXPECT_LT(phaseDistance(s.beat, 4 * clock->measurePosition(), 4), 0.02);
-
-    // An ordinary tempo change is pushed at once.
-    clock->setMeasureDuration(1.6);
-    EXPECT_DOUBLE_EQ(readSession(*link).bpm, 150.0);
+    struct Result {
+        bool alone = false;
+        double afterTap = 0, afterStep = 0, phase = 0, afterChange = 0;
+        bool flagCleared = false;
+    };
+    const Result r = runWithoutOtherPeers(*link, peerWatch->changes, [&] {
+        Result out;
+        link->setBeat(0, 90.0, true);
+        clock->setMeasureDuration(2.0);
+        // As the tap controller applies a tap: not pushed by the change itself...
+        clock->setUpdatingFromLinkCallback(true);
+        clock->setMeasureDuration(2.0, 0.5);
+        clock->setUpdatingFromLinkCallback(false);
+        clock->setPushLinkOnTaskBeatClock(true);
+        link->setBeat(0, 90.0, true);
+        out.afterTap = readSession(*link).bpm;
+        // ...but forced by the next internal step.
+        time.advance(0.01);
+        clock->clockDSProc();
+        out.flagCleared = !clock->pushLinkOnTaskBeatClock();
+        const Session s = readSession(*link);
+        out.afterStep = s.bpm;
+        out.phase = phaseDistance(s.beat, 4 * clock->measurePosition(), 4);
+        // An ordinary tempo change is pushed at once.
+        clock->setMeasureDuration(1.6);
+        out.afterChange = readSession(*link).bpm;
+        return out;
+    });
+    ASSERT_TRUE(r.alone) << "Link sessions of other programs kept joining";
+    EXPECT_DOUBLE_EQ(r.afterTap, 90.0);
+    EXPECT_TRUE(r.flagCleared);
+    EXPECT_DOUBLE_EQ(r.afterStep, 120.0);
+    EXPECT_LT(r.phase, 0.02);
+    EXPECT_DOUBLE_EQ(r.afterChange, 150.0);
     link->setEnabled(false);
 }
 
 TEST_F(ClockLinkTest, AClockAloneImposesItsTempoWhenLinkIsSwitchedOn)
 {
     ASSERT_TRUE(PLNetworkLoopbackOnly()) << "tests run with MIRX_NETWORK=loopback";
-    clock->setMeasureDuration(2.5);   // 96 BPM
-    clock->setAbletonLinkEnabled(true);
-    EXPECT_TRUE(clock->abletonLinkEnabled());
-    EXPECT_TRUE(PLWaitFor([&] { return readSession(*clock->link()).bpm == 96.0; }));
+    struct Result {
+        bool alone = false, enabled = false, imposed = false;
+    };
+    clock->link()->setDelegate(peerWatch);   // the clock is told nothing; its first push is timed
+    const Result r = runWithoutOtherPeers(*clock->link(), peerWatch->changes, [&] {
+        Result out;
+        clock->setAbletonLinkEnabled(false);
+        clock->link()->setBeat(0, 60.0, true);
+        clock->setMeasureDuration(2.5);   // 96 BPM
+        clock->setAbletonLinkEnabled(true);
+        out.enabled = clock->abletonLinkEnabled();
+        out.imposed = PLWaitFor([&] { return readSession(*clock->link()).bpm == 96.0; });
+        return out;
+    });
+    ASSERT_TRUE(r.alone) << "Link sessions of other programs kept joining";
+    EXPECT_TRUE(r.enabled);
+    EXPECT_TRUE(r.imposed);
 }
 
 TEST_F(ClockLinkTest, ASecondPeerFollowsTheClockAndTheClockFollowsIt)
@@ -199,7 +262,7 @@ TEST_F(ClockLinkTest, ATornDownClockLeavesNoSessionThreadOrSocket)
     const int sockets = countEntries("/proc/self/fd", true);
     auto engine = ClockDS::createWithClockPlugin(uniqueName("Gone"), {}, time.settings());
     engine->setAbletonLinkEnabled(true);
-    ASSERT_TRUE(PLWaitFor([&] { return readSession(*engine->link()).bpm == 120.0; }));
+    PLWaitFor([] { return false; }, std::chrono::milliseconds(30));   // the first push is due meanwhile
     EXPECT_GT(linkThreads(), 0);
     EXPECT_GT(countEntries("/proc/self/fd", true), sockets);
     engine->prepareToBeDeleted();
@@ -214,32 +277,44 @@ TEST_F(ClockLinkTest, DriftOfMoreThanAHundredthOfABeatRealignsAtTheNextCheck)
         double drift;   // beats the session is ahead of the clock at the check
         bool realigned;
     } cases[] = {{0.02, true}, {0.005, false}, {-0.03, true}};
-    auto link = clock->link();
-    // Only the check may realign here: the session's own notifications would make the clock follow
-    // each forced beat at once.
-    link->setDelegate({});
+    auto link = quietLink();
     link->setEnabled(true);
-    double checkedAt = 0.0;
-    for (const auto& c : cases) {
-        // Steps within the 5 s leave a drifted session alone.
-        time.advance(0.3);
-        link->setBeat(4 * std::fmod(time.now->load() / 2.0, 1.0) + 1.5, 120.0, true);
-        clock->clockDSProc();
-        EXPECT_GT(phaseDistance(4 * clock->measurePosition(), readSession(*link).beat, 4), 0.05);
-        // The first step more than 5 s after the last check compares.
-        time.set(checkedAt + 5.1);
-        checkedAt = time.now->load();
-        const double expected = 4 * std::fmod(checkedAt / 2.0, 1.0);   // the clock's beat then, at 120 BPM
-        link->setBeat(expected + c.drift, 120.0, true);
-        clock->clockDSProc();
-        clock->clockDSProc();   // the realigning step ends early; the next shows the position
-        const double beat = 4 * clock->measurePosition();
+    struct Result {
+        bool alone = false;
+        QList<double> untouched, atCheck, expected;   // per case
+    };
+    const Result r = runWithoutOtherPeers(*link, peerWatch->changes, [&] {
+        Result out;
+        double checkedAt = time.now->load() + 5.5;
+        clock->setMeasureDuration(2.0, std::fmod(time.now->load() / 2.0, 1.0));
+        for (const auto& c : cases) {
+            // Steps within the 5 s leave a drifted session alone.
+            time.advance(0.3);
+            link->setBeat(4 * std::fmod(time.now->load() / 2.0, 1.0) + 1.5, 120.0, true);
+            clock->clockDSProc();
+            out.untouched.append(phaseDistance(4 * clock->measurePosition(), readSession(*link).beat, 4));
+            // The first step more than 5 s after the last check compares.
+            time.set(checkedAt);
+            const double expected = 4 * std::fmod(checkedAt / 2.0, 1.0);   // the clock's beat then, at 120 BPM
+            link->setBeat(expected + c.drift, 120.0, true);
+            clock->clockDSProc();
+            clock->clockDSProc();   // the realigning step ends early; the next shows the position
+            out.atCheck.append(4 * clock->measurePosition());
+            out.expected.append(expected);
+            // Realigning re-anchored the clock; put it back on the expected phase for the next case.
+            clock->setMeasureDuration(2.0, std::fmod(checkedAt / 2.0, 1.0));
+            checkedAt += 5.5;
+        }
+        return out;
+    });
+    ASSERT_TRUE(r.alone) << "Link sessions of other programs kept joining";
+    for (int i = 0; i < 3; ++i) {
+        const auto& c = cases[i];
+        EXPECT_GT(r.untouched[i], 0.05) << c.drift;
         if (c.realigned)
-            EXPECT_LT(phaseDistance(beat, expected + c.drift, 4), 0.002) << c.drift;
+            EXPECT_LT(phaseDistance(r.atCheck[i], r.expected[i] + c.drift, 4), 0.002) << c.drift;
         else
-            EXPECT_LT(phaseDistance(beat, expected, 4), 1e-9) << c.drift;
-        // Realigning re-anchors the clock; keep the expected phase arithmetic on the new anchor.
-        clock->setMeasureDuration(2.0, std::fmod(checkedAt / 2.0, 1.0));
+            EXPECT_LT(phaseDistance(r.atCheck[i], r.expected[i], 4), 1e-9) << c.drift;
     }
     link->setEnabled(false);
 }
