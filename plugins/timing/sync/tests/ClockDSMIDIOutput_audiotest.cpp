@@ -165,3 +165,43 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
     }
     EXPECT_TRUE(bad.isEmpty()) << qPrintable(bad.join("; "));
 }
+
+// The peer's own sending, which the clock-following tests rely on: 24 clocks per quarter note on
+// their frames, after a start, with song position and stop as asked.
+TEST_F(JackClockOut, ThePeerSendsTwentyFourClocksPerQuarterWithTransport)
+{
+    peer->send(QStringLiteral("connect %1:clock out -> %1:bare in").arg(peerName));
+    ASSERT_FALSE(peer->waitForPrefix("ok connect").isEmpty());
+    bool clean = false;
+    QList<Heard> got;
+    for (int i = 0; i < kTries && !clean; ++i) {
+        take(&got);
+        got.clear();
+        peer->send("spp 300");
+        peer->send("clock 120");   // 48 clocks a second: one every 1000 frames at 48 kHz
+        got = waitFor(30, 1);
+        peer->send("clock 0");
+        peer->send("stop");
+        QList<Heard> rest = waitFor(1, 1);
+        got += rest;
+        QThread::msleep(100);
+        clean = take(&got);
+        QList<Heard> heard;
+        for (const Heard& h : got)
+            if (h.input == 1)
+                heard.append(h);
+        if (!clean || heard.size() < 33)
+            continue;
+        EXPECT_EQ(heard[0].hex, "f22c02");
+        EXPECT_EQ(heard[1].hex, "fa");
+        EXPECT_EQ(heard.last().hex, "fc");
+        std::uint64_t previous = 0;
+        for (qsizetype k = 2; k + 1 < heard.size(); ++k) {
+            EXPECT_EQ(heard[k].hex, "f8") << k;
+            if (previous)
+                EXPECT_EQ(heard[k].frame - previous, 1000u) << k;
+            previous = heard[k].frame;
+        }
+    }
+    EXPECT_TRUE(clean) << "every try lost a cycle";
+}
