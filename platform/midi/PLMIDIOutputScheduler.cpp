@@ -55,18 +55,15 @@ bool PLMIDIOutputScheduler::sendAt(std::uint64_t target, const unsigned char* by
     auto t = targets_.find(target);
     if (t == targets_.end() || stopping_)
         return false;
-    if (t->second.waiting == 0 && sending_ != target && (hostNanoseconds == 0 || hostNanoseconds <= nowNanoseconds())) {
-        // Nothing of it waits: straight on, outside the lock (a slow device holds up no one else).
+    if (hostNanoseconds == 0 || hostNanoseconds <= nowNanoseconds()) {
+        // Straight on, outside the lock (a slow device holds up no one else).
         Send send = t->second.send;
         g.unlock();
         return send(bytes, count);
     }
     if (queue_.size() >= kMaxWaiting)
         return false;
-    const std::uint64_t at = std::max(hostNanoseconds, t->second.waiting ? t->second.lastAt : 0);
-    t->second.lastAt = at;
-    ++t->second.waiting;
-    queue_.emplace(Key{at, nextSerial_++}, Item{target, QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(count))});
+    queue_.emplace(Key{hostNanoseconds, nextSerial_++}, Item{target, QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(count))});
     if (!thread_.joinable())
         thread_ = std::thread([this] { run(); });
     g.unlock();
@@ -100,7 +97,6 @@ void PLMIDIOutputScheduler::run()
         auto t = targets_.find(item.target);
         if (t == targets_.end())
             continue;
-        --t->second.waiting;
         Send send = t->second.send;
         sending_ = item.target;
         g.unlock();

@@ -1,9 +1,9 @@
 #pragma once
 // Plays stamped MIDI at its host time (CLOCK_MONOTONIC ns) for a system that sends only at once
 // (the ALSA sequencer through RtMidi): one thread ("PLMIDIOutSched", started on the first message
-// that waits) sleeps until the next stamp and hands the bytes to their target. Each target keeps
-// the order it was given: a message behind one that waits, waits too. At most kMaxWaiting
-// messages wait at once; more are refused.
+// that waits) sleeps until the next stamp and hands the bytes to their target, in stamp order (the
+// order given for equal stamps). A message without a stamp, or whose time has passed, goes at
+// once, as on JACK. At most kMaxWaiting messages wait at once; more are refused.
 // Threads: any. A target's send runs on the caller's thread (nothing waits for it) or on the
 // scheduler's; removeTarget waits for a send of it under way, and none follows.
 #include <QByteArray>
@@ -27,8 +27,8 @@ public:
 
     std::uint64_t addTarget(Send send);
     void removeTarget(std::uint64_t target);
-    // At once when nothing of the target waits and the stamp is 0 or past (the send's result),
-    // else queued (true; false when the queue is full or there is no such target).
+    // At once when the stamp is 0 or past (the send's result), else queued (true; false when the
+    // queue is full or there is no such target).
     bool sendAt(std::uint64_t target, const unsigned char* bytes, std::size_t count, std::uint64_t hostNanoseconds);
     std::size_t waiting() const;
 
@@ -45,8 +45,6 @@ private:
     };
     struct Target {
         Send send;
-        std::uint64_t lastAt = 0;   // stamp of its last waiting message
-        int waiting = 0;
     };
     void run();
 

@@ -50,7 +50,7 @@ bool send(PLMIDIOutputScheduler& s, std::uint64_t target, char byte, std::uint64
 
 } // namespace
 
-TEST(PLMIDIOutputScheduler, StampedMessagesGoAtTheirTimeInEachTargetsOrder)
+TEST(PLMIDIOutputScheduler, StampedMessagesGoAtTheirTimeInStampOrder)
 {
     Log log;
     PLMIDIOutputScheduler s;
@@ -59,20 +59,21 @@ TEST(PLMIDIOutputScheduler, StampedMessagesGoAtTheirTimeInEachTargetsOrder)
     ASSERT_TRUE(send(s, a, '1', 0));   // nothing waits: at once, on the caller's thread
     ASSERT_TRUE(send(s, a, '2', now - kMs));
     ASSERT_TRUE(send(s, a, '3', now + 60 * kMs));
-    ASSERT_TRUE(send(s, a, '4', now + 20 * kMs));   // behind 3: waits for it
-    ASSERT_TRUE(send(s, a, '5', 0));                // at once, but behind 3 and 4
+    ASSERT_TRUE(send(s, a, '4', now + 20 * kMs));
+    ASSERT_TRUE(send(s, a, '5', 0));   // at once, though others wait
     ASSERT_TRUE(send(s, b, 'x', now + 30 * kMs));
-    const QList<Log::Entry> got = log.take(6);
+    ASSERT_TRUE(send(s, b, 'y', now + 30 * kMs));   // the same stamp: in the order given
+    const QList<Log::Entry> got = log.take(7);
     QByteArray order;
     for (const Log::Entry& e : got)
         order += QByteArray(1, e.target) + e.bytes;
-    EXPECT_EQ(order, "A1A2BxA3A4A5");
-    ASSERT_EQ(got.size(), 6);
-    EXPECT_TRUE(got[0].onCaller && got[1].onCaller);
-    EXPECT_FALSE(got[2].onCaller);
-    EXPECT_GE(got[2].at, now + 30 * kMs) << "never before its time";
-    for (int i = 3; i < 6; ++i)
-        EXPECT_GE(got[i].at, now + 60 * kMs);
+    EXPECT_EQ(order, "A1A2A5A4BxByA3");
+    ASSERT_EQ(got.size(), 7);
+    const std::uint64_t due[] = {0, 0, 0, now + 20 * kMs, now + 30 * kMs, now + 30 * kMs, now + 60 * kMs};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(got[i].onCaller, due[i] == 0) << i;
+        EXPECT_GE(got[i].at, due[i]) << i << ": never before its time";
+    }
     EXPECT_EQ(s.waiting(), 0u);
 }
 
