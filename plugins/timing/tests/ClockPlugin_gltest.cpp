@@ -7,6 +7,7 @@
 #include "control/routing/NumFXChainManager.h"
 #include "media/players/movie/MediaPlayerAVFClockSeams.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/osc/OSCAddressSpace.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -66,6 +68,13 @@ public:
         c->step_ = std::move(step);
         return c;
     }
+
+    ~ProbeClock() override
+    {
+        if (destroyedOnMain)
+            *destroyedOnMain = isMainThread();
+    }
+    std::shared_ptr<std::atomic<int>> destroyedOnMain;   // -1 until destroyed
 
 protected:
     void advanceClock() override { step_(); }
@@ -457,4 +466,34 @@ TEST_F(ClockPluginTest, PanelFollowsTheModeAndPlayPauseRunsTheInternalClock)
     c->vadevavedRateButtonUsed(2);
     EXPECT_EQ(clock->reraruzazSnailMode(), 2);
     EXPECT_TRUE(c->vadevavedNormalRateButton()->boolValue());
+}
+
+TEST_F(ClockPluginTest, AClockLetGoDuringATickIsReleasedOnMain)
+{
+    std::promise<void> inStep;
+    std::promise<void> released;
+    auto releasedFuture = released.get_future().share();
+    bool first = true;
+    auto probe = ProbeClock::make(QStringLiteral("Leaving"), [&] {
+        if (!first)
+            return;
+        first = false;
+        inStep.set_value();
+        releasedFuture.wait();   // the owner tears it down and lets go meanwhile
+    });
+    auto destroyedOnMain = std::make_shared<std::atomic<int>>(-1);
+    probe->destroyedOnMain = destroyedOnMain;
+    SerialQueue dsProc(QStringLiteral("DSProc"));
+    dsProc.async([] { ClockPlugin::startEvaluatingClocks(); });
+    inStep.get_future().wait();
+    probe->prepareToBeDeleted();
+    probe.reset();
+    released.set_value();
+    dsProc.sync([] {});
+    EXPECT_EQ(destroyedOnMain->load(), -1) << "still held by the release sent to main";
+    EXPECT_TRUE(PLWaitFor([&] {
+        QCoreApplication::processEvents();
+        return destroyedOnMain->load() != -1;
+    }));
+    EXPECT_EQ(destroyedOnMain->load(), 1);
 }
