@@ -17,6 +17,7 @@
 #include "plugins/timing/sync/ClockDSMIDIOutput.h"
 #include "ui/builder/models/ElementServiceSeams.h"
 #include "ui/controls/PLButton.h"
+#include "ui/items/localpreset/LocalPresetUIObject.h"
 #include "ui/controls/PLSliderControl.h"
 #include "ui/controls/views/PLNSTextField.h"
 #include "ui/workspace/OSCAddressSpaceMenu.h"
@@ -90,6 +91,25 @@ constexpr TimedStep kTimedSteps[] = {
     {"LFOPlugin", &NumFXChainManager::LFOEvalComplete},
     {"StepSequencer", &NumFXChainManager::SSEvalComplete},
     {"DataLooper", &NumFXChainManager::DLEvalComplete},
+};
+
+// What the local presets store and recall of a clock: its local-preset snapshot.
+class ClockLocalPresetTarget : public LocalPresetTargetProtocol {
+public:
+    explicit ClockLocalPresetTarget(const std::shared_ptr<ClockPlugin>& plugin) : plugin_(plugin) {}
+    QVariant createLocalPresetSnapshot() override
+    {
+        const auto p = plugin_.lock();
+        return p && !p->deleted() ? QVariant(p->createLocalPresetSnapshot()) : QVariant();
+    }
+    void loadLocalPresetSnapshot(const QVariant& snapshot) override
+    {
+        if (const auto p = plugin_.lock(); p && snapshot.typeId() == QMetaType::QVariantMap)
+            p->loadLocalPresetSnapshot(snapshot.toMap());
+    }
+
+private:
+    std::weak_ptr<ClockPlugin> plugin_;
 };
 
 bool finitePositive(double v) { return std::isfinite(v) && v > 0; }
@@ -297,6 +317,11 @@ void ClockPlugin::finishCreation()
     if (measureDial_)
         measureDial_->setClock(self);
     _wireControls();
+    localPresetItem_ = LocalPresetUIObject::create();
+    localPresetItem_->setTriggerOnMain(true);
+    localPresetTarget_ = std::make_shared<ClockLocalPresetTarget>(self);
+    localPresetItem_->addPresetTarget(localPresetTarget_, QStringLiteral("clockPlugin"));
+    localPresetItem_->setPresetTypeString(QStringLiteral("CLCK"));
 
     registry().lockAddObject(self);
     inRegistry_.store(true);
@@ -469,6 +494,10 @@ void ClockPlugin::prepareToBeDeleted()
     for (PLSliderControl* s : {vadevavedGainSlider_.data(), vadevavedAntiDelaySlider_.data(), vadevavedThresholdSlider_.data()})
         if (s)
             s->prepareToBeDeleted();
+    if (localPresetItem_) {
+        localPresetItem_->removePresetTargetForKey(QStringLiteral("clockPlugin"));
+        localPresetItem_->prepareToBeDeleted();
+    }
     if (clockSettingsController_)
         ClockSettingsController::uninspectThisObject(clockSettingsController_);
     PLPlugin::prepareToBeDeleted();
@@ -533,6 +562,8 @@ void ClockPlugin::pushUIItemDescriptionToItems(const QString& description)
     for (PLSliderControl* s : {vadevavedGainSlider_.data(), vadevavedThresholdSlider_.data(), vadevavedAntiDelaySlider_.data()})
         if (s)
             s->setUIItemDescription(description);
+    if (localPresetItem_)
+        localPresetItem_->setUIItemDescription(description);
 }
 
 QString ClockPlugin::stringOfDownbeatDataSource() const
@@ -682,6 +713,8 @@ QVariantMap ClockPlugin::createSnapshot()
     if (deleted() || !clockDS_)
         return s;
     s.insert(QStringLiteral("state"), createLocalPresetSnapshot());
+    if (localPresetItem_)
+        s.insert(QStringLiteral("lclPrsts"), localPresetItem_->createSnapshot());
     if (const auto out = clockDS_->midiClockOutController())
         s.insert(QStringLiteral("clockOut"), out->createSnapshot());
     s.insert(QStringLiteral("measureDuration"), clockDS_->measureDuration());
@@ -697,6 +730,8 @@ void ClockPlugin::loadSnapshot(const QVariantMap& snapshot)
         return;
     if (snapshot.value(QStringLiteral("state")).typeId() == QMetaType::QVariantMap)
         loadLocalPresetSnapshot(mapIn(snapshot, QStringLiteral("state")));
+    if (localPresetItem_ && snapshot.value(QStringLiteral("lclPrsts")).typeId() == QMetaType::QVariantMap)
+        localPresetItem_->loadSnapshot(mapIn(snapshot, QStringLiteral("lclPrsts")), false);
     if (snapshot.value(QStringLiteral("clockOut")).typeId() == QMetaType::QVariantMap && clockDS_) {
         if (const auto out = clockDS_->midiClockOutController())
             out->loadSnapshot(mapIn(snapshot, QStringLiteral("clockOut")));

@@ -33,6 +33,8 @@
 #include <memory>
 
 class ClockPluginTapTempoController;
+class LocalPresetTargetProtocol;
+class LocalPresetUIObject;
 class ClockSettingsController;
 class PLMenuRep;
 class QMenu;
@@ -78,6 +80,9 @@ public:
     std::shared_ptr<ClockSettingsController> clockSettingsController() const { return clockSettingsController_; }
     std::shared_ptr<ClockPluginTapTempoController> tapTempoController() const { return tapTempoController_; }
     ClockPluginMeasureDial* measureDial() const { return measureDial_.data(); }
+    // The local presets of the clock's state (kind tag "CLCK", target key "clockPlugin"), recalled
+    // on main; reached through their receivers and the inspector (no grid view in the panel yet).
+    std::shared_ptr<LocalPresetUIObject> localPresetItem() const { return localPresetItem_; }
     PLNSTextField* bpmTextField() const { return bpmTextField_.data(); }
     PLNSTextField* secTextField() const { return secTextField_.data(); }
     PLButton* playPauseButton() const { return playPauseButton_.data(); }
@@ -168,6 +173,8 @@ private:
     std::shared_ptr<ClockDS> clockDS_;
     std::shared_ptr<ClockSettingsController> clockSettingsController_;
     std::shared_ptr<ClockPluginTapTempoController> tapTempoController_;
+    std::shared_ptr<LocalPresetUIObject> localPresetItem_;
+    std::shared_ptr<LocalPresetTargetProtocol> localPresetTarget_;
 
     QPointer<ClockPluginMeasureDial> measureDial_;
     QPointer<PLNSTextField> bpmTextField_;

@@ -17,6 +17,8 @@
 #include "plugins/timing/ClockSettingsInspector.h"
 #include "plugins/timing/ControlTickSeams.h"
 #include "plugins/timing/sync/ClockDSMIDIOutput.h"
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/localpreset/LocalPresetUIObject.h"
 #include "ui/builder/models/ElementServiceSeams.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/workspace/models/PLMenuRep.h"
@@ -322,6 +324,8 @@ TEST_F(ClockPluginTest, SnapshotRestoresTheClockInANewPlugin)
     const QVariantMap snap = c->createSnapshot();
     EXPECT_EQ(snap.value(QStringLiteral("kind")).toString(), QStringLiteral("ClockPlugin"));
     ASSERT_TRUE(snap.value(QStringLiteral("clockOut")).canConvert<QVariantMap>());
+    ASSERT_TRUE(snap.value(QStringLiteral("lclPrsts")).canConvert<QVariantMap>());
+    EXPECT_EQ(c->localPresetItem()->presetTypeString(), QStringLiteral("CLCK"));
     const QVariantMap state = snap.value(QStringLiteral("state")).toMap();
     EXPECT_EQ(state.value(QStringLiteral("beatsPerMeasure")).typeId(), QMetaType::Double);
     EXPECT_FALSE(state.contains(QStringLiteral("vadevavedAntiDelaySlider")));
@@ -496,4 +500,29 @@ TEST_F(ClockPluginTest, AClockLetGoDuringATickIsReleasedOnMain)
         return destroyedOnMain->load() != -1;
     }));
     EXPECT_EQ(destroyedOnMain->load(), 1);
+}
+
+TEST_F(ClockPluginTest, LocalPresetsStoreAndRecallTheClockState)
+{
+    const auto c = make(QStringLiteral("Presets"));
+    const auto presets = c->localPresetItem();
+    ASSERT_TRUE(presets);
+    c->setClockWithBPM(100);
+    const auto preset = presets->createNewPreset();
+    ASSERT_TRUE(preset);
+    presets->editButtonObject()->setBoolValue(true, false);   // write mode
+    presets->presetTriggered(preset.get());
+    presets->editButtonObject()->setBoolValue(false, false);
+    c->setClockWithBPM(140);
+    ASSERT_NEAR(c->clockDS()->measureDuration(), 240.0 / 140.0, 1e-9);
+    presets->presetTriggered(preset.get());
+    EXPECT_NEAR(c->clockDS()->measureDuration(), 2.4, 1e-9);
+
+    // The presets travel in the plugin's snapshot.
+    const QVariantMap snap = c->createSnapshot();
+    const auto d = make(QStringLiteral("PresetsCopy"));
+    d->loadSnapshot(snap);
+    const QVariant stored = presets->createSnapshot().value(QStringLiteral("prsts"));
+    ASSERT_EQ(stored.toList().size(), 1);
+    EXPECT_EQ(d->localPresetItem()->createSnapshot().value(QStringLiteral("prsts")), stored);
 }
