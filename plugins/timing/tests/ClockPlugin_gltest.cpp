@@ -390,6 +390,19 @@ TEST_F(ClockPluginTest, SettingsInspectorShowsTheControlsOfTheMode)
         EXPECT_EQ(!insp->levelView()->isHidden(), k.channel);
         EXPECT_EQ(insp->abletonLinkButton()->isEnabled(), k.link);
         EXPECT_EQ(insp->abletonLinkStartStopSyncButton()->isEnabled(), k.link);
+        const auto devices = insp->devicePUB()->buttonMenuRep();
+        ASSERT_TRUE(devices);
+        if (k.mode == 1) {
+            // "<Default>", then the sources, every choice tagged 1; "<Default>" shown when none is set.
+            ASSERT_GT(devices->numberOfItems(), 0);
+            EXPECT_EQ(devices->itemAtIndex(0)->title(), QStringLiteral("<Default>"));
+            for (const auto& item : devices->itemArray().lockCreateArrayCopy())
+                if (!item->isSeparatorItem())
+                    EXPECT_EQ(item->tag(), 1) << item->title().toStdString();
+            EXPECT_EQ(insp->devicePUB()->titleOfSelectedItem(), QStringLiteral("<Default>"));
+        } else if (k.mode == 0) {
+            EXPECT_EQ(devices->numberOfItems(), 0);
+        }
     }
     EXPECT_EQ(insp->abletonLinkLabel()->text(), QStringLiteral("No Peers"));
 
