@@ -16,8 +16,15 @@
 #include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLFoundationSeams.h"
+#include "plugins/core/kinds/CommDisplay.h"
+#include "plugins/core/kinds/Performance.h"
+#include "plugins/core/kinds/StickyPlugin.h"
 #include "plugins/core/PLPlugin.h"
 #include "plugins/core/ProjPlugins.h"
+#include "plugins/core/hosting/PLQCPlugin.h"
+#include "plugins/core/hosting/PLTDPlugin.h"
+#include "plugins/core/hosting/PLVuoPlugin.h"
+#include "plugins/core/statesender/panels/MBStateSenderInspector.h"
 #include "plugins/timing/ClockPlugin.h"
 #include "render/fx/VidFXSetUp.h"
 #include "render/fx/panels/VidFXPanelsSetUp.h"
@@ -54,6 +61,10 @@ void setUpSubsystems()
     VidFXPanelsSetUp::initialize();
     // The builders' element views and inspectors.
     UIBuilderSetUp::classSetUp();
+    // Plugin kinds with plain panels register with the kind table.
+    CommDisplay::classSetUp();
+    StickyPlugin::classSetUp();
+    Performance::classSetUp();
     // The Clock kind, the clock pickers' and quantising players' seams, the clock settings inspector.
     ClockPlugin::classSetUp();
     // The project's plugin list is the workspace inspector's Plugins tab; the new project's
@@ -67,6 +78,11 @@ void setUpSubsystems()
                 plugins->createNewProjectPlugins();
         });
     }
+    // The composition-hosting plugin kinds and the media bins' state-sender inspector.
+    PLQCPlugin::classSetUp();
+    PLVuoPlugin::classSetUp();
+    PLTDPlugin::classSetUp();
+    MBStateSenderInspector::registerInstance();
 }
 
 void setSeams()
@@ -89,6 +105,10 @@ void setSeams()
     // The threaded sprite views draw on their own thread after every canvas upkeep.
     ThreadedSpriteDrawPass::setUp();
     CanvasSeams::spriteViewDraw.set([] { ThreadedSpriteDrawPass::performDrawOnDedicatedThread(); });
+    // The composition-hosting plugins render after the layers' upkeep (nothing without a runtime).
+    CanvasSeams::renderQCPlugins.set([] { PLQCPlugin::renderAllQCPlugins(); });
+    CanvasSeams::renderVuoPlugins.set([] { PLVuoPlugin::renderAllVuoPlugins(); });
+    CanvasSeams::renderTDPlugins.set([] { PLTDPlugin::renderAllTDPlugins(); });
 
     // Keys that reach an output window go to the UI items, as the workspace windows' do.
     OutputSeams::outputWindowKey.set([](QKeyEvent* event) { PLUIObjectControl::keyPressed(event); });
