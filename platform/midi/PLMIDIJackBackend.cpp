@@ -57,12 +57,23 @@ QString shortPortName(const QString& text)
 } // namespace
 
 struct PLMIDIJackBackend::Session {
+    static constexpr int kMaxWaiting = 256;     // stamped messages waiting for their cycle, per port
+    static constexpr int kWaitingBytes = 14;    // longer stamped messages go at once
     struct Slot {
         std::atomic<jack_port_t*> port{nullptr};   // published last, read by the process thread
         bool input = false;
         std::uint32_t serial = 0;                  // new each time the slot is taken
         PLMIDIBytesSink sink;                      // inputs; called on the drain thread only
         jack_ringbuffer_t* queue = nullptr;        // outputs: [OutHeader][bytes]...
+        // Outputs, process thread only: stamped messages taken from the queue that wait for their
+        // cycle, in stamp order (made with the queue, reset when the slot is taken).
+        struct Waiting {
+            std::uint64_t stamp;
+            std::uint8_t length;
+            std::uint8_t bytes[kWaitingBytes];
+        };
+        Waiting* waiting = nullptr;
+        int waitingCount = 0;
     };
     // A message waiting to be sent: its length and host-time stamp (ns; 0: at once).
     struct OutHeader {
@@ -114,9 +125,11 @@ struct PLMIDIJackBackend::Session {
             drain.join();
         sem_destroy(&inputReady);
         jack_ringbuffer_free(input);
-        for (Slot& s : ports_)
+        for (Slot& s : ports_) {
             if (s.queue)
                 jack_ringbuffer_free(s.queue);
+            delete[] s.waiting;
+        }
     }
 
     // The connection is gone (the server stopped): its ports with it.
@@ -163,32 +176,64 @@ struct PLMIDIJackBackend::Session {
         return w;
     }
 
-    // Writes what is due in this cycle, each message at the frame of its stamp (at once: frame 0
-    // or after the one before); a message due in a later cycle waits there with all behind it.
+    // Writes what is due in this cycle: messages without a stamp at once, in the order given;
+    // stamped ones at the frame of their stamp (one whose time has passed at once), in stamp order,
+    // waiting in the slot's list until their cycle comes.
     static void writeOutput(Slot& slot, void* buf, jack_nframes_t frames, const CycleWindow& window)
     {
-        OutHeader h{};
         jack_nframes_t last = 0;
+        // Room for one event at that frame or after the one before; null when the cycle's buffer is
+        // full (the rest goes in the next one).
+        const auto reserve = [&](jack_nframes_t frame, std::uint32_t length) {
+            frame = std::min(std::max(frame, last), frames ? frames - 1 : 0);
+            jack_midi_data_t* room = jack_midi_event_reserve(buf, frame, length);
+            if (room)
+                last = frame;
+            return room;
+        };
+        OutHeader h{};
         while (jack_ringbuffer_read_space(slot.queue) >= sizeof h) {
             jack_ringbuffer_peek(slot.queue, reinterpret_cast<char*>(&h), sizeof h);
             if (jack_ringbuffer_read_space(slot.queue) < sizeof h + h.length)
                 break;
-            jack_nframes_t frame = last;
-            if (h.stamp && window.known) {
-                const std::int64_t at = std::int64_t(h.stamp);
-                if (at >= window.end)
+            const bool stamped = h.stamp && window.known && h.length <= kWaitingBytes;
+            if (!stamped) {
+                jack_midi_data_t* room = reserve(0, h.length);
+                if (!room)
                     break;
-                if (at > window.start)
-                    frame = std::max(last, jack_nframes_t((at - window.start) * std::int64_t(frames)
-                                                          / (window.end - window.start)));
+                jack_ringbuffer_read_advance(slot.queue, sizeof h);
+                jack_ringbuffer_read(slot.queue, reinterpret_cast<char*>(room), h.length);
+                continue;
             }
-            frame = std::min(frame, frames ? frames - 1 : 0);
-            jack_midi_data_t* room = jack_midi_event_reserve(buf, frame, h.length);
-            if (!room)
-                break;   // the cycle's buffer is full: the rest goes in the next one
+            if (slot.waitingCount >= kMaxWaiting)
+                break;   // the rest stays in the queue until some went out
             jack_ringbuffer_read_advance(slot.queue, sizeof h);
-            jack_ringbuffer_read(slot.queue, reinterpret_cast<char*>(room), h.length);
-            last = frame;
+            int at = slot.waitingCount;
+            while (at > 0 && slot.waiting[at - 1].stamp > h.stamp)
+                --at;
+            std::memmove(&slot.waiting[at + 1], &slot.waiting[at], sizeof(Slot::Waiting) * std::size_t(slot.waitingCount - at));
+            slot.waiting[at].stamp = h.stamp;
+            slot.waiting[at].length = std::uint8_t(h.length);
+            jack_ringbuffer_read(slot.queue, reinterpret_cast<char*>(slot.waiting[at].bytes), h.length);
+            ++slot.waitingCount;
+        }
+        int sent = 0;
+        while (sent < slot.waitingCount) {
+            const Slot::Waiting& w = slot.waiting[sent];
+            const std::int64_t at = std::int64_t(w.stamp);
+            if (at >= window.end)
+                break;
+            const jack_nframes_t frame =
+                at > window.start ? jack_nframes_t((at - window.start) * std::int64_t(frames) / (window.end - window.start)) : 0;
+            jack_midi_data_t* room = reserve(frame, w.length);
+            if (!room)
+                break;
+            std::memcpy(room, w.bytes, w.length);
+            ++sent;
+        }
+        if (sent) {
+            slot.waitingCount -= sent;
+            std::memmove(&slot.waiting[0], &slot.waiting[sent], sizeof(Slot::Waiting) * std::size_t(slot.waitingCount));
         }
     }
 
@@ -294,9 +339,12 @@ struct PLMIDIJackBackend::Session {
         slot.serial = ++nextSerial;
         slot.sink = std::move(sink);
         if (!input) {
-            if (!slot.queue)
+            if (!slot.queue) {
                 slot.queue = jack_ringbuffer_create(kQueueBytes);
+                slot.waiting = new Slot::Waiting[kMaxWaiting];
+            }
             jack_ringbuffer_reset(slot.queue);
+            slot.waitingCount = 0;
         }
         used[index] = true;
         slot.port.store(port, std::memory_order_release);

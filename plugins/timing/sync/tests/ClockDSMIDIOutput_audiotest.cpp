@@ -105,7 +105,7 @@ TEST_F(JackClockOut, TheOutsideClientSeesTheTransportAndSongPositionBytes)
     peer->send(QStringLiteral("connect %1 -> %2:bare in").arg(own, peerName));
     ASSERT_FALSE(peer->waitForPrefix("ok connect").isEmpty());
     out->setUseVirtualDest(true);
-    const QByteArray expected = "fa f22c02 f8 fc fb f20001";
+    const QByteArray expected = "fa f22c02 fc fb f20001 f8";
     bool heard = false;
     QList<Heard> got;
     for (int i = 0; i < kTries && !heard; ++i) {
@@ -114,7 +114,7 @@ TEST_F(JackClockOut, TheOutsideClientSeesTheTransportAndSongPositionBytes)
         out->sendClockStartWithTime(0);
         out->updateToSongPosition(300);
         out->sendClockTickWithTime(ClockDSMIDIOutput::nowInNanoseconds() + kSecond / 100);
-        out->sendClockStopWithTime(0);   // queued behind the tick: the wire keeps the order of sending
+        out->sendClockStopWithTime(0);   // at once: before the tick that waits for its time
         out->sendClockContinueWithTime(0);
         out->updateToSongPosition(128 + 16384);
         got = waitFor(6);
@@ -123,45 +123,104 @@ TEST_F(JackClockOut, TheOutsideClientSeesTheTransportAndSongPositionBytes)
     EXPECT_TRUE(heard) << hexOf(got, 0).constData() << " / " << hexOf(got, 1).constData();
 }
 
+// How the heard clocks miss their stamps: the frame a clock arrived at, in host time, is its stamp
+// within the rounding to frames on both sides. (The dummy server's frames drift against host
+// time, so frame counts between clocks vary.)
+QStringList offStamps(const QList<Heard>& got, const QList<std::uint64_t>& stamps)
+{
+    const std::int64_t frameNs = 1000000000 / 48000 + 1;
+    QStringList bad;
+    if (got.size() != stamps.size())
+        bad.append(QStringLiteral("heard %1 of %2").arg(got.size()).arg(stamps.size()));
+    for (qsizetype k = 0; k < std::min(got.size(), stamps.size()); ++k) {
+        const std::int64_t off = got[k].hostNs - std::int64_t(stamps[k]);
+        if (got[k].hex != "f8" || std::llabs(off) > 2 * frameNs || (k > 0 && got[k].frame < got[k - 1].frame))
+            bad.append(QStringLiteral("clock %1: %2 %3 ns off").arg(k).arg(QString::fromLatin1(got[k].hex)).arg(off));
+    }
+    return bad;
+}
+
 TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
 {
-    const std::uint64_t measure = 2 * kSecond;   // 120 BPM in 4/4
-    const std::uint64_t interval = measure / 96;
-    const std::int64_t frameNs = 1000000000 / 48000 + 1;
-    // The frame a tick arrived at, in host time, is its stamp within the rounding to frames on both
-    // sides. (The dummy server's frames drift against host time, so frame counts between ticks
-    // vary.) A tick handed over after its cycle ran comes late: on this busy machine the calls
-    // schedule well ahead, and a try that still lost a cycle is made again.
-    const auto offGrid = [&](const QList<Heard>& got, std::uint64_t downbeat) {
-        QStringList bad;
-        for (qsizetype k = 0; k < got.size(); ++k) {
-            const std::int64_t stamp = std::int64_t(downbeat + std::uint64_t(k) * interval);
-            if (got[k].hex != "f8" || std::llabs(got[k].hostNs - stamp) > 2 * frameNs
-                || (k > 0 && got[k].frame <= got[k - 1].frame))
-                bad.append(QStringLiteral("tick %1: %2 %3 ns off").arg(k).arg(QString::fromLatin1(got[k].hex)).arg(got[k].hostNs - stamp));
+    // Two clocks to one destination, half a tick apart: each clock waits for its own time, also
+    // behind the other's that come later.
+    ClockDSMIDIOutput second(manager);
+    second.setActiveStateForDeviceNamed("clock in", true);
+    const struct {
+        const char* what;
+        int clocks;
+    } cases[] = {{"one clock", 1}, {"two clocks", 2}};
+    for (const auto& c : cases) {
+        const std::uint64_t measure = 2 * kSecond;   // 120 BPM in 4/4
+        const std::uint64_t interval = measure / 96;
+        ClockDSMIDIOutput* outs[] = {out.get(), &second};
+        QStringList bad{"no try"};
+        QList<Heard> got;
+        // A clock handed over after its cycle ran comes late: on this busy machine the calls
+        // schedule well ahead, and a try that still lost a cycle is made again.
+        for (int i = 0; i < kTries && !bad.isEmpty(); ++i) {
+            take(&got);
+            got.clear();
+            const std::uint64_t downbeat = ClockDSMIDIOutput::nowInNanoseconds() + 50000000;
+            for (int k = 0; k < c.clocks; ++k)
+                outs[k]->prepareClockWithMeasureDuration(measure, downbeat + std::uint64_t(k) * interval / 2);
+            for (int tick = 0; tick < 15; ++tick) {
+                for (int k = 0; k < c.clocks; ++k)
+                    outs[k]->scheduleTicksToTime(ClockDSMIDIOutput::nowInNanoseconds() + kSecond / 10);
+                QThread::msleep(16);
+            }
+            QList<std::uint64_t> stamps;
+            for (int k = 0; k < c.clocks; ++k)
+                for (std::uint64_t t = outs[k]->downbeatTime(); t <= outs[k]->lastTickTime(); t += interval)
+                    stamps.append(t);
+            std::sort(stamps.begin(), stamps.end());
+            ASSERT_GE(stamps.size(), 10 * c.clocks);
+            got = waitFor(int(stamps.size()));
+            const bool clean = take(&got);
+            bad = offStamps(got, stamps);
+            if (!clean)
+                bad.append("a cycle was lost");
         }
-        return bad;
-    };
-    QStringList bad{"no try"};
+        EXPECT_TRUE(bad.isEmpty()) << c.what << ": " << qPrintable(bad.join("; "));
+    }
+}
+
+// The peer's own sending, which the clock-following tests rely on: 24 clocks per quarter note on
+// their frames, after a start, with song position and stop as asked.
+TEST_F(JackClockOut, ThePeerSendsTwentyFourClocksPerQuarterWithTransport)
+{
+    peer->send(QStringLiteral("connect %1:clock out -> %1:bare in").arg(peerName));
+    ASSERT_FALSE(peer->waitForPrefix("ok connect").isEmpty());
+    bool clean = false;
     QList<Heard> got;
-    for (int i = 0; i < kTries && !bad.isEmpty(); ++i) {
+    for (int i = 0; i < kTries && !clean; ++i) {
         take(&got);
         got.clear();
-        const std::uint64_t downbeat = ClockDSMIDIOutput::nowInNanoseconds() + 50000000;
-        out->prepareClockWithMeasureDuration(measure, downbeat);
-        for (int tick = 0; tick < 15; ++tick) {
-            out->scheduleTicksToTime(ClockDSMIDIOutput::nowInNanoseconds() + kSecond / 10);
-            QThread::msleep(16);
+        peer->send("spp 300");
+        peer->send("clock 120");   // 48 clocks a second: one every 1000 frames at 48 kHz
+        got = waitFor(30, 1);
+        peer->send("clock 0");
+        peer->send("stop");
+        QList<Heard> rest = waitFor(1, 1);
+        got += rest;
+        QThread::msleep(100);
+        clean = take(&got);
+        QList<Heard> heard;
+        for (const Heard& h : got)
+            if (h.input == 1)
+                heard.append(h);
+        if (!clean || heard.size() < 33)
+            continue;
+        EXPECT_EQ(heard[0].hex, "f22c02");
+        EXPECT_EQ(heard[1].hex, "fa");
+        EXPECT_EQ(heard.last().hex, "fc");
+        std::uint64_t previous = 0;
+        for (qsizetype k = 2; k + 1 < heard.size(); ++k) {
+            EXPECT_EQ(heard[k].hex, "f8") << k;
+            if (previous)
+                EXPECT_EQ(heard[k].frame - previous, 1000u) << k;
+            previous = heard[k].frame;
         }
-        const int sent = int((out->lastTickTime() - downbeat) / interval) + 1;
-        got = waitFor(sent);
-        const bool clean = take(&got);
-        bad = offGrid(got, downbeat);
-        if (got.size() != sent)
-            bad.append(QStringLiteral("heard %1 of %2").arg(got.size()).arg(sent));
-        if (!clean)
-            bad.append("a cycle was lost");
-        ASSERT_GE(sent, 10);
     }
-    EXPECT_TRUE(bad.isEmpty()) << qPrintable(bad.join("; "));
+    EXPECT_TRUE(clean) << "every try lost a cycle";
 }
