@@ -6,7 +6,7 @@
 // two clocks lies from the stream's median interval, in host time.
 // Printed: ticks heard and lost, xruns, median and worst jitter of both, and last the ratio of the
 // worst jitters (ours / bare, each at least one frame).
-//     build/bench/clock_jitter/bench_clock_jitter [seconds, default 60]
+//     build/bench/clock_jitter/bench_clock_jitter [--baseline] [seconds, default 60]
 #include "bench/common/BenchArgs.h"
 #include "platform/midi/PLMIDIJackBackend.h"
 #include "platform/midi/PLMIDIManager.h"
@@ -180,19 +180,21 @@ int main(int argc, char** argv)
     if (bare.waitFor("ok connect").isEmpty())
         return fail("the bare client cannot be connected");
 
-    auto backend = std::make_shared<PLMIDIJackBackend>(QStringLiteral("MirxBench"));
     PLMIDIManagerSettings s;
     s.clientName = QStringLiteral("MirxBench");
-    s.backends = {backend};
+    if (!args.baselineOnly)
+        s.backends = {std::make_shared<PLMIDIJackBackend>(s.clientName)};
     auto manager = std::make_shared<PLMIDIManager>(std::move(s));
     manager->generalInit();
     // Not listening to the peers: a connection each way would be a loop, one direction a cycle late.
     for (const PLMIDINode::Ptr& n : manager->sourceArray().lockCreateArrayCopy())
         n->setEnabled(false);
-    if (!manager->findDestNodeWithFullName(QString::fromUtf8(recName) + ":clock in"))
+    if (!args.baselineOnly && !manager->findDestNodeWithFullName(QString::fromUtf8(recName) + ":clock in"))
         return fail("the recorder is no MIDI destination");
     ClockDSMIDIOutput out(manager);
     out.setActiveStateForDeviceNamed(QStringLiteral("clock in"), true);
+    if (!args.baselineOnly)
+        std::printf("baseline by hand (the bare client alone): %s --baseline [seconds]\n", argv[0]);
 
     std::printf("MIDI clock at 120 BPM for %.0f s on JACK server %s\n", seconds, qgetenv("JACK_DEFAULT_SERVER").constData());
     std::fflush(stdout);
@@ -229,6 +231,8 @@ int main(int argc, char** argv)
                 ours.worstNs / 1000);
     std::printf("jitter bare: median %.1f us, p99 %.1f us, worst %.1f us\n", base.medianNs / 1000, base.p99Ns / 1000,
                 base.worstNs / 1000);
+    if (args.baselineOnly)
+        return base.ticks < 3 ? fail("too few clocks heard") : 0;
     if (ours.ticks < 3 || base.ticks < 3)
         return fail("too few clocks heard");
     const double ratio = std::max(ours.worstNs, double(kFrameNs)) / std::max(base.worstNs, double(kFrameNs));

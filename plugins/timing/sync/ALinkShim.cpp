@@ -3,6 +3,17 @@
 #include <ableton/Link.hpp>
 
 #include <cmath>
+#include <thread>
+
+namespace {
+// Set while this thread runs one of Link's callbacks, where the session must not be destroyed.
+thread_local bool inLinkCallback = false;
+
+struct InCallback {
+    InCallback() { inLinkCallback = true; }
+    ~InCallback() { inLinkCallback = false; }
+};
+} // namespace
 
 // Owns the session for its shim and routes Link's three callbacks to it. The callbacks are
 // cleared before the session goes (Link waits there for one under way), so none reaches the shim
@@ -11,9 +22,18 @@ class LinkDelegate {
 public:
     LinkDelegate(ALinkShim* shim, double tempo) : link_(tempo)
     {
-        link_.setNumPeersCallback([shim](std::size_t peers) { shim->_setNumPeersCB(peers); });
-        link_.setTempoCallback([shim](double bpm) { shim->_setTempoCB(bpm); });
-        link_.setStartStopCallback([shim](bool playing) { shim->_setPlayingCB(playing); });
+        link_.setNumPeersCallback([shim](std::size_t peers) {
+            InCallback in;
+            shim->_setNumPeersCB(peers);
+        });
+        link_.setTempoCallback([shim](double bpm) {
+            InCallback in;
+            shim->_setTempoCB(bpm);
+        });
+        link_.setStartStopCallback([shim](bool playing) {
+            InCallback in;
+            shim->_setPlayingCB(playing);
+        });
     }
     ~LinkDelegate()
     {
@@ -70,8 +90,19 @@ void ALinkShim::prepareToBeDeleted()
         std::lock_guard g(lock_);
         gone.swap(linkObject_);
     }
-    if (gone)
-        gone->detach();
+    if (!gone)
+        return;
+    if (inLinkCallback) {
+        // Torn down from a notification on Link's own thread (its owner let go there): clearing the
+        // callbacks would wait for this very one, and Link cannot end its own thread. Another
+        // thread does both once this callback has returned; none reaches the shim meanwhile.
+        std::thread([gone = std::move(gone)]() mutable {
+            gone->detach();
+            gone.reset();
+        }).detach();
+        return;
+    }
+    gone->detach();
     // Released outside the lock: the session's threads and sockets end here (or when a call
     // under way on another thread lets go of it).
     gone.reset();

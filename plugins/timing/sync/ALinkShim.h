@@ -9,8 +9,9 @@
 // application threads). Link's peer, tempo and start/stop callbacks reach the delegate on Link's
 // own threads; the switch-on notifications of setEnabled, setStartStopSyncEnabled and setPlaying
 // run on the caller's. prepareToBeDeleted disables the session and destroys it (no Link instance,
-// thread or socket is left behind, and no callback follows once it returns); call it, and destroy
-// a shim, from anywhere but a delegate notification.
+// thread or socket is left behind, and no callback follows once it returns). From a notification
+// on Link's thread (say, the owner let go of the shim there) the session ends on a thread of its
+// own just after that notification.
 #include "platform/foundation/MirxObject.h"
 
 #include <atomic>

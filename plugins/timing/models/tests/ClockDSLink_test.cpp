@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace clocktest;
 
@@ -107,8 +108,31 @@ TEST_F(ClockLinkTest, LinkIsRefusedWhileFollowingMIDIClock)
     EXPECT_FALSE(clock->link()->enabled());
 }
 
-// Sessions of other test programs on this machine may join an enabled session and move it. A
-// scenario is run again (a few times at most) until no peer came or went while it ran.
+// An enabled session takes a commit in on Link's own thread: a capture right after it may still
+// show the state before. These wait (a bounded time) for the session to show what was committed.
+bool sessionShows(const ALinkShim& link, double bpm, double beat = -1)
+{
+    return PLWaitFor([&] {
+        const Session s = readSession(link);
+        return s.bpm == bpm && (beat < 0 || phaseDistance(s.beat, beat, link.beatsPerMeasure()) < 0.002);
+    }, std::chrono::seconds(2));
+}
+
+// The session's tempo once no commit is on its way any more.
+double settledTempo(const ALinkShim& link)
+{
+    double last = readSession(link).bpm;
+    PLWaitFor([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const double now = readSession(link).bpm;
+        return std::exchange(last, now) == now;
+    }, std::chrono::seconds(2));
+    return last;
+}
+
+// Sessions of other test programs on this machine may join an enabled session and move it, and a
+// capture may briefly show an older state again. A scenario is run again (a few times at most)
+// until no peer came or went while it ran and the session held still where it says so (stable).
 template <class Scenario>
 auto runWithoutOtherPeers(const ALinkShim& link, const std::atomic<int>& peerChanges, Scenario scenario)
 {
@@ -120,7 +144,7 @@ auto runWithoutOtherPeers(const ALinkShim& link, const std::atomic<int>& peerCha
         return result;
     };
     auto result = attempt();
-    for (int tries = 0; tries < 5 && !result.alone; ++tries) {
+    for (int tries = 0; tries < 5 && !(result.alone && result.stable); ++tries) {
         PLWaitFor([&] { return link.numberOfPeers() == 0; }, std::chrono::seconds(5));
         result = attempt();
     }
@@ -132,30 +156,32 @@ TEST_F(ClockLinkTest, ATappedTempoReachesTheSessionOnceOnTheNextStep)
     auto link = quietLink();
     link->setEnabled(true);
     struct Result {
-        bool alone = false;
+        bool alone = false, stable = true;
         double afterTap = 0, afterStep = 0, phase = 0, afterChange = 0;
         bool flagCleared = false;
     };
     const Result r = runWithoutOtherPeers(*link, peerWatch->changes, [&] {
         Result out;
-        link->setBeat(0, 90.0, true);
         clock->setMeasureDuration(2.0);
+        link->setBeat(0, 90.0, true);
+        sessionShows(*link, 90.0);
         // As the tap controller applies a tap: not pushed by the change itself...
         clock->setUpdatingFromLinkCallback(true);
         clock->setMeasureDuration(2.0, 0.5);
         clock->setUpdatingFromLinkCallback(false);
         clock->setPushLinkOnTaskBeatClock(true);
-        link->setBeat(0, 90.0, true);
-        out.afterTap = readSession(*link).bpm;
+        out.afterTap = settledTempo(*link);
         // ...but forced by the next internal step.
         time.advance(0.01);
         clock->clockDSProc();
         out.flagCleared = !clock->pushLinkOnTaskBeatClock();
+        sessionShows(*link, 120.0);
         const Session s = readSession(*link);
         out.afterStep = s.bpm;
         out.phase = phaseDistance(s.beat, 4 * clock->measurePosition(), 4);
         // An ordinary tempo change is pushed at once.
         clock->setMeasureDuration(1.6);
+        sessionShows(*link, 150.0);
         out.afterChange = readSession(*link).bpm;
         return out;
     });
@@ -172,7 +198,7 @@ TEST_F(ClockLinkTest, AClockAloneImposesItsTempoWhenLinkIsSwitchedOn)
 {
     ASSERT_TRUE(PLNetworkLoopbackOnly()) << "tests run with MIRX_NETWORK=loopback";
     struct Result {
-        bool alone = false, enabled = false, imposed = false;
+        bool alone = false, stable = true, enabled = false, imposed = false;
     };
     clock->link()->setDelegate(peerWatch);   // the clock is told nothing; its first push is timed
     const Result r = runWithoutOtherPeers(*clock->link(), peerWatch->changes, [&] {
@@ -268,11 +294,16 @@ TEST_F(ClockLinkTest, ATornDownClockLeavesNoSessionThreadOrSocket)
     engine->prepareToBeDeleted();
     EXPECT_FALSE(engine->abletonLinkEnabled());
     EXPECT_EQ(linkThreads(), 0) << threadNames();
-    EXPECT_EQ(countEntries("/proc/self/fd", true), sockets);
+    // Other objects may close a socket of theirs meanwhile; none of the session's stays open.
+    EXPECT_LE(countEntries("/proc/self/fd", true), sockets);
 }
 
 TEST_F(ClockLinkTest, DriftOfMoreThanAHundredthOfABeatRealignsAtTheNextCheck)
 {
+    // At Link's slowest tempo (20 BPM, a 12 s measure) the session, which runs on the real clock
+    // while this clock stands still between steps, moves only 1/3000 of a beat in a millisecond.
+    constexpr double kMeasure = 12.0;
+    constexpr double kBPM = 20.0;
     const struct {
         double drift;   // beats the session is ahead of the clock at the check
         bool realigned;
@@ -280,39 +311,47 @@ TEST_F(ClockLinkTest, DriftOfMoreThanAHundredthOfABeatRealignsAtTheNextCheck)
     auto link = quietLink();
     link->setEnabled(true);
     struct Result {
-        bool alone = false;
-        QList<double> untouched, atCheck, expected;   // per case
+        bool alone = false, stable = true;
+        QList<double> untouched, atCheck, session, expected;   // per case
     };
+    auto phaseAt = [&](double t) { return std::fmod(t / kMeasure, 1.0); };
     const Result r = runWithoutOtherPeers(*link, peerWatch->changes, [&] {
         Result out;
         double checkedAt = time.now->load() + 5.5;
-        clock->setMeasureDuration(2.0, std::fmod(time.now->load() / 2.0, 1.0));
+        clock->setMeasureDuration(kMeasure, phaseAt(time.now->load()));
         for (const auto& c : cases) {
             // Steps within the 5 s leave a drifted session alone.
             time.advance(0.3);
-            link->setBeat(4 * std::fmod(time.now->load() / 2.0, 1.0) + 1.5, 120.0, true);
+            const double off = 4 * phaseAt(time.now->load()) + 1.5;
+            link->setBeat(off, kBPM, true);
+            sessionShows(*link, kBPM, off);
             clock->clockDSProc();
             out.untouched.append(phaseDistance(4 * clock->measurePosition(), readSession(*link).beat, 4));
             // The first step more than 5 s after the last check compares.
             time.set(checkedAt);
-            const double expected = 4 * std::fmod(checkedAt / 2.0, 1.0);   // the clock's beat then, at 120 BPM
-            link->setBeat(expected + c.drift, 120.0, true);
+            const double expected = 4 * phaseAt(checkedAt);   // the clock's beat then
+            link->setBeat(expected + c.drift, kBPM, true);
+            sessionShows(*link, kBPM, expected + c.drift);
+            const double before = readSession(*link).beat;
             clock->clockDSProc();
+            out.session.append(readSession(*link).beat);
+            out.stable = out.stable && phaseDistance(before, out.session.last(), 4) < 0.002;
             clock->clockDSProc();   // the realigning step ends early; the next shows the position
             out.atCheck.append(4 * clock->measurePosition());
             out.expected.append(expected);
             // Realigning re-anchored the clock; put it back on the expected phase for the next case.
-            clock->setMeasureDuration(2.0, std::fmod(checkedAt / 2.0, 1.0));
+            clock->setMeasureDuration(kMeasure, phaseAt(checkedAt));
             checkedAt += 5.5;
         }
         return out;
     });
     ASSERT_TRUE(r.alone) << "Link sessions of other programs kept joining";
+    ASSERT_TRUE(r.stable) << "the session kept jumping while the clock checked it";
     for (int i = 0; i < 3; ++i) {
         const auto& c = cases[i];
         EXPECT_GT(r.untouched[i], 0.05) << c.drift;
         if (c.realigned)
-            EXPECT_LT(phaseDistance(r.atCheck[i], r.expected[i] + c.drift, 4), 0.002) << c.drift;
+            EXPECT_LT(phaseDistance(r.atCheck[i], r.session[i], 4), 0.002) << c.drift;
         else
             EXPECT_LT(phaseDistance(r.atCheck[i], r.expected[i], 4), 1e-9) << c.drift;
     }

@@ -420,3 +420,37 @@ TEST_F(ClockDSTest, TheTickSchedulesMIDIClockAFrameAheadOnTheMeasureGrid)
     EXPECT_TRUE(out.take().isEmpty()) << "a stopped internal clock schedules nothing";
     engine->prepareToBeDeleted();
 }
+
+TEST_F(ClockDSTest, NodesFollowTheOwnersNameAfterARename)
+{
+    struct Owner : ClockDSOwner {
+        QString clockPluginName() const override
+        {
+            std::lock_guard g(lock);
+            return name;
+        }
+        mutable std::mutex lock;
+        QString name;
+    };
+    auto owner = std::make_shared<Owner>();
+    owner->name = uniqueName("Before");
+    auto engine = ClockDS::createWithClockPlugin(owner->name, owner, time.settings());
+    const QString from = "/" + owner->name;
+    const QString to = "/" + uniqueName("After");
+    // The plugin moves its subtree and then answers the new name.
+    const auto& space = OSCAddressSpace::mainAddressSpace();
+    ASSERT_TRUE(space->renameAddress(from, to));
+    {
+        std::lock_guard g(owner->lock);
+        owner->name = to.mid(1);
+    }
+    EXPECT_EQ(engine->stringOfDownbeatDataSource(), to + "/Beats/Beat01");
+    engine->setDivisions(3);
+    EXPECT_TRUE(space->findNodeForAddress(to + "/Beats/Beat12"));
+    EXPECT_FALSE(space->findNodeForAddress(from));
+    time.advance(0.1);
+    engine->clockDSProc();
+    EXPECT_NEAR(lastValue(space->findNodeForAddress(to + "/Time")), 0.05, 1e-6);
+    engine->prepareToBeDeleted();
+    EXPECT_FALSE(space->findNodeForAddress(to));
+}
