@@ -51,7 +51,7 @@ public:
     {
         p_.closeWriteChannel();
         p_.terminate();
-        if (!p_.waitForFinished(3000))
+        if (!p_.waitForFinished(10000))   // jackd may take seconds to leave cleanly
             p_.kill();
         p_.waitForFinished(2000);
     }
@@ -161,7 +161,9 @@ int main(int argc, char** argv)
     // The server the test scripts run (JACK_DEFAULT_SERVER) when there is one, else one of its own.
     std::unique_ptr<Child> jackd;
     if (qEnvironmentVariableIsEmpty("JACK_DEFAULT_SERVER") || !serverAnswers(1)) {
-        const QString server = QStringLiteral("mirxclockjitter-%1").arg(getpid());
+        // One fixed name: JACK takes back the entry of a server of the same name that died without
+        // leaving, and a name per run would fill its table of servers for good.
+        const QString server = QStringLiteral("mirxclockjitter");
         jackd = std::make_unique<Child>(QStringLiteral("jackd"), QStringList{"--no-realtime", "-n", server, "-d", "dummy", "-r",
                                                                            QString::number(kRate), "-p", QString::number(kPeriod)});
         if (!jackd->running())
@@ -216,7 +218,9 @@ int main(int argc, char** argv)
     bare.send("clock 0");
     QThread::msleep(300);
     out.prepareToBeDeleted();
+    out.setMidiManager(nullptr);
     manager->prepareToBeDeleted();
+    manager.reset();   // our JACK client leaves before the server stops
 
     const QList<QByteArray> lines = recorder.drain();
     const int xruns = int(std::count(lines.cbegin(), lines.cend(), QByteArray("xrun")));
