@@ -238,6 +238,8 @@ void watchPlugin()
                       [](PLPlugin& p) { return PLPropertyList::write(p.createSnapshot(), PLPropertyListFormat::XML); });
     PLLog("test hook: plugin \"%s\" of kind %s loaded %lld keys", qPrintable(plugin->pluginName()), qPrintable(kind),
           static_cast<long long>(keys.size()));
+}
+
 // "testHookPluginSnapshot": {"snapshot": a plugin snapshot, "outPath": a file}. A plugin of the
 // snapshot's "kind" (through the kind table) loads it, and its own snapshot is written to the file
 // (XML property list) as a save would write it. The plugin lives for the run.
