@@ -3,6 +3,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/basics/PLLogLimiter.h"
+#include "platform/midi/PLMIDIOutputScheduler.h"
 
 #include <RtMidi.h>
 
@@ -56,11 +57,22 @@ public:
     }
 };
 
+// RtMidi sends at once, so stamped messages wait in the backend's scheduler until their time.
 class RtOutput : public PLMIDIOutputConnection {
 public:
     std::unique_ptr<RtMidiOut> out;
-    bool send(const unsigned char* bytes, std::size_t count) override
+    std::shared_ptr<PLMIDIOutputScheduler> scheduler;
+    std::uint64_t target = 0;
+    std::mutex sendLock;   // the caller's thread and the scheduler's
+
+    void schedule(std::shared_ptr<PLMIDIOutputScheduler> s)
     {
+        scheduler = std::move(s);
+        target = scheduler->addTarget([this](const unsigned char* bytes, std::size_t count) { return sendNow(bytes, count); });
+    }
+    bool sendNow(const unsigned char* bytes, std::size_t count)
+    {
+        std::lock_guard g(sendLock);
         if (!out || !bytes || !count)
             return false;
         try {
@@ -71,8 +83,15 @@ public:
             return false;
         }
     }
+    bool send(const unsigned char* bytes, std::size_t count) override { return sendAt(bytes, count, 0); }
+    bool sendAt(const unsigned char* bytes, std::size_t count, std::uint64_t hostNanoseconds) override
+    {
+        return scheduler ? scheduler->sendAt(target, bytes, count, hostNanoseconds) : sendNow(bytes, count);
+    }
     ~RtOutput() override
     {
+        if (scheduler)
+            scheduler->removeTarget(target);   // nothing of it is sent after this
         try {
             out.reset();
         } catch (const RtMidiError& e) {
@@ -111,9 +130,10 @@ void startListening(RtInput& c)
 }
 
 // As newInput. Throws RtMidiError.
-std::unique_ptr<RtOutput> newOutput(const std::string& client)
+std::unique_ptr<RtOutput> newOutput(const std::string& client, std::shared_ptr<PLMIDIOutputScheduler> scheduler)
 {
     auto c = std::make_unique<RtOutput>();
+    c->schedule(std::move(scheduler));
     c->out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, client);
     c->out->setErrorCallback(rtMidiErrorCallback);
     return c;
@@ -130,6 +150,7 @@ void logCannotMake(const QString& name, const RtMidiError& e)
 struct PLMIDIAlsaBackend::Impl {
     QString client;
     std::string clientStd;
+    const std::shared_ptr<PLMIDIOutputScheduler> scheduler = std::make_shared<PLMIDIOutputScheduler>();
 
     mutable std::mutex lock;   // everything below
     bool available = false;
@@ -276,7 +297,7 @@ std::unique_ptr<PLMIDIOutputConnection> PLMIDIAlsaBackend::openDestination(const
     if (!isAvailable())
         return nullptr;
     try {
-        auto c = newOutput(d_->clientStd);
+        auto c = newOutput(d_->clientStd, d_->scheduler);
         const int index = indexOfPort(*c->out, port.id);
         if (index < 0) {
             PLLog("PLMIDI: ALSA destination %s is gone", PLLogBounded(port.id).constData());
@@ -315,7 +336,7 @@ std::unique_ptr<PLMIDIOutputConnection> PLMIDIAlsaBackend::openVirtualDestinatio
     if (!isAvailable())
         return nullptr;
     try {
-        auto c = newOutput(d_->clientStd);
+        auto c = newOutput(d_->clientStd, d_->scheduler);
         c->out->openVirtualPort(name.toStdString());
         return c;
     } catch (const RtMidiError& e) {

@@ -3,7 +3,8 @@
 // connects), all named after the program, so the program's own ports are told apart by that name
 // and left out of the lists. ALSA is there when /dev/snd/seq can be opened; when it cannot, that
 // is logged once and looked at again at most every 10 s. Input arrives on RtMidi's thread of each
-// open port, which only hands the bytes to the sink.
+// open port, which only hands the bytes to the sink. Stamped output waits in the backend's
+// PLMIDIOutputScheduler until its time.
 // Threads: any; the listing and availability are under one lock of the backend.
 #include "platform/midi/PLMIDIBackend.h"
 

@@ -29,6 +29,13 @@ class PLMIDIOutputConnection {
 public:
     virtual ~PLMIDIOutputConnection() = default;
     virtual bool send(const unsigned char* bytes, std::size_t count) = 0;
+    // To be played at a host time (CLOCK_MONOTONIC nanoseconds; 0 or a past time: at once).
+    // A system that cannot schedule sends at once.
+    virtual bool sendAt(const unsigned char* bytes, std::size_t count, std::uint64_t hostNanoseconds)
+    {
+        (void)hostNanoseconds;
+        return send(bytes, count);
+    }
 };
 
 // The bytes of one packet of a port, on the backend's thread.

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
+#include <algorithm>
 #include <mutex>
 #include <pthread.h>
 #include <semaphore.h>
@@ -55,12 +57,28 @@ QString shortPortName(const QString& text)
 } // namespace
 
 struct PLMIDIJackBackend::Session {
+    static constexpr int kMaxWaiting = 256;     // stamped messages waiting for their cycle, per port
+    static constexpr int kWaitingBytes = 14;    // longer stamped messages go at once
     struct Slot {
         std::atomic<jack_port_t*> port{nullptr};   // published last, read by the process thread
         bool input = false;
         std::uint32_t serial = 0;                  // new each time the slot is taken
         PLMIDIBytesSink sink;                      // inputs; called on the drain thread only
-        jack_ringbuffer_t* queue = nullptr;        // outputs: [uint32 length][bytes]...
+        jack_ringbuffer_t* queue = nullptr;        // outputs: [OutHeader][bytes]...
+        // Outputs, process thread only: stamped messages taken from the queue that wait for their
+        // cycle, in stamp order (made with the queue, reset when the slot is taken).
+        struct Waiting {
+            std::uint64_t stamp;
+            std::uint8_t length;
+            std::uint8_t bytes[kWaitingBytes];
+        };
+        Waiting* waiting = nullptr;
+        int waitingCount = 0;
+    };
+    // A message waiting to be sent: its length and host-time stamp (ns; 0: at once).
+    struct OutHeader {
+        std::uint32_t length;
+        std::uint64_t stamp;
     };
     // An input event on its way from the process thread to the drain thread.
     struct Record {
@@ -73,6 +91,7 @@ struct PLMIDIJackBackend::Session {
     // The program's one client, on the connection this session belongs to.
     std::shared_ptr<PLJackClient> jack;
     std::uint64_t generation = 0;
+    std::atomic<jack_client_t*> rawClient{nullptr};   // of that generation, for the cycle times
     int processID = -1;
     std::atomic<std::uint64_t> cycleStart{0}, cycleEnd{0};
     Slot ports_[kMaxPorts];
@@ -92,6 +111,7 @@ struct PLMIDIJackBackend::Session {
     {
         sem_init(&inputReady, 0, 0);
         drain = std::thread([this] { drainInput(); });
+        with([this](jack_client_t* c) { rawClient.store(c, std::memory_order_release); });
         processID = jack->addProcess(&Session::process, this);
         jack->setProcessGeneration(processID, generation);
     }
@@ -105,9 +125,11 @@ struct PLMIDIJackBackend::Session {
             drain.join();
         sem_destroy(&inputReady);
         jack_ringbuffer_free(input);
-        for (Slot& s : ports_)
+        for (Slot& s : ports_) {
             if (s.queue)
                 jack_ringbuffer_free(s.queue);
+            delete[] s.waiting;
+        }
     }
 
     // The connection is gone (the server stopped): its ports with it.
@@ -120,10 +142,106 @@ struct PLMIDIJackBackend::Session {
         return jack->withClient(generation, [&](jack_client_t* c) { f(c); });
     }
 
+    // This cycle in host time (CLOCK_MONOTONIC ns), where stamped output is placed by frame.
+    struct CycleWindow {
+        bool known = false;
+        std::int64_t start = 0, end = 0;   // host ns
+    };
+
+    CycleWindow cycleWindow(jack_nframes_t cycleFrames) const
+    {
+        CycleWindow w;
+        jack_client_t* c = rawClient.load(std::memory_order_acquire);
+        if (!c)
+            return w;
+        // JACK's clock may not be ours: carry its times over by the distance between the two now.
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        const std::int64_t hostNow = std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+        const std::int64_t shift = hostNow - std::int64_t(jack_get_time()) * 1000;
+        jack_nframes_t frames = 0;
+        jack_time_t current = 0, next = 0;
+        float period = 0;
+        w.known = true;
+        if (jack_get_cycle_times(c, &frames, &current, &next, &period) == 0 && next > current) {
+            w.start = std::int64_t(current) * 1000 + shift;
+            w.end = std::int64_t(next) * 1000 + shift;
+            return w;
+        }
+        // No cycle times (JACK resets them after a lost cycle): the cycle starts about now. Sending
+        // what is due later at once would put it early.
+        const jack_nframes_t rate = jack_get_sample_rate(c);
+        w.start = hostNow;
+        w.end = hostNow + (rate ? std::int64_t(cycleFrames) * 1000000000 / rate : 1);
+        return w;
+    }
+
+    // Writes what is due in this cycle: messages without a stamp at once, in the order given;
+    // stamped ones at the frame of their stamp (one whose time has passed at once), in stamp order,
+    // waiting in the slot's list until their cycle comes.
+    static void writeOutput(Slot& slot, void* buf, jack_nframes_t frames, const CycleWindow& window)
+    {
+        jack_nframes_t last = 0;
+        // Room for one event at that frame or after the one before; null when the cycle's buffer is
+        // full (the rest goes in the next one).
+        const auto reserve = [&](jack_nframes_t frame, std::uint32_t length) {
+            frame = std::min(std::max(frame, last), frames ? frames - 1 : 0);
+            jack_midi_data_t* room = jack_midi_event_reserve(buf, frame, length);
+            if (room)
+                last = frame;
+            return room;
+        };
+        OutHeader h{};
+        while (jack_ringbuffer_read_space(slot.queue) >= sizeof h) {
+            jack_ringbuffer_peek(slot.queue, reinterpret_cast<char*>(&h), sizeof h);
+            if (jack_ringbuffer_read_space(slot.queue) < sizeof h + h.length)
+                break;
+            const bool stamped = h.stamp && window.known && h.length <= kWaitingBytes;
+            if (!stamped) {
+                jack_midi_data_t* room = reserve(0, h.length);
+                if (!room)
+                    break;
+                jack_ringbuffer_read_advance(slot.queue, sizeof h);
+                jack_ringbuffer_read(slot.queue, reinterpret_cast<char*>(room), h.length);
+                continue;
+            }
+            if (slot.waitingCount >= kMaxWaiting)
+                break;   // the rest stays in the queue until some went out
+            jack_ringbuffer_read_advance(slot.queue, sizeof h);
+            int at = slot.waitingCount;
+            while (at > 0 && slot.waiting[at - 1].stamp > h.stamp)
+                --at;
+            std::memmove(&slot.waiting[at + 1], &slot.waiting[at], sizeof(Slot::Waiting) * std::size_t(slot.waitingCount - at));
+            slot.waiting[at].stamp = h.stamp;
+            slot.waiting[at].length = std::uint8_t(h.length);
+            jack_ringbuffer_read(slot.queue, reinterpret_cast<char*>(slot.waiting[at].bytes), h.length);
+            ++slot.waitingCount;
+        }
+        int sent = 0;
+        while (sent < slot.waitingCount) {
+            const Slot::Waiting& w = slot.waiting[sent];
+            const std::int64_t at = std::int64_t(w.stamp);
+            if (at >= window.end)
+                break;
+            const jack_nframes_t frame =
+                at > window.start ? jack_nframes_t((at - window.start) * std::int64_t(frames) / (window.end - window.start)) : 0;
+            jack_midi_data_t* room = reserve(frame, w.length);
+            if (!room)
+                break;
+            std::memcpy(room, w.bytes, w.length);
+            ++sent;
+        }
+        if (sent) {
+            slot.waitingCount -= sent;
+            std::memmove(&slot.waiting[0], &slot.waiting[sent], sizeof(Slot::Waiting) * std::size_t(slot.waitingCount));
+        }
+    }
+
     static void process(jack_nframes_t frames, void* arg)
     {
         auto* s = static_cast<Session*>(arg);
         s->cycleStart.fetch_add(1, std::memory_order_acq_rel);
+        const CycleWindow window = s->cycleWindow(frames);
         bool wrote = false;
         for (int index = 0; index < kMaxPorts; ++index) {
             Slot& slot = s->ports_[index];
@@ -151,17 +269,7 @@ struct PLMIDIJackBackend::Session {
                 continue;
             }
             jack_midi_clear_buffer(buf);
-            std::uint32_t length = 0;
-            while (jack_ringbuffer_read_space(slot.queue) >= sizeof length) {
-                jack_ringbuffer_peek(slot.queue, reinterpret_cast<char*>(&length), sizeof length);
-                if (jack_ringbuffer_read_space(slot.queue) < sizeof length + length)
-                    break;
-                jack_midi_data_t* room = jack_midi_event_reserve(buf, 0, length);
-                if (!room)
-                    break;   // the cycle's buffer is full: the rest goes in the next one
-                jack_ringbuffer_read_advance(slot.queue, sizeof length);
-                jack_ringbuffer_read(slot.queue, reinterpret_cast<char*>(room), length);
-            }
+            s->writeOutput(slot, buf, frames, window);
         }
         if (wrote)
             sem_post(&s->inputReady);
@@ -231,9 +339,12 @@ struct PLMIDIJackBackend::Session {
         slot.serial = ++nextSerial;
         slot.sink = std::move(sink);
         if (!input) {
-            if (!slot.queue)
+            if (!slot.queue) {
                 slot.queue = jack_ringbuffer_create(kQueueBytes);
+                slot.waiting = new Slot::Waiting[kMaxWaiting];
+            }
             jack_ringbuffer_reset(slot.queue);
+            slot.waitingCount = 0;
         }
         used[index] = true;
         slot.port.store(port, std::memory_order_release);
@@ -260,17 +371,17 @@ struct PLMIDIJackBackend::Session {
 
     jack_port_t* port(int index) const { return ports_[index].port.load(std::memory_order_acquire); }
 
-    bool send(int index, const unsigned char* bytes, std::size_t count)
+    bool send(int index, const unsigned char* bytes, std::size_t count, std::uint64_t stamp)
     {
         if (lost() || !bytes || count == 0 || count > kQueueBytes / 2)
             return false;
         jack_ringbuffer_t* q = ports_[index].queue;
-        const std::uint32_t length = std::uint32_t(count);
-        if (jack_ringbuffer_write_space(q) < sizeof length + count) {
+        const OutHeader h{std::uint32_t(count), stamp};
+        if (jack_ringbuffer_write_space(q) < sizeof h + count) {
             limitedLog(kQueueFull, "messages waiting to be sent fill the port; dropped");
             return false;
         }
-        jack_ringbuffer_write(q, reinterpret_cast<const char*>(&length), sizeof length);
+        jack_ringbuffer_write(q, reinterpret_cast<const char*>(&h), sizeof h);
         jack_ringbuffer_write(q, reinterpret_cast<const char*>(bytes), count);
         return true;
     }
@@ -294,7 +405,11 @@ class JackOutput : public PLMIDIOutputConnection {
 public:
     JackOutput(std::shared_ptr<Session> s, int slot) : s_(std::move(s)), slot_(slot) {}
     ~JackOutput() override { s_->closePort(slot_); }
-    bool send(const unsigned char* bytes, std::size_t count) override { return s_->send(slot_, bytes, count); }
+    bool send(const unsigned char* bytes, std::size_t count) override { return s_->send(slot_, bytes, count, 0); }
+    bool sendAt(const unsigned char* bytes, std::size_t count, std::uint64_t hostNanoseconds) override
+    {
+        return s_->send(slot_, bytes, count, hostNanoseconds);
+    }
 
 private:
     std::shared_ptr<Session> s_;

@@ -11,7 +11,9 @@
 // Threads: any for listing and opening (one lock of the backend). The JACK process thread neither
 // allocates nor locks: it copies input events into a lock-free ring, which the client's drain
 // thread ("PLMIDIJackInput") hands to the ports' sinks, and writes what senders queued for the
-// output ports (at most kQueueBytes waiting per port; more is refused, logged per burst). A port
+// output ports (at most kQueueBytes waiting per port; more is refused, logged per burst): a message
+// without a host-time stamp in the next cycle, a stamped one in the cycle of its stamp at the frame
+// where the stamp falls (one whose time has passed at once). A port
 // is closed only after the process thread has left it and no sink call of it is under way.
 #include "platform/midi/PLMIDIBackend.h"
 

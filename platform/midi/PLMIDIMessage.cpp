@@ -10,8 +10,8 @@ bool isDefinedStatus(int s)
 } // namespace
 
 PLMIDIMessage::PLMIDIMessage(std::uint8_t type, std::uint8_t channel, std::uint8_t data1, std::uint8_t data2,
-                             QByteArray sysEx)
-    : type_(type), channel_(channel), data1_(data1), data2_(data2), sysEx_(std::move(sysEx))
+                             QByteArray sysEx, std::uint64_t timestamp)
+    : type_(type), channel_(channel), data1_(data1), data2_(data2), sysEx_(std::move(sysEx)), timestamp_(timestamp)
 {
 }
 
@@ -50,6 +50,14 @@ PLMIDIMessage::Ptr PLMIDIMessage::createFromVals(int status, int channel, int da
         return nullptr;
     return std::make_shared<const PLMIDIMessage>(type, ch, n >= 1 ? std::uint8_t(data1) : 0,
                                                  n >= 2 ? std::uint8_t(data2) : 0);
+}
+
+PLMIDIMessage::Ptr PLMIDIMessage::createWithType(int type, int channel, std::uint64_t timestamp)
+{
+    if (!isDefinedStatus(type) || type == 0xF0 || type == 0xF7 || dataByteCount(std::uint8_t(type)) != 0)
+        return nullptr;
+    return std::make_shared<const PLMIDIMessage>(std::uint8_t(type), std::uint8_t(0), std::uint8_t(0), std::uint8_t(0),
+                                                 QByteArray(), timestamp);
 }
 
 PLMIDIMessage::Ptr PLMIDIMessage::createSysEx(const QByteArray& bytes)

@@ -2,7 +2,9 @@
 // One MIDI 1.0 message: a channel message (type = the status without its channel, channel 0-15,
 // one or two data bytes), a system common or real-time message (type = the whole status byte), or
 // a complete system exclusive message (type 0xF0, its bytes from F0 to F7). Every value is checked
-// when the message is made, so a message always encodes to valid bytes. Immutable once made:
+// when the message is made, so a message always encodes to valid bytes. A message may carry a
+// host-time stamp (host ticks: CLOCK_MONOTONIC nanoseconds) at which a destination is to play it;
+// 0 means at once. Immutable once made:
 // messages cross threads (input thread, notification observers, senders) and are shared as is.
 #include "platform/foundation/MirxObject.h"
 
@@ -23,6 +25,8 @@ public:
     // carries must be 0-127; those it does not carry are ignored. nullptr for anything else,
     // including undefined statuses.
     static Ptr createFromVals(int status, int channel, int data1, int data2);
+    // A message of a status without data bytes (clock, start, continue, stop, ...), stamped.
+    static Ptr createWithType(int type, int channel, std::uint64_t timestamp);
     // A whole system exclusive message: F0, data bytes below 0x80, F7, at most kMaxSysExBytes.
     static Ptr createSysEx(const QByteArray& bytes);
 
@@ -31,6 +35,7 @@ public:
     std::uint8_t data1() const { return data1_; }
     std::uint8_t data2() const { return data2_; }
     const QByteArray& sysExData() const { return sysEx_; }   // empty unless type 0xF0
+    std::uint64_t timestamp() const { return timestamp_; }   // host ticks; 0: at once
     std::uint8_t statusByte() const { return isChannelMessage() ? std::uint8_t(type_ | channel_) : type_; }
 
     bool isChannelMessage() const { return type_ >= 0x80 && type_ < 0xF0; }
@@ -56,7 +61,7 @@ public:
     bool operator==(const PLMIDIMessage& o) const;
 
     PLMIDIMessage(std::uint8_t type, std::uint8_t channel, std::uint8_t data1, std::uint8_t data2,
-                  QByteArray sysEx = {});   // unchecked: use the factories
+                  QByteArray sysEx = {}, std::uint64_t timestamp = 0);   // unchecked: use the factories
 
 private:
     std::uint8_t type_;
@@ -64,4 +69,5 @@ private:
     std::uint8_t data1_;
     std::uint8_t data2_;
     QByteArray sysEx_;
+    std::uint64_t timestamp_;
 };

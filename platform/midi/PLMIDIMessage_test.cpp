@@ -71,6 +71,27 @@ TEST(PLMIDIMessage, FieldsOfChannelAndSystemMessages)
     EXPECT_FALSE(clock->isChannelMessage());
 }
 
+TEST(PLMIDIMessage, StampedMessagesOfStatusesWithoutData)
+{
+    const struct {
+        int type;
+        const char* bytes;   // nullptr: refused
+    } cases[] = {{0xF8, "f8"}, {0xFA, "fa"}, {0xFB, "fb"}, {0xFC, "fc"}, {0xF6, "f6"},
+                 {0xF2, nullptr}, {0x90, nullptr}, {0xF0, nullptr}, {0xF9, nullptr}, {0x100, nullptr}};
+    for (const auto& c : cases) {
+        const auto m = PLMIDIMessage::createWithType(c.type, 5, 123456789);
+        if (!c.bytes) {
+            EXPECT_FALSE(m) << c.type;
+            continue;
+        }
+        ASSERT_TRUE(m) << c.type;
+        EXPECT_EQ(m->bytes(), hex(c.bytes));
+        EXPECT_EQ(m->timestamp(), 123456789u);
+        EXPECT_EQ(m->channel(), 0);
+    }
+    EXPECT_EQ(PLMIDIMessage::createFromVals(0xF8, 0, 0, 0)->timestamp(), 0u) << "unstamped: at once";
+}
+
 TEST(PLMIDIMessage, DoubleValueByType)
 {
     struct Case {

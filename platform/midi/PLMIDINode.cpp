@@ -195,7 +195,8 @@ bool PLMIDINode::sendMessages(const QList<PLMIDIMessage::Ptr>& msgs)
             if (!m)
                 continue;
             const QByteArray b = m->bytes();
-            sent = e.out->send(reinterpret_cast<const unsigned char*>(b.constData()), std::size_t(b.size())) || sent;
+            sent = e.out->sendAt(reinterpret_cast<const unsigned char*>(b.constData()), std::size_t(b.size()), m->timestamp())
+                   || sent;
         }
     }
     return sent;

@@ -47,7 +47,8 @@ public:
     double MTCQuarterFrameSMPTEAsDouble() const { return mtcSeconds_.load(); }
     double MTCFPS() const { return mtcFPS_.load(); }
 
-    // Destinations: sends the message now (the virtual destination: through every backend).
+    // Destinations: sends the message now, or at its time stamp where the system schedules (the
+    // virtual destination: through every backend).
     // False when nothing was sent: no message, a source, offline, the port cannot be opened.
     bool sendMsg(const PLMIDIMessage::Ptr& msg);
     bool sendMessages(const QList<PLMIDIMessage::Ptr>& msgs);

@@ -5,6 +5,7 @@ struct PLMIDIVirtualBackend::State {
         PLMIDIPortInfo info;
         bool source = false;
         QList<QByteArray> received;
+        QList<std::uint64_t> stamps;   // one per entry of received
     };
     mutable std::mutex lock;   // everything; held while sinks run
     bool available = true;
@@ -13,6 +14,7 @@ struct PLMIDIVirtualBackend::State {
     QList<Port> ports;                                 // in the order they were added
     QMap<quint64, std::pair<QString, PLMIDIBytesSink>> sinks;   // connection → source id or "virtual:<name>"
     QMap<QString, QList<QByteArray>> virtualSent;
+    QMap<QString, QList<std::uint64_t>> virtualStamps;
     quint64 nextConnection = 1;
 
     Port* port(const QString& id)
@@ -59,7 +61,8 @@ public:
         : s_(std::move(s)), key_(std::move(key)), own_(own), generation_(generation)
     {
     }
-    bool send(const unsigned char* bytes, std::size_t count) override
+    bool send(const unsigned char* bytes, std::size_t count) override { return sendAt(bytes, count, 0); }
+    bool sendAt(const unsigned char* bytes, std::size_t count, std::uint64_t hostNanoseconds) override
     {
         std::lock_guard g(s_->lock);
         if (!s_->available || s_->generation != generation_ || !bytes || !count)
@@ -67,12 +70,14 @@ public:
         const QByteArray b(reinterpret_cast<const char*>(bytes), qsizetype(count));
         if (own_) {
             s_->virtualSent[key_].append(b);
+            s_->virtualStamps[key_].append(hostNanoseconds);
             return true;
         }
         State::Port* p = s_->port(key_);
         if (!p)
             return false;
         p->received.append(b);
+        p->stamps.append(hostNanoseconds);
         return true;
     }
 
@@ -105,7 +110,7 @@ QString PLMIDIVirtualBackend::addSource(const QString& device, const QString& na
 {
     std::lock_guard g(s_->lock);
     const QString id = QStringLiteral("%1:%2 #%3").arg(device, name).arg(s_->nextId++);
-    s_->ports.append({{id, device, name}, true, {}});
+    s_->ports.append({{id, device, name}, true, {}, {}});
     return id;
 }
 
@@ -113,7 +118,7 @@ QString PLMIDIVirtualBackend::addDestination(const QString& device, const QStrin
 {
     std::lock_guard g(s_->lock);
     const QString id = QStringLiteral("%1:%2 #%3").arg(device, name).arg(s_->nextId++);
-    s_->ports.append({{id, device, name}, false, {}});
+    s_->ports.append({{id, device, name}, false, {}, {}});
     return id;
 }
 
@@ -150,6 +155,15 @@ QList<QByteArray> PLMIDIVirtualBackend::receivedAtDestination(const QString& id)
     return {};
 }
 
+QList<std::uint64_t> PLMIDIVirtualBackend::stampsAtDestination(const QString& id) const
+{
+    std::lock_guard g(s_->lock);
+    for (const State::Port& p : s_->ports)
+        if (p.info.id == id)
+            return p.stamps;
+    return {};
+}
+
 bool PLMIDIVirtualBackend::sendToVirtualSource(const QString& name, const QByteArray& bytes)
 {
     return s_->deliver(QStringLiteral("virtual:") + name, bytes);
@@ -159,6 +173,12 @@ QList<QByteArray> PLMIDIVirtualBackend::receivedFromVirtualDestination(const QSt
 {
     std::lock_guard g(s_->lock);
     return s_->virtualSent.value(name);
+}
+
+QList<std::uint64_t> PLMIDIVirtualBackend::stampsFromVirtualDestination(const QString& name) const
+{
+    std::lock_guard g(s_->lock);
+    return s_->virtualStamps.value(name);
 }
 
 bool PLMIDIVirtualBackend::refreshAvailability()

@@ -26,8 +26,10 @@ public:
     bool sendFromSource(const QString& id, const QByteArray& bytes);
     bool isSourceOpen(const QString& id) const;
     QList<QByteArray> receivedAtDestination(const QString& id) const;   // one entry per send
+    QList<std::uint64_t> stampsAtDestination(const QString& id) const;  // the host time of each (0: at once)
     bool sendToVirtualSource(const QString& name, const QByteArray& bytes);
     QList<QByteArray> receivedFromVirtualDestination(const QString& name) const;
+    QList<std::uint64_t> stampsFromVirtualDestination(const QString& name) const;
 
     // --- PLMIDIBackend
     QString apiName() const override { return api_; }

@@ -1,0 +1,1123 @@
+#include "plugins/timing/models/ClockDS.h"
+
+#include "plugins/timing/models/ClockDSImpl.h"
+
+#include "audio/PLAudioChannelSelection.h"
+#include "audio/PLAudioDeviceDelegate.h"
+#include "audio/PLAudioManager.h"
+#include "control/input/M5MIDIManager.h"
+#include "control/routing/PLNodeReceiver.h"
+#include "libs/dsp/DSPTempoTracker.h"
+#include "platform/audio/PLBufferedAVAudioConverter.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/osc/OSCAddressSpace.h"
+#include "plugins/timing/sync/ClockDSMIDIOutput.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The engine as its input device sees it: the device holds its delegates strongly, this holds the
+// engine weakly, so a device never keeps a clock alive.
+class ClockDSInputDelegate : public PLAudioInputDeviceDelegate {
+public:
+    explicit ClockDSInputDelegate(std::weak_ptr<ClockDS> engine) : engine_(std::move(engine)) {}
+    void audioDeviceDidReceiveAudioBuffer(PLAudioDevice* device, const PLAudioPCMBuffer& buffer,
+                                          const PLAudioTime* atTime) override
+    {
+        if (auto e = engine_.lock())
+            e->audioDeviceDidReceiveAudioBuffer(device, buffer, atTime);
+    }
+    void audioDeviceWasRemoved(PLAudioDevice* device) override
+    {
+        if (auto e = engine_.lock())
+            e->audioDeviceWasRemoved(device);
+    }
+
+private:
+    std::weak_ptr<ClockDS> engine_;
+};
+
+bool usableDuration(double d) { return std::isfinite(d) && d > 0.0; }
+
+int saturatingAdd(int a, std::int64_t b)
+{
+    return int(std::clamp<std::int64_t>(std::int64_t(a) + b, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+std::shared_ptr<OSCNode> findOrCreateValueNode(const QString& address, bool hidden)
+{
+    auto node = OSCAddressSpace::mainAddressSpace()->findNodeForAddress(address, true);
+    if (node) {
+        node->setNodeType(OSCNodeTypeFloat);
+        if (hidden)
+            node->setHiddenInMenu(true);
+    }
+    return node;
+}
+
+QString divisionNodeName(int number)
+{
+    return number < 10 ? QStringLiteral("Beat0%1").arg(number) : QStringLiteral("Beat%1").arg(number);
+}
+
+QString barNodeName(int cycle)
+{
+    return cycle < 9 ? QStringLiteral("0%1 Bars").arg(cycle) : QStringLiteral("%1 Bars").arg(cycle);
+}
+
+void sendValue(const std::shared_ptr<OSCNode>& node, double v)
+{
+    if (!node)
+        return;
+    const QString address = node->fullName();
+    if (address.isEmpty())
+        return;
+    if (auto msg = OSCMessage::createWithAddress(address)) {
+        msg->addFloat(float(v));
+        node->dispatchMessage(msg);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- creation and teardown
+
+ClockDS::Ptr ClockDS::createWithClockPlugin(const QString& pluginName, const std::weak_ptr<ClockDSOwner>& clockPlugin,
+                                            ClockDSSettings settings)
+{
+    Ptr engine(new ClockDS(pluginName, clockPlugin, std::move(settings)));
+    engine->generalInit();
+    return engine;
+}
+
+ClockDS::ClockDS(const QString& pluginName, const std::weak_ptr<ClockDSOwner>& clockPlugin, ClockDSSettings settings)
+    : d_(std::make_unique<Impl>(pluginName, clockPlugin, std::move(settings)))
+{
+}
+
+ClockDS::~ClockDS()
+{
+    if (!deleted_.load()) {
+        PLLog("\t\tERR: %s- released without prepareToBeDeleted; tearing down from here", "<ClockDS>");
+        prepareToBeDeleted();
+    }
+}
+
+std::shared_ptr<PLMIDIManager> ClockDS::midiManager() const
+{
+    if (d_->settings.midiManager)
+        return d_->settings.midiManager;
+    return M5MIDIManager::mainManager();
+}
+
+UserDefaults& ClockDS::defaults() const
+{
+    return d_->settings.defaults ? *d_->settings.defaults : UserDefaults::standardUserDefaults();
+}
+
+void ClockDS::generalInit()
+{
+    const QString name = pluginName();
+    const auto& space = OSCAddressSpace::mainAddressSpace();
+    {
+        auto mp = findOrCreateValueNode(QStringLiteral("/%1/MeasurePosition").arg(name), false);
+        auto time = findOrCreateValueNode(QStringLiteral("/%1/Time").arg(name), true);
+        auto bpm = findOrCreateValueNode(QStringLiteral("/%1/BPM").arg(name), true);
+        for (const QString& container : {QStringLiteral("/%1").arg(name), QStringLiteral("/%1/Beats").arg(name)})
+            if (auto n = space->findNodeForAddress(container))
+                n->setNodeType(OSCNodeDirectory);
+        auto beat = findOrCreateValueNode(QStringLiteral("/%1/Every Beat").arg(name), false);
+        auto div = findOrCreateValueNode(QStringLiteral("/%1/Every Division").arg(name), false);
+        auto running = findOrCreateValueNode(QStringLiteral("/%1/Running").arg(name), false);
+        std::lock_guard g(d_->stateLock);
+        d_->measurePositionNode.setZWRObject(mp);
+        d_->timeNode.setZWRObject(time);
+        d_->bpmNode.setZWRObject(bpm);
+        d_->everyBeatNode.setZWRObject(beat);
+        d_->everyDivNode.setZWRObject(div);
+        d_->clockRunningNode.setZWRObject(running);
+        d_->channelSelection = PLAudioChannelSelection::automaticSelection();
+    }
+
+    tempoTracker_ = std::make_shared<DSPTempoTracker>();
+    if (auto h = tempoTracker_->histogramFilter()) {
+        h->setPreferredLowestBPM(55.0f);
+        h->setPreferredHighestBPM(165.0f);
+    }
+    inputDelegate_ = std::make_shared<ClockDSInputDelegate>(weak_from_this());
+
+    midiClockOutController_ = d_->settings.midiManager ? std::make_shared<ClockDSMIDIOutput>(d_->settings.midiManager)
+                                                       : std::make_shared<ClockDSMIDIOutput>();
+    midiClockOutController_->prepareClockWithMeasureDuration(2000000000ull, ClockDSMIDIOutput::nowInNanoseconds());
+    midiClockOutController_->updateToSongPosition(0);
+
+    link_ = std::make_shared<ALinkShim>();
+    link_->setStartStopSyncEnabled(false);
+    link_->setDelegate(std::weak_ptr<ALinkShimDelegate>(shared_from_this()));
+
+    {
+        Effects fx;
+        {
+            std::lock_guard g(d_->stateLock);
+            fx.send(d_->bpmNode.object(), d_->bpm());
+        }
+        flush(fx);
+    }
+    updateSubdivisionNodes();
+    updateBarNodes();
+    updateClockRunningNode();
+
+    d_->absWatch.start();
+    d_->silenceClock.start();
+    d_->linkChecker.start();
+
+    std::weak_ptr<ClockDS> weak = weak_from_this();
+    auto& center = NotificationCenter::defaultCenter();
+    d_->observers.emplace_back(center.addObserver(PLAudioDevicesChangedNotification, nullptr, [weak](const PLNotification&) {
+        if (auto self = weak.lock())
+            self->audioDevicesChangedNotification();
+    }));
+    d_->observers.emplace_back(center.addObserver(PLAudioDeviceRenamedNotification, nullptr, [weak](const PLNotification& n) {
+        const QVariant oldName = n.userInfo.value(QStringLiteral("oldName"));
+        const QVariant newName = n.userInfo.value(QStringLiteral("newName"));
+        if (!oldName.canConvert<QString>() || !newName.canConvert<QString>())
+            return;
+        if (auto self = weak.lock())
+            self->audioDeviceRenamedNotification(oldName.toString(), newName.toString());
+    }));
+    d_->observers.emplace_back(center.addObserver(QStringLiteral("PresetStartNotification"), nullptr, [weak](const PLNotification&) {
+        if (auto self = weak.lock())
+            self->presetStartNotification();
+    }));
+    d_->observers.emplace_back(center.addObserver(QStringLiteral("PresetDoneNotification"), nullptr, [weak](const PLNotification&) {
+        if (auto self = weak.lock())
+            self->presetDoneNotification();
+    }));
+    if (auto* app = QCoreApplication::instance())
+        d_->terminateConnection = QObject::connect(app, &QCoreApplication::aboutToQuit, app, [weak] {
+            if (auto self = weak.lock())
+                self->applicationWillTerminateNotification();
+        });
+    restoringPreset_.store(false);
+
+    // The tempo-tracking input last chosen, else the system's.
+    using namespace ClockDSText;
+    QString input = defaults().stringForKey(kLastTempoTrackAudioInputKey);
+    if (input.isNull())
+        input = defaults().stringForKey(kLastVadevavedAudioInputKey);
+    if (input.isNull()) {
+        input = kSystemInput;
+    } else if (!PLAudioManager::defaultManager().deviceNamed(input)) {
+        PLLog("err: Last selected Vadevaved audio input device was not available – using system default instead – %s",
+              qUtf8Printable(input));
+        input = kSystemInput;
+    }
+    setAudioInputDeviceUniqueID(input);
+    reset();
+}
+
+void ClockDS::prepareToBeDeleted()
+{
+    if (deleted_.load())
+        return;
+    _stopTempoTracking();
+    if (deleted_.exchange(true))
+        return;
+    if (midiClockOutController_)
+        midiClockOutController_->prepareToBeDeleted();
+    if (link_) {
+        link_->setDelegate({});
+        link_->prepareToBeDeleted();
+    }
+    std::shared_ptr<PLBufferedAVAudioConverter> buffered;
+    {
+        std::lock_guard g(d_->converterLock);
+        buffered = std::move(d_->bufferedAudioConverter);
+        d_->inputConverter.reset();
+    }
+    if (buffered)
+        buffered->prepareToBeDeleted();
+    OSCAddressSpace::mainAddressSpace()->setNode(nullptr, QStringLiteral("/%1").arg(pluginName()));
+    setMeasurePositionNode(nullptr);
+    setBPMNode(nullptr);
+    setTimeNode(nullptr);
+    setEveryBeatNode(nullptr);
+    setEveryDivNode(nullptr);
+    setClockRunningNode(nullptr);
+    std::vector<std::shared_ptr<PLNodeReceiver>> receivers;
+    {
+        std::lock_guard g(d_->stateLock);
+        for (auto* r : {&d_->clockMsgReceiver, &d_->startMsgReceiver, &d_->stopMsgReceiver, &d_->continueMsgReceiver,
+                        &d_->songPosMsgReceiver})
+            if (*r)
+                receivers.push_back(std::move(*r));
+    }
+    for (const auto& r : receivers)
+        r->prepareToBeDeleted();
+    d_->observers.clear();
+    QObject::disconnect(d_->terminateConnection);
+}
+
+std::shared_ptr<ClockDSOwner> ClockDS::clockPlugin() const
+{
+    std::lock_guard g(d_->ownerLock);
+    return d_->owner.lock();
+}
+
+void ClockDS::setClockPlugin(const std::weak_ptr<ClockDSOwner>& clockPlugin)
+{
+    std::lock_guard g(d_->ownerLock);
+    d_->owner = clockPlugin;
+}
+
+QString ClockDS::pluginName() const
+{
+    if (auto owner = clockPlugin()) {
+        const QString name = owner->clockPluginName();
+        if (!name.isEmpty()) {
+            std::lock_guard g(d_->ownerLock);
+            d_->lastKnownName = name;
+            return name;
+        }
+    }
+    std::lock_guard g(d_->ownerLock);
+    return d_->lastKnownName;
+}
+
+std::shared_ptr<ClockDelegateProtocol> ClockDS::delegate() const
+{
+    std::lock_guard g(d_->stateLock);
+    return d_->delegate.lock();
+}
+
+void ClockDS::setDelegate(const std::weak_ptr<ClockDelegateProtocol>& delegate)
+{
+    std::lock_guard g(d_->stateLock);
+    d_->delegate = delegate;
+}
+
+void ClockDS::presetStartNotification() { restoringPreset_.store(true); }
+void ClockDS::presetDoneNotification() { restoringPreset_.store(false); }
+
+// ---------------------------------------------------------------- sending
+
+void ClockDS::flush(Effects& fx)
+{
+    std::shared_ptr<ClockDelegateProtocol> del;
+    bool delegateRead = false;
+    for (auto& e : fx.list) {
+        switch (e.kind) {
+        case Effects::Send:
+            sendValue(e.node, e.value);
+            break;
+        case Effects::ZeroIfSet:
+            if (auto v = e.node->lastReceivedValue(); v && v->calculateDoubleValue() != 0.0)
+                sendValue(e.node, 0.0);
+            break;
+        case Effects::Tell:
+            if (!delegateRead) {
+                del = delegate();
+                delegateRead = true;
+            }
+            if (!del)
+                break;
+            switch (Effects::Call(e.a)) {
+            case Effects::BeatElapsed: del->beatElapased(); break;
+            case Effects::TimeUpdated: del->clockTimeUpdated(); break;
+            case Effects::MeasureDurationChanged: del->clockMeasureDurationChanged(); break;
+            case Effects::ModeChanged: del->clockModeChanged(); break;
+            case Effects::RunningChanged: del->clockRunningChanged(); break;
+            }
+            break;
+        case Effects::MIDIPrepare:
+            midiClockOutController_->prepareClockWithMeasureDuration(e.a, e.b);
+            break;
+        case Effects::MIDISongPos:
+            midiClockOutController_->updateToSongPosition(std::int32_t(e.a));
+            break;
+        case Effects::MIDIStart:
+            midiClockOutController_->sendClockStartWithTime(e.a);
+            break;
+        case Effects::MIDIStop:
+            midiClockOutController_->sendClockStopWithTime(e.a);
+            break;
+        case Effects::MIDIContinue:
+            midiClockOutController_->sendClockContinueWithTime(e.a);
+            break;
+        case Effects::LinkPush:
+            updateAbletonLinkFromMeByForce(e.a != 0);
+            break;
+        }
+    }
+    fx.list.clear();
+}
+
+void ClockDS::_setMeasurePosition(Effects& fx, double position)
+{
+    d_->measurePosition = position;
+    fx.send(d_->measurePositionNode.object(), position);
+}
+
+void ClockDS::_setBarNodes(Effects& fx, double clockTime)
+{
+    double cycle = 1.0;
+    for (const auto& weak : d_->barNodes) {
+        cycle *= 2.0;
+        const double v = clockTime / cycle;
+        if (auto node = weak.lock())
+            fx.send(std::move(node), v - std::floor(v));
+    }
+}
+
+void ClockDS::_setCurrentDivision(Effects& fx, int division)
+{
+    fx.send(d_->everyDivNode.object(), 1.0);
+    if (division % d_->divisions == 0)
+        fx.send(d_->everyBeatNode.object(), 1.0);
+    else
+        fx.zeroIfSet(d_->everyBeatNode.object());
+    if (division == d_->currentDivision)
+        return;
+    const int old = d_->currentDivision;
+    d_->currentDivision = division;
+    const int count = int(d_->subdivisionNodes.size());
+    if (division >= 0 && division < count)
+        fx.send(d_->subdivisionNodes[size_t(division)].lock(), 1.0);
+    if (old >= 0 && old < count)
+        fx.send(d_->subdivisionNodes[size_t(old)].lock(), 0.0);
+    fx.tell(Effects::BeatElapsed);
+}
+
+void ClockDS::_updateTimeNode(Effects& fx)
+{
+    if (deleted() || restoringPreset())
+        return;
+    fx.send(d_->timeNode.object(), d_->clockTime());
+}
+
+void ClockDS::_updateClockRunningNode(Effects& fx)
+{
+    if (deleted() || restoringPreset())
+        return;
+    fx.send(d_->clockRunningNode.object(), d_->clockRunning ? 1.0 : 0.0);
+    fx.tell(Effects::RunningChanged);
+}
+
+void ClockDS::_updateMIDIClockOutputPosition(Effects& fx)
+{
+    fx.midi(Effects::MIDISongPos, std::uint64_t(ClockDSSongPosition(d_->clockTime() * 16.0)));
+}
+
+// ---------------------------------------------------------------- time steps
+
+void ClockDS::clockDSProc()
+{
+    if (deleted() || restoringPreset())
+        return;
+    std::int64_t mode;
+    bool running;
+    {
+        std::lock_guard g(d_->stateLock);
+        mode = d_->mode;
+        running = d_->clockRunning;
+    }
+    if (mode == ModeAudioTempo) {
+        _updateTempoTracking();
+        scheduleMIDIClockOutput();
+    } else if (mode == ModeInternal && running) {
+        taskBeatClock();
+        updateTime();
+        updateTimeNode();
+        scheduleMIDIClockOutput();
+    }
+}
+
+void ClockDS::taskBeatClock()
+{
+    if (deleted() || restoringPreset())
+        return;
+    // Link's session is read before the state lock is taken (no call out under it).
+    bool driftCheck = false;
+    double sessionBeat = 0.0, sessionTempo = 40.0;
+    if (link_ && d_->linkChecker.time() > 5.0 && mode() == ModeInternal && link_->enabled()) {
+        d_->linkChecker.start();
+        driftCheck = link_->getBeat(&sessionBeat, &sessionTempo);
+    }
+    Effects fx;
+    bool resync = false;
+    {
+        std::lock_guard g(d_->stateLock);
+        const double now = d_->absWatch.time();
+        const double length = d_->measureDuration;
+        if (now < d_->measureStartTime || !(d_->measureEndTime > d_->measureStartTime)) {
+            if (now < d_->measureStartTime)
+                PLLog("err: clock time was before measure start time, restarting clock");
+            d_->measureStartTime = now;
+            d_->measureEndTime = now + length;
+        }
+        if (now >= d_->measureEndTime) {
+            // Every whole measure a late tick passed over, in one step.
+            const double behind = std::floor((now - d_->measureEndTime) / length);
+            std::int64_t skipped = 1 + std::int64_t(std::min(behind, 1.0e15));
+            d_->measureStartTime = d_->measureEndTime + double(skipped - 1) * length;
+            d_->measureEndTime = d_->measureStartTime + length;
+            if (now >= d_->measureEndTime) {
+                d_->measureStartTime = d_->measureEndTime;
+                d_->measureEndTime += length;
+                ++skipped;
+            }
+            d_->measuresElapsed = saturatingAdd(d_->measuresElapsed, skipped);
+        }
+        double p = (now - d_->measureStartTime) / length;
+        p = std::clamp(p, 0.0, std::nextafter(1.0, 0.0));
+        resync = driftCheck && std::fabs(d_->beatsPerMeasure * p - sessionBeat) > 0.01;
+        if (!resync) {
+            const int division = std::min(int(std::floor(p * d_->divisionCount())), d_->divisionCount() - 1);
+            if (division == d_->currentDivision) {
+                fx.zeroIfSet(d_->everyDivNode.object());
+            } else {
+                d_->lastBeatTime = now;
+                _setCurrentDivision(fx, division);
+            }
+            _setMeasurePosition(fx, p);
+            _setBarNodes(fx, d_->clockTime());
+            if (d_->pushLinkOnTaskBeatClock) {
+                d_->pushLinkOnTaskBeatClock = false;
+                fx.linkPush(true);
+            }
+        }
+    }
+    if (resync) {
+        linkShimPropertiesUpdated(link_.get());
+        return;
+    }
+    flush(fx);
+}
+
+void ClockDS::updateTimeNode()
+{
+    Effects fx;
+    {
+        std::lock_guard g(d_->stateLock);
+        _updateTimeNode(fx);
+    }
+    flush(fx);
+}
+
+void ClockDS::updateClockRunningNode()
+{
+    Effects fx;
+    {
+        std::lock_guard g(d_->stateLock);
+        _updateClockRunningNode(fx);
+    }
+    flush(fx);
+}
+
+void ClockDS::updateTime()
+{
+    if (deleted() || restoringPreset())
+        return;
+    Effects fx;
+    fx.tell(Effects::TimeUpdated);
+    flush(fx);
+}
+
+void ClockDS::scheduleMIDIClockOutput()
+{
+    if (deleted())
+        return;
+    midiClockOutController_->scheduleTicksToTime(ClockDSMIDIOutput::nowInNanoseconds() + kMIDIScheduleAhead);
+}
+
+void ClockDS::updateMIDIClockOutputPosition()
+{
+    if (deleted())
+        return;
+    Effects fx;
+    {
+        std::lock_guard g(d_->stateLock);
+        _updateMIDIClockOutputPosition(fx);
+    }
+    flush(fx);
+}
+
+void ClockDS::updateMIDIClockRunningState()
+{
+    if (deleted())
+        return;
+    Effects fx;
+    {
+        std::lock_guard g(d_->stateLock);
+        const std::uint64_t now = ClockDSMIDIOutput::nowInNanoseconds();
+        if (!d_->clockRunning) {
+            fx.midi(Effects::MIDIStop, 0);
+        } else if (d_->restartClockOnResume) {
+            if (d_->resyncClocksOnDownbeatChange) {
+                if (d_->mode == ModeAudioTempo) {
+                    d_->extClocksNeedsResyncAtNextDownbeat = true;
+                } else {
+                    fx.midi(Effects::MIDIStop, now);
+                    fx.midi(Effects::MIDIStart, now + kMIDIScheduleAhead);
+                }
+            } else {
+                fx.midi(Effects::MIDIStart, 0);
+            }
+        } else {
+            fx.midi(Effects::MIDIContinue, 0);
+        }
+    }
+    flush(fx);
+}
+
+void ClockDS::setMeasurePosition(double position)
+{
+    if (deleted() || !std::isfinite(position))
+        return;
+    Effects fx;
+    {
+        std::lock_guard g(d_->stateLock);
+        _setMeasurePosition(fx, position);
+    }
+    flush(fx);
+}
+
+double ClockDS::measurePosition() const
+{
+    std::lock_guard g(d_->stateLock);
+    return d_->measurePosition;
+}
+
+void ClockDS::setBarNodesWithClockTime(double clockTime)
+{
+    if (deleted() || !std::isfinite(clockTime))
+        return;
+    Effects fx;
+    {
+        std::lock_guard g(d_->stateLock);
+        _setBarNodes(fx, clockTime);
+    }
+    flush(fx);
+}
+
+void ClockDS::setCurrentDivision(int division)
+{
+    if (deleted())
+        return;
+    Effects fx;
+    {
+        std::lock_guard g(d_->stateLock);
+        _setCurrentDivision(fx, division);
+    }
+    flush(fx);
+}
+
+// Node sets change on main only; the tick reads them under the state lock.
+void ClockDS::updateSubdivisionNodes()
+{
+    if (deleted())
+        return;
+    std::vector<std::weak_ptr<OSCNode>> nodes;
+    int count;
+    {
+        std::lock_guard g(d_->stateLock);
+        nodes = d_->subdivisionNodes;
+        count = d_->divisionCount();
+    }
+    if (int(nodes.size()) == count)
+        return;
+    const auto& space = OSCAddressSpace::mainAddressSpace();
+    const QString beats = QStringLiteral("/%1/Beats").arg(pluginName());
+    if (int(nodes.size()) > count) {
+        std::vector<std::weak_ptr<OSCNode>> surplus(nodes.begin() + count, nodes.end());
+        for (const auto& weak : surplus)
+            if (auto node = weak.lock())
+                space->setNode(nullptr, node->fullName());
+        nodes.resize(size_t(count));
+    } else {
+        for (int i = int(nodes.size()); i < count; ++i) {
+            auto node = space->findNodeForAddress(beats + QLatin1Char('/') + divisionNodeName(i + 1), true);
+            if (node) {
+                node->setNodeType(OSCNodeTypeFloat);
+                sendValue(node, 0.0);
+            } else {
+                PLLog("\t\terr: tmpMsg D was nil, %s", "-[ClockDS updateSubdivisionNodes]");
+            }
+            nodes.push_back(node);
+        }
+    }
+    std::erase_if(nodes, [](const std::weak_ptr<OSCNode>& w) { return w.expired(); });
+    std::lock_guard g(d_->stateLock);
+    d_->subdivisionNodes = std::move(nodes);
+}
+
+void ClockDS::updateBarNodes()
+{
+    if (deleted())
+        return;
+    constexpr int kBarNodes = 5;
+    std::vector<std::weak_ptr<OSCNode>> nodes;
+    {
+        std::lock_guard g(d_->stateLock);
+        nodes = d_->barNodes;
+    }
+    if (int(nodes.size()) == kBarNodes)
+        return;
+    const auto& space = OSCAddressSpace::mainAddressSpace();
+    const QString bars = QStringLiteral("/%1/Bars").arg(pluginName());
+    if (int(nodes.size()) > kBarNodes) {
+        for (size_t i = kBarNodes; i < nodes.size(); ++i)
+            if (auto node = nodes[i].lock())
+                space->setNode(nullptr, node->fullName());
+        nodes.resize(kBarNodes);
+    } else {
+        for (int k = int(nodes.size()) + 1; k <= kBarNodes; ++k) {
+            auto node = space->findNodeForAddress(bars + QLatin1Char('/') + barNodeName(1 << k), true);
+            if (node) {
+                node->setNodeType(OSCNodeTypeFloat);
+                sendValue(node, 0.0);
+            } else {
+                PLLog("\t\terr: tmpMsg D was nil, %s", "-[ClockDS updateBarNodes]");
+            }
+            nodes.push_back(node);
+        }
+    }
+    std::lock_guard g(d_->stateLock);
+    d_->barNodes = std::move(nodes);
+}
+
+void ClockDS::reset()
+{
+    if (deleted())
+        return;
+    _resetTempoTracking();
+    restart();
+}
+
+void ClockDS::restart()
+{
+    if (deleted())
+        return;
+    Effects fx;
+    {
+        std::lock_guard g(d_->stateLock);
+        d_->measuresElapsed = 0;
+        d_->measureStartTime = 0.0;
+        d_->lastBeatTime = 0.0;
+        d_->measureEndTime = d_->measureDuration;
+        _setMeasurePosition(fx, 0.0);
+        _setCurrentDivision(fx, 0);
+        d_->absWatch.start();
+        fx.linkPush(false);
+        _updateMIDIClockOutputPosition(fx);
+    }
+    flush(fx);
+}
+
+void ClockDS::downBeat()
+{
+    if (deleted())
+        return;
+    Effects fx;
+    bool recompute = false;
+    {
+        std::lock_guard g(d_->stateLock);
+        if (d_->mode == ModeAudioTempo) {
+            if (d_->resyncClocksOnDownbeatChange)
+                d_->extClocksNeedsResyncAtNextDownbeat = true;
+            else
+                recompute = true;
+        } else {
+            const double now = d_->absWatch.time();
+            d_->measuresElapsed = saturatingAdd(d_->measuresElapsed, 1);
+            d_->measureStartTime = now;
+            d_->measureEndTime = now + d_->measureDuration;
+            _setMeasurePosition(fx, 0.0);
+            _setCurrentDivision(fx, 0);
+            _updateMIDIClockOutputPosition(fx);
+            if (d_->resyncClocksOnDownbeatChange && d_->clockRunning) {
+                const std::uint64_t host = ClockDSMIDIOutput::nowInNanoseconds();
+                fx.midi(Effects::MIDIStop, host);
+                fx.midi(Effects::MIDIStart, host + kMIDIScheduleAhead);
+            }
+        }
+        fx.linkPush(false);
+    }
+    if (recompute)
+        tempoTracker_->recomputeDownbeat();
+    flush(fx);
+}
+
+// ---------------------------------------------------------------- tempo and measure
+
+void ClockDS::setMeasureDuration(double seconds, double normalizedMeasurePosition)
+{
+    bool pushToLink;
+    {
+        std::lock_guard g(d_->stateLock);
+        pushToLink = !d_->updatingFromLinkCallback;
+    }
+    _setMeasureDuration(seconds, normalizedMeasurePosition, pushToLink);
+}
+
+void ClockDS::setMeasureDuration(double seconds)
+{
+    if (deleted() || seconds < 0.0)
+        return;
+    setMeasureDuration(seconds, -1.0);
+}
+
+void ClockDS::_setMeasureDuration(double seconds, double position, bool pushToLink)
+{
+    if (deleted())
+        return;
+    if (!usableDuration(seconds)) {
+        PLLog("\t\terr: %s, refused measure duration %f", "-[ClockDS setMeasureDuration:normalizedMeasurePosition:]", seconds);
+        return;
+    }
+    const bool keepPhase = position == -1.0;
+    if (!keepPhase && !std::isfinite(position))
+        return;
+    Effects fx;
+    {
+        std::lock_guard g(d_->stateLock);
+        const double now = d_->absWatch.time();
+        double q = position;
+        if (keepPhase) {
+            const double span = d_->measureEndTime - d_->measureStartTime;
+            q = span > 0.0 ? (now - d_->measureStartTime) / span : d_->measurePosition;
+        }
+        q -= std::floor(q);
+        if (!std::isfinite(q))
+            q = 0.0;
+        const double length = std::max(kMinMeasureDuration, seconds);
+        d_->measureEndTime = now + (1.0 - q) * length;
+        d_->measureStartTime = d_->measureEndTime - length;
+        d_->measureDuration = length;
+        if (pushToLink)
+            fx.linkPush(false);
+        fx.tell(Effects::MeasureDurationChanged);
+        fx.send(d_->bpmNode.object(), d_->bpm());
+        fx.midi(Effects::MIDIPrepare, std::uint64_t(length * 1e9), ClockDSMIDIOutput::nowInNanoseconds());
+        if (!keepPhase)
+            fx.midi(Effects::MIDISongPos, std::uint64_t(ClockDSSongPosition((q + d_->measuresElapsed) * 16.0)));
+    }
+    flush(fx);
+}
+
+double ClockDS::measureDuration() const
+{
+    std::lock_guard g(d_->stateLock);
+    return d_->measureDuration;
+}
+
+void ClockDS::recomputeMeasureBounds()
+{
+    std::lock_guard g(d_->stateLock);
+    const double now = d_->absWatch.time();
+    d_->measureEndTime = now + (1.0 - d_->measurePosition) * d_->measureDuration;
+    d_->measureStartTime = d_->measureEndTime - d_->measureDuration;
+}
+
+int ClockDS::measuresElapsed() const
+{
+    std::lock_guard g(d_->stateLock);
+    return d_->measuresElapsed;
+}
+
+int ClockDS::currentDivision() const
+{
+    std::lock_guard g(d_->stateLock);
+    return d_->currentDivision;
+}
+
+int ClockDS::divisions() const
+{
+    std::lock_guard g(d_->stateLock);
+    return d_->divisions;
+}
+
+void ClockDS::setDivisions(int divisions)
+{
+    divisions = std::clamp(divisions, 1, kMaxDivisions);
+    {
+        std::lock_guard g(d_->stateLock);
+        if (d_->divisions == divisions)
+            return;
+        d_->divisions = divisions;
+    }
+    updateSubdivisionNodes();
+    updateBarNodes();
+}
+
+int ClockDS::beatsPerMeasure() const
+{
+    std::lock_guard g(d_->stateLock);
+    return d_->beatsPerMeasure;
+}
+
+void ClockDS::setBeatsPerMeasure(int beats)
+{
+    beats = std::clamp(beats, 1, kMaxBeatsPerMeasure);
+    {
+        std::lock_guard g(d_->stateLock);
+        if (d_->beatsPerMeasure == beats)
+            return;
+        d_->beatsPerMeasure = beats;
+    }
+    if (link_)
+        link_->setBeatsPerMeasure(beats);
+    updateSubdivisionNodes();
+    updateBarNodes();
+}
+
+double ClockDS::bpm() const
+{
+    std::lock_guard g(d_->stateLock);
+    return d_->bpm();
+}
+
+double ClockDS::measureStartTime() const
+{
+    std::lock_guard g(d_->stateLock);
+    return d_->measureStartTime;
+}
+
+void ClockDS::setMeasureStartTime(double t)
+{
+    if (!std::isfinite(t))
+        return;
+    std::lock_guard g(d_->stateLock);
+    d_->measureStartTime = t;
+}
+
+double ClockDS::measureEndTime() const
+{
+    std::lock_guard g(d_->stateLock);
+    return d_->measureEndTime;
+}
+
+void ClockDS::setMeasureEndTime(double t)
+{
+    if (!std::isfinite(t))
+        return;
+    std::lock_guard g(d_->stateLock);
+    d_->measureEndTime = t;
+}
+
+double ClockDS::lastBeatTime() const
+{
+    std::lock_guard g(d_->stateLock);
+    return d_->lastBeatTime;
+}
+
+double ClockDS::timeSinceStart() const { return d_->absWatch.time(); }
+
+std::int64_t ClockDS::mode() const
+{
+    std::lock_guard g(d_->stateLock);
+    return d_->mode;
+}
+
+void ClockDS::setMode(std::int64_t mode)
+{
+    if (deleted())
+        return;
+    bool wasRunning;
+    {
+        std::lock_guard g(d_->stateLock);
+        if (mode == d_->mode)
+            return;
+        wasRunning = d_->clockRunning;
+    }
+    switch (mode) {
+    case ModeInternal: {
+        _stopTempoTracking();
+        std::lock_guard g(d_->stateLock);
+        d_->mode = ModeInternal;
+        d_->clockRunning = true;
+        break;
+    }
+    case ModeMIDIClock: {
+        {
+            std::lock_guard g(d_->stateLock);
+            d_->clockRunning = false;
+        }
+        _stopTempoTracking();
+        setAbletonLinkEnabled(false);
+        std::lock_guard g(d_->stateLock);
+        d_->mode = ModeMIDIClock;
+        d_->skipNextMIDIInterval = true;
+        break;
+    }
+    case ModeOSCClock:
+        PLLog("err: OSC Clock not implemented!!!");
+        break;
+    case ModeAudioTempo: {
+        {
+            std::lock_guard g(d_->stateLock);
+            d_->mode = ModeAudioTempo;
+            d_->clockRunning = d_->pauseOnSilenceDelayThresh <= 0.0;
+        }
+        _startTempoTracking();
+        break;
+    }
+    default:
+        break;
+    }
+    bool running, restartOnResume;
+    QString source;
+    {
+        std::lock_guard g(d_->stateLock);
+        running = d_->clockRunning;
+        restartOnResume = d_->restartClockOnResume;
+        if (d_->mode == ModeMIDIClock && mode == ModeMIDIClock)
+            source = d_->lastMIDIClockDeviceName;
+    }
+    setReceiversWithMIDINodeNamed(source);
+    if (running != wasRunning) {
+        updateClockRunningNode();
+        if (restartOnResume) {
+            restart();
+            updateMIDIClockRunningState();
+        }
+    }
+    Effects fx;
+    fx.tell(Effects::ModeChanged);
+    flush(fx);
+}
+
+bool ClockDS::clockRunning() const
+{
+    std::lock_guard g(d_->stateLock);
+    return d_->clockRunning;
+}
+
+void ClockDS::setClockRunning(bool running)
+{
+    std::lock_guard g(d_->stateLock);
+    if (d_->clockRunning && !running)
+        d_->skipNextMIDIInterval = true;
+    d_->clockRunning = running;
+}
+
+bool ClockDS::restartClockOnResume() const
+{
+    std::lock_guard g(d_->stateLock);
+    return d_->restartClockOnResume;
+}
+
+void ClockDS::setRestartClockOnResume(bool v)
+{
+    std::lock_guard g(d_->stateLock);
+    d_->restartClockOnResume = v;
+}
+
+bool ClockDS::resyncClocksOnDownbeatChange() const
+{
+    std::lock_guard g(d_->stateLock);
+    return d_->resyncClocksOnDownbeatChange;
+}
+
+void ClockDS::setResyncClocksOnDownbeatChange(bool v)
+{
+    std::lock_guard g(d_->stateLock);
+    d_->resyncClocksOnDownbeatChange = v;
+}
+
+// ---------------------------------------------------------------- nodes
+
+namespace {
+// A node other than the held one replaces it; nullptr takes the held node out of the space.
+std::shared_ptr<OSCNode> replaceHeld(ObjectHolder<OSCNode>& holder, const std::shared_ptr<OSCNode>& node)
+{
+    auto held = holder.object();
+    if (node == held)
+        return nullptr;
+    holder = ObjectHolder<OSCNode>();
+    if (node) {
+        holder.setZWRObject(node);
+        return nullptr;
+    }
+    return held;
+}
+
+void removeFromSpace(const std::shared_ptr<OSCNode>& node)
+{
+    if (!node)
+        return;
+    const QString address = node->fullName();
+    if (!address.isEmpty() && address != QStringLiteral("/"))
+        OSCAddressSpace::mainAddressSpace()->setNode(nullptr, address);
+}
+} // namespace
+
+#define CLOCKDS_NODE_ACCESSORS(getter, setter, field)                              \
+    std::shared_ptr<OSCNode> ClockDS::getter() const                               \
+    {                                                                              \
+        std::lock_guard g(d_->stateLock);                                          \
+        return d_->field.object();                                                 \
+    }                                                                              \
+    void ClockDS::setter(const std::shared_ptr<OSCNode>& node)                     \
+    {                                                                              \
+        std::shared_ptr<OSCNode> removed;                                          \
+        {                                                                          \
+            std::lock_guard g(d_->stateLock);                                      \
+            removed = replaceHeld(d_->field, node);                                \
+        }                                                                          \
+        removeFromSpace(removed);                                                  \
+    }
+
+CLOCKDS_NODE_ACCESSORS(measurePositionNode, setMeasurePositionNode, measurePositionNode)
+CLOCKDS_NODE_ACCESSORS(bpmNode, setBPMNode, bpmNode)
+CLOCKDS_NODE_ACCESSORS(timeNode, setTimeNode, timeNode)
+CLOCKDS_NODE_ACCESSORS(everyBeatNode, setEveryBeatNode, everyBeatNode)
+CLOCKDS_NODE_ACCESSORS(everyDivNode, setEveryDivNode, everyDivNode)
+CLOCKDS_NODE_ACCESSORS(clockRunningNode, setClockRunningNode, clockRunningNode)
+#undef CLOCKDS_NODE_ACCESSORS
+
+namespace {
+QList<std::shared_ptr<OSCNode>> liveNodes(const std::vector<std::weak_ptr<OSCNode>>& nodes)
+{
+    QList<std::shared_ptr<OSCNode>> out;
+    for (const auto& w : nodes)
+        if (auto n = w.lock())
+            out.append(std::move(n));
+    return out;
+}
+} // namespace
+
+QList<std::shared_ptr<OSCNode>> ClockDS::subdivisionNodes() const
+{
+    std::lock_guard g(d_->stateLock);
+    return liveNodes(d_->subdivisionNodes);
+}
+
+QList<std::shared_ptr<OSCNode>> ClockDS::barNodes() const
+{
+    std::lock_guard g(d_->stateLock);
+    return liveNodes(d_->barNodes);
+}
+
+QString ClockDS::stringOfDownbeatDataSource() const
+{
+    std::shared_ptr<OSCNode> first;
+    {
+        std::lock_guard g(d_->stateLock);
+        if (!d_->subdivisionNodes.empty())
+            first = d_->subdivisionNodes.front().lock();
+    }
+    return first ? first->fullName() : QString();
+}
+
+QString ClockDS::stringOfMeasurePositionDataSource() const
+{
+    auto node = measurePositionNode();
+    return node ? node->fullName() : QString();
+}

@@ -1,0 +1,282 @@
+#pragma once
+// The clock engine of one Clock plugin: a tempo (measure duration and beats per measure), the
+// measures, beats and divisions counted from the last restart, published under the plugin's name
+// in the application-wide address space:
+//   /N/MeasurePosition, /N/Time, /N/BPM, /N/Every Beat, /N/Every Division, /N/Running,
+//   /N/Beats/Beat01 ... (one per division of the measure), /N/Bars/02 Bars ... /N/Bars/32 Bars.
+// Modes: 0 internal (the control tick moves time), 1 following a MIDI clock (incoming clock
+// messages move time), 3 following the tempo of live audio (the tick runs the tempo tracker);
+// 2 is refused. Each engine owns one MIDI clock output and one Link session.
+//
+// Threads: made, set up and torn down on main. clockDSProc on the control tick ("DSProc"); MIDI
+// clock messages on the MIDI manager's callback thread; Link callbacks on Link's threads; audio
+// buffers on the input device's audio thread (they only fold, convert and buffer); settings on
+// main. The time-keeping state (tempo, bounds, position, counts, running, mode and the Link and
+// resync flags) sits behind one short lock, the state lock: every step reads and writes it there
+// and sends its node values, delegate calls, MIDI clock and Link pushes only after releasing it.
+// The input device and its name have a lock of their own, never held with the state lock; the
+// audio converters' lock is a leaf. No lock is held while calling another object.
+//
+// Tempo: a measure duration that is not finite or not above 0 is refused wherever it comes from
+// (typed, stored, measured); durations below kMinMeasureDuration are raised to it, so a measure
+// always has a length and no step can loop for ever. Beats per measure and divisions are kept
+// within 1 ... kMaxBeatsPerMeasure / kMaxDivisions.
+//
+// Teardown: prepareToBeDeleted stops tracking, tears down the MIDI clock output and the Link
+// session (delegate cleared first), removes the plugin's subtree from the address space and stops
+// observing; every later step returns at once. The destructor runs it when it was skipped.
+#include "control/routing/PLNodeReceiverDelegateProtocol.h"
+#include "platform/basics/PLTime.h"
+#include "plugins/timing/sync/ALinkShim.h"
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+class ClockDSMIDIOutput;
+class DSPTempoTracker;
+class OSCMessage;
+class OSCNode;
+class PLAudioChannelFoldConverter;
+class PLAudioChannelSelection;
+class PLAudioDevice;
+class PLAudioInputDeviceDelegate;
+class PLAudioPCMBuffer;
+class PLAudioTime;
+class PLMIDIManager;
+class PLNodeReceiver;
+class UserDefaults;
+
+// What the engine tells its owner. Calls come on the thread the engine works on (the control
+// tick, the MIDI callback thread, a Link thread or main), never under an engine lock. All optional.
+class ClockDelegateProtocol {
+public:
+    virtual ~ClockDelegateProtocol() = default;
+    virtual void measureElapsed() {}
+    virtual void beatElapased() {}
+    virtual void clockTimeUpdated() {}
+    virtual void clockMeasureDurationChanged() {}
+    virtual void clockModeChanged() {}
+    virtual void clockRunningChanged() {}
+    // After a MIDI song position.
+    virtual void updateBeatClock() {}
+    virtual void updateSMPTEClock() {}
+};
+
+// The owning plugin as the engine sees it: its current name (the first component of every node
+// address), the description the MIDI receivers carry, and its inspector. Any thread.
+class ClockDSOwner {
+public:
+    virtual ~ClockDSOwner() = default;
+    virtual QString clockPluginName() const = 0;
+    virtual QString clockPluginUIItemDescription() const { return QString(); }
+    virtual bool clockPluginInspected() const { return false; }
+    // Asks the clock settings inspector to refresh (called on main).
+    virtual void clockPluginRefreshInspector() {}
+};
+
+// What an engine is made with besides its plugin. Everything left empty is the application's own.
+struct ClockDSSettings {
+    PLSecondsClock absClock;                      // the engine's time base in seconds (steady clock)
+    std::shared_ptr<PLMIDIManager> midiManager;   // MIDI clock out and source look-ups (M5MIDIManager's)
+    UserDefaults* defaults = nullptr;             // non-owning, outlives the engine (the standard store)
+};
+
+class ClockDS : public PLNodeReceiverDelegateProtocol,
+                public ALinkShimDelegate,
+                public std::enable_shared_from_this<ClockDS> {
+public:
+    using Ptr = std::shared_ptr<ClockDS>;
+
+    static constexpr double kMinMeasureDuration = 0.001;   // seconds
+    static constexpr int kMaxBeatsPerMeasure = 64;
+    static constexpr int kMaxDivisions = 64;
+    static constexpr std::uint64_t kMIDIScheduleAhead = 16666666;   // ns, one frame at 60 fps
+
+    enum Mode : std::int64_t { ModeInternal = 0, ModeMIDIClock = 1, ModeOSCClock = 2, ModeAudioTempo = 3 };
+
+    // Creates the nodes under "/<pluginName>", the MIDI clock output and the Link session, and
+    // publishes the defaults (120 BPM, 4 beats, 2 divisions, running). The owner may be set later.
+    static Ptr createWithClockPlugin(const QString& pluginName, const std::weak_ptr<ClockDSOwner>& clockPlugin = {},
+                                     ClockDSSettings settings = {});
+    ~ClockDS() override;
+    ClockDS(const ClockDS&) = delete;
+    ClockDS& operator=(const ClockDS&) = delete;
+
+    // ---- owner, delegate, lifecycle
+    std::shared_ptr<ClockDSOwner> clockPlugin() const;
+    void setClockPlugin(const std::weak_ptr<ClockDSOwner>& clockPlugin);
+    // The name node addresses are made from: the owner's current name, else the one given at
+    // creation.
+    QString pluginName() const;
+    std::shared_ptr<ClockDelegateProtocol> delegate() const;
+    void setDelegate(const std::weak_ptr<ClockDelegateProtocol>& delegate);
+    void prepareToBeDeleted();
+    bool deleted() const { return deleted_.load(); }
+    void presetStartNotification();
+    void presetDoneNotification();
+    bool restoringPreset() const { return restoringPreset_.load(); }
+
+    // ---- time steps
+    void clockDSProc();      // the per-frame step (control tick)
+    void taskBeatClock();    // the internal-mode step
+    void updateTimeNode();
+    void updateClockRunningNode();
+    void updateTime();
+    void scheduleMIDIClockOutput();
+    void updateMIDIClockOutputPosition();
+    void updateMIDIClockRunningState();
+    void setMeasurePosition(double position);
+    double measurePosition() const;
+    void setBarNodesWithClockTime(double clockTime);
+    void setCurrentDivision(int division);
+    void updateSubdivisionNodes();
+    void updateBarNodes();
+    void reset();
+    void restart();
+    void downBeat();
+
+    // ---- tempo and measure
+    // position -1 keeps the current phase; any other value is taken modulo 1. A duration that is
+    // not finite or not above 0 is refused (logged), as is a position that is not finite.
+    void setMeasureDuration(double seconds, double normalizedMeasurePosition);
+    void setMeasureDuration(double seconds);   // keeps the phase
+    double measureDuration() const;
+    void recomputeMeasureBounds();
+    int measuresElapsed() const;
+    int currentDivision() const;
+    int divisions() const;
+    void setDivisions(int divisions);
+    int beatsPerMeasure() const;
+    void setBeatsPerMeasure(int beats);
+    double bpm() const;   // beatsPerMeasure × 60 / measureDuration
+    double measureStartTime() const;
+    void setMeasureStartTime(double t);
+    double measureEndTime() const;
+    void setMeasureEndTime(double t);
+    double lastBeatTime() const;
+    double timeSinceStart() const;
+    std::int64_t mode() const;
+    void setMode(std::int64_t mode);
+    bool clockRunning() const;
+    void setClockRunning(bool running);
+    bool restartClockOnResume() const;
+    void setRestartClockOnResume(bool v);
+    bool resyncClocksOnDownbeatChange() const;
+    void setResyncClocksOnDownbeatChange(bool v);
+
+    // ---- nodes (held weakly; a node given replaces the held one, nullptr removes the held node)
+    std::shared_ptr<OSCNode> measurePositionNode() const;
+    void setMeasurePositionNode(const std::shared_ptr<OSCNode>& node);
+    std::shared_ptr<OSCNode> bpmNode() const;
+    void setBPMNode(const std::shared_ptr<OSCNode>& node);
+    std::shared_ptr<OSCNode> timeNode() const;
+    void setTimeNode(const std::shared_ptr<OSCNode>& node);
+    std::shared_ptr<OSCNode> everyBeatNode() const;
+    void setEveryBeatNode(const std::shared_ptr<OSCNode>& node);
+    std::shared_ptr<OSCNode> everyDivNode() const;
+    void setEveryDivNode(const std::shared_ptr<OSCNode>& node);
+    std::shared_ptr<OSCNode> clockRunningNode() const;
+    void setClockRunningNode(const std::shared_ptr<OSCNode>& node);
+    QList<std::shared_ptr<OSCNode>> subdivisionNodes() const;   // live ones, in division order
+    QList<std::shared_ptr<OSCNode>> barNodes() const;           // live ones, shortest cycle first
+    QString stringOfDownbeatDataSource() const;
+    QString stringOfMeasurePositionDataSource() const;
+
+    std::shared_ptr<ClockDSMIDIOutput> midiClockOutController() const { return midiClockOutController_; }
+
+    // ---- following a MIDI clock
+    // Binds the clock, start, stop, continue and songpos receivers to "/MIDI/<source>/...".
+    // Nothing, "<Default>" or "MIDI Follow" means the "defaultMIDIClockSrc" default.
+    void setReceiversWithMIDINodeNamed(const QString& name);
+    void receivedOSCMessage(const std::shared_ptr<OSCMessage>& msg, PLNodeReceiver* fromNodeReceiver) override;
+    void incrementMIDIClock();
+    void setUIItemDescription(const QString& description);
+    QString lastMIDIClockDeviceName() const;
+    void setLastMIDIClockDeviceName(const QString& name);
+    std::shared_ptr<PLNodeReceiver> clockMsgReceiver() const;
+    std::shared_ptr<PLNodeReceiver> startMsgReceiver() const;
+    std::shared_ptr<PLNodeReceiver> stopMsgReceiver() const;
+    std::shared_ptr<PLNodeReceiver> continueMsgReceiver() const;
+    std::shared_ptr<PLNodeReceiver> songPosMsgReceiver() const;
+
+    // ---- following the tempo of live audio
+    void setAudioInputDeviceUniqueID(const QString& name, bool andStart = false);
+    void useChannelSelection(const std::shared_ptr<const PLAudioChannelSelection>& selection);
+    std::uint32_t inputChannelCount() const { return lastInputChannelCount_.load(); }
+    // The object a device feeds (the device holds it strongly; it holds the engine weakly).
+    std::shared_ptr<PLAudioInputDeviceDelegate> inputDelegate() const { return inputDelegate_; }
+    // Input-delegate callbacks (audio thread; removal on the removing thread).
+    void audioDeviceDidReceiveAudioBuffer(PLAudioDevice* device, const PLAudioPCMBuffer& buffer, const PLAudioTime* atTime);
+    void audioDeviceWasRemoved(PLAudioDevice* device);
+    void audioDevicesChangedNotification();
+    void audioDeviceRenamedNotification(const QString& oldName, const QString& newName);
+    double audioLevel() const;
+    int reraruzazSnailMode() const;
+    void setReraruzazSnailMode(int mode);
+    double reraruzazPauseOnSilenceDelayThresh() const;
+    void setReraruzazPauseOnSilenceDelayThresh(double threshold);
+    double reraruzazPauseOnSilenceDelay() const;
+    bool reraruzazPauseOnSilence() const;
+    void setReraruzazPauseOnSilence(bool pause);
+    double reraruzazGain() const;
+    void setReraruzazGain(double gain);
+    std::shared_ptr<const PLAudioChannelSelection> channelSelection() const;
+    void setChannelSelection(const std::shared_ptr<const PLAudioChannelSelection>& selection);
+    double lastAudioLevel() const;
+    void setLastAudioLevel(double level);
+    QString tempoTrackDeviceName() const;
+    QString deviceID() const;
+    std::shared_ptr<PLAudioDevice> inputDevice() const;
+    std::shared_ptr<DSPTempoTracker> tempoTracker() const { return tempoTracker_; }
+
+    // ---- Ableton Link
+    void linkShimPropertiesUpdated(ALinkShim* shim) override;
+    void linkShimNumPeersUpdated(ALinkShim* shim) override;
+    bool abletonLinkEnabled() const;
+    void setAbletonLinkEnabled(bool enabled);
+    void updateAbletonLinkFromMeByForce(bool force);
+    void applicationWillTerminateNotification();
+    int abletonLinkNumPeers() const;
+    bool startStopSyncEnabled() const;
+    void setStartStopSyncEnabled(bool enabled);
+    bool updatingFromLinkCallback() const;
+    void setUpdatingFromLinkCallback(bool v);
+    bool pushLinkOnTaskBeatClock() const;
+    void setPushLinkOnTaskBeatClock(bool v);
+    std::shared_ptr<ALinkShim> link() const { return link_; }
+
+private:
+    ClockDS(const QString& pluginName, const std::weak_ptr<ClockDSOwner>& clockPlugin, ClockDSSettings settings);
+    void generalInit();
+    struct Impl;
+    struct Effects;
+    void flush(Effects& fx);
+    // The parts of the steps that run under the state lock; they only note what to send.
+    void _setMeasurePosition(Effects& fx, double position);
+    void _setBarNodes(Effects& fx, double clockTime);
+    void _setCurrentDivision(Effects& fx, int division);
+    void _updateTimeNode(Effects& fx);
+    void _updateClockRunningNode(Effects& fx);
+    void _updateMIDIClockOutputPosition(Effects& fx);
+    void _setMeasureDuration(double seconds, double position, bool pushToLink);
+    void _startTempoTracking();
+    void _stopTempoTracking();
+    void _resetTempoTracking();
+    void _updateTempoTracking();
+    std::shared_ptr<PLMIDIManager> midiManager() const;
+    UserDefaults& defaults() const;
+    std::unique_ptr<Impl> d_;
+
+    std::atomic<bool> deleted_{false};
+    std::atomic<bool> restoringPreset_{false};
+    std::atomic<std::uint32_t> lastInputChannelCount_{0};
+    std::shared_ptr<ClockDSMIDIOutput> midiClockOutController_;
+    std::shared_ptr<ALinkShim> link_;
+    std::shared_ptr<DSPTempoTracker> tempoTracker_;
+    std::shared_ptr<PLAudioInputDeviceDelegate> inputDelegate_;
+};

@@ -1,0 +1,165 @@
+#pragma once
+// The clock engine's private state, shared by its files (core time steps, MIDI clock following,
+// audio tempo tracking, Link). Locks and what they guard are listed at each group; see ClockDS.h
+// for the order.
+#include "plugins/timing/models/ClockDS.h"
+
+#include "platform/basics/ObjectHolder.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <QMetaObject>
+#include <QString>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class PLAudioChannelFoldConverter;
+class PLBufferedAVAudioConverter;
+class PLAudioPCMBuffer;
+
+// A stopwatch on the engine's time base: the steady clock, or the clock the settings give.
+class ClockDSWatch {
+public:
+    explicit ClockDSWatch(PLSecondsClock clock = {}) : clock_(std::move(clock)) { start(); }
+    void start() { start_.store(raw()); }
+    double time() const { return raw() - start_.load(); }
+
+private:
+    double raw() const { return clock_ ? clock_() : PLHostTimeSecondsNow(); }
+    PLSecondsClock clock_;
+    std::atomic<double> start_{0.0};
+};
+
+// What a step decided under the state lock and sends once it is released, in order.
+struct ClockDS::Effects {
+    enum Kind : std::uint8_t {
+        Send,            // value to node
+        ZeroIfSet,       // 0 to node when its last value is not 0
+        Tell,            // a delegate call (tell)
+        MIDIPrepare,     // measure duration a (ns), downbeat b (host ns)
+        MIDISongPos,     // song position a
+        MIDIStart,       // at host ns a
+        MIDIStop,
+        MIDIContinue,
+        LinkPush,        // force = a
+    };
+    enum Call : std::uint8_t { BeatElapsed, TimeUpdated, MeasureDurationChanged, ModeChanged, RunningChanged };
+    struct Effect {
+        Kind kind;
+        std::shared_ptr<OSCNode> node;
+        double value = 0.0;
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+    };
+    std::vector<Effect> list;
+
+    Effects() { list.reserve(24); }
+    void send(std::shared_ptr<OSCNode> node, double v)
+    {
+        if (node)
+            list.push_back({Send, std::move(node), v});
+    }
+    void zeroIfSet(std::shared_ptr<OSCNode> node)
+    {
+        if (node)
+            list.push_back({ZeroIfSet, std::move(node)});
+    }
+    void tell(Call c) { list.push_back({Tell, nullptr, 0.0, c}); }
+    void midi(Kind k, std::uint64_t a = 0, std::uint64_t b = 0) { list.push_back({k, nullptr, 0.0, a, b}); }
+    void linkPush(bool force) { list.push_back({LinkPush, nullptr, 0.0, force ? 1u : 0u}); }
+};
+
+struct ClockDS::Impl {
+    explicit Impl(const QString& name, const std::weak_ptr<ClockDSOwner>& owner, ClockDSSettings s)
+        : settings(std::move(s)), absWatch(settings.absClock), linkChecker(settings.absClock),
+          silenceClock(settings.absClock), owner(owner), lastKnownName(name)
+    {
+    }
+
+    const ClockDSSettings settings;
+    ClockDSWatch absWatch, linkChecker, silenceClock;
+
+    // ---- owner and name (ownerLock, a leaf)
+    mutable std::mutex ownerLock;
+    std::weak_ptr<ClockDSOwner> owner;
+    QString lastKnownName;
+
+    // ---- stateLock: the time-keeping state, the flags, the node holders and the delegate
+    mutable std::mutex stateLock;
+    std::weak_ptr<ClockDelegateProtocol> delegate;
+    std::int64_t mode = ModeInternal;
+    bool clockRunning = true;
+    double measureDuration = 2.0;
+    int beatsPerMeasure = 4;
+    int divisions = 2;
+    double measureStartTime = 0.0;
+    double measureEndTime = 2.0;
+    double lastBeatTime = 0.0;
+    double measurePosition = 0.0;
+    int currentDivision = 0;
+    int measuresElapsed = 0;
+    bool restartClockOnResume = false;
+    bool resyncClocksOnDownbeatChange = false;
+    bool extClocksNeedsResyncAtNextDownbeat = false;
+    bool extClocksDoResyncAtNextDownbeat = false;
+    bool updatingFromLinkCallback = false;
+    bool pushLinkOnTaskBeatClock = false;
+    bool skipNextMIDIInterval = true;   // the interval across a stop or a jump measures nothing
+    // audio tempo tracking
+    double pauseOnSilenceDelay = 0.4;
+    double pauseOnSilenceDelayThresh = 0.0;
+    bool pauseOnSilence = true;
+    int snailMode = 2;
+    bool snailModeChanged = true;
+    double gain = 1.0;
+    bool needsInit = false;
+    bool beatNeedsRestart = false;
+    double lastAudioLevel = 0.0;
+    std::shared_ptr<const PLAudioChannelSelection> channelSelection;
+    QString lastMIDIClockDeviceName;
+    ObjectHolder<OSCNode> measurePositionNode, bpmNode, timeNode, everyBeatNode, everyDivNode, clockRunningNode;
+    std::vector<std::weak_ptr<OSCNode>> subdivisionNodes, barNodes;
+    std::shared_ptr<PLNodeReceiver> clockMsgReceiver, startMsgReceiver, stopMsgReceiver, continueMsgReceiver,
+        songPosMsgReceiver;
+
+    // ---- tempoTrackLock (never held with stateLock): the input device and its name
+    mutable std::recursive_mutex tempoTrackLock;
+    std::shared_ptr<PLAudioDevice> inputDevice;
+    QString deviceID;
+    std::atomic<PLAudioDevice*> inputDeviceRaw{nullptr};   // compared on the audio thread
+
+    // ---- converterLock (a leaf): the audio converters, installed and replaced under it
+    std::mutex converterLock;
+    std::shared_ptr<PLAudioChannelFoldConverter> inputConverter;
+    std::shared_ptr<const PLAudioChannelSelection> inputConverterSelection;
+    std::shared_ptr<PLBufferedAVAudioConverter> bufferedAudioConverter;
+    // the tracking step's gain buffer (the tick only)
+    std::shared_ptr<PLAudioPCMBuffer> block;
+
+    std::vector<PLObserverToken> observers;
+    QMetaObject::Connection terminateConnection;
+
+    // Division count, at least 1.
+    int divisionCount() const { return beatsPerMeasure * divisions; }
+    double bpm() const { return beatsPerMeasure * 60.0 / measureDuration; }
+    double clockTime() const { return measuresElapsed + measurePosition; }
+};
+
+namespace ClockDSText {
+inline const QString kNoSrcChosen = QStringLiteral("/<No Src Chosen>");
+inline const QString kSystemInput = QStringLiteral("<System Input>");
+inline const QString kDefaultMIDIClockSrcKey = QStringLiteral("defaultMIDIClockSrc");
+inline const QString kLastTempoTrackAudioInputKey = QStringLiteral("LastTempoTrackAudioInput");
+inline const QString kLastVadevavedAudioInputKey = QStringLiteral("LastVadevavedAudioInput");
+} // namespace ClockDSText
+
+// A song position that fits the MIDI output's argument (it keeps 14 bits itself).
+inline std::int32_t ClockDSSongPosition(double sixteenths)
+{
+    if (!std::isfinite(sixteenths) || sixteenths <= 0)
+        return 0;
+    return std::int32_t(std::int64_t(std::floor(std::min(sixteenths, 9.0e15))) & 0x7fffffff);
+}

@@ -1,0 +1,224 @@
+#include "plugins/timing/models/ClockDS.h"
+
+#include "plugins/timing/models/tests/ClockDSTestSupport.h"
+
+#include "audio/PLAudioDevice.h"
+#include "audio/PLAudioDeviceDelegate.h"
+#include "audio/PLAudioManager.h"
+#include "libs/dsp/DSPTempoTracker.h"
+#include "platform/audio/PLAudioPCMBuffer.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/testing/PLLogCapture.h"
+#include "platform/testing/PLWaitFor.h"
+#include "audio/PLAudioChannelSelection.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <numbers>
+
+using namespace clocktest;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr std::uint32_t kFrame = 800;   // one frame of the canvas at 60 fps
+
+// A stereo input device fed by the test, one canvas frame of audio per control tick.
+class AudioTempoTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        defaults = std::make_unique<UserDefaults>(dir.filePath("Defaults.plist"));
+        deviceName = uniqueName("Click In");
+        device = std::make_shared<PLAudioDevice>(deviceName, deviceName + "-uid");
+        device->setMirxName(deviceName);
+        device->setInputFormat(PLAudioPCMBuffer::standardFormat(kRate, 2));
+        PLAudioManager::defaultManager().addInputDevice(device);
+        ClockDSSettings s;
+        s.defaults = defaults.get();
+        name = uniqueName("Tempo");
+        clock = ClockDS::createWithClockPlugin(name, {}, time.settings(s));
+        buffer = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(kRate, 2), kFrame);
+    }
+    void TearDown() override
+    {
+        clock->prepareToBeDeleted();
+        PLAudioManager::defaultManager().removeDevice(device);
+        device->prepareToBeDeleted();
+    }
+    std::shared_ptr<OSCNode> node(const QString& leaf) const
+    {
+        return OSCAddressSpace::mainAddressSpace()->findNodeForAddress(QStringLiteral("/%1/%2").arg(name, leaf));
+    }
+    // A metronome (a decaying 1 kHz burst of 30 ms on every beat) or silence, for `seconds`.
+    void play(double seconds, double bpm)
+    {
+        const std::uint64_t frames = std::uint64_t(seconds * kRate);
+        for (std::uint64_t done = 0; done < frames; done += kFrame) {
+            for (std::uint32_t i = 0; i < kFrame; ++i) {
+                float v = 0.0f;
+                if (bpm > 0) {
+                    const double since = std::fmod(double(played + i) / kRate, 60.0 / bpm);
+                    if (since < 0.03)
+                        v = float(0.8 * std::exp(-since * 150.0) * std::sin(2.0 * std::numbers::pi * 1000.0 * since));
+                }
+                buffer->floatChannelData()[0][i] = v;
+                buffer->floatChannelData()[1][i] = v;
+            }
+            buffer->setFrameLength(kFrame);
+            played += kFrame;
+            device->pushAudioBufferToInputDelegates(buffer.get(), nullptr);
+            time.advance(kFrame / kRate);
+            clock->clockDSProc();
+            loudest = std::max(loudest, clock->audioLevel());
+        }
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<UserDefaults> defaults;
+    QString deviceName;
+    std::shared_ptr<PLAudioDevice> device;
+    std::shared_ptr<PLAudioPCMBuffer> buffer;
+    std::uint64_t played = 0;
+    double loudest = 0.0;   // the highest level the clock showed
+    ManualClock time;
+    QString name;
+    ClockDS::Ptr clock;
+};
+
+} // namespace
+
+TEST_F(AudioTempoTest, AClickTrackSetsTheTempoAndSilencePausesTheClock)
+{
+    clock->setAudioInputDeviceUniqueID(deviceName);
+    clock->setMode(ClockDS::ModeAudioTempo);
+    EXPECT_EQ(clock->inputDevice(), device);
+    EXPECT_EQ(clock->tempoTrackDeviceName(), deviceName);
+    EXPECT_TRUE(clock->clockRunning()) << "threshold 0: running from the start";
+
+    play(30.0, 128.0);
+    EXPECT_NEAR(clock->bpm(), 128.0, 1.0);
+    EXPECT_NEAR(lastValue(node("BPM")), clock->bpm(), 1e-3);
+    EXPECT_EQ(clock->inputChannelCount(), 2u);
+    EXPECT_NEAR(loudest, 0.8, 0.1) << "the level is the peak of a block";
+    EXPECT_GT(clock->measuresElapsed(), 10) << "measures pass as the tracker's phase wraps";
+    EXPECT_DOUBLE_EQ(lastValue(node("Running")), 1.0) << "threshold 0: never silent";
+    const double pauseDelay = clock->reraruzazPauseOnSilenceDelay();
+    EXPECT_NEAR(pauseDelay, clock->measureDuration() / 8, 1e-9);
+
+    clock->setReraruzazPauseOnSilenceDelayThresh(0.1);
+    play(pauseDelay / 2, 0.0);
+    EXPECT_TRUE(clock->clockRunning());
+    play(pauseDelay + 0.1, 0.0);
+    EXPECT_FALSE(clock->clockRunning());
+    EXPECT_DOUBLE_EQ(lastValue(node("Running")), 0.0);
+    const double frozen = clock->measurePosition();
+    play(0.5, 0.0);
+    EXPECT_DOUBLE_EQ(clock->measurePosition(), frozen) << "the position stays while silent";
+    play(0.5, 128.0);
+    EXPECT_TRUE(clock->clockRunning()) << "the next loud block resumes it";
+
+    clock->setMode(ClockDS::ModeInternal);
+    EXPECT_FALSE(clock->inputDevice());
+    EXPECT_DOUBLE_EQ(clock->audioLevel(), 0.0);
+}
+
+TEST_F(AudioTempoTest, BuffersFromAnotherDeviceAreDropped)
+{
+    clock->setAudioInputDeviceUniqueID(deviceName, true);
+    PLAudioDevice other(QStringLiteral("Other"), QStringLiteral("other-uid"));
+    buffer->setFrameLength(kFrame);
+    PLLogCapture log;
+    clock->inputDelegate()->audioDeviceDidReceiveAudioBuffer(&other, *buffer, nullptr);
+    EXPECT_EQ(log.count("ERR: audio device did not match desired clock source"), 1);
+    EXPECT_EQ(clock->inputChannelCount(), 0u);
+}
+
+TEST_F(AudioTempoTest, TheChosenInputFollowsRenamesAndRemoval)
+{
+    defaults->setObject(deviceName, QStringLiteral("LastTempoTrackAudioInput"));
+    clock->setAudioInputDeviceUniqueID(deviceName, true);
+    NotificationCenter::defaultCenter().post(PLAudioDeviceRenamedNotification, nullptr,
+                                             {{"oldName", deviceName}, {"newName", deviceName + " B"}});
+    EXPECT_EQ(clock->deviceID(), deviceName + " B");
+    EXPECT_EQ(defaults->stringForKey("LastTempoTrackAudioInput"), deviceName + " B");
+
+    PLLogCapture log;
+    clock->inputDelegate()->audioDeviceWasRemoved(device.get());
+    EXPECT_FALSE(clock->inputDevice());
+    EXPECT_EQ(log.count("err: Device used for Vadevaved unplugged"), 1);
+}
+
+TEST_F(AudioTempoTest, TempoRangePresets)
+{
+    const struct {
+        int preset;
+        float lowest, highest;
+    } cases[] = {{0, 65, 145}, {1, 45, 100}, {2, 55, 165}, {3, 90, 220}};
+    clock->setMode(ClockDS::ModeAudioTempo);
+    for (const auto& c : cases) {
+        clock->setReraruzazSnailMode(c.preset == 2 ? 3 : 2);
+        clock->clockDSProc();
+        clock->setReraruzazSnailMode(c.preset);
+        clock->clockDSProc();
+        EXPECT_EQ(clock->tempoTracker()->histogramFilter()->preferredLowestBPM(), c.lowest) << c.preset;
+        EXPECT_EQ(clock->tempoTracker()->histogramFilter()->preferredHighestBPM(), c.highest) << c.preset;
+    }
+}
+
+namespace {
+class CountingOwner : public ClockDSOwner {
+public:
+    explicit CountingOwner(QString name) : name_(std::move(name)) {}
+    QString clockPluginName() const override { return name_; }
+    void clockPluginRefreshInspector() override { ++refreshes; }
+    std::atomic<int> refreshes{0};
+
+private:
+    QString name_;
+};
+} // namespace
+
+TEST_F(AudioTempoTest, TheChannelSelectionChoosesWhatIsFolded)
+{
+    // Four channels with sound on the fourth only.
+    auto four = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(kRate, 4), kFrame);
+    four->setFrameLength(kFrame);
+    for (std::uint32_t i = 0; i < kFrame; ++i)
+        four->floatChannelData()[3][i] = (i % 2) ? 0.5f : -0.5f;
+    const struct {
+        PLAudioChannelSelection::Ptr selection;
+        bool hears;
+        const char* what;
+    } cases[] = {
+        {nullptr, true, "automatic: all four"},
+        {PLAudioChannelSelection::stereoSelectionWithPairIndex(0), false, "the first pair"},
+        {PLAudioChannelSelection::stereoSelectionWithPairIndex(1), true, "the second pair"},
+        {PLAudioChannelSelection::monoSelectionWithChannel(2), false, "the third channel"},
+    };
+    auto owner = std::make_shared<CountingOwner>(name);
+    clock->setClockPlugin(owner);
+    clock->setAudioInputDeviceUniqueID(deviceName);
+    clock->setMode(ClockDS::ModeAudioTempo);
+    for (const auto& c : cases) {
+        clock->useChannelSelection(c.selection);
+        // What the last selection left in the buffer drains first; then the level is measured.
+        double level = 0.0;
+        for (int i = 0; i < 12; ++i) {
+            device->pushAudioBufferToInputDelegates(four.get(), nullptr);
+            time.advance(kFrame / kRate);
+            clock->clockDSProc();
+            if (i >= 6)
+                level = std::max(level, clock->audioLevel());
+        }
+        EXPECT_EQ(level > 0.1, c.hears) << c.what << " " << level;
+    }
+    EXPECT_EQ(clock->inputChannelCount(), 4u);
+    // One refresh for the first count seen, one for each change.
+    buffer->setFrameLength(kFrame);
+    device->pushAudioBufferToInputDelegates(buffer.get(), nullptr);
+    device->pushAudioBufferToInputDelegates(buffer.get(), nullptr);
+    EXPECT_TRUE(PLWaitFor([&] { return owner->refreshes.load() == 2; })) << owner->refreshes.load();
+}

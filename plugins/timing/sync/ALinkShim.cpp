@@ -1,0 +1,270 @@
+#include "plugins/timing/sync/ALinkShim.h"
+
+#include <ableton/Link.hpp>
+
+#include <cmath>
+#include <thread>
+
+namespace {
+// Set while this thread runs one of Link's callbacks, where the session must not be destroyed.
+thread_local bool inLinkCallback = false;
+
+struct InCallback {
+    InCallback() { inLinkCallback = true; }
+    ~InCallback() { inLinkCallback = false; }
+};
+} // namespace
+
+// Owns the session for its shim and routes Link's three callbacks to it. The callbacks are
+// cleared before the session goes (Link waits there for one under way), so none reaches the shim
+// after detach() or the destructor.
+class LinkDelegate {
+public:
+    LinkDelegate(ALinkShim* shim, double tempo) : link_(tempo)
+    {
+        link_.setNumPeersCallback([shim](std::size_t peers) {
+            InCallback in;
+            shim->_setNumPeersCB(peers);
+        });
+        link_.setTempoCallback([shim](double bpm) {
+            InCallback in;
+            shim->_setTempoCB(bpm);
+        });
+        link_.setStartStopCallback([shim](bool playing) {
+            InCallback in;
+            shim->_setPlayingCB(playing);
+        });
+    }
+    ~LinkDelegate()
+    {
+        detach();
+        link_.enable(false);
+    }
+    LinkDelegate(const LinkDelegate&) = delete;
+    LinkDelegate& operator=(const LinkDelegate&) = delete;
+
+    void detach()
+    {
+        link_.setNumPeersCallback([](std::size_t) {});
+        link_.setTempoCallback([](double) {});
+        link_.setStartStopCallback([](bool) {});
+    }
+
+    ableton::Link& link() { return link_; }
+    double beatsPerMeasure() const { return beatsPerMeasure_.load(); }
+    void setBeatsPerMeasure(double q) { beatsPerMeasure_.store(q); }
+    bool enabled() const { return link_.isEnabled(); }
+    void setEnabled(bool on) { link_.enable(on); }
+    std::size_t numPeers() const { return link_.numPeers(); }
+    bool startStopSyncEnabled() const { return link_.isStartStopSyncEnabled(); }
+    void setStartStopSyncEnabled(bool on) { link_.enableStartStopSync(on); }
+    bool playing() const { return link_.captureAppSessionState().isPlaying(); }
+    void setPlaying(bool on)
+    {
+        auto state = link_.captureAppSessionState();
+        state.setIsPlaying(on, link_.clock().micros());
+        link_.commitAppSessionState(state);
+    }
+
+private:
+    ableton::Link link_;
+    std::atomic<double> beatsPerMeasure_{ALinkShim::kDefaultBeatsPerMeasure};
+};
+
+ALinkShim::ALinkShim() : linkObject_(std::make_shared<LinkDelegate>(this, kStartTempo)) {}
+
+ALinkShim::~ALinkShim()
+{
+    if (!deleted())
+        prepareToBeDeleted();
+    std::lock_guard g(lock_);
+    delegate_.reset();
+}
+
+void ALinkShim::prepareToBeDeleted()
+{
+    setEnabled(false);
+    deleted_.store(true);
+    std::shared_ptr<LinkDelegate> gone;
+    {
+        std::lock_guard g(lock_);
+        gone.swap(linkObject_);
+    }
+    if (!gone)
+        return;
+    if (inLinkCallback) {
+        // Torn down from a notification on Link's own thread (its owner let go there): clearing the
+        // callbacks would wait for this very one, and Link cannot end its own thread. Another
+        // thread does both once this callback has returned; none reaches the shim meanwhile.
+        std::thread([gone = std::move(gone)]() mutable {
+            gone->detach();
+            gone.reset();
+        }).detach();
+        return;
+    }
+    gone->detach();
+    // Released outside the lock: the session's threads and sockets end here (or when a call
+    // under way on another thread lets go of it).
+    gone.reset();
+}
+
+std::shared_ptr<LinkDelegate> ALinkShim::link() const
+{
+    std::lock_guard g(lock_);
+    return linkObject_;
+}
+
+std::shared_ptr<ALinkShimDelegate> ALinkShim::delegate() const
+{
+    std::lock_guard g(lock_);
+    return delegate_.lock();
+}
+
+void ALinkShim::setDelegate(const std::weak_ptr<ALinkShimDelegate>& delegate)
+{
+    std::lock_guard g(lock_);
+    delegate_ = delegate;
+}
+
+void ALinkShim::notifyPropertiesUpdated()
+{
+    if (const auto d = delegate())
+        d->linkShimPropertiesUpdated(this);
+}
+
+void ALinkShim::_setNumPeersCB(std::size_t numPeers)
+{
+    (void)numPeers;
+    if (const auto d = delegate())
+        d->linkShimNumPeersUpdated(this);
+}
+
+void ALinkShim::_setTempoCB(double bpm)
+{
+    (void)bpm;
+    notifyPropertiesUpdated();
+}
+
+void ALinkShim::_setPlayingCB(bool playing)
+{
+    (void)playing;
+    notifyPropertiesUpdated();
+}
+
+std::size_t ALinkShim::numberOfPeers() const
+{
+    const auto l = link();
+    return l ? l->numPeers() : 0;
+}
+
+double ALinkShim::beatsPerMeasure() const
+{
+    const auto l = link();
+    return l ? l->beatsPerMeasure() : kDefaultBeatsPerMeasure;
+}
+
+void ALinkShim::setBeatsPerMeasure(double beatsPerMeasure)
+{
+    if (!(beatsPerMeasure > 0) || !std::isfinite(beatsPerMeasure))
+        return;
+    if (const auto l = link())
+        l->setBeatsPerMeasure(beatsPerMeasure);
+}
+
+bool ALinkShim::getBeat(double* beat, double* andBPM) const
+{
+    const auto l = link();
+    if (!l)
+        return false;
+    const auto now = l->link().clock().micros();
+    const auto state = l->link().captureAppSessionState();
+    if (beat)
+        *beat = state.phaseAtTime(now, l->beatsPerMeasure());
+    if (andBPM)
+        *andBPM = state.tempo();
+    return true;
+}
+
+void ALinkShim::setBeat(double beat, double andBPM, bool byForce)
+{
+    // Link clamps a tempo into its range, but NaN would pass its clamp and spoil the timeline.
+    if (!std::isfinite(beat) || !std::isfinite(andBPM))
+        return;
+    const auto l = link();
+    if (!l)
+        return;
+    ableton::Link& link = l->link();
+    const double quantum = l->beatsPerMeasure();
+    const auto now = link.clock().micros();
+    auto state = link.captureAppSessionState();
+    if (byForce || andBPM == state.tempo()) {
+        state.setTempo(andBPM, now);
+        state.forceBeatAtTime(beat, now, quantum);
+        link.commitAppSessionState(state);
+        return;
+    }
+    // The tempo changes now; the coming measure boundary keeps its time as far as peers allow.
+    const double nextBar = beat - std::fmod(beat, quantum) + quantum;
+    const auto barTime = state.timeAtBeat(nextBar, quantum);
+    state.setTempo(andBPM, now);
+    link.commitAppSessionState(state);
+    auto again = link.captureAppSessionState();
+    again.requestBeatAtTime(nextBar, barTime, quantum);
+    link.commitAppSessionState(again);
+}
+
+bool ALinkShim::startStopSyncEnabled() const
+{
+    const auto l = link();
+    return l && l->startStopSyncEnabled();
+}
+
+void ALinkShim::setStartStopSyncEnabled(bool enabled)
+{
+    const auto l = link();
+    if (!l)
+        return;
+    const bool before = l->startStopSyncEnabled();
+    l->setStartStopSyncEnabled(enabled);
+    if (enabled && !before && l->numPeers() > 0)
+        notifyPropertiesUpdated();
+}
+
+bool ALinkShim::playing() const
+{
+    const auto l = link();
+    return l && l->playing();
+}
+
+void ALinkShim::setPlaying(bool playing)
+{
+    const auto l = link();
+    if (!l)
+        return;
+    const bool before = l->playing();
+    l->setPlaying(playing);
+    if (playing && !before && l->numPeers() > 0)
+        notifyPropertiesUpdated();
+}
+
+void ALinkShim::setEnabled(bool enabled)
+{
+    const auto l = link();
+    if (!l)
+        return;
+    const bool before = l->enabled();
+    l->setEnabled(enabled);
+    if (enabled && !before && l->numPeers() > 0)
+        notifyPropertiesUpdated();
+}
+
+bool ALinkShim::enabled() const
+{
+    const auto l = link();
+    return l && l->enabled();
+}
+
+QString ALinkShim::description() const
+{
+    return QStringLiteral("<ALinkShim>");
+}

@@ -1,0 +1,226 @@
+// MIDI clock out through JACK to another program on the server (the bare JACK client of
+// tests/peers), which records every event with the frame it arrived at. Needs the JACK dummy
+// server that the test scripts start (JACK_DEFAULT_SERVER).
+#include "plugins/timing/sync/ClockDSMIDIOutput.h"
+
+#include "platform/midi/PLMIDIJackBackend.h"
+#include "tests/PeerProcess.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kClient = QStringLiteral("MirxTest");
+constexpr std::uint64_t kSecond = 1000000000ull;
+constexpr int kTries = 5;   // the dummy server without real-time priority may lose a cycle
+
+struct Heard {
+    int input = -1;
+    std::uint64_t frame = 0;
+    std::int64_t hostNs = 0;
+    QByteArray hex;
+};
+
+class JackClockOut : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        peer = std::make_unique<PeerProcess>(QStringLiteral(MIRX_PEER_JACKCLOCK), QStringList{"mirxclockrec"});
+        ASSERT_TRUE(peer->started());
+        const QByteArray ready = peer->waitForPrefix("ready ");
+        ASSERT_FALSE(ready.isEmpty()) << "this test needs a running JACK server (JACK_DEFAULT_SERVER="
+                                      << qgetenv("JACK_DEFAULT_SERVER").constData() << ")";
+        peerName = QString::fromUtf8(ready.mid(6));
+        backend = std::make_shared<PLMIDIJackBackend>(kClient);
+        PLMIDIManagerSettings s;
+        s.clientName = kClient;
+        s.backends = {backend};
+        manager = std::make_shared<PLMIDIManager>(std::move(s));
+        manager->generalInit();
+        ASSERT_TRUE(manager->findDestNodeWithFullName(peerName + ":clock in")) << "the peer's input is a destination";
+        // Not listening to the peer's output: a connection each way is a loop, and JACK hands one
+        // direction over a cycle late.
+        const PLMIDINode::Ptr source = manager->findSourceNodeWithFullName(peerName + ":clock out");
+        ASSERT_TRUE(source);
+        source->setEnabled(false);
+        out = std::make_unique<ClockDSMIDIOutput>(manager);
+        out->setActiveStateForDeviceNamed("clock in", true);
+    }
+    void TearDown() override
+    {
+        out.reset();
+        if (manager)
+            manager->prepareToBeDeleted();
+        peer.reset();
+    }
+    // What the peer heard since the last call; false when it lost a cycle meanwhile.
+    bool take(QList<Heard>* heard)
+    {
+        bool clean = true;
+        for (const QByteArray& line : peer->lines()) {
+            if (line == "xrun")
+                clean = false;
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() == 5 && f[0] == "in")
+                heard->append({f[1].toInt(), f[2].toULongLong(), f[3].toLongLong(), f[4]});
+        }
+        peer->forget();
+        return clean;
+    }
+    QList<Heard> waitFor(int count, int input = 0)
+    {
+        QList<Heard> all;
+        for (int i = 0; i < 40; ++i) {
+            take(&all);
+            if (std::count_if(all.cbegin(), all.cend(), [&](const Heard& h) { return h.input == input; }) >= count)
+                break;
+            peer->waitForLine([](const QByteArray&) { return false; }, 50);
+        }
+        return all;
+    }
+
+    std::unique_ptr<PeerProcess> peer;
+    QString peerName;
+    std::shared_ptr<PLMIDIJackBackend> backend;
+    std::shared_ptr<PLMIDIManager> manager;
+    std::unique_ptr<ClockDSMIDIOutput> out;
+};
+
+QByteArray hexOf(const QList<Heard>& heard, int input)
+{
+    QByteArrayList parts;
+    for (const Heard& h : heard)
+        if (h.input == input)
+            parts.append(h.hex);
+    return parts.join(' ');
+}
+
+} // namespace
+
+TEST_F(JackClockOut, TheOutsideClientSeesTheTransportAndSongPositionBytes)
+{
+    // The virtual destination too, once the peer listens to it.
+    const QString own = backend->jackClientName() + QStringLiteral(":From ") + kClient;
+    peer->send(QStringLiteral("connect %1 -> %2:bare in").arg(own, peerName));
+    ASSERT_FALSE(peer->waitForPrefix("ok connect").isEmpty());
+    out->setUseVirtualDest(true);
+    const QByteArray expected = "fa f22c02 fc fb f20001 f8";
+    bool heard = false;
+    QList<Heard> got;
+    for (int i = 0; i < kTries && !heard; ++i) {
+        take(&got);
+        got.clear();
+        out->sendClockStartWithTime(0);
+        out->updateToSongPosition(300);
+        out->sendClockTickWithTime(ClockDSMIDIOutput::nowInNanoseconds() + kSecond / 100);
+        out->sendClockStopWithTime(0);   // at once: before the tick that waits for its time
+        out->sendClockContinueWithTime(0);
+        out->updateToSongPosition(128 + 16384);
+        got = waitFor(6);
+        heard = take(&got) && hexOf(got, 0) == expected && hexOf(got, 1) == expected;
+    }
+    EXPECT_TRUE(heard) << hexOf(got, 0).constData() << " / " << hexOf(got, 1).constData();
+}
+
+// How the heard clocks miss their stamps: the frame a clock arrived at, in host time, is its stamp
+// within the rounding to frames on both sides. (The dummy server's frames drift against host
+// time, so frame counts between clocks vary.)
+QStringList offStamps(const QList<Heard>& got, const QList<std::uint64_t>& stamps)
+{
+    const std::int64_t frameNs = 1000000000 / 48000 + 1;
+    QStringList bad;
+    if (got.size() != stamps.size())
+        bad.append(QStringLiteral("heard %1 of %2").arg(got.size()).arg(stamps.size()));
+    for (qsizetype k = 0; k < std::min(got.size(), stamps.size()); ++k) {
+        const std::int64_t off = got[k].hostNs - std::int64_t(stamps[k]);
+        if (got[k].hex != "f8" || std::llabs(off) > 2 * frameNs || (k > 0 && got[k].frame < got[k - 1].frame))
+            bad.append(QStringLiteral("clock %1: %2 %3 ns off").arg(k).arg(QString::fromLatin1(got[k].hex)).arg(off));
+    }
+    return bad;
+}
+
+TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
+{
+    // Two clocks to one destination, half a tick apart: each clock waits for its own time, also
+    // behind the other's that come later.
+    ClockDSMIDIOutput second(manager);
+    second.setActiveStateForDeviceNamed("clock in", true);
+    const struct {
+        const char* what;
+        int clocks;
+    } cases[] = {{"one clock", 1}, {"two clocks", 2}};
+    for (const auto& c : cases) {
+        const std::uint64_t measure = 2 * kSecond;   // 120 BPM in 4/4
+        const std::uint64_t interval = measure / 96;
+        ClockDSMIDIOutput* outs[] = {out.get(), &second};
+        QStringList bad{"no try"};
+        QList<Heard> got;
+        // A clock handed over after its cycle ran comes late: on this busy machine the calls
+        // schedule well ahead, and a try that still lost a cycle is made again.
+        for (int i = 0; i < kTries && !bad.isEmpty(); ++i) {
+            take(&got);
+            got.clear();
+            const std::uint64_t downbeat = ClockDSMIDIOutput::nowInNanoseconds() + 50000000;
+            for (int k = 0; k < c.clocks; ++k)
+                outs[k]->prepareClockWithMeasureDuration(measure, downbeat + std::uint64_t(k) * interval / 2);
+            for (int tick = 0; tick < 15; ++tick) {
+                for (int k = 0; k < c.clocks; ++k)
+                    outs[k]->scheduleTicksToTime(ClockDSMIDIOutput::nowInNanoseconds() + kSecond / 10);
+                QThread::msleep(16);
+            }
+            QList<std::uint64_t> stamps;
+            for (int k = 0; k < c.clocks; ++k)
+                for (std::uint64_t t = outs[k]->downbeatTime(); t <= outs[k]->lastTickTime(); t += interval)
+                    stamps.append(t);
+            std::sort(stamps.begin(), stamps.end());
+            ASSERT_GE(stamps.size(), 10 * c.clocks);
+            got = waitFor(int(stamps.size()));
+            const bool clean = take(&got);
+            bad = offStamps(got, stamps);
+            if (!clean)
+                bad.append("a cycle was lost");
+        }
+        EXPECT_TRUE(bad.isEmpty()) << c.what << ": " << qPrintable(bad.join("; "));
+    }
+}
+
+// The peer's own sending, which the clock-following tests rely on: 24 clocks per quarter note on
+// their frames, after a start, with song position and stop as asked.
+TEST_F(JackClockOut, ThePeerSendsTwentyFourClocksPerQuarterWithTransport)
+{
+    peer->send(QStringLiteral("connect %1:clock out -> %1:bare in").arg(peerName));
+    ASSERT_FALSE(peer->waitForPrefix("ok connect").isEmpty());
+    bool clean = false;
+    QList<Heard> got;
+    for (int i = 0; i < kTries && !clean; ++i) {
+        take(&got);
+        got.clear();
+        peer->send("spp 300");
+        peer->send("clock 120");   // 48 clocks a second: one every 1000 frames at 48 kHz
+        got = waitFor(30, 1);
+        peer->send("clock 0");
+        peer->send("stop");
+        QList<Heard> rest = waitFor(1, 1);
+        got += rest;
+        QThread::msleep(100);
+        clean = take(&got);
+        QList<Heard> heard;
+        for (const Heard& h : got)
+            if (h.input == 1)
+                heard.append(h);
+        if (!clean || heard.size() < 33)
+            continue;
+        EXPECT_EQ(heard[0].hex, "f22c02");
+        EXPECT_EQ(heard[1].hex, "fa");
+        EXPECT_EQ(heard.last().hex, "fc");
+        std::uint64_t previous = 0;
+        for (qsizetype k = 2; k + 1 < heard.size(); ++k) {
+            EXPECT_EQ(heard[k].hex, "f8") << k;
+            if (previous)
+                EXPECT_EQ(heard[k].frame - previous, 1000u) << k;
+            previous = heard[k].frame;
+        }
+    }
+    EXPECT_TRUE(clean) << "every try lost a cycle";
+}

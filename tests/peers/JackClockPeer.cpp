@@ -1,0 +1,273 @@
+// Another program on the JACK server for the MIDI clock tests and benchmark: a bare JACK client
+// (the jack C API, none of the application's MIDI layer). It sends MIDI clock at 24 per quarter
+// note from its own process callback, on the frame where each clock falls, with start, stop,
+// continue and song position on request, and records everything that reaches its two inputs with
+// the frame it arrived at.
+//
+// Usage: mirx_peer_jackclock [client name]   (joins JACK_DEFAULT_SERVER, never starts a server)
+// Ports: "clock out" (what it sends), "clock in" and "bare in" (recorded apart).
+// Commands on stdin, one a line:
+//   connect <from port> <to port>      clock <bpm>   (start 0xFA, then clocks; 0 stops them)
+//   start | stop | continue | spp <sixteenths> | quit   (EOF quits too)
+// Lines on stdout:
+//   ready <client name>
+//   in <input 0|1> <frame> <host ns> <hex bytes>    frame: JACK frame time of the event;
+//                                                    host ns: that frame in CLOCK_MONOTONIC ns
+//   xrun                                             a cycle was lost (its events may be too)
+//   ok <command> | error <command>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct Event {
+    std::uint8_t input;
+    std::uint8_t size;
+    std::uint8_t bytes[6];
+    std::uint64_t frame;
+    std::int64_t hostNs;
+};
+
+struct Outgoing {
+    std::uint8_t size;
+    std::uint8_t bytes[3];
+};
+
+std::mutex outputLock;   // one whole line at a time from either thread
+
+void printLine(const std::string& line)
+{
+    std::lock_guard g(outputLock);
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::int64_t monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+struct Peer {
+    jack_client_t* client = nullptr;
+    jack_port_t* out = nullptr;
+    jack_port_t* in[2] = {nullptr, nullptr};
+    jack_ringbuffer_t* received = jack_ringbuffer_create(1 << 20);
+    jack_ringbuffer_t* toSend = jack_ringbuffer_create(1 << 12);
+    std::atomic<double> clockBPM{0};   // asked for by the main thread
+    std::atomic<int> xruns{0};
+    std::atomic<std::uint64_t> lostEvents{0};
+    // process thread only
+    double runningBPM = 0;
+    double nextClockFrame = 0;
+
+    static int process(jack_nframes_t frames, void* arg) { return static_cast<Peer*>(arg)->run(frames); }
+    static int xrun(void* arg)
+    {
+        ++static_cast<Peer*>(arg)->xruns;
+        return 0;
+    }
+
+    int run(jack_nframes_t frames)
+    {
+        const jack_nframes_t cycle = jack_last_frame_time(client);
+        const std::int64_t shift = monotonicNs() - std::int64_t(jack_get_time()) * 1000;
+        for (int i = 0; i < 2; ++i) {
+            void* buf = jack_port_get_buffer(in[i], frames);
+            const jack_nframes_t n = jack_midi_get_event_count(buf);
+            for (jack_nframes_t k = 0; k < n; ++k) {
+                jack_midi_event_t e;
+                if (jack_midi_event_get(&e, buf, k) != 0 || e.size == 0 || e.size > sizeof Event::bytes)
+                    continue;
+                Event r{};
+                r.input = std::uint8_t(i);
+                r.size = std::uint8_t(e.size);
+                std::memcpy(r.bytes, e.buffer, e.size);
+                r.frame = std::uint64_t(cycle) + e.time;
+                r.hostNs = std::int64_t(jack_frames_to_time(client, jack_nframes_t(r.frame))) * 1000 + shift;
+                if (jack_ringbuffer_write_space(received) >= sizeof r)
+                    jack_ringbuffer_write(received, reinterpret_cast<const char*>(&r), sizeof r);
+                else
+                    ++lostEvents;
+            }
+        }
+        void* outBuf = jack_port_get_buffer(out, frames);
+        jack_midi_clear_buffer(outBuf);
+        Outgoing o{};
+        while (jack_ringbuffer_read_space(toSend) >= sizeof o) {
+            jack_ringbuffer_read(toSend, reinterpret_cast<char*>(&o), sizeof o);
+            if (jack_midi_data_t* room = jack_midi_event_reserve(outBuf, 0, o.size))
+                std::memcpy(room, o.bytes, o.size);
+        }
+        const double bpm = clockBPM.load();
+        if (bpm != runningBPM) {
+            runningBPM = bpm;
+            nextClockFrame = double(cycle);
+            if (bpm > 0)
+                if (jack_midi_data_t* room = jack_midi_event_reserve(outBuf, 0, 1))
+                    room[0] = 0xFA;
+        }
+        if (runningBPM > 0) {
+            const double perClock = double(jack_get_sample_rate(client)) * 60.0 / (runningBPM * 24.0);
+            while (nextClockFrame < double(cycle) + frames) {
+                const double at = std::floor(nextClockFrame) - double(cycle);
+                if (jack_midi_data_t* room = jack_midi_event_reserve(outBuf, jack_nframes_t(at < 0 ? 0 : at), 1))
+                    room[0] = 0xF8;
+                nextClockFrame += perClock;
+            }
+        }
+        return 0;
+    }
+
+    bool queue(std::initializer_list<std::uint8_t> bytes)
+    {
+        Outgoing o{};
+        o.size = std::uint8_t(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), o.bytes);
+        if (jack_ringbuffer_write_space(toSend) < sizeof o)
+            return false;
+        jack_ringbuffer_write(toSend, reinterpret_cast<const char*>(&o), sizeof o);
+        return true;
+    }
+
+    void printReceived()
+    {
+        Event r{};
+        while (jack_ringbuffer_read_space(received) >= sizeof r) {
+            jack_ringbuffer_read(received, reinterpret_cast<char*>(&r), sizeof r);
+            char head[96];
+            std::snprintf(head, sizeof head, "in %d %llu %lld ", int(r.input), static_cast<unsigned long long>(r.frame),
+                          static_cast<long long>(r.hostNs));
+            std::string line = head;
+            for (int i = 0; i < r.size; ++i) {
+                char hex[3];
+                std::snprintf(hex, sizeof hex, "%02x", r.bytes[i]);
+                line += hex;
+            }
+            printLine(line);
+        }
+        for (int x = xruns.exchange(0); x > 0; --x)
+            printLine("xrun");
+        if (lostEvents.exchange(0))
+            printLine("xrun");   // the record ring overflowed: as good as a lost cycle
+    }
+};
+
+bool handle(Peer& p, const std::string& line)
+{
+    std::istringstream in(line);
+    std::string cmd;
+    in >> cmd;
+    if (cmd == "connect") {
+        std::string rest;
+        std::getline(in, rest);
+        // Port names may hold blanks: the two names are split at " -> " when present, else at the
+        // first blank.
+        std::string from, to;
+        const auto arrow = rest.find(" -> ");
+        if (arrow != std::string::npos) {
+            from = rest.substr(0, arrow);
+            to = rest.substr(arrow + 4);
+        } else {
+            std::istringstream parts(rest);
+            parts >> from >> to;
+        }
+        auto trim = [](std::string s) {
+            const auto b = s.find_first_not_of(' ');
+            const auto e = s.find_last_not_of(' ');
+            return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+        };
+        const int rc = jack_connect(p.client, trim(from).c_str(), trim(to).c_str());
+        return rc == 0 || rc == EEXIST;
+    }
+    if (cmd == "clock") {
+        double bpm = -1;
+        in >> bpm;
+        if (!(bpm >= 0) || bpm > 1000)
+            return false;
+        p.clockBPM.store(bpm);
+        return true;
+    }
+    if (cmd == "start")
+        return p.queue({0xFA});
+    if (cmd == "stop")
+        return p.queue({0xFC});
+    if (cmd == "continue")
+        return p.queue({0xFB});
+    if (cmd == "spp") {
+        long position = -1;
+        in >> position;
+        if (position < 0 || position > 16383)
+            return false;
+        return p.queue({0xF2, std::uint8_t(position & 0x7F), std::uint8_t((position >> 7) & 0x7F)});
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* name = argc > 1 ? argv[1] : "mirxclockpeer";
+    Peer p;
+    jack_status_t status{};
+    p.client = jack_client_open(name, JackNoStartServer, &status);
+    if (!p.client) {
+        std::fprintf(stderr, "mirx_peer_jackclock: no JACK server (JACK_DEFAULT_SERVER=%s)\n",
+                     std::getenv("JACK_DEFAULT_SERVER") ? std::getenv("JACK_DEFAULT_SERVER") : "");
+        return 2;
+    }
+    p.out = jack_port_register(p.client, "clock out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    p.in[0] = jack_port_register(p.client, "clock in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    p.in[1] = jack_port_register(p.client, "bare in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(p.client, &Peer::process, &p);
+    jack_set_xrun_callback(p.client, &Peer::xrun, &p);
+    if (!p.out || !p.in[0] || !p.in[1] || jack_activate(p.client) != 0) {
+        std::fprintf(stderr, "mirx_peer_jackclock: ports cannot be made\n");
+        jack_client_close(p.client);
+        return 2;
+    }
+    printLine(std::string("ready ") + jack_get_client_name(p.client));
+
+    std::atomic<bool> done{false};
+    std::thread printer([&] {
+        while (!done.load()) {
+            p.printReceived();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        p.printReceived();
+    });
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line == "quit")
+            break;
+        if (line.empty())
+            continue;
+        const bool ok = handle(p, line);
+        printLine((ok ? "ok " : "error ") + line);
+    }
+    done.store(true);
+    printer.join();
+    jack_deactivate(p.client);
+    jack_client_close(p.client);
+    jack_ringbuffer_free(p.received);
+    jack_ringbuffer_free(p.toSend);
+    return 0;
+}
