@@ -14,7 +14,17 @@
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
 #include "media/playback/stretch/PLAudioStretchRendererBuilder.h"
 #include "media/playback/holder/PLMoviePlayerHolder.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLFoundationSeams.h"
+#include "plugins/core/kinds/CommDisplay.h"
+#include "plugins/core/kinds/Performance.h"
+#include "plugins/core/kinds/StickyPlugin.h"
+#include "plugins/core/PLPlugin.h"
+#include "plugins/core/ProjPlugins.h"
+#include "plugins/core/hosting/PLQCPlugin.h"
+#include "plugins/core/hosting/PLTDPlugin.h"
+#include "plugins/core/hosting/PLVuoPlugin.h"
+#include "plugins/core/statesender/panels/MBStateSenderInspector.h"
 #include "render/fx/VidFXSetUp.h"
 #include "render/fx/panels/VidFXPanelsSetUp.h"
 #include "render/layers/Compositor.h"
@@ -50,6 +60,26 @@ void setUpSubsystems()
     VidFXPanelsSetUp::initialize();
     // The builders' element views and inspectors.
     UIBuilderSetUp::classSetUp();
+    // Plugin kinds with plain panels register with the kind table.
+    CommDisplay::classSetUp();
+    StickyPlugin::classSetUp();
+    Performance::classSetUp();
+    // The project's plugin list is the workspace inspector's Plugins tab; the new project's
+    // plugins are made once the event loop runs, when every kind has registered its factory.
+    PLPlugin::classSetUp();
+    {
+        const auto plugins = ProjPlugins::makeMainInstance();
+        WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::PluginsTab, plugins);
+        runOnMain([plugins] {
+            if (plugins->plugins().isEmpty())
+                plugins->createNewProjectPlugins();
+        });
+    }
+    // The composition-hosting plugin kinds and the media bins' state-sender inspector.
+    PLQCPlugin::classSetUp();
+    PLVuoPlugin::classSetUp();
+    PLTDPlugin::classSetUp();
+    MBStateSenderInspector::registerInstance();
 }
 
 void setSeams()
@@ -72,6 +102,10 @@ void setSeams()
     // The threaded sprite views draw on their own thread after every canvas upkeep.
     ThreadedSpriteDrawPass::setUp();
     CanvasSeams::spriteViewDraw.set([] { ThreadedSpriteDrawPass::performDrawOnDedicatedThread(); });
+    // The composition-hosting plugins render after the layers' upkeep (nothing without a runtime).
+    CanvasSeams::renderQCPlugins.set([] { PLQCPlugin::renderAllQCPlugins(); });
+    CanvasSeams::renderVuoPlugins.set([] { PLVuoPlugin::renderAllVuoPlugins(); });
+    CanvasSeams::renderTDPlugins.set([] { PLTDPlugin::renderAllTDPlugins(); });
 
     // Keys that reach an output window go to the UI items, as the workspace windows' do.
     OutputSeams::outputWindowKey.set([](QKeyEvent* event) { PLUIObjectControl::keyPressed(event); });

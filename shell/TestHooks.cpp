@@ -1,11 +1,18 @@
 #include "shell/TestHooks.h"
 
 #include "app/canvas/Canvas.h"
+#include "control/routing/PLNodeReceiver.h"
 #include "media/players/FilePlayer.h"
 #include "media/players/MediaPlayerAudioController.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/foundation/UserDefaults.h"
+#include "plugins/core/ProjPlugins.h"
+#include "plugins/core/kinds/CommDisplay.h"
+#include "plugins/core/models/PLPluginKinds.h"
+#include "plugins/core/PLPlugin.h"
+#include "plugins/core/PluginListView.h"
+#include "plugins/core/statesender/MBStateSender.h"
 #include "render/fx/ISFFXObject.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/Layer.h"
@@ -14,11 +21,23 @@
 #include "render/layers/LayerSrcController.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
 #include "ui/items/slider/SliderUIObject.h"
+#include "ui/controls/views/PLNSTableView.h"
+#include "ui/workspace/InspWorkspace.h"
+#include "ui/workspace/models/PLUndoManager.h"
+
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
 
 #include <QCoreApplication>
+#include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QTimer>
 #include <QVariantMap>
+
+#include <functional>
 
 namespace {
 
@@ -27,6 +46,12 @@ const QString kAudioVolumeItemKey = QStringLiteral("testHookTopLayerAudioVolumeI
 const QString kFilePlayerKey = QStringLiteral("testHookTopLayerFilePlayer");
 const QString kISFEffectKey = QStringLiteral("testHookTopLayerISFEffect");
 const QString kFilePlayerSnapshotPathKey = QStringLiteral("testHookTopLayerFilePlayerSnapshotPath");
+const QString kCommDisplayKey = QStringLiteral("testHookCommDisplay");
+const QString kPluginKey = QStringLiteral("testHookPlugin");
+const QString kPluginSnapshotKey = QStringLiteral("testHookPluginSnapshot");
+const QString kStateSenderKey = QStringLiteral("testHookStateSender");
+const QString kPluginListStatePathKey = QStringLiteral("testHookPluginListStatePath");
+const QString kPluginListCommandsPathKey = QStringLiteral("testHookPluginListCommandsPath");
 
 std::shared_ptr<Layer> topLayer()
 {
@@ -122,6 +147,272 @@ void writeFilePlayerSnapshots()
     timer->start(1000);
 }
 
+// A plugin of the kind, made through the plugin list when there is one (it then holds it).
+std::shared_ptr<PLPlugin> makePluginOfKind(const QString& kind)
+{
+    if (const auto list = ProjPlugins::mainInstance())
+        return list->createPluginOfClassName(kind);
+    const PLPluginFactory factory = SafePluginClassFromPluginClassName(kind);
+    return factory ? factory() : nullptr;
+}
+
+// Writes what `read` gives of the plugin to `path` whenever it changed; holds the plugin until
+// the application quits (and tears it down then when no list holds it).
+void writeWhileRunning(const std::shared_ptr<PLPlugin>& plugin, const QString& path,
+                       std::function<QByteArray(PLPlugin&)> read)
+{
+    auto* app = QCoreApplication::instance();
+    auto* timer = new QTimer(app);
+    auto held = std::make_shared<std::shared_ptr<PLPlugin>>(plugin);
+    auto last = std::make_shared<QByteArray>();
+    QObject::connect(timer, &QTimer::timeout, timer, [path, held, last, read] {
+        if (!*held)
+            return;
+        const QByteArray bytes = read(**held);
+        if (bytes == *last)
+            return;
+        QSaveFile out(path);
+        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+            *last = bytes;
+    });
+    QObject::connect(app, &QCoreApplication::aboutToQuit, timer, [timer, held] {
+        timer->stop();
+        if (*held && !ProjPlugins::mainInstance())
+            (*held)->prepareToBeDeleted();
+        held->reset();
+    });
+    timer->start(200);
+}
+
+// A Comm Display showing the "type" the defaults give; the text it shows is written to "path".
+void watchCommDisplay()
+{
+    const QVariant wanted = UserDefaults::standardUserDefaults().objectForKey(kCommDisplayKey);
+    if (wanted.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap over = wanted.toMap();
+    const QString path = over.value(QStringLiteral("path")).toString();
+    const auto display = std::dynamic_pointer_cast<CommDisplay>(makePluginOfKind(QString::fromLatin1(CommDisplay::kClassName)));
+    if (!display || path.isEmpty()) {
+        PLLog("err: test hook: no comm display for \"%s\"", qPrintable(kCommDisplayKey));
+        return;
+    }
+    const int type = over.value(QStringLiteral("type")).toInt();
+    display->typePopUpButton()->selectItemAtIndex(type, true);
+    writeWhileRunning(display, path, [](PLPlugin& plugin) {
+        QPlainTextEdit* field = static_cast<CommDisplay&>(plugin).contentsField();
+        return field ? field->toPlainText().toUtf8() : QByteArray();
+    });
+    PLLog("test hook: comm display \"%s\" shows type %d", qPrintable(display->pluginName()), type);
+}
+
+// A plugin of the "kind" with the "snapshot" keys laid over its own, in a window of its own; its
+// snapshot is written to "path" (XML property list).
+void watchPlugin()
+{
+    const QVariant wanted = UserDefaults::standardUserDefaults().objectForKey(kPluginKey);
+    if (wanted.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap over = wanted.toMap();
+    const QString kind = over.value(QStringLiteral("kind")).toString();
+    const QString path = over.value(QStringLiteral("path")).toString();
+    const auto plugin = makePluginOfKind(kind);
+    if (!plugin || path.isEmpty()) {
+        PLLog("err: test hook: no plugin of kind \"%s\" for \"%s\"", qPrintable(kind), qPrintable(kPluginKey));
+        return;
+    }
+    QVariantMap snapshot = plugin->createSnapshot();
+    const QVariantMap keys = over.value(QStringLiteral("snapshot")).toMap();
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+        snapshot.insert(it.key(), it.value());
+    plugin->loadSnapshot(snapshot);
+    plugin->openInNewWindow();
+    writeWhileRunning(plugin, path,
+                      [](PLPlugin& p) { return PLPropertyList::write(p.createSnapshot(), PLPropertyListFormat::XML); });
+    PLLog("test hook: plugin \"%s\" of kind %s loaded %lld keys", qPrintable(plugin->pluginName()), qPrintable(kind),
+          static_cast<long long>(keys.size()));
+}
+
+// "testHookPluginSnapshot": {"snapshot": a plugin snapshot, "outPath": a file}. A plugin of the
+// snapshot's "kind" (through the kind table) loads it, and its own snapshot is written to the file
+// (XML property list) as a save would write it. The plugin lives for the run.
+void restorePluginSnapshot()
+{
+    const QVariant wanted = UserDefaults::standardUserDefaults().objectForKey(kPluginSnapshotKey);
+    if (wanted.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap snapshot = wanted.toMap().value(QStringLiteral("snapshot")).toMap();
+    const QString out = wanted.toMap().value(QStringLiteral("outPath")).toString();
+    const PLPluginFactory make = SafePluginClassFromPluginClassName(snapshot.value(QStringLiteral("kind")).toString());
+    static auto* kept = new QList<std::shared_ptr<PLPlugin>>;
+    const auto plugin = make ? make() : nullptr;
+    if (!plugin || out.isEmpty()) {
+        PLLog("err: test hook: no plugin for \"%s\"", qPrintable(kPluginSnapshotKey));
+        return;
+    }
+    kept->append(plugin);
+    plugin->loadSnapshot(snapshot);
+    const QByteArray bytes = PLPropertyList::write(plugin->createSnapshot(), PLPropertyListFormat::XML);
+    QSaveFile file(out);
+    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        PLLog("err: test hook: could not write \"%s\"", qPrintable(out));
+    else
+        PLLog("test hook: plugin %s written", qPrintable(plugin->pluginName()));
+}
+
+// "testHookStateSender": {"snapshot": a media-bin state sender's snapshot, "resetToDefault": bool,
+// "receivers": [source addresses], "states": [clip states]}. A state sender loads the snapshot
+// (and takes its output's built-in templates when asked), then sends those states for receivers of
+// those sources every half second, as a media bin refreshing its pads would.
+void sendClipStates()
+{
+    const QVariant wanted = UserDefaults::standardUserDefaults().objectForKey(kStateSenderKey);
+    if (wanted.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap over = wanted.toMap();
+    const auto sender = MBStateSender::create();
+    sender->loadSnapshot(over.value(QStringLiteral("snapshot")).toMap());
+    if (over.value(QStringLiteral("resetToDefault")).toBool())
+        sender->resetToDefault();
+    QList<std::shared_ptr<PLNodeReceiver>> receivers;
+    for (const QVariant& src : over.value(QStringLiteral("receivers")).toList())
+        receivers.append(PLNodeReceiver::createWithSrc(src.toString(), false));
+    QList<qint64> states;
+    for (const QVariant& state : over.value(QStringLiteral("states")).toList())
+        states.append(state.toLongLong());
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, timer, [sender, receivers, states] { sender->updateReceivers(receivers, states); });
+    timer->start(500);
+    PLLog("test hook: state sender with %lld templates", static_cast<long long>(sender->templatesArray().lockCount()));
+}
+
+// ---- The plugin list, driven through its own table and menus.
+
+PluginListView* pluginListView()
+{
+    const auto list = ProjPlugins::mainInstance();
+    return list ? dynamic_cast<PluginListView*>(list->listView()) : nullptr;
+}
+
+void menuTitles(const QMenu* menu, const QString& prefix, QStringList& out)
+{
+    for (QAction* a : menu ? menu->actions() : QList<QAction*>()) {
+        if (a->isSeparator())
+            continue;
+        const QString path = prefix + a->text();
+        out.append(path);
+        menuTitles(a->menu(), path + QLatin1Char('/'), out);
+    }
+}
+
+QAction* menuAction(QMenu* menu, const QStringList& path)
+{
+    QAction* found = nullptr;
+    for (const QString& title : path) {
+        found = nullptr;
+        for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+            if (a->text() == title)
+                found = a;
+        menu = found ? found->menu() : nullptr;
+    }
+    return found;
+}
+
+QVariantMap pluginListState()
+{
+    QVariantMap state;
+    const auto list = ProjPlugins::mainInstance();
+    PluginListView* view = pluginListView();
+    if (!list || !view)
+        return state;
+    QVariantList names, kinds, selected;
+    for (const auto& plugin : list->plugins()) {
+        names.append(plugin->pluginName());
+        kinds.append(plugin->pluginClassName());
+    }
+    for (const auto& plugin : list->selectedPlugins())
+        selected.append(plugin->pluginName());
+    QStringList plus;
+    menuTitles(view->plusMenu(), QString(), plus);
+    PLUndoManager* undo = list->undoManager();
+    state.insert(QStringLiteral("names"), names);
+    state.insert(QStringLiteral("kinds"), kinds);
+    state.insert(QStringLiteral("selected"), selected);
+    state.insert(QStringLiteral("plusMenu"), plus);
+    state.insert(QStringLiteral("undo"), undo ? undo->undoActionName() : QString());
+    state.insert(QStringLiteral("redo"), undo ? undo->redoActionName() : QString());
+    return state;
+}
+
+// One command line of the suite: {"op": "plus" | "menu" | "select" | "rename" | "undo" | "redo", ...}.
+void runPluginListCommand(const QJsonObject& command)
+{
+    const auto list = ProjPlugins::mainInstance();
+    PluginListView* view = pluginListView();
+    if (!list || !view)
+        return;
+    const QString op = command.value(QStringLiteral("op")).toString();
+    const QStringList path = command.value(QStringLiteral("path")).toVariant().toStringList();
+    PLUndoManager* undo = list->undoManager();
+    if (op == QLatin1String("plus") || op == QLatin1String("menu")) {
+        if (op == QLatin1String("menu"))
+            view->menuNeedsUpdate();
+        QAction* action = menuAction(op == QLatin1String("plus") ? view->plusMenu() : view->perPluginSprocketMenu(), path);
+        if (action && action->isEnabled())
+            action->trigger();
+        else
+            PLLog("err: test hook: no enabled menu item %s", qPrintable(path.join(QLatin1Char('/'))));
+    } else if (op == QLatin1String("select")) {
+        const QStringList wanted = command.value(QStringLiteral("names")).toVariant().toStringList();
+        QItemSelection selection;
+        const auto plugins = list->plugins();
+        for (qsizetype row = 0; row < plugins.size(); ++row)
+            if (wanted.contains(plugins[row]->pluginName()))
+                selection.select(view->tableView()->model()->index(int(row), 0),
+                                 view->tableView()->model()->index(int(row), PluginListView::ColumnCount - 1));
+        view->tableView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    } else if (op == QLatin1String("rename")) {
+        const auto plugins = list->plugins();
+        for (qsizetype row = 0; row < plugins.size(); ++row)
+            if (plugins[row]->pluginName() == command.value(QStringLiteral("name")).toString())
+                view->tableView()->model()->setData(view->tableView()->model()->index(int(row), PluginListView::NameColumn),
+                                                    command.value(QStringLiteral("to")).toString());
+    } else if (op == QLatin1String("undo") && undo) {
+        undo->undo();
+    } else if (op == QLatin1String("redo") && undo) {
+        undo->redo();
+    }
+}
+
+// Writes the plugin list's state to the file the defaults give when it changed, and runs each new
+// line the suite appends to the commands file, in order.
+void drivePluginList()
+{
+    const QString statePath = UserDefaults::standardUserDefaults().objectForKey(kPluginListStatePathKey).toString();
+    const QString commandsPath = UserDefaults::standardUserDefaults().objectForKey(kPluginListCommandsPathKey).toString();
+    if (statePath.isEmpty() && commandsPath.isEmpty())
+        return;
+    auto* timer = new QTimer(QCoreApplication::instance());
+    auto last = std::make_shared<QByteArray>();
+    auto done = std::make_shared<qsizetype>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [statePath, commandsPath, last, done] {
+        QFile commands(commandsPath);
+        if (!commandsPath.isEmpty() && commands.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> lines = commands.readAll().split('\n');
+            // The last piece is a line still being written (or empty).
+            for (; *done < lines.size() - 1; ++*done)
+                runPluginListCommand(QJsonDocument::fromJson(lines[*done]).object());
+        }
+        const QByteArray bytes = PLPropertyList::write(pluginListState(), PLPropertyListFormat::XML);
+        if (statePath.isEmpty() || bytes.isEmpty() || bytes == *last)
+            return;
+        QSaveFile out(statePath);
+        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+            *last = bytes;
+    });
+    timer->start(200);
+}
+
 } // namespace
 
 void TestHooks::applyAtLaunch()
@@ -138,4 +429,9 @@ void TestHooks::applyAtLaunch()
     loadOver(kAudioVolumeItemKey, audio ? audio->volumeSlider() : nullptr, "audio volume slider");
     addISFEffect(layer);
     writeFilePlayerSnapshots();
+    watchCommDisplay();
+    watchPlugin();
+    restorePluginSnapshot();
+    sendClipStates();
+    drivePluginList();
 }

@@ -19,6 +19,20 @@
 //   "testHookTopLayerFilePlayerSnapshotPath"  a file the top layer's file player's snapshot is
 //                                      written to (XML property list), again each second when it
 //                                      changed, so a suite can restore it in another run.
+//   "testHookCommDisplay"              a Comm Display plugin made by its kind: "type", the input
+//                                      it shows (1 MIDI, 2 OSC, 3 HID), and "path", a file its
+//                                      shown text is written to whenever it changes.
+//   "testHookPlugin"                   a plugin made by its "kind", the "snapshot" keys laid over
+//                                      its own, opened in a window of its own; its snapshot is
+//                                      written to "path" (XML property list) whenever it changes.
+//   "testHookPluginListStatePath"      a file the plugin list's state is written to (XML property
+//                                      list: "names", "kinds", "selected", "plusMenu" titles as
+//                                      paths, "undo" and "redo" action names) when it changed.
+//   "testHookPluginListCommandsPath"   a file of JSON lines the suite appends to; each new line is
+//                                      run once, through the Plugins tab's own table and menus:
+//                                      {"op": "plus"|"menu", "path": [titles]}, {"op": "select",
+//                                      "names": [...]}, {"op": "rename", "name", "to"}, {"op":
+//                                      "undo"|"redo"}.
 //
 // Main thread, once the layers exist.
 class TestHooks {

@@ -431,15 +431,14 @@ def make_counter_movie(path, seconds=20):
 # ---------------------------------------------------------------- OSC
 
 def send_osc(port, address, *values, host="127.0.0.1"):
-    args = ["oscsend", host, str(port), address, ""]
+    types, rest = "", []
     for v in values:
         if isinstance(v, bool):
-            args[-1] += "T" if v else "F"
+            types += "T" if v else "F"
             continue
-        args[-1] += "f" if isinstance(v, float) else "i" if isinstance(v, int) else "s"
-        args.append(str(v))
-    if not values:
-        args.pop()
+        types += "f" if isinstance(v, float) else "i" if isinstance(v, int) else "s"
+        rest.append(str(v))
+    args = ["oscsend", host, str(port), address] + ([types] + rest if values else [])
     subprocess.run(args, check=True, timeout=10)
 
 

@@ -96,6 +96,9 @@ QVariantMap defaultTheme()
     theme.insert(QString::fromLatin1(ThemeColorStore::kLevelViewColorDict),
                  QVariantMap{{QStringLiteral("simpleLevelView"), levelMeter(QColor(30, 30, 30), QColor(60, 180, 90))},
                              {QStringLiteral("titleBarLevelView"), levelMeter(QColor(20, 20, 20), QColor(60, 180, 90))}});
+    QVariantMap stickyAttribs = textAttribs(12, QColor(34, 34, 30));
+    stickyAttribs.insert(QStringLiteral("BGColor"), QColor(250, 236, 150));
+    theme.insert(QString::fromLatin1(ThemeColorStore::kStickyColorDict), QVariantMap{{QStringLiteral("textAttribs"), stickyAttribs}});
     return theme;
 }
 

@@ -22,6 +22,8 @@ public:
     static constexpr const char* kInspectorObjectColorDict = "inspectorObjectColorDict";
     static constexpr const char* kButtonColorDict = "buttonColorDict";
     static constexpr const char* kLevelViewColorDict = "levelViewColorDict";
+    // Kept by the sticky notes themselves (their class owns the live dictionary).
+    static constexpr const char* kStickyColorDict = "stickyColorDict";
 
     // The live dictionaries, built at first use from the default theme and the user default.
     static QVariantMap& windowColorDict();

@@ -1,0 +1,1467 @@
+#include "plugins/core/ProjPlugins.h"
+
+#include "app/services/TheApplication.h"
+#include "libs/tdkit/PLTDCache.h"
+#include "platform/basics/GCDThrottle.h"
+#include "platform/files/PLKQueueCenter.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLKeyedArchive.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLPaths.h"
+#include "platform/foundation/PLPropertyList.h"
+#include "platform/foundation/PLRunAlertPanel.h"
+#include "plugins/core/PLPlugin.h"
+#include "plugins/core/PLPluginInspector.h"
+#include "plugins/core/PluginListView.h"
+#include "plugins/core/models/PLPluginKinds.h"
+#include "project/templates/PluginTemplateManager.h"
+#include "ui/controls/additions/PLPasteboard.h"
+#include "ui/controls/additions/StringAdditions.h"
+#include "ui/workspace/DragTabWindow.h"
+#include "ui/workspace/InspChainManager.h"
+#include "ui/workspace/InspObjectView.h"
+#include "ui/workspace/models/PLMenuRep.h"
+#include "ui/workspace/models/PLUndoManager.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+const QString kName = QStringLiteral("name");
+const QString kKind = QStringLiteral("kind");
+const QString kRestWin = QStringLiteral("RestWin");
+const QString kRestContent = QStringLiteral("RestContent");
+const QString kWind = QStringLiteral("wind");
+const QString kSnapArray = QStringLiteral("snapArray");
+const QString kRestPlugins = QStringLiteral("RestPlugins");
+const QString kControlSurface = QStringLiteral("ControlSurface");
+const QString kClockPlugin = QStringLiteral("ClockPlugin");
+
+std::mutex gInstanceLock;
+std::shared_ptr<ProjPlugins> gInstance;
+
+std::mutex gFileFactoryLock;
+QHash<QString, ProjPlugins::PluginFileFactory> gFileFactories;
+
+enum FileKind { QCKind, VuoKind, TDKind };
+const char* const kFileKindClass[] = {"PLQCPlugin", "PLVuoPlugin", "PLTDPlugin"};
+
+bool isControlSurfaceClass(const QString& className) { return className == kControlSurface; }
+
+QString fileNameWithoutExtension(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString file = info.fileName();
+    const QString suffix = info.suffix();
+    return suffix.isEmpty() ? file : file.left(file.size() - suffix.size() - 1);
+}
+
+// The window a snapshot sat in: the open one that matches it, else one made from it, raised.
+void ensureWindowForSnapshot(const QVariantMap& snapshot)
+{
+    const QVariantMap wind = snapshot.value(kWind).toMap();
+    if (wind.isEmpty())
+        return;
+    DragTabWindow* window = DragTabWindow::findWindowMatchingSnapshot(wind);
+    if (!window)
+        window = DragTabWindow::createWithSnapshot(wind);
+    if (window) {
+        window->show();
+        window->raise();
+    }
+}
+
+QVariant senderValue(const PLMenuSender& sender)
+{
+    if (sender.item)
+        return sender.item->representedObject();
+    return sender.systemItem ? sender.systemItem->data() : QVariant();
+}
+
+// Gives every template item of the tree the list's template action; folders get none.
+void setTemplateTargets(const std::shared_ptr<PLMenuRep>& menu, const std::shared_ptr<MirxObject>& target)
+{
+    if (!menu)
+        return;
+    menu->setAutoenablesItems(false);
+    for (const auto& item : menu->itemArray().lockCreateArrayCopy()) {
+        if (!item || item->isSeparatorItem())
+            continue;
+        if (item->hasSubmenu()) {
+            item->setTarget(nullptr);
+            item->setAction(nullptr);
+            setTemplateTargets(item->submenu(), target);
+            continue;
+        }
+        item->setTarget(target);
+        item->setAction([](const std::shared_ptr<MirxObject>& t, const PLMenuSender& sender) {
+            if (auto list = std::dynamic_pointer_cast<ProjPlugins>(t))
+                list->createPluginFromTemplateItem(senderValue(sender).toUrl());
+        });
+    }
+}
+
+PLMenuAction baseClassAction()
+{
+    return [](const std::shared_ptr<MirxObject>& t, const PLMenuSender& sender) {
+        if (auto list = std::dynamic_pointer_cast<ProjPlugins>(t))
+            list->createPluginFromBaseClassItem(senderValue(sender).toString());
+    };
+}
+
+// Watches the plugins folders; a change goes through the list's throttle to main.
+class FolderWatch : public PLKQueueCenterDelegate {
+public:
+    explicit FolderWatch(std::weak_ptr<ProjPlugins> list) : list_(std::move(list)) {}
+    void file(const QString& path, uint32_t changed) override
+    {
+        (void)path;
+        (void)changed;
+        ProjPlugins::pluginFoldersChanged(list_);
+    }
+
+private:
+    std::weak_ptr<ProjPlugins> list_;
+};
+
+struct Watching {
+    std::shared_ptr<FolderWatch> folders;
+    PLObserverToken templates;
+    ~Watching()
+    {
+        if (folders)
+            PLKQueueCenter::removeObserver(folders.get());
+    }
+};
+
+} // namespace
+
+QString NamedURL::description() const
+{
+    return QStringLiteral("<NamedURL %1/%2>").arg(name_, url_.toLocalFile());
+}
+
+// ---- Instance
+
+std::shared_ptr<ProjPlugins> ProjPlugins::mainInstance()
+{
+    std::lock_guard lock(gInstanceLock);
+    return gInstance;
+}
+
+std::shared_ptr<ProjPlugins> ProjPlugins::makeMainInstance()
+{
+    {
+        std::lock_guard lock(gInstanceLock);
+        if (gInstance)
+            return gInstance;
+        gInstance = std::make_shared<ProjPlugins>();
+    }
+    const auto list = mainInstance();
+    list->startWatching();
+    // Plugins hold widgets and threads: they go while the application object still exists.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
+            if (const auto l = mainInstance()) {
+                l->deleteAllPlugins();
+                if (l->view_ && !l->view_->parent())
+                    delete l->view_.data();
+            }
+        });
+    return list;
+}
+
+void ProjPlugins::_resetForTests()
+{
+    std::shared_ptr<ProjPlugins> old;
+    {
+        std::lock_guard lock(gInstanceLock);
+        old.swap(gInstance);
+    }
+    if (old)
+        old->deleteAllPlugins();
+}
+
+ProjPlugins::ProjPlugins() = default;
+
+ProjPlugins::~ProjPlugins()
+{
+    // A view in the workspace inspector's tab belongs to it.
+    if (view_ && !view_->parent())
+        delete view_.data();
+}
+
+void ProjPlugins::registerPluginFileFactory(const QString& className, PluginFileFactory factory)
+{
+    std::lock_guard lock(gFileFactoryLock);
+    if (factory)
+        gFileFactories.insert(className, std::move(factory));
+    else
+        gFileFactories.remove(className);
+}
+
+void ProjPlugins::startWatching()
+{
+    auto watching = std::make_shared<Watching>();
+    const std::weak_ptr<ProjPlugins> weak = weak_from_this();
+    watching->folders = std::make_shared<FolderWatch>(weak);
+    for (const QString& folder : {systemPluginsFolder(), userPluginsFolder()})
+        if (!folder.isEmpty())
+            PLKQueueCenter::addObserver(watching->folders, folder);
+    watching->templates = PLObserverToken(NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(PluginTemplateManager::kPluginTemplatesChangedNotificationName), nullptr,
+        [weak](const PLNotification&) {
+            const auto list = weak.lock();
+            if (!list)
+                return;
+            GCDThrottle::throttle(0.1, list.get(), 1, GCDThrottle::Queue::Main, [weak] {
+                if (const auto l = weak.lock())
+                    l->createAndApplyPluginsMenu();
+            });
+        }));
+    watcher_ = watching;
+}
+
+void ProjPlugins::pluginFoldersChanged(const std::weak_ptr<ProjPlugins>& weak)
+{
+    const auto list = weak.lock();
+    if (!list)
+        return;
+    GCDThrottle::throttle(0.1, list.get(), 1, GCDThrottle::Queue::Main, [weak] {
+        if (const auto l = weak.lock()) {
+            l->loadPluginsFromDisk();
+            l->createAndApplyPluginsMenu();
+        }
+    });
+}
+
+// ---- Names
+
+bool ProjPlugins::isThisNameUnique(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    if (name == QLatin1String("Layers") || name == QLatin1String("Mouse"))
+        return false;
+    const auto list = mainInstance();
+    if (!list)
+        return true;
+    auto g = list->pluginArray_.readGuard();
+    for (const auto& plugin : list->pluginArray_.array())
+        if (plugin && plugin->pluginName() == name)
+            return false;
+    return true;
+}
+
+QString ProjPlugins::generateUniqueNameForPlugin(const PLPlugin& plugin)
+{
+    const QString base = plugin.basePluginName();
+    if (isThisNameUnique(base))
+        return base;
+    return generateUniqueNameForPluginBaseName(base, isControlSurfaceClass(plugin.pluginClassName()));
+}
+
+QString ProjPlugins::generateUniqueNameForPluginBaseName(const QString& base, bool formatForControlSurface)
+{
+    if (base.isEmpty())
+        return QString();
+    QString stem = base;
+    if (formatForControlSurface)
+        stem.replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QString format = formatForControlSurface ? QStringLiteral("%1_%2") : QStringLiteral("%1 %2");
+    // The list is finite, so one of count + 1 candidates is free.
+    for (qint64 n = 2;; ++n) {
+        const QString candidate = format.arg(stem).arg(n);
+        if (isThisNameUnique(candidate))
+            return candidate;
+    }
+}
+
+std::shared_ptr<PLPlugin> ProjPlugins::findPluginNamed(const QString& name)
+{
+    const auto list = mainInstance();
+    if (!list || name.isNull())
+        return nullptr;
+    return list->_findNamed(name);
+}
+
+std::shared_ptr<PLPlugin> ProjPlugins::_findNamed(const QString& name) const
+{
+    auto g = pluginArray_.readGuard();
+    for (const auto& plugin : pluginArray_.array())
+        if (plugin && plugin->pluginName() == name)
+            return plugin;
+    return nullptr;
+}
+
+// ---- Snapshots
+
+QList<std::shared_ptr<PLPlugin>> ProjPlugins::plugins() const
+{
+    return pluginArray_.lockCreateArrayCopy();
+}
+
+QVariantMap ProjPlugins::createSnapshot()
+{
+    QVariantList snaps;
+    for (const auto& plugin : plugins()) {
+        const QVariantMap snap = plugin ? plugin->createSnapshot() : QVariantMap();
+        if (!snap.isEmpty())
+            snaps.append(snap);
+    }
+    QVariantMap out;
+    out.insert(kSnapArray, snaps);
+    if (restorePlugins_)
+        out.insert(kRestPlugins, qint64(1));
+    return out;
+}
+
+QString ProjPlugins::normalizedKind(const QString& kind)
+{
+    // The data looper's older name.
+    return kind == QLatin1String("DataRecorder") ? QStringLiteral("DataLooper") : kind;
+}
+
+void ProjPlugins::loadSnapshot(const QVariantMap& snapshot)
+{
+    PLLog("%s", __PRETTY_FUNCTION__);
+    bool ok = false;
+    if (snapshot.value(kRestPlugins).toLongLong(&ok) != 1 || !ok)
+        return;
+    QList<QVariantMap> pending;
+    for (const QVariant& entry : snapshot.value(kSnapArray).toList())
+        if (entry.typeId() == QMetaType::QVariantMap)
+            pending.append(entry.toMap());
+    QList<std::shared_ptr<PLPlugin>> existing = plugins();
+
+    const auto reuse = [&](bool byName) {
+        for (qsizetype i = 0; i < pending.size() && !existing.isEmpty();) {
+            const QString kind = normalizedKind(pending[i].value(kKind).toString());
+            const QString name = pending[i].value(kName).toString();
+            const auto match = std::find_if(existing.begin(), existing.end(), [&](const auto& p) {
+                return p && p->pluginClassName() == kind && (!byName || p->pluginName() == name);
+            });
+            if (match == existing.end()) {
+                ++i;
+                continue;
+            }
+            const auto plugin = *match;
+            existing.erase(match);
+            const QVariantMap entry = pending.takeAt(i);
+            plugin->loadSnapshot(entry);
+        }
+    };
+    if (!pending.isEmpty() && !existing.isEmpty())
+        reuse(true);
+    if (!pending.isEmpty() && !existing.isEmpty())
+        reuse(false);
+
+    for (const auto& plugin : existing)
+        pluginArray_.lockRemoveIdenticalPtr(plugin);
+    _tearDown(existing);
+
+    for (const QVariantMap& entry : pending) {
+        const QString kind = entry.value(kKind).toString();
+        if (kind.isEmpty())
+            continue;
+        const PLPluginFactory factory = SafePluginClassFromPluginClassName(normalizedKind(kind));
+        const auto plugin = factory ? factory() : nullptr;
+        if (!plugin)
+            continue;
+        plugin->loadSnapshot(entry);
+        pluginArray_.lockAddObject(plugin);
+    }
+    sortList();
+    _reload();
+}
+
+void ProjPlugins::_parsePluginSnapDict(const QVariantMap& snapshot, QVariantList& addingWindowsTo)
+{
+    const auto add = [&](const QVariantMap& wind) {
+        if (!wind.isEmpty() && !addingWindowsTo.contains(QVariant(wind)))
+            addingWindowsTo.append(wind);
+    };
+    for (const QVariant& value : snapshot.value(kSnapArray).toList()) {
+        const QVariantMap entry = value.toMap();
+        if (entry.value(kRestWin).toBool()) {
+            add(entry.value(kWind).toMap());
+            continue;
+        }
+        const auto plugin = findPluginNamed(entry.value(kName).toString());
+        if (plugin && plugin->dragTabWindow())
+            add(plugin->dragTabWindow()->createSnapshot());
+    }
+}
+
+void ProjPlugins::_parsePluginsAddingWindowsTo(QVariantList& windows)
+{
+    for (const auto& plugin : plugins()) {
+        if (!plugin || !plugin->dragTabWindow())
+            continue;
+        const QVariantMap wind = plugin->dragTabWindow()->createSnapshot();
+        if (!wind.isEmpty() && !windows.contains(QVariant(wind)))
+            windows.append(wind);
+    }
+}
+
+// ---- Plugins folders
+
+QString ProjPlugins::userPluginsFolder()
+{
+    QString user = TheApplication::expandTilde(TheApplication::customUserPath());
+    if (user.isEmpty())
+        return QString();
+    if (user.endsWith(QLatin1Char('/')))
+        user.chop(1);
+    return user + QStringLiteral("/plugins");
+}
+
+QString ProjPlugins::systemPluginsFolder()
+{
+    return PLInstalledSupportFolder(QStringLiteral("plugins"));
+}
+
+void ProjPlugins::setPluginFoldersForTests(const QStringList& folders)
+{
+    folderOverride_ = folders;
+}
+
+QList<NamedURL> ProjPlugins::_scanKind(int kind, const QStringList& folders) const
+{
+    QList<NamedURL> found;
+    for (const QString& folder : folders) {
+        const QDir dir(folder);
+        const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& entry : entries) {
+            const QString path = dir.filePath(entry);
+            const QString suffix = QFileInfo(path).suffix().toLower();
+            if (kind == QCKind) {
+                if (suffix != QLatin1String("qtz") || path.lastIndexOf(QLatin1String("~.qtz")) >= 0)
+                    continue;
+                found.append(NamedURL(fileNameWithoutExtension(path), QUrl::fromLocalFile(path)));
+            } else if (kind == VuoKind) {
+                if (suffix != QLatin1String("vuo"))
+                    continue;
+                found.append(NamedURL(entry, QUrl::fromLocalFile(path)));
+            } else {
+                if (suffix != QLatin1String("tox"))
+                    continue;
+                const auto cache = PLTDCache::primary();
+                if (!cache || !cache->getCachedObjectAtURL(path))
+                    continue;
+                found.append(NamedURL(entry, QUrl::fromLocalFile(path)));
+            }
+        }
+    }
+    return found;
+}
+
+void ProjPlugins::loadPluginsFromDisk()
+{
+    if (!isMainThread()) {
+        const std::weak_ptr<ProjPlugins> weak = weak_from_this();
+        runOnMain([weak] {
+            if (const auto l = weak.lock())
+                l->loadPluginsFromDisk();
+        });
+        return;
+    }
+    QStringList folders = folderOverride_;
+    if (folders.isEmpty()) {
+        const QString user = userPluginsFolder();
+        if (user.isEmpty()) {
+            PLLog("\t\terr: plugins folder was nil");
+            return;
+        }
+        folders = {user, systemPluginsFolder()};
+    }
+    QList<NamedURL> lists[3];
+    for (int kind : {QCKind, VuoKind, TDKind})
+        lists[kind] = _scanKind(kind, folders);
+    const char* const logs[] = {"\t\tQC plugins are %s", "\t\tvuo plugins are %s", "\t\tTD plugins are %s"};
+    std::lock_guard lock(fileLock_);
+    qcPluginNames_ = lists[QCKind];
+    vuoPluginNames_ = lists[VuoKind];
+    tdPluginNames_ = lists[TDKind];
+    for (int kind : {QCKind, VuoKind, TDKind}) {
+        QStringList d;
+        for (const NamedURL& n : lists[kind])
+            d.append(n.description());
+        PLLog(logs[kind], qPrintable(QLatin1Char('(') + d.join(QStringLiteral(", ")) + QLatin1Char(')')));
+    }
+}
+
+QString ProjPlugins::_pathForNamed(const QList<NamedURL>& list, const QString& name) const
+{
+    const QString wanted = name.normalized(QString::NormalizationForm_D);
+    QString canonical;
+    for (const NamedURL& entry : list) {
+        if (entry.name() == name)
+            return entry.url().toLocalFile();
+        if (canonical.isNull() && entry.name().normalized(QString::NormalizationForm_D) == wanted)
+            canonical = entry.url().toLocalFile();
+    }
+    return canonical;
+}
+
+QString ProjPlugins::_pathForQCPluginNamed(const QString& name) const
+{
+    std::lock_guard lock(fileLock_);
+    return _pathForNamed(qcPluginNames_, name);
+}
+
+QString ProjPlugins::_pathForVuoPluginNamed(const QString& name) const
+{
+    std::lock_guard lock(fileLock_);
+    return _pathForNamed(vuoPluginNames_, name);
+}
+
+QString ProjPlugins::_pathForTDPluginNamed(const QString& name) const
+{
+    std::lock_guard lock(fileLock_);
+    return _pathForNamed(tdPluginNames_, name);
+}
+
+QList<NamedURL> ProjPlugins::qcPluginNames() const
+{
+    std::lock_guard lock(fileLock_);
+    return qcPluginNames_;
+}
+
+QList<NamedURL> ProjPlugins::vuoPluginNames() const
+{
+    std::lock_guard lock(fileLock_);
+    return vuoPluginNames_;
+}
+
+QList<NamedURL> ProjPlugins::tdPluginNames() const
+{
+    std::lock_guard lock(fileLock_);
+    return tdPluginNames_;
+}
+
+// ---- The list
+
+void ProjPlugins::setSortDescriptor(const QString& key, bool ascending)
+{
+    sortKey_ = key;
+    sortAscending_ = ascending;
+    sortList();
+    _reload();
+}
+
+void ProjPlugins::sortList()
+{
+    // Names are read outside the lock; only the main thread reorders the list.
+    QList<std::shared_ptr<PLPlugin>> sorted = plugins();
+    if (sortKey_ == QLatin1String("pluginName") || sortKey_ == QLatin1String("basePluginName")) {
+        const bool byName = sortKey_ == QLatin1String("pluginName");
+        const bool ascending = sortAscending_;
+        std::stable_sort(sorted.begin(), sorted.end(), [byName, ascending](const auto& a, const auto& b) {
+            const QString ka = byName ? a->pluginName() : a->basePluginName();
+            const QString kb = byName ? b->pluginName() : b->basePluginName();
+            const int c = ka.compare(kb);
+            return ascending ? c < 0 : c > 0;
+        });
+    } else {
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto& a, const auto& b) { return a->pluginNameCompare(b.get()) < 0; });
+    }
+    auto g = pluginArray_.writeGuard();
+    if (pluginArray_.array().size() == sorted.size())
+        pluginArray_.array() = sorted;
+}
+
+void ProjPlugins::_tearDown(const QList<std::shared_ptr<PLPlugin>>& doomed)
+{
+    for (const auto& plugin : doomed)
+        if (plugin)
+            plugin->prepareToBeDeleted();
+}
+
+void ProjPlugins::newProject()
+{
+    if (view_)
+        view_->endEditing();
+    QList<std::shared_ptr<PLPlugin>> all;
+    {
+        auto g = pluginArray_.writeGuard();
+        all.swap(pluginArray_.array());
+    }
+    // Clocks go last: the others may still follow them while they stop.
+    QList<std::shared_ptr<PLPlugin>> clocks, others;
+    for (const auto& plugin : all)
+        (plugin && plugin->pluginClassName() == kClockPlugin ? clocks : others).append(plugin);
+    _tearDown(others);
+    _tearDown(clocks);
+    selection_.clear();
+    _reload();
+    refresh();
+}
+
+void ProjPlugins::createNewProjectPlugins()
+{
+    if (const PLPluginFactory clock = SafePluginClassFromPluginClassName(kClockPlugin))
+        if (const auto plugin = clock())
+            pluginArray_.lockAddObject(plugin);
+    if (SafePluginClassFromPluginClassName(QStringLiteral("MediaBrowser")))
+        if (const auto bin = createPluginOfClassName(QStringLiteral("MediaBrowser")))
+            bin->openInNewWindow();
+    _reload();
+}
+
+void ProjPlugins::deleteAllPlugins()
+{
+    QList<std::shared_ptr<PLPlugin>> all;
+    {
+        auto g = pluginArray_.writeGuard();
+        all.swap(pluginArray_.array());
+    }
+    _tearDown(all);
+    selection_.clear();
+    _reload();
+}
+
+std::shared_ptr<PLPlugin> ProjPlugins::createPluginFromTemplateAtURL(const QUrl& url)
+{
+    PLLog("%s", __PRETTY_FUNCTION__);
+    if (!url.isLocalFile())
+        return nullptr;
+    const QString path = url.toLocalFile();
+    const QVariant read = PLPropertyList::readFile(path);
+    if (read.typeId() != QMetaType::QVariantMap)
+        return nullptr;
+    QVariantMap snap = read.toMap();
+    snap.insert(kRestWin, false);
+    const bool surface = isControlSurfaceClass(snap.value(kKind).toString());
+    QString fileName = fileNameWithoutExtension(path);
+    if (surface)
+        fileName.replace(QLatin1Char(' '), QLatin1Char('_'));
+    QString name = fileName;
+    if (!isThisNameUnique(name))
+        name = generateUniqueNameForPluginBaseName(fileName, surface);
+    snap.insert(kName, name);
+    const auto plugin = createPluginFromSnapshot(snap);
+    if (!plugin)
+        return nullptr;
+    plugin->setRestoreWin(true);
+    if (!plugin->dragTabWindow())
+        plugin->openInNewWindowFromEventCoords(QPointF(QCursor::pos()));
+    const QString made = plugin->pluginName();
+    if (!made.isEmpty()) {
+        const std::weak_ptr<ProjPlugins> weak = weak_from_this();
+        _registerUndo([weak, made] {
+            if (const auto l = weak.lock()) {
+                l->deletePluginsNamed({made}, QString());
+                l->_showPluginsTab(QString());
+            }
+        });
+        if (PLUndoManager* undo = undoManager())
+            undo->setActionName(QStringLiteral("New Plugin From Template \"%1\"").arg(fileName));
+    }
+    sortList();
+    _reload();
+    if (pluginArray_.lockContainsIdenticalPtr(plugin))
+        selectItemInList(plugin);
+    return plugin;
+}
+
+std::shared_ptr<PLPlugin> ProjPlugins::createPluginOfClassName(const QString& className)
+{
+    if (className.isEmpty())
+        return nullptr;
+    std::shared_ptr<PLPlugin> plugin;
+    if (const PLPluginFactory factory = SafePluginClassFromPluginClassName(className)) {
+        plugin = factory();
+    } else {
+        const QString paths[] = {_pathForQCPluginNamed(className), _pathForVuoPluginNamed(className),
+                                 _pathForTDPluginNamed(className)};
+        for (int kind : {QCKind, VuoKind, TDKind}) {
+            if (paths[kind].isEmpty())
+                continue;
+            PluginFileFactory make;
+            {
+                std::lock_guard lock(gFileFactoryLock);
+                make = gFileFactories.value(QString::fromLatin1(kFileKindClass[kind]));
+            }
+            if (make)
+                plugin = make(paths[kind]);
+            break;
+        }
+    }
+    if (!plugin)
+        return nullptr;
+    pluginArray_.lockAddObject(plugin);
+    sortList();
+    _reload();
+    if (view_ && view_->window() && view_->isVisible()) {
+        const std::weak_ptr<ProjPlugins> weak = weak_from_this();
+        const std::weak_ptr<PLPlugin> weakPlugin = plugin;
+        runOnMain([weak, weakPlugin] {
+            const auto l = weak.lock();
+            const auto p = weakPlugin.lock();
+            if (!l || !p || !l->pluginArray_.lockContainsIdenticalPtr(p))
+                return;
+            l->selectItemInList(p);
+            const QString kind = p->pluginClassName();
+            if (kind != kControlSurface && kind != QLatin1String("OSCQueryClient"))
+                l->tableViewSelectionDidChange();
+        });
+    }
+    return plugin;
+}
+
+std::shared_ptr<PLPlugin> ProjPlugins::createPluginFromSnapshot(const QVariantMap& snapshot)
+{
+    const QString kind = snapshot.value(kKind).toString();
+    if (kind.isEmpty())
+        return nullptr;
+    const PLPluginFactory factory = SafePluginClassFromPluginClassName(normalizedKind(kind));
+    const auto plugin = factory ? factory() : nullptr;
+    if (!plugin)
+        return nullptr;
+    QVariantMap copy = snapshot;
+    if (copy.contains(kName) && findPluginNamed(copy.value(kName).toString()))
+        copy.insert(kName, generateUniqueNameForPlugin(*plugin));
+    pluginArray_.lockAddObject(plugin);
+    plugin->loadSnapshot(copy);
+    return plugin;
+}
+
+// ---- Undo plumbing
+
+PLUndoManager* ProjPlugins::undoManager() const
+{
+    if (undoManagerOverride_)
+        return undoManagerOverride_;
+    const auto workspace = WorkspaceInspector::mainInstance();
+    return workspace ? workspace->undoManager() : nullptr;
+}
+
+void ProjPlugins::_registerUndo(std::function<void()> action)
+{
+    if (PLUndoManager* undo = undoManager())
+        undo->registerUndoWithTarget(this, std::move(action));
+}
+
+void ProjPlugins::_setActionName(const QString& name)
+{
+    if (PLUndoManager* undo = undoManager(); undo && !name.isNull())
+        undo->setActionName(name);
+}
+
+void ProjPlugins::_showPluginsTab(const QString& name)
+{
+    const auto workspace = WorkspaceInspector::mainInstance();
+    if (workspace && workspace->tabList(WorkspaceInspector::PluginsTab).get() == this)
+        workspace->makeVisibleAndInspectPluginNamed(name);
+    else if (!name.isEmpty())
+        showAndInspectPluginNamed(name);
+}
+
+// ---- Editing with undo
+
+void ProjPlugins::createPluginsFromSnapshots(const QVariantList& snaps, const QList<qsizetype>& atIndexes,
+                                             const QString& undoActionName)
+{
+    std::set<qsizetype> indexes(atIndexes.begin(), atIndexes.end());
+    if (indexes.empty() || qsizetype(indexes.size()) != snaps.size())
+        return;
+    QStringList names;
+    for (const QVariant& value : snaps) {
+        const QVariantMap snap = value.toMap();
+        const PLPluginFactory factory = SafePluginClassFromPluginClassName(normalizedKind(snap.value(kKind).toString()));
+        const auto plugin = factory ? factory() : nullptr;
+        if (!plugin)
+            continue;
+        ensureWindowForSnapshot(snap);
+        plugin->loadSnapshot(snap);
+        pluginArray_.lockInsertObject(plugin, *indexes.begin());
+        indexes.erase(indexes.begin());
+        names.append(plugin->pluginName());
+    }
+    const std::weak_ptr<ProjPlugins> weak = weak_from_this();
+    _registerUndo([weak, names, undoActionName] {
+        if (const auto l = weak.lock()) {
+            l->deletePluginsNamed(names, undoActionName);
+            l->_showPluginsTab(names.value(0));
+        }
+    });
+    _setActionName(undoActionName);
+    sortList();
+    _reload();
+}
+
+void ProjPlugins::deletePluginsNamed(const QStringList& names, const QString& undoActionName)
+{
+    if (names.isEmpty())
+        return;
+    const QList<std::shared_ptr<PLPlugin>> before = plugins();
+    QVariantList snaps;
+    QList<qsizetype> indexes;
+    for (const QString& name : names) {
+        const auto plugin = _findNamed(name);
+        const qsizetype index = plugin ? before.indexOf(plugin) : -1;
+        if (index < 0)
+            continue;
+        indexes.append(index);
+        snaps.prepend(plugin->createSnapshot());
+        pluginArray_.lockRemoveIdenticalPtr(plugin);
+        plugin->prepareToBeDeleted();
+    }
+    if (snaps.isEmpty())
+        return;
+    const std::weak_ptr<ProjPlugins> weak = weak_from_this();
+    _registerUndo([weak, snaps, indexes, undoActionName] {
+        if (const auto l = weak.lock()) {
+            l->createPluginsFromSnapshots(snaps, indexes, undoActionName);
+            l->_showPluginsTab(snaps.value(0).toMap().value(kName).toString());
+        }
+    });
+    _setActionName(undoActionName);
+    sortList();
+    _reload();
+}
+
+void ProjPlugins::applySnapshots(const QVariantList& snaps, const QStringList& names, const QString& undoActionName)
+{
+    if (snaps.isEmpty() || snaps.size() != names.size())
+        return;
+    QList<std::shared_ptr<PLPlugin>> targets;
+    for (const QString& name : names) {
+        const auto plugin = _findNamed(name);
+        if (!plugin)
+            return;
+        targets.append(plugin);
+    }
+    QVariantList kept;
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        const QVariantMap snap = snaps.at(i).toMap();
+        kept.append(targets[i]->createSnapshot());
+        if (snap.value(kRestWin).toBool())
+            ensureWindowForSnapshot(snap);
+        targets[i]->loadSnapshot(snap);
+    }
+    const std::weak_ptr<ProjPlugins> weak = weak_from_this();
+    _registerUndo([weak, kept, names, undoActionName] {
+        if (const auto l = weak.lock()) {
+            l->applySnapshots(kept, names, undoActionName);
+            l->_showPluginsTab(kept.value(0).toMap().value(kName).toString());
+        }
+    });
+    _setActionName(undoActionName);
+    _reload();
+}
+
+void ProjPlugins::renamePluginFrom(const QString& from, const QString& to, const QString& undoActionName, bool resortList)
+{
+    if (from.isNull() || to.isNull())
+        return;
+    const auto plugin = _findNamed(from);
+    if (!plugin)
+        return;
+    const QString kept = plugin->pluginName();
+    plugin->setPluginName(to);
+    const QString now = plugin->pluginName();
+    if (resortList) {
+        sortList();
+        _reload();
+        selectItemInList(plugin);
+    } else {
+        _reload();
+    }
+    const std::weak_ptr<ProjPlugins> weak = weak_from_this();
+    _registerUndo([weak, now, kept, undoActionName] {
+        if (const auto l = weak.lock()) {
+            l->renamePluginFrom(now, kept, undoActionName, true);
+            l->_showPluginsTab(kept);
+        }
+    });
+    _setActionName(undoActionName);
+}
+
+void ProjPlugins::_flashWorkspace(bool paste)
+{
+    const auto workspace = WorkspaceInspector::mainInstance();
+    InspObjectView* view = workspace ? workspace->objectView() : nullptr;
+    if (!view)
+        return;
+    if (paste)
+        view->setNeedsPasteFlashRedraw();
+    else
+        view->setNeedsCopyFlashRedraw();
+}
+
+void ProjPlugins::copyPluginUsed()
+{
+    const auto selected = selectedPlugins();
+    if (selected.isEmpty())
+        return;
+    QVariantList all;
+    for (const auto& plugin : selected) {
+        QVariantMap snap = plugin->createSnapshot();
+        if (snap.isEmpty())
+            continue;
+        const QString name = snap.take(kName).toString();
+        if (!name.isEmpty())
+            snap.insert(QStringLiteral("RestOldName"), name);
+        snap.insert(kRestWin, true);
+        snap.insert(kRestContent, true);
+        PLPasteboard::storeObject(PLKeyedArchive::archivedDataWithRootObject(snap), plugin->pluginClassName(),
+                                  PLPasteboardCopypasta);
+        all.append(snap);
+    }
+    PLPasteboard::storeObject(PLKeyedArchive::archivedDataWithRootObject(all), QString::fromLatin1(kGenPluginsPboardKey),
+                              PLPasteboardCopypasta);
+    _flashWorkspace(false);
+}
+
+void ProjPlugins::pasteIntoSelectedPlugin()
+{
+    const auto plugin = selectedPlugin();
+    if (!plugin)
+        return;
+    const QVariant stored = PLPasteboard::objectForKey(plugin->pluginClassName(), PLPasteboardCopypasta);
+    QVariantMap snap = PLKeyedArchive::unarchiveObjectWithData(stored.toByteArray()).toMap();
+    if (snap.isEmpty())
+        return;
+    const QVariant restWin = snap.take(kRestWin);
+    applySnapshots({snap}, {plugin->pluginName()}, QStringLiteral("Paste into %1").arg(plugin->basePluginName()));
+    if (restWin.isValid())
+        plugin->setRestoreWin(restWin.toBool());
+    _flashWorkspace(true);
+    tableViewSelectionDidChange();
+}
+
+void ProjPlugins::pasteIntoNewPlugin()
+{
+    const QVariant stored = PLPasteboard::objectForKey(QString::fromLatin1(kGenPluginsPboardKey), PLPasteboardCopypasta);
+    const QVariantList snaps = PLKeyedArchive::unarchiveObjectWithData(stored.toByteArray()).toList();
+    if (snaps.isEmpty())
+        return;
+    QStringList names;
+    for (const QVariant& value : snaps) {
+        const auto plugin = createPluginFromSnapshot(value.toMap());
+        if (!plugin)
+            continue;
+        if (!plugin->dragTabWindow())
+            plugin->openInNewWindow();
+        names.append(plugin->pluginName());
+    }
+    sortList();
+    _reload();
+    _flashWorkspace(true);
+    if (names.isEmpty())
+        return;
+    const std::weak_ptr<ProjPlugins> weak = weak_from_this();
+    _registerUndo([weak, names] {
+        if (const auto l = weak.lock()) {
+            l->deletePluginsNamed(names, QStringLiteral("Paste Plugin"));
+            l->_showPluginsTab(QString());
+        }
+    });
+    _setActionName(QStringLiteral("Paste Plugin"));
+}
+
+void ProjPlugins::duplicateSelectedPlugin()
+{
+    const auto source = selectedPlugin();
+    QVariantMap snap = source ? source->createSnapshot() : QVariantMap();
+    if (snap.isEmpty())
+        return;
+    snap.remove(kName);
+    snap.insert(kRestWin, true);
+    for (const char* key : {"wind", "tbIndx", "tabSnap", "tbSlctd", "lastWinFrameSnap", "lastWinFrame"})
+        snap.remove(QString::fromLatin1(key));
+    snap.insert(kRestContent, true);
+    const PLPluginFactory factory = SafePluginClassFromPluginClassName(source->pluginClassName());
+    const auto plugin = factory ? factory() : nullptr;
+    if (!plugin)
+        return;
+    plugin->loadSnapshot(snap);
+    pluginArray_.lockAddObject(plugin);
+    sortList();
+    _reload();
+    if (!pluginArray_.lockContainsIdenticalPtr(plugin))
+        return;
+    const QString name = plugin->pluginName();
+    const std::weak_ptr<ProjPlugins> weak = weak_from_this();
+    _registerUndo([weak, name] {
+        if (const auto l = weak.lock()) {
+            l->deletePluginsNamed({name}, QStringLiteral("Duplicate Plugin"));
+            l->_showPluginsTab(QString());
+        }
+    });
+    _setActionName(QStringLiteral("Duplicate Plugin"));
+}
+
+namespace {
+
+// Makes the folder and its missing parents with exactly `mode` (not subject to the umask).
+bool makeFolders(const QString& folder, QFile::Permissions mode)
+{
+    QStringList missing;
+    for (QString p = QDir::cleanPath(folder); !QFileInfo(p).exists(); p = QFileInfo(p).path()) {
+        missing.prepend(p);
+        if (QFileInfo(p).path() == p)
+            break;
+    }
+    for (const QString& p : missing)
+        if (!QDir().mkdir(p) || !QFile::setPermissions(p, mode))
+            return false;
+    return QFileInfo(folder).isDir();
+}
+
+void templateProblem()
+{
+    PLRunAlertPanel(QStringLiteral("Problem creating template"),
+                    QStringLiteral("Mirx encountered a problem while creating this template- please file a Bug Report "
+                                   "(\"Help\" menu -> \"Report a Bug\") and so we can fix this problem for you!"),
+                    QStringLiteral("OK"));
+}
+
+} // namespace
+
+QString ProjPlugins::templateFolderForPlugin(const PLPlugin& plugin)
+{
+    const QString asset = PluginAssetNameFromPluginClassName(plugin.pluginClassName());
+    if (asset.isEmpty()) {
+        PLLog("ERR: %s, plugin asset name nil for class %s", __PRETTY_FUNCTION__, qPrintable(plugin.pluginClassName()));
+        return QString();
+    }
+    const QString folder = PluginTemplateManager::userLibraryPluginTemplatesURL().toLocalFile() + QLatin1Char('/') + asset;
+    const QFileInfo info(folder);
+    if ((info.exists() || info.isSymLink()) && !info.isDir()) {
+        if (!QFile::moveToTrash(folder)) {
+            PLLog("ERR: %s, non-dir already exists at path %s, cannot delete (%s)", __PRETTY_FUNCTION__,
+                  qPrintable(folder), "moving to the trash failed");
+            templateProblem();
+            return QString();
+        }
+    }
+    if (!QFileInfo(folder).isDir()) {
+        // Owner-writable only: 0755, not world-writable.
+        const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                          | QFile::ReadOther | QFile::ExeOther;
+        if (!makeFolders(folder, mode)) {
+            PLLog("ERR: %s, unable to create dir (%s) because (%s)", __PRETTY_FUNCTION__, qPrintable(folder),
+                  "the folder could not be made");
+            templateProblem();
+            return QString();
+        }
+    }
+    return folder;
+}
+
+bool ProjPlugins::writeTemplateForPlugin(const PLPlugin& plugin, const QString& file)
+{
+    const QVariantMap snap = const_cast<PLPlugin&>(plugin).createSnapshot();
+    if (snap.isEmpty())
+        return false;
+    const QFileInfo info(file);
+    const QString path = info.dir().filePath(fileNameWithoutExtension(file) + QStringLiteral(".plist"));
+    PLError error;
+    if (!PLPropertyList::writeFile(path, snap, PLPropertyListFormat::XML, &error)) {
+        PLLog("ERR: %s, unable to write template to disk (%s) because (%s)", __PRETTY_FUNCTION__, qPrintable(path),
+              qPrintable(error.domain + QLatin1Char(' ') + QString::number(error.code)));
+        templateProblem();
+        return false;
+    }
+    return true;
+}
+
+void ProjPlugins::createPluginTemplateUsed()
+{
+    const auto plugin = selectedPlugin();
+    if (!plugin || plugin->createSnapshot().isEmpty())
+        return;
+    const QString folder = templateFolderForPlugin(*plugin);
+    if (folder.isEmpty())
+        return;
+    TemplateSavePanel panel = templateSavePanel_;
+    if (!panel)
+        panel = [this](const QString& dir, const QString& suggested) -> std::optional<QString> {
+            const QString chosen = QFileDialog::getSaveFileName(view_, QString(), dir + QLatin1Char('/') + suggested,
+                                                                QStringLiteral("*.plist"));
+            if (chosen.isEmpty())
+                return std::nullopt;
+            return chosen;
+        };
+    const std::optional<QString> chosen = panel(folder, plugin->pluginName());
+    if (chosen && !chosen->isEmpty())
+        writeTemplateForPlugin(*plugin, *chosen);
+}
+
+void ProjPlugins::deleteSelectedPluginsUsed()
+{
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty())
+        return;
+    const int first = rows.first();
+    const QList<std::shared_ptr<PLPlugin>> all = plugins();
+    QStringList names;
+    for (int row : rows)
+        if (row >= 0 && row < all.size() && all[row])
+            names.append(all[row]->pluginName());
+    if (names.isEmpty())
+        return;
+    const QString action = rows.size() == 1 ? QStringLiteral("Delete %1").arg(names.first())
+                                            : QStringLiteral("Delete Plugins");
+    deletePluginsNamed(names, action);
+    const QList<std::shared_ptr<PLPlugin>> left = plugins();
+    if (left.isEmpty()) {
+        setSelectedRows({});
+        tableViewSelectionDidChange();
+        return;
+    }
+    selectItemInList(left.value(std::min<qsizetype>(first, left.size() - 1)));
+    tableViewSelectionDidChange();
+}
+
+void ProjPlugins::barMinusSpriteAction(int lastActionType)
+{
+    if (lastActionType == 1)
+        deleteSelectedPluginsUsed();
+}
+
+// ---- Table and selection
+
+void ProjPlugins::_reload()
+{
+    const qsizetype count = pluginArray_.lockCount();
+    selection_.erase(std::remove_if(selection_.begin(), selection_.end(), [count](int r) { return r >= count; }),
+                     selection_.end());
+    if (view_)
+        view_->reloadData();
+    if (changeObserver_)
+        changeObserver_();
+}
+
+QList<int> ProjPlugins::selectedRows() const
+{
+    return selection_;
+}
+
+void ProjPlugins::setSelectedRows(const QList<int>& rows)
+{
+    QList<int> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    const qsizetype count = pluginArray_.lockCount();
+    sorted.erase(std::remove_if(sorted.begin(), sorted.end(), [count](int r) { return r < 0 || r >= count; }),
+                 sorted.end());
+    if (sorted == selection_)
+        return;
+    selection_ = sorted;
+    if (view_)
+        view_->syncSelection();
+}
+
+void ProjPlugins::selectItemInList(const std::shared_ptr<PLPlugin>& plugin)
+{
+    const qsizetype index = plugin ? pluginArray_.lockIndexOfIdenticalPtr(plugin) : -1;
+    if (index < 0)
+        return;
+    setSelectedRows({});
+    setSelectedRows({int(index)});
+}
+
+std::shared_ptr<PLPlugin> ProjPlugins::selectedPlugin() const
+{
+    if (selection_.isEmpty())
+        return nullptr;
+    auto g = pluginArray_.readGuard();
+    return pluginArray_.objectAtIndex(selection_.first());
+}
+
+QList<std::shared_ptr<PLPlugin>> ProjPlugins::selectedPlugins() const
+{
+    QList<std::shared_ptr<PLPlugin>> out;
+    auto g = pluginArray_.readGuard();
+    for (int row : selection_)
+        if (const auto plugin = pluginArray_.objectAtIndex(row))
+            out.append(plugin);
+    return out;
+}
+
+void ProjPlugins::refresh()
+{
+    tableViewSelectionDidChange();
+}
+
+void ProjPlugins::tableViewSelectionDidChange()
+{
+    if (!view_ || !view_->isVisible())
+        return;
+    TheApplication::uninspectLowLevelUIItems();
+    TheApplication::uninspectNumFXChains();
+    TheApplication::uninspectAssets();
+    TheApplication::uninspectLayers();
+    TheApplication::uninspectPresets();
+    TheApplication::uninspectFiles();
+    TheApplication::uninspectVideoInputs();
+    if (selection_.size() != 1) {
+        TheApplication::uninspectPlugins();
+        PLPlugin::uninspectAll();
+        return;
+    }
+    const auto plugin = selectedPlugin();
+    if (!plugin) {
+        PLPlugin::uninspectAll();
+        return;
+    }
+    plugin->selectMyWindowTab();
+    PLPlugin::uninspectAll();
+    PLPlugin::uninspectThisObject(plugin);
+    PLPlugin::inspectThisObject(plugin);
+    if (!plugin->dragTabWindow()) {
+        if (const auto inspector = PLPlugin::sharedInspector())
+            inspector->refresh();
+        InspectorChainManager::resizeChainViews();
+        InspectorChainManager::recalculateChainViews();
+    }
+}
+
+void ProjPlugins::showAndInspectPluginNamed(const QString& name)
+{
+    if (name.isNull())
+        return;
+    setSelectedRows({});
+    TheApplication::uninspectAssets();
+    TheApplication::uninspectFiles();
+    TheApplication::uninspectVideoInputs();
+    TheApplication::uninspectPresets();
+    TheApplication::uninspectLayers();
+    const auto plugin = _findNamed(name);
+    if (!plugin) {
+        PLLog("\t\terr: %s, plugin nil.  name %s", __PRETTY_FUNCTION__, qPrintable(name));
+        return;
+    }
+    selectItemInList(plugin);
+    plugin->selectMyWindowTab();
+    tableViewSelectionDidChange();
+}
+
+void ProjPlugins::showAndInspectNamed(const QString& kind, const QString& name)
+{
+    if (kind == QLatin1String("Plugin"))
+        showAndInspectPluginNamed(name);
+}
+
+QString ProjPlugins::cleanedNameForPluginClass(const QString& name, const QString& className)
+{
+    if (!isControlSurfaceClass(className))
+        return name;
+    // ASCII, lossy: letters keep their base letter, the rest is dropped.
+    QString ascii;
+    for (const QChar c : name.normalized(QString::NormalizationForm_D))
+        if (c.unicode() < 0x80)
+            ascii.append(c);
+    ascii.replace(QLatin1Char(' '), QLatin1Char('_'));
+    static const QString kStripped = QStringLiteral("#*,/?[]{}");
+    QString out;
+    for (const QChar c : ascii)
+        if (!kStripped.contains(c))
+            out.append(c);
+    return out;
+}
+
+bool ProjPlugins::nameIsAcceptable(const QString& name)
+{
+    return !name.isEmpty() && !::collidesWithDedicatedDS(name) && !name.contains(QLatin1Char('/'));
+}
+
+bool ProjPlugins::tableViewSetObjectValue(const QString& value, int row)
+{
+    if (!nameIsAcceptable(value))
+        return false;
+    std::shared_ptr<PLPlugin> plugin;
+    {
+        auto g = pluginArray_.readGuard();
+        plugin = pluginArray_.objectAtIndex(row);
+    }
+    if (!plugin)
+        return false;
+    // Checked again after cleaning: cleaning can empty a name or make a reserved one.
+    const QString cleaned = cleanedNameForPluginClass(value, plugin->pluginClassName());
+    bool renamed = false;
+    if (nameIsAcceptable(cleaned) && isThisNameUnique(cleaned)) {
+        renamePluginFrom(plugin->pluginName(), cleaned, QStringLiteral("Rename %1").arg(plugin->basePluginName()), false);
+        renamed = true;
+    }
+    if (view_ && row < pluginArray_.lockCount())
+        view_->reloadRow(row);
+    return renamed;
+}
+
+// ---- Menus
+
+std::shared_ptr<PLMenuRep> ProjPlugins::createAndApplyPluginsMenu()
+{
+    if (!isMainThread()) {
+        const std::weak_ptr<ProjPlugins> weak = weak_from_this();
+        runOnMain([weak] {
+            if (const auto l = weak.lock())
+                l->createAndApplyPluginsMenu();
+        });
+        return nullptr;
+    }
+    const std::shared_ptr<MirxObject> self = shared_from_this();
+    const auto templates = PluginTemplateManager::global();
+    const auto menu = PLMenuRep::create(QStringLiteral("Plugins"));
+    menu->setAutoenablesItems(false);
+
+    static const QStringList kCompositionNames = {QStringLiteral("QC-based plugins"), QStringLiteral("Vuo-based plugins"),
+                                                  QStringLiteral("TouchDesigner-based plugins")};
+    QStringList displayNames;
+    for (const PLPluginKind& kind : PLPluginKinds())
+        if (!kCompositionNames.contains(kind.displayName))
+            displayNames.append(kind.displayName);
+    std::sort(displayNames.begin(), displayNames.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+
+    const auto kindItem = [&](const QString& className, const QString& displayName) {
+        const auto dir = templates ? templates->templateDirForPluginClassName(className) : nullptr;
+        std::shared_ptr<PLMenuItemRep> item = dir ? dir->createPLMenuItemFromMe() : nullptr;
+        if (!item)
+            item = PLMenuItemRep::createWithTitle(displayName);
+        item->setRepresentedObject(className);
+        item->setTarget(self);
+        item->setAction(baseClassAction());
+        if (item->hasSubmenu()) {
+            const auto sub = item->submenu();
+            setTemplateTargets(sub, self);
+            const auto create = PLMenuItemRep::createWithTitle(QStringLiteral("Create New %1 Plugin").arg(displayName), className);
+            create->setTarget(self);
+            create->setAction(baseClassAction());
+            sub->insertItem(create, 0);
+            sub->insertItem(PLMenuItemRep::createSeparatorItem(), 1);
+        }
+        return item;
+    };
+    for (const QString& displayName : displayNames) {
+        const QString className = PluginClassNameFromHumanReadablePluginName(displayName);
+        if (!className.isEmpty())
+            menu->addItem(kindItem(className, displayName));
+    }
+
+    const QList<NamedURL> files[] = {qcPluginNames(), vuoPluginNames(), tdPluginNames()};
+    for (int kind : {QCKind, VuoKind, TDKind}) {
+        const QString className = QString::fromLatin1(kFileKindClass[kind]);
+        menu->addSeparatorItem();
+        const auto item = PLMenuItemRep::createWithTitle(HumanReadablePluginNameFromPluginClassName(className));
+        const auto sub = PLMenuRep::create();
+        sub->setAutoenablesItems(false);
+        for (const NamedURL& file : files[kind]) {
+            const auto fileItem = PLMenuItemRep::createWithTitle(file.name(), file.name());
+            fileItem->setTarget(self);
+            fileItem->setAction(baseClassAction());
+            sub->addItem(fileItem);
+        }
+        const auto dir = templates ? templates->templateDirForPluginClassName(className) : nullptr;
+        const auto dirItem = dir ? dir->createPLMenuItemFromMe() : nullptr;
+        if (dirItem && dirItem->hasSubmenu()) {
+            setTemplateTargets(dirItem->submenu(), self);
+            sub->addSeparatorItem();
+            sub->addItemsFromMenuRep(dirItem->submenu());
+        }
+        item->setSubmenu(sub);
+        menu->addItem(item);
+    }
+
+    const QStringList assets = PluginAssetNameArray();
+    bool separated = false;
+    const auto root = templates ? templates->pluginTemplates() : nullptr;
+    for (const auto& node : root ? root->contents() : QList<TemplateObject::Ptr>()) {
+        if (!node || !node->isTemplateDir() || assets.contains(node->name()) || node->contents().isEmpty())
+            continue;
+        const auto item = node->createPLMenuItemFromMe();
+        if (!item)
+            continue;
+        setTemplateTargets(item->submenu(), self);
+        if (!separated) {
+            menu->addSeparatorItem();
+            separated = true;
+        }
+        menu->addItem(item);
+    }
+
+    pluginsMenu_ = menu;
+    if (view_)
+        view_->setPlusMenu(menu);
+    if (changeObserver_)
+        changeObserver_();
+    return menu;
+}
+
+void ProjPlugins::createPluginFromBaseClassItem(const QString& classOrFileName)
+{
+    const auto plugin = createPluginOfClassName(classOrFileName);
+    if (!plugin)
+        return;
+    plugin->openInNewWindowFromEventCoords(QPointF(QCursor::pos()));
+    if (!pluginArray_.lockContainsIdenticalPtr(plugin))
+        return;
+    const QString name = plugin->pluginName();
+    const QString action = QStringLiteral("Create %1").arg(plugin->basePluginName());
+    const std::weak_ptr<ProjPlugins> weak = weak_from_this();
+    _registerUndo([weak, name, action] {
+        if (const auto l = weak.lock()) {
+            l->deletePluginsNamed({name}, action);
+            l->_showPluginsTab(QString());
+        }
+    });
+    _setActionName(action);
+}
+
+void ProjPlugins::createPluginFromTemplateItem(const QUrl& url)
+{
+    createPluginFromTemplateAtURL(url);
+}
+
+std::shared_ptr<PLMenuRep> ProjPlugins::perPluginTemplateMenu()
+{
+    const auto plugin = selectedPlugin();
+    const auto templates = PluginTemplateManager::global();
+    if (!plugin || !templates)
+        return nullptr;
+    const auto menu = templates->menuRepForAllTemplatesWithClassName(
+        plugin->pluginClassName(), plugin, [](const std::shared_ptr<MirxObject>& target, const PLMenuSender& sender) {
+            const auto p = std::dynamic_pointer_cast<PLPlugin>(target);
+            if (!p)
+                return;
+            if (sender.item)
+                p->loadStateFromTemplateMenuItem(*sender.item);
+            else
+                p->loadStateFromTemplateURL(senderValue(sender).toUrl());
+        });
+    if (!menu || menu->numberOfItems() < 1)
+        return nullptr;
+    return menu;
+}
+
+bool ProjPlugins::validateMenuItemTargetingList() const
+{
+    return !selection_.isEmpty();
+}
+
+// ---- The tab
+
+QWidget* ProjPlugins::listView()
+{
+    if (!view_) {
+        view_ = new PluginListView(shared_from_this());
+        loadPluginsFromDisk();
+        createAndApplyPluginsMenu();
+    }
+    return view_;
+}

@@ -1,0 +1,214 @@
+#pragma once
+// The project's plugin list: the one owner of every PLPlugin of the open project. It keeps plugin
+// names unique, finds plugins by name, creates them by class name, from a snapshot, from a
+// template file or from a composition file in the plugins folders, saves them into one snapshot
+// and reconciles such a snapshot with the plugins that exist (by kind and name, then by kind).
+// Every edit of the set of plugins (create, delete, rename, paste, duplicate, apply a template)
+// is one undo step on the workspace inspector's undo manager; steps name plugins by name.
+//
+// It is the WorkspaceInspector's "Plugins" tab list: the table, its plus menu (kinds, plugin
+// files, templates) and the per-plugin menu live in PluginListView, which observes this list.
+//
+// Threads: main thread for everything that creates, tears down, restores or edits plugins, and
+// for the menus. The name tests and look-ups (isThisNameUnique, findPluginNamed, createSnapshot)
+// may run on any thread: pluginArray_ is a reader/writer-locked array, and the three plugin-file
+// lists sit behind fileLock_. Neither lock is held while a plugin is called into (a copy of the
+// list is taken first), and plugins are torn down outside both. fileLock_ and the array's lock are
+// never held together.
+#include "platform/basics/MutLockArray.h"
+#include "platform/foundation/MirxObject.h"
+#include "ui/workspace/InspWorkspace.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+
+class PLPlugin;
+class PLUndoManager;
+class PluginListView;
+class PLMenuRep;
+
+// A plugin file found on disk: its shown name and its location.
+class NamedURL {
+public:
+    static NamedURL createWithName(const QString& name, const QUrl& url) { return NamedURL(name, url); }
+    NamedURL() = default;
+    NamedURL(const QString& name, const QUrl& url) : name_(name), url_(url) {}
+    QString description() const;   // "<NamedURL %@/%@>"
+    QString name() const { return name_; }
+    void setName(const QString& name) { name_ = name; }
+    QUrl url() const { return url_; }
+    void setUrl(const QUrl& url) { url_ = url; }
+
+private:
+    QString name_;
+    QUrl url_;
+};
+
+class ProjPlugins : public MirxObject, public WorkspaceTabList, public std::enable_shared_from_this<ProjPlugins> {
+public:
+    static constexpr const char* kPasteboardName = "copypasta";
+    static constexpr const char* kGenPluginsPboardKey = "genPluginsPboard";
+    static constexpr const char* kSystemPluginsFolder = "/Library/Application Support/Mirx/plugins";
+
+    // Null until the shell makes the list (makeMainInstance).
+    static std::shared_ptr<ProjPlugins> mainInstance();
+    static std::shared_ptr<ProjPlugins> makeMainInstance();
+    static void _resetForTests();
+
+    // How a composition kind makes its plugin from a plugin file (registered by that kind's
+    // class set-up under its class name: "PLQCPlugin", "PLVuoPlugin", "PLTDPlugin").
+    using PluginFileFactory = std::function<std::shared_ptr<PLPlugin>(const QString& path)>;
+    static void registerPluginFileFactory(const QString& className, PluginFileFactory factory);
+
+    ProjPlugins();   // use makeMainInstance
+    ~ProjPlugins() override;
+    QString description() const override { return QStringLiteral("<ProjPlugins>"); }
+
+    // ---- Names (class operations on the main instance)
+    static bool isThisNameUnique(const QString& name);
+    static QString generateUniqueNameForPlugin(const PLPlugin& plugin);
+    static QString generateUniqueNameForPluginBaseName(const QString& base, bool formatForControlSurface);
+    static std::shared_ptr<PLPlugin> findPluginNamed(const QString& name);
+    // Names a performer may give: not empty, no reserved data-source category, no "/".
+    static bool nameIsAcceptable(const QString& name);
+    // A stored kind as today's class name ("DataRecorder" is the data looper's older name).
+    static QString normalizedKind(const QString& kind);
+
+    // ---- Snapshots
+    QVariantMap createSnapshot();
+    void loadSnapshot(const QVariantMap& snapshot);
+    void _parsePluginSnapDict(const QVariantMap& snapshot, QVariantList& addingWindowsTo);
+    void _parsePluginsAddingWindowsTo(QVariantList& windows);
+    bool restorePlugins() const { return restorePlugins_; }
+    void setRestorePlugins(bool v) { restorePlugins_ = v; }
+
+    // ---- Plugins folders
+    void loadPluginsFromDisk();
+    // The user folder ("%@/plugins" of the user resource folder); empty when there is none.
+    static QString userPluginsFolder();
+    static QString systemPluginsFolder();
+    // Folders scanned, user folder first; tests point them elsewhere.
+    void setPluginFoldersForTests(const QStringList& folders);
+    QString _pathForQCPluginNamed(const QString& name) const;
+    QString _pathForVuoPluginNamed(const QString& name) const;
+    QString _pathForTDPluginNamed(const QString& name) const;
+    QList<NamedURL> qcPluginNames() const;
+    QList<NamedURL> vuoPluginNames() const;
+    QList<NamedURL> tdPluginNames() const;
+
+    // ---- The list
+    QList<std::shared_ptr<PLPlugin>> plugins() const;
+    MutLockArray<std::shared_ptr<PLPlugin>>& pluginArray() { return pluginArray_; }
+    void sortList();
+    // The table's sort column ("pluginName", "basePluginName"; empty: by name, ignoring case).
+    void setSortDescriptor(const QString& key, bool ascending = true);
+    void newProject();
+    void createNewProjectPlugins();
+    void deleteAllPlugins();
+    std::shared_ptr<PLPlugin> createPluginFromTemplateAtURL(const QUrl& url);
+    std::shared_ptr<PLPlugin> createPluginOfClassName(const QString& className);
+    std::shared_ptr<PLPlugin> createPluginFromClassName(const QString& className) { return createPluginOfClassName(className); }
+    std::shared_ptr<PLPlugin> createPluginFromSnapshot(const QVariantMap& snapshot);
+
+    // ---- Editing with undo (each a single step; steps register their own inverse)
+    void createPluginsFromSnapshots(const QVariantList& snaps, const QList<qsizetype>& atIndexes, const QString& undoActionName);
+    void deletePluginsNamed(const QStringList& names, const QString& undoActionName);
+    void applySnapshots(const QVariantList& snaps, const QStringList& names, const QString& undoActionName);
+    void renamePluginFrom(const QString& from, const QString& to, const QString& undoActionName, bool resortList = true);
+    void copyPluginUsed();
+    void pasteIntoSelectedPlugin();
+    void replaceSelectedPluginsFromClipboard() {}
+    void pasteIntoNewPlugin();
+    void duplicateSelectedPlugin();
+    void createPluginTemplateUsed();
+    // The save panel's answer: a chosen file, or nothing (cancelled). The shell's default asks
+    // with a file dialog; tests answer it.
+    using TemplateSavePanel = std::function<std::optional<QString>(const QString& folder, const QString& suggestedName)>;
+    void setTemplateSavePanel(TemplateSavePanel panel) { templateSavePanel_ = std::move(panel); }
+    // Writes the plugin's snapshot as a template into `folder`-relative `file` (extension
+    // replaced by "plist"); false (logged, alerted) when it cannot.
+    bool writeTemplateForPlugin(const PLPlugin& plugin, const QString& file);
+    QString templateFolderForPlugin(const PLPlugin& plugin);   // made 0755 when missing; empty on failure
+    void deleteSelectedPluginsUsed();
+    void barMinusSpriteAction(int lastActionType);
+
+    // ---- Table and menus
+    void showAndInspectPluginNamed(const QString& name);
+    void refresh();
+    void selectItemInList(const std::shared_ptr<PLPlugin>& plugin);
+    std::shared_ptr<PLPlugin> selectedPlugin() const;
+    QList<std::shared_ptr<PLPlugin>> selectedPlugins() const;
+    QList<int> selectedRows() const;
+    void setSelectedRows(const QList<int>& rows);
+    // The name column's edit: validated after cleaning, refused silently.
+    bool tableViewSetObjectValue(const QString& value, int row);
+    void tableViewSelectionDidChange();
+    // The plus menu's model, also installed on the plus button when the table exists.
+    std::shared_ptr<PLMenuRep> createAndApplyPluginsMenu();
+    void createPluginFromBaseClassItem(const QString& classOrFileName);
+    void createPluginFromTemplateItem(const QUrl& url);
+    // The per-plugin menu's template submenu for the selected plugin (null: none).
+    std::shared_ptr<PLMenuRep> perPluginTemplateMenu();
+    // Cleans a name typed for a plugin of `className` (control surfaces: ASCII, "_" for " ",
+    // none of "#*,/?[]{}").
+    static QString cleanedNameForPluginClass(const QString& name, const QString& className);
+    // An item aimed at the list is enabled while a plugin is selected.
+    bool validateMenuItemTargetingList() const;
+
+    // WorkspaceTabList
+    QWidget* listView() override;
+    void refreshForTab() override { refresh(); }
+    void showAndInspectNamed(const QString& kind, const QString& name) override;
+
+    // The undo manager of every plugin edit (the workspace inspector's); tests may set their own.
+    PLUndoManager* undoManager() const;
+    void setUndoManagerForTests(PLUndoManager* manager) { undoManagerOverride_ = manager; }
+
+    // Told after every change of the list (rows, names) and of the plus menu, on main.
+    void setChangeObserver(std::function<void()> observer) { changeObserver_ = std::move(observer); }
+    std::shared_ptr<PLMenuRep> pluginsMenu() const { return pluginsMenu_; }
+
+    // Folder watching and template-change observation (makeMainInstance starts them).
+    void startWatching();
+    // A plugins folder changed (watcher thread): rescans and rebuilds the menu, throttled, on main.
+    static void pluginFoldersChanged(const std::weak_ptr<ProjPlugins>& list);
+
+private:
+    void _reload();
+    std::shared_ptr<PLPlugin> _findNamed(const QString& name) const;
+    void _registerUndo(std::function<void()> action);
+    void _setActionName(const QString& name);
+    void _flashWorkspace(bool paste);
+    void _showPluginsTab(const QString& name);
+    void _tearDown(const QList<std::shared_ptr<PLPlugin>>& plugins);
+    QList<NamedURL> _scanKind(int kind, const QStringList& folders) const;
+    QString _pathForNamed(const QList<NamedURL>& list, const QString& name) const;
+
+    MutLockArray<std::shared_ptr<PLPlugin>> pluginArray_;
+    mutable std::mutex fileLock_;   // guards the three lists below
+    QList<NamedURL> qcPluginNames_;
+    QList<NamedURL> vuoPluginNames_;
+    QList<NamedURL> tdPluginNames_;
+    QStringList folderOverride_;
+    bool restorePlugins_ = true;
+    QString sortKey_;
+    bool sortAscending_ = true;
+    QList<int> selection_;   // selected rows, ascending (main thread)
+    QPointer<PluginListView> view_;
+    std::shared_ptr<PLMenuRep> pluginsMenu_;
+    PLUndoManager* undoManagerOverride_ = nullptr;   // non-owning, tests
+    TemplateSavePanel templateSavePanel_;
+    std::function<void()> changeObserver_;
+    std::shared_ptr<void> watcher_;   // folder watcher and throttle (type-erased, main thread)
+};
