@@ -37,10 +37,11 @@ constexpr std::int64_t kFrameNs = 1000000000 / kRate + 1;
 constexpr std::uint64_t kMeasureNs = 2000000000;   // 120 BPM in 4/4
 constexpr std::uint64_t kFrameAhead = 16666666;   // the engine's target: now + 1/60 s
 
-// A child that ends with this process; its output is read a line at a time.
+// A child that ends with this process; its output is read a line at a time. A peer leaves when
+// its input closes; jackd when it is asked to.
 class Child {
 public:
-    Child(const QString& program, const QStringList& args)
+    Child(const QString& program, const QStringList& args, bool quitsOnEndOfInput = true) : quitsOnEnd_(quitsOnEndOfInput)
     {
         p_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         p_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -50,8 +51,10 @@ public:
     ~Child()
     {
         p_.closeWriteChannel();
+        if (quitsOnEnd_ && p_.waitForFinished(3000))
+            return;
         p_.terminate();
-        if (!p_.waitForFinished(3000))
+        if (!p_.waitForFinished(10000))   // jackd may take seconds to leave cleanly
             p_.kill();
         p_.waitForFinished(2000);
     }
@@ -84,6 +87,7 @@ public:
     }
 
 private:
+    const bool quitsOnEnd_;
     QProcess p_;
     QList<QByteArray> lines_;
 };
@@ -161,9 +165,12 @@ int main(int argc, char** argv)
     // The server the test scripts run (JACK_DEFAULT_SERVER) when there is one, else one of its own.
     std::unique_ptr<Child> jackd;
     if (qEnvironmentVariableIsEmpty("JACK_DEFAULT_SERVER") || !serverAnswers(1)) {
-        const QString server = QStringLiteral("mirxclockjitter-%1").arg(getpid());
+        // One fixed name: JACK takes back the entry of a server of the same name that died without
+        // leaving, and a name per run would fill its table of servers for good.
+        const QString server = QStringLiteral("mirxclockjitter");
         jackd = std::make_unique<Child>(QStringLiteral("jackd"), QStringList{"--no-realtime", "-n", server, "-d", "dummy", "-r",
-                                                                           QString::number(kRate), "-p", QString::number(kPeriod)});
+                                                                           QString::number(kRate), "-p", QString::number(kPeriod)},
+                                        false);
         if (!jackd->running())
             return fail("jackd does not start");
         qputenv("JACK_DEFAULT_SERVER", server.toUtf8());
@@ -216,7 +223,9 @@ int main(int argc, char** argv)
     bare.send("clock 0");
     QThread::msleep(300);
     out.prepareToBeDeleted();
+    out.setMidiManager(nullptr);
     manager->prepareToBeDeleted();
+    manager.reset();   // our JACK client leaves before the server stops
 
     const QList<QByteArray> lines = recorder.drain();
     const int xruns = int(std::count(lines.cbegin(), lines.cend(), QByteArray("xrun")));
