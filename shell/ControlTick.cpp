@@ -3,6 +3,7 @@
 #include "app/canvas/CanvasSeams.h"
 #include "control/routing/NumFXChainManager.h"
 #include "platform/foundation/SerialQueue.h"
+#include "plugins/timing/ClockPlugin.h"
 
 #include <chrono>
 #include <thread>
@@ -27,9 +28,5 @@ ControlTick::~ControlTick()
 
 void ControlTick::tick()
 {
-    NumFXChainManager::resetLFOandSSandDRandCPEval();
-    NumFXChainManager::CPEvalComplete();
-    NumFXChainManager::LFOEvalComplete();
-    NumFXChainManager::SSEvalComplete();
-    NumFXChainManager::DLEvalComplete();
+    ClockPlugin::startEvaluatingClocks();
 }

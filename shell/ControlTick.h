@@ -1,9 +1,9 @@
 #pragma once
 // The control tick: every canvas pass's upkeep schedules tick() on the "DSProc" serial queue this
-// object owns, so ticks never overlap. A tick clears the four completion flags of the
-// value-effect pass and then reports the cue-list, LFO, step-sequencer and data-looper
-// completions in that order; this build has none of those plugins, so each tick hands exactly
-// one value-effect pass to "NumFX" (slider glides and smoothing, float receivers' chains).
+// object owns, so ticks never overlap. A tick is ClockPlugin::startEvaluatingClocks: every live
+// clock advances, then the four completion flags of the value-effect pass are cleared and the
+// timed plugin kinds run and report in order, so each tick hands exactly one value-effect pass to
+// "NumFX" (slider glides and smoothing, float receivers' chains).
 //
 // Built and destroyed on main; tick() on "DSProc". The canvas reaches the queue through a weak
 // reference: once this object is gone the canvas schedules no tick. Destruction runs the ticks

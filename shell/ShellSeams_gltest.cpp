@@ -35,8 +35,7 @@ const QHash<QString, QString> kWaitingForSubsystems = {
     {"Canvas.tdResPoolHousekeeping", "the TouchEngine resource pool"},
     {"Canvas.glslRecipeHousekeeping", "the GLSL blend-recipe library"},
     {"Layers.layerListSelectionDidChange", "the workspace's layer list"},
-    {"ClockPlugin.clockPluginNames", "the clock plugins (movies quantize to no clock until they come)"},
-    {"ClockPlugin.clockEngineNamed", "the clock plugins (movies quantize to no clock until they come)"},
+    {"ClockPlugin.timedPluginCallbacks", "the timecode, cue-list, LFO, step-sequencer and data-looper plugins (the tick reports their completions)"},
     {"Layers.openPreviewForLayerNamed", "the Preview plugin"},
     {"CompMode.createMenuRepForAssets", "the composition-mode asset library (the pop-ups list the built-in modes)"},
     {"LayerFX.pathToOpenProject", "project documents"},
@@ -56,7 +55,6 @@ const QHash<QString, QString> kWaitingForSubsystems = {
     {"Input.dmxFixturesPortsWillSend", "the DMX fixtures plugin"},
     {"Input.uiItemTypeNameForValueRef", "the OSCQuery client, which builds UI items for remote values"},
     {"UIItems.resolveOSCSendDrop", "the OSCQuery client's server browser"},
-    {"ClockPlugin.menuRepOfClockPlugins", "the clock plugins (clock-following elements list no clocks until they come)"},
     {"AssetMgrTXTIMG.connectSourceMenu", "the text and image source library (source elements stay empty until it comes)"},
 };
 

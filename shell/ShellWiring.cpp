@@ -25,6 +25,7 @@
 #include "plugins/core/hosting/PLTDPlugin.h"
 #include "plugins/core/hosting/PLVuoPlugin.h"
 #include "plugins/core/statesender/panels/MBStateSenderInspector.h"
+#include "plugins/timing/ClockPlugin.h"
 #include "render/fx/VidFXSetUp.h"
 #include "render/fx/panels/VidFXPanelsSetUp.h"
 #include "render/layers/Compositor.h"
@@ -64,6 +65,8 @@ void setUpSubsystems()
     CommDisplay::classSetUp();
     StickyPlugin::classSetUp();
     Performance::classSetUp();
+    // The Clock kind, the clock pickers' and quantising players' seams, the clock settings inspector.
+    ClockPlugin::classSetUp();
     // The project's plugin list is the workspace inspector's Plugins tab; the new project's
     // plugins are made once the event loop runs, when every kind has registered its factory.
     PLPlugin::classSetUp();

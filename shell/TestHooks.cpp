@@ -1,18 +1,23 @@
 #include "shell/TestHooks.h"
 
 #include "app/canvas/Canvas.h"
+#include "control/input/M5MIDIManager.h"
 #include "control/routing/PLNodeReceiver.h"
 #include "media/players/FilePlayer.h"
 #include "media/players/MediaPlayerAudioController.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/foundation/UserDefaults.h"
-#include "plugins/core/ProjPlugins.h"
+#include "platform/osc/OSCAddressSpace.h"
 #include "plugins/core/kinds/CommDisplay.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "plugins/core/PLPlugin.h"
 #include "plugins/core/PluginListView.h"
+#include "plugins/core/ProjPlugins.h"
 #include "plugins/core/statesender/MBStateSender.h"
+#include "plugins/timing/ClockPlugin.h"
+#include "plugins/timing/ClockSettingsController.h"
+#include "plugins/timing/ClockSettingsInspector.h"
 #include "render/fx/ISFFXObject.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/Layer.h"
@@ -52,6 +57,8 @@ const QString kPluginSnapshotKey = QStringLiteral("testHookPluginSnapshot");
 const QString kStateSenderKey = QStringLiteral("testHookStateSender");
 const QString kPluginListStatePathKey = QStringLiteral("testHookPluginListStatePath");
 const QString kPluginListCommandsPathKey = QStringLiteral("testHookPluginListCommandsPath");
+const QString kClockStatePathKey = QStringLiteral("testHookClockStatePath");
+const QString kClockCommandsPathKey = QStringLiteral("testHookClockCommandsPath");
 
 std::shared_ptr<Layer> topLayer()
 {
@@ -384,26 +391,27 @@ void runPluginListCommand(const QJsonObject& command)
     }
 }
 
-// Writes the plugin list's state to the file the defaults give when it changed, and runs each new
-// line the suite appends to the commands file, in order.
-void drivePluginList()
+// Every 0.2 s: runs each new line the suite appended to the commands file (in order), then writes
+// the state to the state file when it changed. Nothing when the defaults give neither path.
+void driveStateAndCommands(const QString& statePathKey, const QString& commandsPathKey,
+                           std::function<QVariantMap()> state, std::function<void(const QJsonObject&)> run)
 {
-    const QString statePath = UserDefaults::standardUserDefaults().objectForKey(kPluginListStatePathKey).toString();
-    const QString commandsPath = UserDefaults::standardUserDefaults().objectForKey(kPluginListCommandsPathKey).toString();
+    const QString statePath = UserDefaults::standardUserDefaults().objectForKey(statePathKey).toString();
+    const QString commandsPath = UserDefaults::standardUserDefaults().objectForKey(commandsPathKey).toString();
     if (statePath.isEmpty() && commandsPath.isEmpty())
         return;
     auto* timer = new QTimer(QCoreApplication::instance());
     auto last = std::make_shared<QByteArray>();
     auto done = std::make_shared<qsizetype>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [statePath, commandsPath, last, done] {
+    QObject::connect(timer, &QTimer::timeout, timer, [statePath, commandsPath, last, done, state, run] {
         QFile commands(commandsPath);
         if (!commandsPath.isEmpty() && commands.open(QIODevice::ReadOnly)) {
             const QList<QByteArray> lines = commands.readAll().split('\n');
             // The last piece is a line still being written (or empty).
             for (; *done < lines.size() - 1; ++*done)
-                runPluginListCommand(QJsonDocument::fromJson(lines[*done]).object());
+                run(QJsonDocument::fromJson(lines[*done]).object());
         }
-        const QByteArray bytes = PLPropertyList::write(pluginListState(), PLPropertyListFormat::XML);
+        const QByteArray bytes = PLPropertyList::write(state(), PLPropertyListFormat::XML);
         if (statePath.isEmpty() || bytes.isEmpty() || bytes == *last)
             return;
         QSaveFile out(statePath);
@@ -411,6 +419,59 @@ void drivePluginList()
             *last = bytes;
     });
     timer->start(200);
+}
+
+// The first clock as its nodes publish it, and what it sends MIDI clock to.
+QVariantMap clockState()
+{
+    QVariantMap state;
+    const auto clock = ClockPlugin::firstClockPluginInstance();
+    if (!clock || !clock->clockDS())
+        return state;
+    const QString name = clock->pluginName();
+    const auto space = OSCAddressSpace::mainAddressSpace();
+    const auto nodeValue = [&](const QString& leaf) -> QVariant {
+        const auto node = space->findNodeForAddress(QStringLiteral("/%1/%2").arg(name, leaf));
+        const auto value = node ? node->lastReceivedValue() : nullptr;
+        return value ? QVariant(double(value->calculateFloatValue())) : QVariant();
+    };
+    QVariantMap nodes;
+    for (const char* leaf : {"BPM", "Running", "Time", "MeasurePosition", "Beats/Beat01", "Bars/02 Bars"})
+        if (const QVariant v = nodeValue(QString::fromLatin1(leaf)); v.isValid())
+            nodes.insert(QString::fromLatin1(leaf), v);
+    QVariantList destinations;
+    if (const auto& midi = M5MIDIManager::mainManager())
+        for (const auto& dest : midi->destArray().lockCreateArrayCopy())
+            destinations.append(dest->name());
+    state.insert(QStringLiteral("name"), name);
+    state.insert(QStringLiteral("measureDuration"), clock->clockDS()->measureDuration());
+    state.insert(QStringLiteral("nodes"), nodes);
+    state.insert(QStringLiteral("midiDestinations"), destinations);
+    return state;
+}
+
+// {"op": "bpm", "value"} types into the BPM field; {"op": "midiClockOut", "device", "on"} ticks the
+// device's row of the clock settings inspector's MIDI clock output table.
+void runClockCommand(const QJsonObject& command)
+{
+    const auto clock = ClockPlugin::firstClockPluginInstance();
+    if (!clock)
+        return;
+    const QString op = command.value(QStringLiteral("op")).toString();
+    if (op == QLatin1String("bpm") && clock->bpmTextField()) {
+        clock->bpmTextField()->setDoubleValue(command.value(QStringLiteral("value")).toDouble());
+        clock->setClockWithBPM(clock->bpmTextField()->doubleValue());
+    } else if (op == QLatin1String("midiClockOut")) {
+        const auto insp = ClockSettingsController::settingsInspector();
+        if (!insp)
+            return;
+        ClockSettingsController::inspectThisObject(clock->clockSettingsController());
+        const QString device = command.value(QStringLiteral("device")).toString();
+        for (int row = 0; row < insp->numberOfRows(); ++row)
+            if (insp->titleForRow(row) == device)
+                insp->setEnabledForRow(row, command.value(QStringLiteral("on")).toBool(true));
+        insp->reloadData();
+    }
 }
 
 } // namespace
@@ -433,5 +494,6 @@ void TestHooks::applyAtLaunch()
     watchPlugin();
     restorePluginSnapshot();
     sendClipStates();
-    drivePluginList();
+    driveStateAndCommands(kPluginListStatePathKey, kPluginListCommandsPathKey, pluginListState, runPluginListCommand);
+    driveStateAndCommands(kClockStatePathKey, kClockCommandsPathKey, clockState, runClockCommand);
 }

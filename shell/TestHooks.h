@@ -33,6 +33,13 @@
 //                                      {"op": "plus"|"menu", "path": [titles]}, {"op": "select",
 //                                      "names": [...]}, {"op": "rename", "name", "to"}, {"op":
 //                                      "undo"|"redo"}.
+//   "testHookClockStatePath"           a file the first clock's state is written to (XML property
+//                                      list: "name", "measureDuration", "nodes" with the last
+//                                      values of its BPM, Running, Time, MeasurePosition, first
+//                                      beat and 2-bar nodes, "midiDestinations") when it changed.
+//   "testHookClockCommandsPath"        JSON lines as above, run through the clock's BPM field and
+//                                      its settings inspector: {"op": "bpm", "value"},
+//                                      {"op": "midiClockOut", "device", "on"}.
 //
 // Main thread, once the layers exist.
 class TestHooks {
