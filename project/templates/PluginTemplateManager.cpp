@@ -205,17 +205,15 @@ void PluginTemplateManager::_rebuild()
     const QString userRoot = userRootPath();
     const QString systemRoot = systemRootPath();
     ensureFolder0755(userRoot);
-    QList<TemplateObject::Ptr> children;
     for (const Kind& k : kinds) {
         // Asset names come from the fixed kind table; still, none may climb out of the root.
         if (k.assetName.isEmpty() || k.assetName.contains(QLatin1Char('/')) || k.assetName.startsWith(QLatin1Char('.')))
             continue;
-        const QString userDir = userRoot + QLatin1Char('/') + k.assetName;
-        ensureFolder0755(userDir);
-        children.append(std::make_shared<TemplateDir>(k.assetName, userDir,
-                                                      QStringList{systemRoot + QLatin1Char('/') + k.assetName}));
+        ensureFolder0755(userRoot + QLatin1Char('/') + k.assetName);
     }
-    auto root = std::make_shared<TemplateDir>(QLatin1String(kFolderName), QUrl::fromLocalFile(userRoot), children);
+    // The whole user and system folders, merged: besides the kind folders, folders of the user's
+    // own show in the plus menu.
+    auto root = std::make_shared<TemplateDir>(QLatin1String(kFolderName), userRoot, QStringList{systemRoot});
     std::lock_guard<std::mutex> g(lock_);
     root_ = root;
 }

@@ -68,6 +68,26 @@ def wait_for(predicate, timeout, what, interval=0.1):
         time.sleep(interval)
 
 
+def read_plist(path, missing=None):
+    """The property list a hook writes (atomically) at path; missing while it has not written one."""
+    try:
+        with open(path, "rb") as f:
+            return plistlib.load(f)
+    except (FileNotFoundError, plistlib.InvalidFileException):
+        return missing
+
+
+def wait_for_plist(path, test=lambda s: True, what="the hook's state", timeout=20):
+    """Waits until the property list at path exists and passes test; answers it."""
+    last = [None]
+
+    def check():
+        last[0] = read_plist(path)
+        return last[0] is not None and test(last[0])
+    wait_for(check, timeout, lambda: "%s (last: %s)" % (what, last[0]))
+    return last[0]
+
+
 def free_udp_port():
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
         s.bind(("127.0.0.1", 0))

@@ -6,7 +6,6 @@ Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_clock.py ClockPlugin.
 """
 import json
 import os
-import plistlib
 import statistics
 import subprocess
 import sys
@@ -14,7 +13,7 @@ import threading
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, _LineReader, ensure_jack, jack_ports, run_cases, wait_for  # noqa: E402
+from mirx_e2e import AppCase, _LineReader, ensure_jack, jack_ports, read_plist, run_cases, wait_for, wait_for_plist  # noqa: E402
 
 
 def peer_path():
@@ -63,20 +62,10 @@ class ClockPlugin(AppCase):
         return self.state(lambda s: s.get("name"), "the new project's Clock")
 
     def read_state(self):
-        try:
-            with open(self.state_path, "rb") as f:
-                return plistlib.load(f)
-        except (FileNotFoundError, plistlib.InvalidFileException):
-            return None
+        return read_plist(self.state_path)
 
     def state(self, test=lambda s: True, what="the clock's state", timeout=20):
-        last = [None]
-
-        def check():
-            last[0] = self.read_state()
-            return last[0] is not None and test(last[0])
-        wait_for(check, timeout, lambda: "%s (last: %s)" % (what, last[0]))
-        return last[0]
+        return wait_for_plist(self.state_path, test, what, timeout)
 
     def command(self, **command):
         with open(self.commands_path, "a") as f:

@@ -14,7 +14,7 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, run_cases, wait_for  # noqa: E402
+from mirx_e2e import AppCase, run_cases, wait_for, wait_for_plist  # noqa: E402
 
 KINDS = (("PLQCPlugin", "qtz"), ("PLVuoPlugin", "vuo"), ("PLTDPlugin", "tox"))
 STORED_KEYS = ("name", "kind", "fullPath", "uiBuilder", "wide", "high", "fps", "refresh")
@@ -85,17 +85,7 @@ class CompPlugins(AppCase):
         self.assertEqual((restored["name"], restored["wide"], restored["high"]), ("Stored", 64, 48))
 
         def state(test, what):
-            last = [None]
-
-            def check():
-                try:
-                    with open(state_path, "rb") as f:
-                        last[0] = plistlib.load(f)
-                except (FileNotFoundError, plistlib.InvalidFileException):
-                    return False
-                return test(last[0])
-            wait_for(check, 20, lambda: "%s (last: %s)" % (what, last[0]))
-            return last[0]
+            return wait_for_plist(state_path, test, what)
 
         state(lambda s: "QC-based plugins/Tunnel" in s["plusMenu"], "Tunnel in the QC submenu")
         for _ in range(2):

@@ -10,7 +10,7 @@ import sys
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, run_cases, wait_for  # noqa: E402
+from mirx_e2e import AppCase, read_plist, run_cases, wait_for, wait_for_plist  # noqa: E402
 
 
 class PluginsTab(AppCase):
@@ -27,20 +27,10 @@ class PluginsTab(AppCase):
         return self.app
 
     def read_state(self):
-        try:
-            with open(self.state_path, "rb") as f:
-                return plistlib.load(f)
-        except (FileNotFoundError, plistlib.InvalidFileException):
-            return None
+        return read_plist(self.state_path)
 
     def state(self, test=lambda s: True, what="the plugin list's state"):
-        last = [None]
-
-        def check():
-            last[0] = self.read_state()
-            return last[0] is not None and test(last[0])
-        wait_for(check, 20, lambda: "%s (last: %s)" % (what, last[0]))
-        return last[0]
+        return wait_for_plist(self.state_path, test, what)
 
     def command(self, **command):
         with open(self.commands_path, "a") as f:

@@ -4,7 +4,6 @@ note restored from a snapshot takes typing in its window and saves it as styled 
 Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_plugins_simple.py CommDisplayInput.test_osc_messages_are_listed_newest_first
 """
 import os
-import plistlib
 import re
 import shutil
 import sys
@@ -12,7 +11,7 @@ import tempfile
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, JackMidiOut, free_udp_port, osc_ports, run_cases, send_osc, wait_for, xdotool  # noqa: E402
+from mirx_e2e import AppCase, JackMidiOut, free_udp_port, osc_ports, read_plist, run_cases, send_osc, wait_for, xdotool  # noqa: E402
 
 OSC, MIDI = 2, 1
 
@@ -70,11 +69,7 @@ class StickyNote(PluginCase):
         return app, path
 
     def snapshot(self, path):
-        try:
-            with open(path, "rb") as f:
-                return plistlib.load(f)
-        except (FileNotFoundError, plistlib.InvalidFileException):
-            return {}
+        return read_plist(path, {})
 
     def test_typing_into_a_restored_note_is_saved_as_styled_text(self):
         app, path = self.launch_note({"attrStr": "<p>first <b>words</b></p>", "isEditable": True})

@@ -544,6 +544,8 @@ TEST_F(ProjPluginsTest, ThePlusMenuOffersKindsPluginFilesAndTemplates)
     const QString root = PluginTemplateManager::userLibraryPluginTemplatesURL().toLocalFile();
     writeTemplate(root + "/LFO/Slow.plist", "LFOPlugin");
     writeTemplate(root + "/LFO/Shapes/Saw.plist", "LFOPlugin");
+    writeTemplate(root + "/Show Kit/Intro.plist", "LFOPlugin");   // a folder of the user's own
+    QDir().mkpath(root + "/Empty Kit");
     PluginTemplateManager::global()->reloadTemplates();
     const QString files = support.filePath("plugins");
     touch(files + "/Spin.qtz");
@@ -564,8 +566,10 @@ TEST_F(ProjPluginsTest, ThePlusMenuOffersKindsPluginFilesAndTemplates)
     std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     EXPECT_EQ(kinds, sorted);
     EXPECT_EQ(kinds.size(), PLPluginKinds().size() - 3);
+    // Then the user's own non-empty template folders, after a separator.
     EXPECT_EQ(top.mid(qc - 1), (QStringList{"-", "QC-based plugins", "-", "Vuo-based plugins", "-",
-                                             "TouchDesigner-based plugins"}));
+                                             "TouchDesigner-based plugins", "-", "Show Kit"}));
+    EXPECT_EQ(titles(menu->itemWithTitle("Show Kit")->submenu()), QStringList{"Intro"});
 
     // A kind with templates: "Create New", a separator, then its templates and folders.
     const auto lfo = menu->itemWithTitle("LFO");
