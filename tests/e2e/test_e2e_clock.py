@@ -120,59 +120,62 @@ class ClockPlugin(AppCase):
         state = self.state(lambda s: abs(s["nodes"]["BPM"] - 150.0) < 1e-3, "150 BPM on /Clock/BPM")
         self.assertAlmostEqual(state["measureDuration"], 1.6, places=6)
 
-    def test_midi_clock_goes_out_to_a_chosen_destination(self):
+    def launch_with_clock_peer(self, name, port, listed):
+        """The JACK MIDI clock peer as client `name`, then the app, once the app lists the peer's
+        `port` in its state's `listed` ("midiDestinations" or "midiSources"). Closed after the app."""
         self.assertTrue(os.path.exists(peer_path()), "build the mirx_peer_jackclock target")
-        with ClockPeer("e2e-clock") as peer:
-            wait_for(lambda: "e2e-clock:clock in" in jack_ports(), 10, "the peer's input port")
-            self.launch_with_clock()
-            self.state(lambda s: "clock in" in s["midiDestinations"], "the peer among the MIDI destinations")
-            self.command(op="bpm", value=125)
-            self.state(lambda s: abs(s["nodes"].get("BPM", 0) - 125.0) < 1e-3, "125 BPM")
-            self.assertEqual(peer.received("f8"), [], "nothing is sent before the destination is chosen")
-            self.command(op="midiClockOut", device="clock in", on=True)
-            wait_for(lambda: len(peer.received("f8")) >= 150, 20, "timing clocks at the peer")
-            ticks = peer.received("f8")[-120:]
-            gaps = [b - a for a, b in zip(ticks, ticks[1:])]
-            # 24 timing clocks a beat: at 125 BPM one every 20 ms.
-            self.assertAlmostEqual(statistics.median(gaps) / 1e6, 20.0, delta=0.5)
-            self.command(op="midiClockOut", device="clock in", on=False)
-            counts = []
+        peer = ClockPeer(name)
+        self.addCleanup(peer.close)
+        wait_for(lambda: "%s:%s" % (name, port) in jack_ports(), 10, "the peer's port %r" % port)
+        self.launch_with_clock()
+        self.state(lambda s: port in s[listed], "the peer's port %r among the app's %s" % (port, listed))
+        return peer
 
-            def settled():
-                counts.append(len(peer.received("f8")))
-                return len(counts) > 5 and counts[-1] == counts[-6]
-            wait_for(settled, 10, "the timing clocks to stop", interval=0.1)
+    def test_midi_clock_goes_out_to_a_chosen_destination(self):
+        peer = self.launch_with_clock_peer("e2e-clock", "clock in", "midiDestinations")
+        self.command(op="bpm", value=125)
+        self.state(lambda s: abs(s["nodes"].get("BPM", 0) - 125.0) < 1e-3, "125 BPM")
+        self.assertEqual(peer.received("f8"), [], "nothing is sent before the destination is chosen")
+        self.command(op="midiClockOut", device="clock in", on=True)
+        wait_for(lambda: len(peer.received("f8")) >= 150, 20, "timing clocks at the peer")
+        ticks = peer.received("f8")[-120:]
+        gaps = [b - a for a, b in zip(ticks, ticks[1:])]
+        # 24 timing clocks a beat: at 125 BPM one every 20 ms.
+        self.assertAlmostEqual(statistics.median(gaps) / 1e6, 20.0, delta=0.5)
+        self.command(op="midiClockOut", device="clock in", on=False)
+        counts = []
+
+        def settled():
+            counts.append(len(peer.received("f8")))
+            return len(counts) > 5 and counts[-1] == counts[-6]
+        wait_for(settled, 10, "the timing clocks to stop", interval=0.1)
 
     def test_the_clock_follows_an_outside_midi_clock_with_song_position(self):
-        self.assertTrue(os.path.exists(peer_path()), "build the mirx_peer_jackclock target")
-        with ClockPeer("e2e-follow") as peer:
-            wait_for(lambda: "e2e-follow:clock out" in jack_ports(), 10, "the peer's output port")
-            self.launch_with_clock()
-            self.state(lambda s: "clock out" in s["midiSources"], "the peer among the MIDI sources")
-            self.command(op="mode", value=1, source="clock out")
-            state = self.state(lambda s: s["mode"] == 1, "the MIDI clock mode")
-            self.assertFalse(state["running"], "a clock following MIDI waits for the clock to come")
+        peer = self.launch_with_clock_peer("e2e-follow", "clock out", "midiSources")
+        self.command(op="mode", value=1, source="clock out")
+        state = self.state(lambda s: s["mode"] == 1, "the MIDI clock mode")
+        self.assertFalse(state["running"], "a clock following MIDI waits for the clock to come")
 
-            # Start, then 24 clocks a beat at 140 BPM: the tempo is measured from them.
-            peer.send("clock 140")
-            state = self.state(lambda s: s["running"] and abs(s["nodes"]["BPM"] - 140.0) < 1.0,
-                               "140 BPM measured from the MIDI clock")
-            self.assertAlmostEqual(state["measureDuration"], 4 * 60 / 140.0, delta=0.02)
-            self.assertEqual(state["nodes"]["Running"], 1.0)
-            elapsed = state["measuresElapsed"]
-            self.state(lambda s: s["measuresElapsed"] >= elapsed + 2, "two measures counted from the clocks")
+        # Start, then 24 clocks a beat at 140 BPM: the tempo is measured from them.
+        peer.send("clock 140")
+        state = self.state(lambda s: s["running"] and abs(s["nodes"]["BPM"] - 140.0) < 1.0,
+                           "140 BPM measured from the MIDI clock")
+        self.assertAlmostEqual(state["measureDuration"], 4 * 60 / 140.0, delta=0.02)
+        self.assertEqual(state["nodes"]["Running"], 1.0)
+        elapsed = state["measuresElapsed"]
+        self.state(lambda s: s["measuresElapsed"] >= elapsed + 2, "two measures counted from the clocks")
 
-            # The clocks end, then stop: the clock stands still.
-            peer.send("clock 0")
-            peer.send("stop")
-            state = self.state(lambda s: not s["running"] and s["nodes"]["Running"] == 0.0, "the clock stopped")
-            # A song position while stopped moves it there: 16 sixteenths a measure.
-            peer.send("spp 36")
-            state = self.state(lambda s: s["measuresElapsed"] == 2 and abs(s["measurePosition"] - 0.25) < 1e-6,
-                               "measure 3, a quarter in, from the song position")
-            self.assertAlmostEqual(state["nodes"]["MeasurePosition"], 0.25, places=6)
-            self.assertFalse(state["running"])
-            self.assertAlmostEqual(state["nodes"]["BPM"], 140.0, delta=1.0)
+        # The clocks end, then a stop stops the clock.
+        peer.send("clock 0")
+        peer.send("stop")
+        state = self.state(lambda s: not s["running"] and s["nodes"]["Running"] == 0.0, "the clock stopped")
+        # A song position while stopped moves it there: 16 sixteenths a measure.
+        peer.send("spp 36")
+        state = self.state(lambda s: s["measuresElapsed"] == 2 and abs(s["measurePosition"] - 0.25) < 1e-6,
+                           "measure 3, a quarter in, from the song position")
+        self.assertAlmostEqual(state["nodes"]["MeasurePosition"], 0.25, places=6)
+        self.assertFalse(state["running"])
+        self.assertAlmostEqual(state["nodes"]["BPM"], 140.0, delta=1.0)
 
     def test_the_clock_follows_and_leads_an_ableton_link_session(self):
         self.assertTrue(os.path.exists(peer_path("mirx_peer_link")), "build the mirx_peer_link target")
