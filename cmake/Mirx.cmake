@@ -117,9 +117,15 @@ function(mirx_tests)
   if(NOT MIRX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "LIB" "DEPS" ${ARGN})
+  # RESOURCE_LOCK: a shared thing the folder's tests use that other test programs' tests also use
+  # (they then never run at the same time).
+  cmake_parse_arguments(A "" "LIB;RESOURCE_LOCK" "DEPS" ${ARGN})
   if(NOT A_LIB)
     set(A_LIB ${MIRX_FOLDER_LIB})
+  endif()
+  set(lock_props "")
+  if(A_RESOURCE_LOCK)
+    set(lock_props RESOURCE_LOCK ${A_RESOURCE_LOCK})
   endif()
   foreach(label unit gl audio)
     if(label STREQUAL "unit")
@@ -153,7 +159,7 @@ function(mirx_tests)
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 30
-      PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT 120)
+      PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT 120 ${lock_props})
   endforeach()
 endfunction()
 

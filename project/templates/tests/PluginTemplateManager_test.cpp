@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <sys/stat.h>
 
 namespace {
@@ -176,7 +177,15 @@ TEST(PluginTemplateManager, AFolderChangeRebuildsTheTreeAndPosts)
     PLObserverToken token(NotificationCenter::defaultCenter().addObserver(
         PluginTemplateManager::kPluginTemplatesChangedNotificationName, nullptr, [&](const PLNotification&) { ++posts; }));
     const QUrl added = QUrl::fromLocalFile(userKindFolder("Clock Plugin") + "/Added.plist");
-    writeTemplate(added.toLocalFile(), {{"kind", "ClockPlugin"}});
-    EXPECT_TRUE(PLWaitFor([&] { return m->pluginTemplates()->findTemplateWithURL(added) != nullptr; }));
+    // The watcher adds its watches on its own thread, so a write made before they are in place
+    // goes unseen: the file is written again now and then until a change reaches the tree.
+    auto lastWrite = std::chrono::steady_clock::time_point{};
+    EXPECT_TRUE(PLWaitFor([&] {
+        if (std::chrono::steady_clock::now() - lastWrite > std::chrono::milliseconds(300)) {
+            writeTemplate(added.toLocalFile(), {{"kind", "ClockPlugin"}});
+            lastWrite = std::chrono::steady_clock::now();
+        }
+        return m->pluginTemplates()->findTemplateWithURL(added) != nullptr;
+    }));
     EXPECT_GE(posts.load(), 1);
 }
