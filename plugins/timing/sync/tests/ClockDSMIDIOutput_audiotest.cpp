@@ -6,6 +6,7 @@
 #include "platform/midi/PLMIDIJackBackend.h"
 #include "tests/PeerProcess.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -26,7 +27,10 @@ class JackClockOut : public testing::Test {
 protected:
     void SetUp() override
     {
-        peer = std::make_unique<PeerProcess>(QStringLiteral(MIRX_PEER_JACKCLOCK), QStringList{"mirxclockrec"});
+        // Other test programs share the server, and clock goes to every destination of the chosen
+        // port name: this program's peer records under a name no other program uses.
+        clockIn = QStringLiteral("clock in %1").arg(QCoreApplication::applicationPid());
+        peer = std::make_unique<PeerProcess>(QStringLiteral(MIRX_PEER_JACKCLOCK), QStringList{"mirxclockrec", clockIn});
         ASSERT_TRUE(peer->started());
         const QByteArray ready = peer->waitForPrefix("ready ");
         ASSERT_FALSE(ready.isEmpty()) << "this test needs a running JACK server (JACK_DEFAULT_SERVER="
@@ -38,14 +42,14 @@ protected:
         s.backends = {backend};
         manager = std::make_shared<PLMIDIManager>(std::move(s));
         manager->generalInit();
-        ASSERT_TRUE(manager->findDestNodeWithFullName(peerName + ":clock in")) << "the peer's input is a destination";
-        // Not listening to the peer's output: a connection each way is a loop, and JACK hands one
-        // direction over a cycle late.
-        const PLMIDINode::Ptr source = manager->findSourceNodeWithFullName(peerName + ":clock out");
-        ASSERT_TRUE(source);
-        source->setEnabled(false);
+        ASSERT_TRUE(manager->findDestNodeWithFullName(peerName + ":" + clockIn)) << "the peer's input is a destination";
+        // Not listening to any peer's output (the other programs' too): a connection each way is a
+        // loop, and JACK hands one direction over a cycle late.
+        ASSERT_TRUE(manager->findSourceNodeWithFullName(peerName + ":clock out"));
+        for (const PLMIDINode::Ptr& source : manager->sourceArray().lockCreateArrayCopy())
+            source->setEnabled(false);
         out = std::make_unique<ClockDSMIDIOutput>(manager);
-        out->setActiveStateForDeviceNamed("clock in", true);
+        out->setActiveStateForDeviceNamed(clockIn, true);
     }
     void TearDown() override
     {
@@ -80,6 +84,7 @@ protected:
         return all;
     }
 
+    QString clockIn;   // the peer's recording input
     std::unique_ptr<PeerProcess> peer;
     QString peerName;
     std::shared_ptr<PLMIDIJackBackend> backend;
@@ -145,7 +150,7 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
     // Two clocks to one destination, half a tick apart: each clock waits for its own time, also
     // behind the other's that come later.
     ClockDSMIDIOutput second(manager);
-    second.setActiveStateForDeviceNamed("clock in", true);
+    second.setActiveStateForDeviceNamed(clockIn, true);
     const struct {
         const char* what;
         int clocks;
@@ -159,6 +164,12 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
         // A clock handed over after its cycle ran comes late: on this busy machine the calls
         // schedule well ahead, and a try that still lost a cycle is made again.
         for (int i = 0; i < kTries && !bad.isEmpty(); ++i) {
+            // Clocks an earlier try still had on their way would count in this one.
+            std::uint64_t pending = 0;
+            for (const ClockDSMIDIOutput* o : outs)
+                pending = std::max(pending, o->lastTickTime());
+            while (ClockDSMIDIOutput::nowInNanoseconds() < pending + kSecond / 10)
+                QThread::msleep(10);
             take(&got);
             got.clear();
             const std::uint64_t downbeat = ClockDSMIDIOutput::nowInNanoseconds() + 50000000;
