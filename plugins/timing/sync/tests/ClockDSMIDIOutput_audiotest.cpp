@@ -58,28 +58,30 @@ protected:
             manager->prepareToBeDeleted();
         peer.reset();
     }
-    // What the peer heard since the last call; false when it lost a cycle meanwhile.
-    bool take(QList<Heard>* heard)
+    // What the peer (or another one) heard since the last call; false when it lost a cycle meanwhile.
+    bool take(QList<Heard>* heard, PeerProcess* from = nullptr)
     {
+        PeerProcess& p = from ? *from : *peer;
         bool clean = true;
-        for (const QByteArray& line : peer->lines()) {
+        for (const QByteArray& line : p.lines()) {
             if (line == "xrun")
                 clean = false;
             const QList<QByteArray> f = line.split(' ');
             if (f.size() == 5 && f[0] == "in")
                 heard->append({f[1].toInt(), f[2].toULongLong(), f[3].toLongLong(), f[4]});
         }
-        peer->forget();
+        p.forget();
         return clean;
     }
-    QList<Heard> waitFor(int count, int input = 0)
+    QList<Heard> waitFor(int count, int input = 0, PeerProcess* from = nullptr)
     {
+        PeerProcess& p = from ? *from : *peer;
         QList<Heard> all;
         for (int i = 0; i < 40; ++i) {
-            take(&all);
+            take(&all, &p);
             if (std::count_if(all.cbegin(), all.cend(), [&](const Heard& h) { return h.input == input; }) >= count)
                 break;
-            peer->waitForLine([](const QByteArray&) { return false; }, 50);
+            p.waitForLine([](const QByteArray&) { return false; }, 50);
         }
         return all;
     }
@@ -200,22 +202,31 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
 // their frames, after a start, with song position and stop as asked.
 TEST_F(JackClockOut, ThePeerSendsTwentyFourClocksPerQuarterWithTransport)
 {
-    peer->send(QStringLiteral("connect %1:clock out -> %1:bare in").arg(peerName));
+    // Heard by a second peer: back into the sender itself is a loop, which JACK hands over a cycle
+    // late, and now and then by two when other programs' clients come and go.
+    PeerProcess listener(QStringLiteral(MIRX_PEER_JACKCLOCK), {QStringLiteral("mirxclockhear"), clockIn + QStringLiteral(" listener")});
+    ASSERT_TRUE(listener.started());
+    const QByteArray ready = listener.waitForPrefix("ready ");
+    ASSERT_FALSE(ready.isEmpty());
+    peer->send(QStringLiteral("connect %1:clock out -> %2:bare in").arg(peerName, QString::fromUtf8(ready.mid(6))));
     ASSERT_FALSE(peer->waitForPrefix("ok connect").isEmpty());
     bool clean = false;
     QList<Heard> got;
     for (int i = 0; i < kTries && !clean; ++i) {
+        take(&got, &listener);
         take(&got);
         got.clear();
         peer->send("spp 300");
         peer->send("clock 120");   // 48 clocks a second: one every 1000 frames at 48 kHz
-        got = waitFor(30, 1);
+        got = waitFor(30, 1, &listener);
         peer->send("clock 0");
         peer->send("stop");
-        QList<Heard> rest = waitFor(1, 1);
+        QList<Heard> rest = waitFor(1, 1, &listener);
         got += rest;
         QThread::msleep(100);
-        clean = take(&got);
+        clean = take(&got, &listener);
+        QList<Heard> sent;
+        clean = take(&sent) && clean;   // the sender's lost cycles too
         QList<Heard> heard;
         for (const Heard& h : got)
             if (h.input == 1)
