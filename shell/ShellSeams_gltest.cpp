@@ -5,6 +5,8 @@
 #include "shell/AppController.h"
 #include "shell/ShellWiring.h"
 #include "shell/tests/ShellTestSupport.h"
+#include "plugins/timing/ClockSettingsController.h"
+#include "plugins/timing/ClockSettingsInspector.h"
 
 #include "platform/foundation/PLSeam.h"
 #include "platform/foundation/UserDefaults.h"
@@ -201,4 +203,17 @@ TEST_F(LaunchedProgramSeams, EverySeamOfTheLaunchedProgramIsSetOrWaitsForItsSubs
     for (auto it = kWaitingForSubsystems.cbegin(); it != kWaitingForSubsystems.cend(); ++it)
         EXPECT_TRUE(declaredIn.contains(it.key()))
             << "the waiting list names " << it.key().toStdString() << ", which no header declares";
+}
+
+// A panel made by the subsystems' set-up, before the application controller, has live controls:
+// its menus hold their items and its buttons keep their values.
+TEST_F(LaunchedProgramSeams, ControlsMadeAtSetUpHaveTheirItems)
+{
+    ShellWiring::setUpSubsystems();
+    const auto insp = ClockSettingsController::settingsInspector();
+    ASSERT_TRUE(insp);
+    ASSERT_TRUE(insp->objectView());
+    EXPECT_EQ(insp->modeButton()->numberOfItems(), 3);
+    insp->abletonLinkButton()->setBoolValue(true, false);
+    EXPECT_EQ(insp->abletonLinkButton()->intValue(), 1);
 }

@@ -38,6 +38,7 @@
 #include "ui/builder/PositionUI.h"
 #include "ui/builder/RectangleUI.h"
 #include "ui/builder/UIBuilderSetUp.h"
+#include "ui/items/UIItemsSetUp.h"
 #include "ui/items/views/ColorUIView.h"
 #include "ui/items/views/ColorWheelView.h"
 #include "ui/builder/models/UIBuilder.h"
@@ -56,6 +57,9 @@ void setUpSubsystems()
         GeneratorSourceFolders::initialize();
         PLMoviePlayerBackendsSetUp();
     });
+    // The controls of the panels made here (the clock settings inspector's) get their items from
+    // these seams, so they are set before them, not with the application controller.
+    UIItemsSetUp::classSetUp();
     // Every layer, group and the canvas gets the real effect chain, and its views.
     VidFXSetUp::initialize();
     VidFXPanelsSetUp::initialize();

@@ -28,6 +28,7 @@
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/controls/views/PLNSTableView.h"
 #include "ui/workspace/InspWorkspace.h"
+#include "ui/workspace/models/PLMenuRep.h"
 #include "ui/workspace/models/PLUndoManager.h"
 
 #include <QFile>
@@ -439,19 +440,32 @@ QVariantMap clockState()
     for (const char* leaf : {"BPM", "Running", "Time", "MeasurePosition", "Beats/Beat01", "Bars/02 Bars"})
         if (const QVariant v = nodeValue(QString::fromLatin1(leaf)); v.isValid())
             nodes.insert(QString::fromLatin1(leaf), v);
-    QVariantList destinations;
-    if (const auto& midi = M5MIDIManager::mainManager())
+    QVariantList destinations, sources;
+    if (const auto& midi = M5MIDIManager::mainManager()) {
         for (const auto& dest : midi->destArray().lockCreateArrayCopy())
             destinations.append(dest->name());
+        for (const auto& src : midi->sourceArray().lockCreateArrayCopy())
+            sources.append(src->name());
+    }
+    const auto& engine = clock->clockDS();
     state.insert(QStringLiteral("name"), name);
-    state.insert(QStringLiteral("measureDuration"), clock->clockDS()->measureDuration());
+    state.insert(QStringLiteral("measureDuration"), engine->measureDuration());
+    state.insert(QStringLiteral("mode"), qlonglong(engine->mode()));
+    state.insert(QStringLiteral("running"), engine->clockRunning());
+    state.insert(QStringLiteral("measuresElapsed"), engine->measuresElapsed());
+    state.insert(QStringLiteral("measurePosition"), engine->measurePosition());
+    state.insert(QStringLiteral("linkEnabled"), engine->abletonLinkEnabled());
+    state.insert(QStringLiteral("linkPeers"), engine->abletonLinkNumPeers());
+    state.insert(QStringLiteral("midiSources"), sources);
     state.insert(QStringLiteral("nodes"), nodes);
     state.insert(QStringLiteral("midiDestinations"), destinations);
     return state;
 }
 
 // {"op": "bpm", "value"} types into the BPM field; {"op": "midiClockOut", "device", "on"} ticks the
-// device's row of the clock settings inspector's MIDI clock output table.
+// device's row of the clock settings inspector's MIDI clock output table; {"op": "mode", "value",
+// "source"} picks the mode of that tag in the inspector's mode menu, then the source (when given)
+// in its device menu; {"op": "link", "on"} sets its Ableton Link button.
 void runClockCommand(const QJsonObject& command)
 {
     const auto clock = ClockPlugin::firstClockPluginInstance();
@@ -461,11 +475,31 @@ void runClockCommand(const QJsonObject& command)
     if (op == QLatin1String("bpm") && clock->bpmTextField()) {
         clock->bpmTextField()->setDoubleValue(command.value(QStringLiteral("value")).toDouble());
         clock->setClockWithBPM(clock->bpmTextField()->doubleValue());
+        return;
+    }
+    const auto insp = ClockSettingsController::settingsInspector();
+    if (!insp)
+        return;
+    ClockSettingsController::inspectThisObject(clock->clockSettingsController());
+    if (op == QLatin1String("mode") && insp->modeButton()) {
+        const auto modes = insp->modeButton()->buttonMenuRep();
+        const qint64 tag = command.value(QStringLiteral("value")).toInteger(-1);
+        for (qint64 i = 0; modes && i < modes->numberOfItems(); ++i)
+            if (modes->itemAtIndex(i)->tag() == tag) {
+                insp->modeButton()->selectItemAtIndex(i, false);
+                insp->clockModeMenuUsed();
+            }
+        insp->refreshModeUI();
+        const QString source = command.value(QStringLiteral("source")).toString();
+        if (!source.isEmpty() && insp->devicePUB()->indexOfItemWithTitle(source) != PLPopUpButton::NotFound) {
+            insp->devicePUB()->selectItemWithTitle(source, false);
+            insp->deviceMenuUsed();
+        }
+    } else if (op == QLatin1String("link") && insp->abletonLinkButton()) {
+        insp->refreshModeUI();
+        insp->abletonLinkButton()->setBoolValue(command.value(QStringLiteral("on")).toBool(true), false);
+        insp->abletonLinkButtonUsed();
     } else if (op == QLatin1String("midiClockOut")) {
-        const auto insp = ClockSettingsController::settingsInspector();
-        if (!insp)
-            return;
-        ClockSettingsController::inspectThisObject(clock->clockSettingsController());
         const QString device = command.value(QStringLiteral("device")).toString();
         for (int row = 0; row < insp->numberOfRows(); ++row)
             if (insp->titleForRow(row) == device)

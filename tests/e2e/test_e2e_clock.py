@@ -1,11 +1,13 @@
 """End-to-end cases of the Clock plugin: the new project's Clock publishes its time under "/Clock/...",
-takes a tempo typed into its BPM field, and sends MIDI clock to a JACK MIDI client from outside
-(the bare peer tests/peers/mirx_peer_jackclock), driven and read back through the test hooks
-"testHookClock..." (shell/TestHooks.h).
+takes a tempo typed into its BPM field, sends MIDI clock to a JACK MIDI client from outside (the
+bare peer tests/peers/mirx_peer_jackclock) and follows that peer's MIDI clock, and follows and leads
+an Ableton Link session with a second peer (tests/peers/mirx_peer_link, loopback only), driven and
+read back through the test hooks "testHookClock..." (shell/TestHooks.h).
 Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_clock.py ClockPlugin.test_the_new_projects_clock_runs_and_takes_a_typed_tempo
 """
 import json
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -16,24 +18,27 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import AppCase, _LineReader, ensure_jack, jack_ports, read_plist, run_cases, wait_for, wait_for_plist  # noqa: E402
 
 
-def peer_path():
-    return os.path.join(os.path.dirname(os.environ.get("MIRX6", "build/Mirx6")), "tests", "peers", "mirx_peer_jackclock")
+def peer_path(name="mirx_peer_jackclock"):
+    return os.path.join(os.path.dirname(os.environ.get("MIRX6", "build/Mirx6")), "tests", "peers", name)
 
 
-class ClockPeer(_LineReader):
-    """The bare JACK MIDI clock peer as client `name`; what reaches its "clock in" port is kept.
-    Its commands come on its standard input, which stays open until it is closed."""
+class _CommandPeer(_LineReader):
+    """A test peer whose commands come on its standard input, which stays open until it is closed;
+    its output lines are kept."""
 
-    def __init__(self, name):
-        ensure_jack()
-        self.name = name
+    def __init__(self, argv, env=None):
         self.lines = []
         self._lock = threading.Lock()
-        self.proc = subprocess.Popen([peer_path(), name], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.STDOUT, text=True)
+        self.proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT, text=True, env=env)
         self._thread = threading.Thread(target=self._read, daemon=True)
         self._thread.start()
-        self.wait_for_line(r"^ready ", 10)
+
+    def send(self, line):
+        """Sends one command and waits for the peer to take it."""
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+        self.wait_for_line(r"^ok %s$" % re.escape(line), 10)
 
     def close(self):
         if self.proc.poll() is None:
@@ -42,6 +47,16 @@ class ClockPeer(_LineReader):
         self.proc.stdin.close()
         super().close()
 
+
+class ClockPeer(_CommandPeer):
+    """The bare JACK MIDI clock peer as client `name`; what reaches its "clock in" port is kept."""
+
+    def __init__(self, name):
+        ensure_jack()
+        self.name = name
+        super().__init__([peer_path(), name])
+        self.wait_for_line(r"^ready ", 10)
+
     def received(self, byte):
         out = []
         for line in self.taken():
@@ -49,6 +64,18 @@ class ClockPeer(_LineReader):
             if len(parts) == 5 and parts[0] == "in" and parts[1] == "0" and parts[4] == byte:
                 out.append(int(parts[3]))
         return out
+
+
+class LinkPeer(_CommandPeer):
+    """A plain Ableton Link session on the loopback interface, started at `tempo`."""
+
+    def __init__(self, tempo):
+        super().__init__([peer_path("mirx_peer_link"), str(tempo)], env=dict(os.environ, MIRX_NETWORK="loopback"))
+        self.wait_for_line(r"^ready$", 10)
+
+    def tempos(self):
+        """The tempos other peers set, in the order they came."""
+        return [float(line.split(" ")[1]) for line in self.taken() if line.startswith("tempo ")]
 
 
 class ClockPlugin(AppCase):
@@ -93,28 +120,82 @@ class ClockPlugin(AppCase):
         state = self.state(lambda s: abs(s["nodes"]["BPM"] - 150.0) < 1e-3, "150 BPM on /Clock/BPM")
         self.assertAlmostEqual(state["measureDuration"], 1.6, places=6)
 
-    def test_midi_clock_goes_out_to_a_chosen_destination(self):
+    def launch_with_clock_peer(self, name, port, listed):
+        """The JACK MIDI clock peer as client `name`, then the app, once the app lists the peer's
+        `port` in its state's `listed` ("midiDestinations" or "midiSources"). Closed after the app."""
         self.assertTrue(os.path.exists(peer_path()), "build the mirx_peer_jackclock target")
-        with ClockPeer("e2e-clock") as peer:
-            wait_for(lambda: "e2e-clock:clock in" in jack_ports(), 10, "the peer's input port")
-            self.launch_with_clock()
-            self.state(lambda s: "clock in" in s["midiDestinations"], "the peer among the MIDI destinations")
-            self.command(op="bpm", value=125)
-            self.state(lambda s: abs(s["nodes"].get("BPM", 0) - 125.0) < 1e-3, "125 BPM")
-            self.assertEqual(peer.received("f8"), [], "nothing is sent before the destination is chosen")
-            self.command(op="midiClockOut", device="clock in", on=True)
-            wait_for(lambda: len(peer.received("f8")) >= 150, 20, "timing clocks at the peer")
-            ticks = peer.received("f8")[-120:]
-            gaps = [b - a for a, b in zip(ticks, ticks[1:])]
-            # 24 timing clocks a beat: at 125 BPM one every 20 ms.
-            self.assertAlmostEqual(statistics.median(gaps) / 1e6, 20.0, delta=0.5)
-            self.command(op="midiClockOut", device="clock in", on=False)
-            counts = []
+        peer = ClockPeer(name)
+        self.addCleanup(peer.close)
+        wait_for(lambda: "%s:%s" % (name, port) in jack_ports(), 10, "the peer's port %r" % port)
+        self.launch_with_clock()
+        self.state(lambda s: port in s[listed], "the peer's port %r among the app's %s" % (port, listed))
+        return peer
 
-            def settled():
-                counts.append(len(peer.received("f8")))
-                return len(counts) > 5 and counts[-1] == counts[-6]
-            wait_for(settled, 10, "the timing clocks to stop", interval=0.1)
+    def test_midi_clock_goes_out_to_a_chosen_destination(self):
+        peer = self.launch_with_clock_peer("e2e-clock", "clock in", "midiDestinations")
+        self.command(op="bpm", value=125)
+        self.state(lambda s: abs(s["nodes"].get("BPM", 0) - 125.0) < 1e-3, "125 BPM")
+        self.assertEqual(peer.received("f8"), [], "nothing is sent before the destination is chosen")
+        self.command(op="midiClockOut", device="clock in", on=True)
+        wait_for(lambda: len(peer.received("f8")) >= 150, 20, "timing clocks at the peer")
+        ticks = peer.received("f8")[-120:]
+        gaps = [b - a for a, b in zip(ticks, ticks[1:])]
+        # 24 timing clocks a beat: at 125 BPM one every 20 ms.
+        self.assertAlmostEqual(statistics.median(gaps) / 1e6, 20.0, delta=0.5)
+        self.command(op="midiClockOut", device="clock in", on=False)
+        counts = []
+
+        def settled():
+            counts.append(len(peer.received("f8")))
+            return len(counts) > 5 and counts[-1] == counts[-6]
+        wait_for(settled, 10, "the timing clocks to stop", interval=0.1)
+
+    def test_the_clock_follows_an_outside_midi_clock_with_song_position(self):
+        peer = self.launch_with_clock_peer("e2e-follow", "clock out", "midiSources")
+        self.command(op="mode", value=1, source="clock out")
+        state = self.state(lambda s: s["mode"] == 1, "the MIDI clock mode")
+        self.assertFalse(state["running"], "a clock following MIDI waits for the clock to come")
+
+        # Start, then 24 clocks a beat at 140 BPM: the tempo is measured from them.
+        peer.send("clock 140")
+        state = self.state(lambda s: s["running"] and abs(s["nodes"]["BPM"] - 140.0) < 1.0,
+                           "140 BPM measured from the MIDI clock")
+        self.assertAlmostEqual(state["measureDuration"], 4 * 60 / 140.0, delta=0.02)
+        self.assertEqual(state["nodes"]["Running"], 1.0)
+        elapsed = state["measuresElapsed"]
+        self.state(lambda s: s["measuresElapsed"] >= elapsed + 2, "two measures counted from the clocks")
+
+        # The clocks end, then a stop stops the clock.
+        peer.send("clock 0")
+        peer.send("stop")
+        state = self.state(lambda s: not s["running"] and s["nodes"]["Running"] == 0.0, "the clock stopped")
+        # A song position while stopped moves it there: 16 sixteenths a measure.
+        peer.send("spp 36")
+        state = self.state(lambda s: s["measuresElapsed"] == 2 and abs(s["measurePosition"] - 0.25) < 1e-6,
+                           "measure 3, a quarter in, from the song position")
+        self.assertAlmostEqual(state["nodes"]["MeasurePosition"], 0.25, places=6)
+        self.assertFalse(state["running"])
+        self.assertAlmostEqual(state["nodes"]["BPM"], 140.0, delta=1.0)
+
+    def test_the_clock_follows_and_leads_an_ableton_link_session(self):
+        self.assertTrue(os.path.exists(peer_path("mirx_peer_link")), "build the mirx_peer_link target")
+        with LinkPeer(100) as peer:
+            state = self.launch_with_clock()
+            self.assertFalse(state["linkEnabled"], "Link is off until it is switched on")
+            self.command(op="link", on=True)
+            self.state(lambda s: s["linkEnabled"] and s["linkPeers"] == 1, "the peer in the clock's Link session")
+            peer.wait_for_line(r"^peers 1 ", 10)
+
+            # The session's tempo set by the peer becomes the clock's.
+            peer.send("tempo 133")
+            state = self.state(lambda s: abs(s["nodes"]["BPM"] - 133.0) < 1.0, "the peer's 133 BPM on /Clock/BPM")
+            self.assertAlmostEqual(state["measureDuration"], 4 * 60 / 133.0, delta=0.02)
+
+            # A tempo typed into the clock reaches the peer.
+            self.command(op="bpm", value=97)
+            self.state(lambda s: abs(s["nodes"]["BPM"] - 97.0) < 1e-3, "97 BPM on /Clock/BPM")
+            wait_for(lambda: any(abs(t - 97.0) < 1e-3 for t in peer.tempos()), 10,
+                     lambda: "97 BPM at the peer (got %r)" % peer.tempos())
 
 
 if __name__ == "__main__":
