@@ -4,8 +4,10 @@
 // continue and song position on request, and records everything that reaches its two inputs with
 // the frame it arrived at.
 //
-// Usage: mirx_peer_jackclock [client name]   (joins JACK_DEFAULT_SERVER, never starts a server)
-// Ports: "clock out" (what it sends), "clock in" and "bare in" (recorded apart).
+// Usage: mirx_peer_jackclock [client name [clock in port name]]   (joins JACK_DEFAULT_SERVER, never
+// starts a server)
+// Ports: "clock out" (what it sends), "clock in" and "bare in" (recorded apart). Senders pick their
+// destinations by port name, so programs sharing a server give "clock in" a name of their own.
 // Commands on stdin, one a line:
 //   connect <from port> <to port>      clock <bpm>   (start 0xFA, then clocks; 0 stops them)
 //   start | stop | continue | spp <sixteenths> | quit   (EOF quits too)
@@ -226,6 +228,7 @@ bool handle(Peer& p, const std::string& line)
 int main(int argc, char** argv)
 {
     const char* name = argc > 1 ? argv[1] : "mirxclockpeer";
+    const char* clockIn = argc > 2 ? argv[2] : "clock in";
     Peer p;
     jack_status_t status{};
     p.client = jack_client_open(name, JackNoStartServer, &status);
@@ -235,7 +238,7 @@ int main(int argc, char** argv)
         return 2;
     }
     p.out = jack_port_register(p.client, "clock out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    p.in[0] = jack_port_register(p.client, "clock in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    p.in[0] = jack_port_register(p.client, clockIn, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     p.in[1] = jack_port_register(p.client, "bare in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(p.client, &Peer::process, &p);
     jack_set_xrun_callback(p.client, &Peer::xrun, &p);

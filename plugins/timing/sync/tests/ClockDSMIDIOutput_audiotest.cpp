@@ -6,6 +6,7 @@
 #include "platform/midi/PLMIDIJackBackend.h"
 #include "tests/PeerProcess.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -26,7 +27,10 @@ class JackClockOut : public testing::Test {
 protected:
     void SetUp() override
     {
-        peer = std::make_unique<PeerProcess>(QStringLiteral(MIRX_PEER_JACKCLOCK), QStringList{"mirxclockrec"});
+        // Other test programs share the server, and clock goes to every destination of the chosen
+        // port name: this program's peer records under a name no other program uses.
+        clockIn = QStringLiteral("clock in %1").arg(QCoreApplication::applicationPid());
+        peer = std::make_unique<PeerProcess>(QStringLiteral(MIRX_PEER_JACKCLOCK), QStringList{"mirxclockrec", clockIn});
         ASSERT_TRUE(peer->started());
         const QByteArray ready = peer->waitForPrefix("ready ");
         ASSERT_FALSE(ready.isEmpty()) << "this test needs a running JACK server (JACK_DEFAULT_SERVER="
@@ -38,14 +42,14 @@ protected:
         s.backends = {backend};
         manager = std::make_shared<PLMIDIManager>(std::move(s));
         manager->generalInit();
-        ASSERT_TRUE(manager->findDestNodeWithFullName(peerName + ":clock in")) << "the peer's input is a destination";
-        // Not listening to the peer's output: a connection each way is a loop, and JACK hands one
-        // direction over a cycle late.
-        const PLMIDINode::Ptr source = manager->findSourceNodeWithFullName(peerName + ":clock out");
-        ASSERT_TRUE(source);
-        source->setEnabled(false);
+        ASSERT_TRUE(manager->findDestNodeWithFullName(peerName + ":" + clockIn)) << "the peer's input is a destination";
+        // Not listening to any peer's output (the other programs' too): a connection each way is a
+        // loop, and JACK hands one direction over a cycle late.
+        ASSERT_TRUE(manager->findSourceNodeWithFullName(peerName + ":clock out"));
+        for (const PLMIDINode::Ptr& source : manager->sourceArray().lockCreateArrayCopy())
+            source->setEnabled(false);
         out = std::make_unique<ClockDSMIDIOutput>(manager);
-        out->setActiveStateForDeviceNamed("clock in", true);
+        out->setActiveStateForDeviceNamed(clockIn, true);
     }
     void TearDown() override
     {
@@ -54,32 +58,35 @@ protected:
             manager->prepareToBeDeleted();
         peer.reset();
     }
-    // What the peer heard since the last call; false when it lost a cycle meanwhile.
-    bool take(QList<Heard>* heard)
+    // What the peer (or another one) heard since the last call; false when it lost a cycle meanwhile.
+    bool take(QList<Heard>* heard, PeerProcess* from = nullptr)
     {
+        PeerProcess& p = from ? *from : *peer;
         bool clean = true;
-        for (const QByteArray& line : peer->lines()) {
+        for (const QByteArray& line : p.lines()) {
             if (line == "xrun")
                 clean = false;
             const QList<QByteArray> f = line.split(' ');
             if (f.size() == 5 && f[0] == "in")
                 heard->append({f[1].toInt(), f[2].toULongLong(), f[3].toLongLong(), f[4]});
         }
-        peer->forget();
+        p.forget();
         return clean;
     }
-    QList<Heard> waitFor(int count, int input = 0)
+    QList<Heard> waitFor(int count, int input = 0, PeerProcess* from = nullptr)
     {
+        PeerProcess& p = from ? *from : *peer;
         QList<Heard> all;
         for (int i = 0; i < 40; ++i) {
-            take(&all);
+            take(&all, &p);
             if (std::count_if(all.cbegin(), all.cend(), [&](const Heard& h) { return h.input == input; }) >= count)
                 break;
-            peer->waitForLine([](const QByteArray&) { return false; }, 50);
+            p.waitForLine([](const QByteArray&) { return false; }, 50);
         }
         return all;
     }
 
+    QString clockIn;   // the peer's recording input
     std::unique_ptr<PeerProcess> peer;
     QString peerName;
     std::shared_ptr<PLMIDIJackBackend> backend;
@@ -145,7 +152,7 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
     // Two clocks to one destination, half a tick apart: each clock waits for its own time, also
     // behind the other's that come later.
     ClockDSMIDIOutput second(manager);
-    second.setActiveStateForDeviceNamed("clock in", true);
+    second.setActiveStateForDeviceNamed(clockIn, true);
     const struct {
         const char* what;
         int clocks;
@@ -159,6 +166,12 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
         // A clock handed over after its cycle ran comes late: on this busy machine the calls
         // schedule well ahead, and a try that still lost a cycle is made again.
         for (int i = 0; i < kTries && !bad.isEmpty(); ++i) {
+            // Clocks an earlier try still had on their way would count in this one.
+            std::uint64_t pending = 0;
+            for (const ClockDSMIDIOutput* o : outs)
+                pending = std::max(pending, o->lastTickTime());
+            while (ClockDSMIDIOutput::nowInNanoseconds() < pending + kSecond / 10)
+                QThread::msleep(10);
             take(&got);
             got.clear();
             const std::uint64_t downbeat = ClockDSMIDIOutput::nowInNanoseconds() + 50000000;
@@ -189,22 +202,31 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
 // their frames, after a start, with song position and stop as asked.
 TEST_F(JackClockOut, ThePeerSendsTwentyFourClocksPerQuarterWithTransport)
 {
-    peer->send(QStringLiteral("connect %1:clock out -> %1:bare in").arg(peerName));
+    // Heard by a second peer: back into the sender itself is a loop, which JACK hands over a cycle
+    // late, and now and then by two when other programs' clients come and go.
+    PeerProcess listener(QStringLiteral(MIRX_PEER_JACKCLOCK), {QStringLiteral("mirxclockhear"), clockIn + QStringLiteral(" listener")});
+    ASSERT_TRUE(listener.started());
+    const QByteArray ready = listener.waitForPrefix("ready ");
+    ASSERT_FALSE(ready.isEmpty());
+    peer->send(QStringLiteral("connect %1:clock out -> %2:bare in").arg(peerName, QString::fromUtf8(ready.mid(6))));
     ASSERT_FALSE(peer->waitForPrefix("ok connect").isEmpty());
     bool clean = false;
     QList<Heard> got;
     for (int i = 0; i < kTries && !clean; ++i) {
+        take(&got, &listener);
         take(&got);
         got.clear();
         peer->send("spp 300");
         peer->send("clock 120");   // 48 clocks a second: one every 1000 frames at 48 kHz
-        got = waitFor(30, 1);
+        got = waitFor(30, 1, &listener);
         peer->send("clock 0");
         peer->send("stop");
-        QList<Heard> rest = waitFor(1, 1);
+        QList<Heard> rest = waitFor(1, 1, &listener);
         got += rest;
         QThread::msleep(100);
-        clean = take(&got);
+        clean = take(&got, &listener);
+        QList<Heard> sent;
+        clean = take(&sent) && clean;   // the sender's lost cycles too
         QList<Heard> heard;
         for (const Heard& h : got)
             if (h.input == 1)
