@@ -92,7 +92,10 @@ void PLCompHostPlugin::buildPanel()
 
     scrollView_ = new PLNSScrollView(view);
     scrollView_->setObjectName(QStringLiteral("scrollView"));
-    scrollView_->setWidgetResizable(true);
+    // The builder view sizes itself to its items and follows the visible width; a scroll area that
+    // also resized it would answer each of its resizes with one of its own, for ever.
+    scrollView_->setWidgetResizable(false);
+    scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (UIBuilderView* builderView = HolderPanels::makeInertHolderPanel(holder_)) {
         scrollView_->setDocumentView(builderView);
         builderView->setScrollView(scrollView_);

@@ -8,10 +8,12 @@
 #include "platform/testing/PLLogCapture.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
+#include "ui/builder/UIBuilderView.h"
 #include "ui/builder/models/UIBuilder.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/workspace/models/PLUndoManager.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -306,3 +308,25 @@ TEST_F(CompHostPluginTest, KindsDifferInNamingOnRestoreAndTheirBuilderFollowsIns
 }
 
 } // namespace
+
+TEST_F(CompHostPluginTest, AShownPanelResizedLetsItsBuilderViewKeepItsOwnSize)
+{
+    // The builder view sizes itself to its items; a scroll area that also sized it answered each
+    // of its resizes with another, until the stack ran out.
+    for (const KindRow& k : kinds()) {
+        SCOPED_TRACE(k.className);
+        const auto p = k.make();
+        QWidget* view = p->contentView();
+        auto* builderView = view->findChild<UIBuilderView*>();
+        ASSERT_TRUE(builderView);
+        view->resize(400, 300);
+        view->show();
+        for (const QSize size : {QSize(420, 320), QSize(300, 520), QSize(640, 200)}) {
+            view->resize(size);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_LE(builderView->width(), view->width());
+        view->hide();
+        p->prepareToBeDeleted();
+    }
+}
