@@ -32,7 +32,9 @@ protected:
         clockIn = QStringLiteral("clock in %1").arg(QCoreApplication::applicationPid());
         peer = std::make_unique<PeerProcess>(QStringLiteral(MIRX_PEER_JACKCLOCK), QStringList{"mirxclockrec", clockIn});
         ASSERT_TRUE(peer->started());
-        const QByteArray ready = peer->waitForPrefix("ready ");
+        // Under the full parallel load, joining the server takes the peer more than ten seconds now
+        // and then.
+        const QByteArray ready = peer->waitForPrefix("ready ", 30000);
         ASSERT_FALSE(ready.isEmpty()) << "this test needs a running JACK server (JACK_DEFAULT_SERVER="
                                       << qgetenv("JACK_DEFAULT_SERVER").constData() << ")";
         peerName = QString::fromUtf8(ready.mid(6));
@@ -206,7 +208,7 @@ TEST_F(JackClockOut, ThePeerSendsTwentyFourClocksPerQuarterWithTransport)
     // late, and now and then by two when other programs' clients come and go.
     PeerProcess listener(QStringLiteral(MIRX_PEER_JACKCLOCK), {QStringLiteral("mirxclockhear"), clockIn + QStringLiteral(" listener")});
     ASSERT_TRUE(listener.started());
-    const QByteArray ready = listener.waitForPrefix("ready ");
+    const QByteArray ready = listener.waitForPrefix("ready ", 30000);
     ASSERT_FALSE(ready.isEmpty());
     peer->send(QStringLiteral("connect %1:clock out -> %2:bare in").arg(peerName, QString::fromUtf8(ready.mid(6))));
     ASSERT_FALSE(peer->waitForPrefix("ok connect").isEmpty());
