@@ -4,7 +4,8 @@
 // Ticks are scheduled 1/60 s apart on "DSProc", 100 microseconds after scheduling, as the canvas
 // does; a tick that starts more than a frame after it was due has queued. The baseline runs the
 // same clock arithmetic and the same sixteen dispatches in a tight loop; the headline compares it
-// with the same ticks run back to back (as warm as that loop), the paced ticks are reported too.
+// with the same ticks run back to back (as warm as that loop), the two taking turns in rounds on
+// "DSProc"; the paced ticks are reported too.
 //     xvfb-run -a build/bench/control_tick/bench_control_tick [ticks] [--baseline]
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchTiming.h"
@@ -60,7 +61,8 @@ void evaluate(const Outputs& o, int kind, double clockTime)
     }
 }
 
-double baselineMicros(const Outputs& o, int iterations)
+// Appends one sample (microseconds) per iteration.
+void baselineSamples(const Outputs& o, int iterations, std::vector<double>& samples)
 {
     // The engine's step done by hand: measure bounds, position, division, its nodes.
     const auto space = OSCAddressSpace::mainAddressSpace();
@@ -69,8 +71,6 @@ double baselineMicros(const Outputs& o, int iterations)
     double start = PLHostTimeSecondsNow();
     double end = start + 2.0;
     int measures = 0;
-    std::vector<double> samples;
-    samples.reserve(size_t(iterations));
     for (int it = 0; it < iterations; ++it) {
         const auto t0 = std::chrono::steady_clock::now();
         const double now = PLHostTimeSecondsNow();
@@ -90,7 +90,6 @@ double baselineMicros(const Outputs& o, int iterations)
             evaluate(o, k, measures + p);
         samples.push_back(benchMsSince(t0) * 1000.0);
     }
-    return benchMedian(samples);
 }
 
 } // namespace
@@ -102,9 +101,10 @@ int main(int argc, char** argv)
     const int ticks = std::max(60, int(args.number(0, 600)));
     const Outputs outputs = makeOutputs();
 
-    const double base = baselineMicros(outputs, ticks * 10);
-    std::printf("baseline: tight loop, median %.2f us per tick's work\n", base);
     if (args.baselineOnly) {
+        std::vector<double> alone;
+        baselineSamples(outputs, ticks * 10, alone);
+        std::printf("baseline: tight loop, median %.2f us per tick's work\n", benchMedian(alone));
         std::printf("ratio: 1.00\n");
         return 0;
     }
@@ -141,15 +141,25 @@ int main(int argc, char** argv)
     }
     dsProc.sync([] {});
     NumFXChainManager::numFXQueue().sync([] {});
-    // The same ticks back to back, as warm as the baseline's loop.
-    std::vector<double> warmMicros;
-    dsProc.sync([&] {
-        for (int i = 0; i < ticks; ++i) {
-            const auto s = std::chrono::steady_clock::now();
-            ClockPlugin::startEvaluatingClocks();
-            warmMicros.push_back(benchMsSince(s) * 1000.0);
-        }
-    });
+    // The same ticks back to back, as warm as the baseline's loop, in rounds taking turns with the
+    // baseline on the same queue.
+    std::vector<double> warmMicros, baseMicros;
+    for (int round = 0; round < 6; ++round) {
+        dsProc.sync([&] {
+            const auto ours = [&] {
+                for (int i = 0; i < ticks; ++i) {
+                    const auto s = std::chrono::steady_clock::now();
+                    ClockPlugin::startEvaluatingClocks();
+                    warmMicros.push_back(benchMsSince(s) * 1000.0);
+                }
+            };
+            if (round % 2)
+                ours();
+            baselineSamples(outputs, ticks, baseMicros);
+            if (round % 2 == 0)
+                ours();
+        });
+    }
     NumFXChainManager::numFXQueue().sync([] {});
     double worst = 0;
     for (double v : tickMicros)
@@ -163,6 +173,8 @@ int main(int argc, char** argv)
         ControlTickSeams::timedPluginCallbacks.set(QString::fromLatin1(kKindNames[k]), {});
     clock->prepareToBeDeleted();
     const double warm = benchMedian(warmMicros);
+    const double base = benchMedian(baseMicros);
+    std::printf("baseline: tight loop, median %.2f us per tick's work\n", base);
     std::printf("paced against the tight loop: %.2f (the paced ticks also pay for cold caches)\n", base > 0 ? median / base : 0.0);
     benchPrintRatio(base > 0 ? warm / base : 0.0,
                     "median tick back to back against the same work in a tight loop (lower is better)");

@@ -3,7 +3,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
-#include "plugins/core/PLPluginInspector.h"
+#include "plugins/core/PLPluginInsp.h"
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "project/templates/PluginTemplateManager.h"

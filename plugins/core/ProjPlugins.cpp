@@ -12,7 +12,7 @@
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "plugins/core/PLPlugin.h"
-#include "plugins/core/PLPluginInspector.h"
+#include "plugins/core/PLPluginInsp.h"
 #include "plugins/core/PluginListView.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "project/templates/PluginTemplateManager.h"

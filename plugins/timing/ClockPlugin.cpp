@@ -12,7 +12,7 @@
 #include "plugins/timing/ClockPluginMeasureDial.h"
 #include "plugins/timing/ClockPluginTapTempoController.h"
 #include "plugins/timing/ClockSettingsController.h"
-#include "plugins/timing/ClockSettingsInspector.h"
+#include "plugins/timing/ClockSettingsInsp.h"
 #include "plugins/timing/ControlTickSeams.h"
 #include "plugins/timing/sync/ClockDSMIDIOutput.h"
 #include "ui/builder/models/ElementServiceSeams.h"

@@ -23,7 +23,7 @@
 class ClockPlugin;
 class PLSprite;
 
-// The dial's shapes in the spec's own frame (y up, degrees counter-clockwise from +x).
+// The dial's shapes in a frame of their own (y up, degrees counter-clockwise from +x).
 namespace ClockDialGeometry {
 struct Mesh {
     QList<QPointF> vertices;

@@ -1,6 +1,6 @@
 #include "plugins/timing/ClockSettingsController.h"
 
-#include "plugins/timing/ClockSettingsInspector.h"
+#include "plugins/timing/ClockSettingsInsp.h"
 #include "platform/foundation/MainThread.h"
 #include "ui/workspace/InspChainManager.h"
 

@@ -1,7 +1,7 @@
 #include "plugins/core/kinds/StickyPluginOptions.h"
 
 #include "plugins/core/kinds/StickyPlugin.h"
-#include "plugins/core/kinds/StickyPluginOptionsInspector.h"
+#include "plugins/core/kinds/StickyPluginOptionsInsp.h"
 #include "ui/workspace/InspChainManager.h"
 
 #include <QTextEdit>

@@ -14,7 +14,7 @@
 #include "platform/testing/PLWaitFor.h"
 #include "plugins/timing/ClockPluginTapTempoController.h"
 #include "plugins/timing/ClockSettingsController.h"
-#include "plugins/timing/ClockSettingsInspector.h"
+#include "plugins/timing/ClockSettingsInsp.h"
 #include "plugins/timing/ControlTickSeams.h"
 #include "plugins/timing/sync/ClockDSMIDIOutput.h"
 #include "ui/items/button/ButtonUIObject.h"

@@ -3,7 +3,7 @@
 #include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/ClockPluginMeasureDial.h"
 #include "plugins/timing/ClockPluginTapTempoController.h"
-#include "plugins/timing/ClockSettingsInspector.h"
+#include "plugins/timing/ClockSettingsInsp.h"
 
 #include <gtest/gtest.h>
 

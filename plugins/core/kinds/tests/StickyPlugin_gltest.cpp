@@ -4,7 +4,7 @@
 #include "plugins/core/ProjPlugins.h"
 #include "plugins/core/kinds/StickyColorManager.h"
 #include "plugins/core/kinds/StickyPluginOptions.h"
-#include "plugins/core/kinds/StickyPluginOptionsInspector.h"
+#include "plugins/core/kinds/StickyPluginOptionsInsp.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/workspace/InspObjectView.h"

@@ -1,6 +1,6 @@
-#include "plugins/core/kinds/StickyPluginOptionsInspector.h"
+#include "plugins/core/kinds/StickyPluginOptionsInsp.h"
 
-#include "plugins/core/PLPluginInspectorLoadTemplateView.h"
+#include "plugins/core/PLPluginInspLoadTemplateView.h"
 #include "plugins/core/kinds/StickyPlugin.h"
 #include "plugins/core/kinds/StickyPluginOptions.h"
 #include "ui/controls/views/PLNSButton.h"

@@ -1,7 +1,7 @@
 #include "plugins/core/tests/BasePluginFixture.h"
 
-#include "plugins/core/PLPluginInspector.h"
-#include "plugins/core/PLPluginInspectorLoadTemplateView.h"
+#include "plugins/core/PLPluginInsp.h"
+#include "plugins/core/PLPluginInspLoadTemplateView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/testing/PLWaitFor.h"

@@ -5,7 +5,7 @@
 // them, also through inspectThisObjectToo.
 //
 // Threads: inspect and uninspect from any thread (they only mark); the panel and refresh on main.
-#include "plugins/core/PLPluginInspectorLoadTemplateView.h"
+#include "plugins/core/PLPluginInspLoadTemplateView.h"
 #include "ui/controls/views/PLNSButton.h"
 #include "ui/workspace/InspObject.h"
 

@@ -1,4 +1,4 @@
-#include "plugins/core/statesender/panels/MBStateSenderInspector.h"
+#include "plugins/core/statesender/panels/MBStateSenderInsp.h"
 
 #include "control/routing/DataSender.h"
 #include "ui/items/UIItemsSetUp.h"

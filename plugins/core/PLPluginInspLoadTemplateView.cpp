@@ -1,10 +1,10 @@
-#include "plugins/core/PLPluginInspectorLoadTemplateView.h"
+#include "plugins/core/PLPluginInspLoadTemplateView.h"
 
 #include "platform/basics/GCDThrottle.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "plugins/core/PLPlugin.h"
-#include "plugins/core/PLPluginInspector.h"
+#include "plugins/core/PLPluginInsp.h"
 #include "plugins/core/models/PLPluginKinds.h"
 #include "project/templates/PluginTemplateManager.h"
 #include "ui/workspace/models/PLMenuRep.h"

@@ -1,4 +1,4 @@
-#include "plugins/timing/ClockSettingsInspector.h"
+#include "plugins/timing/ClockSettingsInsp.h"
 
 #include "audio/PLAudioChannelMenu.h"
 #include "audio/PLAudioChannelSelection.h"

@@ -1,4 +1,4 @@
-#include "plugins/core/PLPluginInspector.h"
+#include "plugins/core/PLPluginInsp.h"
 
 #include "plugins/core/PLPlugin.h"
 
