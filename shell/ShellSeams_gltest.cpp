@@ -6,7 +6,7 @@
 #include "shell/ShellWiring.h"
 #include "shell/tests/ShellTestSupport.h"
 #include "plugins/timing/ClockSettingsController.h"
-#include "plugins/timing/ClockSettingsInspector.h"
+#include "plugins/timing/ClockSettingsInsp.h"
 
 #include "platform/foundation/PLSeam.h"
 #include "platform/foundation/UserDefaults.h"

@@ -24,7 +24,7 @@
 #include "plugins/core/hosting/PLQCPlugin.h"
 #include "plugins/core/hosting/PLTDPlugin.h"
 #include "plugins/core/hosting/PLVuoPlugin.h"
-#include "plugins/core/statesender/panels/MBStateSenderInspector.h"
+#include "plugins/core/statesender/panels/MBStateSenderInsp.h"
 #include "plugins/timing/ClockPlugin.h"
 #include "render/fx/VidFXSetUp.h"
 #include "render/fx/panels/VidFXPanelsSetUp.h"

@@ -17,7 +17,7 @@
 #include "plugins/core/statesender/MBStateSender.h"
 #include "plugins/timing/ClockPlugin.h"
 #include "plugins/timing/ClockSettingsController.h"
-#include "plugins/timing/ClockSettingsInspector.h"
+#include "plugins/timing/ClockSettingsInsp.h"
 #include "render/fx/ISFFXObject.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/Layer.h"
