@@ -9,11 +9,10 @@
 #include "media/library/PLFile.h"
 #include "platform/foundation/PLNetwork.h"
 #include "platform/osc/OSCInPort.h"
+#include "platform/osc/tests/OSCTestSupport.h"
 #include "plugins/core/statesender/MBStateSender.h"
 
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <limits>
 #include <map>
 
@@ -778,46 +777,10 @@ TEST_F(MBTriggerRowsTest, DescriptionsNameTheBin)
 
 // ---- trigger senders over OSC on loopback
 
-// "/address tags values" per message received.
-class Inbox : public OSCInPortDelegateProtocol {
-public:
-    void receivedOSCMessage(const OSCMessage::Ptr& m) override
-    {
-        QStringList parts{m->address(), m->typeTagString()};
-        for (const auto& v : m->valueArray()) {
-            switch (v->type()) {
-            case OSCValInt: parts << QString::number(v->intValue()); break;
-            case OSCValFloat: parts << QString::number(v->floatValue()); break;
-            case OSCValString: parts << v->stringValue(); break;
-            default: break;
-            }
-        }
-        std::lock_guard g(lock_);
-        lines_.append(parts.join(' '));
-        cv_.notify_all();
-    }
-    // Everything before the marker line, which is dropped with them.
-    QStringList takeUntil(const QString& marker)
-    {
-        std::unique_lock g(lock_);
-        if (!cv_.wait_for(g, std::chrono::seconds(20), [&] { return lines_.contains(marker); }))
-            return {QStringLiteral("no marker")};
-        const qsizetype i = lines_.indexOf(marker);
-        QStringList before = lines_.mid(0, i);
-        lines_.remove(0, i + 1);
-        return before;
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable cv_;
-    QStringList lines_;
-};
-
 TEST_F(MBTriggerRowsTest, EnabledOSCSendersSendTheClipByTheirType)
 {
     ASSERT_TRUE(PLNetworkLoopbackOnly()) << "these tests run with MIRX_NETWORK=loopback";
-    const auto inbox = std::make_shared<Inbox>();
+    const auto inbox = std::make_shared<OSCTestInbox>();
     const auto in = OSCInPort::createWithPort(0, "trigger sender test in");
     ASSERT_TRUE(in);
     in->setDelegate(inbox);
