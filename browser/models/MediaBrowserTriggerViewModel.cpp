@@ -1521,7 +1521,7 @@ void MediaBrowserTriggerViewModel::fileDidChange(PLFile* file)
 {
     if (!file || deleted() || !isAwake() || presetLoading() || snapshotLoading())
         return;
-    std::lock_guard g(lock_);
+    // Sorted out against the shown container's identity, so no lock is held across the calls below.
     const PLFilePtr shared = file->sharedFile();
     const auto d = delegate();
     if (file == currentDirectoryIdentity_.load()) {
@@ -1566,14 +1566,20 @@ void MediaBrowserTriggerViewModel::fileWillBeDeleted(PLFile* file)
 {
     if (!file || deleted())
         return;
-    std::lock_guard g(lock_);
     if (file->type() == PLFile::typeMediaPage)
         for (const auto& item : pagesArray_.lockCreateArrayCopy())
             if (const PLFilePtr page = item->page(); page.get() == file)
                 item->setPage(nullptr);
-    if (file == currentDirectoryIdentity_.load()) {
-        currentDirectoryFile_.reset();
-        currentDirectoryIdentity_.store(nullptr);
+    bool shown = false;
+    {
+        std::lock_guard g(lock_);
+        if (file == currentDirectoryIdentity_.load()) {
+            currentDirectoryFile_.reset();
+            currentDirectoryIdentity_.store(nullptr);
+            shown = true;
+        }
+    }
+    if (shown) {
         setSpritesNeedUpdate();
         needsReloadData_.store(true);
         reloadDataOnMain();
