@@ -15,6 +15,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/osc/OSCAddressSpace.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayerSrcController.h"
 #include "ui/items/button/ButtonUIObject.h"
@@ -337,6 +338,9 @@ void MediaBrowserTriggerViewModel::prepareToBeDeleted()
         if (f)
             f->removeDelegate(this, false);
 
+    // The bin's branch of the address space goes with it (the triggered-index nodes among it).
+    if (const QString component = MBTriggerRows::nodeComponentForPluginName(pluginName()); !component.isEmpty())
+        OSCAddressSpace::mainAddressSpace()->setNode(nullptr, QLatin1Char('/') + component);
     if (rows_)
         rows_->prepareToBeDeleted();
     for (const auto& b : {playNextButton_, playPrevButton_, playRandButton_})

@@ -8,6 +8,7 @@
 #include "media/library/PLMediaPage.h"
 #include "media/library/PLPageController.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/osc/OSCAddressSpace.h"
 #include "platform/testing/PLLogCapture.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
@@ -628,7 +629,12 @@ TEST_F(MBGridTest, TeardownRunsOnceAndLeavesTheShownPage)
         return false;
     };
     EXPECT_TRUE(isDelegate());
+    model->prepareDataSources();
+    const auto& space = OSCAddressSpace::mainAddressSpace();
+    EXPECT_TRUE(space->findNodeForAddress(QStringLiteral("/Media Bin/Triggered Index")));
     model->prepareToBeDeleted();
+    EXPECT_FALSE(space->findNodeForAddress(QStringLiteral("/Media Bin/Triggered Index")));
+    EXPECT_FALSE(space->findNodeForAddress(QStringLiteral("/Media Bin")));
     model->prepareToBeDeleted();
     EXPECT_FALSE(isDelegate());
     EXPECT_EQ(model->currentDirectoryFile(), nullptr);
