@@ -557,6 +557,18 @@ TEST_F(MBGridTest, ChangesWaitWhileAPresetLoadsAndReportsOfTheShownPageReload)
     EXPECT_EQ(namesOf(model->layersArray()), (QStringList{"A", "B", "C", "D"}));
 }
 
+TEST_F(MBGridTest, TriggerLoggingNamesTheSourceAndTheTarget)
+{
+    PLLogCapture log;
+    model->triggerFile(clip(0), true, QStringLiteral("/midi/9"), QStringLiteral("B"));
+    EXPECT_EQ(log.count("triggerFile"), 0);
+    MediaBrowserTriggerViewModel::setTriggerLogging(true);
+    model->triggerFile(clip(0), true, QStringLiteral("/midi/9"), QStringLiteral("B"));
+    MediaBrowserTriggerViewModel::setTriggerLogging(false);
+    EXPECT_EQ(log.count("MediaBrowserTriggerViewModel::triggerFile - '/midi/9', 'B'"), 1);
+    EXPECT_EQ(log.count("layerItem is <MBLayerItem: B>, targetLayer is B"), 1);
+}
+
 TEST(MBGridSearch, TheSearchTextMatchesNamesAndDescriptionsLiterallyIgnoringCase)
 {
     struct Case {
