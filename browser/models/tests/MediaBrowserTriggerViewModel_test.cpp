@@ -679,6 +679,36 @@ TEST(MBGridThreads, TriggersFromReceivingThreadsRunBesideEntryAndPageChangesOnMa
     model->prepareToBeDeleted();
 }
 
+TEST_F(MBGridTest, ChangeReportsRedrawVisibleClipsAndRebuildTheirMenus)
+{
+    using Source = MediaBrowserTriggerViewModelDelegate::MenuSource;
+    const auto recent = std::make_shared<MBTestFolder>(QStringLiteral("Recent Files"), PLFile::typeCollection);
+    const PLFilePtr inRecent = mbTestClip(QStringLiteral("r"));
+    recent->setClips({inRecent});
+    const auto source = std::make_shared<MBTestFolder>(QStringLiteral("Sources"), PLFile::typeFolder);
+    const PLFilePtr inSource = mbTestClip(QStringLiteral("s"));
+    source->setClips({inSource});
+    model->setRecentFiles(recent);
+    model->setBuiltInSources({source});
+
+    const int redraws = delegate->redraws;
+    model->fileDidChange(clip(1).get());
+    EXPECT_GT(delegate->redraws, redraws);
+    model->fileDidChange(inRecent.get());
+    model->fileDidChange(inSource.get());
+    model->fileDidChange(source.get());   // one sources rebuild at a time
+    EXPECT_EQ(delegate->menuSources, (QList<Source>{Source::recentFiles, Source::sources}));
+    model->sourcesMenuRebuilt();
+    model->fileDidChange(source.get());
+    EXPECT_EQ(delegate->menuSources.size(), 3);
+
+    const int icons = delegate->redraws;
+    model->fileIconDidChange(mbTestClip(QStringLiteral("elsewhere")).get());
+    EXPECT_EQ(delegate->redraws, icons);
+    model->fileIconDidChange(clip(0).get());
+    EXPECT_EQ(delegate->redraws, icons + 1);
+}
+
 TEST(MBGridSearch, TheSearchTextMatchesNamesAndDescriptionsLiterallyIgnoringCase)
 {
     struct Case {
