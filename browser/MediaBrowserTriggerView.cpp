@@ -1187,7 +1187,8 @@ QMimeData* MediaBrowserTriggerView::mimeDataForPaths(const QStringList& paths)
     QList<QUrl> urls;
     for (const QString& p : paths) {
         list.append(p);
-        if (QDir::isAbsolutePath(p))
+        // Only real files: other programs would take library paths for files.
+        if (QDir::isAbsolutePath(p) && QFileInfo::exists(p))
             urls.append(QUrl::fromLocalFile(p));
     }
     mime->setData(QString::fromLatin1(kFileDragType), PLPropertyList::write(list, PLPropertyListFormat::Binary));
