@@ -4,15 +4,19 @@
 #include "browser/MediaBrowserTriggerView.h"
 
 #include "browser/MBColorManager.h"
+#include "browser/models/MBTriggerReceiver.h"
 #include "browser/models/MBTriggerRows.h"
 #include "browser/models/MediaBrowserTriggerViewModel.h"
 #include "browser/models/tests/MBGridFixtures.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/osc/OSCAddressSpace.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/sprites/PLSprite.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
+#include "ui/controls/PLButton.h"
 #include "ui/controls/models/RedrawNotifications.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/workspace/inspectors/ThemeColorManager.h"
 
 #include <QApplication>
@@ -308,6 +312,50 @@ TEST_F(GridViewTest, ThemeEditsReachTheGrid)
     bare.control<ThemeColorManager::ColorWell>(QStringLiteral("titleText"))->setColor(Qt::red, true);
     EXPECT_EQ(own.value(QStringLiteral("titleFontAttribs")).toMap().value(QStringLiteral("NSColor")).value<QColor>().rgb(),
               QColor(Qt::red).rgb());
+}
+
+TEST_F(GridViewTest, QuantisationModesShowTheTriggerButton)
+{
+    const struct {
+        int mode;
+        bool shown;
+    } cases[] = {{1, true}, {0, false}, {5, true}, {2, false}, {6, true}, {3, false}, {4, false}};
+    for (const auto& c : cases) {
+        model->quantizationPopUpButton()->selectItemAtIndex(c.mode, true);
+        ASSERT_TRUE(PLWaitFor([&] { return model->quantizationMode() == c.mode; })) << c.mode;
+        EXPECT_TRUE(PLWaitFor([&] { return view->quantizedTriggerButton()->isVisibleTo(pane.get()) == c.shown; }))
+            << c.mode;
+    }
+}
+
+TEST_F(GridViewTest, RowReceiversShapeColumnsAndDrawTheirBorder)
+{
+    const auto rows = model->rows();
+    for (int i = 0; i < 8; ++i)
+        rows->createRowReceiver();
+    const auto first = rows->rowReceiverAtIndex(0);
+    OSCAddressSpace::mainAddressSpace()->findNodeForAddress(QStringLiteral("/mbtest/row0"), true);
+    first->setSrcString(QStringLiteral("/mbtest/row0"));
+    first->setEnabled(true);
+    ASSERT_TRUE(first->enabled());
+    model->setAutoSize(true);
+    view->resizeView();
+    // 8 rows fit no 480-point band: the columns fall back to 4, a divisor of 8.
+    ASSERT_GE(view->width(), 242);
+    ASSERT_LT(view->width(), 480);
+    EXPECT_EQ(view->currentLayout().columns, 4);
+    EXPECT_EQ(view->currentLayout().rows % 2, 0);
+
+    const QImage image = view->grab().toImage();
+    const QColor trig = MediaBrowserTriggerView::_mediaBrowserColorDict().value(QStringLiteral("trig")).value<QColor>();
+    const double scale = image.width() / double(view->width());
+    // Cells are drawn on whole points.
+    const QRect c0 = MediaBrowserTriggerView::cellRect(0, view->currentLayout()).toAlignedRect();
+    const QRect c1 = MediaBrowserTriggerView::cellRect(1, view->currentLayout()).toAlignedRect();
+    const auto pixel = [&](const QPointF& p) { return image.pixelColor(int(p.x() * scale), int(p.y() * scale)).rgb(); };
+    // The enabled row's cell is outlined in "trig" along its bottom edge; the disabled one is not.
+    EXPECT_EQ(pixel(QPointF(c0.center().x(), c0.bottom())), trig.rgb());
+    EXPECT_NE(pixel(QPointF(c1.center().x(), c1.bottom())), trig.rgb());
 }
 
 TEST_F(GridViewTest, TeardownTwiceIsQuiet)
