@@ -577,9 +577,11 @@ QVariantMap mediaBinState()
                                                                      {QStringLiteral("media"), file->mediaFilePath()}});
     QStringList nodes;
     const auto space = OSCAddressSpace::mainAddressSpace();
+    const QString component = MBTriggerRows::nodeComponentForPluginName(bin->pluginName());
     for (const char* leaf : {"Triggered Index", "Normalized Triggered Index"})
-        if (space && space->findNodeForAddress(QStringLiteral("/%1/%2").arg(bin->pluginName(), QString::fromLatin1(leaf))))
-            nodes.append(QStringLiteral("/%1/%2").arg(bin->pluginName(), QString::fromLatin1(leaf)));
+        if (const QString address = QStringLiteral("/%1/%2").arg(component, QString::fromLatin1(leaf));
+            space && space->findNodeForAddress(address))
+            nodes.append(address);
     state.insert(QStringLiteral("nodes"), nodes);
     return state;
 }
