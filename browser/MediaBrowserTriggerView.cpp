@@ -588,16 +588,10 @@ void MediaBrowserTriggerView::resizeView()
     in.iconAspectRatio = model_->iconAspectRatio();
     in.titlePointSize = titlePointSize(_mediaBrowserColorDict());
     in.previousCellHeight = layout_.cellHeight;
-    const int oldColumns = layout_.columns;
     const Layout l = computeLayout(in);
+    // A new count rebuilds a combined view with rows padded to it (the model tells the pages).
     if (in.autoSize || in.columns <= 0)
         model_->setColumns(l.columns);
-    if (l.columns != oldColumns) {
-        const PLFilePtr dir = model_->currentDirectoryFile();
-        if (dir && dir->type() != PLFile::typeMediaPage)
-            if (const auto plugin = model_->plugin())
-                plugin->pagesSelectionDidChange();
-    }
     model_->setCellSize(QSizeF(l.cellWidth, l.cellHeight));
     layout_ = l;
     cellFiles_ = files;
