@@ -588,16 +588,10 @@ void MediaBrowserTriggerView::resizeView()
     in.iconAspectRatio = model_->iconAspectRatio();
     in.titlePointSize = titlePointSize(_mediaBrowserColorDict());
     in.previousCellHeight = layout_.cellHeight;
-    const int oldColumns = layout_.columns;
     const Layout l = computeLayout(in);
+    // A new count rebuilds a combined view with rows padded to it (the model tells the pages).
     if (in.autoSize || in.columns <= 0)
         model_->setColumns(l.columns);
-    if (l.columns != oldColumns) {
-        const PLFilePtr dir = model_->currentDirectoryFile();
-        if (dir && dir->type() != PLFile::typeMediaPage)
-            if (const auto plugin = model_->plugin())
-                plugin->pagesSelectionDidChange();
-    }
     model_->setCellSize(QSizeF(l.cellWidth, l.cellHeight));
     layout_ = l;
     cellFiles_ = files;
@@ -1688,6 +1682,14 @@ void MediaBrowserTriggerView::fillContextMenu(QMenu* menu)
 
 // ---- context-menu commands
 
+PLFileArray MediaBrowserTriggerView::selectionOrClickedFiles()
+{
+    // Nothing selected: the clicked cell becomes the selection.
+    if (selectedIndexes_.isEmpty() && mouseDownIndex_ != -1)
+        selectIndexes({mouseDownIndex_}, false);
+    return selectedFiles();
+}
+
 void MediaBrowserTriggerView::duplicateSelectedFilesAction()
 {
     if (deleted())
@@ -1695,9 +1697,7 @@ void MediaBrowserTriggerView::duplicateSelectedFilesAction()
     const PLFilePtr dir = model_->currentDirectoryFile();
     if (!dir)
         return;
-    if (selectedIndexes_.isEmpty() && mouseDownIndex_ != -1)
-        selectIndexes({mouseDownIndex_}, false);
-    const QStringList paths = filePaths(selectedFiles());
+    const QStringList paths = filePaths(selectionOrClickedFiles());
     if (!paths.isEmpty())
         dir->copyFilesAtPaths(paths, -1);
 }
@@ -1709,9 +1709,7 @@ void MediaBrowserTriggerView::deletedSelectedFiles()
     const PLFilePtr dir = model_->currentDirectoryFile();
     if (!dir)
         return;
-    if (selectedIndexes_.isEmpty() && mouseDownIndex_ != -1)
-        selectIndexes({mouseDownIndex_}, false);
-    const PLFileArray files = selectedFiles();
+    const PLFileArray files = selectionOrClickedFiles();
     if (files.isEmpty())
         return;
     if (CanvasOutputs::willFullscreenHideAModal()) {
@@ -1759,10 +1757,8 @@ void MediaBrowserTriggerView::addToFavoritesUsed()
 {
     if (deleted() || !model_->currentDirectoryFile())
         return;
-    if (selectedIndexes_.isEmpty() && mouseDownIndex_ != -1)
-        selectIndexes({mouseDownIndex_}, false);
+    const PLFileArray files = selectionOrClickedFiles();
     const PLFilePtr favorites = PLFile::fileAtPath(QStringLiteral("/Favorites"));
-    const PLFileArray files = selectedFiles();
     if (favorites && !files.isEmpty())
         favorites->moveFiles(files, -1);
 }

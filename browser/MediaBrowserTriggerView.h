@@ -279,6 +279,7 @@ private:
     void sortMedia(const PLFileLessThan& lessThan);
     bool selectionIsEmpty() const { return selectedIndexes_.isEmpty(); }
     PLFilePtr cellFile(int index) const;
+    PLFileArray selectionOrClickedFiles();
 
     std::shared_ptr<MediaBrowserTriggerViewModel> model_;
     std::shared_ptr<ModelDelegate> delegate_;

@@ -421,6 +421,69 @@ TEST_F(GridViewTest, BinsInTheirOwnWindowsShareTheSelectionWithTheFileInspector)
     MBGridSeams::inspectFiles.reset();
 }
 
+TEST_F(GridViewTest, SortingAndClosingGapsReshapeThePage)
+{
+    const auto names = [&] {
+        QStringList out;
+        for (const PLFilePtr& f : page->contents())
+            out.append(f->isEmptyFile() ? QStringLiteral("-") : f->fileName());
+        return out;
+    };
+    const auto shownNames = [&] {
+        QStringList out;
+        for (const PLFilePtr& f : model->sortedFilterArrayCopy())
+            out.append(f->isEmptyFile() ? QStringLiteral("-") : f->fileName());
+        return out;
+    };
+    // The cells come back on main after each reload.
+    const auto settle = [&] {
+        ASSERT_TRUE(PLWaitFor([&] {
+            return view->spriteManager()->spriteArrayCopy().size() == view->currentLayout().cellCount
+                   && view->currentLayout().cellCount > 0;
+        }));
+    };
+    page->setClips({mbTestClip("b"), mbTestEmptyClip(), mbTestEmptyClip(), mbTestClip("a"), mbTestEmptyClip(), mbTestClip("c")});
+    model->reloadData();
+    settle();
+
+    // The gap at a clip is no gap: nothing changes.
+    std::unique_ptr<QMenu>(view->menuForPoint(centre(0)));
+    view->trimEmptyFilesAtClickedIndex();
+    EXPECT_EQ(names(), (QStringList{"b", "-", "-", "a", "-", "c"}));
+    settle();
+    // At an empty slot the run of empty slots around it closes.
+    view->deselectAll(true);
+    std::unique_ptr<QMenu>(view->menuForPoint(centre(2)));
+    view->trimEmptyFilesAtClickedIndex();
+    EXPECT_EQ(names(), (QStringList{"b", "a", "-", "c"}));
+    EXPECT_EQ(shownNames(), names());
+    settle();
+    // Sorting drops the empty slots.
+    view->sortByNameAction();
+    EXPECT_EQ(names(), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(shownNames(), names());
+}
+
+TEST_F(GridViewTest, ColumnsMenuEntries)
+{
+    const struct {
+        int tag;
+        int columns;
+    } cases[] = {{0, 1}, {1, 1}, {3, 3}, {8, 8}};
+    for (const auto& c : cases) {
+        view->columnsMenuUsed(c.tag, false);
+        EXPECT_EQ(view->currentLayout().columns, c.columns) << c.tag;
+    }
+    // Turning automatic columns on and off again keeps the count last computed.
+    view->columnsMenuUsed(0, true);
+    ASSERT_TRUE(model->autoSize());
+    view->resizeView();
+    const int automatic = view->currentLayout().columns;
+    view->columnsMenuUsed(0, true);
+    EXPECT_FALSE(model->autoSize());
+    EXPECT_EQ(model->columns(), automatic);
+}
+
 TEST_F(GridViewTest, TeardownTwiceIsQuiet)
 {
     view->prepareToBeDeleted();
