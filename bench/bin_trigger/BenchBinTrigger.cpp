@@ -4,7 +4,8 @@
 //   their icons on the thumbnail queue) to every clip's icon, against the ffmpeg tool run once
 //   per file with "-ss 0.5 -frames:v 1" on the same files.
 //   Trigger: the page is preloaded (its first "MaxFilePreloadPerPage" movie clips cached, the
-//   rest loaded); each clip in turn is put on a real layer (Layer::loadFile with retrigger) and
+//   rest loaded) and shown in a media bin's grid model; each clip in turn goes down the bin's
+//   trigger road (triggerFile with retrigger, ending in Layer::loadFile) to a real layer and is
 //   timed to the first frame the layer hands out, canvas passes running as the render loop runs
 //   them; the medians of the preloaded clips and of the rest, against FFmpeg opening the same
 //   file, seeking to its start and decoding the first picture, in the same run.
@@ -14,6 +15,7 @@
 //     xvfb-run -a build/bench/bin_trigger/bench_bin_trigger --baseline [clips]
 // A short run gives fewer clips; --baseline times FFmpeg alone on the same movies.
 #include "app/canvas/Canvas.h"
+#include "browser/models/MediaBrowserTriggerViewModel.h"
 #include "app/outputs/PLDisplayLinkTimeStamp.h"
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchFFmpegFirstFrame.h"
@@ -91,6 +93,7 @@ struct Rig {
     Canvas* canvas = nullptr;
     std::shared_ptr<Layer> layer;
     std::shared_ptr<FilePlayer> player;
+    std::shared_ptr<MediaBrowserTriggerViewModel> bin;   // the media bin's grid: its trigger road
 
     bool setUp()
     {
@@ -144,7 +147,7 @@ struct Rig {
         waitFor([&] { return !player->settledFile() && !player->busy(); }, 5);
         const void* before = layer->allocAndSafelyGetBuffer().get();
         const auto t0 = Clock::now();
-        layer->loadFile(clip, true);
+        bin->triggerFile(clip, true);
         const bool shown = passesUntil(
             [&] {
                 if (player->settledFile() != clip || player->busy())
@@ -270,6 +273,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    rig.bin = MediaBrowserTriggerViewModel::create();
+    rig.bin->setPageController(list);
+    rig.bin->setCurrentDirectoryFile(page);
+    rig.bin->updateLayerItems();
+    rig.bin->setCurrentLayer(rig.layer);
     rig.trigger(grid.last());   // warm: shader programs, pools
     std::vector<double> oursPre, oursRest;
     for (int i = 0; i < clips; ++i) {
