@@ -1,6 +1,7 @@
-"""End-to-end cases of the media bin: the new project's bin and its data sources, clips triggered
-onto the layer by learned OSC and MIDI rows, and the bin's snapshot out and back in (driven and read
-back through the test hook "testHookMediaBin...", shell/TestHooks.h).
+"""End-to-end cases of the media bin: the new project's bin, its pages and its data sources, clips
+put on the layer by a click and by an OSC index receiver (and by learned OSC and MIDI rows), and the
+bin's snapshot out and back in (driven and read back through the test hook "testHookMediaBin...",
+shell/TestHooks.h).
 Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_media_bin.py MediaBin.test_a_new_projects_bin_adds_and_shows_pages_and_its_rename_moves_its_data_sources
 """
 import json
