@@ -79,4 +79,5 @@ private:
     QSlider* zoomSlider_ = nullptr;
     QToolButton* backButton_ = nullptr;
     QToolButton* forwardButton_ = nullptr;
+    std::shared_ptr<class PLFileBrowserDelegateProtocol> target_;
 };

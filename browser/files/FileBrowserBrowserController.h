@@ -29,10 +29,10 @@ class FileBrowserColumnModel;
 class FileBrowserPreviewController;
 class FileBrowserSidebarController;
 class FBBrowserCell;
-class QColumnView;
+#include <QColumnView>
+#include <QSlider>
 class QMenu;
 class QMimeData;
-class QSlider;
 
 class FileBrowserBrowserController : public PLFileDelegateProtocol,
                                      public std::enable_shared_from_this<FileBrowserBrowserController> {
@@ -97,8 +97,10 @@ public:
 
     // ---- Drag and drop ----
     QMimeData* writeRowsWithIndexes(const QList<qint64>& rows, qint64 column);
-    bool validateDrop(qint64 row, qint64 column, bool onRow) const;
-    bool acceptDrop(const QMimeData* data, qint64 row, qint64 column, bool onRow, Qt::DropActions sourceActions);
+    // A drop lands on `target` (the node of the row dropped on, or the folder of the column dropped
+    // into) at `toIndex` (-1 appends, for drops on a row or below the last one).
+    bool validateDrop(const PLFilePtr& target) const;
+    bool acceptDrop(const QMimeData* data, const PLFilePtr& target, qint64 toIndex, Qt::DropActions sourceActions);
 
     // ---- Zoom ----
     void zoomSliderUsed();

@@ -61,7 +61,6 @@ private:
     Folder* folderFor(const PLFile* node) const;
     Folder* ensureFolder(const PLFilePtr& node, PLFile* parent, int row) const;
     const PLFileArray& childrenOf(const PLFile* node) const;
-    bool decodeDrop(int row, const QModelIndex& parent, qint64* outRow, qint64* outColumn, bool* onRow) const;
 
     std::weak_ptr<FileBrowserBrowserController> controller_;
     PLFilePtr root_;

@@ -6,7 +6,7 @@
 
 #include <QPointer>
 
-class QLabel;
+#include <QLabel>
 
 class FileBrowserDirectoryController : public FileBrowserTableViewController {
 public:

@@ -20,8 +20,8 @@
 #include <mutex>
 
 class FileBrowserBrowserController;
-class QAbstractItemView;
-class QComboBox;
+#include <QAbstractItemView>
+#include <QComboBox>
 
 class FileBrowserMenuController : public PLFileDelegateProtocol,
                                   public std::enable_shared_from_this<FileBrowserMenuController> {

@@ -17,9 +17,9 @@
 #include <memory>
 #include <mutex>
 
-class QAbstractItemView;
-class QLabel;
-class QSlider;
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QSlider>
 
 class FileBrowserPreviewController : public PLFileDelegateProtocol,
                                      public std::enable_shared_from_this<FileBrowserPreviewController> {

@@ -17,10 +17,10 @@
 
 class FileBrowserBrowserController;
 class FileBrowserMenuController;
-class QAbstractItemView;
-class QComboBox;
-class QLineEdit;
-class QMenu;
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
 
 class FileBrowserSearchController : public std::enable_shared_from_this<FileBrowserSearchController> {
 public:

@@ -18,7 +18,7 @@
 #include <mutex>
 
 class FileBrowserBrowserController;
-class QListView;
+#include <QListView>
 class QMimeData;
 
 class FileBrowserSidebarController : public std::enable_shared_from_this<FileBrowserSidebarController> {

@@ -23,9 +23,9 @@
 #include <memory>
 #include <mutex>
 
-class QMenu;
+#include <QMenu>
+#include <QTableView>
 class QMimeData;
-class QTableView;
 class FileBrowserTableModel;
 
 // What an owner may answer for the table's selection.
