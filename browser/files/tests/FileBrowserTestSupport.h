@@ -48,6 +48,7 @@ inline std::shared_ptr<PLFakeFolder> fakeFolderWithLeaves(const QString& name, i
     for (int i = 0; i < count; ++i) {
         auto leaf = PLFakeFile::make();
         leaf->setFileName(QStringLiteral("%1 %2").arg(name).arg(i));
+        leaf->writable = true;   // a read-only node takes no parent
         leaf->setParent(folder);
         folder->add(leaf);
     }
