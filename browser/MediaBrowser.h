@@ -94,12 +94,12 @@ public:
 
     // ---- outlets
     MediaBrowserTriggerView* triggerView() const;
-    PLPopUpButton* layersButton() const { return layersButton_.data(); }
-    PLPopUpButton* pagesButton() const { return pagesButton_.data(); }
-    PLNSSplitView* splitView() const { return splitView_.data(); }
+    PLPopUpButton* layersButton() const;
+    PLPopUpButton* pagesButton() const;
+    PLNSSplitView* splitView() const;
     QWidget* splitViewPagesSubview() const { return splitViewPagesSubview_.data(); }
     QWidget* splitViewBinSubview() const { return splitViewBinSubview_.data(); }
-    PLNSTableView* pagesTableView() const { return pagesTableView_.data(); }
+    PLNSTableView* pagesTableView() const;
     std::shared_ptr<MediaBrowserPagesController> pagesViewController() const { return pagesViewController_; }
     std::shared_ptr<MediaBrowserLayerMenuController> layerMenuController() const { return layerMenuController_; }
     std::shared_ptr<LocalPresetUIObject> localPresetControl() const { return localPresetControl_; }

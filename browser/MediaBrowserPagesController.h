@@ -12,13 +12,13 @@
 // Threads: main; selections asked for from other threads and the library's file callbacks hop to
 // main holding the controller weakly.
 #include "browser/MediaBrowserTableViewController.h"
+#include "ui/controls/views/PLTextImageCell.h"
 
 #include <QPointer>
-#include <QStyledItemDelegate>
 
 class PLMenuRep;
 class PLNSTabView;
-class PLPopUpButton;
+class PopUpButtonUIObjectProtocol;
 class QMouseEvent;
 
 // What the pages list needs of the clip grid beyond a table target.
@@ -32,16 +32,17 @@ public:
     virtual void setPageItemActive(const QString& name, bool active) = 0;
 };
 
-// The inspect column's cell: the image inset by 2 points when it is larger than 4 x 4.
-class MBPagesInspectButtonCell : public QStyledItemDelegate {
+// The inspect column's cell: its image inset by 2 points on every side when it is larger than
+// 4 x 4; never editable. Main thread.
+class MBPagesInspectButtonCell : public PLTextImageCell {
 public:
     explicit MBPagesInspectButtonCell(QObject* parent = nullptr);
-    static QRectF imageRectForBounds(const QRectF& baseRect);
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QImage image() const { return image_; }
+    // The inset rule over the base class's rectangle.
+    static QRectF insetImageRect(const QRectF& baseRect);
+    PLTextImageCell* copy(QObject* parent = nullptr) const override;
 
-private:
-    QImage image_;
+protected:
+    QRectF imageDstRectForSourceRect(const QRectF& srcRect, const QRectF& cellFrame) const override;
 };
 
 class MediaBrowserPagesController : public MediaBrowserTableViewController {
@@ -55,8 +56,9 @@ public:
     // The table's set-up: the page list listed, the inspect column, the first selection handling.
     void awakeFromNib();
     void setTableView(PLNSTableView* table) override;
-    void setPagesPopUpButton(PLPopUpButton* popUp);
-    PLPopUpButton* pagesPopUpButton() const { return pagesPopUpButton_.data(); }
+    // The pages pop-up's item (the grid's; the pop-up view binds to it). Its action is menuUsed.
+    void setPagesPopUpButton(const std::shared_ptr<PopUpButtonUIObjectProtocol>& popUp);
+    std::shared_ptr<PopUpButtonUIObjectProtocol> pagesPopUpButton() const { return pagesPopUpButton_; }
     void setBrowserTabView(PLNSTabView* tabView);
     std::shared_ptr<MediaBrowserPagesTarget> pagesTarget() const { return pagesTarget_.lock(); }
     void setPagesTarget(const std::shared_ptr<MediaBrowserPagesTarget>& target);
@@ -103,7 +105,7 @@ private:
     // On main: selects exactly the row of the page (none clears), then the grid shows it.
     void _selectPageRowAndShow(int row, const PLFilePtr& page, bool show);
 
-    QPointer<PLPopUpButton> pagesPopUpButton_;
+    std::shared_ptr<PopUpButtonUIObjectProtocol> pagesPopUpButton_;
     QPointer<PLNSTabView> browserTabView_;
     std::weak_ptr<MediaBrowserPagesTarget> pagesTarget_;
 };

@@ -51,8 +51,8 @@ public:
 
     // Gives the table this controller's model and registers the drag types.
     virtual void setTableView(PLNSTableView* table);
-    PLNSTableView* tableView() const { return tableView_.data(); }
-    QAbstractTableModel* model() const { return model_.data(); }
+    PLNSTableView* tableView() const;
+    QAbstractTableModel* model() const;
     // Columns by file property name; "fileName" when never set.
     void setColumnIdentifiers(const QStringList& identifiers);
     QStringList columnIdentifiers() const;
@@ -101,16 +101,12 @@ public:
     bool validateDrop(int row, bool onRow) const;
     // sourceOperationMask: 0 when the drag comes from outside the program.
     bool acceptDrop(const QMimeData* data, int row, bool onRow, bool sourceInApp, int sourceOperationMask);
-    // The paths a drop carries, the first type present winning (file URLs, the drag type, a URL).
-    static QStringList pathsFromMimeData(const QMimeData* data);
 
     // ---- save selection as collection
     // Asks for a path (the save panel, overwrite confirmed) and writes the selection there.
     void writeSelectedFilesToDisk();
     // The selected rows' files, else the clicked row's.
     PLFileArray filesForSaving() const;
-    // Writes the files into the collection at path (".fcol" added); false when nothing was written.
-    static bool writeFilesToCollectionAtPath(const PLFileArray& files, const QString& path);
     // The save panel's stand-in for tests and headless runs: answers a path or null (cancel).
     static void setSavePanelForTests(std::function<QString(const QString& startFolder)> panel);
 
@@ -137,4 +133,5 @@ private:
     PLFileArray filteredArray_;
     QStringList columns_{QStringLiteral("fileName")};
     int clickedRow_ = -1;
+    bool reloading_ = false;   // main only: selection changes of a reload are not the user's
 };

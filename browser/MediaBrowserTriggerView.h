@@ -16,6 +16,7 @@
 #include "ui/controls/render-views/ThreadedCallbackSpriteView.h"
 
 #include "media/library/PLFile.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <QList>
 #include <QPointer>
@@ -28,6 +29,7 @@
 #include <functional>
 #include <memory>
 
+class Layer;
 class MBColorManager;
 class MediaBrowserTriggerViewModel;
 class MirxObject;
@@ -50,19 +52,22 @@ public:
     ~MediaBrowserTriggerView() override;
 
     std::shared_ptr<MediaBrowserTriggerViewModel> model() const { return model_; }
+    // After the plugin and the pane are set up: the model builds its entries, menus and
+    // observers and reloads.
+    void awakeFromNib();
 
     // The grid inside its scroll view, under the row of controls; made once, owned by the caller
     // (the grid becomes its child).
     QWidget* pane();
-    QScrollArea* scrollView() const { return scrollView_; }
-    PLNSSearchField* searchField() const { return searchField_; }
-    PLButton* playNextButton() const { return playNextButton_; }
-    PLButton* playPrevButton() const { return playPrevButton_; }
-    PLButton* playRandButton() const { return playRandButton_; }
-    PLPopUpButton* pagesPopUpButton() const { return pagesPopUpButton_; }
-    PLPopUpButton* layerPopUpButton() const { return layerPopUpButton_; }
-    PLPopUpButton* quantizationPopUpButton() const { return quantizationPopUpButton_; }
-    PLButton* quantizedTriggerButton() const { return quantizedTriggerButton_; }
+    QScrollArea* scrollView() const;
+    PLNSSearchField* searchField() const;
+    PLButton* playNextButton() const;
+    PLButton* playPrevButton() const;
+    PLButton* playRandButton() const;
+    PLPopUpButton* pagesPopUpButton() const;
+    PLPopUpButton* layerPopUpButton() const;
+    PLPopUpButton* quantizationPopUpButton() const;
+    PLButton* quantizedTriggerButton() const;
 
     // ---- forwarded to the model
     QVariantMap createSnapshot() const;
@@ -70,6 +75,7 @@ public:
     void prepareToBeDeleted() override;
     void prepareDataSources();
     void setUIItemDescription(const QString& description);
+    void setCurrentLayer(const std::shared_ptr<Layer>& layer);
 
     // ---- class-wide: the theme and the shared inspector
     // The media-bin colour dictionary: the standard theme's "mediaBinColorDict" overlaid with the
@@ -133,10 +139,10 @@ public:
         QPointF textOrigin;      // baseline-top of the text line, view coordinates (y down)
         QPointF subtextOrigin;
     };
-    // The label box of a row receiver over a cell; text widths measured by the caller's font.
-    static LabelBox receiverLabelBox(const QRectF& cell, double textWidth, double subtextWidth,
-                                     double subtextHeight, bool hasText,
-                                     const std::function<double(double fontSize, bool subtext)>& measure);
+    // The label box of a row receiver over a cell; `measure` gives the size of the text (or the
+    // subtext) at a font size.
+    static LabelBox receiverLabelBox(const QRectF& cell, bool hasText, bool hasSubtext,
+                                     const std::function<QSizeF(double fontSize, bool subtext)>& measure);
     // The tooltip of a file: its name and the last component of its path.
     static QString toolTipForFile(const PLFilePtr& file);
 
@@ -207,6 +213,11 @@ public:
     void quantizationMenuUsed();
     void quantizedTriggerButtonUsed();
 
+    // The pages the bin's pages table has selected (the combined view's pages, in order); set by
+    // the plugin.
+    void setSelectedPagesProvider(std::function<PLFileArray()> provider) { selectedPagesProvider_ = std::move(provider); }
+    PLFileArray selectedPages() const;
+
     // ---- model delegate answers (any thread)
     bool hasVisibleView() const;
 
@@ -215,6 +226,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -229,9 +241,17 @@ private:
     void userSelectionDidChange();
     void clearDropState();
     void reloadOnMain();
+    void updateQuantizedTriggerButtonVisibility();
+    void fillContextMenu(QMenu* menu);
+    QMenu* fileSubmenu(const QString& title, const PLFileArray& folders, qint64 depth, QWidget* parent);
+    void sortMedia(const PLFileLessThan& lessThan);
+    bool selectionIsEmpty() const { return selectedIndexes_.isEmpty(); }
+    PLFilePtr cellFile(int index) const;
 
     std::shared_ptr<MediaBrowserTriggerViewModel> model_;
     std::shared_ptr<ModelDelegate> delegate_;
+    PLObserverToken redrawObserver_;
+    std::function<PLFileArray()> selectedPagesProvider_;
 
     QPointer<QWidget> pane_;
     QPointer<QScrollArea> scrollView_;
@@ -241,6 +261,7 @@ private:
 
     // Main thread only.
     Layout layout_;
+    PLFileArray cellFiles_;   // the visible clips the cells were laid out with
     QSet<int> selectedIndexes_;
     QSet<int> proposedSelectedIndexes_;
     bool startDragSelect_ = false;
