@@ -16,6 +16,7 @@
 #include "platform/metadata/PLMetadataKeys.h"
 #include "platform/metadata/PLMetadataQuery.h"
 
+#include <QDir>
 #include <QMimeData>
 #include <QUrl>
 
@@ -106,7 +107,7 @@ TEST(FileBrowserSearch, ScopeModesPickWhatIsSearched)
     const QList<Case> cases{
         {0, PLSearchFile::scopeDiskAndLibrary, {kMDQueryScopeComputer}},
         {1, PLSearchFile::scopeDisk, {kMDQueryScopeComputer}},
-        {2, PLSearchFile::scopeDisk, {kMDQueryScopeHome}},
+        {2, PLSearchFile::scopeDisk, {QDir::homePath()}},
         {3, PLSearchFile::scopeLibrary, sources + QStringList{QStringLiteral("/Syphon"), QStringLiteral("/NDI\u00AE"),
                                                               QStringLiteral("/DisplayInputs"), QStringLiteral("/kWindowsInputs"),
                                                               QStringLiteral("/Layers"), QStringLiteral("/Plugins")}},
