@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -90,7 +91,12 @@ public:
         const auto c = controller_.lock();
         if (!c || orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return QVariant();
-        return c->columnIdentifiers().value(section);
+        // Columns show their names, not their identifiers.
+        static const QHash<QString, QString> titles{{kIcon, QString("")}, {kReveal, QString("")},
+                                                    {kFileName, QStringLiteral("Name")},
+                                                    {QStringLiteral("kind"), QStringLiteral("Kind")}};
+        const QString id = c->columnIdentifiers().value(section);
+        return titles.value(id, id);
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -488,6 +494,8 @@ QVariant FileBrowserTableViewController::objectValue(const QString& column, qint
         }
     } else if (column == kIcon) {
         value = node->showWarning() ? PLFile::cautionImage() : node->copyLockRetainedIcon();
+    } else if (column == QLatin1String("kind")) {
+        value = node->kind();
     } else {
         value = node->valueForUndefinedKey(column);
     }

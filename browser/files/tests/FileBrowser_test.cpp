@@ -433,6 +433,7 @@ TEST(FileBrowserTable, ItemCountsAndCollectionNames)
     EXPECT_EQ(table->objectValue(QStringLiteral("fileName"), 1).toString(), QStringLiteral("Waiting"));
     EXPECT_EQ(table->objectValue(QStringLiteral("fileName"), 2).toString(), QStringLiteral("clip.mov"));
     EXPECT_FALSE(table->objectValue(QStringLiteral("revealInFinder"), 2).isValid());
+    EXPECT_EQ(table->objectValue(QStringLiteral("kind"), 2).toString(), QStringLiteral("Fake"));
 
     for (const auto& [chosen, path] : QList<std::pair<QString, QString>>{
              {QStringLiteral("/t/set"), QStringLiteral("/t/set.fcol")},
