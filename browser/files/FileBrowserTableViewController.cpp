@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
+#include <QIcon>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -60,6 +61,12 @@ void inspectFiles(const PLFileArray& files)
             pane->inspectThisObjectToo(f);
         first = false;
     }
+}
+
+QVariant revealIcon()
+{
+    const QIcon icon = QIcon::fromTheme(QStringLiteral("system-file-manager"), QIcon::fromTheme(QStringLiteral("folder")));
+    return icon.isNull() ? QVariant() : QVariant(icon);
 }
 
 } // namespace
@@ -106,6 +113,9 @@ public:
         const QString column = c->columnIdentifiers().value(index.column());
         if (role == Qt::ToolTipRole)
             return c->toolTip(column, index.row());
+        // The reveal column draws its button only where there is something to reveal.
+        if (column == kReveal)
+            return (role == Qt::DecorationRole && c->rowIsRevealable(index.row())) ? revealIcon() : QVariant();
         const QVariant v = c->objectValue(column, index.row());
         if (v.typeId() == QMetaType::QImage) {
             if (role == Qt::DecorationRole)
@@ -255,6 +265,13 @@ void FileBrowserTableViewController::setTableView(QTableView* table)
     QObject::connect(table, &QAbstractItemView::pressed, table, [weak](const QModelIndex& index) {
         if (auto self = weak.lock())
             self->setClickedRow(index.row());
+    });
+    QObject::connect(table, &QAbstractItemView::clicked, table, [weak](const QModelIndex& index) {
+        auto self = weak.lock();
+        if (self && self->columnIdentifiers().value(index.column()) == kReveal && self->rowIsRevealable(index.row())) {
+            self->setClickedRow(index.row());
+            self->revealClickedRowInFinder(true);
+        }
     });
     QObject::connect(table, &QWidget::customContextMenuRequested, table, [weak, table](const QPoint& pos) {
         auto self = weak.lock();

@@ -9,6 +9,7 @@
 #include "browser/files/FileBrowserSidebarController.h"
 #include "browser/files/FileBrowserTableViewController.h"
 #include "browser/files/tests/FileBrowserTestSupport.h"
+#include "media/library/PLFileManager.h"
 #include "platform/foundation/PLFoundationSeams.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/PLWaitFor.h"
@@ -20,6 +21,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QTableView>
+#include <QTemporaryDir>
 
 #include <thread>
 
@@ -314,4 +316,35 @@ TEST(FileBrowserWindowToggle, TheCommandOpensAndClosesTheOneWindow)
     EXPECT_EQ(FileBrowser::existingInstance(), window) << "made once";
     EXPECT_TRUE(window->isVisible());
     window->close();
+}
+
+TEST(FileBrowserSidebarView, FilesDroppedOnFavoritesJoinItsEndInNameOrder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QList<QUrl> urls;
+    for (const char* name : {"b.png", "A.png", "c.png"}) {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(image.save(path));
+        urls.append(QUrl::fromLocalFile(path));
+    }
+    const PLFilePtr favorites = PLFileManager::defaultManager()->fileAtPath(QStringLiteral("mirx:/Favorites"));
+    ASSERT_TRUE(favorites);
+    favorites->loadIfNeeded();
+    const qint64 before = favorites->contentsCount();
+
+    const auto sidebar = FileBrowserSidebarController::create();
+    QMimeData data;
+    data.setUrls(urls);
+    const int row = rowTitled(*sidebar, QStringLiteral("Favorites"));
+    EXPECT_FALSE(sidebar->acceptDrop(&data, rowTitled(*sidebar, QStringLiteral("Volumes")), true, Qt::MoveAction));
+    ASSERT_TRUE(sidebar->acceptDrop(&data, row, true, Qt::MoveAction | Qt::CopyAction));
+    ASSERT_TRUE(PLWaitFor([&] { return favorites->contentsCount() == before + 3; }));
+    QStringList names;
+    for (const PLFilePtr& f : favorites->contents().mid(before))
+        names.append(f->fileName());
+    EXPECT_EQ(names, (QStringList{QStringLiteral("A.png"), QStringLiteral("b.png"), QStringLiteral("c.png")}));
+    favorites->removeFilesFromArray(favorites->contents().mid(before));
 }
