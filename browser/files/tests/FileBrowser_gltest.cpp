@@ -19,6 +19,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMimeData>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -143,6 +144,26 @@ TEST_F(FileBrowserSearchFieldTest, AfterTwoSearchesClearingShowsTheFirstAndLeavi
     browser->loadFile(PLFakeFolder::make(QStringLiteral("Elsewhere")));
     EXPECT_TRUE(PLWaitFor([&] { return field.text().isEmpty(); }));
     EXPECT_EQ(search->lastSearchString(), QStringLiteral("three")) << "leaving keeps the last text";
+}
+
+TEST_F(FileBrowserSearchFieldTest, ASearchKindMovesTheCheckMarkAndSearchesAgain)
+{
+    QMenu kinds;
+    for (const char* title : {"first", "second", "third"})
+        kinds.addAction(QString::fromLatin1(title));
+    search->setSearchFieldMenu(&kinds);
+    type(QStringLiteral("glow"));
+    const auto before = search->lastSearchFile();
+    search->searchKindChanged(QStringLiteral("second"));
+    EXPECT_EQ(search->searchKind(), 1);
+    QList<bool> checks;
+    for (QAction* a : kinds.actions())
+        checks.append(a->isChecked());
+    EXPECT_EQ(checks, (QList<bool>{false, true, false}));
+    const auto after = search->lastSearchFile();
+    EXPECT_NE(after, before) << "a new kind searches again";
+    search->searchKindChanged(QStringLiteral("second"));
+    EXPECT_EQ(search->lastSearchFile(), after) << "the same kind again does not";
 }
 
 TEST_F(FileBrowserSearchFieldTest, AScopeChangeIsStoredAndSearchesAgainOnlyWithText)
