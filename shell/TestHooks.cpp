@@ -12,6 +12,8 @@
 #include "browser/MediaBrowser.h"
 #include "browser/MediaBrowserPagesController.h"
 #include "browser/MediaBrowserTriggerView.h"
+#include "browser/models/MBTriggerReceiver.h"
+#include "browser/models/MBTriggerRows.h"
 #include "browser/models/MediaBrowserTriggerViewModel.h"
 #include "media/library/PLPageController.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
@@ -568,6 +570,17 @@ QVariantMap mediaBinState()
         clips.append(clip ? clip->mediaFilePath() : QString());
     state.insert(QStringLiteral("clips"), clips);
     state.insert(QStringLiteral("layer"), model->currentLayerName());
+    state.insert(QStringLiteral("presetLoading"), model->presetLoading());
+    state.insert(QStringLiteral("visible"), model->hasVisibleView());
+    if (const auto pop = model->layerPopUpButton())
+        state.insert(QStringLiteral("layerTitles"), pop->leafTitles());
+    if (const auto rows = model->rows()) {
+        QStringList sources;
+        for (const auto& row : rows->triggerRowReceivers())
+            if (row)
+                sources.append(row->enabled() ? row->srcString() : QString());
+        state.insert(QStringLiteral("rows"), sources);
+    }
     if (const auto pop = model->pagesPopUpButton())
         state.insert(QStringLiteral("pagesButton"), pop->titleOfSelectedItem());
     if (const auto layer = topLayer(); layer && layer->srcController() && layer->srcController()->filePlayer())
