@@ -1,0 +1,71 @@
+#include "browser/inspectors/MBInspTableModel.h"
+
+#include <QImage>
+
+MBInspTableModel::MBInspTableModel(QStringList titles, Source source, QObject* parent)
+    : QAbstractTableModel(parent), titles_(std::move(titles)), source_(std::move(source))
+{
+}
+
+void MBInspTableModel::reload()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+int MBInspTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !source_.rows ? 0 : std::max(0, source_.rows());
+}
+
+int MBInspTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(titles_.size());
+}
+
+QVariant MBInspTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || !source_.value)
+        return {};
+    const QVariant v = source_.value(index.column(), index.row());
+    if (check_.contains(index.column())) {
+        if (role == Qt::CheckStateRole)
+            return v.isValid() ? QVariant(v.toInt() == 1 ? Qt::Checked : Qt::Unchecked) : QVariant();
+        return {};
+    }
+    if (v.userType() == QMetaType::QImage)
+        return role == Qt::DecorationRole ? v : QVariant();
+    return role == Qt::DisplayRole || role == Qt::EditRole ? v : QVariant();
+}
+
+bool MBInspTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || !source_.setValue || !editable_.contains(index.column()))
+        return false;
+    if (check_.contains(index.column())) {
+        if (role != Qt::CheckStateRole)
+            return false;
+        source_.setValue(value.toInt() == Qt::Checked ? 1 : 0, index.column(), index.row());
+    } else {
+        if (role != Qt::EditRole)
+            return false;
+        source_.setValue(value, index.column(), index.row());
+    }
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+    return true;
+}
+
+Qt::ItemFlags MBInspTableModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index) | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    if (editable_.contains(index.column()))
+        f |= check_.contains(index.column()) ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant MBInspTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return titles_.value(section);
+    return {};
+}
