@@ -4,6 +4,9 @@
 // off, eject on an empty clip, add new layers, add new pages) and the voice mode.
 //
 // Main thread only.
+#include "ui/controls/PLPopUpButton.h"
+#include "ui/controls/views/PLNSTableView.h"
+#include <QCheckBox>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -13,9 +16,6 @@
 class MBInspTableModel;
 class MediaBrowserInspector;
 class MediaBrowserTriggerViewModel;
-class PLNSTableView;
-class PLPopUpButton;
-class QCheckBox;
 class QMimeData;
 class QWidget;
 

@@ -5,6 +5,9 @@
 // low-level receiver inspector.
 //
 // Main thread only.
+#include "ui/controls/PLButton.h"
+#include "ui/controls/PLPopUpButton.h"
+#include "ui/controls/views/PLNSTableView.h"
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -14,11 +17,8 @@
 class MBInspTableModel;
 class MediaBrowserInspector;
 class MediaBrowserTriggerViewModel;
-class PLButton;
 class PLMenuRep;
-class PLNSTableView;
 class PLNodeReceiver;
-class PLPopUpButton;
 class QWidget;
 
 class MBInspectorNavController {
@@ -40,7 +40,7 @@ public:
 
     void detectButtonUsed();
     void oscNodeChosen(const QString& address);   // null: "Clear Receiver"
-    std::shared_ptr<PLMenuRep> addressMenu();
+    void setDetectKind(int kind);
 
     void popLatentTableSelectionIndex();
     void pushTableSelectionToInspector();

@@ -8,6 +8,9 @@
 // themselves to main.
 #include "platform/foundation/NotificationCenter.h"
 
+#include "ui/controls/PLButton.h"
+#include "ui/controls/PLPopUpButton.h"
+#include "ui/controls/views/PLNSTableView.h"
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -19,9 +22,6 @@ class DataSender;
 class MBInspTableModel;
 class MediaBrowserInspector;
 class MediaBrowserTriggerViewModel;
-class PLButton;
-class PLNSTableView;
-class PLPopUpButton;
 class QMimeData;
 class QWidget;
 

@@ -1,6 +1,9 @@
 #include "browser/inspectors/MBInspTableModel.h"
 
 #include <QImage>
+#include <QMimeData>
+
+#include <algorithm>
 
 MBInspTableModel::MBInspTableModel(QStringList titles, Source source, QObject* parent)
     : QAbstractTableModel(parent), titles_(std::move(titles)), source_(std::move(source))
@@ -68,4 +71,35 @@ QVariant MBInspTableModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
         return titles_.value(section);
     return {};
+}
+
+QMimeData* MBInspTableModel::mimeData(const QModelIndexList& indexes) const
+{
+    if (!source_.writeRows)
+        return nullptr;
+    QList<int> rows;
+    for (const QModelIndex& index : indexes)
+        if (!rows.contains(index.row()))
+            rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return source_.writeRows(rows);
+}
+
+bool MBInspTableModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int, const QModelIndex&) const
+{
+    if (!data || !source_.acceptDrop)
+        return false;
+    for (const QString& type : source_.mimeTypes)
+        if (data->hasFormat(type))
+            return true;
+    return false;
+}
+
+bool MBInspTableModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent)
+{
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+    // A drop onto a row is a drop above it.
+    const int target = row >= 0 ? row : parent.isValid() ? parent.row() : rowCount();
+    return source_.acceptDrop(data, target);
 }

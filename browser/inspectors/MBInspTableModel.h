@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QStringList>
 
+class QMimeData;
+
 #include <functional>
 
 class MBInspTableModel : public QAbstractTableModel {
@@ -16,6 +18,10 @@ public:
         std::function<int()> rows;
         std::function<QVariant(int column, int row)> value;
         std::function<void(const QVariant& value, int column, int row)> setValue;   // may be empty
+        // Drag and drop of rows (optional): the types, the data of the dragged rows, a drop above a row.
+        QStringList mimeTypes;
+        std::function<QMimeData*(const QList<int>& rows)> writeRows;
+        std::function<bool(const QMimeData* data, int row)> acceptDrop;
     };
 
     MBInspTableModel(QStringList titles, Source source, QObject* parent = nullptr);
@@ -31,6 +37,11 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    QStringList mimeTypes() const override { return source_.mimeTypes; }
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction | Qt::CopyAction; }
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) override;
 
 private:
     QStringList titles_;
@@ -38,3 +49,20 @@ private:
     QSet<int> editable_;
     QSet<int> check_;
 };
+
+#include "platform/foundation/MainThread.h"
+#include "ui/controls/models/PLUIObjectProtocol.h"
+#include "ui/workspace/InspObject.h"
+
+// A control's action for an inspector's controller: run on main while the inspector lives.
+template <class Fn>
+PLUIAction mbInspAction(InspectorObject* inspector, Fn fn)
+{
+    std::weak_ptr<InspectorObject> weak = inspector->sharedInspector();
+    return [weak, fn](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+        runOnMain([weak, fn] {
+            if (const auto self = weak.lock(); self && !self->deleted())
+                fn();
+        }, true);
+    };
+}

@@ -11,6 +11,10 @@
 #include "control/routing/BoolReceiverDelegateProtocol.h"
 #include "platform/foundation/NotificationCenter.h"
 
+#include "ui/controls/PLButton.h"
+#include "ui/controls/PLPopUpButton.h"
+#include "ui/controls/views/PLNSTableView.h"
+#include <QCheckBox>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -25,11 +29,7 @@ class MBTriggerReceiver;
 class MediaBrowserInspector;
 class MediaBrowserTriggerViewModel;
 class OSCMessage;
-class PLButton;
 class PLMenuRep;
-class PLNSTableView;
-class PLPopUpButton;
-class QCheckBox;
 class QMimeData;
 class QWidget;
 
@@ -81,7 +81,6 @@ public:
     void detectButtonUsed();
     void ignoreReceiversButtonUsed();
     void oscNodeChosen(const QString& address);   // null: "Clear Receiver"
-    std::shared_ptr<PLMenuRep> addressMenu();     // the receiver menu of the address space
 
     // ---- from the inspector
     void refresh();
@@ -94,6 +93,7 @@ public:
     int latentTableSelectionIndex() const { return latentTableSelectionIndex_; }
     int selectedRow() const;
     void selectRow(int row);   // -1 deselects; pushes the selection
+    void reloadTable();
 
     // ---- learning receiver's delegate
     void boolReceiverEnableFlagChanged(BoolNodeReceiver* receiver) override;
@@ -108,6 +108,11 @@ public:
     PLPopUpButton* detectKindButton() const { return detectKindButton_; }
     QCheckBox* ignoreReceiversIfNotVisibleButton() const { return ignoreReceiversIfNotVisibleButton_; }
     std::shared_ptr<MBTriggerReceiver> detectRxr() const;
+    // The style and kind pop-ups and the learning switch (fires it), also without a panel.
+    void setDetectStyle(int style);
+    void setDetectKind(int kind);
+    void setDetectSwitch(bool on);
+    bool detectSwitchOn() const { return _detectSwitchOn(); }
 
 private:
     std::shared_ptr<MediaBrowserTriggerViewModel> _bin() const;   // exactly one inspected
@@ -116,7 +121,6 @@ private:
     QString _configureStateSender(const MBTriggerItemDetection& detection) const;
     bool _detectSwitchOn() const;
     void _setDetectSwitch(bool on);   // without firing
-    void _reloadTable();
 
     MediaBrowserInspector* inspector_;
     bool deleted_ = false;

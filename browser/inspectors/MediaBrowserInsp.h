@@ -15,6 +15,11 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "ui/workspace/InspObject.h"
 
+#include "ui/controls/PLNSTabView.h"
+#include "ui/controls/PLPopUpButton.h"
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QPointer>
 
 #include <atomic>
@@ -23,11 +28,6 @@
 
 class MediaBrowserInspector;
 class MediaBrowserTriggerViewModel;
-class PLNSTabView;
-class PLPopUpButton;
-class QCheckBox;
-class QDoubleSpinBox;
-class QSpinBox;
 
 // The Options tab: seven settings of the bin, each mirrored here and passed on to the bin.
 class MBInspectorDisplayController {
@@ -116,7 +116,7 @@ public:
     void selectTab(int tab);   // fires tabViewElementChanged
     PLNSTabView* tabView() const { return tabView_; }
 
-    MBInspectorTriggerItemController& itemController() { return itemController_; }
+    MBInspectorTriggerItemController& itemController() { return *itemController_; }
     MBInspectorNavController& navController() { return navController_; }
     MBInspectorLayerController& layerController() { return layerController_; }
     MBInspectorSenderController& senderController() { return senderController_; }
@@ -129,7 +129,7 @@ private:
     QPointer<PLNSTabView> tabView_;
     QPointer<QWidget> loadTemplateView_;
     std::vector<PLObserverToken> observers_;
-    MBInspectorTriggerItemController itemController_{this};
+    std::shared_ptr<MBInspectorTriggerItemController> itemController_ = std::make_shared<MBInspectorTriggerItemController>(this);
     MBInspectorNavController navController_{this};
     MBInspectorLayerController layerController_{this};
     MBInspectorSenderController senderController_{this};

@@ -9,6 +9,12 @@
 // keep no state of their own: each refresh reads the page again and each control acts at once.
 #include "ui/workspace/InspObject.h"
 
+#include "ui/controls/PLButton.h"
+#include "ui/controls/PLNSTabView.h"
+#include "ui/controls/PLPopUpButton.h"
+#include "ui/controls/views/PLNSTableView.h"
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QString>
 
@@ -19,13 +25,7 @@
 
 class MBInspTableModel;
 class MediaPageInspector;
-class PLButton;
 class PLMediaPage;
-class PLNSTabView;
-class PLNSTableView;
-class PLPopUpButton;
-class QCheckBox;
-class QLineEdit;
 class QWidget;
 
 class MediaPageInspectorTableViewController {
