@@ -26,6 +26,8 @@ public:
     static const PLFileClass& fileClass();
     // The virtual path of a page's clip with that unique number.
     static QString clipPathForUniqueID(qint64 uniqueID);
+    // A clip file found on disk keeps its path; it is not disk based and reads nothing.
+    bool initWithPath(const QString& path) override;
 
     // ---- Creation (each answers a new clip, or null) ----
     // An empty grid slot: "<empty>", loaded (11), no path, no media.

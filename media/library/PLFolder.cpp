@@ -191,7 +191,13 @@ void PLFolder::threadedLoadMethod()
         return;
     makeContentsArray();
     const QString listed = expandTilde(folderPath);
-    QStringList names = PLVolumeGuard::boundedContentsOfDirectoryAtPath(listed).value_or(QStringList());
+    const auto listing = PLVolumeGuard::boundedContentsOfDirectoryAtPath(listed);
+    if (!listing) {
+        // A listing that failed or timed out is not an empty folder: keep what was listed.
+        setStatus(statusMissing);
+        return;
+    }
+    QStringList names = *listing;
     names.removeIf([](const QString& name) { return !isVisibleEntryName(name); });
     // Case-insensitive name order, each name folded once rather than at every comparison.
     struct Keyed {

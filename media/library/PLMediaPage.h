@@ -36,6 +36,7 @@ public:
 
     // ---- Creation ----
     static std::shared_ptr<PLMediaPage> createWithName(const QString& name);
+    bool initWithPath(const QString& path) override;
 
     // ---- Fields ----
     PLFilePtr syncFile() const;

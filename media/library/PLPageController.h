@@ -27,6 +27,8 @@ public:
     static const PLFileClass& fileClass();
     // The file manager's node at "/Pages".
     static std::shared_ptr<PLPageController> defaultController();
+    // Starts the list with "Page 1".
+    bool initWithPath(const QString& path) override;
 
     QString fileName() const override { return QStringLiteral("Project Pages"); }
     bool isDirectory() const override { return true; }
