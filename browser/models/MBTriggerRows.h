@@ -38,6 +38,8 @@
 class DataSender;
 class FloatNodeReceiver;
 class MBStateSender;
+class MIDISender;
+class PLMIDIMessage;
 class OSCNode;
 class StringNodeReceiver;
 
@@ -128,6 +130,10 @@ public:
     // enabled sender; null does nothing.
     void outputTriggerToSendersForFile(const PLFilePtr& file);
 
+    // What a MIDI sender sends for a trigger of the clip at that page index: a note-on of the
+    // note range (its high note for every later clip) or the controller; null for other types.
+    static std::shared_ptr<const PLMIDIMessage> midiMessageForTrigger(const MIDISender& sender, qint64 index);
+
     // ---- published nodes: "/<plugin>/Triggered Index", "/<plugin>/Normalized Triggered Index"
     // Made when missing (the plugin calls this when first named).
     void prepareDataSources(const QString& pluginName);
@@ -177,6 +183,9 @@ public:
 
     // Whether a receiver may listen to that address: not to the nodes its own bin publishes.
     bool isPathSafe(const QString& path) const;
+    // The plugin name as the one address component the bin's nodes sit under: "/" and the
+    // characters OSC gives a meaning to become "_".
+    static QString nodeComponentForPluginName(const QString& pluginName);
 
     QString description() const override;
 
@@ -188,6 +197,7 @@ private:
     int rowIndexOf(const PLNodeReceiver* receiver) const;
     void triggerRow(MBTriggerRowsHost& host, const MBTriggerReceiver& receiver, int row);
     void triggerAtIndex(MBTriggerRowsHost& host, double index, bool retrigger);
+    QList<qint64> statesForRows(qsizetype rowCount, const MBTriggerRowsHost& host) const;
     static qint64 stateForFile(const PLFilePtr& file, const MBTriggerRowsHost& host, const QString& layerName);
     void markRowDirty(MBTriggerRowsHost& host, int row);
     void tearDownRows(const QList<std::shared_ptr<MBTriggerReceiver>>& rows);
