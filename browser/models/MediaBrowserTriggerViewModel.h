@@ -141,6 +141,9 @@ public:
     std::shared_ptr<ButtonUIObject> playRandButton() const { return playRandButton_; }
     // The quantisation pop-up's titles; the index is the mode.
     static QStringList quantizationModeTitles();
+    // The quantised-trigger button shows in modes 1, 5 and 6 only.
+    static bool quantizedTriggerButtonShownForMode(qint32 mode) { return mode == 1 || mode == 5 || mode == 6; }
+    bool quantizedTriggerButtonShown() const { return quantizedTriggerButtonShownForMode(quantizationMode()); }
 
     // ---- fields
     bool autoSize() const { return autoSize_.load(); }
@@ -310,10 +313,12 @@ private:
     void ejectOrCancel(const std::shared_ptr<MBLayerItem>& item, const std::shared_ptr<MBLayerTarget>& layer);
     void addToRandomBag(const PLFilePtr& file);
     void selectLayerTitle(const QString& title);
+    void selectFirstLayerItem();
     bool isVisibleClip(const PLFile* file) const;
-    void updatePageItemsOnMain();
-    void leaveMenuSource(const PLFilePtr& file);
-    PLFilePtr defaultPageList();
+    PLFilePtr clipForPath(const QString& path) const;
+    void updatePageItemsNow();
+    PLFilePtr pageListForUpdate();
+    void setMenuSource(PLFilePtr& slot, const PLFilePtr& file);
 
     std::weak_ptr<Delegate> delegate_;
     std::weak_ptr<Plugin> plugin_;
@@ -348,6 +353,7 @@ private:
     std::atomic<double> iconAspectRatio_{0.64};
     std::atomic<bool> useNaturalNoteNames_{false};
     std::weak_ptr<PLFile> currentDirectoryFile_;   // under lock_
+    std::atomic<const PLFile*> currentDirectoryIdentity_{nullptr};   // for lock-free identity checks
     MutLockArray<PLFilePtr> sortedFilterArray_;
     MutLockArray<qint64> lineBreaksArray_;
     std::atomic<bool> preloadFiles_{false};
@@ -374,7 +380,7 @@ private:
     std::atomic<bool> snapshotLoading_{false};
     std::atomic<bool> isAwake_{false};
     std::atomic<bool> deleted_{false};
-    std::atomic<bool> layerMenuBusy_{false};
+    std::atomic<bool> tornDown_{false};
     mutable std::recursive_mutex lock_;
     std::mutex triggerLock_;
     std::vector<PLObserverToken> observers_;
