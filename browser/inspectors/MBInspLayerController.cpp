@@ -106,7 +106,7 @@ std::shared_ptr<MediaBrowserTriggerViewModel> MBInspectorLayerController::_bin()
 void MBInspectorLayerController::_reloadTable()
 {
     if (model_)
-        model_->reload();
+        model_->reload(menuItemsTableView_);
 }
 
 void MBInspectorLayerController::refresh()

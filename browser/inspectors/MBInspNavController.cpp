@@ -115,7 +115,7 @@ void MBInspectorNavController::setObjectValue(const QVariant& value, int column,
 void MBInspectorNavController::reloadTable()
 {
     if (model_)
-        model_->reload();
+        model_->reload(tableView_);
 }
 
 int MBInspectorNavController::selectedRow() const

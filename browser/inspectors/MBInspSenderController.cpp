@@ -228,7 +228,7 @@ QStringList MBInspectorSenderController::portTitlesForTabType(int tabType) const
 void MBInspectorSenderController::tableRedrawNotification()
 {
     if (model_)
-        model_->reload();
+        model_->reload(tableView_);
 }
 
 std::shared_ptr<MediaBrowserTriggerViewModel> MBInspectorSenderController::_bin() const

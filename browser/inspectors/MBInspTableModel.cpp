@@ -1,6 +1,8 @@
 #include "browser/inspectors/MBInspTableModel.h"
 
+#include <QAbstractItemView>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QMimeData>
 
 #include <algorithm>
@@ -10,10 +12,21 @@ MBInspTableModel::MBInspTableModel(QStringList titles, Source source, QObject* p
 {
 }
 
-void MBInspTableModel::reload()
+void MBInspTableModel::reload(QAbstractItemView* view)
 {
+    QList<int> rows;
+    QItemSelectionModel* selection = view ? view->selectionModel() : nullptr;
+    if (selection)
+        for (const QModelIndex& index : selection->selectedRows())
+            rows << index.row();
     beginResetModel();
     endResetModel();
+    if (!selection)
+        return;
+    const QSignalBlocker block(selection);
+    for (int row : rows)
+        if (row < rowCount())
+            selection->select(index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 int MBInspTableModel::rowCount(const QModelIndex& parent) const

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QStringList>
 
+class QAbstractItemView;
 class QMimeData;
 
 #include <functional>
@@ -29,7 +30,8 @@ public:
     // Columns whose cells are edited (text or check box) and those shown as check boxes.
     void setEditableColumns(const QSet<int>& columns) { editable_ = columns; }
     void setCheckColumns(const QSet<int>& columns) { check_ = columns; }
-    void reload();
+    // Counts and reads every row again; the view's selected rows stay selected (quietly) while they exist.
+    void reload(QAbstractItemView* view = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -311,7 +311,7 @@ void MBInspectorTriggerItemController::setObjectValue(const QVariant& value, int
 void MBInspectorTriggerItemController::reloadTable()
 {
     if (model_)
-        model_->reload();
+        model_->reload(tableView_);
 }
 
 int MBInspectorTriggerItemController::selectedRow() const
