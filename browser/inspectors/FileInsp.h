@@ -43,7 +43,7 @@ class LayerFXController;
 class ObjectChain;
 
 class FileInspector : public InspectorObject,
-                      public FileInspectorAttributeHost,
+                      public FIFileInspectorProtocol,
                       public LayerSrcControllerDelegate,
                       public CompositeeControllerDelegate {
 public:
@@ -100,7 +100,7 @@ public:
     void opacityChanged(double opacity) override { (void)opacity; }
     void compModeChanged() override;
 
-    // ---- attributes (FileInspectorAttributeHost)
+    // ---- attributes (FIFileInspectorProtocol)
     FileAttributeDescriptorList fileAttributes() override;
     QVariant valueForAttributeKey(const QString& key) override;
     void setValueForAttributeKey(const QVariant& value, const QString& key) override;

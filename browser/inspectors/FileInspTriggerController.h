@@ -24,12 +24,6 @@
 
 class QAbstractItemModel;
 
-// The file inspector as the outline sees it: the row protocol plus the attribute tree.
-class FileInspectorAttributeHost : public FIFileInspectorProtocol {
-public:
-    virtual FileAttributeDescriptorList fileAttributes() = 0;
-};
-
 class FileInspectorTriggerController {
 public:
     static constexpr const char* kActiveColumn = "active";
@@ -47,8 +41,8 @@ public:
     FileInspectorTriggerController(const FileInspectorTriggerController&) = delete;
     FileInspectorTriggerController& operator=(const FileInspectorTriggerController&) = delete;
 
-    void setInspector(const std::weak_ptr<FileInspectorAttributeHost>& inspector) { inspector_ = inspector; }
-    std::shared_ptr<FileInspectorAttributeHost> inspector() const { return inspector_.lock(); }
+    void setInspector(const std::weak_ptr<FIFileInspectorProtocol>& inspector) { inspector_ = inspector; }
+    std::shared_ptr<FIFileInspectorProtocol> inspector() const { return inspector_.lock(); }
     // Connects the outline (its model becomes this controller's); null disconnects.
     void setOutlineView(PLNSOutlineView* outline);
     PLNSOutlineView* outlineView() const { return outlineView_.data(); }
@@ -78,7 +72,7 @@ public:
 private:
     void _reloadOutline();
 
-    std::weak_ptr<FileInspectorAttributeHost> inspector_;
+    std::weak_ptr<FIFileInspectorProtocol> inspector_;
     QPointer<PLNSOutlineView> outlineView_;
     QAbstractItemModel* model_ = nullptr;   // owned by the outline
     mutable std::mutex rowsLock_;
