@@ -20,6 +20,7 @@ public:
         makeContentsArray();
     }
     bool isDirectory() const override { return true; }
+    bool isReadOnly() const override { return false; }
     void setClips(const PLFileArray& clips)
     {
         contentsArray()->lockReplaceWithObjectsFromArray(clips);
@@ -28,9 +29,15 @@ public:
     }
 };
 
+// A clip that takes a parent (read-only nodes keep none).
+class MBTestClip : public PLFile {
+public:
+    bool isReadOnly() const override { return false; }
+};
+
 inline PLFilePtr mbTestClip(const QString& name)
 {
-    auto f = std::make_shared<PLFile>();
+    auto f = std::make_shared<MBTestClip>();
     f->setFilePath(QStringLiteral("/mb-test/%1.mov").arg(name));
     f->setFileName(name);
     return f;
@@ -38,7 +45,7 @@ inline PLFilePtr mbTestClip(const QString& name)
 
 inline PLFilePtr mbTestEmptyClip()
 {
-    auto f = std::make_shared<PLFile>();
+    auto f = std::make_shared<MBTestClip>();
     f->initEmptyFile();
     return f;
 }

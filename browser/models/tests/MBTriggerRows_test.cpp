@@ -5,7 +5,11 @@
 #include "control/routing/MIDISender.h"
 #include "control/routing/OSCSender.h"
 #include "control/routing/tests/ReceiverTestSupport.h"
+#include "control/input/M5OSCManager.h"
 #include "media/library/PLFile.h"
+#include "platform/foundation/PLNetwork.h"
+#include "platform/osc/OSCInPort.h"
+#include "platform/osc/tests/OSCTestSupport.h"
 #include "plugins/core/statesender/MBStateSender.h"
 
 #include <cmath>
@@ -393,6 +397,7 @@ TEST_F(MBTriggerRowsTest, NavigationReceiversTranspose)
     const Step steps[] = {
         {"/OSC/t", 5.0f, 5},
         {"/OSC/t", 5.9f, 5},
+        {"/OSC/t", 3e9f, 5},      // no int: dropped
         {"/OSC/t", 50.0f, 8},
         {"/OSC/t", -3.0f, 0},
         {"/OSC/tf", 0.5f, 1},     // 0.5 * 10 - 4
@@ -768,6 +773,70 @@ TEST_F(MBTriggerRowsTest, DescriptionsNameTheBin)
         got << rows->navReceiverAtIndex(i)->receiverDescription();
     EXPECT_EQ(got, expected);
     EXPECT_FALSE(rows->navReceiverAtIndex(MBTriggerRows::NavCount));
+}
+
+// ---- trigger senders over OSC on loopback
+
+TEST_F(MBTriggerRowsTest, EnabledOSCSendersSendTheClipByTheirType)
+{
+    ASSERT_TRUE(PLNetworkLoopbackOnly()) << "these tests run with MIRX_NETWORK=loopback";
+    const auto inbox = std::make_shared<OSCTestInbox>();
+    const auto in = OSCInPort::createWithPort(0, "trigger sender test in");
+    ASSERT_TRUE(in);
+    in->setDelegate(inbox);
+    in->start();
+    const auto main = M5OSCManager::mainManager();
+    const auto out = main->createNewOutputToAddress("127.0.0.1", in->port(), "MBTriggerRows test");
+    ASSERT_TRUE(out);
+    const auto marker = OSCOutPort::createWithAddress("127.0.0.1", in->port(), "marker");
+    int markers = 0;
+    const auto received = [&] {
+        const auto m = OSCMessage::createWithAddress("/marker");
+        m->addInt(++markers);
+        marker->sendThisMessage(m);
+        return inbox->takeUntil(QStringLiteral("/marker i %1").arg(markers));
+    };
+
+    struct Sender {
+        const char* address;
+        std::int32_t type;
+        bool normalize = true;
+        bool enabled = true;
+    };
+    const Sender senders[] = {
+        {"/int", OSCSender::TypeInt},
+        {"/norm", OSCSender::TypeFloat},
+        {"/raw", OSCSender::TypeFloat, false},
+        {"/name", OSCSender::TypeString},
+        {"/off", OSCSender::TypeFloat, true, false},
+    };
+    for (const Sender& d : senders) {
+        const auto s = rows->createNewSender();
+        s->useOSC();
+        const auto o = s->oscSender();
+        ASSERT_TRUE(o);
+        o->switchToOutPortAtIndex(main->outPortArray().lockIndexOfIdenticalPtr(out));
+        o->setMsgAddress(d.address);
+        o->setSenderType(d.type);
+        o->setLowIntVal(10);
+        o->setNormalizeFlag(d.normalize);
+        s->setEnabled(d.enabled);
+    }
+    rows->createNewSender();   // of kind none: nothing
+
+    showPage(5);
+    rows->outputTriggerToSendersForFile(host->pageClips.at(2));
+    EXPECT_EQ(received(), (QStringList{"/int i 12", "/norm f 0.5", "/raw f 2", "/name s c2"}));
+    // Forced: the same clip again sends the same again.
+    rows->outputTriggerToSendersForFile(host->pageClips.at(2));
+    EXPECT_EQ(received().size(), 4);
+    rows->outputTriggerToSendersForFile(clip("elsewhere"));
+    rows->outputTriggerToSendersForFile(nullptr);
+    EXPECT_EQ(received(), QStringList{}) << "a clip outside the page goes to no sender";
+
+    rows->deleteAllSenders();
+    main->removeOutput(out);
+    in->prepareToBeDeleted();
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <limits>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const PLFilePtr& f, std::ostream* os) { *os << (f ? f->fileName().toStdString() : std::string("null")); }
 
 namespace {
 
@@ -110,7 +111,7 @@ TEST(MBMenuItems, EntriesKeepTheirNamesAndRestoreTheirFlags)
             EXPECT_EQ(log.count("mismatch"), 0);
     }
 
-    auto page = mbTestPage(QStringLiteral("Drums"), {"x"});
+    auto page = mbTestPage(QStringLiteral("Drums"), {});
     const auto entry = MBPageItem::createWithPage(page);
     EXPECT_FALSE(entry->active());
     page->setFileName(QStringLiteral("Beats"));
@@ -541,10 +542,16 @@ TEST_F(MBGridTest, TheQuantisationPopUpBindsTheTriggerButtonToTheClock)
 
 TEST_F(MBGridTest, TeardownRunsOnceAndLeavesTheShownPage)
 {
-    EXPECT_EQ(page->delegateCount(), 1);
+    const auto isDelegate = [&] {
+        for (const auto& d : page->liveDelegates())
+            if (d.get() == static_cast<PLFileDelegateProtocol*>(model.get()))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(isDelegate());
     model->prepareToBeDeleted();
     model->prepareToBeDeleted();
-    EXPECT_EQ(page->delegateCount(), 0);
+    EXPECT_FALSE(isDelegate());
     EXPECT_EQ(model->currentDirectoryFile(), nullptr);
     model->triggerFile(page->fileAtIndex(0));
     EXPECT_TRUE(L("A")->loads.isEmpty());
