@@ -9,6 +9,8 @@
 #include "assets/AssetMgrVidFX.h"
 #include "audio/PLAudioDeviceTapController.h"
 #include "browser/MediaBrowser.h"
+#include "browser/inspectors/MediaBrowserInsp.h"
+#include "browser/inspectors/MediaPageInsp.h"
 #include "hosts/PLGeneratorSourceFolders.h"
 #include "media/library/MediaLibrarySeams.h"
 #include "media/library/PLAudioWaveformIcon.h"
@@ -90,6 +92,9 @@ void setUpSubsystems()
     PLVuoPlugin::classSetUp();
     PLTDPlugin::classSetUp();
     MBStateSenderInspector::registerInstance();
+    // The media bins' options inspector and the media pages' inspector.
+    MediaBrowserInspector::registerInstance();
+    MediaPageInspector::registerInstance();
 }
 
 void setSeams()

@@ -329,7 +329,14 @@ void MediaBrowserInspector::setTablesNeedRefresh(bool flag)
 {
     tablesNeedRefresh_.store(flag);
     if (flag)
-        setNeedsRefresh(true);
+        InspectorObject::setNeedsRefresh(true);
+}
+
+void MediaBrowserInspector::setNeedsRefresh(bool needs)
+{
+    if (needs)
+        tablesNeedRefresh_.store(true);
+    InspectorObject::setNeedsRefresh(needs);
 }
 
 void MediaBrowserInspector::hardwareLearnFlagChangedNotification()

@@ -103,6 +103,8 @@ public:
 
     bool tablesNeedRefresh() const { return tablesNeedRefresh_.load(); }
     void setTablesNeedRefresh(bool flag);
+    // The bins ask for a refresh when their items change: the shown tab is rebuilt then.
+    void setNeedsRefresh(bool needs) override;
     // The tab view's action and the rebuild of the shown tab.
     void tabViewElementChanged();
     void hardwareLearnFlagChangedNotification();
