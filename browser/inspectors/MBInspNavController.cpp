@@ -1,6 +1,7 @@
 #include "browser/inspectors/MBInspNavController.h"
 
 #include "app/services/TheApplication.h"
+#include "browser/inspectors/MBInspAddressMenu.h"
 #include "browser/inspectors/MBInspTableModel.h"
 #include "browser/inspectors/MediaBrowserInsp.h"
 #include "browser/models/MBTriggerRows.h"
@@ -47,6 +48,12 @@ QWidget* MBInspectorNavController::awakeFromNib(QWidget* parent)
     tableView_->horizontalHeader()->setStretchLastSection(true);
     QObject::connect(tableView_->selectionModel(), &QItemSelectionModel::selectionChanged, tableView_,
                      [this] { selectionDidChange(selectedRow()); });
+    tableView_->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(tableView_.data(), &QWidget::customContextMenuRequested, tableView_, [this](const QPoint& at) {
+        const QModelIndex index = tableView_->indexAt(at);
+        if (index.isValid() && index.column() == PathColumn)
+            openContextualMenuAt(tableView_->viewport()->mapToGlobal(at));
+    });
     detectButton_ = new PLButton(panel);
     detectButton_->setTitle(QStringLiteral("Learn"));
     detectKindButton_ = new PLPopUpButton(panel);
@@ -202,4 +209,13 @@ void MBInspectorNavController::oscNodeChosen(const QString& address)
         rxr->setEnabled(true);
     }
     reloadTable();
+}
+
+void MBInspectorNavController::openContextualMenuAt(const QPoint& globalPosition)
+{
+    std::weak_ptr<InspectorObject> weak = inspector_->sharedInspector();
+    mbInspPopUpAddressMenu(globalPosition, [this, weak](const QString& address) {
+        if (const auto insp = weak.lock(); insp && !insp->deleted())
+            oscNodeChosen(address);
+    });
 }

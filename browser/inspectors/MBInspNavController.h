@@ -8,6 +8,7 @@
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/views/PLNSTableView.h"
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,7 @@ public:
 
     void detectButtonUsed();
     void oscNodeChosen(const QString& address);   // null: "Clear Receiver"
+    void openContextualMenuAt(const QPoint& globalPosition);
     void setDetectKind(int kind);
 
     void popLatentTableSelectionIndex();

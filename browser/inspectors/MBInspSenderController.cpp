@@ -120,18 +120,7 @@ QWidget* MBInspectorSenderController::awakeFromNib(QWidget* parent)
     tableView_->setObjectName(QStringLiteral("senderTable"));
     MBInspTableModel::Source source;
     source.rows = [this] { return numberOfRows(); };
-    source.value = [this](int column, int row) {
-        const QVariant v = objectValue(column, row);
-        if (!v.isValid())
-            return v;
-        if (column == TypeColumn)
-            return QVariant(QStringList{QStringLiteral("None"), QStringLiteral("OSC"), QStringLiteral("MIDI"), QStringLiteral("DMX")}.value(v.toInt()));
-        if (column == OutputColumn) {
-            const auto sender = _senderAtRow(row);
-            return QVariant(sender ? portTitlesForTabType(tabTypeForSenderType(sender->dataSenderType())).value(v.toInt()) : QString());
-        }
-        return v;
-    };
+    source.value = [this](int column, int row) { return objectValue(column, row); };
     source.setValue = [this](const QVariant& value, int column, int row) { setObjectValue(value, column, row); };
     source.mimeTypes = {QString::fromLatin1(kDragType)};
     source.writeRows = [this](const QList<int>& rows) { return writeRows(rows); };
@@ -140,6 +129,16 @@ QWidget* MBInspectorSenderController::awakeFromNib(QWidget* parent)
     model_->setEditableColumns({EnabledColumn});
     model_->setCheckColumns({EnabledColumn});
     tableView_->setModel(model_);
+    model_->setMenuColumn(tableView_, TypeColumn, [](int) {
+        return QStringList{QStringLiteral("None"), QStringLiteral("OSC"), QStringLiteral("MIDI"), QStringLiteral("DMX")};
+    });
+    // Each kind's ports; a row that sends nothing has no port cell.
+    model_->setMenuColumn(tableView_, OutputColumn, [this](int row) {
+        const auto sender = _senderAtRow(row);
+        return sender ? portTitlesForTabType(tabTypeForSenderType(sender->dataSenderType())) : QStringList();
+    });
+    // A cell reacts only in the row that was selected already: the first click selects.
+    tableView_->setEditTriggers(QAbstractItemView::SelectedClicked);
     tableView_->setSelectionBehavior(QAbstractItemView::SelectRows);
     tableView_->setSelectionMode(QAbstractItemView::SingleSelection);
     tableView_->setDragDropMode(QAbstractItemView::InternalMove);

@@ -1,11 +1,46 @@
 #include "browser/inspectors/MBInspTableModel.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QMimeData>
 
 #include <algorithm>
+
+namespace {
+
+// The pop-up of a menu column: its index goes back to the model as the cell's value.
+class MenuCellDelegate : public QStyledItemDelegate {
+public:
+    MenuCellDelegate(MBInspTableModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        const QStringList titles = model_->menuTitles(index.column(), index.row());
+        if (titles.isEmpty())
+            return nullptr;
+        auto* box = new QComboBox(parent);
+        box->addItems(titles);
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        const QVariant v = index.data(Qt::EditRole);
+        static_cast<QComboBox*>(editor)->setCurrentIndex(v.isValid() ? v.toInt() : -1);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        const int chosen = static_cast<QComboBox*>(editor)->currentIndex();
+        if (chosen >= 0)
+            model->setData(index, chosen, Qt::EditRole);
+    }
+
+private:
+    MBInspTableModel* model_;
+};
+
+} // namespace
 
 MBInspTableModel::MBInspTableModel(QStringList titles, Source source, QObject* parent)
     : QAbstractTableModel(parent), titles_(std::move(titles)), source_(std::move(source))
@@ -49,6 +84,13 @@ QVariant MBInspTableModel::data(const QModelIndex& index, int role) const
             return v.isValid() ? QVariant(v.toInt() == 1 ? Qt::Checked : Qt::Unchecked) : QVariant();
         return {};
     }
+    if (const auto menu = menus_.constFind(index.column()); menu != menus_.constEnd()) {
+        if (role == Qt::EditRole)
+            return v;
+        if (role == Qt::DisplayRole && v.isValid())
+            return (*menu)(index.row()).value(v.toInt());
+        return {};
+    }
     if (v.userType() == QMetaType::QImage)
         return role == Qt::DecorationRole ? v : QVariant();
     return role == Qt::DisplayRole || role == Qt::EditRole ? v : QVariant();
@@ -77,6 +119,20 @@ Qt::ItemFlags MBInspTableModel::flags(const QModelIndex& index) const
     if (editable_.contains(index.column()))
         f |= check_.contains(index.column()) ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
     return f;
+}
+
+void MBInspTableModel::setMenuColumn(QAbstractItemView* view, int column, MenuTitles titles)
+{
+    menus_.insert(column, std::move(titles));
+    editable_.insert(column);
+    if (view)
+        view->setItemDelegateForColumn(column, new MenuCellDelegate(this, view));
+}
+
+QStringList MBInspTableModel::menuTitles(int column, int row) const
+{
+    const auto menu = menus_.constFind(column);
+    return menu == menus_.constEnd() ? QStringList() : (*menu)(row);
 }
 
 QVariant MBInspTableModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -5,6 +5,7 @@
 //
 // Main thread only.
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -30,6 +31,11 @@ public:
     // Columns whose cells are edited (text or check box) and those shown as check boxes.
     void setEditableColumns(const QSet<int>& columns) { editable_ = columns; }
     void setCheckColumns(const QSet<int>& columns) { check_ = columns; }
+    // A column whose value is an index into the row's menu: shown as the item's title, edited with
+    // a pop-up of the titles (a row without titles has no pop-up). Installs the view's editor.
+    using MenuTitles = std::function<QStringList(int row)>;
+    void setMenuColumn(QAbstractItemView* view, int column, MenuTitles titles);
+    QStringList menuTitles(int column, int row) const;
     // Counts and reads every row again; the view's selected rows stay selected (quietly) while they exist.
     void reload(QAbstractItemView* view = nullptr);
 
@@ -50,6 +56,7 @@ private:
     Source source_;
     QSet<int> editable_;
     QSet<int> check_;
+    QHash<int, MenuTitles> menus_;
 };
 
 #include "platform/foundation/MainThread.h"

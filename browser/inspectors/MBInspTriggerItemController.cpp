@@ -3,6 +3,7 @@
 #include "app/canvas/Canvas.h"
 #include "app/canvas/CanvasLayerNode.h"
 #include "app/services/TheApplication.h"
+#include "browser/inspectors/MBInspAddressMenu.h"
 #include "browser/inspectors/MBInspTableModel.h"
 #include "browser/inspectors/MediaBrowserInsp.h"
 #include "browser/models/MBTriggerReceiver.h"
@@ -116,29 +117,27 @@ QWidget* MBInspectorTriggerItemController::awakeFromNib(QWidget* parent)
     tableView_->setObjectName(QStringLiteral("itemTable"));
     MBInspTableModel::Source source;
     source.rows = [this] { return numberOfRows(); };
-    source.value = [this](int column, int row) {
-        const QVariant v = objectValue(column, row);
-        if (column == LayerColumn && v.isValid())
-            return QVariant(layerMenuTitles_.value(v.toInt()));
-        return v;
-    };
-    source.setValue = [this](const QVariant& value, int column, int row) {
-        if (column == LayerColumn) {
-            const qsizetype index = layerMenuTitles_.indexOf(value.toString());
-            if (index >= 0)
-                setObjectValue(int(index), column, row);
-            return;
-        }
-        setObjectValue(value, column, row);
-    };
+    source.value = [this](int column, int row) { return objectValue(column, row); };
+    source.setValue = [this](const QVariant& value, int column, int row) { setObjectValue(value, column, row); };
     source.mimeTypes = {QString::fromLatin1(kDragType)};
     source.writeRows = [this](const QList<int>& rows) { return writeRows(rows); };
     source.acceptDrop = [this](const QMimeData* data, int row) { return acceptDrop(data, row); };
     model_ = new MBInspTableModel({QStringLiteral("#"), QStringLiteral("Address"), QStringLiteral("Layer"), QStringLiteral("On")},
                                   std::move(source), tableView_);
-    model_->setEditableColumns({PathColumn, LayerColumn, EnabledColumn});
+    model_->setEditableColumns({PathColumn, EnabledColumn});
     model_->setCheckColumns({EnabledColumn});
     tableView_->setModel(model_);
+    // "<Default>", then the layers; the separator is no choice.
+    model_->setMenuColumn(tableView_, LayerColumn, [this](int row) {
+        return row < numberOfRows() && !(detectingRange() && row == numberOfRows() - 1) ? layerMenuTitles_ : QStringList();
+    });
+    tableView_->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    tableView_->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(tableView_.data(), &QWidget::customContextMenuRequested, tableView_, [this](const QPoint& at) {
+        const QModelIndex index = tableView_->indexAt(at);
+        if (index.isValid() && index.column() == PathColumn && index.row() == selectedRow())
+            openContextualMenuAt(tableView_->viewport()->mapToGlobal(at));
+    });
     tableView_->setSelectionBehavior(QAbstractItemView::SelectRows);
     tableView_->setSelectionMode(QAbstractItemView::SingleSelection);
     tableView_->setDragDropMode(QAbstractItemView::InternalMove);
@@ -795,4 +794,13 @@ void MBInspectorTriggerItemController::refresh()
         ignoreReceiversIfNotVisibleButton_->setChecked(bin->ignoreReceiversIfNotVisible());
     lastInspectedObj_ = bin.get();
     updateLayersMenu();
+}
+
+void MBInspectorTriggerItemController::openContextualMenuAt(const QPoint& globalPosition)
+{
+    std::weak_ptr<InspectorObject> weak = inspector_->sharedInspector();
+    mbInspPopUpAddressMenu(globalPosition, [this, weak](const QString& address) {
+        if (const auto insp = weak.lock(); insp && !insp->deleted())
+            oscNodeChosen(address);
+    });
 }

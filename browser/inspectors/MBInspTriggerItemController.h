@@ -15,6 +15,7 @@
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/views/PLNSTableView.h"
 #include <QCheckBox>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -81,6 +82,7 @@ public:
     void detectButtonUsed();
     void ignoreReceiversButtonUsed();
     void oscNodeChosen(const QString& address);   // null: "Clear Receiver"
+    void openContextualMenuAt(const QPoint& globalPosition);
 
     // ---- from the inspector
     void refresh();

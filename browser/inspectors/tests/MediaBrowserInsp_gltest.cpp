@@ -2,6 +2,7 @@
 
 #include "browser/models/MBTriggerRows.h"
 #include "browser/models/tests/MBGridFixtures.h"
+#include "control/routing/DMXSender.h"
 #include "control/routing/DataSender.h"
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/StringNodeReceiver.h"
@@ -305,6 +306,15 @@ TEST_F(MBInspFixture, sendingTabEditsAndReordersTheSenders)
     sending.setObjectValue(2, MBInspectorSenderController::TypeColumn, 1);
     EXPECT_EQ(senders.at(1)->dataSenderType(), DataSender::KindMIDI);
     EXPECT_EQ(sending.objectValue(MBInspectorSenderController::TypeColumn, 1).toInt(), 2);
+    // The table shows the type's title and takes a pop-up choice as the index.
+    auto* model = sending.tableView()->model();
+    sending.tableRedrawNotification();
+    EXPECT_EQ(model->data(model->index(1, MBInspectorSenderController::TypeColumn), Qt::DisplayRole).toString(), "MIDI");
+    EXPECT_TRUE(model->setData(model->index(3, MBInspectorSenderController::TypeColumn), 3, Qt::EditRole));
+    EXPECT_EQ(senders.at(3)->dataSenderType(), DataSender::KindDMX);
+    EXPECT_EQ(model->data(model->index(3, MBInspectorSenderController::OutputColumn), Qt::EditRole).toLongLong(),
+              senders.at(3)->dmxSender()->portNumber());
+    senders.at(3)->useNone();
     sending.setObjectValue(-1, MBInspectorSenderController::TypeColumn, 2);   // refused
     EXPECT_EQ(senders.at(2)->dataSenderType(), DataSender::KindNone);
 
