@@ -256,11 +256,11 @@ bool MBInspectorLayerController::acceptDrop(const QMimeData* data, int row)
             names << v.toString();
     if (names.isEmpty())
         return false;
-    int target = row;
-    if (showsPages_) {
-        auto items = bin->pagesArray();
+    // Each found name moves to the drop row (the last row past the end), which the next one takes.
+    const auto reorder = [&names, row](auto items, const auto& find) {
+        int target = row;
         for (const QString& name : names) {
-            const auto item = bin->pageItemForPageNamed(name);
+            const auto item = find(name);
             const qsizetype from = item ? items.indexOf(item) : -1;
             if (from < 0)
                 continue;
@@ -268,20 +268,12 @@ bool MBInspectorLayerController::acceptDrop(const QMimeData* data, int row)
                 target = int(items.size()) - 1;
             items.move(from, target);
         }
-        bin->setPagesArray(items);
-    } else {
-        auto items = bin->layersArray();
-        for (const QString& name : names) {
-            const auto item = bin->layerItemForLayerName(name);
-            const qsizetype from = item ? items.indexOf(item) : -1;
-            if (from < 0)
-                continue;
-            if (target < 0 || target >= items.size())
-                target = int(items.size()) - 1;
-            items.move(from, target);
-        }
-        bin->setLayersArray(items);
-    }
+        return items;
+    };
+    if (showsPages_)
+        bin->setPagesArray(reorder(bin->pagesArray(), [&bin](const QString& n) { return bin->pageItemForPageNamed(n); }));
+    else
+        bin->setLayersArray(reorder(bin->layersArray(), [&bin](const QString& n) { return bin->layerItemForLayerName(n); }));
     bin->updateLayerMenu();
     bin->updatePageMenu();
     _reloadTable();

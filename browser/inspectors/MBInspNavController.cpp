@@ -127,21 +127,13 @@ void MBInspectorNavController::reloadTable()
 
 int MBInspectorNavController::selectedRow() const
 {
-    if (!tableView_ || !tableView_->selectionModel())
-        return selectedRow_;
-    const auto rows = tableView_->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.constFirst().row();
+    return MBInspTableModel::selectedRow(tableView_, selectedRow_);
 }
 
 void MBInspectorNavController::selectRow(int row)
 {
     selectedRow_ = row;
-    if (tableView_ && tableView_->selectionModel()) {
-        if (row < 0)
-            tableView_->clearSelection();
-        else
-            tableView_->selectRow(row);
-    }
+    MBInspTableModel::selectRowQuietly(tableView_, row);
     selectionDidChange(selectedRow());
 }
 
@@ -166,10 +158,7 @@ void MBInspectorNavController::popLatentTableSelectionIndex()
 {
     const int row = latentTableSelectionIndex_ < 0 ? 0 : latentTableSelectionIndex_;
     selectedRow_ = row;
-    if (tableView_ && tableView_->selectionModel()) {
-        QSignalBlocker block(tableView_->selectionModel());
-        tableView_->selectRow(row);
-    }
+    MBInspTableModel::selectRowQuietly(tableView_, row);
 }
 
 void MBInspectorNavController::setDetectKind(int kind)

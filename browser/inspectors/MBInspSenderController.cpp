@@ -296,21 +296,13 @@ void MBInspectorSenderController::setObjectValue(const QVariant& value, int colu
 
 int MBInspectorSenderController::selectedRow() const
 {
-    if (!tableView_ || !tableView_->selectionModel())
-        return selectedRow_;
-    const auto rows = tableView_->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.constFirst().row();
+    return MBInspTableModel::selectedRow(tableView_, selectedRow_);
 }
 
 void MBInspectorSenderController::selectRow(int row)
 {
     selectedRow_ = row;
-    if (tableView_ && tableView_->selectionModel()) {
-        if (row < 0)
-            tableView_->clearSelection();
-        else
-            tableView_->selectRow(row);
-    }
+    MBInspTableModel::selectRowQuietly(tableView_, row);
     selectionDidChange(selectedRow());
 }
 
@@ -334,44 +326,29 @@ void MBInspectorSenderController::pushTableSelectionToInspector()
 void MBInspectorSenderController::popLatentTableSelectionIndex()
 {
     selectedRow_ = latentTableSelectionIndex_;
-    if (tableView_ && tableView_->selectionModel()) {
-        QSignalBlocker block(tableView_->selectionModel());
-        if (latentTableSelectionIndex_ < 0)
-            tableView_->clearSelection();
-        else
-            tableView_->selectRow(latentTableSelectionIndex_);
-    }
+    MBInspTableModel::selectRowQuietly(tableView_, latentTableSelectionIndex_);
 }
 
 QMimeData* MBInspectorSenderController::writeRows(const QList<int>& rows) const
 {
-    if (rows.isEmpty())
-        return nullptr;
-    auto* data = new QMimeData;
-    data->setData(QString::fromLatin1(kDragType), QByteArray::number(rows.constFirst()));
-    return data;
+    return MBInspTableModel::rowDragData(QString::fromLatin1(kDragType), rows);
 }
 
 bool MBInspectorSenderController::acceptDrop(const QMimeData* data, int row)
 {
-    if (!data || !data->hasFormat(QString::fromLatin1(kDragType)))
-        return false;
-    bool ok = false;
-    const int from = data->data(QString::fromLatin1(kDragType)).toInt(&ok);
-    return ok && moveRow(from, row);
+    const int from = MBInspTableModel::draggedRow(data, QString::fromLatin1(kDragType));
+    return from >= 0 && moveRow(from, row);
 }
 
 bool MBInspectorSenderController::moveRow(int from, int to)
 {
     const auto bin = _bin();
     const auto rows = bin ? bin->rows() : nullptr;
-    if (!rows || from == to)
+    if (!rows)
         return false;
     const auto senders = rows->senderArray();
-    if (from < 0 || from >= senders.size() || to < 0 || to > senders.size())
-        return false;
-    const int target = from < to ? to - 1 : to;
-    if (target == from)
+    const int target = MBInspTableModel::dropTarget(from, to, int(senders.size()));
+    if (target < 0)
         return false;
     QVariantList snapshots;
     for (const auto& sender : senders)

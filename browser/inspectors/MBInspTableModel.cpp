@@ -172,3 +172,47 @@ bool MBInspTableModel::dropMimeData(const QMimeData* data, Qt::DropAction action
     const int target = row >= 0 ? row : parent.isValid() ? parent.row() : rowCount();
     return source_.acceptDrop(data, target);
 }
+
+int MBInspTableModel::selectedRow(const QAbstractItemView* view, int fallback)
+{
+    if (!view || !view->selectionModel())
+        return fallback;
+    const auto rows = view->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.constFirst().row();
+}
+
+void MBInspTableModel::selectRowQuietly(QAbstractItemView* view, int row)
+{
+    if (!view || !view->selectionModel() || !view->model())
+        return;
+    const QSignalBlocker block(view->selectionModel());
+    view->selectionModel()->clearSelection();
+    if (row >= 0 && row < view->model()->rowCount())
+        view->selectionModel()->select(view->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+QMimeData* MBInspTableModel::rowDragData(const QString& type, const QList<int>& rows)
+{
+    if (rows.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setData(type, QByteArray::number(rows.constFirst()));
+    return data;
+}
+
+int MBInspTableModel::draggedRow(const QMimeData* data, const QString& type)
+{
+    if (!data || !data->hasFormat(type))
+        return -1;
+    bool ok = false;
+    const int row = data->data(type).toInt(&ok);
+    return ok && row >= 0 ? row : -1;
+}
+
+int MBInspTableModel::dropTarget(int from, int to, int count)
+{
+    if (from < 0 || from >= count || to < 0 || to > count || from == to)
+        return -1;
+    const int target = from < to ? to - 1 : to;
+    return target == from ? -1 : target;
+}

@@ -51,6 +51,17 @@ public:
     bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) const override;
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) override;
 
+    // ---- shared by the inspectors' tables
+    // The single selected row of the view (-1: none), or `fallback` without a view.
+    static int selectedRow(const QAbstractItemView* view, int fallback);
+    // Selects the row (or nothing when negative) without telling the selection's observers.
+    static void selectRowQuietly(QAbstractItemView* view, int row);
+    // A row drag's payload (the first row's number) and the row read back (-1 when none).
+    static QMimeData* rowDragData(const QString& type, const QList<int>& rows);
+    static int draggedRow(const QMimeData* data, const QString& type);
+    // Where a row dropped above row `to` of `count` rows lands (-1 when it stays in place).
+    static int dropTarget(int from, int to, int count);
+
 private:
     QStringList titles_;
     Source source_;

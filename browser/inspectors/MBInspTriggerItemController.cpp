@@ -315,23 +315,13 @@ void MBInspectorTriggerItemController::reloadTable()
 
 int MBInspectorTriggerItemController::selectedRow() const
 {
-    if (!tableView_ || !tableView_->selectionModel())
-        return latentTableSelectionIndex_;
-    const auto rows = tableView_->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.constFirst().row();
+    return MBInspTableModel::selectedRow(tableView_, latentTableSelectionIndex_);
 }
 
 void MBInspectorTriggerItemController::selectRow(int row)
 {
-    if (tableView_ && tableView_->selectionModel()) {
-        if (row < 0 || row >= model_->rowCount())
-            tableView_->clearSelection();
-        else
-            tableView_->selectRow(row);
-        selectionDidChange(selectedRow());   // also when the selection stayed the same
-        return;
-    }
-    selectionDidChange(row);
+    MBInspTableModel::selectRowQuietly(tableView_, row);
+    selectionDidChange(tableView_ ? selectedRow() : row);
 }
 
 void MBInspectorTriggerItemController::selectionDidChange(int row)
@@ -353,44 +343,29 @@ void MBInspectorTriggerItemController::pushTableSelectionToInspector()
 
 void MBInspectorTriggerItemController::popLatentTableSelectionIndex()
 {
-    if (tableView_ && tableView_->selectionModel()) {
-        QSignalBlocker block(tableView_->selectionModel());
-        if (latentTableSelectionIndex_ < 0)
-            tableView_->clearSelection();
-        else
-            tableView_->selectRow(latentTableSelectionIndex_);
-    }
+    MBInspTableModel::selectRowQuietly(tableView_, latentTableSelectionIndex_);
 }
 
 QMimeData* MBInspectorTriggerItemController::writeRows(const QList<int>& rows) const
 {
-    if (rows.isEmpty())
-        return nullptr;
-    auto* data = new QMimeData;
-    data->setData(QString::fromLatin1(kDragType), QByteArray::number(rows.constFirst()));
-    return data;
+    return MBInspTableModel::rowDragData(QString::fromLatin1(kDragType), rows);
 }
 
 bool MBInspectorTriggerItemController::acceptDrop(const QMimeData* data, int row)
 {
-    if (!data || !data->hasFormat(QString::fromLatin1(kDragType)))
-        return false;
-    bool ok = false;
-    const int from = data->data(QString::fromLatin1(kDragType)).toInt(&ok);
-    return ok && moveRow(from, row);
+    const int from = MBInspTableModel::draggedRow(data, QString::fromLatin1(kDragType));
+    return from >= 0 && moveRow(from, row);
 }
 
 bool MBInspectorTriggerItemController::moveRow(int from, int to)
 {
     const auto bin = _bin();
     const auto rows = bin ? bin->rows() : nullptr;
-    if (!rows || from == to)
+    if (!rows)
         return false;
-    QList<std::shared_ptr<MBTriggerReceiver>> items = rows->triggerRowReceivers();
-    if (from < 0 || from >= items.size() || to < 0 || to > items.size())
-        return false;
-    const int target = from < to ? to - 1 : to;
-    if (target == from)
+    const QList<std::shared_ptr<MBTriggerReceiver>> items = rows->triggerRowReceivers();
+    const int target = MBInspTableModel::dropTarget(from, to, int(items.size()));
+    if (target < 0)
         return false;
     // The rows come back in the new order through the bin's own snapshot road.
     QVariantList snapshots;
