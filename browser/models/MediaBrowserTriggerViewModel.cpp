@@ -15,6 +15,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/osc/OSCAddressSpace.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayerSrcController.h"
 #include "ui/items/button/ButtonUIObject.h"
@@ -337,6 +338,9 @@ void MediaBrowserTriggerViewModel::prepareToBeDeleted()
         if (f)
             f->removeDelegate(this, false);
 
+    // The bin's branch of the address space goes with it (the triggered-index nodes among it).
+    if (const QString component = MBTriggerRows::nodeComponentForPluginName(pluginName()); !component.isEmpty())
+        OSCAddressSpace::mainAddressSpace()->setNode(nullptr, QLatin1Char('/') + component);
     if (rows_)
         rows_->prepareToBeDeleted();
     for (const auto& b : {playNextButton_, playPrevButton_, playRandButton_})
@@ -1521,7 +1525,7 @@ void MediaBrowserTriggerViewModel::fileDidChange(PLFile* file)
 {
     if (!file || deleted() || !isAwake() || presetLoading() || snapshotLoading())
         return;
-    std::lock_guard g(lock_);
+    // Sorted out against the shown container's identity, so no lock is held across the calls below.
     const PLFilePtr shared = file->sharedFile();
     const auto d = delegate();
     if (file == currentDirectoryIdentity_.load()) {
@@ -1566,14 +1570,20 @@ void MediaBrowserTriggerViewModel::fileWillBeDeleted(PLFile* file)
 {
     if (!file || deleted())
         return;
-    std::lock_guard g(lock_);
     if (file->type() == PLFile::typeMediaPage)
         for (const auto& item : pagesArray_.lockCreateArrayCopy())
             if (const PLFilePtr page = item->page(); page.get() == file)
                 item->setPage(nullptr);
-    if (file == currentDirectoryIdentity_.load()) {
-        currentDirectoryFile_.reset();
-        currentDirectoryIdentity_.store(nullptr);
+    bool shown = false;
+    {
+        std::lock_guard g(lock_);
+        if (file == currentDirectoryIdentity_.load()) {
+            currentDirectoryFile_.reset();
+            currentDirectoryIdentity_.store(nullptr);
+            shown = true;
+        }
+    }
+    if (shown) {
         setSpritesNeedUpdate();
         needsReloadData_.store(true);
         reloadDataOnMain();

@@ -192,12 +192,13 @@ void PLFolder::threadedLoadMethod()
     makeContentsArray();
     const QString listed = expandTilde(folderPath);
     const auto listing = PLVolumeGuard::boundedContentsOfDirectoryAtPath(listed);
-    if (!listing) {
-        // A listing that failed or timed out is not an empty folder: keep what was listed.
+    // A listing that timed out, or failed on a folder that is still there, is not an empty
+    // folder: what was listed stays.
+    if (!listing && (PLVolumeGuard::isPathOnDegradedVolume(listed) || PLVolumeGuard::boundedFileExistsAtPath(listed))) {
         setStatus(statusMissing);
         return;
     }
-    QStringList names = *listing;
+    QStringList names = listing.value_or(QStringList());
     names.removeIf([](const QString& name) { return !isVisibleEntryName(name); });
     // Case-insensitive name order, each name folded once rather than at every comparison.
     struct Keyed {

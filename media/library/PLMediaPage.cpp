@@ -11,6 +11,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLSnapshotValue.h"
+#include "platform/files/PLVolumeGuard.h"
 #include "platform/foundation/UserDefaults.h"
 #include "ui/workspace/models/InspSeams.h"
 
@@ -233,9 +234,10 @@ void PLMediaPage::releaseClips(const PLFileArray& clips, bool announce)
 {
     auto manager = PLFileManager::defaultManager();
     for (const PLFilePtr& clip : clips) {
-        clip->removeDelegate(this);
+        // Announced while the page still hears it, so that it leaves the grid.
         if (announce)
             clip->notifyDelegatesFileWillBeDeleted();
+        clip->removeDelegate(this);
     }
     manager->purgeFiles(clips);
 }
@@ -380,7 +382,47 @@ void PLMediaPage::loadSnapshot(const QVariantMap& snapshot)
         PLFile::setFileName(*name);
         rest.remove(QStringLiteral("name"));
     }
+    const QVariant savedSlots = rest.take(QStringLiteral("contents"));
     PLFile::loadSnapshot(rest);
+    if (savedSlots.typeId() == QMetaType::QVariantList)
+        loadSlotsFromSnapshot(savedSlots.toList());
+}
+
+void PLMediaPage::loadSlotsFromSnapshot(const QVariantList& savedSlots)
+{
+    const PLFilePtr self = sharedFile();
+    MutLockArray<PLFilePtr>* grid = contentsArray();
+    if (!self || !grid)
+        return;
+    auto manager = PLFileManager::defaultManager();
+    PLFileArray restored;
+    for (const QVariant& entry : savedSlots) {
+        if (entry.typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap snap = entry.toMap();
+        // A slot without a path is a hole: it comes back as an empty clip, not a bare node.
+        if (!snap.contains(QStringLiteral("path"))) {
+            auto hole = PLFileClip::createEmptyClip();
+            hole->loadSnapshot(snap);
+            restored.append(hole);
+            continue;
+        }
+        const PLFilePtr clip = manager->fileForSnapshot(snap);
+        if (!clip || clip.get() == this)
+            continue;
+        clip->setParent(self);
+        clip->loadSnapshot(snap);
+        restored.append(clip);
+    }
+    const PLFileArray dropped = grid->lockCreateArrayCopy();
+    grid->lockReplaceWithObjectsFromArray(restored);
+    for (const PLFilePtr& old : dropped)
+        if (old && !restored.contains(old))
+            old->removeDelegate(this, false);
+    for (const PLFilePtr& clip : restored)
+        if (!clip->isEmptyFile())
+            clip->addDelegate(asDelegate(self));
+    notifyDelegatesFileDidChange();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -439,8 +481,10 @@ void PLMediaPage::updateContentsWithSyncFile()
         return;
     // A listing still being filled in is not the whole folder: nothing leaves until it is.
     const auto* listing = dynamic_cast<const PLFolder*>(folder.get());
-    const bool complete = !listing || !listing->isFilling();
     const PLFileArray members = folder->contents();
+    // Nor is an empty listing of a folder that is gone (an unplugged drive): the clips stay.
+    const bool complete = (!listing || !listing->isFilling())
+                       && (!members.isEmpty() || PLVolumeGuard::boundedFileExistsAtPath(folder->filePath()));
     QSet<QString> folderPaths;
     for (const PLFilePtr& m : members)
         if (m)
@@ -649,14 +693,16 @@ std::optional<PLFileArray> PLMediaPage::doThreadedCreateClipsForPaths(const QStr
                 pages->addNewPageWithPaths({folder->filePath()}, -1);
         }
     }
-    manager->purgeFiles(walked);
-    if (stopped())
+    if (stopped()) {
+        manager->purgeFiles(walked);
         return cancelled("err: page load cancelled after creating new pages");
+    }
 
     PLFileArray made = fileClipsForFiles(forClips, self);
     if (stopped()) {
         releaseClips(made, false);
         PLLog("err: page deleted during load after clip creation but before insertion");
+        manager->purgeFiles(walked);
         return cancelled(nullptr);
     }
     made += clipsToMove;
@@ -665,6 +711,8 @@ std::optional<PLFileArray> PLMediaPage::doThreadedCreateClipsForPaths(const QStr
         updateRecents(kRecentPlaces, recentFolders);
         updateRecents(kRecentFiles, recentFiles);
     }
+    // Folders walked only for their files go back now that the clips hold what they need.
+    manager->purgeFiles(walked);
     manager->purgeFiles(looked);
     return made;
 }

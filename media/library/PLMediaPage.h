@@ -127,13 +127,14 @@ private:
     void generalInit();
     bool stopped() const { return deleted() || cancelLoad_.load(); }
     void queueRequest(const QStringList& paths, qint64 toIndex, bool copy);
-    // Collects, in grid order and once each, the given clips with their slots; with `replace`
+    // Collects, in grid order and once each, the given clips with their savedSlots; with `replace`
     // an empty clip takes each slot. Under the grid's write lock.
     PLFileArray findClips(const PLFileArray& clips, bool replace);
     PLFileArray findClipsAtIndexes(const QList<qint64>& indexes, bool replace);
     void releaseClips(const PLFileArray& clips, bool announce);
     void updateRecents(const QString& collectionPath, const QStringList& paths);
     void dropSyncFile(bool purge);
+    void loadSlotsFromSnapshot(const QVariantList& savedSlots);
 
     mutable std::mutex requestLock_;   // pathsToLoad_; a leaf
     QList<QVariantMap> pathsToLoad_;

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -38,8 +39,9 @@ struct FakeHost : MBTriggerRowsHost {
     std::mutex trigger;
     QList<Trigger> triggers;
     QStringList ejectedPaths;
-    int redraws = 0, spriteUpdates = 0, reloads = 0, inspectorRefreshes = 0;
+    std::atomic<int> redraws = 0, spriteUpdates = 0, reloads = 0, inspectorRefreshes = 0;
     QList<double> scrolls;
+    std::mutex recordLock;   // triggers, ejects and scrolls may come from several threads
     // The trigger road ends in the rows' output, as the grid's does.
     std::weak_ptr<MBTriggerRows> rows;
 
@@ -56,11 +58,18 @@ struct FakeHost : MBTriggerRowsHost {
     }
     void triggerFile(const PLFilePtr& file, bool retrigger, const QString& eventPath, const QString& layerName) override
     {
-        triggers.append({file, retrigger, eventPath, layerName});
+        {
+            std::lock_guard g(recordLock);
+            triggers.append({file, retrigger, eventPath, layerName});
+        }
         if (const auto r = rows.lock())
             r->outputTriggerToSendersForFile(file);
     }
-    void ejectLayersWithEventPath(const QString& eventPath) override { ejectedPaths << eventPath; }
+    void ejectLayersWithEventPath(const QString& eventPath) override
+    {
+        std::lock_guard g(recordLock);
+        ejectedPaths << eventPath;
+    }
     int columns() const override { return cols; }
     bool isDeleted() const override { return deleted; }
     bool presetLoading() const override { return preset; }
@@ -74,7 +83,11 @@ struct FakeHost : MBTriggerRowsHost {
     void requestRedraw() override { ++redraws; }
     void setSpritesNeedUpdate() override { ++spriteUpdates; }
     void reloadDataOnMain() override { ++reloads; }
-    void setScrollPositionOnMain(double position) override { scrolls << position; }
+    void setScrollPositionOnMain(double position) override
+    {
+        std::lock_guard g(recordLock);
+        scrolls << position;
+    }
     void refreshInspectorTables() override { ++inspectorRefreshes; }
 
     // "a", "-" for no file, "<eject>" for an eject.
@@ -773,6 +786,44 @@ TEST_F(MBTriggerRowsTest, DescriptionsNameTheBin)
         got << rows->navReceiverAtIndex(i)->receiverDescription();
     EXPECT_EQ(got, expected);
     EXPECT_FALSE(rows->navReceiverAtIndex(MBTriggerRows::NavCount));
+}
+
+TEST_F(MBTriggerRowsTest, InputThreadsPlayRowsWhileTheRowsAreReplaced)
+{
+    showPage(16);
+    host->ejectEmpty = true;
+    host->stopOff = true;
+    addRows(4);
+    listen(rows->triggerByIndexReceiver(), "/OSC/index");
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> inputs;
+    for (int t = 0; t < 3; ++t)
+        inputs.emplace_back([&, t] {
+            for (int i = 0; !stop.load() && i < 2000; ++i) {
+                press((i + t) % 4, float(i % 2));
+                dispatch(floatMsg("/OSC/index", float(i % 16)));
+                if (i % 7 == 0)
+                    rows->transposeDown();
+                if (i % 11 == 0)
+                    rows->transposeUp();
+            }
+        });
+    for (int round = 0; round < 50; ++round) {
+        rows->removeAllRowReceivers();
+        addRows(4);
+        rows->removeRowReceiverAtIndex(round % 4);
+        rows->updateAllReceiverStates();
+        rows->drawPassRefresh();
+    }
+    stop = true;
+    for (auto& t : inputs)
+        t.join();
+    EXPECT_EQ(rows->rowReceiverCount(), 3);
+    EXPECT_GE(rows->transpose(), 0);
+    EXPECT_LE(rows->transpose(), 15);
+    std::lock_guard g(host->recordLock);
+    for (const auto& t : host->triggers)
+        EXPECT_TRUE(!t.file || host->sorted.contains(t.file));
 }
 
 // ---- trigger senders over OSC on loopback

@@ -5,7 +5,10 @@
 #include "browser/models/tests/MBGridFixtures.h"
 #include "control/routing/PLNodeReceiver.h"
 #include "media/library/PLFileClip.h"
+#include "media/library/PLMediaPage.h"
+#include "media/library/PLPageController.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/osc/OSCAddressSpace.h"
 #include "platform/testing/PLLogCapture.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
@@ -151,8 +154,9 @@ TEST_F(MBGridTest, QuantisationDecidesWhetherATriggerPlaysNowOrWaits)
         EXPECT_EQ(item("A")->eventPath(), "/x/1");
         // Mode 0 forgets the clip once it is handed over; the others keep it.
         EXPECT_EQ(item("A")->filePath().isEmpty(), c.mode == 0) << "mode " << c.mode;
-        if (c.playsNow)
+        if (c.playsNow) {
             EXPECT_FALSE(a->retriggers.last());
+        }
     }
 }
 
@@ -477,6 +481,82 @@ TEST_F(MBGridTest, LoadedFoldersEachStartOnARowOfTheirOwn)
     EXPECT_EQ(plugin->selectionChanges, 1);
 }
 
+TEST_F(MBGridTest, PageEntriesFollowThePageListAndKeepTheirPlaceThroughARename)
+{
+    const auto second = mbTestPage(QStringLiteral("Page 2"), {"x"});
+    const auto third = mbTestPage(QStringLiteral("Page 3"), {"y"});
+    pageList->setClips({page, second, third});
+    model->setAutoAddPages(false);
+    model->updatePageItems();
+    const auto names = [&] {
+        QStringList out;
+        for (const auto& p : model->pagesArray())
+            out.append(p->itemName());
+        return out;
+    };
+    EXPECT_EQ(names(), (QStringList{"Page 1", "Page 2", "Page 3"}));
+    EXPECT_FALSE(model->pageItemForPageNamed(QStringLiteral("Page 2"))->active());
+    EXPECT_EQ(model->pagesPopUpButton()->leafTitles(), QStringList{"Page 1"});
+
+    model->pageItemForPageNamed(QStringLiteral("Page 3"))->setActive(true);
+    QVariantMap snap = model->createSnapshot();
+    QVariantList saved = snap.value("pagesArray").toList();
+    std::reverse(saved.begin(), saved.end());
+    snap.insert("pagesArray", saved);
+    third->setFileName(QStringLiteral("Drums"));   // renamed after the save
+
+    const auto other = makeModel();
+    other->loadSnapshot(snap);
+    QStringList otherNames;
+    for (const auto& p : other->pagesArray())
+        otherNames.append(p->itemName());
+    EXPECT_EQ(otherNames, (QStringList{"Drums", "Page 2", "Page 1"}));
+    EXPECT_TRUE(other->pageItemForPageNamed(QStringLiteral("Drums"))->active());
+    EXPECT_FALSE(other->pageItemForPageNamed(QStringLiteral("Page 2"))->active());
+    other->prepareToBeDeleted();
+
+    // A change report of the page list renames the menu; the pages pop-up shows the chosen page.
+    model->fileDidChange(third.get());
+    EXPECT_EQ(model->pagesPopUpButton()->leafTitles(), (QStringList{"Page 1", "Drums"}));
+    model->pagesPopUpButton()->selectItemWithTitle(QStringLiteral("Drums"), true);
+    EXPECT_EQ(model->currentDirectoryFile(), third);
+}
+
+TEST_F(MBGridTest, AContainerThatCannotBeShownFallsBackToTheFirstPage)
+{
+    const auto list = std::make_shared<PLPageController>();
+    model->setPageController(list);
+    const auto gone = mbTestPage(QStringLiteral("Gone"), {"g"});
+    gone->prepareToBeDeleted();   // a deleted node refuses delegates
+    model->setCurrentDirectoryFile(gone);
+    const PLFilePtr shown = model->currentDirectoryFile();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->type(), PLFile::typeMediaPage);
+    EXPECT_EQ(shown, PLFilePtr(list->firstPage()));
+    model->setPageController(pageList);
+    list->prepareToBeDeleted();
+}
+
+TEST_F(MBGridTest, ChangesWaitWhileAPresetLoadsAndReportsOfTheShownPageReload)
+{
+    const int reloads = delegate->reloads;
+    model->fileDidChange(page.get());
+    EXPECT_EQ(delegate->reloads, reloads + 1);
+    EXPECT_TRUE(model->needsReloadData());
+
+    NotificationCenter::defaultCenter().post(QStringLiteral("PresetStartNotification"));
+    EXPECT_TRUE(model->presetLoading());
+    model->fileDidChange(page.get());
+    EXPECT_EQ(delegate->reloads, reloads + 1);
+    layers->layers.append(std::make_shared<MBFakeLayer>(QStringLiteral("D")));
+    model->layersChangedNotification({});
+    EXPECT_EQ(namesOf(model->layersArray()), (QStringList{"A", "B", "C"}));
+    NotificationCenter::defaultCenter().post(QStringLiteral("PresetDoneNotification"));
+    EXPECT_FALSE(model->presetLoading());
+    model->layersChangedNotification({});
+    EXPECT_EQ(namesOf(model->layersArray()), (QStringList{"A", "B", "C", "D"}));
+}
+
 TEST(MBGridSearch, TheSearchTextMatchesNamesAndDescriptionsLiterallyIgnoringCase)
 {
     struct Case {
@@ -549,7 +629,12 @@ TEST_F(MBGridTest, TeardownRunsOnceAndLeavesTheShownPage)
         return false;
     };
     EXPECT_TRUE(isDelegate());
+    model->prepareDataSources();
+    const auto& space = OSCAddressSpace::mainAddressSpace();
+    EXPECT_TRUE(space->findNodeForAddress(QStringLiteral("/Media Bin/Triggered Index")));
     model->prepareToBeDeleted();
+    EXPECT_FALSE(space->findNodeForAddress(QStringLiteral("/Media Bin/Triggered Index")));
+    EXPECT_FALSE(space->findNodeForAddress(QStringLiteral("/Media Bin")));
     model->prepareToBeDeleted();
     EXPECT_FALSE(isDelegate());
     EXPECT_EQ(model->currentDirectoryFile(), nullptr);
