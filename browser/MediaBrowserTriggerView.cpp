@@ -152,9 +152,17 @@ public:
     bool hasVisibleView() const override { return copies_->hasVisibleView(); }
     void requestRedraw() override
     {
-        std::lock_guard g(lock_);
-        if (view_)
-            view_->setNeedsRender();   // an atomic of the view
+        {
+            std::lock_guard g(lock_);
+            if (view_)
+                view_->setNeedsRender();   // an atomic of the view
+        }
+        // A new quantisation mode shows or hides the trigger button, on main.
+        if (const auto m = model_.lock()) {
+            const qint32 mode = m->quantizationMode();
+            if (shownMode_.exchange(mode) != mode)
+                onMain([](MediaBrowserTriggerView& v) { v.updateQuantizedTriggerButtonVisibility(); }, true);
+        }
     }
     void setSpritesNeedUpdate() override
     {
@@ -230,6 +238,8 @@ private:
 
 public:
     std::weak_ptr<ModelDelegate> self_;
+    std::weak_ptr<MediaBrowserTriggerViewModel> model_;
+    std::atomic<qint32> shownMode_{0};
 
 private:
     mutable std::mutex lock_;   // a leaf: view_
@@ -248,6 +258,7 @@ MediaBrowserTriggerView::MediaBrowserTriggerView(QWidget* parent) : ThreadedCall
     model_ = MediaBrowserTriggerViewModel::create();
     delegate_ = std::make_shared<ModelDelegate>(this);
     delegate_->self_ = delegate_;
+    delegate_->model_ = model_;
     model_->setDelegate(delegate_);
 
     // The draw thread's step: refresh the trigger-row states when a render is due.
