@@ -62,8 +62,7 @@ protected:
         PLFile::initialize();
         pages = PLPageController::defaultController();
         ASSERT_TRUE(pages);
-        pages->removeAllPages();
-        pages->addNewEmptyPage();
+        pages->removeAllPages();   // leaves one empty page
         grid = std::make_shared<FakeGrid>();
         grid->popUp = PopUpButtonUIObject::create();
         table = std::make_unique<PLNSTableView>();
@@ -157,22 +156,21 @@ TEST_F(MediaBrowserPages, AddPageFromThePopUpShowsItInThisBinEvenWithoutAutoAdd)
 
 TEST_F(MediaBrowserPages, DeletingChoosesThePreviousItemAndIsConfirmed)
 {
-    addPages(4);   // five pages
+    // The pop-up's chosen item before deleting the page chosen there, and the one chosen after.
     struct Case {
         qint64 chosen;
         qint64 after;
     };
     for (const Case& c : QList<Case>{{3, 2}, {1, 0}, {0, 0}}) {
-        if (names().size() < 5)
-            addPages(5 - int(names().size()));
-        grid->updatePageItems();
-        grid->popUp->selectItemAtIndex(c.chosen, false);
-        controller->selectPagesWithUniqueIDs({pages->fileAtIndex(4)->uniqueFileID()});
+        addPages(5 - int(names().size()));
+        controller->selectPagesWithUniqueIDs({pages->fileAtIndex(c.chosen)->uniqueFileID()});
         settle();
+        ASSERT_EQ(grid->popUp->indexOfSelectedItem(), c.chosen);
         alerts.clear();
         answerAlerts(1000);
-        const QString doomed = names().at(4);
+        const QString doomed = names().at(int(c.chosen));
         controller->deleteSelectedPages();
+        settle();
         EXPECT_EQ(alerts, QStringList{QStringLiteral("Are you sure you want to remove %1?").arg(doomed)});
         EXPECT_FALSE(names().contains(doomed));
         EXPECT_EQ(grid->popUp->indexOfSelectedItem(), c.after) << "chosen " << c.chosen;
@@ -199,8 +197,8 @@ TEST_F(MediaBrowserPages, DeletingTheOnlyPageLeavesOneEmptyPage)
     answerAlerts(1000);
     controller->deleteSelectedPages();
     settle();
-    EXPECT_EQ(pages->contentsCount(), 1);
-    EXPECT_EQ(pages->fileAtIndex(0)->contentsCount() > 0 ? 1 : 0, 0) << "the new page is empty";
+    EXPECT_EQ(names().size(), 1) << names().join(", ").toStdString();
+    EXPECT_EQ(pages->fileAtIndex(0)->contentsCount(), 0) << "the new page is empty";
 }
 
 TEST_F(MediaBrowserPages, ThePopUpTheTableAndTheGridNameTheSamePage)

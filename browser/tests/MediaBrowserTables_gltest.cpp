@@ -140,6 +140,13 @@ TEST_F(MediaBrowserTables, ListsTheNodesChildrenAndFollowsItAsItsDelegate)
     EXPECT_TRUE(folder->liveDelegates().contains(asDelegate));
     EXPECT_EQ(controller->statusForFile(folder.get()), PLFile::statusIdle);
 
+    // A filter keeps the rows that pass it.
+    controller->setFilterPredicate(PLPredicate::comparison(QStringLiteral("fileName"), PLPredicate::Operator::BeginsWith, QStringLiteral("c")));
+    controller->updateFilteredSortedArray();
+    EXPECT_EQ(controller->filteredArray(), (PLFileArray{images[2]}));
+    controller->setFilterPredicate(PLPredicate::truePredicate());
+    controller->updateFilteredSortedArray();
+
     // The same node again keeps the registration; another one leaves it.
     controller->setCurrentDirectoryFile(folder);
     EXPECT_TRUE(folder->liveDelegates().contains(asDelegate));
@@ -148,14 +155,10 @@ TEST_F(MediaBrowserTables, ListsTheNodesChildrenAndFollowsItAsItsDelegate)
     EXPECT_FALSE(folder->liveDelegates().contains(asDelegate));
     EXPECT_TRUE(other->liveDelegates().contains(asDelegate));
 
-    // A filter keeps the rows that pass it.
-    controller->setCurrentDirectoryFile(folder);
-    controller->setFilterPredicate(PLPredicate::comparison(QStringLiteral("fileName"), PLPredicate::Operator::BeginsWith, QStringLiteral("c")));
-    controller->updateFilteredSortedArray();
-    EXPECT_EQ(controller->filteredArray(), (PLFileArray{images[2]}));
-
     // The listed node going away empties the table.
-    controller->fileWillBeDeleted(folder.get());
+    const auto last = makeFolder("last");
+    controller->setCurrentDirectoryFile(last);
+    controller->fileWillBeDeleted(last.get());
     EXPECT_TRUE(PLWaitFor([&] {
         QCoreApplication::processEvents();
         return !controller->currentDirectoryFile();
