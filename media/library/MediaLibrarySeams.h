@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -26,5 +27,9 @@ inline const PLSeam<QImage(const QString& path)> audioWaveformBinIcon{"MediaLibr
 // Whether a built-in source folder that shows only once it has content ("/VuoSources",
 // "/TouchDesignerSources") has had any; set by the generator hosts.
 inline const PLSeam<bool(const QString& path)> showBuiltInSource{"MediaLibrary.showBuiltInSource"};
+
+// The audio source a new clip of a live kind starts with (the receiver player's default); unset,
+// such clips get none.
+inline const PLSeam<QVariantMap()> defaultAudioSourceValue{"MediaLibrary.defaultAudioSourceValue"};
 
 } // namespace MediaLibrarySeams

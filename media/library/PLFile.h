@@ -367,7 +367,7 @@ public:
     void reverseOrder();
     PLFileArray inspectedContents() const;
     PLFilePtr parentOfFile(const PLFilePtr& file);
-    QString nextUniqueNameWithBaseString(const QString& base) const;
+    virtual QString nextUniqueNameWithBaseString(const QString& base) const;
     void trimAllEmptyFiles();
     void trimExcessEmptyFiles();
     void trimExcessEmptyFilesAtIndex(qint64 index);
@@ -397,6 +397,7 @@ protected:
     // Once made, the array lives as long as the node: readers on other threads may hold it.
     void makeContentsArray();
     void setIsDiskBased(bool on) { isDiskBased_.store(on); }
+    void setIsEmptyFile(bool on) { isEmptyFile_.store(on); }
     void setReleaseIconOnUnload(bool on);
     // Sets the status only when it is still `expected` (the status machine's compare-and-swap).
     bool compareAndSetStatus(qint64 expected, qint64 desired) { return status_.compare_exchange_strong(expected, desired); }

@@ -4,6 +4,9 @@
 #include "media/library/MediaLibrarySeams.h"
 #include "media/library/PLDrivesManager.h"
 #include "media/library/PLFileClip.h"
+#include "media/library/PLFileCollection.h"
+#include "media/library/PLMediaPage.h"
+#include "media/library/PLPageController.h"
 #include "media/library/PLAVFFile.h"
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFileMetadata.h"
@@ -23,26 +26,9 @@
 
 namespace {
 
-QString extensionOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    return (dot > slash + 1) ? path.mid(dot + 1) : QString();
-}
-
-std::function<bool(const QString&)> extensionIn(const QStringList& extensions)
-{
-    return [extensions](const QString& path) { return extensions.contains(extensionOf(path), Qt::CaseInsensitive); };
-}
-
 std::function<bool(const QString&)> pathIs(const QString& exact)
 {
     return [exact](const QString& path) { return path == exact; };
-}
-
-std::function<bool(const PLMetadataItem&)> itemTypeIs(const QString& type)
-{
-    return [type](const PLMetadataItem& item) { return PLFileMetadata::contentTypeIs(item, type); };
 }
 
 // A video tap of that name exists and its type is one of `types` (any type when empty).
@@ -77,12 +63,6 @@ PLFileClass thinKind(const QString& className, qint64 type, const QString& kind,
         return c;                                             \
     }
 
-MIRX_FILE_CLASS(PLMediaPage, [] {
-    auto c = thinKind<PLMediaPage>(QStringLiteral("PLMediaPage"), PLFile::typeMediaPage, QStringLiteral("Page"), true);
-    c.supportedUTIs = {QStringLiteral("com.palund.mirx-mediapage")};
-    c.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemContentTypeTree"), c.supportedUTIs);
-    return c;
-}())
 MIRX_FILE_CLASS(PLNDIClientFile, thinKind<PLNDIClientFile>(QStringLiteral("PLNDIClientFile"), PLFile::typeNDIClient,
                                                            QStringLiteral("NDI\u00AE Client"), false, tapNamed({})))
 MIRX_FILE_CLASS(PLPluginReceiverFile,
@@ -103,25 +83,12 @@ MIRX_FILE_CLASS(PLLiveInputManager, [] {
     c.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemContentType"), types);
     return c;
 }())
-MIRX_FILE_CLASS(PLFileCollection, [] {
-    auto c = thinKind<PLFileCollection>(QStringLiteral("PLFileCollection"), PLFile::typeCollection,
-                                        QStringLiteral("Collection"), true,
-                                        [](const QString& path) { return extensionOf(path) == QLatin1String("fcol"); });
-    c.canInitWithMetadataItem = itemTypeIs(QStringLiteral("com.palund.mirx-filecollection"));
-    c.supportedUTIs = {QStringLiteral("com.palund.mirx-filecollection")};
-    c.supportedFileExtensions = {QStringLiteral("fcol")};
-    c.kindPredicate = PLFileClass::kindPredicateIn(QStringLiteral("kMDItemContentTypeTree"), c.supportedUTIs);
-    return c;
-}())
 MIRX_FILE_CLASS(PLReceiverFile, thinKind<PLReceiverFile>(QStringLiteral("PLReceiverFile"), PLFile::typeReceiver,
                                                          QStringLiteral("Video Receiver"), false,
                                                          tapNamed({1, 2, 4, 8, 16, 1024})))
 MIRX_FILE_CLASS(PLReceiverFileManager,
                 thinKind<PLReceiverFileManager>(QStringLiteral("PLReceiverFileManager"), PLFile::typeReceiverManager,
                                                 QStringLiteral("Layer Receivers"), false, pathIs(QStringLiteral("receivers:/"))))
-MIRX_FILE_CLASS(PLPageController,
-                thinKind<PLPageController>(QStringLiteral("PLPageController"), PLFile::typePageController,
-                                           QStringLiteral("Page Controller"), true, pathIs(QStringLiteral("pages:/"))))
 MIRX_FILE_CLASS(PLWindowInputFile, thinKind<PLWindowInputFile>(QStringLiteral("PLWindowInputFile"), PLFile::typeWindowInput,
                                                                QStringLiteral("Window Input"), false))
 MIRX_FILE_CLASS(PLWindowInputFileManager,
@@ -190,51 +157,4 @@ QList<const PLFileClass*> PLFileKindTable()
         &PLRootFile::fileClass(),
     };
     return table;
-}
-
-qint64 PLFileCollection::statusForFile(PLFile* file)
-{
-    return (file && loadFiles() && !file->isDirectory()) ? statusLoaded : statusIdle;
-}
-
-void PLFileCollection::moveFiles(const PLFileArray& files, qint64 toIndex)
-{
-    MutLockArray<PLFilePtr>* children = contentsArray();
-    if (deleted() || isReadOnly() || !children)
-        return;
-    PLFileArray placed;
-    for (const PLFilePtr& f : files)
-        if (f && f.get() != this && !placed.contains(f))
-            placed.append(f);
-    if (placed.isEmpty())
-        return;
-    {
-        auto g = children->writeGuard();
-        QList<PLFilePtr>& list = children->array();
-        // The index counts the nodes that stay where they are before it.
-        qsizetype index = qsizetype(std::clamp<qint64>(toIndex, 0, list.size()));
-        for (qsizetype i = list.size() - 1; i >= 0; --i)
-            if (placed.contains(list.at(i))) {
-                if (i < index)
-                    --index;
-                list.removeAt(i);
-            }
-        for (qsizetype i = 0; i < placed.size(); ++i)
-            list.insert(index + i, placed.at(i));
-    }
-    // Outside the array's lock: adding a delegate polls the node.
-    if (const PLFilePtr self = sharedFile())
-        for (const PLFilePtr& f : placed)
-            f->addDelegate(std::static_pointer_cast<PLFileDelegateProtocol>(self));
-    setContentsMenuNeedsRefresh(true);
-}
-
-void PLFileCollection::moveFilesAtPaths(const QStringList& paths, qint64 toIndex)
-{
-    PLFileArray files;
-    auto manager = PLFileManager::defaultManager();
-    for (const QString& p : paths)
-        if (PLFilePtr f = manager->fileAtPath(p))
-            files.append(f);
-    moveFiles(files, toIndex);
 }

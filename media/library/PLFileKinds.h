@@ -9,6 +9,9 @@
 #include "media/library/PLCIGeneratorFile.h"
 #include "media/library/PLCIGeneratorManager.h"
 #include "media/library/PLFile.h"
+#include "media/library/PLFileCollection.h"
+#include "media/library/PLMediaPage.h"
+#include "media/library/PLPageController.h"
 #include "media/library/PLISFGeneratorFile.h"
 #include "media/library/PLSynopsisFileManager.h"
 
@@ -40,14 +43,12 @@ private:
         static const PLFileClass& fileClass();                                    \
     }
 
-MIRX_THIN_FILE_KIND(PLMediaPage, typeMediaPage, true, true);
 MIRX_THIN_FILE_KIND(PLNDIClientFile, typeNDIClient, false, true);
 MIRX_THIN_FILE_KIND(PLPluginReceiverFile, typePluginReceiver, false, true);
 MIRX_THIN_FILE_KIND(PLLiveInputDevice, typeLiveInput, false, true);
 MIRX_THIN_FILE_KIND(PLLiveInputManager, typeLiveInputManager, true, true);
 MIRX_THIN_FILE_KIND(PLReceiverFile, typeReceiver, false, true);
 MIRX_THIN_FILE_KIND(PLReceiverFileManager, typeReceiverManager, true, true);
-MIRX_THIN_FILE_KIND(PLPageController, typePageController, true, true);
 MIRX_THIN_FILE_KIND(PLWindowInputFile, typeWindowInput, false, true);
 MIRX_THIN_FILE_KIND(PLWindowInputFileManager, typeWindowInputManager, true, true);
 MIRX_THIN_FILE_KIND(PLBlackMagicInputFile, typeBlackMagicInput, false, true);
@@ -57,35 +58,5 @@ MIRX_THIN_FILE_KIND(PLNDIClientFileManager, typeNDIClientManager, true, true);
 MIRX_THIN_FILE_KIND(PLSyphonServerFile, typeSyphonServer, false, true);
 MIRX_THIN_FILE_KIND(PLSyphonFileManager, typeSyphonManager, true, true);
 MIRX_THIN_FILE_KIND(PLPluginReceiverFileManager, typePluginReceiverManager, true, true);
-
-// A collection: an ordered list of nodes it does not own (favourites, recent files, the ISF
-// categories). Read-only until told otherwise; edits are refused while read-only. It is the
-// delegate of what it holds and, with loadFiles set, wants every non-folder node loaded.
-class PLFileCollection : public PLFileKind<PLFile::typeCollection, true, false> {
-public:
-    static const PLFileClass& fileClass();
-
-    bool shouldWriteToDisk() const { return shouldWriteToDisk_.load(); }
-    void setShouldWriteToDisk(bool on) { shouldWriteToDisk_.store(on); }
-    void setIsDiskBased(bool on) { PLFile::setIsDiskBased(on); }
-    bool wantsUniquePages() const override { return wantsUniquePages_.load(); }
-    void setWantsUniquePages(bool on) { wantsUniquePages_.store(on); }
-    bool isReadOnly() const override { return readOnly_.load(); }
-    void setIsReadOnly(bool on) { readOnly_.store(on); }
-    bool loadFiles() const { return loadFiles_.load(); }
-    void setLoadFiles(bool on) { loadFiles_.store(on); }
-
-    qint64 statusForFile(PLFile* file) override;
-    // Places the nodes, in their order and each once, at the index (clamped): a node already
-    // inside moves there, a new one is inserted and gets the collection as its delegate.
-    void moveFiles(const PLFileArray& files, qint64 toIndex) override;
-    void moveFilesAtPaths(const QStringList& paths, qint64 toIndex) override;
-
-private:
-    std::atomic<bool> shouldWriteToDisk_{true};
-    std::atomic<bool> wantsUniquePages_{false};
-    std::atomic<bool> readOnly_{true};
-    std::atomic<bool> loadFiles_{false};
-};
 
 #undef MIRX_THIN_FILE_KIND

@@ -191,7 +191,14 @@ void PLFolder::threadedLoadMethod()
         return;
     makeContentsArray();
     const QString listed = expandTilde(folderPath);
-    QStringList names = PLVolumeGuard::boundedContentsOfDirectoryAtPath(listed).value_or(QStringList());
+    const auto listing = PLVolumeGuard::boundedContentsOfDirectoryAtPath(listed);
+    // A listing that timed out, or failed on a folder that is still there, is not an empty
+    // folder: what was listed stays.
+    if (!listing && (PLVolumeGuard::isPathOnDegradedVolume(listed) || PLVolumeGuard::boundedFileExistsAtPath(listed))) {
+        setStatus(statusMissing);
+        return;
+    }
+    QStringList names = listing.value_or(QStringList());
     names.removeIf([](const QString& name) { return !isVisibleEntryName(name); });
     // Case-insensitive name order, each name folded once rather than at every comparison.
     struct Keyed {

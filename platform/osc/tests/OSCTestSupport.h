@@ -1,12 +1,15 @@
 #pragma once
-// Helpers shared by the OSC tests: the log capture and a node delegate that records what it hears.
+// Helpers shared by the OSC tests: the log capture, a node delegate that records what it hears and
+// an in-port delegate that records what arrives over the network.
 #include "platform/testing/PLLogCapture.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/osc/OSCInPort.h"
 #include "platform/osc/OSCNode.h"
 #include "platform/osc/OSCUDPSocket.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -72,4 +75,41 @@ private:
     mutable std::mutex lock_;
     std::condition_variable cv_;
     QList<Event> events_;
+};
+
+// Records "/address tags values…" (integers, floats and strings) for every message an in-port
+// receives. A peer sends a marker message after its messages; on loopback it arrives after them.
+class OSCTestInbox : public OSCInPortDelegateProtocol {
+public:
+    void receivedOSCMessage(const OSCMessage::Ptr& m) override
+    {
+        QStringList parts{m->address(), m->typeTagString()};
+        for (const auto& v : m->valueArray()) {
+            switch (v->type()) {
+            case OSCValInt: parts << QString::number(v->intValue()); break;
+            case OSCValFloat: parts << QString::number(v->floatValue()); break;
+            case OSCValString: parts << v->stringValue(); break;
+            default: break;
+            }
+        }
+        std::lock_guard g(lock_);
+        lines_.append(parts.join(QLatin1Char(' ')));
+        cv_.notify_all();
+    }
+    // Waits (generously) for the marker line; answers every line before it and drops them with it.
+    QStringList takeUntil(const QString& marker)
+    {
+        std::unique_lock g(lock_);
+        if (!cv_.wait_for(g, std::chrono::seconds(20), [&] { return lines_.contains(marker); }))
+            return {QStringLiteral("no marker")};
+        const qsizetype i = lines_.indexOf(marker);
+        QStringList before = lines_.mid(0, i);
+        lines_.remove(0, i + 1);
+        return before;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable cv_;
+    QStringList lines_;
 };

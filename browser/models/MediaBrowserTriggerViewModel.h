@@ -1,0 +1,387 @@
+#pragma once
+// The media bin's clip grid without its widget: the visible clips of the shown page, the layer
+// and page entries with the current layer, the trigger road onto layers (voice modes,
+// quantisation, parked triggers, next / previous / random, eject), the grid's controls as UI-object
+// models (layer, pages and quantisation pop-ups; next, previous, random and quantised-trigger
+// buttons) that the view's controls bind to, the answers to the media library, and the snapshot
+// the bin plugin keeps under "triggerView". The trigger rows, navigation receivers, senders and
+// state feedback are the owned MBTriggerRows, which reach back through MBTriggerRowsHost.
+//
+// Threads: the trigger road (triggerFile..., release, eject, next, random) runs on its caller's
+// thread (main for the mouse, buttons and movie ends; control-input threads for receivers) and
+// holds no lock across a call into layers, the media library or the rows: entry lists are locked
+// arrays read from copies, entries are atomic. lock_ (recursive) guards the shown container and
+// the rebuild of the visible clips. Page-entry updates, reloads and resizes are queued on the main
+// thread, never waited for. File-delegate calls come on the media library's threads.
+// Teardown: prepareToBeDeleted() (idempotent) stops observing, unhooks from every file, tears down
+// rows and controls, sets `deleted` and leaves the shown container; later calls return at once.
+#include "browser/models/MBLayerItem.h"
+#include "browser/models/MBTriggerRowsHost.h"
+#include "media/library/PLFile.h"
+#include "platform/basics/MutLockArray.h"
+#include "platform/foundation/MirxObject.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class ButtonUIObject;
+class Layer;
+class MBTriggerRows;
+class PopUpButtonUIObject;
+
+// One live layer as the trigger road sees it; made by MBLayerTargets, holding its layer weakly.
+// Any thread.
+class MBLayerTarget {
+public:
+    virtual ~MBLayerTarget() = default;
+    virtual QString layerName() const = 0;
+    virtual void loadFile(const PLFilePtr& file, bool retrigger) = 0;
+    virtual double duration() const = 0;        // -1 without a current source
+    virtual double timeRemaining() const = 0;
+    virtual PLFilePtr settledFile() const = 0;
+    virtual bool busy() const = 0;
+    virtual void ejectButtonUsed() = 0;
+    // The layer object notifications carry, to compare with; null once the layer is gone.
+    virtual const void* identity() const = 0;
+};
+
+// The layers the grid may target: the layer taps' names in tap-list order and the live layer of
+// a name. The default reads the main canvas; tests give their own. Any thread.
+class MBLayerTargets {
+public:
+    virtual ~MBLayerTargets() = default;
+    virtual QStringList layerNames() const = 0;
+    virtual std::shared_ptr<MBLayerTarget> findLayerNamed(const QString& name) const = 0;
+    // The main canvas's layers (PLTapSend::tapNamesMatchingType(2), Canvas::findLayerNamed).
+    static std::shared_ptr<MBLayerTargets> mainCanvasTargets();
+    // A target for a live layer; null for null.
+    static std::shared_ptr<MBLayerTarget> targetForLayer(const std::shared_ptr<Layer>& layer);
+};
+
+// What the grid asks of its media bin plugin (browser/models sits below the plugin). Main thread
+// unless said.
+class MediaBrowserTriggerViewModelPlugin {
+public:
+    virtual ~MediaBrowserTriggerViewModelPlugin() = default;
+    virtual QString pluginName() const = 0;           // any thread
+    virtual QString uiItemDescription() const = 0;    // any thread
+    virtual bool isInOwnWindow() const { return false; }
+    // The pages table: re-apply its selection (loads the selected folders again), select the shown
+    // page, redraw.
+    virtual void pagesSelectionDidChange() {}
+    virtual void pagesUpdateSelectionToPage() {}
+    virtual void pagesRedraw() {}
+};
+
+// What the grid asks of its widget. Any thread unless said; the "OnMain" calls queue, never wait.
+class MediaBrowserTriggerViewModelDelegate {
+public:
+    virtual ~MediaBrowserTriggerViewModelDelegate() = default;
+    virtual bool hasVisibleView() const { return false; }
+    virtual void requestRedraw() {}
+    virtual void setSpritesNeedUpdate() {}
+    // Queue the model's reloadData() on the main thread.
+    virtual void reloadOnMain() {}
+    virtual void resizeViewOnMain() {}
+    virtual void setScrollPositionOnMain(double position) { (void)position; }
+    virtual void refreshInspectorTables() {}
+    // Inside reloadData, before the visible clips are rebuilt: drop the cell sprites and the
+    // selection (called with the model's lock held; touch nothing of the model).
+    virtual void clearCellsAndSelection() {}
+    // A menu source changed: rebuild that submenu on the main thread.
+    enum class MenuSource { favorites, recentFiles, recentPlaces, sources };
+    virtual void menuSourceChangedOnMain(MenuSource source) { (void)source; }
+};
+
+class MediaBrowserTriggerViewModel : public MirxObject,
+                                     public MBTriggerRowsHost,
+                                     public PLFileDelegateProtocol,
+                                     public std::enable_shared_from_this<MediaBrowserTriggerViewModel> {
+public:
+    using Delegate = MediaBrowserTriggerViewModelDelegate;
+    using Plugin = MediaBrowserTriggerViewModelPlugin;
+
+    static std::shared_ptr<MediaBrowserTriggerViewModel> create();
+    ~MediaBrowserTriggerViewModel() override;
+    QString description() const override;
+
+    // Builds the entries and menus, fills the quantisation pop-up, observes the layer, file,
+    // movie and preset notifications, reloads; then the grid is awake.
+    void awakeFromNib();
+    bool isAwake() const { return isAwake_.load(); }
+    void prepareToBeDeleted();
+    bool deleted() const { return deleted_.load(); }
+
+    // ---- links
+    void setDelegate(std::weak_ptr<Delegate> delegate);
+    std::shared_ptr<Delegate> delegate() const;
+    void setPlugin(std::weak_ptr<Plugin> plugin);
+    std::shared_ptr<Plugin> plugin() const;
+    void setLayerTargets(std::shared_ptr<MBLayerTargets> targets);
+    std::shared_ptr<MBLayerTargets> layerTargets() const;
+    std::shared_ptr<MBTriggerRows> rows() const { return rows_; }
+
+    // ---- controls (UI-object models the view's controls bind to)
+    std::shared_ptr<PopUpButtonUIObject> layerPopUpButton() const { return layerPopUpButton_; }
+    std::shared_ptr<PopUpButtonUIObject> pagesPopUpButton() const { return pagesPopUpButton_; }
+    std::shared_ptr<PopUpButtonUIObject> quantizationPopUpButton() const { return quantizationPopUpButton_; }
+    std::shared_ptr<ButtonUIObject> quantizedTriggerButton() const { return quantizedTriggerButton_; }
+    std::shared_ptr<ButtonUIObject> playNextButton() const { return playNextButton_; }
+    std::shared_ptr<ButtonUIObject> playPrevButton() const { return playPrevButton_; }
+    std::shared_ptr<ButtonUIObject> playRandButton() const { return playRandButton_; }
+    // The quantisation pop-up's titles; the index is the mode.
+    static QStringList quantizationModeTitles();
+    // The quantised-trigger button shows in modes 1, 5 and 6 only.
+    static bool quantizedTriggerButtonShownForMode(qint32 mode) { return mode == 1 || mode == 5 || mode == 6; }
+    bool quantizedTriggerButtonShown() const { return quantizedTriggerButtonShownForMode(quantizationMode()); }
+
+    // ---- fields
+    bool autoSize() const { return autoSize_.load(); }
+    void setAutoSize(bool on) { autoSize_.store(on); }
+    qint32 displayMode() const { return displayMode_.load(); }
+    void setDisplayMode(qint32 mode) { displayMode_.store(mode); }
+    qint32 columns() const override { return columns_.load(); }
+    void setColumns(qint32 columns);
+    bool drawReceiverTitles() const { return drawReceiverTitles_.load(); }
+    void setDrawReceiverTitles(bool on) { drawReceiverTitles_.store(on); }
+    QSizeF cellSize() const;
+    void setCellSize(const QSizeF& size);
+    quint64 toolTipCellCount() const { return toolTipCellCount_.load(); }
+    void setToolTipCellCount(quint64 count) { toolTipCellCount_.store(count); }
+    qint32 toolTipColumns() const { return toolTipColumns_.load(); }
+    void setToolTipColumns(qint32 columns) { toolTipColumns_.store(columns); }
+    QSizeF toolTipCellSize() const;
+    void setToolTipCellSize(const QSizeF& size);
+    double toolTipViewHeight() const { return toolTipViewHeight_.load(); }
+    void setToolTipViewHeight(double height) { toolTipViewHeight_.store(height); }
+    bool needsReloadData() const { return needsReloadData_.load(); }
+    void setNeedsReloadData(bool on) { needsReloadData_.store(on); }
+    double iconAspectRatio() const { return iconAspectRatio_.load(); }
+    void setIconAspectRatio(double ratio);
+    bool useNaturalNoteNames() const { return useNaturalNoteNames_.load(); }
+    void naturalNoteNamesChangedNotification();
+    bool preloadFiles() const { return preloadFiles_.load(); }
+    void setPreloadFiles(bool on);
+    bool autoAddPages() const { return autoAddPages_.load(); }
+    void setAutoAddPages(bool on) { autoAddPages_.store(on); }
+    bool autoAddLayers() const { return autoAddLayers_.load(); }
+    void setAutoAddLayers(bool on) { autoAddLayers_.store(on); }
+    qint32 voiceMode() const { return voiceMode_.load(); }
+    void setVoiceMode(qint32 mode) { voiceMode_.store(mode); }
+    qint32 quantizationMode() const { return quantizationMode_.load(); }
+    void setQuantizationMode(qint32 mode) { quantizationMode_.store(mode); }
+    bool stopOnNoteOff() const override { return stopOnNoteOff_.load(); }
+    void setStopOnNoteOff(bool on) { stopOnNoteOff_.store(on); }
+    bool ejectOnEmptyClip() const override { return ejectOnEmptyClip_.load(); }
+    void setEjectOnEmptyClip(bool on) { ejectOnEmptyClip_.store(on); }
+    bool skipClipsOnOtherLayers() const { return skipClipsOnOtherLayers_.load(); }
+    void setSkipClipsOnOtherLayers(bool on) { skipClipsOnOtherLayers_.store(on); }
+    bool ignoreReceiversIfNotVisible() const override { return ignoreReceiversIfNotVisible_.load(); }
+    void setIgnoreReceiversIfNotVisible(bool on) { ignoreReceiversIfNotVisible_.store(on); }
+    bool inspected() const { return inspected_.load(); }
+    void setInspected(bool on);
+    bool contextualMenuInUse() const { return contextualMenuInUse_.load(); }
+    void setContextualMenuInUse(bool on) { contextualMenuInUse_.store(on); }
+    bool presetLoading() const override { return presetLoading_.load(); }
+    bool snapshotLoading() const override { return snapshotLoading_.load(); }
+    // The search filter of a shown media page (null: none).
+    PLFilePredicate filterPredicate() const;
+    void setFilterPredicate(PLFilePredicate predicate);
+
+    QList<PLFilePtr> sortedFilterArrayCopy() const override;
+    QList<qint64> lineBreaksArray() const;
+    QList<PLFilePtr> recentlyTriggeredFiles() const;
+
+    // ---- menu sources of the context menu (the grid becomes their delegate)
+    PLFilePtr favorites() const;
+    void setFavorites(const PLFilePtr& file);
+    PLFilePtr recentFiles() const;
+    void setRecentFiles(const PLFilePtr& file);
+    PLFilePtr recentPlaces() const;
+    void setRecentPlaces(const PLFilePtr& file);
+    PLFileArray builtInSources() const;
+    void setBuiltInSources(const PLFileArray& files);
+    void sourcesMenuRebuilt() { sourcesMenuReloading_.store(false); }
+
+    // ---- snapshot
+    QVariantMap createSnapshot() const;
+    void loadSnapshot(const QVariantMap& snapshot);
+    void setUIItemDescription(const QString& description);
+    void reloadData();
+    void prepareDataSources();
+
+    // ---- the trigger road
+    void triggerFileAtIndex(qint32 index, bool retrigger);
+    void triggerFile(const PLFilePtr& file);
+    void triggerFile(const PLFilePtr& file, bool retrigger, const QString& eventPath = QString(),
+                     const QString& layerName = QString()) override;
+    bool triggerFilesInQueueOnLayerNamed(const QString& layerName);
+    void triggerNextOnLayer(const std::shared_ptr<MBLayerTarget>& layer, bool skipOtherLayers);
+    void triggerPrevOnLayer(const std::shared_ptr<MBLayerTarget>& layer, bool skipOtherLayers);
+    void triggerRandOnLayer(const std::shared_ptr<MBLayerTarget>& layer);
+    void ejectLayersWithEventPath(const QString& eventPath) override;
+    void cycleToNextLayer();
+    void updateCurrentLayerToNextAvailable();
+    static bool triggerLogging();
+    static void setTriggerLogging(bool on);
+    // Notification handlers (observed from awakeFromNib).
+    void movieEndedNotification(const QVariantMap& userInfo);
+    void fileEjectedNotification(const void* file);
+    void layerTriggeredNotification(const void* layer);
+    void presetStartNotification();
+    void presetDoneNotification();
+
+    // ---- layer entries and the current layer
+    std::shared_ptr<MBLayerTarget> currentLayer() const;
+    void setCurrentLayer(const std::shared_ptr<MBLayerTarget>& layer);
+    void setCurrentLayer(const std::shared_ptr<Layer>& layer);
+    QList<std::shared_ptr<MBLayerItem>> layersArray() const;
+    void setLayersArray(const QList<std::shared_ptr<MBLayerItem>>& items);   // the inspector's order
+    void updateLayerItems();
+    void updateLayerMenu();
+    std::shared_ptr<MBLayerItem> layerItemForLayerName(const QString& name) const;
+    std::shared_ptr<MBLayerItem> layerItemForFilePath(const QString& path) const override;
+    void layersChangedNotification(const QVariantMap& userInfo);
+    void layerPrepareToBeDeletedNotification(const void* layer);
+
+    // ---- page entries and the shown container
+    QList<std::shared_ptr<MBPageItem>> pagesArray() const;
+    void setPagesArray(const QList<std::shared_ptr<MBPageItem>>& items);
+    PLFilePtr pageController() const;
+    void setPageController(const PLFilePtr& pageList);   // else the default page list
+    void updatePageItems();
+    void updatePageMenu();
+    std::shared_ptr<MBPageItem> pageItemForPageNamed(const QString& name) const;
+    void setCurrentDirectoryFile(const PLFilePtr& file);
+    PLFilePtr currentDirectoryFile() const override;
+    void loadFiles(const QList<PLFilePtr>& files);
+
+    // ---- media-library delegate
+    qint64 statusForFile(PLFile* file) override;
+    void fileDidLoad(PLFile* file) override;
+    void fileDidChange(PLFile* file) override;
+    void fileIconDidChange(PLFile* file) override;
+    void fileWillBeDeleted(PLFile* file) override;
+    QString fileDelegateDisplayName(PLFile* file) override;
+
+    // ---- search, stepping and trigger controls
+    // The filter for a search text: none for ":hybrid:=", ":histogram:=", ":features:=" texts, all
+    // for an empty text, else name or description containing it or a keyword equal to it (case and
+    // diacritics ignored; the text is matched literally).
+    static PLFilePredicate filterPredicateForSearchText(const QString& text);
+    void searchFieldUsed(const QString& text);
+    void playNextButtonUsed();
+    void playPrevButtonUsed();
+    void playRandButtonUsed();
+    void layerMenuUsed();
+    void quantizationMenuUsed();
+    void quantizedTriggerButtonUsed();
+
+    // ---- MBTriggerRowsHost
+    QString pluginName() const override;
+    QString uiItemDescription() const override;
+    QList<PLFilePtr> currentPageClips() const override;
+    QString currentLayerName() const override;
+    bool isDeleted() const override { return deleted(); }
+    bool hasVisibleView() const override;
+    bool isInspected() const override { return inspected(); }
+    std::mutex& triggerLock() override { return triggerLock_; }
+    void requestRedraw() override;
+    void setSpritesNeedUpdate() override;
+    void reloadDataOnMain() override;
+    void setScrollPositionOnMain(double position) override;
+    void refreshInspectorTables() override;
+
+protected:
+    MediaBrowserTriggerViewModel();
+
+private:
+    void generalInit();
+    void observe();
+    void handOver(const std::shared_ptr<MBLayerItem>& item, const std::shared_ptr<MBLayerTarget>& layer,
+                  const PLFilePtr& file, bool retrigger);
+    void ejectOrCancel(const std::shared_ptr<MBLayerItem>& item, const std::shared_ptr<MBLayerTarget>& layer);
+    void addToRandomBag(const PLFilePtr& file);
+    void selectLayerTitle(const QString& title);
+    void selectFirstLayerItem();
+    bool isVisibleClip(const PLFile* file) const;
+    PLFilePtr clipForPath(const QString& path) const;
+    void updatePageItemsNow();
+    PLFilePtr pageListForUpdate();
+    void setMenuSource(PLFilePtr& slot, const PLFilePtr& file);
+
+    std::weak_ptr<Delegate> delegate_;
+    std::weak_ptr<Plugin> plugin_;
+    mutable std::mutex linkLock_;   // a leaf: delegate_, plugin_, layerTargets_, currentLayer_, menu sources
+    std::shared_ptr<MBLayerTargets> layerTargets_;
+    std::shared_ptr<MBTriggerRows> rows_;
+
+    std::shared_ptr<PopUpButtonUIObject> layerPopUpButton_;
+    std::shared_ptr<PopUpButtonUIObject> pagesPopUpButton_;
+    std::shared_ptr<PopUpButtonUIObject> quantizationPopUpButton_;
+    std::shared_ptr<ButtonUIObject> quantizedTriggerButton_;
+    std::shared_ptr<ButtonUIObject> playNextButton_;
+    std::shared_ptr<ButtonUIObject> playPrevButton_;
+    std::shared_ptr<ButtonUIObject> playRandButton_;
+
+    PLFilePtr favorites_;
+    PLFileArray builtInSources_;
+    PLFilePtr recentFiles_;
+    PLFilePtr recentPlaces_;
+
+    std::atomic<bool> autoSize_{true};
+    std::atomic<qint32> displayMode_{2};
+    std::atomic<qint32> columns_{6};
+    std::atomic<bool> drawReceiverTitles_{true};
+    mutable std::mutex sizeLock_;   // a leaf: the sizes
+    QSizeF cellSize_{0, 0};
+    std::atomic<quint64> toolTipCellCount_{0};
+    std::atomic<qint32> toolTipColumns_{0};
+    QSizeF toolTipCellSize_{0, 0};
+    std::atomic<double> toolTipViewHeight_{0};
+    std::atomic<bool> needsReloadData_{false};
+    std::atomic<double> iconAspectRatio_{0.64};
+    std::atomic<bool> useNaturalNoteNames_{false};
+    std::weak_ptr<PLFile> currentDirectoryFile_;   // under lock_
+    std::atomic<const PLFile*> currentDirectoryIdentity_{nullptr};   // for lock-free identity checks
+    MutLockArray<PLFilePtr> sortedFilterArray_;
+    MutLockArray<qint64> lineBreaksArray_;
+    std::atomic<bool> preloadFiles_{false};
+    MutLockArray<std::shared_ptr<MBPageItem>> pagesArray_;
+    PLFilePtr pageController_;                      // under linkLock_
+    std::atomic<bool> autoAddPages_{true};
+    std::shared_ptr<MBLayerTarget> currentLayer_;   // under linkLock_; holds its layer weakly
+    std::atomic<bool> autoAddLayers_{true};
+    MutLockArray<std::shared_ptr<MBLayerItem>> layersArray_;
+    std::atomic<qint32> voiceMode_{0};
+    std::atomic<qint32> quantizationMode_{0};
+    std::atomic<bool> stopOnNoteOff_{false};
+    std::atomic<bool> ejectOnEmptyClip_{false};
+    std::atomic<bool> skipClipsOnOtherLayers_{false};
+    MutLockArray<PLFilePtr> recentlyTriggeredFiles_;
+    std::atomic<bool> ignoreReceiversIfNotVisible_{false};
+    mutable std::mutex filterLock_;   // a leaf
+    PLFilePredicate filterPredicate_;
+    std::atomic<bool> inspected_{false};
+    std::atomic<bool> pageItemsReloading_{false};
+    std::atomic<bool> sourcesMenuReloading_{false};
+    std::atomic<bool> contextualMenuInUse_{false};
+    std::atomic<bool> presetLoading_{false};
+    std::atomic<bool> snapshotLoading_{false};
+    std::atomic<bool> isAwake_{false};
+    std::atomic<bool> deleted_{false};
+    std::atomic<bool> tornDown_{false};
+    mutable std::recursive_mutex lock_;
+    std::mutex triggerLock_;
+    std::vector<PLObserverToken> observers_;
+};
