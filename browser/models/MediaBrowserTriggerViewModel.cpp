@@ -119,6 +119,48 @@ qsizetype indexOfIdentical(const PLFileArray& list, const PLFile* file)
     return -1;
 }
 
+template <class Item>
+std::shared_ptr<Item> firstEntry(const MutLockArray<std::shared_ptr<Item>>& array,
+                                 const std::function<bool(const Item&)>& test)
+{
+    for (const auto& item : array.lockCreateArrayCopy())
+        if (item && test(*item))
+            return item;
+    return nullptr;
+}
+
+template <class Item>
+QList<std::shared_ptr<Item>> withoutNulls(const QList<std::shared_ptr<Item>>& items)
+{
+    QList<std::shared_ptr<Item>> out;
+    for (const auto& i : items)
+        if (i)
+            out.append(i);
+    return out;
+}
+
+// Takes the first entry of that name out of `old`; null when there is none.
+template <class Item>
+std::shared_ptr<Item> takeEntryNamed(QList<std::shared_ptr<Item>>& old, const QString& name)
+{
+    for (qsizetype i = 0; i < old.size(); ++i)
+        if (old.at(i)->itemName() == name)
+            return old.takeAt(i);
+    return nullptr;
+}
+
+// One item per active entry that has a name, in entry order.
+template <class Item>
+std::shared_ptr<PLMenuRep> menuOfActiveEntries(const MutLockArray<std::shared_ptr<Item>>& array)
+{
+    const auto menu = PLMenuRep::create();
+    for (const auto& item : array.lockCreateArrayCopy())
+        if (item->active())
+            if (const QString name = item->itemName(); !name.isEmpty())
+                menu->addItemWithTitle(name);
+    return menu;
+}
+
 bool isQuantizedMode(qint32 mode)
 {
     return mode == 1 || mode == 5 || mode == 6;
@@ -1196,11 +1238,7 @@ QList<std::shared_ptr<MBLayerItem>> MediaBrowserTriggerViewModel::layersArray() 
 
 void MediaBrowserTriggerViewModel::setLayersArray(const QList<std::shared_ptr<MBLayerItem>>& items)
 {
-    QList<std::shared_ptr<MBLayerItem>> clean;
-    for (const auto& i : items)
-        if (i)
-            clean.append(i);
-    layersArray_.lockReplaceWithObjectsFromArray(clean);
+    layersArray_.lockReplaceWithObjectsFromArray(withoutNulls(items));
 }
 
 void MediaBrowserTriggerViewModel::updateLayerItems()
@@ -1212,10 +1250,7 @@ void MediaBrowserTriggerViewModel::updateLayerItems()
     QList<std::shared_ptr<MBLayerItem>> old = layersArray_.lockCreateArrayCopy();
     QList<std::shared_ptr<MBLayerItem>> fresh;
     for (const QString& name : names) {
-        std::shared_ptr<MBLayerItem> item;
-        for (qsizetype i = 0; i < old.size() && !item; ++i)
-            if (old.at(i)->itemName() == name)
-                item = old.takeAt(i);
+        std::shared_ptr<MBLayerItem> item = takeEntryNamed(old, name);
         if (!item) {
             item = MBLayerItem::createWithLayerName(name);
             if (!item)
@@ -1234,11 +1269,7 @@ void MediaBrowserTriggerViewModel::updateLayerMenu()
 {
     if (deleted())
         return;
-    const auto menu = PLMenuRep::create();
-    for (const auto& item : layersArray_.lockCreateArrayCopy())
-        if (item->active())
-            menu->addItemWithTitle(item->itemName());
-    layerPopUpButton_->updateButtonMenuRepWithContentsOfMenuRep(menu);
+    layerPopUpButton_->updateButtonMenuRepWithContentsOfMenuRep(menuOfActiveEntries(layersArray_));
     if (layerPopUpButton_->indexOfSelectedItem() < 0 && layerPopUpButton_->numberOfItems() > 0)
         layerPopUpButton_->selectItemAtIndex(0, true);
     layerMenuUsed();
@@ -1248,20 +1279,14 @@ std::shared_ptr<MBLayerItem> MediaBrowserTriggerViewModel::layerItemForLayerName
 {
     if (name.isNull())
         return nullptr;
-    for (const auto& item : layersArray_.lockCreateArrayCopy())
-        if (item->itemName() == name)
-            return item;
-    return nullptr;
+    return firstEntry<MBLayerItem>(layersArray_, [&](const MBLayerItem& i) { return i.itemName() == name; });
 }
 
 std::shared_ptr<MBLayerItem> MediaBrowserTriggerViewModel::layerItemForFilePath(const QString& path) const
 {
     if (path.isNull())
         return nullptr;
-    for (const auto& item : layersArray_.lockCreateArrayCopy())
-        if (item->filePath() == path)
-            return item;
-    return nullptr;
+    return firstEntry<MBLayerItem>(layersArray_, [&](const MBLayerItem& i) { return i.filePath() == path; });
 }
 
 void MediaBrowserTriggerViewModel::layersChangedNotification(const QVariantMap& userInfo)
@@ -1309,11 +1334,7 @@ QList<std::shared_ptr<MBPageItem>> MediaBrowserTriggerViewModel::pagesArray() co
 
 void MediaBrowserTriggerViewModel::setPagesArray(const QList<std::shared_ptr<MBPageItem>>& items)
 {
-    QList<std::shared_ptr<MBPageItem>> clean;
-    for (const auto& i : items)
-        if (i)
-            clean.append(i);
-    pagesArray_.lockReplaceWithObjectsFromArray(clean);
+    pagesArray_.lockReplaceWithObjectsFromArray(withoutNulls(items));
 }
 
 PLFilePtr MediaBrowserTriggerViewModel::pageController() const
@@ -1366,10 +1387,7 @@ void MediaBrowserTriggerViewModel::updatePageItemsNow()
         if (!page || page->type() != PLFile::typeMediaPage)
             continue;
         const QString name = page->fileName();
-        std::shared_ptr<MBPageItem> item;
-        for (qsizetype i = 0; i < old.size() && !item; ++i)
-            if (old.at(i)->itemName() == name)
-                item = old.takeAt(i);
+        std::shared_ptr<MBPageItem> item = takeEntryNamed(old, name);
         if (!item) {
             item = MBPageItem::createWithPage(page);
             item->setActive(autoAddPages());
@@ -1386,12 +1404,7 @@ void MediaBrowserTriggerViewModel::updatePageMenu()
 {
     if (deleted())
         return;
-    const auto menu = PLMenuRep::create();
-    for (const auto& item : pagesArray_.lockCreateArrayCopy())
-        if (item->active())
-            if (const QString name = item->itemName(); !name.isEmpty())
-                menu->addItemWithTitle(name);
-    pagesPopUpButton_->updateButtonMenuRepWithContentsOfMenuRep(menu);
+    pagesPopUpButton_->updateButtonMenuRepWithContentsOfMenuRep(menuOfActiveEntries(pagesArray_));
     if (const PLFilePtr cur = currentDirectoryFile())
         pagesPopUpButton_->selectItemWithTitle(cur->fileName(), false);
 }
@@ -1400,10 +1413,7 @@ std::shared_ptr<MBPageItem> MediaBrowserTriggerViewModel::pageItemForPageNamed(c
 {
     if (name.isNull())
         return nullptr;
-    for (const auto& item : pagesArray_.lockCreateArrayCopy())
-        if (item->itemName() == name)
-            return item;
-    return nullptr;
+    return firstEntry<MBPageItem>(pagesArray_, [&](const MBPageItem& i) { return i.itemName() == name; });
 }
 
 void MediaBrowserTriggerViewModel::setCurrentDirectoryFile(const PLFilePtr& file)
