@@ -8,6 +8,7 @@
 #include "app/panels/AppPanelsSetUp.h"
 #include "assets/AssetMgrVidFX.h"
 #include "audio/PLAudioDeviceTapController.h"
+#include "browser/MediaBrowser.h"
 #include "hosts/PLGeneratorSourceFolders.h"
 #include "media/library/MediaLibrarySeams.h"
 #include "media/library/PLAudioWaveformIcon.h"
@@ -71,6 +72,8 @@ void setUpSubsystems()
     Performance::classSetUp();
     // The Clock kind, the clock pickers' and quantising players' seams, the clock settings inspector.
     ClockPlugin::classSetUp();
+    // The media bin kind: a new project gets its Media Bin, in a window of its own.
+    MediaBrowser::classSetUp();
     // The project's plugin list is the workspace inspector's Plugins tab; the new project's
     // plugins are made once the event loop runs, when every kind has registered its factory.
     PLPlugin::classSetUp();

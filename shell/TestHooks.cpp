@@ -1,6 +1,12 @@
 #include "shell/TestHooks.h"
 
 #include "app/canvas/Canvas.h"
+#include "browser/MediaBrowser.h"
+#include "browser/MediaBrowserPagesController.h"
+#include "browser/MediaBrowserTriggerView.h"
+#include "browser/models/MediaBrowserTriggerViewModel.h"
+#include "media/library/PLPageController.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
 #include "control/input/M5MIDIManager.h"
 #include "control/routing/PLNodeReceiver.h"
 #include "media/players/FilePlayer.h"
@@ -33,6 +39,7 @@
 
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
@@ -508,6 +515,103 @@ void runClockCommand(const QJsonObject& command)
     }
 }
 
+
+// ---- The media bin: "testHookMediaBinStatePath" gets the first bin's state (XML property list:
+// "bins" names, "pages" of the project, "name", "shownPage", "clips" as media paths, "layer" the
+// target layer, "pagesButton" its chosen title, "topLayerFile" the top layer's file and its media
+// path, "nodes" the addresses of the bin's data sources) when it changed. "testHookMediaBinCommandsPath"
+// runs JSON lines: {"op": "addFiles", "paths"} into the shown page; {"op": "trigger", "index"};
+// {"op": "layer", "name"} through the layers pop-up; {"op": "rename", "to"}; {"op": "addPage"} as
+// the pop-up's "Add Page"; {"op": "showPage", "name"} through the pages pop-up;
+// {"op": "writeSnapshot", "path"} and {"op": "loadSnapshot", "path"} (XML property lists).
+
+const QString kMediaBinStatePathKey = QStringLiteral("testHookMediaBinStatePath");
+const QString kMediaBinCommandsPathKey = QStringLiteral("testHookMediaBinCommandsPath");
+
+std::shared_ptr<MediaBrowserTriggerViewModel> mediaBinModel(const std::shared_ptr<MediaBrowser>& bin)
+{
+    return bin && bin->triggerView() ? bin->triggerView()->model() : nullptr;
+}
+
+QVariantMap mediaBinState()
+{
+    QVariantMap state;
+    state.insert(QStringLiteral("bins"), MediaBrowser::mediaBrowsersNamesArray());
+    QStringList pages;
+    if (const auto list = PLPageController::defaultController())
+        for (const PLFilePtr& page : list->contents())
+            if (page)
+                pages.append(page->fileName());
+    state.insert(QStringLiteral("pages"), pages);
+    const auto bins = MediaBrowser::liveMediaBrowsers();
+    const auto bin = bins.isEmpty() ? nullptr : bins.first();
+    const auto model = mediaBinModel(bin);
+    if (!bin || !model)
+        return state;
+    state.insert(QStringLiteral("name"), bin->pluginName());
+    if (const PLFilePtr shown = model->currentDirectoryFile())
+        state.insert(QStringLiteral("shownPage"), shown->fileName());
+    QStringList clips;
+    for (const PLFilePtr& clip : model->sortedFilterArrayCopy())
+        clips.append(clip ? clip->mediaFilePath() : QString());
+    state.insert(QStringLiteral("clips"), clips);
+    state.insert(QStringLiteral("layer"), model->currentLayerName());
+    if (const auto pop = model->pagesPopUpButton())
+        state.insert(QStringLiteral("pagesButton"), pop->titleOfSelectedItem());
+    if (const auto layer = topLayer(); layer && layer->srcController() && layer->srcController()->filePlayer())
+        if (const auto file = layer->srcController()->filePlayer()->settledFile())
+            state.insert(QStringLiteral("topLayerFile"), QVariantMap{{QStringLiteral("path"), file->filePath()},
+                                                                     {QStringLiteral("media"), file->mediaFilePath()}});
+    QStringList nodes;
+    const auto space = OSCAddressSpace::mainAddressSpace();
+    for (const char* leaf : {"Triggered Index", "Normalized Triggered Index"})
+        if (space && space->findNodeForAddress(QStringLiteral("/%1/%2").arg(bin->pluginName(), QString::fromLatin1(leaf))))
+            nodes.append(QStringLiteral("/%1/%2").arg(bin->pluginName(), QString::fromLatin1(leaf)));
+    state.insert(QStringLiteral("nodes"), nodes);
+    return state;
+}
+
+void runMediaBinCommand(const QJsonObject& command)
+{
+    const auto bins = MediaBrowser::liveMediaBrowsers();
+    const auto bin = bins.isEmpty() ? nullptr : bins.first();
+    const auto model = mediaBinModel(bin);
+    if (!bin || !model)
+        return;
+    const QString op = command.value(QStringLiteral("op")).toString();
+    if (op == QLatin1String("addFiles")) {
+        QStringList paths;
+        for (const QJsonValue& v : command.value(QStringLiteral("paths")).toArray())
+            paths.append(v.toString());
+        if (const PLFilePtr page = model->currentDirectoryFile())
+            page->copyFilesAtPaths(paths, -1);
+    } else if (op == QLatin1String("trigger")) {
+        model->triggerFileAtIndex(qint32(command.value(QStringLiteral("index")).toInt(-1)), true);
+    } else if (op == QLatin1String("layer")) {
+        if (const auto pop = model->layerPopUpButton())
+            pop->selectItemWithTitle(command.value(QStringLiteral("name")).toString(), true);
+    } else if (op == QLatin1String("rename")) {
+        const QString to = command.value(QStringLiteral("to")).toString();
+        if (ProjPlugins::nameIsAcceptable(to) && ProjPlugins::isThisNameUnique(to))
+            bin->setPluginName(to);
+    } else if (op == QLatin1String("addPage")) {
+        if (const auto pages = bin->pagesViewController())
+            pages->addPageFromPagesMenu();
+    } else if (op == QLatin1String("showPage")) {
+        if (const auto pop = model->pagesPopUpButton())
+            pop->selectItemWithTitle(command.value(QStringLiteral("name")).toString(), true);
+    } else if (op == QLatin1String("writeSnapshot")) {
+        const QString path = command.value(QStringLiteral("path")).toString();
+        const QByteArray bytes = PLPropertyList::write(bin->createSnapshot(), PLPropertyListFormat::XML);
+        QSaveFile out(path);
+        if (bytes.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            PLLog("test hook: the media bin's snapshot could not be written");
+    } else if (op == QLatin1String("loadSnapshot")) {
+        const QVariant read = PLPropertyList::readFile(command.value(QStringLiteral("path")).toString());
+        if (read.typeId() == QMetaType::QVariantMap)
+            bin->loadSnapshot(read.toMap());
+    }
+}
 } // namespace
 
 void TestHooks::applyAtLaunch()
@@ -530,4 +634,5 @@ void TestHooks::applyAtLaunch()
     sendClipStates();
     driveStateAndCommands(kPluginListStatePathKey, kPluginListCommandsPathKey, pluginListState, runPluginListCommand);
     driveStateAndCommands(kClockStatePathKey, kClockCommandsPathKey, clockState, runClockCommand);
+    driveStateAndCommands(kMediaBinStatePathKey, kMediaBinCommandsPathKey, mediaBinState, runMediaBinCommand);
 }

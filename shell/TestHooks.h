@@ -40,6 +40,13 @@
 //   "testHookClockCommandsPath"        JSON lines as above, run through the clock's BPM field and
 //                                      its settings inspector: {"op": "bpm", "value"},
 //                                      {"op": "midiClockOut", "device", "on"}.
+//   "testHookMediaBinStatePath"        a file the first media bin's state is written to (XML
+//                                      property list: its name, the project's pages, the shown
+//                                      page and its clips, the target layer, the top layer's file,
+//                                      the bin's data-source nodes) when it changed.
+//   "testHookMediaBinCommandsPath"     JSON lines as above, run through the bin's grid, pop-ups
+//                                      and pages list: addFiles, trigger, layer, rename, addPage,
+//                                      showPage, writeSnapshot and loadSnapshot (see TestHooks.cpp).
 //
 // Main thread, once the layers exist.
 class TestHooks {
