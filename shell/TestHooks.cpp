@@ -806,8 +806,5 @@ void TestHooks::applyAtLaunch()
     driveStateAndCommands(kClockStatePathKey, kClockCommandsPathKey, clockState, runClockCommand);
     driveStateAndCommands(kMediaBinStatePathKey, kMediaBinCommandsPathKey, mediaBinState, runMediaBinCommand);
     driveStateAndCommands(kMediaBinInspStatePathKey, kMediaBinInspCommandsPathKey, mediaBinInspState, runMediaBinInspCommand);
-    }
-}
-
     driveStateAndCommands(kFileBrowserStatePathKey, kFileBrowserCommandsPathKey, fileBrowserState, runFileBrowserCommand);
 }
