@@ -716,9 +716,16 @@ void MBInspectorTriggerItemController::applyDetectionOnMain(const MBTriggerItemD
                                            .arg(detection.rangeStartAddress, detection.rangeEndAddress)
                                            .arg(addresses.size()),
                                        QStringLiteral("Create"), QStringLiteral("Cancel")) == 1000;
-            if (addresses.isEmpty())
-                PLLog("\t\terr: the range from %s to %s does not pair up, %s", qPrintable(detection.rangeStartAddress),
+            if (addresses.isEmpty()) {
+                // Say why nothing came of the learned corners.
+                PLLog("\t\terr: the range from %s to %s makes no items, %s", qPrintable(detection.rangeStartAddress),
                       qPrintable(detection.rangeEndAddress), __func__);
+                PLRunAlertPanel(QStringLiteral("No trigger items made"),
+                                QStringLiteral("%1 and %2 must differ only in their last one or two numbers, and make at most %3 items.")
+                                    .arg(detection.rangeStartAddress, detection.rangeEndAddress)
+                                    .arg(kMaxInterimAddresses),
+                                QStringLiteral("OK"));
+            }
             const auto& space = OSCAddressSpace::mainAddressSpace();
             for (const QString& address : make ? addresses : QStringList()) {
                 if (space)

@@ -6,7 +6,9 @@
 #include "control/routing/DataSender.h"
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/StringNodeReceiver.h"
+#include "platform/foundation/PLFoundationSeams.h"
 #include "platform/foundation/PLPropertyList.h"
+#include "platform/foundation/PLRunAlertPanel.h"
 #include "plugins/core/statesender/MBStateSender.h"
 #include "ui/items/UIItemsSetUp.h"
 
@@ -30,9 +32,14 @@ protected:
         inspector->awakeFromNib();
         ASSERT_TRUE(inspector->tabView());
         bin = makeBin(QStringLiteral("Bin A"));
+        PLFoundationSeams::alertResponder.set([this](const PLAlertRequest& request) {
+            alerts << request.title;
+            return PLAlertAnswer{alertAnswer};
+        });
     }
     void TearDown() override
     {
+        PLFoundationSeams::alertResponder.reset();
         inspector->itemController().stopContinuousDetect();
         inspector->uninspectAll();
         inspector->prepareToBeDeleted();
@@ -79,6 +86,8 @@ protected:
 
     std::shared_ptr<MediaBrowserInspector> inspector;
     std::shared_ptr<MediaBrowserTriggerViewModel> bin;
+    QStringList alerts;
+    int alertAnswer = 1000;
     std::shared_ptr<MBCountingDelegate> delegate = std::make_shared<MBCountingDelegate>();
     QList<std::shared_ptr<MBTestPlugin>> plugins;
     QList<std::shared_ptr<MediaBrowserTriggerViewModel>> bins;
@@ -136,6 +145,42 @@ TEST_F(MBInspFixture, rangeLearningFillsTheRectangleBetweenTheCorners)
         EXPECT_FALSE(items.detectRxr());
         for (const auto& r : bin->rows()->triggerRowReceivers())
             EXPECT_TRUE(r->enabled());
+    }
+}
+
+// Large ranges are made only when the performer agrees; ranges that make nothing say so.
+TEST_F(MBInspFixture, largeOrUnpairedRangesAsk)
+{
+    struct Case {
+        const char* name;
+        QString first, second;
+        int answer;
+        qsizetype rows;
+        QString alert;
+    };
+    const QList<Case> cases = {
+        {"512 items: no question", "/DMX/1/1", "/DMX/1/512", 1000, 512, QString()},
+        {"1024 items, declined", "/DMX/1/1", "/DMX/2/512", 1001, 0, "Create 1024 trigger items?"},
+        {"1024 items, agreed", "/DMX/1/1", "/DMX/2/512", 1000, 1024, "Create 1024 trigger items?"},
+        {"past the limit", "/DMX/0/1", "/DMX/511/512", 1000, 0, "No trigger items made"},
+        {"not a pair", "/a/1", "/b/c/2", 1000, 0, "No trigger items made"},
+    };
+    inspect(bin);
+    auto& items = inspector->itemController();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& corner : {c.first, c.second})
+            OSCAddressSpace::mainAddressSpace()->findNodeForAddress(corner, true);
+        bin->rows()->removeAllRowReceivers();
+        alerts.clear();
+        alertAnswer = c.answer;
+        items.setDetectStyle(MBInspectorTriggerItemController::DetectRange);
+        items.setDetectSwitch(true);
+        learn(c.first);
+        learn(c.second);
+        EXPECT_EQ(bin->rows()->rowReceiverCount(), c.rows);
+        EXPECT_EQ(alerts, c.alert.isNull() ? QStringList() : QStringList{c.alert});
+        EXPECT_FALSE(items.detectingRange());
     }
 }
 
