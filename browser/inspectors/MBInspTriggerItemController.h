@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -127,8 +128,8 @@ private:
     MediaBrowserInspector* inspector_;
     bool deleted_ = false;
     int latentTableSelectionIndex_ = -1;
-    int detectStyle_ = DetectContinuous;   // mirrors the style pop-up without a panel
-    int detectKind_ = 0;
+    std::atomic<int> detectStyle_{DetectContinuous};   // the style pop-up's item (also without a panel)
+    std::atomic<int> detectKind_{0};                   // the kind pop-up's item; read on learning threads
     bool detectSwitch_ = false;
     QStringList layerMenuTitles_;
     const void* lastInspectedObj_ = nullptr;   // identity only

@@ -214,6 +214,35 @@ TEST_F(MBInspFixture, continuousLearningAddsEachNewAddressOnce)
     EXPECT_FALSE(items.detectSwitchOn());
 }
 
+// The first learned MIDI item gives a state sender without a kind its MIDI output; one that
+// already has a kind keeps it.
+TEST_F(MBInspFixture, learningAMIDIItemGivesTheStateSenderItsOutput)
+{
+    struct Case {
+        int before, after;
+    };
+    for (const Case& c : {Case{DataSender::KindNone, DataSender::KindMIDI}, Case{DataSender::KindOSC, DataSender::KindOSC}}) {
+        const auto b = makeBin(QStringLiteral("Bin %1").arg(c.before));
+        bin = b;
+        const auto data = b->rows()->stateSender()->dataSender();
+        if (c.before == DataSender::KindOSC)
+            data->useOSC();
+        inspect(b);
+        auto& items = inspector->itemController();
+        items.setDetectStyle(MBInspectorTriggerItemController::DetectContinuous);
+        items.setDetectSwitch(true);
+        const QString address = note(1, 40 + c.before);
+        const auto node = OSCAddressSpace::mainAddressSpace()->findNodeForAddress(address, true);
+        auto msg = OSCMessage::createWithAddress(address);
+        msg->setMsgInfo(QStringLiteral("e2e-pads:out"));
+        node->dispatchMessage(msg);
+        learn(address);
+        EXPECT_EQ(rowAddresses(), QStringList{address});
+        EXPECT_EQ(data->dataSenderType(), c.after) << c.before;
+        items.setDetectSwitch(false);
+    }
+}
+
 TEST_F(MBInspFixture, oneItemLearningMakesTheFirstItemAndArmsIt)
 {
     inspect(bin);
