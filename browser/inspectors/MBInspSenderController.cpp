@@ -17,6 +17,7 @@
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/views/PLNSTableView.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -139,6 +140,11 @@ QWidget* MBInspectorSenderController::awakeFromNib(QWidget* parent)
     });
     // A cell reacts only in the row that was selected already: the first click selects.
     tableView_->setEditTriggers(QAbstractItemView::SelectedClicked);
+    auto* deleteKey = new QAction(tableView_);
+    deleteKey->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
+    deleteKey->setShortcutContext(Qt::WidgetShortcut);
+    QObject::connect(deleteKey, &QAction::triggered, tableView_, [this] { deleteButtonUsed(); });
+    tableView_->addAction(deleteKey);
     tableView_->setSelectionBehavior(QAbstractItemView::SelectRows);
     tableView_->setSelectionMode(QAbstractItemView::SingleSelection);
     tableView_->setDragDropMode(QAbstractItemView::InternalMove);

@@ -1,5 +1,6 @@
 #include "browser/inspectors/MediaBrowserInsp.h"
 
+#include "app/services/TheApplication.h"
 #include "browser/models/MBTriggerRows.h"
 #include "browser/models/tests/MBGridFixtures.h"
 #include "control/routing/DMXSender.h"
@@ -255,6 +256,24 @@ TEST_F(MBInspFixture, oneItemLearningMakesTheFirstItemAndArmsIt)
     EXPECT_FALSE(items.detectSwitchOn());
     EXPECT_FALSE(items.detectingCont());
     EXPECT_EQ(items.objectValue(MBInspectorTriggerItemController::NameColumn, 0).toString(), "1");
+}
+
+TEST_F(MBInspFixture, hardwareLearnShowsTheTriggersAndLearnsContinuously)
+{
+    inspector->selectTab(MediaBrowserInspector::OptionsTab);
+    TheApplication::setHardwareLearnFlag(true);
+    inspector->inspectThisObject(bin);
+    QApplication::processEvents();
+    EXPECT_EQ(inspector->selectedTab(), MediaBrowserInspector::TriggersTab);
+    inspector->refresh();
+    auto& items = inspector->itemController();
+    EXPECT_TRUE(items.detectingCont());
+    EXPECT_TRUE(items.detectRxr());
+
+    TheApplication::setHardwareLearnFlag(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(items.detectRxr());
+    EXPECT_TRUE(inspector->tablesNeedRefresh());
 }
 
 TEST_F(MBInspFixture, leavingTheTriggersTabStopsLearning)
