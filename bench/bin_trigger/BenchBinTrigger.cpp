@@ -16,6 +16,7 @@
 #include "app/canvas/Canvas.h"
 #include "app/outputs/PLDisplayLinkTimeStamp.h"
 #include "bench/common/BenchArgs.h"
+#include "bench/common/BenchFFmpegFirstFrame.h"
 #include "media/library/MediaLibrarySeams.h"
 #include "media/library/PLFFmpegLog.h"
 #include "media/library/PLFileClip.h"
@@ -29,13 +30,7 @@
 #include "render/layers/LayerSrcController.h"
 #include "render/layers/LayersSetUp.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
-
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -83,40 +78,6 @@ bool waitFor(const std::function<bool()>& done, double seconds)
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     return false;
-}
-
-// FFmpeg alone: open, stream info, seek to the start, decode the first picture. Milliseconds;
-// negative on failure.
-double ffmpegFirstFrame(const QString& path)
-{
-    const auto t0 = Clock::now();
-    AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, path.toUtf8().constData(), nullptr, nullptr) < 0)
-        return -1;
-    const int stream = avformat_find_stream_info(fmt, nullptr) >= 0
-                           ? av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
-                           : -1;
-    const AVCodec* codec = stream >= 0 ? avcodec_find_decoder(fmt->streams[stream]->codecpar->codec_id) : nullptr;
-    AVCodecContext* dec = codec ? avcodec_alloc_context3(codec) : nullptr;
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    bool got = false;
-    if (dec && avcodec_parameters_to_context(dec, fmt->streams[stream]->codecpar) >= 0
-        && avcodec_open2(dec, codec, nullptr) >= 0 && av_seek_frame(fmt, stream, 0, AVSEEK_FLAG_BACKWARD) >= 0) {
-        while (!got && av_read_frame(fmt, pkt) >= 0) {
-            if (pkt->stream_index == stream && avcodec_send_packet(dec, pkt) >= 0)
-                got = avcodec_receive_frame(dec, frame) >= 0;
-            av_packet_unref(pkt);
-        }
-        if (!got && avcodec_send_packet(dec, nullptr) >= 0)
-            got = avcodec_receive_frame(dec, frame) >= 0;
-    }
-    const double ms = msSince(t0);
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avcodec_free_context(&dec);
-    avformat_close_input(&fmt);
-    return got ? ms : -1;
 }
 
 // A user of the page that wants it preloaded, as the media bin does with its preload option.
@@ -238,8 +199,8 @@ int main(int argc, char** argv)
     std::vector<double> theirFirst;
     double theirThumbs = 0;
     for (const QString& p : paths) {
-        ffmpegFirstFrame(p);
-        const double t = ffmpegFirstFrame(p);
+        benchFFmpegFirstFrame(p, true);
+        const double t = benchFFmpegFirstFrame(p, true);
         if (t < 0) {
             std::fprintf(stderr, "bench_bin_trigger: FFmpeg could not decode %s\n", qPrintable(p));
             return 1;
