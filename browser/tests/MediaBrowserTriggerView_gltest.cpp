@@ -358,6 +358,69 @@ TEST_F(GridViewTest, RowReceiversShapeColumnsAndDrawTheirBorder)
     EXPECT_NE(pixel(QPointF(c1.center().x(), c1.bottom())), trig.rgb());
 }
 
+class OwnWindowPlugin : public MBTestPlugin {
+public:
+    bool isInOwnWindow() const override { return true; }
+};
+
+TEST_F(GridViewTest, BinsInTheirOwnWindowsShareTheSelectionWithTheFileInspector)
+{
+    PLFileArray inspected;
+    QList<PLFileArray> asked;
+    MBGridSeams::fileInspectorVisible.set([] { return true; });
+    MBGridSeams::inspectedFiles.set([&] { return inspected; });
+    MBGridSeams::inspectFiles.set([&](const PLFileArray& files) {
+        asked.append(files);
+        inspected = files;
+    });
+    const auto own = std::make_shared<OwnWindowPlugin>();
+    model->setPlugin(own);
+
+    // A second bin in its own window, showing another page.
+    auto other = recordingPage({"d0", "d1"});
+    auto* otherView = new MediaBrowserTriggerView;
+    std::unique_ptr<QWidget> otherPane(otherView->pane());
+    otherView->model()->setPlugin(own);
+    otherView->model()->setLayerTargets(layers);
+    otherView->model()->setPageController(pageList);
+    otherView->awakeFromNib();
+    otherPane->resize(440, 300);
+    otherPane->show();
+    otherView->model()->setCurrentDirectoryFile(other);
+    ASSERT_TRUE(PLWaitFor([&] { return otherView->currentLayout().cellCount > 0 && otherView->model()->sortedFilterArrayCopy().size() == 2; }));
+
+    click(0, Qt::ControlModifier);
+    click(2, Qt::ControlModifier);
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.last(), (PLFileArray{clip(0), clip(2)}));
+    EXPECT_EQ(MediaBrowserTriggerView::followedBin(), view);
+    // Selecting the same two again (a right click on one of them) asks nothing.
+    const qsizetype asks = asked.size();
+    std::unique_ptr<QMenu>(view->menuForPoint(centre(0)));
+    EXPECT_EQ(view->selectedIndexes(), (QList<int>{0, 2}));
+    EXPECT_EQ(asked.size(), asks);
+
+    // The inspector turns to the other bin's clip: that bin selects it, this one lets go.
+    inspected = {other->contents().value(1)};
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(MediaBrowserTriggerView::kInspectedFilesDidChangeNotification));
+    ASSERT_TRUE(PLWaitFor([&] { return otherView->selectedIndexes() == QList<int>{1}; }));
+    EXPECT_TRUE(view->selectedIndexes().isEmpty());
+    EXPECT_EQ(MediaBrowserTriggerView::followedBin(), otherView);
+
+    // An empty inspection by the user clears every bin.
+    inspected.clear();
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(MediaBrowserTriggerView::kInspectedFilesDidChangeNotification),
+                                             nullptr, {{QStringLiteral("byInspectorUserAction"), true}});
+    ASSERT_TRUE(PLWaitFor([&] { return otherView->selectedIndexes().isEmpty(); }));
+    EXPECT_EQ(MediaBrowserTriggerView::followedBin(), nullptr);
+
+    otherView->prepareToBeDeleted();
+    otherPane.reset();
+    MBGridSeams::fileInspectorVisible.reset();
+    MBGridSeams::inspectedFiles.reset();
+    MBGridSeams::inspectFiles.reset();
+}
+
 TEST_F(GridViewTest, TeardownTwiceIsQuiet)
 {
     view->prepareToBeDeleted();
