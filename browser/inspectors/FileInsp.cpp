@@ -1,6 +1,7 @@
 #include "browser/inspectors/FileInsp.h"
 
 #include "app/canvas/Canvas.h"
+#include "app/services/ApplicationSeams.h"
 #include "app/canvas/PLFrame.h"
 #include "browser/inspectors/FileInspPanel.h"
 #include "browser/inspectors/FilesTab.h"
@@ -73,6 +74,7 @@ std::shared_ptr<FileInspector> FileInspector::mainInstance()
         auto* p = new std::shared_ptr<FileInspector>(std::make_shared<FileInspector>());
         (*p)->awakeFromNib();
         InspectorChainManager::registerInspectorObject(*p);
+        ApplicationSeams::uninspectAll.set(QStringLiteral("PLFile"), [] { FileInspector::uninspectAllFiles(); });
         return p;
     }();
     return *instance;

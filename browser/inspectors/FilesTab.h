@@ -6,6 +6,7 @@
 // tables and puts exactly those clips into the file inspector.
 //
 // Main thread only. One instance (mainInstance), made by the shell's tab wiring.
+#include "browser/files/FileBrowserTableViewController.h"
 #include "browser/inspectors/FilesTabPages.h"
 #include "media/library/PLFile.h"
 #include "ui/workspace/InspWorkspace.h"
@@ -16,53 +17,7 @@
 
 #include <memory>
 
-class QAbstractTableModel;
 class QWidget;
-
-// The clips table of the tab: one node's contents (a page), or a flat list of nodes together.
-class ProjFilesClipsTable : public ProjFilesFilePane, public PLFileDelegateProtocol,
-                            public std::enable_shared_from_this<ProjFilesClipsTable> {
-public:
-    ProjFilesClipsTable();
-    ~ProjFilesClipsTable() override;
-    void awakeFromNib(QWidget* parent = nullptr);
-    PLNSTableView* tableView() const { return tableView_.data(); }
-
-    bool loadFile(const PLFilePtr& file) override;
-    void loadFiles(const PLFileArray& files) override;
-    // The node listed (a page), null while a flat list is shown.
-    PLFilePtr currentFile() const { return currentFile_; }
-    PLFileArray rows() const;
-    void setTableViewPath(const QString& path) { tableViewPath_ = path; }
-    QString tableViewPath() const { return tableViewPath_; }
-    void setSelfNavigation(bool on) { selfNavigation_ = on; }
-    bool selfNavigation() const { return selfNavigation_; }
-
-    QList<int> selectedRows() const { return selectedRows_; }
-    // Selects the rows of those files; answers whether any was listed.
-    bool selectFiles(const PLFileArray& files);
-    void deselectAll();
-    // The performer's selection: the selected clips go to the file inspector.
-    void selectRows(const QList<int>& rows);
-    void tableViewSelectionDidChange();
-
-    qint64 statusForFile(PLFile* file) override { (void)file; return PLFile::statusIdle; }
-    void fileDidChange(PLFile* file) override;
-    void fileWillBeDeleted(PLFile* file) override;
-
-private:
-    void _reload();
-    void _syncTableSelection();
-
-    PLFilePtr currentFile_;
-    PLFileArray files_;
-    QString tableViewPath_;
-    bool selfNavigation_ = true;
-    QList<int> selectedRows_;
-    bool syncingTable_ = false;
-    QPointer<PLNSTableView> tableView_;
-    QAbstractTableModel* model_ = nullptr;   // owned by the table
-};
 
 class ProjFiles : public WorkspaceTabList, public std::enable_shared_from_this<ProjFiles> {
 public:
@@ -79,7 +34,7 @@ public:
     // Wires the two tables and lists "/Pages" when the page list exists.
     void awakeFromNib();
     std::shared_ptr<ProjFilesPagesTableViewController> pagesController() const { return pagesController_; }
-    std::shared_ptr<ProjFilesClipsTable> browserController() const { return browserController_; }
+    std::shared_ptr<FileBrowserTableViewController> browserController() const { return browserController_; }
 
     // ---- WorkspaceTabList
     QWidget* listView() override;
@@ -99,6 +54,7 @@ public:
 
 private:
     std::shared_ptr<ProjFilesPagesTableViewController> pagesController_;
-    std::shared_ptr<ProjFilesClipsTable> browserController_;
+    std::shared_ptr<FileBrowserTableViewController> browserController_;
+    std::shared_ptr<ProjFilesFilePane> browserPane_;   // the clips table as the pages table's pane
     QPointer<QWidget> view_;
 };
