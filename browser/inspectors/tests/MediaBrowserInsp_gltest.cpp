@@ -310,6 +310,15 @@ TEST_F(MBInspFixture, itemRowsMoveByDragAndTakeALayer)
         EXPECT_EQ(rowAddresses(), c.expected) << c.from << " -> " << c.to;
     }
 
+    // Through the table: a drop onto row 4 is a drop above it.
+    auto* model = items.tableView()->model();
+    items.reloadTable();
+    QMimeData* data = model->mimeData({model->index(0, 0)});
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(model->dropMimeData(data, Qt::MoveAction, -1, -1, model->index(4, 0)));
+    delete data;
+    EXPECT_EQ(rowAddresses(), (QStringList{"/x/2", "/x/3", "/x/4", "/x/1", "/x/0"}));
+
     items.updateLayersMenu();
     const auto first = bin->rows()->rowReceiverAtIndex(0);
     first->setLayerName(QStringLiteral("Layer 2"));
