@@ -10,6 +10,8 @@
 #include "audio/PLAudioDeviceTapController.h"
 #include "browser/BrowserSeams.h"
 #include "browser/MediaBrowser.h"
+#include "browser/inspectors/MediaBrowserInsp.h"
+#include "browser/inspectors/MediaPageInsp.h"
 #include "browser/files/FileBrowser.h"
 #include "hosts/PLGeneratorSourceFolders.h"
 #include "media/library/MediaLibrarySeams.h"
@@ -92,6 +94,9 @@ void setUpSubsystems()
     PLVuoPlugin::classSetUp();
     PLTDPlugin::classSetUp();
     MBStateSenderInspector::registerInstance();
+    // The media bins' options inspector and the media pages' inspector.
+    MediaBrowserInspector::registerInstance();
+    MediaPageInspector::registerInstance();
 }
 
 void setSeams()
