@@ -8,8 +8,12 @@
 #include "app/panels/AppPanelsSetUp.h"
 #include "assets/AssetMgrVidFX.h"
 #include "audio/PLAudioDeviceTapController.h"
+#include "browser/BrowserSeams.h"
 #include "browser/MediaBrowser.h"
 #include "browser/models/BrowserModelsSeams.h"
+#include "browser/inspectors/MediaBrowserInsp.h"
+#include "browser/inspectors/MediaPageInsp.h"
+#include "browser/files/FileBrowser.h"
 #include "hosts/PLGeneratorSourceFolders.h"
 #include "media/library/MediaLibrarySeams.h"
 #include "media/library/PLAudioWaveformIcon.h"
@@ -98,6 +102,9 @@ void setUpSubsystems()
     PLVuoPlugin::classSetUp();
     PLTDPlugin::classSetUp();
     MBStateSenderInspector::registerInstance();
+    // The media bins' options inspector and the media pages' inspector.
+    MediaBrowserInspector::registerInstance();
+    MediaPageInspector::registerInstance();
 }
 
 void setSeams()
@@ -124,6 +131,9 @@ void setSeams()
     CanvasSeams::renderQCPlugins.set([] { PLQCPlugin::renderAllQCPlugins(); });
     CanvasSeams::renderVuoPlugins.set([] { PLVuoPlugin::renderAllVuoPlugins(); });
     CanvasSeams::renderTDPlugins.set([] { PLTDPlugin::renderAllTDPlugins(); });
+
+    // The media bins' file-browser command toggles the file browser window.
+    BrowserSeams::openFileBrowser.set([] { FileBrowser::openFileBrowser(); });
 
     // Keys that reach an output window go to the UI items, as the workspace windows' do.
     OutputSeams::outputWindowKey.set([](QKeyEvent* event) { PLUIObjectControl::keyPressed(event); });
