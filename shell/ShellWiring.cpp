@@ -8,6 +8,11 @@
 #include "app/panels/AppPanelsSetUp.h"
 #include "assets/AssetMgrVidFX.h"
 #include "audio/PLAudioDeviceTapController.h"
+#include "browser/BrowserSeams.h"
+#include "browser/MediaBrowser.h"
+#include "browser/inspectors/MediaBrowserInsp.h"
+#include "browser/inspectors/MediaPageInsp.h"
+#include "browser/files/FileBrowser.h"
 #include "hosts/PLGeneratorSourceFolders.h"
 #include "media/library/MediaLibrarySeams.h"
 #include "media/library/PLAudioWaveformIcon.h"
@@ -71,6 +76,8 @@ void setUpSubsystems()
     Performance::classSetUp();
     // The Clock kind, the clock pickers' and quantising players' seams, the clock settings inspector.
     ClockPlugin::classSetUp();
+    // The media bin kind: a new project gets its Media Bin, in a window of its own.
+    MediaBrowser::classSetUp();
     // The project's plugin list is the workspace inspector's Plugins tab; the new project's
     // plugins are made once the event loop runs, when every kind has registered its factory.
     PLPlugin::classSetUp();
@@ -87,6 +94,9 @@ void setUpSubsystems()
     PLVuoPlugin::classSetUp();
     PLTDPlugin::classSetUp();
     MBStateSenderInspector::registerInstance();
+    // The media bins' options inspector and the media pages' inspector.
+    MediaBrowserInspector::registerInstance();
+    MediaPageInspector::registerInstance();
 }
 
 void setSeams()
@@ -113,6 +123,9 @@ void setSeams()
     CanvasSeams::renderQCPlugins.set([] { PLQCPlugin::renderAllQCPlugins(); });
     CanvasSeams::renderVuoPlugins.set([] { PLVuoPlugin::renderAllVuoPlugins(); });
     CanvasSeams::renderTDPlugins.set([] { PLTDPlugin::renderAllTDPlugins(); });
+
+    // The media bins' file-browser command toggles the file browser window.
+    BrowserSeams::openFileBrowser.set([] { FileBrowser::openFileBrowser(); });
 
     // Keys that reach an output window go to the UI items, as the workspace windows' do.
     OutputSeams::outputWindowKey.set([](QKeyEvent* event) { PLUIObjectControl::keyPressed(event); });

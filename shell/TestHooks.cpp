@@ -1,6 +1,23 @@
 #include "shell/TestHooks.h"
 
 #include "app/canvas/Canvas.h"
+#include "browser/BrowserSeams.h"
+#include "browser/files/FileBrowser.h"
+#include "browser/files/FileBrowserBrowserController.h"
+#include "browser/files/FileBrowserDirectoryController.h"
+#include "browser/files/FileBrowserMenuController.h"
+#include "browser/files/FileBrowserPreviewController.h"
+#include "browser/files/FileBrowserSearchController.h"
+#include "browser/files/FileBrowserSidebarController.h"
+#include "browser/MediaBrowser.h"
+#include "browser/MediaBrowserPagesController.h"
+#include "browser/MediaBrowserTriggerView.h"
+#include "browser/inspectors/MediaBrowserInsp.h"
+#include "browser/models/MBTriggerReceiver.h"
+#include "browser/models/MBTriggerRows.h"
+#include "browser/models/MediaBrowserTriggerViewModel.h"
+#include "media/library/PLPageController.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
 #include "control/input/M5MIDIManager.h"
 #include "control/routing/PLNodeReceiver.h"
 #include "media/players/FilePlayer.h"
@@ -31,8 +48,13 @@
 #include "ui/workspace/models/PLMenuRep.h"
 #include "ui/workspace/models/PLUndoManager.h"
 
+#include <QColumnView>
+#include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QItemSelectionModel>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
@@ -508,6 +530,270 @@ void runClockCommand(const QJsonObject& command)
     }
 }
 
+
+// ---- The media bin: "testHookMediaBinStatePath" gets the first bin's state (XML property list:
+// "bins" names, "pages" of the project, "name", "shownPage", "clips" as media paths, "layer" the
+// target layer, "pagesButton" its chosen title, "topLayerFile" the top layer's file and its media
+// path, "nodes" the addresses of the bin's data sources) when it changed. "testHookMediaBinCommandsPath"
+// runs JSON lines: {"op": "addFiles", "paths"} into the shown page; {"op": "trigger", "index"};
+// {"op": "layer", "name"} through the layers pop-up; {"op": "rename", "to"}; {"op": "addPage"} as
+// the pop-up's "Add Page"; {"op": "showPage", "name"} through the pages pop-up;
+// {"op": "writeSnapshot", "path"} and {"op": "loadSnapshot", "path"} (XML property lists).
+
+const QString kMediaBinStatePathKey = QStringLiteral("testHookMediaBinStatePath");
+const QString kMediaBinCommandsPathKey = QStringLiteral("testHookMediaBinCommandsPath");
+
+std::shared_ptr<MediaBrowserTriggerViewModel> mediaBinModel(const std::shared_ptr<MediaBrowser>& bin)
+{
+    return bin && bin->triggerView() ? bin->triggerView()->model() : nullptr;
+}
+
+QVariantMap mediaBinState()
+{
+    QVariantMap state;
+    state.insert(QStringLiteral("bins"), MediaBrowser::mediaBrowsersNamesArray());
+    QStringList pages;
+    if (const auto list = PLPageController::defaultController())
+        for (const PLFilePtr& page : list->contents())
+            if (page)
+                pages.append(page->fileName());
+    state.insert(QStringLiteral("pages"), pages);
+    const auto bins = MediaBrowser::liveMediaBrowsers();
+    const auto bin = bins.isEmpty() ? nullptr : bins.first();
+    const auto model = mediaBinModel(bin);
+    if (!bin || !model)
+        return state;
+    state.insert(QStringLiteral("name"), bin->pluginName());
+    if (const PLFilePtr shown = model->currentDirectoryFile())
+        state.insert(QStringLiteral("shownPage"), shown->fileName());
+    QStringList clips;
+    for (const PLFilePtr& clip : model->sortedFilterArrayCopy())
+        clips.append(clip ? clip->mediaFilePath() : QString());
+    state.insert(QStringLiteral("clips"), clips);
+    state.insert(QStringLiteral("layer"), model->currentLayerName());
+    state.insert(QStringLiteral("presetLoading"), model->presetLoading());
+    state.insert(QStringLiteral("visible"), model->hasVisibleView());
+    if (const auto pop = model->layerPopUpButton())
+        state.insert(QStringLiteral("layerTitles"), pop->leafTitles());
+    if (const auto rows = model->rows()) {
+        QStringList sources;
+        for (const auto& row : rows->triggerRowReceivers())
+            if (row)
+                sources.append(row->enabled() ? row->srcString() : QString());
+        state.insert(QStringLiteral("rows"), sources);
+    }
+    if (const auto pop = model->pagesPopUpButton())
+        state.insert(QStringLiteral("pagesButton"), pop->titleOfSelectedItem());
+    if (const auto layer = topLayer(); layer && layer->srcController() && layer->srcController()->filePlayer())
+        if (const auto file = layer->srcController()->filePlayer()->settledFile())
+            state.insert(QStringLiteral("topLayerFile"), QVariantMap{{QStringLiteral("path"), file->filePath()},
+                                                                     {QStringLiteral("media"), file->mediaFilePath()}});
+    QStringList nodes;
+    const auto space = OSCAddressSpace::mainAddressSpace();
+    for (const char* leaf : {"Triggered Index", "Normalized Triggered Index"})
+        if (space && space->findNodeForAddress(QStringLiteral("/%1/%2").arg(bin->pluginName(), QString::fromLatin1(leaf))))
+            nodes.append(QStringLiteral("/%1/%2").arg(bin->pluginName(), QString::fromLatin1(leaf)));
+    state.insert(QStringLiteral("nodes"), nodes);
+    return state;
+}
+
+void runMediaBinCommand(const QJsonObject& command)
+{
+    const auto bins = MediaBrowser::liveMediaBrowsers();
+    const auto bin = bins.isEmpty() ? nullptr : bins.first();
+    const auto model = mediaBinModel(bin);
+    if (!bin || !model)
+        return;
+    const QString op = command.value(QStringLiteral("op")).toString();
+    if (op == QLatin1String("addFiles")) {
+        QStringList paths;
+        for (const QJsonValue& v : command.value(QStringLiteral("paths")).toArray())
+            paths.append(v.toString());
+        if (const PLFilePtr page = model->currentDirectoryFile())
+            page->copyFilesAtPaths(paths, -1);
+    } else if (op == QLatin1String("trigger")) {
+        model->triggerFileAtIndex(qint32(command.value(QStringLiteral("index")).toInt(-1)), true);
+    } else if (op == QLatin1String("layer")) {
+        if (const auto pop = model->layerPopUpButton())
+            pop->selectItemWithTitle(command.value(QStringLiteral("name")).toString(), true);
+    } else if (op == QLatin1String("rename")) {
+        const QString to = command.value(QStringLiteral("to")).toString();
+        if (ProjPlugins::nameIsAcceptable(to) && ProjPlugins::isThisNameUnique(to))
+            bin->setPluginName(to);
+    } else if (op == QLatin1String("addPage")) {
+        if (const auto pages = bin->pagesViewController())
+            pages->addPageFromPagesMenu();
+    } else if (op == QLatin1String("showPage")) {
+        if (const auto pop = model->pagesPopUpButton())
+            pop->selectItemWithTitle(command.value(QStringLiteral("name")).toString(), true);
+    } else if (op == QLatin1String("writeSnapshot")) {
+        const QString path = command.value(QStringLiteral("path")).toString();
+        const QByteArray bytes = PLPropertyList::write(bin->createSnapshot(), PLPropertyListFormat::XML);
+        QSaveFile out(path);
+        if (bytes.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            PLLog("test hook: the media bin's snapshot could not be written");
+    } else if (op == QLatin1String("loadSnapshot")) {
+        const QVariant read = PLPropertyList::readFile(command.value(QStringLiteral("path")).toString());
+        if (read.typeId() == QMetaType::QVariantMap)
+            bin->loadSnapshot(read.toMap());
+    }
+}
+
+// ---- The media bin's options inspector: "testHookMediaBinInspStatePath" gets the first bin's
+// trigger rows ("rows": their addresses, "enabled", "layers"), whether the inspector shows that bin
+// ("inspected"), its tab ("tab") and its learning state ("learning", "range", "continuous").
+// "testHookMediaBinInspCommandsPath" runs JSON lines: {"op": "inspect"} shows the first bin;
+// {"op": "tab", "index"}; {"op": "learn", "style", "kind", "on"} sets the Triggers tab's learning
+// style and kind pop-ups and its learning switch.
+
+const QString kMediaBinInspStatePathKey = QStringLiteral("testHookMediaBinInspStatePath");
+const QString kMediaBinInspCommandsPathKey = QStringLiteral("testHookMediaBinInspCommandsPath");
+
+QVariantMap mediaBinInspState()
+{
+    QVariantMap state;
+    const auto bins = MediaBrowser::liveMediaBrowsers();
+    const auto model = mediaBinModel(bins.isEmpty() ? nullptr : bins.first());
+    const auto insp = MediaBrowserInspector::registerInstance();
+    if (!model || !model->rows())
+        return state;
+    QStringList rows, layers;
+    QVariantList enabled;
+    for (const auto& row : model->rows()->triggerRowReceivers()) {
+        rows.append(row->srcString());
+        enabled.append(row->enabled());
+        layers.append(row->layerName());
+    }
+    state.insert(QStringLiteral("rows"), rows);
+    state.insert(QStringLiteral("enabled"), enabled);
+    state.insert(QStringLiteral("layers"), layers);
+    state.insert(QStringLiteral("inspected"), insp->inspectedBin() == model);
+    state.insert(QStringLiteral("tab"), insp->selectedTab());
+    auto& items = insp->itemController();
+    state.insert(QStringLiteral("learning"), items.detectSwitchOn());
+    state.insert(QStringLiteral("range"), items.detectingRange());
+    state.insert(QStringLiteral("continuous"), items.detectingCont());
+    return state;
+}
+
+void runMediaBinInspCommand(const QJsonObject& command)
+{
+    const auto bins = MediaBrowser::liveMediaBrowsers();
+    const auto model = mediaBinModel(bins.isEmpty() ? nullptr : bins.first());
+    const auto insp = MediaBrowserInspector::registerInstance();
+    if (!model)
+        return;
+    const QString op = command.value(QStringLiteral("op")).toString();
+    if (op == QLatin1String("inspect")) {
+        insp->inspectThisObject(model);
+        insp->refresh();
+    } else if (op == QLatin1String("tab")) {
+        insp->selectTab(command.value(QStringLiteral("index")).toInt());
+    } else if (op == QLatin1String("learn")) {
+        auto& items = insp->itemController();
+        items.setDetectStyle(command.value(QStringLiteral("style")).toInt(MBInspectorTriggerItemController::DetectContinuous));
+        items.setDetectKind(command.value(QStringLiteral("kind")).toInt(0));
+        items.setDetectSwitch(command.value(QStringLiteral("on")).toBool(true));
+    }
+}
+
+// ---- The file browser window. "testHookFileBrowserStatePath": a file its state is written to (XML
+// property list: "visible", "currentPath", "baseName", "rows" the names of the browser's first
+// column, "folderTable" the folder table's names and "itemCount" its label, "sidebar" the
+// selected place's title, "searchPath" and "searchText" of the last search, "preview" the
+// drawer's title, "history" the number of recorded folders, "popUp" the path pop-up's titles)
+// when it changed. "testHookFileBrowserCommandsPath" runs JSON lines through the window's own
+// controls: {"op": "toggle"} as the media bin's command; {"op": "go", "path"} as a click on the
+// sidebar place of that path, else as a path shown by the browser; {"op": "select", "row"} in
+// the first column; {"op": "search", "text", "scope"} typed into the search field with the scope
+// chosen in its pop-up; {"op": "back"}, {"op": "forward"}.
+
+const QString kFileBrowserStatePathKey = QStringLiteral("testHookFileBrowserStatePath");
+const QString kFileBrowserCommandsPathKey = QStringLiteral("testHookFileBrowserCommandsPath");
+
+QVariantMap fileBrowserState()
+{
+    QVariantMap state;
+    FileBrowser* window = FileBrowser::existingInstance();
+    state.insert(QStringLiteral("visible"), window && window->isVisible());
+    if (!window)
+        return state;
+    const auto browser = window->browserController();
+    state.insert(QStringLiteral("currentPath"), browser->currentPath());
+    if (const PLFilePtr base = browser->baseFile())
+        state.insert(QStringLiteral("baseName"), base->fileName());
+    QStringList rows;
+    if (QAbstractItemModel* model = window->browserView()->model())
+        for (int r = 0; r < model->rowCount(); ++r)
+            rows.append(model->data(model->index(r, 0)).toString());
+    state.insert(QStringLiteral("rows"), rows);
+    QStringList table;
+    const auto folder = window->directoryController();
+    for (qint64 r = 0; r < folder->numberOfRows(); ++r)
+        table.append(folder->objectValue(QStringLiteral("fileName"), r).toString());
+    state.insert(QStringLiteral("folderTable"), table);
+    if (QLabel* label = folder->bottomTextLabel())
+        state.insert(QStringLiteral("itemCount"), label->text());
+    const auto sidebar = window->sidebarController();
+    const int selected = sidebar->selectedRow();
+    const auto places = sidebar->locationsArray();
+    if (selected >= 0 && selected < places.size())
+        state.insert(QStringLiteral("sidebar"), places.at(selected).value(QStringLiteral("title")));
+    const auto search = window->searchController();
+    state.insert(QStringLiteral("searchPath"), search->lastSearchPath());
+    state.insert(QStringLiteral("searchText"), window->searchField()->text());
+    state.insert(QStringLiteral("preview"), window->previewController()->shown().title);
+    state.insert(QStringLiteral("history"), qint64(window->menuController()->historyArray().size()));
+    QStringList popUp;
+    for (int i = 0; i < window->pathPopUp()->count(); ++i)
+        popUp.append(window->pathPopUp()->itemText(i));
+    state.insert(QStringLiteral("popUp"), popUp);
+    return state;
+}
+
+void runFileBrowserCommand(const QJsonObject& command)
+{
+    const QString op = command.value(QStringLiteral("op")).toString();
+    if (op == QLatin1String("toggle")) {
+        BrowserSeams::openFileBrowser();
+        return;
+    }
+    FileBrowser* window = FileBrowser::existingInstance();
+    if (!window)
+        return;
+    if (op == QLatin1String("go")) {
+        const QString path = command.value(QStringLiteral("path")).toString();
+        const auto sidebar = window->sidebarController();
+        const auto places = sidebar->locationsArray();
+        for (int i = 0; i < places.size(); ++i)
+            if (places.at(i).value(QStringLiteral("path")).toString() == path && sidebar->shouldSelectRow(i)) {
+                sidebar->selectRow(i);
+                return;
+            }
+        window->browserController()->loadFileWithPath(path);
+    } else if (op == QLatin1String("select")) {
+        QColumnView* view = window->browserView();
+        const QModelIndex index = view->model()->index(command.value(QStringLiteral("row")).toInt(-1), 0);
+        if (index.isValid())
+            view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    } else if (op == QLatin1String("search")) {
+        QComboBox* scope = window->scopePopUp();
+        const int i = scope->findData(command.value(QStringLiteral("scope")).toInt(0));
+        if (i >= 0 && i != scope->currentIndex()) {
+            scope->setCurrentIndex(i);
+            emit scope->activated(i);
+        }
+        // Typing ends with Return; emptying the field ends the search by itself.
+        const QString text = command.value(QStringLiteral("text")).toString();
+        window->searchField()->setText(text);
+        if (!text.isEmpty())
+            emit window->searchField()->returnPressed();
+    } else if (op == QLatin1String("back")) {
+        window->menuController()->goBackButtonUsed();
+    } else if (op == QLatin1String("forward")) {
+        window->menuController()->goFwdButtonUsed();
+    }
+}
 } // namespace
 
 void TestHooks::applyAtLaunch()
@@ -530,4 +816,7 @@ void TestHooks::applyAtLaunch()
     sendClipStates();
     driveStateAndCommands(kPluginListStatePathKey, kPluginListCommandsPathKey, pluginListState, runPluginListCommand);
     driveStateAndCommands(kClockStatePathKey, kClockCommandsPathKey, clockState, runClockCommand);
+    driveStateAndCommands(kMediaBinStatePathKey, kMediaBinCommandsPathKey, mediaBinState, runMediaBinCommand);
+    driveStateAndCommands(kMediaBinInspStatePathKey, kMediaBinInspCommandsPathKey, mediaBinInspState, runMediaBinInspCommand);
+    driveStateAndCommands(kFileBrowserStatePathKey, kFileBrowserCommandsPathKey, fileBrowserState, runFileBrowserCommand);
 }

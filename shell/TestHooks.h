@@ -40,6 +40,22 @@
 //   "testHookClockCommandsPath"        JSON lines as above, run through the clock's BPM field and
 //                                      its settings inspector: {"op": "bpm", "value"},
 //                                      {"op": "midiClockOut", "device", "on"}.
+//   "testHookMediaBinStatePath"        a file the first media bin's state is written to (XML
+//                                      property list: its name, the project's pages, the shown
+//                                      page and its clips, the target layer, the top layer's file,
+//                                      the bin's data-source nodes) when it changed.
+//   "testHookMediaBinCommandsPath"     JSON lines as above, run through the bin's grid, pop-ups
+//                                      and pages list: addFiles, trigger, layer, rename, addPage,
+//                                      showPage, writeSnapshot and loadSnapshot (see TestHooks.cpp).
+//   "testHookMediaBinInspStatePath"    a file the first media bin's trigger rows and its options
+//                                      inspector's tab and learning state are written to.
+//   "testHookMediaBinInspCommandsPath" JSON lines as above, run through the options inspector:
+//                                      inspect, tab, learn (see TestHooks.cpp).
+//   "testHookFileBrowserStatePath"     a file the file browser window's state is written to (XML
+//                                      property list: shown path and rows, folder table, sidebar
+//                                      place, last search, preview title, history) when it changed.
+//   "testHookFileBrowserCommandsPath"  JSON lines as above, run through the window's controls:
+//                                      toggle, go, select, search, back, forward (see TestHooks.cpp).
 //
 // Main thread, once the layers exist.
 class TestHooks {

@@ -65,38 +65,41 @@ class PluginsTab(AppCase):
 
     def test_the_new_projects_clock_is_edited_with_undo_through_the_tab(self):
         self.launch_with_list()
-        state = self.state(lambda s: s["names"], "the new project's Clock plugin (the Clock kind registers at launch)")
-        self.assertEqual(state["kinds"], ["ClockPlugin"])
-        self.assertEqual(state["names"], ["Clock"])
+        state = self.state(lambda s: "Clock" in s["names"] and "Media Bin" in s["names"],
+                           "the new project's Clock and Media Bin (their kinds register at launch)")
+        self.assertEqual(sorted(zip(state["names"], state["kinds"])), [("Clock", "ClockPlugin"), ("Media Bin", "MediaBrowser")])
+
+        # The new project's Media Bin stays put through the edits of the clocks.
+        def clocks(s):
+            return sorted(n for n in s["names"] if n != "Media Bin") if "Media Bin" in s["names"] else None
 
         self.command(op="select", names=["Clock"])
         self.command(op="menu", path=["Duplicate"])
-        self.state(lambda s: s["names"] == ["Clock", "Clock 2"] and s["undo"] == "Duplicate Plugin", "the duplicate")
+        self.state(lambda s: clocks(s) == ["Clock", "Clock 2"] and s["undo"] == "Duplicate Plugin", "the duplicate")
         self.command(op="rename", name="Clock 2", to="Beat/Bar")   # refused: "/"
         self.command(op="rename", name="Clock 2", to="MIDI")       # refused: a data-source category
         self.command(op="rename", name="Clock 2", to="Beat")
-        self.state(lambda s: s["names"] == ["Beat", "Clock"] or s["names"] == ["Clock", "Beat"], "the rename")
+        self.state(lambda s: clocks(s) == ["Beat", "Clock"], "the rename")
         self.command(op="undo")
-        self.state(lambda s: sorted(s["names"]) == ["Clock", "Clock 2"] and s["redo"] == "Rename Clock", "the rename undone")
+        self.state(lambda s: clocks(s) == ["Clock", "Clock 2"] and s["redo"] == "Rename Clock", "the rename undone")
 
         # Deleting both is one step: undo brings both back, redo removes them again.
         self.command(op="select", names=["Clock", "Clock 2"])
         self.command(op="menu", path=["Delete"])
-        self.state(lambda s: s["names"] == [] and s["undo"] == "Delete Plugins", "the delete")
+        self.state(lambda s: clocks(s) == [] and s["undo"] == "Delete Plugins", "the delete")
         self.command(op="undo")
-        self.state(lambda s: sorted(s["names"]) == ["Clock", "Clock 2"], "the delete undone")
+        self.state(lambda s: clocks(s) == ["Clock", "Clock 2"], "the delete undone")
         self.command(op="redo")
-        self.state(lambda s: s["names"] == [], "the delete redone")
+        self.state(lambda s: clocks(s) == [], "the delete redone")
         self.command(op="undo")
-        self.state(lambda s: sorted(s["names"]) == ["Clock", "Clock 2"], "the delete undone again")
+        self.state(lambda s: clocks(s) == ["Clock", "Clock 2"], "the delete undone again")
 
         # The plus menu makes a plugin of the kind, undone by name.
         self.command(op="plus", path=["Clock Plugin"])
-        self.state(lambda s: sorted(s["names"]) == ["Clock", "Clock 2", "Clock 3"] and s["undo"] == "Create Clock",
+        self.state(lambda s: clocks(s) == ["Clock", "Clock 2", "Clock 3"] and s["undo"] == "Create Clock",
                    "the created Clock")
         self.command(op="undo")
-        self.state(lambda s: sorted(s["names"]) == ["Clock", "Clock 2"], "the creation undone")
-
+        self.state(lambda s: clocks(s) == ["Clock", "Clock 2"], "the creation undone")
 
 if __name__ == "__main__":
     run_cases(sys.modules[__name__])

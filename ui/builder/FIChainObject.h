@@ -57,6 +57,8 @@ public:
     virtual void updateAttributeChains() {}
     // The media bin's colours by key ("attrMix", "attrSnap", "attrVal"); missing keys fall back.
     virtual QVariantMap mediaBrowserColorDict() const { return {}; }
+    // The whole attribute tree the inspector offers (groups of the private controllers).
+    virtual QList<std::shared_ptr<FileAttributeDescriptor>> fileAttributes() { return {}; }
 };
 
 class FIChainObject : public ObjectChainObject {

@@ -24,6 +24,7 @@ struct FakeFileInspector : FIFileInspectorProtocol {
     double playerFPS() const override { return fps; }
     void updateAttributeChains() override { ++rebuilds; }
     QVariantMap mediaBrowserColorDict() const override { return colors; }
+    FileAttributeDescriptorList fileAttributes() override { return tree; }
 
     std::shared_ptr<PLFile> addFile(const QVariantMap& attributes = {})
     {
@@ -44,6 +45,7 @@ struct FakeFileInspector : FIFileInspectorProtocol {
     int rebuilds = 0;
     QStringList sets;
     QVariantMap colors;
+    FileAttributeDescriptorList tree;
 };
 
 // "AudioGroup": the value form "volume" and the snapshot form "volumeControl".

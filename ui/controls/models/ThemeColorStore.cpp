@@ -96,6 +96,20 @@ QVariantMap defaultTheme()
     theme.insert(QString::fromLatin1(ThemeColorStore::kLevelViewColorDict),
                  QVariantMap{{QStringLiteral("simpleLevelView"), levelMeter(QColor(30, 30, 30), QColor(60, 180, 90))},
                              {QStringLiteral("titleBarLevelView"), levelMeter(QColor(20, 20, 20), QColor(60, 180, 90))}});
+    theme.insert(QString::fromLatin1(ThemeColorStore::kMediaBinColorDict),
+                 QVariantMap{{QStringLiteral("bg"), QColor(28, 28, 30)},
+                             {QStringLiteral("frame"), QColor(96, 96, 102)},
+                             {QStringLiteral("sel"), QColor::fromRgbF(0.3f, 0.5f, 0.9f, 0.45f)},
+                             {QStringLiteral("trig"), QColor(250, 200, 60)},
+                             {QStringLiteral("trigBG"), QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.75f)},
+                             {QStringLiteral("iconBG"), QColor::fromRgbF(0, 0, 0, 0.5f)},
+                             {QStringLiteral("layerSel"), QColor::fromRgbF(0.2f, 0.8f, 0.3f, 0.3f)},
+                             {QStringLiteral("layerSelText"), QColor(120, 240, 140)},
+                             {QStringLiteral("titleBG"), QColor::fromRgbF(0, 0, 0, 0.6f)},
+                             {QStringLiteral("titleFontAttribs"), textAttribs(11, QColor(230, 230, 232))},
+                             {QStringLiteral("attrVal"), QColor::fromRgbF(1.0f, 0.6f, 0.302419f)},
+                             {QStringLiteral("attrSnap"), QColor::fromRgbF(0.302419f, 1.0f, 0.302419f)},
+                             {QStringLiteral("attrMix"), QColor::fromRgbF(1.0f, 0.3f, 0.3f)}});
     QVariantMap stickyAttribs = textAttribs(12, QColor(34, 34, 30));
     stickyAttribs.insert(QStringLiteral("BGColor"), QColor(250, 236, 150));
     theme.insert(QString::fromLatin1(ThemeColorStore::kStickyColorDict), QVariantMap{{QStringLiteral("textAttribs"), stickyAttribs}});

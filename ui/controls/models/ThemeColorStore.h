@@ -22,6 +22,8 @@ public:
     static constexpr const char* kInspectorObjectColorDict = "inspectorObjectColorDict";
     static constexpr const char* kButtonColorDict = "buttonColorDict";
     static constexpr const char* kLevelViewColorDict = "levelViewColorDict";
+    // Kept by the media bin's views (the clip grid's class owns the live dictionary).
+    static constexpr const char* kMediaBinColorDict = "mediaBinColorDict";
     // Kept by the sticky notes themselves (their class owns the live dictionary).
     static constexpr const char* kStickyColorDict = "stickyColorDict";
 

@@ -5,6 +5,7 @@
 #include "ui/controls/render-views/ThreadedSpriteDrawPass.h"
 
 #include <atomic>
+#include <mutex>
 
 class ThreadedCallbackSpriteView::Target : public ThreadedSpriteDrawTarget {
 public:
@@ -15,7 +16,11 @@ public:
 
     void drawNow() override
     {
-        if (deleted.load() || !needsRender.load())
+        if (deleted.load())
+            return;
+        if (const auto cb = drawPassCallback(); cb && pacer->immutableTimeForAnotherFrame())
+            (*cb)(needsRender.load());
+        if (!needsRender.load())
             return;
         // A frame slot is used only when a redraw was asked for.
         if (!pacer->timeForAnotherFrame())
@@ -32,12 +37,20 @@ public:
 
     void setMaxDrawFPS(double fps) override { pacer->setFPS(fps); }
 
+    std::shared_ptr<const DrawPassCallback> drawPassCallback() const
+    {
+        std::lock_guard g(callbackLock);
+        return callback;
+    }
+
     const std::shared_ptr<PLFPSAdapt> pacer;
     const std::shared_ptr<PLViewLocalCopies> copies;
     std::weak_ptr<Target> self;
     std::atomic<bool> deleted{false};
     std::atomic<bool> needsRender{false};
     ThreadedCallbackSpriteView* view = nullptr;   // non-owning; main thread only
+    mutable std::mutex callbackLock;              // a leaf: callback
+    std::shared_ptr<const DrawPassCallback> callback;
 };
 
 ThreadedCallbackSpriteView::ThreadedCallbackSpriteView(QWidget* parent, PLSecondsClock clock) : PLSpriteView(parent)
@@ -61,7 +74,14 @@ void ThreadedCallbackSpriteView::prepareToBeDeleted()
         return;
     ThreadedSpriteDrawPass::leave(ThreadedSpriteDrawTarget::MainThreadSpriteViews, target_.get());
     target_->view = nullptr;
+    setDrawPassCallback(nullptr);
     PLSpriteView::prepareToBeDeleted();
+}
+
+void ThreadedCallbackSpriteView::setDrawPassCallback(DrawPassCallback callback)
+{
+    std::lock_guard g(target_->callbackLock);
+    target_->callback = callback ? std::make_shared<const DrawPassCallback>(std::move(callback)) : nullptr;
 }
 
 void ThreadedCallbackSpriteView::setNeedsRender() { target_->needsRender.store(true); }

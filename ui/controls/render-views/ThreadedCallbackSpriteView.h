@@ -8,6 +8,7 @@
 #include "platform/basics/PLTime.h"
 #include "platform/sprites/PLSpriteView.h"
 
+#include <functional>
 #include <memory>
 
 class ThreadedCallbackSpriteView : public PLSpriteView {
@@ -21,6 +22,11 @@ public:
     void setMaxDrawFPS(double fps);
     double maxDrawFPS() const;
     void prepareToBeDeleted() override;
+
+    // Runs on the draw thread in every pass that has a frame due (the pacer only peeked), with
+    // whether a render was asked for, before the repaint is queued. Must not touch the widget.
+    using DrawPassCallback = std::function<void(bool needsRender)>;
+    void setDrawPassCallback(DrawPassCallback callback);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
