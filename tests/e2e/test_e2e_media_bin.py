@@ -108,15 +108,15 @@ class MediaBin(AppCase):
             self.state(lambda s: s.get("topLayerFile", {}).get("media") == paths[index], "index %d's clip on the layer" % index)
             self.wait_for_picture(COLOURS[index][1], tolerance=30)
 
-    @unittest.skip("trigger rows restored from a snapshot do not act on incoming values yet")
     def test_learned_osc_and_midi_rows_show_their_clips_on_the_layer(self):
         in_port = free_udp_port()
         paths = self.movies(8)
         with JackMidiOut("e2e-bin-midi") as out:
             self.launch_bin(args=["--play", self.still("black")], **osc_ports(in_port))
             self.add_clips(paths)
-            rows = [receiver("/OSC/e2e/row/%d" % i) for i in range(6)]
-            rows += [receiver("/MIDI/ch. 1/note [%d]" % n) for n in (66, 67)]
+            # As the grid saves its rows: acting on values, not toggling on them.
+            rows = [dict(receiver("/OSC/e2e/row/%d" % i), tog=False) for i in range(6)]
+            rows += [dict(receiver("/MIDI/ch. 1/note [%d]" % n), tog=False) for n in (66, 67)]
             self.load_grid({"triggerRowReceivers": rows})
             self.command(op="layer", name="Layer 1")
             self.state(lambda s: s.get("layer") == "Layer 1" and s.get("rows") == [r["src"] for r in rows],
