@@ -22,6 +22,7 @@
 #include "control/routing/PLNodeReceiver.h"
 #include "media/players/FilePlayer.h"
 #include "media/players/MediaPlayerAudioController.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPropertyList.h"
 #include "platform/foundation/UserDefaults.h"
@@ -41,6 +42,7 @@
 #include "render/layers/LayerFXChain.h"
 #include "render/layers/LayerFXController.h"
 #include "render/layers/LayerSrcController.h"
+#include "ui/controls/PLButton.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/controls/views/PLNSTableView.h"
@@ -65,6 +67,8 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -539,9 +543,48 @@ void runClockCommand(const QJsonObject& command)
 // {"op": "layer", "name"} through the layers pop-up; {"op": "rename", "to"}; {"op": "addPage"} as
 // the pop-up's "Add Page"; {"op": "showPage", "name"} through the pages pop-up;
 // {"op": "writeSnapshot", "path"} and {"op": "loadSnapshot", "path"} (XML property lists).
+// Also "rowStates" the rows' state codes, "cells" the shown cells' centres on the screen,
+// "quantization" the pop-up's title, "clockRunning" and "starts": each file a layer settled on,
+// with the first clock's beat at that moment ("beatPhase" 0...1 of "beatDuration" seconds) and
+// the canvas's "frameDuration"; {"op": "quantize", "title"} through the quantisation pop-up and
+// {"op": "clock", "running"} through the first clock's play/pause button.
 
 const QString kMediaBinStatePathKey = QStringLiteral("testHookMediaBinStatePath");
 const QString kMediaBinCommandsPathKey = QStringLiteral("testHookMediaBinCommandsPath");
+
+// The clip starts, taken on main as the layers report them.
+QVariantList& mediaBinStarts()
+{
+    static QVariantList starts;
+    return starts;
+}
+
+void recordMediaBinStart(const void* poster)
+{
+    Canvas* canvas = Canvas::mainCanvas();
+    if (!canvas || !canvas->layerArray())
+        return;
+    std::shared_ptr<Layer> layer;
+    for (const auto& node : canvas->layerArray()->lockCreateArrayCopy())
+        if (node.get() == poster)
+            layer = std::dynamic_pointer_cast<Layer>(node);
+    const auto player = layer && layer->srcController() ? layer->srcController()->filePlayer() : nullptr;
+    const auto file = player ? player->settledFile() : nullptr;
+    if (!file)
+        return;
+    QVariantMap start{{QStringLiteral("layer"), layer->layerName()}, {QStringLiteral("media"), file->mediaFilePath()},
+                      {QStringLiteral("frameDuration"), 1.0 / double(Canvas::canvasDefaultFPS())}};
+    const auto clock = ClockPlugin::firstClockPluginInstance();
+    if (const auto engine = clock ? clock->clockDS() : nullptr) {
+        // Read now, not at the last tick: where the beat stands as the layer takes the file.
+        const double beat = engine->measureDuration() / double(std::max(1, engine->beatsPerMeasure()));
+        const double beats = (engine->timeSinceStart() - engine->measureStartTime()) / beat;
+        start.insert(QStringLiteral("beatDuration"), beat);
+        start.insert(QStringLiteral("beatPhase"), beats - std::floor(beats));
+        start.insert(QStringLiteral("running"), engine->clockRunning());
+    }
+    mediaBinStarts().append(start);
+}
 
 std::shared_ptr<MediaBrowserTriggerViewModel> mediaBinModel(const std::shared_ptr<MediaBrowser>& bin)
 {
@@ -596,6 +639,26 @@ QVariantMap mediaBinState()
             space && space->findNodeForAddress(address))
             nodes.append(address);
     state.insert(QStringLiteral("nodes"), nodes);
+    if (const auto rows = model->rows()) {
+        QVariantList codes;
+        for (const qint64 code : rows->currentReceiverStates())
+            codes.append(code);
+        state.insert(QStringLiteral("rowStates"), codes);
+    }
+    if (MediaBrowserTriggerView* view = bin->triggerView(); view && view->isVisible()) {
+        const auto layout = view->currentLayout();
+        QVariantList cells;
+        for (int i = 0; i < clips.size(); ++i) {
+            const QPoint at = view->mapToGlobal(MediaBrowserTriggerView::cellRect(i, layout).center().toPoint());
+            cells.append(QVariant(QVariantList{at.x(), at.y()}));
+        }
+        state.insert(QStringLiteral("cells"), cells);
+    }
+    if (const auto pop = model->quantizationPopUpButton())
+        state.insert(QStringLiteral("quantization"), pop->titleOfSelectedItem());
+    if (const auto clock = ClockPlugin::firstClockPluginInstance(); clock && clock->clockDS())
+        state.insert(QStringLiteral("clockRunning"), clock->clockDS()->clockRunning());
+    state.insert(QStringLiteral("starts"), mediaBinStarts());
     return state;
 }
 
@@ -638,7 +701,30 @@ void runMediaBinCommand(const QJsonObject& command)
         const QVariant read = PLPropertyList::readFile(command.value(QStringLiteral("path")).toString());
         if (read.typeId() == QMetaType::QVariantMap)
             bin->loadSnapshot(read.toMap());
+    } else if (op == QLatin1String("quantize")) {
+        if (const auto pop = model->quantizationPopUpButton())
+            pop->selectItemWithTitle(command.value(QStringLiteral("title")).toString(), true);
+    } else if (op == QLatin1String("clock")) {
+        const auto clock = ClockPlugin::firstClockPluginInstance();
+        if (PLButton* button = clock ? clock->playPauseButton() : nullptr) {
+            button->setBoolValue(command.value(QStringLiteral("running")).toBool(true), false);
+            clock->playPauseButtonUsed();
+        }
     }
+}
+
+void driveMediaBin()
+{
+    if (UserDefaults::standardUserDefaults().objectForKey(kMediaBinStatePathKey).toString().isEmpty())
+        return;
+    // For the process's life, as the hook's timer; synchronous, so the clock is read as the layer
+    // reports (on main).
+    static const PLObserverToken starts(NotificationCenter::defaultCenter().addObserver(
+        LayerTriggerNotification, nullptr, [](const PLNotification& n) {
+            if (isMainThread())
+                recordMediaBinStart(n.object);
+        }));
+    driveStateAndCommands(kMediaBinStatePathKey, kMediaBinCommandsPathKey, mediaBinState, runMediaBinCommand);
 }
 
 // ---- The media bin's options inspector: "testHookMediaBinInspStatePath" gets the first bin's
@@ -818,7 +904,7 @@ void TestHooks::applyAtLaunch()
     sendClipStates();
     driveStateAndCommands(kPluginListStatePathKey, kPluginListCommandsPathKey, pluginListState, runPluginListCommand);
     driveStateAndCommands(kClockStatePathKey, kClockCommandsPathKey, clockState, runClockCommand);
-    driveStateAndCommands(kMediaBinStatePathKey, kMediaBinCommandsPathKey, mediaBinState, runMediaBinCommand);
+    driveMediaBin();
     driveStateAndCommands(kMediaBinInspStatePathKey, kMediaBinInspCommandsPathKey, mediaBinInspState, runMediaBinInspCommand);
     driveStateAndCommands(kFileBrowserStatePathKey, kFileBrowserCommandsPathKey, fileBrowserState, runFileBrowserCommand);
 }
