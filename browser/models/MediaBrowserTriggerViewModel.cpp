@@ -283,12 +283,14 @@ void MediaBrowserTriggerViewModel::generalInit()
         if (const auto m = weak.lock())
             m->quantizationMenuUsed();
     });
-    // Buttons act on their press only, so a click is one step.
+    // Buttons act on their press only, so a click is one step. A momentary button fires on its
+    // press alone and keeps no value; a toggle fires both ways and holds the new value.
     const auto onPress = [weak](std::shared_ptr<ButtonUIObject> MediaBrowserTriggerViewModel::*button,
                                 void (MediaBrowserTriggerViewModel::*used)()) {
         return [weak, button, used](const std::shared_ptr<MirxObject>&, const PLUISender&) {
             const auto m = weak.lock();
-            if (m && (m.get()->*button) && (m.get()->*button)->boolValue())
+            const auto& b = m ? m.get()->*button : nullptr;
+            if (b && (b->buttonType() != 1 || b->boolValue()))
                 (m.get()->*used)();
         };
     };

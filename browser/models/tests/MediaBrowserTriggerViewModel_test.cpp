@@ -9,6 +9,7 @@
 #include "media/library/PLPageController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/osc/OSCAddressSpace.h"
+#include "platform/osc/OSCMessage.h"
 #include "platform/testing/PLLogCapture.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
@@ -770,6 +771,64 @@ TEST_F(MBGridTest, TheQuantisationPopUpBindsTheTriggerButtonToTheClock)
     choose("Random on Movie End");
     EXPECT_EQ(model->quantizationMode(), 4);
     EXPECT_FALSE(model->quantizedTriggerButtonShown());
+}
+
+TEST_F(MBGridTest, TheTriggerAndStepButtonsActOnTheirPress)
+{
+    // Pressed as their views and receivers press them: on, then off.
+    const auto press = [](const std::shared_ptr<ButtonUIObject>& b) {
+        b->setBoolValue(true);
+        b->setBoolValue(false);
+    };
+    model->quantizationPopUpButton()->selectItemWithTitle(QStringLiteral("Manual"), true);
+    model->triggerFile(clip(1));
+    press(model->quantizedTriggerButton());
+    EXPECT_EQ(L("A")->loads, PLFileArray{clip(1)}) << "the parked clip starts, once";
+
+    model->quantizationPopUpButton()->selectItemWithTitle(QStringLiteral("Immediately"), true);
+    struct Case {
+        std::shared_ptr<ButtonUIObject> button;
+        int clip;   // what the layer shows after the press
+    };
+    const Case cases[] = {{model->playNextButton(), 2}, {model->playNextButton(), 3}, {model->playPrevButton(), 2}};
+    qsizetype loads = L("A")->loads.size();
+    for (const Case& c : cases) {
+        press(c.button);
+        ASSERT_EQ(L("A")->loads.size(), ++loads);
+        EXPECT_EQ(L("A")->loads.last(), clip(c.clip));
+    }
+    press(model->playRandButton());
+    EXPECT_EQ(L("A")->loads.size(), loads + 1);
+
+    // A toggle acts on its way on only.
+    model->playNextButton()->setButtonType(1);
+    press(model->playNextButton());
+    EXPECT_EQ(L("A")->loads.size(), loads + 2);
+}
+
+TEST_F(MBGridTest, OnBeatStartsTheParkedClipOnTheClocksBeat)
+{
+    BrowserModelsSeams::clockTriggerSource.set(
+        [](bool downbeat) { return downbeat ? QStringLiteral("/Clock/Downbeat") : QStringLiteral("/Clock/Every Beat"); });
+    const auto& space = OSCAddressSpace::mainAddressSpace();
+    ASSERT_TRUE(space->findNodeForAddress(QStringLiteral("/Clock/Every Beat"), true));
+    const auto beat = [&](double value) {
+        auto msg = OSCMessage::createWithAddress(QStringLiteral("/Clock/Every Beat"));
+        msg->addFloat(float(value));
+        space->dispatchMessage(msg);
+    };
+    model->quantizationPopUpButton()->selectItemWithTitle(QStringLiteral("On Beat"), true);
+    model->triggerFile(clip(3));
+    beat(0.0);
+    EXPECT_TRUE(L("A")->loads.isEmpty());
+    EXPECT_TRUE(item("A")->waitingForTrigger());
+    beat(1.0);
+    EXPECT_EQ(L("A")->loads, PLFileArray{clip(3)});
+    EXPECT_FALSE(item("A")->waitingForTrigger());
+    beat(0.0);
+    beat(1.0);
+    EXPECT_EQ(L("A")->loads.size(), 1) << "nothing parked, nothing more starts";
+    space->findNodeForAddress(QStringLiteral("/Clock"))->prepareToBeDeleted();
 }
 
 TEST_F(MBGridTest, TeardownRunsOnceAndLeavesTheShownPage)
