@@ -760,6 +760,10 @@ void MediaBrowserTriggerView::drawRect(QPainter& painter, const QRectF& dirty)
         painter.fillRect(rect(), TheApplication::hlmColor());
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
+    // A paint clears the render request the draw thread refreshes the row states on, so a
+    // pending refresh is sent here or it would wait for the next change.
+    if (const auto rows = model_ ? model_->rows() : nullptr; rows && rows->statesNeedRefresh())
+        rows->updateAllReceiverStates();
 }
 
 PLFilePtr MediaBrowserTriggerView::cellFile(int index) const

@@ -358,6 +358,15 @@ TEST_F(GridViewTest, RowReceiversShapeColumnsAndDrawTheirBorder)
     EXPECT_NE(pixel(QPointF(c1.center().x(), c1.bottom())), trig.rgb());
 }
 
+TEST_F(GridViewTest, DrawingSendsThePendingRowStates)
+{
+    const auto rows = model->rows();
+    rows->createRowReceiver();
+    rows->setStatesNeedRefresh();
+    view->grab();
+    EXPECT_FALSE(rows->statesNeedRefresh()) << "the states went out with the paint";
+}
+
 class OwnWindowPlugin : public MBTestPlugin {
 public:
     bool isInOwnWindow() const override { return true; }
