@@ -545,7 +545,8 @@ void runClockCommand(const QJsonObject& command)
 // {"op": "writeSnapshot", "path"} and {"op": "loadSnapshot", "path"} (XML property lists).
 // Also "rowStates" the rows' state codes, "cells" the shown cells' centres on the screen,
 // "quantization" the pop-up's title, "clockRunning" and "starts": each file a layer settled on,
-// with the first clock's beat at that moment ("beatPhase" 0...1 of "beatDuration" seconds) and
+// with where the first clock's last division tick fell in its beat ("tickPhase" 0...1 of
+// "beatDuration" seconds), the seconds from that tick to the layer's report ("sinceTick") and
 // the canvas's "frameDuration"; {"op": "quantize", "title"} through the quantisation pop-up and
 // {"op": "clock", "running"} through the first clock's play/pause button.
 
@@ -576,11 +577,14 @@ void recordMediaBinStart(const void* poster)
                       {QStringLiteral("frameDuration"), 1.0 / double(Canvas::canvasDefaultFPS())}};
     const auto clock = ClockPlugin::firstClockPluginInstance();
     if (const auto engine = clock ? clock->clockDS() : nullptr) {
-        // Read now, not at the last tick: where the beat stands as the layer takes the file.
+        // The clock's last step to a new division is the tick that fired its beat (and so the
+        // quantised start); the layer reports the file once it has loaded it.
         const double beat = engine->measureDuration() / double(std::max(1, engine->beatsPerMeasure()));
-        const double beats = (engine->timeSinceStart() - engine->measureStartTime()) / beat;
+        const double tick = engine->lastBeatTime();
+        const double beats = (tick - engine->measureStartTime()) / beat;
         start.insert(QStringLiteral("beatDuration"), beat);
-        start.insert(QStringLiteral("beatPhase"), beats - std::floor(beats));
+        start.insert(QStringLiteral("tickPhase"), beats - std::floor(beats));
+        start.insert(QStringLiteral("sinceTick"), engine->timeSinceStart() - tick);
         start.insert(QStringLiteral("running"), engine->clockRunning());
     }
     mediaBinStarts().append(start);

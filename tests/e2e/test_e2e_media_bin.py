@@ -7,18 +7,48 @@ Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_media_bin.py MediaBin
 import json
 import os
 import plistlib
+import re
 import subprocess
 import sys
 import unittest
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, JackMidiOut, free_udp_port, osc_ports, read_plist, receiver, run_cases,  # noqa: E402
-                      send_osc, wait_for, wait_for_plist)
+from mirx_e2e import (AppCase, JackMidiDump, JackMidiOut, OSCDump, free_udp_port, osc_ports, read_plist,  # noqa: E402
+                      receiver, run_cases, send_osc, wait_for, wait_for_plist, xdotool)
 
 # One solid colour per clip, so the output window tells which clip the layer shows.
 COLOURS = [("red", (255, 0, 0)), ("lime", (0, 255, 0)), ("blue", (0, 0, 255)), ("yellow", (255, 255, 0)),
            ("cyan", (0, 255, 255)), ("magenta", (255, 0, 255)), ("white", (255, 255, 255)), ("gray", (128, 128, 128))]
+
+
+# Row states: 0 empty, 1 loaded, 2 waiting for a quantised start, 3 on another layer, 4 on the
+# bin's layer; the state sender's templates send each as its own number (an OSC integer, a MIDI
+# velocity).
+EMPTY, LOADED, WAITING, ON_LAYER = 0, 1, 2, 4
+STATE_VALUE = {0: 10, 1: 30, 2: 50, 3: 70, 4: 90}
+OSC, MIDI = 2, 1   # data sender kinds
+
+
+def state_sender(kind, **output):
+    return {"dataSender": dict(dataSenderType=kind, enabled=True, **output),
+            "templates": [{"clipState": code, "number": float(value), "senderType": 2, "keyPath": "", "stringValue": ""}
+                          for code, value in STATE_VALUE.items()]}
+
+
+def osc_sender(address, osc_type, **settings):
+    return dict(dataSenderType=OSC, enabled=True, outputLabel="e2e out", msgAddress=address, senderType=osc_type,
+                **settings)
+
+
+def midi_notes(dump):
+    """The note-ons jack_midi_dump saw, as (status, note, velocity)."""
+    out = []
+    for line in dump.taken():
+        m = re.match(r"\s*\d+:\s+(9[0-9a-f]) ([0-9a-f]{2}) ([0-9a-f]{2})\b", line)
+        if m:
+            out.append(tuple(int(b, 16) for b in m.groups()))
+    return out
 
 
 def make_colour_movie(path, colour, seconds=10):
@@ -52,6 +82,14 @@ class MediaBin(AppCase):
     def add_clips(self, paths):
         self.command(op="addFiles", paths=paths)
         return self.state(lambda s: s.get("clips", [])[:len(paths)] == paths, "the dropped movies as the page's clips")
+
+    def click_cell(self, index):
+        """A real click (xdotool) in the middle of the shown cell."""
+        x, y = self.state(lambda s: len(s.get("cells", [])) > index, "the grid's cells on the screen")["cells"][index]
+        xdotool("mousemove", "--sync", x, y, "click", "1")
+
+    def on_layer(self, path):
+        return read_plist(self.state_path, {}).get("topLayerFile", {}).get("media") == path
 
     def load_grid(self, grid):
         path = os.path.join(os.path.dirname(self.state_path), "load.plist")
@@ -92,7 +130,7 @@ class MediaBin(AppCase):
         self.command(op="layer", name="Layer 1")
         self.state(lambda s: s.get("layer") == "Layer 1", "the bin pointed at the layer")
 
-        self.command(op="trigger", index=3)
+        self.click_cell(3)
         self.state(lambda s: s.get("topLayerFile", {}).get("media") == paths[3], "the clicked clip on the layer")
         self.wait_for_picture(COLOURS[3][1], tolerance=30)
 
@@ -167,6 +205,142 @@ class MediaBin(AppCase):
         for key in ("name", "triggerView", "pagesButton", "layersButton", "splitView", "lclPrsts", "selectedPages"):
             self.assertEqual(a.get(key), b.get(key), key)
         self.assertEqual(self.state()["clips"][:3], paths, "the page keeps its clips")
+
+    # ---- what the bin sends out: its trigger senders and its rows' states
+
+    def launch_bin_with_senders(self, osc, rows, senders, state, clips=4, **defaults):
+        """A bin of `clips` movies (preloaded, so a clip off the layer is loaded) with these rows,
+        trigger senders and state sender, an index receiver at "/e2e/index", pointed at Layer 1;
+        OSC comes in on the answered port and goes out ("e2e out") to `osc`."""
+        in_port = free_udp_port()
+        paths = self.movies(clips)
+        self.launch_bin(args=["--play", self.still("black")], MediaBinPreloadDefault=True,
+                        **osc_ports(in_port, osc.port), **defaults)
+        self.add_clips(paths)
+        self.load_grid({"triggerRowReceivers": rows, "triggerByIndexReceiver": receiver("/OSC/e2e/index"),
+                        "senderArray": senders, "stateSender": state})
+        self.command(op="layer", name="Layer 1")
+        self.state(lambda s: s.get("layer") == "Layer 1" and s.get("rows") == [r["src"] for r in rows],
+                   "the bin's rows, enabled, pointed at the layer")
+        return in_port, paths
+
+    def wait_for_states(self, last_value, want, what):
+        """Waits until the last state value sent for each row (last_value(row)) is that of the
+        row's code in `want`."""
+        wanted = [STATE_VALUE[code] for code in want]
+        wait_for(lambda: [last_value(r) for r in range(len(want))] == wanted, 20,
+                 lambda: "%s: %r, got %r (bin %r)" % (what, wanted, [last_value(r) for r in range(len(want))],
+                                                     read_plist(self.state_path, {}).get("rowStates")))
+
+    def test_a_triggered_clip_goes_out_as_index_position_name_and_note_and_its_row_shows_it(self):
+        with OSCDump() as osc, JackMidiDump("e2e-bin-notes") as midi:
+            rows = [dict(receiver("/OSC/e2e/row/%d" % i), tog=False) for i in range(6)]
+            senders = [osc_sender("/bin/index", 2, lowIntVal=100), osc_sender("/bin/position", 4, normalizeFlag=True),
+                       osc_sender("/bin/name", 8),
+                       dict(dataSenderType=MIDI, enabled=True, outputLabel2=midi.port, senderType=2, channel=1,
+                            noteRangeLow=36, noteRangeHigh=38)]
+            in_port, paths = self.launch_bin_with_senders(osc, rows, senders, state_sender(OSC, outputLabel="e2e out"))
+
+            def last_state(row):
+                sent = osc.messages("/e2e/row/%d" % row)
+                return int(sent[-1][2]) if sent and sent[-1][1] == "i" else None
+
+            # Four clips under six rows: loaded, then empty.
+            self.wait_for_states(last_state, [LOADED] * 4 + [EMPTY] * 2, "the rows' states before a trigger")
+            wait_for(lambda: send_osc(in_port, "/e2e/row/2", 1.0) or self.on_layer(paths[2]), 20,
+                     "row 2's clip on the layer", interval=0.5)
+            send_osc(in_port, "/e2e/row/2", 0.0)
+            self.wait_for_states(last_state, [LOADED, LOADED, ON_LAYER, LOADED, EMPTY, EMPTY],
+                                 "row 2's clip on the bin's layer")
+
+            # Clip 2 of 4: index 100 + 2, position 2/3, its file name, note 36 + 2 on channel 2.
+            wait_for(lambda: osc.messages("/bin/index") and osc.messages("/bin/position") and osc.messages("/bin/name")
+                     and midi_notes(midi), 20, lambda: "the trigger at the peers (OSC %r, MIDI %r)" % (
+                         osc.taken()[-6:], midi.taken()[-3:]))
+            self.assertEqual(osc.messages("/bin/index")[0], ["/bin/index", "i", "102"])
+            self.assertEqual(osc.messages("/bin/position")[0][:2], ["/bin/position", "f"])
+            self.assertAlmostEqual(float(osc.messages("/bin/position")[0][2]), 2 / 3, places=5)
+            self.assertEqual(osc.messages("/bin/name")[0], ["/bin/name", "s", '"%s"' % os.path.basename(paths[2])])
+            self.assertEqual(midi_notes(midi)[0], (0x91, 38, 127))
+
+            # The index receiver's clips 1 and 3: the note stops at the range's top.
+            for index, note in ((1, 37), (3, 38)):
+                send_osc(in_port, "/e2e/index", index)
+                wait_for(lambda: ["/bin/index", "i", str(100 + index)] in osc.messages("/bin/index"), 20,
+                         "index %d at the peer" % index)
+                wait_for(lambda: midi_notes(midi)[-1] == (0x91, note, 127), 20,
+                         lambda: "note %d for clip %d (got %r)" % (note, index, midi_notes(midi)))
+                self.assertIn(["/bin/name", "s", '"%s"' % os.path.basename(paths[index])], osc.messages("/bin/name"))
+            self.assertEqual(osc.messages("/bin/position")[-1], ["/bin/position", "f", "1.000000"])
+            self.wait_for_states(last_state, [LOADED, LOADED, LOADED, ON_LAYER, EMPTY, EMPTY],
+                                 "the index's clip on the bin's layer")
+
+    def test_played_pads_light_with_their_rows_states_over_midi(self):
+        with OSCDump() as osc, JackMidiDump("e2e-bin-pads") as pads, JackMidiOut("e2e-bin-keys") as keys:
+            notes = (60, 61, 62, 63, 64)
+            rows = [dict(receiver("/MIDI/ch. 1/note [%d]" % n), tog=False) for n in notes]
+            in_port, paths = self.launch_bin_with_senders(
+                osc, rows, [osc_sender("/bin/name", 8)], state_sender(MIDI, outputLabel2=pads.port), clips=3)
+
+            def last_state(row):
+                sent = [v for status, note, v in midi_notes(pads) if status == 0x90 and note == notes[row]]
+                return sent[-1] if sent else None
+
+            self.wait_for_states(last_state, [LOADED] * 3 + [EMPTY] * 2, "the pads' states before a trigger")
+            wait_for(keys.connected, 20, "Mirx6 to connect to %s" % keys.port)
+            wait_for(lambda: keys.send(0x90, 61, 100) or self.on_layer(paths[1]), 20, "the pad's clip on the layer",
+                     interval=0.5)
+            keys.send(0x80, 61, 0)
+            self.wait_for_picture(COLOURS[1][1], tolerance=30)
+            self.wait_for_states(last_state, [LOADED, ON_LAYER, LOADED, EMPTY, EMPTY], "the pad's clip on the bin's layer")
+            self.assertIn(["/bin/name", "s", '"%s"' % os.path.basename(paths[1])], osc.messages("/bin/name"))
+
+    def test_on_beat_parks_a_trigger_until_the_clocks_beat(self):
+        with OSCDump() as osc:
+            rows = [dict(receiver("/OSC/e2e/row/%d" % i), tog=False) for i in range(4)]
+            in_port, paths = self.launch_bin_with_senders(osc, rows, [], state_sender(OSC, outputLabel="e2e out"))
+
+            def last_state(row):
+                sent = osc.messages("/e2e/row/%d" % row)
+                return int(sent[-1][2]) if sent and sent[-1][1] == "i" else None
+
+            self.command(op="quantize", title="On Beat")
+            self.command(op="clock", running=False)
+            self.state(lambda s: s.get("quantization") == "On Beat" and s.get("clockRunning") is False,
+                       "On Beat, the clock stopped")
+            black = read_plist(self.state_path)["topLayerFile"]["media"]
+
+            # With the clock stopped no beat comes: the trigger waits and its row says so.
+            wait_for(lambda: send_osc(in_port, "/e2e/row/1", 1.0) or read_plist(self.state_path, {}).get(
+                "rowStates", [])[1:2] == [WAITING], 20, "row 1's trigger parked", interval=0.5)
+            send_osc(in_port, "/e2e/row/1", 0.0)
+            self.wait_for_states(last_state, [LOADED, WAITING, LOADED, LOADED], "row 1 waiting for the beat")
+            self.assertTrue(self.on_layer(black), "nothing starts before the beat")
+
+            def started(path):
+                return [s for s in self.state(what="the starts").get("starts", []) if s["media"] == path]
+
+            def assert_on_a_beat(start):
+                # The clock's tick that fired the beat handed the clip over; the layer had it
+                # loaded by the next canvas frame.
+                self.assertTrue(start["running"])
+                self.assertAlmostEqual(start["beatDuration"], 0.5, places=6)   # 120 BPM
+                off = min(start["tickPhase"], 1 - start["tickPhase"]) * start["beatDuration"]
+                self.assertLessEqual(off, start["frameDuration"], "the tick %.4f s from the beat (%r)" % (off, start))
+                self.assertLessEqual(start["sinceTick"], start["frameDuration"], "loaded late: %r" % start)
+
+            # The clock runs again: the clip starts on its beat.
+            self.command(op="clock", running=True)
+            self.state(lambda s: s.get("topLayerFile", {}).get("media") == paths[1], "the parked clip on the layer")
+            self.wait_for_picture(COLOURS[1][1], tolerance=30)
+            assert_on_a_beat(started(paths[1])[-1])
+            self.wait_for_states(last_state, [LOADED, ON_LAYER, LOADED, LOADED], "row 1's clip on the bin's layer")
+
+            # Triggered while the clock runs, the clip starts on a later beat as well.
+            send_osc(in_port, "/e2e/row/3", 1.0)
+            send_osc(in_port, "/e2e/row/3", 0.0)
+            self.state(lambda s: s.get("topLayerFile", {}).get("media") == paths[3], "row 3's clip on the layer")
+            assert_on_a_beat(started(paths[3])[-1])
 
 
 if __name__ == "__main__":
