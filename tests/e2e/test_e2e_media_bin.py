@@ -1,7 +1,8 @@
 """End-to-end cases of the media bin: the new project's bin, its pages and its data sources, clips
-put on the layer by a click and by an OSC index receiver (and by learned OSC and MIDI rows), and the
-bin's snapshot out and back in (driven and read back through the test hook "testHookMediaBin...",
-shell/TestHooks.h).
+put on the layer by a real click (xdotool) and by an OSC index receiver (and by learned OSC and MIDI
+rows), what a trigger sends to OSC and MIDI peers (oscdump, jack_midi_dump) and the rows' states fed
+back to them, "On Beat" holding a trigger until the clock's beat, and the bin's snapshot out and
+back in (driven and read back through the test hook "testHookMediaBin...", shell/TestHooks.h).
 Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_media_bin.py MediaBin.test_a_new_projects_bin_adds_and_shows_pages_and_its_rename_moves_its_data_sources
 """
 import json
@@ -20,7 +21,6 @@ from mirx_e2e import (AppCase, JackMidiDump, JackMidiOut, OSCDump, free_udp_port
 # One solid colour per clip, so the output window tells which clip the layer shows.
 COLOURS = [("red", (255, 0, 0)), ("lime", (0, 255, 0)), ("blue", (0, 0, 255)), ("yellow", (255, 255, 0)),
            ("cyan", (0, 255, 255)), ("magenta", (255, 0, 255)), ("white", (255, 255, 255)), ("gray", (128, 128, 128))]
-
 
 # Row states: 0 empty, 1 loaded, 2 waiting for a quantised start, 3 on another layer, 4 on the
 # bin's layer; the state sender's templates send each as its own number (an OSC integer, a MIDI
@@ -49,6 +49,14 @@ def midi_notes(dump):
         if m:
             out.append(tuple(int(b, 16) for b in m.groups()))
     return out
+
+
+def osc_row_state(osc):
+    """The last state value oscdump saw for a row at "/e2e/row/<row>" (None before any)."""
+    def last(row):
+        sent = osc.messages("/e2e/row/%d" % row)
+        return int(sent[-1][2]) if sent and sent[-1][1] == "i" else None
+    return last
 
 
 def make_colour_movie(path, colour, seconds=10):
@@ -240,10 +248,7 @@ class MediaBin(AppCase):
                        dict(dataSenderType=MIDI, enabled=True, outputLabel2=midi.port, senderType=2, channel=1,
                             noteRangeLow=36, noteRangeHigh=38)]
             in_port, paths = self.launch_bin_with_senders(osc, rows, senders, state_sender(OSC, outputLabel="e2e out"))
-
-            def last_state(row):
-                sent = osc.messages("/e2e/row/%d" % row)
-                return int(sent[-1][2]) if sent and sent[-1][1] == "i" else None
+            last_state = osc_row_state(osc)
 
             # Four clips under six rows: loaded, then empty.
             self.wait_for_states(last_state, [LOADED] * 4 + [EMPTY] * 2, "the rows' states before a trigger")
@@ -299,10 +304,7 @@ class MediaBin(AppCase):
         with OSCDump() as osc:
             rows = [dict(receiver("/OSC/e2e/row/%d" % i), tog=False) for i in range(4)]
             in_port, paths = self.launch_bin_with_senders(osc, rows, [], state_sender(OSC, outputLabel="e2e out"))
-
-            def last_state(row):
-                sent = osc.messages("/e2e/row/%d" % row)
-                return int(sent[-1][2]) if sent and sent[-1][1] == "i" else None
+            last_state = osc_row_state(osc)
 
             self.command(op="quantize", title="On Beat")
             self.command(op="clock", running=False)
