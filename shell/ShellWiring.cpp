@@ -6,11 +6,14 @@
 #include "app/outputs/CanvasScreens.h"
 #include "app/outputs/OutputSeams.h"
 #include "app/panels/AppPanelsSetUp.h"
+#include "app/services/TheApplication.h"
 #include "assets/AssetMgrVidFX.h"
 #include "audio/PLAudioDeviceTapController.h"
 #include "browser/BrowserSeams.h"
 #include "browser/MediaBrowser.h"
 #include "browser/files/FileBrowser.h"
+#include "browser/inspectors/FileInsp.h"
+#include "browser/inspectors/FilesTab.h"
 #include "hosts/PLGeneratorSourceFolders.h"
 #include "media/library/MediaLibrarySeams.h"
 #include "media/library/PLAudioWaveformIcon.h"
@@ -92,6 +95,9 @@ void setUpSubsystems()
     PLVuoPlugin::classSetUp();
     PLTDPlugin::classSetUp();
     MBStateSenderInspector::registerInstance();
+    // The file inspector, and the project's pages with their clips as the Files tab.
+    FileInspector::mainInstance();
+    WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::FilesTab, ProjFiles::create());
 }
 
 void setSeams()
@@ -121,6 +127,19 @@ void setSeams()
 
     // The media bins' file-browser command toggles the file browser window.
     BrowserSeams::openFileBrowser.set([] { FileBrowser::openFileBrowser(); });
+    // A bin's pages are shown on the Files tab, with the other inspections ended.
+    BrowserSeams::inspectPages.set([](const PLFileArray& pages) {
+        const auto tab = ProjFiles::mainInstance();
+        if (pages.isEmpty() || !tab)
+            return;
+        WorkspaceInspector::mainInstance()->makeVisibleAndShowTab(WorkspaceInspector::FilesTab);
+        TheApplication::uninspectAssets();
+        TheApplication::uninspectLayers();
+        TheApplication::uninspectVideoInputs();
+        TheApplication::uninspectPlugins();
+        TheApplication::uninspectPresets();
+        tab->inspectThesePages(pages);
+    });
 
     // Keys that reach an output window go to the UI items, as the workspace windows' do.
     OutputSeams::outputWindowKey.set([](QKeyEvent* event) { PLUIObjectControl::keyPressed(event); });
