@@ -4,7 +4,8 @@
 //   their icons on the thumbnail queue) to every clip's icon, against the ffmpeg tool run once
 //   per file with "-ss 0.5 -frames:v 1" on the same files.
 //   Trigger: the page is preloaded (its first "MaxFilePreloadPerPage" movie clips cached, the
-//   rest loaded); each clip in turn is put on a real layer (Layer::loadFile with retrigger) and
+//   rest loaded) and shown in a media bin's grid model; each clip in turn goes down the bin's
+//   trigger road (triggerFile with retrigger, ending in Layer::loadFile) to a real layer and is
 //   timed to the first frame the layer hands out, canvas passes running as the render loop runs
 //   them; the medians of the preloaded clips and of the rest, against FFmpeg opening the same
 //   file, seeking to its start and decoding the first picture, in the same run.
@@ -14,8 +15,10 @@
 //     xvfb-run -a build/bench/bin_trigger/bench_bin_trigger --baseline [clips]
 // A short run gives fewer clips; --baseline times FFmpeg alone on the same movies.
 #include "app/canvas/Canvas.h"
+#include "browser/models/MediaBrowserTriggerViewModel.h"
 #include "app/outputs/PLDisplayLinkTimeStamp.h"
 #include "bench/common/BenchArgs.h"
+#include "bench/common/BenchFFmpegFirstFrame.h"
 #include "media/library/MediaLibrarySeams.h"
 #include "media/library/PLFFmpegLog.h"
 #include "media/library/PLFileClip.h"
@@ -29,13 +32,7 @@
 #include "render/layers/LayerSrcController.h"
 #include "render/layers/LayersSetUp.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
-
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -85,40 +82,6 @@ bool waitFor(const std::function<bool()>& done, double seconds)
     return false;
 }
 
-// FFmpeg alone: open, stream info, seek to the start, decode the first picture. Milliseconds;
-// negative on failure.
-double ffmpegFirstFrame(const QString& path)
-{
-    const auto t0 = Clock::now();
-    AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, path.toUtf8().constData(), nullptr, nullptr) < 0)
-        return -1;
-    const int stream = avformat_find_stream_info(fmt, nullptr) >= 0
-                           ? av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
-                           : -1;
-    const AVCodec* codec = stream >= 0 ? avcodec_find_decoder(fmt->streams[stream]->codecpar->codec_id) : nullptr;
-    AVCodecContext* dec = codec ? avcodec_alloc_context3(codec) : nullptr;
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    bool got = false;
-    if (dec && avcodec_parameters_to_context(dec, fmt->streams[stream]->codecpar) >= 0
-        && avcodec_open2(dec, codec, nullptr) >= 0 && av_seek_frame(fmt, stream, 0, AVSEEK_FLAG_BACKWARD) >= 0) {
-        while (!got && av_read_frame(fmt, pkt) >= 0) {
-            if (pkt->stream_index == stream && avcodec_send_packet(dec, pkt) >= 0)
-                got = avcodec_receive_frame(dec, frame) >= 0;
-            av_packet_unref(pkt);
-        }
-        if (!got && avcodec_send_packet(dec, nullptr) >= 0)
-            got = avcodec_receive_frame(dec, frame) >= 0;
-    }
-    const double ms = msSince(t0);
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avcodec_free_context(&dec);
-    avformat_close_input(&fmt);
-    return got ? ms : -1;
-}
-
 // A user of the page that wants it preloaded, as the media bin does with its preload option.
 class PreloadDemand : public PLFileDelegateProtocol {
 public:
@@ -130,6 +93,7 @@ struct Rig {
     Canvas* canvas = nullptr;
     std::shared_ptr<Layer> layer;
     std::shared_ptr<FilePlayer> player;
+    std::shared_ptr<MediaBrowserTriggerViewModel> bin;   // the media bin's grid: its trigger road
 
     bool setUp()
     {
@@ -183,7 +147,7 @@ struct Rig {
         waitFor([&] { return !player->settledFile() && !player->busy(); }, 5);
         const void* before = layer->allocAndSafelyGetBuffer().get();
         const auto t0 = Clock::now();
-        layer->loadFile(clip, true);
+        bin->triggerFile(clip, true);
         const bool shown = passesUntil(
             [&] {
                 if (player->settledFile() != clip || player->busy())
@@ -238,8 +202,8 @@ int main(int argc, char** argv)
     std::vector<double> theirFirst;
     double theirThumbs = 0;
     for (const QString& p : paths) {
-        ffmpegFirstFrame(p);
-        const double t = ffmpegFirstFrame(p);
+        benchFFmpegFirstFrame(p, true);
+        const double t = benchFFmpegFirstFrame(p, true);
         if (t < 0) {
             std::fprintf(stderr, "bench_bin_trigger: FFmpeg could not decode %s\n", qPrintable(p));
             return 1;
@@ -309,6 +273,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    rig.bin = MediaBrowserTriggerViewModel::create();
+    rig.bin->setPageController(list);
+    rig.bin->setCurrentDirectoryFile(page);
+    rig.bin->updateLayerItems();
+    rig.bin->setCurrentLayer(rig.layer);
     rig.trigger(grid.last());   // warm: shader programs, pools
     std::vector<double> oursPre, oursRest;
     for (int i = 0; i < clips; ++i) {

@@ -7,16 +7,12 @@
 //     xvfb-run -a build/bench/movie_latency/bench_movie_latency [loads, default 9] [--baseline]
 // --baseline times FFmpeg alone on the same movies (the command is printed first).
 #include "bench/common/BenchArgs.h"
+#include "bench/common/BenchFFmpegFirstFrame.h"
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
 #include "media/playback/player/PLMoviePlayer.h"
 #include "platform/gpu/PLMTLDevice.h"
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/RenderProperties.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -73,39 +69,6 @@ double triggerToFirstFrame(const QString& path)
     return -1;
 }
 
-double ffmpegFirstFrame(const QString& path)
-{
-    QElapsedTimer timer;
-    timer.start();
-    AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, path.toUtf8().constData(), nullptr, nullptr) < 0)
-        return -1;
-    const int stream = avformat_find_stream_info(fmt, nullptr) >= 0
-                           ? av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
-                           : -1;
-    const AVCodec* codec = stream >= 0 ? avcodec_find_decoder(fmt->streams[stream]->codecpar->codec_id) : nullptr;
-    AVCodecContext* dec = codec ? avcodec_alloc_context3(codec) : nullptr;
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    bool got = false;
-    if (dec && avcodec_parameters_to_context(dec, fmt->streams[stream]->codecpar) >= 0
-        && avcodec_open2(dec, codec, nullptr) >= 0) {
-        while (!got && av_read_frame(fmt, pkt) >= 0) {
-            if (pkt->stream_index == stream && avcodec_send_packet(dec, pkt) >= 0)
-                got = avcodec_receive_frame(dec, frame) >= 0;
-            av_packet_unref(pkt);
-        }
-        if (!got && avcodec_send_packet(dec, nullptr) >= 0)
-            got = avcodec_receive_frame(dec, frame) >= 0;
-    }
-    const double ms = timer.nsecsElapsed() / 1e6;
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avcodec_free_context(&dec);
-    avformat_close_input(&fmt);
-    return got ? ms : -1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -148,10 +111,10 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     if (baselineOnly) {
         for (const Movie& m : movies) {
-            ffmpegFirstFrame(m.path);   // warm: file cache
+            benchFFmpegFirstFrame(m.path);   // warm: file cache
             std::vector<double> theirs;
             for (int i = 0; i < loads; ++i)
-                theirs.push_back(ffmpegFirstFrame(m.path));
+                theirs.push_back(benchFFmpegFirstFrame(m.path));
             if (std::any_of(theirs.begin(), theirs.end(), [](double t) { return t < 0; })) {
                 std::fprintf(stderr, "bench_movie_latency: FFmpeg could not decode %s\n", qPrintable(m.path));
                 return 1;
@@ -172,7 +135,7 @@ int main(int argc, char** argv)
                 return 1;
             }
             ours.push_back(t);
-            const double f = ffmpegFirstFrame(m.path);
+            const double f = benchFFmpegFirstFrame(m.path);
             if (f < 0) {
                 std::fprintf(stderr, "bench_movie_latency: FFmpeg could not decode %s\n", qPrintable(m.path));
                 return 1;

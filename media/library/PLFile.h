@@ -177,6 +177,23 @@ public:
     // Orders nodes whose mediaFilePath equals `path` after all others (stable sorts keep the
     // rest in order); null for a null path.
     static PLFileLessThan filePathMatchesSortDescriptor(const QString& path);
+    // Kinds whose player shows a live source (captures, receivers, window and display inputs).
+    static bool isLiveSourceType(qint64 type)
+    {
+        switch (type) {
+        case typeLiveInput:
+        case typeReceiver:
+        case typeSyphonServer:
+        case typePluginReceiver:
+        case typeWindowInput:
+        case typeBlackMagicInput:
+        case typeDisplayInput:
+        case typeNDIClient:
+            return true;
+        default:
+            return false;
+        }
+    }
 
     // ---- Initialisers (after construction; answer false when the node cannot be made) ----
     virtual bool initWithPath(const QString& path);

@@ -31,24 +31,6 @@ bool defaultIsOne(const char* key)
     return PLSnapshotValue::integer(v).value_or(0) == 1;
 }
 
-// The kinds whose players take sound from an input of their own.
-bool isLiveKind(qint64 type)
-{
-    switch (type) {
-    case PLFile::typeLiveInput:
-    case PLFile::typeReceiver:
-    case PLFile::typeSyphonServer:
-    case PLFile::typePluginReceiver:
-    case PLFile::typeWindowInput:
-    case PLFile::typeBlackMagicInput:
-    case PLFile::typeDisplayInput:
-    case PLFile::typeNDIClient:
-        return true;
-    default:
-        return false;
-    }
-}
-
 PLFileDelegatePtr asDelegate(const PLFilePtr& file)
 {
     return std::static_pointer_cast<PLFileDelegateProtocol>(file);
@@ -679,7 +661,7 @@ void PLFileClip::prepareToBeDeleted()
 void PLFileClip::addDefaultAttributesForNewClip()
 {
     const PLFilePtr media = mediaFile();
-    if (!media || !isLiveKind(media->type()))
+    if (!media || !isLiveSourceType(media->type()))
         return;
     if (attributes().lockObjectForKey(QStringLiteral("audioSource")).isValid())
         return;

@@ -146,15 +146,22 @@ void PLMediaPage::insertClips(const PLFileArray& clips, qint64 atIndex)
     PLFileArray adopted;
     QList<std::pair<PLFilePtr, PLFilePtr>> leftPages;   // (previous page, clip)
     PLFileArray replaced;                               // released after the lock
+    // Holes are made before the lock: a new clip announces itself, and observers may read grids.
+    // A slot far past the end (outside input: a stored or sent index) is brought near it.
+    const auto cappedIndex = [](qint64 index, qint64 count) {
+        return index < 0 ? count : std::min<qint64>(index, count + kMaxHolesPastEnd);
+    };
+    PLFileArray holes = emptyClips(cappedIndex(atIndex, contentsCount()) - contentsCount() + clips.size());
+    auto takeHole = [&holes]() -> PLFilePtr { return holes.isEmpty() ? PLFileClip::createEmptyClip() : holes.takeLast(); };
     {
         auto g = grid->writeGuard();
         QList<PLFilePtr>& list = grid->array();
         const qsizetype oldCount = list.size();
-        const qsizetype index = atIndex < 0 ? oldCount : qsizetype(std::min<qint64>(atIndex, qint64(1) << 30));
+        const qsizetype index = qsizetype(cappedIndex(atIndex, oldCount));
         PLFileArray items;
         QList<qsizetype> targets;
         for (qsizetype slot = oldCount; slot < index; ++slot) {
-            items.append(PLFileClip::createEmptyClip());
+            items.append(takeHole());
             targets.append(slot);
         }
         qsizetype next = index;
@@ -176,7 +183,7 @@ void PLMediaPage::insertClips(const PLFileArray& clips, qint64 atIndex)
             }
             // Moving within the page leaves a hole where the clip was.
             if (oldSlot >= 0)
-                list[oldSlot] = PLFileClip::createEmptyClip();
+                list[oldSlot] = takeHole();
             else if (oldParent && oldParent != self)
                 leftPages.append({oldParent, clip});
             if (target < oldCount && target < list.size()) {
@@ -202,12 +209,21 @@ void PLMediaPage::insertClips(const PLFileArray& clips, qint64 atIndex)
     notifyDelegatesFileDidChange();
 }
 
+PLFileArray PLMediaPage::emptyClips(qint64 count)
+{
+    PLFileArray out;
+    for (qint64 i = 0; i < count; ++i)
+        out.append(PLFileClip::createEmptyClip());
+    return out;
+}
+
 PLFileArray PLMediaPage::findClips(const PLFileArray& clips, bool replace)
 {
     PLFileArray found;
     MutLockArray<PLFilePtr>* grid = contentsArray();
     if (!grid)
         return found;
+    PLFileArray holes = replace ? emptyClips(clips.size()) : PLFileArray();
     auto g = grid->writeGuard();
     QList<PLFilePtr>& list = grid->array();
     for (qsizetype i = 0; i < list.size(); ++i) {
@@ -216,7 +232,7 @@ PLFileArray PLMediaPage::findClips(const PLFileArray& clips, bool replace)
             continue;
         found.append(slot);
         if (replace)
-            list[i] = PLFileClip::createEmptyClip();
+            list[i] = holes.isEmpty() ? PLFileClip::createEmptyClip() : holes.takeLast();
     }
     return found;
 }

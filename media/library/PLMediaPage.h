@@ -33,6 +33,8 @@ public:
     static const PLFileClass& fileClass();
     // The preload limit when "MaxFilePreloadPerPage" is unset.
     static constexpr qint64 kDefaultMaxPreload = 20;
+    // Clips placed past the end get at most this many holes before them.
+    static constexpr qint64 kMaxHolesPastEnd = 4096;
 
     // ---- Creation ----
     static std::shared_ptr<PLMediaPage> createWithName(const QString& name);
@@ -131,6 +133,7 @@ private:
     // an empty clip takes each slot. Under the grid's write lock.
     PLFileArray findClips(const PLFileArray& clips, bool replace);
     PLFileArray findClipsAtIndexes(const QList<qint64>& indexes, bool replace);
+    static PLFileArray emptyClips(qint64 count);
     void releaseClips(const PLFileArray& clips, bool announce);
     void updateRecents(const QString& collectionPath, const QStringList& paths);
     void dropSyncFile(bool purge);

@@ -45,17 +45,7 @@ std::atomic<double> gDetachDelay{5.0};
 
 bool isLiveItemType(qint64 type)
 {
-    switch (type) {
-    case PLFile::typeLiveInput:
-    case PLFile::typeReceiver:
-    case PLFile::typeSyphonServer:
-    case PLFile::typePluginReceiver:
-    case PLFile::typeWindowInput:
-    case PLFile::typeBlackMagicInput:
-    case PLFile::typeDisplayInput:
-    case PLFile::typeNDIClient: return true;
-    default: return false;
-    }
+    return PLFile::isLiveSourceType(type);
 }
 
 QString kindLead(qint64 kind)

@@ -28,6 +28,9 @@ protected:
     {
         auto c = std::make_shared<PLFileClip>();
         c->setMediaFile(PLGeneratedPictureFile::create(PLGeneratedPictureFile::solid, Qt::blue));
+        // Only the attributes the case gives: not the size-mode keys a clip takes on attach.
+        for (const char* key : {"playerSize", "fps", "FXChain"})
+            c->removeAttributeForKey(QLatin1String(key));
         c->setFilePath(QStringLiteral("/clips/%1").arg(QLatin1String(name)));
         c->setFileName(QLatin1String(name));
         c->setRevertOnEject(revert);

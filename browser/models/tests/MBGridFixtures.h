@@ -127,7 +127,9 @@ public:
     void reloadOnMain() override { ++reloads; }
     void clearCellsAndSelection() override { ++clears; }
     void refreshInspectorTables() override { ++inspectorRefreshes; }
+    void menuSourceChangedOnMain(MenuSource source) override { menuSources.append(source); }
     bool visible = true;
+    QList<MenuSource> menuSources;
     int redraws = 0, reloads = 0, clears = 0, inspectorRefreshes = 0;
 };
 

@@ -16,12 +16,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <limits>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const PLFilePtr& f, std::ostream* os) { *os << (f ? f->fileName().toStdString() : std::string("null")); }
 
 namespace {
+
+qsizetype indexOfIdentical(const PLFileArray& list, const PLFile* file)
+{
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list.at(i).get() == file)
+            return i;
+    return -1;
+}
 
 QStringList namesOf(const QList<std::shared_ptr<MBLayerItem>>& items)
 {
@@ -555,6 +566,147 @@ TEST_F(MBGridTest, ChangesWaitWhileAPresetLoadsAndReportsOfTheShownPageReload)
     EXPECT_FALSE(model->presetLoading());
     model->layersChangedNotification({});
     EXPECT_EQ(namesOf(model->layersArray()), (QStringList{"A", "B", "C", "D"}));
+}
+
+TEST_F(MBGridTest, TriggerLoggingNamesTheSourceAndTheTarget)
+{
+    PLLogCapture log;
+    model->triggerFile(clip(0), true, QStringLiteral("/midi/9"), QStringLiteral("B"));
+    EXPECT_EQ(log.count("triggerFile"), 0);
+    MediaBrowserTriggerViewModel::setTriggerLogging(true);
+    model->triggerFile(clip(0), true, QStringLiteral("/midi/9"), QStringLiteral("B"));
+    MediaBrowserTriggerViewModel::setTriggerLogging(false);
+    EXPECT_EQ(log.count("MediaBrowserTriggerViewModel::triggerFile - '/midi/9', 'B'"), 1);
+    EXPECT_EQ(log.count("layerItem is <MBLayerItem: B>, targetLayer is B"), 1);
+}
+
+// A layer that may be triggered from several threads at once.
+class MBSharedLayer : public MBLayerTarget {
+public:
+    explicit MBSharedLayer(const QString& n) : name(n) {}
+    QString layerName() const override { return name; }
+    void loadFile(const PLFilePtr& file, bool) override
+    {
+        std::lock_guard g(lock);
+        loaded.insert(file.get());
+        ++loads;
+        settled = file;
+    }
+    double duration() const override { return -1.0; }
+    double timeRemaining() const override { return 0.0; }
+    PLFilePtr settledFile() const override
+    {
+        std::lock_guard g(lock);
+        return settled;
+    }
+    bool busy() const override { return false; }
+    void ejectButtonUsed() override
+    {
+        std::lock_guard g(lock);
+        settled.reset();
+    }
+    const void* identity() const override { return this; }
+
+    const QString name;
+    mutable std::mutex lock;
+    QSet<const PLFile*> loaded;
+    int loads = 0;
+    PLFilePtr settled;
+};
+
+class MBSharedLayers : public MBLayerTargets {
+public:
+    QStringList layerNames() const override { return {QStringLiteral("A"), QStringLiteral("B")}; }
+    std::shared_ptr<MBLayerTarget> findLayerNamed(const QString& name) const override
+    {
+        return name == "A" ? a : (name == "B" ? b : nullptr);
+    }
+    std::shared_ptr<MBSharedLayer> a = std::make_shared<MBSharedLayer>(QStringLiteral("A"));
+    std::shared_ptr<MBSharedLayer> b = std::make_shared<MBSharedLayer>(QStringLiteral("B"));
+};
+
+TEST(MBGridThreads, TriggersFromReceivingThreadsRunBesideEntryAndPageChangesOnMain)
+{
+    const auto targets = std::make_shared<MBSharedLayers>();
+    const auto one = mbTestPage(QStringLiteral("One"), {"t0", "t1", "t2", "t3"});
+    const auto two = mbTestPage(QStringLiteral("Two"), {"u0", "", "u2"});
+    const auto pages = std::make_shared<MBTestFolder>(QStringLiteral("Pages"), PLFile::typePageController);
+    pages->setClips({one, two});
+    const auto model = MediaBrowserTriggerViewModel::create();
+    model->setLayerTargets(targets);
+    model->setPageController(pages);
+    model->awakeFromNib();
+    model->setCurrentDirectoryFile(one);
+    const PLFileArray clips = one->contents() + two->contents();
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            const QString source = QStringLiteral("/osc/%1").arg(t);
+            for (int i = 0; i < 300; ++i) {
+                model->triggerFile(clips.at((i + t) % clips.size()), true, source, i % 2 ? QStringLiteral("A") : QStringLiteral("B"));
+                if (i % 7 == 0)
+                    model->triggerFilesInQueueOnLayerNamed(QString());
+                if (i % 31 == 0)
+                    model->ejectLayersWithEventPath(source);
+                if (i % 13 == 0)
+                    model->triggerRandOnLayer(targets->a);
+            }
+        });
+    for (int i = 0; i < 150; ++i) {
+        model->updateLayerItems();
+        model->setQuantizationMode(i % 2);
+        model->setCurrentDirectoryFile(i % 3 ? one : two);
+        model->reloadData();
+        model->loadSnapshot({{"layersArray", QVariantList{QVariantMap{{"itemName", i % 2 ? "B" : "A"}}}}});
+    }
+    for (auto& th : threads)
+        th.join();
+    model->setQuantizationMode(1);
+    model->triggerFilesInQueueOnLayerNamed(QString());
+
+    for (const auto& layer : {targets->a, targets->b}) {
+        std::lock_guard g(layer->lock);
+        EXPECT_GT(layer->loads, 0);
+        for (const PLFile* f : layer->loaded)
+            EXPECT_GE(indexOfIdentical(clips, f), 0);
+    }
+    QStringList names;
+    for (const auto& item : model->layersArray())
+        names.append(item->itemName());
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"A", "B"}));
+    model->prepareToBeDeleted();
+}
+
+TEST_F(MBGridTest, ChangeReportsRedrawVisibleClipsAndRebuildTheirMenus)
+{
+    using Source = MediaBrowserTriggerViewModelDelegate::MenuSource;
+    const auto recent = std::make_shared<MBTestFolder>(QStringLiteral("Recent Files"), PLFile::typeCollection);
+    const PLFilePtr inRecent = mbTestClip(QStringLiteral("r"));
+    recent->setClips({inRecent});
+    const auto source = std::make_shared<MBTestFolder>(QStringLiteral("Sources"), PLFile::typeFolder);
+    const PLFilePtr inSource = mbTestClip(QStringLiteral("s"));
+    source->setClips({inSource});
+    model->setRecentFiles(recent);
+    model->setBuiltInSources({source});
+
+    const int redraws = delegate->redraws;
+    model->fileDidChange(clip(1).get());
+    EXPECT_GT(delegate->redraws, redraws);
+    model->fileDidChange(inRecent.get());
+    model->fileDidChange(inSource.get());
+    model->fileDidChange(source.get());   // one sources rebuild at a time
+    EXPECT_EQ(delegate->menuSources, (QList<Source>{Source::recentFiles, Source::sources}));
+    model->sourcesMenuRebuilt();
+    model->fileDidChange(source.get());
+    EXPECT_EQ(delegate->menuSources.size(), 3);
+
+    const int icons = delegate->redraws;
+    model->fileIconDidChange(mbTestClip(QStringLiteral("elsewhere")).get());
+    EXPECT_EQ(delegate->redraws, icons);
+    model->fileIconDidChange(clip(0).get());
+    EXPECT_EQ(delegate->redraws, icons + 1);
 }
 
 TEST(MBGridSearch, TheSearchTextMatchesNamesAndDescriptionsLiterallyIgnoringCase)

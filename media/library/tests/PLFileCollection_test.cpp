@@ -1,6 +1,11 @@
-// Collections: placing nodes, read-only refusal and the load demand.
+// Collections: placing nodes, read-only refusal, the load demand, names and the support file.
 #include "media/library/PLFileKinds.h"
+#include "platform/foundation/PLPaths.h"
 #include "tests/PLFakeFileKinds.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -62,4 +67,91 @@ TEST(PLFileCollectionTest, WantsNonFolderNodesLoadedOnlyWithLoadFiles)
     EXPECT_EQ(coll->statusForFile(leaf.get()), PLFile::statusLoaded);
     EXPECT_EQ(coll->statusForFile(folder.get()), PLFile::statusIdle);
     EXPECT_EQ(coll->statusForFile(nullptr), PLFile::statusIdle);
+}
+
+TEST(PLFileCollectionTest, NamesTakeTheNextNumberAfterTheLargest)
+{
+    ensureFakeKinds();
+    struct Case {
+        QStringList members;
+        QString base;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {{"New Item", "New Item 4"}, QString(), "New Item 5"},
+        {{"Clip 2"}, "Clip", "Clip 3"},
+        {{"Clip"}, "Clip", "Clip"},
+        {{}, "Clip", "Clip"},
+    };
+    for (const Case& c : cases) {
+        auto coll = makeCollection();
+        coll->setIsReadOnly(false);
+        coll->setShouldWriteToDisk(false);
+        PLFileArray members;
+        for (const QString& name : c.members) {
+            auto f = PLFakeFile::make();
+            f->setFileName(name);
+            members << f;
+        }
+        coll->moveFiles(members, 0);
+        EXPECT_EQ(coll->nextUniqueNameWithBaseString(c.base), c.expected) << qPrintable(c.members.join(","));
+    }
+}
+
+TEST(PLFileCollectionTest, ItselfAnAncestorOrAnotherKindIsNotAdded)
+{
+    ensureFakeKinds();
+    auto parent = makeCollection();
+    auto coll = makeCollection();
+    coll->setIsReadOnly(false);
+    const PLFilePtr leaf = PLFakeFile::make();
+    auto folder = PLFakeFolder::make();
+    coll->setParent(parent);   // a collection is not disk based and, editable, keeps its parent
+    coll->moveFiles({coll, parent, leaf}, 0);
+    EXPECT_EQ(coll->contents(), PLFileArray{leaf});
+    coll->setAllowedFileType(PLFakeFolder::kType);
+    coll->moveFiles({PLFakeFile::make(), folder}, 0);
+    EXPECT_EQ(coll->contents(), (PLFileArray{folder, leaf}));
+    coll->removeFilesAtIndexes({0, 7});
+    EXPECT_EQ(coll->contents(), PLFileArray{leaf});
+    coll->copyFilesAtPaths({folder->filePath()}, 0);
+    EXPECT_EQ(coll->contents(), PLFileArray{leaf});
+}
+
+TEST(PLFileCollectionTest, AVirtualCollectionKeepsItsMembersInTheSupportFolderUnderASafeName)
+{
+    ensureFakeKinds();
+    QTemporaryDir support;
+    ASSERT_TRUE(support.isValid());
+    qputenv("MIRX_SUPPORT_DIR", support.path().toUtf8());
+    struct Case {
+        QString name;
+        QString file;   // under the support folder
+    };
+    const QList<Case> cases = {{"Favorites", "Favorites"}, {"../../x", ".._.._x"}, {"..", "Collection"}};
+    for (const Case& c : cases) {
+        auto coll = PLFileCollection::createWithName(c.name);
+        ASSERT_TRUE(coll);
+        coll->setIsReadOnly(false);
+        const PLFilePtr member = PLFakeFile::make();
+        coll->moveFiles({member}, 0);
+        EXPECT_EQ(QFileInfo(coll->diskPath()).dir().absolutePath(), QDir(PLSupportFolder()).absolutePath()) << qPrintable(c.name);
+        EXPECT_EQ(QFileInfo(coll->diskPath()).fileName(), c.file) << qPrintable(c.name);
+        ASSERT_TRUE(coll->writeToDisk()) << qPrintable(c.name);
+
+        // Read back on the first load of an empty collection of that name.
+        auto again = std::dynamic_pointer_cast<PLFileCollection>(
+            PLFileCollection::fileClass().createWithPath(QStringLiteral("mirx:/%1").arg(c.file)));
+        ASSERT_TRUE(again);
+        again->setFileName(c.name);
+        again->threadedLoadMethod();
+        ASSERT_EQ(again->contentsCount(), 1) << qPrintable(c.name);
+        EXPECT_EQ(again->contents().first(), member) << qPrintable(c.name);
+        EXPECT_TRUE(again->isReadOnly());
+    }
+    // A folder that cannot be written: logged and answered false.
+    qputenv("MIRX_SUPPORT_DIR", "/proc/mirx-no-such-folder");
+    auto coll = PLFileCollection::createWithName("Lost");
+    EXPECT_FALSE(coll->writeToDisk());
+    qunsetenv("MIRX_SUPPORT_DIR");
 }

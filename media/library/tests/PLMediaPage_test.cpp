@@ -69,6 +69,8 @@ TEST_F(PLMediaPageTest, InsertingPlacesClipsInSlots)
         {"onto a clip: pushes the rest right", {"A", "B"}, 0, {"N", "A", "B"}},
         {"at the end", {"A"}, 1, {"A", "N"}},
         {"below zero: at the end", {"A"}, -1, {"A", "N"}},
+        {"far past the end: brought near it", {}, qint64(1) << 40,
+         QStringList(PLMediaPage::kMaxHolesPastEnd, "-") << "N"},
     };
     for (const Case& c : cases) {
         auto p = list->addNewEmptyPage();

@@ -6,6 +6,7 @@
 #include "media/library/PLMediaPage.h"
 #include "media/library/PLPageController.h"
 #include "platform/testing/PLLogCapture.h"
+#include "platform/testing/PLWaitFor.h"
 #include "tests/PLFakeFileKinds.h"
 
 #include <QDir>
@@ -47,10 +48,15 @@ protected:
         p->threadedLoadMethod();
     }
     // The folder lists its directory again, as its watch has it do.
+    // The watch may ask for another listing meanwhile: listed means loaded (or missing) again.
     static void relist(const PLFilePtr& folder)
     {
         folder->refresh();
-        folder->loadIfNeeded();
+        PLWaitFor([&] {
+            folder->loadIfNeeded();
+            const qint64 s = folder->status();
+            return s == PLFile::statusLoaded || s == PLFile::statusCached || s == PLFile::statusMissing;
+        });
     }
     static QStringList grid(const PLFilePtr& p)
     {
