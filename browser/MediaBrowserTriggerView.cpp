@@ -126,6 +126,31 @@ void revealPaths(const QStringList& paths)
         PLLog("err: could not ask the file manager to show %lld files", qlonglong(paths.size()));
 }
 
+// Class-wide, main thread only: the live grids, the bin the file inspector follows and the files
+// it last sent to or took from the inspector.
+QList<QPointer<MediaBrowserTriggerView>>& liveGrids()
+{
+    static QList<QPointer<MediaBrowserTriggerView>> grids;
+    return grids;
+}
+QPointer<MediaBrowserTriggerView>& followed()
+{
+    static QPointer<MediaBrowserTriggerView> bin;
+    return bin;
+}
+std::optional<QSet<const PLFile*>>& followedFiles()
+{
+    static std::optional<QSet<const PLFile*>> files;
+    return files;
+}
+QSet<const PLFile*> identities(const PLFileArray& files)
+{
+    QSet<const PLFile*> out;
+    for (const PLFilePtr& f : files)
+        out.insert(f.get());
+    return out;
+}
+
 // The bin's shared inspector, once its inspector folder has registered it.
 std::shared_ptr<InspectorPaneProtocol> binInspector()
 {
@@ -276,6 +301,15 @@ MediaBrowserTriggerView::MediaBrowserTriggerView(QWidget* parent) : ThreadedCall
             rows->setStatesNeedRefresh();
     });
 
+    liveGrids().append(this);
+    // The class-wide observer, for the life of the process.
+    static const bool observing = [] {
+        NotificationCenter::defaultCenter().addMainThreadObserver(
+            QString::fromLatin1(kInspectedFilesDidChangeNotification), nullptr,
+            [](const PLNotification& n) { _inspectedFilesDidChangeNotification(n.userInfo); });
+        return true;
+    }();
+    (void)observing;
     redrawObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
         QString::fromLatin1(RedrawNotifications::kMB), nullptr, [self = QPointer<MediaBrowserTriggerView>(this)](const PLNotification&) {
             if (self && !self->deleted()) {
@@ -304,6 +338,12 @@ void MediaBrowserTriggerView::prepareToBeDeleted()
         return;
     redrawObserver_ = PLObserverToken();
     delegate_->detach();
+    liveGrids().removeAll(QPointer<MediaBrowserTriggerView>(this));
+    liveGrids().removeAll(QPointer<MediaBrowserTriggerView>());
+    if (followed() == this) {
+        followed() = nullptr;
+        followedFiles().reset();
+    }
     for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{
              playNextButton_, playPrevButton_, playRandButton_, quantizedTriggerButton_, pagesPopUpButton_,
              layerPopUpButton_, quantizationPopUpButton_})
@@ -548,16 +588,10 @@ void MediaBrowserTriggerView::resizeView()
     in.iconAspectRatio = model_->iconAspectRatio();
     in.titlePointSize = titlePointSize(_mediaBrowserColorDict());
     in.previousCellHeight = layout_.cellHeight;
-    const int oldColumns = layout_.columns;
     const Layout l = computeLayout(in);
+    // A new count rebuilds a combined view with rows padded to it (the model tells the pages).
     if (in.autoSize || in.columns <= 0)
         model_->setColumns(l.columns);
-    if (l.columns != oldColumns) {
-        const PLFilePtr dir = model_->currentDirectoryFile();
-        if (dir && dir->type() != PLFile::typeMediaPage)
-            if (const auto plugin = model_->plugin())
-                plugin->pagesSelectionDidChange();
-    }
     model_->setCellSize(QSizeF(l.cellWidth, l.cellHeight));
     layout_ = l;
     cellFiles_ = files;
@@ -1031,13 +1065,155 @@ PLFileArray MediaBrowserTriggerView::selectedFiles() const
     return out;
 }
 
+// ---- the link to the file inspector
+
+
+MediaBrowserTriggerView* MediaBrowserTriggerView::followedBin() { return followed().data(); }
+
+bool MediaBrowserTriggerView::_isInOwnWindow() const
+{
+    const auto plugin = model_->plugin();
+    return plugin && plugin->isInOwnWindow();
+}
+
+bool MediaBrowserTriggerView::_isInOwnVisibleWindow() const
+{
+    return _isInOwnWindow() && window() && window()->isVisible();
+}
+
+bool MediaBrowserTriggerView::_selectionGestureInProgress() const
+{
+    return contextualMenuInUse_ || (mouseIsDown() && (startDragSelect_ || startDragMove_));
+}
+
+PLFileArray MediaBrowserTriggerView::_selectedInspectableFiles() const
+{
+    PLFileArray out;
+    const PLFileArray shown = model_->sortedFilterArrayCopy();
+    for (int i : selectedIndexes()) {
+        if (i >= shown.size())
+            break;
+        if (shown[i] && !shown[i]->isEmptyFile())
+            out.append(shown[i]);
+    }
+    return out;
+}
+
+bool MediaBrowserTriggerView::_isShowingAnyOfFiles(const PLFileArray& files) const
+{
+    const QSet<const PLFile*> wanted = identities(files);
+    for (const PLFilePtr& f : model_->sortedFilterArrayCopy())
+        if (wanted.contains(f.get()))
+            return true;
+    return false;
+}
+
+void MediaBrowserTriggerView::_applyFileInspectorSelection(const PLFileArray& files)
+{
+    const QSet<const PLFile*> wanted = identities(files);
+    const PLFileArray shown = model_->sortedFilterArrayCopy();
+    selectedIndexes_.clear();
+    for (int i = 0; i < shown.size(); ++i)
+        if (wanted.contains(shown[i].get()))
+            selectedIndexes_.insert(i);
+    proposedSelectedIndexes_ = selectedIndexes_;
+    setNeedsRender();
+    update();
+}
+
+void MediaBrowserTriggerView::_clearSelectionQuietly()
+{
+    if (selectedIndexes_.isEmpty() && proposedSelectedIndexes_.isEmpty())
+        return;
+    selectedIndexes_.clear();
+    proposedSelectedIndexes_.clear();
+    setNeedsRender();
+    update();
+}
+
+void MediaBrowserTriggerView::_becomeFollowedBinWithFiles(const PLFileArray* files)
+{
+    followed() = this;
+    followedFiles() = files ? std::optional(identities(*files)) : std::nullopt;
+    for (const auto& g : liveGrids())
+        if (g && g != this && !g->deleted() && g->_isInOwnWindow() && !g->_selectionGestureInProgress())
+            g->_clearSelectionQuietly();
+}
+
 void MediaBrowserTriggerView::userSelectionDidChange()
 {
-    // The link to the workspace's file inspector needs the bin in a window of its own.
-    const auto plugin = model_->plugin();
-    if (!plugin || !plugin->isInOwnWindow())
+    if (deleted() || !_isInOwnWindow() || !MBGridSeams::fileInspectorVisible().value_or(false))
         return;
-    (void)plugin;
+    const PLFileArray files = _selectedInspectableFiles();
+    if (!files.isEmpty()) {
+        const PLFileArray inspected = MBGridSeams::inspectedFiles().value_or(PLFileArray());
+        const bool inspectsThem = identities(inspected) == identities(files) && inspected.size() == files.size();
+        if (followed() == this && followedFiles() == identities(files) && inspectsThem)
+            return;
+        _becomeFollowedBinWithFiles(&files);
+        if (!inspectsThem)
+            MBGridSeams::inspectFiles(files);
+        return;
+    }
+    if (followed() == this && followedFiles()) {
+        followedFiles().reset();
+        TheApplication::uninspectFiles();
+        MBGridSeams::deselectFileInspector();
+    }
+}
+
+void MediaBrowserTriggerView::_inspectedFilesDidChangeNotification(const QVariantMap& userInfo)
+{
+    const PLFileArray inspected = MBGridSeams::inspectedFiles().value_or(PLFileArray());
+    QList<MediaBrowserTriggerView*> bins;
+    for (const auto& g : liveGrids())
+        if (g && !g->deleted() && g->_isInOwnWindow())
+            bins.append(g);
+    MediaBrowserTriggerView* const current = followed();
+    if (!inspected.isEmpty()) {
+        const QSet<const PLFile*> ids = identities(inspected);
+        if (current && bins.contains(current) && followedFiles() == ids)
+            return;
+        MediaBrowserTriggerView* target = nullptr;
+        if (current && bins.contains(current) && current->_isInOwnVisibleWindow() && current->_isShowingAnyOfFiles(inspected))
+            target = current;
+        for (MediaBrowserTriggerView* b : bins)
+            if (!target && b->_isInOwnVisibleWindow() && b->_isShowingAnyOfFiles(inspected))
+                target = b;
+        for (MediaBrowserTriggerView* b : bins) {
+            if (b->_selectionGestureInProgress())
+                continue;
+            if (b == target)
+                b->_applyFileInspectorSelection(inspected);
+            else
+                b->_clearSelectionQuietly();
+        }
+        followed() = target;
+        followedFiles() = target ? std::optional(ids) : std::nullopt;
+        return;
+    }
+    followedFiles().reset();
+    if (userInfo.value(QStringLiteral("byInspectorUserAction")).toBool()) {
+        for (MediaBrowserTriggerView* b : bins)
+            if (!b->_selectionGestureInProgress())
+                b->_clearSelectionQuietly();
+        followed() = nullptr;
+    }
+}
+
+void MediaBrowserTriggerView::inspectSelectedFiles()
+{
+    if (deleted() || !model_->currentDirectoryFile())
+        return;
+    MBGridSeams::showFileInspector();
+    const PLFileArray files = selectedFiles();
+    if (files.isEmpty())
+        return;
+    if (_isInOwnWindow()) {
+        const PLFileArray inspectable = _selectedInspectableFiles();
+        _becomeFollowedBinWithFiles(&inspectable);
+    }
+    MBGridSeams::inspectFiles(files);
 }
 
 // ---- cell actions
@@ -1055,9 +1231,14 @@ void MediaBrowserTriggerView::actionFileSprite(PLSprite& sprite)
         contextualMenuInUse_ = true;
         model_->setContextualMenuInUse(true);
         const QPointF at = sprite.lastActionCoords();
-        QMenu* menu = menuForPoint(at);
+        const QPointer<QMenu> menu = menuForPoint(at);
+        // The menu runs its own event loop, in which the grid may go away.
+        const QPointer<MediaBrowserTriggerView> self(this);
         menu->exec(mapToGlobal(at.toPoint()));
-        menu->deleteLater();
+        if (!self)
+            return;
+        if (menu)
+            menu->deleteLater();
         contextualMenuInUse_ = false;
         model_->setContextualMenuInUse(false);
         return;
@@ -1259,8 +1440,11 @@ void MediaBrowserTriggerView::startClipDrag(int actionIndex)
             QRectF(icon.rect()), QRectF(0, 0, 60, 60 * model_->iconAspectRatio()), COM_PALUND_PLOPENSOURCE_PLSizingTool::Fit);
         drag->setPixmap(QPixmap::fromImage(icon.scaled(fit.size().toSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     }
-    // Whatever the drop did, the gesture ends here.
+    // Whatever the drop did, the gesture ends here; the drag's event loop may outlive the grid.
+    const QPointer<MediaBrowserTriggerView> self(this);
     drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
+    if (!self)
+        return;
     selectedIndexes_.clear();
     proposedSelectedIndexes_.clear();
     startDragSelect_ = false;
@@ -1436,7 +1620,7 @@ void MediaBrowserTriggerView::fillContextMenu(QMenu* menu)
     add(QStringLiteral("Select All"), "selectAllMenuItem", true, [this] { selectAll(true); });
     add(QStringLiteral("Select None"), "selectNoneMenuItem", hasSelection, [this] { deselectAll(true); });
     menu->addSeparator();
-    add(QStringLiteral("Inspect"), "inspectMenuItem", hasSelection, [this] { inspectView(); });
+    add(QStringLiteral("Inspect"), "inspectMenuItem", hasSelection, [this] { inspectSelectedFiles(); });
     add(QStringLiteral("Duplicate"), "duplicateMenuItem", hasSelection, [this] { duplicateSelectedFilesAction(); });
     add(QStringLiteral("Reveal in File Manager"), "revealMenuItem", hasSelection, [this] { revealInFinder(); });
     bool anyErrorLog = false;
@@ -1498,6 +1682,14 @@ void MediaBrowserTriggerView::fillContextMenu(QMenu* menu)
 
 // ---- context-menu commands
 
+PLFileArray MediaBrowserTriggerView::selectionOrClickedFiles()
+{
+    // Nothing selected: the clicked cell becomes the selection.
+    if (selectedIndexes_.isEmpty() && mouseDownIndex_ != -1)
+        selectIndexes({mouseDownIndex_}, false);
+    return selectedFiles();
+}
+
 void MediaBrowserTriggerView::duplicateSelectedFilesAction()
 {
     if (deleted())
@@ -1505,9 +1697,7 @@ void MediaBrowserTriggerView::duplicateSelectedFilesAction()
     const PLFilePtr dir = model_->currentDirectoryFile();
     if (!dir)
         return;
-    if (selectedIndexes_.isEmpty() && mouseDownIndex_ != -1)
-        selectIndexes({mouseDownIndex_}, false);
-    const QStringList paths = filePaths(selectedFiles());
+    const QStringList paths = filePaths(selectionOrClickedFiles());
     if (!paths.isEmpty())
         dir->copyFilesAtPaths(paths, -1);
 }
@@ -1519,9 +1709,7 @@ void MediaBrowserTriggerView::deletedSelectedFiles()
     const PLFilePtr dir = model_->currentDirectoryFile();
     if (!dir)
         return;
-    if (selectedIndexes_.isEmpty() && mouseDownIndex_ != -1)
-        selectIndexes({mouseDownIndex_}, false);
-    const PLFileArray files = selectedFiles();
+    const PLFileArray files = selectionOrClickedFiles();
     if (files.isEmpty())
         return;
     if (CanvasOutputs::willFullscreenHideAModal()) {
@@ -1569,10 +1757,8 @@ void MediaBrowserTriggerView::addToFavoritesUsed()
 {
     if (deleted() || !model_->currentDirectoryFile())
         return;
-    if (selectedIndexes_.isEmpty() && mouseDownIndex_ != -1)
-        selectIndexes({mouseDownIndex_}, false);
+    const PLFileArray files = selectionOrClickedFiles();
     const PLFilePtr favorites = PLFile::fileAtPath(QStringLiteral("/Favorites"));
-    const PLFileArray files = selectedFiles();
     if (favorites && !files.isEmpty())
         favorites->moveFiles(files, -1);
 }

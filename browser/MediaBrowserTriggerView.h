@@ -17,6 +17,7 @@
 
 #include "media/library/PLFile.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLSeam.h"
 
 #include <QList>
 #include <QPointer>
@@ -40,6 +41,21 @@ class PLSprite;
 class QMenu;
 class QMimeData;
 class QScrollArea;
+
+// What the grid asks of the workspace inspector's Files tab (a folder above it); set by whoever
+// makes the tab; unset, the link to the file inspector does nothing. Main thread.
+namespace MBGridSeams {
+// Whether the Files tab exists and its window is shown.
+inline const PLSeam<bool()> fileInspectorVisible{"MediaBrowserGrid.fileInspectorVisible"};
+// The window brought up with the Files tab selected (the inspect command).
+inline const PLSeam<void()> showFileInspector{"MediaBrowserGrid.showFileInspector"};
+// The Files tab's inspected files, in order.
+inline const PLSeam<PLFileArray()> inspectedFiles{"MediaBrowserGrid.inspectedFiles"};
+// The Files tab selected and showing exactly these files (other inspections ended).
+inline const PLSeam<void(const PLFileArray& files)> inspectFiles{"MediaBrowserGrid.inspectFiles"};
+// Its browser table loses its selection.
+inline const PLSeam<void()> deselectFileInspector{"MediaBrowserGrid.deselectFileInspector"};
+} // namespace MBGridSeams
 
 class MediaBrowserTriggerView : public ThreadedCallbackSpriteView {
 public:
@@ -178,6 +194,22 @@ public:
     PLFileArray selectedFiles() const;
     int mouseDownIndex() const { return mouseDownIndex_; }
 
+    // ---- the link to the workspace's file inspector (bins in a window of their own)
+    // Posted by the file inspector when its inspected files change; "byInspectorUserAction" in
+    // the user info.
+    static constexpr const char* kInspectedFilesDidChangeNotification = "PLInspectedFilesDidChangeNotification";
+    static void _inspectedFilesDidChangeNotification(const QVariantMap& userInfo);
+    static MediaBrowserTriggerView* followedBin();
+    bool _isInOwnWindow() const;
+    bool _isInOwnVisibleWindow() const;
+    bool _selectionGestureInProgress() const;
+    PLFileArray _selectedInspectableFiles() const;
+    bool _isShowingAnyOfFiles(const PLFileArray& files) const;
+    void _applyFileInspectorSelection(const PLFileArray& files);
+    void _clearSelectionQuietly();
+    void _becomeFollowedBinWithFiles(const PLFileArray* files);
+    void inspectSelectedFiles();
+
     // ---- cell actions (the sprites' action callback) and the context menu
     void actionFileSprite(PLSprite& sprite);
     QMenu* menuForPoint(const QPointF& point);
@@ -247,6 +279,7 @@ private:
     void sortMedia(const PLFileLessThan& lessThan);
     bool selectionIsEmpty() const { return selectedIndexes_.isEmpty(); }
     PLFilePtr cellFile(int index) const;
+    PLFileArray selectionOrClickedFiles();
 
     std::shared_ptr<MediaBrowserTriggerViewModel> model_;
     std::shared_ptr<ModelDelegate> delegate_;

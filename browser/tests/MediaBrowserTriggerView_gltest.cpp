@@ -358,6 +358,132 @@ TEST_F(GridViewTest, RowReceiversShapeColumnsAndDrawTheirBorder)
     EXPECT_NE(pixel(QPointF(c1.center().x(), c1.bottom())), trig.rgb());
 }
 
+class OwnWindowPlugin : public MBTestPlugin {
+public:
+    bool isInOwnWindow() const override { return true; }
+};
+
+TEST_F(GridViewTest, BinsInTheirOwnWindowsShareTheSelectionWithTheFileInspector)
+{
+    PLFileArray inspected;
+    QList<PLFileArray> asked;
+    MBGridSeams::fileInspectorVisible.set([] { return true; });
+    MBGridSeams::inspectedFiles.set([&] { return inspected; });
+    MBGridSeams::inspectFiles.set([&](const PLFileArray& files) {
+        asked.append(files);
+        inspected = files;
+    });
+    const auto own = std::make_shared<OwnWindowPlugin>();
+    model->setPlugin(own);
+
+    // A second bin in its own window, showing another page.
+    auto other = recordingPage({"d0", "d1"});
+    auto* otherView = new MediaBrowserTriggerView;
+    std::unique_ptr<QWidget> otherPane(otherView->pane());
+    otherView->model()->setPlugin(own);
+    otherView->model()->setLayerTargets(layers);
+    otherView->model()->setPageController(pageList);
+    otherView->awakeFromNib();
+    otherPane->resize(440, 300);
+    otherPane->show();
+    otherView->model()->setCurrentDirectoryFile(other);
+    ASSERT_TRUE(PLWaitFor([&] { return otherView->currentLayout().cellCount > 0 && otherView->model()->sortedFilterArrayCopy().size() == 2; }));
+
+    click(0, Qt::ControlModifier);
+    click(2, Qt::ControlModifier);
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.last(), (PLFileArray{clip(0), clip(2)}));
+    EXPECT_EQ(MediaBrowserTriggerView::followedBin(), view);
+    // Selecting the same two again (a right click on one of them) asks nothing.
+    const qsizetype asks = asked.size();
+    std::unique_ptr<QMenu>(view->menuForPoint(centre(0)));
+    EXPECT_EQ(view->selectedIndexes(), (QList<int>{0, 2}));
+    EXPECT_EQ(asked.size(), asks);
+
+    // The inspector turns to the other bin's clip: that bin selects it, this one lets go.
+    inspected = {other->contents().value(1)};
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(MediaBrowserTriggerView::kInspectedFilesDidChangeNotification));
+    ASSERT_TRUE(PLWaitFor([&] { return otherView->selectedIndexes() == QList<int>{1}; }));
+    EXPECT_TRUE(view->selectedIndexes().isEmpty());
+    EXPECT_EQ(MediaBrowserTriggerView::followedBin(), otherView);
+
+    // An empty inspection by the user clears every bin.
+    inspected.clear();
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(MediaBrowserTriggerView::kInspectedFilesDidChangeNotification),
+                                             nullptr, {{QStringLiteral("byInspectorUserAction"), true}});
+    ASSERT_TRUE(PLWaitFor([&] { return otherView->selectedIndexes().isEmpty(); }));
+    EXPECT_EQ(MediaBrowserTriggerView::followedBin(), nullptr);
+
+    otherView->prepareToBeDeleted();
+    otherPane.reset();
+    MBGridSeams::fileInspectorVisible.reset();
+    MBGridSeams::inspectedFiles.reset();
+    MBGridSeams::inspectFiles.reset();
+}
+
+TEST_F(GridViewTest, SortingAndClosingGapsReshapeThePage)
+{
+    const auto names = [&] {
+        QStringList out;
+        for (const PLFilePtr& f : page->contents())
+            out.append(f->isEmptyFile() ? QStringLiteral("-") : f->fileName());
+        return out;
+    };
+    const auto shownNames = [&] {
+        QStringList out;
+        for (const PLFilePtr& f : model->sortedFilterArrayCopy())
+            out.append(f->isEmptyFile() ? QStringLiteral("-") : f->fileName());
+        return out;
+    };
+    // The cells come back on main after each reload.
+    const auto settle = [&] {
+        ASSERT_TRUE(PLWaitFor([&] {
+            return view->spriteManager()->spriteArrayCopy().size() == view->currentLayout().cellCount
+                   && view->currentLayout().cellCount > 0;
+        }));
+    };
+    page->setClips({mbTestClip("b"), mbTestEmptyClip(), mbTestEmptyClip(), mbTestClip("a"), mbTestEmptyClip(), mbTestClip("c")});
+    model->reloadData();
+    settle();
+
+    // The gap at a clip is no gap: nothing changes.
+    std::unique_ptr<QMenu>(view->menuForPoint(centre(0)));
+    view->trimEmptyFilesAtClickedIndex();
+    EXPECT_EQ(names(), (QStringList{"b", "-", "-", "a", "-", "c"}));
+    settle();
+    // At an empty slot the run of empty slots around it closes.
+    view->deselectAll(true);
+    std::unique_ptr<QMenu>(view->menuForPoint(centre(2)));
+    view->trimEmptyFilesAtClickedIndex();
+    EXPECT_EQ(names(), (QStringList{"b", "a", "-", "c"}));
+    EXPECT_EQ(shownNames(), names());
+    settle();
+    // Sorting drops the empty slots.
+    view->sortByNameAction();
+    EXPECT_EQ(names(), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(shownNames(), names());
+}
+
+TEST_F(GridViewTest, ColumnsMenuEntries)
+{
+    const struct {
+        int tag;
+        int columns;
+    } cases[] = {{0, 1}, {1, 1}, {3, 3}, {8, 8}};
+    for (const auto& c : cases) {
+        view->columnsMenuUsed(c.tag, false);
+        EXPECT_EQ(view->currentLayout().columns, c.columns) << c.tag;
+    }
+    // Turning automatic columns on and off again keeps the count last computed.
+    view->columnsMenuUsed(0, true);
+    ASSERT_TRUE(model->autoSize());
+    view->resizeView();
+    const int automatic = view->currentLayout().columns;
+    view->columnsMenuUsed(0, true);
+    EXPECT_FALSE(model->autoSize());
+    EXPECT_EQ(model->columns(), automatic);
+}
+
 TEST_F(GridViewTest, TeardownTwiceIsQuiet)
 {
     view->prepareToBeDeleted();

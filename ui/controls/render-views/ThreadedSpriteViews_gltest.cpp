@@ -187,3 +187,38 @@ TEST(ThreadedSpriteViews, MainThreadViewRedrawsOnlyWhenAskedAndSeen)
     v->show();
     EXPECT_TRUE(PLWaitFor([&] { return paintsAfterPass() > hiddenPaints && !v->needsRender(); }));
 }
+
+TEST(ThreadedSpriteViews, DrawPassCallbackRunsOnTheDrawThreadWhenAFrameIsDue)
+{
+    Window w;
+    auto* v = w.add<CountingView>();
+    w.show();
+    std::mutex lock;
+    QList<bool> seen;   // the needs-render flag of each call
+    std::atomic<bool> offMain{true};
+    v->setDrawPassCallback([&](bool needsRender) {
+        offMain = offMain && QThread::currentThread() != qApp->thread();
+        std::lock_guard g(lock);
+        seen.append(needsRender);
+    });
+    const auto calls = [&] {
+        std::lock_guard g(lock);
+        return seen;
+    };
+    // Without a render the frame slot is only peeked at: every pass calls.
+    fakeNow.store(fakeNow.load() + 1);
+    runPasses(2);
+    EXPECT_EQ(calls(), (QList<bool>{false, false}));
+    // A render takes the slot: the next pass at the same instant has no frame due.
+    v->setNeedsRender();
+    fakeNow.store(fakeNow.load() + 1);
+    runPasses(1);
+    v->setNeedsRender();
+    runPasses(1);
+    EXPECT_EQ(calls(), (QList<bool>{false, false, true}));
+    EXPECT_TRUE(offMain.load());
+    v->prepareToBeDeleted();
+    fakeNow.store(fakeNow.load() + 1);
+    runPasses(1);
+    EXPECT_EQ(calls().size(), 3) << "no call once deleted";
+}
