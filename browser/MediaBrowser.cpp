@@ -9,6 +9,7 @@
 #include "ui/controls/views/PLNSSearchField.h"
 
 #include <QScrollArea>
+#include "browser/models/MBTriggerRows.h"
 #include "browser/models/MediaBrowserTriggerViewModel.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -380,8 +381,12 @@ void MediaBrowser::setPluginName(const QString& name)
     const QString now = pluginName();
     if (now == old)
         return;
-    if (const auto& space = OSCAddressSpace::mainAddressSpace())
-        space->renameAddress(QStringLiteral("/%1").arg(old), QStringLiteral("/%1").arg(now));
+    // The data sources live under the name as an OSC address component (special characters
+    // sanitised), so the rename moves that address.
+    const QString from = MBTriggerRows::nodeComponentForPluginName(old);
+    const QString to = MBTriggerRows::nodeComponentForPluginName(now);
+    if (const auto& space = OSCAddressSpace::mainAddressSpace(); space && !from.isEmpty() && !to.isEmpty() && from != to)
+        space->renameAddress(QStringLiteral("/%1").arg(from), QStringLiteral("/%1").arg(to));
     OSCAddressSpaceMenu::refreshMenu();
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kRenamedNotification), static_cast<const void*>(this));
 }

@@ -14,6 +14,8 @@
 #include "browser/MediaBrowser.h"
 #include "browser/MediaBrowserPagesController.h"
 #include "browser/MediaBrowserTriggerView.h"
+#include "browser/models/MBTriggerReceiver.h"
+#include "browser/models/MBTriggerRows.h"
 #include "browser/models/MediaBrowserTriggerViewModel.h"
 #include "media/library/PLPageController.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
@@ -571,6 +573,17 @@ QVariantMap mediaBinState()
         clips.append(clip ? clip->mediaFilePath() : QString());
     state.insert(QStringLiteral("clips"), clips);
     state.insert(QStringLiteral("layer"), model->currentLayerName());
+    state.insert(QStringLiteral("presetLoading"), model->presetLoading());
+    state.insert(QStringLiteral("visible"), model->hasVisibleView());
+    if (const auto pop = model->layerPopUpButton())
+        state.insert(QStringLiteral("layerTitles"), pop->leafTitles());
+    if (const auto rows = model->rows()) {
+        QStringList sources;
+        for (const auto& row : rows->triggerRowReceivers())
+            if (row)
+                sources.append(row->enabled() ? row->srcString() : QString());
+        state.insert(QStringLiteral("rows"), sources);
+    }
     if (const auto pop = model->pagesPopUpButton())
         state.insert(QStringLiteral("pagesButton"), pop->titleOfSelectedItem());
     if (const auto layer = topLayer(); layer && layer->srcController() && layer->srcController()->filePlayer())
@@ -579,9 +592,11 @@ QVariantMap mediaBinState()
                                                                      {QStringLiteral("media"), file->mediaFilePath()}});
     QStringList nodes;
     const auto space = OSCAddressSpace::mainAddressSpace();
+    const QString component = MBTriggerRows::nodeComponentForPluginName(bin->pluginName());
     for (const char* leaf : {"Triggered Index", "Normalized Triggered Index"})
-        if (space && space->findNodeForAddress(QStringLiteral("/%1/%2").arg(bin->pluginName(), QString::fromLatin1(leaf))))
-            nodes.append(QStringLiteral("/%1/%2").arg(bin->pluginName(), QString::fromLatin1(leaf)));
+        if (const QString address = QStringLiteral("/%1/%2").arg(component, QString::fromLatin1(leaf));
+            space && space->findNodeForAddress(address))
+            nodes.append(address);
     state.insert(QStringLiteral("nodes"), nodes);
     return state;
 }

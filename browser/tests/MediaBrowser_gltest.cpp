@@ -121,11 +121,19 @@ TEST_F(MediaBrowserPlugin, BinsAreNamedInTurnAndARenameMovesTheirAddress)
     EXPECT_TRUE(hasNode("/Drums/Normalized Triggered Index"));
     EXPECT_FALSE(hasNode("/Media Bin 2/Triggered Index"));
 
+    // A name with OSC's special characters moves the sanitised address.
+    second->setPluginName("Kit #1*?{x}");
+    EXPECT_TRUE(hasNode("/Kit _1___x_/Triggered Index"));
+    EXPECT_FALSE(hasNode("/Drums/Triggered Index"));
+    second->setPluginName("Drums");
+    EXPECT_TRUE(hasNode("/Drums/Triggered Index"));
+    EXPECT_EQ(renamed.objects.size(), 3);
+
     // An empty name is refused: nothing moves, nothing is posted.
     second->setPluginName(QString());
     second->setPluginName(QStringLiteral(""));
     EXPECT_EQ(second->pluginName(), "Drums");
-    EXPECT_EQ(renamed.objects.size(), 1);
+    EXPECT_EQ(renamed.objects.size(), 3);
 }
 
 TEST_F(MediaBrowserPlugin, DeletionIsPostedAfterTheBinLeftTheList)
