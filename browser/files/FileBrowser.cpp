@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QSplitter>
@@ -128,6 +129,18 @@ void FileBrowser::buildWindow()
     bar->addWidget(forwardButton_);
     bar->addWidget(pathPopUp_, 1);
     bar->addStretch();
+    // The search kinds: each re-runs the search with its check mark.
+    searchMenu_ = new QMenu(this);
+    for (const QString& kind : {QStringLiteral("Any Name"), QStringLiteral("Name or Keyword"), QStringLiteral("Media Files")}) {
+        QAction* item = searchMenu_->addAction(kind);
+        item->setCheckable(true);
+        item->setChecked(searchMenu_->actions().size() == 1);
+    }
+    auto* kindButton = new QToolButton(this);
+    kindButton->setText(QStringLiteral("Search Kind"));
+    kindButton->setMenu(searchMenu_);
+    kindButton->setPopupMode(QToolButton::InstantPopup);
+    bar->addWidget(kindButton);
     bar->addWidget(searchField_, 1);
     bar->addWidget(scopePopUp_);
     root->addLayout(bar);
@@ -202,6 +215,7 @@ void FileBrowser::buildWindow()
     searchController_->setMenuController(menuController_);
     searchController_->setSearchField(searchField_);
     searchController_->setScopePUB(scopePopUp_);
+    searchController_->setSearchFieldMenu(searchMenu_);
     searchController_->setSideBarTableView(sidebarView_);
 
     sidebarController_->setSidebarTV(sidebarView_);
@@ -240,6 +254,10 @@ void FileBrowser::buildWindow()
         if (text.isEmpty())
             if (auto s = search.lock())
                 s->searchFieldDidEndSearching();
+    });
+    connect(searchMenu_, &QMenu::triggered, this, [search](QAction* item) {
+        if (auto s = search.lock())
+            s->searchKindChanged(item->text());
     });
     connect(scopePopUp_, &QComboBox::activated, this, [search] {
         if (auto s = search.lock())

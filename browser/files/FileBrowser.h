@@ -24,6 +24,7 @@ class QColumnView;
 class QComboBox;
 class QLineEdit;
 class QListView;
+class QMenu;
 class QSlider;
 class QTableView;
 class QToolButton;
@@ -77,6 +78,7 @@ private:
     QListView* sidebarView_ = nullptr;
     QTableView* folderTable_ = nullptr;
     QSlider* zoomSlider_ = nullptr;
+    QMenu* searchMenu_ = nullptr;
     QToolButton* backButton_ = nullptr;
     QToolButton* forwardButton_ = nullptr;
     std::shared_ptr<class PLFileBrowserDelegateProtocol> target_;

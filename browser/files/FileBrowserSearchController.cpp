@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
@@ -235,7 +236,9 @@ QStringList FileBrowserSearchController::searchScopesForMode(int mode)
 {
     const QString ndi = QStringLiteral("/NDI\u00AE");
     switch (mode) {
-    case 2: return {kMDQueryScopeHome};
+    // The home folder by its path: the index crawls a folder scope it has not read yet, which it
+    // does not do for the symbolic home scope.
+    case 2: return {QDir::homePath()};
     case 3:
         return {QStringLiteral("/ISFSources"), QStringLiteral("/QCSources"), QStringLiteral("/VuoSources"),
                 QStringLiteral("/TouchDesignerSources"), QStringLiteral("/CISources"), QStringLiteral("/Text"),

@@ -61,7 +61,8 @@ public:
     static QString queryStringForText(const QString& text);
     // The library's own test of the same; the true predicate for "".
     static PLPredicatePtr localPredicateForText(const QString& text);
-    // The search-file scope and the search scopes of a mode (anything outside 1..6 is mode 0).
+    // The search-file scope and the search scopes of a mode (anything outside 1..6 is mode 0); the
+    // home mode names the home folder itself, so that the index reads it when it has not yet.
     static qint32 searchFileScopeForMode(int mode);
     static QStringList searchScopesForMode(int mode);
     // The live-input folder's path.

@@ -18,6 +18,8 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
+#include <QIcon>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -61,6 +63,12 @@ void inspectFiles(const PLFileArray& files)
     }
 }
 
+QVariant revealIcon()
+{
+    const QIcon icon = QIcon::fromTheme(QStringLiteral("system-file-manager"), QIcon::fromTheme(QStringLiteral("folder")));
+    return icon.isNull() ? QVariant() : QVariant(icon);
+}
+
 } // namespace
 
 // The table's rows and columns, answered by the controller.
@@ -90,7 +98,12 @@ public:
         const auto c = controller_.lock();
         if (!c || orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return QVariant();
-        return c->columnIdentifiers().value(section);
+        // Columns show their names, not their identifiers.
+        static const QHash<QString, QString> titles{{kIcon, QString("")}, {kReveal, QString("")},
+                                                    {kFileName, QStringLiteral("Name")},
+                                                    {QStringLiteral("kind"), QStringLiteral("Kind")}};
+        const QString id = c->columnIdentifiers().value(section);
+        return titles.value(id, id);
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -100,6 +113,9 @@ public:
         const QString column = c->columnIdentifiers().value(index.column());
         if (role == Qt::ToolTipRole)
             return c->toolTip(column, index.row());
+        // The reveal column draws its button only where there is something to reveal.
+        if (column == kReveal)
+            return (role == Qt::DecorationRole && c->rowIsRevealable(index.row())) ? revealIcon() : QVariant();
         const QVariant v = c->objectValue(column, index.row());
         if (v.typeId() == QMetaType::QImage) {
             if (role == Qt::DecorationRole)
@@ -249,6 +265,13 @@ void FileBrowserTableViewController::setTableView(QTableView* table)
     QObject::connect(table, &QAbstractItemView::pressed, table, [weak](const QModelIndex& index) {
         if (auto self = weak.lock())
             self->setClickedRow(index.row());
+    });
+    QObject::connect(table, &QAbstractItemView::clicked, table, [weak](const QModelIndex& index) {
+        auto self = weak.lock();
+        if (self && self->columnIdentifiers().value(index.column()) == kReveal && self->rowIsRevealable(index.row())) {
+            self->setClickedRow(index.row());
+            self->revealClickedRowInFinder(true);
+        }
     });
     QObject::connect(table, &QWidget::customContextMenuRequested, table, [weak, table](const QPoint& pos) {
         auto self = weak.lock();
@@ -488,6 +511,8 @@ QVariant FileBrowserTableViewController::objectValue(const QString& column, qint
         }
     } else if (column == kIcon) {
         value = node->showWarning() ? PLFile::cautionImage() : node->copyLockRetainedIcon();
+    } else if (column == QLatin1String("kind")) {
+        value = node->kind();
     } else {
         value = node->valueForUndefinedKey(column);
     }

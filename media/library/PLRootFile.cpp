@@ -1,5 +1,6 @@
 #include "media/library/PLRootFile.h"
 
+#include "media/library/PLFileCollection.h"
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFileMetadata.h"
 #include "platform/foundation/PLLog.h"
@@ -20,6 +21,8 @@ struct RootChild {
     bool searchable;
     bool loadNow;
 };
+
+const char* const kFavoritesPath = "mirx:/Favorites";
 
 // Children in menu order. "vide" is the video media-type identifier of the live-input manager.
 const RootChild kChildren[] = {
@@ -141,6 +144,10 @@ void PLRootFile::threadedLoadMethod()
             child->setIcon(desktopIcon(entry.icon));
         if (!entry.searchable)
             child->setContentsIsSearchable(false);
+        // The favourites are the user's own list: files are added to it and dropped on it.
+        if (qstrcmp(entry.path, kFavoritesPath) == 0)
+            if (const auto favorites = std::dynamic_pointer_cast<PLFileCollection>(child))
+                favorites->setIsReadOnly(false);
         if (self)
             child->addDelegate(std::static_pointer_cast<PLFileDelegateProtocol>(self));
         if (entry.loadNow)

@@ -16,7 +16,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import AppCase, read_plist, run_cases, wait_for  # noqa: E402
 
 ODD = 'odd "*\\[ take.png'        # quote, asterisk, backslash and bracket in one name
-NAMES = ["Alpha.png", ODD, "odd star take.png"]
+# Found too if the asterisk were a wildcard or the backslash an escape.
+NEAR = 'odd "star[ take.png'
+NAMES = ["Alpha.png", ODD, NEAR]
 HOME_SCOPE = 2
 
 

@@ -9,6 +9,7 @@
 #include "browser/files/FileBrowserSidebarController.h"
 #include "browser/files/FileBrowserTableViewController.h"
 #include "browser/files/tests/FileBrowserTestSupport.h"
+#include "media/library/PLFileManager.h"
 #include "platform/foundation/PLFoundationSeams.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/PLWaitFor.h"
@@ -18,8 +19,10 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMimeData>
 #include <QTableView>
+#include <QTemporaryDir>
 
 #include <thread>
 
@@ -141,6 +144,26 @@ TEST_F(FileBrowserSearchFieldTest, AfterTwoSearchesClearingShowsTheFirstAndLeavi
     browser->loadFile(PLFakeFolder::make(QStringLiteral("Elsewhere")));
     EXPECT_TRUE(PLWaitFor([&] { return field.text().isEmpty(); }));
     EXPECT_EQ(search->lastSearchString(), QStringLiteral("three")) << "leaving keeps the last text";
+}
+
+TEST_F(FileBrowserSearchFieldTest, ASearchKindMovesTheCheckMarkAndSearchesAgain)
+{
+    QMenu kinds;
+    for (const char* title : {"first", "second", "third"})
+        kinds.addAction(QString::fromLatin1(title));
+    search->setSearchFieldMenu(&kinds);
+    type(QStringLiteral("glow"));
+    const auto before = search->lastSearchFile();
+    search->searchKindChanged(QStringLiteral("second"));
+    EXPECT_EQ(search->searchKind(), 1);
+    QList<bool> checks;
+    for (QAction* a : kinds.actions())
+        checks.append(a->isChecked());
+    EXPECT_EQ(checks, (QList<bool>{false, true, false}));
+    const auto after = search->lastSearchFile();
+    EXPECT_NE(after, before) << "a new kind searches again";
+    search->searchKindChanged(QStringLiteral("second"));
+    EXPECT_EQ(search->lastSearchFile(), after) << "the same kind again does not";
 }
 
 TEST_F(FileBrowserSearchFieldTest, AScopeChangeIsStoredAndSearchesAgainOnlyWithText)
@@ -314,4 +337,35 @@ TEST(FileBrowserWindowToggle, TheCommandOpensAndClosesTheOneWindow)
     EXPECT_EQ(FileBrowser::existingInstance(), window) << "made once";
     EXPECT_TRUE(window->isVisible());
     window->close();
+}
+
+TEST(FileBrowserSidebarView, FilesDroppedOnFavoritesJoinItsEndInNameOrder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QList<QUrl> urls;
+    for (const char* name : {"b.png", "A.png", "c.png"}) {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(image.save(path));
+        urls.append(QUrl::fromLocalFile(path));
+    }
+    const PLFilePtr favorites = PLFileManager::defaultManager()->fileAtPath(QStringLiteral("mirx:/Favorites"));
+    ASSERT_TRUE(favorites);
+    favorites->loadIfNeeded();
+    const qint64 before = favorites->contentsCount();
+
+    const auto sidebar = FileBrowserSidebarController::create();
+    QMimeData data;
+    data.setUrls(urls);
+    const int row = rowTitled(*sidebar, QStringLiteral("Favorites"));
+    EXPECT_FALSE(sidebar->acceptDrop(&data, rowTitled(*sidebar, QStringLiteral("Volumes")), true, Qt::MoveAction));
+    ASSERT_TRUE(sidebar->acceptDrop(&data, row, true, Qt::MoveAction | Qt::CopyAction));
+    ASSERT_TRUE(PLWaitFor([&] { return favorites->contentsCount() == before + 3; }));
+    QStringList names;
+    for (const PLFilePtr& f : favorites->contents().mid(before))
+        names.append(f->fileName());
+    EXPECT_EQ(names, (QStringList{QStringLiteral("A.png"), QStringLiteral("b.png"), QStringLiteral("c.png")}));
+    favorites->removeFilesFromArray(favorites->contents().mid(before));
 }

@@ -16,6 +16,7 @@
 #include "platform/metadata/PLMetadataKeys.h"
 #include "platform/metadata/PLMetadataQuery.h"
 
+#include <QDir>
 #include <QMimeData>
 #include <QUrl>
 
@@ -106,7 +107,7 @@ TEST(FileBrowserSearch, ScopeModesPickWhatIsSearched)
     const QList<Case> cases{
         {0, PLSearchFile::scopeDiskAndLibrary, {kMDQueryScopeComputer}},
         {1, PLSearchFile::scopeDisk, {kMDQueryScopeComputer}},
-        {2, PLSearchFile::scopeDisk, {kMDQueryScopeHome}},
+        {2, PLSearchFile::scopeDisk, {QDir::homePath()}},
         {3, PLSearchFile::scopeLibrary, sources + QStringList{QStringLiteral("/Syphon"), QStringLiteral("/NDI\u00AE"),
                                                               QStringLiteral("/DisplayInputs"), QStringLiteral("/kWindowsInputs"),
                                                               QStringLiteral("/Layers"), QStringLiteral("/Plugins")}},
@@ -432,6 +433,7 @@ TEST(FileBrowserTable, ItemCountsAndCollectionNames)
     EXPECT_EQ(table->objectValue(QStringLiteral("fileName"), 1).toString(), QStringLiteral("Waiting"));
     EXPECT_EQ(table->objectValue(QStringLiteral("fileName"), 2).toString(), QStringLiteral("clip.mov"));
     EXPECT_FALSE(table->objectValue(QStringLiteral("revealInFinder"), 2).isValid());
+    EXPECT_EQ(table->objectValue(QStringLiteral("kind"), 2).toString(), QStringLiteral("Fake"));
 
     for (const auto& [chosen, path] : QList<std::pair<QString, QString>>{
              {QStringLiteral("/t/set"), QStringLiteral("/t/set.fcol")},

@@ -30,6 +30,8 @@ TEST(PLRootFileTest, ChildrenInTheirOrderMadeOnce)
     }
     EXPECT_GE(paths.size(), 14);   // all but the generator source folders, which register above
     EXPECT_EQ(manager->fileAtPath("/Favorites"), manager->fileAtPath("mirx:/Favorites"));
+    EXPECT_FALSE(manager->fileAtPath("mirx:/Favorites")->isReadOnly()) << "the user adds to the favourites";
+    EXPECT_TRUE(manager->fileAtPath("mirx:/Recent Files")->isReadOnly()) << "the library keeps the recent files";
     EXPECT_EQ(manager->fileAtPath("/Volumes")->status(), PLFile::statusLoaded);
 
     root->refresh();
