@@ -313,9 +313,21 @@ TEST_F(FileInspectorTest, PreviewRendersOneFileOnlyAndPanelShowsState)
     EXPECT_GT(c.red(), 200);
     EXPECT_LT(c.green(), 50);
 
+    // Two files show nothing, however late the single file's last pass completes.
     inspect({a, b});
     renderOnce();
+    drain();
     EXPECT_TRUE(inspector->previewImage().isNull());
+    inspector->uninspectThisObject(b);
+    settle();
+    EXPECT_TRUE(PLWaitFor([&] {
+        renderOnce();
+        return !inspector->previewImage().isNull();
+    }));
+    inspector->uninspectAll();
+    settle();
+    EXPECT_TRUE(inspector->previewImage().isNull());
+    inspect({a, b});
 
     auto* panel = inspector->inspectorView() ? inspector->inspectorView()->findChild<FileInspPanel*>() : nullptr;
     ASSERT_TRUE(panel);
