@@ -11,6 +11,8 @@
 #include "audio/PLAudioDeviceTapController.h"
 #include "browser/BrowserSeams.h"
 #include "browser/MediaBrowser.h"
+#include "browser/inspectors/MediaBrowserInsp.h"
+#include "browser/inspectors/MediaPageInsp.h"
 #include "browser/files/FileBrowser.h"
 #include "browser/inspectors/FileInsp.h"
 #include "browser/inspectors/FilesTab.h"
@@ -95,6 +97,9 @@ void setUpSubsystems()
     PLVuoPlugin::classSetUp();
     PLTDPlugin::classSetUp();
     MBStateSenderInspector::registerInstance();
+    // The media bins' options inspector and the media pages' inspector.
+    MediaBrowserInspector::registerInstance();
+    MediaPageInspector::registerInstance();
     // The file inspector, and the project's pages with their clips as the Files tab.
     FileInspector::mainInstance();
     WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::FilesTab, ProjFiles::create());

@@ -14,6 +14,7 @@
 #include "browser/MediaBrowser.h"
 #include "browser/MediaBrowserPagesController.h"
 #include "browser/MediaBrowserTriggerView.h"
+#include "browser/inspectors/MediaBrowserInsp.h"
 #include "browser/models/MBTriggerReceiver.h"
 #include "browser/models/MBTriggerRows.h"
 #include "browser/models/MediaBrowserTriggerViewModel.h"
@@ -697,6 +698,64 @@ void runFileInspectorCommand(const QJsonObject& command)
     }
 }
 
+// ---- The media bin's options inspector: "testHookMediaBinInspStatePath" gets the first bin's
+// trigger rows ("rows": their addresses, "enabled", "layers"), whether the inspector shows that bin
+// ("inspected"), its tab ("tab") and its learning state ("learning", "range", "continuous").
+// "testHookMediaBinInspCommandsPath" runs JSON lines: {"op": "inspect"} shows the first bin;
+// {"op": "tab", "index"}; {"op": "learn", "style", "kind", "on"} sets the Triggers tab's learning
+// style and kind pop-ups and its learning switch.
+
+const QString kMediaBinInspStatePathKey = QStringLiteral("testHookMediaBinInspStatePath");
+const QString kMediaBinInspCommandsPathKey = QStringLiteral("testHookMediaBinInspCommandsPath");
+
+QVariantMap mediaBinInspState()
+{
+    QVariantMap state;
+    const auto bins = MediaBrowser::liveMediaBrowsers();
+    const auto model = mediaBinModel(bins.isEmpty() ? nullptr : bins.first());
+    const auto insp = MediaBrowserInspector::registerInstance();
+    if (!model || !model->rows())
+        return state;
+    QStringList rows, layers;
+    QVariantList enabled;
+    for (const auto& row : model->rows()->triggerRowReceivers()) {
+        rows.append(row->srcString());
+        enabled.append(row->enabled());
+        layers.append(row->layerName());
+    }
+    state.insert(QStringLiteral("rows"), rows);
+    state.insert(QStringLiteral("enabled"), enabled);
+    state.insert(QStringLiteral("layers"), layers);
+    state.insert(QStringLiteral("inspected"), insp->inspectedBin() == model);
+    state.insert(QStringLiteral("tab"), insp->selectedTab());
+    auto& items = insp->itemController();
+    state.insert(QStringLiteral("learning"), items.detectSwitchOn());
+    state.insert(QStringLiteral("range"), items.detectingRange());
+    state.insert(QStringLiteral("continuous"), items.detectingCont());
+    return state;
+}
+
+void runMediaBinInspCommand(const QJsonObject& command)
+{
+    const auto bins = MediaBrowser::liveMediaBrowsers();
+    const auto model = mediaBinModel(bins.isEmpty() ? nullptr : bins.first());
+    const auto insp = MediaBrowserInspector::registerInstance();
+    if (!model)
+        return;
+    const QString op = command.value(QStringLiteral("op")).toString();
+    if (op == QLatin1String("inspect")) {
+        insp->inspectThisObject(model);
+        insp->refresh();
+    } else if (op == QLatin1String("tab")) {
+        insp->selectTab(command.value(QStringLiteral("index")).toInt());
+    } else if (op == QLatin1String("learn")) {
+        auto& items = insp->itemController();
+        items.setDetectStyle(command.value(QStringLiteral("style")).toInt(MBInspectorTriggerItemController::DetectContinuous));
+        items.setDetectKind(command.value(QStringLiteral("kind")).toInt(0));
+        items.setDetectSwitch(command.value(QStringLiteral("on")).toBool(true));
+    }
+}
+
 // ---- The file browser window. "testHookFileBrowserStatePath": a file its state is written to (XML
 // property list: "visible", "currentPath", "baseName", "rows" the names of the browser's first
 // column, "folderTable" the folder table's names and "itemCount" its label, "sidebar" the
@@ -817,6 +876,7 @@ void TestHooks::applyAtLaunch()
     driveStateAndCommands(kPluginListStatePathKey, kPluginListCommandsPathKey, pluginListState, runPluginListCommand);
     driveStateAndCommands(kClockStatePathKey, kClockCommandsPathKey, clockState, runClockCommand);
     driveStateAndCommands(kMediaBinStatePathKey, kMediaBinCommandsPathKey, mediaBinState, runMediaBinCommand);
+    driveStateAndCommands(kMediaBinInspStatePathKey, kMediaBinInspCommandsPathKey, mediaBinInspState, runMediaBinInspCommand);
     driveStateAndCommands(kFileBrowserStatePathKey, kFileBrowserCommandsPathKey, fileBrowserState, runFileBrowserCommand);
     driveStateAndCommands(kFileInspectorStatePathKey, kFileInspectorCommandsPathKey, fileInspectorState, runFileInspectorCommand);
 }

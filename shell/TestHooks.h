@@ -47,6 +47,10 @@
 //   "testHookMediaBinCommandsPath"     JSON lines as above, run through the bin's grid, pop-ups
 //                                      and pages list: addFiles, trigger, layer, rename, addPage,
 //                                      showPage, writeSnapshot and loadSnapshot (see TestHooks.cpp).
+//   "testHookMediaBinInspStatePath"    a file the first media bin's trigger rows and its options
+//                                      inspector's tab and learning state are written to.
+//   "testHookMediaBinInspCommandsPath" JSON lines as above, run through the options inspector:
+//                                      inspect, tab, learn (see TestHooks.cpp).
 //   "testHookFileBrowserStatePath"     a file the file browser window's state is written to (XML
 //                                      property list: shown path and rows, folder table, sidebar
 //                                      place, last search, preview title, history) when it changed.

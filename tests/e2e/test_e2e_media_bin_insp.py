@@ -1,0 +1,79 @@
+"""End-to-end cases of the media bin's options inspector: trigger items learned from MIDI notes
+played by a JACK client from outside, read back through the test hooks "testHookMediaBinInsp..."
+(shell/TestHooks.h).
+Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_media_bin_insp.py TriggerLearning.test_range_learning_over_notes_makes_one_row_per_note
+"""
+import json
+import os
+import sys
+
+sys.dont_write_bytecode = True   # no cache in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from mirx_e2e import AppCase, JackMidiOut, run_cases, wait_for, wait_for_plist  # noqa: E402
+
+RANGE, CONTINUOUS = 2, 1
+NOTES_ONLY = 2
+
+
+def note(channel, number):
+    return "/MIDI/ch. %d/note [%d]" % (channel, number)
+
+
+class TriggerLearning(AppCase):
+    def launch_with_bin(self):
+        folder = os.path.dirname(self.media_path("x"))
+        self.state_path = os.path.join(folder, "bin-insp.plist")
+        self.commands_path = os.path.join(folder, "bin-insp-commands.jsonl")
+        open(self.commands_path, "w").close()
+        self.launch(defaults={"testHookMediaBinInspStatePath": self.state_path,
+                              "testHookMediaBinInspCommandsPath": self.commands_path})
+        self.state(lambda s: "rows" in s, "the new project's media bin")
+
+    def state(self, test, what, timeout=20):
+        return wait_for_plist(self.state_path, test, what, timeout)
+
+    def command(self, **command):
+        with open(self.commands_path, "a") as f:
+            f.write(json.dumps(command) + "\n")
+
+    def play(self, out, channel, number):
+        out.send(0x90 | (channel - 1), number, 100)
+        out.send(0x80 | (channel - 1), number, 0)
+
+    def test_range_learning_over_notes_makes_one_row_per_note(self):
+        with JackMidiOut("e2e-pads") as out:
+            self.launch_with_bin()
+            wait_for(out.connected, 20, "Mirx6 to connect to %s" % out.port)
+            self.command(op="inspect")
+            self.state(lambda s: s.get("inspected"), "the bin in its options inspector")
+            self.command(op="learn", style=RANGE, kind=NOTES_ONLY, on=True)
+            self.state(lambda s: s.get("range"), "range learning")
+
+            # The first corner, the same corner again and a knob (not a note): still one corner.
+            self.play(out, 1, 60)
+            self.play(out, 1, 60)
+            out.control_change(0, 7, 64)
+            self.play(out, 1, 72)
+            state = self.state(lambda s: len(s.get("rows", [])) == 13 and not s.get("range"), "thirteen rows")
+            self.assertEqual(state["rows"], [note(1, n) for n in range(60, 73)])
+            self.assertTrue(all(state["enabled"]))
+            self.assertFalse(state["learning"])
+
+    def test_continuous_learning_adds_each_pad_once(self):
+        with JackMidiOut("e2e-pads") as out:
+            self.launch_with_bin()
+            wait_for(out.connected, 20, "Mirx6 to connect to %s" % out.port)
+            self.command(op="inspect")
+            self.state(lambda s: s.get("inspected"), "the bin in its options inspector")
+            self.command(op="learn", style=CONTINUOUS, kind=NOTES_ONLY, on=True)
+            self.state(lambda s: s.get("continuous"), "continuous learning")
+            for number in (36, 36, 38, 36):
+                self.play(out, 1, number)
+                self.state(lambda s, n=number: note(1, n) in s.get("rows", []), "a row for note %d" % number)
+            self.command(op="learn", on=False)
+            state = self.state(lambda s: not s.get("continuous"), "learning stopped")
+            self.assertEqual(state["rows"], [note(1, 36), note(1, 38)])
+
+
+if __name__ == "__main__":
+    run_cases(sys.modules[__name__])
