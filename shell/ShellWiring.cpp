@@ -11,6 +11,7 @@
 #include "audio/PLAudioDeviceTapController.h"
 #include "browser/BrowserSeams.h"
 #include "browser/MediaBrowser.h"
+#include "browser/MediaBrowserTriggerView.h"
 #include "browser/inspectors/MediaBrowserInsp.h"
 #include "browser/inspectors/MediaPageInsp.h"
 #include "browser/files/FileBrowser.h"
@@ -144,6 +145,28 @@ void setSeams()
         TheApplication::uninspectPlugins();
         TheApplication::uninspectPresets();
         tab->inspectThesePages(pages);
+    });
+    // The clip grid's link to the file inspector goes through the Files tab.
+    MBGridSeams::fileInspectorVisible.set([] {
+        const auto tab = ProjFiles::mainInstance();
+        QWidget* view = tab ? tab->listView() : nullptr;
+        return view && view->window() && view->window()->isVisible();
+    });
+    MBGridSeams::showFileInspector.set(
+        [] { WorkspaceInspector::mainInstance()->makeVisibleAndShowTab(WorkspaceInspector::FilesTab); });
+    MBGridSeams::inspectedFiles.set([] { return FileInspector::mainInstance()->inspectedFilesCopy(); });
+    MBGridSeams::inspectFiles.set([](const PLFileArray& files) {
+        TheApplication::uninspectAssets();
+        TheApplication::uninspectLayers();
+        TheApplication::uninspectVideoInputs();
+        TheApplication::uninspectPlugins();
+        TheApplication::uninspectPresets();
+        if (const auto tab = ProjFiles::mainInstance())
+            tab->inspectTheseFiles(files);
+    });
+    MBGridSeams::deselectFileInspector.set([] {
+        if (const auto tab = ProjFiles::mainInstance())
+            tab->deselectBrowserTableView();
     });
 
     // Keys that reach an output window go to the UI items, as the workspace windows' do.
