@@ -12,6 +12,7 @@
 #include "browser/BrowserSeams.h"
 #include "browser/MediaBrowser.h"
 #include "browser/MediaBrowserTriggerView.h"
+#include "browser/models/BrowserModelsSeams.h"
 #include "browser/inspectors/MediaBrowserInsp.h"
 #include "browser/inspectors/MediaPageInsp.h"
 #include "browser/files/FileBrowser.h"
@@ -80,8 +81,15 @@ void setUpSubsystems()
     Performance::classSetUp();
     // The Clock kind, the clock pickers' and quantising players' seams, the clock settings inspector.
     ClockPlugin::classSetUp();
-    // The media bin kind: a new project gets its Media Bin, in a window of its own.
+    // The media bin kind: a new project gets its Media Bin, in a window of its own. Its grid
+    // quantises "On Beat" and "On Measure" to the first clock's beat and downbeat sources.
     MediaBrowser::classSetUp();
+    BrowserModelsSeams::clockTriggerSource.set([](bool downbeat) -> QString {
+        const auto clock = ClockPlugin::firstClockPluginInstance();
+        if (!clock)
+            return QString();
+        return downbeat ? clock->stringOfDownbeatDataSource() : QStringLiteral("/%1/Every Beat").arg(clock->pluginName());
+    });
     // The project's plugin list is the workspace inspector's Plugins tab; the new project's
     // plugins are made once the event loop runs, when every kind has registered its factory.
     PLPlugin::classSetUp();

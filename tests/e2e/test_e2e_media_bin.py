@@ -1,7 +1,8 @@
-"""End-to-end cases of the media bin: the new project's bin and its data sources, clips triggered
-onto the layer by learned OSC and MIDI rows, and the bin's snapshot out and back in (driven and read
-back through the test hook "testHookMediaBin...", shell/TestHooks.h).
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_media_bin.py MediaBin.test_a_new_project_has_one_bin_whose_rename_moves_its_data_sources
+"""End-to-end cases of the media bin: the new project's bin, its pages and its data sources, clips
+put on the layer by a click and by an OSC index receiver (and by learned OSC and MIDI rows), and the
+bin's snapshot out and back in (driven and read back through the test hook "testHookMediaBin...",
+shell/TestHooks.h).
+Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_media_bin.py MediaBin.test_a_new_projects_bin_adds_and_shows_pages_and_its_rename_moves_its_data_sources
 """
 import json
 import os
@@ -59,7 +60,7 @@ class MediaBin(AppCase):
                            "triggerView": grid}, f)
         self.command(op="loadSnapshot", path=path)
 
-    def test_a_new_project_has_one_bin_whose_rename_moves_its_data_sources(self):
+    def test_a_new_projects_bin_adds_and_shows_pages_and_its_rename_moves_its_data_sources(self):
         self.launch_bin()
         state = self.state(lambda s: s.get("nodes"), "the bin's data sources")
         self.assertEqual(state["bins"], ["Media Bin"])
@@ -68,6 +69,14 @@ class MediaBin(AppCase):
         self.assertIn(state.get("shownPage"), state["pages"])
         self.assertEqual(state["nodes"], ["/Media Bin/Triggered Index", "/Media Bin/Normalized Triggered Index"])
         self.assertTrue(self.app.windows("Media Bin"), "the bin opens in a window of its own")
+
+        # "Add Page" from the pages pop-up adds a page and shows it in this bin.
+        self.command(op="addPage")
+        state = self.state(lambda s: len(s["pages"]) == 2 and s.get("shownPage") == s["pages"][1], "the added page, shown")
+        self.assertEqual(state["pagesButton"], state["pages"][1])
+        self.command(op="showPage", name=state["pages"][0])
+        self.state(lambda s: s.get("shownPage") == s["pages"][0] and s.get("pagesButton") == s["pages"][0],
+                   "the first page chosen again in the pop-up")
 
         self.command(op="rename", to="Drums")
         state = self.state(lambda s: s.get("name") == "Drums", "the renamed bin")
@@ -99,15 +108,15 @@ class MediaBin(AppCase):
             self.state(lambda s: s.get("topLayerFile", {}).get("media") == paths[index], "index %d's clip on the layer" % index)
             self.wait_for_picture(COLOURS[index][1], tolerance=30)
 
-    @unittest.skip("trigger rows restored from a snapshot do not act on incoming values yet")
     def test_learned_osc_and_midi_rows_show_their_clips_on_the_layer(self):
         in_port = free_udp_port()
         paths = self.movies(8)
         with JackMidiOut("e2e-bin-midi") as out:
             self.launch_bin(args=["--play", self.still("black")], **osc_ports(in_port))
             self.add_clips(paths)
-            rows = [receiver("/OSC/e2e/row/%d" % i) for i in range(6)]
-            rows += [receiver("/MIDI/ch. 1/note [%d]" % n) for n in (66, 67)]
+            # As the grid saves its rows: acting on values, not toggling on them.
+            rows = [dict(receiver("/OSC/e2e/row/%d" % i), tog=False) for i in range(6)]
+            rows += [dict(receiver("/MIDI/ch. 1/note [%d]" % n), tog=False) for n in (66, 67)]
             self.load_grid({"triggerRowReceivers": rows})
             self.command(op="layer", name="Layer 1")
             self.state(lambda s: s.get("layer") == "Layer 1" and s.get("rows") == [r["src"] for r in rows],

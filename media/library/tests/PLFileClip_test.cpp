@@ -8,6 +8,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "tests/PLFakeFileKinds.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,6 +22,17 @@ std::shared_ptr<PLFakeFile> media(const QString& name, qint64 type = PLFile::typ
     f->setType(type);
     f->setFileName(name);
     return f;
+}
+
+QByteArray pngOf(const QSize& size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
 }
 
 class PLFileClipTest : public ::testing::Test {
@@ -185,6 +198,8 @@ TEST_F(PLFileClipTest, SnapshotsRestoreTheClipAndRefuseBadValues)
          QSizeF(100.5, 50), "d", false},
         {"wrong types", [](QVariantMap& s) { s["mediaSnap"] = 5; s["clipDescription"] = 1; s["sizeMode"] = "x"; },
          QSizeF(100.5, 50), "", true},
+        {"an icon too large to be ours", [](QVariantMap& s) { s["icon"] = pngOf(QSize(5000, 2)); }, QSizeF(100.5, 50), "d",
+         true},
     };
     for (const Case& c : cases) {
         QVariantMap snap = good;
@@ -199,7 +214,13 @@ TEST_F(PLFileClipTest, SnapshotsRestoreTheClipAndRefuseBadValues)
         EXPECT_EQ(back->clipDescription(), c.description) << c.what;
         EXPECT_EQ(back->attributes().lockObjectForKey("kept").isValid(), c.attributeKept) << c.what;
         EXPECT_EQ(back->fileName(), "m") << c.what;
+        EXPECT_FALSE(back->hasIcon()) << c.what;
     }
+    // An icon of its own is written as PNG and read back.
+    clip->setIcon(QImage(16, 8, QImage::Format_ARGB32));
+    auto back = std::make_shared<PLFileClip>();
+    back->loadSnapshot(clip->createSnapshot());
+    EXPECT_TRUE(back->hasIcon());
 }
 
 TEST_F(PLFileClipTest, ARestoredClipGetsTheLocalPresetItsMediaKindNeeds)

@@ -1,6 +1,7 @@
 // Disk folders: what a listing holds and in which order, re-listing on changes, links that loop.
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFolder.h"
+#include "platform/files/PLVolumeGuard.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
 #include "tests/PLFakeFileKinds.h"
@@ -340,4 +341,28 @@ TEST_F(PLFolderTest, ALongListingShowsItsHeadFirstThenFillsInTheRestInOrder)
         }
         folder->removeDelegate(recorder.get());
     }
+}
+
+TEST_F(PLFolderTest, AListingOfAHungVolumeKeepsWhatWasListed)
+{
+    PLQueuesHeld held;
+    QDir(dir.path()).mkdir("hung");
+    touch("hung/a.fake");
+    auto folder = folderAt(at("hung"));
+    ASSERT_TRUE(folder->loadIfNeeded());
+    ASSERT_EQ(folder->contentsCount(), 1);
+    touch("hung/b.fake");
+    PLVolumeGuard::markVolumeDegradedForPath(at("hung"));
+    {
+        auto g = folder->writeGuard();
+        folder->threadedLoadMethod();
+    }
+    PLVolumeGuard::clearVolumeDegradedForPath(at("hung"));
+    EXPECT_EQ(names(folder), QStringList{"a.fake"});   // not an empty folder
+    EXPECT_EQ(folder->status(), PLFile::statusMissing);
+    {
+        auto g = folder->writeGuard();
+        folder->threadedLoadMethod();
+    }
+    EXPECT_EQ(names(folder), (QStringList{"a.fake", "b.fake"}));
 }
