@@ -20,6 +20,7 @@
 #include "browser/inspectors/FilesTab.h"
 #include "hosts/PLGeneratorSourceFolders.h"
 #include "media/library/MediaLibrarySeams.h"
+#include "media/players/MediaPlayerReceiver.h"
 #include "media/library/PLAudioWaveformIcon.h"
 #include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
 #include "media/playback/stretch/PLAudioStretchRendererBuilder.h"
@@ -127,6 +128,8 @@ void setSeams()
     PLAudioStretchRendererBuilder::install();
     // Audio-only files show their waveform as their icon.
     MediaLibrarySeams::audioWaveformBinIcon.set([](const QString& path) { return PLAudioWaveformIcon::binIcon(path); });
+    // Clips of live sources start with the players' default audio source.
+    MediaLibrarySeams::defaultAudioSourceValue.set([] { return MediaPlayerReceiver::defaultAudioSourceValue(); });
 
     // An output view that shows the main output while the canvas pass is off blends the layers
     // itself, with the layers' blend pass.
