@@ -7,6 +7,7 @@
 #include "platform/foundation/PLNetwork.h"
 #include "platform/osc/OSCInPort.h"
 #include "platform/osc/OSCOutPort.h"
+#include "platform/osc/tests/OSCTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -138,40 +139,7 @@ TEST(MBStateSender, ADeletedSenderDoesNothing)
 
 // ---- OSC output to a port on loopback
 
-class Inbox : public OSCInPortDelegateProtocol {
-public:
-    void receivedOSCMessage(const OSCMessage::Ptr& m) override
-    {
-        QStringList parts{m->address(), m->typeTagString()};
-        for (const auto& v : m->valueArray()) {
-            switch (v->type()) {
-            case OSCValInt: parts << QString::number(v->intValue()); break;
-            case OSCValFloat: parts << QString::number(v->floatValue()); break;
-            case OSCValString: parts << v->stringValue(); break;
-            default: break;
-            }
-        }
-        std::lock_guard g(lock_);
-        lines_.append(parts.join(' '));
-        cv_.notify_all();
-    }
-    // Everything that came before the marker line, which is dropped with it.
-    QStringList takeUntil(const QString& marker)
-    {
-        std::unique_lock g(lock_);
-        if (!cv_.wait_for(g, std::chrono::seconds(20), [&] { return lines_.contains(marker); }))
-            return {QStringLiteral("no marker")};
-        const qsizetype i = lines_.indexOf(marker);
-        QStringList before = lines_.mid(0, i);
-        lines_.remove(0, i + 1);
-        return before;
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable cv_;
-    QStringList lines_;
-};
+using Inbox = OSCTestInbox;
 
 class MBStateSenderOSC : public ::testing::Test {
 protected:
