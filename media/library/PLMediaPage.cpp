@@ -7,6 +7,7 @@
 #include "media/library/PLFolder.h"
 #include "media/library/PLLibraryPaths.h"
 #include "media/library/PLPageController.h"
+#include "media/library/PLPathProbe.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
@@ -605,6 +606,9 @@ std::optional<PLFileArray> PLMediaPage::doThreadedCreateClipsForPaths(const QStr
         PLLog("err: page was deleted before doThreadedCreateClipsForPaths!");
         return std::nullopt;
     }
+    // The step's looks at the disk are remembered until it ends: making the nodes and their clips
+    // asks about each path once.
+    const PLPathProbe::Scope probeScope;
     auto manager = PLFileManager::defaultManager();
     const PLFileArray looked = manager->filesAtPaths(paths, true);
     if (looked.isEmpty()) {
