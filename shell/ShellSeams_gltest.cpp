@@ -39,7 +39,6 @@ const QHash<QString, QString> kWaitingForSubsystems = {
     {"Layers.layerListSelectionDidChange", "the workspace's layer list"},
     {"ClockPlugin.timedPluginCallbacks", "the timecode, cue-list, LFO, step-sequencer and data-looper plugins (the tick reports their completions)"},
     {"Layers.openPreviewForLayerNamed", "the Preview plugin"},
-    {"MediaBrowser.inspectPages", "the Files tab of the workspace inspector"},
     {"CompMode.createMenuRepForAssets", "the composition-mode asset library (the pop-ups list the built-in modes)"},
     {"LayerFX.pathToOpenProject", "project documents"},
     {"Shell.openProject", "project documents"},

@@ -6,14 +6,18 @@
 #include "app/outputs/CanvasScreens.h"
 #include "app/outputs/OutputSeams.h"
 #include "app/panels/AppPanelsSetUp.h"
+#include "app/services/TheApplication.h"
 #include "assets/AssetMgrVidFX.h"
 #include "audio/PLAudioDeviceTapController.h"
 #include "browser/BrowserSeams.h"
 #include "browser/MediaBrowser.h"
+#include "browser/MediaBrowserTriggerView.h"
 #include "browser/models/BrowserModelsSeams.h"
 #include "browser/inspectors/MediaBrowserInsp.h"
 #include "browser/inspectors/MediaPageInsp.h"
 #include "browser/files/FileBrowser.h"
+#include "browser/inspectors/FileInsp.h"
+#include "browser/inspectors/FilesTab.h"
 #include "hosts/PLGeneratorSourceFolders.h"
 #include "media/library/MediaLibrarySeams.h"
 #include "media/players/MediaPlayerReceiver.h"
@@ -106,6 +110,9 @@ void setUpSubsystems()
     // The media bins' options inspector and the media pages' inspector.
     MediaBrowserInspector::registerInstance();
     MediaPageInspector::registerInstance();
+    // The file inspector, and the project's pages with their clips as the Files tab.
+    FileInspector::mainInstance();
+    WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::FilesTab, ProjFiles::create());
 }
 
 void setSeams()
@@ -137,6 +144,41 @@ void setSeams()
 
     // The media bins' file-browser command toggles the file browser window.
     BrowserSeams::openFileBrowser.set([] { FileBrowser::openFileBrowser(); });
+    // A bin's pages are shown on the Files tab, with the other inspections ended.
+    BrowserSeams::inspectPages.set([](const PLFileArray& pages) {
+        const auto tab = ProjFiles::mainInstance();
+        if (pages.isEmpty() || !tab)
+            return;
+        WorkspaceInspector::mainInstance()->makeVisibleAndShowTab(WorkspaceInspector::FilesTab);
+        TheApplication::uninspectAssets();
+        TheApplication::uninspectLayers();
+        TheApplication::uninspectVideoInputs();
+        TheApplication::uninspectPlugins();
+        TheApplication::uninspectPresets();
+        tab->inspectThesePages(pages);
+    });
+    // The clip grid's link to the file inspector goes through the Files tab.
+    MBGridSeams::fileInspectorVisible.set([] {
+        const auto tab = ProjFiles::mainInstance();
+        QWidget* view = tab ? tab->listView() : nullptr;
+        return view && view->window() && view->window()->isVisible();
+    });
+    MBGridSeams::showFileInspector.set(
+        [] { WorkspaceInspector::mainInstance()->makeVisibleAndShowTab(WorkspaceInspector::FilesTab); });
+    MBGridSeams::inspectedFiles.set([] { return FileInspector::mainInstance()->inspectedFilesCopy(); });
+    MBGridSeams::inspectFiles.set([](const PLFileArray& files) {
+        TheApplication::uninspectAssets();
+        TheApplication::uninspectLayers();
+        TheApplication::uninspectVideoInputs();
+        TheApplication::uninspectPlugins();
+        TheApplication::uninspectPresets();
+        if (const auto tab = ProjFiles::mainInstance())
+            tab->inspectTheseFiles(files);
+    });
+    MBGridSeams::deselectFileInspector.set([] {
+        if (const auto tab = ProjFiles::mainInstance())
+            tab->deselectBrowserTableView();
+    });
 
     // Keys that reach an output window go to the UI items, as the workspace windows' do.
     OutputSeams::outputWindowKey.set([](QKeyEvent* event) { PLUIObjectControl::keyPressed(event); });

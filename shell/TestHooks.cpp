@@ -9,6 +9,8 @@
 #include "browser/files/FileBrowserPreviewController.h"
 #include "browser/files/FileBrowserSearchController.h"
 #include "browser/files/FileBrowserSidebarController.h"
+#include "browser/inspectors/FileInsp.h"
+#include "browser/inspectors/FilesTab.h"
 #include "browser/MediaBrowser.h"
 #include "browser/MediaBrowserPagesController.h"
 #include "browser/MediaBrowserTriggerView.h"
@@ -37,6 +39,7 @@
 #include "plugins/timing/ClockSettingsInsp.h"
 #include "render/fx/ISFFXObject.h"
 #include "render/layers/CompositeeController.h"
+#include "ui/workspace/InspChainManager.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayerFXChain.h"
 #include "render/layers/LayerFXController.h"
@@ -641,6 +644,60 @@ void runMediaBinCommand(const QJsonObject& command)
     }
 }
 
+// ---- The file inspector. "testHookFileInspectorStatePath" gets its state (XML property list:
+// "inspected" the number of inspected files, "describes", "attributes" the first inspected file's
+// number and string attributes) when it changed.
+// "testHookFileInspectorCommandsPath" runs JSON lines: {"op": "inspectClip", "index"} the first
+// bin's clip through the Files tab; {"op": "attribute", "key", "value"} the inspector's live value
+// for the key, then the key stored in the files through the attribute outline; {"op": "apply"}.
+
+const QString kFileInspectorStatePathKey = QStringLiteral("testHookFileInspectorStatePath");
+const QString kFileInspectorCommandsPathKey = QStringLiteral("testHookFileInspectorCommandsPath");
+
+QVariantMap fileInspectorState()
+{
+    const auto inspector = FileInspector::mainInstance();
+    const auto files = inspector->inspectedFilesCopy();
+    QVariantMap attributes;
+    if (!files.isEmpty())
+        for (const auto& [key, value] : files.first()->attributesCopy().asKeyValueRange())
+            if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::QString || value.typeId() == QMetaType::LongLong
+                || value.typeId() == QMetaType::Int)
+                attributes.insert(key, value);
+    return {{QStringLiteral("inspected"), qint64(files.size())},
+            {QStringLiteral("describes"), inspector->describesInspectedFiles()},
+            {QStringLiteral("attributes"), attributes}};
+}
+
+void runFileInspectorCommand(const QJsonObject& command)
+{
+    const auto inspector = FileInspector::mainInstance();
+    const QString op = command.value(QStringLiteral("op")).toString();
+    if (op == QLatin1String("inspectClip")) {
+        const auto bins = MediaBrowser::liveMediaBrowsers();
+        const auto model = mediaBinModel(bins.isEmpty() ? nullptr : bins.first());
+        const auto clips = model ? model->sortedFilterArrayCopy() : PLFileArray();
+        const int index = command.value(QStringLiteral("index")).toInt(-1);
+        if (const auto tab = ProjFiles::mainInstance(); tab && index >= 0 && index < clips.size())
+            tab->inspectTheseFiles({clips.at(index)});
+        InspectorChainManager::refreshInspectorsNow();
+    } else if (op == QLatin1String("attribute")) {
+        const QString key = command.value(QStringLiteral("key")).toString();
+        inspector->setValueForAttributeKey(command.value(QStringLiteral("value")).toVariant(), key);
+        auto& outline = inspector->triggerController();
+        for (const auto& row : outline.currentAttributes()) {
+            int chosen = row->attributeKey() == key ? 1 : 0;
+            for (int p = 0; p < row->contents().size() && !chosen; ++p)
+                if (row->contents().at(p) && row->contents().at(p)->attributeKey() == key)
+                    chosen = p + 1;
+            if (chosen)
+                outline.setObjectValue(chosen, QString::fromLatin1(FileInspectorTriggerController::kActiveColumn), row);
+        }
+    } else if (op == QLatin1String("apply")) {
+        inspector->applyChangedButtonUsed();
+    }
+}
+
 // ---- The media bin's options inspector: "testHookMediaBinInspStatePath" gets the first bin's
 // trigger rows ("rows": their addresses, "enabled", "layers"), whether the inspector shows that bin
 // ("inspected"), its tab ("tab") and its learning state ("learning", "range", "continuous").
@@ -821,4 +878,5 @@ void TestHooks::applyAtLaunch()
     driveStateAndCommands(kMediaBinStatePathKey, kMediaBinCommandsPathKey, mediaBinState, runMediaBinCommand);
     driveStateAndCommands(kMediaBinInspStatePathKey, kMediaBinInspCommandsPathKey, mediaBinInspState, runMediaBinInspCommand);
     driveStateAndCommands(kFileBrowserStatePathKey, kFileBrowserCommandsPathKey, fileBrowserState, runFileBrowserCommand);
+    driveStateAndCommands(kFileInspectorStatePathKey, kFileInspectorCommandsPathKey, fileInspectorState, runFileInspectorCommand);
 }

@@ -314,6 +314,7 @@ bool FileInspector::refresh()
             }
             _rebuildChain(true);
             _rebuildChain(false);
+            _previewDone(QImage(), ++previewGeneration_);   // out of the chain no render pass clears it
             _updatePanel();
             return result;
         }
@@ -844,15 +845,11 @@ void FileInspector::inspectorRenderCallback()
     std::unique_lock lock(lock_, std::try_to_lock);
     if (!lock.owns_lock())
         return;   // the frame is dropped, never waited for
+    const std::uint64_t generation = ++previewGeneration_;
     const auto files = inspectedFilesCopy();
-    if (files.isEmpty()) {
+    if (files.size() != 1) {
         lock.unlock();
-        _previewDone(QImage());
-        return;
-    }
-    if (files.size() > 1) {
-        lock.unlock();
-        _previewDone(QImage());
+        _previewDone(QImage(), generation);
         return;
     }
     const auto queue = RenderProperties::global().renderQueue();
@@ -870,21 +867,25 @@ void FileInspector::inspectorRenderCallback()
         texture = frame->texture();
     }
     auto show = queue->commandBuffer();
-    show->addCompletedHandler([weak = std::weak_ptr<FileInspector>(_self()), texture] {
+    show->addCompletedHandler([weak = std::weak_ptr<FileInspector>(_self()), texture, generation] {
         const auto self = weak.lock();
         if (!self)
             return;
         // The read-back runs here, on the completion thread, never on the GUI thread.
-        self->_previewDone(texture ? CreateCGImageRefFromResizedPLMTLTextureImage(texture, kPreviewSize) : QImage());
+        self->_previewDone(texture ? CreateCGImageRefFromResizedPLMTLTextureImage(texture, kPreviewSize) : QImage(), generation);
     });
     show->commit();
     srcController_->renderUpkeep();
 }
 
-void FileInspector::_previewDone(const QImage& image)
+void FileInspector::_previewDone(const QImage& image, std::uint64_t generation)
 {
     {
         std::lock_guard lock(previewLock_);
+        // A slower earlier pass never replaces what a later one showed.
+        if (generation <= previewStoredGeneration_)
+            return;
+        previewStoredGeneration_ = generation;
         if (image.isNull() && previewImage_.isNull())
             return;
         previewImage_ = image;

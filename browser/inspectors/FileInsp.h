@@ -173,7 +173,8 @@ private:
     void _updateFXChainSwitch();
     void _fxChainSwitchAction(int state);
     void _iconThread();
-    void _previewDone(const QImage& image);
+    // Stores the picture of render pass `generation` unless a later pass already stored one.
+    void _previewDone(const QImage& image, std::uint64_t generation);
     void _updatePanel();
 
     std::recursive_mutex lock_;   // refresh, icon render, preview render on the private player
@@ -206,7 +207,8 @@ private:
 
     mutable std::mutex previewLock_;   // previewImage_ (a leaf)
     QImage previewImage_;
-    std::atomic<bool> previewCleared_{true};
+    std::uint64_t previewStoredGeneration_ = 0;
+    std::atomic<std::uint64_t> previewGeneration_{0};
 
     std::mutex iconThreadLock_;   // iconThread_ (a leaf)
     std::shared_ptr<std::thread> iconThread_;

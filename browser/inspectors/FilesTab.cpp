@@ -102,7 +102,8 @@ void ProjFiles::awakeFromNib()
     }
     browserController_->awakeFromNib();
     pagesController_->setDelegate(browserPane_);
-    if (const auto pages = PLFile::fileAtPath(QStringLiteral("/Pages"))) {
+    // The page list by its kind: a node made at "/Pages" without it would be no page list.
+    if (const auto pages = PLPageController::defaultController()) {
         pagesController_->loadFile(pages);
         pagesController_->setSelfNavigation(false);
         browserController_->setSelfNavigation(false);

@@ -1396,6 +1396,18 @@ void MediaBrowserTriggerViewModel::updatePageItemsNow()
     }
     pagesArray_.lockReplaceWithObjectsFromArray(fresh);
     updatePageMenu();
+    // A bin that shows nothing once its pages are known shows the first one, whichever of the
+    // launch's main-thread steps (the pages table, the pop-up) came first.
+    if (!fresh.isEmpty() && !currentDirectoryFile() && !presetLoading() && !snapshotLoading())
+        if (const auto pages = std::dynamic_pointer_cast<PLPageController>(pageList))
+            if (const PLFilePtr first = pages->firstPage()) {
+                setCurrentDirectoryFile(first);
+                if (currentDirectoryFile()) {
+                    updatePageMenu();
+                    if (const auto p = plugin())
+                        p->pagesUpdateSelectionToPage();
+                }
+            }
     if (inspected())
         refreshInspectorTables();
 }

@@ -62,7 +62,7 @@ class MediaBin(AppCase):
 
     def test_a_new_projects_bin_adds_and_shows_pages_and_its_rename_moves_its_data_sources(self):
         self.launch_bin()
-        state = self.state(lambda s: s.get("nodes"), "the bin's data sources")
+        state = self.state(lambda s: s.get("nodes") and s.get("shownPage"), "the bin's data sources and its shown page")
         self.assertEqual(state["bins"], ["Media Bin"])
         self.assertEqual(state["name"], "Media Bin")
         self.assertEqual(len(state["pages"]), 1)

@@ -2,6 +2,7 @@
 
 #include "app/canvas/Canvas.h"
 #include "browser/inspectors/FileInspPanel.h"
+#include "media/library/PLFileClip.h"
 #include "media/players/FilePlayer.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
@@ -141,6 +142,12 @@ TEST_F(FileInspectorTest, RefreshDescribesOneFileOrSeveral)
     EXPECT_EQ(inspector->revertSettingsState(), FileInspector::On);
     EXPECT_FALSE(inspector->srcChainItems().isEmpty());
     EXPECT_FALSE(inspector->compChainItems().isEmpty());
+
+    // A clip shows the path of the media it plays.
+    const auto clip = PLFileClip::createFileClipWithFile(a, nullptr);
+    inspect({clip});
+    EXPECT_EQ(inspector->pathText(), a->filePath());
+    EXPECT_NE(clip->filePath(), a->filePath());
 
     auto bare = std::make_shared<WritableStill>();
     bare->setType(PLFile::typeImage);
@@ -306,9 +313,21 @@ TEST_F(FileInspectorTest, PreviewRendersOneFileOnlyAndPanelShowsState)
     EXPECT_GT(c.red(), 200);
     EXPECT_LT(c.green(), 50);
 
+    // Two files show nothing, however late the single file's last pass completes.
     inspect({a, b});
     renderOnce();
+    drain();
     EXPECT_TRUE(inspector->previewImage().isNull());
+    inspector->uninspectThisObject(b);
+    settle();
+    EXPECT_TRUE(PLWaitFor([&] {
+        renderOnce();
+        return !inspector->previewImage().isNull();
+    }));
+    inspector->uninspectAll();
+    settle();
+    EXPECT_TRUE(inspector->previewImage().isNull());
+    inspect({a, b});
 
     auto* panel = inspector->inspectorView() ? inspector->inspectorView()->findChild<FileInspPanel*>() : nullptr;
     ASSERT_TRUE(panel);

@@ -548,6 +548,21 @@ TEST_F(MBGridTest, AContainerThatCannotBeShownFallsBackToTheFirstPage)
     list->prepareToBeDeleted();
 }
 
+TEST_F(MBGridTest, AGridShowingNothingShowsTheFirstPageOnceItsPagesAreKnown)
+{
+    // At launch the pages table and pop-up may not have chosen a page before the entries come.
+    const auto list = std::make_shared<PLPageController>();
+    const PLFilePtr first = list->firstPage();
+    model->setCurrentDirectoryFile(nullptr);
+    model->setPageController(list);
+    model->updatePageItems();
+    EXPECT_EQ(model->currentDirectoryFile(), first);
+    EXPECT_EQ(model->pagesPopUpButton()->titleOfSelectedItem(), first->fileName());
+
+    model->setPageController(pageList);
+    list->prepareToBeDeleted();
+}
+
 TEST_F(MBGridTest, ChangesWaitWhileAPresetLoadsAndReportsOfTheShownPageReload)
 {
     const int reloads = delegate->reloads;
