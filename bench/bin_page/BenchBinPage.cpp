@@ -14,6 +14,7 @@
 #include "bench/common/BenchTiming.h"
 #include "browser/MediaBrowserTriggerView.h"
 #include "browser/models/MediaBrowserTriggerViewModel.h"
+#include "hosts/PLGeneratorSourceFolders.h"
 #include "media/library/PLFileClip.h"
 #include "media/library/PLMediaPage.h"
 #include "media/library/PLPageController.h"
@@ -98,6 +99,8 @@ int main(int argc, char** argv)
     for (const char* name : {"MIRX_CONFIG_DIR", "MIRX_SUPPORT_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(name, (dir.path() + "/" + name).toLocal8Bit());
     QApplication app(argc, argv);
+    // The library's root lists the generator source folders, as the application registers them.
+    GeneratorSourceFolders::initialize();
 
     QStringList paths;
     for (int i = 0; i < clips; ++i) {
