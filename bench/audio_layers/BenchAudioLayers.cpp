@@ -9,6 +9,7 @@
 //     build/bench/audio_layers/bench_audio_layers [--seconds N, default 60]
 // Our callback is timed around our client's whole process work: two timing steps are added to the
 // shared JACK client, one before the audio back end's and one after it.
+#include "bench/common/BenchFolders.h"
 #include "bench/common/BenchArgs.h"
 #include "audio/PLAudioDevice.h"
 #include "audio/PLAudioManager.h"
@@ -496,8 +497,7 @@ int main(int argc, char** argv)
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return fail("cannot make a temporary folder");
-    for (const char* name : {"MIRX_CONFIG_DIR", "MIRX_SUPPORT_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, (scratch.path() + QLatin1Char('/') + QLatin1String(name)).toLocal8Bit());
+    benchPrivateFolders(scratch);
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

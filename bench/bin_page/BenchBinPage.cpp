@@ -10,10 +10,12 @@
 //
 // Needs an X server: xvfb-run -a build/bench/bin_page/bench_bin_page [clips] [page scrolls] [--baseline]
 // --baseline runs the stat tool and the list view alone.
+#include "bench/common/BenchFolders.h"
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchTiming.h"
 #include "browser/MediaBrowserTriggerView.h"
 #include "browser/models/MediaBrowserTriggerViewModel.h"
+#include "hosts/PLGeneratorSourceFolders.h"
 #include "media/library/PLFileClip.h"
 #include "media/library/PLMediaPage.h"
 #include "media/library/PLPageController.h"
@@ -94,10 +96,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_bin_page: no temporary folder\n");
         return 2;
     }
-    // Settings, caches and thumbnails of this run only.
-    for (const char* name : {"MIRX_CONFIG_DIR", "MIRX_SUPPORT_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, (dir.path() + "/" + name).toLocal8Bit());
+    benchPrivateFolders(dir);
     QApplication app(argc, argv);
+    // The library's root lists the generator source folders, as the application registers them.
+    GeneratorSourceFolders::initialize();
 
     QStringList paths;
     for (int i = 0; i < clips; ++i) {

@@ -17,6 +17,7 @@
 #include "app/canvas/Canvas.h"
 #include "browser/models/MediaBrowserTriggerViewModel.h"
 #include "app/outputs/PLDisplayLinkTimeStamp.h"
+#include "bench/common/BenchFolders.h"
 #include "bench/common/BenchArgs.h"
 #include "bench/common/BenchFFmpegFirstFrame.h"
 #include "media/library/MediaLibrarySeams.h"
@@ -172,9 +173,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_bin_trigger: no temporary folder\n");
         return 2;
     }
-    // Settings, caches and thumbnails of this run only.
-    for (const char* name : {"MIRX_CONFIG_DIR", "MIRX_SUPPORT_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, (dir.path() + "/" + name).toLocal8Bit());
+    benchPrivateFolders(dir);
     QApplication app(argc, argv);
 
     QStringList paths;

@@ -5,6 +5,7 @@
 // so that every frame is decoded, uploaded and drawn, none is skipped, and the decode thread
 // works ahead as in playback. The transport's own clock stays the monotonic one; the bench clock
 // lies on the same time line, only ahead of it.
+#include "bench/common/BenchFolders.h"
 #include "app/canvas/Canvas.h"
 #include "bench/movie_decode/BenchMovieBaseline.h"
 #include "app/outputs/PLDisplayLinkTimeStamp.h"
@@ -33,12 +34,6 @@
 
 namespace benchrig {
 
-// Settings and caches of this run only, away from the user's.
-inline void privateFolders(const QTemporaryDir& dir)
-{
-    for (const char* name : {"MIRX_CONFIG_DIR", "MIRX_SUPPORT_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, (dir.path() + "/" + name).toLocal8Bit());
-}
 
 // Runs `work` on a thread of its own (the render loop's part) while this one, the main thread,
 // keeps its event loop turning for the players' queued calls.

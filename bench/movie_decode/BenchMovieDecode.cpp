@@ -62,7 +62,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_movie_decode: no temporary folder\n");
         return 2;
     }
-    privateFolders(dir);
+    benchPrivateFolders(dir);
     QApplication app(argc, argv);
     LayerMovie layer;
     if (!baselineOnly && !layer.setUp(kWidth, kHeight)) {

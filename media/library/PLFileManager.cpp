@@ -278,6 +278,10 @@ PLFilePtr PLFileManager::fileForMetadataItem(const std::shared_ptr<PLMetadataIte
 
 PLFileArray PLFileManager::filesAtPaths(const QStringList& paths, bool includeFallback)
 {
+    // One bounded look at the disk for all the paths instead of several per path.
+    const PLPathProbe::Scope probeScope;
+    if (paths.size() > 1)
+        PLPathProbe::probeAll(paths);
     PLFileArray out;
     PLFileArray loadedAncestors;
     for (const QString& path : paths) {
@@ -605,10 +609,8 @@ bool PLFileManager::addFileToLoadingQueue(const PLFilePtr& file)
     if (bulk) {
         if (bulkLoadingFileSet_->contains(file.get()))
             return false;
-    } else if (queue.operationCount() > 0) {
-        for (const PLMediaOperationPtr& op : queue.operations())
-            if (op->mediaFile() == file && !op->isExecuting() && !op->isFinished())
-                return false;
+    } else if (queue.hasWaitingOperationForFile(file.get())) {
+        return false;
     }
     auto op = PLMediaLoadOperation::create(file);
     if (!op || !op->mediaFile())

@@ -1,5 +1,6 @@
 #include "media/library/PLFileMetadata.h"
 
+#include "media/library/PLPathProbe.h"
 #include "platform/metadata/PLMetadataItem.h"
 #include "platform/metadata/PLMetadataKeys.h"
 
@@ -7,7 +8,8 @@ namespace PLFileMetadata {
 
 std::shared_ptr<PLMetadataItem> createWithPath(const QString& path)
 {
-    return PLMetadataItem::createWithPath(path);
+    // The probe remembers its look within a scope, so typing and making a node ask the disk once.
+    return path.isEmpty() ? nullptr : PLMetadataItem::createWithPath(path, PLPathProbe::fileExists(path));
 }
 
 QVariant value(const PLMetadataItem& item, const QString& attribute)

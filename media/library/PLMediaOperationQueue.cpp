@@ -18,19 +18,20 @@ PLMediaOperationQueue::PLMediaOperationQueue(const QString& name, int maxConcurr
 
 PLMediaOperationQueue::~PLMediaOperationQueue()
 {
-    std::deque<PLMediaOperationPtr> dropped;
+    std::deque<Waiting> dropped;
     std::vector<std::thread> workers;
     {
         std::lock_guard guard(lock_);
         stopping_ = true;
         dropped.swap(waiting_);
+        waitingFiles_.clear();
         for (const auto& op : running_)
             op->cancel();
         workers.swap(workers_);
     }
     wake_.notify_all();
-    for (auto& op : dropped)
-        op->cancel();
+    for (auto& w : dropped)
+        w.op->cancel();
     for (std::thread& t : workers)
         if (t.joinable())
             t.join();
@@ -40,11 +41,15 @@ void PLMediaOperationQueue::addOperation(const PLMediaOperationPtr& operation)
 {
     if (!operation)
         return;
+    // Asked before the lock: the queue never calls an operation while holding it.
+    const PLFilePtr file = operation->mediaFile();
     {
         std::lock_guard guard(lock_);
         if (stopping_)
             return;
-        waiting_.push_back(operation);
+        waiting_.push_back({operation, file.get()});
+        if (file)
+            ++waitingFiles_[file.get()];
         const int busy = int(running_.size());
         if (!suspended_ && idleWorkers_ == 0 && int(workers_.size()) < maxConcurrent_ && busy < maxConcurrent_)
             workers_.emplace_back([this] { workerLoop(); });
@@ -59,9 +64,24 @@ QList<PLMediaOperationPtr> PLMediaOperationQueue::operations() const
     out.reserve(qsizetype(running_.size() + waiting_.size()));
     for (const auto& op : running_)
         out.append(op);
-    for (const auto& op : waiting_)
-        out.append(op);
+    for (const auto& w : waiting_)
+        out.append(w.op);
     return out;
+}
+
+bool PLMediaOperationQueue::hasWaitingOperationForFile(const PLFile* file) const
+{
+    std::lock_guard guard(lock_);
+    return file && waitingFiles_.contains(file);
+}
+
+void PLMediaOperationQueue::forget(const Waiting& w)
+{
+    if (!w.file)
+        return;
+    const auto it = waitingFiles_.find(w.file);
+    if (it != waitingFiles_.end() && --it->second <= 0)
+        waitingFiles_.erase(it);
 }
 
 qint64 PLMediaOperationQueue::operationCount() const
@@ -110,8 +130,9 @@ qint64 PLMediaOperationQueue::cancelOperations(const std::function<bool(const PL
     {
         std::lock_guard guard(lock_);
         for (auto it = waiting_.begin(); it != waiting_.end();) {
-            if (test(*it)) {
-                picked.push_back(*it);
+            if (test(it->op)) {
+                picked.push_back(it->op);
+                forget(*it);
                 it = waiting_.erase(it);
             } else {
                 ++it;
@@ -131,18 +152,19 @@ bool PLMediaOperationQueue::shutDown(double seconds)
 {
     if (tIsWorker)
         return false;   // would wait for itself
-    std::deque<PLMediaOperationPtr> dropped;
+    std::deque<Waiting> dropped;
     std::vector<PLMediaOperationPtr> running;
     {
         std::lock_guard guard(lock_);
         stopping_ = true;
         dropped.swap(waiting_);
+        waitingFiles_.clear();
         running = running_;
     }
     wake_.notify_all();
     // Outside the lock, as in cancelOperations.
-    for (const auto& op : dropped)
-        op->cancel();
+    for (const auto& w : dropped)
+        w.op->cancel();
     for (const auto& op : running)
         op->cancel();
     dropped.clear();
@@ -189,7 +211,8 @@ void PLMediaOperationQueue::workerLoop()
         --idleWorkers_;
         if (stopping_)
             return;
-        PLMediaOperationPtr op = waiting_.front();
+        PLMediaOperationPtr op = waiting_.front().op;
+        forget(waiting_.front());
         waiting_.pop_front();
         running_.push_back(op);
         op->executing_.store(true);

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 class PLMediaOperation : public PLFileDelegateProtocol, public std::enable_shared_from_this<PLMediaOperation> {
@@ -52,6 +53,8 @@ public:
     void addOperation(const PLMediaOperationPtr& operation);
     // Waiting and running operations, oldest first.
     QList<PLMediaOperationPtr> operations() const;
+    // Whether an operation for `file` waits (not started, not cancelled); no copy of the queue.
+    bool hasWaitingOperationForFile(const PLFile* file) const;
     qint64 operationCount() const;
     qint64 executingCount() const;
     void setSuspended(bool suspended);
@@ -75,7 +78,13 @@ private:
     mutable std::mutex lock_;   // everything below
     std::condition_variable wake_;
     std::condition_variable idle_;   // an operation finished
-    std::deque<PLMediaOperationPtr> waiting_;
+    struct Waiting {
+        PLMediaOperationPtr op;
+        const PLFile* file;   // its node when it was added (a waiting operation holds it)
+    };
+    void forget(const Waiting& w);
+    std::deque<Waiting> waiting_;
+    std::unordered_map<const PLFile*, int> waitingFiles_;   // how many wait for each node
     std::vector<PLMediaOperationPtr> running_;
     std::vector<std::thread> workers_;
     int idleWorkers_ = 0;

@@ -7,6 +7,7 @@
 #include "media/library/PLFolder.h"
 #include "media/library/PLLibraryPaths.h"
 #include "media/library/PLPageController.h"
+#include "media/library/PLPathProbe.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
@@ -19,6 +20,7 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QSet>
 
 #include <algorithm>
 
@@ -151,7 +153,12 @@ void PLMediaPage::insertClips(const PLFileArray& clips, qint64 atIndex)
     const auto cappedIndex = [](qint64 index, qint64 count) {
         return index < 0 ? count : std::min<qint64>(index, count + kMaxHolesPastEnd);
     };
-    PLFileArray holes = emptyClips(cappedIndex(atIndex, contentsCount()) - contentsCount() + clips.size());
+    // One for each slot up to the index and each clip that moves within the page, not one per clip.
+    qint64 moving = 0;
+    for (const PLFilePtr& clip : clips)
+        if (clip && clip->parent() == self)
+            ++moving;
+    PLFileArray holes = emptyClips(cappedIndex(atIndex, contentsCount()) - contentsCount() + moving);
     auto takeHole = [&holes]() -> PLFilePtr { return holes.isEmpty() ? PLFileClip::createEmptyClip() : holes.takeLast(); };
     {
         auto g = grid->writeGuard();
@@ -165,9 +172,11 @@ void PLMediaPage::insertClips(const PLFileArray& clips, qint64 atIndex)
             targets.append(slot);
         }
         qsizetype next = index;
+        QSet<const PLFile*> taken;
         for (const PLFilePtr& clip : clips) {
-            if (!clip || clip.get() == this || items.contains(clip))
+            if (!clip || clip.get() == this || taken.contains(clip.get()))
                 continue;
+            taken.insert(clip.get());
             items.append(clip);
             targets.append(next++);
         }
@@ -605,6 +614,9 @@ std::optional<PLFileArray> PLMediaPage::doThreadedCreateClipsForPaths(const QStr
         PLLog("err: page was deleted before doThreadedCreateClipsForPaths!");
         return std::nullopt;
     }
+    // The step's looks at the disk are remembered until it ends: making the nodes and their clips
+    // asks about each path once.
+    const PLPathProbe::Scope probeScope;
     auto manager = PLFileManager::defaultManager();
     const PLFileArray looked = manager->filesAtPaths(paths, true);
     if (looked.isEmpty()) {

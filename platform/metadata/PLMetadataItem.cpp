@@ -63,6 +63,16 @@ std::shared_ptr<PLMetadataItem> PLMetadataItem::createWithPath(const QString& pa
     return item;
 }
 
+std::shared_ptr<PLMetadataItem> PLMetadataItem::createWithPath(const QString& path, bool exists)
+{
+    if (path.isEmpty())
+        return nullptr;
+    auto item = std::make_shared<PLMetadataItem>();
+    if (!item->initWithPath(path, exists))
+        return nullptr;
+    return item;
+}
+
 std::shared_ptr<PLMetadataItem> PLMetadataItem::createWithRecord(const QVariantMap& record)
 {
     if (record.isEmpty())
@@ -73,6 +83,13 @@ std::shared_ptr<PLMetadataItem> PLMetadataItem::createWithRecord(const QVariantM
 }
 
 bool PLMetadataItem::initWithPath(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    return initWithPath(path, !PLVolumeGuard::isPathOnDegradedVolume(path) && PLVolumeGuard::boundedFileExistsAtPath(path));
+}
+
+bool PLMetadataItem::initWithPath(const QString& path, bool exists)
 {
     if (path.isEmpty())
         return false;
@@ -87,7 +104,7 @@ bool PLMetadataItem::initWithPath(const QString& path)
             attributes_ = ioFreeAttributesForPath(path);
         return true;
     }
-    if (!PLVolumeGuard::boundedFileExistsAtPath(path)) {
+    if (!exists) {
         // Missing, or the check went unanswered: the path alone.
         std::lock_guard g(lock_);
         if (!attributes_)

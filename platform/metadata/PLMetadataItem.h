@@ -25,6 +25,8 @@ public:
     static void initialize();
     // Null for a null or empty path.
     static std::shared_ptr<PLMetadataItem> createWithPath(const QString& path);
+    // As above for a caller that has just looked (bounded) whether the path exists.
+    static std::shared_ptr<PLMetadataItem> createWithPath(const QString& path, bool exists);
     // An item over a raw query result (an attribute map, as the index and PLMetadataQuery hand
     // them out): no path of its own and no fallback attributes. Null for an empty record.
     static std::shared_ptr<PLMetadataItem> createWithRecord(const QVariantMap& record);
@@ -33,6 +35,7 @@ public:
     PLMetadataItem() = default;
     // False for a null path.
     bool initWithPath(const QString& path);
+    bool initWithPath(const QString& path, bool exists);
     void initWithRecord(const QVariantMap& record);
 
     // Fallback attributes read from the file, when none are set yet (not bounded: callers on a

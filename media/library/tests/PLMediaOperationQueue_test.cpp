@@ -12,7 +12,7 @@
 
 namespace {
 
-// An operation with no node that runs `body` (or nothing) and counts its runs.
+// An operation (with no node unless given one) that runs `body` (or nothing) and counts its runs.
 class CountingOperation : public PLMediaOperation {
 public:
     explicit CountingOperation(std::function<void(CountingOperation&)> body = {}) : body_(std::move(body)) {}
@@ -22,8 +22,9 @@ public:
         if (body_)
             body_(*this);
     }
-    PLFilePtr mediaFile() const override { return nullptr; }
+    PLFilePtr mediaFile() const override { return file; }
     std::atomic<int> runs{0};
+    PLFilePtr file;
 
 private:
     std::function<void(CountingOperation&)> body_;
@@ -87,4 +88,38 @@ TEST(PLMediaOperationQueueTest, ShutDownGivesUpOnAHungOperationAtItsBound)
         gate.open();
     }   // the destructor joins the worker
     EXPECT_TRUE(hung->isFinished());
+}
+
+// The queue answers whether an operation for a node waits; it stops waiting when it starts, when
+// it is cancelled and when the queue stops, once for each of two operations for the same node.
+TEST(PLMediaOperationQueueTest, TellsWhetherAnOperationWaitsForANode)
+{
+    ensureFakeKinds();
+    const PLFilePtr a = PLFakeFile::make(), b = PLFakeFile::make();
+    auto forFile = [](const PLFilePtr& f) {
+        auto op = std::make_shared<CountingOperation>();
+        op->file = f;
+        return op;
+    };
+    PLMediaOperationQueue queue(QStringLiteral("test.waiting"), 1);
+    queue.setSuspended(true);
+    auto a1 = forFile(a), a2 = forFile(a), b1 = forFile(b);
+    queue.addOperation(a1);
+    queue.addOperation(a2);
+    queue.addOperation(b1);
+    EXPECT_TRUE(queue.hasWaitingOperationForFile(a.get()));
+    EXPECT_TRUE(queue.hasWaitingOperationForFile(b.get()));
+    EXPECT_FALSE(queue.hasWaitingOperationForFile(nullptr));
+    EXPECT_EQ(queue.cancelOperations([&](const PLMediaOperationPtr& op) { return op == a1; }), 1);
+    EXPECT_TRUE(queue.hasWaitingOperationForFile(a.get()));   // a2 still waits
+    queue.setSuspended(false);
+    ASSERT_TRUE(PLWaitFor([&] { return queue.operationCount() == 0; }));
+    EXPECT_FALSE(queue.hasWaitingOperationForFile(a.get()));
+    EXPECT_FALSE(queue.hasWaitingOperationForFile(b.get()));
+    EXPECT_EQ(a1->runs.load() + a2->runs.load() + b1->runs.load(), 2);
+    queue.setSuspended(true);
+    queue.addOperation(forFile(b));
+    EXPECT_TRUE(queue.hasWaitingOperationForFile(b.get()));
+    EXPECT_TRUE(queue.shutDown(10));
+    EXPECT_FALSE(queue.hasWaitingOperationForFile(b.get()));
 }
