@@ -320,7 +320,10 @@ class MediaBin(AppCase):
             self.assertTrue(self.on_layer(black), "nothing starts before the beat")
 
             def started(path):
-                return [s for s in self.state(what="the starts").get("starts", []) if s["media"] == path]
+                """The last start of the clip, once the layer has reported it."""
+                starts = self.state(lambda s: any(st["media"] == path for st in s.get("starts", [])),
+                                    "the layer's report of %s" % path)["starts"]
+                return [st for st in starts if st["media"] == path][-1]
 
             def assert_on_a_beat(start):
                 # The clock's tick that fired the beat handed the clip over; the layer had it
@@ -335,14 +338,14 @@ class MediaBin(AppCase):
             self.command(op="clock", running=True)
             self.state(lambda s: s.get("topLayerFile", {}).get("media") == paths[1], "the parked clip on the layer")
             self.wait_for_picture(COLOURS[1][1], tolerance=30)
-            assert_on_a_beat(started(paths[1])[-1])
+            assert_on_a_beat(started(paths[1]))
             self.wait_for_states(last_state, [LOADED, ON_LAYER, LOADED, LOADED], "row 1's clip on the bin's layer")
 
             # Triggered while the clock runs, the clip starts on a later beat as well.
             send_osc(in_port, "/e2e/row/3", 1.0)
             send_osc(in_port, "/e2e/row/3", 0.0)
             self.state(lambda s: s.get("topLayerFile", {}).get("media") == paths[3], "row 3's clip on the layer")
-            assert_on_a_beat(started(paths[3])[-1])
+            assert_on_a_beat(started(paths[3]))
 
 
 if __name__ == "__main__":
