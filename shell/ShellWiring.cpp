@@ -110,9 +110,13 @@ void setUpSubsystems()
     // The media bins' options inspector and the media pages' inspector.
     MediaBrowserInspector::registerInstance();
     MediaPageInspector::registerInstance();
-    // The file inspector, and the project's pages with their clips as the Files tab.
-    FileInspector::mainInstance();
-    WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::FilesTab, ProjFiles::create());
+    // The file inspector, and the project's pages with their clips as the Files tab. Once the
+    // launch has run: the inspector's own file player lists the built-in sources, which must not
+    // be read before the canvas and the render properties are up.
+    runOnMain([] {
+        FileInspector::mainInstance();
+        WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::FilesTab, ProjFiles::create());
+    });
 }
 
 void setSeams()
