@@ -8,7 +8,7 @@
 //   trigger road (triggerFile with retrigger, ending in Layer::loadFile) to a real layer and is
 //   timed to the first frame the layer hands out, canvas passes running as the render loop runs
 //   them; the medians of the preloaded clips and of the rest, against FFmpeg opening the same
-//   file, seeking to its start and decoding the first picture, in the same run.
+//   file, seeking to its start and decoding the first picture, timed right before each of ours.
 // The last line is the worst of the three ratios (ours / FFmpeg in time; aims: preloaded 0.5,
 // the rest 1.2).
 //     xvfb-run -a build/bench/bin_trigger/bench_bin_trigger [clips, default 64]
@@ -278,19 +278,26 @@ int main(int argc, char** argv)
     rig.bin->updateLayerItems();
     rig.bin->setCurrentLayer(rig.layer);
     rig.trigger(grid.last());   // warm: shader programs, pools
-    std::vector<double> oursPre, oursRest;
+    // FFmpeg's first picture of each clip's movie is timed right before ours of the same clip, so
+    // both sides see the machine in the same state.
+    std::vector<double> oursPre, oursRest, theirAlternated;
     for (int i = 0; i < clips; ++i) {
+        const QString moviePath = media[i] ? media[i]->filePath() : paths.value(i);
+        const double theirs = benchFFmpegFirstFrame(moviePath, true);
         const double t = rig.trigger(grid[i]);
-        if (t < 0) {
+        if (t < 0 || theirs < 0) {
             std::fprintf(stderr, "bench_bin_trigger: no frame of clip %d\n", i);
             return 1;
         }
+        theirAlternated.push_back(theirs);
         (i < preloaded ? oursPre : oursRest).push_back(t);
     }
     const double pre = medianOf(oursPre), rest = medianOf(oursRest);
-    const double rPre = pre / theirMedian, rRest = oursRest.empty() ? 0 : rest / theirMedian;
+    const double theirTurns = medianOf(theirAlternated);
+    const double rPre = pre / theirTurns, rRest = oursRest.empty() ? 0 : rest / theirTurns;
     const double rThumbs = ourThumbs / theirThumbs;
-    std::printf("%d clips of 1920x1080 H.264 and Hap; ffmpeg first frame median %.1f ms\n", clips, theirMedian);
+    std::printf("%d clips of 1920x1080 H.264 and Hap; ffmpeg first frame median %.1f ms (%.1f ms alone before)\n",
+                clips, theirTurns, theirMedian);
     std::printf("preloaded (%zu): trigger to first frame median %.1f ms, ratio %.2f (aim 0.5 or less)\n", oursPre.size(),
                 pre, rPre);
     if (!oursRest.empty())
