@@ -1,5 +1,6 @@
 #include "browser/MediaBrowserTriggerView.h"
 
+#include "browser/BrowserReveal.h"
 #include "browser/MBColorManager.h"
 #include "browser/models/MBLayerItem.h"
 #include "browser/models/MBTriggerReceiver.h"
@@ -34,8 +35,6 @@
 #include "ui/workspace/models/PLMenuRep.h"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDir>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -109,21 +108,13 @@ PLFilePtr subjectOf(const PLFilePtr& file)
     return file;
 }
 
-// The desktop's file manager shows the files selected; never through a shell.
+// The desktop's file manager shows the files selected.
 void revealPaths(const QStringList& paths)
 {
-    if (paths.isEmpty())
-        return;
-    QStringList uris;
+    QList<QUrl> urls;
     for (const QString& p : paths)
-        uris.append(QUrl::fromLocalFile(p).toString());
-    QDBusMessage msg = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-                                                      QStringLiteral("/org/freedesktop/FileManager1"),
-                                                      QStringLiteral("org.freedesktop.FileManager1"),
-                                                      QStringLiteral("ShowItems"));
-    msg << uris << QString();
-    if (!QDBusConnection::sessionBus().send(msg))
-        PLLog("err: could not ask the file manager to show %lld files", qlonglong(paths.size()));
+        urls.append(QUrl::fromLocalFile(p));
+    BrowserReveal::revealURLsInFileManager(urls);
 }
 
 // Class-wide, main thread only: the live grids, the bin the file inspector follows and the files

@@ -119,6 +119,16 @@ void setUpSubsystems()
     });
 }
 
+// Every inspection but the files', before the Files tab takes over the workspace inspector.
+static void uninspectAllButFiles()
+{
+    TheApplication::uninspectAssets();
+    TheApplication::uninspectLayers();
+    TheApplication::uninspectVideoInputs();
+    TheApplication::uninspectPlugins();
+    TheApplication::uninspectPresets();
+}
+
 void setSeams()
 {
     // Background notices and the shader warm-up sheet get their windows.
@@ -154,11 +164,7 @@ void setSeams()
         if (pages.isEmpty() || !tab)
             return;
         WorkspaceInspector::mainInstance()->makeVisibleAndShowTab(WorkspaceInspector::FilesTab);
-        TheApplication::uninspectAssets();
-        TheApplication::uninspectLayers();
-        TheApplication::uninspectVideoInputs();
-        TheApplication::uninspectPlugins();
-        TheApplication::uninspectPresets();
+        uninspectAllButFiles();
         tab->inspectThesePages(pages);
     });
     // The clip grid's link to the file inspector goes through the Files tab.
@@ -171,11 +177,7 @@ void setSeams()
         [] { WorkspaceInspector::mainInstance()->makeVisibleAndShowTab(WorkspaceInspector::FilesTab); });
     MBGridSeams::inspectedFiles.set([] { return FileInspector::mainInstance()->inspectedFilesCopy(); });
     MBGridSeams::inspectFiles.set([](const PLFileArray& files) {
-        TheApplication::uninspectAssets();
-        TheApplication::uninspectLayers();
-        TheApplication::uninspectVideoInputs();
-        TheApplication::uninspectPlugins();
-        TheApplication::uninspectPresets();
+        uninspectAllButFiles();
         if (const auto tab = ProjFiles::mainInstance())
             tab->inspectTheseFiles(files);
     });

@@ -56,6 +56,10 @@
 //                                      place, last search, preview title, history) when it changed.
 //   "testHookFileBrowserCommandsPath"  JSON lines as above, run through the window's controls:
 //                                      toggle, go, select, search, back, forward (see TestHooks.cpp).
+//   "testHookFileInspectorStatePath"   a file the file inspector's state is written to (the
+//                                      inspected files, whether it describes them, their attributes).
+//   "testHookFileInspectorCommandsPath" JSON lines as above: inspectClip, attribute, apply (see
+//                                      TestHooks.cpp).
 //
 // Main thread, once the layers exist.
 class TestHooks {

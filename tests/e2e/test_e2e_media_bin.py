@@ -11,7 +11,6 @@ import plistlib
 import re
 import subprocess
 import sys
-import unittest
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -142,12 +141,9 @@ class MediaBin(AppCase):
         self.state(lambda s: s.get("topLayerFile", {}).get("media") == paths[3], "the clicked clip on the layer")
         self.wait_for_picture(COLOURS[3][1], tolerance=30)
 
-        def on_layer(index):
-            return read_plist(self.state_path, {}).get("topLayerFile", {}).get("media") == paths[index]
-
         # The first message may beat the receiver's set-up: the path is proven once, then each
         # index goes once.
-        wait_for(lambda: send_osc(in_port, "/e2e/index", 5) or on_layer(5), 20, "index 5's clip on the layer", interval=0.5)
+        wait_for(lambda: send_osc(in_port, "/e2e/index", 5) or self.on_layer(paths[5]), 20, "index 5's clip on the layer", interval=0.5)
         self.wait_for_picture(COLOURS[5][1], tolerance=30)
         for index in (1, 7):
             send_osc(in_port, "/e2e/index", index)
@@ -168,15 +164,12 @@ class MediaBin(AppCase):
             self.state(lambda s: s.get("layer") == "Layer 1" and s.get("rows") == [r["src"] for r in rows],
                        "the bin's rows, enabled, pointed at the layer")
 
-            def on_layer(row):
-                return read_plist(self.state_path, {}).get("topLayerFile", {}).get("media") == paths[row]
-
-            wait_for(lambda: send_osc(in_port, "/e2e/row/2", 1.0) or on_layer(2), 20, "row 2's clip on the layer",
+            wait_for(lambda: send_osc(in_port, "/e2e/row/2", 1.0) or self.on_layer(paths[2]), 20, "row 2's clip on the layer",
                      interval=0.5)
             self.wait_for_picture(COLOURS[2][1], tolerance=30)
             send_osc(in_port, "/e2e/row/2", 0.0)
             wait_for(out.connected, 20, "Mirx6 to connect to %s" % out.port)
-            wait_for(lambda: out.send(0x90, 67, 100) or on_layer(7), 20, "the note's clip on the layer", interval=0.5)
+            wait_for(lambda: out.send(0x90, 67, 100) or self.on_layer(paths[7]), 20, "the note's clip on the layer", interval=0.5)
             self.wait_for_picture(COLOURS[7][1], tolerance=30)
             out.send(0x80, 67, 0)
 
