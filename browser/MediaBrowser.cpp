@@ -295,6 +295,12 @@ void MediaBrowser::finishCreation()
             pagesViewController_->setPagesPopUpButton(model->pagesPopUpButton());
         pagesViewController_->setPagesTarget(gridLink_);
     }
+    // Drops, sorting and gap closing in a combined view work on the pages chosen in the list.
+    if (triggerView())
+        triggerView()->setSelectedPagesProvider([weak] {
+            const auto bin = weak.lock();
+            return bin && bin->pagesViewController_ ? bin->pagesViewController_->selectedPages() : PLFileArray();
+        });
     if (layerMenuController_) {
         layerMenuController_->setLayerPopUpButton(layersButton_);
         const std::weak_ptr<MediaBrowserTriggerViewModel> weakModel = model;

@@ -787,12 +787,9 @@ void MediaBrowserTriggerView::drawFileSprite(PLSprite& sprite, QPainter& painter
     painter.drawRect(inset.translated(-1, 0));
 
     const auto rows = model_->rows();
-    const QList<std::shared_ptr<MBTriggerReceiver>> receivers = rows ? rows->triggerRowReceivers() : QList<std::shared_ptr<MBTriggerReceiver>>();
-    const int t = rows ? rows->transpose() : 0;
-    const int n = int(receivers.size());
-    if (n > 0 && index >= t && index < t + n) {
-        const auto& rec = receivers[index - t];
-        if (rec && rec->enabled()) {
+    // The row over this cell only, not a copy of every row per cell.
+    if (const auto rec = rows ? rows->rowReceiverAtIndex(index - rows->transpose()) : nullptr) {
+        if (rec->enabled()) {
             const QString layerName = rec->layerName();
             const QString subtext = layerName.isEmpty() ? QString() : QStringLiteral("L:'%1'").arg(layerName);
             const QString text = receiverLabelText(rec->srcType(), rec->srcString(), rec->midiSrcType(),
@@ -1224,7 +1221,6 @@ void MediaBrowserTriggerView::actionFileSprite(PLSprite& sprite)
     const int type = sprite.lastActionType();
     if (type == PLSprite::ActionRightMouseDown) {
         contextualMenuInUse_ = true;
-        model_->setContextualMenuInUse(true);
         const QPointF at = sprite.lastActionCoords();
         const QPointer<QMenu> menu = menuForPoint(at);
         // The menu runs its own event loop, in which the grid may go away.
@@ -1235,7 +1231,6 @@ void MediaBrowserTriggerView::actionFileSprite(PLSprite& sprite)
         if (menu)
             menu->deleteLater();
         contextualMenuInUse_ = false;
-        model_->setContextualMenuInUse(false);
         return;
     }
     const int i = sprite.userInfo().toInt();

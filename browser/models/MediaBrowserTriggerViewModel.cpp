@@ -470,18 +470,6 @@ void MediaBrowserTriggerViewModel::setCellSize(const QSizeF& size)
     cellSize_ = size;
 }
 
-QSizeF MediaBrowserTriggerViewModel::toolTipCellSize() const
-{
-    std::lock_guard g(sizeLock_);
-    return toolTipCellSize_;
-}
-
-void MediaBrowserTriggerViewModel::setToolTipCellSize(const QSizeF& size)
-{
-    std::lock_guard g(sizeLock_);
-    toolTipCellSize_ = size;
-}
-
 void MediaBrowserTriggerViewModel::setIconAspectRatio(double ratio)
 {
     if (deleted() || !std::isfinite(ratio) || ratio <= 0.0)

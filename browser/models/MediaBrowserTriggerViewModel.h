@@ -156,14 +156,6 @@ public:
     void setDrawReceiverTitles(bool on) { drawReceiverTitles_.store(on); }
     QSizeF cellSize() const;
     void setCellSize(const QSizeF& size);
-    quint64 toolTipCellCount() const { return toolTipCellCount_.load(); }
-    void setToolTipCellCount(quint64 count) { toolTipCellCount_.store(count); }
-    qint32 toolTipColumns() const { return toolTipColumns_.load(); }
-    void setToolTipColumns(qint32 columns) { toolTipColumns_.store(columns); }
-    QSizeF toolTipCellSize() const;
-    void setToolTipCellSize(const QSizeF& size);
-    double toolTipViewHeight() const { return toolTipViewHeight_.load(); }
-    void setToolTipViewHeight(double height) { toolTipViewHeight_.store(height); }
     bool needsReloadData() const { return needsReloadData_.load(); }
     void setNeedsReloadData(bool on) { needsReloadData_.store(on); }
     double iconAspectRatio() const { return iconAspectRatio_.load(); }
@@ -190,8 +182,6 @@ public:
     void setIgnoreReceiversIfNotVisible(bool on) { ignoreReceiversIfNotVisible_.store(on); }
     bool inspected() const { return inspected_.load(); }
     void setInspected(bool on);
-    bool contextualMenuInUse() const { return contextualMenuInUse_.load(); }
-    void setContextualMenuInUse(bool on) { contextualMenuInUse_.store(on); }
     bool presetLoading() const override { return presetLoading_.load(); }
     bool snapshotLoading() const override { return snapshotLoading_.load(); }
     // The search filter of a shown media page (null: none).
@@ -345,10 +335,6 @@ private:
     std::atomic<bool> drawReceiverTitles_{true};
     mutable std::mutex sizeLock_;   // a leaf: the sizes
     QSizeF cellSize_{0, 0};
-    std::atomic<quint64> toolTipCellCount_{0};
-    std::atomic<qint32> toolTipColumns_{0};
-    QSizeF toolTipCellSize_{0, 0};
-    std::atomic<double> toolTipViewHeight_{0};
     std::atomic<bool> needsReloadData_{false};
     std::atomic<double> iconAspectRatio_{0.64};
     std::atomic<bool> useNaturalNoteNames_{false};
@@ -375,7 +361,6 @@ private:
     std::atomic<bool> inspected_{false};
     std::atomic<bool> pageItemsReloading_{false};
     std::atomic<bool> sourcesMenuReloading_{false};
-    std::atomic<bool> contextualMenuInUse_{false};
     std::atomic<bool> presetLoading_{false};
     std::atomic<bool> snapshotLoading_{false};
     std::atomic<bool> isAwake_{false};

@@ -136,35 +136,6 @@ std::shared_ptr<PLFileClip> PLFileClip::createFileClipWithMetadataItem(const std
     return clip;
 }
 
-PLFileArray PLFileClip::fileClipsForFiles(const PLFileArray& files, qint64 depth, const PLFilePtr& parent)
-{
-    PLFileArray out;
-    if (depth < 0)
-        return out;
-    for (const PLFilePtr& file : files) {
-        if (!file)
-            continue;
-        if (file->isDirectory()) {
-            if (file->loadIfNeeded())
-                out += fileClipsForFiles(file->contents(), depth - 1, parent);
-            file->updateStatus();
-            continue;
-        }
-        out.append(createFileClipWithFile(file, parent));
-    }
-    return out;
-}
-
-PLFileArray PLFileClip::fileClipsForFiles(const PLFileArray& files, const PLFilePtr& parent)
-{
-    return fileClipsForFiles(files, 2, parent);
-}
-
-PLFileArray PLFileClip::fileClipsForPaths(const QStringList& paths, const PLFilePtr& parent)
-{
-    return fileClipsForFiles(PLFileManager::defaultManager()->filesAtPaths(paths), 2, parent);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Media
 

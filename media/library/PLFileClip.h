@@ -37,10 +37,6 @@ public:
     static std::shared_ptr<PLFileClip> createFileClipWithFile(const PLFilePtr& file, const PLFilePtr& parent);
     static std::shared_ptr<PLFileClip> createFileClipWithPath(const QString& path);
     static std::shared_ptr<PLFileClip> createFileClipWithMetadataItem(const std::shared_ptr<PLMetadataItem>& item);
-    // Nodes in order, each folder (loaded) replaced by clips of its contents down to `depth`.
-    static PLFileArray fileClipsForFiles(const PLFileArray& files, qint64 depth, const PLFilePtr& parent);
-    static PLFileArray fileClipsForFiles(const PLFileArray& files, const PLFilePtr& parent);
-    static PLFileArray fileClipsForPaths(const QStringList& paths, const PLFilePtr& parent);
 
     // ---- Media ----
     PLFilePtr mediaFile() const;

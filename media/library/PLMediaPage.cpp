@@ -775,11 +775,6 @@ PLFileArray PLMediaPage::fileClipsForFiles(const PLFileArray& files, const PLFil
     return fileClipsForFiles(files, 2, parent);
 }
 
-PLFileArray PLMediaPage::fileClipsForPaths(const QStringList& paths, const PLFilePtr& parent)
-{
-    return fileClipsForFiles(PLFileManager::defaultManager()->filesAtPaths(paths), 2, parent);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Status
 
@@ -797,10 +792,10 @@ qint64 PLMediaPage::statusForFile(PLFile* file)
     const qint64 own = status();
     if (own != statusCacheQueued && own != statusLoadAndCacheQueued && own != statusCaching && own != statusCached)
         return statusLoaded;
-    const qint64 limit = PLSnapshotValue::integer(UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("MaxFilePreloadPerPage")), 0)
-                             .value_or(kDefaultMaxPreload);
     if (!file->canBePreloaded())
         return statusLoaded;
+    const qint64 limit = PLSnapshotValue::integer(UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("MaxFilePreloadPerPage")), 0)
+                             .value_or(kDefaultMaxPreload);
     qint64 count = 0;
     for (const PLFilePtr& clip : contents()) {
         if (!clip || clip.get() == file || count > limit)

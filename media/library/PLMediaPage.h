@@ -99,7 +99,6 @@ public:
     // The page's clip factory: folders (loaded) become clips of their contents down to `depth`.
     PLFileArray fileClipsForFiles(const PLFileArray& files, qint64 depth, const PLFilePtr& parent);
     PLFileArray fileClipsForFiles(const PLFileArray& files, const PLFilePtr& parent);
-    PLFileArray fileClipsForPaths(const QStringList& paths, const PLFilePtr& parent);
 
     // ---- Status ----
     qint64 statusForFile(PLFile* file) override;
