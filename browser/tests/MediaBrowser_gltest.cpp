@@ -172,7 +172,8 @@ TEST_F(MediaBrowserPlugin, TheSnapshotHoldsTheGridThePopUpsAndSeveralSelectedPag
     for (int i = 0; i < 3; ++i)
         ids.append(pages->fileAtIndex(i)->uniqueFileID());
     bin->pagesViewController()->selectPagesWithUniqueIDs(ids);
-    settle();
+    // The list selects on main after its rows have loaded, which may take more than one turn.
+    ASSERT_TRUE(PLWaitFor([&] { return bin->pagesViewController()->selectedPages().size() == 3; }));
     snap = bin->createSnapshot();
     QVariantList stored = snap.value("selectedPages").toList();
     ASSERT_EQ(stored.size(), 3);
