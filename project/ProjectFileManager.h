@@ -29,6 +29,7 @@
 #include <mutex>
 #include <optional>
 
+class QMenu;
 class UserDefaults;
 
 class ProjectFileManager : public QObject {
@@ -128,6 +129,9 @@ public:
     QStringList recentProjects() const;
     void addProjectToRecent(const QString& path);
     void clearRecentProjects();
+    // Rebuilds the "Open Recent" menu: one item per entry (file name without extension, the path
+    // as data and tool tip), a separator when there was one, then "Clear Menu".
+    void populateOpenRecentMenu(QMenu* menu);
     // Opens a recent entry (the menu's and the starting point's road); "Project not found" when
     // the file is gone, the entry staying listed.
     void fileMenuRecentProjectUsed(const QString& path);

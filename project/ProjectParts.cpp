@@ -1,0 +1,96 @@
+#include "project/ProjectParts.h"
+
+#include "app/services/TheApplication.h"
+#include "assets/AssetMgrVidFX.h"
+#include "browser/BrowserReveal.h"
+#include "io/video-in/ProjVideoInputs.h"
+#include "media/library/PLFileManager.h"
+#include "media/library/PLPageController.h"
+#include "media/library/PLThumbnailCache.h"
+#include "plugins/core/ProjPlugins.h"
+#include "project/StartingPointWindow.h"
+#include "ui/workspace/InspWorkspace.h"
+#include "ui/workspace/models/PLUndoManager.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QUrl>
+
+namespace ProjectParts {
+
+QString runOpenPanel(const QString& startFolder)
+{
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), QStringLiteral("Open Project"), startFolder,
+                                        QStringLiteral("Mirx projects (*.mirx6 *.mirx5 *.mirx *.MIRX6 *.MIRX5 *.MIRX)"));
+}
+
+QString runSavePanel(const QString& startFolder)
+{
+    // The manager asks about replacing a file itself, after the extension is added.
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("Save Project"), startFolder,
+                                        QStringLiteral("Mirx projects (*.mirx6)"), nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+ProjectFileManager::Parts application()
+{
+    ProjectFileManager::Parts p;
+    p.workspaceExists = [] { return WorkspaceInspector::mainInstance() != nullptr; };
+    p.uninspectEverything = [] { TheApplication::uninspectFuckingEverything(); };
+    p.removeAllUndoActions = [] {
+        if (const auto w = WorkspaceInspector::mainInstance(); w && w->undoManager())
+            w->undoManager()->removeAllActions();
+    };
+    p.pauseMediaLoading = [] { PLFileManager::defaultManager()->pauseFileLoading(); };
+    p.resumeMediaLoading = [] { PLFileManager::defaultManager()->resumeFileLoading(); };
+    p.drainMediaLoading = [](double s) { PLFileManager::defaultManager()->drainLoadingQueuesWithTimeout(s); };
+    p.beginBulkFileLoad = [] { PLFileManager::defaultManager()->beginBulkFileLoad(); };
+    p.endBulkFileLoad = [] { PLFileManager::defaultManager()->endBulkFileLoad(); };
+
+    p.pluginsNewProject = [] {
+        if (const auto plugins = ProjPlugins::mainInstance())
+            plugins->newProject();
+    };
+    p.videoInputsNewProject = [] { ProjVideoInputs::mainInstance()->newProject(); };
+    p.pagesRemoveAll = [] {
+        if (const auto pages = PLPageController::defaultController())
+            pages->removeAllPages();
+    };
+    p.createNewProjectContent = [] {
+        if (const auto plugins = ProjPlugins::mainInstance())
+            plugins->createNewProjectPlugins();
+    };
+    p.refreshAllPages = [] {
+        if (const auto pages = PLPageController::defaultController())
+            pages->forceUpdateAllPageContentsSync();
+    };
+    p.saveSideFiles = [] {
+        if (const auto& vidfx = AssetMgrVidFX::mainInstance())
+            vidfx->saveLib();
+        PLThumbnailCache::global()._save();
+    };
+
+    p.videoInputsSnapshot = []() -> std::optional<QVariantMap> { return ProjVideoInputs::mainInstance()->createSnapshot(); };
+    p.loadVideoInputs = [](const QVariantMap& s) { ProjVideoInputs::mainInstance()->loadSnapshot(s); };
+    p.pagesSnapshot = []() -> std::optional<QVariantMap> {
+        const auto pages = PLPageController::defaultController();
+        if (!pages)
+            return std::nullopt;
+        return pages->createSnapshot();
+    };
+    p.loadPages = [](const QVariantMap& s) {
+        if (const auto pages = PLPageController::defaultController())
+            pages->loadSnapshot(s);
+    };
+
+    p.runOpenPanel = &runOpenPanel;
+    p.runSavePanel = &runSavePanel;
+    p.revealInFileManager = [](const QString& path) {
+        BrowserReveal::revealURLsInFileManager({QUrl::fromLocalFile(path)});
+    };
+    p.closeStartingPointWindowIfModal = [] { return StartingPointWindow::closeStartingPointWindowIfModal(); };
+    p.isLockScreenActive = [] { return TheApplication::isLockScreenActive(); };
+    return p;
+}
+
+} // namespace ProjectParts
