@@ -11,12 +11,12 @@
 
 namespace {
 
-struct Run {
+struct Ran {
     int code = -1;
     QString out;
 };
 
-Run run(const QString& program, const QStringList& args, const QProcessEnvironment& env)
+Ran run(const QString& program, const QStringList& args, const QProcessEnvironment& env)
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -44,7 +44,7 @@ TEST(ProjectDesktopEntry, InstalledTypeIsKnownToXdgMime)
     env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
     ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("home"))));
 
-    const Run install = run(QStringLiteral(MIRX_SOURCE_DIR "/scripts/install-desktop"),
+    const Ran install = run(QStringLiteral(MIRX_SOURCE_DIR "/scripts/install-desktop"),
                             {root.filePath(QStringLiteral("bin/Mirx6"))}, env);
     ASSERT_EQ(install.code, 0) << qPrintable(install.out);
     QFile entry(root.filePath(QStringLiteral("data/applications/mirx.desktop")));
@@ -59,12 +59,12 @@ TEST(ProjectDesktopEntry, InstalledTypeIsKnownToXdgMime)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict/></plist>\n");
         f.close();
-        const Run type = run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), file}, env);
+        const Ran type = run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), file}, env);
         EXPECT_EQ(type.out, QString::fromLatin1(QByteArray(name).endsWith("5") ? "application/x-mirx5-project"
                                                                               : "application/x-mirx6-project"))
             << name;
     }
-    const Run app = run(QStringLiteral("xdg-mime"),
+    const Ran app = run(QStringLiteral("xdg-mime"),
                         {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("application/x-mirx6-project")}, env);
     EXPECT_EQ(app.out, QStringLiteral("mirx.desktop"));
 }

@@ -40,15 +40,6 @@ QString baseName(const QString& path)
     return QFileInfo(path).completeBaseName();
 }
 
-QString expandTilde(const QString& path)
-{
-    if (path == QLatin1String("~"))
-        return QDir::homePath();
-    if (path.startsWith(QLatin1String("~/")))
-        return QDir::homePath() + path.mid(1);
-    return path;
-}
-
 // A section of the file: the older name first, then the current one. A value that is there but
 // is no dictionary is a problem, not a section.
 std::optional<QVariantMap> section(const QVariantMap& dict, const QString& oldKey, const QString& key, const QString& what)

@@ -90,6 +90,8 @@ public:
         // Whether the starting-point window was up as a modal window and is now closed.
         std::function<bool()> closeStartingPointWindowIfModal;
         std::function<bool()> isLockScreenActive;
+        // The presets' update of the selected preset (the update-and-save menu items).
+        Step updateSelectedPreset;
     };
 
     static ProjectFileManager* mainInstance();

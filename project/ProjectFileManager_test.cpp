@@ -447,8 +447,9 @@ TEST_F(ProjectFileManagerTest, OlderFilesAreConvertedIntoCopiesThatOpen)
         EXPECT_EQ(converted, c.conversions);
         EXPECT_EQ(manager_->pathToOpenProject(), path(QString::fromLatin1(c.opened)));
         EXPECT_EQ(manager_->recentProjects().value(0), path(QString::fromLatin1(c.opened)));
-        if (c.from)
+        if (c.from) {
             EXPECT_EQ(ws_.presets.value(QStringLiteral("from")).toString(), QString::fromLatin1(c.from));
+        }
         EXPECT_EQ(ws_.calls.contains(QStringLiteral("trigger snapshot")), c.snapshotTriggered);
         EXPECT_EQ(bytesOf(p), before);   // the file opened is never changed
     }

@@ -16,7 +16,32 @@
 #include <QFileDialog>
 #include <QUrl>
 
+// Every entry of ProjectFileManager::Parts.
+#define MIRX_PROJECT_PARTS(X) \
+    X(workspaceExists) X(uninspectEverything) X(removeAllUndoActions) X(pauseMediaLoading) X(resumeMediaLoading) \
+    X(drainMediaLoading) X(beginBulkFileLoad) X(endBulkFileLoad) X(cancelRelinking) X(openLoadingProgressForProject) \
+    X(closeLoadingProgress) X(offerRelinkingOfMissingMedia) X(setProjectTitle) X(presetsNewProject) X(pluginsNewProject) \
+    X(layersNewProject) X(canvasNewProject) X(videoInputsNewProject) X(pagesRemoveAll) X(createNewProjectContent) \
+    X(refreshAllPages) X(saveSideFiles) X(presetsSnapshot) X(videoInputsSnapshot) X(pagesSnapshot) \
+    X(loadPresets) X(loadVideoInputs) X(loadPages) X(clearTriggeredPreset) X(presetExists) \
+    X(triggerPresetNamed) X(triggerFirstPreset) X(triggerWorkspaceSnapshot) X(convertB7ProjectFile) X(convertM5ProjectFile) \
+    X(convertOldMidiChProjectFile) X(runOpenPanel) X(runSavePanel) X(revealInFileManager) X(closeStartingPointWindowIfModal) \
+    X(isLockScreenActive) X(updateSelectedPreset)
+
+#define MIRX_COUNT(f) +1
+// A new entry of Parts must be added above.
+static_assert(sizeof(ProjectFileManager::Parts) == (0 MIRX_PROJECT_PARTS(MIRX_COUNT)) * sizeof(std::function<void()>));
+#undef MIRX_COUNT
+
 namespace ProjectParts {
+
+void fillUnset(ProjectFileManager::Parts& parts, const ProjectFileManager::Parts& from)
+{
+#define MIRX_FILL(f) if (!parts.f) parts.f = from.f;
+    MIRX_PROJECT_PARTS(MIRX_FILL)
+#undef MIRX_FILL
+}
+
 
 QString runOpenPanel(const QString& startFolder)
 {

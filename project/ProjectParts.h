@@ -7,6 +7,8 @@
 
 namespace ProjectParts {
 ProjectFileManager::Parts application();
+// Sets every entry of parts that is unset to from's.
+void fillUnset(ProjectFileManager::Parts& parts, const ProjectFileManager::Parts& from);
 // The Open panel (project files) and the Save panel, starting in the folder given.
 QString runOpenPanel(const QString& startFolder);
 QString runSavePanel(const QString& startFolder);

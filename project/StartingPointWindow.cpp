@@ -28,9 +28,9 @@ QPointer<StartingPointWindow> gCurrent;
 
 } // namespace
 
-StartingPointWindow::StartingPointWindow(ProjectFileManager& manager, Actions actions, UserDefaults* defaults,
+StartingPointWindow::StartingPointWindow(ProjectFileManager& manager, Actions actions, UserDefaults* defaultsOrNull,
                                          QWidget* parent)
-    : QDialog(parent), manager_(manager), actions_(std::move(actions)), defaults_(defaults)
+    : QDialog(parent), manager_(manager), actions_(std::move(actions)), defaults_(defaultsOrNull)
 {
     setWindowTitle(QStringLiteral("Welcome to Mirx"));
     setObjectName(QStringLiteral("startingPointWindow"));

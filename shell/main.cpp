@@ -6,6 +6,8 @@
 //   Mirx6 --demo-layers        starts with two layers of generated pictures on the canvas
 //   Mirx6 --play FILE          starts with a layer playing FILE (repeat for more layers, the
 //                              first on top)
+//   Mirx6 FILE...              opens a project (the desktop entry's road), or adds media files
+//                              to the first page of the media bin
 // SIGTERM, SIGINT and SIGHUP quit through the normal termination, without asking.
 #include "MirxVersion.h"
 #include "shell/AppController.h"
@@ -105,6 +107,7 @@ int main(int argc, char** argv)
     // The audio devices are in the registry before any window or layer asks for them.
     PLBuiltInAudioDevicesController::setUp();
     AppController controller;
+    controller.setLaunchOptions(options);
     controller.loadMainInterface();
     // The canvas's mixes ("Main Output" and the one with the other programs' sound) once the Pulse
     // server has answered for the other programs, off main: a server that hangs holds no launch.
