@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QMenu>
 #include <QWidget>
 #include <memory>
 
@@ -17,7 +18,6 @@
 #include "shell/WindowPositions.h"
 
 class ControlTick;
-class QMenu;
 struct LaunchOptions;
 class PLThreadLoop;
 class ProjCanvasWindowController;
