@@ -187,6 +187,7 @@ void ProjectFileManager::newProject()
     {
         std::lock_guard lock(projectLock_);
         projectDict_.reset();
+        keptSections_.clear();
         projectVersion_ = freshVersionRecord();
         step(parts_.removeAllUndoActions);
         if (parts_.drainMediaLoading)
@@ -225,8 +226,12 @@ QVariantMap ProjectFileManager::_createProjectFileDict() const
         {"_projPages", &parts_.pagesSnapshot},
     };
     for (const auto& [key, snapshot] : sections) {
-        if (!*snapshot)
+        if (!*snapshot) {
+            const auto kept = keptSections_.constFind(QString::fromLatin1(key));
+            if (kept != keptSections_.constEnd())
+                dict.insert(kept.key(), *kept);
             continue;
+        }
         if (const std::optional<QVariantMap> snap = (*snapshot)())
             dict.insert(QString::fromLatin1(key), *snap);
     }
@@ -377,6 +382,7 @@ void ProjectFileManager::_openProject(const QString& path, const std::optional<Q
     }
     ++gCollecting;
     projectDict_.reset();
+    keptSections_.clear();
     projectVersion_ = freshVersionRecord();
     step(parts_.removeAllUndoActions);
     step(parts_.pauseMediaLoading);
@@ -474,13 +480,22 @@ void ProjectFileManager::_openProject(const QString& path, const std::optional<Q
 
 void ProjectFileManager::loadProjectDict(const QVariantMap& dict)
 {
+    // Without its owner a section is kept for the next save rather than lost.
+    const auto keepOrLoad = [this](const QString& key, const QVariantMap& value, const Parts::Load& load,
+                                   const Parts::Snapshot& snapshot) {
+        if (load)
+            load(value);
+        if (!snapshot)
+            keptSections_.insert(key, value);
+    };
     if (const auto vidins = section(dict, QStringLiteral("vidins"), QStringLiteral("_vidins"), QStringLiteral("video inputs")))
-        if (parts_.loadVideoInputs)
-            parts_.loadVideoInputs(*vidins);
+        keepOrLoad(QStringLiteral("_vidins"), *vidins, parts_.loadVideoInputs, parts_.videoInputsSnapshot);
     if (const auto prsts = section(dict, QStringLiteral("prsts"), QStringLiteral("_prsts"), QStringLiteral("presets")))
-        if (parts_.loadPresets)
-            parts_.loadPresets(*prsts);
-    if (const auto pages = section(dict, QStringLiteral("projPages"), QStringLiteral("_projPages"), QStringLiteral("media bin pages"))) {
+        keepOrLoad(QStringLiteral("_prsts"), *prsts, parts_.loadPresets, parts_.presetsSnapshot);
+    const auto pages = section(dict, QStringLiteral("projPages"), QStringLiteral("_projPages"), QStringLiteral("media bin pages"));
+    if (pages && !parts_.pagesSnapshot)
+        keptSections_.insert(QStringLiteral("_projPages"), *pages);
+    if (pages) {
         step(parts_.openLoadingProgressForProject);
         step(parts_.beginBulkFileLoad);
         try {

@@ -14,6 +14,7 @@
 //
 // The manager calls the rest of the workspace through `Parts`, a table of functions set once at
 // launch (ProjectParts.h makes the application's); an unset entry is a part that does not exist.
+// A section read from the file whose owner does not exist is kept as read and saved again whole.
 // Main thread only, except noteLoadProblem and recentProjects (any thread). new, open and save
 // hold projectLock (recursive) from start to end.
 #include "platform/basics/MutLockArray.h"
@@ -172,6 +173,8 @@ private:
     QString pathToOpenProject_;
     QString title_ = QString::fromLatin1(kUnsavedTitle);
     std::optional<QVariantMap> projectDict_;
+    // Sections read whose owner this build lacks (no load or no snapshot): written back as read.
+    QVariantMap keptSections_;
     QVariantMap projectVersion_;
     int panelDelayMs_ = 250;
     int menuDelayMs_ = 10;

@@ -186,6 +186,28 @@ TEST_F(ProjectFileManagerTest, SaveOpenSaveGivesIdenticalBytesAndKeepsTheVersion
     EXPECT_FALSE(bytesOf(first).isEmpty());
 }
 
+TEST_F(ProjectFileManagerTest, SectionsWithoutTheirOwnerAreSavedAgainAsRead)
+{
+    const QString file = path(QStringLiteral("whole.mirx6"));
+    writeProject(file, qint64(2));
+    const QVariantMap presets = ws_.presets;
+    const QVariantMap vidins = ws_.vidins;
+    auto parts = ws_.parts();
+    parts.presetsSnapshot = nullptr;   // a build without presets or video inputs
+    parts.loadPresets = nullptr;
+    parts.videoInputsSnapshot = nullptr;
+    manager_->setParts(parts);
+    manager_->openPath(file);
+    const QString again = path(QStringLiteral("again.mirx6"));
+    ASSERT_TRUE(manager_->_saveProject(again));
+    const QVariantMap root = readBack(again);
+    EXPECT_EQ(root.value(QStringLiteral("_prsts")).toMap(), presets);
+    EXPECT_EQ(root.value(QStringLiteral("_vidins")).toMap(), vidins);
+    manager_->newProject();   // a new project keeps nothing of the old one
+    ASSERT_TRUE(manager_->_saveProject(again));
+    EXPECT_FALSE(readBack(again).contains(QStringLiteral("_prsts")));
+}
+
 TEST_F(ProjectFileManagerTest, OpenSequenceOrder)
 {
     const QString file = path(QStringLiteral("order.mirx6"));

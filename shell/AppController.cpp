@@ -632,8 +632,11 @@ void AppController::makeApplicationMenu()
     QAction* before = file->actions().value(0);
     auto add = [&](const QString& title, const QKeySequence& keys, auto fn) {
         auto* a = new QAction(title, file);
-        if (!keys.isEmpty())
+        if (!keys.isEmpty()) {
             a->setShortcut(keys);
+            // The one application menu: its keys work in every window, as Quit's do.
+            a->setShortcutContext(Qt::ApplicationShortcut);
+        }
         connect(a, &QAction::triggered, this, fn);
         file->insertAction(before, a);
         return a;
