@@ -5,10 +5,49 @@
 #include "platform/foundation/MainThread.h"
 #include "plugins/core/ProjPlugins.h"
 #include "project/presets/PLMasterPreset.h"
+#include "render/layers/panels/ProjLayersView.h"   // before ProjLayers.h, whose view pointer needs it
 #include "render/layers/panels/ProjLayers.h"
 #include "ui/workspace/DragTabWindow.h"
 #include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/models/InspSeams.h"
+
+#include <mutex>
+
+// The main list lives here, with the workspace it is made with, so that a program that never
+// asks for it (the model's tests) links without the application's lists.
+namespace {
+std::mutex& mainLock()
+{
+    static std::mutex m;
+    return m;
+}
+std::shared_ptr<ProjPresets>& mainHolder()
+{
+    static std::shared_ptr<ProjPresets> p;
+    return p;
+}
+} // namespace
+
+std::shared_ptr<ProjPresets> ProjPresets::mainInstance()
+{
+    std::lock_guard g(mainLock());
+    auto& holder = mainHolder();
+    if (!holder) {
+        holder = create(std::make_shared<ProjPresetsAppWorkspace>(), nullptr);
+        installSeams(holder);
+    }
+    return holder;
+}
+
+void ProjPresets::_resetForTests()
+{
+    std::shared_ptr<ProjPresets> old;
+    {
+        std::lock_guard g(mainLock());
+        old.swap(mainHolder());
+    }
+    installSeams(nullptr);
+}
 
 QVariantMap ProjPresetsAppWorkspace::layersSnapshot()
 {

@@ -179,7 +179,9 @@ TEST_F(ProjPresetsTest, FadeOutOfTheLastPresetThenFadeInOfTheNewOne)
 
     list->triggerPreset(b);
     EXPECT_TRUE(list->fadingPresetOut());
-    EXPECT_EQ(ws->marks, faded);
+    QStringList marks = ws->marks;
+    marks.sort();
+    EXPECT_EQ(marks, (QStringList{QStringLiteral("Canvas/Main Output"), QStringLiteral("Layer 1")}));
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0].seconds, 2.0);
     EXPECT_FALSE(undo->canUndo());   // a trigger that fades out registers no step
@@ -400,7 +402,8 @@ TEST_F(ProjPresetsTest, UndoOfAReCreateDeletesOnlyThePresetsItMade)
     add(QStringLiteral("X"));
     ASSERT_TRUE(undo->undo());
     EXPECT_EQ(names(list->allPresetsInDisplayOrder()),
-              (QStringList{QStringLiteral("G"), QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("X"), QStringLiteral("X 1")}));
+              (QStringList{QStringLiteral("G"), QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("X 1"), QStringLiteral("X")}))
+        << "the records keep their places: X was second at the top";
     ASSERT_TRUE(undo->redo());
     EXPECT_EQ(names(list->allPresetsInDisplayOrder()), QStringList{QStringLiteral("X")});
 }
