@@ -1,7 +1,9 @@
 #include "project/presets/ProjPresetsAppWorkspace.h"
 
 #include "app/canvas/Canvas.h"
+#include "control/routing/PLTapSend.h"
 #include "media/library/PLFileManager.h"
+#include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/foundation/MainThread.h"
 #include "plugins/core/ProjPlugins.h"
 #include "project/presets/PLMasterPreset.h"
@@ -11,6 +13,8 @@
 #include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/models/InspSeams.h"
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 // The main list lives here, with the workspace it is made with, so that a program that never
@@ -114,6 +118,23 @@ void ProjPresetsAppWorkspace::setFadeMarks(const QStringList& names)
     for (const auto& item : canvas->flatLayerArray())
         if (item)
             item->setFadeSnapshot(names.contains(item->layerName()));
+}
+
+QImage ProjPresetsAppWorkspace::imageOfCurrentOutput()
+{
+    Canvas* canvas = Canvas::mainCanvas();
+    const auto tap = canvas ? canvas->sTap() : nullptr;
+    const auto frame = tap ? tap->allocAndSafelyGetBuffer() : nullptr;   // held for the copy
+    if (!frame)
+        return {};
+    const QSizeF size = tap->safelyGetSize();
+    if (!(size.width() > 0 && size.height() > 0))
+        return {};
+    // Read back only what the thumbnail needs.
+    const double scale = std::min(80.0 / size.width(), 60.0 / size.height());
+    const QSize fit(std::max(1, static_cast<int>(std::round(size.width() * scale))),
+                    std::max(1, static_cast<int>(std::round(size.height() * scale))));
+    return CreateCGImageRefFromResizedPLMTLTextureImage(frame, fit);
 }
 
 void ProjPresetsAppWorkspace::pauseFileLoading() { PLFileManager::defaultManager()->pauseFileLoading(); }

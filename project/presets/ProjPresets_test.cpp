@@ -1,5 +1,6 @@
 #include "project/presets/ProjPresets.h"
 
+#include "app/canvas/CanvasSeams.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLFoundationSeams.h"
 #include "platform/foundation/UserDefaults.h"
@@ -192,6 +193,8 @@ TEST_F(ProjPresetsTest, FadeOutOfTheLastPresetThenFadeInOfTheNewOne)
     for (const Point& pt : {Point{0, 1}, Point{1, 0.5}, Point{1.5, 0.25}, Point{2, 0}, Point{3, 0}}) {
         now = pt.t;
         EXPECT_DOUBLE_EQ(list->presetFadingOpacityModifier(), pt.factor) << "fade-out at " << pt.t;
+        // What every marked layer and the canvas read each frame.
+        EXPECT_DOUBLE_EQ(CanvasSeams::presetFadingOpacityModifier().value_or(-1), pt.factor);
     }
 
     now = 2;
@@ -215,6 +218,21 @@ TEST_F(ProjPresetsTest, FadeOutOfTheLastPresetThenFadeInOfTheNewOne)
     EXPECT_FALSE(list->fadingPresetIn());
     EXPECT_EQ(list->presetToTrigger(), nullptr);
     EXPECT_EQ(list->presetFadingOpacityModifier(), 1.0);
+}
+
+TEST_F(ProjPresetsTest, StoredFadesThatAreNotUsableCountAsNone)
+{
+    const QStringList faded{QStringLiteral("Layer 1")};
+    for (const double bad : {std::nan(""), -3.0, std::numeric_limits<double>::infinity()}) {
+        const PresetPtr a = add(QStringLiteral("A"), bad, bad, faded);
+        list->_actuallyTriggerPreset(a);
+        EXPECT_FALSE(list->fadingPresetIn()) << bad;
+        list->triggerPreset(a);
+        EXPECT_FALSE(list->fadingPresetOut()) << bad;
+        drain();
+        EXPECT_EQ(list->presetFadingOpacityModifier(), 1.0) << bad;
+        list->newProject();
+    }
 }
 
 TEST_F(ProjPresetsTest, TriggersWhileBusyAreDropped)
