@@ -25,10 +25,12 @@ std::mutex& mainLock()
     static std::mutex m;
     return m;
 }
+// Never destroyed: the list lives to the end of the program, and tearing it down among the
+// statics at exit could outlive the preset registry it retires presets from.
 std::shared_ptr<ProjPresets>& mainHolder()
 {
-    static std::shared_ptr<ProjPresets> p;
-    return p;
+    static auto* p = new std::shared_ptr<ProjPresets>;
+    return *p;
 }
 } // namespace
 
