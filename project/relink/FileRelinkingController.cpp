@@ -1,0 +1,1 @@
+#include "project/relink/FileRelinkingController.h"

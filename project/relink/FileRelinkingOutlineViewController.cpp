@@ -1,0 +1,1 @@
+#include "project/relink/FileRelinkingOutlineViewController.h"
