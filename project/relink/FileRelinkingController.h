@@ -82,6 +82,8 @@ public:
     // Shows the relinking window (the outline rooted at the page list).
     void showWindow();
     void closeWindow();
+    // The user closed the window: a run that asks questions ends (its panels are sheets on it).
+    void windowWillClose();
     // Conflicts panel and window actions.
     void cancelAction();
     void skipAction();

@@ -115,6 +115,7 @@ private:
     FileRelinkingOutlineModel* model_ = nullptr;   // owned by the outline
     std::weak_ptr<FileRelinkingController> target_;
     PLFilePtr currentDirectoryFile_;
+    std::atomic<const PLFile*> rootIdentity_{nullptr};   // the root, compared by library threads
     QString currentPath_;
     PLFilePredicate filterPredicate_;
     // The lists handed out, by item (identity; the root under null), and each listed child's parent.
