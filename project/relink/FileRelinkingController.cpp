@@ -206,12 +206,16 @@ void FileRelinkingController::startWorker(const char* step, std::function<void(F
 {
     std::weak_ptr<FileRelinkingController> weak = weak_from_this();
     std::thread([weak, step, fn = std::move(fn), generation] {
-        if (const StepHook hook = currentStepHook())
+        const StepHook hook = currentStepHook();
+        if (hook)
             hook(step);
-        auto self = weak.lock();
-        if (!self || self->deleted() || !self->runIsCurrent(generation))
-            return;
-        fn(*self);
+        {
+            auto self = weak.lock();
+            if (self && !self->deleted() && self->runIsCurrent(generation))
+                fn(*self);
+        }
+        if (hook)
+            hook("done");
     }).detach();
 }
 

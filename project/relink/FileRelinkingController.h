@@ -127,8 +127,8 @@ public:
     std::shared_ptr<PLSearchFile> searchFile() const;
 
     // Called at the start of every worker step with the step's name ("_threadedRelinkNextFile",
-    // "_relinkFilesWithPath"), on that worker, before it looks at anything: tests hold a step
-    // there. Null: none.
+    // "_relinkFilesWithPath"), on that worker, before it looks at anything, and with "done" once
+    // the step has returned and let go of the controller: tests hold a step there. Null: none.
     using StepHook = std::function<void(const char* step)>;
     static void setStepHookForTesting(StepHook hook);
 
