@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -773,11 +774,27 @@ void FileRelinkingController::doMissingFileModalIfNeeded()
 
 namespace {
 
+// Every missing clip: the registered ones and those of the pages (page clips are not registered
+// under their virtual paths), each once, pages first.
 PLFileArray registeredMissingClips()
 {
-    return PLFileManager::defaultManager()->filesMatchingPredicate([](const PLFilePtr& f) {
-        return f && f->type() == PLFile::typeClip && f->status() == PLFile::statusMissing && !f->deleted();
-    });
+    PLFileArray out;
+    QSet<const PLFile*> seen;
+    auto take = [&](const PLFilePtr& f) {
+        if (f && f->type() == PLFile::typeClip && f->status() == PLFile::statusMissing && !f->deleted()
+            && !seen.contains(f.get())) {
+            seen.insert(f.get());
+            out.append(f);
+        }
+    };
+    if (const auto pages = PLPageController::defaultController())
+        for (const PLFilePtr& f : pages->allMissingClips())
+            take(f);
+    for (const PLFilePtr& f : PLFileManager::defaultManager()->filesMatchingPredicate([](const PLFilePtr& f) {
+             return f && f->type() == PLFile::typeClip && f->status() == PLFile::statusMissing;
+         }))
+        take(f);
+    return out;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/testing/PLWaitFor.h"
 #include "project/relink/FileRelinkingOutlineViewController.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>

@@ -55,7 +55,15 @@ QVariant valueForKey(const PLFilePtr& f, const QString& key)
 // The outline's model: rows and values come from the controller's child lists.
 class FileRelinkingOutlineModel : public QAbstractItemModel {
 public:
-    FileRelinkingOutlineModel(FileRelinkingOutlineViewController& c, QObject* parent) : QAbstractItemModel(parent), c_(c) {}
+    FileRelinkingOutlineModel(FileRelinkingOutlineViewController& c, QObject* parent) : QAbstractItemModel(parent), c_(&c) {}
+
+    // The controller is going: the model shows nothing from now on (main thread).
+    void detach()
+    {
+        beginResetModel();
+        c_ = nullptr;
+        endResetModel();
+    }
 
     PLFilePtr itemOf(const QModelIndex& index) const
     {
@@ -67,12 +75,14 @@ public:
     const PLFileArray& listFor(const PLFilePtr& item) const
     {
         const PLFile* key = item.get();
-        if (!c_.childrenByItem_.contains(key))
-            c_.numberOfChildrenOfItem(item);
-        return c_.childrenByItem_[key];
+        if (!c_->childrenByItem_.contains(key))
+            c_->numberOfChildrenOfItem(item);
+        return c_->childrenByItem_[key];
     }
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
     {
+        if (!c_)
+            return {};
         const PLFilePtr item = itemOf(parent);
         if (parent.isValid() && !item)
             return {};
@@ -84,12 +94,12 @@ public:
     QModelIndex parent(const QModelIndex& child) const override
     {
         auto* raw = static_cast<PLFile*>(child.internalPointer());
-        if (!raw)
+        if (!raw || !c_)
             return {};
-        const PLFilePtr up = c_.parentOfChild_.value(raw);
+        const PLFilePtr up = c_->parentOfChild_.value(raw);
         if (!up)
             return {};
-        const PLFileArray& roots = c_.childrenByItem_[nullptr];
+        const PLFileArray& roots = c_->childrenByItem_[nullptr];
         for (int i = 0; i < roots.size(); ++i)
             if (roots.at(i).get() == up.get())
                 return createIndex(i, 0, up.get());
@@ -97,10 +107,10 @@ public:
     }
     int rowCount(const QModelIndex& parent = {}) const override
     {
-        if (parent.column() > 0)
+        if (parent.column() > 0 || !c_)
             return 0;
         const PLFilePtr item = itemOf(parent);
-        if (parent.isValid() && (!item || !c_.isItemExpandable(item)))
+        if (parent.isValid() && (!item || !c_->isItemExpandable(item)))
             return 0;
         return int(listFor(item).size());
     }
@@ -108,21 +118,21 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         const PLFilePtr item = itemOf(index);
-        if (!item)
+        if (!item || !c_)
             return {};
         const QString column = kColumns.value(index.column());
         if (role == Qt::DecorationRole && column == QLatin1String("status"))
-            return c_.objectValue(column, item);
+            return c_->objectValue(column, item);
         if (role == Qt::DisplayRole) {
             if (column == QLatin1String("status"))
                 return {};
             if (column == QLatin1String("relink"))
                 return QStringLiteral("Relink");
-            const QVariant v = c_.objectValue(column, item);
+            const QVariant v = c_->objectValue(column, item);
             return v.typeId() == QMetaType::QImage ? QVariant() : v;
         }
         if (role == Qt::ToolTipRole)
-            return c_.toolTip(column, item);
+            return c_->toolTip(column, item);
         return {};
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -134,13 +144,15 @@ public:
     void reset()
     {
         beginResetModel();
-        c_.childrenByItem_.clear();
-        c_.parentOfChild_.clear();
+        if (c_) {
+            c_->childrenByItem_.clear();
+            c_->parentOfChild_.clear();
+        }
         endResetModel();
     }
 
 private:
-    FileRelinkingOutlineViewController& c_;
+    FileRelinkingOutlineViewController* c_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -165,6 +177,12 @@ void FileRelinkingOutlineViewController::prepareToBeDeleted()
 {
     if (deleted_.exchange(true))
         return;
+    QPointer<FileRelinkingOutlineModel> model = model_;
+    model_ = nullptr;
+    runOnMainSync([model] {
+        if (model)
+            model->detach();
+    });
     if (currentDirectoryFile_)
         currentDirectoryFile_->removeDelegate(this);
     currentDirectoryFile_.reset();

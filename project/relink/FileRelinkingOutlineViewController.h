@@ -112,7 +112,7 @@ private:
     QPointer<QTreeView> outlineView_;
     QPointer<QComboBox> statusFilterButton_;
     QPointer<QLineEdit> searchField_;
-    FileRelinkingOutlineModel* model_ = nullptr;   // owned by the outline
+    QPointer<FileRelinkingOutlineModel> model_;   // owned by the outline
     std::weak_ptr<FileRelinkingController> target_;
     PLFilePtr currentDirectoryFile_;
     std::atomic<const PLFile*> rootIdentity_{nullptr};   // the root, compared by library threads
