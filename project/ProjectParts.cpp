@@ -9,6 +9,9 @@
 #include "media/library/PLThumbnailCache.h"
 #include "plugins/core/ProjPlugins.h"
 #include "project/StartingPointWindow.h"
+#include "project/presets/ProjPresets.h"
+#include "project/relink/FileRelinkingController.h"
+#include "render/layers/panels/ProjLayers.h"
 #include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/models/PLUndoManager.h"
 
@@ -72,6 +75,32 @@ ProjectFileManager::Parts application()
     p.beginBulkFileLoad = [] { PLFileManager::defaultManager()->beginBulkFileLoad(); };
     p.endBulkFileLoad = [] { PLFileManager::defaultManager()->endBulkFileLoad(); };
 
+    // The presets: the list holds the layers and plugins of every preset.
+    p.presetsNewProject = [] { ProjPresets::mainInstance()->newProject(); };
+    p.presetsSnapshot = []() -> std::optional<QVariantMap> { return ProjPresets::mainInstance()->createSnapshot(); };
+    p.loadPresets = [](const QVariantMap& s) { ProjPresets::mainInstance()->loadSnapshot(s); };
+    p.clearTriggeredPreset = [] { ProjPresets::mainInstance()->_actuallyTriggerPreset(nullptr); };
+    p.presetExists = [](const QString& name) { return ProjPresets::mainInstance()->findPresetWithName(name) != nullptr; };
+    p.triggerPresetNamed = [](const QString& name) {
+        const auto presets = ProjPresets::mainInstance();
+        if (const auto preset = presets->findPresetWithName(name))
+            presets->triggerPreset(preset);
+    };
+    p.triggerFirstPreset = [] { ProjPresets::mainInstance()->triggerFirstPreset(); };
+    p.triggerWorkspaceSnapshot = [](const QVariantMap& s) { ProjPresets::mainInstance()->triggerWorkspaceSnapshot(s); };
+    p.updateSelectedPreset = [] { ProjPresets::mainInstance()->updateSelectedPreset(false); };
+    // Relinking and the loading-progress window.
+    p.cancelRelinking = [] { FileRelinkingController::mainInstance()->cancel(); };
+    p.openLoadingProgressForProject = [] {
+        FileRelinkingController::mainInstance()->openLoadingProgressWindowForProjectLoad(
+            ProjectFileManager::mainInstance()->pathToOpenProject());
+    };
+    p.closeLoadingProgress = [] { FileRelinkingController::mainInstance()->closeLoadingProgressWindow(); };
+    p.offerRelinkingOfMissingMedia = [] { FileRelinkingController::mainInstance()->doMissingFileModalIfNeeded(); };
+    p.layersNewProject = [] {
+        if (const auto layers = ProjLayers::mainInstance())
+            layers->newProject();
+    };
     p.pluginsNewProject = [] {
         if (const auto plugins = ProjPlugins::mainInstance())
             plugins->newProject();
@@ -82,6 +111,11 @@ ProjectFileManager::Parts application()
             pages->removeAllPages();
     };
     p.createNewProjectContent = [] {
+        // One layer, without an undo step, selected.
+        if (const auto layers = ProjLayers::mainInstance()) {
+            layers->createLayer(false);
+            layers->selectRowIndex(1);
+        }
         if (const auto plugins = ProjPlugins::mainInstance())
             plugins->createNewProjectPlugins();
     };
