@@ -263,7 +263,7 @@ void AppController::loadMainInterface()
     makeApplicationMenu();
     if (!workspaceChainWindow_) {
         workspaceChainWindow_ = std::make_unique<QWidget>();
-        workspaceChainWindow_->setWindowTitle(QStringLiteral("Workspace"));
+        workspaceChainWindow_->setWindowTitle(ProjectFileManager::mainInstance()->projectTitle());
         workspaceChainWindow_->resize(340, 420);
         inspectorChainWindow_ = std::make_unique<QWidget>();
         inspectorChainWindow_->setWindowTitle(QStringLiteral("Inspector"));
@@ -603,16 +603,15 @@ void AppController::setUpProjectManager()
     ProjectFileManager* manager = ProjectFileManager::mainInstance();
     // What the launch wiring set wins; the rest is the application's.
     ProjectFileManager::Parts parts = manager->parts();
+    // The workspace inspector's window shows the project's name, as the workspace window does.
     if (!parts.setProjectTitle)
         parts.setProjectTitle = [](const QString& title) {
             AppController* c = AppController::mainInstance();
-            if (c && c->standInWindow_)
-                c->standInWindow_->setWindowTitle(QStringLiteral("Mirx - %1").arg(title));
+            if (c && c->workspaceChainWindow_)
+                c->workspaceChainWindow_->setWindowTitle(title);
         };
     ProjectParts::fillUnset(parts, ProjectParts::application());
     manager->setParts(std::move(parts));
-    if (standInWindow_)
-        standInWindow_->setWindowTitle(QStringLiteral("Mirx - %1").arg(manager->projectTitle()));
 }
 
 void AppController::makeApplicationMenu()
