@@ -1,0 +1,1 @@
+#include "project/conversion/ProjConvB7.h"
