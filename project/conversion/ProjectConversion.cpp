@@ -320,7 +320,7 @@ ProjectConversion::OpenResult ProjectConversion::convertIfNeeded(const QString& 
             if (!m5Input.isEmpty())
                 open = _convertM5ProjectFile(m5Input, &e);
             if (open.isEmpty())
-                return fail(e.localizedDescription(), e.code == ErrorFolderNotWritable);
+                return fail(e.localizedDescription(), e.code == ErrorFolderNotWritable || e.code == ErrorDeclined);
             r.converted = true;
         }
     }
@@ -333,7 +333,9 @@ ProjectConversion::OpenResult ProjectConversion::convertIfNeeded(const QString& 
 
     // Step 11, by "pvn".
     const QVariant pvnValue = dict->value(QStringLiteral("pvn"));
-    const auto pvn = pvnValue.isValid() ? PLSnapshotValue::integer(pvnValue) : std::nullopt;
+    std::optional<qint64> pvn;
+    if (pvnValue.isValid())
+        pvn = PLSnapshotValue::integer(pvnValue);
     if (pvnValue.isValid() && pvn != kCurrentVersion && pvn != 1) {
         PLRunAlertPanel(kWarningTitle, kUnknownVersionMessage, QStringLiteral("Sorry!"));
         r.converted = false;
