@@ -1,7 +1,11 @@
 #include "project/conversion/ProjConvB7.h"
 
+#include "assets/AssetMgrVidFX.h"
 #include "platform/foundation/PLKeyedArchive.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -421,4 +425,50 @@ TEST(ProjConvB7, WiiRemoteAndNote)
     const auto written = ProjConvB7::_convertB7PluginSnapDict(
         plugin("Sticky", {{QStringLiteral("componentArray"), QVariantList{QVariantMap{{QStringLiteral("stickyString"), QStringLiteral("hi")}}}}}), ctx);
     EXPECT_EQ(written->value(QStringLiteral("string")).toString(), QStringLiteral("hi"));
+}
+
+// ---------------------------------------------------------------- saved layer chains
+
+TEST(ProjConvB7, LayerChainsImportOnceIntoTheirFavourites)
+{
+    QTemporaryDir dir;
+    const auto& lib = AssetMgrVidFX::mainInstance();
+    lib->setLibraryPath(dir.filePath(QStringLiteral("Mirx6VidFXChains")));
+    const ProjConvContext ctx = testContext();
+    const QVariantList chains{
+        QVariantMap{{QStringLiteral("PLPMNameKey"), QStringLiteral("Warm")},
+                    {QStringLiteral("snapshot"), QVariantList{QVariantMap{{QStringLiteral("fxNameString"), QStringLiteral("CIBloom")}}}}},
+        QVariantMap{{QStringLiteral("PLPMNameKey"), QStringLiteral("Cold")}},
+    };
+    EXPECT_FALSE(ProjConvB7::importLayerChains({}, ctx));
+    EXPECT_FALSE(QFileInfo::exists(lib->libraryPath()));
+    ASSERT_TRUE(ProjConvB7::importLayerChains(chains, ctx));
+    EXPECT_TRUE(QFileInfo::exists(lib->libraryPath()));
+    const auto group = lib->favoriteNamed(QStringLiteral("converted from b7"));
+    ASSERT_TRUE(group);
+    const auto warm = lib->assetWithType(AssetRef::VidFXChain, QStringLiteral("Warm"));
+    ASSERT_TRUE(warm);
+    EXPECT_TRUE(warm->deletable());
+    EXPECT_EQ(warm->assetSnapDict().value(QStringLiteral("itemArray")).toList().size(), 1);
+    EXPECT_EQ(group->lockCreateArrayCopy().size(), 2);
+    EXPECT_EQ(group->lockCreateArrayCopy().value(0)->name(), QStringLiteral("Cold"));
+
+    // Again: the same assets are reused and filed once.
+    const qsizetype before = lib->assets().size();
+    ASSERT_TRUE(ProjConvB7::importLayerChains(chains, ctx));
+    EXPECT_EQ(lib->assets().size(), before);
+    EXPECT_EQ(group->lockCreateArrayCopy().size(), 2);
+}
+
+TEST(ProjConvB7, ChainNamedLikeAnotherKindOfAssetGetsAUniqueName)
+{
+    QTemporaryDir dir;
+    const auto& lib = AssetMgrVidFX::mainInstance();
+    lib->setLibraryPath(dir.filePath(QStringLiteral("Mirx6VidFXChains")));
+    auto effect = AssetRefVidFXChain::createWithType(AssetRef::CoreImage);
+    effect->setName(QStringLiteral("Bloom"));
+    lib->addAsset(effect);
+    ASSERT_TRUE(ProjConvB7::importLayerChains({QVariantMap{{QStringLiteral("PLPMNameKey"), QStringLiteral("Bloom")}}}, testContext()));
+    EXPECT_TRUE(lib->assetWithType(AssetRef::VidFXChain, QStringLiteral("Bloom 2")));
+    EXPECT_EQ(lib->getUniqueChainNameBasedOnString(QStringLiteral("Fresh")), QStringLiteral("Fresh"));
 }

@@ -202,3 +202,11 @@ TEST(ProjConvM5, BetaSevenSectionNamesAreConvertedToo)
     EXPECT_EQ(clip.value(QStringLiteral("name")).toString(), QStringLiteral("<empty>"));
     EXPECT_FALSE(clip.contains(QStringLiteral("mediaSnap")));
 }
+
+TEST(ProjConvM5, TheApplicationsBlendModesAnswerTheMapping)
+{
+    const ProjConvContext ctx = ProjConvContext::current();
+    EXPECT_EQ(ProjConvM5::_convertM5CompMode(QStringLiteral("Multiply.fs"), ctx), QStringLiteral("Multiply.metal"));
+    EXPECT_EQ(ProjConvM5::_convertM5CompMode(QStringLiteral("No Such Mode.fs"), ctx), QStringLiteral("Addition.metal"));
+    EXPECT_EQ(ctx.canvasWidth > 0 && ctx.canvasHeight > 0 && ctx.canvasFPS > 0, true);
+}

@@ -80,6 +80,13 @@ bool writeDict(const QString& target, const QVariantMap& dict, PLError* error)
     PLError e;
     if (PLPropertyList::writeFile(target, dict, PLPropertyListFormat::XML, &e))
         return true;
+    // An older binary file may hold text XML cannot carry; the binary form keeps it whole.
+    if (e.domain == PLPropertyList::errorDomain() && e.code == PLPropertyList::ErrorUnsupportedValue) {
+        PLLog("conversion writes %s as a binary list: %s", PLLogBoundedPath(target).constData(),
+              qPrintable(e.localizedDescription()));
+        if (PLPropertyList::writeFile(target, dict, PLPropertyListFormat::Binary, &e))
+            return true;
+    }
     PLLog("ERR: conversion could not write %s: %s", PLLogBoundedPath(target).constData(),
           qPrintable(e.localizedDescription()));
     setError(error, ProjectConversion::ErrorWriteFailed,

@@ -347,6 +347,49 @@ TEST_F(ProjectConversionFiles, ReadOnlyFolderShowsThePermissionsAlert)
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("ro"))).entryList(QDir::Files), QStringList{QStringLiteral("show.mirx5")});
 }
 
+TEST_F(ProjectConversionFiles, MissingFolderShowsThePermissionsAlert)
+{
+    Alerts alerts;
+    PLError e;
+    EXPECT_TRUE(ProjectConversion::_convertOldMidiChProjectFile(dir.filePath(QStringLiteral("gone/show.mirx6")), &e).isEmpty());
+    EXPECT_EQ(e.code, ProjectConversion::ErrorFolderNotWritable);
+    ASSERT_EQ(alerts.asked.size(), 1);
+    EXPECT_TRUE(alerts.asked[0].startsWith(QStringLiteral("Project Conversion Warning / Mirx can't write to the folder")));
+    EXPECT_TRUE(ProjectConversion::_convertOldMidiChProjectFile(QString(), &e).isEmpty());
+    EXPECT_EQ(e.code, ProjectConversion::ErrorNoPath);
+}
+
+TEST_F(ProjectConversionFiles, TextXmlCannotCarryIsWrittenInTheBinaryForm)
+{
+    Alerts alerts;
+    const QVariantMap old{{QStringLiteral("pvn"), qint64(1)}, {QStringLiteral("note"), QStringLiteral("bell\x07here")}};
+    ASSERT_TRUE(PLPropertyList::writeFile(path("bin.mirx5"), old, PLPropertyListFormat::Binary));
+    const QString out = ProjectConversion::_convertM5ProjectFile(path("bin.mirx5"));
+    ASSERT_FALSE(out.isEmpty());
+    EXPECT_EQ(readPlist(out).value(QStringLiteral("note")).toString(), QStringLiteral("bell\x07here"));
+}
+
+TEST_F(ProjectConversionFiles, BetaSevenPresetsSurviveTheWholeRoad)
+{
+    const QVariantMap preset{{QStringLiteral("PLPMNameKey"), QStringLiteral("One")},
+                             {QStringLiteral("compositorSnapshot"), QVariantMap{{QStringLiteral("layerSnapArray"),
+                                 QVariantList{QVariantMap{{QStringLiteral("layerName"), QStringLiteral("L")}, {QStringLiteral("dFactor"), 771}}}}}}};
+    writePlist(path("road.mirx"), {{QStringLiteral("presets"), QVariantList{preset}}});
+    Alerts alerts(1000);
+    const auto r = ProjectConversion::convertIfNeeded(path("road.mirx"));
+    ASSERT_TRUE(r.projectDict.has_value()) << qPrintable(r.error);
+    EXPECT_EQ(QFileInfo(r.projectPath).fileName(), QStringLiteral("road-b8-updated.mirx6"));
+    const QVariantMap converted = r.projectDict->value(QStringLiteral("prsts")).toMap().value(QStringLiteral("prsts")).toList().value(0).toMap();
+    EXPECT_EQ(converted.value(QStringLiteral("name")).toString(), QStringLiteral("One"));
+    const QVariantMap canvas = PLKeyedArchive::unarchiveObjectWithData(converted.value(QStringLiteral("_layersSnapData")).toByteArray()).toMap();
+    const QVariantMap layer = canvas.value(QStringLiteral("lyrs")).toList().value(0).toMap();
+    // The version-5 step maps the older blend names onto the blend-mode library.
+    EXPECT_EQ(layer.value(QStringLiteral("CmpCtrlr")).toMap().value(QStringLiteral("compMode")).toMap().value(QStringLiteral("selectedItemName")).toString(),
+              QStringLiteral("SourceAtop.metal"));
+    const QVariantMap plugins = PLKeyedArchive::unarchiveObjectWithData(converted.value(QStringLiteral("_pluginsSnapData")).toByteArray()).toMap();
+    EXPECT_EQ(plugins.value(QStringLiteral("snapArray")).toList().size(), 2);
+}
+
 TEST_F(ProjectConversionFiles, BetaSevenAsksAboutLayerChainsBeforeReading)
 {
     writePlist(path("b7.mirx"), {{QStringLiteral("presets"), QVariantList()}});
