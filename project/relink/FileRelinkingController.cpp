@@ -360,9 +360,15 @@ void FileRelinkingController::askForUpdate(const PLFilePtr& file)
 {
     if (!loadingInProgress_.load())
         return;
-    if (!waitingForProgressUpdate_.exchange(true))
-        onMain([file](FileRelinkingController& c) { c.updateProgress(file); });
     waitingToClose_.store(false);
+    if (waitingForProgressUpdate_.exchange(true))
+        return;
+    // Queued even on main: the update decides about closing after this event is done.
+    std::weak_ptr<FileRelinkingController> weak = weak_from_this();
+    runOnMain([weak, file] {
+        if (auto self = weak.lock(); self && !self->deleted())
+            self->updateProgress(file);
+    }, false);
 }
 
 void FileRelinkingController::updateProgress(const PLFilePtr& file)

@@ -366,8 +366,15 @@ TEST_F(FileRelinkingTest, LoadingQueueEventsOpenTheWindowUnlessSkipped)
         qint64 statusForFile(PLFile*) override { return PLFile::statusLoaded; }
     };
     auto manager = PLFileManager::defaultManager();
+    controller->prepareToBeDeleted();
     for (bool skipped : {true, false}) {
-        const QString path = root + (skipped ? "/old/show/stays.png" : "/new/show/beat.png");
+        // A controller of its own each time: no close timer of the other case reaches it.
+        controller = FileRelinkingController::create();
+        // A file nothing else has loaded yet.
+        const QString path = root + (skipped ? "/fresh-skipped.png" : "/fresh-shown.png");
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::yellow);
+        ASSERT_TRUE(image.save(path));
         const PLFilePtr file = manager->fileAtPath(path);
         ASSERT_TRUE(file);
         ASSERT_TRUE(file->isDiskBased());
@@ -378,8 +385,7 @@ TEST_F(FileRelinkingTest, LoadingQueueEventsOpenTheWindowUnlessSkipped)
         auto wants = std::make_shared<Wants>();
         file->addDelegate(wants);
         ASSERT_TRUE(PLWaitFor([&] { return manager->loadingFileCount() > 0; }));
-        // The queued file's event on main.
-        controller->loadingQueueChanged(file);
+        PLWaitFor([] { return false; }, 50ms);   // the queue's events, handled on main
         const auto s = controller->loadingWindowState();
         EXPECT_EQ(s.timesOpened, skipped ? opened : opened + 1) << skipped;
         EXPECT_EQ(s.loadingInProgress, !skipped);
