@@ -115,8 +115,10 @@ private:
 
 std::shared_ptr<FileRelinkingController> FileRelinkingController::mainInstance()
 {
-    static const std::shared_ptr<FileRelinkingController> instance = create();
-    return instance;
+    // Lives for the whole process: never torn down during static destruction, after the
+    // application object and its widgets are gone.
+    static const auto* instance = new std::shared_ptr<FileRelinkingController>(create());
+    return *instance;
 }
 
 std::shared_ptr<FileRelinkingController> FileRelinkingController::create()
@@ -812,6 +814,10 @@ void FileRelinkingController::fastRelinkAllClips()
 
 void FileRelinkingController::relinkAllClips()
 {
+    if (!isMainThread()) {
+        onMain([](FileRelinkingController& c) { c.relinkAllClips(); });
+        return;
+    }
     const bool related = !relinkedRelatedFilesButton() || relinkedRelatedFilesButton()->isChecked();
     relinkFileClips(registeredMissingClips(), true, false, related);
 }
@@ -820,6 +826,10 @@ void FileRelinkingController::relinkFileClip(const PLFilePtr& clip)
 {
     if (!clip)
         return;
+    if (!isMainThread()) {
+        onMain([clip](FileRelinkingController& c) { c.relinkFileClip(clip); });
+        return;
+    }
     const bool related = !relinkedRelatedFilesButton() || relinkedRelatedFilesButton()->isChecked();
     relinkFileClips({clip}, true, false, related);
 }
