@@ -212,6 +212,11 @@ void FileRelinkingController::startWorker(const char* step, std::function<void(F
         const StepHook hook = currentStepHook();
         if (hook)
             hook(step);
+        if (PLFileManager::isQuitting()) {
+            if (hook)
+                hook("done");
+            return;
+        }
         {
             auto self = weak.lock();
             if (self && !self->deleted() && self->runIsCurrent(generation))

@@ -441,7 +441,8 @@ TEST_F(FileRelinkingTest, BrowsingLocatesTheFileByHandOrSkipsIt)
         }
         ASSERT_TRUE(PLWaitFor([&] { return runEnded(before); }, 60s)) << choose;
         EXPECT_EQ(clip(1)->status() == PLFile::statusMissing, !choose);
-        if (choose)
+        if (choose) {
             EXPECT_EQ(clip(1)->mediaFilePath(), root + "/new/show/beat.png");
+        }
     }
 }
