@@ -37,6 +37,9 @@
 #include "plugins/core/hosting/PLVuoPlugin.h"
 #include "plugins/core/statesender/panels/MBStateSenderInsp.h"
 #include "plugins/timing/ClockPlugin.h"
+#include "project/conversion/ConversionSeams.h"
+#include "project/presets/ProjPresets.h"
+#include "project/relink/FileRelinkingController.h"
 #include "render/fx/VidFXSetUp.h"
 #include "render/fx/panels/VidFXPanelsSetUp.h"
 #include "render/layers/Compositor.h"
@@ -45,6 +48,8 @@
 #include "ui/controls/render-views/ThreadedSpriteDrawPass.h"
 #include "ui/workspace/DragTabDestView.h"
 #include "ui/workspace/DragTabWindow.h"
+#include "ui/workspace/WorkspaceLayoutHost.h"
+#include "ui/workspace/windows/WindowLayout.h"
 #include "shell/ShellSeams.h"
 #include "ui/builder/PositionUI.h"
 #include "ui/builder/RectangleUI.h"
@@ -102,6 +107,8 @@ void setUpSubsystems()
                 plugins->createNewProjectPlugins();
         });
     }
+    // The project's presets: the canvas and every layer read their fades from the list's first frame on.
+    ProjPresets::mainInstance();
     // The composition-hosting plugin kinds and the media bins' state-sender inspector.
     PLQCPlugin::classSetUp();
     PLVuoPlugin::classSetUp();
@@ -114,6 +121,8 @@ void setUpSubsystems()
     // launch has run: the inspector's own file player lists the built-in sources, which must not
     // be read before the canvas and the render properties are up.
     runOnMain([] {
+        // The loading-progress window follows the media library's queues from launch on.
+        FileRelinkingController::mainInstance();
         FileInspector::mainInstance();
         WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::FilesTab, ProjFiles::create());
     });
@@ -219,6 +228,13 @@ void setSeams()
     ShellSeams::uiItemRenderer.set(QStringLiteral("ColorUI"), [] { ColorUIView::_renderAllColorUIs(); });
     ShellSeams::uiItemRenderer.set(QStringLiteral("PositionUI"), [] { PositionUI::renderAll(); });
     ShellSeams::uiItemRenderer.set(QStringLiteral("RectangleUI"), [] { RectangleUI::renderAll(); });
+
+    // Older projects' windows keep their frames, converted to the screens of now.
+    ConversionSeams::updateWindowSnapDict.set([](const QVariantMap& windowSnap) {
+        QVariantMap snap = windowSnap;
+        WindowLayout::updateSnapDict(snap, WorkspaceLayoutHost::currentScreens());
+        return snap;
+    });
 
     // The real screens, alerts and drags, where tests put their own.
     OutputSeams::refreshRateForDisplayID.set(&CanvasScreens::screenRefreshRate);
