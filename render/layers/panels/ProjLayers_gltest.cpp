@@ -29,7 +29,7 @@
 namespace {
 
 class LayerList : public ::testing::Test {
-protected:
+public:
     static void SetUpTestSuite()
     {
         DragTabViewController::classSetUp();
@@ -226,7 +226,7 @@ TEST_F(LayerList, UndoOfAGroupDeleteBringsItBackWithItsMembersAndSettings)
     select({QStringLiteral("Group 1")});
     list->deleteSelectedLayer();
     EXPECT_EQ(tree(), QStringLiteral("Layer 1,Layer 2,Layer 3"));   // members keep its place
-    EXPECT_EQ(selectedName(), QStringLiteral("Layer 2"));
+    EXPECT_EQ(selectedName(), QStringLiteral("Layer 1"));   // the group had no sibling after it
     ASSERT_TRUE(undo.undo());
     EXPECT_EQ(tree(), QStringLiteral("Layer 1,Group 1[Layer 2,Layer 3]"));
     EXPECT_TRUE(layerNamed(QStringLiteral("Group 1"))->fadeSnapshot());
@@ -399,6 +399,30 @@ TEST_F(LayerList, TheRestoreByNamesKeepsRenamesDeletesAndCreates)
         EXPECT_EQ(tree(), QString::fromLatin1(c.after));
         EXPECT_EQ(layerNamed(QString::fromLatin1(c.keptAs)), kept.lock());
     }
+}
+
+TEST_F(LayerList, TheWindowCollectionAddsEachStoredWindowOnce)
+{
+    const QVariantMap wind{{"frame", QStringLiteral("{{10, 10}, {300, 200}}")}};
+    const QVariantMap tab{{"RestWin", true}, {"wind", wind}};
+    const QVariantMap member{{"name", QStringLiteral("B")}, {"grp", qint64(0)}, {"SRCCtrlr", tab}, {"FXCtrlr", tab}};
+    const QVariantMap group{{"name", QStringLiteral("G")}, {"grp", qint64(1)}, {"lyrs", QVariantList{member}}, {"CmpCtrlr", tab}};
+    QVariantList windows;
+    list->_parseLayerSnapDict(group, &windows);
+    EXPECT_EQ(windows, QVariantList{wind});
+    list->_parseLayerSnapDict(group, nullptr);   // nothing to add to: nothing happens
+
+    // Tabs that are in no window add nothing.
+    makeLayers(2);
+    windows.clear();
+    list->_parseLayerArray(canvas->layerArray(), &windows);
+    list->_parseCanvasAddingWindowsTo(&windows);
+    EXPECT_TRUE(windows.isEmpty());
+
+    QStringList layers, groups;
+    ProjLayers::_parseGroupSnapDict(group, &layers, &groups);
+    EXPECT_EQ(groups, (QStringList{"G"}));
+    EXPECT_EQ(layers, (QStringList{"B"}));
 }
 
 TEST_F(LayerList, TheNameCellRenamesOnlyToAFreeAllowedName)
