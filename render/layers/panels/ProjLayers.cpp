@@ -364,7 +364,18 @@ void ProjLayers::reloadOutline()
 
 void ProjLayers::canvasLayersChangedNotification()
 {
-    reloadOutline();
+    // One reload for a burst of tree changes (a preset restore moves every layer); the edits
+    // of the list reload at once where they select a row.
+    if (reloadPending_)
+        return;
+    reloadPending_ = true;
+    const std::weak_ptr<ProjLayers> weak = weak_from_this();
+    runOnMain([weak] {
+        if (const auto l = weak.lock()) {
+            l->reloadPending_ = false;
+            l->reloadOutline();
+        }
+    });
 }
 
 // ---- Undo

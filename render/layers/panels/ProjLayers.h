@@ -172,6 +172,7 @@ private:
     bool showLayerThumbAlpha_ = false;
     qint64 rowHeight_ = kMinRowHeight;
     bool rowLayoutPending_ = false;
+    bool reloadPending_ = false;   // a reload for tree-change notices is queued
     std::shared_ptr<SliderUIObject> masterFader_;
     std::shared_ptr<ButtonUIObject> inspectCanvasButton_;
     QPointer<QMenu> sprocketMenu_;

@@ -111,6 +111,7 @@ ProjLayersView::ProjLayersView(const std::shared_ptr<ProjLayers>& list, QWidget*
     outline_->setModel(model_);
     model_->rowForIndex = [this](const QModelIndex& index) { return outline_->rowForIndex(index); };
     outline_->setUniformRowHeights(true);
+    outline_->setExpandsOnDoubleClick(false);   // a double click edits the name
     outline_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     outline_->setSelectionBehavior(QAbstractItemView::SelectRows);
     outline_->setEditTriggers(QAbstractItemView::NoEditTriggers);   // the name cell edits

@@ -282,6 +282,43 @@ TEST_F(LayerList, APastedGroupKeepsItsShapeUnderFreshNamesAndUndoRemovesAllOfIt)
     EXPECT_EQ(tree(), QStringLiteral("Group 1[Layer 1,Layer 2],Group 2[Layer 3,Layer 4]"));
 }
 
+TEST_F(LayerList, GroupingAndDeletingAcrossGroupsKeepEachLayersPlace)
+{
+    makeLayers(3);
+    select({QStringLiteral("Layer 2")});
+    list->groupSelectedLayers();
+    select({QStringLiteral("Layer 3")});
+    list->groupSelectedLayers();
+    ASSERT_EQ(tree(), QStringLiteral("Layer 1,Group 1[Layer 2],Group 2[Layer 3]"));
+    // A member and a top-level layer: the group goes where the shallower one was.
+    select({QStringLiteral("Layer 2"), QStringLiteral("Layer 1")});
+    list->groupSelectedLayers();
+    EXPECT_EQ(tree(), QStringLiteral("Group 3[Layer 1,Layer 2],Group 1[],Group 2[Layer 3]"));
+    ASSERT_TRUE(undo.undo());
+    ASSERT_EQ(tree(), QStringLiteral("Layer 1,Group 1[Layer 2],Group 2[Layer 3]"));
+
+    // Layers of two groups deleted at once come back each into its own group.
+    undo.removeAllActions();
+    list->deleteLayersNamed({QStringLiteral("Layer 2"), QStringLiteral("Layer 3")}, {}, QStringLiteral("Delete Layer"));
+    EXPECT_EQ(tree(), QStringLiteral("Layer 1,Group 1[],Group 2[]"));
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(tree(), QStringLiteral("Layer 1,Group 1[Layer 2],Group 2[Layer 3]"));
+    // An unknown name deletes nothing and makes no step.
+    undo.removeAllActions();
+    list->deleteLayersNamed({QStringLiteral("Layer 1"), QStringLiteral("Nobody")}, {}, QStringLiteral("Delete Layer"));
+    EXPECT_EQ(tree(), QStringLiteral("Layer 1,Group 1[Layer 2],Group 2[Layer 3]"));
+    EXPECT_FALSE(undo.canUndo());
+
+    // The canvas row alone copies an empty list; pasting it makes nothing.
+    select({QStringLiteral("Canvas/Main Output")});
+    list->copyLayerUsed();
+    list->pasteIntoNewLayer();
+    EXPECT_EQ(tree(), QStringLiteral("Layer 1,Group 1[Layer 2],Group 2[Layer 3]"));
+    EXPECT_FALSE(undo.canUndo());
+    list->duplicateSelectedLayer();   // nor does duplicating the canvas
+    EXPECT_FALSE(undo.canUndo());
+}
+
 TEST_F(LayerList, ADragReordersAndUndoAlternatesBetweenTheTwoOrders)
 {
     makeLayers(3);
