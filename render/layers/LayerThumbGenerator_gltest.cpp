@@ -1,7 +1,6 @@
 // The thumbnail atlas: where each entry lands, and what the colour and alpha cells show.
 #include "render/layers/LayerThumbGenerator.h"
 
-#include "app/canvas/Canvas.h"
 #include "app/canvas/LayerThumbGenObj.h"
 #include "app/canvas/LayerThumbGenResults.h"
 #include "platform/gpu/PLMTLCommandBuffer.h"
@@ -10,7 +9,7 @@
 #include "platform/gpu/PLMTLPool.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 #include "platform/gpu/RenderProperties.h"
-#include "render/layers/LayersSetUp.h"
+#include "platform/gpu/tests/GpuTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +36,8 @@ TEST(LayerThumbGenerator, EachPictureIsFittedIntoItsCellKeepingItsShape)
 
 TEST(LayerThumbGenerator, ALayerAndTheCanvasGiveAColourAndAnAlphaCellEach)
 {
-    LayersSetUp::initialize();
-    Canvas::initialize();
-    ASSERT_TRUE(RenderProperties::global().isConfigured()) << "needs a GL 4.5 core context";
-    const auto pool = PLMTLPool::global();
+    ASSERT_TRUE(gputest::device()) << "needs a GL 4.5 core context";
+    const auto pool = gputest::pool();
     ASSERT_TRUE(pool);
     QImage picture(32, 18, QImage::Format_ARGB32);
     picture.fill(QColor(0, 0, 255, 255));

@@ -10,6 +10,8 @@
 #include "render/layers/panels/ProjLayersTableCellView.h"
 #include "render/layers/panels/ProjLayersTableThumbCellView.h"
 #include "render/layers/panels/ProjLayersView.h"
+#include "ui/controls/models/RedrawNotifications.h"
+#include "ui/controls/views/TextFieldsTestSupport.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/workspace/DragTabViewController.h"
@@ -499,6 +501,26 @@ TEST_F(LayerList, TheNameCellRenamesOnlyToAFreeAllowedName)
     ASSERT_TRUE(undo.redo());
     EXPECT_EQ(layer.lock()->layerName(), QStringLiteral("Lead"));
     EXPECT_EQ(selectedName(), QStringLiteral("Lead"));
+}
+
+TEST_F(LayerList, TheCellsButtonsAreTintedFromTheirUntintedImagesAtEveryThemeChange)
+{
+    TestSupplier window;
+    auto* cell = new ProjLayersTableCellView(&window);
+    window.resize(200, 30);
+    window.show();
+    const auto alphaOfArrow = [cell] {
+        return cell->showLayerButton()->icon().pixmap(12, 12).toImage().pixelColor(5, 6);
+    };
+    for (int i = 0; i < 2; ++i) {
+        window.setTheme(Qt::white, QColor(0, 255, 0, 128), Qt::blue);
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(RedrawNotifications::kLabels));
+        QCoreApplication::processEvents();
+        const QColor tinted = alphaOfArrow();
+        EXPECT_EQ(tinted.green(), 255);
+        EXPECT_NEAR(tinted.alpha(), 128, 2);   // never tinted twice over
+        EXPECT_FALSE(cell->needsColors());
+    }
 }
 
 TEST_F(LayerList, RowHeightsAreClampedAndThumbColumnsFollowTheirFlags)
