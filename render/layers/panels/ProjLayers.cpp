@@ -239,8 +239,8 @@ ProjLayers::ProjLayers()
 
 ProjLayers::~ProjLayers()
 {
-    if (PLUndoManager* undo = undoManager())
-        undo->removeAllActionsWithTarget(this);
+    // The undo steps hold the list weakly and do nothing once it is gone; asking for the
+    // workspace's manager here could make a workspace at exit.
     delete view_.data();
 }
 
