@@ -1,6 +1,7 @@
 #include "render/layers/panels/ProjLayers.h"
 
 #include "app/services/TheApplication.h"
+#include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSend.h"
 #include "platform/basics/GCDThrottle.h"
 #include "platform/foundation/MainThread.h"
@@ -1161,7 +1162,9 @@ void ProjLayers::loadSnapshot(const QVariantMap& snapshot)
     if (!c || snapshot.value(kRestLayers).toLongLong() != 1)
         return;
     const bool tapsWereSuppressed = PLTapSend::tapSendNotificationsSuppressed();
+    const bool popUpsWereSuppressed = PLTapReceive::tapReceivePopUpUpdatesSuppressed();
     PLTapSend::setTapSendNotificationsSuppressed(true);
+    PLTapReceive::setTapReceivePopUpUpdatesSuppressed(true);
 
     QStringList layersNow, groupsNow{Canvas::canvasName()};
     _parseLayerArray(c->layerArray(), &layersNow, &groupsNow);
@@ -1216,6 +1219,7 @@ void ProjLayers::loadSnapshot(const QVariantMap& snapshot)
     _restoreLayerOrderFromGroupSnapDict(snapshot, nullptr);
 
     PLTapSend::setTapSendNotificationsSuppressed(tapsWereSuppressed);
+    PLTapReceive::setTapReceivePopUpUpdatesSuppressed(popUpsWereSuppressed);
     PLTapSend::sortTaps();
     _pushGroupSnapDict(snapshot, nullptr);
     reloadOutline();
