@@ -490,6 +490,9 @@ TEST_F(LayerList, TheNameCellRenamesOnlyToAFreeAllowedName)
     cell->textField()->setText(QStringLiteral("Le"));
     cell->reloadData();
     EXPECT_EQ(cell->textField()->text(), QStringLiteral("Le"));
+    list->reloadOutline();
+    ASSERT_EQ(nameCell(QStringLiteral("Layer 1")), cell);
+    EXPECT_EQ(cell->textField()->text(), QStringLiteral("Le"));
     cell->textField()->setText(QStringLiteral("Lead"));
     cell->textFieldUsed();
     EXPECT_EQ(layer.lock()->layerName(), QStringLiteral("Lead"));
