@@ -12,12 +12,14 @@
 #include "render/layers/panels/ProjLayersView.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/views/TextFieldsTestSupport.h"
+#include "platform/testing/PLWaitFor.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/models/PLUndoManager.h"
 
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -529,6 +531,9 @@ TEST_F(LayerList, TheCellsButtonsAreTintedFromTheirUntintedImagesAtEveryThemeCha
 TEST_F(LayerList, RowHeightsAreClampedAndThumbColumnsFollowTheirFlags)
 {
     EXPECT_EQ(list->outlineViewLayerRowHeight(), ProjLayers::kDefaultStoredRowHeight);
+    // Laid out once the throttle runs: 27-point rows, thumbnail columns 27 x 160 / 90 wide.
+    EXPECT_TRUE(PLWaitFor([&] { return view->outlineView()->rowHeight() == 27; }));
+    EXPECT_EQ(view->outlineView()->header()->sectionSize(ProjLayersOutlineModel::RGBThumbColumn), 48);
     list->setOutlineViewLayerRowHeight(100);
     EXPECT_EQ(list->outlineViewLayerRowHeight(), 64);
     list->setOutlineViewLayerRowHeight(5);
