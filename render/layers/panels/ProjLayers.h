@@ -59,7 +59,8 @@ public:
     // The main canvas, set again when it was not there yet.
     Canvas* canvas();
 
-    // ---- WorkspaceTabList (the view is made, and awakeFromNib run, on the first listView)
+    // ---- WorkspaceTabList. The first listView makes the view and runs awakeFromNib, which ends
+    // with newProject (an empty tree): install the list before the first layer is made.
     QWidget* listView() override;
     void refreshForTab() override { reloadOutline(); }
     void setUIItemDescription(const QString& description) override;
