@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -150,7 +151,8 @@ void TemplateManager::start()
         system_.reset();
         user_.reset();
     }
-    watch_ = std::make_shared<Watch>(this);
+    if (watchesFolders())
+        watch_ = std::make_shared<Watch>(this);
     reloadAllFromDisk();
     watchFolders();
     postChanged();

@@ -48,6 +48,8 @@ protected:
     void start();
     // The plugin manager drops files lying directly in its root.
     virtual bool keepsFilesInRoot() const { return true; }
+    // Tests that call the change handler themselves turn the watcher off.
+    virtual bool watchesFolders() const { return true; }
 
 private:
     class Watch;

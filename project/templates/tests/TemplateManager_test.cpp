@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <sys/stat.h>
 
 namespace {
@@ -25,19 +27,21 @@ void writePlist(const QString& path, const QVariantMap& dict)
 // rules are checked without the watcher's timing.
 class Manager : public TemplateManager {
 public:
-    Manager(const QString& system, const QString& user, TemplateLeafKind kind, bool filesInRoot = true)
+    Manager(const QString& system, const QString& user, TemplateLeafKind kind, bool filesInRoot = true, bool watches = false)
         : TemplateManager(QUrl::fromLocalFile(system), QUrl::fromLocalFile(user), kind, "TestTemplatesChanged",
                           "-[Manager init]"),
-          filesInRoot_(filesInRoot)
+          filesInRoot_(filesInRoot), watches_(watches)
     {
     }
     void begin() { start(); }
 
 protected:
     bool keepsFilesInRoot() const override { return filesInRoot_; }
+    bool watchesFolders() const override { return watches_; }
 
 private:
     bool filesInRoot_;
+    bool watches_;
 };
 
 QStringList tree(const TemplateObject::Ptr& node, const QString& at = QString())
@@ -135,25 +139,30 @@ TEST(TemplateManager, APluginTemplateThatStopsBeingOneLeaves)
     EXPECT_TRUE(tree(m->publicTree()).isEmpty());
 }
 
-TEST(TemplateManager, TheWatcherSeesAFileAddedInANewFolder)
+TEST(TemplateManager, TheWatcherSeesFilesAndNewFolders)
 {
     Fixture f;
-    auto* m = new Manager(f.system, f.user, TemplateLeafKind::Workspace);
+    auto* m = new Manager(f.system, f.user, TemplateLeafKind::Workspace, true, true);
     m->begin();
-    int posts = 0;
+    std::atomic<int> posts{0};
     PLObserverToken token(NotificationCenter::defaultCenter().addObserver("TestTemplatesChanged", nullptr,
                                                                           [&](const PLNotification&) { ++posts; }));
-    const QString added = f.user + "/New/Added.plist";
     // The watches go in on the watcher's thread: write again now and then until the change lands.
-    auto lastWrite = std::chrono::steady_clock::time_point{};
-    EXPECT_TRUE(PLWaitFor([&] {
-        if (std::chrono::steady_clock::now() - lastWrite > std::chrono::milliseconds(300)) {
-            writePlist(added, {{"tvn", 1}});
-            lastWrite = std::chrono::steady_clock::now();
-        }
-        return m->publicTree()->findTemplateWithURL(QUrl::fromLocalFile(added)) != nullptr;
-    }));
-    EXPECT_TRUE(PLWaitFor([&] { return posts >= 1; }));
+    const auto appears = [&](const QString& path) {
+        auto lastWrite = std::chrono::steady_clock::time_point{};
+        return PLWaitFor([&] {
+            if (std::chrono::steady_clock::now() - lastWrite > std::chrono::milliseconds(300)) {
+                writePlist(path, {{"tvn", 1}});
+                lastWrite = std::chrono::steady_clock::now();
+            }
+            return m->publicTree()->findTemplateWithURL(QUrl::fromLocalFile(path)) != nullptr;
+        });
+    };
+    EXPECT_TRUE(appears(f.user + "/Added.plist"));
+    EXPECT_TRUE(appears(f.user + "/New/Deeper/Inner.plist"));
+    EXPECT_TRUE(PLWaitFor([&] { return posts.load() >= 1; }));
+    QFile::remove(f.user + "/New/Deeper/Inner.plist");
+    EXPECT_TRUE(PLWaitFor([&] { return !m->publicTree()->childTemplateWithName("New"); }));
 }
 
 TEST(WorkspaceTemplateManager, FoldersAreTheSupportFolders)

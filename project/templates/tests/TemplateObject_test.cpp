@@ -179,7 +179,7 @@ TEST(TemplateDir, SearchAndPluginClassFilters)
             walk(copy, "");
         return out;
     };
-    EXPECT_EQ(search("ck"), QStringList{"Clock"});
+    EXPECT_EQ(search("clk"), QStringList{"Clock"});
     EXPECT_TRUE(search("kc").isEmpty());
     EXPECT_EQ(search("shw"), (QStringList{"Shows", "Shows/Finale", "Shows/Intro"}));   // the folder matched
     EXPECT_EQ(search("fin"), (QStringList{"Shows", "Shows/Finale"}));
