@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -448,9 +449,16 @@ void TemplateWCAllTemplatesController::selectKey(const QString& key)
 {
     if (!outline_)
         return;
-    outline_->clearSelection();
-    if (QTreeWidgetItem* item = itemForKey(key))
-        item->setSelected(true);
+    {
+        // The steps in between (nothing selected) must not reach the editor.
+        const QSignalBlocker blocker(outline_);
+        outline_->clearSelection();
+        if (QTreeWidgetItem* item = itemForKey(key)) {
+            outline_->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+            item->setSelected(true);
+        }
+    }
+    outlineViewSelectionDidChange();
 }
 
 void TemplateWCAllTemplatesController::outlineViewSelectionDidChange()

@@ -12,21 +12,19 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "project/templates/TemplateFile.h"
 
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
+#include <QTreeWidget>
 #include <QSet>
 #include <QUrl>
 
 #include <functional>
 #include <optional>
 
-class QAction;
-class QComboBox;
-class QLineEdit;
-class QMenu;
-class QTreeWidget;
-class QTreeWidgetItem;
-class QWidget;
 class TemplateWindowController;
 
 class TemplateWCAllTemplatesController : public QObject {

@@ -91,6 +91,9 @@ protected:
             restored.append({snap, name});
         });
         TemplateWindowSeams::newProject.set([this] { ++newProjects; });
+        // Made at launch, before anything else asks.
+        WorkspaceTemplateManager::global();
+        PluginTemplateManager::global();
         controller = TemplateWindowController::global();
         list = controller->allTemplatesController();
         editor = controller->metadataEditorController();
@@ -232,14 +235,21 @@ TEST_F(TemplateWindowTest, MenusAreRebuiltAfterAFolderChange)
     hosts.startingPointTemplateSelected = [&](const QUrl& url) { started = url; };
     controller->setMenuHosts(hosts);
     controller->updateAllRelevantMenus();
-    const qsizetype fixed = templatesMenu.actions().size();
+    const qsizetype fixed = templatesMenu.actions().indexOf(disabled) + 1;
+    EXPECT_EQ(actionTitles(&templatesMenu).mid(0, fixed),
+              (QStringList{"Manage Templates…", "Save Workspace as Template…", "Update Selected Template", "-", "Load Template:"}));
 
     const QString path = userWorkspace() + "/Kit/Opener.plist";
+    QDir().mkpath(QFileInfo(path).path());
     list->createTemplateWriteToPath(path);
     WorkspaceTemplateManager::global()->templatePathsChanged({QFileInfo(path).path()});
     // The notification comes on the main queue and the window reloads the menus.
-    ASSERT_TRUE(PLWaitFor([&] { return templatesMenu.actions().size() > fixed; }));
-    QAction* kit = templatesMenu.actions().value(fixed);
+    const auto listsKit = [&] { return actionTitles(&templatesMenu).mid(fixed).contains("Kit"); };
+    ASSERT_TRUE(PLWaitFor(listsKit));
+    QAction* kit = nullptr;
+    for (QAction* a : templatesMenu.actions().mid(fixed))
+        if (a->text() == "Kit")
+            kit = a;
     ASSERT_TRUE(kit && kit->menu());
     EXPECT_EQ(kit->text(), "Kit");
     EXPECT_EQ(actionTitles(kit->menu()), QStringList{"Opener"});
@@ -256,7 +266,7 @@ TEST_F(TemplateWindowTest, MenusAreRebuiltAfterAFolderChange)
     // Gone from the folder, gone from the menus.
     QFile::remove(path);
     WorkspaceTemplateManager::global()->templatePathsChanged({path});
-    ASSERT_TRUE(PLWaitFor([&] { return templatesMenu.actions().size() == fixed; }));
+    ASSERT_TRUE(PLWaitFor([&] { return !listsKit(); }));
     EXPECT_EQ(startingPoint.findText("Kit/Opener"), -1);
     controller->setMenuHosts({});
 }
@@ -268,9 +278,10 @@ TEST_F(TemplateWindowTest, MetadataEditsRoundTripThroughTheGuard)
     controller->openWindow();
     QTreeWidgetItem* alpha = list->itemForKey("Workspace Templates/Alpha");
     ASSERT_TRUE(alpha);
-    alpha->setSelected(true);
+    list->outlineView()->setCurrentItem(alpha);
     ASSERT_TRUE(editor->boundTemplate());
     EXPECT_EQ(editor->boundTemplate()->name(), "Alpha");
+    EXPECT_EQ(list->editorBoundKey(), "Workspace Templates/Alpha");
     EXPECT_FALSE(editor->hasUnsavedChanges());
     EXPECT_FALSE(editor->saveButton()->isEnabled());
 
@@ -281,10 +292,11 @@ TEST_F(TemplateWindowTest, MetadataEditsRoundTripThroughTheGuard)
     editor->descriptionField()->setText("Opening number");
     EXPECT_TRUE(editor->hasUnsavedChanges());
     EXPECT_TRUE(editor->saveButton()->isEnabled());
+    EXPECT_EQ(list->editorBoundKey(), "Workspace Templates/Alpha");
 
     // "Cancel" in the guard keeps the row and the edits.
     answers = {PLAlertAnswer{1002, false}};
-    list->itemForKey("Workspace Templates/Beta")->setSelected(true);
+    list->outlineView()->setCurrentItem(list->itemForKey("Workspace Templates/Beta"));
     EXPECT_EQ(alerts.value(0), "Unsaved Changes");
     EXPECT_EQ(list->editorBoundKey(), "Workspace Templates/Alpha");
     EXPECT_EQ(editor->descriptionField()->text(), "Opening number");
@@ -294,7 +306,7 @@ TEST_F(TemplateWindowTest, MetadataEditsRoundTripThroughTheGuard)
     image.fill(Qt::blue);
     editor->thumbnailWellEdited(image);
     answers = {PLAlertAnswer{1000, false}};
-    list->itemForKey("Workspace Templates/Beta")->setSelected(true);
+    list->outlineView()->setCurrentItem(list->itemForKey("Workspace Templates/Beta"));
     EXPECT_EQ(list->editorBoundKey(), "Workspace Templates/Beta");
     const QVariantMap saved = readPlist(a);
     EXPECT_EQ(saved.value("templateDescription").toString(), "Opening number");
@@ -302,7 +314,7 @@ TEST_F(TemplateWindowTest, MetadataEditsRoundTripThroughTheGuard)
     EXPECT_TRUE(saved.contains("layerSnapData"));
 
     // Clearing the thumbnail and saving removes it.
-    list->itemForKey("Workspace Templates/Alpha")->setSelected(true);
+    list->outlineView()->setCurrentItem(list->itemForKey("Workspace Templates/Alpha"));
     ASSERT_EQ(editor->boundTemplate()->name(), "Alpha");
     EXPECT_EQ(editor->descriptionField()->text(), "Opening number");
     editor->clearThumbnail();
@@ -346,13 +358,15 @@ TEST_F(TemplateWindowTest, RenameAndDeleteFollowTheirRules)
     UserDefaults::standardUserDefaults().setBool(false, TemplateWCAllTemplatesController::kSuppressDeleteWarningKey);
     alerts.clear();
     answers = {PLAlertAnswer{1001, true}};
-    list->itemForKey("Workspace Templates/Opening")->setSelected(true);
+    list->outlineView()->setCurrentItem(list->itemForKey("Workspace Templates/Opening"));
     list->deleteSelectedTemplate();
     EXPECT_EQ(alerts, QStringList{"Delete template?"});
     EXPECT_TRUE(QFileInfo::exists(opening));
+    QDir().mkpath(qEnvironmentVariable("XDG_DATA_HOME"));
     list->deleteSelectedTemplate();
     EXPECT_EQ(alerts.size(), 1);
     EXPECT_FALSE(QFileInfo::exists(opening));
+    EXPECT_TRUE(QFileInfo::exists(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/Opening.plist"));
     UserDefaults::standardUserDefaults().setBool(false, TemplateWCAllTemplatesController::kSuppressDeleteWarningKey);
 }
 
