@@ -67,7 +67,10 @@ QUrl PluginTemplateManager::systemLibraryPluginTemplatesURL()
 
 QUrl PluginTemplateManager::userLibraryPluginTemplatesURL()
 {
-    return QUrl::fromLocalFile(QDir::cleanPath(PLSupportFolder() + QLatin1Char('/') + QLatin1String(kFolderName)));
+    // Made when missing (0755), so that callers can save into it at once.
+    const QString path = QDir::cleanPath(PLSupportFolder() + QLatin1Char('/') + QLatin1String(kFolderName));
+    PLMakeTemplateFolder(path);
+    return QUrl::fromLocalFile(path);
 }
 
 QString PluginTemplateManager::assetNameForClassName(const QString& className) const
