@@ -382,6 +382,8 @@ void TemplateWCAllTemplatesController::_invisiblyReloadOutline()
     if (!outline_)
         return;
     isReloadingOutline_ = true;
+    // The rows go and come back: only the final selection reaches the editor.
+    const QSignalBlocker blocker(outline_);
     outline_->clear();
     nodes_.clear();
     const struct {
@@ -704,9 +706,7 @@ void TemplateWCAllTemplatesController::_reloadStartingPointTemplatesSubmenu()
     popUp->disconnect(this);
     popUp->clear();
     popUp->addItem(QStringLiteral("-"));
-    QList<std::pair<QString, QUrl>> items;
-    flattenTemplates(WorkspaceTemplateManager::global()->workspaceTemplates(), QString(), items);
-    for (const auto& [title, url] : items)
+    for (const auto& [title, url] : flattenedWorkspaceTemplates())
         popUp->addItem(title, url);
     popUp->setCurrentIndex(0);
     connect(popUp, &QComboBox::activated, this, [this, popUp](int index) {
@@ -715,6 +715,13 @@ void TemplateWCAllTemplatesController::_reloadStartingPointTemplatesSubmenu()
             return;
         hosts_.startingPointTemplateSelected(url);
     });
+}
+
+QList<std::pair<QString, QUrl>> TemplateWCAllTemplatesController::flattenedWorkspaceTemplates()
+{
+    QList<std::pair<QString, QUrl>> items;
+    flattenTemplates(WorkspaceTemplateManager::global()->workspaceTemplates(), QString(), items);
+    return items;
 }
 
 // ---- workspace templates

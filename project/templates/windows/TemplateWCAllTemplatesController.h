@@ -53,6 +53,8 @@ public:
     // ---- outline and menus
     void reloadData();
     void updateAllRelevantMenus();
+    // The workspace templates flattened: "Folder/Name" and the file URL, in menu order.
+    static QList<std::pair<QString, QUrl>> flattenedWorkspaceTemplates();
     void setMenuHosts(const MenuHosts& hosts);
     const MenuHosts& menuHosts() const { return hosts_; }
     void searchFieldChanged();

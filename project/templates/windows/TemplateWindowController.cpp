@@ -161,6 +161,14 @@ QAction* TemplateWindowController::addFixedTemplatesMenuItems(QMenu* menu)
     return load;
 }
 
+QList<std::pair<QString, QVariant>> TemplateWindowController::startingPointTemplates() const
+{
+    QList<std::pair<QString, QVariant>> out;
+    for (const auto& [title, url] : TemplateWCAllTemplatesController::flattenedWorkspaceTemplates())
+        out.append({title, QVariant(url)});
+    return out;
+}
+
 bool TemplateWindowController::willFullscreenHideAModal()
 {
     return CanvasOutputs::willFullscreenHideAModal();

@@ -40,6 +40,10 @@ public:
     void closeWindow();
     bool windowIsVisible() const;
 
+    // The workspace templates for a starting-point pop-up: "Folder/Name" and the file URL, in
+    // menu order (the "-" placeholder is the window's own).
+    QList<std::pair<QString, QVariant>> startingPointTemplates() const;
+
     // Templates menu actions.
     void manageTemplatesItemChosen() { openWindow(); }
     void createNewWorkspaceTemplate();

@@ -262,6 +262,10 @@ TEST_F(TemplateWindowTest, MenusAreRebuiltAfterAFolderChange)
     EXPECT_EQ(applied.size(), 1);
     emit startingPoint.activated(at);
     EXPECT_EQ(started, QUrl::fromLocalFile(path));
+    bool offered = false;
+    for (const auto& [title, item] : controller->startingPointTemplates())
+        offered = offered || (title == "Kit/Opener" && item.toUrl() == QUrl::fromLocalFile(path));
+    EXPECT_TRUE(offered);
 
     // Gone from the folder, gone from the menus.
     QFile::remove(path);
@@ -293,6 +297,15 @@ TEST_F(TemplateWindowTest, MetadataEditsRoundTripThroughTheGuard)
     EXPECT_TRUE(editor->hasUnsavedChanges());
     EXPECT_TRUE(editor->saveButton()->isEnabled());
     EXPECT_EQ(list->editorBoundKey(), "Workspace Templates/Alpha");
+
+    // A reload (another template added) keeps the row selected and the edits.
+    const auto before = editor->boundTemplate();
+    writeTemplate("Gamma");
+    EXPECT_EQ(list->editorBoundKey(), "Workspace Templates/Alpha");
+    EXPECT_TRUE(list->itemForKey("Workspace Templates/Alpha")->isSelected());
+    EXPECT_EQ(editor->boundTemplate()->path(), before->path());
+    EXPECT_EQ(editor->descriptionField()->text(), "Opening number");
+    EXPECT_TRUE(editor->hasUnsavedChanges());
 
     // "Cancel" in the guard keeps the row and the edits.
     answers = {PLAlertAnswer{1002, false}};
