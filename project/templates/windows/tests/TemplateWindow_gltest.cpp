@@ -410,3 +410,56 @@ TEST_F(TemplateWindowTest, ASearchExpandsMatchesAndClearingRestoresTheExpansion)
     EXPECT_FALSE(list->itemForKey("Workspace Templates/Shows")->isExpanded());
     search->clear();
 }
+
+TEST_F(TemplateWindowTest, SavePanelNamesGetPlistAndAnExistingFileIsAskedAbout)
+{
+    writePlist(userWorkspace() + "/Taken.plist", {{"templateDescription", "Mine"}, {"tvn", 1}});
+    QStringList offered;
+    QStringList picks{userWorkspace() + "/Taken.txt", userWorkspace() + "/Taken"};
+    list->setSavePanel([&](const QString& folder) -> std::optional<QString> {
+        offered.append(folder);
+        if (picks.isEmpty())
+            return std::nullopt;
+        return picks.takeFirst();
+    });
+    // "No" to the overwrite question opens the panel again; "Yes" writes 0.25 s later.
+    answers = {PLAlertAnswer{1001, false}, PLAlertAnswer{1000, false}};
+    controller->createNewWorkspaceTemplate();
+    EXPECT_EQ(alerts, (QStringList{"Warning", "Warning"}));
+    EXPECT_EQ(offered.size(), 2);
+    EXPECT_EQ(offered.value(0), userWorkspace());
+    EXPECT_FALSE(QFileInfo::exists(userWorkspace() + "/Taken.txt"));
+    ASSERT_TRUE(PLWaitFor([&] { return readPlist(userWorkspace() + "/Taken.plist").contains("layerSnapData"); }));
+    EXPECT_EQ(readPlist(userWorkspace() + "/Taken.plist").value("templateDescription").toString(), "Mine");
+
+    // Cancel writes nothing.
+    alerts.clear();
+    controller->createNewWorkspaceTemplate();
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(TemplateWindowTest, UpdateSelectedIsOnlyForAWorkspaceTemplate)
+{
+    const QString path = writeTemplate("Live");
+    const QString pluginPath = PluginTemplateManager::userLibraryPluginTemplatesURL().toLocalFile() + "/LFO/Slow.plist";
+    writePlist(pluginPath, {{"kind", "LFOPlugin"}});
+    writePlist(userWorkspace() + "/Set/Inner.plist", {{"tvn", 1}});
+    changed({QFileInfo(pluginPath).path(), userWorkspace() + "/Set"});
+    list->reloadData();
+    QTreeWidget* outline = list->outlineView();
+    outline->clearSelection();
+    EXPECT_FALSE(list->validateUpdateSelectedTemplateItem());
+    for (const char* key : {"Plugin Templates/LFO/Slow", "Workspace Templates/Set"}) {
+        outline->setCurrentItem(list->itemForKey(key));
+        EXPECT_FALSE(list->validateUpdateSelectedTemplateItem()) << key;
+    }
+    outline->setCurrentItem(list->itemForKey("Workspace Templates/Live"));
+    EXPECT_TRUE(list->validateUpdateSelectedTemplateItem());
+
+    // Updating rewrites it from the workspace, no question asked.
+    writePlist(path, {{"tvn", 1}, {"templateDescription", "Stays"}});
+    list->updateSelectedWorkspaceTemplate();
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(readPlist(path).contains("pluginSnapData"));
+    EXPECT_EQ(readPlist(path).value("templateDescription").toString(), "Stays");
+}
