@@ -1,5 +1,6 @@
 #include "project/templates/windows/TemplateWCAllTemplatesController.h"
 
+#include "app/services/TheApplication.h"
 #include "browser/BrowserReveal.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLKeyedArchive.h"
@@ -820,7 +821,8 @@ void TemplateWCAllTemplatesController::_openSaveTemplateWindow()
             return;
         const QString folder = pathOf(WorkspaceTemplateManager::userLibraryWorkspaceTemplatesURL());
         if (folder.isEmpty()) {
-            PLLog("\t\terr: templatesPath is nil, customUserPath is %s in %s", "", "-[TemplateWCAllTemplatesController _openSaveTemplateWindow]");
+            PLLog("\t\terr: templatesPath is nil, customUserPath is %s in %s", PLLogBoundedPath(TheApplication::customUserPath()).constData(),
+                  "-[TemplateWCAllTemplatesController _openSaveTemplateWindow]");
             return;
         }
         std::optional<QString> chosen;
