@@ -8,9 +8,14 @@
 // (key "PLMasterPreset") and reordering by drag and drop ("PLPresetDragType", only inside this
 // outline).
 //
+// The list owns the buttons' UI items (the tab's button views are bound to them), the selection
+// the tab reports, the row height and every tree operation; it tells the tab what to reload and
+// select through ProjPresetsDelegate.
+//
 // Main thread only. One instance (mainInstance), made by create() when the workspace inspector's
-// tabs are set up; the list is reached through ProjPresets::mainInstance() at each use.
+// tabs are set up; it holds its list strongly and is the list's delegate.
 #include "project/presets/PLMasterPreset.h"
+#include "project/presets/ProjPresets.h"
 #include "ui/controls/views/PLNSTableViewDelegate.h"
 #include "ui/workspace/InspWorkspace.h"
 
@@ -33,6 +38,7 @@ class QSlider;
 class QWidget;
 
 class ProjPresetsTab : public WorkspaceTabList,
+                       public ProjPresetsDelegate,
                        public PLNSOutlineViewDelegate,
                        public std::enable_shared_from_this<ProjPresetsTab> {
 public:
@@ -46,12 +52,14 @@ public:
     static std::shared_ptr<ProjPresetsTab> mainInstance();
     // Makes the tab (its views when there is a widget application), runs awakeFromNib and makes
     // it the shared instance.
-    static std::shared_ptr<ProjPresetsTab> create();
+    // Null list: ProjPresets::mainInstance().
+    static std::shared_ptr<ProjPresetsTab> create(std::shared_ptr<ProjPresets> list = nullptr);
 
-    ProjPresetsTab();
+    explicit ProjPresetsTab(std::shared_ptr<ProjPresets> list);
     ~ProjPresetsTab() override;
 
     void awakeFromNib();
+    std::shared_ptr<ProjPresets> list() const { return list_; }
 
     // ---- WorkspaceTabList
     QWidget* listView() override;
@@ -74,30 +82,28 @@ public:
     PLButton* copyButton() const { return copyButton_; }
     PLButton* pasteButton() const { return pasteButton_; }
     QSlider* rowHeightSlider() const { return rowHeightSlider_; }
-    // The six saved buttons by their list-snapshot keys ("new", "delete", "update", "trigger",
-    // "triggerPrev", "triggerNext").
-    PLButton* buttonForSnapshotKey(const QString& key) const;
-    static QStringList buttonSnapshotKeys();
-    // The list snapshot's share of the tab: "rowHeight" and the buttons not in their default
-    // state; loading resets an absent button to its default state, without output.
-    QVariantMap createControlsSnapshot() const;
-    void loadControlsSnapshot(const QVariantMap& snapshot);
 
     // ---- control actions
     void createNewPreset();
     void deleteSelectedPreset();
     void updateSelectedPreset();
     void triggerButtonUsed();
-    void thumbClicked();
+    void thumbClicked(const PLMasterPreset::Ptr& preset);
     void triggerPrevButtonUsed();
     void triggerNextButtonUsed();
     void rowHeightSliderUsed();
     void copyButtonUsed();
     void pasteButtonUsed();
 
-    // ---- outline contents (rows count the shown rows from the top, as the outline shows them)
+    // ---- ProjPresetsDelegate
     // Rebuilds the outline from the list, keeping expanded groups expanded.
-    void reloadOutline();
+    void reloadOutline() override;
+    void expandAndSelectPreset(const PLMasterPreset::Ptr& preset) override { selectPreset(preset); }
+    void deselectAll() override;
+    void endEditing() override;
+    void rowHeightChanged(int rowHeight) override;
+
+    // ---- outline contents (rows count the shown rows from the top, as the outline shows them)
     QList<PLMasterPreset::Ptr> childrenOf(const PLMasterPreset::Ptr& item) const;   // null: the top level
     QList<PLMasterPreset::Ptr> selectedPresets() const;   // in row order
     PLMasterPreset::Ptr presetAtRow(int row) const;
@@ -106,9 +112,6 @@ public:
     PLMasterPreset::Ptr presetForIndex(const QModelIndex& index) const;
     // Expands the preset's ancestors from the top down and selects its row (nothing for null).
     void selectPreset(const PLMasterPreset::Ptr& preset);
-    // The preset restored last, by the list's lastPresetName.
-    void selectLastTriggeredPreset();
-    void deselectAll();
     // What a row shows in a column: the name, or the receiver's source.
     QString objectValue(const PLMasterPreset::Ptr& preset, int column) const;
     // A rename from the name column (dropped when not unique or null); true when renamed.
@@ -141,10 +144,11 @@ private:
 
     bool inWindow() const;
     void makeViews();
-    void wireButton(PLButton* button, void (ProjPresetsTab::*action)());
+    PLButton* makeButton(const QString& title, const QString& objectName, const std::shared_ptr<ButtonUIObject>& item);
     QList<PLMasterPreset::Ptr> rowPresets() const;   // every shown row, top to bottom
     QList<PLMasterPreset::Ptr> presetsAtRows(const QList<int>& rows) const;
 
+    std::shared_ptr<ProjPresets> list_;
     QPointer<QWidget> view_;
     QPointer<PLNSOutlineView> outline_;
     Model* model_ = nullptr;   // owned by the outline
