@@ -928,6 +928,13 @@ void PLMasterPresetInspector::descriptionFieldUsed()
         preset->setPresetDescription(text);
 }
 
+void PLMasterPresetInspector::setNeedsRefresh(bool needs)
+{
+    if (needs)
+        tablesNeedRefresh_.store(true);
+    InspectorObject::setNeedsRefresh(needs);
+}
+
 void PLMasterPresetInspector::prepareToBeDeleted()
 {
     InspectorObject::prepareToBeDeleted();

@@ -57,6 +57,9 @@ public:
     void pasteFirstInspectedObject() override;
     void pasteLocalFirstInspectedObject() override { pasteFirstInspectedObject(); }
     void prepareToBeDeleted() override;
+    // A preset whose snapshots changed asks for a refresh: the tables are read again too.
+    using InspectorObject::setNeedsRefresh;
+    void setNeedsRefresh(bool needs) override;
 
     // The preset when exactly one is inspected; the first inspected one.
     PLMasterPreset::Ptr inspectedPreset() const;
