@@ -111,6 +111,9 @@ public:
     static std::shared_ptr<ProjPresets> create(std::shared_ptr<ProjPresetsWorkspace> workspace,
                                                UserDefaults* defaults = nullptr);
     static void _resetForTests();
+    // Points the presets' seams (trigger, top-level list, outline reload) and the canvas's fade
+    // factor at `list`; null clears them. mainInstance does this for the main list.
+    static void installSeams(const std::shared_ptr<ProjPresets>& list);
 
     ~ProjPresets() override;
     QString description() const override { return QStringLiteral("<ProjPresets>"); }
