@@ -162,7 +162,12 @@ public:
     {
         if (role != Qt::EditRole)
             return false;
-        return tab_.setObjectValue(value.toString(), index.column(), presetAt(index));
+        // The list reloads the outline after a rename: not while the editor commits.
+        const bool was = tab_.inModelEdit_;
+        tab_.inModelEdit_ = true;
+        const bool renamed = tab_.setObjectValue(value.toString(), index.column(), presetAt(index));
+        tab_.inModelEdit_ = was;
+        return renamed;
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
@@ -533,6 +538,14 @@ void ProjPresetsTab::reloadOutline()
 {
     if (!model_ || !outline_)
         return;
+    if (inModelEdit_) {
+        const std::weak_ptr<ProjPresetsTab> weak = weak_from_this();
+        QMetaObject::invokeMethod(outline_.data(), [weak] {
+            if (const auto t = weak.lock(); t && !t->deleted())
+                t->reloadOutline();
+        }, Qt::QueuedConnection);
+        return;
+    }
     // Expanded groups stay expanded, and the selection stays, across the rebuild.
     QSet<const PLMasterPreset*> expanded;
     for (const auto& p : rowPresets())

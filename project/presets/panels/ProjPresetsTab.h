@@ -159,4 +159,5 @@ private:
     std::function<bool()> inWindowProbe_;
     bool deleted_ = false;
     bool reloading_ = false;
+    bool inModelEdit_ = false;   // a name edit is being committed
 };
