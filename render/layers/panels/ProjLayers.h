@@ -77,7 +77,7 @@ public:
     void awakeFromNib();
     bool awokeFromNib() const { return awokeFromNib_; }
     void newProject();
-    ProjLayersView* view() const { return view_; }
+    ProjLayersView* view() const;
 
     // ---- Actions (sender ignored unless noted; `fromSender` stands for a non-nil sender)
     void createLayer(bool fromSender);
@@ -98,6 +98,11 @@ public:
     void showAndInspectLayerNamed(const QString& name);
     // The outline's selection changed: inspects as the selection asks.
     void outlineViewSelectionDidChange();
+    // Where a drop lands: onto the canvas or a group as proposed (no item: the canvas at 0),
+    // onto a layer just above it in its container. childIndex -1 means onto the item.
+    static void outlineViewValidateDrop(std::shared_ptr<LayerTreeItem>& item, int& childIndex);
+    // Moves the layers of the dragged outline rows to the drop target: one "Reorder Layers" step.
+    bool outlineViewAcceptDrop(const QList<int>& rows, const std::shared_ptr<LayerTreeItem>& item, int childIndex);
 
     // ---- Columns and rows
     bool showLayerThumbRGB() const { return showLayerThumbRGB_; }

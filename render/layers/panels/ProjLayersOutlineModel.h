@@ -9,6 +9,7 @@
 // Main thread only.
 #include <QAbstractItemModel>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,8 @@ public:
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                       const QModelIndex& parent) override;
 
+    // The height every row asks for.
+    int rowHeight = 18;
     // The outline row of each index (visible rows, counted from the canvas's 0), set by the view.
     std::function<int(const QModelIndex&)> rowForIndex;
 

@@ -12,13 +12,14 @@
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QImage>
+#include <QAbstractItemView>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
 class LayerTreeItem;
-class QAbstractItemView;
+
 class QLineEdit;
 class QToolButton;
 
@@ -34,6 +35,11 @@ public:
     QAbstractItemView* tableView() const { return tableView_; }
 
     void reloadData();
+    // Double click on the row: the field takes the keyboard (layers only).
+    void beginEditing();
+    // Ends an edit without renaming (Escape, a new project).
+    void abortEditing();
+    bool editing() const { return editing_; }
     void outlineViewSelectionChanged();
     // The field's edit ended: renames when the name is allowed.
     void textFieldUsed();
@@ -52,10 +58,18 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Clicks and drags outside the buttons belong to the outline row.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     bool _rowSelected(bool* found) const;
     void _syncMenuButton();
+    void _endEditing();
+    void _forwardToOutline(QMouseEvent* event);
 
     std::weak_ptr<LayerTreeItem> repObj_;
     QPointer<QAbstractItemView> tableView_;
@@ -66,5 +80,6 @@ private:
     QImage origShowLayerButtonImage_;
     QImage origBurgerMenuButtonImage_;
     bool needsColors_ = true;
+    bool editing_ = false;
     PLObserverToken redrawObserver_;
 };

@@ -7,13 +7,14 @@
 // Main thread only; reloadData re-sends itself there from any other thread. The item and the
 // outline are held weakly.
 #include <QImage>
+#include <QAbstractItemView>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
 class LayerTreeItem;
-class QAbstractItemView;
+
 
 class ProjLayersTableThumbCellView : public QWidget {
 public:

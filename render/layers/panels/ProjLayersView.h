@@ -30,10 +30,8 @@ public:
     QModelIndex indexAtRow(int row) const;
     int numberOfRows() const;
     int rowHeight() const { return rowHeight_; }
+    // Every row this high (the model answers it as each row's size hint).
     void setLayerRowHeight(int height);
-
-protected:
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     int rowHeight_ = 18;
@@ -62,6 +60,8 @@ public:
     // The cell of the name column at that row, or null.
     ProjLayersTableCellView* nameCellForItem(const LayerTreeItem* item) const;
     void setThumbColumnWidth(int width);
+    // Closes an open name edit without renaming.
+    void endEditing();
 
 private:
     class BarDelegate;
