@@ -13,9 +13,14 @@
 // Threads: inspect / uninspect / setTablesNeedRefresh from any thread; reloadTables runs on main
 // (queued there from elsewhere); everything else on main.
 #include "project/presets/PLMasterPreset.h"
+#include "ui/controls/PLButton.h"
+#include "ui/controls/views/PLNSButtonCell.h"
+#include "ui/controls/views/PLNSOutlineView.h"
+#include "ui/controls/views/PLNSTextField.h"
 #include "ui/workspace/InspObject.h"
 
 #include <QCheckBox>
+#include <QStackedWidget>
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
@@ -24,12 +29,6 @@
 #include <memory>
 #include <optional>
 
-class PLButton;
-class PLNSButtonCell;
-class PLNSOutlineView;
-class PLNSTabView;
-class PLNSTextField;
-class QStackedWidget;
 
 class PLMasterPresetInspector : public InspectorObject {
 public:

@@ -16,12 +16,16 @@
 // tabs are set up; it holds its list strongly and is the list's delegate.
 #include "project/presets/PLMasterPreset.h"
 #include "project/presets/ProjPresets.h"
+#include "ui/controls/PLButton.h"
+#include "ui/controls/views/PLNSOutlineView.h"
 #include "ui/controls/views/PLNSTableViewDelegate.h"
+#include "ui/controls/views/PLTextImageCell.h"
 #include "ui/workspace/InspWorkspace.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QPointer>
+#include <QSlider>
 #include <QString>
 #include <QVariantMap>
 
@@ -29,12 +33,8 @@
 #include <memory>
 #include <optional>
 
-class PLButton;
-class PLNSOutlineView;
-class PLTextImageCell;
+class ButtonUIObject;
 class QMimeData;
-class QModelIndex;
-class QSlider;
 class QWidget;
 
 class ProjPresetsTab : public WorkspaceTabList,

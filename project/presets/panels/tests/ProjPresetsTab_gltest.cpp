@@ -1,5 +1,6 @@
 #include "project/presets/panels/ProjPresetsTab.h"
 
+#include "control/routing/BoolNodeReceiver.h"
 #include "platform/foundation/PLFoundationSeams.h"
 #include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/UserDefaults.h"
