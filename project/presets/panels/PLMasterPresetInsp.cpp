@@ -839,7 +839,8 @@ std::optional<double> PLMasterPresetInspector::parseFadeDuration(const QString& 
     std::optional<double> value;
     if (const auto e = ExprtkExpression::createWithString(text)) {
         double v = 0;
-        if (e->evaluateTo(&v) && std::isfinite(v))
+        // Unknown names would be variables: such a text is no number.
+        if (e->evaluateTo(&v) && std::isfinite(v) && e->dependentVariables().value_or(QStringList()).isEmpty())
             value = v;
     }
     if (!value) {

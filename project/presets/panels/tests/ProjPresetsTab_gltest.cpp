@@ -76,6 +76,7 @@ protected:
         list->setSchedulerForTests([](double, std::function<void()> fn) {
             QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
         });
+        ProjPresets::installSeams(list);   // the presets find their top-level neighbours
         tab = ProjPresetsTab::create(list);
         tab->setInWindowProbe([] { return true; });
     }
@@ -83,6 +84,7 @@ protected:
     {
         PLMasterPreset::uninspectAll();
         list->newProject();
+        ProjPresets::installSeams(nullptr);
         tab.reset();
         PLFoundationSeams::alertResponder.reset();
     }
