@@ -9,6 +9,7 @@
 #include "ui/controls/PLButton.h"
 #include "ui/controls/additions/PLPasteboard.h"
 #include "ui/controls/views/PLNSOutlineView.h"
+#include "ui/controls/views/PLNSTextField.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/workspace/models/PLUndoManager.h"
 
@@ -276,6 +277,33 @@ TEST_F(PresetsTab, DropsReorderAndRefuseDroppingAGroupIntoItself)
     PLLogCapture log;
     EXPECT_FALSE(tab->acceptDrop(&stale, nullptr, 0));
     EXPECT_TRUE(log.has("nothing to drag after all?"));
+}
+
+TEST_F(PresetsTab, TwoPresetsOfAGroupDroppedAtItsEndKeepTheirOrder)
+{
+    const auto g = add("G");
+    const auto x = add("X", g);
+    const auto y = add("Y", g);
+    add("Z", g);
+    tab->selectPreset(x);   // expands G, so its sub-presets have rows
+    const std::unique_ptr<QMimeData> data(tab->writeItems({y, x}));
+    ASSERT_TRUE(tab->acceptDrop(data.get(), g, 3));
+    EXPECT_EQ(names(g->subPresets().lockCreateArrayCopy()), QStringList({"Z", "X", "Y"}));
+}
+
+TEST_F(PresetsTab, RenamingTheLastTriggeredPresetInTheInspectorKeepsItLast)
+{
+    const auto a = add("A");
+    list->setLastPresetName("A");
+    select({a});
+    const auto inspector = PLMasterPresetInspector::registerInstance();
+    ASSERT_EQ(inspector->inspectedPreset(), a);
+    inspector->selectedItemName()->setText("Intro");
+    inspector->selectedItemNameChanged();
+    EXPECT_EQ(a->presetName(), "Intro");
+    EXPECT_EQ(list->lastPresetName(), "Intro");
+    EXPECT_EQ(tab->outlineView()->model()->index(0, 0, QModelIndex()).data(Qt::ForegroundRole).value<QColor>(),
+              QColor(Qt::red));
 }
 
 TEST_F(PresetsTab, RenamesInTheOutlineKeepNamesUniqueAndUndo)
