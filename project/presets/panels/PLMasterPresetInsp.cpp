@@ -393,6 +393,7 @@ void PLMasterPresetInspector::awakeFromNib()
     outline_->setItemDelegateForColumn(ValueColumn, new ValueCell(enable, fade, outline_));
     outline_->setEditTriggers(QAbstractItemView::AllEditTriggers);
     outline_->header()->setStretchLastSection(true);
+    outline_->header()->resizeSection(NameColumn, 190);
     QObject::connect(outline_.data(), &QTreeView::expanded, outline_.data(),
                      [this](const QModelIndex& index) { itemExpansionChanged(model_->nodeAt(index), true); });
     QObject::connect(outline_.data(), &QTreeView::collapsed, outline_.data(),
