@@ -14,6 +14,8 @@
 #include "ui/workspace/models/PLUndoManager.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -320,6 +322,17 @@ TEST_F(PresetsTab, RenamesInTheOutlineKeepNamesUniqueAndUndo)
     EXPECT_EQ(list->lastPresetName(), "Intro");
     EXPECT_EQ(workspace->undo.undoActionName(), "Rename Preset");
     workspace->undo.undo();
+    settle();
+    EXPECT_EQ(a->presetName(), "A");
+
+    // Escape in the name editor leaves the name as it was.
+    const QModelIndex row = m->index(0, 0, QModelIndex());
+    static_cast<QAbstractItemView*>(tab->outlineView())->edit(row);
+    auto* editor = qobject_cast<QLineEdit*>(tab->outlineView()->indexWidget(row));
+    ASSERT_TRUE(editor);
+    editor->setText("Changed");
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor, &escape);
     settle();
     EXPECT_EQ(a->presetName(), "A");
     EXPECT_TRUE(ProjPresetsTab::doCommandBySelector("cancelOperation:"));
