@@ -329,15 +329,15 @@ void PLMasterPreset::_loadFromSnapshot(const QVariantMap& snap, bool creating)
     if (const auto locked = PLSnapshotValue::boolean(snap.value(kLockedKey)))
         setLockFlag(*locked);
     if (const auto name = PLSnapshotValue::string(snap.value(kNameKey))) {
-        if (!creating && *name == presetName())
-            ;   // its own name
-        else if (isNameUnique(*name))
-            setPresetName(*name);
-        else
-            setPresetName(createUniquePresetName(*name));
+        const bool ownName = !creating && *name == presetName();
+        if (!ownName)
+            setPresetName(isNameUnique(*name) ? *name : createUniquePresetName(*name));
     }
     if (const auto desc = PLSnapshotValue::string(snap.value(kDescKey)))
         setPresetDescription(*desc);
+    // Joined before the sub-presets are made, so that none of them takes this preset's name.
+    if (creating)
+        _joinRegistry();
 
     if (!creating)
         _retireSubPresets();
@@ -365,8 +365,6 @@ void PLMasterPreset::_loadFromSnapshot(const QVariantMap& snap, bool creating)
         presetFadeOutDuration_ = PLSnapshotValue::number(snap.value(kFadeOutKey)).value_or(0.0);
     }
 
-    if (creating)
-        _joinRegistry();
     _resetTreesAndParse();
     if (!creating)
         _refreshInspectorTables();

@@ -147,6 +147,9 @@ TEST_F(PLMasterPresetTest, TakenNamesGetANumber)
     EXPECT_EQ(intro1->presetName(), "Intro 1");
     EXPECT_EQ(intro2->presetName(), "Intro 2");
     EXPECT_TRUE(P::createWithSnapshot({})->presetName().isNull());
+    const auto dup = P::createWithSnapshot({{"name", "Dup"}, {"prsts", QVariantList{QVariantMap{{"name", "Dup"}}}}});
+    EXPECT_EQ(dup->presetName(), "Dup");
+    EXPECT_EQ(subNames(dup), QStringList({"Dup 1"}));
 
     intro->loadSnapshot({{"name", "Intro"}});   // its own name
     EXPECT_EQ(intro->presetName(), "Intro");

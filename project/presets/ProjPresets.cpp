@@ -9,7 +9,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "project/presets/PLMasterPreset.h"
 #include "project/presets/PLMasterPresetSeams.h"
-#include "project/presets/ProjPresetsAppWorkspace.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/workspace/models/PLUndoManager.h"
 #include "ui/workspace/models/PLUndoRecords.h"
@@ -47,16 +46,6 @@ QString describe(const ProjPresets::PresetPtr& preset)
     return preset ? preset->description() : QStringLiteral("(null)");
 }
 
-std::mutex& mainLock()
-{
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<ProjPresets>& mainHolder()
-{
-    static std::shared_ptr<ProjPresets> p;
-    return p;
-}
 // The list the seams answer for. The render threads read the raw pointer every frame; the seam
 // list outlives every frame (the main list lives to the end; tests clear it before theirs goes).
 std::atomic<ProjPresets*> seamRaw{nullptr};
@@ -80,33 +69,11 @@ std::shared_ptr<ProjPresets> currentSeamList()
 
 // ---- making
 
-std::shared_ptr<ProjPresets> ProjPresets::mainInstance()
-{
-    std::lock_guard g(mainLock());
-    auto& holder = mainHolder();
-    if (holder)
-        return holder;
-    holder = std::shared_ptr<ProjPresets>(new ProjPresets(std::make_shared<ProjPresetsAppWorkspace>(), nullptr));
-    holder->generalInit();
-    installSeams(holder);
-    return holder;
-}
-
 std::shared_ptr<ProjPresets> ProjPresets::create(std::shared_ptr<ProjPresetsWorkspace> workspace, UserDefaults* defaults)
 {
     std::shared_ptr<ProjPresets> list(new ProjPresets(std::move(workspace), defaults));
     list->generalInit();
     return list;
-}
-
-void ProjPresets::_resetForTests()
-{
-    std::shared_ptr<ProjPresets> old;
-    {
-        std::lock_guard g(mainLock());
-        old.swap(mainHolder());
-    }
-    installSeams(nullptr);
 }
 
 void ProjPresets::installSeams(const std::shared_ptr<ProjPresets>& list)

@@ -16,7 +16,8 @@
 // called on any thread (receivers trigger on input threads; render threads read the fade factor
 // every frame). A trigger's busy check, state change and fade marks run on the calling thread;
 // its workspace snapshot, undo step, restore, fade timers and notifications run on the main
-// thread. Everything else is main thread only. presetLock_ guards the trigger state and is held
+// thread. A trigger whose restore is queued but not yet begun counts as busy, like a fade or a
+// restore. Everything else is main thread only. presetLock_ guards the trigger state and is held
 // only for short sections (it may take a preset's fade or name lock, never the other way); the
 // render thread only try-locks it and keeps the last factor when it is busy. Every fade timer
 // carries the trigger generation it was made for: a later trigger, restore, workspace snapshot or
@@ -255,7 +256,7 @@ private:
     int rowHeight_ = kDefaultRowHeight;
     bool undoRegistrationDisabled_ = false;
 
-    // Trigger state, under presetLock_.
+    // Trigger state, under presetLock_ (taken before a preset's fade or name lock, never after).
     mutable std::mutex presetLock_;
     PresetPtr presetToTrigger_;
     bool fadingPresetOut_ = false;
@@ -268,7 +269,7 @@ private:
     std::uint64_t generation_ = 0;
     mutable std::atomic<double> lastFactor_{1.0};
 
-    mutable std::mutex nameLock_;   // lastPresetName_, a leaf
+    mutable std::mutex nameLock_;   // lastPresetName_; a leaf, never held with presetLock_
     QString lastPresetName_;
     std::atomic<bool> lastTriggeredWasTemplate_{false};
 

@@ -1,14 +1,59 @@
 #include "project/presets/ProjPresetsAppWorkspace.h"
 
 #include "app/canvas/Canvas.h"
+#include "control/routing/PLTapSend.h"
 #include "media/library/PLFileManager.h"
+#include "platform/gpu/PLMTLImageFunctions.h"
 #include "platform/foundation/MainThread.h"
 #include "plugins/core/ProjPlugins.h"
 #include "project/presets/PLMasterPreset.h"
+#include "render/layers/panels/ProjLayersView.h"   // before ProjLayers.h, whose view pointer needs it
 #include "render/layers/panels/ProjLayers.h"
 #include "ui/workspace/DragTabWindow.h"
 #include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/models/InspSeams.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+// The main list lives here, with the workspace it is made with, so that a program that never
+// asks for it (the model's tests) links without the application's lists.
+namespace {
+std::mutex& mainLock()
+{
+    static std::mutex m;
+    return m;
+}
+// Never destroyed: the list lives to the end of the program, and tearing it down among the
+// statics at exit could outlive the preset registry it retires presets from.
+std::shared_ptr<ProjPresets>& mainHolder()
+{
+    static auto* p = new std::shared_ptr<ProjPresets>;
+    return *p;
+}
+} // namespace
+
+std::shared_ptr<ProjPresets> ProjPresets::mainInstance()
+{
+    std::lock_guard g(mainLock());
+    auto& holder = mainHolder();
+    if (!holder) {
+        holder = create(std::make_shared<ProjPresetsAppWorkspace>(), nullptr);
+        installSeams(holder);
+    }
+    return holder;
+}
+
+void ProjPresets::_resetForTests()
+{
+    std::shared_ptr<ProjPresets> old;
+    {
+        std::lock_guard g(mainLock());
+        old.swap(mainHolder());
+    }
+    installSeams(nullptr);
+}
 
 QVariantMap ProjPresetsAppWorkspace::layersSnapshot()
 {
@@ -75,6 +120,23 @@ void ProjPresetsAppWorkspace::setFadeMarks(const QStringList& names)
     for (const auto& item : canvas->flatLayerArray())
         if (item)
             item->setFadeSnapshot(names.contains(item->layerName()));
+}
+
+QImage ProjPresetsAppWorkspace::imageOfCurrentOutput()
+{
+    Canvas* canvas = Canvas::mainCanvas();
+    const auto tap = canvas ? canvas->sTap() : nullptr;
+    const auto frame = tap ? tap->allocAndSafelyGetBuffer() : nullptr;   // held for the copy
+    if (!frame)
+        return {};
+    const QSizeF size = tap->safelyGetSize();
+    if (!(size.width() > 0 && size.height() > 0))
+        return {};
+    // Read back only what the thumbnail needs.
+    const double scale = std::min(80.0 / size.width(), 60.0 / size.height());
+    const QSize fit(std::max(1, static_cast<int>(std::round(size.width() * scale))),
+                    std::max(1, static_cast<int>(std::round(size.height() * scale))));
+    return CreateCGImageRefFromResizedPLMTLTextureImage(frame, fit);
 }
 
 void ProjPresetsAppWorkspace::pauseFileLoading() { PLFileManager::defaultManager()->pauseFileLoading(); }

@@ -22,6 +22,8 @@ public:
     void setFadeMarks(const QStringList& names) override;
     void pauseFileLoading() override;
     void resumeFileLoading() override;
+    // The canvas tap's frame, read back at thumbnail size.
+    QImage imageOfCurrentOutput() override;
     PLUndoManager* undoManager() override;
     void showPresetsTab() override;
     void uninspectPresets() override;

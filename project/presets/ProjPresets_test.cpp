@@ -1,5 +1,6 @@
 #include "project/presets/ProjPresets.h"
 
+#include "app/canvas/CanvasSeams.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLFoundationSeams.h"
 #include "platform/foundation/UserDefaults.h"
@@ -179,7 +180,9 @@ TEST_F(ProjPresetsTest, FadeOutOfTheLastPresetThenFadeInOfTheNewOne)
 
     list->triggerPreset(b);
     EXPECT_TRUE(list->fadingPresetOut());
-    EXPECT_EQ(ws->marks, faded);
+    QStringList marks = ws->marks;
+    marks.sort();
+    EXPECT_EQ(marks, (QStringList{QStringLiteral("Canvas/Main Output"), QStringLiteral("Layer 1")}));
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0].seconds, 2.0);
     EXPECT_FALSE(undo->canUndo());   // a trigger that fades out registers no step
@@ -190,6 +193,8 @@ TEST_F(ProjPresetsTest, FadeOutOfTheLastPresetThenFadeInOfTheNewOne)
     for (const Point& pt : {Point{0, 1}, Point{1, 0.5}, Point{1.5, 0.25}, Point{2, 0}, Point{3, 0}}) {
         now = pt.t;
         EXPECT_DOUBLE_EQ(list->presetFadingOpacityModifier(), pt.factor) << "fade-out at " << pt.t;
+        // What every marked layer and the canvas read each frame.
+        EXPECT_DOUBLE_EQ(CanvasSeams::presetFadingOpacityModifier().value_or(-1), pt.factor);
     }
 
     now = 2;
@@ -213,6 +218,21 @@ TEST_F(ProjPresetsTest, FadeOutOfTheLastPresetThenFadeInOfTheNewOne)
     EXPECT_FALSE(list->fadingPresetIn());
     EXPECT_EQ(list->presetToTrigger(), nullptr);
     EXPECT_EQ(list->presetFadingOpacityModifier(), 1.0);
+}
+
+TEST_F(ProjPresetsTest, StoredFadesThatAreNotUsableCountAsNone)
+{
+    const QStringList faded{QStringLiteral("Layer 1")};
+    for (const double bad : {std::nan(""), -3.0, std::numeric_limits<double>::infinity()}) {
+        const PresetPtr a = add(QStringLiteral("A"), bad, bad, faded);
+        list->_actuallyTriggerPreset(a);
+        EXPECT_FALSE(list->fadingPresetIn()) << bad;
+        list->triggerPreset(a);
+        EXPECT_FALSE(list->fadingPresetOut()) << bad;
+        drain();
+        EXPECT_EQ(list->presetFadingOpacityModifier(), 1.0) << bad;
+        list->newProject();
+    }
 }
 
 TEST_F(ProjPresetsTest, TriggersWhileBusyAreDropped)
@@ -277,6 +297,52 @@ TEST_F(ProjPresetsTest, ATriggerFromAnInputThreadSnapshotsAndRegistersOnMain)
     EXPECT_EQ(undo->undoActionName(), QStringLiteral("Trigger Preset"));
     drain();
     EXPECT_EQ(list->lastPresetName(), QStringLiteral("A"));
+}
+
+TEST_F(ProjPresetsTest, OfTriggersFromManyInputThreadsAtOnceOneIsTaken)
+{
+    QList<PresetPtr> presets;
+    for (int i = 0; i < 8; ++i)
+        presets.append(add(QStringLiteral("P%1").arg(i)));
+    std::vector<std::thread> inputs;
+    for (const PresetPtr& p : presets)
+        inputs.emplace_back([&, p] { list->triggerPreset(p); });
+    for (auto& t : inputs)
+        t.join();
+    for (int i = 0; i < 50 && pending.empty(); ++i)
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(pending.size(), 1u);
+    const PresetPtr taken = list->presetToTrigger();
+    ASSERT_TRUE(taken);
+    drain();
+    EXPECT_EQ(list->lastPresetName(), taken->presetName());
+    EXPECT_EQ(starts, 1);
+}
+
+struct CountingDelegate : ProjPresetsDelegate {
+    int reloads = 0;
+    QStringList selected;
+    void reloadOutline() override { ++reloads; }
+    void expandAndSelectPreset(const std::shared_ptr<PLMasterPreset>& p) override { selected.append(p->presetName()); }
+};
+
+TEST_F(ProjPresetsTest, RetriggeringThePresetRestoredLastRestoresWithoutReloadingTheOutline)
+{
+    const auto delegate = std::make_shared<CountingDelegate>();
+    list->setDelegate(delegate);
+    const PresetPtr a = add(QStringLiteral("A"));
+    list->triggerPreset(a);
+    drain();
+    EXPECT_EQ(delegate->reloads, 1);
+    EXPECT_EQ(delegate->selected, QStringList{QStringLiteral("A")});
+    ws->trace.clear();
+    list->reTriggerCurrentPreset();
+    drain();
+    EXPECT_EQ(delegate->reloads, 1);
+    EXPECT_EQ(ws->trace.size(), 2);   // windows and layers again
+    EXPECT_EQ(starts, 2);
+    EXPECT_EQ(dones, 2);
 }
 
 TEST_F(ProjPresetsTest, ANewProjectOrALaterRestoreCancelsAPendingFade)
@@ -400,7 +466,8 @@ TEST_F(ProjPresetsTest, UndoOfAReCreateDeletesOnlyThePresetsItMade)
     add(QStringLiteral("X"));
     ASSERT_TRUE(undo->undo());
     EXPECT_EQ(names(list->allPresetsInDisplayOrder()),
-              (QStringList{QStringLiteral("G"), QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("X"), QStringLiteral("X 1")}));
+              (QStringList{QStringLiteral("G"), QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("X 1"), QStringLiteral("X")}))
+        << "the records keep their places: X was second at the top";
     ASSERT_TRUE(undo->redo());
     EXPECT_EQ(names(list->allPresetsInDisplayOrder()), QStringList{QStringLiteral("X")});
 }
