@@ -4,6 +4,7 @@
 #include "control/routing/BoolNodeReceiver.h"
 #include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
+#include "project/presets/panels/PLMasterPresetInsp.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/additions/PLPasteboard.h"
 #include "ui/controls/views/PLNSOutlineView.h"
@@ -252,6 +253,14 @@ std::shared_ptr<ProjPresetsTab> ProjPresetsTab::create(std::shared_ptr<ProjPrese
 {
     auto tab = std::make_shared<ProjPresetsTab>(list ? std::move(list) : ProjPresets::mainInstance());
     tab->awakeFromNib();
+    return tab;
+}
+
+std::shared_ptr<ProjPresetsTab> ProjPresetsTab::installOnWorkspaceInspector(WorkspaceInspector& workspaceInspector)
+{
+    PLMasterPresetInspector::registerInstance();
+    auto tab = create();
+    workspaceInspector.setTabList(WorkspaceInspector::PresetsTab, tab);
     return tab;
 }
 

@@ -55,6 +55,10 @@ public:
     // Null list: ProjPresets::mainInstance().
     static std::shared_ptr<ProjPresetsTab> create(std::shared_ptr<ProjPresets> list = nullptr);
 
+    // Launch: registers the preset inspector, makes the tab over the main list and installs it as
+    // the workspace inspector's Presets tab. Answers the tab.
+    static std::shared_ptr<ProjPresetsTab> installOnWorkspaceInspector(WorkspaceInspector& workspaceInspector);
+
     explicit ProjPresetsTab(std::shared_ptr<ProjPresets> list);
     ~ProjPresetsTab() override;
 
