@@ -45,8 +45,10 @@ public:
     void pauseFileLoading() override {}
     void resumeFileLoading() override {}
     PLUndoManager* undoManager() override { return &undo; }
+    QImage imageOfCurrentOutput() override { return output; }
 
     QString look = "first";
+    QImage output;
     QStringList restoredLooks;
     PLUndoManager undo;
 };
@@ -306,6 +308,28 @@ TEST_F(PresetsTab, RenamingTheLastTriggeredPresetInTheInspectorKeepsItLast)
     EXPECT_EQ(list->lastPresetName(), "Intro");
     EXPECT_EQ(tab->outlineView()->model()->index(0, 0, QModelIndex()).data(Qt::ForegroundRole).value<QColor>(),
               QColor(Qt::red));
+}
+
+TEST_F(PresetsTab, TheInspectorTakesANewThumbnailFromTheOutputAfterTheLockQuestion)
+{
+    const auto a = add("A");
+    select({a});
+    const auto inspector = PLMasterPresetInspector::registerInstance();
+    inspector->updateThumbButtonUsed();   // no output: nothing
+    EXPECT_TRUE(a->presetThumb().isNull());
+    workspace->output = QImage(320, 180, QImage::Format_ARGB32);
+    workspace->output.fill(Qt::green);
+    a->setLockFlag(true);
+    PLFoundationSeams::alertResponder.set([](const PLAlertRequest&) { return PLAlertAnswer{1001, false}; });
+    inspector->updateThumbButtonUsed();
+    EXPECT_TRUE(a->presetThumb().isNull());
+    PLFoundationSeams::alertResponder.set([](const PLAlertRequest&) { return PLAlertAnswer{1000, false}; });
+    inspector->updateThumbButton()->bang();
+    settle();
+    EXPECT_EQ(a->presetThumb().size(), QSize(80, 45));
+    EXPECT_FALSE(a->lockFlag());
+    EXPECT_EQ(tab->outlineView()->model()->index(0, 0, QModelIndex()).data(Qt::DecorationRole).value<QImage>().size(),
+              QSize(80, 45));
 }
 
 TEST_F(PresetsTab, RenamesInTheOutlineKeepNamesUniqueAndUndo)
