@@ -708,7 +708,8 @@ bool ProjPresetsTab::inWindow() const
 {
     if (inWindowProbe_)
         return inWindowProbe_();
-    return outline_ && outline_->window() && outline_->window()->isVisible();
+    // In a window: the tab's view sits inside the workspace inspector's (or any other) window.
+    return view_ && outline_ && view_->window() != view_.data();
 }
 
 void ProjPresetsTab::outlineViewSelectionDidChange()

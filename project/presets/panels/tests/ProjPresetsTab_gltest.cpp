@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -375,6 +376,22 @@ TEST_F(PresetsTab, SelectionInspectsOnePresetOrSeveral)
     EXPECT_EQ(inspector->countOfObjectsInInspector(), 2);
     tab->deselectAll();
     EXPECT_EQ(inspector->countOfObjectsInInspector(), 0);
+}
+
+TEST_F(PresetsTab, SelectionInspectsOnlyOnceTheTabIsInAWindow)
+{
+    const auto a = add("A");
+    tab->setInWindowProbe({});
+    select({a});
+    EXPECT_EQ(PLMasterPreset::firstInspectedObject(), nullptr);
+    EXPECT_EQ(list->selectedPresets(), QList<PLMasterPreset::Ptr>{a});   // the list knows it all the same
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(tab->listView());
+    tab->refresh();
+    EXPECT_EQ(PLMasterPreset::firstInspectedObject(), a);
+    layout->removeWidget(tab->listView());
+    tab->listView()->setParent(nullptr);
 }
 
 TEST_F(PresetsTab, TheSliderSetsTheRowHeight)
