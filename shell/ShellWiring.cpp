@@ -39,6 +39,7 @@
 #include "plugins/timing/ClockPlugin.h"
 #include "project/conversion/ConversionSeams.h"
 #include "project/presets/PLMasterPreset.h"
+#include "project/presets/panels/ProjPresetsTab.h"
 #include "project/presets/ProjPresets.h"
 #include "project/templates/PluginTemplateManager.h"
 #include "project/templates/WorkspaceTemplateManager.h"
@@ -139,6 +140,8 @@ void setUpProjectLists()
     // made empty, so layers come only after it.
     const auto layers = ProjLayers::makeMainInstance();
     WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::LayersTab, layers);
+    // The preset list is the Presets tab, with its preset inspector.
+    ProjPresetsTab::installOnWorkspaceInspector(*WorkspaceInspector::mainInstance());
     CanvasSeams::updateLayerThumbs.set([] {
         if (const auto list = ProjLayers::mainInstance())
             list->updateLayerThumbs();
