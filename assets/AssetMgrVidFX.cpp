@@ -377,6 +377,31 @@ QString AssetMgrVidFX::getUniqueChainName() const
     }
 }
 
+bool AssetMgrVidFX::assetNameInUse(const QString& name) const
+{
+    return !name.isNull() && assetWithName(name) != nullptr;
+}
+
+QString AssetMgrVidFX::getUniqueChainNameBasedOnString(const QString& name) const
+{
+    if (!assetNameInUse(name))
+        return name;
+    for (int i = 2;; ++i) {
+        const QString n = QStringLiteral("%1 %2").arg(name).arg(i);
+        if (!assetNameInUse(n))
+            return n;
+    }
+}
+
+void AssetMgrVidFX::addAsset(const AssetRef::Ptr& asset)
+{
+    if (!asset)
+        return;
+    rawAssets_.lockAddObject(asset);
+    _sortLists();
+    _postChanged();
+}
+
 QString AssetMgrVidFX::getUniqueFavoriteName() const
 {
     for (int i = 1;; ++i) {

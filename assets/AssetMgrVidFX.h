@@ -57,6 +57,9 @@ public:
     QList<NamedMutLockArray::Ptr> favorites() const;
     // A new empty favourite list of that name (ordered by name). Null for a null name.
     NamedMutLockArray::Ptr addFavorite(const QString& name);
+    // An entry made elsewhere (a chain imported from an older project) joins the library; the
+    // lists are sorted by name and the change is announced. Not saved. Null is ignored.
+    void addAsset(const AssetRef::Ptr& asset);
 
     // ---- lookups (null for a null argument)
     AssetRef::Ptr assetWithID(quint64 uniqueID) const;
@@ -66,6 +69,10 @@ public:
     AssetRef::Ptr assetWithTypeResourcePathComponent(qint64 type, const QString& fileName) const;
     NamedMutLockArray::Ptr favoriteNamed(const QString& name) const;
     QString getUniqueChainName() const;
+    // True when any entry bears the name.
+    bool assetNameInUse(const QString& name) const;
+    // The name itself when no entry bears it, else "<name> %d" with the first free number from 2.
+    QString getUniqueChainNameBasedOnString(const QString& name) const;
     QString getUniqueFavoriteName() const;
 
     // ---- menus: a new model titled "ASDF", auto-enabling off: favourites submenus, a separator

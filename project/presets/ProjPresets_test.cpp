@@ -299,6 +299,52 @@ TEST_F(ProjPresetsTest, ATriggerFromAnInputThreadSnapshotsAndRegistersOnMain)
     EXPECT_EQ(list->lastPresetName(), QStringLiteral("A"));
 }
 
+TEST_F(ProjPresetsTest, OfTriggersFromManyInputThreadsAtOnceOneIsTaken)
+{
+    QList<PresetPtr> presets;
+    for (int i = 0; i < 8; ++i)
+        presets.append(add(QStringLiteral("P%1").arg(i)));
+    std::vector<std::thread> inputs;
+    for (const PresetPtr& p : presets)
+        inputs.emplace_back([&, p] { list->triggerPreset(p); });
+    for (auto& t : inputs)
+        t.join();
+    for (int i = 0; i < 50 && pending.empty(); ++i)
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(pending.size(), 1u);
+    const PresetPtr taken = list->presetToTrigger();
+    ASSERT_TRUE(taken);
+    drain();
+    EXPECT_EQ(list->lastPresetName(), taken->presetName());
+    EXPECT_EQ(starts, 1);
+}
+
+struct CountingDelegate : ProjPresetsDelegate {
+    int reloads = 0;
+    QStringList selected;
+    void reloadOutline() override { ++reloads; }
+    void expandAndSelectPreset(const std::shared_ptr<PLMasterPreset>& p) override { selected.append(p->presetName()); }
+};
+
+TEST_F(ProjPresetsTest, RetriggeringThePresetRestoredLastRestoresWithoutReloadingTheOutline)
+{
+    const auto delegate = std::make_shared<CountingDelegate>();
+    list->setDelegate(delegate);
+    const PresetPtr a = add(QStringLiteral("A"));
+    list->triggerPreset(a);
+    drain();
+    EXPECT_EQ(delegate->reloads, 1);
+    EXPECT_EQ(delegate->selected, QStringList{QStringLiteral("A")});
+    ws->trace.clear();
+    list->reTriggerCurrentPreset();
+    drain();
+    EXPECT_EQ(delegate->reloads, 1);
+    EXPECT_EQ(ws->trace.size(), 2);   // windows and layers again
+    EXPECT_EQ(starts, 2);
+    EXPECT_EQ(dones, 2);
+}
+
 TEST_F(ProjPresetsTest, ANewProjectOrALaterRestoreCancelsAPendingFade)
 {
     const QStringList faded{QStringLiteral("Layer 1")};

@@ -115,8 +115,10 @@ private:
 
 std::shared_ptr<FileRelinkingController> FileRelinkingController::mainInstance()
 {
-    static const std::shared_ptr<FileRelinkingController> instance = create();
-    return instance;
+    // Lives for the whole process: never torn down during static destruction, after the
+    // application object and its widgets are gone.
+    static const auto* instance = new std::shared_ptr<FileRelinkingController>(create());
+    return *instance;
 }
 
 std::shared_ptr<FileRelinkingController> FileRelinkingController::create()
@@ -210,6 +212,11 @@ void FileRelinkingController::startWorker(const char* step, std::function<void(F
         const StepHook hook = currentStepHook();
         if (hook)
             hook(step);
+        if (PLFileManager::isQuitting()) {
+            if (hook)
+                hook("done");
+            return;
+        }
         {
             auto self = weak.lock();
             if (self && !self->deleted() && self->runIsCurrent(generation))
@@ -360,9 +367,15 @@ void FileRelinkingController::askForUpdate(const PLFilePtr& file)
 {
     if (!loadingInProgress_.load())
         return;
-    if (!waitingForProgressUpdate_.exchange(true))
-        onMain([file](FileRelinkingController& c) { c.updateProgress(file); });
     waitingToClose_.store(false);
+    if (waitingForProgressUpdate_.exchange(true))
+        return;
+    // Queued even on main: the update decides about closing after this event is done.
+    std::weak_ptr<FileRelinkingController> weak = weak_from_this();
+    runOnMain([weak, file] {
+        if (auto self = weak.lock(); self && !self->deleted())
+            self->updateProgress(file);
+    }, false);
 }
 
 void FileRelinkingController::updateProgress(const PLFilePtr& file)
@@ -806,6 +819,10 @@ void FileRelinkingController::fastRelinkAllClips()
 
 void FileRelinkingController::relinkAllClips()
 {
+    if (!isMainThread()) {
+        onMain([](FileRelinkingController& c) { c.relinkAllClips(); });
+        return;
+    }
     const bool related = !relinkedRelatedFilesButton() || relinkedRelatedFilesButton()->isChecked();
     relinkFileClips(registeredMissingClips(), true, false, related);
 }
@@ -814,6 +831,10 @@ void FileRelinkingController::relinkFileClip(const PLFilePtr& clip)
 {
     if (!clip)
         return;
+    if (!isMainThread()) {
+        onMain([clip](FileRelinkingController& c) { c.relinkFileClip(clip); });
+        return;
+    }
     const bool related = !relinkedRelatedFilesButton() || relinkedRelatedFilesButton()->isChecked();
     relinkFileClips({clip}, true, false, related);
 }

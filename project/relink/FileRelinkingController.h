@@ -13,7 +13,12 @@
 // arrays; the flags are atomics. Every run has a generation: cancel() starts a new one, and a step
 // of an older run (a worker finishing late, a search report, a panel answer) does nothing.
 // Teardown: prepareToBeDeleted() cancels, leaves every file it is a delegate of and closes its
-// windows; the destructor runs it when nobody did.
+// windows; the destructor runs it when nobody did. The main instance lives for the process.
+//
+// The open sequence calls, on main: cancel() when a new project starts or a project opens;
+// openLoadingProgressWindowForProjectLoad(path) before the pages' bulk load and
+// closeLoadingProgressWindow() after it; doMissingFileModalIfNeeded() once the project is open.
+// loadingWindowState() and relinkingState() tell a test what the windows showed.
 #include "media/library/PLFile.h"
 #include "platform/basics/MutLockArray.h"
 #include "platform/foundation/NotificationCenter.h"

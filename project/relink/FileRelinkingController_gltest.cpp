@@ -12,6 +12,7 @@
 #include "platform/foundation/PLFoundationSeams.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/metadata/PLMetadataIndex.h"
+#include "platform/metadata/PLMetadataKeys.h"
 #include "platform/testing/PLWaitFor.h"
 #include "project/relink/FileRelinkingOutlineViewController.h"
 
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -366,8 +368,15 @@ TEST_F(FileRelinkingTest, LoadingQueueEventsOpenTheWindowUnlessSkipped)
         qint64 statusForFile(PLFile*) override { return PLFile::statusLoaded; }
     };
     auto manager = PLFileManager::defaultManager();
+    controller->prepareToBeDeleted();
     for (bool skipped : {true, false}) {
-        const QString path = root + (skipped ? "/old/show/stays.png" : "/new/show/beat.png");
+        // A controller of its own each time: no close timer of the other case reaches it.
+        controller = FileRelinkingController::create();
+        // A file nothing else has loaded yet.
+        const QString path = root + (skipped ? "/fresh-skipped.png" : "/fresh-shown.png");
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::yellow);
+        ASSERT_TRUE(image.save(path));
         const PLFilePtr file = manager->fileAtPath(path);
         ASSERT_TRUE(file);
         ASSERT_TRUE(file->isDiskBased());
@@ -378,8 +387,7 @@ TEST_F(FileRelinkingTest, LoadingQueueEventsOpenTheWindowUnlessSkipped)
         auto wants = std::make_shared<Wants>();
         file->addDelegate(wants);
         ASSERT_TRUE(PLWaitFor([&] { return manager->loadingFileCount() > 0; }));
-        // The queued file's event on main.
-        controller->loadingQueueChanged(file);
+        PLWaitFor([] { return false; }, 50ms);   // the queue's events, handled on main
         const auto s = controller->loadingWindowState();
         EXPECT_EQ(s.timesOpened, skipped ? opened : opened + 1) << skipped;
         EXPECT_EQ(s.loadingInProgress, !skipped);
@@ -389,5 +397,52 @@ TEST_F(FileRelinkingTest, LoadingQueueEventsOpenTheWindowUnlessSkipped)
         ASSERT_TRUE(PLWaitFor([&] { return file->status() == PLFile::statusLoaded || file->status() == PLFile::statusCached; }));
         ASSERT_TRUE(PLWaitFor([&] { return !controller->loadingWindowState().visible && !controller->loadingWindowState().loadingInProgress; }));
         file->removeDelegate(wants.get());
+    }
+}
+
+TEST_F(FileRelinkingTest, ARenamedFileIsFoundByItsCreationDate)
+{
+    // Neither name finds it; the date recorded for the file does.
+    index->removeRoot(root + "/new");
+    ASSERT_TRUE(QDir().mkpath(root + "/moved"));
+    const QString renamed = root + "/moved/zz-renamed.png";
+    ASSERT_TRUE(QFile::rename(root + "/new/show/intro.png", renamed));
+    ASSERT_GE(index->indexFolder(root + "/moved"), 1);
+    const auto record = index->recordForPath(renamed);
+    ASSERT_TRUE(record);
+    clip(0)->mediaFile()->setRelinkHint(record->value(PLMetadataKeys::kMDItemContentCreationDate));
+    const quint64 before = controller->relinkingState().finishedRuns;
+    controller->relinkFileClips({clips.at(0)}, true, true, false);
+    ASSERT_TRUE(PLWaitFor([&] { return runEnded(before); }, 60s));
+    index->removeRoot(root + "/moved");
+    EXPECT_EQ(clip(0)->mediaFilePath(), renamed);
+    EXPECT_NE(clip(0)->status(), PLFile::statusMissing);
+}
+
+TEST_F(FileRelinkingTest, BrowsingLocatesTheFileByHandOrSkipsIt)
+{
+    for (bool choose : {false, true}) {
+        controller->showWindow();
+        controller->relinkedRelatedFilesButton()->setChecked(false);
+        controller->relinkFileClip(clips.at(1));
+        ASSERT_TRUE(PLWaitFor([&] { return controller->relinkingState().conflictsPanelVisible; }, 60s));
+        controller->browseButtonAction();
+        ASSERT_TRUE(PLWaitFor([&] { return controller->relinkingState().openPanelVisible; }));
+        QFileDialog* panel = controller->openPanel();
+        ASSERT_TRUE(panel);
+        EXPECT_TRUE(panel->windowTitle().startsWith("Locate missing file ")) << qPrintable(panel->windowTitle());
+        EXPECT_EQ(QDir(panel->directory()).canonicalPath(), root + "/old/show");
+        const quint64 before = controller->relinkingState().finishedRuns;
+        if (choose) {
+            panel->selectFile(root + "/new/show/beat.png");
+            QMetaObject::invokeMethod(panel, "accept");
+        } else {
+            panel->reject();
+        }
+        ASSERT_TRUE(PLWaitFor([&] { return runEnded(before); }, 60s)) << choose;
+        EXPECT_EQ(clip(1)->status() == PLFile::statusMissing, !choose);
+        if (choose) {
+            EXPECT_EQ(clip(1)->mediaFilePath(), root + "/new/show/beat.png");
+        }
     }
 }

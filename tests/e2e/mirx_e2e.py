@@ -227,6 +227,8 @@ class MirxApp:
             # y-up screen coordinates
             "outputWinFrame": _rect_string(x, screen_size()[1] - y - h, w, h) if self.display else _rect_string(x, 0, w, h),
             "ProjWindowSizingMode": 2,
+            # No starting-point window: a launch goes straight to its new project (or the file given).
+            "showStartingPointWindow": 0,
         }
         defaults.update(self.extra_defaults)
         if self.opacity_item is not None:

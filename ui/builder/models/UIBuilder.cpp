@@ -1110,19 +1110,17 @@ void UIBuilder::registerUndoForDeletingItemKeys(const QStringList& keys)
     const auto owner = pluginForUndoRegistration();
     if (!owner)
         return;
-    QList<UIBuilderUndoRecord> records;
+    QList<std::shared_ptr<UIItemUndoRecord>> records;
     const UIBuilderItemList items = itemArray();
     for (qsizetype i = 0; i < items.size(); ++i) {
         const auto& item = items.at(i);
         if (!keys.contains(item->key()))
             continue;
-        UIBuilderUndoRecord record;
-        record.pluginName = owner->pluginName;
-        record.pluginClass = owner->pluginClass;
-        record.itemKey = item->key();
-        record.itemIndex = i;
-        record.itemSnapshot = item->createSnapshot();
-        _addUndoRecordExtra(record, item);
+        auto record = UIItemUndoRecord::createWithPluginName(owner->pluginName, owner->pluginClass, item->key(), i,
+                                                             item->createSnapshot());
+        if (!record)
+            continue;
+        _addUndoRecordExtra(*record, item);
         records.append(record);
     }
     if (records.isEmpty())
@@ -1130,35 +1128,35 @@ void UIBuilder::registerUndoForDeletingItemKeys(const QStringList& keys)
     _registerUndoWithActionName(kDeleteUIItemActionName, [records](UIBuilder& builder) {
         QStringList restored;
         for (const auto& record : records)
-            if (builder._restoreItemFromUndoRecord(record))
-                restored.append(record.itemKey);
+            if (builder._restoreItemFromUndoRecord(*record))
+                restored.append(record->itemKey());
         builder.registerUndoForAddedItemKeys(restored);
     });
 }
 
-bool UIBuilder::_restoreItemFromUndoRecord(const UIBuilderUndoRecord& record)
+bool UIBuilder::_restoreItemFromUndoRecord(const UIItemUndoRecord& record)
 {
-    if (deleted() || elementForKey(record.itemKey))
+    if (deleted() || elementForKey(record.itemKey()))
         return false;
     auto item = _createItemForUndoRecord(record);
     // Nothing made means nothing for a redo to delete: an item made later with the key is not
     // this one.
     if (!item)
         return false;
-    if (!record.itemSnapshot.isEmpty())
-        item->loadSnapshot(record.itemSnapshot);
+    if (!record.itemSnapshot().isEmpty())
+        item->loadSnapshot(record.itemSnapshot());
     _finishRestoredItem(item, record);
     {
         std::unique_lock<std::shared_mutex> lock(itemLock_);
         std::unique_lock<std::shared_mutex> keyLock(keyLock_);
         const auto from = indexOfItem(items_, item.get());
         if (from >= 0) {
-            const qsizetype to = std::clamp<qsizetype>(record.itemIndex, 0, items_.size() - 1);
+            const qsizetype to = std::clamp<qsizetype>(record.itemIndex(), 0, items_.size() - 1);
             items_.move(from, to);
         }
-        const qsizetype keyFrom = keys_.indexOf(record.itemKey);
+        const qsizetype keyFrom = keys_.indexOf(record.itemKey());
         if (keyFrom >= 0) {
-            const qsizetype keyTo = std::clamp<qsizetype>(record.itemIndex, 0, keys_.size() - 1);
+            const qsizetype keyTo = std::clamp<qsizetype>(record.itemIndex(), 0, keys_.size() - 1);
             keys_.move(keyFrom, keyTo);
         }
     }

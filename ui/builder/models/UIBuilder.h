@@ -49,6 +49,7 @@
 // into the builder from those).
 #include "platform/foundation/MirxObject.h"
 #include "platform/foundation/PLSeam.h"
+#include "ui/workspace/models/PLUndoRecords.h"
 #include "ui/builder/models/AudioElement.h"
 #include "ui/builder/models/AudioFFTElement.h"
 #include "ui/builder/models/ColorElementHSV.h"
@@ -113,15 +114,6 @@ public:
 };
 
 // One deleted item, kept by the undo of its deletion.
-struct UIBuilderUndoRecord {
-    QString pluginName;
-    QString pluginClass;
-    QString itemKey;
-    std::int64_t itemIndex = 0;   // its position in the item list when it was deleted
-    QVariantMap itemSnapshot;
-    QVariantMap extra;            // whatever a subclass needs to make the item again
-};
-
 // The plugin that owns a builder, as undo actions keep it: by name and class, with the way to find
 // that plugin's current builder when an action runs (null when there is no such plugin of that
 // class now).
@@ -386,7 +378,7 @@ public:
     void registerUndoForDeletingItemKeys(const QStringList& keys);
     // True when the item was made again from the record (false when one with the key exists, the
     // subclass made none, or the builder is deleted).
-    bool _restoreItemFromUndoRecord(const UIBuilderUndoRecord& record);
+    bool _restoreItemFromUndoRecord(const UIItemUndoRecord& record);
     void _registerUndoWithActionName(const QString& name, const std::function<void(UIBuilder& builder)>& handler);
 
 protected:
@@ -396,16 +388,16 @@ protected:
     // Undo hooks (base: no owner, the seam's manager, nothing, null, nothing).
     virtual std::optional<UIBuilderUndoOwner> pluginForUndoRegistration() const { return std::nullopt; }
     virtual PLUndoManager* undoManagerForRegistration() const;
-    virtual void _addUndoRecordExtra(UIBuilderUndoRecord& record, const std::shared_ptr<UIBuilderItem>& item) const
+    virtual void _addUndoRecordExtra(UIItemUndoRecord& record, const std::shared_ptr<UIBuilderItem>& item) const
     {
         (void)record, (void)item;
     }
-    virtual std::shared_ptr<UIBuilderItem> _createItemForUndoRecord(const UIBuilderUndoRecord& record)
+    virtual std::shared_ptr<UIBuilderItem> _createItemForUndoRecord(const UIItemUndoRecord& record)
     {
         (void)record;
         return nullptr;
     }
-    virtual void _finishRestoredItem(const std::shared_ptr<UIBuilderItem>& item, const UIBuilderUndoRecord& record)
+    virtual void _finishRestoredItem(const std::shared_ptr<UIBuilderItem>& item, const UIItemUndoRecord& record)
     {
         (void)item, (void)record;
     }

@@ -120,11 +120,11 @@ protected:
                                   }};
     }
     PLUndoManager* undoManagerForRegistration() const override { return manager; }
-    std::shared_ptr<UIBuilderItem> _createItemForUndoRecord(const UIBuilderUndoRecord& record) override
+    std::shared_ptr<UIBuilderItem> _createItemForUndoRecord(const UIItemUndoRecord& record) override
     {
-        if (unmakeable.contains(record.itemKey))
+        if (unmakeable.contains(record.itemKey()))
             return nullptr;
-        return createSliderForKey(record.itemKey);
+        return createSliderForKey(record.itemKey());
     }
 
 private:
@@ -797,16 +797,13 @@ TEST_F(UIBuilderUndo, ActionsFollowThePluginByNameAndAddsUndoAsDeletes)
 
 TEST_F(UIBuilderUndo, ARestoreBeyondTheEndPutsTheItemLast)
 {
-    UIBuilderUndoRecord record;
-    record.itemKey = QStringLiteral("x");
-    record.itemIndex = 99;
-    record.itemSnapshot = {{QStringLiteral("val"), 0.75}};
+    UIItemUndoRecord record(QString(), QString(), QStringLiteral("x"), 99, {{QStringLiteral("val"), 0.75}});
     builder->deleteItemAtIndex(0);
     EXPECT_TRUE(builder->_restoreItemFromUndoRecord(record));
     EXPECT_EQ(itemOrder(), QStringLiteral("bcdex"));
     EXPECT_DOUBLE_EQ(sliderValue(builder->elementForKey(QStringLiteral("x"))), 0.75);
-    record.itemIndex = -4;
-    record.itemKey = QStringLiteral("y");
+    record.setItemIndex(-4);
+    record.setItemKey(QStringLiteral("y"));
     EXPECT_TRUE(builder->_restoreItemFromUndoRecord(record));
     EXPECT_EQ(itemOrder(), QStringLiteral("ybcdex"));
     EXPECT_EQ(keys().join(QString()), QStringLiteral("ybcdex"));
