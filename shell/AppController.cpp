@@ -13,6 +13,7 @@
 #include "project/ProjectFileManager.h"
 #include "project/ProjectParts.h"
 #include "project/StartingPointWindow.h"
+#include "project/templates/windows/TemplateWindowController.h"
 #include "shell/ShellSeams.h"
 #include "shell/ShellWiring.h"
 #include "shell/ScreenSaverInhibitor.h"
@@ -649,6 +650,8 @@ void AppController::makeApplicationMenu()
             [this] { ProjectFileManager::mainInstance()->populateOpenRecentMenu(openRecentMenu_); });
     ProjectFileManager::mainInstance()->populateOpenRecentMenu(openRecentMenu_);
     add(QStringLiteral("Open Demo Project"), QKeySequence(), [this] { openDemo(); });
+    auto* fromTemplate = new QMenu(QStringLiteral("New Project from Template"), file);
+    file->insertMenu(before, fromTemplate);
     file->insertSeparator(before);
     add(QStringLiteral("Save"), QKeySequence::Save, [this] { saveUsed(); });
     add(QStringLiteral("Save As…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { saveAsUsed(); });
@@ -665,6 +668,16 @@ void AppController::makeApplicationMenu()
     learn->setCheckable(true);
     learn->setChecked(TheApplication::hardwareLearnFlag());
     connect(learn, &QAction::triggered, this, [this] { workspaceHLM(); });
+
+    // The Templates menu and the File menu's templates follow the template folders.
+    QMenu* templates = bar->addMenu(QStringLiteral("Templates"));
+    TemplateWindowController* templateWindow = TemplateWindowController::global();
+    TemplateWCAllTemplatesController::MenuHosts hosts;
+    hosts.mainMenuTemplatesMenu = templates;
+    hosts.mainMenuTemplatesMenuDisabledLoadItem = templateWindow->addFixedTemplatesMenuItems(templates);
+    hosts.fileMenuTemplatesSubmenu = fromTemplate;
+    templateWindow->setMenuHosts(hosts);
+    templateWindow->updateAllRelevantMenus();
 
     QMenu* window = bar->addMenu(QStringLiteral("Window"));
     connect(window->addAction(QStringLiteral("Workspace")), &QAction::triggered, this, [this] { workspaceManagerUsed(); });
@@ -743,6 +756,10 @@ void AppController::openStartingPointWindow()
     StartingPointWindow::Actions actions;
     actions.newProject = [this] { newUsed(false); };
     actions.restoreOutputMode = [this] { restoreOutputMode(); };
+    actions.workspaceTemplates = [] { return TemplateWindowController::global()->startingPointTemplates(); };
+    actions.applyWorkspaceTemplate = [](const QVariant& item) {
+        TemplateWindowController::global()->workspaceTemplateItemChosen(item.toUrl());
+    };
     StartingPointWindow::openStartingPointWindow(*ProjectFileManager::mainInstance(), actions);
 }
 
