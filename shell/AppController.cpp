@@ -18,7 +18,7 @@
 #include "shell/ShellWiring.h"
 #include "shell/ScreenSaverInhibitor.h"
 #include "shell/WindowPositions.h"
-#include "shell/WorkspaceStandInWindow.h"
+#include "shell/WorkspaceWindow.h"
 #include "app/services/ModalVisibility.h"
 #include "app/services/PLStatChecker.h"
 #include "app/services/TheApplication.h"
@@ -245,11 +245,17 @@ void AppController::loadMainInterface()
     PLLog("%s ", "-[AppController awakeFromNib]");
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         app->setQuitOnLastWindowClosed(false);
-    if (!standInWindow_) {
-        standInWindow_ = std::make_unique<WorkspaceStandInWindow>([this] { return requestQuit(); });
-        workspaceWindow_ = standInWindow_.get();
+    if (!workspaceChainWindow_) {
+        // The workspace window is the main window: the workspace inspector under the menu bar.
+        workspaceChainWindow_ = std::make_unique<WorkspaceWindow>([this] { return requestQuit(); });
+        workspaceChainWindow_->setWindowTitle(ProjectFileManager::mainInstance()->projectTitle());
+        workspaceWindow_ = workspaceChainWindow_.get();
+        inspectorChainWindow_ = std::make_unique<QWidget>();
+        inspectorChainWindow_->setWindowTitle(QStringLiteral("Inspector"));
+        inspectorChainWindow_->resize(340, 300);
+        inspectorWindow_ = inspectorChainWindow_.get();
     }
-    if (auto* main = qobject_cast<QMainWindow*>(standInWindow_.get()); main && !editMenuMade_) {
+    if (auto* main = qobject_cast<QMainWindow*>(workspaceChainWindow_.get()); main && !editMenuMade_) {
         editMenuMade_ = true;
         QMenu* edit = main->menuBar()->addMenu(QStringLiteral("Edit"));
         QAction* copy = edit->addAction(QStringLiteral("Copy"));
@@ -263,16 +269,7 @@ void AppController::loadMainInterface()
     }
     setUpProjectManager();
     makeApplicationMenu();
-    if (!workspaceChainWindow_) {
-        workspaceChainWindow_ = std::make_unique<QWidget>();
-        workspaceChainWindow_->setWindowTitle(ProjectFileManager::mainInstance()->projectTitle());
-        workspaceChainWindow_->resize(340, 420);
-        inspectorChainWindow_ = std::make_unique<QWidget>();
-        inspectorChainWindow_->setWindowTitle(QStringLiteral("Inspector"));
-        inspectorChainWindow_->resize(340, 300);
-        inspectorWindow_ = inspectorChainWindow_.get();
-        InspectorChainManager::mainManager().awakeFromNib(inspectorChainWindow_.get(), workspaceChainWindow_.get());
-    }
+    InspectorChainManager::mainManager().awakeFromNib(inspectorChainWindow_.get(), workspaceChainWindow_.get());
     // The modular windows read the lock through their seam, and give the keys they do not use to
     // the UI-item key router.
     WindowsSeams::windowLockFlag.set([] { return AppController::windowLockFlag(); });
@@ -291,19 +288,8 @@ void AppController::loadMainInterface()
     }
     // An installation keeps its windows hidden from the start.
     if (!defaults().boolForKey(kInstallationMode)) {
-        standInWindow_->show();
-        placeWorkspaceBesideMainWindow();
         workspaceChainWindow_->show();
     }
-}
-
-// The workspace inspector's window sits to the right of the main window (kept on a screen).
-void AppController::placeWorkspaceBesideMainWindow()
-{
-    if (!workspaceChainWindow_ || !standInWindow_)
-        return;
-    workspaceChainWindow_->move(standInWindow_->frameGeometry().topRight() + QPoint(8, 0));
-    keepOnScreen(workspaceChainWindow_.get());
 }
 
 // ---------------------------------------------------------------- edit menu
@@ -385,8 +371,6 @@ void AppController::applicationDidFinishLaunchingNotification()
         restoreWindowPositions(false);
     } else {
         restoreWindowPositions(true);
-        // It follows the main window to where that was restored.
-        placeWorkspaceBesideMainWindow();
     }
 
     if (!screenSaver_) {
@@ -618,7 +602,7 @@ void AppController::setUpProjectManager()
 
 void AppController::makeApplicationMenu()
 {
-    auto* main = qobject_cast<QMainWindow*>(standInWindow_.get());
+    auto* main = qobject_cast<QMainWindow*>(workspaceChainWindow_.get());
     if (!main || applicationMenuMade_)
         return;
     applicationMenuMade_ = true;

@@ -142,7 +142,6 @@ private:
     // Moves the two windows to their stored positions (place) or only remembers them, so that a
     // window still hidden where it was at termination keeps what was stored.
     void restoreWindowPositions(bool place);
-    void placeWorkspaceBesideMainWindow();
     void saveWindowPositions();
     void restoreOutputMode();
     void setUpProjectManager();
@@ -158,8 +157,8 @@ private:
     bool launchContentGiven_ = false;
     bool applicationMenuMade_ = false;
     QPointer<QMenu> openRecentMenu_;
-    std::unique_ptr<QWidget> standInWindow_;
-    // The two inspector chains' windows: the workspace inspector's and the floating one.
+    // The two inspector chains' windows: the workspace window (the main window, with the menu bar)
+    // and the floating inspector.
     std::unique_ptr<QWidget> workspaceChainWindow_;
     std::unique_ptr<QWidget> inspectorChainWindow_;
     QPointer<QWidget> workspaceWindow_;

@@ -20,6 +20,8 @@
 #include "ui/workspace/InspObject.h"
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -156,36 +158,29 @@ TEST_F(AppControllerLaunch, EditCopyAndPasteGoToTheFirstInspectorOfTheChain)
     inspector->prepareToBeDeleted();
 }
 
-TEST_F(AppControllerLaunch, RestoredWindowsStayOnAScreenAndTheWorkspaceFollowsTheMainWindow)
+TEST_F(AppControllerLaunch, TheRestoredWorkspaceWindowStaysOnAScreenAndCarriesTheMenus)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    struct Case {
-        const char* name;
-        const char* stored;
-        bool besideExactly;   // false: the main window is near an edge, so the workspace is kept on screen too
-    };
-    const Case cases[] = {
-        {"on screen", "{{200, 300}, {10, 10}}", true},
-        {"far off every screen", "{{6000, -4000}, {10, 10}}", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        standard().setObject(QString::fromLatin1(c.stored), QStringLiteral("workspaceInspectorWindow"));
+    for (const char* stored : {"{{200, 300}, {10, 10}}", "{{6000, -4000}, {10, 10}}"}) {
+        SCOPED_TRACE(stored);
+        standard().setObject(QString::fromLatin1(stored), QStringLiteral("workspaceInspectorWindow"));
         AppController controller(shelltest::testManagers());
         controller.loadMainInterface();
+        // The workspace window is the main window: the one window with the application menu.
         QWidget* main = controller.workspaceWindow();
-        QWidget* workspace = controller.workspaceInspectorChainWindow();
-        ASSERT_TRUE(main && workspace);
-        ASSERT_TRUE(PLWaitFor([&] { return main->isVisible() && workspace->isVisible(); }));
+        ASSERT_TRUE(main);
+        EXPECT_EQ(main, controller.workspaceInspectorChainWindow());
+        auto* menus = qobject_cast<QMainWindow*>(main);
+        ASSERT_TRUE(menus);
+        QStringList titles;
+        for (QAction* top : menus->menuBar()->actions())
+            titles << top->text();
+        EXPECT_TRUE(titles.contains(QStringLiteral("File")) && titles.contains(QStringLiteral("Templates"))) << titles.join(',').toStdString();
+        EXPECT_EQ(main->windowTitle(), QStringLiteral("<Unsaved Project>"));
+        ASSERT_TRUE(PLWaitFor([&] { return main->isVisible(); }));
         controller.applicationDidFinishLaunchingNotification();
         ASSERT_TRUE(PLWaitFor([&] { return screen.contains(main->frameGeometry()); }))
             << main->frameGeometry().x() << "," << main->frameGeometry().y();
-        if (c.besideExactly) {
-            const QPoint beside = main->frameGeometry().topRight() + QPoint(8, 0);
-            EXPECT_TRUE(PLWaitFor([&] { return workspace->frameGeometry().topLeft() == beside; }))
-                << workspace->frameGeometry().x() << "," << workspace->frameGeometry().y();
-        }
-        EXPECT_TRUE(PLWaitFor([&] { return screen.intersects(workspace->frameGeometry()); }));
         controller.applicationWillTerminateNotification();
     }
 }

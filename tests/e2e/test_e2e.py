@@ -143,16 +143,17 @@ class Quit(AppCase):
 
     def test_quit_item_asks_and_yep_quits(self):
         app, held, children = self.launch_and_look([])
-        main = wait_for(lambda: app.windows("Mirx")[:1], 10, "the main window")[0]
-        main_ids = {w["id"] for w in app.windows("Mirx")}   # the output window has that title too
+        # The workspace window, with the menu bar, is the main window; it is titled with the project.
+        main = wait_for(lambda: app.windows("<Unsaved Project>")[:1], 10, "the workspace window")[0]
+        known = {w["id"] for w in app.windows()}
 
         def ask():
             press_keys(main, "ctrl+q")
-            return wait_for(lambda: [w for w in app.windows("Mirx") if w["id"] not in main_ids], 10,
+            return wait_for(lambda: [w for w in app.windows("Mirx") if w["id"] not in known], 10,
                             "the quit confirmation")[0]
         # "Nope" is the default: the application stays.
         press_keys(ask(), "Return")
-        wait_for(lambda: len(app.windows("Mirx")) == len(main_ids), 10, "the confirmation to close")
+        wait_for(lambda: not [w for w in app.windows("Mirx") if w["id"] not in known], 10, "the confirmation to close")
         self.assertTrue(app.running())
         # "Yep" is the other button.
         press_keys(ask(), "Tab", "space")

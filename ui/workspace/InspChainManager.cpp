@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QScreen>
 #include <QTimer>
 
@@ -191,6 +192,18 @@ void InspectorChainManager::inspectorRenderCallback()
     mainManager().renderCallback();
 }
 
+namespace {
+
+// The height of a main window's menu bar over its content; 0 for a plain window.
+int menuBarHeight(QWidget* window)
+{
+    const auto* main = qobject_cast<QMainWindow*>(window);
+    const QWidget* bar = main ? main->menuWidget() : nullptr;
+    return bar ? bar->sizeHint().height() : 0;
+}
+
+} // namespace
+
 void InspectorChainManager::awakeFromNib(QWidget* inspectorWindow, QWidget* workspaceWindow)
 {
     if (finishedWakingUp())
@@ -206,6 +219,7 @@ void InspectorChainManager::awakeFromNib(QWidget* inspectorWindow, QWidget* work
         if (!window)
             continue;
         *view = new InspChainView(window);
+        (*view)->move(0, menuBarHeight(window));
         (*view)->show();
         const QVariant fill = ThemeColorStore::inspectorObjectColorDict().value(QStringLiteral("fill"));
         if (fill.canConvert<QColor>()) {
@@ -319,13 +333,15 @@ void InspectorChainManager::chainSizeChanged(ObjectChain* chain)
     QWidget* window = view ? view->window() : nullptr;
     if (!view || !window || window == view)
         return;
-    // The window keeps its top edge (Qt's geometry is the content's, below the title bar).
+    // The window keeps its top edge (Qt's geometry is the content's, below the title bar); a menu
+    // bar of the window stays above the chain.
+    const int top = menuBarHeight(window);
     const QRect old = window->geometry();
-    const QRect fitted(old.x(), old.y(), view->width(), view->height());
+    const QRect fitted(old.x(), old.y(), view->width(), view->height() + top);
     if (fitted != old)
         window->setGeometry(fitted);
-    if (view->pos() != QPoint(0, 0))
-        view->move(0, 0);
+    if (view->pos() != QPoint(0, top))
+        view->move(0, top);
 
     if (window == inspectorChainWindow_ && chain->count() > 0 && !window->isVisible() && inspectorChainWindowClosedAutomatically()) {
         window->show();

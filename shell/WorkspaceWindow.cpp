@@ -1,19 +1,12 @@
-#include "shell/WorkspaceStandInWindow.h"
-
-#include "MirxVersion.h"
+#include "shell/WorkspaceWindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QLabel>
 #include <QMenuBar>
 
-WorkspaceStandInWindow::WorkspaceStandInWindow(std::function<bool()> quitRequested)
+WorkspaceWindow::WorkspaceWindow(std::function<bool()> quitRequested)
     : quitRequested_(std::move(quitRequested))
 {
-    setWindowTitle(QStringLiteral("Mirx"));
-    auto* label = new QLabel(QStringLiteral("Mirx %1").arg(QStringLiteral(MIRX_VERSION_STRING)), this);
-    label->setAlignment(Qt::AlignCenter);
-    setCentralWidget(label);
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     QAction* quit = file->addAction(QStringLiteral("Quit Mirx"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -22,12 +15,12 @@ WorkspaceStandInWindow::WorkspaceStandInWindow(std::function<bool()> quitRequest
         if (quitRequested_)
             quitRequested_();
     });
-    resize(640, 360);
+    resize(340, 420);
 }
 
-void WorkspaceStandInWindow::closeEvent(QCloseEvent* event)
+void WorkspaceWindow::closeEvent(QCloseEvent* event)
 {
-    // Closing the main window is a quit, and a quit asks first.
+    // Closing the workspace window is a quit, and a quit asks first.
     if (quitRequested_ && quitRequested_())
         event->accept();
     else
