@@ -78,7 +78,14 @@ ProjectFileManager::Parts application()
 
     // The presets: the list holds the layers and plugins of every preset.
     p.presetsNewProject = [] { ProjPresets::mainInstance()->newProject(); };
-    p.presetsSnapshot = []() -> std::optional<QVariantMap> { return ProjPresets::mainInstance()->createSnapshot(); };
+    p.presetsSnapshot = []() -> std::optional<QVariantMap> {
+        const auto presets = ProjPresets::mainInstance();
+        // Layers and plugins live only in presets: a workspace saved with none would open empty,
+        // so it is kept as a first preset, as an update with an empty list does.
+        if (presets->presets().isEmpty())
+            presets->updateSelectedPreset(false);
+        return presets->createSnapshot();
+    };
     p.loadPresets = [](const QVariantMap& s) { ProjPresets::mainInstance()->loadSnapshot(s); };
     p.clearTriggeredPreset = [] { ProjPresets::mainInstance()->_actuallyTriggerPreset(nullptr); };
     p.presetExists = [](const QString& name) { return ProjPresets::mainInstance()->findPresetWithName(name) != nullptr; };
