@@ -16,6 +16,7 @@
 #include "render/layers/Compositor.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayerFXController.h"
+#include "render/layers/LayerThumbGenerator.h"
 #include "render/layers/LayerGroupController.h"
 #include "render/layers/LayerSrcController.h"
 
@@ -30,6 +31,7 @@ void LayersSetUp::initialize()
     if (gInitialized.exchange(true))
         return;
     Compositor::installAsCanvasCompositor();
+    LayerThumbGenerator::installAsCanvasThumbGenerator();
     LayerGroupController::initialize();
     CompositeeController::initialize();
     CompositeeQuad::initialize();

@@ -1,6 +1,7 @@
 #include "render/layers/panels/ProjLayers.h"
 
 #include "app/services/TheApplication.h"
+#include "control/routing/PLTapReceive.h"
 #include "control/routing/PLTapSend.h"
 #include "platform/basics/GCDThrottle.h"
 #include "platform/foundation/MainThread.h"
@@ -25,6 +26,7 @@
 #include "ui/workspace/InspObjectView.h"
 #include "ui/workspace/models/InspSeams.h"
 #include "ui/workspace/models/PLUndoManager.h"
+#include "ui/workspace/models/PLUndoRecords.h"
 
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -238,8 +240,8 @@ ProjLayers::ProjLayers()
 
 ProjLayers::~ProjLayers()
 {
-    if (PLUndoManager* undo = undoManager())
-        undo->removeAllActionsWithTarget(this);
+    // The undo steps hold the list weakly and do nothing once it is gone; asking for the
+    // workspace's manager here could make a workspace at exit.
     delete view_.data();
 }
 
@@ -363,7 +365,18 @@ void ProjLayers::reloadOutline()
 
 void ProjLayers::canvasLayersChangedNotification()
 {
-    reloadOutline();
+    // One reload for a burst of tree changes (a preset restore moves every layer); the edits
+    // of the list reload at once where they select a row.
+    if (reloadPending_)
+        return;
+    reloadPending_ = true;
+    const std::weak_ptr<ProjLayers> weak = weak_from_this();
+    runOnMain([weak] {
+        if (const auto l = weak.lock()) {
+            l->reloadPending_ = false;
+            l->reloadOutline();
+        }
+    });
 }
 
 // ---- Undo
@@ -437,19 +450,18 @@ void ProjLayers::deleteLayersNamed(const QStringList& names, const QVariantMap& 
     }
     std::stable_sort(layers.begin(), layers.end(),
                      [](const auto& a, const auto& b) { return a->layerIndex() < b->layerIndex(); });
-    QList<UndoRecord> records;
+    QList<std::shared_ptr<ProjLayerUndoObject>> records;
     for (qsizetype i = layers.size() - 1; i >= 0; --i) {
         const auto& layer = layers[i];
         const auto parent = layer->parentLayer();
         const qsizetype at = indexIn(containerArray(*c, *layer), layer.get());
         if (at < 0)
             continue;
-        UndoRecord record;
-        record.layerSnapshot = layer->createSnapshot();
-        record.layerGroupName = parent ? parent->layerName() : QString();
-        record.layerIndex = quint64(at);
+        auto record = ProjLayerUndoObject::createWithLayerSnapshot(layer->createSnapshot(),
+                                                                   parent ? parent->layerName() : QString(), quint64(at));
         c->deleteLayer(layer);
-        records.prepend(record);
+        if (record)
+            records.prepend(record);
     }
     if (!restoreOrderFromStructureSnapshot.isEmpty())
         _restoreLayerOrderFromGroupSnapDict(restoreOrderFromStructureSnapshot, nullptr);
@@ -460,20 +472,25 @@ void ProjLayers::deleteLayersNamed(const QStringList& names, const QVariantMap& 
     _registerUndo([weak, records, undoActionName] {
         if (const auto l = weak.lock()) {
             l->createLayersFromUndoObjects(records, undoActionName);
-            l->_showLayerInWorkspace(records.first().layerSnapshot.value(kName).toString());
+            l->_showLayerInWorkspace(records.first()->layerSnapshot().value(kName).toString());
         }
     }, undoActionName);
 }
 
-void ProjLayers::createLayersFromUndoObjects(const QList<UndoRecord>& records, const QString& undoActionName)
+void ProjLayers::createLayersFromUndoObjects(const QList<std::shared_ptr<ProjLayerUndoObject>>& given,
+                                             const QString& undoActionName)
 {
     Canvas* c = canvas();
+    QList<std::shared_ptr<ProjLayerUndoObject>> records;
+    for (const auto& record : given)
+        if (record)
+            records.append(record);
     if (!c || records.isEmpty())
         return;
     const QVariantMap before = createStructureSnapshot();
     QStringList names;
-    for (const UndoRecord& record : records) {
-        const QVariantMap& d = record.layerSnapshot;
+    for (const auto& record : records) {
+        const QVariantMap d = record->layerSnapshot();
         const QString name = d.value(kName).toString();
         // Names stay unique: a record whose layer exists again is not made twice.
         if (!name.isEmpty() && c->findLayerNamed(name))
@@ -490,17 +507,17 @@ void ProjLayers::createLayersFromUndoObjects(const QList<UndoRecord>& records, c
         if (group)
             layer->setLayerSize(c->canvasSize());
         std::shared_ptr<CanvasLayerNode> container;
-        if (!record.layerGroupName.isNull()) {
-            container = asNode(c->findLayerNamed(record.layerGroupName));
+        if (!record->layerGroupName().isNull()) {
+            container = asNode(c->findLayerNamed(record->layerGroupName()));
             if (container && !container->groupFlag())
                 container.reset();
         }
-        c->insertLayers({layer}, qsizetype(std::min<quint64>(record.layerIndex, quint64(INT_MAX))), container);
+        c->insertLayers({layer}, qsizetype(std::min<quint64>(record->layerIndex(), quint64(INT_MAX))), container);
         if (group)
             _restoreLayerOrderFromGroupSnapDict(d, layer);
     }
-    for (const UndoRecord& record : records) {
-        const QVariantMap& d = record.layerSnapshot;
+    for (const auto& record : records) {
+        const QVariantMap d = record->layerSnapshot();
         const auto layer = asLayer(c->findLayerNamed(d.value(kName).toString()));
         if (!layer || !names.contains(layer->layerName()))
             continue;
@@ -1145,7 +1162,9 @@ void ProjLayers::loadSnapshot(const QVariantMap& snapshot)
     if (!c || snapshot.value(kRestLayers).toLongLong() != 1)
         return;
     const bool tapsWereSuppressed = PLTapSend::tapSendNotificationsSuppressed();
+    const bool popUpsWereSuppressed = PLTapReceive::tapReceivePopUpUpdatesSuppressed();
     PLTapSend::setTapSendNotificationsSuppressed(true);
+    PLTapReceive::setTapReceivePopUpUpdatesSuppressed(true);
 
     QStringList layersNow, groupsNow{Canvas::canvasName()};
     _parseLayerArray(c->layerArray(), &layersNow, &groupsNow);
@@ -1200,6 +1219,7 @@ void ProjLayers::loadSnapshot(const QVariantMap& snapshot)
     _restoreLayerOrderFromGroupSnapDict(snapshot, nullptr);
 
     PLTapSend::setTapSendNotificationsSuppressed(tapsWereSuppressed);
+    PLTapReceive::setTapReceivePopUpUpdatesSuppressed(popUpsWereSuppressed);
     PLTapSend::sortTaps();
     _pushGroupSnapDict(snapshot, nullptr);
     reloadOutline();

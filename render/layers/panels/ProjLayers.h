@@ -32,6 +32,7 @@
 class Layer;
 class LayerTreeItem;
 class PLUndoManager;
+class ProjLayerUndoObject;
 class ProjLayersView;
 class QMenu;
 class SliderUIObject;
@@ -44,14 +45,6 @@ public:
     static constexpr int kMinRowHeight = 18;
     static constexpr int kMaxRowHeight = 64;
     static constexpr int kDefaultStoredRowHeight = 27;
-
-    // One deleted layer, as the undo of a delete re-creates it: its full snapshot, the name of
-    // the group that held it (null at the top level) and its index there.
-    struct UndoRecord {
-        QVariantMap layerSnapshot;
-        QString layerGroupName;
-        quint64 layerIndex = 0;
-    };
 
     // Null until the shell makes the list.
     static std::shared_ptr<ProjLayers> mainInstance();
@@ -66,7 +59,8 @@ public:
     // The main canvas, set again when it was not there yet.
     Canvas* canvas();
 
-    // ---- WorkspaceTabList (the view is made, and awakeFromNib run, on the first listView)
+    // ---- WorkspaceTabList. The first listView makes the view and runs awakeFromNib, which ends
+    // with newProject (an empty tree): install the list before the first layer is made.
     QWidget* listView() override;
     void refreshForTab() override { reloadOutline(); }
     void setUIItemDescription(const QString& description) override;
@@ -124,7 +118,10 @@ public:
     // ---- Undo primitives: each does its change and registers its inverse under the action name
     void deleteLayersNamed(const QStringList& names, const QVariantMap& restoreOrderFromStructureSnapshot,
                            const QString& undoActionName);
-    void createLayersFromUndoObjects(const QList<UndoRecord>& records, const QString& undoActionName);
+    // Each record: a deleted layer's full snapshot, the group that held it (null: the top level)
+    // and its index there.
+    void createLayersFromUndoObjects(const QList<std::shared_ptr<ProjLayerUndoObject>>& records,
+                                     const QString& undoActionName);
     void renameLayerFrom(const QString& from, const QString& to, const QString& undoActionName);
     void setLayerOrderFromStructureSnapshot(const QVariantMap& snapshot, const QString& undoActionName);
     // Puts the order of `toGroup` (null: the canvas) back from a snapshot; registers nothing.
@@ -176,6 +173,7 @@ private:
     bool showLayerThumbAlpha_ = false;
     qint64 rowHeight_ = kMinRowHeight;
     bool rowLayoutPending_ = false;
+    bool reloadPending_ = false;   // a reload for tree-change notices is queued
     std::shared_ptr<SliderUIObject> masterFader_;
     std::shared_ptr<ButtonUIObject> inspectCanvasButton_;
     QPointer<QMenu> sprocketMenu_;

@@ -165,6 +165,8 @@ void ProjLayersTableCellView::abortEditing()
         return;
     _endEditing();
     reloadData();
+    if (const auto ended = editingEnded_)
+        ended();
 }
 
 bool ProjLayersTableCellView::nameIsAllowed(const QString& name)
@@ -184,12 +186,13 @@ void ProjLayersTableCellView::textFieldUsed()
     _endEditing();
     const QString name = textField_->text();
     const auto item = repObj();
-    if (!item || item->isCanvas() || !item->isALayer())
-        return;
-    if (!nameIsAllowed(name))
-        return;   // the field keeps the rejected text until the row reloads
-    if (const auto list = ProjLayers::mainInstance())
-        list->renameLayerFrom(item->layerName(), name, QStringLiteral("Rename Layer"));
+    const auto ended = editingEnded_;   // the rename may reload the outline and delete this cell
+    if (item && !item->isCanvas() && item->isALayer() && nameIsAllowed(name))
+        if (const auto list = ProjLayers::mainInstance())
+            list->renameLayerFrom(item->layerName(), name, QStringLiteral("Rename Layer"));
+    // A refused name stays in the field until the row next reloads.
+    if (ended)
+        ended();
 }
 
 void ProjLayersTableCellView::clickedShowLayer()

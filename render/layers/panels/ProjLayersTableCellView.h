@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class LayerTreeItem;
@@ -40,6 +41,9 @@ public:
     // Ends an edit without renaming (Escape, a new project).
     void abortEditing();
     bool editing() const { return editing_; }
+    // Told after an edit ended (renamed, refused or aborted); the panel holds back its reloads
+    // while a name is typed.
+    void setEditingEndedHandler(std::function<void()> handler) { editingEnded_ = std::move(handler); }
     void outlineViewSelectionChanged();
     // The field's edit ended: renames when the name is allowed.
     void textFieldUsed();
@@ -81,5 +85,6 @@ private:
     QImage origBurgerMenuButtonImage_;
     bool needsColors_ = true;
     bool editing_ = false;
+    std::function<void()> editingEnded_;
     PLObserverToken redrawObserver_;
 };

@@ -111,6 +111,7 @@ ProjLayersView::ProjLayersView(const std::shared_ptr<ProjLayers>& list, QWidget*
     outline_->setModel(model_);
     model_->rowForIndex = [this](const QModelIndex& index) { return outline_->rowForIndex(index); };
     outline_->setUniformRowHeights(true);
+    outline_->setExpandsOnDoubleClick(false);   // a double click edits the name
     outline_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     outline_->setSelectionBehavior(QAbstractItemView::SelectRows);
     outline_->setEditTriggers(QAbstractItemView::NoEditTriggers);   // the name cell edits
@@ -173,6 +174,15 @@ ProjLayersView::~ProjLayersView()
 
 void ProjLayersView::reloadData()
 {
+    // Remaking the rows would drop what the user is typing: until the edit ends, the cells only
+    // re-read their items.
+    for (QModelIndex i = model_->index(0, 0, QModelIndex()); i.isValid(); i = outline_->indexBelow(i))
+        if (auto* cell = dynamic_cast<ProjLayersTableCellView*>(outline_->indexWidget(i)); cell && cell->editing()) {
+            reloadHeldBack_ = true;
+            reloadCells();
+            return;
+        }
+    reloadHeldBack_ = false;
     // Groups stay open across a reload; they are known by name, the items may be new.
     std::set<QString> open;
     for (QModelIndex i = model_->index(0, 0, QModelIndex()); i.isValid(); i = outline_->indexBelow(i))
@@ -226,6 +236,11 @@ void ProjLayersView::makeCells(const QModelIndex& parent)
         if (!outline_->indexWidget(index)) {
             auto* cell = new ProjLayersTableCellView;
             cell->setOutlineView(outline_, item);
+            cell->setEditingEndedHandler([view = QPointer<ProjLayersView>(this)] {
+                if (view && view->reloadHeldBack_)
+                    QMetaObject::invokeMethod(view, [view] { if (view && view->reloadHeldBack_) view->reloadData(); },
+                                              Qt::QueuedConnection);
+            });
             outline_->setIndexWidget(index, cell);
         }
         const QModelIndex rgb = index.siblingAtColumn(ProjLayersOutlineModel::RGBThumbColumn);

@@ -77,4 +77,5 @@ private:
     QMenu* layerMenu_ = nullptr;                         // child
     std::shared_ptr<BarDelegate> barDelegate_;
     bool reloading_ = false;
+    bool reloadHeldBack_ = false;   // a reload came while a name was typed
 };

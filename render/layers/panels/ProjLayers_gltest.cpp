@@ -10,12 +10,16 @@
 #include "render/layers/panels/ProjLayersTableCellView.h"
 #include "render/layers/panels/ProjLayersTableThumbCellView.h"
 #include "render/layers/panels/ProjLayersView.h"
+#include "ui/controls/models/RedrawNotifications.h"
+#include "ui/controls/views/TextFieldsTestSupport.h"
+#include "platform/testing/PLWaitFor.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/models/PLUndoManager.h"
 
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -29,7 +33,7 @@
 namespace {
 
 class LayerList : public ::testing::Test {
-protected:
+public:
     static void SetUpTestSuite()
     {
         DragTabViewController::classSetUp();
@@ -226,7 +230,7 @@ TEST_F(LayerList, UndoOfAGroupDeleteBringsItBackWithItsMembersAndSettings)
     select({QStringLiteral("Group 1")});
     list->deleteSelectedLayer();
     EXPECT_EQ(tree(), QStringLiteral("Layer 1,Layer 2,Layer 3"));   // members keep its place
-    EXPECT_EQ(selectedName(), QStringLiteral("Layer 2"));
+    EXPECT_EQ(selectedName(), QStringLiteral("Layer 1"));   // the group had no sibling after it
     ASSERT_TRUE(undo.undo());
     EXPECT_EQ(tree(), QStringLiteral("Layer 1,Group 1[Layer 2,Layer 3]"));
     EXPECT_TRUE(layerNamed(QStringLiteral("Group 1"))->fadeSnapshot());
@@ -280,6 +284,43 @@ TEST_F(LayerList, APastedGroupKeepsItsShapeUnderFreshNamesAndUndoRemovesAllOfIt)
     EXPECT_EQ(tree(), QStringLiteral("Group 1[Layer 1,Layer 2]"));
     ASSERT_TRUE(undo.redo());
     EXPECT_EQ(tree(), QStringLiteral("Group 1[Layer 1,Layer 2],Group 2[Layer 3,Layer 4]"));
+}
+
+TEST_F(LayerList, GroupingAndDeletingAcrossGroupsKeepEachLayersPlace)
+{
+    makeLayers(3);
+    select({QStringLiteral("Layer 2")});
+    list->groupSelectedLayers();
+    select({QStringLiteral("Layer 3")});
+    list->groupSelectedLayers();
+    ASSERT_EQ(tree(), QStringLiteral("Layer 1,Group 1[Layer 2],Group 2[Layer 3]"));
+    // A member and a top-level layer: the group goes where the shallower one was.
+    select({QStringLiteral("Layer 2"), QStringLiteral("Layer 1")});
+    list->groupSelectedLayers();
+    EXPECT_EQ(tree(), QStringLiteral("Group 3[Layer 1,Layer 2],Group 1[],Group 2[Layer 3]"));
+    ASSERT_TRUE(undo.undo());
+    ASSERT_EQ(tree(), QStringLiteral("Layer 1,Group 1[Layer 2],Group 2[Layer 3]"));
+
+    // Layers of two groups deleted at once come back each into its own group.
+    undo.removeAllActions();
+    list->deleteLayersNamed({QStringLiteral("Layer 2"), QStringLiteral("Layer 3")}, {}, QStringLiteral("Delete Layer"));
+    EXPECT_EQ(tree(), QStringLiteral("Layer 1,Group 1[],Group 2[]"));
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(tree(), QStringLiteral("Layer 1,Group 1[Layer 2],Group 2[Layer 3]"));
+    // An unknown name deletes nothing and makes no step.
+    undo.removeAllActions();
+    list->deleteLayersNamed({QStringLiteral("Layer 1"), QStringLiteral("Nobody")}, {}, QStringLiteral("Delete Layer"));
+    EXPECT_EQ(tree(), QStringLiteral("Layer 1,Group 1[Layer 2],Group 2[Layer 3]"));
+    EXPECT_FALSE(undo.canUndo());
+
+    // The canvas row alone copies an empty list; pasting it makes nothing.
+    select({QStringLiteral("Canvas/Main Output")});
+    list->copyLayerUsed();
+    list->pasteIntoNewLayer();
+    EXPECT_EQ(tree(), QStringLiteral("Layer 1,Group 1[Layer 2],Group 2[Layer 3]"));
+    EXPECT_FALSE(undo.canUndo());
+    list->duplicateSelectedLayer();   // nor does duplicating the canvas
+    EXPECT_FALSE(undo.canUndo());
 }
 
 TEST_F(LayerList, ADragReordersAndUndoAlternatesBetweenTheTwoOrders)
@@ -401,6 +442,30 @@ TEST_F(LayerList, TheRestoreByNamesKeepsRenamesDeletesAndCreates)
     }
 }
 
+TEST_F(LayerList, TheWindowCollectionAddsEachStoredWindowOnce)
+{
+    const QVariantMap wind{{"frame", QStringLiteral("{{10, 10}, {300, 200}}")}};
+    const QVariantMap tab{{"RestWin", true}, {"wind", wind}};
+    const QVariantMap member{{"name", QStringLiteral("B")}, {"grp", qint64(0)}, {"SRCCtrlr", tab}, {"FXCtrlr", tab}};
+    const QVariantMap group{{"name", QStringLiteral("G")}, {"grp", qint64(1)}, {"lyrs", QVariantList{member}}, {"CmpCtrlr", tab}};
+    QVariantList windows;
+    list->_parseLayerSnapDict(group, &windows);
+    EXPECT_EQ(windows, QVariantList{wind});
+    list->_parseLayerSnapDict(group, nullptr);   // nothing to add to: nothing happens
+
+    // Tabs that are in no window add nothing.
+    makeLayers(2);
+    windows.clear();
+    list->_parseLayerArray(canvas->layerArray(), &windows);
+    list->_parseCanvasAddingWindowsTo(&windows);
+    EXPECT_TRUE(windows.isEmpty());
+
+    QStringList layers, groups;
+    ProjLayers::_parseGroupSnapDict(group, &layers, &groups);
+    EXPECT_EQ(groups, (QStringList{"G"}));
+    EXPECT_EQ(layers, (QStringList{"B"}));
+}
+
 TEST_F(LayerList, TheNameCellRenamesOnlyToAFreeAllowedName)
 {
     makeLayers(2);
@@ -427,6 +492,9 @@ TEST_F(LayerList, TheNameCellRenamesOnlyToAFreeAllowedName)
     cell->textField()->setText(QStringLiteral("Le"));
     cell->reloadData();
     EXPECT_EQ(cell->textField()->text(), QStringLiteral("Le"));
+    list->reloadOutline();
+    ASSERT_EQ(nameCell(QStringLiteral("Layer 1")), cell);
+    EXPECT_EQ(cell->textField()->text(), QStringLiteral("Le"));
     cell->textField()->setText(QStringLiteral("Lead"));
     cell->textFieldUsed();
     EXPECT_EQ(layer.lock()->layerName(), QStringLiteral("Lead"));
@@ -440,9 +508,32 @@ TEST_F(LayerList, TheNameCellRenamesOnlyToAFreeAllowedName)
     EXPECT_EQ(selectedName(), QStringLiteral("Lead"));
 }
 
+TEST_F(LayerList, TheCellsButtonsAreTintedFromTheirUntintedImagesAtEveryThemeChange)
+{
+    TestSupplier window;
+    auto* cell = new ProjLayersTableCellView(&window);
+    window.resize(200, 30);
+    window.show();
+    const auto alphaOfArrow = [cell] {
+        return cell->showLayerButton()->icon().pixmap(12, 12).toImage().pixelColor(5, 6);
+    };
+    for (int i = 0; i < 2; ++i) {
+        window.setTheme(Qt::white, QColor(0, 255, 0, 128), Qt::blue);
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(RedrawNotifications::kLabels));
+        QCoreApplication::processEvents();
+        const QColor tinted = alphaOfArrow();
+        EXPECT_EQ(tinted.green(), 255);
+        EXPECT_NEAR(tinted.alpha(), 128, 2);   // never tinted twice over
+        EXPECT_FALSE(cell->needsColors());
+    }
+}
+
 TEST_F(LayerList, RowHeightsAreClampedAndThumbColumnsFollowTheirFlags)
 {
     EXPECT_EQ(list->outlineViewLayerRowHeight(), ProjLayers::kDefaultStoredRowHeight);
+    // Laid out once the throttle runs: 27-point rows, thumbnail columns 27 x 160 / 90 wide.
+    EXPECT_TRUE(PLWaitFor([&] { return view->outlineView()->rowHeight() == 27; }));
+    EXPECT_EQ(view->outlineView()->header()->sectionSize(ProjLayersOutlineModel::RGBThumbColumn), 48);
     list->setOutlineViewLayerRowHeight(100);
     EXPECT_EQ(list->outlineViewLayerRowHeight(), 64);
     list->setOutlineViewLayerRowHeight(5);
