@@ -1,29 +1,21 @@
 #pragma once
-// The plugin template tree: the system templates (installed with the program) and the user's
-// "Plugin Templates" folder in the XDG data folder, merged into one tree with one folder per
-// plugin kind, named by the kind's asset name. The user folders are created (0755) when missing.
-// After a template folder changes, the tree is rebuilt and
-// "kPluginTemplatesChangedNotificationName" is posted.
+// The plugin templates: "Plugin Templates" in the installed support folder (system) and in the
+// user's support folder, merged; one subfolder per plugin kind, named with the kind's asset name
+// (other folders are allowed at any depth). Only files that are plugin templates are leaves, and
+// files lying directly in a root are dropped when the root is read. Posts
+// "kPluginTemplatesChangedNotificationName" after every change.
 //
 // The manager knows the plugin kinds only as (class name, asset name) pairs handed to it by the
-// plugin base's class set-up (the kind table lives above this folder).
+// plugin base's class set-up (the kind table lives above this folder); setting them makes the
+// kinds' user folders (0755), where the plugin list saves templates.
 //
-// Threads: any. The tree is swapped whole under a short lock; readers get the current root.
-// Folder watching runs on the file watcher's thread; the notification is posted from there.
-#include "project/templates/TemplateObject.h"
+// Threads: see TemplateManager.h; `global` is safe from any thread.
+#include "project/templates/TemplateManager.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
-
-#include <QList>
-#include <QPair>
-#include <QString>
-#include <QUrl>
-
-#include <memory>
-#include <mutex>
 
 class PLMenuRep;
 
-class PluginTemplateManager {
+class PluginTemplateManager : public TemplateManager {
 public:
     static constexpr const char* kPluginTemplatesChangedNotificationName = "kPluginTemplatesChangedNotificationName";
     static constexpr const char* kFolderName = "Plugin Templates";
@@ -34,35 +26,33 @@ public:
     };
 
     static std::shared_ptr<PluginTemplateManager> global();
-    // The kinds whose folders the tree holds, in menu order; rebuilds the tree.
+    // The kinds, in the kind table's order; makes their user folders and reloads.
     static void setPluginKinds(const QList<Kind>& kinds);
 
+    static QUrl systemLibraryPluginTemplatesURL();
     static QUrl userLibraryPluginTemplatesURL();
-    static QUrl systemPluginTemplatesURL();
+    static QUrl systemPluginTemplatesURL() { return systemLibraryPluginTemplatesURL(); }
 
-    ~PluginTemplateManager();
+    TemplateDir::Ptr pluginTemplates() const { return publicTree(); }
+    TemplateDir::Ptr systemPluginTemplates() const { return systemTree(); }
+    TemplateDir::Ptr userPluginTemplates() const { return userTree(); }
 
-    // The merged root (never null).
-    std::shared_ptr<TemplateDir> pluginTemplates() const;
-    // The kind's folder of the merged tree (its URL is the user folder, where templates are
-    // saved); null for a class outside the kinds.
-    std::shared_ptr<TemplateDir> templateDirForPluginClassName(const QString& className) const;
-    // The class's templates, a separator, then every other kind's templates (as folders); every
-    // item gets the target and action. A class outside the kinds gets just the others.
+    // The class's folder (named with its asset name) at the top of the public tree, or null: for
+    // a class outside the kinds, and for one whose folder holds no template.
+    TemplateDir::Ptr templateDirForPluginClassName(const QString& className) const;
+    // The class's own templates and subfolders; then, after a separator, the class's templates
+    // kept in any other folder. Every item (folders too) gets the target and action; empty when
+    // the class has no template anywhere.
     std::shared_ptr<PLMenuRep> menuRepForAllTemplatesWithClassName(const QString& className,
                                                                   const std::shared_ptr<MirxObject>& target,
                                                                   const PLMenuAction& action) const;
-    // Reads the folders again and posts the change notification (also what the watcher does).
-    void reloadTemplates();
+    QString assetNameForClassName(const QString& className) const;
+
+protected:
+    bool keepsFilesInRoot() const override { return false; }
 
 private:
-    class Watch;
     PluginTemplateManager();
-    void _rebuild();
-    void _watchFolders();
-
-    mutable std::mutex lock_;   // a leaf: kinds_ and root_
+    mutable std::mutex kindsLock_;   // a leaf
     QList<Kind> kinds_;
-    std::shared_ptr<TemplateDir> root_;
-    std::shared_ptr<Watch> watch_;
 };

@@ -115,8 +115,9 @@ TEST_F(PLPluginTest, ATemplateOfAnotherKindChangesNothingAndRecordsNoUndo)
         const char* logged;
     } rows[] = {
         {"ClockOne", {{"kind", "ClockPlugin"}, {"value", 9}}, "ERR: loadStateFromTemplate, snap kind problem (ClockPlugin)"},
-        {"NoKind", {{"value", 9}}, "ERR: loadStateFromTemplate, snap kind problem ()"},
-        {"OddKind", {{"kind", 4}, {"value", 9}}, "ERR: loadStateFromTemplate, snap kind problem (4)"},
+        // Without a string "kind" a file is no template: it is not in the tree at all.
+        {"NoKind", {{"value", 9}}, nullptr},
+        {"OddKind", {{"kind", 4}, {"value", 9}}, nullptr},
     };
     for (const auto& r : rows) {
         const QUrl url = writeTemplate("LFO", r.file, r.snap);
@@ -124,7 +125,10 @@ TEST_F(PLPluginTest, ATemplateOfAnotherKindChangesNothingAndRecordsNoUndo)
         p->loadStateFromTemplateURL(url);
         EXPECT_EQ(p->value, 1) << r.file;
         EXPECT_FALSE(undo.canUndo()) << r.file;
-        EXPECT_TRUE(log.has(r.logged)) << r.file;
+        if (r.logged)
+            EXPECT_TRUE(log.has(r.logged)) << r.file;
+        else
+            EXPECT_FALSE(PluginTemplateManager::global()->pluginTemplates()->findTemplateWithURL(url)) << r.file;
     }
     // Unknown URLs and folders are not templates.
     p->loadStateFromTemplateURL(QUrl::fromLocalFile("/nowhere/Gone.plist"));

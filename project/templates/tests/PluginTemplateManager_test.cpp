@@ -25,14 +25,6 @@ void writeTemplate(const QString& path, const QVariantMap& snap)
     ASSERT_TRUE(PLPropertyList::writeFile(path, snap, PLPropertyListFormat::XML)) << qPrintable(path);
 }
 
-QStringList names(const QList<TemplateObject::Ptr>& nodes)
-{
-    QStringList out;
-    for (const auto& n : nodes)
-        out << n->name();
-    return out;
-}
-
 QStringList titles(const std::shared_ptr<PLMenuRep>& menu)
 {
     QStringList out;
@@ -60,67 +52,6 @@ QString userKindFolder(const char* asset)
 }
 
 } // namespace
-
-TEST(TemplateDir, MergesFoldersSortsAndSkipsOtherEntries)
-{
-    QTemporaryDir a, b;
-    writeTemplate(a.filePath("Zed.plist"), {{"kind", "LFOPlugin"}});
-    writeTemplate(a.filePath("Sub/Inner.plist"), {{"kind", "LFOPlugin"}});
-    writeTemplate(b.filePath("Alpha.plist"), {{"kind", "LFOPlugin"}});
-    writeTemplate(b.filePath("Zed.plist"), {{"kind", "other"}});   // the first folder's copy wins
-    writeTemplate(b.filePath("Sub/Second.plist"), {{"kind", "LFOPlugin"}});
-    QFile notes(a.filePath("notes.txt"));
-    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(QFile::link(b.filePath("Alpha.plist"), a.filePath("Linked.plist")));
-    ASSERT_TRUE(QFile::link(a.path(), a.filePath("Sub/Loop")));
-
-    const auto dir = std::make_shared<TemplateDir>("LFO", a.path(), QStringList{b.path()});
-    EXPECT_TRUE(dir->isTemplateDir());
-    EXPECT_EQ(names(dir->contents()), (QStringList{"Sub", "Alpha", "Linked", "Zed"}));
-    EXPECT_EQ(names(dir->contents().first()->contents()), (QStringList{"Inner", "Second"}));
-
-    const auto zed = dir->findTemplateWithURL(QUrl::fromLocalFile(a.filePath("Zed.plist")));
-    ASSERT_TRUE(zed);
-    EXPECT_TRUE(zed->isPluginTemplateFile());
-    EXPECT_EQ(zed->snapshot().value("kind"), "LFOPlugin");
-    EXPECT_EQ(dir->findTemplateWithURL(QUrl::fromLocalFile(a.path() + "//Sub/Inner.plist"))->name(), "Inner");
-    EXPECT_EQ(dir->findTemplateWithURL(QUrl::fromLocalFile(a.path())), dir);
-    EXPECT_FALSE(dir->findTemplateWithURL(QUrl::fromLocalFile(a.filePath("Missing.plist"))));
-    EXPECT_FALSE(dir->findTemplateWithURL(QUrl()));
-}
-
-TEST(TemplateDir, MenuItemsHoldURLsAndNestFolders)
-{
-    QTemporaryDir a;
-    writeTemplate(a.filePath("Sub/Inner.plist"), {{"kind", "LFOPlugin"}});
-    QDir().mkpath(a.filePath("Empty"));
-    const auto dir = std::make_shared<TemplateDir>("LFO", a.path());
-
-    const auto item = dir->createPLMenuItemFromMe();
-    EXPECT_EQ(item->title(), "LFO");
-    ASSERT_TRUE(item->hasSubmenu());
-    EXPECT_EQ(titles(item->submenu()), (QStringList{"Empty", "Sub"}));
-    EXPECT_FALSE(item->submenu()->itemAtIndex(0)->hasSubmenu());
-    const auto inner = item->submenu()->itemAtIndex(1)->submenu()->itemAtIndex(0);
-    EXPECT_EQ(inner->title(), "Inner");
-    EXPECT_EQ(inner->representedObject().toUrl(), QUrl::fromLocalFile(a.filePath("Sub/Inner.plist")));
-}
-
-TEST(PluginTemplateFile, UnreadableOrNonDictionaryFilesGiveNothingAndLog)
-{
-    QTemporaryDir a;
-    QFile bad(a.filePath("Bad.plist"));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("not a property list");
-    bad.close();
-    ASSERT_TRUE(PLPropertyList::writeFile(a.filePath("List.plist"), QVariantList{1, 2}, PLPropertyListFormat::XML));
-
-    for (const char* file : {"Bad.plist", "List.plist", "Gone.plist"}) {
-        PLLogCapture log;
-        EXPECT_TRUE(PluginTemplateFile(a.filePath(file)).snapshot().isEmpty()) << file;
-        EXPECT_TRUE(log.has("ERR: snapshot, URL is ")) << file;
-    }
-}
 
 TEST(PluginTemplateManager, UserFoldersAreMade0755PerKind)
 {
@@ -156,18 +87,23 @@ TEST(PluginTemplateManager, KindFoldersAndTheTemplateMenu)
     std::atomic<int> chosen{0};
     const auto target = std::make_shared<MirxObject>();
     const PLMenuAction action = [&](const std::shared_ptr<MirxObject>&, const PLMenuSender&) { ++chosen; };
+    // The class's own folder first; its templates kept elsewhere after a separator; other
+    // classes' templates not at all.
+    writeTemplate(PluginTemplateManager::userLibraryPluginTemplatesURL().toLocalFile() + "/Show Kit/Wobble.plist",
+                  {{"kind", "LFOPlugin"}});
+    m->reloadTemplates();
     const auto menu = m->menuRepForAllTemplatesWithClassName("LFOPlugin", target, action);
-    EXPECT_EQ(titles(menu), (QStringList{"Slow", "-", "Clock Plugin"}));
+    EXPECT_EQ(titles(menu), (QStringList{"Slow", "-", "Show Kit"}));
     EXPECT_EQ(menu->itemAtIndex(0)->representedObject().toUrl(), slow);
-    const auto fast = menu->itemAtIndex(2)->submenu()->itemAtIndex(0);
-    EXPECT_EQ(fast->title(), "Fast");
-    EXPECT_EQ(fast->target(), target);
-    fast->NSMenuItemChosen();
+    const auto wobble = menu->itemAtIndex(2)->submenu()->itemAtIndex(0);
+    EXPECT_EQ(wobble->title(), "Wobble");
+    EXPECT_EQ(wobble->target(), target);
+    wobble->NSMenuItemChosen();
     menu->itemAtIndex(0)->NSMenuItemChosen();
     EXPECT_EQ(chosen.load(), 2);
+    EXPECT_EQ(titles(m->menuRepForAllTemplatesWithClassName("ClockPlugin", target, action)), QStringList{"Fast"});
 
-    EXPECT_EQ(titles(m->menuRepForAllTemplatesWithClassName("Nope", target, action)),
-              (QStringList{"-", "Clock Plugin", "LFO"}));
+    EXPECT_EQ(m->menuRepForAllTemplatesWithClassName("Nope", target, action)->numberOfItems(), 0);
 }
 
 TEST(PluginTemplateManager, AFolderChangeRebuildsTheTreeAndPosts)

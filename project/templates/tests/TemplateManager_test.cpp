@@ -1,0 +1,177 @@
+#include "project/templates/WorkspaceTemplateManager.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLPropertyList.h"
+#include "platform/testing/PLWaitFor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <sys/stat.h>
+
+namespace {
+
+void writePlist(const QString& path, const QVariantMap& dict)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(PLPropertyList::writeFile(path, dict, PLPropertyListFormat::XML)) << qPrintable(path);
+}
+
+// A manager over folders of the test's own; the change handler is called by hand, so that the
+// rules are checked without the watcher's timing.
+class Manager : public TemplateManager {
+public:
+    Manager(const QString& system, const QString& user, TemplateLeafKind kind, bool filesInRoot = true, bool watches = false)
+        : TemplateManager(QUrl::fromLocalFile(system), QUrl::fromLocalFile(user), kind, "TestTemplatesChanged",
+                          "-[Manager init]"),
+          filesInRoot_(filesInRoot), watches_(watches)
+    {
+    }
+    void begin() { start(); }
+
+protected:
+    bool keepsFilesInRoot() const override { return filesInRoot_; }
+    bool watchesFolders() const override { return watches_; }
+
+private:
+    bool filesInRoot_;
+    bool watches_;
+};
+
+QStringList tree(const TemplateObject::Ptr& node, const QString& at = QString())
+{
+    QStringList out;
+    if (!node)
+        return out;
+    for (const auto& c : node->contents()) {
+        out << at + c->name();
+        out += tree(c, at + c->name() + "/");
+    }
+    return out;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString system = dir.filePath("system");
+    QString user = dir.filePath("deep/user");
+};
+
+} // namespace
+
+TEST(TemplateManager, StartMakesTheUserFolder0755AndPostsOnce)
+{
+    Fixture f;
+    writePlist(f.system + "/Intro.plist", {{"tvn", 1}});
+    int posts = 0;
+    PLObserverToken token(NotificationCenter::defaultCenter().addObserver("TestTemplatesChanged", nullptr,
+                                                                          [&](const PLNotification&) { ++posts; }));
+    const mode_t old = ::umask(077);
+    auto* m = new Manager(f.system, f.user, TemplateLeafKind::Workspace);   // lives on: the watcher may still call it
+    m->begin();
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(f.user).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    EXPECT_EQ(tree(m->publicTree()), QStringList{"Intro"});
+    EXPECT_EQ(m->publicTree()->url(), QUrl::fromLocalFile(f.user));
+    EXPECT_TRUE(PLWaitFor([&] { return posts >= 1; }));
+    EXPECT_EQ(posts, 1);
+}
+
+TEST(TemplateManager, ChangedPathsFollowTheMergeRules)
+{
+    Fixture f;
+    writePlist(f.system + "/Shows/intro.plist", {{"tvn", 1}});
+    writePlist(f.system + "/Shows/Finale.plist", {{"tvn", 1}});
+    auto* m = new Manager(f.system, f.user, TemplateLeafKind::Workspace);
+    m->begin();
+    EXPECT_EQ(tree(m->publicTree()), (QStringList{"Shows", "Shows/Finale", "Shows/intro"}));
+
+    // A user file of the same name ignoring case hides the system one; its folder merges.
+    const QString userIntro = f.user + "/shows/Intro.plist";
+    writePlist(userIntro, {{"tvn", 1}});
+    EXPECT_TRUE(m->templatePathsChanged({f.user + "/shows"}));
+    EXPECT_EQ(tree(m->publicTree()), (QStringList{"shows", "shows/Finale", "shows/Intro"}));
+    EXPECT_EQ(m->publicTree()->findTemplateWithURL(QUrl::fromLocalFile(userIntro))->name(), "Intro");
+
+    // Deleting it brings the system one back, and the emptied user folder goes, never the root.
+    QFile::remove(userIntro);
+    EXPECT_TRUE(m->templatePathsChanged({userIntro}));
+    EXPECT_EQ(tree(m->publicTree()), (QStringList{"Shows", "Shows/Finale", "Shows/intro"}));
+    EXPECT_TRUE(m->userTree()->contents().isEmpty());
+    EXPECT_EQ(m->userTree()->path(), QDir::cleanPath(f.user));
+
+    // A branch copied below a folder the tree did not hold comes in as one change.
+    QDir().mkpath(f.user + "/Kit/Empty");
+    writePlist(f.user + "/Kit/Empty/Branch/Deep/A.plist", {{"tvn", 1}});
+    EXPECT_TRUE(m->templatePathsChanged({f.user + "/Kit/Empty/Branch"}));
+    EXPECT_EQ(tree(m->userTree()), (QStringList{"Kit", "Kit/Empty", "Kit/Empty/Branch", "Kit/Empty/Branch/Deep",
+                                                "Kit/Empty/Branch/Deep/A"}));
+
+    // Deleting the last template prunes every emptied folder up to the root.
+    QFile::remove(f.user + "/Kit/Empty/Branch/Deep/A.plist");
+    EXPECT_TRUE(m->templatePathsChanged({f.user + "/Kit/Empty/Branch/Deep/A.plist"}));
+    EXPECT_TRUE(tree(m->userTree()).isEmpty());
+
+    // Paths outside both folders, and empty lists, change nothing.
+    EXPECT_FALSE(m->templatePathsChanged({f.dir.filePath("elsewhere.plist")}));
+    EXPECT_FALSE(m->templatePathsChanged({}));
+}
+
+TEST(TemplateManager, APluginTemplateThatStopsBeingOneLeaves)
+{
+    Fixture f;
+    const QString slow = f.user + "/LFO/Slow.plist";
+    writePlist(slow, {{"kind", "LFOPlugin"}});
+    writePlist(f.user + "/Loose.plist", {{"kind", "LFOPlugin"}});   // files in the root are no templates
+    auto* m = new Manager(f.system, f.user, TemplateLeafKind::Plugin, false);
+    m->begin();
+    EXPECT_EQ(tree(m->publicTree()), (QStringList{"LFO", "LFO/Slow"}));
+
+    writePlist(slow, {{"name", "no kind now"}});
+    EXPECT_TRUE(m->templatePathsChanged({slow}));
+    EXPECT_TRUE(tree(m->publicTree()).isEmpty());
+}
+
+TEST(TemplateManager, TheWatcherSeesFilesAndNewFolders)
+{
+    Fixture f;
+    auto* m = new Manager(f.system, f.user, TemplateLeafKind::Workspace, true, true);
+    m->begin();
+    std::atomic<int> posts{0};
+    PLObserverToken token(NotificationCenter::defaultCenter().addObserver("TestTemplatesChanged", nullptr,
+                                                                          [&](const PLNotification&) { ++posts; }));
+    // The watches go in on the watcher's thread: write again now and then until the change lands.
+    const auto appears = [&](const QString& path) {
+        auto lastWrite = std::chrono::steady_clock::time_point{};
+        return PLWaitFor([&] {
+            if (std::chrono::steady_clock::now() - lastWrite > std::chrono::milliseconds(300)) {
+                writePlist(path, {{"tvn", 1}});
+                lastWrite = std::chrono::steady_clock::now();
+            }
+            return m->publicTree()->findTemplateWithURL(QUrl::fromLocalFile(path)) != nullptr;
+        });
+    };
+    EXPECT_TRUE(appears(f.user + "/Added.plist"));
+    EXPECT_TRUE(appears(f.user + "/New/Deeper/Inner.plist"));
+    EXPECT_TRUE(PLWaitFor([&] { return posts.load() >= 1; }));
+    QFile::remove(f.user + "/New/Deeper/Inner.plist");
+    EXPECT_TRUE(PLWaitFor([&] { return !m->publicTree()->childTemplateWithName("New"); }));
+}
+
+TEST(WorkspaceTemplateManager, FoldersAreTheSupportFolders)
+{
+    EXPECT_TRUE(WorkspaceTemplateManager::userLibraryWorkspaceTemplatesURL().toLocalFile().endsWith("/Mirx6 templates"));
+    EXPECT_TRUE(WorkspaceTemplateManager::systemLibraryWorkspaceTemplatesURL().toLocalFile().endsWith("/mirx/Mirx6 templates"));
+    const QString user = WorkspaceTemplateManager::userLibraryWorkspaceTemplatesURL().toLocalFile();
+    writePlist(user + "/Show.plist", {{"tvn", 1}});
+    const auto m = WorkspaceTemplateManager::global();
+    ASSERT_TRUE(m->workspaceTemplates());
+    EXPECT_TRUE(m->workspaceTemplates()->childTemplateWithName("Show"));
+}
