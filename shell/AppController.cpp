@@ -192,6 +192,7 @@ AppController::AppController(ControlInputManagers managers)
     LayersSetUp::initialize();
     setUpLayerPanels();
     Canvas::initialize();
+    ShellWiring::setUpProjectLists();
     finishedLaunching_ = false;
     loadFileOnLaunch_.clear();
 

@@ -26,9 +26,9 @@ namespace {
 
 // Seams whose callee is not built yet, with what each waits for. Take a seam off once it is set.
 const QHash<QString, QString> kWaitingForSubsystems = {
-    {"Canvas.makeLayerThumbGenerator", "the layer thumbnail generator: thumbnail passes draw no atlas until it comes"},
-    {"Canvas.updateLayerThumbs", "the workspace's layer list, whose thumbnail column it refreshes"},
-    {"Canvas.presetFadingOpacityModifier", "the global preset list and its fades"},
+    {"Conversion.convertB7SplineDict", "the curve editor's curves (older LFO and fade curves are left out of converted plugins)"},
+    {"Conversion.convertB7WaveformType", "the curve editor's curves (older LFO shapes are left out of converted plugins)"},
+    {"Conversion.convertB7StepSequencerSnapDict", "the step sequencer (older sequences are left out of converted plugins)"},
     {"Canvas.windowCaptureUpkeep", "window capture inputs"},
     {"Canvas.captureInputsPushToTap", "capture device inputs"},
     {"Canvas.blackmagicFetchFrames", "Blackmagic video inputs"},

@@ -37,14 +37,25 @@
 #include "plugins/core/hosting/PLVuoPlugin.h"
 #include "plugins/core/statesender/panels/MBStateSenderInsp.h"
 #include "plugins/timing/ClockPlugin.h"
+#include "project/conversion/ConversionSeams.h"
+#include "project/presets/PLMasterPreset.h"
+#include "project/presets/panels/ProjPresetsTab.h"
+#include "project/presets/ProjPresets.h"
+#include "project/templates/PluginTemplateManager.h"
+#include "project/templates/WorkspaceTemplateManager.h"
+#include "project/templates/windows/TemplateWindowSeams.h"
+#include "project/relink/FileRelinkingController.h"
 #include "render/fx/VidFXSetUp.h"
 #include "render/fx/panels/VidFXPanelsSetUp.h"
 #include "render/layers/Compositor.h"
 #include "render/layers/LayerFXSeams.h"
+#include "render/layers/panels/ProjLayers.h"
 #include "ui/controls/PLUIObjectControl.h"
 #include "ui/controls/render-views/ThreadedSpriteDrawPass.h"
 #include "ui/workspace/DragTabDestView.h"
 #include "ui/workspace/DragTabWindow.h"
+#include "ui/workspace/WorkspaceLayoutHost.h"
+#include "ui/workspace/windows/WindowLayout.h"
 #include "shell/ShellSeams.h"
 #include "ui/builder/PositionUI.h"
 #include "ui/builder/RectangleUI.h"
@@ -102,6 +113,8 @@ void setUpSubsystems()
                 plugins->createNewProjectPlugins();
         });
     }
+    // The project's presets: the canvas and every layer read their fades from the list's first frame on.
+    ProjPresets::mainInstance();
     // The composition-hosting plugin kinds and the media bins' state-sender inspector.
     PLQCPlugin::classSetUp();
     PLVuoPlugin::classSetUp();
@@ -114,9 +127,28 @@ void setUpSubsystems()
     // launch has run: the inspector's own file player lists the built-in sources, which must not
     // be read before the canvas and the render properties are up.
     runOnMain([] {
+        // The loading-progress window follows the media library's queues from launch on.
+        FileRelinkingController::mainInstance();
         FileInspector::mainInstance();
         WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::FilesTab, ProjFiles::create());
     });
+}
+
+void setUpProjectLists()
+{
+    // The layer list is the Layers tab and the one every preset and template restores; it is
+    // made empty, so layers come only after it.
+    const auto layers = ProjLayers::makeMainInstance();
+    WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::LayersTab, layers);
+    // The preset list is the Presets tab, with its preset inspector.
+    ProjPresetsTab::installOnWorkspaceInspector(*WorkspaceInspector::mainInstance());
+    CanvasSeams::updateLayerThumbs.set([] {
+        if (const auto list = ProjLayers::mainInstance())
+            list->updateLayerThumbs();
+    });
+    // The template trees, before any project opens (the plugin kinds come with the plugin base).
+    WorkspaceTemplateManager::global();
+    PluginTemplateManager::global();
 }
 
 // Every inspection but the files', before the Files tab takes over the workspace inspector.
@@ -219,6 +251,35 @@ void setSeams()
     ShellSeams::uiItemRenderer.set(QStringLiteral("ColorUI"), [] { ColorUIView::_renderAllColorUIs(); });
     ShellSeams::uiItemRenderer.set(QStringLiteral("PositionUI"), [] { PositionUI::renderAll(); });
     ShellSeams::uiItemRenderer.set(QStringLiteral("RectangleUI"), [] { RectangleUI::renderAll(); });
+
+    // Workspace templates are written from the layer list and applied through the preset list.
+    TemplateWindowSeams::layersSnapshot.set([] {
+        const auto list = ProjLayers::mainInstance();
+        return list ? list->createSnapshot() : QVariantMap();
+    });
+    TemplateWindowSeams::createWorkspaceSnapshot.set([] { return ProjPresets::mainInstance()->createWorkspaceSnapshot(); });
+    TemplateWindowSeams::triggerWorkspaceSnapshot.set([](const QVariantMap& snapshot, const QString& undoName) {
+        ProjPresets::mainInstance()->triggerWorkspaceSnapshot(snapshot, undoName);
+    });
+    // A template is restored as a preset that never joins the list.
+    TemplateWindowSeams::triggerTemplateSnapshots.set([](const QVariantMap& layersSnap, const QVariantMap& pluginsSnap) {
+        const auto presets = ProjPresets::mainInstance();
+        const auto preset = PLMasterPreset::create();
+        if (!preset)
+            return;
+        preset->setLayersSnapDict(layersSnap);
+        preset->setPluginsSnapDict(pluginsSnap);
+        preset->setPresetName(presets->lastPresetName());
+        presets->_actuallyTriggerPreset(preset);
+        presets->setLastTriggeredWasTemplate(true);
+    });
+
+    // Older projects' windows keep their frames, converted to the screens of now.
+    ConversionSeams::updateWindowSnapDict.set([](const QVariantMap& windowSnap) {
+        QVariantMap snap = windowSnap;
+        WindowLayout::updateSnapDict(snap, WorkspaceLayoutHost::currentScreens());
+        return snap;
+    });
 
     // The real screens, alerts and drags, where tests put their own.
     OutputSeams::refreshRateForDisplayID.set(&CanvasScreens::screenRefreshRate);

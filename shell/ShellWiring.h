@@ -11,5 +11,8 @@ namespace ShellWiring {
 
 void setUpSubsystems();
 void setSeams();
+// The project's lists (the layer list and the template trees): after the canvas is made, before
+// any layer.
+void setUpProjectLists();
 
 } // namespace ShellWiring
