@@ -5,6 +5,7 @@
 
 #include "app/canvas/Canvas.h"
 #include "app/canvas/LayerTreeItem.h"
+#include "media/library/PLMediaPage.h"
 #include "media/library/PLPageController.h"
 #include "platform/foundation/PLFoundationSeams.h"
 #include "platform/foundation/PLLog.h"
@@ -264,7 +265,7 @@ void runProjectCommand(const QJsonObject& command)
         PLUndoManager* undo = undoManager();
         result = undo && undo->redo();
     } else if (op == QLatin1String("createLayer") && layers) {
-        layers->createLayer(false);
+        layers->createLayer(true);   // as the list's plus button: one undo step
     } else if (op == QLatin1String("selectLayers") && layers) {
         selectLayers(*layers, command.value(QStringLiteral("names")).toVariant().toStringList());
     } else if (op == QLatin1String("groupLayers") && layers) {
