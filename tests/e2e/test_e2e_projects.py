@@ -229,8 +229,9 @@ class Projects(AppCase):
         self.assertEqual(s["plugins"], plugins)
         self.assertFalse(s["alerts"])
         inode = os.stat(path).st_ino
-        windows = wait_for(lambda: app.windows(), 20, "a Mirx window")
-        main = next((w for w in windows if w["w"] > 200 and "Output" not in w["name"]), windows[0])
+        # The project's window is titled after the project.
+        main = wait_for(lambda: next((w for w in app.windows() if w["name"] == "Mirx - show"), None), 20,
+                        "the window titled after the project")
         press_keys(main, "ctrl+s")
         wait_for(lambda: os.stat(path).st_ino != inode, 20, "Ctrl+S to write the project")
         self.assertEqual(read_bytes(path), saved, "save, open, save changed the file")
