@@ -69,7 +69,8 @@
 //                                      the preset list, the undo manager and the layer list: new,
 //                                      saveAs, save, open, revert, saveRepeatedly, createPreset,
 //                                      triggerPreset, undo, redo, createLayer, selectLayers,
-//                                      groupLayers, duplicateLayer, deleteLayer, renameLayer.
+//                                      groupLayers, duplicateLayer, deleteLayer, renameLayer,
+//                                      saveTemplate and applyTemplate (workspace templates).
 //                                      With either key set, every alert is answered with its
 //                                      first button and kept in the state instead of blocking.
 //

@@ -16,6 +16,8 @@
 #include "project/presets/PLMasterPreset.h"
 #include "project/presets/ProjPresets.h"
 #include "project/relink/FileRelinkingController.h"
+#include "project/templates/windows/TemplateWCAllTemplatesController.h"
+#include "project/templates/windows/TemplateWindowController.h"
 #include "render/layers/panels/ProjLayersView.h"
 #include "render/layers/panels/ProjLayers.h"
 #include "render/layers/panels/ProjLayersOutlineModel.h"
@@ -28,6 +30,7 @@
 #include <QJsonArray>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <QVariantList>
 
 #include <memory>
@@ -41,14 +44,17 @@
 //   the undo manager's action names, "loading" and "relinking" what those windows show, "alerts"
 //   every alert told since launch ("title: message"), "commands" how many command lines ran,
 //   "lastResult" what the last one answered (saves: whether the file was written), "saves" the
-//   number of writes that "saveRepeatedly" finished.
+//   number of writes that "saveRepeatedly" finished, "workspaceTemplates" the templates menu's
+//   entries ("Folder/Name").
 // "testHookProjectCommandsPath" runs JSON lines through the application's own objects:
 //   {"op": "new"}, {"op": "saveAs", "path"} (the save road without its panel), {"op": "save"},
 //   {"op": "open", "path"}, {"op": "revert"}, {"op": "saveRepeatedly", "path", "times"} (one
 //   write per event-loop turn), {"op": "createPreset"}, {"op": "triggerPreset", "name"},
 //   {"op": "undo"}, {"op": "redo"}, {"op": "createLayer"}, {"op": "selectLayers", "names"},
 //   {"op": "groupLayers"}, {"op": "duplicateLayer"}, {"op": "deleteLayer"} (of the selection),
-//   {"op": "renameLayer", "from", "to"} (the name cell's rules and undo name).
+//   {"op": "renameLayer", "from", "to"} (the name cell's rules and undo name),
+//   {"op": "saveTemplate", "path"} the workspace as a template file (the save panel's road),
+//   {"op": "applyTemplate", "path"} as the Templates menu's item of that file.
 // While either key is set, alerts are answered with their first button (no modal box blocks the
 // launch) and kept for "alerts".
 
@@ -174,6 +180,10 @@ QVariantMap projectState()
                                  {QStringLiteral("statusText"), r.statusText},
                                  {QStringLiteral("finishedRuns"), qint64(r.finishedRuns)}});
     }
+    QStringList templates;
+    for (const auto& [name, url] : TemplateWCAllTemplatesController::flattenedWorkspaceTemplates())
+        templates.append(name);
+    state.insert(QStringLiteral("workspaceTemplates"), templates);
     Recorded& rec = recorded();
     std::lock_guard lock(rec.lock);
     state.insert(QStringLiteral("alerts"), rec.alerts);
@@ -280,6 +290,11 @@ void runProjectCommand(const QJsonObject& command)
         result = ProjLayersTableCellView::nameIsAllowed(to) && !layerNamed(to) && layerNamed(from);
         if (result.toBool())
             layers->renameLayerFrom(from, to, QStringLiteral("Rename Layer"));
+    } else if (op == QLatin1String("saveTemplate")) {
+        if (auto* all = TemplateWindowController::global()->allTemplatesController())
+            all->createTemplateWriteToPath(path);
+    } else if (op == QLatin1String("applyTemplate")) {
+        TemplateWindowController::global()->workspaceTemplateItemChosen(QUrl::fromLocalFile(path));
     } else {
         PLLog("err: test hook: project command \"%s\" not run", qPrintable(op));
     }
