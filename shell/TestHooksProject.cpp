@@ -54,9 +54,11 @@
 //   {"op": "groupLayers"}, {"op": "duplicateLayer"}, {"op": "deleteLayer"} (of the selection),
 //   {"op": "renameLayer", "from", "to"} (the name cell's rules and undo name),
 //   {"op": "saveTemplate", "path"} the workspace as a template file (the save panel's road),
-//   {"op": "applyTemplate", "path"} as the Templates menu's item of that file.
-// While either key is set, alerts are answered with their first button (no modal box blocks the
-// launch) and kept for "alerts".
+//   {"op": "applyTemplate", "path"} as the Templates menu's item of that file,
+//   {"op": "answerAlerts", "answers": {title: button}} how later alerts of those titles are
+//   answered (1000 the first button, 1001 the second, 1002 the third).
+// While either key is set, alerts are answered without a modal box (the first button unless
+// "answerAlerts" said otherwise) and kept for "alerts".
 
 namespace {
 
@@ -69,6 +71,7 @@ struct Recorded {
     qint64 commands = 0;
     qint64 saves = 0;
     QVariant lastResult;
+    QVariantMap answers;   // alert title -> button (1000 the first)
 };
 
 Recorded& recorded()
@@ -293,6 +296,10 @@ void runProjectCommand(const QJsonObject& command)
     } else if (op == QLatin1String("saveTemplate")) {
         if (auto* all = TemplateWindowController::global()->allTemplatesController())
             all->createTemplateWriteToPath(path);
+    } else if (op == QLatin1String("answerAlerts")) {
+        Recorded& rec = recorded();
+        std::lock_guard lock(rec.lock);
+        rec.answers = command.value(QStringLiteral("answers")).toObject().toVariantMap();
     } else if (op == QLatin1String("applyTemplate")) {
         TemplateWindowController::global()->workspaceTemplateItemChosen(QUrl::fromLocalFile(path));
     } else {
@@ -314,12 +321,13 @@ void TestHooksProject::applyAtLaunch()
     if (defaults.objectForKey(kStatePathKey).toString().isEmpty() && defaults.objectForKey(kCommandsPathKey).toString().isEmpty())
         return;
     PLFoundationSeams::alertResponder.set([](const PLAlertRequest& request) {
-        PLLog("test hook: alert \"%s\" - %s (answered with the first button)", qPrintable(request.title),
-              qPrintable(request.message));
+        PLLog("test hook: alert \"%s\" - %s", qPrintable(request.title), qPrintable(request.message));
         Recorded& rec = recorded();
         std::lock_guard lock(rec.lock);
         rec.alerts.append(request.title + QStringLiteral(": ") + request.message);
-        return PLAlertAnswer{};
+        PLAlertAnswer answer;
+        answer.button = rec.answers.value(request.title, 1000).toInt();
+        return answer;
     });
     driveStateAndCommands(kStatePathKey, kCommandsPathKey, projectState, runProjectCommand);
 }

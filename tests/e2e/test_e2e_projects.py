@@ -13,6 +13,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -23,9 +24,16 @@ REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 
 
 def strings_in(value):
-    """Every string anywhere in a property-list value (keyed archives included)."""
+    """Every string anywhere in a property-list value, keyed archives (binary property lists in
+    data) included."""
     if isinstance(value, str):
         yield value
+    elif isinstance(value, bytes) and value.startswith(b"bplist"):
+        try:
+            inner = plistlib.loads(value)
+        except Exception:
+            return
+        yield from strings_in(inner)
     elif isinstance(value, dict):
         for k, v in value.items():
             yield k
@@ -352,21 +360,75 @@ class Projects(AppCase):
     # ---- (7) kill -9 during saves
 
     def test_a_kill_during_repeated_saves_leaves_a_whole_file(self):
+        # Kills at a few moments into a run of back-to-back saves of a project whose preset holds
+        # a dozen layers: each time the file is the old one or a new one, whole.
+        for delay in (0.0, 0.013, 0.031):
+            with self.subTest(delay=delay):
+                folder = self.folder()
+                hooks = ProjectHooks(folder)
+                app = self.start(hooks)
+                self.new_project_state(hooks)
+                for _ in range(12):
+                    hooks.run("createLayer")
+                hooks.run("createPreset")
+                hooks.state(lambda s: len(s["presets"]) == 1, "the preset made")
+                path = self.saved_project(folder, hooks)
+                first = plistlib.loads(read_bytes(path))
+                self.assertEqual(len(set(strings_in(first["_prsts"])) & set(hooks.now()["layers"])), 13)
+                hooks.run("saveRepeatedly", path=path, times=100000)
+                hooks.state(lambda s: s.get("saves", 0) >= 5, "some repeated saves")
+                time.sleep(delay)
+                os.kill(app.pid, signal.SIGKILL)
+                app.wait_exit(10)
+                last = plistlib.loads(read_bytes(path))   # whole: it parses
+                for key in ("_prsts", "_projPages", "pvn"):
+                    self.assertEqual(last[key], first[key], key)
+                app.close()
+
+    # ---- media that is gone: the loading window, then the relinking window
+
+    def test_a_project_whose_media_is_gone_opens_and_offers_relinking(self):
         folder = self.folder()
         hooks = ProjectHooks(folder)
-        app = self.start(hooks)
+        bin_state = os.path.join(folder, "bin.plist")
+        bin_commands = os.path.join(folder, "bin-commands.jsonl")
+        open(bin_commands, "w").close()
+        bin_hooks = {"testHookMediaBinStatePath": bin_state, "testHookMediaBinCommandsPath": bin_commands}
+        app = self.start(hooks, **bin_hooks)
         self.new_project_state(hooks)
-        for _ in range(12):
-            hooks.run("createLayer")
+        red, blue = self.still("red"), self.still("blue")
+        with open(bin_commands, "a") as f:
+            f.write(json.dumps({"op": "addFiles", "paths": [red, blue]}) + "\n")
+        wait_for_plist(bin_state, lambda s: s.get("clips", [])[:2] == [red, blue], "the stills as the page's clips")
+        hooks.run("createPreset")
+        hooks.state(lambda s: len(s["presets"]) == 1, "the preset made")
         path = self.saved_project(folder, hooks)
-        first = plistlib.loads(read_bytes(path))
-        hooks.run("saveRepeatedly", path=path, times=100000)
-        hooks.state(lambda s: s.get("saves", 0) >= 5, "some repeated saves")
-        os.kill(app.pid, signal.SIGKILL)
-        app.wait_exit(10)
-        last = plistlib.loads(read_bytes(path))   # whole: it parses
-        for key in ("_prsts", "_projPages", "pvn"):
-            self.assertEqual(last[key], first[key], key)
+        saved = read_bytes(path)
+        app.close()
+
+        os.remove(blue)
+        open(bin_commands, "w").close()
+        os.remove(bin_state)
+        hooks = ProjectHooks(self.folder())
+        self.start(hooks, args=[path], **bin_hooks)
+        # Told once; its first button, "Smart Relink", looks and finds nothing.
+        s = hooks.state(lambda s: s.get("path") == path and s["relinking"]["finishedRuns"] >= 1,
+                        "the smart relink of the missing still")
+        self.assertEqual(s["alerts"], ["Missing Files: 1 Files are missing"])
+        self.assertEqual(s["relinking"]["missingCount"], 1)
+        self.assertGreaterEqual(s["loading"]["timesOpened"], 1, "the pages load under the loading window")
+        self.assertFalse(s["loading"]["visible"], "the loading window closes once the pages are in")
+        self.assertEqual((s["layers"], s["plugins"]), (["Layer 1"], ["Clock", "Media Bin"]))
+        clips = wait_for_plist(bin_state, lambda s: len(s.get("clips", [])) == 2, "the page's two clips")["clips"]
+        self.assertEqual(clips[0], red)
+
+        # Revert, answered "Manual Relink": the relinking window shows the missing still.
+        hooks.run("answerAlerts", answers={"Missing Files": 1002})
+        hooks.run("revert")
+        s = hooks.state(lambda s: s["relinking"]["windowVisible"] and len(s["alerts"]) == 2,
+                        "the relinking window offering the missing still")
+        self.assertEqual(s["relinking"]["missingCount"], 1)
+        self.assertEqual(read_bytes(path), saved, "opening wrote the file")
 
     # ---- (9) the desktop entry's MIME type
 
