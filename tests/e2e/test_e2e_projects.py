@@ -334,6 +334,20 @@ class Projects(AppCase):
         for p, data in originals.items():
             self.assertEqual(read_bytes(p), data, "%s was written" % p)
 
+        # A newer format: what is known opens, the user is told once, the file stays as it was.
+        newer = os.path.join(folder, "newer.mirx6")
+        with open(newer, "wb") as f:
+            plistlib.dump(dict(current, pvn=3), f)
+        data = read_bytes(newer)
+        alerts = len(s["alerts"])
+        s = hooks.run("open", path=newer)
+        self.assertEqual(s["path"], newer)
+        self.assertEqual(s["pages"], ["Page"])
+        self.assertEqual(len(s["alerts"]), alerts + 1, s["alerts"])
+        self.assertIn("newer version of Mirx (format 3)", s["alerts"][-1])
+        self.assertEqual(read_bytes(newer), data)
+        self.assertFalse([f for f in os.listdir(folder) if f.startswith("newer") and f != "newer.mirx6"])
+
         # Files that are no project: the workspace stays, one alert each, the file unchanged.
         hooks.run("createLayer")
         before = hooks.now()
