@@ -1,7 +1,4 @@
 #include "shell/ShellWiring.h"
-#include "shell/AppController.h"
-#include "project/ProjectFileManager.h"
-#include "project/conversion/ProjectConversion.h"
 
 #include "app/canvas/CanvasSeams.h"
 #include "app/modes/ModesSeams.h"
@@ -254,17 +251,6 @@ void setSeams()
     ShellSeams::uiItemRenderer.set(QStringLiteral("ColorUI"), [] { ColorUIView::_renderAllColorUIs(); });
     ShellSeams::uiItemRenderer.set(QStringLiteral("PositionUI"), [] { PositionUI::renderAll(); });
     ShellSeams::uiItemRenderer.set(QStringLiteral("RectangleUI"), [] { RectangleUI::renderAll(); });
-    // LOCAL e2e test patch, not for commit
-    {
-        auto* m = ProjectFileManager::mainInstance();
-        auto parts = m->parts();
-        parts.convertB7ProjectFile = [](const QString& p) { return ProjectConversion::_convertB7ProjectFile(p); };
-        parts.convertM5ProjectFile = [](const QString& p) { return ProjectConversion::_convertM5ProjectFile(p); };
-        parts.convertOldMidiChProjectFile = [](const QString& p) { return ProjectConversion::_convertOldMidiChProjectFile(p); };
-        m->setParts(parts);
-    }
-    ShellSeams::openStartingPointWindow.set([] { if (auto* c = AppController::mainInstance()) c->openStartingPointWindow(); });
-    ShellSeams::openProject.set([](const QString& p) { if (auto* c = AppController::mainInstance()) c->openProjectFile(p); });
 
     // Workspace templates are written from the layer list and applied through the preset list.
     TemplateWindowSeams::layersSnapshot.set([] {
