@@ -10,10 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -614,4 +617,53 @@ TEST(ProjectFileManagerFolders, DefaultProjectFolderIsMadeUnderDocuments)
     qputenv("HOME", oldHome);
     EXPECT_EQ(folder, home.path() + QStringLiteral("/Documents/Mirx Projects/"));
     EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+// A child process saves the project over and over (two versions in turn) until it is killed;
+// what is left is always one whole version.
+TEST(ProjectFileManagerKill, AKillDuringASaveLeavesTheOldFileOrTheNewOne)
+{
+    const QByteArray target = qgetenv("MIRX_TEST_SAVE_LOOP");
+    if (!target.isEmpty()) {
+        // The child: big enough that a save takes a while.
+        UserDefaults d(QString::fromLocal8Bit(target) + QStringLiteral(".defaults.plist"));
+        ProjectFileManager m(&d);
+        QVariantList clips;
+        for (int i = 0; i < 20000; ++i)
+            clips.append(QVariantMap{{QStringLiteral("name"), QStringLiteral("clip %1").arg(i)}});
+        ProjectFileManager::Parts parts;
+        int version = 0;
+        parts.pagesSnapshot = [&]() -> std::optional<QVariantMap> {
+            return QVariantMap{{QStringLiteral("version"), qint64(version)}, {QStringLiteral("contents"), clips}};
+        };
+        m.setParts(parts);
+        for (;;) {
+            version = 1 - version;
+            m._saveProject(QString::fromLocal8Bit(target));
+        }
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("show.mirx6"));
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MIRX_TEST_SAVE_LOOP"), file);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=ProjectFileManagerKill.AKillDuringASaveLeavesTheOldFileOrTheNewOne")});
+        ASSERT_TRUE(child.waitForStarted());
+        // Some saves have been made, and one is under way most of the time.
+        ASSERT_TRUE(PLWaitFor([&] { return QFileInfo(file).size() > 0; }, std::chrono::seconds(30)));
+        PLWaitFor([] { return false; }, std::chrono::milliseconds(100 + 37 * round));
+        ::kill(pid_t(child.processId()), SIGKILL);
+        child.waitForFinished();
+        const QVariantMap root = PLPropertyList::readFile(file).toMap();
+        const QVariantMap pages = root.value(QStringLiteral("_projPages")).toMap();
+        EXPECT_EQ(pages.value(QStringLiteral("contents")).toList().size(), 20000);
+        const qint64 version = pages.value(QStringLiteral("version")).toLongLong();
+        EXPECT_TRUE(version == 0 || version == 1);
+        EXPECT_EQ(root.value(QStringLiteral("pvn")), QVariant(qint64(2)));
+    }
 }

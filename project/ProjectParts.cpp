@@ -9,6 +9,7 @@
 #include "media/library/PLThumbnailCache.h"
 #include "plugins/core/ProjPlugins.h"
 #include "project/StartingPointWindow.h"
+#include "project/conversion/ProjectConversion.h"
 #include "project/presets/ProjPresets.h"
 #include "project/relink/FileRelinkingController.h"
 #include "render/layers/panels/ProjLayers.h"
@@ -89,6 +90,10 @@ ProjectFileManager::Parts application()
     p.triggerFirstPreset = [] { ProjPresets::mainInstance()->triggerFirstPreset(); };
     p.triggerWorkspaceSnapshot = [](const QVariantMap& s) { ProjPresets::mainInstance()->triggerWorkspaceSnapshot(s); };
     p.updateSelectedPreset = [] { ProjPresets::mainInstance()->updateSelectedPreset(false); };
+    // Older files: each converter writes its copy beside the file and tells the user itself.
+    p.convertB7ProjectFile = [](const QString& path) { return ProjectConversion::_convertB7ProjectFile(path); };
+    p.convertM5ProjectFile = [](const QString& path) { return ProjectConversion::_convertM5ProjectFile(path); };
+    p.convertOldMidiChProjectFile = [](const QString& path) { return ProjectConversion::_convertOldMidiChProjectFile(path); };
     // Relinking and the loading-progress window.
     p.cancelRelinking = [] { FileRelinkingController::mainInstance()->cancel(); };
     p.openLoadingProgressForProject = [] {

@@ -13,6 +13,7 @@
 #include "project/ProjectFileManager.h"
 #include "project/ProjectParts.h"
 #include "project/StartingPointWindow.h"
+#include "project/templates/windows/TemplateWindowController.h"
 #include "shell/ShellSeams.h"
 #include "shell/ShellWiring.h"
 #include "shell/ScreenSaverInhibitor.h"
@@ -264,7 +265,7 @@ void AppController::loadMainInterface()
     makeApplicationMenu();
     if (!workspaceChainWindow_) {
         workspaceChainWindow_ = std::make_unique<QWidget>();
-        workspaceChainWindow_->setWindowTitle(QStringLiteral("Workspace"));
+        workspaceChainWindow_->setWindowTitle(ProjectFileManager::mainInstance()->projectTitle());
         workspaceChainWindow_->resize(340, 420);
         inspectorChainWindow_ = std::make_unique<QWidget>();
         inspectorChainWindow_->setWindowTitle(QStringLiteral("Inspector"));
@@ -604,16 +605,15 @@ void AppController::setUpProjectManager()
     ProjectFileManager* manager = ProjectFileManager::mainInstance();
     // What the launch wiring set wins; the rest is the application's.
     ProjectFileManager::Parts parts = manager->parts();
+    // The workspace inspector's window shows the project's name, as the workspace window does.
     if (!parts.setProjectTitle)
         parts.setProjectTitle = [](const QString& title) {
             AppController* c = AppController::mainInstance();
-            if (c && c->standInWindow_)
-                c->standInWindow_->setWindowTitle(QStringLiteral("Mirx - %1").arg(title));
+            if (c && c->workspaceChainWindow_)
+                c->workspaceChainWindow_->setWindowTitle(title);
         };
     ProjectParts::fillUnset(parts, ProjectParts::application());
     manager->setParts(std::move(parts));
-    if (standInWindow_)
-        standInWindow_->setWindowTitle(QStringLiteral("Mirx - %1").arg(manager->projectTitle()));
 }
 
 void AppController::makeApplicationMenu()
@@ -650,6 +650,8 @@ void AppController::makeApplicationMenu()
             [this] { ProjectFileManager::mainInstance()->populateOpenRecentMenu(openRecentMenu_); });
     ProjectFileManager::mainInstance()->populateOpenRecentMenu(openRecentMenu_);
     add(QStringLiteral("Open Demo Project"), QKeySequence(), [this] { openDemo(); });
+    auto* fromTemplate = new QMenu(QStringLiteral("New Project from Template"), file);
+    file->insertMenu(before, fromTemplate);
     file->insertSeparator(before);
     add(QStringLiteral("Save"), QKeySequence::Save, [this] { saveUsed(); });
     add(QStringLiteral("Save As…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { saveAsUsed(); });
@@ -666,6 +668,16 @@ void AppController::makeApplicationMenu()
     learn->setCheckable(true);
     learn->setChecked(TheApplication::hardwareLearnFlag());
     connect(learn, &QAction::triggered, this, [this] { workspaceHLM(); });
+
+    // The Templates menu and the File menu's templates follow the template folders.
+    QMenu* templates = bar->addMenu(QStringLiteral("Templates"));
+    TemplateWindowController* templateWindow = TemplateWindowController::global();
+    TemplateWCAllTemplatesController::MenuHosts hosts;
+    hosts.mainMenuTemplatesMenu = templates;
+    hosts.mainMenuTemplatesMenuDisabledLoadItem = templateWindow->addFixedTemplatesMenuItems(templates);
+    hosts.fileMenuTemplatesSubmenu = fromTemplate;
+    templateWindow->setMenuHosts(hosts);
+    templateWindow->updateAllRelevantMenus();
 
     QMenu* window = bar->addMenu(QStringLiteral("Window"));
     connect(window->addAction(QStringLiteral("Workspace")), &QAction::triggered, this, [this] { workspaceManagerUsed(); });
@@ -744,6 +756,10 @@ void AppController::openStartingPointWindow()
     StartingPointWindow::Actions actions;
     actions.newProject = [this] { newUsed(false); };
     actions.restoreOutputMode = [this] { restoreOutputMode(); };
+    actions.workspaceTemplates = [] { return TemplateWindowController::global()->startingPointTemplates(); };
+    actions.applyWorkspaceTemplate = [](const QVariant& item) {
+        TemplateWindowController::global()->workspaceTemplateItemChosen(item.toUrl());
+    };
     StartingPointWindow::openStartingPointWindow(*ProjectFileManager::mainInstance(), actions);
 }
 

@@ -38,6 +38,7 @@
 #include "plugins/core/statesender/panels/MBStateSenderInsp.h"
 #include "plugins/timing/ClockPlugin.h"
 #include "project/conversion/ConversionSeams.h"
+#include "project/ProjectFileManager.h"
 #include "project/presets/PLMasterPreset.h"
 #include "project/presets/panels/ProjPresetsTab.h"
 #include "project/presets/ProjPresets.h"
@@ -56,6 +57,7 @@
 #include "ui/workspace/DragTabWindow.h"
 #include "ui/workspace/WorkspaceLayoutHost.h"
 #include "ui/workspace/windows/WindowLayout.h"
+#include "shell/AppController.h"
 #include "shell/ShellSeams.h"
 #include "ui/builder/PositionUI.h"
 #include "ui/builder/RectangleUI.h"
@@ -251,6 +253,20 @@ void setSeams()
     ShellSeams::uiItemRenderer.set(QStringLiteral("ColorUI"), [] { ColorUIView::_renderAllColorUIs(); });
     ShellSeams::uiItemRenderer.set(QStringLiteral("PositionUI"), [] { PositionUI::renderAll(); });
     ShellSeams::uiItemRenderer.set(QStringLiteral("RectangleUI"), [] { RectangleUI::renderAll(); });
+
+    // Project files handed over and the starting point go through the application controller.
+    ShellSeams::openProject.set([](const QString& path) {
+        if (AppController* controller = AppController::mainInstance())
+            controller->openProjectFile(path);
+    });
+    ShellSeams::openStartingPointWindow.set([] {
+        if (AppController* controller = AppController::mainInstance())
+            controller->openStartingPointWindow();
+    });
+    // The effect tab names the open project in the chains it saves as assets.
+    LayerFXSeams::pathToOpenProject.set([] { return ProjectFileManager::mainInstance()->pathToOpenProject(); });
+    // A template chosen as a new project starts one first (the caller asked already).
+    TemplateWindowSeams::newProject.set([] { ProjectFileManager::mainInstance()->newProject(); });
 
     // Workspace templates are written from the layer list and applied through the preset list.
     TemplateWindowSeams::layersSnapshot.set([] {

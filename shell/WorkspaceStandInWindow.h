@@ -1,7 +1,8 @@
 #pragma once
-// The main window: the program's name and a File menu whose
-// Quit item (Ctrl+Q), like the window's close button, asks the controller to quit. The window
-// closes only when the quit was allowed.
+// The main window, until the workspace's own windows take its place: the program's name and
+// the application menu bar. Its File menu starts with the Quit item (Ctrl+Q), which, like the
+// window's close button, asks the controller to quit; the controller puts the project items and
+// the Edit, Workspace and Window menus beside it. The window closes only when the quit was allowed.
 // Main thread only.
 #include <QMainWindow>
 #include <functional>
