@@ -237,9 +237,9 @@ class Projects(AppCase):
         self.assertEqual(s["plugins"], plugins)
         self.assertFalse(s["alerts"])
         inode = os.stat(path).st_ino
-        # The project's window is titled after the project.
-        main = wait_for(lambda: next((w for w in app.windows() if w["name"] == "Mirx - show"), None), 20,
-                        "the window titled after the project")
+        # The workspace window carries the project's title.
+        main = wait_for(lambda: next((w for w in app.windows() if w["name"] == "show"), None), 20,
+                        lambda: "the window titled after the project (windows: %s)" % [w["name"] for w in app.windows()])
         press_keys(main, "ctrl+s")
         wait_for(lambda: os.stat(path).st_ino != inode, 20, "Ctrl+S to write the project")
         self.assertEqual(read_bytes(path), saved, "save, open, save changed the file")
