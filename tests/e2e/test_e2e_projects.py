@@ -157,7 +157,8 @@ class Projects(AppCase):
         os.makedirs(shut)
         path = self.saved_project(shut, hooks)
         before = read_bytes(path)
-        hooks.run("createLayer")
+        hooks.run("createPreset")   # the next save would write something else
+        hooks.state(lambda s: len(s["presets"]) == 1, "the preset made")
         # Root writes into a 0555 folder; an immutable folder stops root too, where the file system
         # has the attribute.
         os.chmod(shut, 0o555)
