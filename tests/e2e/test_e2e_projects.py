@@ -219,7 +219,14 @@ class Projects(AppCase):
         hooks = ProjectHooks(folder)
         app = self.start(hooks)
         self.new_project_state(hooks)
-        hooks.run("createLayer")
+        # A show of 16 layers, one renamed and two of them grouped.
+        for _ in range(15):
+            hooks.run("createLayer")
+        names = hooks.now()["layers"]
+        hooks.run("renameLayer", **{"from": names[0], "to": "Lead"})
+        hooks.run("selectLayers", names=names[-2:])
+        hooks.run("groupLayers")
+        tree = hooks.state(lambda s: len(s["layers"]) == 15, "the grouped layers")["layerTree"]
         # The file keeps the workspace in its presets: the one made here is triggered on open.
         hooks.run("createPreset")
         hooks.state(lambda s: len(s["presets"]) == 1, "the preset made")
@@ -233,6 +240,8 @@ class Projects(AppCase):
         hooks = ProjectHooks(self.folder())
         app = self.start(hooks, args=[path])
         s = hooks.state(lambda s: s.get("path") == path and s.get("layers") == layers, "the file opened: %s" % path)
+        self.assertEqual(s["layerTree"], tree)
+        self.assertEqual(s["recent"], [path])
         self.assertEqual(s["title"], "show")
         self.assertEqual(s["pages"], ["Page"])
         self.assertEqual(s["plugins"], plugins)
@@ -283,20 +292,25 @@ class Projects(AppCase):
         wired = os.path.join(folder, "wired.mirx6")
         with open(wired, "wb") as f:
             plistlib.dump(project, f)
-        s = hooks.run("open", path=wired)
-        s = hooks.state(lambda s: s["path"] == wired and s["presets"] == [name] and s["layers"] == layers,
-                        "the wired project opened")
+
+        hooks.run("open", path=wired)
+        # Opening triggers the preset too; a trigger while it is busy would be dropped.
+        hooks.state(lambda s: s["path"] == wired and s["presets"] == [name] and s["layers"] == layers
+                    and not s["restoringPreset"] and s["fadeFactor"] == 1.0, "the wired project opened")
         s = hooks.run("createLayer")
         self.assertEqual(len(s["layers"]), len(layers) + 1)
+        self.assertEqual(s["undo"], "Create Layer")
 
+        # A button on the OSC peer: pressed, then let go.
         send_osc(in_port, "/e2e/preset", 1.0)
+        send_osc(in_port, "/e2e/preset", 0.0)
         s = hooks.state(lambda s: s["layers"] == layers and not s["restoringPreset"] and s["undo"] == "Trigger Preset",
                         "the OSC trigger to restore the preset's layers")
         self.assertEqual(s["lastPresetName"], name)
         self.assertEqual(s["fadeFactor"], 1.0)
         s = hooks.run("undo")
         self.assertEqual(len(s["layers"]), len(layers) + 1, "one undo takes the whole trigger back")
-        self.assertEqual(s["redo"], "Trigger Preset")
+        self.assertEqual((s["undo"], s["redo"]), ("Create Layer", "Trigger Preset"))
         self.assertIn("This undo will trigger a workspace preset", s["alerts"][-1])
 
     # ---- (4) older files converted beside themselves; (5) files that are no project
