@@ -1,6 +1,6 @@
 """End-to-end cases of projects: a new project's content, Save As read back by python's plistlib,
 files opened from the command line (Mirx's own and one plistlib changed), save-open-save giving the
-same bytes, a preset triggered over OSC, older files converted beside themselves, files that are
+same bytes, a preset triggered over OSC (one undo step; fades out and in), older files converted beside themselves, files that are
 no project, failed saves, a kill -9 during saves, the layer list's undo and the desktop entry's MIME
 type. Driven and read back through the test hook "testHookProject..." (shell/TestHooks.h).
 Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_projects.py Projects.test_a_new_project_saved_as_reads_back_in_plistlib
@@ -52,6 +52,21 @@ def replace_string(value, old, new):
     if isinstance(value, list):
         return [replace_string(v, old, new) for v in value]
     return value
+
+
+def with_archived_value(archive, key, value):
+    """A keyed archive (binary property list) whose dictionaries that have key get value for it."""
+    a = plistlib.loads(archive)
+    objects = a["$objects"]
+    if key not in objects:
+        raise AssertionError("no %r in the archive" % key)
+    k = plistlib.UID(objects.index(key))
+    v = plistlib.UID(len(objects))
+    objects.append(value)
+    for o in objects:
+        if isinstance(o, dict) and k in o.get("NS.keys", []):
+            o["NS.objects"][o["NS.keys"].index(k)] = v
+    return plistlib.dumps(a, fmt=plistlib.FMT_BINARY)
 
 
 def read_bytes(path):
@@ -273,7 +288,7 @@ class Projects(AppCase):
 
     # ---- (3) a preset triggered over OSC
 
-    def test_a_preset_triggered_over_osc_restores_its_layers_in_one_undo_step(self):
+    def test_a_preset_triggered_over_osc_restores_its_layers_in_one_undo_step_and_fades(self):
         folder = self.folder()
         hooks = ProjectHooks(folder)
         in_port = free_udp_port()
@@ -312,6 +327,34 @@ class Projects(AppCase):
         self.assertEqual(len(s["layers"]), len(layers) + 1, "one undo takes the whole trigger back")
         self.assertEqual((s["undo"], s["redo"]), ("Create Layer", "Trigger Preset"))
         self.assertIn("This undo will trigger a workspace preset", s["alerts"][-1])
+
+        # Fades of 1.5 s out and in, every layer fading (its "fdSnp" in the preset's keyed
+        # archive, rewritten by python): the factor goes down while the preset restores, and a
+        # trigger with a fade-out registers no undo step.
+        preset = project["_prsts"]["prsts"][0]
+        preset.update(fdOut=1.5, fdIn=1.5)
+        preset["_layersSnapData"] = with_archived_value(preset["_layersSnapData"], "fdSnp", True)
+        faded = os.path.join(folder, "faded.mirx6")
+        with open(faded, "wb") as f:
+            plistlib.dump(project, f)
+        hooks.run("open", path=faded)
+        hooks.state(lambda s: s["path"] == faded and s["layers"] == layers and not s["restoringPreset"]
+                    and s["fadeFactor"] == 1.0, "the faded project opened and its preset restored")
+        s = hooks.run("createLayer")
+        self.assertEqual(len(s["layers"]), len(layers) + 1)
+        seen = []
+
+        def faded_in(s):
+            seen.append(s["fadeFactor"])
+            return s["layers"] == layers and not s["restoringPreset"] and s["fadeFactor"] == 1.0
+        send_osc(in_port, "/e2e/preset", 1.0)
+        send_osc(in_port, "/e2e/preset", 0.0)
+        s = hooks.state(faded_in, "the faded trigger to end")
+        low = seen.index(min(seen))
+        self.assertLess(seen[low], 0.5, "no fade seen: %s" % seen)
+        self.assertTrue(all(a >= b for a, b in zip(seen[:low], seen[1:low + 1])), "fade-out: %s" % seen)
+        self.assertTrue(all(a <= b for a, b in zip(seen[low:], seen[low + 1:])), "fade-in: %s" % seen)
+        self.assertEqual(s["undo"], "Create Layer")
 
     # ---- (4) older files converted beside themselves; (5) files that are no project
 
