@@ -11,14 +11,13 @@ import sys
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, run_cases, wait_for  # noqa: E402
+from mirx_e2e import AppCase, run_cases  # noqa: E402
 from test_e2e_projects import ProjectHooks, strings_in  # noqa: E402
 
 
 class Templates(AppCase):
 
     def test_a_workspace_template_is_saved_listed_applied_and_undone(self):
-        app = None
         hooks = ProjectHooks(self.media_path("x").rsplit("/", 1)[0])
         app = self.launch(defaults=hooks.defaults())
         first = hooks.state(lambda s: len(s.get("layers", [])) == 1, "a new project")["layers"]
