@@ -40,6 +40,8 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         standard().setObject(dir_.path() + QStringLiteral("/user/"), QStringLiteral("UserPath"));
         standard().setObject(dir_.path() + QStringLiteral("/rec/"), QStringLiteral("PLCaptureDefaultDestination"));
+        // No modal starting point: the launch goes on to a new project.
+        standard().setInteger(0, QStringLiteral("showStartingPointWindow"));
     }
     void TearDown() override
     {
@@ -86,7 +88,6 @@ TEST_F(AppControllerLaunch, WindowPositionsComeBackAndTheUIItemLoopRuns)
 
 TEST_F(AppControllerLaunch, WithoutAStartingPointTheLaunchShowsTheOutputWindow)
 {
-    ShellSeams::openStartingPointWindow.reset();
     AppController controller(shelltest::testManagers());
     controller.delayedLaunch();
     ASSERT_TRUE(controller.windowOutputController());

@@ -17,6 +17,8 @@ struct Parser {
                                  QStringLiteral("Quits through the normal termination after that time, without asking."),
                                  QStringLiteral("SECONDS")};
     QCommandLineOption demoLayers{QStringLiteral("demo-layers"), QStringLiteral("Starts with two layers of generated pictures.")};
+    QCommandLineOption demoProject{QStringLiteral("demo-project"),
+                                   QStringLiteral("Opens the demo project; makes it from the --play files when there is none.")};
     QCommandLineOption play{QStringLiteral("play"),
                             QStringLiteral("Starts with a layer playing FILE; repeat for more layers, the first on top."),
                             QStringLiteral("FILE")};
@@ -25,7 +27,7 @@ struct Parser {
     {
         parser.setApplicationDescription(QStringLiteral("Mirx %1, live video performance.").arg(QStringLiteral(MIRX_VERSION_STRING)));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-        parser.addOptions({help, version, quitAfter, demoLayers, play});
+        parser.addOptions({help, version, quitAfter, demoLayers, demoProject, play});
         parser.addPositionalArgument(QStringLiteral("FILE"),
                                      QStringLiteral("A project to open (.mirx6, .mirx5, .mirx), or media for the first "
                                                     "page of the media bin."),
@@ -84,6 +86,7 @@ LaunchOptions::Parsed LaunchOptions::parse(const QStringList& arguments)
         result.options.quitAfter = s;
     }
     result.options.demoLayers = p.parser.isSet(p.demoLayers);
+    result.options.demoProject = p.parser.isSet(p.demoProject);
     result.options.playFiles = p.parser.values(p.play);
     for (const QString& f : result.options.playFiles)
         if (f.isEmpty())

@@ -6,6 +6,7 @@
 //   --quit-after SECONDS       quit through the normal termination, without asking (0 to a week)
 //   --demo-layers              two layers of generated pictures
 //   --play FILE                a layer playing FILE (repeatable; the first on top)
+//   --demo-project             the demo project, made from the --play files when there is none
 //   FILE...                    files handed over as the desktop does: the last project is opened
 //                              at launch, other files go to the first media-bin page
 // Anything else (an unknown option, a missing or bad value, an empty file name) is refused with
@@ -20,11 +21,12 @@ struct LaunchOptions {
     static constexpr double kMaxQuitAfterSeconds = 7 * 24 * 3600.0;
 
     bool demoLayers = false;
+    bool demoProject = false;
     QStringList playFiles;
     std::optional<double> quitAfter;
     QStringList openFiles;
     // What the command line puts on the canvas itself: the launch then starts no project.
-    bool givesLaunchContent() const { return demoLayers || !playFiles.isEmpty(); }
+    bool givesLaunchContent() const { return demoLayers || demoProject || !playFiles.isEmpty(); }
 
     // What parse found: either options to launch with, or an exit with its text.
     struct Parsed;

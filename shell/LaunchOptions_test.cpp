@@ -69,6 +69,9 @@ TEST(LaunchOptions, ValuesReachTheLaunch)
     EXPECT_EQ(files.options.openFiles, (QStringList{QStringLiteral("a.mov"), QStringLiteral("show.MIRX6")}));
     EXPECT_TRUE(p.options.givesLaunchContent());
     EXPECT_TRUE(LaunchOptions::parse({QStringLiteral("Mirx6"), QStringLiteral("--demo-layers")}).options.demoLayers);
+    const auto demo = LaunchOptions::parse({QStringLiteral("Mirx6"), QStringLiteral("--demo-project")});
+    EXPECT_TRUE(demo.options.demoProject);
+    EXPECT_TRUE(demo.options.givesLaunchContent()) << "the demo project, not a new one over it";
     EXPECT_EQ(LaunchOptions::parse({QStringLiteral("Mirx6"), QStringLiteral("--quit-after"), QStringLiteral("604800")})
                   .options.quitAfter,
               LaunchOptions::kMaxQuitAfterSeconds);

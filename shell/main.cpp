@@ -4,6 +4,7 @@
 //   Mirx6 --quit-after SECONDS quits through the normal termination after that time, without
 //                              asking (smoke runs)
 //   Mirx6 --demo-layers        starts with two layers of generated pictures on the canvas
+//   Mirx6 --demo-project       opens the demo project (made from the --play files at first)
 //   Mirx6 --play FILE          starts with a layer playing FILE (repeat for more layers, the
 //                              first on top)
 //   Mirx6 FILE...              opens a project (the desktop entry's road), or adds media files
@@ -11,6 +12,7 @@
 // SIGTERM, SIGINT and SIGHUP quit through the normal termination, without asking.
 #include "MirxVersion.h"
 #include "shell/AppController.h"
+#include "shell/DemoProject.h"
 #include "shell/FileHandOver.h"
 #include "shell/LaunchOptions.h"
 #include "shell/ShellWiring.h"
@@ -123,13 +125,18 @@ int main(int argc, char** argv)
                 PLCanvasAudioDevices::publishForCanvas(canvas->shared_from_this(), otherApps);
         });
     });
+    // A demo project that exists is opened instead of the files it was made from.
+    const bool demoExists = options.demoProject && !AppController::demoProjectPath().isEmpty();
+    const QStringList playFiles = demoExists ? QStringList() : options.playFiles;
     if (options.demoLayers)
         LayersSetUp::addDemoLayers();
-    if (!options.playFiles.isEmpty())
-        LayersSetUp::addLayersPlayingFiles(options.playFiles);
+    if (!playFiles.isEmpty())
+        LayersSetUp::addLayersPlayingFiles(playFiles);
+    if (options.demoProject)
+        DemoProject::start(controller, playFiles);
     // Until the layer list comes, the top layer's tabs open in a window of their own, so a new
     // performer has its source, effects and composition at hand.
-    if (options.demoLayers || !options.playFiles.isEmpty())
+    if (options.demoLayers || !playFiles.isEmpty())
         QTimer::singleShot(0, &controller, [] { showTopLayerTabs(); });
     QTimer::singleShot(0, &controller, &AppController::applicationDidFinishLaunchingNotification);
     // The media library lists its sources (the built-in generators, the shader folders) from launch on.
