@@ -311,15 +311,31 @@ void runProjectCommand(const QJsonObject& command)
     rec.lastResult = result;
 }
 
-} // namespace
-
-void TestHooksProject::applyAtLaunch()
+bool projectHooksAsked()
 {
     if (!TestHooks::enabled())
-        return;
+        return false;
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    if (defaults.objectForKey(kStatePathKey).toString().isEmpty() && defaults.objectForKey(kCommandsPathKey).toString().isEmpty())
-        return;
+    return !defaults.objectForKey(kStatePathKey).toString().isEmpty()
+        || !defaults.objectForKey(kCommandsPathKey).toString().isEmpty();
+}
+
+// The alerts of a project given on the command line come before the hooks are applied (they wait
+// for the launch's project): the responder goes in at the first turn of the event loop, after
+// the launch wiring set its own and before the delayed launch opens anything.
+void answerAlertsFromTheStart()
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        if (projectHooksAsked())
+            TestHooksProject::answerAlerts();
+    });
+}
+Q_COREAPP_STARTUP_FUNCTION(answerAlertsFromTheStart)
+
+} // namespace
+
+void TestHooksProject::answerAlerts()
+{
     PLFoundationSeams::alertResponder.set([](const PLAlertRequest& request) {
         PLLog("test hook: alert \"%s\" - %s", qPrintable(request.title), qPrintable(request.message));
         Recorded& rec = recorded();
@@ -329,5 +345,12 @@ void TestHooksProject::applyAtLaunch()
         answer.button = rec.answers.value(request.title, 1000).toInt();
         return answer;
     });
+}
+
+void TestHooksProject::applyAtLaunch()
+{
+    if (!projectHooksAsked())
+        return;
+    answerAlerts();
     driveStateAndCommands(kStatePathKey, kCommandsPathKey, projectState, runProjectCommand);
 }

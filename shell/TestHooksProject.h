@@ -5,6 +5,10 @@
 class TestHooksProject {
 public:
     static void applyAtLaunch();
+    // Alerts answered without a modal box and kept for the state. Also installed by itself at
+    // the first turn of the event loop when the project hooks are asked for, so the alerts of a
+    // project opened at launch are answered too.
+    static void answerAlerts();
 
     TestHooksProject() = delete;
 };
