@@ -71,8 +71,9 @@
 //                                      triggerPreset, undo, redo, createLayer, selectLayers,
 //                                      groupLayers, duplicateLayer, deleteLayer, renameLayer,
 //                                      saveTemplate and applyTemplate (workspace templates).
-//                                      With either key set, every alert is answered with its
-//                                      first button and kept in the state instead of blocking.
+//                                      With either key set, every alert is answered without a
+//                                      box (its first button unless the "answerAlerts" command
+//                                      said otherwise) and kept in the state.
 //
 // Main thread, once the layers exist.
 class TestHooks {
