@@ -1,4 +1,6 @@
 #include "shell/TestHooks.h"
+#include "shell/TestHooksProject.h"
+#include "shell/TestHooksSupport.h"
 
 #include "app/canvas/Canvas.h"
 #include "browser/BrowserSeams.h"
@@ -419,36 +421,6 @@ void runPluginListCommand(const QJsonObject& command)
     } else if (op == QLatin1String("redo") && undo) {
         undo->redo();
     }
-}
-
-// Every 0.2 s: runs each new line the suite appended to the commands file (in order), then writes
-// the state to the state file when it changed. Nothing when the defaults give neither path.
-void driveStateAndCommands(const QString& statePathKey, const QString& commandsPathKey,
-                           std::function<QVariantMap()> state, std::function<void(const QJsonObject&)> run)
-{
-    const QString statePath = UserDefaults::standardUserDefaults().objectForKey(statePathKey).toString();
-    const QString commandsPath = UserDefaults::standardUserDefaults().objectForKey(commandsPathKey).toString();
-    if (statePath.isEmpty() && commandsPath.isEmpty())
-        return;
-    auto* timer = new QTimer(QCoreApplication::instance());
-    auto last = std::make_shared<QByteArray>();
-    auto done = std::make_shared<qsizetype>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [statePath, commandsPath, last, done, state, run] {
-        QFile commands(commandsPath);
-        if (!commandsPath.isEmpty() && commands.open(QIODevice::ReadOnly)) {
-            const QList<QByteArray> lines = commands.readAll().split('\n');
-            // The last piece is a line still being written (or empty).
-            for (; *done < lines.size() - 1; ++*done)
-                run(QJsonDocument::fromJson(lines[*done]).object());
-        }
-        const QByteArray bytes = PLPropertyList::write(state(), PLPropertyListFormat::XML);
-        if (statePath.isEmpty() || bytes.isEmpty() || bytes == *last)
-            return;
-        QSaveFile out(statePath);
-        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
-            *last = bytes;
-    });
-    timer->start(200);
 }
 
 // The first clock as its nodes publish it, and what it sends MIDI clock to.
@@ -969,4 +941,5 @@ void TestHooks::applyAtLaunch()
     driveStateAndCommands(kMediaBinInspStatePathKey, kMediaBinInspCommandsPathKey, mediaBinInspState, runMediaBinInspCommand);
     driveStateAndCommands(kFileBrowserStatePathKey, kFileBrowserCommandsPathKey, fileBrowserState, runFileBrowserCommand);
     driveStateAndCommands(kFileInspectorStatePathKey, kFileInspectorCommandsPathKey, fileInspectorState, runFileInspectorCommand);
+    TestHooksProject::applyAtLaunch();
 }

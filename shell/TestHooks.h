@@ -60,6 +60,20 @@
 //                                      inspected files, whether it describes them, their attributes).
 //   "testHookFileInspectorCommandsPath" JSON lines as above: inspectClip, attribute, apply (see
 //                                      TestHooks.cpp).
+//   "testHookProjectStatePath"         a file the project's state is written to when it changed
+//                                      (XML property list: path, title, recent list, layer tree,
+//                                      plugins, pages, preset tree, last preset, fade factor, undo
+//                                      and redo names, loading and relinking windows, alerts told;
+//                                      see TestHooksProject.cpp).
+//   "testHookProjectCommandsPath"      JSON lines as above, run through the project file manager,
+//                                      the preset list, the undo manager and the layer list: new,
+//                                      saveAs, save, open, revert, saveRepeatedly, createPreset,
+//                                      triggerPreset, undo, redo, createLayer, selectLayers,
+//                                      groupLayers, duplicateLayer, deleteLayer, renameLayer,
+//                                      saveTemplate and applyTemplate (workspace templates).
+//                                      With either key set, every alert is answered without a
+//                                      box (its first button unless the "answerAlerts" command
+//                                      said otherwise) and kept in the state.
 //
 // Main thread, once the layers exist.
 class TestHooks {
