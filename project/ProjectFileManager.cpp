@@ -539,6 +539,9 @@ void ProjectFileManager::chooseStartingPreset(const std::optional<QVariantMap>& 
     } else if (parts_.triggerPresetNamed) {
         parts_.triggerPresetNamed(name);
     }
+    // The starting preset is the project as opened, not an edit: its trigger's undo step would
+    // go back to the workspace torn down mid-open.
+    step(parts_.removeAllUndoActions);
 }
 
 void ProjectFileManager::tellLoadProblems()

@@ -135,6 +135,8 @@ protected:
         UserDefaults& d = UserDefaults::standardUserDefaults();
         d.setObject(dir_.path() + QStringLiteral("/user/"), QStringLiteral("UserPath"));
         d.setObject(dir_.path() + QStringLiteral("/rec/"), QStringLiteral("PLCaptureDefaultDestination"));
+        // The launch goes on to a new project, without the modal starting point.
+        d.setInteger(0, QStringLiteral("showStartingPointWindow"));
     }
     void TearDown() override { outputstest::unloadOutputs(); }
     QTemporaryDir dir_;

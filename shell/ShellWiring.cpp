@@ -273,6 +273,10 @@ void setSeams()
         const auto list = ProjLayers::mainInstance();
         return list ? list->createSnapshot() : QVariantMap();
     });
+    TemplateWindowSeams::pluginsSnapshot.set([] {
+        const auto list = ProjPlugins::mainInstance();
+        return list ? list->createSnapshot() : QVariantMap();
+    });
     TemplateWindowSeams::createWorkspaceSnapshot.set([] { return ProjPresets::mainInstance()->createWorkspaceSnapshot(); });
     TemplateWindowSeams::triggerWorkspaceSnapshot.set([](const QVariantMap& snapshot, const QString& undoName) {
         ProjPresets::mainInstance()->triggerWorkspaceSnapshot(snapshot, undoName);
