@@ -36,7 +36,6 @@ const QHash<QString, QString> kWaitingForSubsystems = {
     {"Canvas.gammaWaveUpdate", "the gamma-wave generator"},
     {"Canvas.tdResPoolHousekeeping", "the TouchEngine resource pool"},
     {"Canvas.glslRecipeHousekeeping", "the GLSL blend-recipe library"},
-    {"Layers.layerListSelectionDidChange", "the workspace's layer list"},
     {"ClockPlugin.timedPluginCallbacks", "the timecode, cue-list, LFO, step-sequencer and data-looper plugins (the tick reports their completions)"},
     {"Layers.openPreviewForLayerNamed", "the Preview plugin"},
     {"CompMode.createMenuRepForAssets", "the composition-mode asset library (the pop-ups list the built-in modes)"},

@@ -50,6 +50,7 @@
 #include "render/fx/panels/VidFXPanelsSetUp.h"
 #include "render/layers/Compositor.h"
 #include "render/layers/LayerFXSeams.h"
+#include "render/layers/LayerSeams.h"
 #include "render/layers/panels/ProjLayers.h"
 #include "ui/controls/PLUIObjectControl.h"
 #include "ui/controls/render-views/ThreadedSpriteDrawPass.h"
@@ -144,6 +145,11 @@ void setUpProjectLists()
     WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::LayersTab, layers);
     // The preset list is the Presets tab, with its preset inspector.
     ProjPresetsTab::installOnWorkspaceInspector(*WorkspaceInspector::mainInstance());
+    // A layer's tab window that closed makes the list inspect its selection again.
+    LayerSeams::layerListSelectionDidChange.set([] {
+        if (const auto list = ProjLayers::mainInstance())
+            list->outlineViewSelectionDidChange();
+    });
     CanvasSeams::updateLayerThumbs.set([] {
         if (const auto list = ProjLayers::mainInstance())
             list->updateLayerThumbs();

@@ -2,7 +2,7 @@
 files opened from the command line (Mirx's own and one plistlib changed), save-open-save giving the
 same bytes, a preset triggered over OSC (one undo step; fades out and in), older files converted
 beside themselves, files that are no project, failed saves, a kill -9 during saves, media gone
-missing and the relinking window, the layer list's undo and the desktop entry's MIME type. Driven
+missing and the relinking window, the layer list's undo, the demo project and the desktop entry's MIME type. Driven
 and read back through the test hook "testHookProject..." (shell/TestHooks.h).
 Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_projects.py Projects.test_a_new_project_saved_as_reads_back_in_plistlib
 """
@@ -18,8 +18,8 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, free_udp_port, osc_ports, press_keys, read_plist, receiver, run_cases,  # noqa: E402
-                      send_osc, wait_for, wait_for_plist)
+from mirx_e2e import (AppCase, MirxApp, free_udp_port, make_counter_movie, osc_ports, press_keys,  # noqa: E402
+                      read_plist, receiver, run_cases, send_osc, wait_for, wait_for_plist)
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -153,6 +153,15 @@ class Projects(AppCase):
         self.assertEqual(s["title"], "show")
         self.assertEqual(s["recent"][0], path)
 
+        # Layers and plugins live in presets: the workspace saved without one is kept as the first,
+        # so the file opens as it was saved.
+        self.assertEqual(len(project["_prsts"]["prsts"]), 1)
+        hooks.run("createLayer")
+        hooks.state(lambda s: len(s["layers"]) == 2, "a second layer")
+        hooks.run("open", path=path)
+        s = self.new_project_state(hooks)
+        self.assertEqual(s["path"], path)
+
         # A save that cannot be written: a folder that is a file. Path, title and recent list stay.
         blocker = os.path.join(folder, "not-a-folder")
         open(blocker, "w").close()
@@ -173,8 +182,9 @@ class Projects(AppCase):
         os.makedirs(shut)
         path = self.saved_project(shut, hooks)
         before = read_bytes(path)
-        hooks.run("createPreset")   # the next save would write something else
-        hooks.state(lambda s: len(s["presets"]) == 1, "the preset made")
+        # The next save would write something else. (The first save kept the workspace as a preset.)
+        hooks.run("createPreset")
+        hooks.state(lambda s: len(s["presets"]) == 2, "the preset made")
         # Root writes into a 0555 folder; an immutable folder stops root too, where the file system
         # has the attribute.
         os.chmod(shut, 0o555)
@@ -504,6 +514,37 @@ class Projects(AppCase):
         self.assertEqual(read_bytes(path), saved, "opening wrote the file")
 
     # ---- (9) the desktop entry's MIME type
+
+    def test_the_demo_project_is_made_once_from_the_played_movies_and_opened_after(self):
+        movies = [make_counter_movie(self.media_path(n), seconds=4) for n in ("a.mp4", "b.mp4")]
+        play = [a for m in movies for a in ("--play", m)]
+        hooks = ProjectHooks(self.folder())
+        app = self.start(hooks, args=["--demo-project"] + play)
+        demo = os.path.join(app.data, "mirx", "Demo.mirx6")
+        wait_for(lambda: os.path.exists(demo), 30, "the demo project made at %s" % demo)
+        s = hooks.state(lambda s: s.get("presets") == ["Demo"], "the demo's preset")
+        layers = s["layers"]
+        self.assertEqual(len(layers), 2, layers)
+        with open(demo, "rb") as f:
+            project = plistlib.load(f)
+        self.assertEqual(project["pvn"], 2)
+        found = set(strings_in(project))
+        self.assertTrue(any(m in found for m in movies), "the movies are the page's clips")
+        self.assertTrue(any(x.endswith("Invert.fs") for x in found), "the top layer's effect")
+        made = read_bytes(demo)
+        app.close()
+
+        # Afterwards the demo opens as a new, unsaved project (saving it asks where).
+        hooks = ProjectHooks(self.folder())
+        app = MirxApp(args=["--demo-project"] + play, defaults=hooks.defaults())
+        os.makedirs(os.path.join(app.data, "mirx"), exist_ok=True)
+        with open(os.path.join(app.data, "mirx", "Demo.mirx6"), "wb") as f:
+            f.write(made)
+        self.addCleanup(lambda: app.close(failed=self._failed()))
+        app.start()
+        s = hooks.state(lambda s: s.get("lastPresetName") == "Demo" and s.get("layers") == layers,
+                        "the demo's layers, restored by its preset")
+        self.assertEqual((s["path"], s["title"]), ("", "<Unsaved Project>"))
 
     def test_the_installed_mime_type_names_project_files(self):
         if not shutil.which("xdg-mime"):
