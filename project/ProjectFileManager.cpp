@@ -249,6 +249,7 @@ bool ProjectFileManager::_saveProject(const QString& path)
 
     std::lock_guard lock(projectLock_);
     step(parts_.pauseMediaLoading);
+    step(parts_.keepWorkspaceInAPreset);
     const QVariantMap dict = _createProjectFileDict();
     PLError error;
     const bool written = PLPropertyList::writeFile(path, dict, PLPropertyListFormat::XML, &error);
@@ -441,9 +442,12 @@ void ProjectFileManager::_openProject(const QString& path, const std::optional<Q
             openPath = convert(parts_.convertOldMidiChProjectFile, from);
             projectDict_ = readFrom(openPath.isEmpty() ? path : openPath);
         } else if (projectDict_ && pvn && *pvn > kProjectFormatNumber) {
-            // Newer than this build: what it knows is loaded, and the file stays untouched.
+            // Newer than this build: what it knows is loaded as an unsaved project, so that no
+            // save writes the older format over the file (the file stays untouched).
+            openPath.clear();
             noteLoadProblem(QStringLiteral("This project was saved by a newer version of Mirx (format %1); what this "
-                                           "version knows of it was opened and some content may be missing.")
+                                           "version knows of it was opened as a new, unsaved project and some content "
+                                           "may be missing.")
                                 .arg(*pvn));
         } else if (projectDict_ && pvn && *pvn != kProjectFormatNumber) {
             projectDict_.reset();

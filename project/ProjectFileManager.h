@@ -93,6 +93,9 @@ public:
         std::function<bool()> isLockScreenActive;
         // The presets' update of the selected preset (the update-and-save menu items).
         Step updateSelectedPreset;
+        // Before a save: a workspace with no preset is kept as a first one (layers and plugins
+        // live only in presets, so the file would open empty).
+        Step keepWorkspaceInAPreset;
     };
 
     static ProjectFileManager* mainInstance();

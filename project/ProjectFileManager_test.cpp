@@ -231,6 +231,7 @@ TEST_F(ProjectFileManagerTest, OpenSequenceOrder)
         QStringLiteral("pages.clear"), QStringLiteral("vidins.load"), QStringLiteral("presets.load"), QStringLiteral("progress+"),
         QStringLiteral("bulk+"), QStringLiteral("pages.load"), QStringLiteral("bulk-"), QStringLiteral("progress-"),
         QStringLiteral("resume"), QStringLiteral("DONE"), QStringLiteral("trigger nil"), QStringLiteral("trigger first"),
+        QStringLiteral("undo"),   // the starting preset's trigger is no edit to undo
         QStringLiteral("refreshPages"), QStringLiteral("offerRelink"),
     };
     EXPECT_EQ(ws_.calls, expected);
@@ -417,7 +418,8 @@ TEST_F(ProjectFileManagerTest, FilesWithPartsItCannotReadOpenWhatItCanAndTellOnc
         ASSERT_EQ(alerts_.size(), 1);
         EXPECT_TRUE(messages_.first().contains(QString::fromLatin1(c.told))) << qPrintable(messages_.first());
         EXPECT_TRUE(ws_.calls.contains(QStringLiteral("bulk-")));
-        EXPECT_EQ(manager_->pathToOpenProject(), p);
+        // A newer format opens unsaved: no save writes the older format over it.
+        EXPECT_EQ(manager_->pathToOpenProject(), c.dict.value(QStringLiteral("pvn")).toLongLong() > 2 ? QString() : p);
         EXPECT_EQ(bytesOf(p), before);   // only a save of the user's writes it
     }
 }

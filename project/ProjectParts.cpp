@@ -30,7 +30,7 @@
     X(loadPresets) X(loadVideoInputs) X(loadPages) X(clearTriggeredPreset) X(presetExists) \
     X(triggerPresetNamed) X(triggerFirstPreset) X(triggerWorkspaceSnapshot) X(convertB7ProjectFile) X(convertM5ProjectFile) \
     X(convertOldMidiChProjectFile) X(runOpenPanel) X(runSavePanel) X(revealInFileManager) X(closeStartingPointWindowIfModal) \
-    X(isLockScreenActive) X(updateSelectedPreset)
+    X(isLockScreenActive) X(updateSelectedPreset) X(keepWorkspaceInAPreset)
 
 #define MIRX_COUNT(f) +1
 // A new entry of Parts must be added above.
@@ -78,13 +78,12 @@ ProjectFileManager::Parts application()
 
     // The presets: the list holds the layers and plugins of every preset.
     p.presetsNewProject = [] { ProjPresets::mainInstance()->newProject(); };
-    p.presetsSnapshot = []() -> std::optional<QVariantMap> {
+    p.presetsSnapshot = []() -> std::optional<QVariantMap> { return ProjPresets::mainInstance()->createSnapshot(); };
+    // As an update with an empty list does: the workspace becomes the first preset.
+    p.keepWorkspaceInAPreset = [] {
         const auto presets = ProjPresets::mainInstance();
-        // Layers and plugins live only in presets: a workspace saved with none would open empty,
-        // so it is kept as a first preset, as an update with an empty list does.
         if (presets->presets().isEmpty())
             presets->updateSelectedPreset(false);
-        return presets->createSnapshot();
     };
     p.loadPresets = [](const QVariantMap& s) { ProjPresets::mainInstance()->loadSnapshot(s); };
     p.clearTriggeredPreset = [] { ProjPresets::mainInstance()->_actuallyTriggerPreset(nullptr); };

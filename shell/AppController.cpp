@@ -2,6 +2,7 @@
 
 #include "MirxVersion.h"
 #include "app/canvas/Canvas.h"
+#include "plugins/core/ProjPlugins.h"
 #include "app/canvas/CanvasSeams.h"
 #include "app/modes/ProjCanvasWindowController.h"
 #include "app/outputs/PLRectString.h"
@@ -66,6 +67,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -77,6 +79,7 @@ namespace {
 
 const QString kInstallationMode = QStringLiteral("installationMode");
 const QString kWorkspaceWindowKey = QStringLiteral("workspaceInspectorWindow");
+constexpr int kEnsureWorkspaceMs = 1000;   // after the starting point's deferred open has run
 const QString kInspectorWindowKey = QStringLiteral("inspectorWindow");
 constexpr double kDefaultUIItemPeriod = 0.05;
 constexpr int kDelayedLaunchMs = 250;
@@ -745,6 +748,25 @@ void AppController::openStartingPointWindow()
         TemplateWindowController::global()->workspaceTemplateItemChosen(item.toUrl());
     };
     StartingPointWindow::openStartingPointWindow(*ProjectFileManager::mainInstance(), actions);
+    ensureLaunchWorkspace();
+}
+
+// Whatever the starting point's choice came to (an Open cancelled, a file that did not open,
+// "don't show again"), the launch does not end on an empty workspace: a new project then.
+void AppController::ensureLaunchWorkspace()
+{
+    QTimer::singleShot(kEnsureWorkspaceMs, this, [this] {
+        if (QApplication::activeModalWidget() || QThread::currentThread()->loopLevel() > 1) {
+            ensureLaunchWorkspace();   // a panel or an alert of the choice is still up
+            return;
+        }
+        Canvas* canvas = Canvas::mainCanvas();
+        const bool noLayers = !canvas || !canvas->layerArray() || canvas->layerArray()->lockCreateArrayCopy().isEmpty();
+        const auto plugins = ProjPlugins::mainInstance();
+        const bool noPlugins = !plugins || plugins->plugins().isEmpty();
+        if (noLayers && noPlugins && ProjectFileManager::mainInstance()->pathToOpenProject().isEmpty())
+            newUsed(false);
+    });
 }
 
 bool AppController::closeStartingPointWindowIfModal()

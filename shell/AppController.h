@@ -144,6 +144,7 @@ private:
     void restoreWindowPositions(bool place);
     void saveWindowPositions();
     void restoreOutputMode();
+    void ensureLaunchWorkspace();
     void setUpProjectManager();
     void makeApplicationMenu();
     void addFilesToFirstPage(const QStringList& paths);

@@ -5,6 +5,7 @@
 #include "media/library/PLPageController.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPaths.h"
+#include "platform/foundation/PLPropertyList.h"
 #include "plugins/core/PLPlugin.h"
 #include "plugins/core/ProjPlugins.h"
 #include "project/ProjectFileManager.h"
@@ -96,9 +97,14 @@ void make(const QString& path, const QStringList& files, int expectedLayers)
     if (!made.isEmpty() && made != kDemoPresetName)
         presets->renamePresetFrom(made, kDemoPresetName, QString());
 
+    // Written beside the project, not as it: the performer's first save asks where to go.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (ProjectFileManager::mainInstance()->_saveProject(path))
+    PLError error;
+    if (PLPropertyList::writeFile(path, ProjectFileManager::mainInstance()->_createProjectFileDict(),
+                                  PLPropertyListFormat::XML, &error))
         PLLog("demo project: made %s", qPrintable(path));
+    else
+        PLLog("err: demo project: %s", qPrintable(error.localizedDescription()));
 }
 
 } // namespace

@@ -5,12 +5,29 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QApplication>
 #include <QFileInfo>
 #include <QObject>
+#include <QThread>
+#include <QTimer>
 
 namespace {
 
 const QString kService = QString::fromLatin1(FileHandOver::kServiceName);
+constexpr int kBusyRetryMs = 250;
+
+// Bus calls arrive inside modal sessions too (an alert of an open or a save, the starting point):
+// a project opened there would be replaced by the sequence under it, so it waits until none runs.
+void openWhenIdle(const std::function<void(const QString&)>& open, const QString& path)
+{
+    QTimer::singleShot(0, qApp, [open, path] {
+        if (QApplication::activeModalWidget() || QThread::currentThread()->loopLevel() > 1) {
+            QTimer::singleShot(kBusyRetryMs, qApp, [open, path] { openWhenIdle(open, path); });
+            return;
+        }
+        open(path);
+    });
+}
 const QString kPath = QStringLiteral("/");
 constexpr int kCallTimeoutMs = 5000;
 
@@ -25,7 +42,7 @@ public slots:
     {
         for (const QString& p : paths)
             if (!p.isEmpty() && open_)
-                open_(QFileInfo(p).absoluteFilePath());
+                openWhenIdle(open_, QFileInfo(p).absoluteFilePath());
     }
 
 private:

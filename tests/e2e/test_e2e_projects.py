@@ -410,7 +410,7 @@ class Projects(AppCase):
         data = read_bytes(newer)
         alerts = len(s["alerts"])
         s = hooks.run("open", path=newer)
-        self.assertEqual(s["path"], newer)
+        self.assertEqual((s["path"], s["title"]), ("", "<Unsaved Project>"), "opened unsaved: no save overwrites it")
         self.assertEqual(s["pages"], ["Page"])
         self.assertEqual(len(s["alerts"]), alerts + 1, s["alerts"])
         self.assertIn("newer version of Mirx (format 3)", s["alerts"][-1])

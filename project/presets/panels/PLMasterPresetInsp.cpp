@@ -866,8 +866,10 @@ void PLMasterPresetInspector::selectedItemNameChanged()
     }
     const QString name = nameField_->stringValue();
     const QString current = preset->presetName();
-    if (name.isNull() || name == current)
+    if (name.isEmpty() || name == current) {
+        nameField_->setStringValue(current);   // a preset keeps a name
         return;
+    }
     if (!PLMasterPreset::isNameUnique(name)) {
         nameField_->setStringValue(current);
         return;
