@@ -933,25 +933,23 @@ void ProjLayers::_inspectSelection()
 
 void ProjLayers::setShowLayerThumbRGB(bool show)
 {
-    if (show == showLayerThumbRGB_)
-        return;
-    showLayerThumbRGB_ = show;
-    const std::weak_ptr<ProjLayers> weak = weak_from_this();
-    runOnMain([weak, show] {
-        if (const auto l = weak.lock(); l && l->view_)
-            l->view_->setColumnShown(ProjLayersOutlineModel::RGBThumbColumn, show);
-    });
+    _setThumbColumnShown(showLayerThumbRGB_, ProjLayersOutlineModel::RGBThumbColumn, show);
 }
 
 void ProjLayers::setShowLayerThumbAlpha(bool show)
 {
-    if (show == showLayerThumbAlpha_)
+    _setThumbColumnShown(showLayerThumbAlpha_, ProjLayersOutlineModel::AlphaThumbColumn, show);
+}
+
+void ProjLayers::_setThumbColumnShown(bool& shownFlag, int column, bool show)
+{
+    if (show == shownFlag)
         return;
-    showLayerThumbAlpha_ = show;
+    shownFlag = show;
     const std::weak_ptr<ProjLayers> weak = weak_from_this();
-    runOnMain([weak, show] {
+    runOnMain([weak, column, show] {
         if (const auto l = weak.lock(); l && l->view_)
-            l->view_->setColumnShown(ProjLayersOutlineModel::AlphaThumbColumn, show);
+            l->view_->setColumnShown(column, show);
     });
 }
 
