@@ -816,22 +816,31 @@ void AppController::saveAsUsed()
         ProjectFileManager::mainInstance()->saveAs();
 }
 
+namespace {
+
+// The first half of update-and-save: false, and nothing done, when there is no preset list to update.
+bool updateSelectedPreset(ProjectFileManager* manager)
+{
+    if (!manager->parts().updateSelectedPreset)
+        return false;
+    manager->parts().updateSelectedPreset();
+    return true;
+}
+
+} // namespace
+
 void AppController::updateAndSaveUsed()
 {
     ProjectFileManager* manager = ProjectFileManager::mainInstance();
-    if (locked() || !manager->parts().updateSelectedPreset)
-        return;
-    manager->parts().updateSelectedPreset();
-    manager->save();
+    if (!locked() && updateSelectedPreset(manager))
+        manager->save();
 }
 
 void AppController::updateAndSaveAsUsed()
 {
     ProjectFileManager* manager = ProjectFileManager::mainInstance();
-    if (locked() || !manager->parts().updateSelectedPreset)
-        return;
-    manager->parts().updateSelectedPreset();
-    manager->saveAs();
+    if (!locked() && updateSelectedPreset(manager))
+        manager->saveAs();
 }
 
 void AppController::revertUsed()

@@ -56,6 +56,23 @@ QVariantMap localPreset(const QVariant& old)
     return LocalPresetUIObject::_convertB7SnapDict(old.typeId() == QMetaType::QVariantMap ? old.toMap() : QVariantMap());
 }
 
+void convertStoredPresetSnaps(QVariantMap& localPresetSnap, const std::function<void(QVariantMap& snap)>& convert)
+{
+    if (!localPresetSnap.contains(QStringLiteral("prsts")))
+        return;
+    QVariantList stored = localPresetSnap.value(QStringLiteral("prsts")).toList();
+    for (QVariant& entry : stored) {
+        QVariantMap e = entry.toMap();
+        if (entry.typeId() != QMetaType::QVariantMap || e.value(QStringLiteral("snap")).typeId() != QMetaType::QVariantMap)
+            continue;
+        QVariantMap snap = e.value(QStringLiteral("snap")).toMap();
+        convert(snap);
+        e.insert(QStringLiteral("snap"), snap);
+        entry = e;
+    }
+    localPresetSnap.insert(QStringLiteral("prsts"), stored);
+}
+
 std::optional<QVariantMap> tapName(const QVariant& title)
 {
     if (title.typeId() != QMetaType::QString)

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 namespace ProjConvB7Items {
@@ -25,6 +26,9 @@ std::optional<QVariantMap> receiver(const QVariant& old);
 std::optional<QVariantMap> popup(const QString& name);
 // Never nothing: a missing entry gives a local-preset snapshot without stored presets.
 QVariantMap localPreset(const QVariant& old);
+// Rewrites the "snap" of each stored preset in a local-preset snapshot's "prsts"; entries that
+// are not dictionaries with a dictionary "snap" are left as they are.
+void convertStoredPresetSnaps(QVariantMap& localPresetSnap, const std::function<void(QVariantMap& snap)>& convert);
 std::optional<QVariantMap> tapName(const QVariant& title);
 
 // Inserts `value` under `key` when there is one.

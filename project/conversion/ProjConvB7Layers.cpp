@@ -122,23 +122,14 @@ QVariantMap effectController(const QVariantMap& layer, const ProjConvContext& ct
         out.insert(QStringLiteral("fxChainSnap"), ProjConvB7::_convertB7VidFXChainSnapshot(layer.value(QStringLiteral("fxChainSnapshot")), ctx));
     if (layer.contains(QStringLiteral("localPresetView"))) {
         QVariantMap lcl = localPreset(layer.value(QStringLiteral("localPresetView")));
-        QVariantList stored = lcl.value(QStringLiteral("prsts")).toList();
-        for (QVariant& entry : stored) {
-            QVariantMap e = entry.toMap();
-            if (entry.typeId() != QMetaType::QVariantMap || e.value(QStringLiteral("snap")).typeId() != QMetaType::QVariantMap)
-                continue;
-            QVariantMap snap = e.value(QStringLiteral("snap")).toMap();
+        convertStoredPresetSnaps(lcl, [&ctx](QVariantMap& snap) {
             if (snap.isEmpty())
-                continue;
+                return;
             const QString first = snap.firstKey();
             const QVariant chain = snap.take(first);
             snap.insert(QStringLiteral("fxChain"),
                         QVariantMap{{QStringLiteral("fxChainSnap"), ProjConvB7::_convertB7VidFXChainSnapshot(chain, ctx)}});
-            e.insert(QStringLiteral("snap"), snap);
-            entry = e;
-        }
-        if (lcl.contains(QStringLiteral("prsts")))
-            lcl.insert(QStringLiteral("prsts"), stored);
+        });
         out.insert(QStringLiteral("lclPrsts"), lcl);
     }
     return out;

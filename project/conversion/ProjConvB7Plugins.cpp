@@ -354,22 +354,12 @@ void stepSequencer(QVariantMap& out, const QVariantMap& old, const ProjConvConte
     out.insert(QStringLiteral("sequencerController"), seq.value(QStringLiteral("sequencerController")).toMap());
 
     QVariantMap lcl = localPreset(old.value(QStringLiteral("localPresetView")));
-    if (lcl.contains(QStringLiteral("prsts"))) {
-        QVariantList stored = lcl.value(QStringLiteral("prsts")).toList();
-        for (QVariant& entry : stored) {
-            QVariantMap e = entry.toMap();
-            if (entry.typeId() != QMetaType::QVariantMap || e.value(QStringLiteral("snap")).typeId() != QMetaType::QVariantMap)
-                continue;
-            QVariantMap snap = e.value(QStringLiteral("snap")).toMap();
-            const QVariantMap converted = sequence(snap, ctx);
-            snap.remove(QStringLiteral("transportControls"));
-            snap.remove(QStringLiteral("sequencerController"));
-            snap.insert(QStringLiteral("seq"), converted);
-            e.insert(QStringLiteral("snap"), snap);
-            entry = e;
-        }
-        lcl.insert(QStringLiteral("prsts"), stored);
-    }
+    convertStoredPresetSnaps(lcl, [&ctx](QVariantMap& snap) {
+        const QVariantMap converted = sequence(snap, ctx);
+        snap.remove(QStringLiteral("transportControls"));
+        snap.remove(QStringLiteral("sequencerController"));
+        snap.insert(QStringLiteral("seq"), converted);
+    });
     out.insert(QStringLiteral("lclPrsts"), lcl);
 }
 

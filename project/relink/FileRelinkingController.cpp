@@ -866,6 +866,12 @@ PLFilePtr FileRelinkingController::queueHead() const
     return fileRelinkingQueue_.lockObjectAtIndex(0);
 }
 
+PLFilePtr FileRelinkingController::queueHeadMediaFile() const
+{
+    const auto clip = std::dynamic_pointer_cast<PLFileClip>(queueHead());
+    return clip ? clip->mediaFile() : nullptr;
+}
+
 void FileRelinkingController::_relinkNextFile()
 {
     if (doCancel_.load() || deleted())
@@ -990,8 +996,7 @@ void FileRelinkingController::_beginSpotlightFileRelinking(quint64 generation)
     stopSearch();
     if (!runIsCurrent(generation))
         return;
-    const auto clip = std::dynamic_pointer_cast<PLFileClip>(queueHead());
-    const PLFilePtr media = clip ? clip->mediaFile() : nullptr;
+    const PLFilePtr media = queueHeadMediaFile();
     if (!media)
         return;
     searchFallbackStarted_.store(false);
@@ -1009,8 +1014,7 @@ void FileRelinkingController::_beginSpotlightFileRelinkingWithFallback(quint64 g
     stopSearch();
     if (!runIsCurrent(generation))
         return;
-    const auto clip = std::dynamic_pointer_cast<PLFileClip>(queueHead());
-    const PLFilePtr media = clip ? clip->mediaFile() : nullptr;
+    const PLFilePtr media = queueHeadMediaFile();
     if (!media)
         return;
     searchFallbackStarted_.store(true);

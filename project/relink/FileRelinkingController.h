@@ -177,6 +177,8 @@ private:
 
     // Relinking steps.
     PLFilePtr queueHead() const;
+    // The media file of the clip at the head of the queue; nullptr when there is none.
+    PLFilePtr queueHeadMediaFile() const;
     void _relinkNextFile();
     void _threadedRelinkNextFile(quint64 generation);
     void _beginSpotlightFileRelinking(quint64 generation);

@@ -31,6 +31,12 @@ bool isClip(const PLFilePtr& f)
     return f && f->type() == PLFile::typeClip;
 }
 
+// A row that only groups clips (a page or a folder): it has no status of its own.
+bool isGroupRow(const PLFilePtr& f)
+{
+    return f && !isClip(f) && f->isDirectory();
+}
+
 QVariant valueForKey(const PLFilePtr& f, const QString& key)
 {
     if (!f)
@@ -486,7 +492,7 @@ QVariant FileRelinkingOutlineViewController::objectValue(const QString& column, 
 {
     if (!item)
         return {};
-    const bool page = !isClip(item) && item->isDirectory();
+    const bool page = isGroupRow(item);
     if (column == QLatin1String("status")) {
         if (page)
             return {};
@@ -520,7 +526,7 @@ QString FileRelinkingOutlineViewController::toolTip(const QString& column, const
 {
     if (!item)
         return {};
-    const bool page = !isClip(item) && item->isDirectory();
+    const bool page = isGroupRow(item);
     if (column == QLatin1String("status")) {
         if (page)
             return {};
@@ -606,7 +612,7 @@ void FileRelinkingOutlineViewController::relinkButtonUsed()
 void FileRelinkingOutlineViewController::outlineViewDoubleClicked()
 {
     const PLFilePtr item = selectedItem();
-    if (item && !isClip(item) && item->isDirectory()) {
+    if (isGroupRow(item)) {
         if (QTreeView* outline = outlineView_.data()) {
             const QModelIndex index = indexForItem(item);
             outline->setExpanded(index, !outline->isExpanded(index));
@@ -619,7 +625,7 @@ void FileRelinkingOutlineViewController::outlineViewDoubleClicked()
 
 bool FileRelinkingOutlineViewController::canRevealItem(const PLFilePtr& item) const
 {
-    if (!item || isPage(item) || (item->isDirectory() && !isClip(item)))
+    if (!item || isPage(item) || isGroupRow(item))
         return false;
     PLFilePtr media = item;
     if (auto clip = std::dynamic_pointer_cast<PLFileClip>(item))

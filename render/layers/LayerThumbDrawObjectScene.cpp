@@ -7,24 +7,6 @@
 
 namespace {
 
-const char* kVert = R"(#version 450 core
-layout(location = 0) in vec4 inColor;
-layout(location = 1) in vec4 inPosition;
-layout(location = 2) in vec2 inTexCoord;
-layout(location = 3) in uint inTexIndex;
-layout(std140, binding = 1) uniform PLMTLMVP { mat4 mvp; };
-layout(location = 0) out vec4 vColor;
-layout(location = 1) out vec2 vTexCoord;
-layout(location = 2) flat out uint vTexIndex;
-void main()
-{
-    vColor = inColor;
-    vTexCoord = inTexCoord;
-    vTexIndex = inTexIndex;
-    gl_Position = mvp * vec4(inPosition.xy, 0.0, 1.0);
-}
-)";
-
 // Red marks an alpha entry: its alpha as grey; otherwise the picture's colour, opaque.
 const char* kFrag = R"(#version 450 core
 layout(binding = 0) uniform sampler2D tex0;
@@ -52,8 +34,10 @@ void LayerThumbDrawObjectScene::registerShaders()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        // The vertex stage is the framework draw-object one; only the fragment differs.
+        const auto vert = PLMTLLibrary::frameworkLibrary()->newFunctionWithName(QStringLiteral("CustomMetalViewVertShader"));
         const auto lib = PLMTLLibrary::defaultLibrary();
-        lib->addFunction(kVertName, PLMTLFunctionType::Vertex, kVert);
+        lib->addFunction(kVertName, PLMTLFunctionType::Vertex, vert->source());
         lib->addFunction(kFragName, PLMTLFunctionType::Fragment, kFrag);
     });
 }

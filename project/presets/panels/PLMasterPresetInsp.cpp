@@ -6,6 +6,7 @@
 #include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLRunAlertPanel.h"
+#include "project/presets/panels/PLPresetTreeModel.h"
 #include "project/presets/panels/PresetListAccess.h"
 #include "project/presets/panels/ProjPresetsTab.h"
 #include "ui/controls/PLButton.h"
@@ -90,15 +91,6 @@ bool editLayerSnapNamed(QVariantMap& snap, const QString& name, const std::funct
     return false;
 }
 
-// The node of a row, and the rows under it, as the outline shows them; kept alive by the model
-// while the preset rebuilds its trees.
-struct NodeItem {
-    PLPresetNode::Ptr node;
-    NodeItem* parent = nullptr;
-    int row = 0;
-    std::vector<std::unique_ptr<NodeItem>> children;
-};
-
 bool isToggleType(std::int64_t type)
 {
     return type == PLPresetNode::TypeRoot || type == PLPresetNode::TypeLayer || type == PLPresetNode::TypeGroup;
@@ -115,65 +107,31 @@ public:
 
 // ============================================================ the restore tree's model
 
-class PLMasterPresetInspector::Model : public QAbstractItemModel {
+class PLMasterPresetInspector::Model : public PLPresetTreeModel<PLPresetNode> {
 public:
-    Model(PLMasterPresetInspector& inspector, QObject* parent) : QAbstractItemModel(parent), inspector_(inspector) {}
+    Model(PLMasterPresetInspector& inspector, QObject* parent) : PLPresetTreeModel(parent), inspector_(inspector) {}
 
     void reload()
     {
         beginResetModel();
-        roots_.clear();
         const auto preset = inspector_.firstInspectedPreset();
-        if (preset && inspector_.countOfObjectsInInspector() > 0) {
-            int row = 0;
-            for (const auto& root : {preset->layersNode(), preset->pluginsNode()})
-                if (root)
-                    roots_.push_back(build(root, nullptr, row++));
-        }
+        QList<PLPresetNode::Ptr> roots;
+        if (preset && inspector_.countOfObjectsInInspector() > 0)
+            roots = {preset->layersNode(), preset->pluginsNode()};
+        // Only the toggles' rows open; a leaf's own nodes are not shown.
+        rebuildTree(roots, [](const PLPresetNode::Ptr& node) {
+            return isToggleType(node->presetType()) ? node->subNodes() : QList<PLPresetNode::Ptr>();
+        });
         endResetModel();
     }
 
-    PLPresetNode::Ptr nodeAt(const QModelIndex& index) const
-    {
-        const auto* item = static_cast<NodeItem*>(index.internalPointer());
-        return index.isValid() && item ? item->node : nullptr;
-    }
+    PLPresetNode::Ptr nodeAt(const QModelIndex& index) const { return objectOf(index); }
 
     QModelIndex indexOfName(const QString& name) const
     {
-        std::function<QModelIndex(const std::vector<std::unique_ptr<NodeItem>>&)> find =
-            [&](const std::vector<std::unique_ptr<NodeItem>>& items) -> QModelIndex {
-            for (const auto& item : items) {
-                if (item->node->propertyName() == name)
-                    return createIndex(item->row, 0, item.get());
-                if (const QModelIndex found = find(item->children); found.isValid())
-                    return found;
-            }
-            return {};
-        };
-        return find(roots_);
+        return findIndex([&name](const PLPresetNode::Ptr& node) { return node->propertyName() == name; });
     }
 
-    QModelIndex index(int row, int column, const QModelIndex& parent) const override
-    {
-        const auto& items = childrenOf(parent);
-        if (row < 0 || row >= int(items.size()) || column < 0 || column >= 2)
-            return {};
-        return createIndex(row, column, items.at(size_t(row)).get());
-    }
-    QModelIndex parent(const QModelIndex& child) const override
-    {
-        const auto* item = static_cast<NodeItem*>(child.internalPointer());
-        if (!child.isValid() || !item || !item->parent)
-            return {};
-        return createIndex(item->parent->row, 0, item->parent);
-    }
-    int rowCount(const QModelIndex& parent) const override
-    {
-        if (parent.isValid() && parent.column() != 0)
-            return 0;
-        return int(childrenOf(parent).size());
-    }
     int columnCount(const QModelIndex&) const override { return 2; }
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -216,29 +174,7 @@ public:
     }
 
 private:
-    std::unique_ptr<NodeItem> build(const PLPresetNode::Ptr& node, NodeItem* parent, int row) const
-    {
-        auto item = std::make_unique<NodeItem>();
-        item->node = node;
-        item->parent = parent;
-        item->row = row;
-        if (isToggleType(node->presetType())) {
-            int r = 0;
-            for (const auto& sub : node->subNodes())
-                if (sub)
-                    item->children.push_back(build(sub, item.get(), r++));
-        }
-        return item;
-    }
-    const std::vector<std::unique_ptr<NodeItem>>& childrenOf(const QModelIndex& parent) const
-    {
-        if (!parent.isValid())
-            return roots_;
-        return static_cast<NodeItem*>(parent.internalPointer())->children;
-    }
-
     PLMasterPresetInspector& inspector_;
-    std::vector<std::unique_ptr<NodeItem>> roots_;
 };
 
 namespace {
@@ -293,10 +229,10 @@ protected:
 private:
     ToggleCell* toggleFor(const QModelIndex& index) const
     {
-        const auto* item = static_cast<NodeItem*>(index.internalPointer());
-        if (!item || !item->node)
+        const PLPresetNode::Ptr node = PLPresetTreeModel<PLPresetNode>::objectOf(index);
+        if (!node)
             return nullptr;
-        const auto type = item->node->presetType();
+        const auto type = node->presetType();
         if (type == PLPresetNode::TypeRoot)
             return enable_;
         if (type == PLPresetNode::TypeLayer || type == PLPresetNode::TypeGroup)

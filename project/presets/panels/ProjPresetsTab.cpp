@@ -5,6 +5,7 @@
 #include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
 #include "project/presets/panels/PLMasterPresetInsp.h"
+#include "project/presets/panels/PLPresetTreeModel.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/additions/PLPasteboard.h"
 #include "ui/controls/views/PLNSOutlineView.h"
@@ -39,13 +40,6 @@ const QString kIndexSetClass = QStringLiteral("NSIndexSet");
 // A drag from elsewhere could claim any count: no outline shows more rows than this.
 constexpr qint64 kMaxDraggedRows = 1 << 16;
 
-struct PresetItem {
-    PLMasterPreset::Ptr preset;
-    PresetItem* parent = nullptr;
-    int row = 0;
-    std::vector<std::unique_ptr<PresetItem>> children;
-};
-
 void appendVarint(QByteArray& out, quint64 v)
 {
     do {
@@ -73,61 +67,24 @@ bool readVarint(const QByteArray& in, qsizetype& pos, quint64& v)
 
 // ============================================================ the outline's model
 
-class ProjPresetsTab::Model : public QAbstractItemModel {
+class ProjPresetsTab::Model : public PLPresetTreeModel<PLMasterPreset> {
 public:
-    Model(ProjPresetsTab& tab, QObject* parent) : QAbstractItemModel(parent), tab_(tab) {}
+    Model(ProjPresetsTab& tab, QObject* parent) : PLPresetTreeModel(parent), tab_(tab) {}
 
     void reload()
     {
         beginResetModel();
-        roots_.clear();
-        int row = 0;
-        for (const auto& p : tab_.childrenOf(nullptr))
-            if (p)
-                roots_.push_back(build(p, nullptr, row++));
+        rebuildTree(tab_.childrenOf(nullptr),
+                    [](const PLMasterPreset::Ptr& preset) { return preset->subPresets().lockCreateArrayCopy(); });
         endResetModel();
     }
 
-    PLMasterPreset::Ptr presetAt(const QModelIndex& index) const
-    {
-        const auto* item = static_cast<PresetItem*>(index.internalPointer());
-        return index.isValid() && item ? item->preset : nullptr;
-    }
+    PLMasterPreset::Ptr presetAt(const QModelIndex& index) const { return objectOf(index); }
     QModelIndex indexOf(const PLMasterPreset::Ptr& preset) const
     {
-        std::function<QModelIndex(const std::vector<std::unique_ptr<PresetItem>>&)> find =
-            [&](const std::vector<std::unique_ptr<PresetItem>>& items) -> QModelIndex {
-            for (const auto& item : items) {
-                if (item->preset == preset)
-                    return createIndex(item->row, 0, item.get());
-                if (const QModelIndex found = find(item->children); found.isValid())
-                    return found;
-            }
-            return {};
-        };
-        return preset ? find(roots_) : QModelIndex();
+        return preset ? findIndex([&preset](const PLMasterPreset::Ptr& p) { return p == preset; }) : QModelIndex();
     }
 
-    QModelIndex index(int row, int column, const QModelIndex& parent) const override
-    {
-        const auto& items = childrenOf(parent);
-        if (row < 0 || row >= int(items.size()) || column < 0 || column >= ColumnCount)
-            return {};
-        return createIndex(row, column, items.at(size_t(row)).get());
-    }
-    QModelIndex parent(const QModelIndex& child) const override
-    {
-        const auto* item = static_cast<PresetItem*>(child.internalPointer());
-        if (!child.isValid() || !item || !item->parent)
-            return {};
-        return createIndex(item->parent->row, 0, item->parent);
-    }
-    int rowCount(const QModelIndex& parent) const override
-    {
-        if (parent.isValid() && parent.column() != 0)
-            return 0;
-        return int(childrenOf(parent).size());
-    }
     int columnCount(const QModelIndex&) const override { return ColumnCount; }
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -216,30 +173,10 @@ private:
     std::pair<PLMasterPreset::Ptr, int> dropPlace(int row, const QModelIndex& parent) const
     {
         if (!parent.isValid())
-            return {nullptr, row < 0 ? int(roots_.size()) : row};
+            return {nullptr, row < 0 ? rootCount() : row};
         return {presetAt(parent.siblingAtColumn(0)), row};
     }
-    std::unique_ptr<PresetItem> build(const PLMasterPreset::Ptr& preset, PresetItem* parent, int row) const
-    {
-        auto item = std::make_unique<PresetItem>();
-        item->preset = preset;
-        item->parent = parent;
-        item->row = row;
-        int r = 0;
-        for (const auto& sub : preset->subPresets().lockCreateArrayCopy())
-            if (sub)
-                item->children.push_back(build(sub, item.get(), r++));
-        return item;
-    }
-    const std::vector<std::unique_ptr<PresetItem>>& childrenOf(const QModelIndex& parent) const
-    {
-        if (!parent.isValid())
-            return roots_;
-        return static_cast<PresetItem*>(parent.internalPointer())->children;
-    }
-
     ProjPresetsTab& tab_;
-    std::vector<std::unique_ptr<PresetItem>> roots_;
 };
 
 // ============================================================ the tab

@@ -166,20 +166,22 @@ std::optional<QVariantMap> snapFrom(const QVariantMap& dict, const QString& data
     return plain.toMap();
 }
 
-using LeafBuilder = std::function<QAction*(const TemplateObject::Ptr& leaf, QMenu* into)>;
-
-void populateMenu(QMenu* menu, const TemplateDir::Ptr& dir, const LeafBuilder& builder)
+// Folders become submenus; choosing a workspace template calls `chosen` with its URL.
+void populateMenu(QMenu* menu, const TemplateDir::Ptr& dir, const std::function<void(const QUrl&)>& chosen)
 {
-    if (!menu || !dir || !builder)
+    if (!menu || !dir || !chosen)
         return;
     for (const TemplateObject::Ptr& child : dir->contents()) {
         if (child->isTemplateDir()) {
             QMenu* sub = menu->addMenu(child->name());
             sub->setTitle(child->name());
-            populateMenu(sub, std::static_pointer_cast<TemplateDir>(child), builder);
+            populateMenu(sub, std::static_pointer_cast<TemplateDir>(child), chosen);
         } else if (child->isWorkspaceTemplateFile()) {
-            if (QAction* a = builder(child, menu))
-                menu->addAction(a);
+            auto* a = new QAction(child->name(), menu);
+            const QUrl url = child->url();
+            a->setData(url);
+            QObject::connect(a, &QAction::triggered, [chosen, url] { chosen(url); });
+            menu->addAction(a);
         }
     }
 }
@@ -666,17 +668,10 @@ void TemplateWCAllTemplatesController::_reloadMainMenuTemplatesSubmenu()
             actions[i]->deleteLater();
     }
     QPointer<TemplateWCAllTemplatesController> self(this);
-    populateMenu(menu, WorkspaceTemplateManager::global()->workspaceTemplates(),
-                 [self](const TemplateObject::Ptr& leaf, QMenu* into) {
-                     auto* a = new QAction(leaf->name(), into);
-                     const QUrl url = leaf->url();
-                     a->setData(url);
-                     QObject::connect(a, &QAction::triggered, [self, url] {
-                         if (self)
-                             self->workspaceTemplateItemChosen(url);
-                     });
-                     return a;
-                 });
+    populateMenu(menu, WorkspaceTemplateManager::global()->workspaceTemplates(), [self](const QUrl& url) {
+        if (self)
+            self->workspaceTemplateItemChosen(url);
+    });
 }
 
 void TemplateWCAllTemplatesController::_reloadFileMenuTemplatesSubmenu()
@@ -686,17 +681,10 @@ void TemplateWCAllTemplatesController::_reloadFileMenuTemplatesSubmenu()
         return;
     menu->clear();
     QPointer<TemplateWCAllTemplatesController> self(this);
-    populateMenu(menu, WorkspaceTemplateManager::global()->workspaceTemplates(),
-                 [self](const TemplateObject::Ptr& leaf, QMenu* into) {
-                     auto* a = new QAction(leaf->name(), into);
-                     const QUrl url = leaf->url();
-                     a->setData(url);
-                     QObject::connect(a, &QAction::triggered, [self, url] {
-                         if (self)
-                             self->newProjectFromWorkspaceTemplateItemChosen(url);
-                     });
-                     return a;
-                 });
+    populateMenu(menu, WorkspaceTemplateManager::global()->workspaceTemplates(), [self](const QUrl& url) {
+        if (self)
+            self->newProjectFromWorkspaceTemplateItemChosen(url);
+    });
 }
 
 void TemplateWCAllTemplatesController::_reloadStartingPointTemplatesSubmenu()

@@ -62,6 +62,16 @@ std::shared_ptr<CanvasLayerNode> asNode(const std::shared_ptr<LayerTreeItem>& it
     return std::dynamic_pointer_cast<CanvasLayerNode>(item);
 }
 
+// The layers among `items`, in their order; the canvas and anything else left out.
+QList<std::shared_ptr<CanvasLayerNode>> layerNodes(const QList<std::shared_ptr<LayerTreeItem>>& items)
+{
+    QList<std::shared_ptr<CanvasLayerNode>> layers;
+    for (const auto& item : items)
+        if (const auto node = asNode(item))
+            layers.append(node);
+    return layers;
+}
+
 std::shared_ptr<Layer> asLayer(const std::shared_ptr<LayerTreeItem>& item)
 {
     return std::dynamic_pointer_cast<Layer>(item);
@@ -613,10 +623,7 @@ void ProjLayers::deleteSelectedLayer()
     Canvas* c = canvas();
     if (!c)
         return;
-    QList<std::shared_ptr<CanvasLayerNode>> layers;
-    for (const auto& item : selectedItems())
-        if (const auto node = asNode(item))
-            layers.append(node);
+    QList<std::shared_ptr<CanvasLayerNode>> layers = layerNodes(selectedItems());
     if (layers.isEmpty())
         return;
     std::stable_sort(layers.begin(), layers.end(),
@@ -657,10 +664,7 @@ void ProjLayers::groupSelectedLayers()
     Canvas* c = canvas();
     if (!c)
         return;
-    QList<std::shared_ptr<CanvasLayerNode>> layers;
-    for (const auto& item : selectedItems())
-        if (const auto node = asNode(item))
-            layers.append(node);
+    QList<std::shared_ptr<CanvasLayerNode>> layers = layerNodes(selectedItems());
     if (layers.isEmpty())
         return;
     const QVariantMap before = createStructureSnapshot();
@@ -933,25 +937,23 @@ void ProjLayers::_inspectSelection()
 
 void ProjLayers::setShowLayerThumbRGB(bool show)
 {
-    if (show == showLayerThumbRGB_)
-        return;
-    showLayerThumbRGB_ = show;
-    const std::weak_ptr<ProjLayers> weak = weak_from_this();
-    runOnMain([weak, show] {
-        if (const auto l = weak.lock(); l && l->view_)
-            l->view_->setColumnShown(ProjLayersOutlineModel::RGBThumbColumn, show);
-    });
+    _setThumbColumnShown(showLayerThumbRGB_, ProjLayersOutlineModel::RGBThumbColumn, show);
 }
 
 void ProjLayers::setShowLayerThumbAlpha(bool show)
 {
-    if (show == showLayerThumbAlpha_)
+    _setThumbColumnShown(showLayerThumbAlpha_, ProjLayersOutlineModel::AlphaThumbColumn, show);
+}
+
+void ProjLayers::_setThumbColumnShown(bool& shownFlag, int column, bool show)
+{
+    if (show == shownFlag)
         return;
-    showLayerThumbAlpha_ = show;
+    shownFlag = show;
     const std::weak_ptr<ProjLayers> weak = weak_from_this();
-    runOnMain([weak, show] {
+    runOnMain([weak, column, show] {
         if (const auto l = weak.lock(); l && l->view_)
-            l->view_->setColumnShown(ProjLayersOutlineModel::AlphaThumbColumn, show);
+            l->view_->setColumnShown(column, show);
     });
 }
 

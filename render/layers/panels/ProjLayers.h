@@ -164,6 +164,7 @@ private:
     void _showLayerInWorkspace(const QString& name);
     QStringList _createdLayerNamesAfter(const std::shared_ptr<CanvasLayerNode>& last, bool allWhenNoneBefore);
     void _applyRowHeightLayout();
+    void _setThumbColumnShown(bool& shownFlag, int column, bool show);
     void _inspectSelection();
 
     QPointer<ProjLayersView> view_;
