@@ -6,6 +6,13 @@
 #include "app/modes/ProjCanvasWindowController.h"
 #include "app/outputs/PLRectString.h"
 #include "shell/ControlTick.h"
+#include "shell/LaunchOptions.h"
+#include "media/library/PLMediaPage.h"
+#include "media/library/PLPageController.h"
+#include "project/MyDocument.h"
+#include "project/ProjectFileManager.h"
+#include "project/ProjectParts.h"
+#include "project/StartingPointWindow.h"
 #include "shell/ShellSeams.h"
 #include "shell/ShellWiring.h"
 #include "shell/ScreenSaverInhibitor.h"
@@ -49,6 +56,10 @@
 #include <QTextEdit>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
@@ -248,6 +259,8 @@ void AppController::loadMainInterface()
         QAction* pasteLocal = edit->addAction(QStringLiteral("Paste Local"));
         connect(pasteLocal, &QAction::triggered, this, [this] { pasteLocalUsed(); });
     }
+    setUpProjectManager();
+    makeApplicationMenu();
     if (!workspaceChainWindow_) {
         workspaceChainWindow_ = std::make_unique<QWidget>();
         workspaceChainWindow_->setWindowTitle(QStringLiteral("Workspace"));
@@ -356,6 +369,7 @@ void AppController::applicationDidFinishLaunchingNotification()
         CanvasSeams::uiItemRunLoop.set(
             [loop = std::weak_ptr<PLRunLoop>(uiItemRenderLoop_->runLoop())] { return loop.lock(); });
     }
+    ProjectFileManager::mainInstance()->applicationDidFinishLaunching();
     QTimer::singleShot(kDelayedLaunchMs, this, &AppController::delayedLaunch);
     // The inspectors' refresh timer and the workspace inspector's stored tab.
     WorkspaceInspector::mainInstance()->applicationDidFinishLaunching();
@@ -403,7 +417,9 @@ void AppController::delayedLaunch()
             restoreOutputMode();
         defaults().setObject(shown, key);
         defaults().synchronize();
-        if (!ShellSeams::openProject(loadFileOnLaunch_))
+        if (!MyDocument::isProjectType(QFileInfo(loadFileOnLaunch_).suffix()) && QFileInfo(loadFileOnLaunch_).suffix().compare(QLatin1String("mirx"), Qt::CaseInsensitive) != 0)
+            addFilesToFirstPage({loadFileOnLaunch_});
+        else if (!ShellSeams::openProject(loadFileOnLaunch_))
             PLLog("ERR: %s - nothing can open %s in this build", __func__, qPrintable(loadFileOnLaunch_));
     } else if (!ShellSeams::openStartingPointWindow()) {
         restoreOutputMode();
@@ -509,6 +525,7 @@ void AppController::applicationWillTerminateNotification()
     // The threaded views' draw thread stops before their widgets go with the windows.
     ThreadedCallbackSpriteGLView::stopDrawThread();
     saveWindowPositions();
+    ProjectFileManager::mainInstance()->applicationWillTerminate();
     WorkspaceInspector::mainInstance()->applicationWillTerminate();
     controlInput_->stopDMX();
     PLPasteboard::_saveToDefaults();
@@ -554,4 +571,323 @@ void AppController::saveWindowPositions()
         defaults().setObject(PLRectString::fromRect(stored), *key);
     }
     defaults().synchronize();
+}
+
+// ---------------------------------------------------------------- project and files
+
+namespace {
+
+const QString kCloseWarningTitle = QStringLiteral("Warning!");
+const QString kCloseWarning = QStringLiteral("This will close the current project.  Are you sure you want to continue?");
+
+bool isProjectFile(const QString& path)
+{
+    const QString ext = QFileInfo(path).suffix();
+    return MyDocument::isProjectType(ext) || ext.compare(QLatin1String("mirx"), Qt::CaseInsensitive) == 0;
+}
+
+bool userConfirmsClosingTheProject()
+{
+    return PLRunAlertPanel(kCloseWarningTitle, kCloseWarning, QStringLiteral("Yes"), QString(), QStringLiteral("No")) == 1000;
+}
+
+} // namespace
+
+bool AppController::locked() const
+{
+    return TheApplication::isLockScreenActive();
+}
+
+void AppController::setUpProjectManager()
+{
+    ProjectFileManager* manager = ProjectFileManager::mainInstance();
+    // What the launch wiring set wins; the rest is the application's.
+    ProjectFileManager::Parts parts = manager->parts();
+    if (!parts.setProjectTitle)
+        parts.setProjectTitle = [](const QString& title) {
+            AppController* c = AppController::mainInstance();
+            if (c && c->standInWindow_)
+                c->standInWindow_->setWindowTitle(QStringLiteral("Mirx - %1").arg(title));
+        };
+    ProjectParts::fillUnset(parts, ProjectParts::application());
+    manager->setParts(std::move(parts));
+    if (standInWindow_)
+        standInWindow_->setWindowTitle(QStringLiteral("Mirx - %1").arg(manager->projectTitle()));
+}
+
+void AppController::makeApplicationMenu()
+{
+    auto* main = qobject_cast<QMainWindow*>(standInWindow_.get());
+    if (!main || applicationMenuMade_)
+        return;
+    applicationMenuMade_ = true;
+    QMenuBar* bar = main->menuBar();
+    QMenu* file = nullptr;
+    for (QAction* top : bar->actions())
+        if (top->menu() && top->text() == QLatin1String("File"))
+            file = top->menu();
+    if (!file)
+        file = bar->addMenu(QStringLiteral("File"));
+    // The project items go before the Quit item the window made.
+    QAction* before = file->actions().value(0);
+    auto add = [&](const QString& title, const QKeySequence& keys, auto fn) {
+        auto* a = new QAction(title, file);
+        if (!keys.isEmpty()) {
+            a->setShortcut(keys);
+            // The one application menu: its keys work in every window, as Quit's do.
+            a->setShortcutContext(Qt::ApplicationShortcut);
+        }
+        connect(a, &QAction::triggered, this, fn);
+        file->insertAction(before, a);
+        return a;
+    };
+    add(QStringLiteral("New Project"), QKeySequence::New, [this] { newUsed(true); });
+    add(QStringLiteral("Open…"), QKeySequence::Open, [this] { openUsed(); });
+    openRecentMenu_ = new QMenu(QStringLiteral("Open Recent"), file);
+    file->insertMenu(before, openRecentMenu_);
+    connect(openRecentMenu_, &QMenu::aboutToShow, this,
+            [this] { ProjectFileManager::mainInstance()->populateOpenRecentMenu(openRecentMenu_); });
+    ProjectFileManager::mainInstance()->populateOpenRecentMenu(openRecentMenu_);
+    add(QStringLiteral("Open Demo Project"), QKeySequence(), [this] { openDemo(); });
+    file->insertSeparator(before);
+    add(QStringLiteral("Save"), QKeySequence::Save, [this] { saveUsed(); });
+    add(QStringLiteral("Save As…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { saveAsUsed(); });
+    add(QStringLiteral("Update Preset and Save"), QKeySequence(), [this] { updateAndSaveUsed(); });
+    add(QStringLiteral("Update Preset and Save As…"), QKeySequence(), [this] { updateAndSaveAsUsed(); });
+    add(QStringLiteral("Revert to Saved"), QKeySequence(), [this] { revertUsed(); });
+    add(QStringLiteral("Reveal Project in File Manager"), QKeySequence(), [this] { revealCurrentProjectInFinderUsed(); });
+    file->insertSeparator(before);
+    add(QStringLiteral("Import Files…"), QKeySequence(), [this] { fileImportUsed(); });
+    file->insertSeparator(before);
+
+    QMenu* workspace = bar->addMenu(QStringLiteral("Workspace"));
+    QAction* learn = workspace->addAction(QStringLiteral("Hardware Learn Toggle"));
+    learn->setCheckable(true);
+    learn->setChecked(TheApplication::hardwareLearnFlag());
+    connect(learn, &QAction::triggered, this, [this] { workspaceHLM(); });
+
+    QMenu* window = bar->addMenu(QStringLiteral("Window"));
+    connect(window->addAction(QStringLiteral("Workspace")), &QAction::triggered, this, [this] { workspaceManagerUsed(); });
+    connect(window->addAction(QStringLiteral("Inspector")), &QAction::triggered, this, [this] { inspectorUsed(); });
+    QAction* lock = window->addAction(QStringLiteral("Lock Windows"));
+    lock->setCheckable(true);
+    lock->setChecked(windowLockFlag());
+    connect(lock, &QAction::toggled, this, [this](bool on) { lockWindowsUsed(on); });
+}
+
+void AppController::setLaunchOptions(const LaunchOptions& options)
+{
+    launchContentGiven_ = options.givesLaunchContent();
+    for (const QString& path : options.openFiles) {
+        if (finishedLaunching_) {
+            application_openFile(path);
+            continue;
+        }
+        // A project handed over wins; media files wait for the first page.
+        if (isProjectFile(path) || loadFileOnLaunch_.isEmpty() || !isProjectFile(loadFileOnLaunch_))
+            loadFileOnLaunch_ = QFileInfo(path).absoluteFilePath();
+    }
+}
+
+bool AppController::application_openFile(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    if (!finishedLaunching_) {
+        loadFileOnLaunch_ = path;
+        return true;
+    }
+    if (locked())
+        return true;
+    if (isProjectFile(path))
+        ProjectFileManager::mainInstance()->_openProject(path, std::nullopt, false);
+    else
+        addFilesToFirstPage({path});
+    return true;
+}
+
+bool AppController::application_openFileWithoutUI(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    if (!finishedLaunching_) {
+        loadFileOnLaunch_ = path;
+        return true;
+    }
+    if (!locked())
+        ProjectFileManager::mainInstance()->_openProject(path, std::nullopt, false);
+    return true;
+}
+
+void AppController::openProjectFile(const QString& path)
+{
+    ProjectFileManager::mainInstance()->_openProject(path, std::nullopt, false);
+}
+
+void AppController::addFilesToFirstPage(const QStringList& paths)
+{
+    const auto pages = PLPageController::defaultController();
+    const auto page = pages ? pages->firstPage() : nullptr;
+    if (!page || paths.isEmpty())
+        return;
+    page->copyFilesAtPaths(paths, page->contentsCount());
+}
+
+void AppController::openStartingPointWindow()
+{
+    // Layers the command line put on the canvas are the launch's content: no project replaces them.
+    if (launchContentGiven_) {
+        restoreOutputMode();
+        return;
+    }
+    StartingPointWindow::Actions actions;
+    actions.newProject = [this] { newUsed(false); };
+    actions.restoreOutputMode = [this] { restoreOutputMode(); };
+    StartingPointWindow::openStartingPointWindow(*ProjectFileManager::mainInstance(), actions);
+}
+
+bool AppController::closeStartingPointWindowIfModal()
+{
+    return StartingPointWindow::closeStartingPointWindowIfModal();
+}
+
+void AppController::newUsed(bool fromMenu)
+{
+    if (locked())
+        return;
+    if (fromMenu && !userConfirmsClosingTheProject())
+        return;
+    ProjectFileManager::mainInstance()->newProject();
+}
+
+void AppController::openUsed()
+{
+    if (locked() || !userConfirmsClosingTheProject())
+        return;
+    ProjectFileManager::mainInstance()->open();
+}
+
+QString AppController::demoProjectPath()
+{
+    return QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("mirx/Demo.mirx6"));
+}
+
+void AppController::openDemo()
+{
+    if (locked())
+        return;
+    const QString demo = demoProjectPath();
+    if (!demo.isEmpty())
+        ProjectFileManager::mainInstance()->_openProject(demo, std::nullopt, true);
+}
+
+void AppController::saveUsed()
+{
+    if (!locked())
+        ProjectFileManager::mainInstance()->save();
+}
+
+void AppController::saveAsUsed()
+{
+    if (!locked())
+        ProjectFileManager::mainInstance()->saveAs();
+}
+
+void AppController::updateAndSaveUsed()
+{
+    ProjectFileManager* manager = ProjectFileManager::mainInstance();
+    if (locked() || !manager->parts().updateSelectedPreset)
+        return;
+    manager->parts().updateSelectedPreset();
+    manager->save();
+}
+
+void AppController::updateAndSaveAsUsed()
+{
+    ProjectFileManager* manager = ProjectFileManager::mainInstance();
+    if (locked() || !manager->parts().updateSelectedPreset)
+        return;
+    manager->parts().updateSelectedPreset();
+    manager->saveAs();
+}
+
+void AppController::revertUsed()
+{
+    if (!locked())
+        ProjectFileManager::mainInstance()->revert();
+}
+
+void AppController::revealCurrentProjectInFinderUsed()
+{
+    if (locked())
+        return;
+    if (!ProjectFileManager::mainInstance()->revealProjectInFinder() && !PLWillFullscreenHideAModal())
+        PLRunAlertPanel(QStringLiteral("No Open Project"),
+                        QStringLiteral("There is no project to reveal in the Finder. Try saving the current project."),
+                        QStringLiteral("Ok"));
+}
+
+void AppController::fileImportUsed()
+{
+    if (locked())
+        return;
+    const QString stored = defaults().stringForKey(QStringLiteral("lastImportLocation"));
+    const QString start = stored.isEmpty() ? QDir::homePath() + QStringLiteral("/Documents") : stored;
+    QFileDialog dialog(nullptr, QStringLiteral("Import Files"), start);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Import"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setOption(QFileDialog::DontResolveSymlinks, true);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setToolTip(QStringLiteral("Select files to add to the first page"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    addFilesToFirstPage(dialog.selectedFiles());
+}
+
+void AppController::workspaceManagerUsed()
+{
+    if (locked() || !workspaceChainWindow_)
+        return;
+    QWidget* w = workspaceChainWindow_.get();
+    if (w->isVisible()) {
+        w->hide();
+        return;
+    }
+    w->show();
+    w->raise();
+    w->activateWindow();
+    keepOnScreen(w);
+}
+
+void AppController::inspectorUsed()
+{
+    if (locked() || !inspectorWindow_)
+        return;
+    QWidget* w = inspectorWindow_;
+    if (w->isVisible()) {
+        InspectorChainManager::mainManager().setInspectorChainWindowClosedAutomatically(false);
+        w->hide();
+        return;
+    }
+    w->show();
+    w->raise();
+    w->activateWindow();
+    keepOnScreen(w);
+}
+
+void AppController::lockWindowsUsed(bool on)
+{
+    if (locked())
+        return;
+    setWindowLockFlag(on);
+    defaults().setBool(on, QStringLiteral("windowLock"));
+    defaults().synchronize();
+    NotificationCenter::defaultCenter().post(QStringLiteral("PLRedrawWindowsNotification"));
+    NotificationCenter::defaultCenter().post(QStringLiteral("PLRedrawInspectorsNotification"));
+}
+
+void AppController::workspaceHLM()
+{
+    if (!locked())
+        TheApplication::setHardwareLearnFlag(!TheApplication::hardwareLearnFlag());
 }

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QMenu>
 #include <QWidget>
 #include <memory>
 
@@ -17,6 +18,7 @@
 #include "shell/WindowPositions.h"
 
 class ControlTick;
+struct LaunchOptions;
 class PLThreadLoop;
 class ProjCanvasWindowController;
 class QThreadPool;
@@ -61,6 +63,45 @@ public:
     static bool windowLockFlag();
     static void setWindowLockFlag(bool on);
 
+    // ---- Project and files (the application menu's File items and the starting point)
+    // What the command line asked: files are handed over as the desktop hands them; options that
+    // put layers on the canvas keep the launch from starting a project over them.
+    void setLaunchOptions(const LaunchOptions& options);
+    // A file handed over by the desktop or the command line. Before launching finished it is
+    // kept for the delayed launch (a later one replaces it); then a project (".mirx6", ".mirx5",
+    // ".mirx", any case) opens and any other file goes to the end of the first media-bin page.
+    // Answers true for every path but an empty one.
+    bool application_openFile(const QString& path);
+    // The same, but after launch every path is opened as a project.
+    bool application_openFileWithoutUI(const QString& path);
+    // The starting point (what ShellSeams::openStartingPointWindow is set to): the window, or a
+    // new project when the user turned it off; nothing when the command line gave the canvas
+    // its layers. Returns once the window is closed.
+    void openStartingPointWindow();
+    bool closeStartingPointWindowIfModal();
+    // Opens a handed-over file after the launch (what ShellSeams::openProject is set to).
+    void openProjectFile(const QString& path);
+    // File menu. fromMenu: New asks "Warning!" first.
+    void newUsed(bool fromMenu);
+    void openUsed();
+    void openDemo();
+    void saveUsed();
+    void updateAndSaveUsed();
+    void saveAsUsed();
+    void updateAndSaveAsUsed();
+    void revertUsed();
+    void revealCurrentProjectInFinderUsed();
+    void fileImportUsed();
+    // Window menu.
+    void workspaceManagerUsed();
+    void inspectorUsed();
+    void lockWindowsUsed(bool on);
+    void workspaceHLM();
+    // The "Open Recent" submenu of the File menu (rebuilt each time it opens), or null.
+    QMenu* openRecentMenu() const { return openRecentMenu_; }
+    // The demonstration project among the installed data ("mirx/Demo.mirx6"), or empty.
+    static QString demoProjectPath();
+
     // ---- Control input and the control tick
     ControlInputLaunch& controlInput() { return *controlInput_; }
     ControlTick& controlTick() { return *controlTick_; }
@@ -104,12 +145,19 @@ private:
     void placeWorkspaceBesideMainWindow();
     void saveWindowPositions();
     void restoreOutputMode();
+    void setUpProjectManager();
+    void makeApplicationMenu();
+    void addFilesToFirstPage(const QStringList& paths);
+    bool locked() const;
 
     bool finishedLaunching_ = false;
     bool quitting_ = false;
     bool terminated_ = false;
     bool editMenuMade_ = false;
     QString loadFileOnLaunch_;
+    bool launchContentGiven_ = false;
+    bool applicationMenuMade_ = false;
+    QPointer<QMenu> openRecentMenu_;
     std::unique_ptr<QWidget> standInWindow_;
     // The two inspector chains' windows: the workspace inspector's and the floating one.
     std::unique_ptr<QWidget> workspaceChainWindow_;

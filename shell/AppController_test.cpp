@@ -2,6 +2,7 @@
 
 #include "app/outputs/PLRectString.h"
 #include "shell/ShellSeams.h"
+#include "shell/LaunchOptions.h"
 #include "shell/tests/ShellTestSupport.h"
 #include "shell/WindowPositions.h"
 #include "app/services/ModalVisibility.h"
@@ -133,6 +134,29 @@ TEST_F(AppControllerTest, DelayedLaunchWaitsForTheLaunchCompileAndKeepsTheStarti
     EXPECT_EQ(startingPointSetting, QList<qint64>{0});   // skipped without asking
     EXPECT_EQ(standard().integerForKey(QStringLiteral("showStartingPointWindow")), 1);
     EXPECT_EQ(opened, QStringList{QStringLiteral("/shows/tonight.mirx")});
+}
+
+TEST_F(AppControllerTest, FilesHandedOverBeforeLaunchWaitAndTheCommandLineKeepsItsLayers)
+{
+    AppController controller(shelltest::testManagers());
+    EXPECT_FALSE(controller.application_openFile(QString()));
+    EXPECT_TRUE(controller.application_openFile(QStringLiteral("/shows/a.mirx6")));
+    EXPECT_TRUE(controller.application_openFile(QStringLiteral("/shows/b.MIRX6")));
+    EXPECT_EQ(controller.loadFileOnLaunch(), QStringLiteral("/shows/b.MIRX6"));   // a later one replaces it
+
+    // From the command line a project wins over media given with it.
+    const auto parsed = LaunchOptions::parse({QStringLiteral("Mirx6"), QStringLiteral("--demo-layers"),
+                                              QStringLiteral("/shows/c.mirx5"), QStringLiteral("/media/clip.mov")});
+    controller.setLaunchOptions(parsed.options);
+    EXPECT_EQ(controller.loadFileOnLaunch(), QStringLiteral("/shows/c.mirx5"));
+
+    // Layers from the command line: the starting point only brings the output up.
+    int windows = 0;
+    ShellSeams::openStartingPointWindow.set([&] { ++windows; controller.openStartingPointWindow(); });
+    controller.setLoadFileOnLaunch(QString());
+    controller.delayedLaunch();
+    EXPECT_EQ(windows, 1);
+    EXPECT_TRUE(controller.windowOutputController());
 }
 
 TEST(WindowPositions, StoredFramesRoundTripThroughTheSettingsText)

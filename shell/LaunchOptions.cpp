@@ -26,6 +26,10 @@ struct Parser {
         parser.setApplicationDescription(QStringLiteral("Mirx %1, live video performance.").arg(QStringLiteral(MIRX_VERSION_STRING)));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
         parser.addOptions({help, version, quitAfter, demoLayers, play});
+        parser.addPositionalArgument(QStringLiteral("FILE"),
+                                     QStringLiteral("A project to open (.mirx6, .mirx5, .mirx), or media for the first "
+                                                    "page of the media bin."),
+                                     QStringLiteral("[FILE...]"));
     }
 };
 
@@ -65,8 +69,10 @@ LaunchOptions::Parsed LaunchOptions::parse(const QStringList& arguments)
         result.out = QStringLiteral("Mirx %1\n").arg(QStringLiteral(MIRX_VERSION_STRING));
         return result;
     }
-    if (!p.parser.positionalArguments().isEmpty())
-        return refuse(QStringLiteral("unexpected argument \"%1\"").arg(p.parser.positionalArguments().first()));
+    result.options.openFiles = p.parser.positionalArguments();
+    for (const QString& f : result.options.openFiles)
+        if (f.isEmpty())
+            return refuse(QStringLiteral("an empty file name"));
     if (p.parser.isSet(p.quitAfter)) {
         const QString text = p.parser.value(p.quitAfter);
         bool ok = false;

@@ -6,7 +6,9 @@
 //   --quit-after SECONDS       quit through the normal termination, without asking (0 to a week)
 //   --demo-layers              two layers of generated pictures
 //   --play FILE                a layer playing FILE (repeatable; the first on top)
-// Anything else (an unknown option, a missing or bad value, a stray argument) is refused with
+//   FILE...                    files handed over as the desktop does: the last project is opened
+//                              at launch, other files go to the first media-bin page
+// Anything else (an unknown option, a missing or bad value, an empty file name) is refused with
 // the reason and the usage on standard error, exit status 2.
 // Any thread.
 #include <QString>
@@ -20,6 +22,9 @@ struct LaunchOptions {
     bool demoLayers = false;
     QStringList playFiles;
     std::optional<double> quitAfter;
+    QStringList openFiles;
+    // What the command line puts on the canvas itself: the launch then starts no project.
+    bool givesLaunchContent() const { return demoLayers || !playFiles.isEmpty(); }
 
     // What parse found: either options to launch with, or an exit with its text.
     struct Parsed;

@@ -30,7 +30,8 @@ TEST(LaunchOptions, TheCommandLine)
         {{"--quit-after", "1e9"}, 2, "", "--quit-after takes seconds"},
         {{"--quit-after", " 3"}, 2, "", "--quit-after takes seconds"},
         {{"--play", ""}, 2, "", "--play needs a file"},
-        {{"show.mirx"}, 2, "", "unexpected argument \"show.mirx\""},
+        {{""}, 2, "", "an empty file name"},
+        {{"show.mirx"}, std::nullopt, "", ""},
         {{"--quit-after", "2.5", "--demo-layers"}, std::nullopt, "", ""},
         {{"--quit-after=0"}, std::nullopt, "", ""},
         {{"--play", "a.mov", "--play", "b.mov"}, std::nullopt, "", ""},
@@ -62,6 +63,11 @@ TEST(LaunchOptions, ValuesReachTheLaunch)
     EXPECT_FALSE(p.options.demoLayers);
     const auto none = LaunchOptions::parse({QStringLiteral("Mirx6")});
     EXPECT_FALSE(none.options.quitAfter);
+    EXPECT_TRUE(none.options.openFiles.isEmpty());
+    EXPECT_FALSE(none.options.givesLaunchContent());
+    const auto files = LaunchOptions::parse({QStringLiteral("Mirx6"), QStringLiteral("a.mov"), QStringLiteral("show.MIRX6")});
+    EXPECT_EQ(files.options.openFiles, (QStringList{QStringLiteral("a.mov"), QStringLiteral("show.MIRX6")}));
+    EXPECT_TRUE(p.options.givesLaunchContent());
     EXPECT_TRUE(LaunchOptions::parse({QStringLiteral("Mirx6"), QStringLiteral("--demo-layers")}).options.demoLayers);
     EXPECT_EQ(LaunchOptions::parse({QStringLiteral("Mirx6"), QStringLiteral("--quit-after"), QStringLiteral("604800")})
                   .options.quitAfter,

@@ -6,9 +6,12 @@
 //   Mirx6 --demo-layers        starts with two layers of generated pictures on the canvas
 //   Mirx6 --play FILE          starts with a layer playing FILE (repeat for more layers, the
 //                              first on top)
+//   Mirx6 FILE...              opens a project (the desktop entry's road), or adds media files
+//                              to the first page of the media bin
 // SIGTERM, SIGINT and SIGHUP quit through the normal termination, without asking.
 #include "MirxVersion.h"
 #include "shell/AppController.h"
+#include "shell/FileHandOver.h"
 #include "shell/LaunchOptions.h"
 #include "shell/ShellWiring.h"
 #include "shell/TerminationSignals.h"
@@ -90,6 +93,9 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(MIRX_VERSION_STRING));
 
     TheApplicationObject app(argc, argv);
+    // A file opened from the desktop while Mirx runs goes to the running one.
+    if (FileHandOver::handToRunningInstance(options.openFiles))
+        return 0;
     // A termination signal quits as a timed quit does, without asking; one that arrives while
     // the controller is still being made quits as soon as the event loop runs.
     bool signalledEarly = false;
@@ -105,6 +111,8 @@ int main(int argc, char** argv)
     // The audio devices are in the registry before any window or layer asks for them.
     PLBuiltInAudioDevicesController::setUp();
     AppController controller;
+    controller.setLaunchOptions(options);
+    FileHandOver::listen([&controller](const QString& path) { controller.application_openFile(path); });
     controller.loadMainInterface();
     // The canvas's mixes ("Main Output" and the one with the other programs' sound) once the Pulse
     // server has answered for the other programs, off main: a server that hangs holds no launch.
