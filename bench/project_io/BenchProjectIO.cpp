@@ -27,6 +27,7 @@
 #include "platform/basics/PLThreadLoop.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLFoundationSeams.h"
+#include "platform/foundation/PLPropertyList.h"
 #include "platform/gpu/GLScene.h"
 #include "project/ProjectFileManager.h"
 #include "project/ProjectParts.h"
@@ -191,7 +192,7 @@ int main(int argc, char** argv)
     GLScene::installDefaultPixelFormat();
     QApplication app(argc, argv);
     // An alert would wait for a click: each is printed and answered with its first button.
-    FoundationSeams::alertResponder.set([](const PLAlertRequest& r) {
+    PLFoundationSeams::alertResponder.set([](const PLAlertRequest& r) {
         std::fprintf(stderr, "bench_project_io: alert \"%s\": %s\n", qPrintable(r.title), qPrintable(r.message));
         return PLAlertAnswer{};
     });
@@ -218,7 +219,10 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto layerList = ProjLayers::makeMainInstance();
-    layerList->listView();   // its set-up, as the Layers tab runs it
+    // The list's view sits in a tab of its own, as in the workspace inspector; the tab goes before
+    // the application does.
+    QWidget layersTab;
+    layerList->listView()->setParent(&layersTab);
     const auto presets = ProjPresets::mainInstance();
     ProjectFileManager* manager = ProjectFileManager::mainInstance();
     {
@@ -305,8 +309,28 @@ int main(int argc, char** argv)
     std::printf("project of %d layers with an ISF effect each, %d pages of %d clips, 2 presets; %d rounds\n", kLayers,
                 kPages, kClipsPerPage, rounds);
     std::vector<double> saves, opens, opensCall, pyReads, pyWrites, pyWritesPlain;
+    std::vector<double> dicts, encodes, writes, parses;
     qint64 bytes = 0;
     for (int r = 0; r < rounds; ++r) {
+        // Where a save's and an open's time goes: the owners' snapshots, the XML encoding, the
+        // synced write, the parse (outside the timed save and open).
+        {
+            const auto a = Clock::now();
+            const QVariantMap dict = manager->_createProjectFileDict();
+            dicts.push_back(benchMsSince(a));
+            const auto b = Clock::now();
+            const QByteArray xml = PLPropertyList::write(dict, PLPropertyListFormat::XML);
+            encodes.push_back(benchMsSince(b));
+            const QString scratch = dir.filePath(QStringLiteral("scratch.plist"));
+            const auto c = Clock::now();
+            PLPropertyList::writeFile(scratch, dict, PLPropertyListFormat::XML);
+            writes.push_back(benchMsSince(c));
+            const auto d = Clock::now();
+            const QVariant back = PLPropertyList::read(xml);
+            parses.push_back(benchMsSince(d));
+            if (back.typeId() != QMetaType::QVariantMap)
+                std::fprintf(stderr, "bench_project_io: the encoded project does not parse\n");
+        }
         const auto t0 = Clock::now();
         if (!manager->_saveProject(projectPath)) {
             std::fprintf(stderr, "bench_project_io: the save failed\n");
@@ -343,6 +367,9 @@ int main(int argc, char** argv)
     const double pyRead = benchMedian(pyReads), pyWrite = benchMedian(pyWrites);
     std::printf("file: %.1f KiB\n", double(bytes) / 1024.0);
     std::printf("mirx save %.1f ms, open %.1f ms (the call itself %.1f ms)\n", save, open, benchMedian(opensCall));
+    std::printf("  save's parts: snapshots %.1f ms, XML encoding %.1f ms, encoding + synced write %.1f ms; "
+                "XML parse %.1f ms\n",
+                benchMedian(dicts), benchMedian(encodes), benchMedian(writes), benchMedian(parses));
     std::printf("python write %.1f ms (without fsync %.1f ms), read %.1f ms\n", pyWrite, benchMedian(pyWritesPlain),
                 pyRead);
 
