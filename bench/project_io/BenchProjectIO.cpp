@@ -416,7 +416,11 @@ int main(int argc, char** argv)
                 "first frame after it %.1f ms (worst %.1f ms)\n",
                 triggers, benchMedian(toDone), benchMedian(toFrame), *std::max_element(toFrame.begin(), toFrame.end()));
 
+    // The lists the process holds go while the application is still there.
     manager->newProject();
+    QCoreApplication::processEvents();
+    ProjPresets::_resetForTests();
+    ProjLayers::_resetForTests();
     QCoreApplication::processEvents();
     const double ratio = (pyWrite + pyRead) > 0 ? (save + open) / (pyWrite + pyRead) : 0.0;
     benchPrintRatio(ratio, "(mirx save + open) / (python plistlib write + read), medians");
