@@ -312,8 +312,15 @@ int main(int argc, char** argv)
     std::vector<double> dicts, encodes, writes, parses;
     qint64 bytes = 0;
     for (int r = 0; r < rounds; ++r) {
-        // Where a save's and an open's time goes: the owners' snapshots, the XML encoding, the
-        // synced write, the parse (outside the timed save and open).
+        const auto t0 = Clock::now();
+        if (!manager->_saveProject(projectPath)) {
+            std::fprintf(stderr, "bench_project_io: the save failed\n");
+            return 1;
+        }
+        saves.push_back(benchMsSince(t0));
+        bytes = QFileInfo(projectPath).size();
+        // Where a save's time goes, in the state just saved (outside the timed save and open): the
+        // owners' snapshots, the XML encoding, the synced write; and the parse of the same bytes.
         {
             const auto a = Clock::now();
             const QVariantMap dict = manager->_createProjectFileDict();
@@ -331,13 +338,6 @@ int main(int argc, char** argv)
             if (back.typeId() != QMetaType::QVariantMap)
                 std::fprintf(stderr, "bench_project_io: the encoded project does not parse\n");
         }
-        const auto t0 = Clock::now();
-        if (!manager->_saveProject(projectPath)) {
-            std::fprintf(stderr, "bench_project_io: the save failed\n");
-            return 1;
-        }
-        saves.push_back(benchMsSince(t0));
-        bytes = QFileInfo(projectPath).size();
         const auto python = [&] {
             const PyTimes t = runPython(projectPath, pythonOut);
             if (t.read < 0)
