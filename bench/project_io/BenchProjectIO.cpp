@@ -309,7 +309,7 @@ int main(int argc, char** argv)
     std::printf("project of %d layers with an ISF effect each, %d pages of %d clips, 2 presets; %d rounds\n", kLayers,
                 kPages, kClipsPerPage, rounds);
     std::vector<double> saves, opens, opensCall, pyReads, pyWrites, pyWritesPlain;
-    std::vector<double> dicts, encodes, writes, parses;
+    std::vector<double> dicts, encodes, writes, sides, parses;
     qint64 bytes = 0;
     for (int r = 0; r < rounds; ++r) {
         const auto t0 = Clock::now();
@@ -332,6 +332,10 @@ int main(int argc, char** argv)
             const auto c = Clock::now();
             PLPropertyList::writeFile(scratch, dict, PLPropertyListFormat::XML);
             writes.push_back(benchMsSince(c));
+            const auto e = Clock::now();
+            if (manager->parts().saveSideFiles)
+                manager->parts().saveSideFiles();
+            sides.push_back(benchMsSince(e));
             const auto d = Clock::now();
             const QVariant back = PLPropertyList::read(xml);
             parses.push_back(benchMsSince(d));
@@ -367,9 +371,9 @@ int main(int argc, char** argv)
     const double pyRead = benchMedian(pyReads), pyWrite = benchMedian(pyWrites);
     std::printf("file: %.1f KiB\n", double(bytes) / 1024.0);
     std::printf("mirx save %.1f ms, open %.1f ms (the call itself %.1f ms)\n", save, open, benchMedian(opensCall));
-    std::printf("  save's parts: snapshots %.1f ms, XML encoding %.1f ms, encoding + synced write %.1f ms; "
-                "XML parse %.1f ms\n",
-                benchMedian(dicts), benchMedian(encodes), benchMedian(writes), benchMedian(parses));
+    std::printf("  save's parts: snapshots %.1f ms, XML encoding %.1f ms, encoding + synced write %.1f ms, "
+                "side files %.1f ms; XML parse %.1f ms\n",
+                benchMedian(dicts), benchMedian(encodes), benchMedian(writes), benchMedian(sides), benchMedian(parses));
     std::printf("python write %.1f ms (without fsync %.1f ms), read %.1f ms\n", pyWrite, benchMedian(pyWritesPlain),
                 pyRead);
 
