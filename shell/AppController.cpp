@@ -751,6 +751,12 @@ void AppController::openStartingPointWindow()
     ensureLaunchWorkspace();
 }
 
+void AppController::showWorkspaceWindow()
+{
+    if (workspaceWindow_ && !defaults().boolForKey(kInstallationMode))
+        workspaceWindow_->show();
+}
+
 // Whatever the starting point's choice came to (an Open cancelled, a file that did not open,
 // "don't show again"), the launch does not end on an empty workspace: a new project then.
 void AppController::ensureLaunchWorkspace()

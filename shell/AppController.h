@@ -54,6 +54,9 @@ public:
     void pasteUsed();
     void pasteLocalUsed();
     QWidget* workspaceWindow() const { return workspaceWindow_; }
+    // Shows the workspace window again (not in installation mode): a layer's tabs moved out of it
+    // into a window of their own leave it hidden.
+    void showWorkspaceWindow();
     void setWorkspaceWindow(QWidget* window) { workspaceWindow_ = window; }
     QWidget* inspectorWindow() const { return inspectorWindow_; }
     // The workspace inspector's window, placed beside the workspace window.

@@ -137,7 +137,10 @@ int main(int argc, char** argv)
     // Until the layer list comes, the top layer's tabs open in a window of their own, so a new
     // performer has its source, effects and composition at hand.
     if (options.demoLayers || !playFiles.isEmpty())
-        QTimer::singleShot(0, &controller, [] { showTopLayerTabs(); });
+        QTimer::singleShot(0, &controller, [&controller] {
+            showTopLayerTabs();
+            controller.showWorkspaceWindow();
+        });
     QTimer::singleShot(0, &controller, &AppController::applicationDidFinishLaunchingNotification);
     // The media library lists its sources (the built-in generators, the shader folders) from launch on.
     QTimer::singleShot(0, &controller, [] { PLFileManager::defaultManager(); });

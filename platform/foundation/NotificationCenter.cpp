@@ -55,8 +55,10 @@ void NotificationCenter::removeObserver(Token token)
     std::shared_ptr<Slot> slot;
     {
         std::lock_guard<std::mutex> g(lock_);
-        auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.token == token; });
-        if (it == entries_.end())
+        // Tokens rise and entries are appended and erased in place, so the list stays sorted.
+        auto it = std::lower_bound(entries_.begin(), entries_.end(), token,
+                                   [](const Entry& e, Token t) { return e.token < t; });
+        if (it == entries_.end() || it->token != token)
             return;
         slot = std::move(it->slot);
         entries_.erase(it);

@@ -143,8 +143,8 @@ class Quit(AppCase):
 
     def test_quit_item_asks_and_yep_quits(self):
         app, held, children = self.launch_and_look([])
-        # The workspace window, with the menu bar, is the main window; it is titled with the project.
-        main = wait_for(lambda: app.windows("<Unsaved Project>")[:1], 10, "the workspace window")[0]
+        # The application menu's keys work in every window of the program: the Media Bin's too.
+        main = wait_for(lambda: app.windows("Media Bin")[:1], 10, "the Media Bin's window")[0]
         known = {w["id"] for w in app.windows()}
 
         def ask():
