@@ -1,4 +1,6 @@
 #include "shell/TestHooks.h"
+
+#include "shell/AppController.h"
 #include "shell/TestHooksProject.h"
 #include "shell/TestHooksSupport.h"
 
@@ -931,9 +933,20 @@ void TestHooks::applyAtLaunch()
     loadOver(kAudioVolumeItemKey, audio ? audio->volumeSlider() : nullptr, "audio volume slider");
     addISFEffect(layer);
     writeFilePlayerSnapshots();
-    watchCommDisplay();
-    watchPlugin();
-    restorePluginSnapshot();
+    // The plugins these make must outlive the launch's new project, made by the delayed launch:
+    // they wait for it.
+    auto* afterLaunch = new QTimer(QCoreApplication::instance());
+    QObject::connect(afterLaunch, &QTimer::timeout, afterLaunch, [afterLaunch] {
+        const AppController* controller = AppController::mainInstance();
+        if (controller && !controller->finishedLaunching())
+            return;
+        afterLaunch->stop();
+        afterLaunch->deleteLater();
+        watchCommDisplay();
+        watchPlugin();
+        restorePluginSnapshot();
+    });
+    afterLaunch->start(20);
     sendClipStates();
     driveStateAndCommands(kPluginListStatePathKey, kPluginListCommandsPathKey, pluginListState, runPluginListCommand);
     driveStateAndCommands(kClockStatePathKey, kClockCommandsPathKey, clockState, runClockCommand);

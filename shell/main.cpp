@@ -144,19 +144,7 @@ int main(int argc, char** argv)
     QTimer::singleShot(0, &controller, &AppController::applicationDidFinishLaunchingNotification);
     // The media library lists its sources (the built-in generators, the shader folders) from launch on.
     QTimer::singleShot(0, &controller, [] { PLFileManager::defaultManager(); });
-    // Test-only (nothing unless MIRX_TEST_HOOKS=1, tests/e2e): once the delayed launch has made its
-    // project, so that what the hooks add is not torn down by it.
-    if (TestHooks::enabled()) {
-        auto* hooks = new QTimer(&controller);
-        QObject::connect(hooks, &QTimer::timeout, &controller, [hooks, &controller] {
-            if (!controller.finishedLaunching())
-                return;
-            hooks->stop();
-            hooks->deleteLater();
-            TestHooks::applyAtLaunch();
-        });
-        hooks->start(20);
-    }
+    QTimer::singleShot(0, &controller, [] { TestHooks::applyAtLaunch(); });   // test-only: nothing unless MIRX_TEST_HOOKS=1 (tests/e2e)
     if (options.quitAfter)
         QTimer::singleShot(int(std::lround(*options.quitAfter * 1000)), &controller,
                            &AppController::terminateWithoutConfirmation);

@@ -421,7 +421,7 @@ class Projects(AppCase):
         hooks.run("createLayer")
         before = hooks.now()
         truncated = os.path.join(folder, "cut.mirx6")
-        whole = read_bytes(s["path"])
+        whole = read_bytes(newer)
         with open(truncated, "wb") as f:
             f.write(whole[:len(whole) // 2])
         text = os.path.join(folder, "text.mirx6")

@@ -92,8 +92,14 @@ TEST(PluginTemplateManager, KindFoldersAndTheTemplateMenu)
     writeTemplate(PluginTemplateManager::userLibraryPluginTemplatesURL().toLocalFile() + "/Show Kit/Wobble.plist",
                   {{"kind", "LFOPlugin"}});
     m->reloadTemplates();
-    const auto menu = m->menuRepForAllTemplatesWithClassName("LFOPlugin", target, action);
-    EXPECT_EQ(titles(menu), (QStringList{"Slow", "-", "Show Kit"}));
+    // The folder watch may still be handing over the writes above (a new folder first seen
+    // empty): the tree settles once it has.
+    std::shared_ptr<PLMenuRep> menu;
+    EXPECT_TRUE(PLWaitFor([&] {
+        menu = m->menuRepForAllTemplatesWithClassName("LFOPlugin", target, action);
+        return titles(menu) == QStringList{"Slow", "-", "Show Kit"};
+    }));
+    ASSERT_EQ(titles(menu), (QStringList{"Slow", "-", "Show Kit"}));
     EXPECT_EQ(menu->itemAtIndex(0)->representedObject().toUrl(), slow);
     const auto wobble = menu->itemAtIndex(2)->submenu()->itemAtIndex(0);
     EXPECT_EQ(wobble->title(), "Wobble");

@@ -192,8 +192,12 @@ std::optional<QVariantMap> WindowLayout::repairSnapshot(const QVariant& stored, 
 
     const QRectF frame = frameForTLFrame(tl, screens.viableFrame);
     if (frame.width() >= 1 && frame.height() >= 1) {
-        const bool onScreen = std::any_of(screens.frames.begin(), screens.frames.end(),
-                                          [&](const QRectF& s) { return ModWinGeometry::hits(frame, s); });
+        // At least a point of it on a screen: a frame that only touches a screen's edge (or
+        // overlaps it by a rounding error, which the stored text loses) is off it.
+        const bool onScreen = std::any_of(screens.frames.begin(), screens.frames.end(), [&](const QRectF& s) {
+            const QRectF on = frame.intersected(s);
+            return on.width() >= 1 && on.height() >= 1;
+        });
         if (!onScreen) {
             if (log)
                 PLLog("\t\terr: stored window off every screen, moved onto the main screen: %s", text(tlText).constData());

@@ -283,6 +283,8 @@ TEST(WindowLayoutMatching, StoredLayoutsAreRepairedWithOneLogLineEach)
     const Case cases[] = {
         {"off every screen", {tlSnap(QRectF(-9000, 5000, 300, 200))}, 1, 1, QRectF(0, 855, 300, 200)},
         {"far right", {tlSnap(QRectF(1e12, 0, 300, 200))}, 1, 1, QRectF(1620, 0, 300, 200)},
+        // Its bottom edge on the main screen's top edge: no point of it on a screen.
+        {"touching a screen's edge only", {tlSnap(QRectF(10, -55, 300, 30))}, 1, 1, QRectF(10, 0, 300, 30)},
         {"on the second screen", {tlSnap(QRectF(2000, 40, 300, 200))}, 0, 1, QRectF(2000, 40, 300, 200)},
         {"huge size", {tlSnap(QRectF(0, 0, 1e9, 300))}, 1, 1, QRectF(0, 0, WindowLayout::kMaxWindowExtent, 300)},
         {"negative size", {tlSnap(QRectF(10, 10, -300, 200))}, 1, 0, {}},
