@@ -113,7 +113,8 @@ class MediaBin(AppCase):
         self.assertEqual(len(state["pages"]), 1)
         self.assertIn(state.get("shownPage"), state["pages"])
         self.assertEqual(state["nodes"], ["/Media Bin/Triggered Index", "/Media Bin/Normalized Triggered Index"])
-        self.assertTrue(self.app.windows("Media Bin"), "the bin opens in a window of its own")
+        # The launch's new project makes its bin again, in a window of its own.
+        wait_for(lambda: self.app.windows("Media Bin"), 10, "the bin in a window of its own")
 
         # "Add Page" from the pages pop-up adds a page and shows it in this bin.
         self.command(op="addPage")
