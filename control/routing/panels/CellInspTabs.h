@@ -14,7 +14,7 @@ class QWidget;
 
 class CellInspectorOwner {
 public:
-    virtual ~CellInspectorOwner() = default;
+    virtual ~CellInspectorOwner();
     // The inspector itself: its inspected objects, in order, and the first of them.
     virtual InspectorObject& ownerInspector() = 0;
     // The owner's own description text (tabs build their controls' descriptions from it).
@@ -27,7 +27,7 @@ class CellInspectorTab {
 public:
     enum class Kind { Receivers, Senders, Presets, Echo, Other };
 
-    virtual ~CellInspectorTab() = default;
+    virtual ~CellInspectorTab();
     virtual Kind tabKind() const = 0;
     // The tab's page (table and buttons), made on the first call; the owner's tab view takes it.
     virtual QWidget* tabPage() = 0;
