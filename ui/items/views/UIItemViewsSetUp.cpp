@@ -17,10 +17,12 @@ void setUp()
 {
     // Made once for the process: the items keep finding the same inspectors by name.
     static const bool registered = [] {
-        for (const char* name : {SliderUIObject::kInspectorName, SliderUIObjectPreset::kInspectorName,
-                                 ButtonUIObject::kInspectorName, PopUpButtonUIObject::kInspectorName,
-                                 LocalPresetUIObject::kInspectorName})
-            InspectorChainManager::registerInspectorObject(std::make_shared<UIItemKindInspector>(QString::fromLatin1(name)));
+        const auto plain = [](const char* name) { return std::make_shared<UIItemKindInspector>(QString::fromLatin1(name)); };
+        InspectorChainManager::registerInspectorObject(plain(SliderUIObject::kInspectorName));
+        InspectorChainManager::registerInspectorObject(plain(SliderUIObjectPreset::kInspectorName));
+        InspectorChainManager::registerInspectorObject(plain(ButtonUIObject::kInspectorName));
+        InspectorChainManager::registerInspectorObject(plain(PopUpButtonUIObject::kInspectorName));
+        InspectorChainManager::registerInspectorObject(plain(LocalPresetUIObject::kInspectorName));
         return true;
     }();
     (void)registered;
