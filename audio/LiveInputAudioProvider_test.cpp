@@ -151,15 +151,17 @@ TEST_F(ProviderFixture, DeviceFormatChangeRebuildsAndPlaysOn)
     EXPECT_GT(availability->calls, told) << "a new channel count is an availability change";
     EXPECT_EQ(provider->sourceChannelCount(), 1u);
     EXPECT_EQ(provider->nativeAudioLayoutTag(), PLChannelLayoutTag::Mono);
-    // The rebuild runs on its own queue and may land after the priming: audio arriving after
-    // it plays.
+    // The rebuild runs on its own queue and may land before, during or after the priming: audio
+    // arriving after it plays. From here the device delivers one buffer per output cycle, as a
+    // running device does: priming again (six buffers at once) would overrun the gate and leave
+    // less than the pre-roll after its clear, every time.
     // A bounded wait, not a count of tries: a slow machine (or ThreadSanitizer) runs it later.
     bool played = false;
-    for (int i = 0; i < 500 && !played; ++i)
-        if (!(played = render())) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            prime(*dev, 441);
-        }
+    for (int i = 0; i < 500 && !(played = render()); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        drainMain();
+        dev->push(441);
+    }
     ASSERT_TRUE(played);
     EXPECT_NEAR(at(0, 100), at(1, 100), 1e-6) << "mono on both sides";
     EXPECT_GT(at(0, 100), 0.f);
