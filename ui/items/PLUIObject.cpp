@@ -34,6 +34,12 @@ class PLUIObject::ReceiverLink : public SliderFloatReceiverDelegateProtocol,
 public:
     explicit ReceiverLink(std::weak_ptr<PLUIObject> owner) : owner_(std::move(owner)) {}
 
+    std::optional<QString> receiverOwnerUIItemDescription() const override
+    {
+        auto o = live();
+        return o ? std::optional<QString>(o->uiItemDescription()) : std::nullopt;
+    }
+
     void floatReceiverValueReceived(FloatNodeReceiver* r, double v) override
     {
         if (auto o = live())

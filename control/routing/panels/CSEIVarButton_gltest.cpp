@@ -2,7 +2,7 @@
 
 #include "control/routing/panels/CSEIVarViewController.h"
 
-#include <QTest>
+#include <QMouseEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 

@@ -62,8 +62,11 @@ void WorkspaceDSObject::_populateDelegateDescription()
     QString d = r->receiverDescription();
     if (d.isEmpty()) {
         if (const auto owner = r->delegate()) {
+            // Items hand their receivers a link that answers for them; an owner may be one too.
             const auto* item = dynamic_cast<const PLUIObjectProtocol*>(owner.get());
-            d = item ? item->uiItemDescription() : QStringLiteral("??");
+            const std::optional<QString> itemDescription =
+                item ? std::optional<QString>(item->uiItemDescription()) : owner->receiverOwnerUIItemDescription();
+            d = itemDescription ? *itemDescription : QStringLiteral("??");
         }
     }
     delegateDescription_ = d.isEmpty() ? QStringLiteral("???") : d;
@@ -96,10 +99,13 @@ WorkspaceDSObject::Ptr WorkspaceDSObject::createShallowCopy() const
 
 WorkspaceDSObject::Ptr WorkspaceDSObject::createObjectForOSCNode(const std::shared_ptr<OSCNode>& node)
 {
-    if (!node)
-        return nullptr;
-    const QString name = node->nodeName();
-    const QString path = node->fullName();
+    return node ? _build(node, node->nodeName(), node->fullName()) : nullptr;
+}
+
+// The path is built down from the parent's: asking each node for its full name would walk (and
+// lock) all its ancestors again, for every node of the space, every second.
+WorkspaceDSObject::Ptr WorkspaceDSObject::_build(const std::shared_ptr<OSCNode>& node, const QString& name, const QString& path)
+{
     Ptr row;
     const QList<OSCNode::DelegatePtr> delegates = node->delegateArray();
     if (!delegates.isEmpty()) {
@@ -109,8 +115,14 @@ WorkspaceDSObject::Ptr WorkspaceDSObject::createObjectForOSCNode(const std::shar
                 row->addObjectAsSubNode(createWithName(name, path, d));
     }
     const QList<OSCNode::Ptr> children = node->nodeContents().lockCreateArrayCopy();
+    if (children.isEmpty())
+        return row;
+    const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
     for (const OSCNode::Ptr& child : children) {
-        Ptr sub = createObjectForOSCNode(child);
+        if (!child)
+            continue;
+        const QString childName = child->nodeName();
+        Ptr sub = _build(child, childName, prefix + childName);
         if (!sub)
             continue;
         if (!row)

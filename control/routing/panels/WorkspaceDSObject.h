@@ -77,6 +77,7 @@ public:
 private:
     void _populateDelegateDescription();
     bool _holderIdenticalTo(const WorkspaceDSObject& other) const;
+    static Ptr _build(const std::shared_ptr<OSCNode>& node, const QString& name, const QString& path);
     static Ptr _filtered(const Ptr& row, const QStringList& foldedWords);
 
     QString path_;

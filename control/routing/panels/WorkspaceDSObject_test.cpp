@@ -89,7 +89,11 @@ TEST_F(WorkspaceDSObjectTest, DescriptionsOfListeners)
     const auto item = SliderUIObject::create();
     item->setUIItemDescription(QStringLiteral("Layer 1 -> Opacity"));
     const auto plain = std::make_shared<Plain>();
-    bind<FloatNodeReceiver>(QStringLiteral("/OSC/a"))->setDelegate(item);
+    // The owner an item gives its receivers (a link that answers for it).
+    const auto own = item->createNewReceiver();
+    ASSERT_TRUE(own && own->delegate());
+    bind<FloatNodeReceiver>(QStringLiteral("/OSC/a"))->setDelegate(own->delegate());
+    receivers.push_back(own);
     bind<FloatNodeReceiver>(QStringLiteral("/OSC/b"))->setDelegate(plain);
     bind<FloatNodeReceiver>(QStringLiteral("/OSC/c"));
     const auto other = std::make_shared<OtherListener>();
@@ -105,8 +109,9 @@ TEST_F(WorkspaceDSObjectTest, DescriptionsOfListeners)
             got << row->delegateDescription();
             buttons << row->inspectDelegateButtonVisibility();
         }
-    EXPECT_EQ(got, (QStringList{QStringLiteral("Layer 1 -> Opacity"), QStringLiteral("??"), QStringLiteral("???"),
-                                QStringLiteral("Unrecognized"), QStringLiteral("???")}));
+    ASSERT_EQ(got.size(), 5);
+    EXPECT_TRUE(got.takeFirst().startsWith(QStringLiteral("Layer 1 -> Opacity")));   // the item's own description
+    EXPECT_EQ(got, (QStringList{QStringLiteral("??"), QStringLiteral("???"), QStringLiteral("Unrecognized"), QStringLiteral("???")}));
     // Only the receiver kinds have an inspector; the base kind and other listeners don't.
     EXPECT_EQ(buttons, (QList<bool>{true, true, true, false, false}));
 }

@@ -14,7 +14,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
-#include <QTest>
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -182,7 +183,14 @@ TEST_F(WorkspaceDSWindowTest, OnlyReceiverRowsDragAndAClickOnTheTextTogglesTheRo
     ASSERT_TRUE(nodeCell);
     EXPECT_TRUE(nodeCell->textField()->preventDrag());
     EXPECT_TRUE(nodeCell->dsDragSourceSnapshotsDict().isEmpty());
-    QTest::mouseClick(nodeCell->textField(), Qt::LeftButton);
+    {
+        QWidget* label = nodeCell->textField();
+        const QPointF at(label->rect().center());
+        QMouseEvent press(QEvent::MouseButtonPress, at, label->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, label->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(label, &press);
+        QCoreApplication::sendEvent(label, &release);
+    }
     EXPECT_TRUE(outline()->isExpanded(nodeRow));
     outline()->expandAll();
 
