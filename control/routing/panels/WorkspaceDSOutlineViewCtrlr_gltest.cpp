@@ -8,13 +8,19 @@
 #include "control/routing/panels/WorkspaceDSView.h"
 #include "platform/foundation/PLKeyedArchive.h"
 #include "platform/osc/OSCAddressSpace.h"
+#include "ui/controls/PLButton.h"
+#include "ui/controls/PLSliderControl.h"
 #include "ui/controls/views/PLNSOutlineView.h"
+#include "ui/items/PLUIObject.h"
+#include "ui/items/UIItemsSetUp.h"
 #include "ui/controls/views/PLNSSearchField.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -33,6 +39,7 @@ public:
 
 class WorkspaceDSWindowTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { UIItemsSetUp::classSetUp(); }
     void SetUp() override
     {
         ctrl.setAddressSpaceRoot(space);
@@ -226,4 +233,41 @@ TEST_F(WorkspaceDSWindowTest, InspectButtonInspectsTheListenerAlone)
     EXPECT_EQ(shown, 1);
     // A node row has no button.
     EXPECT_TRUE(cellFor(find(QStringLiteral("/OSC")))->inspectButton()->isHidden());
+}
+
+TEST_F(WorkspaceDSWindowTest, ARowDroppedOnASliderBindsItAndAButtonRefusesIt)
+{
+    bind<FloatNodeReceiver>(QStringLiteral("/OSC/dropped"), QStringLiteral("Source"));
+    ctrl.beginDisplaying();
+    outline()->expandAll();
+    WorkspaceDSView* cell = cellFor(find(QStringLiteral("/OSC/dropped"), true));
+    ASSERT_TRUE(cell);
+    QMimeData mime;
+    mime.setData(WorkspaceDSViewDragSource::writableTypesForPasteboard().at(0),
+                 PLKeyedArchive::archivedDataWithRootObject(cell->dsDragSourceSnapshotsDict()));
+
+    QWidget host;
+    auto* slider = new PLSliderControl(&host);
+    slider->setGeometry(0, 0, 120, 18);
+    auto* button = new PLButton(&host);
+    button->setGeometry(0, 30, 60, 20);
+    host.resize(140, 60);
+    host.show();
+    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &refused);
+    EXPECT_FALSE(refused.isAccepted());   // a float source is no button's receiver kind
+
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(slider, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(slider, &drop);
+    const auto item = std::dynamic_pointer_cast<PLUIObject>(slider->myObject());
+    ASSERT_TRUE(item);
+    QStringList sources;
+    for (const auto& r : item->receivers())
+        sources << r->srcString();
+    EXPECT_TRUE(sources.contains(QStringLiteral("/OSC/dropped")));
+    for (const auto& r : item->receivers())
+        r->prepareToBeDeleted();
 }
