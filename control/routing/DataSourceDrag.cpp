@@ -2,6 +2,7 @@
 
 #include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
+#include "platform/foundation/PLSnapshotValue.h"
 
 #include <QCursor>
 #include <QDrag>
@@ -33,24 +34,17 @@ std::optional<QVariantMap> decodeRoot(const QByteArray& data)
     return root.toMap();
 }
 
-// An integral number that fits an int32 (a boolean is not one).
+// An integral number that fits an int32; stricter than snapshots: a boolean or a fraction is none.
 std::optional<std::int32_t> int32Of(const QVariant& v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = v.toDouble();
-        if (!std::isfinite(d) || d != std::floor(d) || d < std::numeric_limits<std::int32_t>::min()
-            || d > std::numeric_limits<std::int32_t>::max())
-            return std::nullopt;
-        return std::int32_t(d);
-    }
-    default: return std::nullopt;
-    }
+    const auto d = PLSnapshotValue::number(v);
+    if (v.typeId() == QMetaType::Bool || !d || *d != std::trunc(*d))
+        return std::nullopt;
+    const auto n = PLSnapshotValue::integer(v, std::numeric_limits<std::int32_t>::min(),
+                                            std::numeric_limits<std::int32_t>::max());
+    if (!n)
+        return std::nullopt;
+    return std::int32_t(*n);
 }
 
 const QHash<QString, QString>& superclasses()
