@@ -2,6 +2,7 @@
 
 #include "app/services/ApplicationSeams.h"
 #include "control/routing/BoolNodeReceiver.h"
+#include "control/routing/DataSourceDrag.h"
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/NodeReceiverPaneProtocol.h"
 #include "control/routing/RoutingSeams.h"
@@ -242,9 +243,24 @@ TEST_F(WorkspaceDSWindowTest, ARowDroppedOnASliderBindsItAndAButtonRefusesIt)
     outline()->expandAll();
     WorkspaceDSView* cell = cellFor(find(QStringLiteral("/OSC/dropped"), true));
     ASSERT_TRUE(cell);
+    // The drag itself, with the session replaced: what it would put on the pasteboard.
     QMimeData mime;
-    mime.setData(WorkspaceDSViewDragSource::writableTypesForPasteboard().at(0),
-                 PLKeyedArchive::archivedDataWithRootObject(cell->dsDragSourceSnapshotsDict()));
+    DataSourceDrag::setSessionRunner([&mime](QObject*, QMimeData* m) {
+        mime.setData(DataSourceDrag::kPasteboardType, m->data(DataSourceDrag::kPasteboardType));
+        return true;
+    });
+    {
+        QWidget* label = cell->textField();
+        const QPointF a(5, 5), b(40, 6);
+        QMouseEvent press(QEvent::MouseButtonPress, a, label->mapToGlobal(a), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, b, label->mapToGlobal(b), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, b, label->mapToGlobal(b), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(label, &press);
+        QCoreApplication::sendEvent(label, &move);
+        QCoreApplication::sendEvent(label, &release);
+    }
+    DataSourceDrag::setSessionRunner(nullptr);
+    ASSERT_TRUE(mime.hasFormat(DataSourceDrag::kPasteboardType));
 
     QWidget host;
     auto* slider = new PLSliderControl(&host);

@@ -3,26 +3,16 @@
 #include "app/services/TheApplication.h"
 #include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/ColorNodeReceiver.h"
+#include "control/routing/DataSourceDrag.h"
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/NodeReceiverPaneProtocol.h"
 #include "control/routing/StringNodeReceiver.h"
-#include "platform/foundation/PLKeyedArchive.h"
-#include "platform/foundation/PLLog.h"
 
 #include <QApplication>
-#include <QDrag>
 #include <QHBoxLayout>
-#include <QMimeData>
 #include <QMouseEvent>
-#include <QPixmap>
 #include <QToolButton>
 #include <QTreeView>
-
-namespace {
-
-const QString kDataSourceDragType = QStringLiteral("com.palund.DataSourceDrag");
-
-} // namespace
 
 // ---------------------------------------------------------------- label
 
@@ -37,7 +27,7 @@ WorkspaceDSViewDragSource::WorkspaceDSViewDragSource(WorkspaceDSView* view, QWid
 
 QStringList WorkspaceDSViewDragSource::writableTypesForPasteboard()
 {
-    return {kDataSourceDragType};
+    return {DataSourceDrag::kPasteboardType};
 }
 
 void WorkspaceDSViewDragSource::mousePressEvent(QMouseEvent* event)
@@ -66,20 +56,10 @@ void WorkspaceDSViewDragSource::mouseMoveEvent(QMouseEvent* event)
         return;
     dragged_ = true;
     mouseIsDown_ = false;
-    const QByteArray data = PLKeyedArchive::archivedDataWithRootObject(dict);
-    auto* mime = new QMimeData;
-    if (data.isEmpty())
-        PLLog("\t\terr: dragging pb nil in %s", __func__);
-    else
-        mime->setData(kDataSourceDragType, data);
     QPointer<WorkspaceDSViewDragSource> self(this);
-    auto* drag = new QDrag(this);
-    drag->setMimeData(mime);
-    // Nothing is seen to move: the drop targets highlight themselves.
-    QPixmap blank(1, 1);
-    blank.fill(Qt::transparent);
-    drag->setPixmap(blank);
-    drag->exec(Qt::CopyAction);
+    // The shared session: the payload's codec, no visible drag image, the arrow from where the
+    // mouse went down to the pointer.
+    DataSourceDrag::runSession(this, dict, QPointF(mapToGlobal(mouseDownLoc_)), __func__);
     // The outline may have been rebuilt while the drag ran.
     if (self)
         self->dragged_ = false;
