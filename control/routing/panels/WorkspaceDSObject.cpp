@@ -2,27 +2,12 @@
 
 #include "control/routing/PLNodeReceiver.h"
 #include "platform/osc/OSCNode.h"
+#include "ui/controls/additions/StringAdditions.h"
 #include "ui/controls/models/PLUIObjectProtocol.h"
 
 #include <QRegularExpression>
 
 const QString WorkspaceDSObject::kNoDataSourcesName = QStringLiteral("No Data Sources in use!");
-
-namespace {
-
-// Case and diacritics folded away: "Fädér" and "fader" compare equal.
-QString folded(const QString& s)
-{
-    const QString d = s.normalized(QString::NormalizationForm_KD);
-    QString out;
-    out.reserve(d.size());
-    for (const QChar c : d)
-        if (c.category() != QChar::Mark_NonSpacing)
-            out += c;
-    return out.toCaseFolded();
-}
-
-} // namespace
 
 WorkspaceDSObject::WorkspaceDSObject(const QString& name, const QString& path, const std::optional<Holder>& delegate)
     : path_(path), name_(name)
@@ -152,7 +137,7 @@ QStringList WorkspaceDSObject::foldWords(const QStringList& words)
     QStringList out;
     for (const QString& w : words)
         if (!w.isEmpty())
-            out.append(folded(w));
+            out.append(foldedForSearch(w));
     return out;
 }
 
@@ -165,8 +150,8 @@ bool WorkspaceDSObject::fuzzyMatchFolded(const QStringList& foldedWords) const
 {
     if (foldedWords.isEmpty())
         return false;
-    const QString p = folded(path_);
-    const QString d = folded(delegateDescription_);
+    const QString p = foldedForSearch(path_);
+    const QString d = foldedForSearch(delegateDescription_);
     for (const QString& w : foldedWords)
         if (!w.isEmpty() && (p.contains(w) || d.contains(w)))
             return true;
