@@ -3,6 +3,7 @@
 #include "app/services/TheApplication.h"
 #include "control/routing/panels/WorkspaceDSView.h"
 #include "platform/osc/OSCAddressSpace.h"
+#include "ui/controls/theme/WinFormatSupplierView.h"
 #include "ui/controls/views/PLNSOutlineView.h"
 #include "ui/controls/views/PLNSSearchField.h"
 
@@ -152,7 +153,9 @@ void WorkspaceDSOutlineViewCtrlr::_makeWindow()
 {
     if (window_)
         return;
-    auto* w = new QWidget(nullptr, Qt::Window);
+    // The window supplies the window theme to the themed field, outline and cells inside it.
+    auto* w = new WinFormatSupplierView(nullptr);
+    w->setWindowFlag(Qt::Window, true);
     w->setObjectName(QStringLiteral("dataSourceMappingsWindow"));
     w->setWindowTitle(QStringLiteral("Data Sources"));
     w->setAttribute(Qt::WA_DeleteOnClose, false);
