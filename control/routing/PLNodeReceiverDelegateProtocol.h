@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class OSCMessage;
 class OSCNode;
@@ -15,6 +16,9 @@ class PLNodeReceiverDelegateProtocol {
 public:
     virtual ~PLNodeReceiverDelegateProtocol() = default;
 
+    // The owner's description as a UI item, for lists of receivers (the data-sources window) when
+    // a receiver has none of its own; nothing when the owner is no UI item. Main thread.
+    virtual std::optional<QString> receiverOwnerUIItemDescription() const { return std::nullopt; }
     // The receiver was bound (the node) or unbound (null).
     virtual void receiverEnableFlagChanged(const std::shared_ptr<OSCNode>& node) { (void)node; }
     // A message reached the node of a receiver of the base kind.

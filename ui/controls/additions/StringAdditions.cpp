@@ -389,3 +389,14 @@ bool startsWithString(const QString& string, const QString& prefix)
 PLStringRange range(const QString& string) { return {0, string.size()}; }
 
 QString lastChar(const QString& string) { return string.isEmpty() ? QString() : QString(string.back()); }
+
+QString foldedForSearch(const QString& string)
+{
+    const QString d = string.normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(d.size());
+    for (const QChar c : d)
+        if (c.category() != QChar::Mark_NonSpacing)
+            out += c;
+    return out.toCaseFolded();
+}

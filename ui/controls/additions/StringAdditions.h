@@ -97,3 +97,5 @@ struct PLStringRange {
 };
 PLStringRange range(const QString& string);
 QString lastChar(const QString& string);   // the last UTF-16 unit; null for ""
+// Case and diacritics folded away, for search filters: "Fädér" and "fader" give the same.
+QString foldedForSearch(const QString& string);
