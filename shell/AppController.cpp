@@ -17,6 +17,7 @@
 #include "project/templates/windows/TemplateWindowController.h"
 #include "shell/ShellSeams.h"
 #include "shell/ShellWiring.h"
+#include "control/routing/panels/WorkspaceDSOutlineViewCtrlr.h"
 #include "shell/ScreenSaverInhibitor.h"
 #include "shell/WindowPositions.h"
 #include "shell/WorkspaceWindow.h"
@@ -669,6 +670,12 @@ void AppController::makeApplicationMenu()
     QMenu* window = bar->addMenu(QStringLiteral("Window"));
     connect(window->addAction(QStringLiteral("Workspace")), &QAction::triggered, this, [this] { workspaceManagerUsed(); });
     connect(window->addAction(QStringLiteral("Inspector")), &QAction::triggered, this, [this] { inspectorUsed(); });
+    WorkspaceDSOutlineViewCtrlr* dataSources = WorkspaceDSOutlineViewCtrlr::mainController();
+    dataSources->installMenuItem(window);
+    dataSources->setShowInspector([this] {
+        if (inspectorWindow_ && !inspectorWindow_->isVisible())
+            inspectorUsed();
+    });
     QAction* lock = window->addAction(QStringLiteral("Lock Windows"));
     lock->setCheckable(true);
     lock->setChecked(windowLockFlag());
