@@ -348,15 +348,20 @@ QWidget* PLNodeReceiverInspector::makeSourceControls(QWidget* parent, bool withK
             enableToggleUsed();
     });
     form->addRow(QString(), enableToggle_);
-    if (withListItem) {
-        listItemField_ = new PLNSTextField(box);
-        listItemField_->setAction([this, life](PLNSTextField*) {
-            if (!life.expired())
-                listItemIndexUsed();
-        });
-        form->addRow(QStringLiteral("List item"), listItemField_);
-    }
+    if (withListItem)
+        form->addRow(QStringLiteral("List item"), makeListItemField(box));
     return box;
+}
+
+PLNSTextField* PLNodeReceiverInspector::makeListItemField(QWidget* parent)
+{
+    const std::weak_ptr<void> life = life_;
+    listItemField_ = new PLNSTextField(parent);
+    listItemField_->setAction([this, life](PLNSTextField*) {
+        if (!life.expired())
+            listItemIndexUsed();
+    });
+    return listItemField_;
 }
 
 std::vector<std::shared_ptr<PLNodeReceiver>> PLNodeReceiverInspector::editedReceivers() const

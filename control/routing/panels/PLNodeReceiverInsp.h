@@ -133,6 +133,8 @@ protected:
     // The source controls (field, learn, detect kind when `withKind`, node picker, enable box, and
     // the list item field when `withListItem`) as rows of a form in `parent`.
     QWidget* makeSourceControls(QWidget* parent, bool withKind, bool withListItem);
+    // The list item field alone, for a pane that shows it elsewhere.
+    PLNSTextField* makeListItemField(QWidget* parent);
     // The receivers the source actions edit: all inspected, or only the first in the panes that
     // show one receiver.
     std::vector<std::shared_ptr<PLNodeReceiver>> editedReceivers() const;
