@@ -8,13 +8,13 @@
 #include "control/routing/panels/PLNodeReceiverInsp.h"
 
 #include <atomic>
+#include "ui/controls/PLNSTabView.h"
+#include <QButtonGroup>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSlider>
 
 class BoolNodeReceiver;
-class PLNSTabView;
-class QButtonGroup;
-class QProgressBar;
-class QRadioButton;
-class QSlider;
 
 class BoolNodeReceiverInspector : public PLNodeReceiverInspector {
 public:

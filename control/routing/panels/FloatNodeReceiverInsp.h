@@ -6,9 +6,9 @@
 // that kind (0 OSC, 1 MIDI, 2 other and DMX, 3 blank for mixed kinds or a mixed enable state).
 // Threads: as the base.
 #include "control/routing/panels/PLNodeReceiverInsp.h"
+#include "ui/controls/PLNSTabView.h"
 
 class FloatNodeReceiver;
-class PLNSTabView;
 
 class FloatNodeReceiverInspector : public PLNodeReceiverInspector {
 public:

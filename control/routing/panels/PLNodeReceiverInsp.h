@@ -11,7 +11,12 @@
 // mark the pane); the rest on main.
 #include "control/routing/NodeReceiverPaneProtocol.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "ui/controls/PLButton.h"
+#include "ui/controls/PLPopUpButton.h"
+#include "ui/controls/views/PLNSTextField.h"
 #include "ui/workspace/InspObject.h"
+
+#include <QCheckBox>
 
 #include <QPointer>
 #include <QStringList>
@@ -20,11 +25,7 @@
 #include <optional>
 #include <vector>
 
-class PLButton;
-class PLNSTextField;
 class PLNodeReceiver;
-class PLPopUpButton;
-class QCheckBox;
 class QObject;
 
 class PLNodeReceiverInspector : public InspectorObject {
