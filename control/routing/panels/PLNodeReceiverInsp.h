@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -55,7 +56,7 @@ public:
     void oscOutputsChangedNotification();
     QStringList echoMIDIDestMenu() const;
     QStringList echoOSCDestMenu() const;
-    qint64 echoDestPUBContents() const { return echoDestPUBContents_; }
+    qint64 echoDestPUBContents() const { return echoDestPUBContents_.load(); }
     QCheckBox* echoToggle() const { return echoToggle_; }
     PLPopUpButton* echoDestPUB() const { return echoDestPUB_; }
 
@@ -157,7 +158,7 @@ private:
     mutable std::mutex menuLock_;
     std::optional<QStringList> echoMIDIDestMenu_;
     std::optional<QStringList> echoOSCDestMenu_;
-    qint64 echoDestPUBContents_ = 0;
+    std::atomic<qint64> echoDestPUBContents_{0};   // also reset by the builders' threads
     mutable QPointer<QWidget> view_;
     QPointer<QCheckBox> echoToggle_;
     QPointer<PLPopUpButton> echoDestPUB_;

@@ -166,6 +166,15 @@ TEST_F(ReceiverInspsTest, EchoControlsHideForReceiversThatCannotEcho)
     EXPECT_TRUE(p->echoToggle()->isVisibleTo(p->inspectorView()));
     EXPECT_EQ(p->echoDestPUBContents(), PLNodeReceiver::SrcMIDI);
     EXPECT_EQ(p->echoDestPUB()->titleOfSelectedItem(), PLNodeReceiverInspector::kNotSelected);
+    // A MIDI device coming or going: the menu is built again and loaded at the next refresh.
+    p->setNeedsRefresh(false);
+    NotificationCenter::defaultCenter().post(QStringLiteral("MirxMIDISetupChangedNotification"), nullptr, {});
+    EXPECT_EQ(p->echoDestPUBContents(), 0);
+    EXPECT_TRUE(p->needsRefresh());
+    EXPECT_EQ(p->echoMIDIDestMenu().value(0), PLNodeReceiverInspector::kNotSelected);
+    p->refresh();
+    EXPECT_EQ(p->echoDestPUBContents(), PLNodeReceiver::SrcMIDI);
+
     BoolNodeReceiver::inspectThisObjectToo(key);
     p->refresh();
     EXPECT_FALSE(p->echoToggle()->isVisibleTo(p->inspectorView()));
