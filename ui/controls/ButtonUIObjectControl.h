@@ -13,6 +13,7 @@
 #include "ui/controls/PLUIObjectControl.h"
 
 #include <QColor>
+#include <QMenu>
 #include <QPainterPath>
 #include <QRectF>
 #include <QVariantMap>
@@ -21,7 +22,6 @@
 #include <mutex>
 #include <optional>
 
-class QMenu;
 class QPainter;
 
 // What the button-like views hand to the inspectors above them (set by the item views' set-up).

@@ -112,6 +112,9 @@ void ColorItemInspector::setNeedsRefresh(bool needs)
 void ColorItemInspector::setUIItemDescription(const QString& description)
 {
     UIItemInspector::setUIItemDescription(description);
+    // The panel is made when first shown, not for a description.
+    if (!madeTabs_)
+        return;
     if (auto* tv = tabView())
         tv->setUIItemDescription(QStringLiteral("%1, Tab View").arg(uiItemDescription()));
 }
