@@ -177,3 +177,25 @@ TEST_F(ButtonPopUpDropsTest, TheButtonMenuPicksADataSource)
     EXPECT_EQ(button->receivers()[0]->srcString(), PLNodeReceiver::kNoSrcChosen);
     EXPECT_FALSE(button->receivers()[0]->wantsToBeEnabled());
 }
+
+TEST_F(ButtonPopUpDropsTest, TheViewsForwardToTheirItemAndAnswerDefaultsWithout)
+{
+    popUpView.selectItemAtIndex(1, false);
+    EXPECT_EQ(popUpView.indexOfSelectedItem(), 1);
+    EXPECT_EQ(popUpView.titleOfSelectedItem(), "Two");
+    EXPECT_EQ(popUpView.menuItemCount(), 2);
+    buttonView.setButtonType(1);
+    buttonView.setIntValue(3, false);
+    EXPECT_TRUE(buttonView.boolValue());
+    buttonView.setTitle("lock");
+    EXPECT_EQ(button->title(), "lock");
+
+    PopUpButtonUIObjectControl unboundPopUp;
+    EXPECT_EQ(unboundPopUp.indexOfSelectedItem(), PopUpButtonUIObjectControl::NotFound);
+    EXPECT_EQ(unboundPopUp.menuItemCount(), 0);
+    EXPECT_FALSE(unboundPopUp.selectedItem());
+    ButtonUIObjectControl unboundButton;
+    unboundButton.setBoolValue(true);
+    EXPECT_FALSE(unboundButton.boolValue());
+    EXPECT_TRUE(unboundButton.title().isNull());
+}
