@@ -10,6 +10,7 @@
 #include "ui/controls/PLNSTabView.h"
 #include "ui/items/colour/ColorUI.h"
 #include "ui/items/colour/ColorWheel.h"
+#include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/models/InspSeams.h"
 
 #include <QApplication>
@@ -69,7 +70,9 @@ protected:
         inspector->prepareToBeDeleted();
         delete inspector->inspectorView();
         ColorItemInspector::setTabFactories(nullptr, nullptr);
+        // The manager's own seams again, for the tests that follow in this process.
         InspectionSeams::inspectorNamed.set(nullptr);
+        InspectorChainManager::installInspectionSeams();
         RoutingSeams::receiverInspectorInstance.set(nullptr);
     }
 
