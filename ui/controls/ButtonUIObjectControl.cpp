@@ -448,6 +448,13 @@ bool ButtonLikePress::sharedAction(PLUIObjectControl& view, const PLUIObjectProt
     }
 }
 
+void ButtonUIObjectControl::showEvent(QShowEvent* event)
+{
+    PLUIObjectControl::showEvent(event);
+    if (const auto item = buttonItem(); item && !deleted())
+        item->viewBecameVisible();
+}
+
 void ButtonUIObjectControl::mousePressEvent(QMouseEvent* event)
 {
     if (ButtonLikePress::begins(*this, event))

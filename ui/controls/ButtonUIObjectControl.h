@@ -178,6 +178,7 @@ protected:
     // Re-reads its theme copy on main after each item change.
     bool followsItemChangesOnMain() const override { return true; }
     void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void renderContents(QPainter& painter, const QRectF& bounds) override;
     void drawBgSprite(PLSprite& sprite, QPainter& painter) override;
     void drawPresetSprite(PLSprite& sprite, QPainter& painter) override;

@@ -302,6 +302,13 @@ void PopUpButtonUIObjectControl::drawPresetSprite(PLSprite& sprite, QPainter& pa
         ButtonLook::drawItemPresetSprite(item, sprite, painter, colorLeaf(item));
 }
 
+void PopUpButtonUIObjectControl::showEvent(QShowEvent* event)
+{
+    PLUIObjectControl::showEvent(event);
+    if (const auto item = popUpItem(); item && !deleted())
+        item->viewBecameVisible();
+}
+
 void PopUpButtonUIObjectControl::mousePressEvent(QMouseEvent* event)
 {
     handlePress(event);

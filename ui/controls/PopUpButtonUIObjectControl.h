@@ -93,6 +93,7 @@ protected:
     // Re-reads its theme copy and display string on main after each item change.
     bool followsItemChangesOnMain() const override { return true; }
     void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void drawBgSprite(PLSprite& sprite, QPainter& painter) override;
     void drawPresetSprite(PLSprite& sprite, QPainter& painter) override;
     void actionBgSprite(PLSprite& sprite) override;

@@ -1040,3 +1040,9 @@ bool PopUpButtonUIObject::acceptsOSCSendDrop(const QVariantMap& dict) const
     const std::int32_t bit = senderTypeBitForDroppedValue((*target)->valType);
     return bit != 0 && (senderTypesMask() & bit) != 0;
 }
+
+void PopUpButtonUIObject::viewBecameVisible()
+{
+    if (!deleted() && ignoreReceiversIfNotVisible() && !skipReceivedValBecauseNotVisible())
+        resendLastEchoMsg();
+}

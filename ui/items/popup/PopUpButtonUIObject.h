@@ -89,6 +89,7 @@ public:
     std::shared_ptr<FloatNodeReceiver> indexReceiver() const { return nav_ ? nav_->indexReceiver() : nullptr; }
     std::shared_ptr<StringNodeReceiver> itemNameReceiver() const { return nav_ ? nav_->itemNameReceiver() : nullptr; }
     void resendLastEchoMsg() const;
+    void viewBecameVisible() override;
     void setEchoNoteOnVel(qint32 v);
     void setEchoNoteOffVel(qint32 v);
     void prepareToBeDeleted() override;
