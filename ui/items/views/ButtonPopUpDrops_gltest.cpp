@@ -11,7 +11,12 @@
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/items/views/ItemViewHandOffs.h"
+#include "ui/items/views/UIItemInsp.h"
 #include "ui/items/views/UIItemViewsSetUp.h"
+#include "control/routing/panels/CellInspPresetsController.h"
+#include "ui/controls/PLNSTabView.h"
+#include "ui/workspace/InspChainManager.h"
+#include "ui/workspace/models/InspSeams.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -198,4 +203,48 @@ TEST_F(ButtonPopUpDropsTest, TheViewsForwardToTheirItemAndAnswerDefaultsWithout)
     unboundButton.setBoolValue(true);
     EXPECT_FALSE(unboundButton.boolValue());
     EXPECT_TRUE(unboundButton.title().isNull());
+}
+
+namespace {
+class TabbedInspector : public UIItemInspector {
+public:
+    TabbedInspector() : UIItemInspector(QStringLiteral("ButtonInspector")) {}
+    std::shared_ptr<CellInspectorPresetsController> presets;
+
+protected:
+    void makeTabs() override
+    {
+        addTab(QStringLiteral("Receiving"), nullptr);
+        presets = std::make_shared<CellInspectorPresetsController>(*this);
+        addTab(QStringLiteral("Presets"), presets);
+    }
+};
+} // namespace
+
+TEST_F(ButtonPopUpDropsTest, ALearnPressBringsTheInspectorsTabAndPresetRowForward)
+{
+    const auto inspector = std::make_shared<TabbedInspector>();
+    InspectionSeams::inspectorNamed.set([&](const QString& name) -> std::shared_ptr<InspectorPaneProtocol> {
+        return name == "ButtonInspector" ? inspector : nullptr;
+    });
+    inspector->inspectorView();
+    for (int i = 0; i < 3; ++i)
+        button->createNewPreset();
+    inspector->inspectThisObject(button);
+    inspector->refresh();
+    ASSERT_EQ(inspector->presets->numberOfRows(), 3);
+
+    ItemViewHandOffs::showInspectorTab(button, "Presets", 2);
+    EXPECT_EQ(inspector->tabView()->tabText(inspector->selectedTab()), "Presets");
+    EXPECT_EQ(inspector->presets->selectedRow(), 2);
+    ItemViewHandOffs::showInspectorTab(button, "Presets", 7);   // no such row: the selection stays
+    EXPECT_EQ(inspector->presets->selectedRow(), 2);
+    ItemViewHandOffs::showInspectorTab(button, "Receiving", -1);
+    EXPECT_EQ(inspector->selectedTab(), 0);
+
+    inspector->uninspectAll();
+    inspector->prepareToBeDeleted();
+    delete inspector->inspectorView();
+    InspectionSeams::inspectorNamed.set(nullptr);
+    InspectorChainManager::installInspectionSeams();
 }
