@@ -104,8 +104,6 @@ public:
     // text or colour value the sender mask allows (impulses are refused).
     void dataSourceDropHappened(const QVariantMap& dict) override;
     bool acceptsOSCSendDrop(const QVariantMap& dict) const override;
-    // The sender-type bit a dropped value of OSC type `valType` needs; 0 for a type never taken.
-    static std::int32_t senderTypeBitForDroppedValue(qint32 valType);
     // What a changed choice of leaf `index` of `count` makes `sender` send: an int (MIDI data
     // byte, OSC or DMX integer), a double (OSC float) or a string; null for nothing. A one-leaf
     // menu has no position and sends nothing.
