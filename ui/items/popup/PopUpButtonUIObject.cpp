@@ -1013,7 +1013,7 @@ bool PopUpButtonUIObject::acceptsOSCSendDrop(const QVariantMap& dict) const
     if (value->index == 0)
         if (const auto t = UIItemsSeams::resolveOSCSendDrop(value->serverName, value->snap); t && *t)
             remote = {(*t)->valueCount, (*t)->valType};
-    // Impulses need a bit the pop-up's mask lacks, so they are refused with colours.
+    // Impulses and colours need bits the pop-up's mask lacks.
     return DataSourceDrag::oscSendDecision(*value, remote, senderTypesMask(), __func__) == DataSourceDrag::OSCSendRefusal::None;
 }
 
