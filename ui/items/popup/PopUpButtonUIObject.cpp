@@ -1022,3 +1022,22 @@ void PopUpButtonUIObject::viewBecameVisible()
     if (!deleted() && ignoreReceiversIfNotVisible() && !skipReceivedValBecauseNotVisible())
         resendLastEchoMsg();
 }
+
+void PopUpButtonUIObject::menuItemTitleChanged(PUBMenuItem*, const QString& from, const QString& to)
+{
+    if (deleted() || from.isNull() || to.isNull())
+        return;
+    bool shown = false;
+    {
+        std::lock_guard<std::mutex> lock(selectionLock_);
+        if (lastSelectedItemName_ == from) {
+            lastSelectedItemName_ = to;
+            shown = selectedItemIndex_ >= 0;
+        }
+    }
+    if (!shown)
+        return;
+    setViewsNeedUpdate();
+    if (inspected())
+        setInspectorNeedsRefresh();
+}

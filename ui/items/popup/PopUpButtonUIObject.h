@@ -130,6 +130,8 @@ public:
     // ---- menu item owner
     bool menuItemReceiverShouldSkip() const override { return skipReceivedValBecauseNotVisible(); }
     void menuItemReceiverEnableFlagChanged(PUBMenuItem* item) override;
+    // A retitled selected item keeps the selection under its new title.
+    void menuItemTitleChanged(PUBMenuItem* item, const QString& from, const QString& to) override;
 
     qint32 echoNoteOnVel() const { return echoNoteVelocities_.on(); }
     qint32 echoNoteOffVel() const { return echoNoteVelocities_.off(); }
