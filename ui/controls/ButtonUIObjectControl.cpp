@@ -7,7 +7,9 @@
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/models/ThemeColorStore.h"
 
+#include <QCursor>
 #include <QFont>
+#include <QMenu>
 #include <QFontMetricsF>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -278,6 +280,93 @@ std::shared_ptr<ButtonUIObjectProtocol> ButtonUIObjectControl::buttonItem() cons
     return std::dynamic_pointer_cast<ButtonUIObjectProtocol>(myUIObject());
 }
 
+// ---- forwards
+
+namespace {
+template <class R, class Fn>
+R askButton(const std::shared_ptr<ButtonUIObjectProtocol>& b, bool deleted, R fallback, Fn fn)
+{
+    return b && !deleted ? R(fn(*b)) : fallback;
+}
+} // namespace
+
+bool ButtonUIObjectControl::boolValue() const
+{
+    return askButton(buttonItem(), deleted(), false, [](auto& b) { return b.boolValue(); });
+}
+
+int ButtonUIObjectControl::intValue() const
+{
+    return askButton(buttonItem(), deleted(), 0, [](auto& b) { return b.intValue(); });
+}
+
+double ButtonUIObjectControl::doubleValue() const
+{
+    return askButton(buttonItem(), deleted(), 0.0, [](auto& b) { return b.doubleValue(); });
+}
+
+QString ButtonUIObjectControl::title() const
+{
+    return askButton(buttonItem(), deleted(), QString(), [](auto& b) { return b.title(); });
+}
+
+QString ButtonUIObjectControl::title2() const
+{
+    return askButton(buttonItem(), deleted(), QString(), [](auto& b) { return b.title2(); });
+}
+
+qint64 ButtonUIObjectControl::buttonType() const
+{
+    return askButton(buttonItem(), deleted(), qint64(0), [](auto& b) { return b.buttonType(); });
+}
+
+qint64 ButtonUIObjectControl::buttonDrawType() const
+{
+    return askButton(buttonItem(), deleted(), qint64(0), [](auto& b) { return b.buttonDrawType(); });
+}
+
+void ButtonUIObjectControl::setBoolValue(bool value, bool andOutput)
+{
+    if (const auto b = buttonItem(); b && !deleted())
+        b->setBoolValue(value, andOutput);
+}
+
+void ButtonUIObjectControl::setIntValue(int value, bool andOutput)
+{
+    if (const auto b = buttonItem(); b && !deleted())
+        b->setIntValue(value, andOutput);
+}
+
+void ButtonUIObjectControl::setDoubleValue(double value, bool andOutput)
+{
+    if (const auto b = buttonItem(); b && !deleted())
+        b->setFloatValue(value, andOutput);
+}
+
+void ButtonUIObjectControl::toggle()
+{
+    if (const auto b = buttonItem(); b && !deleted())
+        b->toggle();
+}
+
+void ButtonUIObjectControl::setTitle(const QString& title)
+{
+    if (const auto b = buttonItem(); b && !deleted())
+        b->setTitle(title);
+}
+
+void ButtonUIObjectControl::setTitle2(const QString& title)
+{
+    if (const auto b = buttonItem(); b && !deleted())
+        b->setTitle2(title);
+}
+
+void ButtonUIObjectControl::setButtonType(qint64 type)
+{
+    if (const auto b = buttonItem(); b && !deleted())
+        b->setButtonType(type);
+}
+
 void ButtonUIObjectControl::copyTheme()
 {
     theme_.copy();
@@ -359,18 +448,55 @@ bool ButtonLikePress::sharedAction(PLUIObjectControl& view, const PLUIObjectProt
     }
 }
 
+void ButtonUIObjectControl::showEvent(QShowEvent* event)
+{
+    PLUIObjectControl::showEvent(event);
+    if (const auto item = buttonItem(); item && !deleted())
+        item->viewBecameVisible();
+}
+
 void ButtonUIObjectControl::mousePressEvent(QMouseEvent* event)
 {
     if (ButtonLikePress::begins(*this, event))
         PLUIObjectControl::mousePressEvent(event);
 }
 
-void ButtonUIObjectControl::actionBgSprite(PLSprite& sprite)
+void ButtonLikePress::hardwareLearnShowTab(const PLUIObjectControl& view, const QString& tabTitle, qint64 presetIndex)
 {
-    _bgAction(sprite.lastActionType());
+    const auto item = view.myUIObject();
+    if (view.deleted() || !item || !PLHardwareLearn::hardwareLearnFlag() || !item->inspected())
+        return;
+    ButtonViewSeams::hardwareLearnShowTab(item, tabTitle, presetIndex);
 }
 
-void ButtonUIObjectControl::_bgAction(int type)
+void ButtonUIObjectControl::prepareToBeDeleted()
+{
+    if (shownMenu_)
+        shownMenu_->close();
+    PLUIObjectControl::prepareToBeDeleted();
+}
+
+void ButtonUIObjectControl::openContextualMenu()
+{
+    const auto item = myUIObject();
+    if (deleted() || !item || shownMenu_)
+        return;
+    QMenu* menu = ButtonViewSeams::contextualMenu(item).value_or(nullptr);
+    if (!menu)
+        return;
+    // The menu runs its own event loop; the press that opened it is over.
+    setMouseIsDown(false);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    shownMenu_ = menu;
+    menu->popup(QCursor::pos());
+}
+
+void ButtonUIObjectControl::actionBgSprite(PLSprite& sprite)
+{
+    _bgAction(sprite.lastActionType(), sprite.lastActionInBounds());
+}
+
+void ButtonUIObjectControl::_bgAction(int type, bool inBounds)
 {
     const auto item = buttonItem();
     if (deleted() || !item || !item->enabled())
@@ -378,12 +504,17 @@ void ButtonUIObjectControl::_bgAction(int type)
     if (press_.sharedAction(*this, *item, type))
         return;
     switch (type) {
+    case PLSprite::ActionRightMouseUp:
+        if (inBounds && !preventClickInspect())
+            openContextualMenu();
+        return;
     case PLSprite::ActionMouseDown: {
         const bool momentary = item->buttonType() != 1;
         item->setLastReceivedMouseValue(momentary ? true : !item->boolValue());
         // The item flashes its views on a momentary press; this view does not wait for it.
         if (momentary)
             setNeedsExtraRedraw();
+        ButtonLikePress::hardwareLearnShowTab(*this, QStringLiteral("Receiving"));
         return;
     }
     case PLSprite::ActionMouseUp:
@@ -395,4 +526,27 @@ void ButtonUIObjectControl::_bgAction(int type)
     default:
         return;
     }
+}
+
+void ButtonUIObjectControl::actionPresetSprite(PLSprite& sprite)
+{
+    bool ok = false;
+    const qint64 index = sprite.userInfo().toLongLong(&ok);
+    _presetAction(sprite.lastActionType(), ok ? index : -1, sprite.lastActionInBounds(), sprite);
+}
+
+void ButtonUIObjectControl::_presetAction(int type, qint64 presetIndex, bool inBounds, PLSprite& sprite)
+{
+    const auto item = myUIObject();
+    if (deleted() || !item || !item->enabled())
+        return;
+    if (type == PLSprite::ActionRightMouseDown) {
+        inspectUnderlyingItem();
+        if (inBounds && !preventClickInspect())
+            openContextualMenu();
+        return;
+    }
+    PLUIObjectControl::actionPresetSprite(sprite);
+    if (type == PLSprite::ActionMouseDown)
+        ButtonLikePress::hardwareLearnShowTab(*this, QStringLiteral("Presets"), presetIndex);
 }

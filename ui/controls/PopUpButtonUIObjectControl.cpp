@@ -62,14 +62,16 @@ Paths layout(const QRectF& bgRect, double strokeWidth, double radius)
     p.outline = QRectF(bgRect.x() + w / 2, bgRect.y() + w / 2, bgRect.width() - w, bgRect.height() - w);
     p.radius = std::isfinite(radius) ? std::max(0.0, radius) : 0.0;
     // A triangle h/2 wide and h/3 high, pointing down, centred h/2 from the right edge.
-    const QRectF& r = p.outline;
+    const QRectF& r = bgRect;
     const double h = r.height();
     const double right = r.x() + r.width();
     p.arrow = QPolygonF({QPointF(right - h / 2, r.y() + 2 * h / 3), QPointF(right - h / 4, r.y() + h / 3),
                          QPointF(right - 3 * h / 4, r.y() + h / 3)});
+    // The disc: a square of the arrow box's larger side at its left edge, centred on it
+    // vertically, grown by 2 on every side.
     const QRectF b = p.arrow.boundingRect();
     const double d = std::max(b.width(), b.height());
-    p.arrowCircle = QRectF(b.x(), b.y() + b.height() / 2 - d / 2, d, d).adjusted(-1.5, -1.5, 1.5, 1.5);
+    p.arrowCircle = QRectF(b.x(), b.y() + b.height() / 2 - d / 2, d, d).adjusted(-2, -2, 2, 2);
     return p;
 }
 
@@ -149,6 +151,93 @@ std::shared_ptr<PopUpButtonUIObjectProtocol> PopUpButtonUIObjectControl::popUpIt
     return std::dynamic_pointer_cast<PopUpButtonUIObjectProtocol>(myUIObject());
 }
 
+// ---- forwards
+
+void PopUpButtonUIObjectControl::addItemWithTitle(const QString& title, const QVariant& representedObject)
+{
+    if (const auto m = popUpItem(); m && !deleted())
+        m->addItemWithTitle(title, representedObject);
+}
+
+void PopUpButtonUIObjectControl::addItemsWithTitles(const QStringList& titles)
+{
+    if (const auto m = popUpItem(); m && !deleted())
+        for (const QString& t : titles)
+            m->addItemWithTitle(t);
+}
+
+void PopUpButtonUIObjectControl::addSeparatorItem()
+{
+    if (const auto m = popUpItem(); m && !deleted())
+        m->addSeparatorItem();
+}
+
+void PopUpButtonUIObjectControl::removeAllItems()
+{
+    if (const auto m = popUpItem(); m && !deleted())
+        m->removeAllItems();
+}
+
+void PopUpButtonUIObjectControl::updateButtonMenuRepWithContentsOfMenuRep(const std::shared_ptr<PLMenuRep>& menu)
+{
+    if (const auto m = popUpItem(); m && !deleted())
+        m->updateButtonMenuRepWithContentsOfMenuRep(menu);
+}
+
+int PopUpButtonUIObjectControl::menuItemCount() const
+{
+    const auto m = popUpItem();
+    return m && !deleted() ? int(m->numberOfItems()) : 0;
+}
+
+qint64 PopUpButtonUIObjectControl::indexOfSelectedItem() const
+{
+    const auto m = popUpItem();
+    return m && !deleted() ? m->indexOfSelectedItem() : NotFound;
+}
+
+void PopUpButtonUIObjectControl::selectItemAtIndex(qint64 index, bool andOutput)
+{
+    if (const auto m = popUpItem(); m && !deleted())
+        m->selectItemAtIndex(index, andOutput);
+}
+
+void PopUpButtonUIObjectControl::selectItemWithTitle(const QString& title, bool andOutput)
+{
+    if (const auto m = popUpItem(); m && !deleted())
+        m->selectItemWithTitle(title, andOutput);
+}
+
+void PopUpButtonUIObjectControl::selectItem(const std::shared_ptr<PLMenuItemRep>& item, bool andOutput)
+{
+    if (const auto m = popUpItem(); m && !deleted())
+        m->selectItem(item, andOutput);
+}
+
+QString PopUpButtonUIObjectControl::titleOfSelectedItem() const
+{
+    const auto m = popUpItem();
+    return m && !deleted() ? m->titleOfSelectedItem() : QString();
+}
+
+std::shared_ptr<PLMenuItemRep> PopUpButtonUIObjectControl::selectedItem() const
+{
+    const auto m = popUpItem();
+    return m && !deleted() ? m->selectedItem() : nullptr;
+}
+
+QString PopUpButtonUIObjectControl::lastSelectedItemName() const
+{
+    const auto m = popUpItem();
+    return m && !deleted() ? m->lastSelectedItemName() : QString();
+}
+
+void PopUpButtonUIObjectControl::resetToDefault(bool andOutput)
+{
+    if (const auto m = popUpItem(); m && !deleted())
+        m->resetToDefault(andOutput);
+}
+
 void PopUpButtonUIObjectControl::copyTheme()
 {
     theme_.copy();
@@ -213,6 +302,13 @@ void PopUpButtonUIObjectControl::drawPresetSprite(PLSprite& sprite, QPainter& pa
         ButtonLook::drawItemPresetSprite(item, sprite, painter, colorLeaf(item));
 }
 
+void PopUpButtonUIObjectControl::showEvent(QShowEvent* event)
+{
+    PLUIObjectControl::showEvent(event);
+    if (const auto item = popUpItem(); item && !deleted())
+        item->viewBecameVisible();
+}
+
 void PopUpButtonUIObjectControl::mousePressEvent(QMouseEvent* event)
 {
     handlePress(event);
@@ -228,6 +324,18 @@ void PopUpButtonUIObjectControl::handlePress(QMouseEvent* event)
 void PopUpButtonUIObjectControl::actionBgSprite(PLSprite& sprite)
 {
     _bgAction(sprite.lastActionType());
+}
+
+void PopUpButtonUIObjectControl::actionPresetSprite(PLSprite& sprite)
+{
+    const auto item = popUpItem();
+    if (deleted() || !item || !item->enabled())
+        return;
+    PLUIObjectControl::actionPresetSprite(sprite);
+    bool ok = false;
+    const qint64 index = sprite.userInfo().toLongLong(&ok);
+    if (sprite.lastActionType() == PLSprite::ActionMouseDown)
+        ButtonLikePress::hardwareLearnShowTab(*this, QStringLiteral("Presets"), ok ? index : -1);
 }
 
 void PopUpButtonUIObjectControl::_bgAction(int type)

@@ -12,6 +12,8 @@
 #include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
 
 #include <QImage>
+
+#include <limits>
 #include <QMenu>
 #include <QPointer>
 #include <QPolygonF>
@@ -23,10 +25,11 @@ namespace PopUpLook {
 struct Paths {
     QRectF outline;   // the rounded outline's rectangle (radius below)
     double radius = 0;
-    QPolygonF arrow;      // the down-pointing triangle
-    QRectF arrowCircle;   // the round backing of the arrow
+    QPolygonF arrow;      // the down-pointing triangle, h/2 wide and h/3 high, h/2 from the right
+    QRectF arrowCircle;   // the disc behind it: radius h/4 + 2 around the arrow's centre
 };
-// From the background rectangle, inset by half the stroke.
+// From the background rectangle: the outline inset by half the stroke, the arrow and its disc
+// placed on the rectangle itself.
 Paths layout(const QRectF& bgRect, double strokeWidth, double radius);
 // Where a custom arrow image goes: the square at the right end of the background.
 QRectF customArrowRect(const QRectF& bgRect);
@@ -50,6 +53,24 @@ public:
 
     std::shared_ptr<PopUpButtonUIObjectProtocol> popUpItem() const;
 
+    // ---- forwarded to the item (nothing, null, 0 or NotFound when deleted or unbound); any thread
+    static constexpr qint64 NotFound = std::numeric_limits<qint64>::max();
+    void addItemWithTitle(const QString& title, const QVariant& representedObject = QVariant());
+    void addItemsWithTitles(const QStringList& titles);
+    void addSeparatorItem();
+    void removeAllItems();
+    void updateButtonMenuRepWithContentsOfMenuRep(const std::shared_ptr<PLMenuRep>& menu);
+    int menuItemCount() const;
+    qint64 indexOfSelectedItem() const;
+    qint64 selectedItemIndex() const { return indexOfSelectedItem(); }
+    void selectItemAtIndex(qint64 index, bool andOutput = true);
+    void selectItemWithTitle(const QString& title, bool andOutput = true);
+    void selectItem(const std::shared_ptr<PLMenuItemRep>& item, bool andOutput = true);
+    QString titleOfSelectedItem() const;
+    std::shared_ptr<PLMenuItemRep> selectedItem() const;
+    QString lastSelectedItemName() const;
+    void resetToDefault(bool andOutput = true) override;
+
 
     // Drawn in place of the arrow; a null image brings the arrow back. Any thread.
     void setCustomArrowImage(const QImage& image);
@@ -72,9 +93,12 @@ protected:
     // Re-reads its theme copy and display string on main after each item change.
     bool followsItemChangesOnMain() const override { return true; }
     void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void drawBgSprite(PLSprite& sprite, QPainter& painter) override;
     void drawPresetSprite(PLSprite& sprite, QPainter& painter) override;
     void actionBgSprite(PLSprite& sprite) override;
+    // The base's trigger; in hardware-learn mode the inspector then shows the preset.
+    void actionPresetSprite(PLSprite& sprite) override;
     void _bgAction(int actionType);
     void copyTheme();
     QVariantMap colorLeaf(const std::shared_ptr<PLUIObjectProtocol>& item) const;

@@ -74,6 +74,7 @@ public:
     void setEchoNoteOnVel(qint32 velocity);
     void setEchoNoteOffVel(qint32 velocity);
     void resendLastEchoMsg();
+    void viewBecameVisible() override;
     // The or of the source types of the enabled receivers without toggle-on-input; -1 for none.
     qint32 enabledReceiverSrcMask() const;
     bool softTakeoverFlag() const { return softTakeoverFlag_.load(); }
@@ -124,8 +125,13 @@ public:
     bool defaultState() const override;
     void resetToDefault(bool andOutput = true) override;
 
+    // A dropped data source's "BoolNodeReceiver" entry goes into the first receiver (made when
+    // there is none).
+    void dataSourceDropHappened(const QVariantMap& dict) override;
+
 protected:
     ButtonUIObject();
+    QStringList _acceptedReceiverClassNames() const override { return {QStringLiteral("BoolNodeReceiver")}; }
     std::shared_ptr<PLNodeReceiver> _makeReceiver(const QString& src) override;
     std::shared_ptr<InspectorPaneProtocol> _kindInspector() const override { return inspectorInstance(); }
     void _boolReceived(BoolNodeReceiver* receiver, bool value) override;

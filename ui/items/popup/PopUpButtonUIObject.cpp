@@ -14,6 +14,7 @@
 #include "control/routing/OSCSender.h"
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/StringNodeReceiver.h"
+#include "control/routing/DataSourceDrag.h"
 
 #include <cmath>
 
@@ -904,11 +905,10 @@ void PopUpButtonUIObject::_pushUIItemDescriptionToReceivers(const QString& descr
     PLUIObject::_pushUIItemDescriptionToReceivers(description);
     if (nav_)
         nav_->setReceiverDescription(description);
-    walk(buttonMenuRep_, [&description](const std::shared_ptr<PLMenuItemRep>& item) {
+    // Each top-level item describes its own submenu.
+    for (const auto& item : buttonMenuRep_->itemArray().lockCreateArrayCopy())
         if (const auto pub = std::dynamic_pointer_cast<PUBMenuItem>(item))
             pub->setUIItemDescription(description);
-        return false;
-    });
 }
 
 bool PopUpButtonUIObject::navigationAccepts(Input) const
@@ -973,4 +973,71 @@ std::optional<double> PopUpButtonUIObject::_receiverDoubleValue() const
     if (n <= 0 || i < 0)
         return std::nullopt;
     return (double(i) + 0.5) / double(n);
+}
+
+// ---- drops
+
+QStringList PopUpButtonUIObject::_acceptedReceiverClassNames() const
+{
+    return {QStringLiteral("StringNodeReceiver"), QStringLiteral("IndexNodeReceiver"), QStringLiteral("FloatNodeReceiver")};
+}
+
+void PopUpButtonUIObject::dataSourceDropHappened(const QVariantMap& dict)
+{
+    if (deleted() || !nav_)
+        return;
+    const std::pair<const char*, std::shared_ptr<PLNodeReceiver>> targets[] = {
+        {"StringNodeReceiver", nav_->itemNameReceiver()},
+        {"IndexNodeReceiver", nav_->indexReceiver()},
+        {"FloatNodeReceiver", nav_->floatPosReceiver()},
+    };
+    for (const auto& [key, receiver] : targets) {
+        const QVariant entry = dict.value(QLatin1String(key));
+        if (entry.typeId() != QMetaType::QVariantMap)
+            continue;
+        if (receiver)
+            receiver->loadSnapshot(entry.toMap());
+        return;
+    }
+}
+
+bool PopUpButtonUIObject::acceptsOSCSendDrop(const QVariantMap& dict) const
+{
+    if (deleted())
+        return false;
+    const auto value = DataSourceDrag::oscSendValue(dict);
+    if (!value)
+        return false;
+    // The remote node is only looked up for a first value; the decision logs the refusals.
+    DataSourceDrag::RemoteValue remote;
+    if (value->index == 0)
+        if (const auto t = UIItemsSeams::resolveOSCSendDrop(value->serverName, value->snap); t && *t)
+            remote = {(*t)->valueCount, (*t)->valType};
+    // Impulses and colours need bits the pop-up's mask lacks.
+    return DataSourceDrag::oscSendDecision(*value, remote, senderTypesMask(), __func__) == DataSourceDrag::OSCSendRefusal::None;
+}
+
+void PopUpButtonUIObject::viewBecameVisible()
+{
+    if (!deleted() && ignoreReceiversIfNotVisible() && !skipReceivedValBecauseNotVisible())
+        resendLastEchoMsg();
+}
+
+void PopUpButtonUIObject::menuItemTitleChanged(PUBMenuItem*, const QString& from, const QString& to)
+{
+    if (deleted() || from.isNull() || to.isNull())
+        return;
+    bool shown = false;
+    {
+        std::lock_guard<std::mutex> lock(selectionLock_);
+        if (lastSelectedItemName_ == from) {
+            lastSelectedItemName_ = to;
+            shown = selectedItemIndex_ >= 0;
+        }
+    }
+    if (!shown)
+        return;
+    setViewsNeedUpdate();
+    if (inspected())
+        setInspectorNeedsRefresh();
 }

@@ -89,6 +89,7 @@ public:
     std::shared_ptr<FloatNodeReceiver> indexReceiver() const { return nav_ ? nav_->indexReceiver() : nullptr; }
     std::shared_ptr<StringNodeReceiver> itemNameReceiver() const { return nav_ ? nav_->itemNameReceiver() : nullptr; }
     void resendLastEchoMsg() const;
+    void viewBecameVisible() override;
     void setEchoNoteOnVel(qint32 v);
     void setEchoNoteOffVel(qint32 v);
     void prepareToBeDeleted() override;
@@ -97,6 +98,12 @@ public:
     // range made), DMX.
     std::shared_ptr<DataSender> createNewSender() override;
     std::int32_t senderTypesMask() const override { return 14; }
+
+    // ---- drops: a data source of text, an index or a float (the first of those entries goes to
+    // the item-name, index or float-position receiver); an OSCQuery value of one integer, decimal,
+    // text or colour value the sender mask allows (impulses are refused).
+    void dataSourceDropHappened(const QVariantMap& dict) override;
+    bool acceptsOSCSendDrop(const QVariantMap& dict) const override;
     // What a changed choice of leaf `index` of `count` makes `sender` send: an int (MIDI data
     // byte, OSC or DMX integer), a double (OSC float) or a string; null for nothing. A one-leaf
     // menu has no position and sends nothing.
@@ -123,6 +130,8 @@ public:
     // ---- menu item owner
     bool menuItemReceiverShouldSkip() const override { return skipReceivedValBecauseNotVisible(); }
     void menuItemReceiverEnableFlagChanged(PUBMenuItem* item) override;
+    // A retitled selected item keeps the selection under its new title.
+    void menuItemTitleChanged(PUBMenuItem* item, const QString& from, const QString& to) override;
 
     qint32 echoNoteOnVel() const { return echoNoteVelocities_.on(); }
     qint32 echoNoteOffVel() const { return echoNoteVelocities_.off(); }
@@ -142,6 +151,7 @@ public:
 
 protected:
     PopUpButtonUIObject();
+    QStringList _acceptedReceiverClassNames() const override;
     std::shared_ptr<InspectorPaneProtocol> _kindInspector() const override { return inspectorInstance(); }
     void _floatReceived(FloatNodeReceiver* receiver, double value) override;
     std::optional<double> _receiverDoubleValue() const override;

@@ -7,6 +7,7 @@
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/items/slider/SliderUIObjectPreset.h"
 #include "ui/items/views/ColorItemView.h"
+#include "ui/items/views/ItemViewHandOffs.h"
 #include "ui/items/views/UIItemKindInsp.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/PLSystemMenus.h"
@@ -27,6 +28,7 @@ void setUp()
     }();
     (void)registered;
     setUpColorItemViews();
+    ItemViewHandOffs::setUp();
     ControlsSeams::menuFromMenuRep.set([](const PLMenuRep& menu) { return PLSystemMenus::createNSMenuFromMe(menu); });
 }
 
