@@ -80,6 +80,7 @@ protected:
 
 private:
     QList<std::int32_t> pageTypes_;
+    bool refreshing_ = false;   // the tab view's own moves while refreshing are no choice
     std::shared_ptr<SenderPaneProtocol> pane_;
 };
 
