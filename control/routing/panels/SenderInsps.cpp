@@ -293,7 +293,11 @@ std::optional<std::int32_t> SenderInspectorBase::intForText(const QString& text)
 
 std::optional<std::int32_t> SenderInspectorBase::_typedInt(PLNSTextField* field)
 {
-    const QString text = field ? field->stringValue() : QString();
+    return _typedInt(field ? field->stringValue() : QString());
+}
+
+std::optional<std::int32_t> SenderInspectorBase::_typedInt(const QString& text)
+{
     const auto v = intForText(text);
     if (!v) {
         PLLog("\t\terr: %s, couldnt parse string %s, bailing", __func__, qPrintable(text));
@@ -647,12 +651,9 @@ void OSCSenderInspector::intFieldUsed(bool high, const QString& text)
     const auto s = sender();
     if (!s)
         return;
-    const auto v = intForText(text);
-    if (!v) {
-        PLLog("\t\terr: %s, couldnt parse string %s, bailing", __func__, qPrintable(text));
-        setNeedsRefresh(true);
+    const auto v = _typedInt(text);
+    if (!v)
         return;
-    }
     if (high)
         edit<OSCSender, std::int32_t>("OSC Range", s, &OSCSender::highIntVal, &OSCSender::setHighIntVal, *v);
     else
@@ -815,12 +816,9 @@ void DMXSenderInspector::channelTextFieldUsed(const QString& text)
     const auto s = sender();
     if (!s)
         return;
-    const auto v = intForText(text);
-    if (!v) {
-        PLLog("\t\terr: %s, couldnt parse string %s, bailing", __func__, qPrintable(text));
-        setNeedsRefresh(true);
+    const auto v = _typedInt(text);
+    if (!v)
         return;
-    }
     edit<DMXSender, std::int32_t>("DMX Channel", s, &DMXSender::channel, &DMXSender::setChannel, *v);
     setNeedsRefresh(true);
 }
@@ -852,12 +850,9 @@ void DMXSenderInspector::intTextFieldUsed(bool high, const QString& text)
     const auto s = sender();
     if (!s)
         return;
-    const auto v = intForText(text);
-    if (!v) {
-        PLLog("\t\terr: %s, couldnt parse string %s, bailing", __func__, qPrintable(text));
-        setNeedsRefresh(true);
+    const auto v = _typedInt(text);
+    if (!v)
         return;
-    }
     if (high)
         edit<DMXSender, std::int32_t>("DMX Range", s, &DMXSender::highIntVal, &DMXSender::setHighIntVal, *v);
     else

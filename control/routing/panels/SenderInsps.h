@@ -60,6 +60,7 @@ protected:
     void _showPageAndMask(std::int32_t type, std::int32_t mask);
     // A number typed into a field: logs and refreshes when unreadable.
     std::optional<std::int32_t> _typedInt(PLNSTextField* field);
+    std::optional<std::int32_t> _typedInt(const QString& text);
     std::optional<double> _typedDouble(PLNSTextField* field);
 
     std::weak_ptr<InspectorObject> weakSelf();

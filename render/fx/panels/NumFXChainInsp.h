@@ -9,12 +9,7 @@
 // One per process: NumFXChainInspector::makeInspectorInstance (NumFXPanelsSetUp) makes and
 // registers it; NumFXChain reaches it by its class name.
 // Main thread only. The chain's item array is read under its read lock.
-#include "render/fx/panels/VidFXScrollView.h"
-#include "ui/controls/PLPopUpButton.h"
-#include "ui/workspace/InspObject.h"
-
-#include <QPointer>
-#include <QTabWidget>
+#include "render/fx/panels/ObjectChainInsp.h"
 
 #include <memory>
 
@@ -22,7 +17,7 @@ class NumFXButtonController;
 class NumFXChain;
 class ObjectChainView;
 
-class NumFXChainInspector : public InspectorObject {
+class NumFXChainInspector : public ObjectChainInspector {
 public:
     static std::shared_ptr<NumFXChainInspector> inspectorInstance();
     static std::shared_ptr<NumFXChainInspector> makeInspectorInstance();
@@ -31,39 +26,24 @@ public:
     ~NumFXChainInspector() override;
     QString className() const override { return QStringLiteral("NumFXChainInspector"); }
 
-    void awakeFromNib();
-    bool refresh() override;
     void setUIItemDescription(const QString& description) override;
-    // One chain at a time.
-    void inspectThisObjectToo(const std::shared_ptr<MirxObject>& object) override;
     std::shared_ptr<NumFXChain> inspectedChain() const;
 
-    void closeButtonUsed();
-    void assetFXPopUpButtonUsed();
-    void setChainEditable(bool editable);
-    bool chainEditable() const { return chainEditable_; }
-
-    PLPopUpButton* assetFXPopUpButton() const { return assetFXPopUpButton_.data(); }
-    VidFXScrollView* scrollView() const { return scrollView_.data(); }
-    QTabWidget* saveAsVsAddNewTabView() const { return tabView_.data(); }
+    void closeButtonUsed() override;
+    void assetFXPopUpButtonUsed() override;
     NumFXButtonController* buttonController() const { return buttonController_.get(); }
 
-    void prepareToBeDeleted() override;
-
 protected:
+    QWidget* _chainViewOf(const std::shared_ptr<MirxObject>& object) override;
+    void _attachAssetPopUp(PLPopUpButton* popUp) override;
+    void _prepareKindToBeDeleted() override;
     void _objectInspectedChanged(const std::shared_ptr<MirxObject>& object, bool inspected) override;
 
 private:
-    // The chain's view: the one it has, else one made (and kept) here.
-    QWidget* _chainViewFor(const std::shared_ptr<NumFXChain>& chain);
     void _dropMadeView();
 
-    bool chainEditable_ = true;
     std::unique_ptr<NumFXButtonController> buttonController_;
-    QPointer<VidFXScrollView> scrollView_;
-    QPointer<QTabWidget> tabView_;
-    QPointer<PLPopUpButton> assetFXPopUpButton_;
-    QPointer<ObjectChainView> madeView_;
+    QPointer<ObjectChainView> madeView_;   // a view made here for a chain that had none
 };
 
 // The class set-up of the value-effect panels, after the model's: the library lists the built-in
