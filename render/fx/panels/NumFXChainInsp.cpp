@@ -149,7 +149,10 @@ void NumFXChainInspector::_objectInspectedChanged(const std::shared_ptr<MirxObje
         chain->setInspected(inspected);
         // While shown here, a modifier dragged elsewhere is copied.
         forEachObjectView(*chain, [inspected](ObjectChainObjectView& v) { v.setForceCopyOnDrag(inspected); });
-        if (!inspected)
+        if (inspected)
+            // A receiver's chain is edited here; whoever shows a built-in one says so afterwards.
+            setChainEditable(true);
+        else
             TheApplication::uninspectLowLevelUIItems();
     }
     setNeedsRefresh(true);

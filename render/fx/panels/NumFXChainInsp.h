@@ -3,9 +3,10 @@
 // scroll view that takes dropped modifiers, and an add pop-up listing the value-effect library
 // (kept by a NumFXButtonController) whose choice appends a fresh modifier, or the modifiers of a
 // saved chain. It shows a float receiver's chain (editable) or a library chain (editable unless it
-// is one built-in modifier); inspecting a chain replaces the one shown. While a chain is shown,
-// dragging one of its modifiers elsewhere copies it; when it leaves, the low-level UI items it
-// inspected (its modifiers' sliders) are uninspected.
+// is one built-in modifier): a chain enters editable, and whoever shows a library chain of one
+// built-in modifier calls setChainEditable(NO) afterwards. Inspecting a chain replaces the one
+// shown. While a chain is shown, dragging one of its modifiers elsewhere copies it; when it
+// leaves, the low-level UI items it inspected (its modifiers' sliders) are uninspected.
 // One per process: NumFXChainInspector::makeInspectorInstance (NumFXPanelsSetUp) makes and
 // registers it; NumFXChain reaches it by its class name.
 // Main thread only. The chain's item array is read under its read lock.

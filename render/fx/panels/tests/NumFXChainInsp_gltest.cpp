@@ -156,6 +156,11 @@ TEST_F(NumFXChainInspTest, EditableShowsTheLastPageAndTakesDrops)
     inspector->setChainEditable(true);
     EXPECT_EQ(inspector->saveAsVsAddNewTabView()->currentIndex(), 1);
     EXPECT_TRUE(inspector->scrollView()->allowDrop());
+    // A chain entering (a receiver's, from its inspector's edit action) is editable.
+    inspector->setChainEditable(false);
+    const auto next = chain();
+    inspector->inspectThisObject(next);
+    EXPECT_TRUE(inspector->chainEditable());
 }
 
 } // namespace
