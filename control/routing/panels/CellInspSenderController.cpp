@@ -3,6 +3,7 @@
 #include "control/routing/DataSender.h"
 #include "control/routing/panels/SenderDropPayload.h"
 #include "ui/items/PLUIObject.h"
+#include "ui/items/colour/PLStandAloneItem.h"
 #include "ui/workspace/InspObject.h"
 
 CellInspectorSenderController::CellInspectorSenderController(CellInspectorOwner& owner, OutputLists lists)
@@ -25,45 +26,99 @@ void CellInspectorSenderController::setUIItemDescription(const QString& descript
     setButtonsDescription(QStringLiteral("%1, 'Send' Tab").arg(owner_.uiItemDescription()));
 }
 
-std::shared_ptr<PLUIObject> CellInspectorSenderController::firstItem() const
+// ---------------------------------------------------------------- the item
+
+QList<std::shared_ptr<DataSender>> CellInspectorSenderController::Item::senders() const
 {
-    return std::dynamic_pointer_cast<PLUIObject>(owner_.ownerInspector().firstInspectedObject());
+    return ui ? ui->senders() : alone ? alone->senders() : QList<std::shared_ptr<DataSender>>();
 }
 
-std::shared_ptr<PLUIObject> CellInspectorSenderController::onlyItem() const
+std::shared_ptr<DataSender> CellInspectorSenderController::Item::createNewSender() const
+{
+    return ui ? ui->createNewSender() : alone ? alone->createNewSender() : nullptr;
+}
+
+void CellInspectorSenderController::Item::deleteSenderAtIndex(int index) const
+{
+    if (ui)
+        ui->deleteSenderAtIndex(index);
+    else if (alone)
+        alone->deleteSenderAtIndex(index);
+}
+
+void CellInspectorSenderController::Item::inspectSenderAtIndex(int index) const
+{
+    if (ui)
+        ui->inspectSenderAtIndex(index);
+    else if (alone)
+        alone->inspectSenderAtIndex(index);
+}
+
+bool CellInspectorSenderController::Item::moveSenderAtIndex(int from, int to) const
+{
+    return ui ? ui->moveSenderAtIndex(from, to) : alone && alone->moveSenderAtIndex(from, to);
+}
+
+std::int32_t CellInspectorSenderController::Item::senderTypesMask() const
+{
+    return ui ? ui->senderTypesMask() : alone ? alone->senderTypesMask() : 0;
+}
+
+bool CellInspectorSenderController::Item::oscSendDropHappened(const QVariantMap& dict) const
+{
+    if (ui) {
+        if (!ui->acceptsOSCSendDrop(dict))
+            return false;
+        ui->oscSendDropHappened(dict);
+        return true;
+    }
+    if (!alone)
+        return false;
+    alone->oscSendDropHappened(dict);
+    return true;
+}
+
+CellInspectorSenderController::Item CellInspectorSenderController::itemOf(const std::shared_ptr<MirxObject>& object)
+{
+    if (auto ui = std::dynamic_pointer_cast<PLUIObject>(object))
+        return {std::move(ui), nullptr};
+    return {nullptr, std::dynamic_pointer_cast<PLStandAloneItem>(object)};
+}
+
+CellInspectorSenderController::Item CellInspectorSenderController::firstItem() const
+{
+    return itemOf(owner_.ownerInspector().firstInspectedObject());
+}
+
+CellInspectorSenderController::Item CellInspectorSenderController::onlyItem() const
 {
     const auto objects = owner_.ownerInspector().inspectedObjects();
-    return objects.size() == 1 ? std::dynamic_pointer_cast<PLUIObject>(objects.constFirst()) : nullptr;
+    return objects.size() == 1 ? itemOf(objects.constFirst()) : Item{};
 }
 
 QList<std::shared_ptr<DataSender>> CellInspectorSenderController::rowHolders() const
 {
-    const auto item = onlyItem();
-    return item ? item->senders() : QList<std::shared_ptr<DataSender>>();
+    return onlyItem().senders();
 }
 
 QList<std::shared_ptr<DataSender>> CellInspectorSenderController::firstObjectHolders() const
 {
-    const auto item = firstItem();
-    return item ? item->senders() : QList<std::shared_ptr<DataSender>>();
+    return firstItem().senders();
 }
 
 std::shared_ptr<DataSender> CellInspectorSenderController::createHolder()
 {
-    const auto item = firstItem();
-    return item ? item->createNewSender() : nullptr;
+    return firstItem().createNewSender();
 }
 
 void CellInspectorSenderController::deleteHolderAtIndex(int index)
 {
-    if (const auto item = firstItem())
-        item->deleteSenderAtIndex(index);
+    firstItem().deleteSenderAtIndex(index);
 }
 
 void CellInspectorSenderController::inspectHolderAtIndex(int index)
 {
-    if (const auto item = firstItem())
-        item->inspectSenderAtIndex(index);
+    firstItem().inspectSenderAtIndex(index);
 }
 
 void CellInspectorSenderController::hideFromInspectors()
@@ -73,16 +128,14 @@ void CellInspectorSenderController::hideFromInspectors()
 
 bool CellInspectorSenderController::moveHolder(int from, int to)
 {
-    const auto item = firstItem();
-    return item && item->moveSenderAtIndex(from, to);
+    return firstItem().moveSenderAtIndex(from, to);
 }
 
 bool CellInspectorSenderController::oscValueDropped(const QVariantMap& dict)
 {
-    const auto item = firstItem();
-    if (!item || !SenderDropPayload::valueDropFits(dict, item->senderTypesMask()) || !item->acceptsOSCSendDrop(dict))
+    const Item item = firstItem();
+    if (!item || !SenderDropPayload::valueDropFits(dict, item.senderTypesMask()) || !item.oscSendDropHappened(dict))
         return false;
-    item->oscSendDropHappened(dict);
     reloadTable();
     return true;
 }

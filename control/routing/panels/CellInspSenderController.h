@@ -9,6 +9,7 @@
 #include "control/routing/panels/CellInspTabs.h"
 #include "control/routing/panels/SenderTableController.h"
 
+class PLStandAloneItem;
 class PLUIObject;
 
 class CellInspectorSenderController : public SenderTableController, public CellInspectorTab {
@@ -25,11 +26,27 @@ public:
     void setUIItemDescription(const QString& description) override;
 
 protected:
-    std::shared_ptr<PLUIObject> onlyItem() const;
-    std::shared_ptr<PLUIObject> firstItem() const;
+    // The inspected item: a UI item or a stand-alone item (colour items, text and file elements),
+    // which carry the same sender list.
+    struct Item {
+        std::shared_ptr<PLUIObject> ui;
+        std::shared_ptr<PLStandAloneItem> alone;
+        explicit operator bool() const { return ui || alone; }
+        QList<std::shared_ptr<DataSender>> senders() const;
+        std::shared_ptr<DataSender> createNewSender() const;
+        void deleteSenderAtIndex(int index) const;
+        void inspectSenderAtIndex(int index) const;
+        bool moveSenderAtIndex(int from, int to) const;
+        std::int32_t senderTypesMask() const;
+        // False when the item cannot take the drop.
+        bool oscSendDropHappened(const QVariantMap& dict) const;
+    };
+    static Item itemOf(const std::shared_ptr<MirxObject>& object);
+    Item onlyItem() const;
+    Item firstItem() const;
 
     QList<std::shared_ptr<DataSender>> rowHolders() const override;
-    bool hasFirstObject() const override { return firstItem() != nullptr; }
+    bool hasFirstObject() const override { return bool(firstItem()); }
     QList<std::shared_ptr<DataSender>> firstObjectHolders() const override;
     std::shared_ptr<DataSender> createHolder() override;
     void deleteHolderAtIndex(int index) override;

@@ -250,7 +250,9 @@ bool SenderInspectorBase::refresh()
         return result;
     if (const auto s = firstSender()) {
         awakeFromNib();
+        refreshing_ = true;
         _refreshPane(s);
+        refreshing_ = false;
     }
     return result;
 }
@@ -265,7 +267,7 @@ void SenderInspectorBase::setUIItemDescription(const QString& description)
 void SenderInspectorBase::tabViewUsed(int page)
 {
     const auto s = firstSender();
-    if (deleted() || !s || page < 0 || page >= pageTypes_.size())
+    if (deleted() || refreshing_ || !s || page < 0 || page >= pageTypes_.size())
         return;
     edit<MIDIOSCDMXSender, std::int32_t>("Sender Type", s, &MIDIOSCDMXSender::senderType, &MIDIOSCDMXSender::setSenderType,
                                          pageTypes_.at(page));
@@ -275,11 +277,10 @@ void SenderInspectorBase::_showPageAndMask(std::int32_t type, std::int32_t mask)
 {
     if (!tabView_)
         return;
-    if (const int page = int(pageTypes_.indexOf(type)); page >= 0 && page != tabView_->indexOfSelectedTabViewItem()) {
-        const QSignalBlocker block(tabView_);
-        tabView_->selectTabViewItemAtIndex(page);
-    }
+    // The mask first: it moves the selection off a page it disables, and the page is the type's.
     tabView_->setButtonEnableMask(quint32(mask));
+    if (const int page = int(pageTypes_.indexOf(type)); page >= 0 && page != tabView_->indexOfSelectedTabViewItem())
+        tabView_->selectTabViewItemAtIndex(page);
 }
 
 std::optional<std::int32_t> SenderInspectorBase::intForText(const QString& text)
@@ -292,7 +293,11 @@ std::optional<std::int32_t> SenderInspectorBase::intForText(const QString& text)
 
 std::optional<std::int32_t> SenderInspectorBase::_typedInt(PLNSTextField* field)
 {
-    const QString text = field ? field->stringValue() : QString();
+    return _typedInt(field ? field->stringValue() : QString());
+}
+
+std::optional<std::int32_t> SenderInspectorBase::_typedInt(const QString& text)
+{
     const auto v = intForText(text);
     if (!v) {
         PLLog("\t\terr: %s, couldnt parse string %s, bailing", __func__, qPrintable(text));
@@ -646,12 +651,9 @@ void OSCSenderInspector::intFieldUsed(bool high, const QString& text)
     const auto s = sender();
     if (!s)
         return;
-    const auto v = intForText(text);
-    if (!v) {
-        PLLog("\t\terr: %s, couldnt parse string %s, bailing", __func__, qPrintable(text));
-        setNeedsRefresh(true);
+    const auto v = _typedInt(text);
+    if (!v)
         return;
-    }
     if (high)
         edit<OSCSender, std::int32_t>("OSC Range", s, &OSCSender::highIntVal, &OSCSender::setHighIntVal, *v);
     else
@@ -814,12 +816,9 @@ void DMXSenderInspector::channelTextFieldUsed(const QString& text)
     const auto s = sender();
     if (!s)
         return;
-    const auto v = intForText(text);
-    if (!v) {
-        PLLog("\t\terr: %s, couldnt parse string %s, bailing", __func__, qPrintable(text));
-        setNeedsRefresh(true);
+    const auto v = _typedInt(text);
+    if (!v)
         return;
-    }
     edit<DMXSender, std::int32_t>("DMX Channel", s, &DMXSender::channel, &DMXSender::setChannel, *v);
     setNeedsRefresh(true);
 }
@@ -851,12 +850,9 @@ void DMXSenderInspector::intTextFieldUsed(bool high, const QString& text)
     const auto s = sender();
     if (!s)
         return;
-    const auto v = intForText(text);
-    if (!v) {
-        PLLog("\t\terr: %s, couldnt parse string %s, bailing", __func__, qPrintable(text));
-        setNeedsRefresh(true);
+    const auto v = _typedInt(text);
+    if (!v)
         return;
-    }
     if (high)
         edit<DMXSender, std::int32_t>("DMX Range", s, &DMXSender::highIntVal, &DMXSender::setHighIntVal, *v);
     else

@@ -60,6 +60,7 @@ protected:
     void _showPageAndMask(std::int32_t type, std::int32_t mask);
     // A number typed into a field: logs and refreshes when unreadable.
     std::optional<std::int32_t> _typedInt(PLNSTextField* field);
+    std::optional<std::int32_t> _typedInt(const QString& text);
     std::optional<double> _typedDouble(PLNSTextField* field);
 
     std::weak_ptr<InspectorObject> weakSelf();
@@ -80,6 +81,7 @@ protected:
 
 private:
     QList<std::int32_t> pageTypes_;
+    bool refreshing_ = false;   // the tab view's own moves while refreshing are no choice
     std::shared_ptr<SenderPaneProtocol> pane_;
 };
 

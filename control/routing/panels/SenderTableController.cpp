@@ -446,9 +446,7 @@ void SenderTableController::switchKindAndOutput(const std::shared_ptr<DataSender
     case DataSender::KindDMX: holder->useDMX(); menu = Dmx; break;
     default: holder->useNone(); return;
     }
-    const int items = int(menus_[menu].size());
-    const int index = items > 0 ? std::min(items - 1, lastChosen_[menu]) : lastChosen_[menu];
-    holder->switchToOutPortAtIndex(index);
+    holder->switchToOutPortAtIndex(clampedOutputIndex(int(menus_[menu].size()), lastChosen_[menu]));
 }
 
 void SenderTableController::typeItemChosen(const std::shared_ptr<DataSender>& holder, int item)

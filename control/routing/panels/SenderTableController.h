@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -40,6 +41,10 @@ public:
     static constexpr const char* kNoOSC = "No OSC outputs- use the OSC prefs!";
     static constexpr const char* kNoMIDI = "No MIDI Outputs available!";
     static constexpr const char* kNoDMX = "No DMX Outputs available!";
+
+    // The output a holder switched to a kind goes to: the last chosen for that kind, as far as a
+    // menu of `items` reaches (the index itself when there is no menu).
+    static int clampedOutputIndex(int items, int lastChosen) { return items > 0 ? std::min(items - 1, lastChosen) : lastChosen; }
 
     explicit SenderTableController(OutputLists lists = {});
     virtual ~SenderTableController();
