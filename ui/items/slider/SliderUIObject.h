@@ -189,7 +189,8 @@ public:
     void nudgeUpdated();
     bool nudgeLoopFlag() const { return nudgeLoopFlag_.load(); }
     void setNudgeLoopFlag(bool loop);
-    void nudgeByRangedAmount(double amount);
+    // Moves the value by `amount` (range units) within the envelope, wrapping with the loop flag.
+    virtual void nudgeByRangedAmount(double amount);
 
     // ---- lock and mark echo velocities
     bool lockUIFlag() const override { return lockUIFlag_.load(); }
@@ -257,6 +258,8 @@ public:
 
 protected:
     SliderUIObject();
+    // What create does after construction; subclasses' create calls it too.
+    static void _setUpCreated(const std::shared_ptr<SliderUIObject>& made);
     std::shared_ptr<PLNodeReceiver> _makeReceiver(const QString& src) override;
     std::shared_ptr<PLUIObjectPreset> _makePreset() override;
     QStringList _acceptedReceiverClassNames() const override { return {QStringLiteral("FloatNodeReceiver")}; }
