@@ -223,8 +223,13 @@ public:
     // ---- colours: the slider theme ("sliderColorDict" of the default theme and of the user
     // default "colors"), shared by every slider; "selected"/"unselected", then "sync"/"unsync"
     static QVariantMap sliderColorDict();
-    // The colour editor's edits, or a theme change (main thread for the rebuild).
+    // Replaces it (and, on main, the live dictionary below).
     static void setSliderColorDict(const QVariantMap& dict);
+    // The live dictionary that the slider colour editor edits in place and the theme preferences
+    // save and revert; built at first use like the shared one. Main thread only.
+    static QVariantMap& liveSliderColorDict();
+    // On main, at a redraw of the sliders: the shared colours become the live dictionary's
+    // (nothing when they are the same).
     static void refreshSliderColorDict();
     QVariantMap partialRelevantColorDict() const override;
     // The badges ('T' soft takeover armed, 'S' may be smoothing, 'N' a value effect): small images
