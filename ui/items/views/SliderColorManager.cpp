@@ -111,14 +111,6 @@ SliderColorManager::SliderColorManager(QVariantMap* colorDict)
     QObject::connect(paste, &QPushButton::clicked, paste, [this, paste] { pastePressed(paste); });
 }
 
-QPushButton* SliderColorManager::addButton(const char* name, const char* title)
-{
-    auto* b = new QPushButton(QString::fromLatin1(title), view_);
-    b->setObjectName(QString::fromLatin1(name));
-    grid()->addWidget(b, nextRow(), 0);
-    return b;
-}
-
 SliderColorManager* SliderColorManager::mainInstance()
 {
     static auto* manager = new SliderColorManager(&SliderUIObject::liveSliderColorDict());
