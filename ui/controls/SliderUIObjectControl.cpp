@@ -401,7 +401,9 @@ void paintSlider(QPainter& p, const SliderPaintState& s)
     const bool haveDict = !s.colors.isEmpty();
     // The bar clips to its rounded outline (the corner masks); the dial masks itself below.
     const QPainterPath track = haveDict && !s.dial ? G::trackPath(b, false, s.colors.value(QStringLiteral("radius")).toDouble()) : QPainterPath();
-    const G::DialVertices dialVerts = s.dial ? G::dialVertices(b, G::kDialPointsPerQuarter) : G::DialVertices();
+    const G::DialVertices dialVerts = !s.dial                         ? G::DialVertices()
+                                      : !s.dialVertices.stroke.isEmpty() ? s.dialVertices
+                                                                         : G::dialVertices(b, G::kDialPointsPerQuarter);
 
     // What the sprites draw: background, fill and head, envelopes.
     p.save();
@@ -675,9 +677,11 @@ void SliderUIObjectControl::updateSprites()
         s->setRect(flip(lay.leftEnv, H));
     if (auto s = rightEnv_.lock())
         s->setRect(flip(lay.rightEnv, H));
+    G::DialVertices verts = dial ? G::dialVertices(up, G::kDialPointsPerQuarter) : G::DialVertices();
     std::lock_guard<std::mutex> lock(layoutLock_);
     upBg_ = up;
     drawHeight_ = H;
+    dialVerts_ = std::move(verts);
 }
 
 void SliderUIObjectControl::renderContents(QPainter& painter, const QRectF& bounds)
@@ -687,7 +691,11 @@ void SliderUIObjectControl::renderContents(QPainter& painter, const QRectF& boun
         return;
     SliderPaintState s;
     s.size = QSize(int(std::ceil(bounds.width())), int(std::ceil(bounds.height())));
-    s.bg = trackBackground();
+    {
+        std::lock_guard<std::mutex> lock(layoutLock_);
+        s.bg = upBg_;
+        s.dialVertices = dialVerts_;
+    }
     s.dial = rotaryFlag_.load();
     s.enabled = model->enabled();
     s.inspected = model->inspected();

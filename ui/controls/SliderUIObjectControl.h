@@ -137,6 +137,8 @@ struct SliderPaintState {
     QImage lockIcon;
     // When set, draws the marks (painter as given, draw coordinates) in place of markPositions.
     std::function<void(QPainter&)> markPainter;
+    // The dial's vertices as laid out (empty: made from bg).
+    SliderViewGeometry::DialVertices dialVertices;
 };
 // Draws the slider over an image of `state.size` (painter in Qt's y-down coordinates).
 void paintSlider(QPainter& painter, const SliderPaintState& state);
@@ -227,6 +229,7 @@ private:
     mutable std::mutex layoutLock_;   // a leaf: the fields below
     QRectF upBg_;
     double drawHeight_ = 0.0;
+    SliderViewGeometry::DialVertices dialVerts_;   // rebuilt at layout only, in knob mode
     // What the mark sprites are drawn with, copied by each render before drawing them.
     struct MarkPaint {
         QRectF bg;   // draw coordinates
