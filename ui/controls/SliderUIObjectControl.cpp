@@ -1,15 +1,22 @@
 #include "ui/controls/SliderUIObjectControl.h"
 
+#include "ui/controls/ButtonUIObjectControl.h"
+#include "ui/controls/SliderViewSeams.h"
+
 #include "control/routing/PLHardwareLearn.h"
+#include "platform/foundation/PLLog.h"
 #include "platform/sprites/PLSprite.h"
 #include "ui/controls/additions/ColorAdditions.h"
 
+#include <QCursor>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace SliderViewGeometry {
 
@@ -20,14 +27,28 @@ double radiansForNormVal(double v)
 
 double degreesForNormVal(double v)
 {
-    return radiansForNormVal(v) * 57.29577957855229;
+    return radiansForNormVal(v) * 180.0 / kPi;
 }
+
+namespace {
+constexpr double kFullPi = std::numbers::pi;
+
+// The dial's angle at v, at full precision (drawing; the two functions above round pi).
+double dialAngle(double v)
+{
+    return 4 * kFullPi / 3 - v * 5 * kFullPi / 3;
+}
+
+QPointF ringPoint(const QRectF& bg, double angle, bool inner)
+{
+    const double div = inner ? 8.0 : 2.0;
+    return {bg.x() + bg.width() / 2 + std::cos(angle) * bg.width() / div, bg.y() + bg.height() / 2 + std::sin(angle) * bg.height() / div};
+}
+} // namespace
 
 QPointF rotaryPointForNormVal(const QRectF& bg, double v, bool innerDiameter)
 {
-    const double a = radiansForNormVal(v);
-    const double div = innerDiameter ? 8.0 : 2.0;
-    return {std::cos(a) * bg.width() / div + bg.width() / 2 + bg.x(), std::sin(a) * bg.height() / div + bg.height() / 2 + bg.y()};
+    return ringPoint(bg, dialAngle(v), innerDiameter);
 }
 
 double rotaryValForPoint(const QRectF& bg, const QPointF& p)
@@ -63,26 +84,127 @@ QRectF centred(const QPointF& c, double side)
 }
 } // namespace
 
-Layout layout(const QRectF& b, bool dial, double v, double lo, double hi, const QList<double>& marks, bool invert)
+Layout layout(const QRectF& b, bool dial, double v, double lo, double hi, const QList<double>& marks, bool invert, double m)
 {
     Layout out;
     const double bx = b.x(), by = b.y(), bw = b.width(), bh = b.height();
     if (dial) {
-        out.head = centred(rotaryPointForNormVal(b, v, false), 16);
-        out.leftEnv = centred(rotaryPointForNormVal(b, lo, true), 16);
-        out.rightEnv = centred(rotaryPointForNormVal(b, hi, true), 16);
+        out.head = centred(rotaryPointForNormVal(b, v, false), 16 * m);
+        out.leftEnv = centred(rotaryPointForNormVal(b, lo, true), 16 * m);
+        out.rightEnv = centred(rotaryPointForNormVal(b, hi, true), 16 * m);
         for (const double pos : marks)
-            out.marks.append(centred(rotaryPointForNormVal(b, pos, false), 8));
+            out.marks.append(centred(rotaryPointForNormVal(b, pos, false), 8 * m));
+        // The dial's icon sits 2 backing pixels up whatever the scale.
+        const double s = bh - 4;
+        out.lockIcon = QRectF(bx + bw / 2 - s / 2, 2, s, s);
     } else {
-        out.head = QRectF(v * bw - 2.5 + bx, by, 5, bh);
-        out.leftEnv = QRectF(lo * bw - 8 + bx, by, 16, 8);
-        out.rightEnv = QRectF(hi * bw - 8 + bx, invert ? bh - 8 : by, 16, 8);
+        out.head = QRectF(v * bw + bx - 2.5 * m, by, 5 * m, bh);
+        out.leftEnv = QRectF(lo * bw + bx - 8 * m, by, 16 * m, 8 * m);
+        out.rightEnv = QRectF(hi * bw + bx - 8 * m, invert ? bh - 8 * m : by, 16 * m, 8 * m);
         for (const double pos : marks)
-            out.marks.append(QRectF(pos * bw - 3 + bx, by + bh - 6, 6, 6));
+            out.marks.append(QRectF(pos * bw + bx - 3 * m, by + bh - 6 * m, 6 * m, 6 * m));
+        const double s = bh - 4 * m;
+        out.lockIcon = QRectF(bx + bw / 2 - s / 2, 2 * m, s, s);
     }
-    const double s = bh - 4;
-    out.lockIcon = QRectF(bx + bw / 2 - s / 2, 2, s, s);
     return out;
+}
+
+DialVertices dialVertices(const QRectF& b, int n)
+{
+    DialVertices out;
+    if (n <= 1 || !(b.width() > 0) || !(b.height() > 0))
+        return out;
+    const double minX = b.left(), maxX = b.right(), minY = b.top(), maxY = b.bottom();   // y up: top() is the lowest y
+    const double R = b.height() / 2;
+    struct Corner {
+        QPointF corner, centre;
+        double start;
+    };
+    const Corner corners[4] = {
+        {{minX, maxY}, {minX + R, maxY - R}, kFullPi},
+        {{maxX, maxY}, {maxX - R, maxY - R}, kFullPi / 2},
+        {{maxX, minY}, {maxX - R, minY + R}, 2 * kFullPi},
+        {{minX, minY}, {minX + R, minY + R}, 3 * kFullPi / 2},
+    };
+    for (const Corner& c : corners) {
+        out.corners.append(c.corner);
+        for (int i = 0; i < n; ++i) {
+            const double a = c.start - (double(i) / (n - 1)) * kFullPi / 2;
+            out.corners.append(c.centre + QPointF(std::cos(a), std::sin(a)) * (R - 0.5));
+        }
+    }
+    const int q = 4 * n;
+    QList<double> angles;
+    for (int i = 0; i < q; ++i)
+        angles.append(4 * kFullPi / 3 - (double(i) / (q - 1)) * 5 * kFullPi / 3);
+    for (const double a : angles)
+        out.stroke.append(ringPoint(b, a, false));
+    for (int i = q - 1; i >= 0; --i) {
+        const QPointF p = ringPoint(b, angles[i], true);
+        out.stroke.append(p);
+        out.centre.append(p);
+    }
+    out.stroke.append(out.stroke.front());
+    // cos/sin of 240 and -60 degrees.
+    constexpr double c240 = -0.5, s240 = -0.8660254037844386, c300 = 0.5, s300 = -0.8660254037844386;
+    const QPointF c = b.center();
+    const auto at = [&](double cs, double sn, double div) { return QPointF(c.x() + cs * b.width() / div, c.y() + sn * b.height() / div); };
+    const QPointF o240 = at(c240, s240, 2), o300 = at(c300, s300, 2);
+    out.bottom = {at(c240, s240, 8), at(c300, s300, 8), o240, o300, {o240.x(), minY}, {o300.x(), minY}};
+    return out;
+}
+
+int arcFanPointCount(double span)
+{
+    if (!std::isfinite(span))
+        return 3;
+    return std::max(int(std::trunc(28 * span)), 3);
+}
+
+QList<QPointF> arcFan(const QRectF& b, double a, double to)
+{
+    const double d = to - a;
+    const int n = arcFanPointCount(d);
+    QList<QPointF> fan;
+    fan.reserve(n + 1);
+    fan.append(b.center());
+    for (int i = 0; i < n; ++i)
+        fan.append(rotaryPointForNormVal(b, a + d * i / (n - 1), false));
+    return fan;
+}
+
+QList<QPointF> inscribedFan(const QRectF& r, int sides)
+{
+    QList<QPointF> fan;
+    if (sides < 3)
+        return fan;
+    fan.reserve(sides + 2);
+    const QPointF c = r.center();
+    fan.append(c);
+    for (int i = 0; i <= sides; ++i) {
+        const double a = 2 * kFullPi * i / sides;
+        fan.append(c + QPointF(std::cos(a) * r.width() / 2, std::sin(a) * r.height() / 2));
+    }
+    return fan;
+}
+
+BarOutline barOutline(double themeRadius, double m)
+{
+    BarOutline o;
+    if (themeRadius > 0 && std::isfinite(themeRadius)) {
+        o.strokeCount = 25;
+        o.cornerCount = 28;
+        o.verticesPerCorner = 6;
+        o.radius = themeRadius * m;
+    }
+    return o;
+}
+
+int presetRoundFlag(qint64 index, qint64 count)
+{
+    if (count == 1 && index == 0)
+        return 15;
+    return ButtonLook::presetCornerFlags(index, count);
 }
 
 QPainterPath trackPath(const QRectF& b, bool dial, double radius)
@@ -91,17 +213,7 @@ QPainterPath trackPath(const QRectF& b, bool dial, double radius)
     if (b.width() <= 0 || b.height() <= 0)
         return path;
     if (dial) {
-        // Qt's arcs run counter-clockwise in y-up terms for positive sweeps; the angles here are
-        // the dial's own (y up), so the path is built y up like the rest of the geometry.
-        const QPointF c = b.center();
-        const double r = b.width() / 2, ri = b.width() / 8;
-        const double a0 = degreesForNormVal(0), a1 = degreesForNormVal(1);
-        path.moveTo(rotaryPointForNormVal(b, 0, false));
-        // In y-up coordinates Qt's arcTo with a positive sweep goes clockwise (its angles assume
-        // y down), so the angles are negated.
-        path.arcTo(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), -a0, -(a1 - a0));
-        path.lineTo(rotaryPointForNormVal(b, 1, true));
-        path.arcTo(QRectF(c.x() - ri, c.y() - ri, 2 * ri, 2 * ri), -a1, -(a0 - a1));
+        path.addPolygon(QPolygonF(dialVertices(b, kDialPointsPerQuarter).stroke));
         path.closeSubpath();
         return path;
     }
@@ -116,7 +228,7 @@ QPainterPath trackPath(const QRectF& b, bool dial, double radius)
 TextPlaces textPlaces(const QRectF& b, const QSizeF& vs, const QSizeF& ns)
 {
     TextPlaces t;
-    t.value = QRectF(QPointF(b.x() + b.width() - vs.width() - 4, b.y() + b.height() / 2 - vs.height() / 2), vs);
+    t.value = QRectF(QPointF(b.x() + b.width() - vs.width() - 4, std::ceil(b.y() + b.height() / 2 - vs.height() / 2)), vs);
     t.name = QRectF(QPointF(b.x() + 4, b.y() + b.height() / 2 - ns.height() / 2), ns);
     if (t.value.intersects(t.name)) {
         t.value.moveTop(b.y());
@@ -182,8 +294,9 @@ SliderActionOutcome performSliderAction(SliderUIObjectProtocol& model, const Sli
     } else if (a.gestureModifiers & Qt::ControlModifier) {
         model.setMaxEnv(p, fromHead);
     } else if (a.type == PLSprite::ActionMouseUp) {
+        // Nothing changes; from the head the learn step still follows.
         if (!model.softTakeoverModeOn())
-            return SliderActionOutcome::Ignored;
+            return fromHead ? SliderActionOutcome::Acted : SliderActionOutcome::Ignored;
         model.setLastReceivedMouseValue(p);
         if (model.hasEnabledReceiver())
             model.setSoftTakeoverFlag(true);
@@ -208,12 +321,14 @@ QRectF flip(const QRectF& r, double h)
 }
 
 // Lighter at the top and bottom, the colour itself in the middle band.
-void fillThreeBands(QPainter& p, const QPainterPath& area, const QRectF& bounds, const QColor& c)
+void fillThreeBands(QPainter& p, const QPainterPath& area, const QRectF& bounds, const QColor& c, bool opaque)
 {
     if (!c.isValid())
         return;
     double rgba[4] = {0, 0, 0, 1};
     getDevRGBComponents(c, rgba);
+    if (opaque)
+        rgba[3] = 1;
     p.save();
     p.setClipPath(area, Qt::IntersectClip);
     // The bar draws y-up; the bands are laid out top band first on screen, so flip them.
@@ -222,17 +337,29 @@ void fillThreeBands(QPainter& p, const QPainterPath& area, const QRectF& bounds,
     p.restore();
 }
 
-QPainterPath pie(const QRectF& b, double fromVal, double toVal)
+void fillFan(QPainter& p, const QList<QPointF>& fan, const QColor& c)
 {
-    // Angles in y-up terms; Qt's arcTo takes y-down ones, hence the negation.
-    const QPointF c = b.center();
-    const double r = b.width() / 2;
-    const double a0 = G::degreesForNormVal(fromVal), a1 = G::degreesForNormVal(toVal);
-    QPainterPath path(c);
-    path.lineTo(G::rotaryPointForNormVal(b, fromVal, false));
-    path.arcTo(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), -a0, -(a1 - a0));
+    if (fan.size() < 3 || !c.isValid())
+        return;
+    QPainterPath path;
+    path.addPolygon(QPolygonF(fan));
     path.closeSubpath();
-    return path;
+    p.fillPath(path, c);
+}
+
+// The bottom gap's strip: triangles (0 1 2), (1 2 3), (2 3 4), (3 4 5).
+void fillStrip(QPainter& p, const QList<QPointF>& strip, const QColor& c)
+{
+    if (!c.isValid())
+        return;
+    QPainterPath path;
+    for (qsizetype i = 0; i + 2 < strip.size(); ++i) {
+        QPainterPath tri;
+        tri.addPolygon(QPolygonF({strip[i], strip[i + 1], strip[i + 2]}));
+        tri.closeSubpath();
+        path = path.united(tri);
+    }
+    p.fillPath(path, c);
 }
 } // namespace
 
@@ -246,14 +373,10 @@ void paintSliderMark(QPainter& p, const QRectF& m, const QRectF& b, bool dial, b
     const QPointF c = m.center();
     if (dial) {
         p.drawLine(c, c + (b.center() - c) / 4);
-        if (!marksLocked) {
-            QPainterPath dot;
-            dot.addEllipse(m);
-            p.fillPath(dot, color);
-        }
+        if (!marksLocked)
+            fillFan(p, G::inscribedFan(m, 6), color);
     } else {
-        const double x = std::trunc(c.x());
-        p.drawLine(QPointF(x, 0), QPointF(x, height));
+        p.fillRect(QRectF(std::trunc(c.x()), 0, 1, height), color);
         if (!marksLocked)
             p.fillRect(m, color);
     }
@@ -276,52 +399,49 @@ void paintSlider(QPainter& p, const SliderPaintState& s)
     const QRectF b = s.bg;
     const auto lay = G::layout(b, s.dial, s.value, s.minEnv, s.maxEnv, s.markPositions, s.invertValVertPos);
     const bool haveDict = !s.colors.isEmpty();
-    const QPainterPath track = haveDict || s.dial ? G::trackPath(b, s.dial, s.colors.value(QStringLiteral("radius")).toDouble()) : QPainterPath();
+    // The bar clips to its rounded outline (the corner masks); the dial masks itself below.
+    const QPainterPath track = haveDict && !s.dial ? G::trackPath(b, false, s.colors.value(QStringLiteral("radius")).toDouble()) : QPainterPath();
+    const G::DialVertices dialVerts = !s.dial                         ? G::DialVertices()
+                                      : !s.dialVertices.stroke.isEmpty() ? s.dialVertices
+                                                                         : G::dialVertices(b, G::kDialPointsPerQuarter);
 
-    // Background, then head and handles inside the track outline.
+    // What the sprites draw: background, fill and head, envelopes.
     p.save();
     p.setTransform(up, true);
-    if (haveDict) {
-        if (!track.isEmpty())
-            p.setClipPath(track);
-        const QColor bgc = colorFor(s.colors, "SliderColorBG");
-        if (s.dial) {
-            if (bgc.isValid())
-                p.fillRect(b, bgc);
-        } else {
-            QPainterPath r;
-            r.addRect(b);
-            fillThreeBands(p, r, b, bgc);
-        }
+    const QColor bgc = colorFor(s.colors, "SliderColorBG");
+    if (!track.isEmpty())
+        p.setClipPath(track);
+    if (s.dial) {
+        if (bgc.isValid())
+            p.fillRect(b, bgc);
+    } else if (bgc.isValid()) {
+        QPainterPath r;
+        r.addRect(b);
+        fillThreeBands(p, r, b, bgc, true);
     }
     const QColor fillc = colorFor(s.colors, "SliderColorFill"), headc = colorFor(s.colors, "SliderColorSlider");
     const QColor envc = colorFor(s.colors, "SliderColorEnv"), handlec = colorFor(s.colors, "SliderColorEnvHandle");
     if (s.dial) {
         if (fillc.isValid() && s.value != s.fillValue)
-            p.fillPath(pie(b, s.fillValue, s.value), fillc);
-        if (headc.isValid()) {
-            QPainterPath dot;
-            dot.addEllipse(lay.head);
-            p.fillPath(dot, headc);
-        }
-        if (envc.isValid()) {
-            p.fillPath(pie(b, 0, s.minEnv), envc);
-            p.fillPath(pie(b, 1, s.maxEnv), envc);
-        }
-        if (s.inspected && handlec.isValid()) {
-            for (const QRectF& h : {lay.leftEnv, lay.rightEnv}) {
-                QPainterPath dot;
-                dot.addEllipse(h);
-                p.fillPath(dot, handlec);
-            }
+            fillFan(p, G::arcFan(b, std::min(s.value, s.fillValue), std::max(s.value, s.fillValue)), fillc);
+        if (fillc.isValid() && headc.isValid())
+            fillFan(p, G::inscribedFan(lay.head, 10), headc);
+        if (s.minEnv != 0)
+            fillFan(p, G::arcFan(b, 0, s.minEnv), envc);
+        if (s.maxEnv != 1)
+            fillFan(p, G::arcFan(b, s.maxEnv, 1), envc);
+        if (s.inspected) {
+            fillFan(p, G::inscribedFan(lay.leftEnv, 10), handlec);
+            fillFan(p, G::inscribedFan(lay.rightEnv, 10), handlec);
         }
     } else {
         // The bounding band of the fill position and the head.
         QPainterPath band;
         band.addRect(QRectF(b.x() + b.width() * s.fillValue, b.y(), 1, b.height()).united(lay.head));
-        fillThreeBands(p, band, b, fillc);
+        fillThreeBands(p, band, b, fillc, false);
         if (headc.isValid())
             p.fillRect(lay.head, headc);
+        // Drawn at the ends too, with no width.
         if (envc.isValid()) {
             p.fillRect(QRectF(b.x(), b.y(), lay.leftEnv.center().x() - b.x(), b.height()), envc);
             p.fillRect(QRectF(lay.rightEnv.center().x(), b.y(), (1 - s.maxEnv) * b.width(), b.height()), envc);
@@ -346,12 +466,26 @@ void paintSlider(QPainter& p, const SliderPaintState& s)
         for (const QRectF& m : lay.marks)
             paintSliderMark(p, m, b, s.dial, s.marksLocked, markc, H);
     }
-    if (!track.isEmpty()) {
-        if (const QColor stroke = colorFor(s.colors, "SliderColorStroke"); stroke.isValid()) {
-            p.setPen(QPen(stroke, 1));
-            p.setBrush(Qt::NoBrush);
+    // The dial's masks in the clear colour: the square's corners outside the circle, the inner
+    // disc and the gap at the bottom.
+    if (s.dial && !dialVerts.corners.isEmpty()) {
+        p.save();
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        const QColor clear = s.clearColor.isValid() ? s.clearColor : QColor(Qt::transparent);
+        const qsizetype per = dialVerts.corners.size() / 4;
+        for (int i = 0; i < 4; ++i)
+            fillFan(p, dialVerts.corners.mid(i * per, per), clear);
+        fillFan(p, dialVerts.centre, clear);
+        fillStrip(p, dialVerts.bottom, clear);
+        p.restore();
+    }
+    if (const QColor stroke = colorFor(s.colors, "SliderColorStroke"); stroke.isValid()) {
+        p.setPen(QPen(stroke, 1));
+        p.setBrush(Qt::NoBrush);
+        if (s.dial && !dialVerts.stroke.isEmpty())
+            p.drawPolyline(QPolygonF(dialVerts.stroke));
+        else if (!track.isEmpty())
             p.drawPath(track);
-        }
     }
     p.restore();
 
@@ -384,20 +518,11 @@ void paintSlider(QPainter& p, const SliderPaintState& s)
     if (s.lockUI && !s.lockIcon.isNull())
         p.drawImage(flip(lay.lockIcon, H), s.lockIcon);
 
-    if (s.enabled) {
-        if (!s.preventClickInspect && s.learnMode) {
-            p.save();
-            p.setCompositionMode(QPainter::CompositionMode_Plus);
-            p.fillRect(flip(b, H), PLHardwareLearn::hlmColor());
-            p.restore();
-        }
-    } else if (s.clearColor.isValid()) {
-        QColor veil = s.clearColor;
-        veil.setAlphaF(0.65f);
-        p.save();
-        p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-        p.fillRect(bounds, veil);
-        p.restore();
+    // The base lays the drop highlight and the disabled veil over this.
+    if (s.enabled && !s.preventClickInspect && s.learnMode) {
+        QColor hl = PLHardwareLearn::hlmColor();
+        hl.setAlphaF(hl.alphaF() * 0.65f);
+        p.fillRect(bounds, hl);
     }
 }
 
@@ -410,14 +535,29 @@ SliderUIObjectControl::SliderUIObjectControl(QWidget* parent) : PLUIObjectContro
     const auto m = spriteManager();
     if (!m)
         return;
-    const auto make = [&](SliderSpriteKind kind) {
+    const auto make = [&](void (SliderUIObjectControl::*action)(PLSprite&)) {
         auto sprite = m->makeNewSpriteAtTopForRect(QRectF(0, 0, 1, 1));
-        sprite->setActionCallback([this, kind](PLSprite& acting) { _act(acting, kind); });
+        sprite->setActionCallback([this, action](PLSprite& acting) { (this->*action)(acting); });
         return sprite;
     };
-    head_ = make(SliderSpriteKind::Head);
-    leftEnv_ = make(SliderSpriteKind::LeftEnv);
-    rightEnv_ = make(SliderSpriteKind::RightEnv);
+    head_ = make(&SliderUIObjectControl::actionSliderHeadSprite);
+    leftEnv_ = make(&SliderUIObjectControl::actionLeftEnvSprite);
+    rightEnv_ = make(&SliderUIObjectControl::actionRightEnvSprite);
+}
+
+void SliderUIObjectControl::actionSliderHeadSprite(PLSprite& sprite)
+{
+    _act(sprite, SliderSpriteKind::Head);
+}
+
+void SliderUIObjectControl::actionLeftEnvSprite(PLSprite& sprite)
+{
+    _act(sprite, SliderSpriteKind::LeftEnv);
+}
+
+void SliderUIObjectControl::actionRightEnvSprite(PLSprite& sprite)
+{
+    _act(sprite, SliderSpriteKind::RightEnv);
 }
 
 SliderUIObjectControl::~SliderUIObjectControl()
@@ -537,9 +677,11 @@ void SliderUIObjectControl::updateSprites()
         s->setRect(flip(lay.leftEnv, H));
     if (auto s = rightEnv_.lock())
         s->setRect(flip(lay.rightEnv, H));
+    G::DialVertices verts = dial ? G::dialVertices(up, G::kDialPointsPerQuarter) : G::DialVertices();
     std::lock_guard<std::mutex> lock(layoutLock_);
     upBg_ = up;
     drawHeight_ = H;
+    dialVerts_ = std::move(verts);
 }
 
 void SliderUIObjectControl::renderContents(QPainter& painter, const QRectF& bounds)
@@ -549,7 +691,11 @@ void SliderUIObjectControl::renderContents(QPainter& painter, const QRectF& boun
         return;
     SliderPaintState s;
     s.size = QSize(int(std::ceil(bounds.width())), int(std::ceil(bounds.height())));
-    s.bg = trackBackground();
+    {
+        std::lock_guard<std::mutex> lock(layoutLock_);
+        s.bg = upBg_;
+        s.dialVertices = dialVerts_;
+    }
     s.dial = rotaryFlag_.load();
     s.enabled = model->enabled();
     s.inspected = model->inspected();
@@ -605,24 +751,32 @@ void SliderUIObjectControl::renderContents(QPainter& painter, const QRectF& boun
 void SliderUIObjectControl::drawPresetSprite(PLSprite& sprite, QPainter& painter)
 {
     auto model = sliderModel();
-    if (deleted() || !model)
+    if (deleted() || !model || !model->showPresetButtons())
         return;
-    const QColor fill = colorDictionary(*model).value(QStringLiteral("SliderColorPresetFill")).value<QColor>();
+    const QStringList names = model->presetNames();
+    bool ok = false;
+    const qint64 index = sprite.userInfo().toLongLong(&ok);
+    if (!ok || index < 0 || index >= names.size())
+        return;
+    const QVariantMap dict = colorDictionary(*model);
     const QRectF r = sprite.rect();
-    const int i = sprite.userInfo().isValid() ? sprite.userInfo().toInt() : -1;
-    const int n = int(presetSprites().size());
-    QPainterPath path;
-    if (i == 0 || (i == n - 1 && i != 0)) {
-        // Rounded on the outer end of the column only.
-        path.addRoundedRect(r, 5, 5);
-        QPainterPath square;
-        square.addRect(i == 0 ? QRectF(r.x(), r.y(), r.width(), r.height() / 2) : QRectF(r.x(), r.center().y(), r.width(), r.height() / 2));
-        path = path.united(square);
-    } else {
-        path.addRect(r);
-    }
-    if (fill.isValid())
+    if (const QColor fill = dict.value(QStringLiteral("SliderColorPresetFill")).value<QColor>(); fill.isValid()) {
+        const int flags = G::presetRoundFlag(index, names.size());
+        QPainterPath path;
+        if (flags == 15)
+            path.addRoundedRect(r, 5, 5);
+        else
+            path = ButtonLook::presetButtonPath(r, flags);
         painter.fillPath(path, fill);
+    }
+    QVariantMap attribs = model->presetLabelAttribs(index);
+    if (attribs.isEmpty())
+        attribs = dict.value(QStringLiteral("SliderColorPresetTextAttribs")).toMap();
+    const QString& label = names.at(index);
+    // Centred, but never left of or above the button.
+    const QSizeF ts = ButtonLook::textSize(label, attribs);
+    const QPointF at(r.x() + std::max(0.0, (r.width() - ts.width()) / 2), r.y() + std::max(0.0, (r.height() - ts.height()) / 2));
+    ButtonLook::drawText(painter, label, attribs, at);
 }
 
 void SliderUIObjectControl::fakeSetValWithMouse(double value, bool skipSmoothing)
@@ -668,8 +822,10 @@ void SliderUIObjectControl::actionPresetSprite(PLSprite& sprite)
         return;
     const int type = sprite.lastActionType();
     if (type == PLSprite::ActionRightMouseUp) {
-        if (sprite.lastActionInBounds() && !preventClickInspect())
+        if (sprite.lastActionInBounds() && !preventClickInspect()) {
+            setMouseIsDown(false);
             openContextualMenu();
+        }
         return;
     }
     if (type == PLSprite::ActionRightMouseDown) {
@@ -679,6 +835,55 @@ void SliderUIObjectControl::actionPresetSprite(PLSprite& sprite)
     if (model->lockUIFlag() || mouseDownEventType() == MouseRightDown)
         return;
     PLUIObjectControl::actionPresetSprite(sprite);
+    // Learning: the inspector shows the presets with this one selected.
+    if (PLHardwareLearn::hardwareLearnFlag() && model->inspected()) {
+        SliderViewSeams::showInspectorTab(QStringLiteral("Presets"));
+        bool ok = false;
+        const qint64 row = sprite.userInfo().toLongLong(&ok);
+        if (ok && row >= 0 && row < model->presetNames().size())
+            SliderViewSeams::selectInspectorPresetRow(row);
+    }
+}
+
+QMenu* SliderUIObjectControl::lastContextualMenu() const
+{
+    return lastContextualMenu_.data();
+}
+
+void SliderUIObjectControl::openContextualMenu()
+{
+    auto model = sliderModel();
+    if (deleted() || !model)
+        return;
+    std::unique_ptr<QMenu> dataSources(SliderViewSeams::makeDataSourceMenu().value_or(nullptr));
+    if (!dataSources)
+        return;
+    std::unique_ptr<QMenu> assets(SliderViewSeams::makeNumFXAssetMenu().value_or(nullptr));
+    if (!assets)
+        return;
+    QMenu* menu = SliderViewSeams::copyInspectorContextualMenu().value_or(nullptr);
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // False when the menu has no action of that title.
+    const auto attach = [menu](const QString& title, std::unique_ptr<QMenu>& sub) {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == title) {
+                sub->setParent(menu, sub->windowFlags());
+                action->setMenu(sub.release());
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!attach(QStringLiteral("Use Data Source"), dataSources))
+        PLLog("\t\terr: couldn't find submenu item %s", "openContextualMenu");
+    if (!attach(QStringLiteral("Use Num FX Asset"), assets))
+        PLLog("\t\terr: couldn't find submenu item 2 %s", "openContextualMenu");
+    // The menu takes the mouse from here: received values pass again.
+    setMouseIsDown(false);
+    lastContextualMenu_ = menu;
+    menu->popup(QCursor::pos());
 }
 
 void SliderUIObjectControl::_act(PLSprite& sprite, SliderSpriteKind kind)
@@ -736,6 +941,9 @@ void SliderUIObjectControl::_act(PLSprite& sprite, SliderSpriteKind kind)
     case SliderActionOutcome::Acted:
         setSpritesNeedUpdate();
         setNeedsRender(true);
+        // Learning: the inspector shows where the slider's receivers are.
+        if (PLHardwareLearn::hardwareLearnFlag() && model->inspected())
+            SliderViewSeams::showInspectorTab(QStringLiteral("Receiving"));
         break;
     default:
         break;

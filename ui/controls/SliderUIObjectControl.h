@@ -18,6 +18,7 @@
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 
 #include <atomic>
@@ -26,6 +27,7 @@
 #include <optional>
 
 class PLSprite;
+class QMenu;
 class QPainter;
 
 namespace SliderViewGeometry {
@@ -47,8 +49,40 @@ struct Layout {
     QRectF head, leftEnv, rightEnv, lockIcon;
     QList<QRectF> marks;   // one per mark position, in the order given
 };
+// `m` is backing pixels per point (sprite sizes are in points).
 Layout layout(const QRectF& bg, bool dial, double value, double minEnv, double maxEnv, const QList<double>& markPositions,
-              bool invertValVertPos);
+              bool invertValVertPos, double m = 1.0);
+
+// The dial's vertex geometry, rebuilt at layout only. With n points per quarter (8): the ring's
+// closed outline (8n + 1: the outer arc, the inner arc back, the first point again), four corner
+// fans of n + 1 (each the corner, then its arc of the inscribed circle) that mask the square
+// outside the circle, the inner ring (4n, a fan that empties the centre) and the six points of
+// the bottom gap (a strip down to the bottom edge). Empty unless n > 1 and bg has an area.
+struct DialVertices {
+    QList<QPointF> stroke, corners, centre, bottom;
+};
+DialVertices dialVertices(const QRectF& bg, int n);
+inline constexpr int kDialPointsPerQuarter = 8;
+
+// The points of an arc filled between positions a and b: max(trunc(28 (b - a)), 3).
+int arcFanPointCount(double span);
+// A fan: the centre, then that many points of the outer arc from a to b (a <= b).
+QList<QPointF> arcFan(const QRectF& bg, double a, double b);
+// A fan inscribed in `r`: its centre, then `sides` + 1 points on the ellipse from 0 to 360 degrees
+// (10 sides for the head and the dial's handles, 6 for an unlocked mark).
+QList<QPointF> inscribedFan(const QRectF& r, int sides);
+
+// The bar's outline: a square one of 5 points without corner masks when the theme's radius is 0,
+// else 6 points per rounded corner (25 and four fans of 7).
+struct BarOutline {
+    int strokeCount = 5, cornerCount = 0, verticesPerCorner = 1;
+    double radius = 0.0;   // backing pixels
+};
+BarOutline barOutline(double themeRadius, double m = 1.0);
+
+// Which corners of a preset button are rounded (label corner bits): all of a lone preset (15),
+// the left ones of the first (5), the right ones of the last (10), none in between.
+int presetRoundFlag(qint64 index, qint64 count);
 // Outline of the track: a ring segment for the dial; for the bar the background inset by half a
 // point with corners of `radius` (square when not above 0).
 QPainterPath trackPath(const QRectF& bg, bool dial, double radius);
@@ -103,6 +137,8 @@ struct SliderPaintState {
     QImage lockIcon;
     // When set, draws the marks (painter as given, draw coordinates) in place of markPositions.
     std::function<void(QPainter&)> markPainter;
+    // The dial's vertices as laid out (empty: made from bg).
+    SliderViewGeometry::DialVertices dialVertices;
 };
 // Draws the slider over an image of `state.size` (painter in Qt's y-down coordinates).
 void paintSlider(QPainter& painter, const SliderPaintState& state);
@@ -158,14 +194,23 @@ protected:
     virtual QVariantMap colorDictionary(const SliderUIObjectProtocol& model) const { return model.relevantColorDict(); }
     // Subclasses draw over the track here (draw coordinates). Render thread.
     virtual void drawTrackOverlay(QPainter& painter, const QRectF& track) { (void)painter; (void)track; }
-    // A secondary-button release over a sprite; the menu is the subclass's or its owner's.
-    virtual void openContextualMenu() {}
+public:
+    // The slider inspector's contextual menu with the data-source and value-effect submenus
+    // (SliderViewSeams), shown at the pointer; nothing when any of the three is missing. The
+    // right press has inspected the item, so the inspector's actions act on it. Main thread.
+    virtual void openContextualMenu();
+    QMenu* lastContextualMenu() const;
+
+protected:
 
     void updateSprites() override;
     void renderContents(QPainter& painter, const QRectF& bounds) override;
     void drawPresetSprite(PLSprite& sprite, QPainter& painter) override;
     void actionBgSprite(PLSprite& sprite) override;
     void actionPresetSprite(PLSprite& sprite) override;
+    virtual void actionSliderHeadSprite(PLSprite& sprite);
+    virtual void actionLeftEnvSprite(PLSprite& sprite);
+    virtual void actionRightEnvSprite(PLSprite& sprite);
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -184,6 +229,7 @@ private:
     mutable std::mutex layoutLock_;   // a leaf: the fields below
     QRectF upBg_;
     double drawHeight_ = 0.0;
+    SliderViewGeometry::DialVertices dialVerts_;   // rebuilt at layout only, in knob mode
     // What the mark sprites are drawn with, copied by each render before drawing them.
     struct MarkPaint {
         QRectF bg;   // draw coordinates
@@ -196,4 +242,5 @@ private:
     // The gesture under way (main only): the acting sprite's rectangle at the press (y up).
     QRectF pressRect_;
     bool dsDragStarted_ = false;
+    QPointer<QMenu> lastContextualMenu_;
 };

@@ -5,6 +5,7 @@
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/slider/ScratchSliderUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -36,6 +37,8 @@ void readSliderDefaults()
 void classSetUp()
 {
     ControlsSeams::makeSliderUIObject.set([]() -> std::shared_ptr<SliderUIObjectProtocol> { return SliderUIObject::create(); });
+    ScratchSliderSeams::makeScratchSliderUIObject.set(
+        []() -> std::shared_ptr<SliderUIObjectProtocol> { return ScratchSliderUIObject::create(); });
     ControlsSeams::makeButtonUIObject.set([]() -> std::shared_ptr<ButtonUIObjectProtocol> { return ButtonUIObject::create(); });
     ControlsSeams::makePopUpButtonUIObject.set(
         []() -> std::shared_ptr<PopUpButtonUIObjectProtocol> { return PopUpButtonUIObject::create(); });

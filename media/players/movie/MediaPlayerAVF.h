@@ -28,8 +28,9 @@
 // Teardown: prepareToBeDeleted (main), then release.
 #include "media/playback/holder/PLMoviePlayerHolder.h"
 #include "media/players/MediaPlayer.h"
-#include "media/players/movie/MediaPlayerAVFNudgeGesture.h"
+#include "ui/controls/models/ScratchSliderProtocol.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
+#include "ui/items/slider/ScratchNudgeGesture.h"
 
 #include <QDateTime>
 #include <QList>
@@ -59,17 +60,6 @@ inline const QString MirxMovieTimecodeFollowModePrefChangedNotification =
 // Posted (object: the player) when the measure-count field or its units label change.
 inline const QString MediaPlayerAVFSyncFieldChangedNotification = QStringLiteral("MediaPlayerAVFSyncFieldChangedNotification");
 
-// What a scratch slider view tells its owner: mouse scratching (main thread) and nudges of the
-// given seconds (any thread).
-class MediaPlayerAVFScratchDelegate {
-public:
-    virtual ~MediaPlayerAVFScratchDelegate() = default;
-    virtual void scratchSliderBeganScratching() = 0;
-    virtual void scratchSliderScratchedToTime(double seconds) = 0;
-    virtual void scratchSliderEndedScratching() = 0;
-    virtual void scratchSliderNudgedByTime(double seconds) = 0;
-};
-
 // What the movie player tells its file player. The default forwards to the owning FilePlayer;
 // tests put a recorder here. Called on the thread of the step that makes the call.
 class MediaPlayerAVFFileLink {
@@ -94,7 +84,7 @@ class MediaPlayerAVF : public MediaPlayer,
                        public PLMoviePlayerHolderDelegate,
                        public TimeBasedMediaPlayerDelegateProtocol,
                        public PLSliderDelegateProtocol,
-                       public MediaPlayerAVFScratchDelegate {
+                       public ScratchSliderControlDelegate {
 public:
     static constexpr int64_t kParkedAudioCacheBytes = 1;
     static constexpr int64_t kReusedAudioCacheBytes = 46137344;   // 44 MiB
@@ -213,11 +203,15 @@ public:
     void sliderPropertyDidChange(SliderUIObjectProtocol* slider, int property) override;
     void sliderReceiverEnableDidChange(SliderUIObjectProtocol* slider, PLNodeReceiver* receiver) override;
     bool isReceiverPathSafe(PLNodeReceiver* receiver, const QString& path, SliderUIObjectProtocol* forSlider) override;
-    // Mouse scratching and nudges.
-    void scratchSliderBeganScratching() override;
-    void scratchSliderScratchedToTime(double seconds) override;
-    void scratchSliderEndedScratching() override;
-    void scratchSliderNudgedByTime(double seconds) override;   // any thread: queued on the nudge queue
+    // Mouse scratching (main) and nudges (any thread: queued on the nudge queue) of the scratch
+    // slider; the control may be null.
+    void scratchSliderBeganScratching(ScratchSliderControlProtocol* control = nullptr) override;
+    void scratchSliderScratchedToTime(ScratchSliderControlProtocol* control, double seconds) override;
+    void scratchSliderScratchedToTime(double seconds) { scratchSliderScratchedToTime(nullptr, seconds); }
+    void scratchSliderEndedScratching(ScratchSliderControlProtocol* control = nullptr) override;
+    bool scratchSliderTakesNudges() const override { return true; }
+    void scratchSliderNudgedByTime(ScratchSliderControlProtocol* control, double seconds) override;
+    void scratchSliderNudgedByTime(double seconds) { scratchSliderNudgedByTime(nullptr, seconds); }
 
     // Transport state (any thread).
     bool scratchingViaReceiver() const;

@@ -8,6 +8,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/slider/ScratchSliderUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
 
 namespace {
@@ -53,7 +54,7 @@ void MediaPlayerAVF::_makeControls()
     resetInBtn_ = makeButton("|[", false);
     setOutBtn_ = makeButton("]", false);
     resetOutBtn_ = makeButton("]|", false);
-    scratchSlider_ = SliderUIObject::create();
+    scratchSlider_ = ScratchSliderUIObject::create();
     rateSlider_ = SliderUIObject::create();
     playPauseButton_ = makeButton("Pause", true);
     reverseButton_ = makeButton("Reverse", true);

@@ -347,7 +347,7 @@ void MediaPlayerAVF::scratchSliderUsed()
 
 // ---- Mouse scratching
 
-void MediaPlayerAVF::scratchSliderBeganScratching()
+void MediaPlayerAVF::scratchSliderBeganScratching(ScratchSliderControlProtocol*)
 {
     {
         std::lock_guard render(renderLock_);
@@ -363,14 +363,14 @@ void MediaPlayerAVF::scratchSliderBeganScratching()
     }
 }
 
-void MediaPlayerAVF::scratchSliderScratchedToTime(double seconds)
+void MediaPlayerAVF::scratchSliderScratchedToTime(ScratchSliderControlProtocol*, double seconds)
 {
     std::lock_guard render(renderLock_);
     if (const auto holder = playerHolder())
         holder->scratchToTimeInSeconds(seconds);
 }
 
-void MediaPlayerAVF::scratchSliderEndedScratching()
+void MediaPlayerAVF::scratchSliderEndedScratching(ScratchSliderControlProtocol*)
 {
     {
         std::lock_guard render(renderLock_);
@@ -394,7 +394,7 @@ void MediaPlayerAVF::scratchSliderEndedScratching()
 
 // ---- Nudges
 
-void MediaPlayerAVF::scratchSliderNudgedByTime(double seconds)
+void MediaPlayerAVF::scratchSliderNudgedByTime(ScratchSliderControlProtocol*, double seconds)
 {
     if (seconds == 0 || !std::isfinite(seconds) || deleted() || !nudgeQueue_)
         return;

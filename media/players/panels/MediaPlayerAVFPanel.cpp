@@ -1,7 +1,6 @@
 #include "media/players/panels/MediaPlayerAVFPanel.h"
 
 #include "media/players/movie/MediaPlayerAVF.h"
-#include "media/players/panels/MediaPlayerAVFPanelScratchSlider.h"
 #include "media/players/panels/MovieTimeSliderWaveformView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "ui/controls/PLButton.h"
@@ -42,9 +41,10 @@ MediaPlayerAVFPanel::MediaPlayerAVFPanel(const std::shared_ptr<MediaPlayerAVF>& 
     auto* resetIn = bound<PLButton>(this, p.resetInBtn());
     auto* setOut = bound<PLButton>(this, p.setOutBtn());
     auto* resetOut = bound<PLButton>(this, p.resetOutBtn());
-    scratchSlider_ = bound<MediaPlayerAVFPanelScratchSlider>(this, p.scratchSlider());
-    scratchSlider_->setScratchDelegate(std::weak_ptr<MediaPlayerAVFScratchDelegate>(player));
-    scratchSlider_->setLinkedTimeSlider(p.timeSlider());
+    scratchSlider_ = bound<ScratchSliderControl>(this, p.scratchSlider());
+    scratchSlider_->setScratchDelegate(std::weak_ptr<ScratchSliderControlDelegate>(player));
+    scratchSlider_->setTimeSlider(p.timeSlider());
+    scratchSlider_->setPauseButton(p.playPauseButton());
     waveformView_ = MovieTimeSliderWaveformView::attach(timeSlider_, p.timeSliderWaveform());
     rateSlider_ = bound<PLSliderControl>(this, p.rateSlider());
     playPauseButton_ = bound<PLButton>(this, p.playPauseButton());

@@ -1,10 +1,13 @@
 // The slider view on screen: synthesized presses and drags on the bar and the dial, inspection
 // clicks, and the offscreen image showing the value.
+#include "control/routing/PLHardwareLearn.h"
 #include "tests/SliderTestItem.h"
 #include "ui/controls/SliderUIObjectControl.h"
+#include "ui/controls/SliderViewSeams.h"
 #include "ui/controls/UIItemRenderPass.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -150,4 +153,54 @@ TEST_F(SliderViewTest, ATallSliderFillsFromTheBottom)
     ASSERT_EQ(image.size(), QSize(20, 200) * image.devicePixelRatio());
     EXPECT_EQ(image.pixelColor(10, 150), QColor(Qt::red)) << "below the value";
     EXPECT_EQ(image.pixelColor(10, 50), QColor(Qt::blue)) << "above the value";
+}
+
+TEST_F(SliderViewTest, LearningShowsTheReceiversAndARightClickOpensTheInspectorsMenu)
+{
+    QStringList tabs;
+    SliderViewSeams::showInspectorTab.set([&](const QString& title) { tabs.append(title); });
+    drag({50, 10}, {50, 10});
+    EXPECT_TRUE(tabs.isEmpty()) << "not learning";
+    PLHardwareLearn::setHardwareLearnFlag(true);
+    drag({100, 10}, {120, 10});
+    EXPECT_FALSE(tabs.isEmpty());
+    EXPECT_TRUE(std::all_of(tabs.begin(), tabs.end(), [](const QString& t) { return t == QLatin1String("Receiving"); }));
+    PLHardwareLearn::setHardwareLearnFlag(false);
+    SliderViewSeams::showInspectorTab.reset();
+
+    // The inspector's menu with the two submenus filled; nothing without one of the three.
+    send(QEvent::MouseButtonPress, {50, 10}, Qt::RightButton);
+    send(QEvent::MouseButtonRelease, {50, 10}, Qt::RightButton);
+    EXPECT_EQ(view.lastContextualMenu(), nullptr);
+    const auto named = [](const char* name) {
+        auto* m = new QMenu;
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    SliderViewSeams::makeDataSourceMenu.set([&] { return named("sources"); });
+    SliderViewSeams::makeNumFXAssetMenu.set([&] { return named("assets"); });
+    SliderViewSeams::copyInspectorContextualMenu.set([] {
+        auto* m = new QMenu;
+        m->addAction(QStringLiteral("Use Data Source"));
+        m->addAction(QStringLiteral("Use Num FX Asset"));
+        m->addAction(QStringLiteral("Lock Slider"));
+        return m;
+    });
+    const double value = item->value;
+    send(QEvent::MouseButtonPress, {150, 10}, Qt::RightButton);
+    send(QEvent::MouseButtonRelease, {150, 10}, Qt::RightButton);
+    EXPECT_DOUBLE_EQ(item->value, value) << "a right click moves nothing";
+    QMenu* menu = view.lastContextualMenu();
+    ASSERT_NE(menu, nullptr);
+    const auto actions = menu->actions();
+    ASSERT_EQ(actions.size(), 3);
+    ASSERT_NE(actions[0]->menu(), nullptr);
+    EXPECT_EQ(actions[0]->menu()->objectName(), "sources");
+    ASSERT_NE(actions[1]->menu(), nullptr);
+    EXPECT_EQ(actions[1]->menu()->objectName(), "assets");
+    EXPECT_FALSE(view.mouseIsDown()) << "received values pass while the menu is up";
+    menu->close();
+    SliderViewSeams::makeDataSourceMenu.reset();
+    SliderViewSeams::makeNumFXAssetMenu.reset();
+    SliderViewSeams::copyInspectorContextualMenu.reset();
 }

@@ -86,6 +86,123 @@ TEST(SliderViewGeometry, BarAndDialLayouts)
     EXPECT_TRUE(G::trackPath(bar, false, 4).contains(QPointF(100, 10)));
 }
 
+TEST(SliderViewGeometry, KnobAnglesAndShape)
+{
+    // 240 degrees at 0, -60 at 1, straight up at 0.5.
+    const QRectF b(0, 0, 100, 100);
+    struct Row {
+        double v;
+        QPointF head;
+    };
+    for (const Row r : {Row{0, {25, 50 - 43.30127}}, Row{1, {75, 50 - 43.30127}}, Row{0.5, {50, 100}}}) {
+        const QPointF p = G::rotaryPointForNormVal(b, r.v, false);
+        EXPECT_NEAR(p.x(), r.head.x(), 1e-4) << r.v;
+        EXPECT_NEAR(p.y(), r.head.y(), 1e-4) << r.v;
+    }
+    EXPECT_NEAR(G::radiansForNormVal(0.5), 4.1887902 - 5.23598775 / 2, 1e-12) << "pi rounded to 3.14159265";
+    // The bottom gap: left of 270 degrees below 0, right of it above 1 (the callers clamp).
+    EXPECT_LT(G::rotaryValForPoint(b, {45, 2}), 0);
+    EXPECT_GT(G::rotaryValForPoint(b, {55, 2}), 1);
+    EXPECT_FALSE(G::frameWantsDial({100, 80})) << "ratio 1.25 is a bar";
+    EXPECT_TRUE(G::frameWantsDial({100, 81}));
+    expectRect(G::dialBackground({0, 0, 200, 180}), {10, 0, 180, 180});
+}
+
+TEST(SliderViewGeometry, KnobVertexArrays)
+{
+    const QRectF b(10, 20, 100, 100);   // centre (60, 70), R = 50
+    const auto v = G::dialVertices(b, G::kDialPointsPerQuarter);
+    ASSERT_EQ(v.stroke.size(), 65);
+    ASSERT_EQ(v.corners.size(), 36);
+    ASSERT_EQ(v.centre.size(), 32);
+    ASSERT_EQ(v.bottom.size(), 6);
+    const auto near = [](const QPointF& got, const QPointF& want) {
+        EXPECT_NEAR(got.x(), want.x(), 1e-4);
+        EXPECT_NEAR(got.y(), want.y(), 1e-4);
+    };
+    // The outline: outer arc from 240 to -60 degrees, inner arc back, closed on its first point.
+    near(v.stroke[0], G::rotaryPointForNormVal(b, 0, false));
+    near(v.stroke[31], G::rotaryPointForNormVal(b, 1, false));
+    near(v.stroke[32], G::rotaryPointForNormVal(b, 1, true));
+    near(v.stroke[63], G::rotaryPointForNormVal(b, 0, true));
+    near(v.stroke[64], v.stroke[0]);
+    near(v.centre.front(), G::rotaryPointForNormVal(b, 1, true));
+    near(v.centre.back(), G::rotaryPointForNormVal(b, 0, true));
+    // Corner fans: the corner, then its arc of radius R - 0.5 from the start angle a quarter turn on.
+    struct Corner {
+        QPointF corner, first, last;
+    };
+    const Corner corners[4] = {
+        {{10, 120}, {10.5, 70}, {60, 119.5}},    // top left: from pi down to pi/2
+        {{110, 120}, {60, 119.5}, {109.5, 70}},  // top right: pi/2 to 0
+        {{110, 20}, {109.5, 70}, {60, 20.5}},    // bottom right: 2 pi to 3 pi/2
+        {{10, 20}, {60, 20.5}, {10.5, 70}},      // bottom left: 3 pi/2 to pi
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        near(v.corners[i * 9], corners[i].corner);
+        near(v.corners[i * 9 + 1], corners[i].first);
+        near(v.corners[i * 9 + 8], corners[i].last);
+    }
+    // The gap: inner and outer points at 240 and -60 degrees, then straight down to the bottom.
+    near(v.bottom[0], G::rotaryPointForNormVal(b, 0, true));
+    near(v.bottom[1], G::rotaryPointForNormVal(b, 1, true));
+    near(v.bottom[2], G::rotaryPointForNormVal(b, 0, false));
+    near(v.bottom[3], G::rotaryPointForNormVal(b, 1, false));
+    near(v.bottom[4], {v.bottom[2].x(), 20});
+    near(v.bottom[5], {v.bottom[3].x(), 20});
+    EXPECT_TRUE(G::dialVertices(b, 1).stroke.isEmpty());
+    EXPECT_TRUE(G::dialVertices({0, 0, 0, 0}, 8).stroke.isEmpty());
+}
+
+TEST(SliderViewGeometry, ArcFansAndInscribedShapes)
+{
+    struct Row {
+        double a, b;
+        int points;
+    };
+    for (const Row r : {Row{0.5, 0.5, 3}, Row{0.2, 0.25, 3}, Row{0, 0.1, 3}, Row{0, 0.2, 5}, Row{0.25, 0.75, 14}, Row{0, 1, 28}}) {
+        SCOPED_TRACE(r.b - r.a);
+        EXPECT_EQ(G::arcFanPointCount(r.b - r.a), r.points);
+        const QRectF b(0, 0, 100, 100);
+        const auto fan = G::arcFan(b, r.a, r.b);
+        ASSERT_EQ(fan.size(), r.points + 1) << "the centre and the arc";
+        EXPECT_EQ(fan.front(), b.center());
+        const QPointF first = G::rotaryPointForNormVal(b, r.a, false), last = G::rotaryPointForNormVal(b, r.b, false);
+        EXPECT_NEAR(fan[1].x(), first.x(), 1e-9);
+        EXPECT_NEAR(fan.back().x(), last.x(), 1e-9);
+        EXPECT_NEAR(fan.back().y(), last.y(), 1e-9);
+    }
+    EXPECT_EQ(G::inscribedFan({0, 0, 16, 16}, 10).size(), 12) << "the head's decagon";
+    EXPECT_EQ(G::inscribedFan({0, 0, 8, 8}, 6).size(), 8) << "an unlocked mark's hexagon";
+}
+
+TEST(SliderViewGeometry, BarOutlineAndPresetCorners)
+{
+    const auto square = G::barOutline(0, 2);
+    EXPECT_EQ(square.strokeCount, 5);
+    EXPECT_EQ(square.cornerCount, 0);
+    EXPECT_EQ(square.verticesPerCorner, 1);
+    const auto round = G::barOutline(4, 2);
+    EXPECT_EQ(round.strokeCount, 25);
+    EXPECT_EQ(round.cornerCount, 28);
+    EXPECT_EQ(round.verticesPerCorner, 6);
+    EXPECT_DOUBLE_EQ(round.radius, 8) << "the theme radius in backing pixels";
+    // Bar layout at double density.
+    const auto l = G::layout({0, 0, 400, 40}, false, 0.5, 0, 1, {0.25}, false, 2);
+    expectRect(l.head, {195, 0, 10, 40});
+    expectRect(l.leftEnv, {-16, 0, 32, 16});
+    expectRect(l.marks[0], {94, 28, 12, 12});
+    expectRect(l.lockIcon, {184, 4, 32, 32});
+
+    struct Row {
+        qint64 index, count;
+        int flag;
+    };
+    for (const Row r : {Row{0, 1, 15}, Row{0, 3, 5}, Row{1, 3, 0}, Row{2, 3, 10}, Row{0, 2, 5}, Row{1, 2, 10}})
+        EXPECT_EQ(G::presetRoundFlag(r.index, r.count), r.flag) << r.index << " of " << r.count;
+}
+
 TEST(SliderViewGeometry, TextsMoveToTheEdgesWhenTheyOverlap)
 {
     const QRectF b(0, 0, 100, 40);

@@ -71,13 +71,18 @@ double steadySeconds()
 std::shared_ptr<SliderUIObject> SliderUIObject::create()
 {
     std::shared_ptr<SliderUIObject> s(new SliderUIObject());
+    _setUpCreated(s);
+    return s;
+}
+
+void SliderUIObject::_setUpCreated(const std::shared_ptr<SliderUIObject>& s)
+{
     s->_makeMarkReceivers();
     s->generalInit();
     s->_observeRedrawNotification(QString::fromLatin1(RedrawNotifications::kSliders));
     std::lock_guard<std::mutex> lock(gLiveLock);
     std::erase_if(gLive, [](const auto& w) { return w.expired(); });
     gLive.push_back(s);
-    return s;
 }
 
 SliderUIObject::SoftTakeoverSettings SliderUIObject::softTakeoverSettings()

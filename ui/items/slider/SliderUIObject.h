@@ -189,7 +189,8 @@ public:
     void nudgeUpdated();
     bool nudgeLoopFlag() const { return nudgeLoopFlag_.load(); }
     void setNudgeLoopFlag(bool loop);
-    void nudgeByRangedAmount(double amount);
+    // Moves the value by `amount` (range units) within the envelope, wrapping with the loop flag.
+    virtual void nudgeByRangedAmount(double amount);
 
     // ---- lock and mark echo velocities
     bool lockUIFlag() const override { return lockUIFlag_.load(); }
@@ -222,8 +223,13 @@ public:
     // ---- colours: the slider theme ("sliderColorDict" of the default theme and of the user
     // default "colors"), shared by every slider; "selected"/"unselected", then "sync"/"unsync"
     static QVariantMap sliderColorDict();
-    // The colour editor's edits, or a theme change (main thread for the rebuild).
+    // Replaces it (and, on main, the live dictionary below).
     static void setSliderColorDict(const QVariantMap& dict);
+    // The live dictionary that the slider colour editor edits in place and the theme preferences
+    // save and revert; built at first use like the shared one. Main thread only.
+    static QVariantMap& liveSliderColorDict();
+    // On main, at a redraw of the sliders: the shared colours become the live dictionary's
+    // (nothing when they are the same).
     static void refreshSliderColorDict();
     QVariantMap partialRelevantColorDict() const override;
     // The badges ('T' soft takeover armed, 'S' may be smoothing, 'N' a value effect): small images
@@ -257,6 +263,8 @@ public:
 
 protected:
     SliderUIObject();
+    // What create does after construction; subclasses' create calls it too.
+    static void _setUpCreated(const std::shared_ptr<SliderUIObject>& made);
     std::shared_ptr<PLNodeReceiver> _makeReceiver(const QString& src) override;
     std::shared_ptr<PLUIObjectPreset> _makePreset() override;
     QStringList _acceptedReceiverClassNames() const override { return {QStringLiteral("FloatNodeReceiver")}; }

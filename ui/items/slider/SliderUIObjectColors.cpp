@@ -1,5 +1,7 @@
 // The slider's colours: the slider theme shared by every slider ("sliderColorDict" of the theme
 // colour store), the badge images tinted from it, and the half of it that applies to one slider.
+// The live dictionary (main thread) is what the colour editor edits; the shared copy, which views
+// read on their render thread, follows it at every redraw of the sliders.
 #include "ui/items/slider/SliderUIObject.h"
 
 #include "platform/foundation/MainThread.h"
@@ -118,7 +120,8 @@ QVariantMap SliderUIObject::sliderColorDict()
     return c.dict;
 }
 
-void SliderUIObject::setSliderColorDict(const QVariantMap& dict)
+namespace {
+void takeSliderColors(const QVariantMap& dict)
 {
     const auto badges = badgesFor(dict);
     auto& c = sharedSliderColors();
@@ -126,6 +129,20 @@ void SliderUIObject::setSliderColorDict(const QVariantMap& dict)
     c.dict = dict;
     c.badges = badges;
     c.taken = true;
+}
+} // namespace
+
+void SliderUIObject::setSliderColorDict(const QVariantMap& dict)
+{
+    if (isMainThread())
+        liveSliderColorDict() = dict;
+    takeSliderColors(dict);
+}
+
+QVariantMap& SliderUIObject::liveSliderColorDict()
+{
+    static QVariantMap live = sliderColorDict();
+    return live;
 }
 
 QImage SliderUIObject::badgeImage(char letter) const
@@ -147,7 +164,15 @@ void SliderUIObject::refreshSliderColorDict()
 {
     if (!isMainThread() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
-    setSliderColorDict(builtSliderColors());
+    // Every slider hears the redraw: only the first one after an edit copies.
+    const QVariantMap& live = liveSliderColorDict();
+    {
+        auto& c = sharedSliderColors();
+        std::lock_guard<std::mutex> lock(c.lock);
+        if (c.taken && c.dict == live)
+            return;
+    }
+    takeSliderColors(live);
 }
 
 QVariantMap SliderUIObject::partialRelevantColorDict() const
@@ -159,7 +184,7 @@ void SliderUIObject::redrawNotification()
 {
     if (deleted())
         return;
-    // The theme was applied: the shared colours are read again from the stored theme.
+    // The theme changed: the shared colours follow the live dictionary.
     refreshSliderColorDict();
     PLUIObject::redrawNotification();
 }

@@ -97,14 +97,6 @@ ButtonColorManager::ButtonColorManager(QVariantMap* colorDict)
     QObject::connect(paste, &QPushButton::clicked, paste, [this, paste] { pastePressed(paste); });
 }
 
-QPushButton* ButtonColorManager::addButton(const char* name, const char* title)
-{
-    auto* b = new QPushButton(QString::fromLatin1(title), view_);
-    b->setObjectName(QString::fromLatin1(name));
-    grid()->addWidget(b, nextRow(), 0);
-    return b;
-}
-
 ButtonColorManager* ButtonColorManager::mainInstance()
 {
     static auto* manager = new ButtonColorManager(&ThemeColorStore::buttonColorDict());

@@ -37,7 +37,6 @@ protected:
     QString fillPathKey(const QString& key) const override;
 
 private:
-    QPushButton* addButton(const char* name, const char* title);
     QCheckBox* inspected_ = nullptr;
     QCheckBox* synced_ = nullptr;
     QListWidget* states_ = nullptr;

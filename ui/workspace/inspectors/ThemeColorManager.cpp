@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -266,6 +267,14 @@ void ThemeColorManager::fontAttributeChanged(QObject* sender)
     const bool shown = style_.labelShowsStored ? stored : font.isValid();
     c.label->setText(sizeText(shown ? font.value<QFont>().pointSizeF() : 0.0));
     post(fontEntries_[i].extra);
+}
+
+QPushButton* ThemeColorManager::addButton(const char* name, const char* title)
+{
+    auto* b = new QPushButton(QString::fromLatin1(title), view_);
+    b->setObjectName(QString::fromLatin1(name));
+    grid_->addWidget(b, nextRow(), 0);
+    return b;
 }
 
 void ThemeColorManager::post(const char* extra)

@@ -22,6 +22,7 @@
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSlider;
 
 class ThemeColorManager : public ColorManagerProtocol {
@@ -101,6 +102,8 @@ protected:
     // Subclasses add their own controls below the common ones.
     QGridLayout* grid() const { return grid_; }
     int nextRow() { return row_++; }
+    // A push button named `name` on a row of its own.
+    QPushButton* addButton(const char* name, const char* title);
 
     // Whether a relevant dictionary exists now.
     bool hasRelevantDict() const;
