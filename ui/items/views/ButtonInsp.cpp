@@ -1,0 +1,269 @@
+#include "ui/items/views/ButtonInsp.h"
+
+// The tab controllers' headers use these widgets without including them.
+#include "ui/controls/PLButton.h"
+#include "ui/controls/PLPopUpButton.h"
+#include "ui/controls/views/PLNSTableView.h"
+#include "ui/controls/views/PLNSTextField.h"
+#include <QSpinBox>
+
+#include "control/routing/panels/CellInspEchoController.h"
+#include "control/routing/panels/CellInspReceiverController.h"
+#include "control/routing/panels/CellInspSupport.h"
+#include "ui/controls/PLNSTabView.h"
+#include "ui/items/PLUIObjectPreset.h"
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/views/ItemInspControls.h"
+#include "ui/workspace/InspObjectView.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+
+ButtonInspector::ButtonInspector() : UIItemInspector(QString::fromLatin1(ButtonUIObject::kInspectorName))
+{
+    setName(QStringLiteral("Button Inspector"));
+}
+
+ButtonInspector::~ButtonInspector()
+{
+    life_.reset();
+    delete contextualMenu_.data();
+}
+
+std::shared_ptr<ButtonUIObject> ButtonInspector::_button() const
+{
+    const auto objects = inspectedObjects();
+    return objects.size() == 1 ? std::dynamic_pointer_cast<ButtonUIObject>(objects.constFirst()) : nullptr;
+}
+
+QString ButtonInspector::titleForButton(const ButtonUIObject& button)
+{
+    return button.buttonType() != 0 ? QStringLiteral("%1/%2").arg(button.title(), button.title2()) : button.title();
+}
+
+void ButtonInspector::inspectThisObject(const std::shared_ptr<MirxObject>& object)
+{
+    if (!object || deleted())
+        return;
+    setTablesNeedRefresh(true);
+    UIItemInspector::inspectThisObject(object);
+}
+
+void ButtonInspector::inspectThisObjectToo(const std::shared_ptr<MirxObject>& object)
+{
+    inspectThisObject(object);
+}
+
+void ButtonInspector::uninspectThisObject(const std::shared_ptr<MirxObject>& object)
+{
+    if (!object || deleted())
+        return;
+    setTablesNeedRefresh(true);
+    UIItemInspector::uninspectThisObject(object);
+}
+
+void ButtonInspector::uninspectAll()
+{
+    if (deleted())
+        return;
+    setTablesNeedRefresh(true);
+    UIItemInspector::uninspectAll();
+}
+
+bool ButtonInspector::quietlyAddOrRemoveFromChainIfNecessary()
+{
+    if (inspectedObjects().isEmpty() && tabView())
+        runTabSwitch();
+    return UIItemInspector::quietlyAddOrRemoveFromChainIfNecessary();
+}
+
+void ButtonInspector::setUIItemDescription(const QString& description)
+{
+    // The echo tab keeps no description of its own.
+    UIItemInspector::setUIItemDescription(description);
+    if (PLNSTabView* tabs = tabView())
+        tabs->setUIItemDescription(QStringLiteral("%1, Tab View").arg(uiItemDescription()));
+}
+
+QWidget* ButtonInspector::makeHeader()
+{
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(2, 2, 2, 2);
+    echoItemsButton_ = new MixedStateButton(QStringLiteral("Echo receivers"), header);
+    const std::weak_ptr<void> life = life_;
+    QObject::connect(echoItemsButton_.data(), &QCheckBox::clicked, header, [this, life] {
+        if (!life.expired())
+            echoItemsButtonUsed();
+    });
+    row->addWidget(echoItemsButton_);
+    row->addStretch(1);
+    return header;
+}
+
+void ButtonInspector::makeTabs()
+{
+    valueController_ = std::make_shared<CellInspectorReceiverController>(*this);
+    echoController_ = std::make_shared<CellInspectorEchoController>(*this);
+    addTab(QStringLiteral("Receivers"), valueController_);
+    addTab(QStringLiteral("Senders"), nullptr);
+    addTab(QStringLiteral("Presets"), nullptr);
+    addTab(QStringLiteral("Echo"), echoController_);
+    if (PLNSTabView* tabs = tabView())
+        tabs->setPreventClickInspect(true);
+}
+
+bool ButtonInspector::refresh()
+{
+    if (deleted())
+        return false;
+    return UIItemInspector::refresh();
+}
+
+void ButtonInspector::refreshHeader()
+{
+    if (inspectedObjects().isEmpty())
+        return;
+    const auto button = _button();
+    if (button)
+        if (InspObjectView* view = objectView())
+            view->setRightJustifiedTitle(titleForButton(*button));
+    // Echo: -1 where the receivers differ; without receivers only toggles may echo.
+    int allowed = button && button->buttonType() != 0 ? 1 : 0;
+    int enabled = 0;
+    bool first = true;
+    for (const auto& r : button ? button->receivers() : QList<std::shared_ptr<PLNodeReceiver>>()) {
+        if (!r)
+            continue;
+        const int a = r->echoAllowed() ? 1 : 0;
+        const int e = r->echoEnabled() ? 1 : 0;
+        if (first) {
+            allowed = a;
+            enabled = e;
+            first = false;
+            continue;
+        }
+        if (a != allowed)
+            allowed = -1;
+        if (e != enabled)
+            enabled = -1;
+    }
+    if (echoItemsButton_) {
+        echoItemsButton_->setIntValue(enabled);
+        echoItemsButton_->setVisible(allowed != 0);
+    }
+    PLNSTabView* tabs = tabView();
+    if (!tabs)
+        return;
+    if (button && button->allowPresets()) {
+        tabs->setButtonEnableMask(15);
+    } else {
+        tabs->setButtonEnableMask(11);
+        if (selectedTab() == PresetsTab) {
+            selectTab(ReceiversTab);
+            setTablesNeedRefresh(true);
+        }
+    }
+}
+
+void ButtonInspector::echoItemsButtonUsed()
+{
+    const auto button = _button();
+    if (deleted() || !button || !echoItemsButton_)
+        return;
+    const auto receivers = button->receivers();
+    if (!receivers.isEmpty())
+        ItemInsp::setEchoOfAll(receivers, echoItemsButton_->intValue() != 0);
+    setNeedsRefresh(true);
+}
+
+// ---------------------------------------------------------------- context menu
+
+QMenu* ButtonInspector::contextualMenu()
+{
+    if (contextualMenu_)
+        return contextualMenu_;
+    auto* menu = new QMenu;
+    contextualMenu_ = menu;
+    const std::weak_ptr<void> life = life_;
+    const auto add = [&](QMenu* into, const QString& title, std::function<void()> fn) {
+        QObject::connect(into->addAction(title), &QAction::triggered, into, [life, fn = std::move(fn)] {
+            if (!life.expired())
+                fn();
+        });
+    };
+    QMenu* learn = menu->addMenu(QStringLiteral("Learn"));
+    const QStringList kinds = {QStringLiteral("Any"), QStringLiteral("MIDI"), QStringLiteral("OSC"), QStringLiteral("DMX"), QStringLiteral("Key")};
+    for (int k = 0; k < kinds.size(); ++k)
+        add(learn, kinds.at(k), [this, k] { menuDetect(k); });
+    add(menu, QStringLiteral("Create Preset"), [this] { menuCreatePreset(); });
+    menu->addSeparator();
+    add(menu, QStringLiteral("Enable Echo"), [this] { menuEnableEcho(); });
+    add(menu, QStringLiteral("Disable Echo"), [this] { menuDisableEcho(); });
+    add(menu, QStringLiteral("Disable All Data Sources"), [this] { menuDisableAllDataSources(); });
+    menu->addSeparator();
+    add(menu, QStringLiteral("Copy Button"), [this] { menuCopyButton(); });
+    add(menu, QStringLiteral("Paste Button"), [this] { menuPasteButton(); });
+    return menu;
+}
+
+void ButtonInspector::menuDetect(int kind)
+{
+    const auto button = std::dynamic_pointer_cast<ButtonUIObject>(firstInspectedObject());
+    if (!button)
+        return;
+    auto rxr = button->receivers().value(0);
+    if (!rxr)
+        rxr = button->createNewReceiver();
+    if (rxr)
+        CellInsp::startLearnOfKind(*rxr, kind);
+}
+
+void ButtonInspector::menuCreatePreset()
+{
+    const auto button = std::dynamic_pointer_cast<ButtonUIObject>(firstInspectedObject());
+    if (!button)
+        return;
+    const QVariantMap snapshot = button->createLocalSnapshot();
+    if (snapshot.isEmpty())
+        return;
+    if (const auto preset = button->createNewPreset())
+        preset->setSnap(snapshot);
+    setTablesNeedRefresh(true);
+}
+
+void ButtonInspector::menuDataSourcePicked(const QString& address)
+{
+    const auto button = std::dynamic_pointer_cast<ButtonUIObject>(firstInspectedObject());
+    if (!button)
+        return;
+    auto rxr = button->receivers().value(0);
+    if (!rxr)
+        rxr = button->createNewReceiver();
+    if (rxr)
+        CellInsp::applyChosenNode(*rxr, address);
+    setTablesNeedRefresh(true);
+}
+
+void ButtonInspector::menuEnableEcho()
+{
+    if (const auto button = std::dynamic_pointer_cast<ButtonUIObject>(firstInspectedObject()))
+        ItemInsp::setEchoOfAll(button->receivers(), true);
+    setNeedsRefresh(true);
+}
+
+void ButtonInspector::menuDisableEcho()
+{
+    if (const auto button = std::dynamic_pointer_cast<ButtonUIObject>(firstInspectedObject()))
+        ItemInsp::setEchoOfAll(button->receivers(), false);
+    setNeedsRefresh(true);
+}
+
+void ButtonInspector::menuDisableAllDataSources()
+{
+    if (const auto button = std::dynamic_pointer_cast<ButtonUIObject>(firstInspectedObject()))
+        for (const auto& r : button->receivers())
+            if (r)
+                r->setEnabled(false);
+    setTablesNeedRefresh(true);
+}
