@@ -17,18 +17,13 @@
 #include "ui/workspace/InspObjectView.h"
 
 #include <QHBoxLayout>
-#include <QMenu>
 
-ButtonInspector::ButtonInspector() : UIItemInspector(QString::fromLatin1(ButtonUIObject::kInspectorName))
+ButtonInspector::ButtonInspector() : ItemInspectorBase(QString::fromLatin1(ButtonUIObject::kInspectorName))
 {
     setName(QStringLiteral("Button Inspector"));
 }
 
-ButtonInspector::~ButtonInspector()
-{
-    life_.reset();
-    delete contextualMenu_.data();
-}
+ButtonInspector::~ButtonInspector() = default;
 
 std::shared_ptr<ButtonUIObject> ButtonInspector::_button() const
 {
@@ -41,46 +36,10 @@ QString ButtonInspector::titleForButton(const ButtonUIObject& button)
     return button.buttonType() != 0 ? QStringLiteral("%1/%2").arg(button.title(), button.title2()) : button.title();
 }
 
-void ButtonInspector::inspectThisObject(const std::shared_ptr<MirxObject>& object)
-{
-    if (!object || deleted())
-        return;
-    setTablesNeedRefresh(true);
-    UIItemInspector::inspectThisObject(object);
-}
-
-void ButtonInspector::inspectThisObjectToo(const std::shared_ptr<MirxObject>& object)
-{
-    inspectThisObject(object);
-}
-
-void ButtonInspector::uninspectThisObject(const std::shared_ptr<MirxObject>& object)
-{
-    if (!object || deleted())
-        return;
-    setTablesNeedRefresh(true);
-    UIItemInspector::uninspectThisObject(object);
-}
-
-void ButtonInspector::uninspectAll()
-{
-    if (deleted())
-        return;
-    setTablesNeedRefresh(true);
-    UIItemInspector::uninspectAll();
-}
-
-bool ButtonInspector::quietlyAddOrRemoveFromChainIfNecessary()
-{
-    if (inspectedObjects().isEmpty() && tabView())
-        runTabSwitch();
-    return UIItemInspector::quietlyAddOrRemoveFromChainIfNecessary();
-}
-
 void ButtonInspector::setUIItemDescription(const QString& description)
 {
     // The echo tab keeps no description of its own.
-    UIItemInspector::setUIItemDescription(description);
+    ItemInspectorBase::setUIItemDescription(description);
     if (PLNSTabView* tabs = tabView())
         tabs->setUIItemDescription(QStringLiteral("%1, Tab View").arg(uiItemDescription()));
 }
@@ -111,13 +70,6 @@ void ButtonInspector::makeTabs()
     addTab(QStringLiteral("Echo"), echoController_);
     if (PLNSTabView* tabs = tabView())
         tabs->setPreventClickInspect(true);
-}
-
-bool ButtonInspector::refresh()
-{
-    if (deleted())
-        return false;
-    return UIItemInspector::refresh();
 }
 
 void ButtonInspector::refreshHeader()
@@ -175,95 +127,4 @@ void ButtonInspector::echoItemsButtonUsed()
     if (!receivers.isEmpty())
         ItemInsp::setEchoOfAll(receivers, echoItemsButton_->intValue() != 0);
     setNeedsRefresh(true);
-}
-
-// ---------------------------------------------------------------- context menu
-
-QMenu* ButtonInspector::contextualMenu()
-{
-    if (contextualMenu_)
-        return contextualMenu_;
-    auto* menu = new QMenu;
-    contextualMenu_ = menu;
-    const std::weak_ptr<void> life = life_;
-    const auto add = [&](QMenu* into, const QString& title, std::function<void()> fn) {
-        QObject::connect(into->addAction(title), &QAction::triggered, into, [life, fn = std::move(fn)] {
-            if (!life.expired())
-                fn();
-        });
-    };
-    QMenu* learn = menu->addMenu(QStringLiteral("Learn"));
-    const QStringList kinds = {QStringLiteral("Any"), QStringLiteral("MIDI"), QStringLiteral("OSC"), QStringLiteral("DMX"), QStringLiteral("Key")};
-    for (int k = 0; k < kinds.size(); ++k)
-        add(learn, kinds.at(k), [this, k] { menuDetect(k); });
-    add(menu, QStringLiteral("Create Preset"), [this] { menuCreatePreset(); });
-    menu->addSeparator();
-    add(menu, QStringLiteral("Enable Echo"), [this] { menuEnableEcho(); });
-    add(menu, QStringLiteral("Disable Echo"), [this] { menuDisableEcho(); });
-    add(menu, QStringLiteral("Disable All Data Sources"), [this] { menuDisableAllDataSources(); });
-    menu->addSeparator();
-    add(menu, QStringLiteral("Copy Button"), [this] { menuCopyButton(); });
-    add(menu, QStringLiteral("Paste Button"), [this] { menuPasteButton(); });
-    return menu;
-}
-
-void ButtonInspector::menuDetect(int kind)
-{
-    const auto button = std::dynamic_pointer_cast<ButtonUIObject>(firstInspectedObject());
-    if (!button)
-        return;
-    auto rxr = button->receivers().value(0);
-    if (!rxr)
-        rxr = button->createNewReceiver();
-    if (rxr)
-        CellInsp::startLearnOfKind(*rxr, kind);
-}
-
-void ButtonInspector::menuCreatePreset()
-{
-    const auto button = std::dynamic_pointer_cast<ButtonUIObject>(firstInspectedObject());
-    if (!button)
-        return;
-    const QVariantMap snapshot = button->createLocalSnapshot();
-    if (snapshot.isEmpty())
-        return;
-    if (const auto preset = button->createNewPreset())
-        preset->setSnap(snapshot);
-    setTablesNeedRefresh(true);
-}
-
-void ButtonInspector::menuDataSourcePicked(const QString& address)
-{
-    const auto button = std::dynamic_pointer_cast<ButtonUIObject>(firstInspectedObject());
-    if (!button)
-        return;
-    auto rxr = button->receivers().value(0);
-    if (!rxr)
-        rxr = button->createNewReceiver();
-    if (rxr)
-        CellInsp::applyChosenNode(*rxr, address);
-    setTablesNeedRefresh(true);
-}
-
-void ButtonInspector::menuEnableEcho()
-{
-    if (const auto button = std::dynamic_pointer_cast<ButtonUIObject>(firstInspectedObject()))
-        ItemInsp::setEchoOfAll(button->receivers(), true);
-    setNeedsRefresh(true);
-}
-
-void ButtonInspector::menuDisableEcho()
-{
-    if (const auto button = std::dynamic_pointer_cast<ButtonUIObject>(firstInspectedObject()))
-        ItemInsp::setEchoOfAll(button->receivers(), false);
-    setNeedsRefresh(true);
-}
-
-void ButtonInspector::menuDisableAllDataSources()
-{
-    if (const auto button = std::dynamic_pointer_cast<ButtonUIObject>(firstInspectedObject()))
-        for (const auto& r : button->receivers())
-            if (r)
-                r->setEnabled(false);
-    setTablesNeedRefresh(true);
 }

@@ -65,63 +65,21 @@ void editSlider(const QString& name, const std::shared_ptr<SliderUIObject>& slid
 
 } // namespace
 
-SliderInspector::SliderInspector() : UIItemInspector(QString::fromLatin1(SliderUIObject::kInspectorName))
+SliderInspector::SliderInspector() : ItemInspectorBase(QString::fromLatin1(SliderUIObject::kInspectorName))
 {
     setName(QStringLiteral("Slider Inspector"));
 }
 
-SliderInspector::~SliderInspector()
-{
-    life_.reset();
-    delete contextualMenu_.data();
-}
+SliderInspector::~SliderInspector() = default;
 
 std::shared_ptr<SliderUIObject> SliderInspector::_slider() const
 {
     return std::dynamic_pointer_cast<SliderUIObject>(firstInspectedObject());
 }
 
-// ---------------------------------------------------------------- inspection
-
-void SliderInspector::inspectThisObject(const std::shared_ptr<MirxObject>& object)
-{
-    if (!object || deleted())
-        return;
-    setTablesNeedRefresh(true);
-    UIItemInspector::inspectThisObject(object);
-}
-
-void SliderInspector::inspectThisObjectToo(const std::shared_ptr<MirxObject>& object)
-{
-    inspectThisObject(object);
-}
-
-void SliderInspector::uninspectThisObject(const std::shared_ptr<MirxObject>& object)
-{
-    if (!object || deleted())
-        return;
-    setTablesNeedRefresh(true);
-    UIItemInspector::uninspectThisObject(object);
-}
-
-void SliderInspector::uninspectAll()
-{
-    if (deleted())
-        return;
-    setTablesNeedRefresh(true);
-    UIItemInspector::uninspectAll();
-}
-
-bool SliderInspector::quietlyAddOrRemoveFromChainIfNecessary()
-{
-    if (inspectedObjects().isEmpty() && tabView())
-        runTabSwitch();
-    return UIItemInspector::quietlyAddOrRemoveFromChainIfNecessary();
-}
-
 void SliderInspector::setUIItemDescription(const QString& description)
 {
-    UIItemInspector::setUIItemDescription(description);
+    ItemInspectorBase::setUIItemDescription(description);
     const QString d = uiItemDescription();
     if (sliderModePopUpButton_)
         sliderModePopUpButton_->setUIItemDescription(QStringLiteral("%1 -> Slider Mode").arg(d));
@@ -253,13 +211,6 @@ void SliderInspector::makeTabs()
 QString SliderInspector::inspectorMinString(const SliderUIObject& slider) { return rangedString(slider, slider.rangedMinEnv()); }
 QString SliderInspector::inspectorMaxString(const SliderUIObject& slider) { return rangedString(slider, slider.rangedMaxEnv()); }
 QString SliderInspector::inspectorValueString(const SliderUIObject& slider) { return rangedString(slider, slider.rangedValue()); }
-
-bool SliderInspector::refresh()
-{
-    if (deleted())
-        return false;
-    return UIItemInspector::refresh();
-}
 
 void SliderInspector::refreshHeader()
 {
@@ -426,51 +377,11 @@ void SliderInspector::echoVelocityUIItemUsed(QObject* control)
 
 // ---------------------------------------------------------------- context menu
 
-QMenu* SliderInspector::contextualMenu()
+void SliderInspector::addKindMenuItems(QMenu* menu, const MenuAdder& add)
 {
-    if (contextualMenu_)
-        return contextualMenu_;
-    auto* menu = new QMenu;
-    contextualMenu_ = menu;
-    const std::weak_ptr<void> life = life_;
-    const auto add = [&](QMenu* into, const QString& title, std::function<void()> fn) {
-        QObject::connect(into->addAction(title), &QAction::triggered, into, [life, fn = std::move(fn)] {
-            if (!life.expired())
-                fn();
-        });
-    };
-    QMenu* learn = menu->addMenu(QStringLiteral("Learn"));
-    const QStringList kinds = {QStringLiteral("Any"), QStringLiteral("MIDI"), QStringLiteral("OSC"), QStringLiteral("DMX"), QStringLiteral("Key")};
-    for (int k = 0; k < kinds.size(); ++k)
-        add(learn, kinds.at(k), [this, k] { menuDetect(k); });
     add(menu, QStringLiteral("Add or Remove Mark"), [this] { menuAddMark(); });
-    add(menu, QStringLiteral("Create Preset"), [this] { menuCreatePreset(); });
     add(menu, QStringLiteral("Lock Slider"), [this] { menuLockSlider(); });
-    menu->addSeparator();
-    add(menu, QStringLiteral("Enable Echo"), [this] { menuEnableEcho(); });
-    add(menu, QStringLiteral("Disable Echo"), [this] { menuDisableEcho(); });
-    add(menu, QStringLiteral("Disable All Data Sources"), [this] { menuDisableAllDataSources(); });
     add(menu, QStringLiteral("Disable All Value Effects"), [this] { menuDisableAllNumFXChains(); });
-    menu->addSeparator();
-    add(menu, QStringLiteral("Copy Slider"), [this] { menuCopySlider(); });
-    add(menu, QStringLiteral("Paste Slider"), [this] { menuPasteSlider(); });
-    return menu;
-}
-
-std::shared_ptr<PLNodeReceiver> SliderInspector::_receiverZero(bool create) const
-{
-    const auto slider = _slider();
-    if (!slider)
-        return nullptr;
-    if (const auto first = slider->receivers().value(0))
-        return first;
-    return create ? slider->createNewReceiver() : nullptr;
-}
-
-void SliderInspector::menuDetect(int kind)
-{
-    if (const auto rxr = _receiverZero(true))
-        CellInsp::startLearnOfKind(*rxr, kind);
 }
 
 void SliderInspector::menuAddMark()
@@ -487,19 +398,6 @@ void SliderInspector::menuAddMark()
     setTablesNeedRefresh(true);
 }
 
-void SliderInspector::menuCreatePreset()
-{
-    const auto slider = _slider();
-    if (!slider)
-        return;
-    const QVariantMap snapshot = slider->createLocalSnapshot();
-    if (snapshot.isEmpty())
-        return;
-    if (const auto preset = slider->createNewPreset())
-        preset->setSnap(snapshot);
-    setTablesNeedRefresh(true);
-}
-
 void SliderInspector::menuLockSlider()
 {
     const auto slider = _slider();
@@ -510,16 +408,9 @@ void SliderInspector::menuLockSlider()
     setNeedsRefresh(true);
 }
 
-void SliderInspector::menuDataSourcePicked(const QString& address)
-{
-    if (const auto rxr = _receiverZero(true))
-        CellInsp::applyChosenNode(*rxr, address);
-    setTablesNeedRefresh(true);
-}
-
 void SliderInspector::menuNumFXAssetPicked(const NumFXAssetRefProtocol* asset)
 {
-    const auto rxr = std::dynamic_pointer_cast<FloatNodeReceiver>(_receiverZero(false));
+    const auto rxr = std::dynamic_pointer_cast<FloatNodeReceiver>(receiverZero(false));
     const auto& manager = NumFXChainManager::mainManager();
     if (!asset || !rxr || !manager)
         return;
@@ -534,29 +425,6 @@ void SliderInspector::menuNumFXAssetPicked(const NumFXAssetRefProtocol* asset)
     if (const auto objects = manager->createObjectArrayFromAssetRef(asset))
         for (const auto& object : *objects)
             chain->addObject(object);
-    setTablesNeedRefresh(true);
-}
-
-void SliderInspector::menuEnableEcho()
-{
-    if (const auto slider = _slider())
-        ItemInsp::setEchoOfAll(slider->receivers(), true);
-    setNeedsRefresh(true);
-}
-
-void SliderInspector::menuDisableEcho()
-{
-    if (const auto slider = _slider())
-        ItemInsp::setEchoOfAll(slider->receivers(), false);
-    setNeedsRefresh(true);
-}
-
-void SliderInspector::menuDisableAllDataSources()
-{
-    if (const auto slider = _slider())
-        for (const auto& r : slider->receivers())
-            if (r)
-                r->setEnabled(false);
     setTablesNeedRefresh(true);
 }
 

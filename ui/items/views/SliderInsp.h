@@ -5,7 +5,7 @@
 // asset, echo, copy and paste). Every action works on the first inspected slider; typed numbers
 // are pure arithmetic (or timecode for a slider in SMPTE mode); edits are undoable.
 // Threads: inspect and uninspect from any thread (see UIItemInspector); the rest on main.
-#include "ui/items/views/UIItemInsp.h"
+#include "ui/items/views/ItemInspBase.h"
 #include "control/routing/PLNodeReceiver.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
@@ -25,20 +25,13 @@ class SliderInspectorMarksController;
 class SliderInspectorNudgesController;
 class SliderUIObject;
 
-class SliderInspector : public UIItemInspector {
+class SliderInspector : public ItemInspectorBase {
 public:
     enum Tab { ReceiversTab = 0, SendersTab = 1, MarksTab = 2, NudgesTab = 3, PresetsTab = 4, BlankTab = 5 };
 
     SliderInspector();
     ~SliderInspector() override;
 
-    // Adding a slider replaces the inspected one.
-    void inspectThisObject(const std::shared_ptr<MirxObject>& object) override;
-    void inspectThisObjectToo(const std::shared_ptr<MirxObject>& object) override;
-    void uninspectThisObject(const std::shared_ptr<MirxObject>& object) override;
-    void uninspectAll() override;
-    bool quietlyAddOrRemoveFromChainIfNecessary() override;
-    bool refresh() override;
     void setUIItemDescription(const QString& description) override;
 
     // ---- the inspector's own controls
@@ -49,18 +42,10 @@ public:
     void echoReceiverUIItemUsed();
     void echoVelocityUIItemUsed(QObject* control);
 
-    // ---- context menu (a copy of contextualMenu is shown by the slider views)
-    QMenu* contextualMenu();
-    void menuDetect(int kind);   // the learn kinds: 0 all, 1 MIDI, 2 OSC, 3 DMX, 4 key
-    void menuDetectAll() { menuDetect(0); }
+    // ---- context menu (a copy of contextualMenu is shown by the slider views; the rest is the base's)
     void menuAddMark();
-    void menuCreatePreset();
     void menuLockSlider();
-    void menuDataSourcePicked(const QString& address);   // null: "Clear Receiver"
     void menuNumFXAssetPicked(const NumFXAssetRefProtocol* asset);
-    void menuEnableEcho();
-    void menuDisableEcho();
-    void menuDisableAllDataSources();
     void menuDisableAllNumFXChains();
     void menuCopySlider() { copyFirstInspectedObject(); }
     void menuPasteSlider() { pasteFirstInspectedObject(); }
@@ -91,16 +76,15 @@ protected:
     QWidget* makeHeader() override;
     void makeTabs() override;
     void refreshHeader() override;
+    QString kindMenuName() const override { return QStringLiteral("Slider"); }
+    void addKindMenuItems(QMenu* menu, const MenuAdder& add) override;
 
 private:
     std::shared_ptr<SliderUIObject> _slider() const;   // the first inspected
-    std::shared_ptr<PLNodeReceiver> _receiverZero(bool create) const;
 
-    std::shared_ptr<char> life_ = std::make_shared<char>(0);
     std::shared_ptr<SliderCellInspectorReceiverController> valueController_;
     std::shared_ptr<SliderInspectorMarksController> marksController_;
     std::shared_ptr<SliderInspectorNudgesController> nudgesController_;
-    QPointer<QMenu> contextualMenu_;
     QPointer<PLNSTextField> minEnvField_;
     QPointer<PLNSTextField> maxEnvField_;
     QPointer<PLNSTextField> valueField_;

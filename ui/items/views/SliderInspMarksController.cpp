@@ -50,20 +50,6 @@ private:
     const SliderInspectorMarksController* owner_;
 };
 
-// A receiver's source and enabled state, as one undoable value.
-using SourceState = std::pair<QString, bool>;
-SourceState readSource(PLNodeReceiver& r) { return {r.srcString(), r.enabled()}; }
-void writeSource(PLNodeReceiver& r, const SourceState& s)
-{
-    if (s.second) {
-        r.setSrcString(s.first);
-        r.setEnabled(true);
-    } else {
-        r.setEnabled(false);
-        r.setSrcString(s.first.isEmpty() ? PLNodeReceiver::kNoSrcChosen : s.first);
-    }
-}
-
 // A mark made (present) or deleted: the undo step puts it back the other way, and so on.
 void registerMarkStep(const QString& name, const std::weak_ptr<SliderUIObject>& slider, const std::weak_ptr<SliderUIObjectMark>& made,
                       const QVariantMap& snapshot, double value)
@@ -183,26 +169,17 @@ QWidget* SliderInspectorMarksController::tabPage()
     };
     addButton_ = button(QStringLiteral("+"));
     deleteButton_ = button(QStringLiteral("-"));
-    detectButton_ = button(QStringLiteral("Learn"), 1);
     autoSpaceMarksButton_ = button(QStringLiteral("Space Evenly"));
     lockMarksButton_ = button(QStringLiteral("Lock Marks"), 1);
-    detectKindButton_ = new PLPopUpButton(page);
-    detectKindButton_->addItemsWithTitles(CellInsp::detectKindTitles());
-    detectStyleButton_ = new PLPopUpButton(page);
-    detectStyleButton_->addItemsWithTitles({QStringLiteral("Single"), QStringLiteral("Continuous"), QStringLiteral("Range")});
+    learn_ = ItemInsp::makeLearnControls(page, life, [this] { detectButtonUsed(); }, [this](int kind) { run_->setDetectKind(kind); });
     echoItemsButton_ = new MixedStateButton(QStringLiteral("Echo"), page);
-    for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{deleteButton_, addButton_, detectKindButton_, detectButton_,
-                                                                           autoSpaceMarksButton_, detectStyleButton_})
+    for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{deleteButton_, addButton_, autoSpaceMarksButton_})
         c->setPreventClickInspect(true);
-    detectKindButton_->selectItemAtIndex(0, false);
-    detectStyleButton_->selectItemAtIndex(DetectStyleContinuous, false);
     lockMarksButton_->setIntValue(SliderUIObject::marksLockedFlag() ? 1 : 0, false);
     addButton_->setAction(CellInsp::mainAction(life, [this] { newButtonUsed(); }));
     deleteButton_->setAction(CellInsp::mainAction(life, [this] { deleteButtonUsed(); }));
-    detectButton_->setAction(CellInsp::mainAction(life, [this] { detectButtonUsed(); }));
     autoSpaceMarksButton_->setAction(CellInsp::mainAction(life, [this] { autoSpaceButtonUsed(); }));
     lockMarksButton_->setAction(CellInsp::mainAction(life, [this] { marksButtonUsed(); }));
-    detectKindButton_->setAction(CellInsp::mainAction(life, [this] { run_->setDetectKind(int(detectKindButton_->indexOfSelectedItem())); }));
     QObject::connect(echoItemsButton_.data(), &QCheckBox::clicked, page, [this, life] {
         if (!life.expired())
             echoItemsButtonUsed();
@@ -211,9 +188,9 @@ QWidget* SliderInspectorMarksController::tabPage()
     grid->addWidget(tableView_, 0, 0, 1, 6);
     grid->addWidget(addButton_, 1, 0);
     grid->addWidget(deleteButton_, 1, 1);
-    grid->addWidget(detectStyleButton_, 1, 2);
-    grid->addWidget(detectKindButton_, 1, 3);
-    grid->addWidget(detectButton_, 1, 4);
+    grid->addWidget(learn_.styleButton, 1, 2);
+    grid->addWidget(learn_.kindButton, 1, 3);
+    grid->addWidget(learn_.detectButton, 1, 4);
     grid->addWidget(echoItemsButton_, 2, 0, 1, 2);
     grid->addWidget(autoSpaceMarksButton_, 2, 2, 1, 2);
     grid->addWidget(lockMarksButton_, 2, 4);
@@ -224,13 +201,10 @@ QWidget* SliderInspectorMarksController::tabPage()
 void SliderInspectorMarksController::setUIItemDescription(const QString& description)
 {
     const QString d = QStringLiteral("%1, 'Marks' Tab").arg(description);
-    for (PLButton* b : {addButton_.data(), deleteButton_.data(), detectButton_.data(), autoSpaceMarksButton_.data()})
+    for (PLButton* b : {addButton_.data(), deleteButton_.data(), autoSpaceMarksButton_.data()})
         if (b)
             b->setUIItemDescription(d);
-    if (detectKindButton_)
-        detectKindButton_->setUIItemDescription(QStringLiteral("%1 -> Detect Kind").arg(d));
-    if (detectStyleButton_)
-        detectStyleButton_->setUIItemDescription(QStringLiteral("%1 -> Detect Style").arg(d));
+    ItemInsp::describeLearnControls(learn_, d);
 }
 
 // ---------------------------------------------------------------- table
@@ -314,8 +288,8 @@ void SliderInspectorMarksController::setObjectValue(const QVariant& value, int c
         return;
     const std::vector<std::shared_ptr<PLNodeReceiver>> receivers{rxr};
     if (column == PathColumn) {
-        CellInsp::editWithUndo<PLNodeReceiver, SourceState>(QStringLiteral("Mark Receiver Address"), receivers, readSource, writeSource,
-                                                            SourceState{value.toString(), true});
+        CellInsp::editWithUndo<PLNodeReceiver, ItemInsp::SourceState>(QStringLiteral("Mark Receiver Address"), receivers, ItemInsp::readSource, ItemInsp::writeSource,
+                                                            ItemInsp::SourceState{value.toString(), true});
     } else if (column == EnabledColumn) {
         CellInsp::editWithUndo<PLNodeReceiver, bool>(QStringLiteral("Mark Receiver Enabled"), receivers, [](PLNodeReceiver& r) { return r.enabled(); },
                                                      [](PLNodeReceiver& r, const bool& on) { r.setEnabled(on); }, value.toInt() == 1);
@@ -508,8 +482,8 @@ void SliderInspectorMarksController::oscNodeChosen(const QString& address)
     const auto rxr = slider ? _receiverForRow(selectedRow(), *slider) : nullptr;
     if (!rxr)
         return;
-    CellInsp::editWithUndo<PLNodeReceiver, SourceState>(QStringLiteral("Mark Receiver Address"), {rxr}, readSource, writeSource,
-                                                        SourceState{address.isEmpty() ? PLNodeReceiver::kNoSrcChosen : address, !address.isEmpty()});
+    CellInsp::editWithUndo<PLNodeReceiver, ItemInsp::SourceState>(QStringLiteral("Mark Receiver Address"), {rxr}, ItemInsp::readSource, ItemInsp::writeSource,
+                                                        ItemInsp::chosenSource(address));
     reloadTable();
 }
 
@@ -522,34 +496,32 @@ void SliderInspectorMarksController::_stopDetect()
 
 void SliderInspectorMarksController::detectButtonUsed()
 {
-    if (!detectButton_)
+    if (!learn_.detectButton)
         return;
-    const auto slider = _slider();
-    if (detectButton_->intValue() == 0) {
+    if (!learn_.on()) {
         _stopDetect();
         reloadTable();
         return;
     }
-    const auto switchOff = [this] { detectButton_->setIntValue(0, false); };
+    const auto slider = _slider();
     if (!slider) {
-        switchOff();
+        learn_.switchOff();
         return;
     }
-    const int style = detectStyleButton_ ? int(detectStyleButton_->indexOfSelectedItem()) : DetectStyleContinuous;
-    const int kind = detectKindButton_ ? int(detectKindButton_->indexOfSelectedItem()) : DetectKindAll;
-    run_->setDetectKind(kind);
+    const int style = learn_.style();
+    run_->setDetectKind(learn_.kind());
     if (style == DetectStyleSingle) {
         if (selectedRow() < 0)
             selectRow(0);
         const auto target = _receiverForRow(selectedRow(), *slider);
-        switchOff();
+        learn_.switchOff();
         if (!target)
             return;
         run_->start(DetectStyleSingle);
-        startDetectOfKind(*target, kind);
+        startDetectOfKind(*target, learn_.kind());
     } else {
         if (slider->markArray().isEmpty()) {
-            switchOff();
+            learn_.switchOff();
             return;
         }
         if (selectedRow() != kFirstMarkRow)
@@ -574,21 +546,13 @@ void SliderInspectorMarksController::applyDetectionOnMain(const SliderMarkDetect
         reloadTable();
         return;
     }
-    const auto finish = [this] {
-        _stopDetect();
-        if (detectButton_)
-            detectButton_->setIntValue(0, false);
-    };
     if (detection.detectingCont) {
-        const auto mark = current >= 0 ? marks.value(current) : nullptr;
-        if (mark && !detection.repeatsAnAddress()) {
-            if (const auto rxr = mark->nodeReceiver())
-                applyDetectedAddress(detection, *rxr);
-            if (current + 1 < marks.size()) {
-                selectRow(_rowForMarkIndex(current + 1));
-            } else {
-                selectRow(-1);
-                finish();
+        const auto step = ItemInsp::applyContinuousRecord(detection, marks, current);
+        if (step.bound) {
+            selectRow(_rowForMarkIndex(step.next));
+            if (step.next < 0) {
+                _stopDetect();
+                learn_.switchOff();
             }
         }
         owner_.setTablesNeedRefresh(true);
@@ -596,16 +560,12 @@ void SliderInspectorMarksController::applyDetectionOnMain(const SliderMarkDetect
         return;
     }
     if (detection.completesRange()) {
-        std::vector<std::shared_ptr<PLNodeReceiver>> targets;
-        for (const auto& mark : marks)
-            targets.push_back(mark ? mark->nodeReceiver() : nullptr);
-        applyDetectedRange(detection, targets);
-        finish();
-        reloadTable();
+        ItemInsp::applyRangeRecord(detection, marks);
+        _stopDetect();
+        learn_.switchOff();
         owner_.setTablesNeedRefresh(true);
-        return;
     }
-    reloadTable();   // the first corner: the prompt moves on
+    reloadTable();   // after the first corner the prompt moves on
 }
 
 // ---------------------------------------------------------------- refresh
@@ -616,8 +576,7 @@ void SliderInspectorMarksController::refresh()
     const auto slider = _slider();
     if (slider.get() != lastInspectedObj_) {
         _stopDetect();
-        if (detectButton_)
-            detectButton_->setIntValue(0, false);
+        learn_.switchOff();
     }
     lastInspectedObj_ = slider.get();
     reloadTable();

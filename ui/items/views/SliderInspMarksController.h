@@ -78,9 +78,9 @@ public:
 
     // ---- controls and state, for the inspector and checks
     PLNSTableView* tableView() const { return tableView_; }
-    PLButton* detectButton() const { return detectButton_; }
-    PLPopUpButton* detectKindButton() const { return detectKindButton_; }
-    PLPopUpButton* detectStyleButton() const { return detectStyleButton_; }
+    PLButton* detectButton() const { return learn_.detectButton; }
+    PLPopUpButton* detectKindButton() const { return learn_.kindButton; }
+    PLPopUpButton* detectStyleButton() const { return learn_.styleButton; }
     MixedStateButton* echoItemsButton() const { return echoItemsButton_; }
     PLButton* lockMarksButton() const { return lockMarksButton_; }
     const std::shared_ptr<ReceiverDetectionRun>& detection() const { return run_; }
@@ -102,9 +102,7 @@ private:
     CellInspTableModel* model_ = nullptr;
     QPointer<PLButton> addButton_;
     QPointer<PLButton> deleteButton_;
-    QPointer<PLButton> detectButton_;
-    QPointer<PLPopUpButton> detectKindButton_;
-    QPointer<PLPopUpButton> detectStyleButton_;
+    ItemInsp::LearnControls learn_;
     QPointer<PLButton> lockMarksButton_;
     QPointer<PLButton> autoSpaceMarksButton_;
     QPointer<MixedStateButton> echoItemsButton_;

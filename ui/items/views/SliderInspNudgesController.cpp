@@ -35,19 +35,6 @@ namespace {
 const QString kRedrawTables = QStringLiteral("PLRedrawTablesNotification");
 const QString kOriginFormat = QStringLiteral("application/x-mirx-nudge-table");
 
-using SourceState = std::pair<QString, bool>;
-SourceState readSource(PLNodeReceiver& r) { return {r.srcString(), r.enabled()}; }
-void writeSource(PLNodeReceiver& r, const SourceState& s)
-{
-    if (s.second) {
-        r.setSrcString(s.first);
-        r.setEnabled(true);
-    } else {
-        r.setEnabled(false);
-        r.setSrcString(s.first.isEmpty() ? PLNodeReceiver::kNoSrcChosen : s.first);
-    }
-}
-
 QIcon tinted(const QIcon& icon, const QColor& color)
 {
     QPixmap pm = icon.pixmap(QSize(12, 12));
@@ -224,7 +211,7 @@ void SliderNudgeCellView::pathFieldUsed()
         return;
     const QString text = pathField_->stringValue();
     if (!text.isEmpty())
-        CellInsp::editWithUndo<PLNodeReceiver, SourceState>(QStringLiteral("Nudge Receiver Address"), {rxr}, readSource, writeSource, SourceState{text, true});
+        CellInsp::editWithUndo<PLNodeReceiver, ItemInsp::SourceState>(QStringLiteral("Nudge Receiver Address"), {rxr}, ItemInsp::readSource, ItemInsp::writeSource, ItemInsp::SourceState{text, true});
     slider->nudgeUpdated();
 }
 
@@ -258,8 +245,8 @@ void SliderNudgeCellView::oscNodeChosen(const QString& address)
     const auto rxr = slider ? nudge->nodeReceiver() : nullptr;
     if (!rxr)
         return;
-    CellInsp::editWithUndo<PLNodeReceiver, SourceState>(QStringLiteral("Nudge Receiver Address"), {rxr}, readSource, writeSource,
-                                                        SourceState{address.isEmpty() ? PLNodeReceiver::kNoSrcChosen : address, !address.isEmpty()});
+    CellInsp::editWithUndo<PLNodeReceiver, ItemInsp::SourceState>(QStringLiteral("Nudge Receiver Address"), {rxr}, ItemInsp::readSource, ItemInsp::writeSource,
+                                                        ItemInsp::chosenSource(address));
     slider->nudgeUpdated();
     refreshWithNudge(nudge_.lock());
 }
@@ -353,28 +340,20 @@ QWidget* SliderInspectorNudgesController::tabPage()
     };
     addButton_ = button(QStringLiteral("+"));
     deleteButton_ = button(QStringLiteral("-"));
-    detectButton_ = button(QStringLiteral("Learn"), 1);
     loopButton_ = button(QStringLiteral("Loop"), 1);
-    detectKindButton_ = new PLPopUpButton(page);
-    detectKindButton_->addItemsWithTitles(CellInsp::detectKindTitles());
-    detectStyleButton_ = new PLPopUpButton(page);
-    detectStyleButton_->addItemsWithTitles({QStringLiteral("Single"), QStringLiteral("Continuous"), QStringLiteral("Range")});
-    for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{addButton_, deleteButton_, detectButton_, detectKindButton_, detectStyleButton_})
+    learn_ = ItemInsp::makeLearnControls(page, life, [this] { detectButtonUsed(); }, [this](int kind) { run_->setDetectKind(kind); });
+    for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{addButton_, deleteButton_})
         c->setPreventClickInspect(true);
-    detectKindButton_->selectItemAtIndex(0, false);
-    detectStyleButton_->selectItemAtIndex(DetectStyleContinuous, false);
     addButton_->setAction(CellInsp::mainAction(life, [this] { newButtonUsed(); }));
     deleteButton_->setAction(CellInsp::mainAction(life, [this] { deleteButtonUsed(); }));
-    detectButton_->setAction(CellInsp::mainAction(life, [this] { detectButtonUsed(); }));
     loopButton_->setAction(CellInsp::mainAction(life, [this] { loopButtonUsed(); }));
-    detectKindButton_->setAction(CellInsp::mainAction(life, [this] { run_->setDetectKind(int(detectKindButton_->indexOfSelectedItem())); }));
 
     grid->addWidget(tableView_, 0, 0, 1, 6);
     grid->addWidget(addButton_, 1, 0);
     grid->addWidget(deleteButton_, 1, 1);
-    grid->addWidget(detectStyleButton_, 1, 2);
-    grid->addWidget(detectKindButton_, 1, 3);
-    grid->addWidget(detectButton_, 1, 4);
+    grid->addWidget(learn_.styleButton, 1, 2);
+    grid->addWidget(learn_.kindButton, 1, 3);
+    grid->addWidget(learn_.detectButton, 1, 4);
     grid->addWidget(loopButton_, 1, 5);
     setUIItemDescription(owner_.uiItemDescription());
     return page_;
@@ -383,13 +362,10 @@ QWidget* SliderInspectorNudgesController::tabPage()
 void SliderInspectorNudgesController::setUIItemDescription(const QString& description)
 {
     const QString d = QStringLiteral("%1, 'Nudge' Tab").arg(description);
-    for (PLButton* b : {addButton_.data(), deleteButton_.data(), detectButton_.data()})
+    for (PLButton* b : {addButton_.data(), deleteButton_.data()})
         if (b)
             b->setUIItemDescription(d);
-    if (detectKindButton_)
-        detectKindButton_->setUIItemDescription(QStringLiteral("%1 -> Detect Kind").arg(d));
-    if (detectStyleButton_)
-        detectStyleButton_->setUIItemDescription(QStringLiteral("%1 -> Detect Style").arg(d));
+    ItemInsp::describeLearnControls(learn_, d);
 }
 
 // ---------------------------------------------------------------- table
@@ -607,29 +583,27 @@ void SliderInspectorNudgesController::_stopDetect()
 
 void SliderInspectorNudgesController::detectButtonUsed()
 {
-    if (!detectButton_)
+    if (!learn_.detectButton)
         return;
-    if (detectButton_->intValue() == 0) {
+    if (!learn_.on()) {
         _stopDetect();
         reloadTable();
         return;
     }
     const auto slider = _slider();
-    const auto switchOff = [this] { detectButton_->setIntValue(0, false); };
     if (!slider || slider->nudgeArray().isEmpty()) {
-        switchOff();
+        learn_.switchOff();
         return;
     }
-    const int style = detectStyleButton_ ? int(detectStyleButton_->indexOfSelectedItem()) : DetectStyleContinuous;
-    const int kind = detectKindButton_ ? int(detectKindButton_->indexOfSelectedItem()) : DetectKindAll;
-    run_->setDetectKind(kind);
+    const int style = learn_.style();
+    run_->setDetectKind(learn_.kind());
     if (style == DetectStyleSingle) {
         if (selectedRow() < 0)
             selectRow(0);
-        switchOff();
+        learn_.switchOff();
         const auto nudge = slider->nudgeArray().value(selectedRow());
         if (const auto rxr = nudge ? nudge->nodeReceiver() : nullptr)
-            startDetectOfKind(*rxr, kind);
+            startDetectOfKind(*rxr, learn_.kind());
     } else {
         if (selectedRow() != 0)
             selectRow(0);
@@ -644,26 +618,18 @@ void SliderInspectorNudgesController::applyDetectionOnMain(const SliderNudgeDete
     if (!tableView_ || !slider || slider.get() != lastInspectedObj_ || !run_->isDetectRxr(detection.rxr))
         return;
     const auto nudges = slider->nudgeArray();
-    const auto finish = [this] {
-        _stopDetect();
-        if (detectButton_)
-            detectButton_->setIntValue(0, false);
-    };
     if (detection.detectingCont) {
-        int current = selectedRow();
+        qint64 current = selectedRow();
         if (current < 0 || current >= nudges.size()) {
             selectRow(0);
             current = 0;
         }
-        const auto nudge = nudges.value(current);
-        if (nudge && !detection.repeatsAnAddress()) {
-            if (const auto rxr = nudge->nodeReceiver())
-                applyDetectedAddress(detection, *rxr);
-            if (current + 1 < nudges.size()) {
-                selectRow(current + 1);
-            } else {
-                selectRow(-1);
-                finish();
+        const auto step = ItemInsp::applyContinuousRecord(detection, nudges, current);
+        if (step.bound) {
+            selectRow(int(step.next));
+            if (step.next < 0) {
+                _stopDetect();
+                learn_.switchOff();
             }
         }
         owner_.setTablesNeedRefresh(true);
@@ -671,14 +637,10 @@ void SliderInspectorNudgesController::applyDetectionOnMain(const SliderNudgeDete
         return;
     }
     if (detection.completesRange()) {
-        std::vector<std::shared_ptr<PLNodeReceiver>> targets;
-        for (const auto& nudge : nudges)
-            targets.push_back(nudge ? nudge->nodeReceiver() : nullptr);
-        applyDetectedRange(detection, targets);
-        finish();
-        reloadTable();
+        ItemInsp::applyRangeRecord(detection, nudges);
+        _stopDetect();
+        learn_.switchOff();
         owner_.setTablesNeedRefresh(true);
-        return;
     }
     reloadTable();
 }
@@ -699,8 +661,7 @@ bool SliderInspectorNudgesController::refreshTable()
     }
     if (!sameSlider) {
         _stopDetect();
-        if (detectButton_)
-            detectButton_->setIntValue(0, false);
+        learn_.switchOff();
     }
     lastInspectedObj_ = slider.get();
     if (loopButton_)

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <functional>
 #include "control/routing/panels/CellInspTabs.h"
+#include "ui/items/views/ItemInspControls.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QColor>
@@ -123,9 +124,9 @@ public:
     void applyDetectionOnMain(const SliderNudgeDetection& detection);
 
     PLNSTableView* tableView() const { return tableView_; }
-    PLButton* detectButton() const { return detectButton_; }
-    PLPopUpButton* detectKindButton() const { return detectKindButton_; }
-    PLPopUpButton* detectStyleButton() const { return detectStyleButton_; }
+    PLButton* detectButton() const { return learn_.detectButton; }
+    PLPopUpButton* detectKindButton() const { return learn_.kindButton; }
+    PLPopUpButton* detectStyleButton() const { return learn_.styleButton; }
     PLButton* loopButton() const { return loopButton_; }
     const std::shared_ptr<ReceiverDetectionRun>& detection() const { return run_; }
 
@@ -149,8 +150,6 @@ private:
     CellInspTableModel* model_ = nullptr;
     QPointer<PLButton> addButton_;
     QPointer<PLButton> deleteButton_;
-    QPointer<PLButton> detectButton_;
-    QPointer<PLPopUpButton> detectKindButton_;
-    QPointer<PLPopUpButton> detectStyleButton_;
+    ItemInsp::LearnControls learn_;
     QPointer<PLButton> loopButton_;
 };
