@@ -83,6 +83,8 @@ void SliderInspector::setUIItemDescription(const QString& description)
     const QString d = uiItemDescription();
     if (sliderModePopUpButton_)
         sliderModePopUpButton_->setUIItemDescription(QStringLiteral("%1 -> Slider Mode").arg(d));
+    if (PLNSTabView* tabs = tabView())
+        tabs->setUIItemDescription(QStringLiteral("%1, Tab View").arg(d));
 }
 
 // ---------------------------------------------------------------- view

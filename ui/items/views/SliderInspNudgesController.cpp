@@ -115,6 +115,13 @@ SliderNudgeCellView::SliderNudgeCellView(QWidget* parent) : QWidget(parent)
     row->addWidget(pathField_, 1);
     row->addWidget(pickerButton_);
     row->addWidget(enabledButton_);
+    // Rows are 16 points high: small controls.
+    QFont small = font();
+    small.setPointSize(9);
+    for (QWidget* w : std::initializer_list<QWidget*>{amountField_, pathField_, pickerButton_, enabledButton_}) {
+        w->setFont(small);
+        w->setFixedHeight(15);
+    }
     origPickerImage_ = pickerButton_->icon();
     amountField_->setAction([this](PLNSTextField*) { amountFieldUsed(); });
     pathField_->setAction([this](PLNSTextField*) { pathFieldUsed(); });
@@ -319,7 +326,6 @@ QWidget* SliderInspectorNudgesController::tabPage()
     model_ = new CellInspTableModel({QStringLiteral("Nudges")}, std::move(source), tableView_);
     tableView_->setModel(model_);
     tableView_->setCustomRowHeight(16);
-    tableView_->verticalHeader()->setDefaultSectionSize(22);
     tableView_->horizontalHeader()->setStretchLastSection(true);
     tableView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tableView_->setSelectionBehavior(QAbstractItemView::SelectRows);
