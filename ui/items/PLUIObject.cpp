@@ -14,6 +14,7 @@
 #include "control/routing/SenderPaneProtocol.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLSnapshotValue.h"
+#include "platform/osc/OSCStringAdditions.h"
 #include "ui/workspace/models/InspSeams.h"
 
 #include <QDebug>
@@ -425,6 +426,38 @@ void PLUIObject::deleteReceiverAtIndex(qint64 index)
     setViewsNeedUpdate();
 }
 
+namespace {
+template <class T>
+bool moveInList(MutLockArray<std::shared_ptr<T>>& list, qint64 from, qint64 to)
+{
+    const auto guard = list.writeGuard();
+    auto& a = list.array();
+    if (from < 0 || to < 0 || from >= a.size() || to >= a.size() || from == to)
+        return false;
+    a.move(from, to);
+    return true;
+}
+} // namespace
+
+bool PLUIObject::moveReceiverAtIndex(qint64 from, qint64 to)
+{
+    if (deleted() || !moveInList(receiverArray_, from, to))
+        return false;
+    setViewsNeedUpdate();
+    return true;
+}
+
+bool PLUIObject::movePresetAtIndex(qint64 from, qint64 to)
+{
+    if (deleted() || !moveInList(presetArray_, from, to))
+        return false;
+    for (const auto& view : liveViews())
+        if (view)
+            view->setSpritesNeedUpdate(true);
+    setViewsNeedUpdate();
+    return true;
+}
+
 void PLUIObject::loadReceiverSnapArray(const QVariantList& snapshots)
 {
     if (deleted())
@@ -438,8 +471,10 @@ void PLUIObject::loadReceiverSnapArray(const QVariantList& snapshots)
         if (v.typeId() != QMetaType::QVariantMap)
             continue;
         const QVariantMap snap = v.toMap();
+        // Matched as the receivers hold it: a stored source may predate sanitising.
         if (const auto src = PLSnapshotValue::string(snap.value(QStringLiteral("src"))))
-            wanted.append({*src, snap});
+            if (const QString clean = stringBySanitizingForOSCPath(*src); !clean.isEmpty())
+                wanted.append({clean, snap});
     }
     QList<std::shared_ptr<PLNodeReceiver>> existing = receivers();
     QList<std::shared_ptr<PLNodeReceiver>> pool;

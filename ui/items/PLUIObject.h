@@ -115,6 +115,9 @@ public:
     QList<std::shared_ptr<PLNodeReceiver>> receivers() const;
     void deleteAllReceivers();
     void deleteReceiverAtIndex(qint64 index);
+    // The inspectors' reorder: the receiver at `from` is taken out and put back at `to` (an index of
+    // the list without it). False when either is outside the list or they are equal.
+    bool moveReceiverAtIndex(qint64 from, qint64 to);
     // Reconciles the receivers with snapshots by source: a receiver whose source is still wanted
     // keeps its identity; the list ends in snapshot order; snapshots without "src" are skipped.
     // Kinds override it to gate what a local load takes.
@@ -185,6 +188,8 @@ public:
     bool isThisPresetNameUnique(const QString& name) const;
     void deleteAllPresets();
     virtual void deletePresetAtIndex(qint64 index);   // an index outside the list deletes nothing
+    // As moveReceiverAtIndex, for the presets; the views lay out their preset buttons again.
+    bool movePresetAtIndex(qint64 from, qint64 to);
     std::shared_ptr<PLUIObjectPreset> presetAtIndex(qint64 index) const;
     QList<std::shared_ptr<PLUIObjectPreset>> presets() const;
     qint64 presetArrayCount() const;   // -1 when deleted

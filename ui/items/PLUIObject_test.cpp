@@ -49,6 +49,23 @@ TEST(PLUIObject, ReceiversAreReconciledBySourceKeepingTheirIdentity)
     item->prepareToBeDeleted();
 }
 
+TEST(PLUIObject, AStoredSourceIsMatchedOnItsSanitisedForm)
+{
+    auto item = SliderUIObject::create();
+    item->loadReceiverSnapArray({receiverSnap("OSC/fader 1")});
+    ASSERT_EQ(item->receivers().size(), 1);
+    const auto first = item->receivers().at(0);
+    const QString clean = first->srcString();
+    EXPECT_NE(clean, "OSC/fader 1");
+
+    // The same unsanitised snapshot again keeps the receiver; a sanitised twin is the same source.
+    item->loadReceiverSnapArray({receiverSnap("OSC/fader 1"), receiverSnap(clean)});
+    ASSERT_EQ(item->receivers().size(), 2);
+    EXPECT_EQ(item->receivers().at(0), first);
+    EXPECT_EQ(sources(*item), (QStringList{clean, clean}));
+    item->prepareToBeDeleted();
+}
+
 TEST(PLUIObject, BangNeedsALiveEnabledItemAnActionAndItsTarget)
 {
     auto item = SliderUIObject::create();

@@ -326,13 +326,16 @@ QString M5OSCQueryNodeValueRefKeyByRenamingAddressFrom(const QString& key, const
     return to + address.mid(from.size()) + QLatin1Char('_') + QString::number(index);
 }
 
-QStringList calculateInterimAddresses(const QString& startingAt, const QString& endingAt)
+QStringList calculateInterimAddresses(const QString& startingAt, const QString& endingAt, qsizetype maxCount)
 {
     // Lazy prefixes, so that every number is its whole digit run.
     static const QString two = QStringLiteral("^(.*?)([0-9]+)([^0-9]+)([0-9]+)([^0-9]*)$");
     static const QString one = QStringLiteral("^(.*?)([0-9]+)([^0-9]*)$");
     const auto step = [](int a, int b) { return a < b ? 1 : -1; };
     const auto span = [](int a, int b) { return qint64(std::abs(qint64(b) - a)) + 1; };
+    const bool limited = maxCount >= 0;
+    // The span test only guards unlimited lists; a limited one never grows past its limit.
+    const auto tooLong = [limited](qint64 count) { return !limited && count > kMaxInterimAddresses; };
 
     const QStringList s2 = captureComponentsMatchedByRegex(startingAt, two);
     const QStringList e2 = captureComponentsMatchedByRegex(endingAt, two);
@@ -340,11 +343,13 @@ QStringList calculateInterimAddresses(const QString& startingAt, const QString& 
         int a, b, c, d;
         if (!wholeNumber(s2.at(2), &a) || !wholeNumber(e2.at(2), &b) || !wholeNumber(s2.at(4), &c) || !wholeNumber(e2.at(4), &d))
             return {};
-        if (span(a, b) * span(c, d) > kMaxInterimAddresses)
+        if (tooLong(span(a, b)) || tooLong(span(c, d)) || tooLong(span(a, b) * span(c, d)))
             return {};
         QStringList out;
         for (int second = c;; second += step(c, d)) {
             for (int first = a;; first += step(a, b)) {
+                if (limited && out.size() >= maxCount)
+                    return out;
                 out << s2.at(1) + QString::number(first) + s2.at(3) + QString::number(second) + s2.at(5);
                 if (first == b)
                     break;
@@ -358,10 +363,12 @@ QStringList calculateInterimAddresses(const QString& startingAt, const QString& 
     const QStringList e1 = captureComponentsMatchedByRegex(endingAt, one);
     if (s1.size() == 4 && e1.size() == 4 && s1.at(1) == e1.at(1) && s1.at(3) == e1.at(3)) {
         int a, b;
-        if (!wholeNumber(s1.at(2), &a) || !wholeNumber(e1.at(2), &b) || span(a, b) > kMaxInterimAddresses)
+        if (!wholeNumber(s1.at(2), &a) || !wholeNumber(e1.at(2), &b) || tooLong(span(a, b)))
             return {};
         QStringList out;
         for (int n = a;; n += step(a, b)) {
+            if (limited && out.size() >= maxCount)
+                return out;
             out << s1.at(1) + QString::number(n) + s1.at(3);
             if (n == b)
                 break;

@@ -82,8 +82,10 @@ QString M5OSCQueryNodeValueRefKeyByRenamingAddressFrom(const QString& key, const
 // The addresses from first to last when they differ only in their last one or two numbers
 // (whole numbers: "/x/8" to "/x/12" gives five). With two numbers the first runs innermost.
 // Empty ("null") when they do not pair up or the range exceeds kMaxInterimAddresses.
+// With maxCount 0 or more only the first maxCount are built, however long the range (callers
+// that fill a known number of targets need no more).
 inline constexpr qsizetype kMaxInterimAddresses = 16384;
-QStringList calculateInterimAddresses(const QString& startingAt, const QString& endingAt);
+QStringList calculateInterimAddresses(const QString& startingAt, const QString& endingAt, qsizetype maxCount = -1);
 
 // --- small operations
 // The string without its leading run of spaces and tabs (newlines stay); an all-blank string

@@ -1,0 +1,187 @@
+#include "control/routing/panels/CellInspTableModel.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QMimeData>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace {
+// The pop-up of a menu column: the chosen index goes back to the model as the cell's value.
+class MenuCellDelegate : public QStyledItemDelegate {
+public:
+    MenuCellDelegate(CellInspTableModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        auto* box = new QComboBox(parent);
+        box->addItems(model_->menuTitles(index.column()));
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        const QVariant v = index.data(Qt::EditRole);
+        static_cast<QComboBox*>(editor)->setCurrentIndex(v.isValid() ? v.toInt() : -1);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (const int chosen = static_cast<QComboBox*>(editor)->currentIndex(); chosen >= 0)
+            model->setData(index, chosen, Qt::EditRole);
+    }
+
+private:
+    CellInspTableModel* model_;
+};
+} // namespace
+
+CellInspTableModel::CellInspTableModel(QStringList titles, Source source, QObject* parent)
+    : QAbstractTableModel(parent), titles_(std::move(titles)), source_(std::move(source))
+{
+}
+
+void CellInspTableModel::setMenuColumn(QAbstractItemView* view, int column, QStringList titles)
+{
+    menus_.insert(column, std::move(titles));
+    editable_.insert(column);
+    if (view)
+        view->setItemDelegateForColumn(column, new MenuCellDelegate(this, view));
+}
+
+void CellInspTableModel::reload(QAbstractItemView* view)
+{
+    const QList<int> rows = selectedRows(view);
+    beginResetModel();
+    endResetModel();
+    if (view) {
+        QList<int> kept;
+        for (int row : rows)
+            if (row < rowCount())
+                kept << row;
+        selectRowsQuietly(view, kept);
+    }
+}
+
+int CellInspTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !source_.rows ? 0 : std::max(0, source_.rows());
+}
+
+int CellInspTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(titles_.size());
+}
+
+QVariant CellInspTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || !source_.value)
+        return {};
+    const QVariant v = source_.value(index.column(), index.row());
+    if (check_.contains(index.column())) {
+        if (role == Qt::CheckStateRole && v.isValid())
+            return v.toInt() == 1 ? Qt::Checked : Qt::Unchecked;
+        return {};
+    }
+    if (const auto menu = menus_.constFind(index.column()); menu != menus_.constEnd()) {
+        if (role == Qt::EditRole)
+            return v;
+        if (role == Qt::DisplayRole && v.isValid())
+            return menu->value(v.toInt());
+        return {};
+    }
+    return role == Qt::DisplayRole || role == Qt::EditRole ? v : QVariant();
+}
+
+bool CellInspTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || !source_.setValue || !editable_.contains(index.column()))
+        return false;
+    if (check_.contains(index.column())) {
+        if (role != Qt::CheckStateRole)
+            return false;
+        source_.setValue(value.toInt() == Qt::Checked ? 1 : 0, index.column(), index.row());
+    } else {
+        if (role != Qt::EditRole)
+            return false;
+        source_.setValue(value, index.column(), index.row());
+    }
+    if (index.row() < rowCount())
+        emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+    return true;
+}
+
+Qt::ItemFlags CellInspTableModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (!source_.dragType.isEmpty())
+        f |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    if (editable_.contains(index.column()))
+        f |= check_.contains(index.column()) ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant CellInspTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return titles_.value(section);
+    return {};
+}
+
+QStringList CellInspTableModel::mimeTypes() const
+{
+    return source_.dragType.isEmpty() ? QStringList() : QStringList{source_.dragType};
+}
+
+QMimeData* CellInspTableModel::mimeData(const QModelIndexList& indexes) const
+{
+    if (!source_.writeRow || indexes.isEmpty())
+        return nullptr;
+    int first = indexes.constFirst().row();
+    for (const QModelIndex& index : indexes)
+        first = std::min(first, index.row());
+    return source_.writeRow(first);
+}
+
+bool CellInspTableModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int, const QModelIndex&) const
+{
+    return data && source_.acceptDrop && !source_.dragType.isEmpty() && data->hasFormat(source_.dragType);
+}
+
+bool CellInspTableModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent)
+{
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+    const int target = row >= 0 ? row : parent.isValid() ? parent.row() : rowCount();
+    // The controller moved the row itself: Qt must not remove the source row afterwards.
+    source_.acceptDrop(data, target);
+    return false;
+}
+
+QList<int> CellInspTableModel::selectedRows(const QAbstractItemView* view)
+{
+    QList<int> rows;
+    if (!view || !view->selectionModel())
+        return rows;
+    for (const QModelIndex& index : view->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int CellInspTableModel::selectedRow(const QAbstractItemView* view)
+{
+    const QList<int> rows = selectedRows(view);
+    return rows.isEmpty() ? -1 : rows.constFirst();
+}
+
+void CellInspTableModel::selectRowsQuietly(QAbstractItemView* view, const QList<int>& rows)
+{
+    if (!view || !view->selectionModel() || !view->model())
+        return;
+    const QSignalBlocker block(view->selectionModel());
+    view->selectionModel()->clearSelection();
+    for (int row : rows)
+        if (row >= 0 && row < view->model()->rowCount())
+            view->selectionModel()->select(view->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view->viewport()->update();
+}
