@@ -546,3 +546,17 @@ void ButtonUIObject::_receiverEnableFlagChanged(PLNodeReceiver* receiver)
     if (b && buttonType() == 1 && b->enabled() && outputOnReceiverUpdate() && !b->toggleOnInputFlag())
         b->bang();
 }
+
+void ButtonUIObject::dataSourceDropHappened(const QVariantMap& dict)
+{
+    if (deleted())
+        return;
+    const QVariant entry = dict.value(QStringLiteral("BoolNodeReceiver"));
+    if (entry.typeId() != QMetaType::QVariantMap)
+        return;
+    auto r = receivers().value(0);
+    if (!r)
+        r = createNewReceiver();
+    if (r)
+        r->loadSnapshot(entry.toMap());
+}

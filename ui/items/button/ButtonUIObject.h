@@ -124,8 +124,13 @@ public:
     bool defaultState() const override;
     void resetToDefault(bool andOutput = true) override;
 
+    // A dropped data source's "BoolNodeReceiver" entry goes into the first receiver (made when
+    // there is none).
+    void dataSourceDropHappened(const QVariantMap& dict) override;
+
 protected:
     ButtonUIObject();
+    QStringList _acceptedReceiverClassNames() const override { return {QStringLiteral("BoolNodeReceiver")}; }
     std::shared_ptr<PLNodeReceiver> _makeReceiver(const QString& src) override;
     std::shared_ptr<InspectorPaneProtocol> _kindInspector() const override { return inspectorInstance(); }
     void _boolReceived(BoolNodeReceiver* receiver, bool value) override;

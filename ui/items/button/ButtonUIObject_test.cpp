@@ -266,3 +266,20 @@ TEST(ButtonUIObject, PresetUpdateFlagGenerations)
     EXPECT_EQ(b->receivers().size(), 1);
     b->prepareToBeDeleted();
 }
+
+TEST(ButtonUIObject, DataSourceDropBindsTheFirstReceiver)
+{
+    auto b = ButtonUIObject::create();
+    EXPECT_TRUE(b->acceptsDataSourceReceiverClass("BoolNodeReceiver"));
+    EXPECT_FALSE(b->acceptsDataSourceReceiverClass("FloatNodeReceiver"));
+    b->dataSourceDropHappened({{"FloatNodeReceiver", QVariantMap{{"src", "/f"}}}});
+    EXPECT_TRUE(b->receivers().isEmpty());
+    b->dataSourceDropHappened({{"BoolNodeReceiver", QVariantMap{{"src", "/b"}, {"enabled", true}}}});
+    ASSERT_EQ(b->receivers().size(), 1);
+    EXPECT_EQ(b->receivers()[0]->srcString(), "/b");
+    // A second drop rebinds the same receiver.
+    b->dataSourceDropHappened({{"BoolNodeReceiver", QVariantMap{{"src", "/c"}, {"enabled", true}}}});
+    ASSERT_EQ(b->receivers().size(), 1);
+    EXPECT_EQ(b->receivers()[0]->srcString(), "/c");
+    b->prepareToBeDeleted();
+}

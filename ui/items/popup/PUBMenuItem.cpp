@@ -1,6 +1,7 @@
 #include "ui/items/popup/PUBMenuItem.h"
 
 #include "control/routing/BoolNodeReceiver.h"
+#include "platform/foundation/PLLog.h"
 #include "ui/workspace/models/PLMenuRep.h"
 
 namespace {
@@ -11,6 +12,16 @@ const QString kSubmenuKey = QStringLiteral("submenu");
 bool hasItems(const std::shared_ptr<PLMenuRep>& menu)
 {
     return menu && menu->numberOfItems() > 0;
+}
+
+QList<std::shared_ptr<PUBMenuItem>> pubItemsOf(const std::shared_ptr<PLMenuRep>& menu)
+{
+    QList<std::shared_ptr<PUBMenuItem>> out;
+    if (menu)
+        for (const auto& child : menu->itemArray().lockCreateArrayCopy())
+            if (auto pub = std::dynamic_pointer_cast<PUBMenuItem>(child))
+                out.append(pub);
+    return out;
 }
 }   // namespace
 
@@ -34,8 +45,13 @@ std::shared_ptr<PUBMenuItem> PUBMenuItem::createByCopyingItemRep(const std::shar
     auto out = std::make_shared<PUBMenuItem>();
     out->PLMenuItemRep::copySettingsFromMenuItemRep(item);
     if (const auto pub = std::dynamic_pointer_cast<PUBMenuItem>(item)) {
-        out->setUIItemDescription(pub->uiItemDescription());
-        out->setOwner(pub->owner_);
+        {
+            // The description is already the full text; it is taken as it stands.
+            std::lock_guard g(out->receiverLock_);
+            out->description_ = pub->uiItemDescription();
+        }
+        out->setOwner(pub->owner());
+        out->setUserInfo(pub->userInfo());
         if (const auto r = pub->receiver(); r && !r->defaultState())
             out->createReceiver()->loadSnapshot(r->createSnapshot(), false);
     }
@@ -208,6 +224,28 @@ void PUBMenuItem::loadSnapshotIgnoringSubmenu(const QVariantMap& snapshot)
         destroyReceiver();
 }
 
+void PUBMenuItem::loadSnapshot(const QVariantMap& snapshot)
+{
+    if (snapshot.isEmpty())
+        return;
+    loadSnapshotIgnoringSubmenu(snapshot);
+    const QVariant entries = snapshot.value(kSubmenuKey);
+    const auto sub = submenu();
+    if (entries.typeId() != QMetaType::QVariantList || !sub)
+        return;
+    for (const QVariant& entry : entries.toList()) {
+        const QVariantMap e = entry.toMap();
+        const QVariant t = e.value(kTitleKey);
+        if (t.typeId() != QMetaType::QString)
+            continue;
+        for (const auto& pub : pubItemsOf(sub))
+            if (pub->title() == t.toString()) {
+                pub->loadSnapshot(e);
+                break;
+            }
+    }
+}
+
 bool PUBMenuItem::defaultState() const
 {
     if (const auto r = receiver(); r && !r->defaultState())
@@ -252,7 +290,7 @@ void PUBMenuItem::addToArray(QList<std::shared_ptr<PLMenuItemRep>>& array)
 void PUBMenuItem::echoHierSelectItemWithTitle(const QString& title, qint32 noteOff, qint32 noteOn) const
 {
     if (const auto r = receiver())
-        r->echoBoolVal(!title.isNull() && this->title() == title, noteOff, noteOn);
+        r->echoBoolVal(!title.isNull() && !this->title().isNull() && this->title() == title, noteOff, noteOn);
     if (const auto sub = submenu())
         for (const auto& child : sub->itemArray().lockCreateArrayCopy())
             if (const auto pub = std::dynamic_pointer_cast<PUBMenuItem>(child))
@@ -280,22 +318,111 @@ bool PUBMenuItem::hierUsingAReceiver() const
     return false;
 }
 
+int PUBMenuItem::echoEnabled() const
+{
+    if (deleted())
+        return 0;
+    const auto sub = submenu();
+    if (!sub) {
+        const auto r = receiver();
+        return r && r->echoEnabled() ? 1 : 0;
+    }
+    // Leading separators and search items are passed over; after the first counted item every
+    // item counts (a separator as 0), so a separator after items that echo makes the state mixed.
+    int state = -1;
+    bool counting = false;
+    for (const auto& child : sub->itemArray().lockCreateArrayCopy()) {
+        if (!child)
+            continue;
+        if (!counting && (child->isSeparatorItem() || child->isSearchItem()))
+            continue;
+        const auto pub = std::dynamic_pointer_cast<PUBMenuItem>(child);
+        const int e = pub ? pub->echoEnabled() : 0;
+        if (!counting) {
+            state = e;
+            counting = true;
+        } else if (e != state) {
+            return -1;
+        }
+    }
+    return state;
+}
+
+void PUBMenuItem::setEchoEnabled(bool enabled) const
+{
+    if (deleted())
+        return;
+    if (const auto sub = submenu()) {
+        for (const auto& pub : pubItemsOf(sub))
+            if (!pub->isSeparatorItem() && !pub->isSearchItem())
+                pub->setEchoEnabled(enabled);
+        return;
+    }
+    if (const auto r = receiver())
+        r->setEchoEnabled(enabled);
+}
+
+void PUBMenuItem::resendLastEchoMsg() const
+{
+    if (deleted())
+        return;
+    if (const auto sub = submenu()) {
+        for (const auto& pub : pubItemsOf(sub))
+            if (!pub->isSeparatorItem() && !pub->isSearchItem())
+                pub->resendLastEchoMsg();
+        return;
+    }
+    if (const auto r = receiver())
+        r->resendLastEchoMsg();
+}
+
 QString PUBMenuItem::uiItemDescription() const
 {
+    if (deleted())
+        return QString();
     std::lock_guard g(receiverLock_);
     return description_;
 }
 
-void PUBMenuItem::setUIItemDescription(const QString& description)
+void PUBMenuItem::setUIItemDescription(const QString& ownerDescription)
 {
+    if (deleted())
+        return;
+    const QString mine = ownerDescription.isNull() ? QString()
+                                                    : QStringLiteral("%1 -> item '%2'").arg(ownerDescription, title());
     std::shared_ptr<BoolNodeReceiver> r;
     {
         std::lock_guard g(receiverLock_);
-        description_ = description;
+        description_ = mine;
         r = receiver_;
     }
     if (r)
-        r->setReceiverDescription(description);
+        r->setReceiverDescription(mine);
+    // Every item of the tree is described by the owner and its own title only.
+    for (const auto& pub : pubItemsOf(submenu()))
+        pub->setUIItemDescription(ownerDescription);
+}
+
+void PUBMenuItem::setTitle(const QString& title)
+{
+    if (deleted())
+        return;
+    const QString old = this->title();
+    PLMenuItemRep::setTitle(title);
+    if (const auto o = owner())
+        o->menuItemTitleChanged(this, old, title);
+}
+
+QVariant PUBMenuItem::userInfo() const
+{
+    std::lock_guard g(receiverLock_);
+    return userInfo_;
+}
+
+void PUBMenuItem::setUserInfo(const QVariant& userInfo)
+{
+    std::lock_guard g(receiverLock_);
+    userInfo_ = userInfo;
 }
 
 void PUBMenuItem::setOwner(const std::weak_ptr<PUBMenuItemOwner>& owner)
@@ -312,8 +439,20 @@ std::shared_ptr<PUBMenuItemOwner> PUBMenuItem::owner() const
 
 void PUBMenuItem::prepareToBeDeleted()
 {
-    destroyReceiver();
-    deleted_.store(true);
+    if (deleted_.exchange(true))
+        PLLog("\t\tERR: already prepped for deletion! %s", __func__);
+    std::shared_ptr<BoolNodeReceiver> r;
+    {
+        std::lock_guard g(receiverLock_);
+        owner_.reset();
+        userInfo_ = QVariant();
+        description_.clear();
+        r.swap(receiver_);
+    }
+    if (r)
+        r->prepareToBeDeleted();
+    if (const auto sub = submenu())
+        sub->prepareToBeDeleted();
 }
 
 // ---- receiver delegate
@@ -343,12 +482,42 @@ void PUBMenuItem::boolReceiverToggleReceived(BoolNodeReceiver*)
 
 void PUBMenuItem::boolReceiverEnableFlagChanged(BoolNodeReceiver*)
 {
-    if (const auto o = owner())
+    if (deleted())
+        return;
+    if (const auto o = owner(); o && !o->menuItemReceiverShouldSkip())
         o->menuItemReceiverEnableFlagChanged(this);
 }
 
 bool PUBMenuItem::boolReceiverIsPathSafe(BoolNodeReceiver* receiver, const QString& path)
 {
+    if (deleted())
+        return true;
     const auto o = owner();
     return !o || o->menuItemReceiverIsPathSafe(this, receiver, path);
+}
+
+void PUBMenuItem::boolReceiverValReceivedButNoActionTaken(BoolNodeReceiver*)
+{
+    if (deleted())
+        return;
+    // The control that sent it gets its last echo again, so its light matches the choice.
+    if (const auto o = owner(); o && !o->menuItemReceiverShouldSkip())
+        if (const auto r = receiver())
+            r->resendLastEchoMsg();
+}
+
+void PUBMenuItem::nodeReceiverNodeNameChanged(PLNodeReceiver*, const std::shared_ptr<OSCNode>&)
+{
+    if (deleted())
+        return;
+    if (const auto o = owner())
+        o->menuItemReceiverEnableFlagChanged(this);
+}
+
+void PUBMenuItem::nodeReceiverNodeDeleted(PLNodeReceiver*, const std::shared_ptr<OSCNode>&)
+{
+    if (deleted())
+        return;
+    if (const auto o = owner())
+        o->menuItemReceiverEnableFlagChanged(this);
 }

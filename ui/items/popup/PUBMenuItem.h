@@ -31,7 +31,15 @@ public:
         (void)path;
         return true;
     }
+    // The receiver's enable flag changed (unless the owner skips), or its node was renamed or
+    // deleted.
     virtual void menuItemReceiverEnableFlagChanged(PUBMenuItem* item) { (void)item; }
+    virtual void menuItemTitleChanged(PUBMenuItem* item, const QString& from, const QString& to)
+    {
+        (void)item;
+        (void)from;
+        (void)to;
+    }
 };
 
 class PUBMenuItem : public PLMenuItemRep, public virtual BoolReceiverDelegateProtocol {
@@ -57,8 +65,15 @@ public:
     void copySettingsFromMenuItemRep(const std::shared_ptr<PLMenuItemRep>& item) override;
     std::shared_ptr<PLMenuItemRep> copy() const override;
 
+    // Tells the owner the old and new title.
+    void setTitle(const QString& title) override;
+    QVariant userInfo() const override;
+    void setUserInfo(const QVariant& userInfo);
+
     QVariantMap createSnapshot() const;   // empty for none
     void loadSnapshotIgnoringSubmenu(const QVariantMap& snapshot);
+    // Also the submenu entries, each into the submenu item of its "title".
+    void loadSnapshot(const QVariantMap& snapshot);
     bool defaultState() const;
     // The receiver is reset when inspected and dropped otherwise; recursive into the submenu.
     void resetToDefault(bool recursive);
@@ -67,9 +82,16 @@ public:
     void echoHierSelectItemWithTitle(const QString& title, qint32 noteOff, qint32 noteOn) const;
     void echoHierResendLastMsg() const;
     bool hierUsingAReceiver() const;
+    // 1 echo on, 0 off; over a submenu the common state of its items (separators and search items
+    // before the first counted one passed over), -1 when they differ or none was counted.
+    int echoEnabled() const;
+    // To the receiver, or to every choosable submenu item.
+    void setEchoEnabled(bool enabled) const;
+    void resendLastEchoMsg() const;
 
+    // "<owner> -> item '<title>'" (null for a null owner description), for the whole submenu too.
     QString uiItemDescription() const;
-    void setUIItemDescription(const QString& description);
+    void setUIItemDescription(const QString& ownerDescription);
     void setOwner(const std::weak_ptr<PUBMenuItemOwner>& owner);
     std::shared_ptr<PUBMenuItemOwner> owner() const;
 
@@ -81,6 +103,9 @@ public:
     void boolReceiverToggleReceived(BoolNodeReceiver* receiver) override;
     void boolReceiverEnableFlagChanged(BoolNodeReceiver* receiver) override;
     bool boolReceiverIsPathSafe(BoolNodeReceiver* receiver, const QString& path) override;
+    void boolReceiverValReceivedButNoActionTaken(BoolNodeReceiver* receiver) override;
+    void nodeReceiverNodeNameChanged(PLNodeReceiver* receiver, const std::shared_ptr<OSCNode>& node) override;
+    void nodeReceiverNodeDeleted(PLNodeReceiver* receiver, const std::shared_ptr<OSCNode>& node) override;
 
 
 private:
@@ -91,5 +116,6 @@ private:
     mutable std::mutex receiverLock_;
     std::shared_ptr<BoolNodeReceiver> receiver_;
     QString description_;
+    QVariant userInfo_;
     std::weak_ptr<PUBMenuItemOwner> owner_;
 };

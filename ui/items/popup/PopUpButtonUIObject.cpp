@@ -14,6 +14,8 @@
 #include "control/routing/OSCSender.h"
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/StringNodeReceiver.h"
+#include "control/input/M5OSCNodeValueRef.h"
+#include "platform/foundation/PLLog.h"
 
 #include <cmath>
 
@@ -904,11 +906,10 @@ void PopUpButtonUIObject::_pushUIItemDescriptionToReceivers(const QString& descr
     PLUIObject::_pushUIItemDescriptionToReceivers(description);
     if (nav_)
         nav_->setReceiverDescription(description);
-    walk(buttonMenuRep_, [&description](const std::shared_ptr<PLMenuItemRep>& item) {
+    // Each top-level item describes its own submenu.
+    for (const auto& item : buttonMenuRep_->itemArray().lockCreateArrayCopy())
         if (const auto pub = std::dynamic_pointer_cast<PUBMenuItem>(item))
             pub->setUIItemDescription(description);
-        return false;
-    });
 }
 
 bool PopUpButtonUIObject::navigationAccepts(Input) const
@@ -973,4 +974,69 @@ std::optional<double> PopUpButtonUIObject::_receiverDoubleValue() const
     if (n <= 0 || i < 0)
         return std::nullopt;
     return (double(i) + 0.5) / double(n);
+}
+
+// ---- drops
+
+QStringList PopUpButtonUIObject::_acceptedReceiverClassNames() const
+{
+    return {QStringLiteral("StringNodeReceiver"), QStringLiteral("IndexNodeReceiver"), QStringLiteral("FloatNodeReceiver")};
+}
+
+void PopUpButtonUIObject::dataSourceDropHappened(const QVariantMap& dict)
+{
+    if (deleted() || !nav_)
+        return;
+    const std::pair<const char*, std::shared_ptr<PLNodeReceiver>> targets[] = {
+        {"StringNodeReceiver", nav_->itemNameReceiver()},
+        {"IndexNodeReceiver", nav_->indexReceiver()},
+        {"FloatNodeReceiver", nav_->floatPosReceiver()},
+    };
+    for (const auto& [key, receiver] : targets) {
+        const QVariant entry = dict.value(QLatin1String(key));
+        if (entry.typeId() != QMetaType::QVariantMap)
+            continue;
+        if (receiver)
+            receiver->loadSnapshot(entry.toMap());
+        return;
+    }
+}
+
+std::int32_t PopUpButtonUIObject::senderTypeBitForDroppedValue(qint32 valType)
+{
+    switch (valType) {
+    case 1:
+    case 5: return 2;
+    case 2:
+    case 6: return 4;
+    case 3: return 8;
+    case 8: return 16;
+    default: return 0;
+    }
+}
+
+bool PopUpButtonUIObject::acceptsOSCSendDrop(const QVariantMap& dict) const
+{
+    if (deleted())
+        return false;
+    const auto server = PLSnapshotValue::string(dict.value(QStringLiteral("serverName")));
+    const QVariant snap = dict.value(QStringLiteral("snap"));
+    if (!server || snap.typeId() != QMetaType::QVariantMap)
+        return false;
+    const auto ref = M5OSCNodeValueRef::createWithSnapshot(snap.toMap());
+    if (!ref)
+        return false;
+    if (ref->index() != 0) {
+        PLLog("\t\terr: can't drag to this UI item, dragged node value isn't the first item, %s", __func__);
+        return false;
+    }
+    const auto target = UIItemsSeams::resolveOSCSendDrop(*server, snap.toMap());
+    if (!target || !*target)
+        return false;
+    if ((*target)->valueCount >= 2) {
+        PLLog("\t\terr: can't drag to this UI item, dragged node value requires a list, %s", __func__);
+        return false;
+    }
+    const std::int32_t bit = senderTypeBitForDroppedValue((*target)->valType);
+    return bit != 0 && (senderTypesMask() & bit) != 0;
 }

@@ -114,6 +114,14 @@ public:
     // range made), DMX.
     std::shared_ptr<DataSender> createNewSender() override;
     std::int32_t senderTypesMask() const override { return 14; }
+
+    // ---- drops: a data source of text, an index or a float (the first of those entries goes to
+    // the item-name, index or float-position receiver); an OSCQuery value of one integer, decimal,
+    // text or colour value the sender mask allows (impulses are refused).
+    void dataSourceDropHappened(const QVariantMap& dict) override;
+    bool acceptsOSCSendDrop(const QVariantMap& dict) const override;
+    // The sender-type bit a dropped value of OSC type `valType` needs; 0 for a type never taken.
+    static std::int32_t senderTypeBitForDroppedValue(qint32 valType);
     // What a changed choice of leaf `index` of `count` makes `sender` send: an int (MIDI data
     // byte, OSC or DMX integer), a double (OSC float) or a string; null for nothing. A one-leaf
     // menu has no position and sends nothing.
@@ -159,6 +167,7 @@ public:
 
 protected:
     PopUpButtonUIObject();
+    QStringList _acceptedReceiverClassNames() const override;
     std::shared_ptr<InspectorPaneProtocol> _kindInspector() const override { return inspectorInstance(); }
     void _floatReceived(FloatNodeReceiver* receiver, double value) override;
     std::optional<double> _receiverDoubleValue() const override;

@@ -449,3 +449,67 @@ TEST_F(PopUpButtonUIObjectTest, SenderValuesOfAChoice)
         EXPECT_EQ(PopUpButtonUIObject::senderValueForChoice(*sd, c.index, c.count, "Center"), c.want);
     }
 }
+
+TEST_F(PopUpButtonUIObjectTest, DataSourceDropsTheItemTakes)
+{
+    // Text, an index or a float: accepted whatever the pop-up's own receiver class.
+    struct Case {
+        const char* key;
+        bool accepted;
+    };
+    const Case cases[] = {{"StringNodeReceiver", true}, {"IndexNodeReceiver", true}, {"FloatNodeReceiver", true},
+                          {"ColorNodeReceiver", false}, {"BoolNodeReceiver", false},  {"MBTriggerReceiver", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(popUp->acceptsDataSourceReceiverClass(c.key), c.accepted) << c.key;
+
+    // The first entry of the three, in that order, goes to its receiver.
+    const QVariantMap string{{"src", "/text"}, {"enabled", true}};
+    const QVariantMap index{{"src", "/index"}, {"enabled", true}};
+    popUp->dataSourceDropHappened({{"IndexNodeReceiver", index}, {"StringNodeReceiver", string}});
+    EXPECT_EQ(popUp->itemNameReceiver()->srcString(), "/text");
+    EXPECT_NE(popUp->indexReceiver()->srcString(), "/index");
+    popUp->dataSourceDropHappened({{"IndexNodeReceiver", index}, {"ColorNodeReceiver", string}});
+    EXPECT_EQ(popUp->indexReceiver()->srcString(), "/index");
+    popUp->dataSourceDropHappened({{"FloatNodeReceiver", QVariantMap{{"src", "/pos"}}}});
+    EXPECT_EQ(popUp->floatPosReceiver()->srcString(), "/pos");
+}
+
+TEST_F(PopUpButtonUIObjectTest, OSCSendDropsTheItemTakes)
+{
+    qint32 valType = 0;
+    qint32 valueCount = 1;
+    UIItemsSeams::resolveOSCSendDrop.set([&](const QString& server, const QVariantMap&) -> std::optional<PLUIObjectOSCSendTarget> {
+        if (server != "srv")
+            return std::nullopt;
+        PLUIObjectOSCSendTarget t;
+        t.address = "/remote";
+        t.valType = valType;
+        t.valueCount = valueCount;
+        t.port = 9000;
+        return t;
+    });
+    const auto drop = [](qint32 index) {
+        return QVariantMap{{"serverName", "srv"}, {"snap", QVariantMap{{"a", "/remote"}, {"i", index}}}};
+    };
+    // The pop-up's mask is 14: integers, decimals and text; colour and impulses are refused.
+    struct Case {
+        qint32 type;
+        bool accepted;
+    };
+    const Case cases[] = {{1, true}, {2, true}, {3, true}, {4, false}, {5, true}, {6, true},
+                          {8, false}, {11, false}, {12, false}, {0, false}};
+    for (const Case& c : cases) {
+        valType = c.type;
+        EXPECT_EQ(popUp->acceptsOSCSendDrop(drop(0)), c.accepted) << "type " << c.type;
+    }
+    valType = 2;
+    EXPECT_FALSE(popUp->acceptsOSCSendDrop(drop(1)));   // not the first value
+    valueCount = 2;
+    EXPECT_FALSE(popUp->acceptsOSCSendDrop(drop(0)));   // a list
+    valueCount = 1;
+    EXPECT_FALSE(popUp->acceptsOSCSendDrop({{"serverName", "other"}, {"snap", QVariantMap{{"a", "/remote"}, {"i", 0}}}}));
+    EXPECT_FALSE(popUp->acceptsOSCSendDrop({{"serverName", 3}, {"snap", QVariantMap{{"a", "/remote"}, {"i", 0}}}}));
+    EXPECT_FALSE(popUp->acceptsOSCSendDrop({{"serverName", "srv"}, {"snap", "/remote"}}));
+    UIItemsSeams::resolveOSCSendDrop.set(nullptr);
+    EXPECT_FALSE(popUp->acceptsOSCSendDrop(drop(0)));
+}
