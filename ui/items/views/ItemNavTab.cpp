@@ -1,74 +1,21 @@
 #include "ui/items/views/ItemNavTab.h"
 
-#include "control/routing/PLNodeReceiver.h"
+#include "control/routing/ReceiverDetection.h"
+#include "control/routing/panels/CellInspSupport.h"
+#include "control/routing/panels/CellInspTableModel.h"
 #include "platform/foundation/PLLog.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
-#include "ui/controls/additions/ImageAdditions.h"
 #include "ui/controls/views/PLNSTableView.h"
-#include "ui/controls/views/PLTextImageCell.h"
 #include "ui/items/PLNavigationReceivers.h"
-#include "ui/items/views/ItemInspSupport.h"
+#include "ui/items/views/ItemInspEdits.h"
 #include "ui/workspace/InspObject.h"
 
-#include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
-namespace {
-
-class NavTableModel : public QAbstractTableModel {
-public:
-    NavTableModel(ItemNavReceiversTab& tab, QObject* parent) : QAbstractTableModel(parent), tab_(tab) {}
-    void reload()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : ItemNavReceiversTab::kRowCount; }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 3; }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        const QVariant v = tab_.objectValue(index.column(), index.row());
-        if (index.column() == ItemNavReceiversTab::EnabledColumn)
-            return role == Qt::CheckStateRole && v.isValid() ? QVariant(v.toInt() == 1 ? Qt::Checked : Qt::Unchecked) : QVariant();
-        return role == Qt::DisplayRole || role == Qt::EditRole ? v : QVariant();
-    }
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override
-    {
-        if (index.column() == ItemNavReceiversTab::EnabledColumn && role == Qt::CheckStateRole)
-            tab_.setObjectValue(value.toInt() == Qt::Checked ? 1 : 0, index.column(), index.row());
-        else if (role == Qt::EditRole)
-            tab_.setObjectValue(value, index.column(), index.row());
-        else
-            return false;
-        emit dataChanged(index, index);
-        return true;
-    }
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (index.column() == ItemNavReceiversTab::PathColumn)
-            f |= Qt::ItemIsEditable;
-        if (index.column() == ItemNavReceiversTab::EnabledColumn)
-            f |= Qt::ItemIsUserCheckable;
-        return f;
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        static const QStringList titles = {QStringLiteral("Name"), QStringLiteral("Address"), QStringLiteral("On")};
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < titles.size())
-            return titles.at(section);
-        return {};
-    }
-
-private:
-    ItemNavReceiversTab& tab_;
-};
-
-} // namespace
 
 const QStringList& ItemNavReceiversTab::rowNames()
 {
@@ -93,37 +40,39 @@ QWidget* ItemNavReceiversTab::tabPage()
     auto* grid = new QGridLayout(page);
     tableView_ = new PLNSTableView(page);
     tableView_->setObjectName(QStringLiteral("navTable"));
-    auto* model = new NavTableModel(*this, tableView_);
+    CellInspTableModel::Source source;
+    source.rows = [] { return kRowCount; };
+    source.value = [this](int column, int row) { return objectValue(column, row); };
+    source.setValue = [this](const QVariant& value, int column, int row) { setObjectValue(value, column, row); };
+    auto* model = new CellInspTableModel({QStringLiteral("Name"), QStringLiteral("Address"), QStringLiteral("On")}, std::move(source),
+                                         tableView_);
+    model->setEditableColumns({PathColumn, EnabledColumn});
+    model->setCheckColumns({EnabledColumn});
     model_ = model;
     tableView_->setModel(model);
     tableView_->setSelectionBehavior(QAbstractItemView::SelectRows);
     tableView_->setSelectionMode(QAbstractItemView::SingleSelection);
     tableView_->horizontalHeader()->setStretchLastSection(true);
-    auto* cell = PLTextImageCell::create(tableView_);
-    cell->setFont(QFont(QStringLiteral("Lucida Grande"), 9));
-    cell->setEditable(true);
-    cell->setImage(PLImageNamed(QStringLiteral("FollowLinkFreestandingTemplate"), QSize(12, 12)));
-    cell->setImageTarget(tableView_);
-    cell->setImageAction([this](const PLTextImageCell::ImageClick& click) {
+    auto* cell = CellInsp::makeSourceAddressCell(tableView_, [this](const PLTextImageCell::ImageClick& click) {
         selectRow(click.index.row());
         openContextualMenuAt(click.globalPosition.toPoint());
     });
+    cell->setImageTarget(tableView_);
     tableView_->setItemDelegateForColumn(PathColumn, cell);
     tableView_->tableRedrawNotification();
     QObject::connect(tableView_->selectionModel(), &QItemSelectionModel::selectionChanged, tableView_,
                      [this] { selectionDidChange(selectedRow()); });
 
-    InspectorObject& insp = owner_.ownerInspector();
+    const std::weak_ptr<void> life = owner_.ownerInspector().sharedInspector();
     detectButton_ = new PLButton(page);
     detectButton_->setTitle(QStringLiteral("Learn"));
     detectButton_->setPreventClickInspect(true);
-    detectButton_->setAction(ItemInspSupport::action(insp, [this] { detectButtonUsed(); }));
+    detectButton_->setAction(CellInsp::mainAction(life, [this] { detectButtonUsed(); }));
     detectKindButton_ = new PLPopUpButton(page);
-    detectKindButton_->addItemsWithTitles(ItemInspSupport::detectKindTitles());
+    detectKindButton_->addItemsWithTitles(CellInsp::detectKindTitles());
     detectKindButton_->setPreventClickInspect(true);
     detectKindButton_->selectItemAtIndex(0, false);
-    detectKindButton_->setAction(
-        ItemInspSupport::action(insp, [this] { detectKind_ = int(detectKindButton_->indexOfSelectedItem()); }));
+    detectKindButton_->setAction(CellInsp::mainAction(life, [this] { detectKind_ = int(detectKindButton_->indexOfSelectedItem()); }));
     optionButton_ = new QCheckBox(optionTitle(), page);
     QObject::connect(optionButton_.data(), &QCheckBox::clicked, optionButton_, [this](bool on) { optionButtonUsed(on); });
 
@@ -180,28 +129,16 @@ void ItemNavReceiversTab::setObjectValue(const QVariant& value, int column, int 
     const auto r = receiverAtRow(row);
     if (!r || !value.isValid())
         return;
-    if (column == PathColumn) {
-        const QString src = value.toString();
-        ItemInspSupport::editReceiver(r, QStringLiteral("Set Receiver Address"), [&] {
-            r->setSrcString(src);
-            r->setEnabled(true);
-        });
-    } else if (column == EnabledColumn) {
-        const bool on = value.toInt() == 1;
-        ItemInspSupport::editReceiver(r, QStringLiteral("Enable Receiver"), [&] { r->setEnabled(on); });
-    }
+    if (column == PathColumn)
+        ItemInspEdits::setReceiverSource(QStringLiteral("Receiver Source"), r, value.toString(), true);
+    else if (column == EnabledColumn)
+        ItemInspEdits::setReceiverSource(QStringLiteral("Receiver Enable"), r, r->srcString(), value.toInt() == 1);
 }
 
 void ItemNavReceiversTab::_reload()
 {
-    if (auto* m = static_cast<NavTableModel*>(model_)) {
-        const int row = selectedRow_;
-        m->reload();
-        if (tableView_ && row >= 0 && row < kRowCount) {
-            const QSignalBlocker block(tableView_->selectionModel());
-            tableView_->selectRow(row);
-        }
-    }
+    if (model_)
+        model_->reload(tableView_);
 }
 
 void ItemNavReceiversTab::refresh()
@@ -213,22 +150,13 @@ void ItemNavReceiversTab::refresh()
 
 int ItemNavReceiversTab::selectedRow() const
 {
-    if (!tableView_)
-        return selectedRow_;
-    const QModelIndexList rows = tableView_->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row();
+    return tableView_ ? CellInspTableModel::selectedRow(tableView_) : selectedRow_;
 }
 
 void ItemNavReceiversTab::selectRow(int row)
 {
     selectedRow_ = row;
-    if (tableView_) {
-        const QSignalBlocker block(tableView_->selectionModel());
-        if (row < 0)
-            tableView_->clearSelection();
-        else
-            tableView_->selectRow(row);
-    }
+    CellInspTableModel::selectRowsQuietly(tableView_, row < 0 ? QList<int>() : QList<int>{row});
     selectionDidChange(selectedRow());
 }
 
@@ -243,10 +171,7 @@ void ItemNavReceiversTab::popLatentTableSelectionIndex()
 {
     const int row = latentTableSelectionIndex_ <= 0 ? 0 : latentTableSelectionIndex_;
     selectedRow_ = row;
-    if (tableView_) {
-        const QSignalBlocker block(tableView_->selectionModel());
-        tableView_->selectRow(row);
-    }
+    CellInspTableModel::selectRowsQuietly(tableView_, {row});
 }
 
 void ItemNavReceiversTab::pushTableSelectionToInspector()
@@ -276,7 +201,7 @@ void ItemNavReceiversTab::setDetectKind(int kind)
 void ItemNavReceiversTab::detectButtonUsed()
 {
     if (const auto r = receiverAtRow(selectedRow()))
-        ItemInspSupport::startDetect(*r, detectKind_);
+        startDetectOfKind(*r, detectKind_);
 }
 
 void ItemNavReceiversTab::oscNodeChosen(const QString& address)
@@ -286,25 +211,13 @@ void ItemNavReceiversTab::oscNodeChosen(const QString& address)
         PLLog("\t\terr: receiver nil, %s", __func__);
         return;
     }
-    ItemInspSupport::editReceiver(r, QStringLiteral("Set Receiver Address"), [&] {
-        if (address.isEmpty()) {
-            r->setEnabled(false);
-            r->setSrcString(PLNodeReceiver::kNoSrcChosen);
-        } else {
-            r->setSrcString(address);
-            r->setEnabled(true);
-        }
-    });
+    ItemInspEdits::applyChosenNode(r, address);
     _reload();
 }
 
 void ItemNavReceiversTab::openContextualMenuAt(const QPoint& globalPosition)
 {
-    std::weak_ptr<InspectorObject> weak = owner_.ownerInspector().sharedInspector();
-    ItemInspSupport::popUpReceiverMenu(globalPosition, [this, weak](const QString& address) {
-        if (const auto insp = weak.lock(); insp && !insp->deleted())
-            oscNodeChosen(address);
-    });
+    CellInsp::popUpReceiverMenu(tableView_, globalPosition, [this](const QString& address) { oscNodeChosen(address); });
 }
 
 void ItemNavReceiversTab::optionButtonUsed(bool on)

@@ -21,7 +21,7 @@ class PLNavigationReceivers;
 class PLNodeReceiver;
 class PLNSTableView;
 class PLPopUpButton;
-class QAbstractTableModel;
+class CellInspTableModel;
 class QCheckBox;
 class QWidget;
 
@@ -87,7 +87,7 @@ private:
     QString description_;
     QPointer<QWidget> page_;
     QPointer<PLNSTableView> tableView_;
-    QAbstractTableModel* model_ = nullptr;   // owned by the table
+    CellInspTableModel* model_ = nullptr;   // owned by the table
     QPointer<PLButton> detectButton_;
     QPointer<PLPopUpButton> detectKindButton_;
     QPointer<QCheckBox> optionButton_;

@@ -6,7 +6,10 @@
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/items/slider/SliderUIObjectPreset.h"
+#include "ui/controls/LocalPresetUIObjectControl.h"
 #include "ui/items/views/ColorItemView.h"
+#include "ui/items/views/LPInsp.h"
+#include "ui/items/views/PUBInsp.h"
 #include "ui/items/views/UIItemKindInsp.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/PLSystemMenus.h"
@@ -21,8 +24,12 @@ void setUp()
         InspectorChainManager::registerInspectorObject(plain(SliderUIObject::kInspectorName));
         InspectorChainManager::registerInspectorObject(plain(SliderUIObjectPreset::kInspectorName));
         InspectorChainManager::registerInspectorObject(plain(ButtonUIObject::kInspectorName));
-        InspectorChainManager::registerInspectorObject(plain(PopUpButtonUIObject::kInspectorName));
-        InspectorChainManager::registerInspectorObject(plain(LocalPresetUIObject::kInspectorName));
+        InspectorChainManager::registerInspectorObject(std::make_shared<PUBInspector>());
+        InspectorChainManager::registerInspectorObject(std::make_shared<LPInspector>());
+        LocalPresetControlSeams::presetClickedWhileLearning.set([](LocalPresetUIObject*, qint64 index) {
+            if (auto lp = std::dynamic_pointer_cast<LPInspector>(kindInspector(LocalPresetUIObject::kInspectorName)))
+                lp->showPresetRow(index);
+        });
         return true;
     }();
     (void)registered;
