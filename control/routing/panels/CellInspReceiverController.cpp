@@ -1,6 +1,7 @@
 #include "control/routing/panels/CellInspReceiverController.h"
 
 #include "control/routing/PLNodeReceiver.h"
+#include "control/routing/ReceiverDetection.h"
 #include "control/routing/SliderFloatNodeReceiver.h"
 #include "control/routing/panels/CellInspSupport.h"
 #include "control/routing/panels/CellInspTableModel.h"
@@ -369,7 +370,7 @@ void CellInspectorReceiverController::detectButtonUsed()
         detectKindButton_->update();
         kind = int(detectKindButton_->indexOfSelectedItem());
     }
-    CellInsp::startLearnOfKind(*receiver, kind);
+    startDetectOfKind(*receiver, kind);
 }
 
 void CellInspectorReceiverController::ignoreReceiversButtonUsed()

@@ -95,19 +95,6 @@ QStringList detectKindTitles()
             QStringLiteral("Button")};
 }
 
-bool startLearnOfKind(PLNodeReceiver& receiver, int kind)
-{
-    switch (kind) {
-    case 0: receiver.startAllDetects(); return true;
-    case 1: receiver.startMIDIDetect(); return true;
-    case 2: receiver.startOSCDetect(); return true;
-    case 3: receiver.startDMXDetect(); return true;
-    case 4: receiver.startKeyDetect(); return true;
-    case 5: receiver.startButtonDetect(); return true;
-    default: return false;
-    }
-}
-
 PLUIAction mainAction(std::weak_ptr<void> life, std::function<void()> fn)
 {
     return [life = std::move(life), fn = std::move(fn)](const std::shared_ptr<MirxObject>&, const PLUISender&) {

@@ -3,7 +3,7 @@
 // numbers, the learn kinds of the detect-kind pop-ups, the receiver menu of the address space,
 // the source-address cell of the tables, the row payload of a reorder drag, and the undo steps of
 // inspector edits.
-// Main thread, except startLearnOfKind and numberForTypedText (any thread).
+// Main thread, except numberForTypedText (any thread).
 #include "ui/controls/models/PLUIObjectProtocol.h"
 #include "ui/controls/views/PLTextImageCell.h"
 
@@ -30,11 +30,9 @@ namespace CellInsp {
 // refused. Null when neither reads it.
 std::optional<double> numberForTypedText(const QString& text);
 
-// The items of every detect-kind pop-up, in the order of the learn kinds (0 all, 1 MIDI, 2 OSC,
-// 3 DMX, 4 key, 5 button).
+// The items of every detect-kind pop-up, in the order of the learn kinds (ReceiverDetectKind:
+// 0 all, 1 MIDI, 2 OSC, 3 DMX, 4 key, 5 button; startDetectOfKind starts them).
 QStringList detectKindTitles();
-// Starts the receiver's learn of that kind; any other kind starts nothing (false).
-bool startLearnOfKind(PLNodeReceiver& receiver, int kind);
 
 // A control's action for a tab or an inspector: runs `fn` on main (at once when there) while
 // `life` lives.
