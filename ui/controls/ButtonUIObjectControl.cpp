@@ -7,7 +7,9 @@
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/models/ThemeColorStore.h"
 
+#include <QCursor>
 #include <QFont>
+#include <QMenu>
 #include <QFontMetricsF>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -365,12 +367,42 @@ void ButtonUIObjectControl::mousePressEvent(QMouseEvent* event)
         PLUIObjectControl::mousePressEvent(event);
 }
 
-void ButtonUIObjectControl::actionBgSprite(PLSprite& sprite)
+void ButtonLikePress::hardwareLearnShowTab(const PLUIObjectControl& view, const QString& tabTitle, qint64 presetIndex)
 {
-    _bgAction(sprite.lastActionType());
+    const auto item = view.myUIObject();
+    if (view.deleted() || !item || !PLHardwareLearn::hardwareLearnFlag() || !item->inspected())
+        return;
+    ButtonViewSeams::hardwareLearnShowTab(item, tabTitle, presetIndex);
 }
 
-void ButtonUIObjectControl::_bgAction(int type)
+void ButtonUIObjectControl::prepareToBeDeleted()
+{
+    if (shownMenu_)
+        shownMenu_->close();
+    PLUIObjectControl::prepareToBeDeleted();
+}
+
+void ButtonUIObjectControl::openContextualMenu()
+{
+    const auto item = myUIObject();
+    if (deleted() || !item || shownMenu_)
+        return;
+    QMenu* menu = ButtonViewSeams::contextualMenu(item).value_or(nullptr);
+    if (!menu)
+        return;
+    // The menu runs its own event loop; the press that opened it is over.
+    setMouseIsDown(false);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    shownMenu_ = menu;
+    menu->popup(QCursor::pos());
+}
+
+void ButtonUIObjectControl::actionBgSprite(PLSprite& sprite)
+{
+    _bgAction(sprite.lastActionType(), sprite.lastActionInBounds());
+}
+
+void ButtonUIObjectControl::_bgAction(int type, bool inBounds)
 {
     const auto item = buttonItem();
     if (deleted() || !item || !item->enabled())
@@ -378,12 +410,17 @@ void ButtonUIObjectControl::_bgAction(int type)
     if (press_.sharedAction(*this, *item, type))
         return;
     switch (type) {
+    case PLSprite::ActionRightMouseUp:
+        if (inBounds && !preventClickInspect())
+            openContextualMenu();
+        return;
     case PLSprite::ActionMouseDown: {
         const bool momentary = item->buttonType() != 1;
         item->setLastReceivedMouseValue(momentary ? true : !item->boolValue());
         // The item flashes its views on a momentary press; this view does not wait for it.
         if (momentary)
             setNeedsExtraRedraw();
+        ButtonLikePress::hardwareLearnShowTab(*this, QStringLiteral("Receiving"));
         return;
     }
     case PLSprite::ActionMouseUp:
@@ -395,4 +432,27 @@ void ButtonUIObjectControl::_bgAction(int type)
     default:
         return;
     }
+}
+
+void ButtonUIObjectControl::actionPresetSprite(PLSprite& sprite)
+{
+    bool ok = false;
+    const qint64 index = sprite.userInfo().toLongLong(&ok);
+    _presetAction(sprite.lastActionType(), ok ? index : -1, sprite.lastActionInBounds(), sprite);
+}
+
+void ButtonUIObjectControl::_presetAction(int type, qint64 presetIndex, bool inBounds, PLSprite& sprite)
+{
+    const auto item = myUIObject();
+    if (deleted() || !item || !item->enabled())
+        return;
+    if (type == PLSprite::ActionRightMouseDown) {
+        inspectUnderlyingItem();
+        if (inBounds && !preventClickInspect())
+            openContextualMenu();
+        return;
+    }
+    PLUIObjectControl::actionPresetSprite(sprite);
+    if (type == PLSprite::ActionMouseDown)
+        ButtonLikePress::hardwareLearnShowTab(*this, QStringLiteral("Presets"), presetIndex);
 }

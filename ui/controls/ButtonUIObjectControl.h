@@ -8,10 +8,12 @@
 //
 // Threads: as PLUIObjectControl; the draw callbacks run on the render thread and read only the
 // item and the theme copy.
+#include "platform/foundation/PLSeam.h"
 #include "ui/controls/models/ButtonUIObjectProtocol.h"
 #include "ui/controls/PLUIObjectControl.h"
 
 #include <QColor>
+#include <QMenu>
 #include <QPainterPath>
 #include <QRectF>
 #include <QVariantMap>
@@ -21,6 +23,17 @@
 #include <optional>
 
 class QPainter;
+
+// What the button-like views hand to the inspectors above them (set by the item views' set-up).
+namespace ButtonViewSeams {
+// The contextual menu of a button item: its inspector's menu with the address space under "Use
+// Data Source". The caller owns it; none: no menu.
+inline const PLSeam<QMenu*(const std::shared_ptr<PLUIObjectProtocol>& item)> contextualMenu{"ButtonViews.contextualMenu"};
+// A press on an inspected item in hardware-learn mode: its inspector shows the tab titled
+// `tabTitle` and, for a preset's press, selects the row of preset `presetIndex` (-1 for none).
+inline const PLSeam<void(const std::shared_ptr<PLUIObjectProtocol>& item, const QString& tabTitle, qint64 presetIndex)>
+    hardwareLearnShowTab{"ButtonViews.hardwareLearnShowTab"};
+} // namespace ButtonViewSeams
 
 // The look of button items as functions of plain state, shared with the pop-up view.
 class PLSprite;
@@ -119,6 +132,9 @@ public:
     // data-source drag. True when `type` was handled here.
     bool sharedAction(PLUIObjectControl& view, const PLUIObjectProtocol& item, int type);
     bool rightGesture() const { return rightGesture_; }
+    // In hardware-learn mode with the item inspected: its inspector shows `tabTitle` (and the
+    // preset's row for a preset index of 0 or more).
+    static void hardwareLearnShowTab(const PLUIObjectControl& view, const QString& tabTitle, qint64 presetIndex = -1);
 
 private:
     bool rightGesture_ = false;   // the sprite gesture began with the secondary button
@@ -131,7 +147,12 @@ public:
 
     std::shared_ptr<ButtonUIObjectProtocol> buttonItem() const;
 
+    // Main thread: the item's contextual menu at the pointer (nothing when deleted, unbound or
+    // without a menu); the menu shown last, while open.
+    void openContextualMenu();
+    QMenu* shownContextualMenu() const { return shownMenu_.data(); }
 
+    void prepareToBeDeleted() override;
 
 protected:
     void itemDidChange() override;
@@ -142,7 +163,10 @@ protected:
     void drawBgSprite(PLSprite& sprite, QPainter& painter) override;
     void drawPresetSprite(PLSprite& sprite, QPainter& painter) override;
     void actionBgSprite(PLSprite& sprite) override;
-    void _bgAction(int actionType);
+    void actionPresetSprite(PLSprite& sprite) override;
+    // `inBounds`: the action ended over the sprite.
+    void _bgAction(int actionType, bool inBounds = true);
+    void _presetAction(int actionType, qint64 presetIndex, bool inBounds, PLSprite& sprite);
 
     // Main thread: copies the theme's button colours for the render thread.
     void copyTheme();
@@ -150,6 +174,7 @@ protected:
 
 private:
     ButtonLikePress press_;   // main only
+    QPointer<QMenu> shownMenu_;   // main only
 
     ButtonLook::ThemeCopy theme_;
 };

@@ -62,14 +62,16 @@ Paths layout(const QRectF& bgRect, double strokeWidth, double radius)
     p.outline = QRectF(bgRect.x() + w / 2, bgRect.y() + w / 2, bgRect.width() - w, bgRect.height() - w);
     p.radius = std::isfinite(radius) ? std::max(0.0, radius) : 0.0;
     // A triangle h/2 wide and h/3 high, pointing down, centred h/2 from the right edge.
-    const QRectF& r = p.outline;
+    const QRectF& r = bgRect;
     const double h = r.height();
     const double right = r.x() + r.width();
     p.arrow = QPolygonF({QPointF(right - h / 2, r.y() + 2 * h / 3), QPointF(right - h / 4, r.y() + h / 3),
                          QPointF(right - 3 * h / 4, r.y() + h / 3)});
+    // The disc: a square of the arrow box's larger side at its left edge, centred on it
+    // vertically, grown by 2 on every side.
     const QRectF b = p.arrow.boundingRect();
     const double d = std::max(b.width(), b.height());
-    p.arrowCircle = QRectF(b.x(), b.y() + b.height() / 2 - d / 2, d, d).adjusted(-1.5, -1.5, 1.5, 1.5);
+    p.arrowCircle = QRectF(b.x(), b.y() + b.height() / 2 - d / 2, d, d).adjusted(-2, -2, 2, 2);
     return p;
 }
 
@@ -228,6 +230,18 @@ void PopUpButtonUIObjectControl::handlePress(QMouseEvent* event)
 void PopUpButtonUIObjectControl::actionBgSprite(PLSprite& sprite)
 {
     _bgAction(sprite.lastActionType());
+}
+
+void PopUpButtonUIObjectControl::actionPresetSprite(PLSprite& sprite)
+{
+    const auto item = popUpItem();
+    if (deleted() || !item || !item->enabled())
+        return;
+    PLUIObjectControl::actionPresetSprite(sprite);
+    bool ok = false;
+    const qint64 index = sprite.userInfo().toLongLong(&ok);
+    if (sprite.lastActionType() == PLSprite::ActionMouseDown)
+        ButtonLikePress::hardwareLearnShowTab(*this, QStringLiteral("Presets"), ok ? index : -1);
 }
 
 void PopUpButtonUIObjectControl::_bgAction(int type)

@@ -23,10 +23,11 @@ namespace PopUpLook {
 struct Paths {
     QRectF outline;   // the rounded outline's rectangle (radius below)
     double radius = 0;
-    QPolygonF arrow;      // the down-pointing triangle
-    QRectF arrowCircle;   // the round backing of the arrow
+    QPolygonF arrow;      // the down-pointing triangle, h/2 wide and h/3 high, h/2 from the right
+    QRectF arrowCircle;   // the disc behind it: radius h/4 + 2 around the arrow's centre
 };
-// From the background rectangle, inset by half the stroke.
+// From the background rectangle: the outline inset by half the stroke, the arrow and its disc
+// placed on the rectangle itself.
 Paths layout(const QRectF& bgRect, double strokeWidth, double radius);
 // Where a custom arrow image goes: the square at the right end of the background.
 QRectF customArrowRect(const QRectF& bgRect);
@@ -75,6 +76,8 @@ protected:
     void drawBgSprite(PLSprite& sprite, QPainter& painter) override;
     void drawPresetSprite(PLSprite& sprite, QPainter& painter) override;
     void actionBgSprite(PLSprite& sprite) override;
+    // The base's trigger; in hardware-learn mode the inspector then shows the preset.
+    void actionPresetSprite(PLSprite& sprite) override;
     void _bgAction(int actionType);
     void copyTheme();
     QVariantMap colorLeaf(const std::shared_ptr<PLUIObjectProtocol>& item) const;

@@ -93,7 +93,17 @@ TEST(PopUpLookTest, TheArrowSitsAtTheRightEndAndNothingIsDrawnWithoutColours)
     // h/2 wide, h/3 high, pointing down, centred h/2 from the right edge.
     EXPECT_EQ(p.arrow.boundingRect(), QRectF(82, 8, 12, 8));
     EXPECT_EQ(p.arrow.at(0), QPointF(88, 16));
-    EXPECT_EQ(p.arrowCircle, QRectF(80.5, 4.5, 15, 15));
+    EXPECT_EQ(p.arrowCircle, QRectF(80, 4, 16, 16));
+    // 200 x 40: the arrow over x 170 ... 190 and y 13.3 ... 26.7, the disc centred at (180, 20)
+    // with radius 12.
+    const PopUpLook::Paths q = PopUpLook::layout(QRectF(0, 0, 200, 40), 1, 3);
+    EXPECT_DOUBLE_EQ(q.arrow.boundingRect().left(), 170);
+    EXPECT_DOUBLE_EQ(q.arrow.boundingRect().right(), 190);
+    EXPECT_NEAR(q.arrow.boundingRect().top(), 13.33, 0.01);
+    EXPECT_NEAR(q.arrow.boundingRect().bottom(), 26.67, 0.01);
+    EXPECT_DOUBLE_EQ(q.arrowCircle.center().x(), 180);
+    EXPECT_DOUBLE_EQ(q.arrowCircle.center().y(), 20);
+    EXPECT_DOUBLE_EQ(q.arrowCircle.width(), 24);
     EXPECT_EQ(PopUpLook::customArrowRect(QRectF(10, 0, 100, 24)), QRectF(86, 0, 24, 24));
 
     QImage image(100, 24, QImage::Format_ARGB32_Premultiplied);

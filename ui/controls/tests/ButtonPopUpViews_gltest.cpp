@@ -4,6 +4,7 @@
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/UIItemRenderPass.h"
+#include "control/routing/PLHardwareLearn.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,10 +30,12 @@ public:
     bool showPresetButtons() const override { return !presets.isEmpty(); }
     QStringList presetNames() const override { return presets; }
     QVariantMap presetLabelAttribs(qint64 index) const override { return labelAttribs.value(index); }
+    void triggerPresetAtIndex(qint64 index) override { triggered << index; }
 
     QStringList presets;
     QList<QVariantMap> labelAttribs;
     qint64 drawType = 0;
+    QList<qint64> triggered;
     std::optional<bool> mouseValue;
     bool softTakeover = false;
     qint32 receiverMask = -1;
@@ -338,4 +341,58 @@ TEST_F(ButtonViewTest, PresetLabelsTakeTheColoursTheItemGivesThemElseTheThemes)
         EXPECT_TRUE(shows(r, row.expected));
         EXPECT_FALSE(shows(r, row.absent));
     }
+}
+
+TEST_F(ButtonViewTest, TheMenuOpensOnARightReleaseAndLearnPressesBringTheirTabForward)
+{
+    int menus = 0;
+    ButtonViewSeams::contextualMenu.set([&](const std::shared_ptr<PLUIObjectProtocol>& i) -> QMenu* {
+        EXPECT_EQ(i, item);
+        ++menus;
+        return new QMenu;
+    });
+    QStringList tabs;
+    ButtonViewSeams::hardwareLearnShowTab.set(
+        [&](const std::shared_ptr<PLUIObjectProtocol>&, const QString& t, qint64 p) { tabs << QString("%1 %2").arg(t).arg(p); });
+
+    // The right press inspects, the release inside opens the menu; outside, or with inspection
+    // prevented, it does not.
+    click(view, Qt::RightButton);
+    EXPECT_EQ(menus, 1);
+    ASSERT_TRUE(view.shownContextualMenu());
+    EXPECT_FALSE(view.mouseIsDown());
+    view.shownContextualMenu()->close();
+    QApplication::processEvents();
+    send(view, QEvent::MouseButtonPress, Qt::RightButton);
+    send(view, QEvent::MouseButtonRelease, Qt::RightButton, {}, QPointF(300, 10));
+    view.setPreventClickInspect(true);
+    click(view, Qt::RightButton);
+    view.setPreventClickInspect(false);
+    EXPECT_EQ(menus, 1);
+    EXPECT_TRUE(tabs.isEmpty());
+
+    // In hardware-learn mode a press shows the receivers, a preset's press the presets.
+    item->presets = {"A", "B"};
+    view.resize(120, 20);
+    view.setSpritesNeedUpdate();
+    settle();
+    PLHardwareLearn::setHardwareLearnFlag(true);
+    send(view, QEvent::MouseButtonPress, Qt::LeftButton, {}, QPointF(110, 10));
+    send(view, QEvent::MouseButtonRelease, Qt::LeftButton, {}, QPointF(110, 10));
+    const auto sprites = view.presetSprites();
+    ASSERT_EQ(sprites.size(), 2);
+    send(view, QEvent::MouseButtonPress, Qt::LeftButton, {}, sprites.at(1)->rect().center());
+    send(view, QEvent::MouseButtonRelease, Qt::LeftButton, {}, sprites.at(1)->rect().center());
+    EXPECT_EQ(tabs, QStringList({"Receiving -1", "Presets 1"}));
+    EXPECT_EQ(item->triggered, QList<qint64>({1}));
+
+    // A disabled button's presets trigger nothing.
+    item->isEnabled = false;
+    send(view, QEvent::MouseButtonPress, Qt::LeftButton, {}, sprites.at(0)->rect().center());
+    send(view, QEvent::MouseButtonRelease, Qt::LeftButton, {}, sprites.at(0)->rect().center());
+    EXPECT_EQ(item->triggered, QList<qint64>({1}));
+
+    PLHardwareLearn::setHardwareLearnFlag(false);
+    ButtonViewSeams::contextualMenu.set(nullptr);
+    ButtonViewSeams::hardwareLearnShowTab.set(nullptr);
 }

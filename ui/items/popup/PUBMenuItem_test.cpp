@@ -22,7 +22,6 @@ public:
 
 class Target : public MirxObject {
 public:
-    QString className() const override { return QStringLiteral("Target"); }
     QStringList chosen;
 };
 

@@ -9,7 +9,7 @@
 #include "ui/items/colour/PLStandAloneItem.h"
 #include "ui/items/views/ColorUIView.h"
 #include "ui/items/views/ColorWheelView.h"
-#include "ui/items/views/UIItemKindInsp.h"
+#include "ui/items/views/ColorItemInsp.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/OSCAddressSpaceMenu.h"
 
@@ -45,8 +45,8 @@ QByteArray payloadOf(const QMimeData* mime, const QString& type)
 void setUpColorItemViews()
 {
     static const bool registered = [] {
-        for (const char* name : {ColorUI::kInspectorName, ColorWheel::kInspectorName})
-            InspectorChainManager::registerInspectorObject(std::make_shared<UIItemKindInspector>(QString::fromLatin1(name)));
+        InspectorChainManager::registerInspectorObject(std::make_shared<ColorUIInspector>());
+        InspectorChainManager::registerInspectorObject(std::make_shared<ColorWheelInspector>());
         return true;
     }();
     (void)registered;

@@ -8,6 +8,7 @@
 #include "ui/items/slider/SliderUIObjectPreset.h"
 #include "ui/controls/LocalPresetUIObjectControl.h"
 #include "ui/items/views/ColorItemView.h"
+#include "ui/items/views/ItemViewHandOffs.h"
 #include "ui/items/views/LPInsp.h"
 #include "ui/items/views/PUBInsp.h"
 #include "ui/items/views/UIItemKindInsp.h"
@@ -34,6 +35,7 @@ void setUp()
     }();
     (void)registered;
     setUpColorItemViews();
+    ItemViewHandOffs::setUp();
     ControlsSeams::menuFromMenuRep.set([](const PLMenuRep& menu) { return PLSystemMenus::createNSMenuFromMe(menu); });
 }
 

@@ -1,0 +1,125 @@
+#include "ui/items/views/ItemViewHandOffs.h"
+
+#include "control/routing/PLNodeReceiver.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/osc/OSCAddressSpace.h"
+#include "ui/controls/ButtonUIObjectControl.h"
+#include "ui/controls/PLNSTabView.h"
+#include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/localpreset/LocalPresetUIObject.h"
+#include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/slider/SliderUIObject.h"
+#include "ui/items/views/UIItemInsp.h"
+#include "ui/workspace/InspObject.h"
+#include "ui/workspace/OSCAddressSpaceMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+
+namespace ItemViewHandOffs {
+
+namespace {
+
+std::shared_ptr<InspectorPaneProtocol> inspectorOf(const std::shared_ptr<PLUIObjectProtocol>& item)
+{
+    if (std::dynamic_pointer_cast<ButtonUIObject>(item))
+        return ButtonUIObject::inspectorInstance();
+    if (std::dynamic_pointer_cast<PopUpButtonUIObject>(item))
+        return PopUpButtonUIObject::inspectorInstance();
+    if (std::dynamic_pointer_cast<SliderUIObject>(item))
+        return SliderUIObject::inspectorInstance();
+    if (std::dynamic_pointer_cast<LocalPresetUIObject>(item))
+        return LocalPresetUIObject::inspectorInstance();
+    return nullptr;
+}
+
+} // namespace
+
+void setUp()
+{
+    ButtonViewSeams::contextualMenu.set(
+        [](const std::shared_ptr<PLUIObjectProtocol>& item) -> QMenu* { return makeButtonContextualMenu(item); });
+    ButtonViewSeams::hardwareLearnShowTab.set(
+        [](const std::shared_ptr<PLUIObjectProtocol>& item, const QString& title, qint64 presetIndex) {
+            showInspectorTab(item, title, presetIndex);
+        });
+}
+
+QMenu* makeButtonContextualMenu(const std::shared_ptr<PLUIObjectProtocol>& item)
+{
+    const auto button = std::dynamic_pointer_cast<PLUIObject>(item);
+    if (!button || button->deleted() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    const auto inspector = inspectorOf(item);
+    // The pick acts on what the inspector shows first (the press that opened the menu inspected
+    // the item), else on the item itself.
+    const std::weak_ptr<InspectorPaneProtocol> weakInspector = inspector;
+    const std::weak_ptr<PLUIObject> weakItem = button;
+    QMenu* submenu = OSCAddressSpaceMenu::makeMenuForNode(OSCAddressSpace::mainAddressSpace(), nullptr,
+                                                          [weakInspector, weakItem](QAction* chosen) {
+                                                              std::shared_ptr<PLUIObject> target;
+                                                              if (const auto i = weakInspector.lock())
+                                                                  target = std::dynamic_pointer_cast<PLUIObject>(
+                                                                      i->firstInspectedObject());
+                                                              if (!target)
+                                                                  target = weakItem.lock();
+                                                              const QVariant address = chosen ? chosen->data() : QVariant();
+                                                              useDataSource(target, address.typeId() == QMetaType::QString
+                                                                                        ? address.toString()
+                                                                                        : QString());
+                                                          });
+    if (!submenu)
+        return nullptr;
+    QMenu* menu = nullptr;
+    if (auto* own = dynamic_cast<ItemInspectorContextualMenu*>(inspector.get()))
+        menu = own->makeContextualMenu();
+    if (!menu) {
+        menu = new QMenu;
+        menu->addAction(QString::fromLatin1(kUseDataSourceTitle));
+    }
+    QAction* slot = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QLatin1String(kUseDataSourceTitle))
+            slot = a;
+    if (slot) {
+        submenu->setParent(menu, submenu->windowFlags());
+        slot->setMenu(submenu);
+    } else {
+        PLLog("\t\terr: couldn't find submenu item %s", kUseDataSourceTitle);
+        delete submenu;
+    }
+    return menu;
+}
+
+void useDataSource(const std::shared_ptr<PLUIObject>& item, const QString& address)
+{
+    if (!item || item->deleted())
+        return;
+    auto r = item->receivers().value(0);
+    if (!r)
+        r = item->createNewReceiver();
+    if (!r)
+        return;
+    if (address.isEmpty()) {
+        r->setEnabled(false);
+        r->setSrcString(PLNodeReceiver::kNoSrcChosen);
+        return;
+    }
+    r->setSrcString(address);
+    r->setEnabled(true);
+}
+
+void showInspectorTab(const std::shared_ptr<PLUIObjectProtocol>& item, const QString& tabTitle, qint64 presetIndex)
+{
+    (void)presetIndex;   // the presets tab offers no row selection to its owner yet
+    auto* inspector = dynamic_cast<UIItemInspector*>(inspectorOf(item).get());
+    PLNSTabView* tabs = inspector ? inspector->tabView() : nullptr;
+    if (!tabs)
+        return;
+    const int shown = tabs->indexOfSelectedTabViewItem();
+    if (shown < 0 || tabs->tabText(shown) != tabTitle)
+        tabs->selectTabViewWithTitle(tabTitle);
+}
+
+} // namespace ItemViewHandOffs
