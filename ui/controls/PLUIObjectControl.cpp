@@ -1,7 +1,7 @@
 #include "ui/controls/PLUIObjectControl.h"
 
+#include "control/routing/DataSourceDrag.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
@@ -10,7 +10,7 @@
 #include "ui/controls/UIItemViewSeams.h"
 #include "ui/controls/theme/FormatSupplier.h"
 
-#include <QDrag>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -29,8 +29,8 @@
 #include <thread>
 #include <utility>
 
-const QString PLUIObjectControl::kDataSourceDragType = QStringLiteral("com.palund.DataSourceDrag");
-const QString PLUIObjectControl::kOSCSendDragValueType = QStringLiteral("com.palund.OSCSendDrag_Value");
+const QString PLUIObjectControl::kDataSourceDragType = DataSourceDrag::kPasteboardType;
+const QString PLUIObjectControl::kOSCSendDragValueType = DataSourceDrag::kOSCSendValueType;
 
 namespace {
 
@@ -497,29 +497,19 @@ void PLUIObjectControl::updateBGAndPresetSprites()
         sprites.append(s);
     }
 
-    double end = 0;
     const int count = int(names.size());
-    if (shown && count > 0) {
-        const double H = b.height();
-        const int rows = std::max(1, int(std::floor(H / 15.0)));
-        double x = b.x();
-        for (int start = 0; start < count; start += rows) {
-            const int k = std::min(rows, count - start);
-            const double rowHeight = k == 1 ? H : std::floor((H - k) / k);
-            double colWidth = 0;
-            for (int i = start; i < start + k; ++i)
-                colWidth = std::max(colWidth, presetLabelWidth(names.at(i), item->presetLabelAttribs(i)));
-            colWidth += 4;
-            double y = b.y();
-            for (int i = start; i < start + k; ++i) {
-                sprites.at(i)->setRect(QRectF(x, y, colWidth, rowHeight));
-                y += rowHeight + 1;
-            }
-            end = x + colWidth;
-            x = end + 1;
-        }
-    }
+    const double scale = std::max(1.0, localToBackingBoundsMultiplier());
+    QList<double> widths;
+    if (shown)
+        for (int i = 0; i < count; ++i)
+            widths.append(presetLabelWidth(names.at(i), item->presetLabelAttribs(i)));
+    const QRectF backing(b.x() * scale, b.y() * scale, b.width() * scale, b.height() * scale);
+    const PresetLayout layout = presetLayout(backing, scale, widths, shown && count > 0);
     for (int i = 0; i < count; ++i) {
+        if (i < layout.presets.size()) {
+            const QRectF& r = layout.presets.at(i);
+            sprites.at(i)->setRect(QRectF(r.x() / scale, r.y() / scale, r.width() / scale, r.height() / scale));
+        }
         sprites.at(i)->setLocked(!shown);
         sprites.at(i)->setHidden(!shown);
         sprites.at(i)->setUserInfo(QVariant::fromValue(qint64(i)));
@@ -530,9 +520,173 @@ void PLUIObjectControl::updateBGAndPresetSprites()
     }
     if (!bgSprite())
         _makeBgSprite();
-    const QRectF bgRect = end != 0 ? QRectF(end + 1, b.y(), b.width() - end - 1, b.height()) : b;
+    const QRectF& bgRect = layout.background;
     if (const auto bg = bgSprite())
-        bg->setRect(QRectF(bgRect.x(), bgRect.y(), std::floor(bgRect.width()), std::floor(bgRect.height())));
+        bg->setRect(QRectF(bgRect.x() / scale, bgRect.y() / scale, bgRect.width() / scale, bgRect.height() / scale));
+}
+
+namespace {
+
+QRectF integral(const QRectF& r)
+{
+    if (r.width() <= 0 || r.height() <= 0)
+        return {};
+    const double x0 = std::floor(r.left()), y0 = std::floor(r.top());
+    return QRectF(x0, y0, std::ceil(r.right()) - x0, std::ceil(r.bottom()) - y0);
+}
+
+} // namespace
+
+PLUIObjectControl::PresetLayout PLUIObjectControl::presetLayout(const QRectF& B, double m,
+                                                                const QList<double>& labelWidths, bool shown)
+{
+    PresetLayout out;
+    double E = 0;
+    const int n = int(labelWidths.size());
+    if (shown && n > 0 && m > 0) {
+        const double H = B.height();
+        int R = int(std::floor(H / (15.0 * m)));
+        if (R < 2)
+            R = 1;
+        double X = B.x();
+        for (int s = 0; s < n; s += R) {
+            const int k = std::min(R, n - s);
+            const double h = k == 1 ? H : std::floor((H - k) / k);
+            double w = 0;
+            for (int i = s; i < s + k; ++i)
+                w = std::max(w, labelWidths.at(i) * m + 4 * m);
+            // Rows from the top down, m apart.
+            double y = B.y();
+            for (int i = s; i < s + k; ++i) {
+                out.presets.append(QRectF(X, y, w, h));
+                y += h + m;
+            }
+            E = X + w;
+            X = E + m;
+        }
+    }
+    out.background = integral(E != 0 ? QRectF(E + m, B.y(), B.width() - E - m, B.height()) : B);
+    return out;
+}
+
+PLUIObjectControl::OutlineGeometry PLUIObjectControl::outlineGeometry(const QRectF& viewBacking, const QRectF& bgBacking,
+                                                                      double m, double r, int n)
+{
+    OutlineGeometry g;
+    if (n < 1)
+        return g;
+    if (r == 0 || n == 1) {
+        const QRectF R = integral(viewBacking);
+        const double w = R.width() - m, h = R.height() - m;
+        double x0 = R.x(), x1 = R.x() + w, y0 = R.y(), y1 = R.y() + h;
+        if (w < 0)
+            std::swap(x0, x1);
+        if (h < 0)
+            std::swap(y0, y1);
+        const double pts[5][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+        for (const auto& p : pts)
+            g.stroke.push_back({float(p[0] + 0.5), float(p[1] + 0.5), 0.f});
+        return g;
+    }
+    const QRectF R = integral(bgBacking);
+    const QRectF I = m > 1.0 ? R.adjusted(0.5, 0.5, -0.5, -0.5) : R;
+    const double a = r - 0.5;
+    // y runs down: "top" is the smaller y and the arcs turn the other way round than with y up.
+    struct Corner {
+        double start;
+        QPointF centre, hub, mask;
+    };
+    const Corner corners[4] = {
+        {M_PI, {I.left() + r, I.top() + r}, {R.left(), R.top()}, {R.left() + r, R.top() + r}},
+        {M_PI / 2, {I.right() - r, I.top() + r}, {R.right(), R.top()}, {R.right() - r, R.top() + r}},
+        {2 * M_PI, {I.right() - r, I.bottom() - r}, {R.right(), R.bottom()}, {R.right() - r, R.bottom() - r}},
+        {3 * M_PI / 2, {I.left() + r, I.bottom() - r}, {R.left(), R.bottom()}, {R.left() + r, R.bottom() - r}},
+    };
+    g.stroke.reserve(size_t(4 * n + 1));
+    g.corners.reserve(size_t(4 * (n + 1)));
+    for (const Corner& c : corners) {
+        g.corners.push_back({float(c.hub.x()), float(c.hub.y()), 0.f});
+        for (int k = 0; k < n; ++k) {
+            const double t = c.start - (M_PI / 2) * k / (n - 1);
+            const double dx = a * std::cos(t), dy = -a * std::sin(t);
+            g.stroke.push_back({float(c.centre.x() + dx), float(c.centre.y() + dy), 0.f});
+            g.corners.push_back({float(c.mask.x() + dx), float(c.mask.y() + dy), 0.f});
+        }
+    }
+    g.stroke.push_back(g.stroke.front());
+    return g;
+}
+
+void PLUIObjectControl::populateStrokeAndCornerVertices(double radius, int verticesPerCorner)
+{
+    if (deleted())
+        return;
+    const double m = std::max(1.0, localToBackingBoundsMultiplier());
+    const QRectF b = drawBounds();
+    const QRectF viewBacking(b.x() * m, b.y() * m, b.width() * m, b.height() * m);
+    QRectF bgBacking;
+    if (const auto bg = bgSprite()) {
+        const QRectF r = bg->rect();
+        bgBacking = QRectF(r.x() * m, r.y() * m, r.width() * m, r.height() * m);
+    }
+    OutlineGeometry g = outlineGeometry(viewBacking, bgBacking, m, radius, verticesPerCorner);
+    std::lock_guard l(spriteLock_);
+    strokeVerts_ = std::move(g.stroke);
+    cornerVerts_ = std::move(g.corners);
+}
+
+std::vector<PLUIObjectControl::VertTriplet> PLUIObjectControl::strokeVerts() const
+{
+    std::lock_guard l(spriteLock_);
+    return strokeVerts_;
+}
+
+std::vector<PLUIObjectControl::VertTriplet> PLUIObjectControl::cornerVerts() const
+{
+    std::lock_guard l(spriteLock_);
+    return cornerVerts_;
+}
+
+namespace {
+
+QPolygonF pointsOf(const PLUIObjectControl::VertTriplet* verts, int count, double m)
+{
+    QPolygonF poly;
+    poly.reserve(count);
+    for (int i = 0; i < count; ++i)
+        poly.append(QPointF(verts[i][0] / m, verts[i][1] / m));
+    return poly;
+}
+
+} // namespace
+
+bool PLUIObjectControl::encodeFanVertTriplets(const VertTriplet* verts, int count, QPainter& painter,
+                                              const QColor& color) const
+{
+    if (!verts || count <= 2 || !painter.isActive())
+        return false;
+    const double m = std::max(1.0, localToBackingBoundsMultiplier());
+    // A fan from its hub is the polygon hub, arc...: one fill.
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPolygon(pointsOf(verts, count, m));
+    painter.restore();
+    return true;
+}
+
+bool PLUIObjectControl::encodeLineStripVertTriplets(const VertTriplet* verts, int count, QPainter& painter,
+                                                    double lineWidth, const QColor& color) const
+{
+    if (!verts || count < 2 || !painter.isActive())
+        return false;
+    const double m = std::max(1.0, localToBackingBoundsMultiplier());
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(color, lineWidth / m, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.drawPolyline(pointsOf(verts, count, m));
+    painter.restore();
+    return true;
 }
 
 void PLUIObjectControl::actionPresetSprite(PLSprite& sprite)
@@ -823,6 +977,7 @@ void PLUIObjectControl::prepareToBeDeleted()
         std::lock_guard<std::mutex> lock(objectLock_);
         item = myObject_.lock();
     }
+    _releaseDragItem();
     if (item)
         item->removeView(this);
     std::weak_ptr<PLUIObjectViewProtocol> handle;
@@ -942,7 +1097,7 @@ void PLUIObjectControl::changeEvent(QEvent* event)
 
 void PLUIObjectControl::_refreshVisible()
 {
-    visible_.store(isVisible() && window() != nullptr && width() > 0 && height() > 0);
+    refreshLocalCopies();
 }
 
 namespace {
@@ -1040,17 +1195,12 @@ void PLUIObjectControl::keyPressed(QKeyEvent* event)
 
 QByteArray PLUIObjectControl::archiveDragDict(const QVariantMap& dict)
 {
-    return PLKeyedArchive::archivedDataWithRootObject(dict);
+    return DataSourceDrag::encode(dict);
 }
 
 std::optional<QVariantMap> PLUIObjectControl::unarchiveDragDict(const QByteArray& data)
 {
-    if (data.isEmpty())
-        return std::nullopt;
-    const QVariant root = PLKeyedArchive::unarchiveObjectWithData(data);
-    if (root.typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    return root.toMap();
+    return DataSourceDrag::decodeDataSourcePayload(data);
 }
 
 bool PLUIObjectControl::targetOfDataSourceDrop() const
@@ -1088,8 +1238,9 @@ bool PLUIObjectControl::dropEntered(const QMimeData* mime)
     if (!mime || refusesDrops())
         return false;
     const auto item = myUIObject();
+    // A data-source drag is judged by its own payload only, whatever else the drag carries.
     if (mime->hasFormat(kDataSourceDragType)) {
-        const auto dict = unarchiveDragDict(mime->data(kDataSourceDragType));
+        const auto dict = DataSourceDrag::dataSourcePayloadOf(mime);
         if (!dict)
             return false;
         for (auto it = dict->cbegin(); it != dict->cend(); ++it) {
@@ -1101,7 +1252,7 @@ bool PLUIObjectControl::dropEntered(const QMimeData* mime)
         return false;
     }
     if (mime->hasFormat(kOSCSendDragValueType)) {
-        const auto dict = unarchiveDragDict(mime->data(kOSCSendDragValueType));
+        const auto dict = DataSourceDrag::oscSendPayloadOf(mime);
         if (!dict || !item->acceptsOSCSendDrop(*dict))
             return false;
         setDropTargets(false, true);
@@ -1121,7 +1272,7 @@ void PLUIObjectControl::dropConcluded(const QMimeData* mime, const QPointF& poin
         return;
     const auto item = myUIObject();
     if (mime->hasFormat(kDataSourceDragType)) {
-        const auto dict = unarchiveDragDict(mime->data(kDataSourceDragType));
+        const auto dict = DataSourceDrag::dataSourcePayloadOf(mime);
         if (!dict)
             return;
         const QPointF local = widgetToDrawPoint(point);
@@ -1136,11 +1287,10 @@ void PLUIObjectControl::dropConcluded(const QMimeData* mime, const QPointF& poin
             item->presetDataSourceDropHappened(preset, *dict);
         else
             item->dataSourceDropHappened(*dict);
+        return;
     }
-    if (mime->hasFormat(kOSCSendDragValueType)) {
-        if (const auto dict = unarchiveDragDict(mime->data(kOSCSendDragValueType)))
-            item->oscSendDropHappened(*dict);
-    }
+    if (const auto dict = DataSourceDrag::oscSendPayloadOf(mime))
+        item->oscSendDropHappened(*dict);
 }
 
 void PLUIObjectControl::dragEnterEvent(QDragEnterEvent* event)
@@ -1183,7 +1333,7 @@ void PLUIObjectControl::dropEvent(QDropEvent* event)
 
 void PLUIObjectControl::beginDataSourceDrag()
 {
-    if (deleted())
+    if (deleted() || dragging_.load())
         return;
     const auto item = myUIObject();
     if (!item || item->actingAsDSDragSource())
@@ -1191,31 +1341,36 @@ void PLUIObjectControl::beginDataSourceDrag()
     const QVariantMap dict = item->dsDragSourceSnapshotsDict();
     if (dict.isEmpty())
         return;
-    auto* mime = new QMimeData;
-    const QByteArray data = archiveDragDict(dict);
-    if (data.isEmpty())
-        PLLog("\t\terr: dragging pb nil in %s", __func__);
-    else
-        mime->setData(kDataSourceDragType, data);
-    auto* drag = new QDrag(this);
-    drag->setMimeData(mime);
-    QPixmap blank(1, 1);
-    blank.fill(Qt::transparent);
-    drag->setPixmap(blank);
+    // Acting from before the session starts, so the item's own views refuse its drag.
     item->setActingAsDSDragSource(true);
+    dragItem_ = item;
     dragging_.store(true);
-    drag->exec(Qt::CopyAction);
-    endDataSourceDrag();
+    QPointF start = QCursor::pos();
+    if (const auto sprite = spriteManager() ? spriteManager()->spriteInUse() : nullptr)
+        start = mapToGlobal(drawToWidgetTransform().map(sprite->mouseDownCoords()));
+    const QPointer<PLUIObjectControl> self(this);
+    DataSourceDrag::runSession(this, dict, start, __func__);
+    // Torn down during the drag loop: its teardown released the item.
+    if (self)
+        endDataSourceDrag();
 }
 
 void PLUIObjectControl::endDataSourceDrag()
 {
-    dragging_.store(false);
-    if (!deleted()) {
-        if (auto item = myUIObject())
-            item->setActingAsDSDragSource(false);
-    }
+    DataSourceDragSeams::hideArrow();
+    _releaseDragItem();
+    if (const auto item = myUIObject())
+        item->setActingAsDSDragSource(false);
     if (const auto m = spriteManager())
         m->setSpriteInUse(nullptr);
     mouseIsDownAtomic_.store(false);
+}
+
+void PLUIObjectControl::_releaseDragItem()
+{
+    // The item the drag began with, even when the view was unbound from it meanwhile.
+    if (!dragging_.exchange(false))
+        return;
+    if (const auto item = std::exchange(dragItem_, {}).lock())
+        item->setActingAsDSDragSource(false);
 }

@@ -36,14 +36,18 @@
 #include "ui/controls/UIItemRenderPass.h"
 
 #include <QImage>
+#include <QPolygonF>
 #include <QPointer>
 #include <QTransform>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
+#include <vector>
 
 class FormatSupplier;
 class LazyTheming;
@@ -104,7 +108,9 @@ public:
 
     // ---- what items ask of their views (any thread)
     bool mouseIsDown() const override { return mouseIsDownAtomic_.load(); }
-    bool viewIsVisible() const override { return visible_.load(); }   // shown in a window with an area
+    // From the mirrors only (refreshed on every move, resize, show, hide and window change): a
+    // window and a visible rectangle with an area.
+    bool viewIsVisible() const override { return !deleted() && localCopies()->hasVisibleView(); }
     bool deleted() const { return retired_.load(); }
 
     // ---- vertical mode (any thread)
@@ -123,6 +129,42 @@ public:
     std::shared_ptr<PLSprite> bgSprite() const;
     // In preset order; a sprite's userInfo is its preset index.
     QList<std::shared_ptr<PLSprite>> presetSprites() const;
+    // The layout of n preset sprites in `bounds` (backing pixels, y down; m the backing
+    // multiplier): columns from the left edge of floor(H / 15m) rows (1 when below 2), a single
+    // preset of a column as high as the view, columns `labelWidths` * m + 4m wide, 1m apart; and
+    // the background right of them (the whole bounds without shown presets), made integral.
+    struct PresetLayout {
+        QList<QRectF> presets;
+        QRectF background;
+    };
+    static PresetLayout presetLayout(const QRectF& bounds, double m, const QList<double>& labelWidths, bool shown);
+
+    // ---- outline and corner masks, in backing pixels of draw coordinates (y down)
+    using VertTriplet = std::array<float, 3>;   // x, y, z (always 0)
+    struct OutlineGeometry {
+        std::vector<VertTriplet> stroke;    // one closed line strip
+        std::vector<VertTriplet> corners;   // four fans of n + 1: hub, then the arc
+    };
+    // r = 0 or n = 1: the rectangle of `viewBacking` (integral) as 5 vertices, each + 0.5, and no
+    // corners. Else a rounded outline of 4n + 1 vertices around `bgBacking` (integral, inset by
+    // 0.5 when m > 1), clockwise on screen from the left end of the top-left arc, the last
+    // repeating the first, arcs of radius r - 0.5; and a fan per corner, top-left, top-right,
+    // bottom-right, bottom-left, each from the square corner over the arc that masks it. n < 1
+    // gives nothing.
+    static OutlineGeometry outlineGeometry(const QRectF& viewBacking, const QRectF& bgBacking, double m, double r,
+                                           int n);
+    // Builds the view's outline and masks for radius r (backing pixels) and n vertices per corner
+    // from its current backing bounds and background sprite; kinds call it from updateSprites.
+    // Nothing once deleted.
+    void populateStrokeAndCornerVertices(double radius, int verticesPerCorner);
+    std::vector<VertTriplet> strokeVerts() const;
+    std::vector<VertTriplet> cornerVerts() const;
+    // Draw into a painter set up in draw coordinates (points): the triplets are backing pixels.
+    // A fan needs 3 or more vertices, a strip 2 or more; false otherwise.
+    bool encodeFanVertTriplets(const VertTriplet* verts, int count, QPainter& painter, const QColor& color) const;
+    bool encodeLineStripVertTriplets(const VertTriplet* verts, int count, QPainter& painter, double lineWidth,
+                                     const QColor& color) const;
+
     QColor clearColor() const { return PLSpriteControl::clearColor(); }
     // Asks for a render when the colour changed. Ignored once deleted.
     void setClearColor(const QColor& color);
@@ -138,6 +180,23 @@ public:
     void setGridFrame(const QRectF& frame);
     static QSize minGridSize() { return {4, 1}; }
     static QSize initialGridSize() { return {8, 2}; }
+
+    // ---- forwarding: what only an item kind offers reaches the bound item of that kind while the
+    // view is live; otherwise `op` does not run and the answer is the type's zero (nothing, 0,
+    // false, null or empty). Any thread, as the operation allows.
+    template <class Kind, class Op>
+    auto forwardToItem(Op&& op) const -> std::invoke_result_t<Op, Kind&>
+    {
+        using R = std::invoke_result_t<Op, Kind&>;
+        const auto kind = std::dynamic_pointer_cast<Kind>(myUIObject());
+        if (!kind) {
+            if constexpr (std::is_void_v<R>)
+                return;
+            else
+                return R{};
+        }
+        return std::forward<Op>(op)(*kind);
+    }
 
     // ---- forwarded to the bound item (nothing, 0, false or an empty value when deleted/unbound)
     void setTarget(const std::shared_ptr<MirxObject>& target);
@@ -201,7 +260,9 @@ public:
     static QByteArray archiveDragDict(const QVariantMap& dict);
     static std::optional<QVariantMap> unarchiveDragDict(const QByteArray& data);
     // Starts a data-source drag of the item's drag-source snapshots (kinds call it from a drag
-    // that began with a secondary press). Blocks in the system drag loop until the drop.
+    // that began with a secondary press). Blocks in the system drag loop until the drop. The item
+    // acts as a drag source only while the session runs: it is released when the session ends,
+    // when none could start, and when the view is torn down during the drag.
     void beginDataSourceDrag();
     void endDataSourceDrag();
     bool targetOfDataSourceDrop() const;
@@ -280,6 +341,7 @@ private:
     void _themeBeforeRender();
     void _queueItemDidChange();
     void _makeBgSprite();
+    void _releaseDragItem();
     QRectF _drawBoundsFor(const QRectF& widgetBounds) const;
 
     std::shared_ptr<PLUIRenderSlot> slot_;
@@ -290,7 +352,6 @@ private:
     std::atomic<bool> renderedNeedsDisplay_{false};
     std::atomic<bool> layoutNeeded_{true};
     std::atomic<bool> mouseIsDownAtomic_{false};
-    std::atomic<bool> visible_{false};
     std::atomic<bool> refreshQueued_{false};
     std::atomic<bool> preventClickInspect_{false};
     std::atomic<bool> vertFlag_{false};
@@ -298,6 +359,7 @@ private:
     std::atomic<bool> rotated_{false};
     std::atomic<bool> clearColorAsked_{false};
     std::atomic<bool> dragging_{false};
+    std::weak_ptr<PLUIObjectProtocol> dragItem_;   // main thread: the item a running drag holds
     LazyTheming* theming_ = nullptr;   // child object
     QPointer<UIItemSurface> surface_;  // main thread only
     bool hosted_ = false;              // main thread only: updates turned off for the surface
@@ -319,6 +381,8 @@ private:
     std::weak_ptr<PLSprite> bgSprite_;
     QList<std::shared_ptr<PLSprite>> presetSprites_;
     QRectF lastUpdatedBounds_;
+    std::vector<VertTriplet> strokeVerts_;
+    std::vector<VertTriplet> cornerVerts_;
     mutable std::mutex gridLock_;
     QRectF gridFrame_;
     mutable std::mutex dsDropLock_;

@@ -3,6 +3,7 @@
 #include "ui/items/PLItemLists.h"
 #include "ui/items/PLUIObjectPreset.h"
 
+#include "control/routing/DataSourceDrag.h"
 #include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/DMXSender.h"
 #include "control/routing/DataSender.h"
@@ -1060,8 +1061,18 @@ bool PLUIObject::acceptsDataSourceReceiverClass(const QString& className) const
 
 bool PLUIObject::acceptsOSCSendDrop(const QVariantMap& dict) const
 {
-    return !deleted() && PLSnapshotValue::string(dict.value(QStringLiteral("serverName")))
-           && dict.value(QStringLiteral("snap")).typeId() == QMetaType::QVariantMap;
+    if (deleted())
+        return false;
+    const auto value = DataSourceDrag::oscSendValue(dict);
+    if (!value)
+        return false;
+    // Only the first value of a remote node is looked up; the decision refuses the others.
+    DataSourceDrag::RemoteValue remote;
+    if (value->index == 0)
+        if (const auto t = UIItemsSeams::resolveOSCSendDrop(value->serverName, value->snap); t && *t)
+            remote = {(*t)->valueCount, (*t)->valType};
+    return DataSourceDrag::oscSendDecision(*value, remote, senderTypesMask(), __func__)
+           == DataSourceDrag::OSCSendRefusal::None;
 }
 
 // ---- presets for the views

@@ -2,6 +2,8 @@
 // parent's item views, vertical mode, preset sprites, the grid frame in snapshots, the key router
 // and drops.
 #include "tests/FakeItems.h"
+#include "control/routing/DataSourceDrag.h"
+#include "platform/testing/PLLogCapture.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/testing/PLWaitFor.h"
@@ -32,6 +34,8 @@ public:
     QStringList presetNames() const override { return presets; }
     void triggerPresetAtIndex(qint64 index) override { triggered.append(index); }
     bool actingAsDSDragSource() const override { return acting; }
+    void setActingAsDSDragSource(bool a) override { acting = a; }
+    QVariantMap dsDragSourceSnapshotsDict() const override { return dragSnapshots; }
     bool acceptsDataSourceReceiverClass(const QString& name) const override { return name == "FloatNodeReceiver"; }
     bool acceptsOSCSendDrop(const QVariantMap& dict) const override { return dict.value("serverName") == "srv"; }
     void dataSourceDropHappened(const QVariantMap& dict) override { itemDrops.append(dict); }
@@ -43,6 +47,7 @@ public:
     bool enabled_ = true;
     bool showPresets = true;
     bool acting = false;
+    QVariantMap dragSnapshots;
     QStringList presets;
     QList<qint64> triggered;
     QList<QVariantMap> itemDrops;
@@ -287,7 +292,7 @@ TEST_F(UIItemViewTest, DisabledItemsAreVeiledAndDropTargetsTinted)
                              PLUIObjectControl::archiveDragDict({{"FloatNodeReceiver", QVariantMap{{"src", "/a"}}}}));
             else
                 mime.setData(PLUIObjectControl::kOSCSendDragValueType,
-                             PLUIObjectControl::archiveDragDict({{"serverName", "srv"}, {"snap", QVariantMap()}}));
+                             PLUIObjectControl::archiveDragDict({{"serverName", "srv"}, {"snap", QVariantMap{{"a", "/x"}, {"i", 0}}}}));
             ASSERT_TRUE(view.dropEntered(&mime));
         }
         view.setNeedsRender();
@@ -392,7 +397,8 @@ TEST_F(UIItemViewTest, PresetSpritesFillColumnsFromTheLeft)
                 right = rect.right();
             }
         }
-        EXPECT_EQ(bg->rect().x(), right + 1);
+        // The background is made integral: it starts on the whole pixel at or left of the gap.
+        EXPECT_EQ(bg->rect().x(), std::floor(right + 1));
     }
 }
 
@@ -497,7 +503,7 @@ TEST_F(UIItemViewTest, DropsReachThePresetUnderThePointOrTheItem)
     view.setSpritesNeedUpdate();
     UIItemRenderPass::renderAllNow();
     const QVariantMap ds{{"FloatNodeReceiver", QVariantMap{{"src", "/OSC/a"}}}};
-    const QVariantMap osc{{"serverName", "srv"}, {"snap", QVariantMap{{"addr", "/x"}}}};
+    const QVariantMap osc{{"serverName", "srv"}, {"snap", QVariantMap{{"a", "/x"}, {"i", 0}}}};
     QMimeData dsMime;
     dsMime.setData(PLUIObjectControl::kDataSourceDragType, PLUIObjectControl::archiveDragDict(ds));
     QMimeData oscMime;
@@ -520,13 +526,19 @@ TEST_F(UIItemViewTest, DropsReachThePresetUnderThePointOrTheItem)
     EXPECT_EQ(item->oscDrops, QList<QVariantMap>{osc});
 
     // Refusals.
-    QMimeData unknownClass, badData, otherServer;
+    QMimeData unknownClass, badData, otherServer, noAddress, bothTypes;
     unknownClass.setData(PLUIObjectControl::kDataSourceDragType,
                          PLUIObjectControl::archiveDragDict({{"ColorNodeReceiver", QVariantMap()}}));
     badData.setData(PLUIObjectControl::kDataSourceDragType, "not an archive");
     otherServer.setData(PLUIObjectControl::kOSCSendDragValueType,
-                        PLUIObjectControl::archiveDragDict({{"serverName", "other"}}));
-    for (const QMimeData* m : {&unknownClass, &badData, &otherServer})
+                        PLUIObjectControl::archiveDragDict({{"serverName", "other"}, {"snap", QVariantMap{{"a", "/x"}, {"i", 0}}}}));
+    // The item would take this server's value, but the reference names no address.
+    noAddress.setData(PLUIObjectControl::kOSCSendDragValueType,
+                      PLUIObjectControl::archiveDragDict({{"serverName", "srv"}, {"snap", QVariantMap{{"i", 0}}}}));
+    // A bad data-source payload is refused even when an acceptable OSC-send payload rides along.
+    bothTypes.setData(PLUIObjectControl::kDataSourceDragType, "not an archive");
+    bothTypes.setData(PLUIObjectControl::kOSCSendDragValueType, oscMime.data(PLUIObjectControl::kOSCSendDragValueType));
+    for (const QMimeData* m : {&unknownClass, &badData, &otherServer, &noAddress, &bothTypes})
         EXPECT_FALSE(view.dropEntered(m));
     struct Refusal {
         const char* what;
@@ -741,3 +753,235 @@ TEST_F(UIItemSurfaceTest, AViewScrolledInItsWindowRefreshesItsCopiesWhenItsSurfa
     EXPECT_EQ(view->localCopies()->localVisibleRect().width(), 30);
     EXPECT_EQ(pixel(window, 1, 20), QColor(Qt::blue));   // its red part is out of sight
 }
+
+namespace {
+
+TEST(UIItemViewGeometry, PresetColumnsAndTheBackgroundBesideThem)
+{
+    struct Case {
+        const char* what;
+        QRectF bounds;   // backing pixels
+        double m;
+        QList<double> labels;
+        bool shown;
+        QList<QRectF> presets;
+        QRectF background;
+    };
+    const Case cases[] = {
+        {"three presets, 60 high: one column of three", {0, 0, 200, 60}, 1, {10, 12, 6}, true,
+         {{0, 0, 16, 19}, {0, 20, 16, 19}, {0, 40, 16, 19}}, {17, 0, 183, 60}},
+        {"one preset under 30 high: the full height", {0, 0, 200, 29}, 1, {10}, true, {{0, 0, 14, 29}}, {15, 0, 185, 29}},
+        {"under 30 high: a column per preset", {0, 0, 200, 14}, 1, {10, 20}, true,
+         {{0, 0, 14, 14}, {15, 0, 24, 14}}, {40, 0, 160, 14}},
+        {"five presets, 30 high: columns of two", {0, 0, 300, 30}, 1, {1, 2, 3, 4, 5}, true,
+         {{0, 0, 6, 14}, {0, 15, 6, 14}, {7, 0, 8, 14}, {7, 15, 8, 14}, {16, 0, 9, 30}}, {26, 0, 274, 30}},
+        {"double density", {0, 0, 400, 60}, 2, {10, 12, 6}, true,
+         {{0, 0, 32, 29}, {0, 31, 32, 29}, {34, 0, 20, 60}}, {56, 0, 344, 60}},
+        {"fractional label widths round the background out", {0, 0, 200, 29}, 1, {10.25}, true,
+         {{0, 0, 14.25, 29}}, {15, 0, 185, 29}},
+        {"presets hidden: the whole view", {0, 0, 200, 60}, 1, {10, 12}, false, {}, {0, 0, 200, 60}},
+        {"no presets", {0, 0, 200, 60}, 1, {}, true, {}, {0, 0, 200, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto got = PLUIObjectControl::presetLayout(c.bounds, c.m, c.labels, c.shown);
+        EXPECT_EQ(got.presets, c.presets);
+        EXPECT_EQ(got.background, c.background);
+    }
+}
+
+double distance(const PLUIObjectControl::VertTriplet& v, const QPointF& p)
+{
+    return std::hypot(v[0] - p.x(), v[1] - p.y());
+}
+
+TEST(UIItemViewGeometry, OutlinesAndTheFourCornerMasks)
+{
+    using V = PLUIObjectControl::VertTriplet;
+    // Plain: the whole view, half a pixel in, whatever the background.
+    for (auto [r, n] : {std::pair{0.0, 6}, std::pair{4.0, 1}}) {
+        const auto g = PLUIObjectControl::outlineGeometry({0, 0, 100, 20}, {30, 0, 70, 20}, 1, r, n);
+        const std::vector<V> want = {{0.5f, 0.5f, 0}, {99.5f, 0.5f, 0}, {99.5f, 19.5f, 0}, {0.5f, 19.5f, 0}, {0.5f, 0.5f, 0}};
+        EXPECT_EQ(g.stroke, want);
+        EXPECT_TRUE(g.corners.empty());
+    }
+    EXPECT_TRUE(PLUIObjectControl::outlineGeometry({0, 0, 100, 20}, {}, 1, 4, 0).stroke.empty());
+
+    struct Case {
+        double m;
+        double inset;
+    };
+    for (const Case c : {Case{1, 0}, Case{2, 0.5}}) {
+        SCOPED_TRACE(c.m);
+        const QRectF bg(30, 0, 70, 20);
+        const double r = 4 * c.m, a = r - 0.5;
+        const int n = 6;
+        const auto g = PLUIObjectControl::outlineGeometry({0, 0, 100, 20}, bg, c.m, r, n);
+        ASSERT_EQ(g.stroke.size(), size_t(4 * n + 1));
+        ASSERT_EQ(g.corners.size(), size_t(4 * (n + 1)));
+        EXPECT_EQ(g.stroke.front(), g.stroke.back());
+        for (const V& v : g.stroke)
+            EXPECT_EQ(v[2], 0.f);
+        const QRectF I = bg.adjusted(c.inset, c.inset, -c.inset, -c.inset);
+        // Starts at the left end of the top-left arc; each corner's arc ends where its side begins.
+        EXPECT_FLOAT_EQ(g.stroke[0][0], float(I.left() + r - a));
+        EXPECT_FLOAT_EQ(g.stroke[0][1], float(I.top() + r));
+        EXPECT_NEAR(g.stroke[n - 1][1], I.top() + r - a, 1e-4);        // top of the top-left arc
+        EXPECT_NEAR(g.stroke[2 * n - 1][0], I.right() - r + a, 1e-4);  // right end of the top-right arc
+        EXPECT_NEAR(g.stroke[3 * n - 1][1], I.bottom() - r + a, 1e-4); // bottom of the bottom-right arc
+        EXPECT_NEAR(g.stroke[4 * n - 1][0], I.left() + r - a, 1e-4);   // left end of the bottom-left arc
+        const QPointF outlineCentres[4] = {{I.left() + r, I.top() + r}, {I.right() - r, I.top() + r},
+                                           {I.right() - r, I.bottom() - r}, {I.left() + r, I.bottom() - r}};
+        const QPointF hubs[4] = {bg.topLeft(), bg.topRight(), bg.bottomRight(), bg.bottomLeft()};
+        const QPointF maskCentres[4] = {{bg.left() + r, bg.top() + r}, {bg.right() - r, bg.top() + r},
+                                        {bg.right() - r, bg.bottom() - r}, {bg.left() + r, bg.bottom() - r}};
+        for (int j = 0; j < 4; ++j) {
+            SCOPED_TRACE(j);
+            const V& hub = g.corners[size_t(j * (n + 1))];
+            EXPECT_FLOAT_EQ(hub[0], float(hubs[j].x()));
+            EXPECT_FLOAT_EQ(hub[1], float(hubs[j].y()));
+            for (int k = 0; k < n; ++k) {
+                EXPECT_NEAR(distance(g.stroke[size_t(j * n + k)], outlineCentres[j]), a, 1e-4);
+                EXPECT_NEAR(distance(g.corners[size_t(j * (n + 1) + 1 + k)], maskCentres[j]), a, 1e-4);
+            }
+        }
+    }
+}
+
+TEST(UIItemViewGeometry, AViewBuildsItsOutlineFromItsBackgroundAndDrawsIt)
+{
+    FakeItemSeams seams;
+    auto item = std::make_shared<ViewItem>();
+    item->presets = {"1"};
+    ProbeView view;
+    item->addView(&view);
+    view.resize(200, 14);
+    view.show();
+    ASSERT_TRUE(PLWaitFor([&] { return view.windowHandle() && view.windowHandle()->isExposed(); }));
+    view.setSpritesNeedUpdate();
+    UIItemRenderPass::renderAllNow();
+    view.populateStrokeAndCornerVertices(3, 4);
+    const auto bg = view.bgSprite()->rect();
+    const auto stroke = view.strokeVerts();
+    ASSERT_EQ(stroke.size(), 17u);
+    EXPECT_FLOAT_EQ(stroke[0][0], float(bg.left() + 0.5));
+    const auto corners = view.cornerVerts();
+    ASSERT_EQ(corners.size(), 20u);
+
+    QImage img(200, 14, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    EXPECT_TRUE(view.encodeFanVertTriplets(corners.data(), 5, p, Qt::red));
+    EXPECT_TRUE(view.encodeLineStripVertTriplets(stroke.data(), int(stroke.size()), p, 1, Qt::blue));
+    EXPECT_FALSE(view.encodeFanVertTriplets(corners.data(), 2, p, Qt::red));
+    EXPECT_FALSE(view.encodeLineStripVertTriplets(stroke.data(), 1, p, 1, Qt::blue));
+    p.end();
+    EXPECT_EQ(img.pixelColor(int(bg.left()), 0), QColor(Qt::red));   // the masked square corner
+    EXPECT_GT(img.pixelColor(100, 0).blue(), 0);                       // the top edge
+
+    view.prepareToBeDeleted();
+    view.populateStrokeAndCornerVertices(3, 4);   // nothing once torn down
+    EXPECT_EQ(view.strokeVerts().size(), 17u);
+}
+
+// A drag source that made no session, or whose view went during the drag, leaves no item acting.
+TEST(UIItemViewDrags, ADragNeverLeavesItsItemActing)
+{
+    FakeItemSeams seams;
+    struct Reset {
+        ~Reset() { DataSourceDrag::setSessionRunner({}); }
+    } reset;
+    PLLogCapture log;
+    auto item = std::make_shared<ViewItem>();
+    auto* view = new ProbeView;
+    item->addView(view);
+    view->resize(100, 20);
+    view->show();
+
+    bool started = false, refusedOwnDrop = false;
+    QVariantMap carried;
+    DataSourceDrag::setSessionRunner([&](QObject*, QMimeData* mime) {
+        refusedOwnDrop = item->acting && !view->dropEntered(mime);
+        carried = DataSourceDrag::dataSourcePayloadOf(mime).value_or(QVariantMap());
+        return started;
+    });
+    view->beginDataSourceDrag();   // nothing to drag
+    EXPECT_FALSE(refusedOwnDrop);
+
+    item->dragSnapshots = {{"FloatNodeReceiver", QVariantMap{{"src", "/DS/a"}}}};
+    for (bool s : {false, true}) {
+        SCOPED_TRACE(s);
+        started = s;
+        view->beginDataSourceDrag();
+        EXPECT_TRUE(refusedOwnDrop);
+        EXPECT_EQ(carried, item->dragSnapshots);
+        EXPECT_FALSE(item->acting);
+    }
+    EXPECT_EQ(log.count("err: dragging session nil in beginDataSourceDrag"), 1);
+
+    // A payload that cannot be archived makes no session and leaves nothing acting.
+    item->dragSnapshots = {{"FloatNodeReceiver", QVariantMap{{"src", QVariant()}}}};
+    view->beginDataSourceDrag();
+    EXPECT_FALSE(item->acting);
+
+    // The view goes inside the drag loop.
+    item->dragSnapshots = {{"FloatNodeReceiver", QVariantMap{{"src", "/DS/a"}}}};
+    DataSourceDrag::setSessionRunner([&](QObject*, QMimeData*) {
+        EXPECT_TRUE(item->acting);
+        delete view;
+        view = nullptr;
+        return true;
+    });
+    view->beginDataSourceDrag();
+    EXPECT_FALSE(item->acting);
+}
+
+TEST(UIItemViewMirrors, VisibilityFollowsEveryMove)
+{
+    FakeItemSeams seams;
+    QWidget parent;
+    parent.resize(200, 100);
+    auto item = std::make_shared<ViewItem>();
+    auto* view = new ProbeView(UIItemRenderPass::Button, &parent);
+    item->addView(view);
+    view->setGeometry(10, 10, 50, 20);
+    EXPECT_FALSE(view->viewIsVisible());   // no window on screen yet
+    parent.show();
+    ASSERT_TRUE(PLWaitFor([&] { return parent.windowHandle() && parent.windowHandle()->isExposed(); }));
+    EXPECT_TRUE(view->viewIsVisible());
+    view->move(300, 10);   // out of its parent
+    EXPECT_FALSE(view->viewIsVisible());
+    EXPECT_EQ(view->localFrame(), QRectF(300, 10, 50, 20));
+    view->move(150, 90);   // partly in
+    EXPECT_TRUE(view->viewIsVisible());
+    EXPECT_EQ(view->localCopies()->localVisibleRect(), QRectF(0, 0, 50, 10));
+    view->hide();
+    EXPECT_FALSE(view->viewIsVisible());
+    view->show();
+    EXPECT_TRUE(view->viewIsVisible());
+    view->prepareToBeDeleted();
+    EXPECT_FALSE(view->viewIsVisible());
+}
+
+TEST(UIItemViewForwarding, ItemOnlyOperationsReachALiveBoundItemOfTheirKind)
+{
+    FakeItemSeams seams;
+    auto item = std::make_shared<ViewItem>();
+    ProbeView view;
+    auto presetsOf = [&] { return view.forwardToItem<ViewItem>([](ViewItem& i) { return i.presets; }); };
+    auto setAll = [&](const QStringList& names) { view.forwardToItem<ViewItem>([&](ViewItem& i) { i.presets = names; }); };
+    setAll({"a"});
+    EXPECT_TRUE(presetsOf().isEmpty());   // unbound: nothing runs, an empty answer
+    item->addView(&view);
+    setAll({"a", "b"});
+    EXPECT_EQ(item->presets, QStringList({"a", "b"}));
+    EXPECT_EQ(presetsOf(), QStringList({"a", "b"}));
+    EXPECT_EQ(view.forwardToItem<SliderUIObjectProtocol>([](SliderUIObjectProtocol&) { return 5; }), 0);
+    EXPECT_TRUE(view.defaultState());
+    view.prepareToBeDeleted();
+    EXPECT_TRUE(presetsOf().isEmpty());
+    EXPECT_TRUE(view.defaultState());
+    EXPECT_FALSE(view.isItemEnabled());
+}
+
+} // namespace

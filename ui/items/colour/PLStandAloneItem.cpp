@@ -3,12 +3,12 @@
 #include "app/services/TheApplication.h"
 #include "control/input/M5OSCNodeValueRef.h"
 #include "control/routing/ColorNodeReceiver.h"
+#include "control/routing/DataSourceDrag.h"
 #include "control/routing/DMXSender.h"
 #include "control/routing/DataSender.h"
 #include "control/routing/OSCSender.h"
 #include "control/routing/SenderPaneProtocol.h"
 #include "control/routing/StringNodeReceiver.h"
-#include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/items/PLItemLists.h"
@@ -18,8 +18,8 @@
 
 #include <algorithm>
 
-const QString PLStandAloneItem::kDataSourceDragType = QStringLiteral("com.palund.DataSourceDrag");
-const QString PLStandAloneItem::kOSCSendDragValueType = QStringLiteral("com.palund.OSCSendDrag_Value");
+const QString PLStandAloneItem::kDataSourceDragType = DataSourceDrag::kPasteboardType;
+const QString PLStandAloneItem::kOSCSendDragValueType = DataSourceDrag::kOSCSendValueType;
 
 namespace {
 
@@ -40,16 +40,6 @@ std::shared_ptr<MIDIOSCDMXSender> activeSender(const DataSender& holder, bool co
     case DataSender::KindDMX: return colour ? std::shared_ptr<MIDIOSCDMXSender>(holder.dmxSender()) : nullptr;
     default: return nullptr;
     }
-}
-
-// The receiver classes a data-source payload may name; any other name is the generic receiver,
-// the base of every kind.
-bool dropClassMatches(const QString& name, const QString& receiverClass)
-{
-    static const QStringList known = {QStringLiteral("FloatNodeReceiver"), QStringLiteral("BoolNodeReceiver"),
-                                      QStringLiteral("StringNodeReceiver"), QStringLiteral("ColorNodeReceiver"),
-                                      QStringLiteral("MBTriggerReceiver")};
-    return !known.contains(name) || name == receiverClass;
 }
 
 } // namespace
@@ -624,18 +614,12 @@ std::shared_ptr<MirxObject> PLStandAloneItem::firstInspectedObject(const QString
 
 std::optional<QVariantMap> PLStandAloneItem::decodeDragPayload(const QByteArray& data)
 {
-    if (data.isEmpty())
-        return std::nullopt;
-    // No class is allowed: only plain property-list values come out.
-    const QVariant root = PLKeyedArchive::unarchiveObjectWithData(data);
-    if (root.typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    return root.toMap();
+    return DataSourceDrag::decodeDataSourcePayload(data);
 }
 
 QByteArray PLStandAloneItem::encodeDragPayload(const QVariantMap& dict)
 {
-    return PLKeyedArchive::archivedDataWithRootObject(dict);
+    return DataSourceDrag::encode(dict);
 }
 
 PLStandAloneItem::DropKind PLStandAloneItem::dropHighlight() const
@@ -686,17 +670,15 @@ PLStandAloneItem::DropKind PLStandAloneItem::dropEntered(const QByteArray& dataS
         const auto dict = decodeDragPayload(dataSourcePayload);
         if (!dict || valueKind_ != ValueKind::Colour)
             return DropKind::None;
-        for (auto it = dict->cbegin(); it != dict->cend(); ++it) {
-            if (dropClassMatches(it.key(), receiverClass())) {
-                setDropHighlight(DropKind::DataSource);
-                return DropKind::DataSource;
-            }
-        }
-        return DropKind::None;
+        // Taken only when the drop builds the receiver: the entry of the item's own kind.
+        if (!DataSourceDrag::payloadFitsReceiver(*dict, receiverClass(), {receiverClass()}))
+            return DropKind::None;
+        setDropHighlight(DropKind::DataSource);
+        return DropKind::DataSource;
     }
     if (oscSendPayload.isEmpty())
         return DropKind::None;
-    const auto dict = decodeDragPayload(oscSendPayload);
+    const auto dict = DataSourceDrag::decodeOSCSendPayload(oscSendPayload);
     if (!dict)
         return DropKind::None;
     const auto server = PLSnapshotValue::string(dict->value(QStringLiteral("serverName")));
@@ -737,7 +719,7 @@ void PLStandAloneItem::dropConcluded(const QByteArray& dataSourcePayload, const 
         dataSourceDropHappened(*ds);
         return;
     }
-    if (const auto osc = decodeDragPayload(oscSendPayload))
+    if (const auto osc = DataSourceDrag::decodeOSCSendPayload(oscSendPayload))
         oscSendDropHappened(*osc);
 }
 

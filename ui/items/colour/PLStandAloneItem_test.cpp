@@ -253,7 +253,11 @@ TEST(PLStandAloneItem, AHolderClassShowsOneItemAndItsReceiversOneAtATime)
 
 TEST(PLStandAloneItem, DragPayloadsArePlainDictionaries)
 {
-    EXPECT_EQ(PLStandAloneItem::decodeDragPayload(payload({{"k", 1}})), (QVariantMap{{"k", qint64(1)}}));
+    const QVariantMap rx{{"src", "/OSC/a"}, {"n", qint64(1)}};
+    EXPECT_EQ(PLStandAloneItem::decodeDragPayload(payload({{"k", rx}})), (QVariantMap{{"k", rx}}));
+    // Entries that are no receiver snapshot are left out; none left is no payload.
+    EXPECT_EQ(PLStandAloneItem::decodeDragPayload(payload({{"k", rx}, {"j", 1}})), (QVariantMap{{"k", rx}}));
+    EXPECT_FALSE(PLStandAloneItem::decodeDragPayload(payload({{"k", 1}})));
     for (const QByteArray& bad : {QByteArray(), QByteArray("not an archive"), PLStandAloneItem::encodeDragPayload({})}) {
         const auto d = PLStandAloneItem::decodeDragPayload(bad);
         EXPECT_TRUE(!d || d->isEmpty());
@@ -271,9 +275,10 @@ TEST(PLStandAloneItem, DataSourceDragsAreTakenByReceiverClass)
     const QVariantMap colourRx{{"src", "/OSC/sa/drop"}, {"enabled", false}};
     const QList<Case> cases = {
         {"its own receiver class", {{"ColorNodeReceiver", colourRx}}, PLStandAloneItem::DropKind::DataSource, {"/OSC/sa/drop"}},
-        {"an unknown class is the generic receiver", {{"SomethingElse", colourRx}}, PLStandAloneItem::DropKind::DataSource, {}},
+        // Refused at the door rather than taken and then ignored.
+        {"an unknown class builds no receiver", {{"SomethingElse", colourRx}}, PLStandAloneItem::DropKind::None, {}},
         {"another known class", {{"FloatNodeReceiver", colourRx}}, PLStandAloneItem::DropKind::None, {}},
-        {"the entry must be a dictionary", {{"ColorNodeReceiver", "/OSC/sa/drop"}}, PLStandAloneItem::DropKind::DataSource, {}},
+        {"the entry must be a dictionary", {{"ColorNodeReceiver", "/OSC/sa/drop"}}, PLStandAloneItem::DropKind::None, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
