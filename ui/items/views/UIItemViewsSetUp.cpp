@@ -1,12 +1,12 @@
 #include "ui/items/views/UIItemViewsSetUp.h"
 
+#include "ui/controls/LocalPresetUIObjectControl.h"
 #include "ui/controls/models/ControlsSeams.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/items/slider/SliderUIObjectPreset.h"
-#include "ui/controls/LocalPresetUIObjectControl.h"
 #include "ui/items/views/ColorItemView.h"
 #include "ui/items/views/ItemViewHandOffs.h"
 #include "ui/items/views/LPInsp.h"
