@@ -1,6 +1,9 @@
 #include "ui/items/views/ItemNavTab.h"
 
+#include "control/routing/BoolNodeReceiver.h"
+#include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/ReceiverDetection.h"
+#include "control/routing/StringNodeReceiver.h"
 #include "control/routing/panels/CellInspSupport.h"
 #include "control/routing/panels/CellInspTableModel.h"
 #include "platform/foundation/PLLog.h"

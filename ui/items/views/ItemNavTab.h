@@ -7,7 +7,10 @@
 //
 // Main thread only.
 #include "control/routing/panels/CellInspTabs.h"
+#include "ui/controls/PLPopUpButton.h"
+#include "ui/controls/views/PLNSTableView.h"
 
+#include <QCheckBox>
 #include <QPoint>
 #include <QPointer>
 #include <QStringList>
@@ -19,10 +22,7 @@
 class PLButton;
 class PLNavigationReceivers;
 class PLNodeReceiver;
-class PLNSTableView;
-class PLPopUpButton;
 class CellInspTableModel;
-class QCheckBox;
 class QWidget;
 
 class ItemNavReceiversTab : public CellInspectorTab {

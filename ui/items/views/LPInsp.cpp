@@ -4,12 +4,17 @@
 #include "control/routing/panels/CellInspEchoController.h"
 #include "control/routing/panels/CellInspPresetsController.h"
 #include "control/routing/panels/CellInspSupport.h"
+#include "ui/controls/PLButton.h"
 #include "ui/controls/PLNSTabView.h"
+#include "ui/controls/PLPopUpButton.h"
+#include "ui/controls/views/PLNSTableView.h"
+#include "ui/controls/views/PLNSTextField.h"
 #include "ui/controls/additions/PLPasteboard.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
 #include "ui/workspace/InspObjectView.h"
 
 #include <QCheckBox>
+#include <QSpinBox>
 #include <QDataStream>
 #include <QIODevice>
 #include <QVBoxLayout>

@@ -10,6 +10,7 @@
 #include "ui/items/views/ItemNavTab.h"
 #include "ui/items/views/UIItemInsp.h"
 
+#include <QCheckBox>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -18,7 +19,6 @@
 class CellInspectorPresetsController;
 class LocalPresetUIObject;
 class LPInspector;
-class QCheckBox;
 
 class LPInspectorNavController : public ItemNavReceiversTab {
 public:

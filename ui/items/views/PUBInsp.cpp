@@ -4,12 +4,17 @@
 #include "control/routing/panels/CellInspEchoController.h"
 #include "control/routing/panels/CellInspPresetsController.h"
 #include "control/routing/panels/CellInspSupport.h"
+#include "ui/controls/PLButton.h"
 #include "ui/controls/PLNSTabView.h"
+#include "ui/controls/PLPopUpButton.h"
+#include "ui/controls/views/PLNSTableView.h"
+#include "ui/controls/views/PLNSTextField.h"
 #include "ui/items/popup/PUBMenuItem.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/views/PUBInspItemController.h"
 
 #include <QCheckBox>
+#include <QSpinBox>
 
 // ---- navigation tab
 

@@ -8,6 +8,7 @@
 #include "ui/items/views/ItemNavTab.h"
 #include "ui/items/views/UIItemInsp.h"
 
+#include <QCheckBox>
 #include <QPointer>
 
 #include <atomic>
@@ -16,7 +17,6 @@
 class PopUpButtonUIObject;
 class PUBInspector;
 class PUBInspectorItemController;
-class QCheckBox;
 
 class PUBInspectorNavController : public ItemNavReceiversTab {
 public:

@@ -11,7 +11,11 @@
 // applied here on main. The outline model is rebuilt from the menu at every reload.
 #include "control/routing/ReceiverDetection.h"
 #include "control/routing/panels/CellInspTabs.h"
+#include "ui/controls/PLButton.h"
+#include "ui/controls/PLPopUpButton.h"
+#include "ui/controls/views/PLNSOutlineView.h"
 
+#include <QCheckBox>
 #include <QHash>
 #include <QList>
 #include <QPoint>
@@ -21,14 +25,10 @@
 #include <memory>
 #include <mutex>
 
-class PLButton;
 class PLMenuItemRep;
-class PLNSOutlineView;
-class PLPopUpButton;
 class PopUpButtonUIObject;
 class PUBInspector;
 class PUBMenuItem;
-class QCheckBox;
 class QMimeData;
 class QModelIndex;
 class QWidget;

@@ -1,6 +1,5 @@
 #include "ui/items/views/UIItemViewsSetUp.h"
 
-#include "ui/controls/LocalPresetUIObjectControl.h"
 #include "ui/controls/models/ControlsSeams.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
@@ -9,6 +8,7 @@
 #include "ui/items/slider/SliderUIObjectPreset.h"
 #include "ui/items/views/ColorItemView.h"
 #include "ui/items/views/ItemViewHandOffs.h"
+#include "ui/items/views/LocalPresetUIObjectControl.h"
 #include "ui/items/views/LPInsp.h"
 #include "ui/items/views/PUBInsp.h"
 #include "ui/items/views/UIItemKindInsp.h"

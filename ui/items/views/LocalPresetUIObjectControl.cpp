@@ -1,4 +1,4 @@
-#include "ui/controls/LocalPresetUIObjectControl.h"
+#include "ui/items/views/LocalPresetUIObjectControl.h"
 
 #include "control/routing/PLHardwareLearn.h"
 #include "platform/foundation/MainThread.h"

@@ -1,4 +1,4 @@
-#include "ui/controls/LocalPresetControl.h"
+#include "ui/items/views/LocalPresetControl.h"
 
 #include "ui/items/localpreset/LocalPresetUIObject.h"
 

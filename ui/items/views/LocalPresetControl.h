@@ -4,7 +4,7 @@
 // with its action.
 //
 // Threads: as LocalPresetUIObjectControl; made and torn down on main.
-#include "ui/controls/LocalPresetUIObjectControl.h"
+#include "ui/items/views/LocalPresetUIObjectControl.h"
 
 #include <memory>
 
