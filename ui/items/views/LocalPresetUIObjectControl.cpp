@@ -51,6 +51,7 @@ LocalPresetLayout LocalPresetLayout::layout(const QList<double>& labelWidths, co
     }
     if (!fits) {
         out.paged = true;
+        out.shown.fill(false);
         const double left = nextFrame(size).right() + 2;
         out.strip = QRectF(left, 0, std::max(0.0, plusX - 2 - left), H);
         out.pageStarts = {0};

@@ -782,7 +782,7 @@ void PUBInspectorItemController::setDetectStyle(int style)
 
 bool PUBInspectorItemController::detectSwitchOn() const
 {
-    return detectButton_ ? detectButton_->boolValue() : detectSwitch_;
+    return detectSwitch_;
 }
 
 void PUBInspectorItemController::_setDetectSwitch(bool on)
