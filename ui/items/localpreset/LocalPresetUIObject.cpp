@@ -615,33 +615,37 @@ void LocalPresetUIObject::_forEachPagingView(const std::function<void(LocalPrese
     });
 }
 
+void LocalPresetUIObject::_bindButtonViews(PLUIObjectViewProtocol* view, bool bind)
+{
+    auto* paging = dynamic_cast<LocalPresetViewProtocol*>(view);
+    if (!paging)
+        return;
+    const QList<PLUIObjectViewProtocol*> views = {paging->plusButtonView(), paging->editButtonView(), paging->prevPageButtonView(),
+                                                  paging->nextPageButtonView()};
+    const auto buttons = _buttons();
+    for (int i = 0; i < 4; ++i) {
+        if (!buttons.at(i) || !views.at(i))
+            continue;
+        if (bind)
+            buttons.at(i)->addView(views.at(i));
+        else
+            buttons.at(i)->removeView(views.at(i));
+    }
+}
+
 void LocalPresetUIObject::addView(PLUIObjectViewProtocol* view)
 {
     if (!view || deleted())
         return;
     PLUIObject::addView(view);
-    if (auto* paging = dynamic_cast<LocalPresetViewProtocol*>(view)) {
-        const QList<PLUIObjectViewProtocol*> views = {paging->plusButtonView(), paging->editButtonView(),
-                                                      paging->prevPageButtonView(), paging->nextPageButtonView()};
-        const auto buttons = _buttons();
-        for (int i = 0; i < 4; ++i)
-            if (buttons.at(i) && views.at(i))
-                buttons.at(i)->addView(views.at(i));
-    }
+    _bindButtonViews(view, true);
 }
 
 void LocalPresetUIObject::removeView(PLUIObjectViewProtocol* view)
 {
     if (!view || deleted())
         return;
-    if (auto* paging = dynamic_cast<LocalPresetViewProtocol*>(view)) {
-        const QList<PLUIObjectViewProtocol*> views = {paging->plusButtonView(), paging->editButtonView(),
-                                                      paging->prevPageButtonView(), paging->nextPageButtonView()};
-        const auto buttons = _buttons();
-        for (int i = 0; i < 4; ++i)
-            if (buttons.at(i) && views.at(i))
-                buttons.at(i)->removeView(views.at(i));
-    }
+    _bindButtonViews(view, false);
     PLUIObject::removeView(view);
 }
 

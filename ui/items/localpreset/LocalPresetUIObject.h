@@ -186,6 +186,8 @@ private:
     bool _isListed(const PLUIObjectPreset* preset) const;
     void _echoPresetReceivers(const PLUIObjectPreset* active) const;
     void _sendPosition(const PLUIObjectPreset& preset, qint64 index, qint64 count) const;
+    // A paging view's four button views bound to (or let go of) the four button items.
+    void _bindButtonViews(PLUIObjectViewProtocol* view, bool bind);
     // Main thread (queued from elsewhere): `fn` for every live paging view.
     void _forEachPagingView(const std::function<void(LocalPresetViewProtocol&)>& fn) const;
     QList<std::shared_ptr<ButtonUIObject>> _buttons() const;

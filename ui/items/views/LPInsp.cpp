@@ -15,8 +15,6 @@
 
 #include <QCheckBox>
 #include <QSpinBox>
-#include <QDataStream>
-#include <QIODevice>
 #include <QVBoxLayout>
 
 namespace {
@@ -83,22 +81,6 @@ private:
     LPInspectorOptsController& opts_;
     QPointer<QWidget> page_;
 };
-
-QByteArray archive(const QVariantMap& snapshot)
-{
-    QByteArray data;
-    QDataStream out(&data, QIODevice::WriteOnly);
-    out << snapshot;
-    return data;
-}
-
-QVariantMap unarchive(const QByteArray& data)
-{
-    QVariantMap snapshot;
-    QDataStream in(data);
-    in >> snapshot;
-    return in.status() == QDataStream::Ok ? snapshot : QVariantMap();
-}
 
 const QString kCopyKey = QStringLiteral("LocalPresetUIObject");
 
@@ -291,7 +273,8 @@ void LPInspector::copyFirstInspectedObject()
     const auto item = firstItem();
     if (!item)
         return;
-    PLPasteboard::storeObject(archive(item->createSnapshot()), kCopyKey, QString::fromLatin1(kCopyPasteboard));
+    // The snapshot is a plain property list: stored as it is.
+    PLPasteboard::storeObject(item->createSnapshot(), kCopyKey, QString::fromLatin1(kCopyPasteboard));
     if (auto* view = objectView())
         view->setNeedsCopyFlashRedraw();
 }
@@ -302,9 +285,9 @@ void LPInspector::pasteFirstInspectedObject()
     if (!item)
         return;
     const QVariant stored = PLPasteboard::objectForKey(kCopyKey, QString::fromLatin1(kCopyPasteboard));
-    if (stored.typeId() != QMetaType::QByteArray)
+    if (stored.typeId() != QMetaType::QVariantMap)
         return;
-    const QVariantMap pasted = unarchive(stored.toByteArray());
+    const QVariantMap pasted = stored.toMap();
     if (pasted.isEmpty())
         return;
     const QVariantMap before = item->createSnapshot();

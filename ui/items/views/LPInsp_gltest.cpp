@@ -11,6 +11,7 @@
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
 #include "ui/items/views/LocalPresetControl.h"
+#include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/models/InspSeams.h"
 #include "ui/workspace/models/PLUndoManager.h"
 
@@ -42,7 +43,7 @@ protected:
         inspector->prepareToBeDeleted();
         delete inspector->inspectorView();
         CellInsp::setUndoManager(nullptr);
-        InspectionSeams::inspectorNamed.set(nullptr);
+        InspectorChainManager::installInspectionSeams();   // as the application answers it
         RoutingSeams::receiverInspectorInstance.set(nullptr);
     }
 
@@ -99,6 +100,25 @@ TEST(LPInspPaste, OtherPresetTypesKeepThePresetsAndTakeTheirReceivers)
     // The same type pastes as copied; a current item without presets takes none.
     EXPECT_EQ(LPInspector::mergePastedSnapshot(pasted, QVariantMap{{"pts", "Gen"}}), pasted);
     EXPECT_FALSE(LPInspector::mergePastedSnapshot(pasted, QVariantMap{{"pts", "Bin"}}).contains("prsts"));
+}
+
+TEST_F(LPInspTest, PasteOntoAnotherPresetTypeKeepsThePresets)
+{
+    item->setPresetTypeString(QStringLiteral("Gen"));
+    item->createNewPreset()->nodeReceiver()->setSrcString(QStringLiteral("/OSC/one"));
+    item->setSkipDupNavTriggers(false);
+    inspector->copyFirstInspectedObject();
+    other->setPresetTypeString(QStringLiteral("Bin"));
+    other->createNewPreset()->setPresetName(QStringLiteral("mine"));
+    other->createNewPreset();
+    inspector->inspectThisObject(other);
+    inspector->pasteFirstInspectedObject();
+    ASSERT_EQ(other->presetArrayCount(), 2);
+    EXPECT_EQ(other->presetAtIndex(0)->presetName(), QStringLiteral("mine"));
+    EXPECT_EQ(other->presetAtIndex(0)->nodeReceiver()->srcString(), QStringLiteral("/OSC/one"));
+    EXPECT_FALSE(other->skipDupNavTriggers());
+    ASSERT_TRUE(undo.undo());
+    EXPECT_TRUE(other->skipDupNavTriggers());
 }
 
 TEST_F(LPInspTest, NavigationTabShowsNothingForSeveralItems)

@@ -12,6 +12,7 @@
 #include "ui/items/popup/PUBMenuItem.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/views/PUBInspItemController.h"
+#include "ui/workspace/InspObjectView.h"
 
 #include <QCheckBox>
 #include <QSpinBox>
@@ -116,6 +117,8 @@ void PUBInspector::refreshHeader()
         const int state = echoItemsState(*p);
         echoItemsButton_->setCheckState(state < 0 ? Qt::PartiallyChecked : (state ? Qt::Checked : Qt::Unchecked));
     }
+    if (auto* view = objectView())
+        view->setRightJustifiedTitle(p->displayString());
     if (itemController_) {
         if (itemNeedsSelection_.exchange(false))
             itemController_->setItemNeedsSelection(true);

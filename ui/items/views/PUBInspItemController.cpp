@@ -567,15 +567,6 @@ void PUBInspectorItemController::hideFromInspectors()
         p->inspectItemAtIndex(PLMenuRep::NotFound);
 }
 
-void PUBInspectorItemController::hardwareLearnSelectFirstRow()
-{
-    if (_popUp() && selectedItems().isEmpty()) {
-        const auto flat = flattenedItems();
-        if (!flat.isEmpty())
-            selectItem(flat.first());
-    }
-}
-
 // ---- editing
 
 void PUBInspectorItemController::newButtonUsed()

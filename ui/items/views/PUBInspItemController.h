@@ -51,7 +51,6 @@ public:
     void popLatentTableSelectionIndex() override;
     void pushTableSelectionToInspector() override;
     void hideFromInspectors() override;
-    void hardwareLearnSelectFirstRow() override;
     void setUIItemDescription(const QString& description) override;
 
     // The inspected pop-up lets the user add, delete, rename and reorder its items.

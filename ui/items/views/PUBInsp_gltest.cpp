@@ -10,6 +10,7 @@
 #include "ui/items/popup/PUBMenuItem.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/views/PUBInspItemController.h"
+#include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/models/InspSeams.h"
 #include "ui/workspace/models/PLMenuRep.h"
 #include "ui/workspace/models/PLUndoManager.h"
@@ -44,7 +45,7 @@ protected:
         inspector->prepareToBeDeleted();
         delete inspector->inspectorView();
         CellInsp::setUndoManager(nullptr);
-        InspectionSeams::inspectorNamed.set(nullptr);
+        InspectorChainManager::installInspectionSeams();   // as the application answers it
         RoutingSeams::receiverInspectorInstance.set(nullptr);
     }
     QStringList topTitles() const
