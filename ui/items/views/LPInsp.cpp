@@ -162,6 +162,31 @@ std::shared_ptr<LocalPresetUIObject> LPInspector::onlyItem() const
     return all.size() == 1 ? std::dynamic_pointer_cast<LocalPresetUIObject>(all.first()) : nullptr;
 }
 
+void LPInspector::inspectThisObject(const std::shared_ptr<MirxObject>& object)
+{
+    if (!object || deleted())
+        return;
+    shownPresetCount_ = -1;
+    setTablesNeedRefresh(true);
+    UIItemInspector::inspectThisObject(object);
+}
+
+void LPInspector::uninspectThisObject(const std::shared_ptr<MirxObject>& object)
+{
+    if (!object || deleted())
+        return;
+    setTablesNeedRefresh(true);
+    UIItemInspector::uninspectThisObject(object);
+}
+
+void LPInspector::uninspectAll()
+{
+    if (deleted())
+        return;
+    setTablesNeedRefresh(true);
+    UIItemInspector::uninspectAll();
+}
+
 void LPInspector::inspectThisObjectToo(const std::shared_ptr<MirxObject>& object)
 {
     if (object && !deleted())
@@ -217,6 +242,11 @@ void LPInspector::refreshHeader()
         return;
     const int state = echoPresetsState(*item);
     echoPresetsButton_->setCheckState(state < 0 ? Qt::PartiallyChecked : (state ? Qt::Checked : Qt::Unchecked));
+    const qint64 count = item->presetArrayCount();
+    if (shownPresetCount_ >= 0 && count == shownPresetCount_ + 1 && presetsController_)
+        if (const auto last = item->lastTriggeredPreset(); last && last == item->presetAtIndex(count - 1))
+            presetsController_->selectAndScrollToNewPreset(last);
+    shownPresetCount_ = count;
 }
 
 void LPInspector::echoPresetsButtonUsed(int state)

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <atomic>
 #include <memory>
 
 class CellInspectorPresetsController;
@@ -58,7 +59,11 @@ public:
     ~LPInspector() override;
 
     // Inspecting always shows one item.
+    void inspectThisObject(const std::shared_ptr<MirxObject>& object) override;
     void inspectThisObjectToo(const std::shared_ptr<MirxObject>& object) override;
+    // Every change of what is inspected rebuilds the tables at the next refresh.
+    void uninspectThisObject(const std::shared_ptr<MirxObject>& object) override;
+    void uninspectAll() override;
     bool refresh() override;
     bool quietlyAddOrRemoveFromChainIfNecessary() override;
     void copyFirstInspectedObject() override;
@@ -94,4 +99,5 @@ private:
     std::shared_ptr<CellInspectorPresetsController> presetsController_;
     LPInspectorOptsController optsController_;
     QPointer<QCheckBox> echoPresetsButton_;
+    std::atomic<qint64> shownPresetCount_{-1};   // a preset added by "+" is selected in the presets tab
 };

@@ -365,10 +365,26 @@ void LocalPresetUIObjectControl::drawBgSprite(PLSprite& sprite, QPainter& painte
 
 void LocalPresetUIObjectControl::drawPresetSprite(PLSprite& sprite, QPainter& painter)
 {
-    const auto item = myUIObject();
+    const auto item = localPresetItem();
     if (sprite.hidden() || !item)
         return;
-    ButtonLook::drawItemPresetSprite(item, sprite, painter, _colorLeaf());
+    const QVariantMap leaf = _colorLeaf();
+    const QStringList names = item->presetNames();
+    bool ok = false;
+    const qint64 index = sprite.userInfo().toLongLong(&ok);
+    ButtonLook::PresetButton preset{sprite.rect(), QString(), ok ? index : -1, QVariantMap()};
+    if (ok && index >= 0 && index < names.size()) {
+        preset.label = names.at(index);
+        preset.labelAttribs = item->presetLabelAttribs(index);
+        // The preset triggered last has its name in red.
+        const auto last = item->lastTriggeredPreset();
+        if (last && last == item->presetAtIndex(index)) {
+            if (preset.labelAttribs.isEmpty())
+                preset.labelAttribs = leaf.value(QStringLiteral("presetTextAttribs")).toMap();
+            preset.labelAttribs.insert(QStringLiteral("NSColor"), QColor(Qt::red));
+        }
+    }
+    ButtonLook::drawPresetButton(painter, preset, names.size(), leaf);
     if (PLHardwareLearn::hardwareLearnFlag() && !preventClickInspect())
         ButtonLook::drawLearnVeil(painter, sprite.rect(), PLHardwareLearn::hlmColor());
 }

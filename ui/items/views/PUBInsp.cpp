@@ -67,6 +67,30 @@ std::shared_ptr<PopUpButtonUIObject> PUBInspector::onlyPopUp() const
     return all.size() == 1 ? std::dynamic_pointer_cast<PopUpButtonUIObject>(all.first()) : nullptr;
 }
 
+void PUBInspector::inspectThisObject(const std::shared_ptr<MirxObject>& object)
+{
+    if (!object || deleted())
+        return;
+    setTablesNeedRefresh(true);
+    UIItemInspector::inspectThisObject(object);
+}
+
+void PUBInspector::uninspectThisObject(const std::shared_ptr<MirxObject>& object)
+{
+    if (!object || deleted())
+        return;
+    setTablesNeedRefresh(true);
+    UIItemInspector::uninspectThisObject(object);
+}
+
+void PUBInspector::uninspectAll()
+{
+    if (deleted())
+        return;
+    setTablesNeedRefresh(true);
+    UIItemInspector::uninspectAll();
+}
+
 void PUBInspector::inspectThisObjectToo(const std::shared_ptr<MirxObject>& object)
 {
     if (object && !deleted())
@@ -119,6 +143,11 @@ void PUBInspector::refreshHeader()
     }
     if (auto* view = objectView())
         view->setRightJustifiedTitle(p->displayString());
+    if (const QString choice = p->lastSelectedItemName(); choice != lastShownChoice_) {
+        lastShownChoice_ = choice;
+        if (!choice.isNull())
+            itemNeedsSelection_.store(true);
+    }
     if (itemController_) {
         if (itemNeedsSelection_.exchange(false))
             itemController_->setItemNeedsSelection(true);

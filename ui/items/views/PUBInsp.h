@@ -40,7 +40,11 @@ public:
     PUBInspector();
     ~PUBInspector() override;
 
+    // Every change of what is inspected rebuilds the tables at the next refresh; "too" replaces.
+    void inspectThisObject(const std::shared_ptr<MirxObject>& object) override;
     void inspectThisObjectToo(const std::shared_ptr<MirxObject>& object) override;
+    void uninspectThisObject(const std::shared_ptr<MirxObject>& object) override;
+    void uninspectAll() override;
     bool quietlyAddOrRemoveFromChainIfNecessary() override;
 
     std::shared_ptr<PopUpButtonUIObject> firstPopUp() const;
@@ -65,6 +69,7 @@ protected:
 
 private:
     std::atomic<bool> itemNeedsSelection_{false};
+    QString lastShownChoice_;   // a new choice of the pop-up is selected in the items tab
     std::shared_ptr<PUBInspectorItemController> itemController_;
     std::shared_ptr<PUBInspectorNavController> navController_;
     QPointer<QCheckBox> echoItemsButton_;

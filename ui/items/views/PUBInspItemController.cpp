@@ -13,6 +13,7 @@
 #include "ui/workspace/models/PLMenuRep.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -286,6 +287,11 @@ QWidget* PUBInspectorItemController::tabPage()
         }
         pushTableSelectionToInspector();
     });
+    auto* deleteKey = new QAction(outlineView_);
+    deleteKey->setShortcuts({QKeySequence::Delete, QKeySequence(Qt::Key_Backspace)});
+    deleteKey->setShortcutContext(Qt::WidgetShortcut);
+    QObject::connect(deleteKey, &QAction::triggered, outlineView_, [this] { deleteButtonUsed(); });
+    outlineView_->addAction(deleteKey);
     QObject::connect(outlineView_.data(), &QTreeView::expanded, outlineView_, [this](const QModelIndex& index) {
         if (const auto item = model_->itemAt(index))
             expDict_.insert(item->title(), true);
