@@ -3,6 +3,7 @@
 #include "control/routing/NumFXClock.h"
 #include "control/routing/NumFXObject.h"
 #include "platform/foundation/MainThread.h"
+#include "ui/workspace/models/InspSeams.h"
 
 NumFXChain::Ptr NumFXChain::create(const std::shared_ptr<ObjectChainManager>& manager)
 {
@@ -130,4 +131,52 @@ void NumFXChain::prepAndRemoveAllObjects()
 {
     ObjectChain::prepAndRemoveAllObjects();
     _changed();
+}
+
+// ---------------------------------------------------------------- inspection
+
+void NumFXChain::prepareToBeDeleted()
+{
+    if (inspected()) {
+        if (const auto i = inspectorInstance())
+            for (const auto& o : i->inspectedObjects())
+                if (o.get() == this)
+                    i->uninspectThisObject(o);
+    }
+    ObjectChain::prepareToBeDeleted();
+}
+
+std::shared_ptr<InspectorPaneProtocol> NumFXChain::inspectorInstance()
+{
+    return InspectionSeams::inspectorNamed(QString::fromLatin1(kInspectorClassName)).value_or(nullptr);
+}
+
+void NumFXChain::inspectThisObject(const std::shared_ptr<MirxObject>& chain)
+{
+    if (const auto i = chain ? inspectorInstance() : nullptr)
+        i->inspectThisObject(chain);
+}
+
+void NumFXChain::inspectThisObjectToo(const std::shared_ptr<MirxObject>& chain)
+{
+    if (const auto i = chain ? inspectorInstance() : nullptr)
+        i->inspectThisObjectToo(chain);
+}
+
+void NumFXChain::uninspectThisObject(const std::shared_ptr<MirxObject>& chain)
+{
+    if (const auto i = chain ? inspectorInstance() : nullptr)
+        i->uninspectThisObject(chain);
+}
+
+void NumFXChain::uninspectAll()
+{
+    if (const auto i = inspectorInstance())
+        i->uninspectAll();
+}
+
+std::shared_ptr<MirxObject> NumFXChain::firstInspectedObject()
+{
+    const auto i = inspectorInstance();
+    return i ? i->firstInspectedObject() : nullptr;
 }

@@ -20,6 +20,8 @@
 #include <mutex>
 #include <vector>
 
+class InspectorPaneProtocol;
+
 class NumFXChain : public ObjectChain, public NumFXChainProtocol {
 public:
     using Ptr = std::shared_ptr<NumFXChain>;
@@ -47,7 +49,21 @@ public:
     QVariantMap createSnapshot() const override { return ObjectChain::createSnapshot(); }
     void loadSnapshot(const QVariantMap& snapshot) override;
     void setUIItemDescription(const QString& description) override { ObjectChain::setUIItemDescription(description); }
-    void prepareToBeDeleted() override { ObjectChain::prepareToBeDeleted(); }
+    // Leaves the chain inspector when it is shown there.
+    void prepareToBeDeleted() override;
+
+    // ---- inspection: one shared chain inspector shows a chain (found by class name; each
+    // entry point forwards to it and ignores a null chain or a missing inspector). Any thread.
+    static constexpr const char* kInspectorClassName = "NumFXChainInspector";
+    static std::shared_ptr<InspectorPaneProtocol> inspectorInstance();
+    static void inspectThisObject(const std::shared_ptr<MirxObject>& chain);
+    static void inspectThisObjectToo(const std::shared_ptr<MirxObject>& chain);
+    static void uninspectThisObject(const std::shared_ptr<MirxObject>& chain);
+    static void uninspectAll();
+    static std::shared_ptr<MirxObject> firstInspectedObject();
+    // Set by the inspector as the chain enters or leaves it.
+    bool inspected() const { return inspected_.load(); }
+    void setInspected(bool inspected) { inspected_.store(inspected); }
 
     // Each edit then recomputes evalConsistently and marks the chain needsEval. Only value
     // modifiers join.
@@ -61,6 +77,7 @@ private:
     void _evaluate(NumFXValueCarrier* carrier);
     void _changed();
 
+    std::atomic<bool> inspected_{false};
     std::atomic<bool> needsEval_{false};
     std::atomic<bool> evalConsistently_{false};
     std::atomic<double> lastEvalStart_;

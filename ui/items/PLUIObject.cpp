@@ -448,6 +448,11 @@ bool PLUIObject::moveReceiverAtIndex(qint64 from, qint64 to)
     return true;
 }
 
+bool PLUIObject::moveSenderAtIndex(qint64 from, qint64 to)
+{
+    return !deleted() && moveInList(senderArray_, from, to);
+}
+
 bool PLUIObject::movePresetAtIndex(qint64 from, qint64 to)
 {
     if (deleted() || !moveInList(presetArray_, from, to))

@@ -138,6 +138,8 @@ public:
     QList<std::shared_ptr<DataSender>> senders() const;
     void deleteAllSenders();
     void deleteSenderAtIndex(qint64 index);   // an index outside the list deletes nothing
+    // As moveReceiverAtIndex, for the senders.
+    bool moveSenderAtIndex(qint64 from, qint64 to);
     // Deletes every sender and makes one per snapshot (senders are never reused). Kinds override
     // it to gate what a local load takes.
     virtual void loadSenderSnapArray(const QVariantList& snapshots);

@@ -299,6 +299,18 @@ void PLStandAloneItem::deleteSenderAtIndex(qint64 index)
     refreshInspectorTables();
 }
 
+bool PLStandAloneItem::moveSenderAtIndex(qint64 from, qint64 to)
+{
+    if (deleted())
+        return false;
+    const auto guard = senderArray_.writeGuard();
+    auto& a = senderArray_.array();
+    if (from < 0 || to < 0 || from >= a.size() || to >= a.size() || from == to)
+        return false;
+    a.move(from, to);
+    return true;
+}
+
 void PLStandAloneItem::deleteAllSenders()
 {
     retireAll(senderArray_);

@@ -84,6 +84,9 @@ public:
     std::shared_ptr<DataSender> createNewSender();
     QList<std::shared_ptr<DataSender>> senders() const;
     void deleteSenderAtIndex(qint64 index);   // an index outside the list deletes nothing
+    // The senders tab's reorder: the sender at `from` is put back at `to` (an index of the list
+    // without it). False when either is outside the list or they are equal.
+    bool moveSenderAtIndex(qint64 from, qint64 to);
     void deleteAllSenders();
     // Deletes every sender, then makes one per dictionary entry and loads it (never reused).
     void loadSenderSnapArray(const QVariantList& snapshots);
