@@ -9,10 +9,10 @@
 
 #include <memory>
 #include <optional>
+#include "ui/controls/PLNSTabView.h"
+#include "ui/controls/views/PLNSTextField.h"
+#include <QSpinBox>
 
-class PLNSTabView;
-class PLNSTextField;
-class QSpinBox;
 
 class CellInspectorEchoController : public CellInspectorTab {
 public:

@@ -11,12 +11,8 @@
 #include "ui/items/PLUIObjectPreset.h"
 #include "ui/workspace/InspObject.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QKeySequence>
 #include <QMimeData>
 
 const QString CellInspectorPresetsController::kPromptTopLeft = QStringLiteral("Detect: Press Top-Left");
@@ -86,29 +82,9 @@ void CellInspectorPresetsController::_makePage()
     model_->setEditableColumns({PathColumn, NameColumn, EnabledColumn});
     model_->setCheckColumns({EnabledColumn});
     tableView_->setModel(model_);
-    tableView_->setItemDelegateForColumn(PathColumn, CellInsp::makeSourceAddressCell(tableView_, [this, life](const PLTextImageCell::ImageClick& click) {
-        if (!life.expired())
-            openContextualMenuAt(click.globalPosition.toPoint());
-    }));
-    tableView_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    tableView_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tableView_->setSelectionMode(QAbstractItemView::SingleSelection);
-    tableView_->setDragDropMode(QAbstractItemView::DragDrop);
-    tableView_->setDragDropOverwriteMode(false);
-    tableView_->setDefaultDropAction(Qt::MoveAction);
-    tableView_->horizontalHeader()->setSectionResizeMode(PathColumn, QHeaderView::Stretch);
-    QObject::connect(tableView_->selectionModel(), &QItemSelectionModel::selectionChanged, tableView_, [this, life] {
-        if (!life.expired())
-            selectionDidChange();
-    });
-    auto* deleteShortcut = new QAction(tableView_);
-    deleteShortcut->setShortcuts({QKeySequence::Delete, QKeySequence(Qt::Key_Backspace)});
-    deleteShortcut->setShortcutContext(Qt::WidgetShortcut);
-    tableView_->addAction(deleteShortcut);
-    QObject::connect(deleteShortcut, &QAction::triggered, tableView_, [this, life] {
-        if (!life.expired())
-            deleteButtonUsed();
-    });
+    CellInsp::configureTabTable(tableView_, false, life,
+                                {[this](const QPoint& at) { openContextualMenuAt(at); }, [this] { selectionDidChange(); },
+                                 [this] { deleteButtonUsed(); }});
 
     addButton_ = new PLButton(page);
     addButton_->setTitle(QStringLiteral("+"));

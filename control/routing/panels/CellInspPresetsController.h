@@ -17,14 +17,14 @@
 #include <QString>
 
 #include <memory>
+#include "ui/controls/PLButton.h"
+#include "ui/controls/PLPopUpButton.h"
+#include "ui/controls/views/PLNSTableView.h"
+#include <QCheckBox>
 
 class CellInspTableModel;
-class PLButton;
-class PLNSTableView;
-class PLPopUpButton;
 class PLUIObject;
 class PLUIObjectPreset;
-class QCheckBox;
 class QMimeData;
 
 class CellInspectorPresetsController : public CellInspectorTab {

@@ -11,12 +11,8 @@
 #include "ui/items/PLUIObject.h"
 #include "ui/workspace/InspObject.h"
 
-#include <QAction>
 #include <QCheckBox>
-#include <QKeySequence>
 #include <QGridLayout>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QMimeData>
 
 CellInspectorReceiverController::CellInspectorReceiverController(CellInspectorOwner& owner) : owner_(owner) {}
@@ -87,29 +83,9 @@ void CellInspectorReceiverController::_makePage()
     tableView_->setModel(model_);
     configureModel(*model_);
     const std::weak_ptr<void> life = life_;
-    tableView_->setItemDelegateForColumn(PathColumn, CellInsp::makeSourceAddressCell(tableView_, [this, life](const PLTextImageCell::ImageClick& click) {
-        if (!life.expired())
-            openContextualMenuAt(click.globalPosition.toPoint());
-    }));
-    tableView_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    tableView_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tableView_->setSelectionMode(allowsMultipleSelection_ ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
-    tableView_->setDragDropMode(QAbstractItemView::DragDrop);
-    tableView_->setDragDropOverwriteMode(false);
-    tableView_->setDefaultDropAction(Qt::MoveAction);
-    tableView_->horizontalHeader()->setSectionResizeMode(PathColumn, QHeaderView::Stretch);
-    QObject::connect(tableView_->selectionModel(), &QItemSelectionModel::selectionChanged, tableView_, [this, life] {
-        if (!life.expired())
-            selectionDidChange();
-    });
-    auto* deleteShortcut = new QAction(tableView_);
-    deleteShortcut->setShortcuts({QKeySequence::Delete, QKeySequence(Qt::Key_Backspace)});
-    deleteShortcut->setShortcutContext(Qt::WidgetShortcut);
-    tableView_->addAction(deleteShortcut);
-    QObject::connect(deleteShortcut, &QAction::triggered, tableView_, [this, life] {
-        if (!life.expired())
-            deleteButtonUsed();
-    });
+    CellInsp::configureTabTable(tableView_, allowsMultipleSelection_, life,
+                                {[this](const QPoint& at) { openContextualMenuAt(at); }, [this] { selectionDidChange(); },
+                                 [this] { deleteButtonUsed(); }});
 
     addButton_ = new PLButton(page);
     addButton_->setTitle(QStringLiteral("+"));

@@ -16,14 +16,14 @@
 
 #include <memory>
 #include <mutex>
+#include "ui/controls/PLButton.h"
+#include "ui/controls/PLPopUpButton.h"
+#include "ui/controls/views/PLNSTableView.h"
+#include <QCheckBox>
 
 class CellInspTableModel;
-class PLButton;
-class PLNSTableView;
 class PLNodeReceiver;
-class PLPopUpButton;
 class PLUIObject;
-class QCheckBox;
 class QMimeData;
 
 class CellInspectorReceiverController : public CellInspectorTab {

@@ -8,7 +8,12 @@
 #include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/models/PLUndoManager.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeySequence>
+#include <QTableView>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
@@ -135,6 +140,38 @@ PLTextImageCell* makeSourceAddressCell(QObject* parent, PLTextImageCell::ImageAc
     cell->setImage(followLinkImage());
     cell->setImageAction(std::move(imageAction));
     return cell;
+}
+
+void configureTabTable(QAbstractItemView* table, bool multiple, std::weak_ptr<void> life, TabTableCalls calls)
+{
+    if (!table)
+        return;
+    table->setItemDelegateForColumn(0, makeSourceAddressCell(table, [life, menuAt = calls.menuAt](const PLTextImageCell::ImageClick& click) {
+        if (!life.expired() && menuAt)
+            menuAt(click.globalPosition.toPoint());
+    }));
+    table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(multiple ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    table->setDragDropMode(QAbstractItemView::DragDrop);
+    table->setDragDropOverwriteMode(false);
+    table->setDefaultDropAction(Qt::MoveAction);
+    if (auto* t = qobject_cast<QTableView*>(table))
+        t->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    if (table->selectionModel())
+        QObject::connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, table,
+                         [life, changed = calls.selectionChanged] {
+                             if (!life.expired() && changed)
+                                 changed();
+                         });
+    auto* deleteShortcut = new QAction(table);
+    deleteShortcut->setShortcuts({QKeySequence::Delete, QKeySequence(Qt::Key_Backspace)});
+    deleteShortcut->setShortcutContext(Qt::WidgetShortcut);
+    table->addAction(deleteShortcut);
+    QObject::connect(deleteShortcut, &QAction::triggered, table, [life, deleteKey = calls.deleteKey] {
+        if (!life.expired() && deleteKey)
+            deleteKey();
+    });
 }
 
 QMimeData* rowDragData(const QString& type, int row)

@@ -19,6 +19,7 @@
 
 class PLNodeReceiver;
 class PLUndoManager;
+class QAbstractItemView;
 class QMimeData;
 class QObject;
 class QWidget;
@@ -48,6 +49,17 @@ void popUpReceiverMenu(QWidget* context, const QPoint& globalPosition, std::func
 // The source-address cell of the tabs' tables: "Lucida Grande" 9 points, editable, mini size, the
 // follow-link image at its right edge sending `imageAction`.
 PLTextImageCell* makeSourceAddressCell(QObject* parent, PLTextImageCell::ImageAction imageAction);
+
+// A tab's table as the receivers and presets tabs show it: rows selected whole (several when
+// `multiple`), cells edited by double click, rows reordered by drag, the source-address column
+// (column 0) stretched with makeSourceAddressCell, its image opening `menuAt`; a changed selection
+// calls `selectionChanged` and the delete key `deleteKey`, while `life` lives.
+struct TabTableCalls {
+    std::function<void(const QPoint& globalPosition)> menuAt;
+    std::function<void()> selectionChanged;
+    std::function<void()> deleteKey;
+};
+void configureTabTable(QAbstractItemView* table, bool multiple, std::weak_ptr<void> life, TabTableCalls calls);
 
 // A reorder drag's payload: the dragged row's index under `type`, as decimal text, read back
 // strictly (-1 when the type is missing or the data is no row index).

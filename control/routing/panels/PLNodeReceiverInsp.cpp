@@ -198,7 +198,7 @@ void PLNodeReceiverInspector::midiSetupChangedNotification()
     {
         std::lock_guard lock(menuLock_);
         echoMIDIDestMenu_ = menu;
-        echoDestPUBContents_ = 0;
+        echoDestPUBContents_.store(0);
     }
     setNeedsRefresh(true);
 }
@@ -211,7 +211,7 @@ void PLNodeReceiverInspector::oscOutputsChangedNotification()
     {
         std::lock_guard lock(menuLock_);
         echoOSCDestMenu_ = menu;
-        echoDestPUBContents_ = 0;
+        echoDestPUBContents_.store(0);
     }
     setNeedsRefresh(true);
 }
@@ -263,11 +263,10 @@ void PLNodeReceiverInspector::refreshEchoControls(const std::vector<std::shared_
     const std::int32_t kind = srcType.common() ? srcType.value : 0;
     const bool oneKind = kind == PLNodeReceiver::SrcMIDI || kind == PLNodeReceiver::SrcOSC;
     echoDestPUB_->setItemEnabled(oneKind);
-    if (oneKind && kind != echoDestPUBContents_) {
+    if (oneKind && kind != echoDestPUBContents_.load()) {
         echoDestPUB_->removeAllItems();
         echoDestPUB_->addItemsWithTitles(kind == PLNodeReceiver::SrcOSC ? echoOSCDestMenu() : echoMIDIDestMenu());
-        std::lock_guard lock(menuLock_);
-        echoDestPUBContents_ = kind;
+        echoDestPUBContents_.store(kind);
     }
     showCheckState(echoToggle_, checkState(enabled));
     const qint64 index = outName.common() && !outName.value.isEmpty() ? echoDestPUB_->indexOfItemWithTitle(outName.value) : 0;
@@ -348,15 +347,20 @@ QWidget* PLNodeReceiverInspector::makeSourceControls(QWidget* parent, bool withK
             enableToggleUsed();
     });
     form->addRow(QString(), enableToggle_);
-    if (withListItem) {
-        listItemField_ = new PLNSTextField(box);
-        listItemField_->setAction([this, life](PLNSTextField*) {
-            if (!life.expired())
-                listItemIndexUsed();
-        });
-        form->addRow(QStringLiteral("List item"), listItemField_);
-    }
+    if (withListItem)
+        form->addRow(QStringLiteral("List item"), makeListItemField(box));
     return box;
+}
+
+PLNSTextField* PLNodeReceiverInspector::makeListItemField(QWidget* parent)
+{
+    const std::weak_ptr<void> life = life_;
+    listItemField_ = new PLNSTextField(parent);
+    listItemField_->setAction([this, life](PLNSTextField*) {
+        if (!life.expired())
+            listItemIndexUsed();
+    });
+    return listItemField_;
 }
 
 std::vector<std::shared_ptr<PLNodeReceiver>> PLNodeReceiverInspector::editedReceivers() const

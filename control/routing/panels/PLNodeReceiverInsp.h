@@ -11,20 +11,22 @@
 // mark the pane); the rest on main.
 #include "control/routing/NodeReceiverPaneProtocol.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "ui/controls/PLButton.h"
+#include "ui/controls/PLPopUpButton.h"
+#include "ui/controls/views/PLNSTextField.h"
 #include "ui/workspace/InspObject.h"
+
+#include <QCheckBox>
 
 #include <QPointer>
 #include <QStringList>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <vector>
 
-class PLButton;
-class PLNSTextField;
 class PLNodeReceiver;
-class PLPopUpButton;
-class QCheckBox;
 class QObject;
 
 class PLNodeReceiverInspector : public InspectorObject {
@@ -54,7 +56,7 @@ public:
     void oscOutputsChangedNotification();
     QStringList echoMIDIDestMenu() const;
     QStringList echoOSCDestMenu() const;
-    qint64 echoDestPUBContents() const { return echoDestPUBContents_; }
+    qint64 echoDestPUBContents() const { return echoDestPUBContents_.load(); }
     QCheckBox* echoToggle() const { return echoToggle_; }
     PLPopUpButton* echoDestPUB() const { return echoDestPUB_; }
 
@@ -133,6 +135,8 @@ protected:
     // The source controls (field, learn, detect kind when `withKind`, node picker, enable box, and
     // the list item field when `withListItem`) as rows of a form in `parent`.
     QWidget* makeSourceControls(QWidget* parent, bool withKind, bool withListItem);
+    // The list item field alone, for a pane that shows it elsewhere.
+    PLNSTextField* makeListItemField(QWidget* parent);
     // The receivers the source actions edit: all inspected, or only the first in the panes that
     // show one receiver.
     std::vector<std::shared_ptr<PLNodeReceiver>> editedReceivers() const;
@@ -154,7 +158,7 @@ private:
     mutable std::mutex menuLock_;
     std::optional<QStringList> echoMIDIDestMenu_;
     std::optional<QStringList> echoOSCDestMenu_;
-    qint64 echoDestPUBContents_ = 0;
+    std::atomic<qint64> echoDestPUBContents_{0};   // also reset by the builders' threads
     mutable QPointer<QWidget> view_;
     QPointer<QCheckBox> echoToggle_;
     QPointer<PLPopUpButton> echoDestPUB_;

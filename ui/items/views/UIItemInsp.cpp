@@ -1,6 +1,7 @@
 #include "ui/items/views/UIItemInsp.h"
 
 #include "control/routing/PLHardwareLearn.h"
+#include "control/routing/panels/CellInspPresetsController.h"
 #include "ui/controls/PLNSTabView.h"
 
 #include <QVBoxLayout>
@@ -93,6 +94,18 @@ void UIItemInspector::selectTab(int index)
 {
     if (auto* tv = tabView())
         tv->selectTabViewItemAtIndex(index);
+}
+
+void UIItemInspector::setTabEnabled(int index, bool enabled)
+{
+    if (auto* tv = tabView(); tv && index >= 0 && index < tv->count())
+        tv->setTabEnabled(index, enabled);
+}
+
+void UIItemInspector::selectAndScrollToNewPreset(const std::shared_ptr<PLUIObjectPreset>& preset)
+{
+    if (auto presets = std::dynamic_pointer_cast<CellInspectorPresetsController>(tabOfKind(CellInspectorTab::Kind::Presets)))
+        presets->selectAndScrollToNewPreset(preset);
 }
 
 bool UIItemInspector::refresh()

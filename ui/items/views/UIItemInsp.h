@@ -19,6 +19,7 @@
 #include <vector>
 
 class PLNSTabView;
+class PLUIObjectPreset;
 class PLNSTabViewDelegate;
 
 class UIItemInspector : public InspectorObject, public CellInspectorOwner {
@@ -46,6 +47,12 @@ public:
     PLNSTabView* tabView() const;
     int selectedTab() const;
     void selectTab(int index);
+    // A tab that does not fit the item (the presets of an item that allows none) cannot be chosen.
+    void setTabEnabled(int index, bool enabled);
+
+    // The contextual-menu command that made a preset of the inspected item: the presets tab
+    // selects it and scrolls to it at the next refresh.
+    void selectAndScrollToNewPreset(const std::shared_ptr<PLUIObjectPreset>& preset);
 
     // Main thread: the base refresh, the kind's refreshHeader, then the tab switch when the tables
     // need it.
