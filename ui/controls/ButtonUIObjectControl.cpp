@@ -280,6 +280,93 @@ std::shared_ptr<ButtonUIObjectProtocol> ButtonUIObjectControl::buttonItem() cons
     return std::dynamic_pointer_cast<ButtonUIObjectProtocol>(myUIObject());
 }
 
+// ---- forwards
+
+namespace {
+template <class R, class Fn>
+R askButton(const std::shared_ptr<ButtonUIObjectProtocol>& b, bool deleted, R fallback, Fn fn)
+{
+    return b && !deleted ? R(fn(*b)) : fallback;
+}
+} // namespace
+
+bool ButtonUIObjectControl::boolValue() const
+{
+    return askButton(buttonItem(), deleted(), false, [](auto& b) { return b.boolValue(); });
+}
+
+int ButtonUIObjectControl::intValue() const
+{
+    return askButton(buttonItem(), deleted(), 0, [](auto& b) { return b.intValue(); });
+}
+
+double ButtonUIObjectControl::doubleValue() const
+{
+    return askButton(buttonItem(), deleted(), 0.0, [](auto& b) { return b.doubleValue(); });
+}
+
+QString ButtonUIObjectControl::title() const
+{
+    return askButton(buttonItem(), deleted(), QString(), [](auto& b) { return b.title(); });
+}
+
+QString ButtonUIObjectControl::title2() const
+{
+    return askButton(buttonItem(), deleted(), QString(), [](auto& b) { return b.title2(); });
+}
+
+qint64 ButtonUIObjectControl::buttonType() const
+{
+    return askButton(buttonItem(), deleted(), qint64(0), [](auto& b) { return b.buttonType(); });
+}
+
+qint64 ButtonUIObjectControl::buttonDrawType() const
+{
+    return askButton(buttonItem(), deleted(), qint64(0), [](auto& b) { return b.buttonDrawType(); });
+}
+
+void ButtonUIObjectControl::setBoolValue(bool value, bool andOutput)
+{
+    if (const auto b = buttonItem(); b && !deleted())
+        b->setBoolValue(value, andOutput);
+}
+
+void ButtonUIObjectControl::setIntValue(int value, bool andOutput)
+{
+    if (const auto b = buttonItem(); b && !deleted())
+        b->setIntValue(value, andOutput);
+}
+
+void ButtonUIObjectControl::setDoubleValue(double value, bool andOutput)
+{
+    if (const auto b = buttonItem(); b && !deleted())
+        b->setFloatValue(value, andOutput);
+}
+
+void ButtonUIObjectControl::toggle()
+{
+    if (const auto b = buttonItem(); b && !deleted())
+        b->toggle();
+}
+
+void ButtonUIObjectControl::setTitle(const QString& title)
+{
+    if (const auto b = buttonItem(); b && !deleted())
+        b->setTitle(title);
+}
+
+void ButtonUIObjectControl::setTitle2(const QString& title)
+{
+    if (const auto b = buttonItem(); b && !deleted())
+        b->setTitle2(title);
+}
+
+void ButtonUIObjectControl::setButtonType(qint64 type)
+{
+    if (const auto b = buttonItem(); b && !deleted())
+        b->setButtonType(type);
+}
+
 void ButtonUIObjectControl::copyTheme()
 {
     theme_.copy();
@@ -359,6 +446,13 @@ bool ButtonLikePress::sharedAction(PLUIObjectControl& view, const PLUIObjectProt
     default:
         return false;
     }
+}
+
+void ButtonUIObjectControl::showEvent(QShowEvent* event)
+{
+    PLUIObjectControl::showEvent(event);
+    if (const auto item = buttonItem(); item && !deleted())
+        item->viewBecameVisible();
 }
 
 void ButtonUIObjectControl::mousePressEvent(QMouseEvent* event)

@@ -147,6 +147,25 @@ public:
 
     std::shared_ptr<ButtonUIObjectProtocol> buttonItem() const;
 
+    // ---- the button interface, forwarded to the item (nothing, 0, false or null when deleted
+    // or unbound; the output flag passes unchanged); any thread
+    bool boolValue() const;
+    int intValue() const;
+    double doubleValue() const;
+    double floatValue() const { return doubleValue(); }
+    void setBoolValue(bool value, bool andOutput = true);
+    void setIntValue(int value, bool andOutput = true);
+    void setDoubleValue(double value, bool andOutput = true);
+    void setFloatValue(double value, bool andOutput = true) { setDoubleValue(value, andOutput); }
+    void toggle();
+    QString title() const;
+    void setTitle(const QString& title);
+    QString title2() const;
+    void setTitle2(const QString& title);
+    qint64 buttonType() const;
+    void setButtonType(qint64 type);
+    qint64 buttonDrawType() const;
+
     // Main thread: the item's contextual menu at the pointer (nothing when deleted, unbound or
     // without a menu); the menu shown last, while open.
     void openContextualMenu();
@@ -159,6 +178,7 @@ protected:
     // Re-reads its theme copy on main after each item change.
     bool followsItemChangesOnMain() const override { return true; }
     void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void renderContents(QPainter& painter, const QRectF& bounds) override;
     void drawBgSprite(PLSprite& sprite, QPainter& painter) override;
     void drawPresetSprite(PLSprite& sprite, QPainter& painter) override;

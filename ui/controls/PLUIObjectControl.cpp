@@ -322,7 +322,9 @@ void PLUIObjectControl::paintShown(QPainter& p)
     }
     const QSizeF now(std::ceil(width()), std::ceil(height()));
     const bool shapeChanged = width() > 0 && height() > 0 && (height() > width()) != vertFlag_.load();
-    if (size != now || shapeChanged)
+    // On a screen of another density the layout, which rounds in backing pixels, is made again.
+    const bool densityChanged = std::max(1.0, localToBackingBoundsMultiplier()) != layoutScale_.load();
+    if (size != now || shapeChanged || densityChanged)
         setSpritesNeedUpdate(true);
 }
 
@@ -499,6 +501,7 @@ void PLUIObjectControl::updateBGAndPresetSprites()
 
     const int count = int(names.size());
     const double scale = std::max(1.0, localToBackingBoundsMultiplier());
+    layoutScale_.store(scale);
     QList<double> widths;
     if (shown)
         for (int i = 0; i < count; ++i)

@@ -359,6 +359,7 @@ private:
     std::atomic<bool> rotated_{false};
     std::atomic<bool> clearColorAsked_{false};
     std::atomic<bool> dragging_{false};
+    std::atomic<double> layoutScale_{1.0};   // the backing multiplier of the last layout
     std::weak_ptr<PLUIObjectProtocol> dragItem_;   // main thread: the item a running drag holds
     LazyTheming* theming_ = nullptr;   // child object
     QPointer<UIItemSurface> surface_;  // main thread only

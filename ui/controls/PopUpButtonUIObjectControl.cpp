@@ -151,6 +151,93 @@ std::shared_ptr<PopUpButtonUIObjectProtocol> PopUpButtonUIObjectControl::popUpIt
     return std::dynamic_pointer_cast<PopUpButtonUIObjectProtocol>(myUIObject());
 }
 
+// ---- forwards
+
+void PopUpButtonUIObjectControl::addItemWithTitle(const QString& title, const QVariant& representedObject)
+{
+    if (const auto m = popUpItem(); m && !deleted())
+        m->addItemWithTitle(title, representedObject);
+}
+
+void PopUpButtonUIObjectControl::addItemsWithTitles(const QStringList& titles)
+{
+    if (const auto m = popUpItem(); m && !deleted())
+        for (const QString& t : titles)
+            m->addItemWithTitle(t);
+}
+
+void PopUpButtonUIObjectControl::addSeparatorItem()
+{
+    if (const auto m = popUpItem(); m && !deleted())
+        m->addSeparatorItem();
+}
+
+void PopUpButtonUIObjectControl::removeAllItems()
+{
+    if (const auto m = popUpItem(); m && !deleted())
+        m->removeAllItems();
+}
+
+void PopUpButtonUIObjectControl::updateButtonMenuRepWithContentsOfMenuRep(const std::shared_ptr<PLMenuRep>& menu)
+{
+    if (const auto m = popUpItem(); m && !deleted())
+        m->updateButtonMenuRepWithContentsOfMenuRep(menu);
+}
+
+int PopUpButtonUIObjectControl::menuItemCount() const
+{
+    const auto m = popUpItem();
+    return m && !deleted() ? int(m->numberOfItems()) : 0;
+}
+
+qint64 PopUpButtonUIObjectControl::indexOfSelectedItem() const
+{
+    const auto m = popUpItem();
+    return m && !deleted() ? m->indexOfSelectedItem() : NotFound;
+}
+
+void PopUpButtonUIObjectControl::selectItemAtIndex(qint64 index, bool andOutput)
+{
+    if (const auto m = popUpItem(); m && !deleted())
+        m->selectItemAtIndex(index, andOutput);
+}
+
+void PopUpButtonUIObjectControl::selectItemWithTitle(const QString& title, bool andOutput)
+{
+    if (const auto m = popUpItem(); m && !deleted())
+        m->selectItemWithTitle(title, andOutput);
+}
+
+void PopUpButtonUIObjectControl::selectItem(const std::shared_ptr<PLMenuItemRep>& item, bool andOutput)
+{
+    if (const auto m = popUpItem(); m && !deleted())
+        m->selectItem(item, andOutput);
+}
+
+QString PopUpButtonUIObjectControl::titleOfSelectedItem() const
+{
+    const auto m = popUpItem();
+    return m && !deleted() ? m->titleOfSelectedItem() : QString();
+}
+
+std::shared_ptr<PLMenuItemRep> PopUpButtonUIObjectControl::selectedItem() const
+{
+    const auto m = popUpItem();
+    return m && !deleted() ? m->selectedItem() : nullptr;
+}
+
+QString PopUpButtonUIObjectControl::lastSelectedItemName() const
+{
+    const auto m = popUpItem();
+    return m && !deleted() ? m->lastSelectedItemName() : QString();
+}
+
+void PopUpButtonUIObjectControl::resetToDefault(bool andOutput)
+{
+    if (const auto m = popUpItem(); m && !deleted())
+        m->resetToDefault(andOutput);
+}
+
 void PopUpButtonUIObjectControl::copyTheme()
 {
     theme_.copy();
@@ -213,6 +300,13 @@ void PopUpButtonUIObjectControl::drawPresetSprite(PLSprite& sprite, QPainter& pa
     const auto item = myUIObject();
     if (!deleted() && item)
         ButtonLook::drawItemPresetSprite(item, sprite, painter, colorLeaf(item));
+}
+
+void PopUpButtonUIObjectControl::showEvent(QShowEvent* event)
+{
+    PLUIObjectControl::showEvent(event);
+    if (const auto item = popUpItem(); item && !deleted())
+        item->viewBecameVisible();
 }
 
 void PopUpButtonUIObjectControl::mousePressEvent(QMouseEvent* event)

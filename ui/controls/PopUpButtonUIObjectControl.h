@@ -12,6 +12,8 @@
 #include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
 
 #include <QImage>
+
+#include <limits>
 #include <QMenu>
 #include <QPointer>
 #include <QPolygonF>
@@ -51,6 +53,24 @@ public:
 
     std::shared_ptr<PopUpButtonUIObjectProtocol> popUpItem() const;
 
+    // ---- forwarded to the item (nothing, null, 0 or NotFound when deleted or unbound); any thread
+    static constexpr qint64 NotFound = std::numeric_limits<qint64>::max();
+    void addItemWithTitle(const QString& title, const QVariant& representedObject = QVariant());
+    void addItemsWithTitles(const QStringList& titles);
+    void addSeparatorItem();
+    void removeAllItems();
+    void updateButtonMenuRepWithContentsOfMenuRep(const std::shared_ptr<PLMenuRep>& menu);
+    int menuItemCount() const;
+    qint64 indexOfSelectedItem() const;
+    qint64 selectedItemIndex() const { return indexOfSelectedItem(); }
+    void selectItemAtIndex(qint64 index, bool andOutput = true);
+    void selectItemWithTitle(const QString& title, bool andOutput = true);
+    void selectItem(const std::shared_ptr<PLMenuItemRep>& item, bool andOutput = true);
+    QString titleOfSelectedItem() const;
+    std::shared_ptr<PLMenuItemRep> selectedItem() const;
+    QString lastSelectedItemName() const;
+    void resetToDefault(bool andOutput = true) override;
+
 
     // Drawn in place of the arrow; a null image brings the arrow back. Any thread.
     void setCustomArrowImage(const QImage& image);
@@ -73,6 +93,7 @@ protected:
     // Re-reads its theme copy and display string on main after each item change.
     bool followsItemChangesOnMain() const override { return true; }
     void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void drawBgSprite(PLSprite& sprite, QPainter& painter) override;
     void drawPresetSprite(PLSprite& sprite, QPainter& painter) override;
     void actionBgSprite(PLSprite& sprite) override;

@@ -36,4 +36,7 @@ public:
     virtual void setSoftTakeoverFlag(bool flag) { (void)flag; }
     // The or of the source types of the enabled receivers without toggle-on-input; -1 for none.
     virtual qint32 enabledReceiverSrcMask() const { return -1; }
+    // A view of the item was shown: an item that ignores its receivers while hidden sends its
+    // controllers its state again, now that it listens.
+    virtual void viewBecameVisible() {}
 };

@@ -40,4 +40,7 @@ public:
 
     // What the view shows on the button.
     virtual QString displayString() const { return titleOfSelectedItem(); }
+    // A view of the item was shown: an item that ignores its receivers while hidden sends its
+    // controllers its state again, now that it listens.
+    virtual void viewBecameVisible() {}
 };

@@ -31,11 +31,13 @@ public:
     QStringList presetNames() const override { return presets; }
     QVariantMap presetLabelAttribs(qint64 index) const override { return labelAttribs.value(index); }
     void triggerPresetAtIndex(qint64 index) override { triggered << index; }
+    void viewBecameVisible() override { ++shownAgain; }
 
     QStringList presets;
     QList<QVariantMap> labelAttribs;
     qint64 drawType = 0;
     QList<qint64> triggered;
+    int shownAgain = 0;
     std::optional<bool> mouseValue;
     bool softTakeover = false;
     qint32 receiverMask = -1;
@@ -395,4 +397,13 @@ TEST_F(ButtonViewTest, TheMenuOpensOnARightReleaseAndLearnPressesBringTheirTabFo
     PLHardwareLearn::setHardwareLearnFlag(false);
     ButtonViewSeams::contextualMenu.set(nullptr);
     ButtonViewSeams::hardwareLearnShowTab.set(nullptr);
+}
+
+TEST_F(ButtonViewTest, ShowingTheViewLetsTheItemEchoAgain)
+{
+    const int before = item->shownAgain;
+    EXPECT_GE(before, 1);
+    view.hide();
+    view.show();
+    EXPECT_EQ(item->shownAgain, before + 1);
 }

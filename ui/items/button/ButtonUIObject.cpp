@@ -560,3 +560,9 @@ void ButtonUIObject::dataSourceDropHappened(const QVariantMap& dict)
     if (r)
         r->loadSnapshot(entry.toMap());
 }
+
+void ButtonUIObject::viewBecameVisible()
+{
+    if (!deleted() && ignoreReceiversIfNotVisible() && !skipReceivedValBecauseNotVisible())
+        resendLastEchoMsg();
+}

@@ -74,6 +74,7 @@ public:
     void setEchoNoteOnVel(qint32 velocity);
     void setEchoNoteOffVel(qint32 velocity);
     void resendLastEchoMsg();
+    void viewBecameVisible() override;
     // The or of the source types of the enabled receivers without toggle-on-input; -1 for none.
     qint32 enabledReceiverSrcMask() const;
     bool softTakeoverFlag() const { return softTakeoverFlag_.load(); }

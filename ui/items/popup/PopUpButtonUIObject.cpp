@@ -14,8 +14,7 @@
 #include "control/routing/OSCSender.h"
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/StringNodeReceiver.h"
-#include "control/input/M5OSCNodeValueRef.h"
-#include "platform/foundation/PLLog.h"
+#include "control/routing/DataSourceDrag.h"
 
 #include <cmath>
 
@@ -1002,41 +1001,43 @@ void PopUpButtonUIObject::dataSourceDropHappened(const QVariantMap& dict)
     }
 }
 
-std::int32_t PopUpButtonUIObject::senderTypeBitForDroppedValue(qint32 valType)
-{
-    switch (valType) {
-    case 1:
-    case 5: return 2;
-    case 2:
-    case 6: return 4;
-    case 3: return 8;
-    case 8: return 16;
-    default: return 0;
-    }
-}
-
 bool PopUpButtonUIObject::acceptsOSCSendDrop(const QVariantMap& dict) const
 {
     if (deleted())
         return false;
-    const auto server = PLSnapshotValue::string(dict.value(QStringLiteral("serverName")));
-    const QVariant snap = dict.value(QStringLiteral("snap"));
-    if (!server || snap.typeId() != QMetaType::QVariantMap)
+    const auto value = DataSourceDrag::oscSendValue(dict);
+    if (!value)
         return false;
-    const auto ref = M5OSCNodeValueRef::createWithSnapshot(snap.toMap());
-    if (!ref)
-        return false;
-    if (ref->index() != 0) {
-        PLLog("\t\terr: can't drag to this UI item, dragged node value isn't the first item, %s", __func__);
-        return false;
+    // The remote node is only looked up for a first value; the decision logs the refusals.
+    DataSourceDrag::RemoteValue remote;
+    if (value->index == 0)
+        if (const auto t = UIItemsSeams::resolveOSCSendDrop(value->serverName, value->snap); t && *t)
+            remote = {(*t)->valueCount, (*t)->valType};
+    // Impulses and colours need bits the pop-up's mask lacks.
+    return DataSourceDrag::oscSendDecision(*value, remote, senderTypesMask(), __func__) == DataSourceDrag::OSCSendRefusal::None;
+}
+
+void PopUpButtonUIObject::viewBecameVisible()
+{
+    if (!deleted() && ignoreReceiversIfNotVisible() && !skipReceivedValBecauseNotVisible())
+        resendLastEchoMsg();
+}
+
+void PopUpButtonUIObject::menuItemTitleChanged(PUBMenuItem*, const QString& from, const QString& to)
+{
+    if (deleted() || from.isNull() || to.isNull())
+        return;
+    bool shown = false;
+    {
+        std::lock_guard<std::mutex> lock(selectionLock_);
+        if (lastSelectedItemName_ == from) {
+            lastSelectedItemName_ = to;
+            shown = selectedItemIndex_ >= 0;
+        }
     }
-    const auto target = UIItemsSeams::resolveOSCSendDrop(*server, snap.toMap());
-    if (!target || !*target)
-        return false;
-    if ((*target)->valueCount >= 2) {
-        PLLog("\t\terr: can't drag to this UI item, dragged node value requires a list, %s", __func__);
-        return false;
-    }
-    const std::int32_t bit = senderTypeBitForDroppedValue((*target)->valType);
-    return bit != 0 && (senderTypesMask() & bit) != 0;
+    if (!shown)
+        return;
+    setViewsNeedUpdate();
+    if (inspected())
+        setInspectorNeedsRefresh();
 }

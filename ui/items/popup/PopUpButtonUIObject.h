@@ -106,6 +106,7 @@ public:
     std::shared_ptr<FloatNodeReceiver> indexReceiver() const { return nav_ ? nav_->indexReceiver() : nullptr; }
     std::shared_ptr<StringNodeReceiver> itemNameReceiver() const { return nav_ ? nav_->itemNameReceiver() : nullptr; }
     void resendLastEchoMsg() const;
+    void viewBecameVisible() override;
     void setEchoNoteOnVel(qint32 v);
     void setEchoNoteOffVel(qint32 v);
     void prepareToBeDeleted() override;
@@ -120,8 +121,6 @@ public:
     // text or colour value the sender mask allows (impulses are refused).
     void dataSourceDropHappened(const QVariantMap& dict) override;
     bool acceptsOSCSendDrop(const QVariantMap& dict) const override;
-    // The sender-type bit a dropped value of OSC type `valType` needs; 0 for a type never taken.
-    static std::int32_t senderTypeBitForDroppedValue(qint32 valType);
     // What a changed choice of leaf `index` of `count` makes `sender` send: an int (MIDI data
     // byte, OSC or DMX integer), a double (OSC float) or a string; null for nothing. A one-leaf
     // menu has no position and sends nothing.
@@ -148,6 +147,8 @@ public:
     // ---- menu item owner
     bool menuItemReceiverShouldSkip() const override { return skipReceivedValBecauseNotVisible(); }
     void menuItemReceiverEnableFlagChanged(PUBMenuItem* item) override;
+    // A retitled selected item keeps the selection under its new title.
+    void menuItemTitleChanged(PUBMenuItem* item, const QString& from, const QString& to) override;
 
     qint32 echoNoteOnVel() const { return echoNoteVelocities_.on(); }
     qint32 echoNoteOffVel() const { return echoNoteVelocities_.off(); }

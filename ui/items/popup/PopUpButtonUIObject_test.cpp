@@ -513,3 +513,14 @@ TEST_F(PopUpButtonUIObjectTest, OSCSendDropsTheItemTakes)
     UIItemsSeams::resolveOSCSendDrop.set(nullptr);
     EXPECT_FALSE(popUp->acceptsOSCSendDrop(drop(0)));
 }
+
+TEST_F(PopUpButtonUIObjectTest, ARetitledSelectedItemKeepsTheSelection)
+{
+    popUp->selectItemWithTitle("Onscreen", false);
+    const qint64 index = popUp->indexOfSelectedItem();
+    leafNamed(*popUp, "Onscreen")->setTitle("On screen");
+    EXPECT_EQ(popUp->titleOfSelectedItem(), "On screen");
+    EXPECT_EQ(popUp->indexOfSelectedItem(), index);
+    leafNamed(*popUp, "Offscreen")->setTitle("Off");   // not the selected one
+    EXPECT_EQ(popUp->titleOfSelectedItem(), "On screen");
+}

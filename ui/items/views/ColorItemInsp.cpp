@@ -1,7 +1,11 @@
 #include "ui/items/views/ColorItemInsp.h"
 
 #include "control/routing/ColorNodeReceiver.h"
+#include "control/routing/DataSender.h"
 #include "control/routing/PLHardwareLearn.h"
+#include "control/routing/panels/CellInspReceiverController.h"
+#include "control/routing/panels/CellInspSenderController.h"
+#include "control/routing/panels/SenderDropPayload.h"
 #include "ui/controls/PLNSTabView.h"
 #include "ui/items/colour/ColorUI.h"
 #include "ui/items/colour/ColorWheel.h"
@@ -17,9 +21,64 @@ struct Factories {
     ColorItemInspector::TabFactory senders;
 };
 
+// The colour kinds' senders tab: the shared table over a stand-alone item's senders.
+class ColorItemSendersTab : public CellInspectorSenderControllerColorOnly {
+public:
+    using CellInspectorSenderControllerColorOnly::CellInspectorSenderControllerColorOnly;
+
+protected:
+    std::shared_ptr<PLStandAloneItem> item(bool onlyOne) const
+    {
+        const auto objects = owner_.ownerInspector().inspectedObjects();
+        if (objects.isEmpty() || (onlyOne && objects.size() != 1))
+            return nullptr;
+        return std::dynamic_pointer_cast<PLStandAloneItem>(objects.constFirst());
+    }
+    QList<std::shared_ptr<DataSender>> rowHolders() const override
+    {
+        const auto i = item(true);
+        return i ? i->senders() : QList<std::shared_ptr<DataSender>>();
+    }
+    bool hasFirstObject() const override { return item(false) != nullptr; }
+    QList<std::shared_ptr<DataSender>> firstObjectHolders() const override
+    {
+        const auto i = item(false);
+        return i ? i->senders() : QList<std::shared_ptr<DataSender>>();
+    }
+    std::shared_ptr<DataSender> createHolder() override
+    {
+        const auto i = item(false);
+        return i ? i->createNewSender() : nullptr;
+    }
+    void deleteHolderAtIndex(int index) override
+    {
+        if (const auto i = item(false))
+            i->deleteSenderAtIndex(index);
+    }
+    void inspectHolderAtIndex(int index) override
+    {
+        if (const auto i = item(false))
+            i->inspectSenderAtIndex(index);
+    }
+    bool moveHolder(int, int) override { return false; }   // the colour items keep their order
+    bool oscValueDropped(const QVariantMap& dict) override
+    {
+        const auto i = item(false);
+        if (!i || !SenderDropPayload::valueDropFits(dict, i->senderTypesMask()))
+            return false;
+        i->oscSendDropHappened(dict);
+        reloadTable();
+        return true;
+    }
+};
+
 Factories& factories()
 {
-    static Factories f;
+    // The routing panels' tabs. The receivers tab lists the receivers of slider-like items only
+    // so far; the colour items' own receivers appear once it reaches them too.
+    static Factories f{{},
+                       [](CellInspectorOwner& owner) { return std::make_shared<CellInspectorReceiverController>(owner); },
+                       [](CellInspectorOwner& owner) { return std::make_shared<ColorItemSendersTab>(owner); }};
     return f;
 }
 
@@ -31,6 +90,13 @@ void ColorItemInspector::setTabFactories(TabFactory receivers, TabFactory sender
     std::lock_guard g(f.lock);
     f.receivers = std::move(receivers);
     f.senders = std::move(senders);
+}
+
+std::pair<ColorItemInspector::TabFactory, ColorItemInspector::TabFactory> ColorItemInspector::tabFactories()
+{
+    Factories& f = factories();
+    std::lock_guard g(f.lock);
+    return {f.receivers, f.senders};
 }
 
 ColorItemInspector::ColorItemInspector(const char* className, const QString& displayName)

@@ -20,7 +20,9 @@ public:
     // Makes a tab controller for an owner; null leaves the tab an empty page.
     using TabFactory = std::function<std::shared_ptr<CellInspectorTab>(CellInspectorOwner& owner)>;
     // The receivers and senders tab controllers every colour inspector made afterwards uses.
+    // By default the routing panels' receivers tab and the colour senders tab.
     static void setTabFactories(TabFactory receivers, TabFactory senders);
+    static std::pair<TabFactory, TabFactory> tabFactories();
 
     static constexpr int kReceiveTab = 0;
     static constexpr int kSendTab = 1;

@@ -7,9 +7,11 @@
 #include "control/routing/PLNodeReceiver.h"
 #include "control/routing/RoutingSeams.h"
 #include "control/routing/tests/ReceiverTestSupport.h"
+#include "control/routing/panels/SenderTableController.h"
 #include "ui/controls/PLNSTabView.h"
 #include "ui/items/colour/ColorUI.h"
 #include "ui/items/colour/ColorWheel.h"
+#include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/models/InspSeams.h"
 
 #include <QApplication>
@@ -51,6 +53,7 @@ class ColorItemInspTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        defaults = ColorItemInspector::tabFactories();
         ColorItemInspector::setTabFactories(
             [this](CellInspectorOwner&) { return receivers = std::make_shared<RecordingTab>(CellInspectorTab::Kind::Receivers); },
             [this](CellInspectorOwner&) { return senders = std::make_shared<RecordingTab>(CellInspectorTab::Kind::Senders); });
@@ -68,11 +71,14 @@ protected:
         b->prepareToBeDeleted();
         inspector->prepareToBeDeleted();
         delete inspector->inspectorView();
-        ColorItemInspector::setTabFactories(nullptr, nullptr);
+        ColorItemInspector::setTabFactories(defaults.first, defaults.second);
+        // The manager's own seams again, for the tests that follow in this process.
         InspectionSeams::inspectorNamed.set(nullptr);
+        InspectorChainManager::installInspectionSeams();
         RoutingSeams::receiverInspectorInstance.set(nullptr);
     }
 
+    std::pair<ColorItemInspector::TabFactory, ColorItemInspector::TabFactory> defaults;
     std::shared_ptr<RecordingTab> receivers;
     std::shared_ptr<RecordingTab> senders;
     std::shared_ptr<ColorUIInspector> inspector = std::make_shared<ColorUIInspector>();
@@ -157,4 +163,22 @@ TEST_F(ColorItemInspTest, HardwareLearnGivesTheItemAReceiverToLearnInto)
     PLStandAloneItem::inspectThisObject(b);
     inspector->tabView()->selectTabViewItemAtIndex(ColorItemInspector::kSendTab);
     EXPECT_TRUE(b->receivers().isEmpty());
+}
+
+TEST(ColorItemInsp, TheDefaultSendersTabListsTheItemsSenders)
+{
+    const auto inspector = std::make_shared<ColorWheelInspector>();
+    inspector->inspectorView();
+    const auto wheel = ColorWheel::create();
+    inspector->inspectThisObject(wheel);
+    const auto tab = std::dynamic_pointer_cast<SenderTableController>(inspector->tabAt(ColorItemInspector::kSendTab));
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->numberOfRows(), 0);
+    wheel->createNewSender();
+    tab->reloadTable();
+    EXPECT_EQ(tab->numberOfRows(), 1);
+    inspector->uninspectAll();
+    wheel->prepareToBeDeleted();
+    inspector->prepareToBeDeleted();
+    delete inspector->inspectorView();
 }

@@ -1,6 +1,7 @@
 #include "ui/items/views/ItemViewHandOffs.h"
 
 #include "control/routing/PLNodeReceiver.h"
+#include "control/routing/panels/CellInspPresetsController.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "ui/controls/ButtonUIObjectControl.h"
@@ -16,6 +17,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+
+#include <limits>
 
 namespace ItemViewHandOffs {
 
@@ -112,7 +115,6 @@ void useDataSource(const std::shared_ptr<PLUIObject>& item, const QString& addre
 
 void showInspectorTab(const std::shared_ptr<PLUIObjectProtocol>& item, const QString& tabTitle, qint64 presetIndex)
 {
-    (void)presetIndex;   // the presets tab offers no row selection to its owner yet
     auto* inspector = dynamic_cast<UIItemInspector*>(inspectorOf(item).get());
     PLNSTabView* tabs = inspector ? inspector->tabView() : nullptr;
     if (!tabs)
@@ -120,6 +122,13 @@ void showInspectorTab(const std::shared_ptr<PLUIObjectProtocol>& item, const QSt
     const int shown = tabs->indexOfSelectedTabViewItem();
     if (shown < 0 || tabs->tabText(shown) != tabTitle)
         tabs->selectTabViewWithTitle(tabTitle);
+    if (presetIndex < 0 || presetIndex > std::numeric_limits<int>::max())
+        return;
+    // The presets table lists the item's presets in order.
+    if (auto presets = std::dynamic_pointer_cast<CellInspectorPresetsController>(
+            inspector->tabOfKind(CellInspectorTab::Kind::Presets));
+        presets && presets->selectedRow() != int(presetIndex) && presetIndex < presets->numberOfRows())
+        presets->selectRow(int(presetIndex));
 }
 
 } // namespace ItemViewHandOffs
