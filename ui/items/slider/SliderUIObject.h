@@ -21,6 +21,7 @@
 #include "ui/items/slider/SliderUIObjectMark.h"
 #include "ui/items/slider/SliderUIObjectNudge.h"
 
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -234,6 +235,15 @@ public:
     void redrawNotification() override;
 
     // ---- texts
+    // Values shown and typed as SMPTE timecode at SMPTEFPS frames per second (a movie's time).
+    bool SMPTEMode() const { return SMPTEMode_.load(); }
+    void setSMPTEMode(bool on) { SMPTEMode_.store(on); }
+    double SMPTEFPS() const { return SMPTEFPS_.load(); }
+    void setSMPTEFPS(double fps)
+    {
+        if (std::isfinite(fps) && fps > 0)
+            SMPTEFPS_.store(fps);
+    }
     QString sliderName() const override;
     void setSliderName(const QString& name) override;
     QString displayValueString() const override;   // "%0.2f" of the ranged value
@@ -338,4 +348,6 @@ private:
     std::atomic<qint32> echoMarkNoteOnVel_{127};
     std::atomic<qint32> echoMarkNoteOffVel_{0};
     std::atomic<qint32> localPresetUpdateFlag_{63};
+    std::atomic<bool> SMPTEMode_{false};
+    std::atomic<double> SMPTEFPS_{30.0};
 };

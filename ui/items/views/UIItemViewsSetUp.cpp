@@ -6,12 +6,14 @@
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/items/slider/SliderUIObjectPreset.h"
+#include "ui/items/views/ButtonInsp.h"
 #include "ui/items/views/ColorItemView.h"
+#include "ui/items/views/ItemPresetInsps.h"
 #include "ui/items/views/ItemViewHandOffs.h"
-#include "ui/items/views/LocalPresetUIObjectControl.h"
 #include "ui/items/views/LPInsp.h"
+#include "ui/items/views/LocalPresetUIObjectControl.h"
 #include "ui/items/views/PUBInsp.h"
-#include "ui/items/views/UIItemKindInsp.h"
+#include "ui/items/views/SliderInsp.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/PLSystemMenus.h"
 
@@ -21,10 +23,10 @@ void setUp()
 {
     // Made once for the process: the items keep finding the same inspectors by name.
     static const bool registered = [] {
-        const auto plain = [](const char* name) { return std::make_shared<UIItemKindInspector>(QString::fromLatin1(name)); };
-        InspectorChainManager::registerInspectorObject(plain(SliderUIObject::kInspectorName));
-        InspectorChainManager::registerInspectorObject(plain(SliderUIObjectPreset::kInspectorName));
-        InspectorChainManager::registerInspectorObject(plain(ButtonUIObject::kInspectorName));
+        InspectorChainManager::registerInspectorObject(std::make_shared<SliderInspector>());
+        InspectorChainManager::registerInspectorObject(std::make_shared<SliderPresetInspector>());
+        InspectorChainManager::registerInspectorObject(std::make_shared<ButtonInspector>());
+        InspectorChainManager::registerInspectorObject(std::make_shared<ButtonPresetInspector>());
         InspectorChainManager::registerInspectorObject(std::make_shared<PUBInspector>());
         InspectorChainManager::registerInspectorObject(std::make_shared<LPInspector>());
         LocalPresetControlSeams::presetClickedWhileLearning.set([](LocalPresetUIObject*, qint64 index) {

@@ -1,0 +1,109 @@
+#pragma once
+// The marks tab of the slider inspector: the slider's five mark-navigation receivers, a
+// separator, then its marks (value, source address, enabled), with add, delete, auto-space, the
+// class-wide mark lock, the echo of every mark receiver, and learning the marks' sources in three
+// styles (the selected row's receiver once, continuously mark after mark, or a range of controls
+// between two corners) through the shared learning engine.
+// Threads: main; learned presses reach applyDetectionOnMain through the engine's run.
+#include "control/routing/ReceiverDetection.h"
+#include "ui/controls/PLButton.h"
+#include "ui/controls/PLPopUpButton.h"
+#include "ui/controls/views/PLNSTableView.h"
+#include "ui/items/views/ItemInspControls.h"
+#include "control/routing/panels/CellInspTabs.h"
+
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+#include <memory>
+
+class CellInspTableModel;
+class SliderUIObject;
+class SliderUIObjectMark;
+
+// Draws the separator row: a one-point line through the middle of the row in the grid colour.
+class SliderMarksSeparatorCell : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+class SliderInspectorMarksController : public CellInspectorTab {
+public:
+    enum Column { PathColumn = 0, ValColumn = 1, EnabledColumn = 2 };
+    static constexpr int kNavigationRows = 5;
+    static constexpr int kSeparatorRow = 5;
+    static constexpr int kFirstMarkRow = 6;
+    static constexpr qint64 kNotFound = -1;
+
+    explicit SliderInspectorMarksController(CellInspectorOwner& owner);
+    ~SliderInspectorMarksController() override;
+
+    // ---- CellInspectorTab
+    Kind tabKind() const override { return Kind::Other; }
+    QWidget* tabPage() override;
+    void refresh() override;
+    void popLatentTableSelectionIndex() override;
+    void pushTableSelectionToInspector() override;
+    void hideFromInspectors() override;
+    void hardwareLearnSelectFirstRow() override;
+    void setUIItemDescription(const QString& description) override;
+
+    void selectAndScrollToNewMark(const std::shared_ptr<SliderUIObjectMark>& mark);
+
+    // ---- table
+    int numberOfRows() const;
+    QVariant objectValue(int column, int row) const;
+    void setObjectValue(const QVariant& value, int column, int row);
+    bool shouldSelectRow(int row) const { return row != kSeparatorRow; }
+    bool shouldEditCell(int column, int row) const;
+    void selectionDidChange();
+    int selectedRow() const;
+    void selectRow(int row);   // -1: none
+    int latentTableSelectionIndex() const { return latentTableSelectionIndex_; }
+
+    // ---- actions
+    void newButtonUsed();
+    void deleteButtonUsed();
+    void marksButtonUsed();
+    void autoSpaceButtonUsed();
+    void echoItemsButtonUsed();
+    void detectButtonUsed();
+    void oscNodeChosen(const QString& address);   // null: "Clear Receiver"
+    void applyDetectionOnMain(const SliderMarkDetection& detection);
+
+    static std::shared_ptr<PLNodeReceiver> _receiverForRow(int row, const SliderUIObject& slider);
+    static qint64 _markIndexForRow(int row, const SliderUIObject& slider);
+    static int _rowForMarkIndex(qint64 index) { return index < 0 ? int(kNotFound) : int(index) + kFirstMarkRow; }
+
+    // ---- controls and state, for the inspector and checks
+    PLNSTableView* tableView() const { return tableView_; }
+    PLButton* detectButton() const { return learn_.detectButton; }
+    PLPopUpButton* detectKindButton() const { return learn_.kindButton; }
+    PLPopUpButton* detectStyleButton() const { return learn_.styleButton; }
+    MixedStateButton* echoItemsButton() const { return echoItemsButton_; }
+    PLButton* lockMarksButton() const { return lockMarksButton_; }
+    const std::shared_ptr<ReceiverDetectionRun>& detection() const { return run_; }
+    void reloadTable();
+
+private:
+    std::shared_ptr<SliderUIObject> _slider() const;   // exactly one inspected
+    void _stopDetect();
+    void _reloadAfterCommitSelectingMark(const std::weak_ptr<SliderUIObjectMark>& mark, int selectionAtEdit);
+
+    CellInspectorOwner& owner_;
+    std::shared_ptr<char> life_ = std::make_shared<char>(0);
+    std::shared_ptr<ReceiverDetectionRun> run_;
+    int latentTableSelectionIndex_ = -1;
+    const void* lastInspectedObj_ = nullptr;   // identity only
+
+    QPointer<QWidget> page_;
+    QPointer<PLNSTableView> tableView_;
+    CellInspTableModel* model_ = nullptr;
+    QPointer<PLButton> addButton_;
+    QPointer<PLButton> deleteButton_;
+    ItemInsp::LearnControls learn_;
+    QPointer<PLButton> lockMarksButton_;
+    QPointer<PLButton> autoSpaceMarksButton_;
+    QPointer<MixedStateButton> echoItemsButton_;
+};
