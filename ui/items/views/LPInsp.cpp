@@ -3,6 +3,7 @@
 #include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/panels/CellInspEchoController.h"
 #include "control/routing/panels/CellInspPresetsController.h"
+#include "control/routing/panels/CellInspSenderController.h"
 #include "control/routing/panels/CellInspSupport.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLNSTabView.h"
@@ -210,7 +211,7 @@ void LPInspector::makeTabs()
     navController_ = std::make_shared<LPInspectorNavController>(*this);
     addTab(QStringLiteral("Presets"), std::make_shared<LPPresetsTab>(*this, presetsController_));
     addTab(QStringLiteral("Navigation"), navController_);
-    addTab(QStringLiteral("Senders"), nullptr);
+    addTab(QStringLiteral("Senders"), std::make_shared<CellInspectorSenderController>(*this));
     addTab(QStringLiteral("Echo"), std::make_shared<LPEchoOptsTab>(*this, optsController_));
     if (auto* tabs = tabView())
         tabs->setPreventClickInspect(true);

@@ -61,6 +61,7 @@ TEST_F(LPInspTest, NamesAndTabs)
     ASSERT_EQ(inspector->tabCount(), 4);
     EXPECT_EQ(inspector->tabAt(LPInspector::PresetsTab)->tabKind(), CellInspectorTab::Kind::Presets);
     EXPECT_EQ(inspector->tabAt(LPInspector::NavTab), inspector->navController());
+    EXPECT_EQ(inspector->tabAt(LPInspector::SendersTab)->tabKind(), CellInspectorTab::Kind::Senders);
     EXPECT_EQ(inspector->tabAt(LPInspector::EchoTab)->tabKind(), CellInspectorTab::Kind::Echo);
 }
 

@@ -3,6 +3,7 @@
 #include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/panels/CellInspEchoController.h"
 #include "control/routing/panels/CellInspPresetsController.h"
+#include "control/routing/panels/CellInspSenderController.h"
 #include "control/routing/panels/CellInspSupport.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLNSTabView.h"
@@ -120,7 +121,7 @@ void PUBInspector::makeTabs()
     navController_ = std::make_shared<PUBInspectorNavController>(*this);
     addTab(QStringLiteral("Items"), itemController_);
     addTab(QStringLiteral("Navigation"), navController_);
-    addTab(QStringLiteral("Senders"), nullptr);
+    addTab(QStringLiteral("Senders"), std::make_shared<CellInspectorSenderController>(*this));
     addTab(QStringLiteral("Presets"), std::make_shared<CellInspectorPresetsController>(*this));
     addTab(QStringLiteral("Echo"), std::make_shared<CellInspectorEchoController>(*this));
     if (auto* tabs = tabView())

@@ -87,6 +87,7 @@ TEST_F(PUBInspTest, NamesKindAndTabOrder)
     ASSERT_EQ(inspector->tabCount(), 5);
     EXPECT_EQ(inspector->tabAt(PUBInspector::ItemsTab), items);
     EXPECT_EQ(inspector->tabAt(PUBInspector::NavTab), inspector->navController());
+    EXPECT_EQ(inspector->tabAt(PUBInspector::SendersTab)->tabKind(), CellInspectorTab::Kind::Senders);
     EXPECT_EQ(inspector->tabAt(PUBInspector::PresetsTab)->tabKind(), CellInspectorTab::Kind::Presets);
     EXPECT_EQ(inspector->tabAt(PUBInspector::EchoTab)->tabKind(), CellInspectorTab::Kind::Echo);
     // Inspecting a second pop-up "too" replaces the first.
