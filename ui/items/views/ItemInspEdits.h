@@ -3,6 +3,7 @@
 // the source address and the enabled flag are put back together. Main thread only.
 #include "control/routing/PLNodeReceiver.h"
 #include "control/routing/panels/CellInspSupport.h"
+#include "ui/items/views/ItemInspControls.h"
 
 #include <functional>
 #include <utility>
@@ -24,24 +25,17 @@ inline void registerBackAndForth(const QString& name, std::function<void()> undo
 
 inline void setReceiverSource(const QString& name, const std::shared_ptr<PLNodeReceiver>& receiver, const QString& src, bool enabled)
 {
-    using Source = std::pair<QString, bool>;
     if (!receiver)
         return;
-    const std::function<Source(PLNodeReceiver&)> read = [](PLNodeReceiver& r) { return Source{r.srcString(), r.enabled()}; };
-    const std::function<void(PLNodeReceiver&, const Source&)> write = [](PLNodeReceiver& r, const Source& s) {
-        r.setSrcString(s.first);
-        r.setEnabled(s.second);
-    };
-    CellInsp::editWithUndo<PLNodeReceiver, Source>(name, {receiver}, read, write, Source{src, enabled});
+    CellInsp::editWithUndo<PLNodeReceiver, ItemInsp::SourceState>(name, {receiver}, ItemInsp::readSource, ItemInsp::writeSource,
+                                                                  ItemInsp::SourceState{src, enabled});
 }
 
 // "Clear Receiver" (a null address) or an address from the receiver menu.
 inline void applyChosenNode(const std::shared_ptr<PLNodeReceiver>& receiver, const QString& address)
 {
-    if (address.isEmpty())
-        setReceiverSource(QStringLiteral("Clear Receiver"), receiver, PLNodeReceiver::kNoSrcChosen, false);
-    else
-        setReceiverSource(QStringLiteral("Receiver Source"), receiver, address, true);
+    const ItemInsp::SourceState s = ItemInsp::chosenSource(address);
+    setReceiverSource(address.isEmpty() ? QStringLiteral("Clear Receiver") : QStringLiteral("Receiver Source"), receiver, s.first, s.second);
 }
 
 // Runs `change` (which may bind, enable or re-point the receivers) and registers the step that

@@ -196,12 +196,8 @@ void LPInspector::inspectThisObjectToo(const std::shared_ptr<MirxObject>& object
 
 QWidget* LPInspector::makeHeader()
 {
-    echoPresetsButton_ = new QCheckBox(QStringLiteral("Echo presets"));
-    echoPresetsButton_->setTristate(true);
-    QObject::connect(echoPresetsButton_.data(), &QCheckBox::clicked, echoPresetsButton_, [this] {
-        // A click on the mixed state switches echo on.
-        echoPresetsButtonUsed(echoPresetsButton_->checkState() == Qt::Unchecked ? 0 : 1);
-    });
+    echoPresetsButton_ = new MixedStateButton(QStringLiteral("Echo presets"));
+    QObject::connect(echoPresetsButton_.data(), &QAbstractButton::clicked, echoPresetsButton_, [this] { echoPresetsButtonUsed(echoPresetsButton_->intValue()); });
     return echoPresetsButton_;
 }
 
@@ -242,7 +238,7 @@ void LPInspector::refreshHeader()
     if (!item || !echoPresetsButton_)
         return;
     const int state = echoPresetsState(*item);
-    echoPresetsButton_->setCheckState(state < 0 ? Qt::PartiallyChecked : (state ? Qt::Checked : Qt::Unchecked));
+    echoPresetsButton_->setIntValue(state);
     const qint64 count = item->presetArrayCount();
     if (shownPresetCount_ >= 0 && count == shownPresetCount_ + 1 && presetsController_)
         if (const auto last = item->lastTriggeredPreset(); last && last == item->presetAtIndex(count - 1))

@@ -7,6 +7,7 @@
 // keeps the presets and takes only their trigger receivers (mergePastedSnapshot).
 //
 // Main thread, except inspect, uninspect and setTablesNeedRefresh (UIItemInsp.h).
+#include "ui/items/views/ItemInspControls.h"
 #include "ui/items/views/ItemNavTab.h"
 #include "ui/items/views/UIItemInsp.h"
 
@@ -76,7 +77,7 @@ public:
     // The echo-presets check box: 1 on, 0 off, -1 mixed (Qt's tristate shows -1 as partial).
     static int echoPresetsState(const LocalPresetUIObject& item);
     void echoPresetsButtonUsed(int state);
-    QCheckBox* echoPresetsButton() const { return echoPresetsButton_; }
+    MixedStateButton* echoPresetsButton() const { return echoPresetsButton_; }
 
     // The snapshot a paste loads: the pasted one as it is when both carry the same "pts";
     // else the current presets stay and take the pasted trigger receivers pairwise by position.
@@ -98,6 +99,6 @@ private:
     std::shared_ptr<LPInspectorNavController> navController_;
     std::shared_ptr<CellInspectorPresetsController> presetsController_;
     LPInspectorOptsController optsController_;
-    QPointer<QCheckBox> echoPresetsButton_;
+    QPointer<MixedStateButton> echoPresetsButton_;
     std::atomic<qint64> shownPresetCount_{-1};   // a preset added by "+" is selected in the presets tab
 };

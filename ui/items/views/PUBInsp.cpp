@@ -108,10 +108,8 @@ bool PUBInspector::quietlyAddOrRemoveFromChainIfNecessary()
 
 QWidget* PUBInspector::makeHeader()
 {
-    echoItemsButton_ = new QCheckBox(QStringLiteral("Echo items"));
-    echoItemsButton_->setTristate(true);
-    QObject::connect(echoItemsButton_.data(), &QCheckBox::clicked, echoItemsButton_,
-                     [this] { echoItemsButtonUsed(echoItemsButton_->checkState() == Qt::Unchecked ? 0 : 1); });
+    echoItemsButton_ = new MixedStateButton(QStringLiteral("Echo items"));
+    QObject::connect(echoItemsButton_.data(), &QAbstractButton::clicked, echoItemsButton_, [this] { echoItemsButtonUsed(echoItemsButton_->intValue()); });
     return echoItemsButton_;
 }
 
@@ -140,7 +138,7 @@ void PUBInspector::refreshHeader()
         return;
     if (echoItemsButton_ && inspectedObjects().size() == 1) {
         const int state = echoItemsState(*p);
-        echoItemsButton_->setCheckState(state < 0 ? Qt::PartiallyChecked : (state ? Qt::Checked : Qt::Unchecked));
+        echoItemsButton_->setIntValue(state);
     }
     if (auto* view = objectView())
         view->setRightJustifiedTitle(p->displayString());

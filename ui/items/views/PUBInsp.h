@@ -5,6 +5,7 @@
 // a time.
 //
 // Main thread, except inspect, uninspect and setTablesNeedRefresh (UIItemInsp.h).
+#include "ui/items/views/ItemInspControls.h"
 #include "ui/items/views/ItemNavTab.h"
 #include "ui/items/views/UIItemInsp.h"
 
@@ -55,7 +56,7 @@ public:
     // The check box over the tabs: 1 on, 0 off, -1 mixed.
     static int echoItemsState(const PopUpButtonUIObject& popUp);
     void echoItemsButtonUsed(int state);
-    QCheckBox* echoItemsButton() const { return echoItemsButton_; }
+    MixedStateButton* echoItemsButton() const { return echoItemsButton_; }
     // The application's detect-all command: nothing here (the items tab learns by its button).
     void menuDetectAll() {}
 
@@ -72,5 +73,5 @@ private:
     QString lastShownChoice_;   // a new choice of the pop-up is selected in the items tab
     std::shared_ptr<PUBInspectorItemController> itemController_;
     std::shared_ptr<PUBInspectorNavController> navController_;
-    QPointer<QCheckBox> echoItemsButton_;
+    QPointer<MixedStateButton> echoItemsButton_;
 };

@@ -8,6 +8,7 @@
 #include "ui/controls/views/PLNSOutlineView.h"
 #include "ui/items/popup/PUBMenuItem.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/items/views/ItemInspControls.h"
 #include "ui/items/views/ItemInspEdits.h"
 #include "ui/items/views/PUBInsp.h"
 #include "ui/workspace/models/PLMenuRep.h"
@@ -308,23 +309,12 @@ QWidget* PUBInspectorItemController::tabPage()
     deleteButton_ = new PLButton(page);
     deleteButton_->setTitle(QStringLiteral("-"));
     deleteButton_->setAction(CellInsp::mainAction(life, [this] { deleteButtonUsed(); }));
-    detectButton_ = new PLButton(page);
-    detectButton_->setTitle(QStringLiteral("Learn"));
-    detectButton_->setButtonType(1);
-    detectButton_->setTriggerOnMain(true);
-    detectButton_->setAction(CellInsp::mainAction(life, [this] { detectButtonUsed(detectButton_ && detectButton_->boolValue()); }));
-    detectKindButton_ = new PLPopUpButton(page);
-    detectKindButton_->addItemsWithTitles(CellInsp::detectKindTitles());
-    detectKindButton_->selectItemAtIndex(0, false);
-    detectKindButton_->setAction(CellInsp::mainAction(life, [this] { setDetectKind(int(detectKindButton_->indexOfSelectedItem())); }));
-    detectStylePUB_ = new PLPopUpButton(page);
-    detectStylePUB_->addItemsWithTitles({QStringLiteral("Single"), QStringLiteral("Continuous"), QStringLiteral("Range")});
-    detectStylePUB_->selectItemAtIndex(0, false);
-    detectStylePUB_->setAction(CellInsp::mainAction(life, [this] { setDetectStyle(int(detectStylePUB_->indexOfSelectedItem())); }));
-    for (auto* c : {static_cast<PLUIObjectControl*>(addButton_.data()), static_cast<PLUIObjectControl*>(deleteButton_.data()),
-                    static_cast<PLUIObjectControl*>(detectButton_.data()), static_cast<PLUIObjectControl*>(detectKindButton_.data()),
-                    static_cast<PLUIObjectControl*>(detectStylePUB_.data())})
-        c->setPreventClickInspect(true);
+    learn_ = ItemInsp::makeLearnControls(
+        page, life, [this] { detectButtonUsed(learn_.on()); }, [this](int kind) { setDetectKind(kind); });
+    learn_.detectButton->setTriggerOnMain(true);
+    learn_.styleButton->selectItemAtIndex(DetectStyleSingle, false);
+    addButton_->setPreventClickInspect(true);
+    deleteButton_->setPreventClickInspect(true);
     ignoreReceiversIfNotVisibleButton_ = new QCheckBox(QStringLiteral("Ignore receivers while hidden"), page);
     QObject::connect(ignoreReceiversIfNotVisibleButton_.data(), &QCheckBox::clicked, ignoreReceiversIfNotVisibleButton_,
                      [this](bool on) { ignoreReceiversButtonUsed(on); });
@@ -332,9 +322,9 @@ QWidget* PUBInspectorItemController::tabPage()
     grid->addWidget(outlineView_, 0, 0, 1, 5);
     grid->addWidget(addButton_, 1, 0);
     grid->addWidget(deleteButton_, 1, 1);
-    grid->addWidget(detectButton_, 1, 2);
-    grid->addWidget(detectKindButton_, 1, 3);
-    grid->addWidget(detectStylePUB_, 1, 4);
+    grid->addWidget(learn_.detectButton, 1, 2);
+    grid->addWidget(learn_.kindButton, 1, 3);
+    grid->addWidget(learn_.styleButton, 1, 4);
     grid->addWidget(ignoreReceiversIfNotVisibleButton_, 2, 0, 1, 5);
     page_ = page;
     setUIItemDescription(description_);
@@ -345,13 +335,10 @@ void PUBInspectorItemController::setUIItemDescription(const QString& description
 {
     description_ = description;
     const QString tab = QStringLiteral("%1, 'Items' Tab").arg(description);
-    for (auto* b : {addButton_.data(), deleteButton_.data(), detectButton_.data()})
+    for (auto* b : {addButton_.data(), deleteButton_.data()})
         if (b)
             b->setUIItemDescription(tab);
-    if (detectStylePUB_)
-        detectStylePUB_->setUIItemDescription(QStringLiteral("%1 -> Detect Style").arg(tab));
-    if (detectKindButton_)
-        detectKindButton_->setUIItemDescription(QStringLiteral("%1 -> Detect Kind").arg(tab));
+    ItemInsp::describeLearnControls(learn_, tab);
 }
 
 // ---- values
@@ -766,15 +753,15 @@ void PUBInspectorItemController::setDetectKind(int kind)
 {
     detectKind_ = kind;
     run_->setDetectKind(kind);
-    if (detectKindButton_ && detectKindButton_->indexOfSelectedItem() != kind)
-        detectKindButton_->selectItemAtIndex(kind, false);
+    if (learn_.kindButton && learn_.kind() != kind)
+        learn_.kindButton->selectItemAtIndex(kind, false);
 }
 
 void PUBInspectorItemController::setDetectStyle(int style)
 {
     detectStyle_ = style;
-    if (detectStylePUB_ && detectStylePUB_->indexOfSelectedItem() != style)
-        detectStylePUB_->selectItemAtIndex(style, false);
+    if (learn_.styleButton && learn_.style() != style)
+        learn_.styleButton->selectItemAtIndex(style, false);
 }
 
 bool PUBInspectorItemController::detectSwitchOn() const
@@ -785,8 +772,8 @@ bool PUBInspectorItemController::detectSwitchOn() const
 void PUBInspectorItemController::_setDetectSwitch(bool on)
 {
     detectSwitch_ = on;
-    if (detectButton_)
-        detectButton_->setBoolValue(on, false);
+    if (learn_.detectButton)
+        learn_.detectButton->setIntValue(on ? 1 : 0, false);
 }
 
 void PUBInspectorItemController::_endLearning()
@@ -817,6 +804,8 @@ void PUBInspectorItemController::detectButtonUsed(bool on)
         _setDetectSwitch(false);
         return;
     }
+    if (learn_.styleButton)
+        detectStyle_ = learn_.style();
     run_->setDetectKind(detectKind_);
     if (detectStyle_ == DetectStyleContinuous || detectStyle_ == DetectStyleRange) {
         _setDetectSwitch(true);

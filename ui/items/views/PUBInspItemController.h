@@ -11,6 +11,7 @@
 // applied here on main. The outline model is rebuilt from the menu at every reload.
 #include "control/routing/ReceiverDetection.h"
 #include "control/routing/panels/CellInspTabs.h"
+#include "ui/items/views/ItemInspControls.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/views/PLNSOutlineView.h"
@@ -99,7 +100,7 @@ public:
 
     // ---- controls (null before tabPage)
     PLNSOutlineView* outlineView() const { return outlineView_; }
-    PLButton* detectButton() const { return detectButton_; }
+    PLButton* detectButton() const { return learn_.detectButton; }
     PLButton* addButton() const { return addButton_; }
     PLButton* deleteButton() const { return deleteButton_; }
     QCheckBox* ignoreReceiversIfNotVisibleButton() const { return ignoreReceiversIfNotVisibleButton_; }
@@ -133,7 +134,5 @@ private:
     QPointer<QCheckBox> ignoreReceiversIfNotVisibleButton_;
     QPointer<PLButton> addButton_;
     QPointer<PLButton> deleteButton_;
-    QPointer<PLButton> detectButton_;
-    QPointer<PLPopUpButton> detectKindButton_;
-    QPointer<PLPopUpButton> detectStylePUB_;
+    ItemInsp::LearnControls learn_;
 };
