@@ -313,6 +313,7 @@ QWidget* PUBInspectorItemController::tabPage()
         page, life, [this] { detectButtonUsed(learn_.on()); }, [this](int kind) { setDetectKind(kind); });
     learn_.detectButton->setTriggerOnMain(true);
     learn_.styleButton->selectItemAtIndex(DetectStyleSingle, false);
+    learn_.styleButton->setAction(CellInsp::mainAction(life, [this] { setDetectStyle(learn_.style()); }));
     addButton_->setPreventClickInspect(true);
     deleteButton_->setPreventClickInspect(true);
     ignoreReceiversIfNotVisibleButton_ = new QCheckBox(QStringLiteral("Ignore receivers while hidden"), page);
@@ -804,8 +805,6 @@ void PUBInspectorItemController::detectButtonUsed(bool on)
         _setDetectSwitch(false);
         return;
     }
-    if (learn_.styleButton)
-        detectStyle_ = learn_.style();
     run_->setDetectKind(detectKind_);
     if (detectStyle_ == DetectStyleContinuous || detectStyle_ == DetectStyleRange) {
         _setDetectSwitch(true);

@@ -230,6 +230,20 @@ TEST_F(PUBInspTest, InspectingAnotherPopUpStopsLearning)
     EXPECT_FALSE(items->detectSwitchOn());
 }
 
+TEST_F(PUBInspTest, SelectedItemsShowTheirReceiversUntilTheTabIsLeft)
+{
+    popUp->addItemWithTitle(QStringLiteral("A"));
+    popUp->addItemWithTitle(QStringLiteral("B"));
+    inspector->refresh();
+    items->selectItem(popUp->itemWithTitle(QStringLiteral("B")));
+    ASSERT_EQ(receiverPane->shown.size(), 1);
+    EXPECT_EQ(receiverPane->shown.first(), leaf("B")->receiver());
+    EXPECT_TRUE(leaf("B")->receiver()->inspected());
+    inspector->selectTab(PUBInspector::NavTab);
+    EXPECT_FALSE(leaf("B")->receiver()->inspected());
+    EXPECT_EQ(receiverPane->shown.value(0), std::static_pointer_cast<PLNodeReceiver>(popUp->moveUpReceiver()));
+}
+
 TEST_F(PUBInspTest, EchoCheckBoxShowsTheItemsCommonStateAndSwitchesThemAll)
 {
     popUp->addItemWithTitle(QStringLiteral("A"));
