@@ -94,6 +94,36 @@ void PLNavigationReceivers::_resetFloat(PLNodeReceiver* receiver, bool normalize
     r->setNormalizedFlag(normalized);
 }
 
+void PLNavigationReceivers::inspectReceiverAtIndex(qint64 index) const
+{
+    const QList<std::shared_ptr<PLNodeReceiver>> all = {moveUp_, moveDown_, random_, floatPos_, index_, itemName_};
+    const auto inspect = [](const std::shared_ptr<PLNodeReceiver>& r) {
+        if (auto b = std::dynamic_pointer_cast<BoolNodeReceiver>(r))
+            BoolNodeReceiver::inspectThisObject(b);
+        else if (auto f = std::dynamic_pointer_cast<FloatNodeReceiver>(r))
+            FloatNodeReceiver::inspectThisObject(f);
+        else if (auto s = std::dynamic_pointer_cast<StringNodeReceiver>(r))
+            StringNodeReceiver::inspectThisObject(s);
+    };
+    const auto uninspect = [](const std::shared_ptr<PLNodeReceiver>& r) {
+        if (auto* b = dynamic_cast<BoolNodeReceiver*>(r.get()))
+            BoolNodeReceiver::uninspectThisObject(b);
+        else if (auto* f = dynamic_cast<FloatNodeReceiver*>(r.get()))
+            FloatNodeReceiver::uninspectThisObject(f);
+        else if (auto* s = dynamic_cast<StringNodeReceiver*>(r.get()))
+            StringNodeReceiver::uninspectThisObject(s);
+    };
+    for (qint64 i = 0; i < all.size(); ++i) {
+        const auto& r = all.at(i);
+        if (!r)
+            continue;
+        if (i == index)
+            inspect(r);
+        else if (r->inspected())
+            uninspect(r);
+    }
+}
+
 void PLNavigationReceivers::prepareToBeDeleted()
 {
     PLNodeReceiver* const all[] = {moveUp_.get(), moveDown_.get(), random_.get(), floatPos_.get(), index_.get(), itemName_.get()};

@@ -82,6 +82,9 @@ public:
     std::shared_ptr<FloatNodeReceiver> indexReceiver() const { return index_; }
     std::shared_ptr<StringNodeReceiver> itemNameReceiver() const { return itemName_; }
     bool isNavigationReceiver(const PLNodeReceiver* receiver) const;
+    // The receiver of row `index` (0 move up ... 5 name) in its kind's inspector, the others that
+    // are inspected out of theirs; any other index uninspects them all.
+    void inspectReceiverAtIndex(qint64 index) const;
 
     bool anyEnabled() const;
     void setReceiverDescription(const QString& description);

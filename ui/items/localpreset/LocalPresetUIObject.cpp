@@ -12,6 +12,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/items/button/ButtonUIObject.h"
+#include "ui/items/localpreset/LocalPresetViewProtocol.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +67,12 @@ void LocalPresetUIObjectPreset::boolReceiverToggleReceived(BoolNodeReceiver* rec
 {
     if (!_itemHidden())
         PLUIObjectPreset::boolReceiverToggleReceived(receiver);
+}
+
+void LocalPresetUIObjectPreset::boolReceiverValReceivedButNoActionTaken(BoolNodeReceiver* receiver)
+{
+    if (!_itemHidden())
+        PLUIObjectPreset::boolReceiverValReceivedButNoActionTaken(receiver);
 }
 
 // ---- item
@@ -286,35 +293,8 @@ bool LocalPresetUIObject::usingAReceiver() const
 
 void LocalPresetUIObject::inspectNavReceiverAtIndex(qint64 index)
 {
-    if (!nav_)
-        return;
-    const QList<std::shared_ptr<PLNodeReceiver>> all = {nav_->moveUpReceiver(),   nav_->moveDownReceiver(), nav_->randomReceiver(),
-                                                         nav_->floatPosReceiver(), nav_->indexReceiver(),    nav_->itemNameReceiver()};
-    const auto inspect = [](const std::shared_ptr<PLNodeReceiver>& r) {
-        if (auto b = std::dynamic_pointer_cast<BoolNodeReceiver>(r))
-            BoolNodeReceiver::inspectThisObject(b);
-        else if (auto f = std::dynamic_pointer_cast<FloatNodeReceiver>(r))
-            FloatNodeReceiver::inspectThisObject(f);
-        else if (auto s = std::dynamic_pointer_cast<StringNodeReceiver>(r))
-            StringNodeReceiver::inspectThisObject(s);
-    };
-    const auto uninspect = [](const std::shared_ptr<PLNodeReceiver>& r) {
-        if (auto* b = dynamic_cast<BoolNodeReceiver*>(r.get()))
-            BoolNodeReceiver::uninspectThisObject(b);
-        else if (auto* f = dynamic_cast<FloatNodeReceiver*>(r.get()))
-            FloatNodeReceiver::uninspectThisObject(f);
-        else if (auto* s = dynamic_cast<StringNodeReceiver*>(r.get()))
-            StringNodeReceiver::uninspectThisObject(s);
-    };
-    for (qint64 i = 0; i < all.size(); ++i) {
-        const auto& r = all.at(i);
-        if (!r)
-            continue;
-        if (i == index)
-            inspect(r);
-        else if (r->inspected())
-            uninspect(r);
-    }
+    if (nav_)
+        nav_->inspectReceiverAtIndex(index);
 }
 
 void LocalPresetUIObject::setInspected(bool inspected)
@@ -501,10 +481,13 @@ void LocalPresetUIObject::presetTriggered(PLUIObjectPreset* preset, bool loadOrM
         lastTriggeredPreset_ = strong;
     }
 
-    // 4. The senders send its position.
+    // 4. The senders send its position; paging views turn to its page.
     {
         const auto list = presets();
-        _sendPosition(*preset, list.indexOf(strong), list.size());
+        const qint64 idx = list.indexOf(strong);
+        _sendPosition(*preset, idx, list.size());
+        if (idx >= 0)
+            _forEachPagingView([idx](LocalPresetViewProtocol& v) { v.showPageWithPresetAtIndex(qint32(idx)); });
     }
 
     setViewsNeedUpdate();
@@ -597,18 +580,73 @@ void LocalPresetUIObject::plusButtonUsed()
         return;
     p->setSnap(createLocalSnapshot());
     presetTriggered(p.get(), false);
+    if (inspected())
+        setInspectorNeedsRefresh();
 }
 
 void LocalPresetUIObject::prevPageButtonUsed()
 {
-    if (!deleted())
-        setViewsNeedUpdate();
+    _forEachPagingView([](LocalPresetViewProtocol& v) { v.prevPageButtonUsed(); });
 }
 
 void LocalPresetUIObject::nextPageButtonUsed()
 {
-    if (!deleted())
-        setViewsNeedUpdate();
+    _forEachPagingView([](LocalPresetViewProtocol& v) { v.nextPageButtonUsed(); });
+}
+
+void LocalPresetUIObject::_forEachPagingView(const std::function<void(LocalPresetViewProtocol&)>& fn) const
+{
+    if (deleted())
+        return;
+    const auto run = [fn](const LocalPresetUIObject& item) {
+        for (const auto& v : item.liveViews())
+            if (auto* paging = dynamic_cast<LocalPresetViewProtocol*>(v.get()))
+                fn(*paging);
+    };
+    if (isMainThread()) {
+        run(*this);
+        return;
+    }
+    // Views live on main: the walk goes there, and finds the item gone or torn down meanwhile.
+    std::weak_ptr<const PLUIObject> weak = weak_from_this();
+    runOnMain([weak, run] {
+        if (const auto self = std::static_pointer_cast<const LocalPresetUIObject>(weak.lock()); self && !self->deleted())
+            run(*self);
+    });
+}
+
+void LocalPresetUIObject::_bindButtonViews(PLUIObjectViewProtocol* view, bool bind)
+{
+    auto* paging = dynamic_cast<LocalPresetViewProtocol*>(view);
+    if (!paging)
+        return;
+    const QList<PLUIObjectViewProtocol*> views = {paging->plusButtonView(), paging->editButtonView(), paging->prevPageButtonView(),
+                                                  paging->nextPageButtonView()};
+    const auto buttons = _buttons();
+    for (int i = 0; i < 4; ++i) {
+        if (!buttons.at(i) || !views.at(i))
+            continue;
+        if (bind)
+            buttons.at(i)->addView(views.at(i));
+        else
+            buttons.at(i)->removeView(views.at(i));
+    }
+}
+
+void LocalPresetUIObject::addView(PLUIObjectViewProtocol* view)
+{
+    if (!view || deleted())
+        return;
+    PLUIObject::addView(view);
+    _bindButtonViews(view, true);
+}
+
+void LocalPresetUIObject::removeView(PLUIObjectViewProtocol* view)
+{
+    if (!view || deleted())
+        return;
+    _bindButtonViews(view, false);
+    PLUIObject::removeView(view);
 }
 
 // ---- snapshots

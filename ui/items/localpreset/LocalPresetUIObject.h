@@ -23,10 +23,12 @@
 
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class ButtonUIObject;
 class LocalPresetUIObject;
+class LocalPresetViewProtocol;
 class MIDISender;
 class PLMIDIMessage;
 
@@ -51,6 +53,7 @@ public:
     static std::shared_ptr<LocalPresetUIObjectPreset> createWithObject(const std::shared_ptr<PLUIObject>& object);
     void boolReceiverValueReceived(BoolNodeReceiver* receiver, bool value) override;
     void boolReceiverToggleReceived(BoolNodeReceiver* receiver) override;
+    void boolReceiverValReceivedButNoActionTaken(BoolNodeReceiver* receiver) override;
 
 protected:
     using PLUIObjectPreset::PLUIObjectPreset;
@@ -152,6 +155,11 @@ public:
     QVariantMap partialRelevantColorDict() const override;
     void redrawNotification() override;
 
+    // A paging view (LocalPresetViewProtocol) also gets its four button views bound to the four
+    // button items.
+    void addView(PLUIObjectViewProtocol* view) override;
+    void removeView(PLUIObjectViewProtocol* view) override;
+
     // "%@ -> Local Preset UI item" with the text, also to the four buttons.
     void setUIItemDescription(const QString& description) override;
 
@@ -178,6 +186,10 @@ private:
     bool _isListed(const PLUIObjectPreset* preset) const;
     void _echoPresetReceivers(const PLUIObjectPreset* active) const;
     void _sendPosition(const PLUIObjectPreset& preset, qint64 index, qint64 count) const;
+    // A paging view's four button views bound to (or let go of) the four button items.
+    void _bindButtonViews(PLUIObjectViewProtocol* view, bool bind);
+    // Main thread (queued from elsewhere): `fn` for every live paging view.
+    void _forEachPagingView(const std::function<void(LocalPresetViewProtocol&)>& fn) const;
     QList<std::shared_ptr<ButtonUIObject>> _buttons() const;
 
     // Skips a float or name input that points at the preset already last triggered.

@@ -327,11 +327,16 @@ int PUBMenuItem::echoEnabled() const
         const auto r = receiver();
         return r && r->echoEnabled() ? 1 : 0;
     }
+    return echoEnabledOfItems(sub->itemArray().lockCreateArrayCopy());
+}
+
+int PUBMenuItem::echoEnabledOfItems(const QList<std::shared_ptr<PLMenuItemRep>>& items)
+{
     // Leading separators and search items are passed over; after the first counted item every
     // item counts (a separator as 0), so a separator after items that echo makes the state mixed.
     int state = -1;
     bool counting = false;
-    for (const auto& child : sub->itemArray().lockCreateArrayCopy()) {
+    for (const auto& child : items) {
         if (!child)
             continue;
         if (!counting && (child->isSeparatorItem() || child->isSearchItem()))

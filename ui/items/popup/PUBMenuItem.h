@@ -85,6 +85,8 @@ public:
     // 1 echo on, 0 off; over a submenu the common state of its items (separators and search items
     // before the first counted one passed over), -1 when they differ or none was counted.
     int echoEnabled() const;
+    // The same walk over a list of items (a pop-up's top level).
+    static int echoEnabledOfItems(const QList<std::shared_ptr<PLMenuItemRep>>& items);
     // To the receiver, or to every choosable submenu item.
     void setEchoEnabled(bool enabled) const;
     void resendLastEchoMsg() const;

@@ -60,6 +60,23 @@ public:
     std::shared_ptr<PLMenuItemRep> itemAtIndex(qint64 index) const;   // leaf index
     qint64 indexOfItem(const std::shared_ptr<PLMenuItemRep>& item) const;
 
+    // ---- editing the menu (the inspector's items tab); userEditableContents says whether the
+    // user may add, delete, rename and reorder items (off at creation).
+    bool userEditableContents() const { return userEditableContents_.load(); }
+    void setUserEditableContents(bool editable) { userEditableContents_.store(editable); }
+    // Searches the whole tree; null when none.
+    std::shared_ptr<PLMenuItemRep> itemWithTitle(const QString& title) const;
+    // A top-level item out of the menu (its receiver kept, so it can be put back); the selection
+    // follows its title, or clears.
+    void removeItem(const std::shared_ptr<PLMenuItemRep>& item);
+    // A top-level item put in at `index` (the end when past it), taken over like addItem.
+    void insertItem(const std::shared_ptr<PLMenuItemRep>& item, qint64 index);
+    // The receiver of the leaf at the flat index in its inspector (made when missing); any other
+    // index takes every item receiver out of it.
+    void inspectItemAtIndex(qint64 index);
+    // Row 0-5 of the navigation receivers, as PLNavigationReceivers::inspectReceiverAtIndex.
+    void inspectNavReceiverAtIndex(qint64 index);
+
     // ---- selection
     qint64 indexOfSelectedItem() const override;
     qint64 selectedItemIndex() const { return indexOfSelectedItem(); }
@@ -185,5 +202,6 @@ private:
     std::atomic<bool> receiverChoseItem_{false};
     std::atomic<bool> choicesBlocked_{false};   // while navigation receivers load
     std::atomic<bool> flatItemSnapshots_{false};
+    std::atomic<bool> userEditableContents_{false};
     std::shared_ptr<PLNavigationReceivers> nav_;
 };

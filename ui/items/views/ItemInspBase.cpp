@@ -1,5 +1,6 @@
 #include "ui/items/views/ItemInspBase.h"
 
+#include "control/routing/ReceiverDetection.h"
 #include "control/routing/panels/CellInspSupport.h"
 #include "ui/items/PLUIObject.h"
 #include "ui/items/PLUIObjectPreset.h"
@@ -98,7 +99,7 @@ QMenu* ItemInspectorBase::contextualMenu()
 void ItemInspectorBase::menuDetect(int kind)
 {
     if (const auto rxr = receiverZero(true))
-        CellInsp::startLearnOfKind(*rxr, kind);
+        startDetectOfKind(*rxr, kind);
 }
 
 void ItemInspectorBase::menuCreatePreset()

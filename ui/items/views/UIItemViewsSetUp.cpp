@@ -10,8 +10,10 @@
 #include "ui/items/views/ColorItemView.h"
 #include "ui/items/views/ItemPresetInsps.h"
 #include "ui/items/views/ItemViewHandOffs.h"
+#include "ui/items/views/LPInsp.h"
+#include "ui/items/views/LocalPresetUIObjectControl.h"
+#include "ui/items/views/PUBInsp.h"
 #include "ui/items/views/SliderInsp.h"
-#include "ui/items/views/UIItemKindInsp.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/PLSystemMenus.h"
 
@@ -21,13 +23,16 @@ void setUp()
 {
     // Made once for the process: the items keep finding the same inspectors by name.
     static const bool registered = [] {
-        const auto plain = [](const char* name) { return std::make_shared<UIItemKindInspector>(QString::fromLatin1(name)); };
         InspectorChainManager::registerInspectorObject(std::make_shared<SliderInspector>());
         InspectorChainManager::registerInspectorObject(std::make_shared<SliderPresetInspector>());
         InspectorChainManager::registerInspectorObject(std::make_shared<ButtonInspector>());
         InspectorChainManager::registerInspectorObject(std::make_shared<ButtonPresetInspector>());
-        InspectorChainManager::registerInspectorObject(plain(PopUpButtonUIObject::kInspectorName));
-        InspectorChainManager::registerInspectorObject(plain(LocalPresetUIObject::kInspectorName));
+        InspectorChainManager::registerInspectorObject(std::make_shared<PUBInspector>());
+        InspectorChainManager::registerInspectorObject(std::make_shared<LPInspector>());
+        LocalPresetControlSeams::presetClickedWhileLearning.set([](LocalPresetUIObject*, qint64 index) {
+            if (auto lp = std::dynamic_pointer_cast<LPInspector>(kindInspector(LocalPresetUIObject::kInspectorName)))
+                lp->showPresetRow(index);
+        });
         return true;
     }();
     (void)registered;
