@@ -7,6 +7,7 @@
 // Any thread; the lists are guarded by their own locks, and the notification is posted with none
 // held.
 #include "assets/AssetRef.h"
+#include "control/routing/NumFXChainManager.h"
 #include "platform/basics/MutLockArray.h"
 
 #include <QString>
@@ -14,6 +15,18 @@
 #include <memory>
 
 class PLMenuRep;
+
+// A library entry as the chain manager reads it.
+class AssetNumFXRef : public NumFXAssetRefProtocol {
+public:
+    explicit AssetNumFXRef(AssetRef::Ptr asset) : asset_(std::move(asset)) {}
+    QVariantMap assetSnapDict() const override { return asset_->assetSnapDict(); }
+    qint64 type() const override { return asset_->type(); }
+    QString resourceName() const override { return asset_->resourceName(); }
+
+private:
+    AssetRef::Ptr asset_;
+};
 
 class AssetMgrNumFX {
 public:

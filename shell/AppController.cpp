@@ -17,6 +17,9 @@
 #include "project/templates/windows/TemplateWindowController.h"
 #include "shell/ShellSeams.h"
 #include "shell/ShellWiring.h"
+#include "control/routing/panels/DataSourceDragWin.h"
+#include "control/routing/panels/RoutingPanelsSetUp.h"
+#include "control/routing/panels/SenderPanelsSetUp.h"
 #include "control/routing/panels/WorkspaceDSOutlineViewCtrlr.h"
 #include "shell/ScreenSaverInhibitor.h"
 #include "shell/WindowPositions.h"
@@ -214,6 +217,10 @@ AppController::AppController(ControlInputManagers managers)
     // drives), and the control tick itself. The layer tabs were set up with the canvas.
     UIItemsSetUp::classSetUp();
     UIItemViewsSetUp::setUp();
+    // The receivers' and senders' inspectors, and the arrow window of data-source drags.
+    RoutingPanelsSetUp::setUp();
+    SenderPanels::SenderPanelsSetUp();
+    DataSourceDragWin::setUp();
     DragTabViewController::classSetUp();
     controlTick_ = std::make_unique<ControlTick>();
 

@@ -43,8 +43,6 @@ const QHash<QString, QString> kWaitingForSubsystems = {
     {"TheApplication.isLockScreenActive", "the lock screen"},
     {"TheApplication.lockScreenMenuItemUsed", "the lock screen"},
     {"MediaLibrary.isLiveInputUniqueID", "capture device inputs"},
-    {"Routing.receiverInspectorInstance", "the receiver inspectors"},
-    {"Sender.inspectorInstance", "the sender inspectors"},
     {"Routing.createNumFXSlider", "value-modifier parameter sliders drawn as slider items (the plain model serves)"},
     {"Routing.createNumFXCurve", "the lookup-curve editor's curve model (straight segments serve)"},
     {"Routing.builtInDSProc", "the built-in data sources (the pointer on /Mouse/X and /Mouse/Y)"},

@@ -47,6 +47,7 @@
 #include "project/templates/windows/TemplateWindowSeams.h"
 #include "project/relink/FileRelinkingController.h"
 #include "render/fx/VidFXSetUp.h"
+#include "render/fx/panels/NumFXChainInsp.h"
 #include "render/fx/panels/VidFXPanelsSetUp.h"
 #include "render/layers/Compositor.h"
 #include "render/layers/LayerFXSeams.h"
@@ -88,6 +89,7 @@ void setUpSubsystems()
     // Every layer, group and the canvas gets the real effect chain, and its views.
     VidFXSetUp::initialize();
     VidFXPanelsSetUp::initialize();
+    NumFXPanelsSetUp::initialize();
     // The builders' element views and inspectors.
     UIBuilderSetUp::classSetUp();
     // Plugin kinds with plain panels register with the kind table.

@@ -18,18 +18,6 @@ namespace {
 std::mutex instanceLock;   // a leaf
 std::shared_ptr<NumFXChainInspector> instance;
 
-// A library entry as the chain manager reads it.
-class AssetAsNumFXRef : public NumFXAssetRefProtocol {
-public:
-    explicit AssetAsNumFXRef(AssetRef::Ptr a) : a_(std::move(a)) {}
-    QVariantMap assetSnapDict() const override { return a_->assetSnapDict(); }
-    qint64 type() const override { return a_->type(); }
-    QString resourceName() const override { return a_->resourceName(); }
-
-private:
-    AssetRef::Ptr a_;
-};
-
 // Each view of the chain's modifiers.
 template <class Fn>
 void forEachObjectView(const NumFXChain& chain, Fn fn)
@@ -129,7 +117,7 @@ void NumFXChainInspector::assetFXPopUpButtonUsed()
     const auto asset = item ? item->representedObject().value<AssetRef::Ptr>() : nullptr;
     if (!asset)
         return;
-    const AssetAsNumFXRef ref(asset);
+    const AssetNumFXRef ref(asset);
     if (const auto objects = NumFXChainManager::mainManager()->createObjectArrayFromAssetRef(&ref))
         for (const auto& object : *objects)
             chain->addObject(object);

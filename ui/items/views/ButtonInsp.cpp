@@ -7,6 +7,8 @@
 #include "ui/controls/views/PLNSTextField.h"
 #include <QSpinBox>
 
+#include "control/routing/panels/CellInspPresetsController.h"
+#include "control/routing/panels/CellInspSenderController.h"
 #include "control/routing/panels/CellInspEchoController.h"
 #include "control/routing/panels/CellInspReceiverController.h"
 #include "control/routing/panels/CellInspSupport.h"
@@ -64,9 +66,9 @@ void ButtonInspector::makeTabs()
 {
     valueController_ = std::make_shared<CellInspectorReceiverController>(*this);
     echoController_ = std::make_shared<CellInspectorEchoController>(*this);
-    addTab(QStringLiteral("Receivers"), valueController_);
-    addTab(QStringLiteral("Senders"), nullptr);
-    addTab(QStringLiteral("Presets"), nullptr);
+    addTab(QStringLiteral("Receiving"), valueController_);
+    addTab(QStringLiteral("Sending"), std::make_shared<CellInspectorSenderController>(*this));
+    addTab(QStringLiteral("Presets"), std::make_shared<CellInspectorPresetsController>(*this));
     addTab(QStringLiteral("Echo"), echoController_);
     if (PLNSTabView* tabs = tabView())
         tabs->setPreventClickInspect(true);

@@ -69,10 +69,14 @@ std::shared_ptr<PLNodeReceiver> ItemInspectorBase::receiverZero(bool create) con
 
 QMenu* ItemInspectorBase::contextualMenu()
 {
-    if (contextualMenu_)
-        return contextualMenu_;
+    if (!contextualMenu_)
+        contextualMenu_ = makeContextualMenu();
+    return contextualMenu_;
+}
+
+QMenu* ItemInspectorBase::makeContextualMenu()
+{
     auto* menu = new QMenu;
-    contextualMenu_ = menu;
     const std::weak_ptr<void> life = life_;
     const MenuAdder add = [life](QMenu* into, const QString& title, std::function<void()> fn) {
         QObject::connect(into->addAction(title), &QAction::triggered, into, [life, fn = std::move(fn)] {
@@ -80,6 +84,8 @@ QMenu* ItemInspectorBase::contextualMenu()
                 fn();
         });
     };
+    // The views hang the address space under it.
+    menu->addAction(QString::fromLatin1(ItemViewHandOffs::kUseDataSourceTitle));
     QMenu* learn = menu->addMenu(QStringLiteral("Learn"));
     const QStringList kinds = {QStringLiteral("Any"), QStringLiteral("MIDI"), QStringLiteral("OSC"), QStringLiteral("DMX"), QStringLiteral("Key")};
     for (int k = 0; k < kinds.size(); ++k)

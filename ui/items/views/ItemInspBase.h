@@ -4,6 +4,7 @@
 // context-menu actions both kinds offer on their first inspected item (learn into receiver 0, a
 // preset of the current state, a data source, echo on or off, all sources off, copy and paste).
 // Threads: inspect and uninspect from any thread (see UIItemInspector); the rest on main.
+#include "ui/items/views/ItemViewHandOffs.h"
 #include "ui/items/views/UIItemInsp.h"
 
 #include <QPointer>
@@ -15,7 +16,7 @@ class PLNodeReceiver;
 class PLUIObject;
 class QMenu;
 
-class ItemInspectorBase : public UIItemInspector {
+class ItemInspectorBase : public UIItemInspector, public ItemInspectorContextualMenu {
 public:
     using UIItemInspector::UIItemInspector;
     ~ItemInspectorBase() override;
@@ -28,8 +29,9 @@ public:
     bool quietlyAddOrRemoveFromChainIfNecessary() override;
     bool refresh() override;
 
-    // ---- context menu: the kind's menu, made once (the views show a copy)
+    // ---- context menu: the kind's menu, made once; the views show a new one each time
     QMenu* contextualMenu();
+    QMenu* makeContextualMenu() override;
     void menuDetect(int kind);   // 0 all, 1 MIDI, 2 OSC, 3 DMX, 4 key
     void menuDetectAll() { menuDetect(0); }
     void menuCreatePreset();

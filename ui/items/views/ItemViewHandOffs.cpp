@@ -10,7 +10,11 @@
 #include "ui/items/localpreset/LocalPresetUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
+#include "ui/controls/SliderViewSeams.h"
+#include "ui/items/views/SliderInsp.h"
 #include "ui/items/views/UIItemInsp.h"
+#include "ui/workspace/PLSystemMenus.h"
+#include "assets/AssetMgrNumFX.h"
 #include "ui/workspace/InspObject.h"
 #include "ui/workspace/OSCAddressSpaceMenu.h"
 
@@ -37,10 +41,83 @@ std::shared_ptr<InspectorPaneProtocol> inspectorOf(const std::shared_ptr<PLUIObj
     return nullptr;
 }
 
+
+std::shared_ptr<SliderInspector> sliderInspector()
+{
+    return std::dynamic_pointer_cast<SliderInspector>(SliderUIObject::inspectorInstance());
+}
+
+// Every action of the menu and its submenus.
+template <class Fn>
+void forEachAction(QMenu* menu, const Fn& fn)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->menu())
+            forEachAction(a->menu(), fn);
+        else
+            fn(a);
+    }
+}
+
+// The slider views' menus act on what the slider inspector shows first.
+void setUpSliderViews()
+{
+    SliderViewSeams::makeDataSourceMenu.set([]() -> QMenu* {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return nullptr;
+        const std::weak_ptr<SliderInspector> weak = sliderInspector();
+        return OSCAddressSpaceMenu::makeMenuForNode(OSCAddressSpace::mainAddressSpace(), nullptr, [weak](QAction* chosen) {
+            const QVariant address = chosen ? chosen->data() : QVariant();
+            if (const auto insp = weak.lock())
+                insp->menuDataSourcePicked(address.typeId() == QMetaType::QString ? address.toString() : QString());
+        });
+    });
+    SliderViewSeams::makeNumFXAssetMenu.set([]() -> QMenu* {
+        const auto rep = AssetMgrNumFX::mainInstance()->createMenuRepForAssets();
+        if (!rep || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return nullptr;
+        QMenu* menu = PLSystemMenus::createNSMenuFromMe(*rep);
+        const std::weak_ptr<SliderInspector> weak = sliderInspector();
+        forEachAction(menu, [menu, weak](QAction* a) {
+            QObject::connect(a, &QAction::triggered, menu, [a, weak] {
+                const auto asset = a->data().value<AssetRef::Ptr>();
+                const auto insp = weak.lock();
+                if (!asset || !insp)
+                    return;
+                const AssetNumFXRef ref(asset);
+                insp->menuNumFXAssetPicked(&ref);
+            });
+        });
+        return menu;
+    });
+    SliderViewSeams::copyInspectorContextualMenu.set([]() -> QMenu* {
+        const auto insp = sliderInspector();
+        return insp && qobject_cast<QApplication*>(QCoreApplication::instance()) ? insp->makeContextualMenu() : nullptr;
+    });
+    SliderViewSeams::showInspectorTab.set([](const QString& title) {
+        const auto insp = sliderInspector();
+        PLNSTabView* tabs = insp ? insp->tabView() : nullptr;
+        if (!tabs)
+            return;
+        const int shown = tabs->indexOfSelectedTabViewItem();
+        if (shown < 0 || tabs->tabText(shown) != title)
+            tabs->selectTabViewWithTitle(title);
+    });
+    SliderViewSeams::selectInspectorPresetRow.set([](qint64 row) {
+        const auto insp = sliderInspector();
+        const auto presets = insp ? std::dynamic_pointer_cast<CellInspectorPresetsController>(
+                                        insp->tabOfKind(CellInspectorTab::Kind::Presets))
+                                  : nullptr;
+        if (presets && row >= 0 && row < presets->numberOfRows() && presets->selectedRow() != int(row))
+            presets->selectRow(int(row));
+    });
+}
+
 } // namespace
 
 void setUp()
 {
+    setUpSliderViews();
     ButtonViewSeams::contextualMenu.set(
         [](const std::shared_ptr<PLUIObjectProtocol>& item) -> QMenu* { return makeButtonContextualMenu(item); });
     ButtonViewSeams::hardwareLearnShowTab.set(

@@ -207,7 +207,7 @@ void LPInspector::makeTabs()
     navController_ = std::make_shared<LPInspectorNavController>(*this);
     addTab(QStringLiteral("Presets"), std::make_shared<LPPresetsTab>(*this, presetsController_));
     addTab(QStringLiteral("Navigation"), navController_);
-    addTab(QStringLiteral("Senders"), std::make_shared<CellInspectorSenderController>(*this));
+    addTab(QStringLiteral("Sending"), std::make_shared<CellInspectorSenderController>(*this));
     addTab(QStringLiteral("Echo"), std::make_shared<LPEchoOptsTab>(*this, optsController_));
     if (auto* tabs = tabView())
         tabs->setPreventClickInspect(true);

@@ -119,7 +119,7 @@ void PUBInspector::makeTabs()
     navController_ = std::make_shared<PUBInspectorNavController>(*this);
     addTab(QStringLiteral("Items"), itemController_);
     addTab(QStringLiteral("Navigation"), navController_);
-    addTab(QStringLiteral("Senders"), std::make_shared<CellInspectorSenderController>(*this));
+    addTab(QStringLiteral("Sending"), std::make_shared<CellInspectorSenderController>(*this));
     addTab(QStringLiteral("Presets"), std::make_shared<CellInspectorPresetsController>(*this));
     addTab(QStringLiteral("Echo"), std::make_shared<CellInspectorEchoController>(*this));
     if (auto* tabs = tabView())

@@ -10,6 +10,8 @@
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/NumFXChain.h"
 #include "control/routing/NumFXChainManager.h"
+#include "control/routing/panels/CellInspPresetsController.h"
+#include "control/routing/panels/CellInspSenderController.h"
 #include "control/routing/panels/CellInspReceiverController.h"
 #include "control/routing/panels/CellInspSupport.h"
 #include "platform/foundation/PLLog.h"
@@ -196,11 +198,11 @@ void SliderInspector::makeTabs()
     valueController_ = std::make_shared<SliderCellInspectorReceiverController>(*this);
     marksController_ = std::make_shared<SliderInspectorMarksController>(*this);
     nudgesController_ = std::make_shared<SliderInspectorNudgesController>(*this);
-    addTab(QStringLiteral("Receivers"), valueController_);
-    addTab(QStringLiteral("Senders"), nullptr);
+    addTab(QStringLiteral("Receiving"), valueController_);
+    addTab(QStringLiteral("Sending"), std::make_shared<CellInspectorSenderController>(*this));
     addTab(QStringLiteral("Marks"), marksController_);
     addTab(QStringLiteral("Nudges"), nudgesController_);
-    addTab(QStringLiteral("Presets"), nullptr);
+    addTab(QStringLiteral("Presets"), std::make_shared<CellInspectorPresetsController>(*this));
     addTab(QStringLiteral("Other"), nullptr);
     if (PLNSTabView* tabs = tabView()) {
         tabs->setPreventClickInspect(true);
@@ -381,6 +383,8 @@ void SliderInspector::echoVelocityUIItemUsed(QObject* control)
 
 void SliderInspector::addKindMenuItems(QMenu* menu, const MenuAdder& add)
 {
+    // The views hang the value-effect assets under it.
+    menu->addAction(QStringLiteral("Use Num FX Asset"));
     add(menu, QStringLiteral("Add or Remove Mark"), [this] { menuAddMark(); });
     add(menu, QStringLiteral("Lock Slider"), [this] { menuLockSlider(); });
     add(menu, QStringLiteral("Disable All Value Effects"), [this] { menuDisableAllNumFXChains(); });
