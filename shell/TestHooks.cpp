@@ -1,6 +1,7 @@
 #include "shell/TestHooks.h"
 
 #include "shell/AppController.h"
+#include "shell/TestHooksItems.h"
 #include "shell/TestHooksProject.h"
 #include "shell/TestHooksSupport.h"
 
@@ -955,4 +956,5 @@ void TestHooks::applyAtLaunch()
     driveStateAndCommands(kFileBrowserStatePathKey, kFileBrowserCommandsPathKey, fileBrowserState, runFileBrowserCommand);
     driveStateAndCommands(kFileInspectorStatePathKey, kFileInspectorCommandsPathKey, fileInspectorState, runFileInspectorCommand);
     TestHooksProject::applyAtLaunch();
+    TestHooksItems::applyAtLaunch();
 }

@@ -60,6 +60,9 @@
 //                                      inspected files, whether it describes them, their attributes).
 //   "testHookFileInspectorCommandsPath" JSON lines as above: inspectClip, attribute, apply (see
 //                                      TestHooks.cpp).
+//   "testHookItemInspStatePath"        the top layer's opacity slider as the slider inspector
+//                                      shows it, and "testHookItemInspCommandsPath" JSON lines run
+//                                      through its tabs and panes (see TestHooksItems.cpp).
 //   "testHookProjectStatePath"         a file the project's state is written to when it changed
 //                                      (XML property list: path, title, recent list, layer tree,
 //                                      plugins, pages, preset tree, last preset, fade factor, undo

@@ -22,8 +22,9 @@ struct NotificationCenter::Slot {
 
 NotificationCenter& NotificationCenter::defaultCenter()
 {
-    static NotificationCenter center;
-    return center;
+    // Never destroyed: objects held by other statics leave it as the process exits.
+    static NotificationCenter* center = new NotificationCenter;
+    return *center;
 }
 
 NotificationCenter::Token NotificationCenter::add(const QString& name, const void* object, Observer observer, bool onMain)

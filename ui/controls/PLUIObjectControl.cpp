@@ -341,13 +341,13 @@ void PLUIObjectControl::inspectUnderlyingItem()
 {
     const auto item = myUIObject();
     if (!deleted() && item && !item->inspected() && !preventClickInspect())
-        item->setInspected(true);
+        item->inspectThisItem();
 }
 
 void PLUIObjectControl::uninspectUnderlyingItem()
 {
     if (const auto item = myUIObject(); item && item->inspected())
-        item->setInspected(false);
+        item->uninspectThisItem();
 }
 
 // ---- vertical mode
@@ -902,8 +902,12 @@ bool PLUIObjectControl::handleInspectClick(const QMouseEvent* event)
     if (!event || !(event->modifiers() & Qt::ShiftModifier))
         return false;
     if (!preventClickInspect_.load()) {
-        if (auto item = myUIObject())
-            item->setInspected(!item->inspected());
+        if (auto item = myUIObject()) {
+            if (item->inspected())
+                item->uninspectThisItem();
+            else
+                item->inspectThisItemToo();
+        }
     }
     return true;
 }

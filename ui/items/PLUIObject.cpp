@@ -774,6 +774,34 @@ void PLUIObject::presetTriggered(PLUIObjectPreset* preset)
 
 // ---- inspection
 
+void PLUIObject::inspectThisItem()
+{
+    if (deleted())
+        return;
+    if (const auto inspector = _kindInspector())
+        inspector->inspectThisObject(shared_from_this());
+    else
+        setInspected(true);
+}
+
+void PLUIObject::inspectThisItemToo()
+{
+    if (deleted())
+        return;
+    if (const auto inspector = _kindInspector())
+        inspector->inspectThisObjectToo(shared_from_this());
+    else
+        setInspected(true);
+}
+
+void PLUIObject::uninspectThisItem()
+{
+    if (const auto inspector = _kindInspector())
+        inspector->uninspectThisObject(shared_from_this());
+    else
+        setInspected(false);
+}
+
 void PLUIObject::setInspected(bool inspected)
 {
     const bool was = inspected_.exchange(inspected);

@@ -104,6 +104,9 @@ public:
     void setPreventClickInspect(bool prevent) override { preventClickInspect_.store(prevent); }
     bool inspected() const override { return inspected_.load(); }
     void setInspected(bool inspected) override;
+    void inspectThisItem() override;
+    void inspectThisItemToo() override;
+    void uninspectThisItem() override;
     // True while a local snapshot loads (kinds do not report property changes meanwhile).
     bool triggeringPreset() const { return triggeringPreset_.load(); }
     // False while a load or reset asked for no output.

@@ -1,5 +1,7 @@
 #include "control/routing/panels/SenderPanelsSetUp.h"
 
+#include <QApplication>
+
 #include "control/routing/SenderSeams.h"
 #include "control/routing/panels/SenderInsps.h"
 #include "ui/workspace/InspChainManager.h"
@@ -40,7 +42,9 @@ void SenderPanelsSetUp()
     i.dmx = std::make_shared<DMXSenderInspector>();
     for (SenderInspectorBase* inspector : {static_cast<SenderInspectorBase*>(i.midi.get()), static_cast<SenderInspectorBase*>(i.osc.get()),
                                            static_cast<SenderInspectorBase*>(i.dmx.get())}) {
-        inspector->awakeFromNib();
+        // Their panels need the widget application; without one (a model-only run) they stay unmade.
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            inspector->awakeFromNib();
         inspector->setUIItemDescription(QString());
         InspectorChainManager::registerInspectorObject(inspector->sharedInspector());
     }

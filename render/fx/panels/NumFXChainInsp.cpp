@@ -4,6 +4,8 @@
 #include "assets/AssetMgrNumFX.h"
 #include "control/routing/NumFXChain.h"
 #include "control/routing/NumFXChainManager.h"
+#include "control/routing/panels/RoutingPanelsSeams.h"
+#include "ui/workspace/models/InspSeams.h"
 #include "control/routing/NumFXClasses.h"
 #include "render/fx/panels/NumFXButtonController.h"
 #include "render/fx/panels/ObjectChainObjectView.h"
@@ -155,4 +157,17 @@ void NumFXPanelsSetUp::initialize()
         library->registerModifierClass(QString::fromLatin1(info.className), QString::fromLatin1(info.fxName),
                                        QString::fromLatin1(info.objectDescription));
     NumFXChainInspector::makeInspectorInstance();
+    // A float receiver inspector's edit button: the receiver's chain, editable, out of the
+    // workspace (no asset inspector holds one yet).
+    RoutingPanelsSeams::editNumFXChain.set([](const std::shared_ptr<NumFXChainProtocol>& chain) {
+        const auto numFX = std::dynamic_pointer_cast<NumFXChain>(chain);
+        const auto insp = NumFXChainInspector::inspectorInstance();
+        if (!numFX || !insp)
+            return;
+        insp->setWorkspaceInspector(false);
+        NumFXChain::inspectThisObject(numFX);
+        insp->setChainEditable(true);
+        if (insp->refresh())
+            InspectionSeams::resizeChainViews();
+    });
 }

@@ -64,6 +64,11 @@ public:
     virtual void setPreventClickInspect(bool prevent) = 0;
     virtual bool inspected() const = 0;
     virtual void setInspected(bool inspected) = 0;
+    // The kind's inspector takes this item: alone, beside the others, or lets it go. Without an
+    // inspector only the flag changes.
+    virtual void inspectThisItem() { setInspected(true); }
+    virtual void inspectThisItemToo() { setInspected(true); }
+    virtual void uninspectThisItem() { setInspected(false); }
 
     // ---- receivers: the first one made is what OSC and MIDI drive the item through
     virtual std::shared_ptr<PLNodeReceiver> createNewReceiver() = 0;

@@ -156,9 +156,9 @@ public:
     virtual QImage badgeImage(char letter) const { (void)letter; return {}; }
     virtual QImage lockIconImage(bool doubleResolution) const { (void)doubleResolution; return {}; }
     // Class-wide inspection: alone, added to the inspected set, or taken out of it.
-    virtual void inspectThisSlider() { setInspected(true); }
-    virtual void inspectThisSliderToo() { setInspected(true); }
-    virtual void uninspectThisSlider() { setInspected(false); }
+    virtual void inspectThisSlider() { inspectThisItem(); }
+    virtual void inspectThisSliderToo() { inspectThisItemToo(); }
+    virtual void uninspectThisSlider() { uninspectThisItem(); }
     virtual bool ignoreReceiversIfNotVisible() const { return false; }
     virtual bool skipReceivedValBecauseNotVisible() const { return false; }
     virtual void resendLastEchoMsg() {}

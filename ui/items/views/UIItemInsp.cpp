@@ -3,7 +3,9 @@
 #include "control/routing/PLHardwareLearn.h"
 #include "control/routing/panels/CellInspPresetsController.h"
 #include "ui/controls/PLNSTabView.h"
+#include "ui/items/PLUIObject.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -144,7 +146,8 @@ QWidget* UIItemInspector::inspectorView() const
 
 void UIItemInspector::_buildView() const
 {
-    if (view_ || building_)
+    // Panels need the widget application; a model-only run has none and gets no panel.
+    if (view_ || building_ || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     building_ = true;
     auto* self = const_cast<UIItemInspector*>(this);
@@ -163,6 +166,15 @@ void UIItemInspector::_buildView() const
         tabs->addTabViewItem(t.page, t.label);
     self->makeTabs();
     building_ = false;
+}
+
+void UIItemInspector::_objectInspectedChanged(const std::shared_ptr<MirxObject>& object, bool inspected)
+{
+    InspectorObject::_objectInspectedChanged(object, inspected);
+    // An item inspected twice (inspectThisObjectToo) stays inspected while one entry is left.
+    if (const auto item = std::dynamic_pointer_cast<PLUIObject>(object))
+        item->setInspected(inspected || isInspecting(item.get()));
+    setTablesNeedRefresh(true);
 }
 
 void UIItemInspector::prepareToBeDeleted()

@@ -70,6 +70,8 @@ protected:
     virtual void makeTabs() {}
     // Main thread, at every refresh: show the first inspected item in the kind's own controls.
     virtual void refreshHeader() {}
+    // The base, and a UI item is told it is inspected or no longer.
+    void _objectInspectedChanged(const std::shared_ptr<MirxObject>& object, bool inspected) override;
 
 private:
     void _buildView() const;

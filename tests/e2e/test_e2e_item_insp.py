@@ -1,0 +1,115 @@
+"""End-to-end cases of the UI items' inspectors: the top layer's opacity slider is inspected by a
+shift-click on its view, learns its receiver from a control change played by a JACK client from
+outside, follows it, and sends its value through an OSC sender set up in its senders tab and the
+OSC sender pane, with the pane's expression applied; read back through the test hooks
+"testHookItemInsp..." (shell/TestHooks.h).
+Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_item_insp.py SliderInspector.test_learned_control_change_drives_the_slider_and_its_osc_sender
+"""
+import json
+import os
+import sys
+
+sys.dont_write_bytecode = True   # no cache in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from mirx_e2e import (AppCase, JackMidiOut, OSCDump, free_udp_port, osc_ports, run_cases, wait_for,  # noqa: E402
+                      wait_for_plist, xdotool)
+
+RED = (255, 0, 0)
+BLACK = (0, 0, 0)
+MIDI = 1       # the receivers tab's learn kinds: 0 all, 1 MIDI, 2 OSC
+OSC_KIND = 1   # the senders tab's kind pop-up: None, OSC, MIDI, DMX
+
+
+class SliderInspector(AppCase):
+    def launch_inspecting(self, defaults):
+        folder = os.path.dirname(self.media_path("x"))
+        self.state_path = os.path.join(folder, "item-insp.plist")
+        self.commands_path = os.path.join(folder, "item-insp-commands.jsonl")
+        open(self.commands_path, "w").close()
+        defaults = dict(defaults, testHookItemInspStatePath=self.state_path,
+                        testHookItemInspCommandsPath=self.commands_path)
+        app = self.launch(args=["--play", self.still("red")], defaults=defaults)
+        self.wait_for_picture(RED)
+        self.state(lambda s: "value" in s, "the opacity slider's state")
+        # The top layer's tabs open in a window of their own; its third tab is the composition,
+        # headed by the opacity slider. A shift-click on it inspects it.
+        tabs = wait_for(lambda: [w for w in app.windows() if w["name"].startswith("Layer 1 ")], 10,
+                        "the layer's tab window")[0]
+        xdotool("mousemove", tabs["x"] + tabs["w"] * 3 // 4, tabs["y"] + tabs["h"] - 8, "click", "1")
+        tabs = wait_for(lambda: [w for w in app.windows() if w["name"] == "Layer 1 Composition"], 10,
+                        "the composition tab")[0]
+
+        def inspected():
+            xdotool("mousemove", tabs["x"] + 60, tabs["y"] + 30, "keydown", "shift", "click", "1", "keyup", "shift")
+            return wait_for_plist(self.state_path, lambda s: s.get("inspected"), "the slider inspected", 2)
+        wait_for(lambda: self._quietly(inspected), 20, "a shift-click to inspect the opacity slider", interval=0.5)
+        return app
+
+    @staticmethod
+    def _quietly(check):
+        try:
+            return check()
+        except AssertionError:
+            return None
+
+    def state(self, test, what, timeout=20):
+        return wait_for_plist(self.state_path, test, what, timeout)
+
+    def command(self, **command):
+        with open(self.commands_path, "a") as f:
+            f.write(json.dumps(command) + "\n")
+
+    def test_learned_control_change_drives_the_slider_and_its_osc_sender(self):
+        with JackMidiOut("e2e-faders") as out, OSCDump() as dump:
+            self.launch_inspecting(osc_ports(free_udp_port(), dump.port))
+            wait_for(out.connected, 20, "Mirx6 to connect to %s" % out.port)
+
+            # Learn: the receivers tab makes the slider a receiver and listens for MIDI; the first
+            # control change binds it.
+            self.command(op="tab", title="Receiving")
+            self.state(lambda s: s.get("tab") == "Receiving", "the receivers tab")
+            self.command(op="addReceiver")
+            self.state(lambda s: len(s.get("receivers", [])) == 1, "a new receiver")
+            self.command(op="learn", kind=MIDI)
+
+            def learned():
+                out.control_change(0, 9, 64)
+                return wait_for_plist(self.state_path, lambda s: (s.get("receivers") or [{}])[0].get("src", "").startswith("/MIDI/"),
+                                      "a learned source", 1)
+            state = wait_for(lambda: self._quietly(learned), 20, "control change 9 to be learned", interval=0.3)
+            self.assertEqual(state["receivers"][0]["src"], "/MIDI/ch. 1/ctrl [9]")
+            self.assertTrue(state["receivers"][0]["enabled"])
+
+            # The slider follows the controller, and the picture with it.
+            for value, want in ((0, BLACK), (127, RED)):
+                def moved(value=value, want=want):
+                    out.control_change(0, 9, value)
+                    return wait_for_plist(self.state_path, lambda s: abs(s["value"] - value / 127.0) < 0.01,
+                                          "the slider at %d/127" % value, 1)
+                wait_for(lambda: self._quietly(moved), 20, "the slider to follow control change 9", interval=0.3)
+                self.wait_for_picture(want)
+
+            # Send: an OSC sender on the "e2e out" port, its address and expression typed in the
+            # OSC sender pane; the slider's next values arrive doubled.
+            self.command(op="tab", title="Sending")
+            self.state(lambda s: s.get("tab") == "Sending", "the senders tab")
+            self.command(op="addSender")
+            self.state(lambda s: len(s.get("senders", [])) == 1, "a new sender")
+            self.command(op="senderKind", row=0, kind=OSC_KIND, output=0)
+            self.state(lambda s: s.get("senders") == ["OSC"], "an OSC sender")
+            self.command(op="oscSender", address="/e2e/fader", expression="$VAL*2")
+            self.state(lambda s: s.get("oscAddress") == "/e2e/fader" and s.get("oscExpression") == "$VAL*2",
+                       "the sender's address and expression")
+
+            def sent():
+                out.control_change(0, 9, 32)
+                out.control_change(0, 9, 64)
+                return [float(m[2]) for m in dump.messages("/e2e/fader") if len(m) > 2]
+            values = wait_for(sent, 20, lambda: "/e2e/fader at oscdump (seen %r)" % dump.taken()[-3:], interval=0.3)
+            self.assertTrue(any(abs(v - 2 * 64 / 127.0) < 0.02 for v in values) or
+                            any(abs(v - 2 * 32 / 127.0) < 0.02 for v in values), values)
+            self.assertTrue(all(0.0 <= v <= 2.0 for v in values), values)
+
+
+if __name__ == "__main__":
+    run_cases(sys.modules[__name__])
