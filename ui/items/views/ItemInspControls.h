@@ -1,12 +1,14 @@
 #pragma once
 // What the slider, button and preset inspectors share: the echo switch over a list of receivers
-// (on, off or mixed), and a check box that shows a mixed state but is only ever switched on or
-// off by a click. Main thread only.
+// (on, off or mixed), the learn controls and learning glue of their table tabs, and a check box
+// that shows a mixed state but is only ever switched on or off by a click. Main thread only.
 #include "control/routing/PLNodeReceiver.h"
 #include "control/routing/ReceiverDetection.h"
+#include "control/routing/panels/CellInspTabs.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/views/PLNSButton.h"
+#include "ui/workspace/InspObject.h"
 
 #include <QList>
 #include <QPointer>
@@ -16,7 +18,23 @@
 #include <utility>
 #include <vector>
 
+class QAbstractItemView;
+class QGridLayout;
+
 namespace ItemInsp {
+
+// The one object the owner inspects, as an Item (null for none, several or another kind).
+template <class Item>
+std::shared_ptr<Item> soleInspected(CellInspectorOwner& owner)
+{
+    const auto objects = owner.ownerInspector().inspectedObjects();
+    return objects.size() == 1 ? std::dynamic_pointer_cast<Item>(objects.constFirst()) : nullptr;
+}
+
+// A tab's push button (type 1: on/off).
+PLButton* makeButton(QWidget* parent, const QString& title, qint64 type = 0);
+// Selects the whole row of a single-selection table; a row outside 0..rows-1 selects none.
+void selectTableRow(QAbstractItemView* view, int row, int rows);
 
 // 1 when every receiver echoes, 0 when none does, -1 when they differ or there are none.
 template <class Receivers>
@@ -86,6 +104,8 @@ struct LearnControls {
 LearnControls makeLearnControls(QWidget* page, std::weak_ptr<void> life, std::function<void()> detectUsed, std::function<void(int kind)> kindUsed);
 // "%@ -> Detect Kind" and "%@ -> Detect Style" of the tab's description; the button takes it as is.
 void describeLearnControls(const LearnControls& controls, const QString& tabDescription);
+// The table across the top, then add, delete, style, kind and learn in the row below it.
+void placeTableAndLearnRow(QGridLayout* grid, QWidget* table, QWidget* addButton, QWidget* deleteButton, const LearnControls& learn);
 
 // A continuous record applied to targets[current]: bound unless it repeats a control of the run.
 // `next` is the target to learn into now (-1: the run is over).
@@ -111,6 +131,29 @@ qsizetype applyRangeRecord(const ReceiverDetection& record, const QList<std::sha
     for (const auto& t : targets)
         receivers.push_back(t ? t->nodeReceiver() : nullptr);
     return applyDetectedRange(record, receivers);
+}
+// A learned record applied to the targets: continuously into targets[current], `select` then
+// showing the next one (-1: none); or a completed range. `endRun` stops the run and switches the
+// learn button off. The caller reloads its table after.
+template <class Target>
+void applyLearnRecord(const ReceiverDetection& record, const QList<std::shared_ptr<Target>>& targets, qint64 current,
+                      const std::function<void(qint64 next)>& select, const std::function<void()>& endRun, CellInspectorOwner& owner)
+{
+    if (record.detectingCont) {
+        const auto step = applyContinuousRecord(record, targets, current);
+        if (step.bound) {
+            select(step.next);
+            if (step.next < 0)
+                endRun();
+        }
+        owner.setTablesNeedRefresh(true);
+        return;
+    }
+    if (record.completesRange()) {
+        applyRangeRecord(record, targets);
+        endRun();
+        owner.setTablesNeedRefresh(true);
+    }
 }
 
 } // namespace ItemInsp

@@ -111,8 +111,7 @@ SliderInspectorMarksController::~SliderInspectorMarksController()
 
 std::shared_ptr<SliderUIObject> SliderInspectorMarksController::_slider() const
 {
-    const auto objects = owner_.ownerInspector().inspectedObjects();
-    return objects.size() == 1 ? std::dynamic_pointer_cast<SliderUIObject>(objects.constFirst()) : nullptr;
+    return ItemInsp::soleInspected<SliderUIObject>(owner_);
 }
 
 QWidget* SliderInspectorMarksController::tabPage()
@@ -161,12 +160,7 @@ QWidget* SliderInspectorMarksController::tabPage()
             deleteButtonUsed();
     });
 
-    const auto button = [page](const QString& title, qint64 type = 0) {
-        auto* b = new PLButton(page);
-        b->setTitle(title);
-        b->setButtonType(type);
-        return b;
-    };
+    const auto button = [page](const QString& title, qint64 type = 0) { return ItemInsp::makeButton(page, title, type); };
     addButton_ = button(QStringLiteral("+"));
     deleteButton_ = button(QStringLiteral("-"));
     autoSpaceMarksButton_ = button(QStringLiteral("Space Evenly"));
@@ -185,12 +179,7 @@ QWidget* SliderInspectorMarksController::tabPage()
             echoItemsButtonUsed();
     });
 
-    grid->addWidget(tableView_, 0, 0, 1, 6);
-    grid->addWidget(addButton_, 1, 0);
-    grid->addWidget(deleteButton_, 1, 1);
-    grid->addWidget(learn_.styleButton, 1, 2);
-    grid->addWidget(learn_.kindButton, 1, 3);
-    grid->addWidget(learn_.detectButton, 1, 4);
+    ItemInsp::placeTableAndLearnRow(grid, tableView_, addButton_, deleteButton_, learn_);
     grid->addWidget(echoItemsButton_, 2, 0, 1, 2);
     grid->addWidget(autoSpaceMarksButton_, 2, 2, 1, 2);
     grid->addWidget(lockMarksButton_, 2, 4);
@@ -331,13 +320,7 @@ int SliderInspectorMarksController::selectedRow() const
 
 void SliderInspectorMarksController::selectRow(int row)
 {
-    if (!tableView_ || !tableView_->selectionModel())
-        return;
-    if (row < 0 || row >= numberOfRows()) {
-        tableView_->selectionModel()->clearSelection();
-        return;
-    }
-    tableView_->selectionModel()->select(model_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ItemInsp::selectTableRow(tableView_, row, numberOfRows());
 }
 
 void SliderInspectorMarksController::reloadTable()
@@ -546,25 +529,13 @@ void SliderInspectorMarksController::applyDetectionOnMain(const SliderMarkDetect
         reloadTable();
         return;
     }
-    if (detection.detectingCont) {
-        const auto step = ItemInsp::applyContinuousRecord(detection, marks, current);
-        if (step.bound) {
-            selectRow(_rowForMarkIndex(step.next));
-            if (step.next < 0) {
-                _stopDetect();
-                learn_.switchOff();
-            }
-        }
-        owner_.setTablesNeedRefresh(true);
-        reloadTable();
-        return;
-    }
-    if (detection.completesRange()) {
-        ItemInsp::applyRangeRecord(detection, marks);
-        _stopDetect();
-        learn_.switchOff();
-        owner_.setTablesNeedRefresh(true);
-    }
+    ItemInsp::applyLearnRecord(
+        detection, marks, current, [this](qint64 next) { selectRow(_rowForMarkIndex(next)); },
+        [this] {
+            _stopDetect();
+            learn_.switchOff();
+        },
+        owner_);
     reloadTable();   // after the first corner the prompt moves on
 }
 

@@ -301,8 +301,7 @@ SliderInspectorNudgesController::~SliderInspectorNudgesController()
 
 std::shared_ptr<SliderUIObject> SliderInspectorNudgesController::_slider() const
 {
-    const auto objects = owner_.ownerInspector().inspectedObjects();
-    return objects.size() == 1 ? std::dynamic_pointer_cast<SliderUIObject>(objects.constFirst()) : nullptr;
+    return ItemInsp::soleInspected<SliderUIObject>(owner_);
 }
 
 QWidget* SliderInspectorNudgesController::tabPage()
@@ -338,12 +337,7 @@ QWidget* SliderInspectorNudgesController::tabPage()
             selectionDidChange();
     });
 
-    const auto button = [page](const QString& title, qint64 type = 0) {
-        auto* b = new PLButton(page);
-        b->setTitle(title);
-        b->setButtonType(type);
-        return b;
-    };
+    const auto button = [page](const QString& title, qint64 type = 0) { return ItemInsp::makeButton(page, title, type); };
     addButton_ = button(QStringLiteral("+"));
     deleteButton_ = button(QStringLiteral("-"));
     loopButton_ = button(QStringLiteral("Loop"), 1);
@@ -354,12 +348,7 @@ QWidget* SliderInspectorNudgesController::tabPage()
     deleteButton_->setAction(CellInsp::mainAction(life, [this] { deleteButtonUsed(); }));
     loopButton_->setAction(CellInsp::mainAction(life, [this] { loopButtonUsed(); }));
 
-    grid->addWidget(tableView_, 0, 0, 1, 6);
-    grid->addWidget(addButton_, 1, 0);
-    grid->addWidget(deleteButton_, 1, 1);
-    grid->addWidget(learn_.styleButton, 1, 2);
-    grid->addWidget(learn_.kindButton, 1, 3);
-    grid->addWidget(learn_.detectButton, 1, 4);
+    ItemInsp::placeTableAndLearnRow(grid, tableView_, addButton_, deleteButton_, learn_);
     grid->addWidget(loopButton_, 1, 5);
     setUIItemDescription(owner_.uiItemDescription());
     return page_;
@@ -391,12 +380,7 @@ int SliderInspectorNudgesController::selectedRow() const
 
 void SliderInspectorNudgesController::selectRow(int row)
 {
-    if (!tableView_ || !tableView_->selectionModel())
-        return;
-    if (row < 0 || row >= numberOfRows())
-        tableView_->selectionModel()->clearSelection();
-    else
-        tableView_->selectionModel()->select(model_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ItemInsp::selectTableRow(tableView_, row, numberOfRows());
 }
 
 SliderNudgeCellView* SliderInspectorNudgesController::cellViewForRow(int row) const
@@ -624,30 +608,18 @@ void SliderInspectorNudgesController::applyDetectionOnMain(const SliderNudgeDete
     if (!tableView_ || !slider || slider.get() != lastInspectedObj_ || !run_->isDetectRxr(detection.rxr))
         return;
     const auto nudges = slider->nudgeArray();
-    if (detection.detectingCont) {
-        qint64 current = selectedRow();
-        if (current < 0 || current >= nudges.size()) {
-            selectRow(0);
-            current = 0;
-        }
-        const auto step = ItemInsp::applyContinuousRecord(detection, nudges, current);
-        if (step.bound) {
-            selectRow(int(step.next));
-            if (step.next < 0) {
-                _stopDetect();
-                learn_.switchOff();
-            }
-        }
-        owner_.setTablesNeedRefresh(true);
-        reloadTable();
-        return;
+    qint64 current = selectedRow();
+    if (detection.detectingCont && (current < 0 || current >= nudges.size())) {
+        selectRow(0);
+        current = 0;
     }
-    if (detection.completesRange()) {
-        ItemInsp::applyRangeRecord(detection, nudges);
-        _stopDetect();
-        learn_.switchOff();
-        owner_.setTablesNeedRefresh(true);
-    }
+    ItemInsp::applyLearnRecord(
+        detection, nudges, current, [this](qint64 next) { selectRow(int(next)); },
+        [this] {
+            _stopDetect();
+            learn_.switchOff();
+        },
+        owner_);
     reloadTable();
 }
 
