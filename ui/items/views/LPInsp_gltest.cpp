@@ -3,17 +3,12 @@
 // as presets come and go).
 #include "ui/items/views/LPInsp.h"
 
-#include "control/routing/PLHardwareLearn.h"
-#include "control/routing/RoutingSeams.h"
 #include "control/routing/panels/CellInspSupport.h"
-#include "control/routing/tests/ReceiverTestSupport.h"
 #include "ui/controls/UIItemRenderPass.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
 #include "ui/items/views/LocalPresetControl.h"
-#include "ui/workspace/InspChainManager.h"
-#include "ui/workspace/models/InspSeams.h"
-#include "ui/workspace/models/PLUndoManager.h"
+#include "ui/items/views/tests/ItemInspFixture.h"
 
 #include <QApplication>
 
@@ -21,38 +16,7 @@
 
 namespace {
 
-class LPInspTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        InspectionSeams::inspectorNamed.set([this](const QString& name) -> std::shared_ptr<InspectorPaneProtocol> {
-            return name == QLatin1String(LocalPresetUIObject::kInspectorName) ? inspector : nullptr;
-        });
-        RoutingSeams::receiverInspectorInstance.set(
-            [this](const QString&) -> std::shared_ptr<NodeReceiverPaneProtocol> { return receiverPane; });
-        CellInsp::setUndoManager(&undo);
-        inspector->inspectorView();
-        inspector->inspectThisObject(item);
-        inspector->refresh();
-    }
-    void TearDown() override
-    {
-        PLHardwareLearn::setHardwareLearnFlag(false);
-        item->prepareToBeDeleted();
-        other->prepareToBeDeleted();
-        inspector->prepareToBeDeleted();
-        delete inspector->inspectorView();
-        CellInsp::setUndoManager(nullptr);
-        InspectorChainManager::installInspectionSeams();   // as the application answers it
-        RoutingSeams::receiverInspectorInstance.set(nullptr);
-    }
-
-    PLUndoManager undo;
-    std::shared_ptr<LPInspector> inspector = std::make_shared<LPInspector>();
-    std::shared_ptr<FakeInspector> receiverPane = std::make_shared<FakeInspector>();
-    std::shared_ptr<LocalPresetUIObject> item = LocalPresetUIObject::create();
-    std::shared_ptr<LocalPresetUIObject> other = LocalPresetUIObject::create();
-};
+using LPInspTest = ItemInspFixture<LPInspector, LocalPresetUIObject>;
 
 TEST_F(LPInspTest, NamesAndTabs)
 {

@@ -4,16 +4,12 @@
 #include "ui/items/views/PUBInsp.h"
 
 #include "control/routing/PLHardwareLearn.h"
-#include "control/routing/RoutingSeams.h"
 #include "control/routing/panels/CellInspSupport.h"
-#include "control/routing/tests/ReceiverTestSupport.h"
 #include "ui/items/popup/PUBMenuItem.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/views/PUBInspItemController.h"
-#include "ui/workspace/InspChainManager.h"
-#include "ui/workspace/models/InspSeams.h"
+#include "ui/items/views/tests/ItemInspFixture.h"
 #include "ui/workspace/models/PLMenuRep.h"
-#include "ui/workspace/models/PLUndoManager.h"
 
 #include <QMimeData>
 
@@ -21,32 +17,13 @@
 
 namespace {
 
-class PUBInspTest : public ::testing::Test {
+class PUBInspTest : public ItemInspFixture<PUBInspector, PopUpButtonUIObject> {
 protected:
     void SetUp() override
     {
-        InspectionSeams::inspectorNamed.set([this](const QString& name) -> std::shared_ptr<InspectorPaneProtocol> {
-            return name == QLatin1String(PopUpButtonUIObject::kInspectorName) ? inspector : nullptr;
-        });
-        RoutingSeams::receiverInspectorInstance.set(
-            [this](const QString&) -> std::shared_ptr<NodeReceiverPaneProtocol> { return receiverPane; });
-        CellInsp::setUndoManager(&undo);
         popUp->setUserEditableContents(true);
-        inspector->inspectorView();   // makes the tabs
-        inspector->inspectThisObject(popUp);
-        inspector->refresh();
+        ItemInspFixture::SetUp();
         items = inspector->itemController();
-    }
-    void TearDown() override
-    {
-        PLHardwareLearn::setHardwareLearnFlag(false);
-        popUp->prepareToBeDeleted();
-        other->prepareToBeDeleted();
-        inspector->prepareToBeDeleted();
-        delete inspector->inspectorView();
-        CellInsp::setUndoManager(nullptr);
-        InspectorChainManager::installInspectionSeams();   // as the application answers it
-        RoutingSeams::receiverInspectorInstance.set(nullptr);
     }
     QStringList topTitles() const
     {
@@ -72,11 +49,7 @@ protected:
                                                  {{PLNodeReceiver::kDetectNodeKey, QVariant::fromValue(node)}});
     }
 
-    PLUndoManager undo;
-    std::shared_ptr<PUBInspector> inspector = std::make_shared<PUBInspector>();
-    std::shared_ptr<FakeInspector> receiverPane = std::make_shared<FakeInspector>();
-    std::shared_ptr<PopUpButtonUIObject> popUp = PopUpButtonUIObject::create();
-    std::shared_ptr<PopUpButtonUIObject> other = PopUpButtonUIObject::create();
+    std::shared_ptr<PopUpButtonUIObject>& popUp = item;
     std::shared_ptr<PUBInspectorItemController> items;
 };
 
