@@ -1,6 +1,7 @@
 #include "browser/inspectors/MBInspLayerController.h"
 
-#include "browser/inspectors/MBInspTableModel.h"
+#include "browser/inspectors/MBInspAction.h"
+#include "control/routing/panels/CellInspTableModel.h"
 #include "browser/inspectors/MediaBrowserInsp.h"
 #include "browser/models/MBLayerItem.h"
 #include "browser/models/MediaBrowserTriggerViewModel.h"
@@ -59,14 +60,16 @@ QWidget* MBInspectorLayerController::awakeFromNib(QWidget* parent)
 
     menuItemsTableView_ = new PLNSTableView(panel);
     menuItemsTableView_->setObjectName(QStringLiteral("menuItemsTable"));
-    MBInspTableModel::Source source;
+    CellInspTableModel::Source source;
     source.rows = [this] { return numberOfRows(); };
     source.value = [this](int column, int row) { return objectValue(column, row); };
     source.setValue = [this](const QVariant& value, int column, int row) { setObjectValue(value, column, row); };
-    source.mimeTypes = {QString::fromLatin1(kLayerDragType), QString::fromLatin1(kPageDragType)};
+    source.dragType = QString::fromLatin1(kLayerDragType);
+    source.dropTypes = {QString::fromLatin1(kPageDragType)};
+    source.reportDrop = true;
     source.writeRows = [this](const QList<int>& rows) { return writeRows(rows); };
     source.acceptDrop = [this](const QMimeData* data, int row) { return acceptDrop(data, row); };
-    model_ = new MBInspTableModel({QStringLiteral("Name"), QStringLiteral("Listed")}, std::move(source), menuItemsTableView_);
+    model_ = new CellInspTableModel({QStringLiteral("Name"), QStringLiteral("Listed")}, std::move(source), menuItemsTableView_);
     model_->setEditableColumns({ActiveButtonColumn});
     model_->setCheckColumns({ActiveButtonColumn});
     menuItemsTableView_->setModel(model_);

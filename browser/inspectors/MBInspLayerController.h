@@ -13,7 +13,7 @@
 
 #include <memory>
 
-class MBInspTableModel;
+class CellInspTableModel;
 class MediaBrowserInspector;
 class MediaBrowserTriggerViewModel;
 class QMimeData;
@@ -75,5 +75,5 @@ private:
     QPointer<PLPopUpButton> voiceModePopUpButton_;
     QPointer<PLPopUpButton> menuSelectionMenu_;
     QPointer<PLNSTableView> menuItemsTableView_;
-    MBInspTableModel* model_ = nullptr;
+    CellInspTableModel* model_ = nullptr;
 };

@@ -2,7 +2,8 @@
 
 #include "app/services/TheApplication.h"
 #include "browser/inspectors/MBInspAddressMenu.h"
-#include "browser/inspectors/MBInspTableModel.h"
+#include "browser/inspectors/MBInspAction.h"
+#include "control/routing/panels/CellInspTableModel.h"
 #include "browser/inspectors/MediaBrowserInsp.h"
 #include "browser/models/MBTriggerRows.h"
 #include "browser/models/MediaBrowserTriggerViewModel.h"
@@ -35,11 +36,11 @@ QWidget* MBInspectorNavController::awakeFromNib(QWidget* parent)
     auto* grid = new QGridLayout(panel);
     tableView_ = new PLNSTableView(panel);
     tableView_->setObjectName(QStringLiteral("navTable"));
-    MBInspTableModel::Source source;
+    CellInspTableModel::Source source;
     source.rows = [this] { return numberOfRows(); };
     source.value = [this](int column, int row) { return objectValue(column, row); };
     source.setValue = [this](const QVariant& value, int column, int row) { setObjectValue(value, column, row); };
-    model_ = new MBInspTableModel({QStringLiteral("Name"), QStringLiteral("Address"), QStringLiteral("On")}, std::move(source), tableView_);
+    model_ = new CellInspTableModel({QStringLiteral("Name"), QStringLiteral("Address"), QStringLiteral("On")}, std::move(source), tableView_);
     model_->setEditableColumns({PathColumn, EnabledColumn});
     model_->setCheckColumns({EnabledColumn});
     tableView_->setModel(model_);
@@ -127,13 +128,13 @@ void MBInspectorNavController::reloadTable()
 
 int MBInspectorNavController::selectedRow() const
 {
-    return MBInspTableModel::selectedRow(tableView_, selectedRow_);
+    return CellInspTableModel::selectedRow(tableView_, selectedRow_);
 }
 
 void MBInspectorNavController::selectRow(int row)
 {
     selectedRow_ = row;
-    MBInspTableModel::selectRowQuietly(tableView_, row);
+    CellInspTableModel::selectRowQuietly(tableView_, row);
     selectionDidChange(selectedRow());
 }
 
@@ -158,7 +159,7 @@ void MBInspectorNavController::popLatentTableSelectionIndex()
 {
     const int row = latentTableSelectionIndex_ < 0 ? 0 : latentTableSelectionIndex_;
     selectedRow_ = row;
-    MBInspTableModel::selectRowQuietly(tableView_, row);
+    CellInspTableModel::selectRowQuietly(tableView_, row);
 }
 
 void MBInspectorNavController::setDetectKind(int kind)

@@ -15,7 +15,7 @@
 
 #include <memory>
 
-class MBInspTableModel;
+class CellInspTableModel;
 class MediaBrowserInspector;
 class MediaBrowserTriggerViewModel;
 class PLMenuRep;
@@ -66,7 +66,7 @@ private:
     int selectedRow_ = -1;   // without a panel
     int detectKind_ = 0;
     QPointer<PLNSTableView> tableView_;
-    MBInspTableModel* model_ = nullptr;
+    CellInspTableModel* model_ = nullptr;
     QPointer<PLButton> detectButton_;
     QPointer<PLPopUpButton> detectKindButton_;
 };

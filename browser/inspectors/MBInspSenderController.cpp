@@ -1,7 +1,9 @@
 #include "browser/inspectors/MBInspSenderController.h"
 
 #include "app/services/TheApplication.h"
-#include "browser/inspectors/MBInspTableModel.h"
+#include "browser/inspectors/MBInspAction.h"
+#include "control/routing/panels/CellInspSupport.h"
+#include "control/routing/panels/CellInspTableModel.h"
 #include "browser/inspectors/MediaBrowserInsp.h"
 #include "browser/models/MBTriggerRows.h"
 #include "browser/models/MediaBrowserTriggerViewModel.h"
@@ -119,14 +121,15 @@ QWidget* MBInspectorSenderController::awakeFromNib(QWidget* parent)
     auto* grid = new QGridLayout(panel);
     tableView_ = new PLNSTableView(panel);
     tableView_->setObjectName(QStringLiteral("senderTable"));
-    MBInspTableModel::Source source;
+    CellInspTableModel::Source source;
     source.rows = [this] { return numberOfRows(); };
     source.value = [this](int column, int row) { return objectValue(column, row); };
     source.setValue = [this](const QVariant& value, int column, int row) { setObjectValue(value, column, row); };
-    source.mimeTypes = {QString::fromLatin1(kDragType)};
+    source.dragType = QString::fromLatin1(kDragType);
+    source.reportDrop = true;
     source.writeRows = [this](const QList<int>& rows) { return writeRows(rows); };
     source.acceptDrop = [this](const QMimeData* data, int row) { return acceptDrop(data, row); };
-    model_ = new MBInspTableModel({QStringLiteral("Type"), QStringLiteral("Output"), QStringLiteral("On")}, std::move(source), tableView_);
+    model_ = new CellInspTableModel({QStringLiteral("Type"), QStringLiteral("Output"), QStringLiteral("On")}, std::move(source), tableView_);
     model_->setEditableColumns({EnabledColumn});
     model_->setCheckColumns({EnabledColumn});
     tableView_->setModel(model_);
@@ -302,13 +305,13 @@ void MBInspectorSenderController::setObjectValue(const QVariant& value, int colu
 
 int MBInspectorSenderController::selectedRow() const
 {
-    return MBInspTableModel::selectedRow(tableView_, selectedRow_);
+    return CellInspTableModel::selectedRow(tableView_, selectedRow_);
 }
 
 void MBInspectorSenderController::selectRow(int row)
 {
     selectedRow_ = row;
-    MBInspTableModel::selectRowQuietly(tableView_, row);
+    CellInspTableModel::selectRowQuietly(tableView_, row);
     selectionDidChange(selectedRow());
 }
 
@@ -332,17 +335,17 @@ void MBInspectorSenderController::pushTableSelectionToInspector()
 void MBInspectorSenderController::popLatentTableSelectionIndex()
 {
     selectedRow_ = latentTableSelectionIndex_;
-    MBInspTableModel::selectRowQuietly(tableView_, latentTableSelectionIndex_);
+    CellInspTableModel::selectRowQuietly(tableView_, latentTableSelectionIndex_);
 }
 
 QMimeData* MBInspectorSenderController::writeRows(const QList<int>& rows) const
 {
-    return MBInspTableModel::rowDragData(QString::fromLatin1(kDragType), rows);
+    return CellInsp::rowDragData(QString::fromLatin1(kDragType), rows.isEmpty() ? -1 : rows.constFirst());
 }
 
 bool MBInspectorSenderController::acceptDrop(const QMimeData* data, int row)
 {
-    const int from = MBInspTableModel::draggedRow(data, QString::fromLatin1(kDragType));
+    const int from = CellInsp::draggedRow(data, QString::fromLatin1(kDragType));
     return from >= 0 && moveRow(from, row);
 }
 
@@ -353,7 +356,7 @@ bool MBInspectorSenderController::moveRow(int from, int to)
     if (!rows)
         return false;
     const auto senders = rows->senderArray();
-    const int target = MBInspTableModel::dropTarget(from, to, int(senders.size()));
+    const int target = CellInsp::dropDestination(from, to, int(senders.size()));
     if (target < 0)
         return false;
     QVariantList snapshots;

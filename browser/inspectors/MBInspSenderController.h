@@ -19,7 +19,7 @@
 #include <vector>
 
 class DataSender;
-class MBInspTableModel;
+class CellInspTableModel;
 class MediaBrowserInspector;
 class MediaBrowserTriggerViewModel;
 class QMimeData;
@@ -92,7 +92,7 @@ private:
     QStringList midiTitles_;
     QStringList dmxTitles_;
     QPointer<PLNSTableView> tableView_;
-    MBInspTableModel* model_ = nullptr;
+    CellInspTableModel* model_ = nullptr;
     QPointer<PLPopUpButton> syncDeviceTypeMenu_;
     QPointer<PLPopUpButton> syncDeviceMenu_;
     QPointer<PLButton> deleteButton_;

@@ -4,7 +4,9 @@
 #include "app/canvas/CanvasLayerNode.h"
 #include "app/services/TheApplication.h"
 #include "browser/inspectors/MBInspAddressMenu.h"
-#include "browser/inspectors/MBInspTableModel.h"
+#include "browser/inspectors/MBInspAction.h"
+#include "control/routing/panels/CellInspSupport.h"
+#include "control/routing/panels/CellInspTableModel.h"
 #include "browser/inspectors/MediaBrowserInsp.h"
 #include "browser/models/MBTriggerReceiver.h"
 #include "browser/models/MBTriggerRows.h"
@@ -115,14 +117,15 @@ QWidget* MBInspectorTriggerItemController::awakeFromNib(QWidget* parent)
     auto* grid = new QGridLayout(panel);
     tableView_ = new PLNSTableView(panel);
     tableView_->setObjectName(QStringLiteral("itemTable"));
-    MBInspTableModel::Source source;
+    CellInspTableModel::Source source;
     source.rows = [this] { return numberOfRows(); };
     source.value = [this](int column, int row) { return objectValue(column, row); };
     source.setValue = [this](const QVariant& value, int column, int row) { setObjectValue(value, column, row); };
-    source.mimeTypes = {QString::fromLatin1(kDragType)};
+    source.dragType = QString::fromLatin1(kDragType);
+    source.reportDrop = true;
     source.writeRows = [this](const QList<int>& rows) { return writeRows(rows); };
     source.acceptDrop = [this](const QMimeData* data, int row) { return acceptDrop(data, row); };
-    model_ = new MBInspTableModel({QStringLiteral("#"), QStringLiteral("Address"), QStringLiteral("Layer"), QStringLiteral("On")},
+    model_ = new CellInspTableModel({QStringLiteral("#"), QStringLiteral("Address"), QStringLiteral("Layer"), QStringLiteral("On")},
                                   std::move(source), tableView_);
     model_->setEditableColumns({PathColumn, EnabledColumn});
     model_->setCheckColumns({EnabledColumn});
@@ -315,12 +318,12 @@ void MBInspectorTriggerItemController::reloadTable()
 
 int MBInspectorTriggerItemController::selectedRow() const
 {
-    return MBInspTableModel::selectedRow(tableView_, latentTableSelectionIndex_);
+    return CellInspTableModel::selectedRow(tableView_, latentTableSelectionIndex_);
 }
 
 void MBInspectorTriggerItemController::selectRow(int row)
 {
-    MBInspTableModel::selectRowQuietly(tableView_, row);
+    CellInspTableModel::selectRowQuietly(tableView_, row);
     selectionDidChange(tableView_ ? selectedRow() : row);
 }
 
@@ -343,17 +346,17 @@ void MBInspectorTriggerItemController::pushTableSelectionToInspector()
 
 void MBInspectorTriggerItemController::popLatentTableSelectionIndex()
 {
-    MBInspTableModel::selectRowQuietly(tableView_, latentTableSelectionIndex_);
+    CellInspTableModel::selectRowQuietly(tableView_, latentTableSelectionIndex_);
 }
 
 QMimeData* MBInspectorTriggerItemController::writeRows(const QList<int>& rows) const
 {
-    return MBInspTableModel::rowDragData(QString::fromLatin1(kDragType), rows);
+    return CellInsp::rowDragData(QString::fromLatin1(kDragType), rows.isEmpty() ? -1 : rows.constFirst());
 }
 
 bool MBInspectorTriggerItemController::acceptDrop(const QMimeData* data, int row)
 {
-    const int from = MBInspTableModel::draggedRow(data, QString::fromLatin1(kDragType));
+    const int from = CellInsp::draggedRow(data, QString::fromLatin1(kDragType));
     return from >= 0 && moveRow(from, row);
 }
 
@@ -364,7 +367,7 @@ bool MBInspectorTriggerItemController::moveRow(int from, int to)
     if (!rows)
         return false;
     const QList<std::shared_ptr<MBTriggerReceiver>> items = rows->triggerRowReceivers();
-    const int target = MBInspTableModel::dropTarget(from, to, int(items.size()));
+    const int target = CellInsp::dropDestination(from, to, int(items.size()));
     if (target < 0)
         return false;
     // The rows come back in the new order through the bin's own snapshot road.

@@ -26,7 +26,7 @@
 #include <mutex>
 #include <vector>
 
-class MBInspTableModel;
+class CellInspTableModel;
 class MBTriggerReceiver;
 class MediaBrowserInspector;
 class MediaBrowserTriggerViewModel;
@@ -142,7 +142,7 @@ private:
     QString lastDetectedAddress_;
 
     QPointer<PLNSTableView> tableView_;
-    MBInspTableModel* model_ = nullptr;
+    CellInspTableModel* model_ = nullptr;
     QPointer<QCheckBox> ignoreReceiversIfNotVisibleButton_;
     QPointer<PLButton> addButton_;
     QPointer<PLButton> deleteButton_;

@@ -1,7 +1,7 @@
 #include "browser/inspectors/MediaBrowserInsp.h"
 
 #include "app/services/TheApplication.h"
-#include "browser/inspectors/MBInspTableModel.h"
+#include "browser/inspectors/MBInspAction.h"
 #include "browser/models/MBTriggerRows.h"
 #include "browser/models/MediaBrowserTriggerViewModel.h"
 #include "control/routing/PLHardwareLearn.h"

@@ -1,6 +1,7 @@
 #include "browser/inspectors/MediaPageInsp.h"
 
-#include "browser/inspectors/MBInspTableModel.h"
+#include "browser/inspectors/MBInspAction.h"
+#include "control/routing/panels/CellInspTableModel.h"
 #include "media/library/PLFileManager.h"
 #include "media/library/PLMediaPage.h"
 #include "media/library/PLPageController.h"
@@ -87,11 +88,11 @@ QWidget* MediaPageInspectorTableViewController::awakeFromNib(QWidget* parent)
 {
     tableView_ = new PLNSTableView(parent);
     tableView_->setObjectName(QStringLiteral("clipTable"));
-    MBInspTableModel::Source source;
+    CellInspTableModel::Source source;
     source.rows = [this] { return numberOfRows(); };
     source.value = [this](int column, int row) { return objectValue(column, row); };
     source.setValue = [this](const QVariant& value, int column, int row) { setObjectValue(value, column, row); };
-    model_ = new MBInspTableModel({QStringLiteral("Name"), QStringLiteral("Icon")}, std::move(source), tableView_);
+    model_ = new CellInspTableModel({QStringLiteral("Name"), QStringLiteral("Icon")}, std::move(source), tableView_);
     model_->setEditableColumns({NameColumn});
     tableView_->setModel(model_);
     tableView_->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -23,7 +23,7 @@
 #include <memory>
 #include <utility>
 
-class MBInspTableModel;
+class CellInspTableModel;
 class MediaPageInspector;
 class PLMediaPage;
 class QWidget;
@@ -48,7 +48,7 @@ public:
 private:
     MediaPageInspector* inspector_;
     QPointer<PLNSTableView> tableView_;
-    MBInspTableModel* model_ = nullptr;   // owned by the table
+    CellInspTableModel* model_ = nullptr;   // owned by the table
 };
 
 class MediaPageInspectorSyncFolderController {

@@ -71,13 +71,7 @@ void CellInspectorPresetsController::_makePage()
 
     tableView_ = new PLNSTableView(page);
     tableView_->setObjectName(QStringLiteral("presetTable"));
-    CellInspTableModel::Source source;
-    source.rows = [this] { return numberOfRows(); };
-    source.value = [this](int column, int row) { return objectValue(column, row); };
-    source.setValue = [this](const QVariant& value, int column, int row) { setObjectValue(value, column, row); };
-    source.dragType = QString::fromLatin1(kDragType);
-    source.writeRow = [this](int row) { return writeRow(row); };
-    source.acceptDrop = [this](const QMimeData* data, int row) { return acceptDrop(data, row); };
+    CellInspTableModel::Source source = CellInspTableModel::controllerSource(this, kDragType);
     model_ = new CellInspTableModel({QStringLiteral("Source"), QStringLiteral("Name"), QStringLiteral("On")}, std::move(source), tableView_);
     model_->setEditableColumns({PathColumn, NameColumn, EnabledColumn});
     model_->setCheckColumns({EnabledColumn});

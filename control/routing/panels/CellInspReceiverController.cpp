@@ -72,13 +72,7 @@ void CellInspectorReceiverController::_makePage()
 
     tableView_ = new PLNSTableView(page);
     tableView_->setObjectName(QStringLiteral("receiverTable"));
-    CellInspTableModel::Source source;
-    source.rows = [this] { return numberOfRows(); };
-    source.value = [this](int column, int row) { return objectValue(column, row); };
-    source.setValue = [this](const QVariant& value, int column, int row) { setObjectValue(value, column, row); };
-    source.dragType = QString::fromLatin1(kDragType);
-    source.writeRow = [this](int row) { return writeRow(row); };
-    source.acceptDrop = [this](const QMimeData* data, int row) { return acceptDrop(data, row); };
+    CellInspTableModel::Source source = CellInspTableModel::controllerSource(this, kDragType);
     model_ = new CellInspTableModel(columnTitles(), std::move(source), tableView_);
     tableView_->setModel(model_);
     configureModel(*model_);

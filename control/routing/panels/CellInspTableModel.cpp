@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QMimeData>
 #include <QStyledItemDelegate>
@@ -15,8 +16,11 @@ public:
     MenuCellDelegate(CellInspTableModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
+        const QStringList titles = model_->menuTitles(index.column(), index.row());
+        if (titles.isEmpty())
+            return nullptr;
         auto* box = new QComboBox(parent);
-        box->addItems(model_->menuTitles(index.column()));
+        box->addItems(titles);
         return box;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
@@ -41,6 +45,17 @@ CellInspTableModel::CellInspTableModel(QStringList titles, Source source, QObjec
 }
 
 void CellInspTableModel::setMenuColumn(QAbstractItemView* view, int column, QStringList titles)
+{
+    setMenuColumn(view, column, [titles = std::move(titles)](int) { return titles; });
+}
+
+QStringList CellInspTableModel::menuTitles(int column, int row) const
+{
+    const auto menu = menus_.constFind(column);
+    return menu == menus_.constEnd() ? QStringList() : (*menu)(row);
+}
+
+void CellInspTableModel::setMenuColumn(QAbstractItemView* view, int column, MenuTitles titles)
 {
     menus_.insert(column, std::move(titles));
     editable_.insert(column);
@@ -86,9 +101,11 @@ QVariant CellInspTableModel::data(const QModelIndex& index, int role) const
         if (role == Qt::EditRole)
             return v;
         if (role == Qt::DisplayRole && v.isValid())
-            return menu->value(v.toInt());
+            return (*menu)(index.row()).value(v.toInt());
         return {};
     }
+    if (v.userType() == QMetaType::QImage)
+        return role == Qt::DecorationRole ? v : QVariant();
     return role == Qt::DisplayRole || role == Qt::EditRole ? v : QVariant();
 }
 
@@ -129,22 +146,29 @@ QVariant CellInspTableModel::headerData(int section, Qt::Orientation orientation
 
 QStringList CellInspTableModel::mimeTypes() const
 {
-    return source_.dragType.isEmpty() ? QStringList() : QStringList{source_.dragType};
+    return source_.dragType.isEmpty() ? QStringList() : QStringList{source_.dragType} + source_.dropTypes;
 }
 
 QMimeData* CellInspTableModel::mimeData(const QModelIndexList& indexes) const
 {
-    if (!source_.writeRow || indexes.isEmpty())
+    if ((!source_.writeRow && !source_.writeRows) || indexes.isEmpty())
         return nullptr;
-    int first = indexes.constFirst().row();
+    QList<int> rows;
     for (const QModelIndex& index : indexes)
-        first = std::min(first, index.row());
-    return source_.writeRow(first);
+        if (!rows.contains(index.row()))
+            rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return source_.writeRows ? source_.writeRows(rows) : source_.writeRow(rows.constFirst());
 }
 
 bool CellInspTableModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int, const QModelIndex&) const
 {
-    return data && source_.acceptDrop && !source_.dragType.isEmpty() && data->hasFormat(source_.dragType);
+    if (!data || !source_.acceptDrop)
+        return false;
+    for (const QString& type : mimeTypes())
+        if (data->hasFormat(type))
+            return true;
+    return false;
 }
 
 bool CellInspTableModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent)
@@ -152,9 +176,8 @@ bool CellInspTableModel::dropMimeData(const QMimeData* data, Qt::DropAction acti
     if (!canDropMimeData(data, action, row, column, parent))
         return false;
     const int target = row >= 0 ? row : parent.isValid() ? parent.row() : rowCount();
-    // The controller moved the row itself: Qt must not remove the source row afterwards.
-    source_.acceptDrop(data, target);
-    return false;
+    const bool done = source_.acceptDrop(data, target);
+    return source_.reportDrop && done;
 }
 
 QList<int> CellInspTableModel::selectedRows(const QAbstractItemView* view)
@@ -168,8 +191,10 @@ QList<int> CellInspTableModel::selectedRows(const QAbstractItemView* view)
     return rows;
 }
 
-int CellInspTableModel::selectedRow(const QAbstractItemView* view)
+int CellInspTableModel::selectedRow(const QAbstractItemView* view, int fallback)
 {
+    if (!view || !view->selectionModel())
+        return fallback;
     const QList<int> rows = selectedRows(view);
     return rows.isEmpty() ? -1 : rows.constFirst();
 }

@@ -1,8 +1,8 @@
 #include "control/routing/panels/SenderDropPayload.h"
 
 #include "control/input/M5OSCNodeValueRef.h"
+#include "control/routing/DataSourceDrag.h"
 #include "platform/foundation/PLKeyedArchive.h"
-#include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
 #include "ui/items/PLUIObject.h"
 
@@ -27,21 +27,6 @@ QByteArray encode(const QVariantMap& dict)
     return PLKeyedArchive::archivedDataWithRootObject(dict);
 }
 
-std::int32_t senderTypeBitForValType(std::int32_t valType)
-{
-    switch (valType) {
-    case 1:
-    case 5: return 2;
-    case 2:
-    case 6: return 4;
-    case 3: return 8;
-    case 8: return 16;
-    case 11:
-    case 12: return 32;
-    default: return 0;
-    }
-}
-
 bool valueDropFits(const QVariantMap& dict, std::int32_t senderTypesMask)
 {
     const auto server = PLSnapshotValue::string(dict.value(QStringLiteral("serverName")));
@@ -51,19 +36,14 @@ bool valueDropFits(const QVariantMap& dict, std::int32_t senderTypesMask)
     const auto ref = M5OSCNodeValueRef::createWithSnapshot(snap.toMap());
     if (!ref)
         return false;
-    if (ref->index() != 0) {
-        PLLog("\t\terr: can't drag to this UI item, dragged node value isn't the first item, %s", __func__);
-        return false;
-    }
-    const auto target = UIItemsSeams::resolveOSCSendDrop(*server, snap.toMap());
-    if (!target || !*target)
-        return false;
-    if ((*target)->valueCount >= 2) {
-        PLLog("\t\terr: can't drag to this UI item, dragged node value requires a list, %s", __func__);
-        return false;
-    }
-    const std::int32_t bit = senderTypeBitForValType((*target)->valType);
-    return bit != 0 && (senderTypesMask & bit) != 0;
+    DataSourceDrag::OSCSendValue value;
+    value.index = ref->index();
+    // Only the first value of a remote node is looked up; the decision refuses the others.
+    DataSourceDrag::RemoteValue remote;
+    if (value.index == 0)
+        if (const auto target = UIItemsSeams::resolveOSCSendDrop(*server, snap.toMap()); target && *target)
+            remote = {(*target)->valueCount, (*target)->valType};
+    return DataSourceDrag::oscSendDecision(value, remote, senderTypesMask, __func__) == DataSourceDrag::OSCSendRefusal::None;
 }
 
 } // namespace SenderDropPayload

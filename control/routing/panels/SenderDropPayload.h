@@ -19,9 +19,6 @@ inline constexpr const char* kOSCSendDragType = "com.palund.OSCSendDrag_Value";
 std::optional<QVariantMap> decode(const QByteArray& data);
 QByteArray encode(const QVariantMap& dict);
 
-// The sender type bit a remote value of that OSC type code is sent as (0: no sender carries it).
-std::int32_t senderTypeBitForValType(std::int32_t valType);
-
 // Whether the dropped value can become a sender of an item that sends `senderTypesMask`: the first
 // value of its node, a node of one value, of a type a sender carries and the item can send.
 // The remote node is found through the OSCQuery seam of the UI items; the first two refusals are

@@ -156,6 +156,18 @@ void edit(const char* name, const std::shared_ptr<Sender>& s, Value (Sender::*ge
                                           [set](Sender& x, const Value& value) { (x.*set)(value); }, v);
 }
 
+// One end of the sender's integer range, once the typed text has been read as a number.
+template <class Sender>
+void editIntRange(const char* name, const std::shared_ptr<Sender>& s, bool high, std::optional<std::int32_t> v)
+{
+    if (!v)
+        return;
+    if (high)
+        edit<Sender, std::int32_t>(name, s, &Sender::highIntVal, &Sender::setHighIntVal, *v);
+    else
+        edit<Sender, std::int32_t>(name, s, &Sender::lowIntVal, &Sender::setLowIntVal, *v);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- number control
@@ -648,16 +660,8 @@ void OSCSenderInspector::flagButtonUsed(Flag flag, int state)
 
 void OSCSenderInspector::intFieldUsed(bool high, const QString& text)
 {
-    const auto s = sender();
-    if (!s)
-        return;
-    const auto v = _typedInt(text);
-    if (!v)
-        return;
-    if (high)
-        edit<OSCSender, std::int32_t>("OSC Range", s, &OSCSender::highIntVal, &OSCSender::setHighIntVal, *v);
-    else
-        edit<OSCSender, std::int32_t>("OSC Range", s, &OSCSender::lowIntVal, &OSCSender::setLowIntVal, *v);
+    if (const auto s = sender())
+        editIntRange("OSC Range", s, high, _typedInt(text));
 }
 
 void OSCSenderInspector::exprButtonUsed(bool on)
@@ -847,16 +851,8 @@ void DMXSenderInspector::bitDepthMenuUsed(qint64 index)
 
 void DMXSenderInspector::intTextFieldUsed(bool high, const QString& text)
 {
-    const auto s = sender();
-    if (!s)
-        return;
-    const auto v = _typedInt(text);
-    if (!v)
-        return;
-    if (high)
-        edit<DMXSender, std::int32_t>("DMX Range", s, &DMXSender::highIntVal, &DMXSender::setHighIntVal, *v);
-    else
-        edit<DMXSender, std::int32_t>("DMX Range", s, &DMXSender::lowIntVal, &DMXSender::setLowIntVal, *v);
+    if (const auto s = sender())
+        editIntRange("DMX Range", s, high, _typedInt(text));
 }
 
 void DMXSenderInspector::invertIntButtonUsed(bool on)

@@ -17,7 +17,6 @@
 #include "ui/controls/views/PLNSTableView.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -30,25 +29,13 @@
 
 namespace {
 
-// The table model with the output column's per-row menu, the remote-value drop type and the
-// enable check box that follows only the row selected at mouse down.
+// The table model whose drops the controller checks and whose enable check box follows only the
+// row selected at mouse down.
 class SenderTableModel : public CellInspTableModel {
 public:
     SenderTableModel(SenderTableController& c, QStringList titles, Source source, QObject* parent)
         : CellInspTableModel(std::move(titles), std::move(source), parent), c_(c)
     {
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (index.isValid() && index.column() == SenderTableController::OutputColumn) {
-            const QVariant v = c_.objectValue(index.column(), index.row());
-            if (role == Qt::EditRole)
-                return v;
-            if (role == Qt::DisplayRole && v.isValid())
-                return c_.outputTitlesForRow(index.row()).value(v.toInt());
-            return {};
-        }
-        return CellInspTableModel::data(index, role);
     }
     bool setData(const QModelIndex& index, const QVariant& value, int role) override
     {
@@ -56,21 +43,9 @@ public:
             return false;
         return CellInspTableModel::setData(index, value, role);
     }
-    QStringList mimeTypes() const override
-    {
-        return {QString::fromLatin1(SenderTableController::kDragType), QString::fromLatin1(SenderDropPayload::kOSCSendDragType)};
-    }
     bool canDropMimeData(const QMimeData* data, Qt::DropAction, int, int, const QModelIndex&) const override
     {
         return c_.validateDrop(data);
-    }
-    bool dropMimeData(const QMimeData* data, Qt::DropAction, int row, int, const QModelIndex& parent) override
-    {
-        if (!c_.validateDrop(data))
-            return false;
-        const int target = row >= 0 ? row : parent.isValid() ? parent.row() : rowCount();
-        c_.acceptDrop(data, target);
-        return false;   // the controller moved the row itself
     }
     // Mouse toggles of the check box pass the gate; programmatic edits never see it.
     void setTrackGate(bool on) { trackGate_ = on; }
@@ -78,34 +53,6 @@ public:
 private:
     SenderTableController& c_;
     bool trackGate_ = false;
-};
-
-// The pop-ups of the output column: each row's menu is its holder's kind's.
-class OutputCellDelegate : public QStyledItemDelegate {
-public:
-    OutputCellDelegate(SenderTableController& c, QObject* parent) : QStyledItemDelegate(parent), c_(c) {}
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
-    {
-        const QStringList titles = c_.outputTitlesForRow(index.row());
-        if (titles.isEmpty())
-            return nullptr;
-        auto* box = new QComboBox(parent);
-        box->addItems(titles);
-        return box;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        const QVariant v = index.data(Qt::EditRole);
-        static_cast<QComboBox*>(editor)->setCurrentIndex(v.isValid() ? v.toInt() : -1);
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        if (const int chosen = static_cast<QComboBox*>(editor)->currentIndex(); chosen >= 0)
-            model->setData(index, chosen, Qt::EditRole);
-    }
-
-private:
-    SenderTableController& c_;
 };
 
 // The check box column: a mouse toggle only on the row that was selected at mouse down.
@@ -271,13 +218,8 @@ void SenderTableController::_makePage()
 
     tableView_ = new PLNSTableView(page);
     tableView_->setObjectName(QStringLiteral("senderTable"));
-    CellInspTableModel::Source source;
-    source.rows = [this] { return numberOfRows(); };
-    source.value = [this](int column, int row) { return objectValue(column, row); };
-    source.setValue = [this](const QVariant& value, int column, int row) { setObjectValue(value, column, row); };
-    source.dragType = QString::fromLatin1(kDragType);
-    source.writeRow = [this](int row) { return writeRow(row); };
-    source.acceptDrop = [this](const QMimeData* data, int row) { return acceptDrop(data, row); };
+    CellInspTableModel::Source source = CellInspTableModel::controllerSource(this, kDragType);
+    source.dropTypes = {QString::fromLatin1(SenderDropPayload::kOSCSendDragType)};
     auto* model = new SenderTableModel(*this, {QStringLiteral("Type"), QStringLiteral("Output"), QStringLiteral("On")}, std::move(source),
                                        tableView_);
     model_ = model;
@@ -285,7 +227,8 @@ void SenderTableController::_makePage()
     model_->setEditableColumns({TypeColumn, OutputColumn, EnabledColumn});
     model_->setCheckColumns({EnabledColumn});
     model_->setMenuColumn(tableView_, TypeColumn, typeTitles());
-    tableView_->setItemDelegateForColumn(OutputColumn, new OutputCellDelegate(*this, tableView_));
+    // Each row's menu is its holder's kind's.
+    model_->setMenuColumn(tableView_, OutputColumn, [this](int row) { return outputTitlesForRow(row); });
     tableView_->setItemDelegateForColumn(EnabledColumn, new EnabledCellDelegate(*model, tableView_));
     auto* mouse = new MouseDownDelegate(*this);
     tableView_->setTableDelegate(mouse);
