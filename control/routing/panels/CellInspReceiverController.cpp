@@ -24,18 +24,18 @@ CellInspectorReceiverController::~CellInspectorReceiverController()
 
 // ---------------------------------------------------------------- item
 
-std::shared_ptr<PLUIObject> CellInspectorReceiverController::firstItem() const
+CellInspReceiverOwner CellInspectorReceiverController::firstItem() const
 {
-    return std::dynamic_pointer_cast<PLUIObject>(owner_.ownerInspector().firstInspectedObject());
+    return CellInspReceiverOwner::of(owner_.ownerInspector().firstInspectedObject());
 }
 
-std::shared_ptr<PLUIObject> CellInspectorReceiverController::onlyItem() const
+CellInspReceiverOwner CellInspectorReceiverController::onlyItem() const
 {
     const auto objects = owner_.ownerInspector().inspectedObjects();
-    return objects.size() == 1 ? std::dynamic_pointer_cast<PLUIObject>(objects.constFirst()) : nullptr;
+    return objects.size() == 1 ? CellInspReceiverOwner::of(objects.constFirst()) : CellInspReceiverOwner();
 }
 
-std::shared_ptr<PLNodeReceiver> CellInspectorReceiverController::receiverAtRow(const std::shared_ptr<PLUIObject>& item, int row) const
+std::shared_ptr<PLNodeReceiver> CellInspectorReceiverController::receiverAtRow(const CellInspReceiverOwner& item, int row) const
 {
     if (!item || row < 0)
         return nullptr;

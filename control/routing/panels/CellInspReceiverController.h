@@ -8,6 +8,7 @@
 // Actions with several items inspected act on the first one.
 // Threads: main, except storeLatentSelectionOfRowsFrom (any thread); latentLock_ is a leaf held only
 // to copy or replace the latent selection.
+#include "control/routing/panels/CellInspReceiverOwner.h"
 #include "control/routing/panels/CellInspTabs.h"
 
 #include <QPoint>
@@ -83,9 +84,9 @@ public:
 
 protected:
     // The inspected item when exactly one is inspected (the rows), or the first one (the actions).
-    std::shared_ptr<PLUIObject> onlyItem() const;
-    std::shared_ptr<PLUIObject> firstItem() const;
-    std::shared_ptr<PLNodeReceiver> receiverAtRow(const std::shared_ptr<PLUIObject>& item, int row) const;
+    CellInspReceiverOwner onlyItem() const;
+    CellInspReceiverOwner firstItem() const;
+    std::shared_ptr<PLNodeReceiver> receiverAtRow(const CellInspReceiverOwner& item, int row) const;
     // The column titles and the set-up of extra columns (the slider's target pop-up).
     virtual QStringList columnTitles() const;
     virtual void configureModel(CellInspTableModel& model);

@@ -74,8 +74,7 @@ protected:
 
 Factories& factories()
 {
-    // The routing panels' tabs. The receivers tab lists the receivers of slider-like items only
-    // so far; the colour items' own receivers appear once it reaches them too.
+    // The routing panels' tabs.
     static Factories f{{},
                        [](CellInspectorOwner& owner) { return std::make_shared<CellInspectorReceiverController>(owner); },
                        [](CellInspectorOwner& owner) { return std::make_shared<ColorItemSendersTab>(owner); }};

@@ -1,12 +1,13 @@
 // The colour item inspectors: names, one item at a time, the tab switch taking the hidden tab's
 // receivers or senders out of their inspectors, hardware learn giving an item a receiver, and the
-// items' refresh requests reaching the tables.
+// items' refresh requests reaching the tables, and the default receivers tab on a colour item.
 #include "ui/items/views/ColorItemInsp.h"
 
 #include "control/routing/PLHardwareLearn.h"
 #include "control/routing/PLNodeReceiver.h"
 #include "control/routing/RoutingSeams.h"
 #include "control/routing/tests/ReceiverTestSupport.h"
+#include "control/routing/panels/CellInspReceiverController.h"
 #include "control/routing/panels/SenderTableController.h"
 #include "ui/controls/PLNSTabView.h"
 #include "ui/items/colour/ColorUI.h"
@@ -179,6 +180,29 @@ TEST(ColorItemInsp, TheDefaultSendersTabListsTheItemsSenders)
     EXPECT_EQ(tab->numberOfRows(), 1);
     inspector->uninspectAll();
     wheel->prepareToBeDeleted();
+    inspector->prepareToBeDeleted();
+    delete inspector->inspectorView();
+}
+
+TEST(ColorItemInsp, TheDefaultReceiversTabListsAndMakesTheItemsReceivers)
+{
+    const auto inspector = std::make_shared<ColorUIInspector>();
+    inspector->inspectorView();
+    const auto item = ColorUI::create();
+    inspector->inspectThisObject(item);
+    const auto tab = std::dynamic_pointer_cast<CellInspectorReceiverController>(inspector->tabAt(ColorItemInspector::kReceiveTab));
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->numberOfRows(), 0);
+    tab->newButtonUsed();
+    ASSERT_EQ(item->receivers().size(), 1);
+    EXPECT_EQ(tab->numberOfRows(), 1);
+    // The inspector's next refresh selects the new row, which the delete button takes.
+    inspector->refresh();
+    tab->deleteButtonUsed();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(item->receivers().isEmpty());
+    inspector->uninspectAll();
+    item->prepareToBeDeleted();
     inspector->prepareToBeDeleted();
     delete inspector->inspectorView();
 }
