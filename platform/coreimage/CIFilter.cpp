@@ -326,8 +326,9 @@ QList<CIFilterDescriptor> makeRegistry()
 
 const QList<CIFilterDescriptor>& registry()
 {
-    static const QList<CIFilterDescriptor> r = makeRegistry();
-    return r;
+    // Never destroyed: a load still running on a library thread at exit may read it.
+    static const QList<CIFilterDescriptor>* r = new QList<CIFilterDescriptor>(makeRegistry());
+    return *r;
 }
 
 const CIFilterDescriptor* descriptorNamed(const QString& name)

@@ -21,7 +21,14 @@
 // "prstUpdFl" lacked the receivers bit, which it then restores.
 class ButtonUIObjectPreset : public PLUIObjectPreset {
 public:
+    static constexpr const char* kInspectorName = "ButtonPresetInspector";
+
     static std::shared_ptr<ButtonUIObjectPreset> createWithObject(const std::shared_ptr<PLUIObject>& object);
+    // The one button-preset inspector (registered by ui/items/views); null when there is none.
+    std::shared_ptr<InspectorPaneProtocol> presetInspector() const override
+    {
+        return InspectionSeams::inspectorNamed(QString::fromLatin1(kInspectorName)).value_or(nullptr);
+    }
     qint32 presetUpdateFlag() const { return presetUpdateFlag_.load(); }
     void setPresetUpdateFlag(qint32 flag) { presetUpdateFlag_.store(flag & 7); }
     QVariantMap createSnapshot() const override;

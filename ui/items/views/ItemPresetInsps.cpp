@@ -120,7 +120,7 @@ void ItemPresetInspector::matrixUsed()
 // ---------------------------------------------------------------- the kinds
 
 ButtonPresetInspector::ButtonPresetInspector()
-    : ItemPresetInspector(QString::fromLatin1(kInspectorName), QStringLiteral("Button Preset Inspector"),
+    : ItemPresetInspector(QString::fromLatin1(ButtonUIObjectPreset::kInspectorName), QStringLiteral("Button Preset Inspector"),
                           {{0x01, QStringLiteral("Value"), [](const PLUIObjectPreset& p) { return p.valStringForInspector(); }},
                            {0x02, QStringLiteral("Senders"), [](const PLUIObjectPreset& p) { return p.sendingStringForInspector(); }},
                            {0x04, QStringLiteral("Receivers"), [](const PLUIObjectPreset& p) { return p.receivingStringForInspector(); }}})

@@ -56,7 +56,6 @@ private:
 
 class ButtonPresetInspector : public ItemPresetInspector {
 public:
-    static constexpr const char* kInspectorName = "ButtonPresetInspector";
     ButtonPresetInspector();
 
 protected:

@@ -379,3 +379,21 @@ TEST(ItemPresetInsps, CheckBoxesBuildTheUpdateFlag)
     slider->prepareToBeDeleted();
     button->prepareToBeDeleted();
 }
+
+TEST(ItemPresetInsps, EachPresetKindFindsItsRegisteredInspector)
+{
+    UIItemViewsSetUp::setUp();
+    const auto button = ButtonUIObject::create();
+    const auto slider = SliderUIObject::create();
+    const auto bp = button->createNewPreset();
+    const auto sp = slider->createNewPreset();
+    ASSERT_TRUE(bp && sp);
+    const auto registered = [](const char* name) {
+        return static_cast<InspectorPaneProtocol*>(UIItemViewsSetUp::kindInspector(name).get());
+    };
+    ASSERT_TRUE(registered(ButtonUIObjectPreset::kInspectorName));
+    EXPECT_EQ(bp->presetInspector().get(), registered(ButtonUIObjectPreset::kInspectorName));
+    EXPECT_EQ(sp->presetInspector().get(), registered(SliderUIObjectPreset::kInspectorName));
+    slider->prepareToBeDeleted();
+    button->prepareToBeDeleted();
+}
