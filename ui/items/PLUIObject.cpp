@@ -774,6 +774,20 @@ void PLUIObject::presetTriggered(PLUIObjectPreset* preset)
 
 // ---- inspection
 
+void PLUIObject::loadDroppedReceiverSnapshot(const QVariantMap& dict, const QString& kind)
+{
+    if (deleted())
+        return;
+    const QVariant entry = dict.value(kind);
+    if (entry.typeId() != QMetaType::QVariantMap)
+        return;
+    auto r = receivers().value(0);
+    if (!r)
+        r = createNewReceiver();
+    if (r)
+        r->loadSnapshot(entry.toMap());
+}
+
 void PLUIObject::inspectThisItem()
 {
     if (deleted())

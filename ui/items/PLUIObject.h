@@ -262,6 +262,9 @@ protected:
     void _setTriggeringPreset(bool on) { triggeringPreset_.store(on); }
     // The class-wide inspector of the kind (made at class set-up); null for none.
     virtual std::shared_ptr<InspectorPaneProtocol> _kindInspector() const { return nullptr; }
+    // A data-source drop: the first receiver (made when there is none) takes the dropped
+    // snapshot of the receiver kind `kind`; nothing when the drop has none or the item is deleted.
+    void loadDroppedReceiverSnapshot(const QVariantMap& dict, const QString& kind);
 
     // ---- receiver callbacks, on the delivering thread (kinds override)
     virtual void _floatReceived(FloatNodeReceiver* receiver, double value);

@@ -1,4 +1,4 @@
-#include "control/routing/panels/CellInspEchoController.h"
+#include "control/routing/panels/ItemEchoTabController.h"
 #include "control/routing/panels/CellInspPresetsController.h"
 #include "control/routing/panels/CellInspReceiverController.h"
 #include "control/routing/panels/CellInspSupport.h"

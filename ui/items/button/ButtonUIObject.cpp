@@ -549,16 +549,7 @@ void ButtonUIObject::_receiverEnableFlagChanged(PLNodeReceiver* receiver)
 
 void ButtonUIObject::dataSourceDropHappened(const QVariantMap& dict)
 {
-    if (deleted())
-        return;
-    const QVariant entry = dict.value(QStringLiteral("BoolNodeReceiver"));
-    if (entry.typeId() != QMetaType::QVariantMap)
-        return;
-    auto r = receivers().value(0);
-    if (!r)
-        r = createNewReceiver();
-    if (r)
-        r->loadSnapshot(entry.toMap());
+    loadDroppedReceiverSnapshot(dict, QStringLiteral("BoolNodeReceiver"));
 }
 
 void ButtonUIObject::viewBecameVisible()

@@ -1181,16 +1181,7 @@ void SliderUIObject::_senderDetailsChanged(DataSender*)
 
 void SliderUIObject::dataSourceDropHappened(const QVariantMap& dict)
 {
-    if (deleted())
-        return;
-    const QVariant entry = dict.value(QStringLiteral("FloatNodeReceiver"));
-    if (entry.typeId() != QMetaType::QVariantMap)
-        return;
-    auto r = receivers().value(0);
-    if (!r)
-        r = createNewReceiver();
-    if (r)
-        r->loadSnapshot(entry.toMap());
+    loadDroppedReceiverSnapshot(dict, QStringLiteral("FloatNodeReceiver"));
 }
 
 void SliderUIObject::setUIItemDescription(const QString& description)

@@ -9,7 +9,7 @@
 
 #include "control/routing/panels/CellInspPresetsController.h"
 #include "control/routing/panels/CellInspSenderController.h"
-#include "control/routing/panels/CellInspEchoController.h"
+#include "control/routing/panels/ItemEchoTabController.h"
 #include "control/routing/panels/CellInspReceiverController.h"
 #include "control/routing/panels/CellInspSupport.h"
 #include "ui/controls/PLNSTabView.h"

@@ -1,7 +1,7 @@
 #include "ui/items/views/LPInsp.h"
 
 #include "control/routing/BoolNodeReceiver.h"
-#include "control/routing/panels/CellInspEchoController.h"
+#include "control/routing/panels/ItemEchoTabController.h"
 #include "control/routing/panels/CellInspPresetsController.h"
 #include "control/routing/panels/CellInspSenderController.h"
 #include "control/routing/panels/CellInspSupport.h"

@@ -3,7 +3,7 @@
 #include "control/routing/PLHardwareLearn.h"
 #include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/PLNodeReceiver.h"
-#include "control/routing/panels/CellInspEchoController.h"
+#include "control/routing/panels/ItemEchoTabController.h"
 #include "control/routing/panels/CellInspPresetsController.h"
 #include "control/routing/panels/CellInspReceiverController.h"
 #include "control/routing/panels/RoutingPanelsSetUp.h"

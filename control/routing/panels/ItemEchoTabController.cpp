@@ -1,4 +1,4 @@
-#include "control/routing/panels/CellInspEchoController.h"
+#include "control/routing/panels/ItemEchoTabController.h"
 
 #include "control/routing/panels/CellInspSupport.h"
 #include "ui/controls/PLNSTabView.h"
