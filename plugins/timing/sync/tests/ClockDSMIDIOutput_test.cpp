@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint64_t kSecond = 1000000000ull;
@@ -126,7 +128,9 @@ TEST_F(ClockOutTest, PastTicksAreSkippedAndTheGridKeepsItsPhase)
         SetUp();
         const std::uint64_t interval = c.duration / 96;
         const std::uint64_t before = ClockDSMIDIOutput::nowInNanoseconds();
-        const std::uint64_t downbeat = before - c.ago;
+        // The monotonic clock counts from boot: on a machine up for less than the case's span the
+        // downbeat goes back as far as there is (0 would mean "no downbeat").
+        const std::uint64_t downbeat = before - std::min(c.ago, before - 1);
         out->prepareClockWithMeasureDuration(c.duration, downbeat);
         out->scheduleTicksToTime(before + kSecond / 60);
         const std::uint64_t after = ClockDSMIDIOutput::nowInNanoseconds();
