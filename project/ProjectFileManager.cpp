@@ -207,6 +207,7 @@ void ProjectFileManager::newProject()
         step(parts_.closeLoadingProgress);
     }
     step(parts_.refreshAllPages);
+    rememberSavedState();
     emit projectChanged();
 }
 
@@ -260,6 +261,7 @@ bool ProjectFileManager::_saveProject(const QString& path)
         defaults().setObject(path, kLastProjectFile);
         defaults().synchronize();
         addProjectToRecent(pathToOpenProject_);
+        rememberSavedState();
     } else {
         // The old file, the open path and the recent list stay as they were.
         PLLog("\t\tERR: couldn't write file to disk at %s, %s", "-[ProjectFileManager _saveProject:]",
@@ -275,15 +277,62 @@ bool ProjectFileManager::_saveProject(const QString& path)
     return written;
 }
 
+QVariantMap ProjectFileManager::currentState() const
+{
+    QVariantMap state{{QStringLiteral("file"), _createProjectFileDict()}};
+    // With presets the workspace is compared with its preset instead: a preset's restore may
+    // still be under way when the state is taken.
+    const QVariantMap presets = state.value(QStringLiteral("file")).toMap().value(QStringLiteral("_prsts")).toMap();
+    if (presets.value(QStringLiteral("prsts")).toList().isEmpty() && parts_.workspaceSnapshot)
+        if (const auto workspace = parts_.workspaceSnapshot())
+            state.insert(QStringLiteral("workspace"), *workspace);
+    return state;
+}
+
+bool ProjectFileManager::hasUnsavedChanges() const
+{
+    if (!savedState_ || currentState() != *savedState_)
+        return true;
+    return parts_.presetBehindChangedWorkspace && !parts_.presetBehindChangedWorkspace().isEmpty();
+}
+
+bool ProjectFileManager::confirmSaveOfWorkspaceChanges()
+{
+    if (!parts_.presetBehindChangedWorkspace)
+        return true;
+    const QString preset = parts_.presetBehindChangedWorkspace();
+    if (preset.isEmpty())
+        return true;
+    const int answer = PLRunAlertPanel(
+        QStringLiteral("Save Project"),
+        QStringLiteral("The workspace has changed since the preset \"%1\" was triggered.  A project keeps its "
+                       "presets, so these changes are saved only when the preset is updated.")
+            .arg(preset),
+        QStringLiteral("Update Preset and Save"), QStringLiteral("Save Without Them"), QStringLiteral("Cancel"));
+    if (answer == 1002)
+        return false;
+    if (answer == 1000 && parts_.updatePresetWithWorkspace)
+        parts_.updatePresetWithWorkspace(preset);
+    return true;
+}
+
 void ProjectFileManager::save()
 {
+    if (!confirmSaveOfWorkspaceChanges())
+        return;
     if (pathToOpenProject_.isEmpty())
-        saveAs();
+        runSaveAs();
     else
         _saveProject(pathToOpenProject_);
 }
 
 void ProjectFileManager::saveAs()
+{
+    if (parts_.runSavePanel && confirmSaveOfWorkspaceChanges())
+        runSaveAs();
+}
+
+void ProjectFileManager::runSaveAs()
 {
     if (!parts_.runSavePanel)
         return;
@@ -300,7 +349,7 @@ void ProjectFileManager::saveAs()
                                                           "want to erase it and save your project file over it?"),
                                            QStringLiteral("Yes"), QStringLiteral("No"));
         if (answer != 1000) {
-            saveAs();
+            runSaveAs();
             return;
         }
     }
@@ -463,8 +512,11 @@ void ProjectFileManager::_openProject(const QString& path, const std::optional<Q
     } else {
         setTitle(QString::fromLatin1(kUnsavedTitle));
     }
-    if (projectDict_)
+    if (projectDict_) {
+        for (const QString& part : unreadableParts(*projectDict_))
+            noteLoadProblem(QStringLiteral("Left out (unreadable): %1.").arg(part));
         loadProjectDict(*projectDict_);
+    }
 
     step(parts_.resumeMediaLoading);
     NotificationCenter::defaultCenter().post(QStringLiteral("PresetDoneNotification"));
@@ -476,6 +528,7 @@ void ProjectFileManager::_openProject(const QString& path, const std::optional<Q
         parts_.clearTriggeredPreset();
     chooseStartingPreset(snapshot);
     step(parts_.refreshAllPages);
+    rememberSavedState();
     --gCollecting;
     tellLoadProblems();
     step(parts_.offerRelinkingOfMissingMedia);
@@ -522,6 +575,91 @@ void ProjectFileManager::loadProjectDict(const QVariantMap& dict)
             PLLog("\t\terr: unusable version record: %s", qPrintable(error.localizedDescription()));
     }
     projectVersion_ = record.isEmpty() ? freshVersionRecord() : record;
+}
+
+namespace {
+
+bool isMap(const QVariant& v) { return v.typeId() == QMetaType::QVariantMap; }
+bool isList(const QVariant& v) { return v.typeId() == QMetaType::QVariantList; }
+
+// A keyed archive whose root is a dictionary; anything else (another type, a broken archive, one
+// that refers back to itself) reads as nothing.
+std::optional<QVariantMap> archivedMap(const QVariant& v)
+{
+    if (v.typeId() != QMetaType::QByteArray)
+        return std::nullopt;
+    const QVariant root = PLKeyedArchive::unarchiveObjectWithData(v.toByteArray());
+    return isMap(root) ? std::optional(root.toMap()) : std::nullopt;
+}
+
+QString presetLabel(const QVariantMap& preset, qsizetype index)
+{
+    const QString name = preset.value(QStringLiteral("name")).toString();
+    return name.isEmpty() ? QStringLiteral("preset %1").arg(index + 1) : QStringLiteral("preset \"%1\"").arg(name);
+}
+
+void unreadablePresets(const QVariant& list, const QString& where, QStringList& out)
+{
+    if (!list.isValid())
+        return;
+    if (!isList(list)) {
+        out.append(QStringLiteral("the presets%1").arg(where));
+        return;
+    }
+    const QVariantList presets = list.toList();
+    for (qsizetype i = 0; i < presets.size(); ++i) {
+        if (!isMap(presets[i])) {
+            out.append(QStringLiteral("preset %1%2").arg(i + 1).arg(where));
+            continue;
+        }
+        const QVariantMap p = presets[i].toMap();
+        const QString label = presetLabel(p, i);
+        const struct {
+            const char* key;
+            const char* list;
+            const char* what;
+        } parts[] = {{"_layersSnapData", "lyrs", "layers"}, {"_pluginsSnapData", "snapArray", "plugins"}};
+        for (const auto& part : parts) {
+            const QVariant data = p.value(QString::fromLatin1(part.key));
+            if (!data.isValid())
+                continue;
+            const auto snap = archivedMap(data);
+            const QVariant inner = snap ? snap->value(QString::fromLatin1(part.list)) : QVariant();
+            if (!snap || (inner.isValid() && !isList(inner)))
+                out.append(QStringLiteral("the %1 of %2").arg(QString::fromLatin1(part.what), label));
+        }
+        unreadablePresets(p.value(QStringLiteral("prsts")), QStringLiteral(" in %1").arg(label), out);
+    }
+}
+
+} // namespace
+
+QStringList ProjectFileManager::unreadableParts(const QVariantMap& dict)
+{
+    QStringList out;
+    const QVariant presets = dict.contains(QStringLiteral("prsts")) ? dict.value(QStringLiteral("prsts"))
+                                                                     : dict.value(QStringLiteral("_prsts"));
+    if (isMap(presets))
+        unreadablePresets(presets.toMap().value(QStringLiteral("prsts")), QString(), out);
+    const QVariant pages = dict.contains(QStringLiteral("projPages")) ? dict.value(QStringLiteral("projPages"))
+                                                                       : dict.value(QStringLiteral("_projPages"));
+    if (isMap(pages)) {
+        const QVariant contents = pages.toMap().value(QStringLiteral("contents"));
+        if (contents.isValid() && !isList(contents)) {
+            out.append(QStringLiteral("the media bin pages"));
+        } else {
+            const QVariantList list = contents.toList();
+            for (qsizetype i = 0; i < list.size(); ++i) {
+                const QString name = isMap(list[i]) ? list[i].toMap().value(QStringLiteral("name")).toString() : QString();
+                const QString label = name.isEmpty() ? QStringLiteral("page %1").arg(i + 1) : QStringLiteral("page \"%1\"").arg(name);
+                if (!isMap(list[i]))
+                    out.append(QStringLiteral("media bin %1").arg(label));
+                else if (const QVariant clips = list[i].toMap().value(QStringLiteral("contents")); clips.isValid() && !isList(clips))
+                    out.append(QStringLiteral("the clips of media bin %1").arg(label));
+            }
+        }
+    }
+    return out;
 }
 
 void ProjectFileManager::chooseStartingPreset(const std::optional<QVariantMap>& workspaceSnapshot)

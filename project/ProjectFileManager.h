@@ -96,6 +96,12 @@ public:
         // Before a save: a workspace with no preset is kept as a first one (layers and plugins
         // live only in presets, so the file would open empty).
         Step keepWorkspaceInAPreset;
+        // The last triggered preset's name when the workspace has changed since (saving keeps only
+        // presets), else empty; and that preset's update with the workspace (one undo step).
+        std::function<QString()> presetBehindChangedWorkspace;
+        std::function<void(const QString& name)> updatePresetWithWorkspace;
+        // The live layers and plugins, for telling whether anything changed since the last save.
+        Snapshot workspaceSnapshot;
     };
 
     static ProjectFileManager* mainInstance();
@@ -124,6 +130,15 @@ public:
     QVariantMap _createProjectFileDict() const;
     void _openProject(const QString& path, const std::optional<QVariantMap>& workspaceSnapshot,
                       bool presentAsNewProject = false);
+
+    // Whether quitting now would lose anything: the file would be written differently, or the
+    // workspace changed since the last save (or since its preset was triggered).
+    bool hasUnsavedChanges() const;
+    // Before a save: when the workspace holds changes its preset lacks, asks whether to update
+    // the preset first. False when the user cancels.
+    bool confirmSaveOfWorkspaceChanges();
+    // What of a project file cannot be read and would open empty ("the layers of preset X").
+    static QStringList unreadableParts(const QVariantMap& projectDict);
 
     QString pathToOpenProject() const { return pathToOpenProject_; }
     QString projectTitle() const { return title_; }
@@ -164,6 +179,7 @@ private:
     UserDefaults& defaults() const;
     void storeRecent();
     void setTitle(const QString& title);
+    void runSaveAs();   // the Save panel without the question about workspace changes
     void loadProjectDict(const QVariantMap& dict);
     void chooseStartingPreset(const std::optional<QVariantMap>& workspaceSnapshot);
     void tellLoadProblems();
@@ -179,6 +195,10 @@ private:
     // Sections read whose owner this build lacks (no load or no snapshot): written back as read.
     QVariantMap keptSections_;
     QVariantMap projectVersion_;
+    // The file and the workspace as last saved, opened or begun; unset: nothing to compare with.
+    std::optional<QVariantMap> savedState_;
+    QVariantMap currentState() const;
+    void rememberSavedState() { savedState_ = currentState(); }
     int panelDelayMs_ = 250;
     int menuDelayMs_ = 10;
 };

@@ -10,6 +10,7 @@
 #include "plugins/core/ProjPlugins.h"
 #include "project/StartingPointWindow.h"
 #include "project/conversion/ProjectConversion.h"
+#include "project/presets/PLMasterPreset.h"
 #include "project/presets/ProjPresets.h"
 #include "project/relink/FileRelinkingController.h"
 #include "render/layers/panels/ProjLayers.h"
@@ -30,7 +31,8 @@
     X(loadPresets) X(loadVideoInputs) X(loadPages) X(clearTriggeredPreset) X(presetExists) \
     X(triggerPresetNamed) X(triggerFirstPreset) X(triggerWorkspaceSnapshot) X(convertB7ProjectFile) X(convertM5ProjectFile) \
     X(convertOldMidiChProjectFile) X(runOpenPanel) X(runSavePanel) X(revealInFileManager) X(closeStartingPointWindowIfModal) \
-    X(isLockScreenActive) X(updateSelectedPreset) X(keepWorkspaceInAPreset)
+    X(isLockScreenActive) X(updateSelectedPreset) X(keepWorkspaceInAPreset) X(presetBehindChangedWorkspace) \
+    X(updatePresetWithWorkspace) X(workspaceSnapshot)
 
 #define MIRX_COUNT(f) +1
 // A new entry of Parts must be added above.
@@ -96,6 +98,21 @@ ProjectFileManager::Parts application()
     p.triggerFirstPreset = [] { ProjPresets::mainInstance()->triggerFirstPreset(); };
     p.triggerWorkspaceSnapshot = [](const QVariantMap& s) { ProjPresets::mainInstance()->triggerWorkspaceSnapshot(s); };
     p.updateSelectedPreset = [] { ProjPresets::mainInstance()->updateSelectedPreset(false); };
+    p.presetBehindChangedWorkspace = [] {
+        const auto preset = ProjPresets::mainInstance()->presetBehindChangedWorkspace();
+        return preset ? preset->presetName() : QString();
+    };
+    p.updatePresetWithWorkspace = [](const QString& name) {
+        const auto presets = ProjPresets::mainInstance();
+        presets->updatePresetWithWorkspace(presets->findPresetWithName(name));
+    };
+    p.workspaceSnapshot = []() -> std::optional<QVariantMap> {
+        const auto presets = ProjPresets::mainInstance();
+        if (!presets->workspace())
+            return std::nullopt;
+        return QVariantMap{{QStringLiteral("layers"), presets->workspace()->layersSnapshot()},
+                           {QStringLiteral("plugins"), presets->workspace()->pluginsSnapshot()}};
+    };
     // Older files: each converter writes its copy beside the file and tells the user itself.
     p.convertB7ProjectFile = [](const QString& path) { return ProjectConversion::_convertB7ProjectFile(path); };
     p.convertM5ProjectFile = [](const QString& path) { return ProjectConversion::_convertM5ProjectFile(path); };

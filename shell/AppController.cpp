@@ -485,8 +485,12 @@ AppController::TerminateReply AppController::applicationShouldTerminate()
         return TerminateReply::Now;
     if (PLWillFullscreenHideAModal())
         return TerminateReply::Cancel;
+    // A clean project still asks: a stray Ctrl+Q would black out a running show. It only no
+    // longer claims changes that a save already kept.
+    const bool unsaved = ProjectFileManager::mainInstance()->hasUnsavedChanges();
     const int answer = PLRunAlertPanel(QStringLiteral("Hang on a second...."),
-                                       QStringLiteral("Are you sure you want to quit? Unsaved changes will be lost!"),
+                                       unsaved ? QStringLiteral("Are you sure you want to quit? Unsaved changes will be lost!")
+                                               : QStringLiteral("Are you sure you want to quit?"),
                                        QStringLiteral("Nope"), QString(), QStringLiteral("Yep"));
     if (answer == 1000)
         return TerminateReply::Cancel;

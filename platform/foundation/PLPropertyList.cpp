@@ -636,16 +636,28 @@ bool PLPropertyList::writeFile(const QString& path, const QVariant& value, PLPro
     const QByteArray bytes = write(value, format, error);
     if (bytes.isEmpty())
         return false;
+    // Unbuffered, and every byte accounted for: a buffered write that only fails at commit loses
+    // errno, and a full disk must say so rather than "Unknown error".
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         setError(error, ErrorFile, QStringLiteral("cannot write %1: %2").arg(path, f.errorString()), path);
         return false;
     }
-    if (f.write(bytes) != bytes.size()) {
-        setError(error, ErrorFile, QStringLiteral("cannot write %1: %2").arg(path, f.errorString()), path);
+    const auto fail = [&](const QString& why) {
+        setError(error, ErrorFile, QStringLiteral("cannot write %1: %2").arg(path, why), path);
         f.cancelWriting();
         return false;
+    };
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = f.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            return fail(n < 0 ? f.errorString() : QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        done += n;
     }
+    // The commit's own sync ignores errors; a delayed-allocation file system reports a full disk
+    // only here.
+    if (::fsync(f.handle()) != 0 && errno != EINVAL && errno != EROFS)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
     if (!f.commit()) {
         setError(error, ErrorFile, QStringLiteral("cannot write %1: %2").arg(path, f.errorString()), path);
         return false;

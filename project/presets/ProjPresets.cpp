@@ -4,6 +4,7 @@
 #include "platform/basics/PLStopwatch.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
@@ -599,6 +600,48 @@ void ProjPresets::updateSelectedPreset(bool withSender)
         _registerUndo(
             [keptSnapshot, keptName](ProjPresets& l) { l.applySnapshots({keptSnapshot}, {keptName}, kUpdateAction); },
             kUpdateAction);
+}
+
+namespace {
+
+// A snapshot as a preset gives it back: through its archive, without the restore flag the
+// update adds, so that equal content compares equal.
+QVariantMap asStored(const QVariantMap& snap, const QString& flag)
+{
+    QVariantMap s = snap;
+    if (!s.isEmpty()) {
+        const QByteArray data = PLKeyedArchive::archivedDataWithRootObject(s);
+        s = PLKeyedArchive::unarchiveObjectWithData(data).toMap();
+    }
+    s.remove(flag);
+    return s;
+}
+
+} // namespace
+
+ProjPresets::PresetPtr ProjPresets::presetBehindChangedWorkspace() const
+{
+    if (!workspace_)
+        return nullptr;
+    const PresetPtr p = findPresetWithName(lastPresetName());
+    if (!p || p->deleted())
+        return nullptr;
+    const QString restLayers = QStringLiteral("RestLayers"), restPlugins = QStringLiteral("RestPlugins");
+    const QVariantMap heldLayers = asStored(p->layersSnapDict(), restLayers);
+    const QVariantMap heldPlugins = asStored(p->pluginsSnapDict(), restPlugins);
+    const bool layersDiffer = !heldLayers.isEmpty() && asStored(workspace_->layersSnapshot(), restLayers) != heldLayers;
+    const bool pluginsDiffer = !heldPlugins.isEmpty() && asStored(workspace_->pluginsSnapshot(), restPlugins) != heldPlugins;
+    return layersDiffer || pluginsDiffer ? p : nullptr;
+}
+
+void ProjPresets::updatePresetWithWorkspace(const PresetPtr& preset)
+{
+    if (!preset || preset->deleted())
+        return;
+    selectedPresets_ = {preset};
+    if (const auto d = delegate())
+        d->expandAndSelectPreset(preset);
+    updateSelectedPreset(true);
 }
 
 void ProjPresets::deletePresetsNamed(const QStringList& names, const QString& undoActionName)

@@ -155,6 +155,11 @@ public:
     void createNewPreset(bool withSender);
     void deleteSelectedPreset(bool withSender);
     void updateSelectedPreset(bool withSender);
+    // The last triggered preset when the workspace's layers or plugins are no longer what it
+    // holds (a save keeps only presets); null when they agree or nothing was triggered.
+    PresetPtr presetBehindChangedWorkspace() const;
+    // The Update button's road for `preset`: selected, then updated with one undo step.
+    void updatePresetWithWorkspace(const PresetPtr& preset);
     void deletePresetsNamed(const QStringList& names, const QString& undoActionName);
     void createPresetsFromUndoObjects(const QList<std::shared_ptr<ProjPresetUndoObject>>& records,
                                       const QString& undoActionName);
