@@ -25,7 +25,8 @@ class EffectPopUp(AppCase):
 
     def open_menu(self, app, tabs, before):
         # The pop-up heads the effects tab, left of Save and Assets.
-        xdotool("mousemove", "--sync", tabs["x"] + 80, tabs["y"] + 27, "click", "1")
+        # (no --sync: the pointer may already be there, and --sync waits for a move)
+        xdotool("mousemove", tabs["x"] + 80, tabs["y"] + 27, "sleep", "0.3", "click", "1")
         return wait_for(lambda: self.menus(app, before), 10, "the effect menu")[-1]
 
     def test_each_way_through_the_menu_adds_the_effect_once(self):
