@@ -1190,8 +1190,11 @@ void PLUIObjectControl::keyPressed(QKeyEvent* event)
     const auto& space = OSCAddressSpace::mainAddressSpace();
     if (!space)
         return;
+    // The key's node is made on the way, as the MIDI and OSC inputs make theirs: a receiver that
+    // is learning gets a key nothing listens to yet.
+    const auto node = space->findNodeForAddress(address, true);
     space->dispatchMessage(msg);
-    if (const auto node = space->findNodeForAddress(address, false))
+    if (node)
         NotificationCenter::defaultCenter().post(QStringLiteral("PLKeyDetectNotification"), nullptr,
                                                  {{QStringLiteral("node"), QVariant::fromValue(node)}});
     if (event->key() == Qt::Key_Escape)

@@ -247,8 +247,8 @@ public:
     void prepareToBeDeleted() override;
 
     // ---- keys (main thread): a key down or up of any window becomes a boolean OSC message under
-    // "/Key" in the main address space (true on key down), and "PLKeyDetectNotification" is
-    // posted with the node. Escape also ends fullscreen output (UIItemViewSeams).
+    // "/Key" in the main address space (true on key down; the key's node is made when missing),
+    // and "PLKeyDetectNotification" is posted with the node. Escape also ends fullscreen output (UIItemViewSeams).
     static void keyPressed(QKeyEvent* event);
     // The address for a key; empty when the key has no address (a modifier alone).
     static QString keyAddress(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);

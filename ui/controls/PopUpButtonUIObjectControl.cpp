@@ -8,6 +8,8 @@
 #include "ui/controls/models/ControlsSeams.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/models/ThemeColorStore.h"
+#include "ui/workspace/models/PLMenuItemRep.h"
+#include "ui/workspace/models/PLMenuRep.h"
 
 #include <QAction>
 #include <QMenu>
@@ -365,6 +367,9 @@ void PopUpButtonUIObjectControl::showMenu()
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The menu's entries would deliver their choice to the pop-up themselves as well; a choice
+    // goes through _menuActionChosen alone, or it is made twice.
+    MirxMenuAdditions::hierNullifyTargetsAndActions(menu);
     const qint64 selected = m->indexOfSelectedItem();
     qint64 leaf = 0;
     MirxMenuAdditions::forEachLeaf(menu, [&](QAction* a) {
@@ -373,21 +378,42 @@ void PopUpButtonUIObjectControl::showMenu()
             a->setCheckable(true);
             a->setChecked(true);
         }
-        QObject::connect(a, &QAction::triggered, this, [this, a] { _menuActionChosen(a); });
         ++leaf;
     });
+    // One connection for the whole menu: it also hears submenus and the entries a search field
+    // puts into the menu while it is open.
+    QObject::connect(menu, &QMenu::triggered, this, [this](QAction* a) { _menuActionChosen(a); });
     shownMenu_ = menu;
     menu->popup(mapToGlobal(QPoint(0, height())));
 }
 
 void PopUpButtonUIObjectControl::_menuActionChosen(QAction* action)
 {
+    if (!action || action->isSeparator() || action->menu())
+        return;
     bool ok = false;
     const qint64 index = action->property(kLeafIndexProperty).toLongLong(&ok);
+    // An entry added while the menu was open (a search result) has no leaf index: it stands for
+    // the model item it was made from, or for the pop-up's item with its represented object.
+    std::shared_ptr<PLMenuItemRep> chosen;
+    const auto m = popUpItem();
+    if (!ok && m)
+        if (const auto rep = m->buttonMenuRep()) {
+            chosen = PLMenuItemRep::systemItemModel(action);
+            if (chosen && !rep->hierContainsItem(chosen))
+                chosen = nullptr;
+            if (!chosen && action->data().isValid())
+                chosen = rep->hierItemWithRepresentedObject(action->data());
+        }
+    // The search field's own entry, or an entry that stands for nothing here: the menu stays open.
+    if (!ok && !chosen)
+        return;
     if (shownMenu_)
         shownMenu_->close();
-    if (!ok)
+    if (!m)
         return;
-    if (auto m = popUpItem())
+    if (ok)
         m->selectItemAtIndex(index, true);
+    else if (chosen)
+        m->selectItem(chosen, true);
 }

@@ -1,6 +1,8 @@
 #include "ui/workspace/PLMenuItemSearch.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -82,6 +84,7 @@ PLMenuItemSearch::PLMenuItemSearch(const PLMenuSearchHandler& searchHandler)
     connect(typingPause_, &QTimer::timeout, this, [this]() { searchFieldUsed(searchField_); });
     connect(field, &QLineEdit::textChanged, typingPause_, qOverload<>(&QTimer::start));
     connect(field, &QLineEdit::returnPressed, this, [this]() { searchFieldUsed(searchField_); });
+    field->installEventFilter(this);
 
     setDefaultWidget(view);
 }
@@ -130,4 +133,30 @@ void PLMenuItemSearch::searchFieldUsed(QObject*)
     lastSearchString_ = text;
     if (const PLMenuSearchHandler handler = searchHandler_)
         handler(this, text);
+}
+
+bool PLMenuItemSearch::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != searchField_.data() || event->type() != QEvent::KeyPress)
+        return QWidgetAction::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    auto* menu = view_ ? qobject_cast<QMenu*>(view_->parentWidget()) : nullptr;
+    if ((key != Qt::Key_Down && key != Qt::Key_Up) || !menu)
+        return QWidgetAction::eventFilter(watched, event);
+    // The results of what was typed so far, without waiting for the typing pause.
+    typingPause_->stop();
+    searchFieldUsed(searchField_);
+    QAction* next = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a == this || a->isSeparator() || !a->isVisible() || !a->isEnabled())
+            continue;
+        next = a;
+        if (key == Qt::Key_Down)
+            break;
+    }
+    if (!next)
+        return true;
+    menu->setFocus(Qt::PopupFocusReason);
+    menu->setActiveAction(next);
+    return true;
 }

@@ -58,6 +58,11 @@ public:
     // The field's action and the poll's step: hands a new text to the handler. The sender is ignored.
     void searchFieldUsed(QObject* sender = nullptr);
 
+protected:
+    // Down and Up in the field move to the first and last entry of the menu below it, so the
+    // keyboard reaches the results.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     explicit PLMenuItemSearch(const PLMenuSearchHandler& searchHandler);
     void menuOpenedOrClosed(bool open);

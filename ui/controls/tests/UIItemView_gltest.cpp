@@ -2,6 +2,7 @@
 // parent's item views, vertical mode, preset sprites, the grid frame in snapshots, the key router
 // and drops.
 #include "tests/FakeItems.h"
+#include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/DataSourceDrag.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -490,6 +491,29 @@ TEST_F(UIItemViewTest, KeysBecomeMessagesUnderKey)
 
     UIItemViewSeams::killFullscreenOnMainScreen.set(nullptr);
     NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(UIItemViewTest, AReceiverLearnsAKeyNothingListenedToBefore)
+{
+    const auto& space = OSCAddressSpace::mainAddressSpace();
+    ASSERT_TRUE(space);
+    const QString address = QStringLiteral("/Key/j");
+    ASSERT_FALSE(space->findNodeForAddress(address, false)) << "nothing listens to the key yet";
+    const auto receiver = BoolNodeReceiver::createWithSrc(QString(), false);
+    receiver->startKeyDetect();
+
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_J, Qt::NoModifier, QStringLiteral("j"));
+    PLUIObjectControl::keyPressed(&down);
+    PLWaitFor([&] { return receiver->srcString() == address; }, std::chrono::seconds(5));
+    EXPECT_EQ(receiver->srcString(), address);
+    const auto node = space->findNodeForAddress(address, false);
+    ASSERT_TRUE(node);
+    ASSERT_TRUE(node->lastReceivedValue()) << "the press that made the node reached it";
+    EXPECT_TRUE(node->lastReceivedValue()->boolValue());
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_J, Qt::NoModifier, QStringLiteral("j"));
+    PLUIObjectControl::keyPressed(&up);
+    EXPECT_FALSE(node->lastReceivedValue()->boolValue());
+    receiver->prepareToBeDeleted();
 }
 
 TEST_F(UIItemViewTest, DropsReachThePresetUnderThePointOrTheItem)

@@ -8,6 +8,8 @@
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/items/views/UIItemViewsSetUp.h"
+#include "ui/workspace/PLMenuItemSearch.h"
+#include "ui/workspace/PLSystemMenus.h"
 #include "ui/workspace/models/PLMenuItemRep.h"
 #include "ui/workspace/models/PLMenuRep.h"
 #include "ui/items/tests/ItemTestSupport.h"
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -162,6 +165,93 @@ TEST_F(ControlBindingTest, TheShownMenuKeepsSubmenusAndAChoiceInOneSelectsItsFla
     blends->actions().at(1)->trigger();   // "Screen": leaf 2 counting depth first
     EXPECT_EQ(popUp.indexOfSelectedItem(), 2);
     QApplication::processEvents();
+}
+
+namespace {
+
+QAction* entryTitled(const QMenu* menu, const QString& title)
+{
+    QAction* found = nullptr;
+    for (QAction* a : menu->actions())
+        if (PLMenuItemRep::titleOfSystemItem(a) == title)
+            found = a;
+    return found;
+}
+
+} // namespace
+
+// A pop-up that clears its choice in its action (as the effect tab's does) outputs again for
+// every delivery of one choice: each way into the shown menu must deliver exactly once, and the
+// very item chosen, even where two entries share a title.
+TEST_F(ControlBindingTest, AChoiceInTheShownMenuIsMadeOnceFromASubmenuOrASearchResult)
+{
+    PLPopUpButton popUp;
+    QList<int> outputs;
+    popUp.setAction([&](const std::shared_ptr<MirxObject>&, const PLUISender&) {
+        const auto item = popUp.selectedItem();
+        outputs.append(item ? item->representedObject().toInt() : 0);
+        popUp.selectItemAtIndex(-1, false);
+    });
+    auto menu = PLMenuRep::create();
+    auto search = PLMenuItemRep::createSearchItem();
+    // Lists the second "Invert" as its one result, made from the pop-up's own item as the effect
+    // pop-up's search does.
+    search->setSearchHandler([&popUp](PLMenuItemSearch* item, const QString&) {
+        auto* shown = qobject_cast<QMenu*>(item->parent());
+        const auto match = popUp.buttonMenuRep()->hierItemWithRepresentedObject(3);
+        ASSERT_TRUE(shown && match);
+        QAction* a = PLSystemMenus::createNSMenuItemFromMe(*match);
+        PLMenuItemRep::setSystemItemTarget(a, nullptr);
+        a->setParent(shown);
+        shown->addAction(a);
+    });
+    menu->addItem(search);
+    menu->addSeparatorItem();
+    auto category = [&menu](const QString& title, const QList<QPair<QString, int>>& entries) {
+        auto sub = PLMenuRep::create(title);
+        for (const auto& [name, id] : entries)
+            sub->addItem(PLMenuItemRep::createWithTitle(name, id));
+        menu->addItemWithTitle(title)->setSubmenu(sub);
+    };
+    category(QStringLiteral("ISF"), {{QStringLiteral("Invert"), 1}, {QStringLiteral("Blur"), 2}});
+    category(QStringLiteral("Color"), {{QStringLiteral("Invert"), 3}});
+    popUp.updateButtonMenuRepWithContentsOfMenuRep(menu);
+
+    struct Row {
+        const char* what;
+        const char* category;   // null: the search result
+        const char* entry;
+        int output;
+    };
+    const Row rows[] = {
+        {"a title found once", "ISF", "Blur", 2},
+        {"the first of two titles", "ISF", "Invert", 1},
+        {"the second of two titles", "Color", "Invert", 3},
+        {"a search result", nullptr, "Invert", 3},
+    };
+    for (const Row& r : rows) {
+        outputs.clear();
+        popUp.showMenu();
+        QPointer<QMenu> shown = popUp.shownMenu();
+        ASSERT_TRUE(shown) << r.what;
+        const QMenu* holder = shown;
+        if (r.category) {
+            QAction* group = entryTitled(shown, QString::fromLatin1(r.category));
+            ASSERT_TRUE(group && group->menu()) << r.what;
+            holder = group->menu();
+        } else {
+            auto* field = qobject_cast<PLMenuItemSearch*>(shown->actions().at(0));
+            ASSERT_TRUE(field) << r.what;
+            field->searchField()->setText(QStringLiteral("inv"));
+            field->searchFieldUsed();
+        }
+        QAction* entry = entryTitled(holder, QString::fromLatin1(r.entry));
+        ASSERT_TRUE(entry) << r.what;
+        entry->trigger();   // as a click on it does
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(outputs, QList<int>{r.output}) << r.what;
+        EXPECT_FALSE(popUp.isTrackingMenu()) << r.what << ": the choice closes the menu";
+    }
 }
 
 TEST_F(ControlBindingTest, TabViewChoicesAreButtonItems)

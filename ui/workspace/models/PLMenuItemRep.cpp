@@ -15,6 +15,7 @@ constexpr const char* kTagProperty = "PLTag";
 constexpr const char* kStateProperty = "PLState";
 constexpr const char* kTargetProperty = "PLTarget";
 constexpr const char* kActionProperty = "PLAction";
+constexpr const char* kModelProperty = "PLModelItem";
 
 QString nilSafe(const QString& s)
 {
@@ -367,6 +368,9 @@ void PLMenuItemRep::applyToSystemItemLocked(QAction* systemItem) const
 {
     setSystemItemTarget(systemItem, target_.object());
     setSystemItemAction(systemItem, action_);
+    if (const auto self = weak_from_this().lock())
+        systemItem->setProperty(kModelProperty,
+                                QVariant::fromValue(std::weak_ptr<PLMenuItemRep>(std::const_pointer_cast<PLMenuItemRep>(self))));
     systemItem->setEnabled(enabled_);
     if (!toolTip_.isNull())
         systemItem->setToolTip(toolTip_);
@@ -433,6 +437,16 @@ PLMenuAction PLMenuItemRep::systemItemAction(const QAction* systemItem)
     if (!v.canConvert<PLMenuAction>())
         return nullptr;
     return v.value<PLMenuAction>();
+}
+
+std::shared_ptr<PLMenuItemRep> PLMenuItemRep::systemItemModel(const QAction* systemItem)
+{
+    if (!systemItem)
+        return nullptr;
+    const QVariant v = systemItem->property(kModelProperty);
+    if (!v.canConvert<std::weak_ptr<PLMenuItemRep>>())
+        return nullptr;
+    return v.value<std::weak_ptr<PLMenuItemRep>>().lock();
 }
 
 QString PLMenuItemRep::titleOfSystemItem(const QAction* systemItem)

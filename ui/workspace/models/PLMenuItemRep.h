@@ -16,6 +16,8 @@
 //   "PLState"  dynamic property, the state (qint64); state 1 also makes it checkable and checked
 //   "PLTarget" / "PLAction"  dynamic properties, the weak target and the action a choice
 //              delivers (setSystemItemTarget / setSystemItemAction; clearing either stops it)
+//   "PLModelItem" dynamic property, the model item it was made from, weakly (systemItemModel);
+//              kept when the target is cleared, so whoever routes the choice can find the item
 #include "platform/basics/ObjectHolder.h"
 #include "platform/foundation/MirxObject.h"
 
@@ -49,6 +51,7 @@ using PLMenuSearchHandler = std::function<void(PLMenuItemSearch* item, const QSt
 
 Q_DECLARE_METATYPE(std::weak_ptr<MirxObject>)
 Q_DECLARE_METATYPE(PLMenuAction)
+Q_DECLARE_METATYPE(std::weak_ptr<PLMenuItemRep>)
 
 class PLMenuItemRep : public MirxObject, public std::enable_shared_from_this<PLMenuItemRep> {
 public:
@@ -149,6 +152,8 @@ public:
     static std::shared_ptr<MirxObject> systemItemTarget(const QAction* systemItem);
     static void setSystemItemAction(QAction* systemItem, const PLMenuAction& action);
     static PLMenuAction systemItemAction(const QAction* systemItem);
+    // The live model item a plain system item was made from; null for others or once it is gone.
+    static std::shared_ptr<PLMenuItemRep> systemItemModel(const QAction* systemItem);
     // The title of a system item made here, without Qt's '&' escaping.
     static QString titleOfSystemItem(const QAction* systemItem);
 
