@@ -905,14 +905,23 @@ class ScreenWidgets:
         return x + w // 2, y + h // 2
 
     def click(self, entry, button=1, double=False):
-        x, y = self.centre(entry)
-        xdotool("mousemove", "--sync", x, y)
-        time.sleep(0.1)
+        point_at(*self.centre(entry))
         xdotool("click", "--repeat", 2 if double else 1, button)
         return entry
 
     def click_widget(self, what=None, button=1, **match):
         return self.click(self.find(what, **match), button)
+
+
+def point_at(x, y):
+    """Moves the pointer there (no --sync: xdotool waits forever when it is there already) and
+    gives the window under it the keyboard, as a window manager would on a click."""
+    xdotool("mousemove", x, y)
+    time.sleep(0.15)
+    at = dict(line.split("=", 1) for line in xdotool("getmouselocation", "--shell").splitlines() if "=" in line)
+    if at.get("WINDOW"):
+        xdotool("windowfocus", at["WINDOW"])
+        time.sleep(0.1)
 
 
 def type_text(text):

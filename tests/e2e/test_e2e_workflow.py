@@ -16,7 +16,7 @@ import time
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import (AppCase, JackMidiOut, ScreenWidgets, free_udp_port, grab, key, mean_rgb, near,  # noqa: E402
-                      osc_ports, read_plist, run_cases, send_osc, type_text, wait_for, wait_for_plist, xdotool)
+                      osc_ports, point_at, read_plist, run_cases, send_osc, type_text, wait_for, wait_for_plist, xdotool)
 from test_e2e_media_bin import COLOURS, make_colour_movie  # noqa: E402
 
 KEY = "k"            # the key learned for the first clip
@@ -67,11 +67,16 @@ class Workflow(AppCase):
         self.screen.find("the %r tab shown" % title, **{"class": "tab", "text": title, "current": True})
 
     def add_movies_by_the_bins_dialog(self, paths):
-        grid = self.screen.find("the bin's grid", **{"class": "MediaBrowserTriggerView", "window": "Media Bin"})
-        self.screen.click(grid, button=3)
+        grid = self.screen.find("the bin's grid", name="MediaBrowserTriggerScrollView", window="Media Bin")
+        # Right-clicked on the first cell: the movies go in from there.
+        x, y = grid["rect"][:2]
+        point_at(x + 20, y + 20)
+        xdotool("click", "3")
         self.menu_item("Load Files from Disk...")
         field = self.screen.find("the dialog's file name field", window="Import Files", name="fileNameEdit")
+        # The dialog offers a name of its own ("Movies"): typed over.
         self.screen.click(field)
+        key("ctrl+a")
         type_text(os.path.dirname(paths[0]) + "/")
         key("Return")
         time.sleep(0.5)
@@ -98,7 +103,7 @@ class Workflow(AppCase):
 
     def save_by_ctrl_s(self, path):
         main = self.screen.window(self.workspace_title)
-        xdotool("mousemove", "--sync", main["rect"][0] + 20, main["rect"][1] + 40)
+        point_at(main["rect"][0] + 20, main["rect"][1] + 40)
         key("ctrl+s")
         field = self.screen.find("the save dialog's file name field", window="Save Project", name="fileNameEdit")
         self.screen.click(field)
@@ -132,18 +137,18 @@ class Workflow(AppCase):
 
             # A click on the grid's fourth cell plays it on the bin's layer.
             cells = self.bin(lambda s: len(s.get("cells", [])) >= 4, "the grid's cells")["cells"]
-            xdotool("mousemove", "--sync", *cells[3])
+            point_at(*cells[3])
             xdotool("click", "1")
             self.picture(COLOURS[3][1], "the clicked clip")
 
             # Triggers learned in the bin's inspector: a key, an OSC message, a MIDI note.
-            grid = self.screen.find("the bin's grid", **{"class": "MediaBrowserTriggerView", "window": "Media Bin"})
+            grid = self.screen.find("the bin's grid", name="MediaBrowserTriggerScrollView", window="Media Bin")
             self.open_bin_inspector(grid)
             wait_for(midi.connected, 20, "Mirx6 to connect to %s" % midi.port)
             bin_window = self.screen.window("Media Bin")
 
             def press_key():
-                xdotool("mousemove", "--sync", *self.screen.centre(bin_window))
+                point_at(*self.screen.centre(bin_window))
                 key(KEY)
             self.learn_next(0, press_key, lambda r: r and r[0] and r[0].startswith("/Key"), "the key learned for clip 1")
             self.learn_next(1, lambda: send_osc(self.osc_port, OSC_ADDRESS, 1.0),
@@ -219,7 +224,7 @@ class Workflow(AppCase):
             # Saved again unchanged, the file holds what it held.
             inode = os.stat(show).st_ino
             main = self.screen.window("show")
-            xdotool("mousemove", "--sync", main["rect"][0] + 20, main["rect"][1] + 40)
+            point_at(main["rect"][0] + 20, main["rect"][1] + 40)
             key("ctrl+s")
             wait_for(lambda: os.stat(show).st_ino != inode, 20, "Ctrl+S to write the reopened show")
             self.maxDiff = None
