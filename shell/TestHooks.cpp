@@ -2,6 +2,7 @@
 
 #include "shell/AppController.h"
 #include "shell/TestHooksItems.h"
+#include "shell/TestHooksWidgets.h"
 #include "shell/TestHooksProject.h"
 #include "shell/TestHooksSupport.h"
 
@@ -957,4 +958,5 @@ void TestHooks::applyAtLaunch()
     driveStateAndCommands(kFileInspectorStatePathKey, kFileInspectorCommandsPathKey, fileInspectorState, runFileInspectorCommand);
     TestHooksProject::applyAtLaunch();
     TestHooksItems::applyAtLaunch();
+    TestHooksWidgets::applyAtLaunch();
 }

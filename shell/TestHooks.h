@@ -68,6 +68,9 @@
 //                                      plugins, pages, preset tree, last preset, fade factor, undo
 //                                      and redo names, loading and relinking windows, alerts told;
 //                                      see TestHooksProject.cpp).
+//   "testHookWidgetsPath"              a file where each visible window, button, field, tab,
+//                                      menu item and list row is on the screen (global rects;
+//                                      see TestHooksWidgets.cpp), for xdotool to point at.
 //   "testHookProjectCommandsPath"      JSON lines as above, run through the project file manager,
 //                                      the preset list, the undo manager and the layer list: new,
 //                                      saveAs, save, open, revert, saveRepeatedly, createPreset,

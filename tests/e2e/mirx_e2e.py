@@ -853,3 +853,82 @@ def run_cases(module):
         print("\n".join(test.id().split(".", 1)[1] for group in suite for test in group))
         sys.exit(0)
     unittest.main(module=module, verbosity=2)
+
+
+# ---------------------------------------------------------------- widgets on the screen
+
+class ScreenWidgets:
+    """Where the app's windows and widgets are, as the read-only hook "testHookWidgetsPath" writes
+    them (shell/TestHooksWidgets.cpp), and a real pointer and keyboard (xdotool) to use them.
+    defaults() goes into the app's defaults."""
+
+    def __init__(self, folder):
+        self.path = os.path.join(folder, "widgets.plist")
+
+    def defaults(self):
+        return {"testHookWidgetsPath": self.path}
+
+    def now(self):
+        return read_plist(self.path, {"windows": [], "widgets": []})
+
+    @staticmethod
+    def _matches(entry, match):
+        for key, want in match.items():
+            got = entry.get(key)
+            if callable(want):
+                if not want(got):
+                    return False
+            elif got != want:
+                return False
+        return True
+
+    def find_all(self, **match):
+        return [w for w in self.now().get("widgets", []) if self._matches(w, match)]
+
+    def find(self, what=None, timeout=20, **match):
+        """Waits for a shown widget whose entries equal match (a callable tests the value)."""
+        return wait_for(lambda: next(iter(self.find_all(**match)), None), timeout,
+                        lambda: "%s (%r) on the screen; shown: %r" % (what or "a widget", match, sorted(
+                            {(w.get("window"), w.get("class"), w.get("text")) for w in self.now().get("widgets", [])
+                             if w.get("text")})[:80]))
+
+    def window(self, title, timeout=20):
+        return wait_for(lambda: next((w for w in self.now().get("windows", []) if w["title"] == title), None), timeout,
+                        lambda: "the window %r; shown: %r" % (title, [w["title"] for w in self.now().get("windows", [])]))
+
+    def gone(self, timeout=20, **match):
+        wait_for(lambda: not self.find_all(**match), timeout, "%r to go from the screen" % (match,))
+
+    @staticmethod
+    def centre(entry):
+        x, y, w, h = entry["rect"]
+        return x + w // 2, y + h // 2
+
+    def click(self, entry, button=1, double=False):
+        point_at(*self.centre(entry))
+        xdotool("click", "--repeat", 2 if double else 1, button)
+        return entry
+
+    def click_widget(self, what=None, button=1, **match):
+        return self.click(self.find(what, **match), button)
+
+
+def point_at(x, y):
+    """Moves the pointer there (no --sync: xdotool waits forever when it is there already) and
+    gives the window under it the keyboard, as a window manager would on a click."""
+    xdotool("mousemove", x, y)
+    time.sleep(0.15)
+    at = dict(line.split("=", 1) for line in xdotool("getmouselocation", "--shell").splitlines() if "=" in line)
+    if at.get("WINDOW"):
+        xdotool("windowfocus", at["WINDOW"])
+        time.sleep(0.1)
+
+
+def type_text(text):
+    """Types the text into the focused widget, as a performer would."""
+    xdotool("type", "--delay", "20", text)
+
+
+def key(*keys):
+    """Presses keys in the focused window."""
+    xdotool("key", "--delay", "50", *keys)

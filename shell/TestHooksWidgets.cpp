@@ -1,0 +1,144 @@
+#include "shell/TestHooksWidgets.h"
+
+#include "platform/sprites/PLSprite.h"
+#include "shell/TestHooksSupport.h"
+#include "ui/controls/ButtonUIObjectControl.h"
+#include "ui/controls/PopUpButtonUIObjectControl.h"
+#include "ui/workspace/windows/BottomBarPlusMinus.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QWidget>
+
+// "testHookWidgetsPath" gets (XML property list, when it changed) "windows": every visible
+// top-level window as {"title", "class", "rect"}, and "widgets": every visible widget that a
+// performer can point at, as {"window" (its window's title), "class", "name" (object name),
+// "text", "rect", "enabled"}; tabs of a tab bar, items of a menu bar or an open menu, the rows an
+// item view shows (column 0, "row" their path of row numbers) and the plus and minus buttons of a
+// list's bottom bar ("plus", "minus") come as entries of their own; any other widget comes with
+// its class and name only. Rectangles are global: [x, y, w, h].
+
+namespace {
+
+const QString kPathKey = QStringLiteral("testHookWidgetsPath");
+
+QVariantList rectOf(const QWidget* w, const QRect& local)
+{
+    const QPoint at = w->mapToGlobal(local.topLeft());
+    return {at.x(), at.y(), local.width(), local.height()};
+}
+
+QVariantMap entry(const QWidget* w, const QString& window, const QString& text, const QRect& local)
+{
+    return {{QStringLiteral("window"), window},
+            {QStringLiteral("class"), QString::fromLatin1(w->metaObject()->className())},
+            {QStringLiteral("name"), w->objectName()},
+            {QStringLiteral("text"), text},
+            {QStringLiteral("rect"), rectOf(w, local)},
+            {QStringLiteral("enabled"), w->isEnabled()}};
+}
+
+void addRows(const QAbstractItemView* view, const QModelIndex& parent, const QString& prefix, const QString& window,
+             QVariantList& out)
+{
+    const QAbstractItemModel* model = view->model();
+    const QRect shown = view->viewport()->rect();
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        const QModelIndex index = model->index(r, 0, parent);
+        const QRect cell = view->visualRect(index);
+        const QString path = prefix.isEmpty() ? QString::number(r) : prefix + QLatin1Char('/') + QString::number(r);
+        if (cell.isValid() && shown.intersects(cell)) {
+            QVariantMap row = entry(view->viewport(), window, index.data().toString(), cell.intersected(shown));
+            row.insert(QStringLiteral("class"), QStringLiteral("row"));
+            row.insert(QStringLiteral("name"), view->objectName());
+            row.insert(QStringLiteral("row"), path);
+            out.append(row);
+        }
+        if (model->hasChildren(index))
+            addRows(view, index, path, window, out);
+    }
+}
+
+void addWidget(QWidget* w, const QString& window, QVariantList& out)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        out.append(entry(w, window, b->text(), w->rect()));
+    else if (auto* f = qobject_cast<QLineEdit*>(w))
+        out.append(entry(w, window, f->text(), w->rect()));
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        out.append(entry(w, window, l->text(), w->rect()));
+    else if (auto* c = qobject_cast<QComboBox*>(w))
+        out.append(entry(w, window, c->currentText(), w->rect()));
+    else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            QVariantMap tab = entry(w, window, tabs->tabText(i), tabs->tabRect(i));
+            tab.insert(QStringLiteral("class"), QStringLiteral("tab"));
+            tab.insert(QStringLiteral("current"), i == tabs->currentIndex());
+            out.append(tab);
+        }
+    } else if (auto* bar = qobject_cast<QMenuBar*>(w)) {
+        for (QAction* a : bar->actions())
+            if (a->isVisible() && bar->actionGeometry(a).isValid()) {
+                QVariantMap item = entry(w, window, a->text(), bar->actionGeometry(a));
+                item.insert(QStringLiteral("class"), QStringLiteral("menubar item"));
+                out.append(item);
+            }
+    } else if (auto* menu = qobject_cast<QMenu*>(w)) {
+        for (QAction* a : menu->actions())
+            if (a->isVisible() && !a->isSeparator()) {
+                QVariantMap item = entry(w, window, a->text(), menu->actionGeometry(a));
+                item.insert(QStringLiteral("class"), QStringLiteral("menu item"));
+                item.insert(QStringLiteral("enabled"), a->isEnabled());
+                item.insert(QStringLiteral("checked"), a->isChecked());
+                out.append(item);
+            }
+    } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+        if (view->model())
+            addRows(view, QModelIndex(), QString(), window, out);
+    } else if (auto* button = dynamic_cast<ButtonUIObjectControl*>(w)) {
+        out.append(entry(w, window, button->title(), w->rect()));
+    } else if (auto* pop = dynamic_cast<PopUpButtonUIObjectControl*>(w)) {
+        out.append(entry(w, window, pop->titleOfSelectedItem(), w->rect()));
+    } else if (auto* plusMinus = dynamic_cast<BottomBarPlusMinus*>(w)) {
+        for (const auto& [name, sprite] : {std::pair{"plus", plusMinus->newButton()}, {"minus", plusMinus->deleteButton()}})
+            if (sprite) {
+                QVariantMap button = entry(w, window, QString(), sprite->rect().toAlignedRect());
+                button.insert(QStringLiteral("name"), QString::fromLatin1(name));
+                out.append(button);
+            }
+    } else {
+        out.append(entry(w, window, QString(), w->rect()));
+    }
+}
+
+QVariantMap widgetsState()
+{
+    QVariantList windows, widgets;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        const QString title = top->windowTitle();
+        windows.append(QVariantMap{{QStringLiteral("title"), title},
+                                   {QStringLiteral("class"), QString::fromLatin1(top->metaObject()->className())},
+                                   {QStringLiteral("rect"), rectOf(top, top->rect())}});
+        addWidget(top, title, widgets);
+        for (QWidget* w : top->findChildren<QWidget*>())
+            if (w->isVisible() && w->window() == top)
+                addWidget(w, title, widgets);
+    }
+    return {{QStringLiteral("windows"), windows}, {QStringLiteral("widgets"), widgets}};
+}
+
+} // namespace
+
+void TestHooksWidgets::applyAtLaunch()
+{
+    driveStateAndCommands(kPathKey, QString(), widgetsState, [](const QJsonObject&) {});
+}
