@@ -454,8 +454,7 @@ void AppController::restoreWindowPositions(bool place)
             continue;
         }
         if (place) {
-            window->move(WindowPositions::restoredTopLeft(*stored, screenHeight, window->frameGeometry().height(),
-                                                          window->isVisible()));
+            window->move(WindowPositions::restoredTopLeft(*stored, screenHeight));
             // A frame stored on a screen that is gone comes onto one that is there.
             keepOnScreen(window);
         }
@@ -566,9 +565,14 @@ void AppController::saveWindowPositions()
         if (!window)
             continue;
         const auto restored = restored_.constFind(*key);
+        // A window never shown may have no size yet: what it would show at.
+        const QSize size = window->size().isEmpty() ? window->sizeHint() : window->size();
         const QRectF stored = WindowPositions::frameToStore(
             window->frameGeometry(), window->isVisible(), window->pos(), screenHeight,
-            restored == restored_.constEnd() ? std::nullopt : std::optional<WindowPositions::Restored>(*restored));
+            restored == restored_.constEnd() ? std::nullopt : std::optional<WindowPositions::Restored>(*restored), size);
+        // A window that never had a size has no frame worth keeping.
+        if (stored.width() < 1 || stored.height() < 1)
+            continue;
         defaults().setObject(PLRectString::fromRect(stored), *key);
     }
     defaults().synchronize();

@@ -71,7 +71,8 @@ TEST_F(AppControllerLaunch, WindowPositionsComeBackAndTheUIItemLoopRuns)
     ASSERT_TRUE(controller.uiItemRenderLoop());
     EXPECT_DOUBLE_EQ(controller.uiItemRenderLoop()->interval(), 0.05);
     const double screenHeight = QGuiApplication::primaryScreen()->geometry().height();
-    const QPoint expected(120, int(screenHeight - 300 - window->frameGeometry().height()));
+    // The stored frame's top edge, whatever height the window has by now.
+    const QPoint expected(120, int(screenHeight - 300 - 10));
     EXPECT_TRUE(PLWaitFor([&] { return window->frameGeometry().topLeft() == expected; }))
         << window->frameGeometry().x() << "," << window->frameGeometry().y();
     EXPECT_TRUE(PLWaitFor([&] { return ticks.load() >= 3; }));
@@ -79,6 +80,7 @@ TEST_F(AppControllerLaunch, WindowPositionsComeBackAndTheUIItemLoopRuns)
     EXPECT_TRUE(PLWaitFor([&] { return controller.finishedLaunching(); }));
 
     window->move(200, 100);
+    window->resize(300, 200);
     ASSERT_TRUE(PLWaitFor([&] { return window->frameGeometry().topLeft() == QPoint(200, 100); }));
     controller.applicationWillTerminateNotification();
     const std::optional<QRectF> saved =
@@ -161,7 +163,7 @@ TEST_F(AppControllerLaunch, EditCopyAndPasteGoToTheFirstInspectorOfTheChain)
 TEST_F(AppControllerLaunch, TheRestoredWorkspaceWindowStaysOnAScreenAndCarriesTheMenus)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    for (const char* stored : {"{{200, 300}, {10, 10}}", "{{6000, -4000}, {10, 10}}"}) {
+    for (const char* stored : {"{{200, 300}, {10, 700}}", "{{6000, -4000}, {10, 10}}"}) {
         SCOPED_TRACE(stored);
         standard().setObject(QString::fromLatin1(stored), QStringLiteral("workspaceInspectorWindow"));
         AppController controller(shelltest::testManagers());

@@ -166,7 +166,7 @@ TEST(WindowPositions, StoredFramesRoundTripThroughTheSettingsText)
     EXPECT_EQ(stored, QRectF(100, 430, 800, 600));   // y up from the bottom of the screen
     const std::optional<QRectF> back = PLRectString::toRect(PLRectString::fromRect(stored));
     ASSERT_TRUE(back);
-    EXPECT_EQ(WindowPositions::restoredTopLeft(*back, 1080, 600), frame.topLeft());
+    EXPECT_EQ(WindowPositions::restoredTopLeft(*back, 1080), frame.topLeft());
     // Far outside any screen is applied as stored, within bounds that cannot overflow.
-    EXPECT_EQ(WindowPositions::restoredTopLeft(QRectF(1e300, 0, 1, 1), 1080, 100).x(), 1000000);
+    EXPECT_EQ(WindowPositions::restoredTopLeft(QRectF(1e300, 0, 1, 1), 1080).x(), 1000000);
 }

@@ -36,22 +36,24 @@ QRectF WindowPositions::storedFrame(const QRect& f, double screenHeight)
     return QRectF(f.x(), screenHeight - f.y() - f.height(), f.width(), f.height());
 }
 
-QPoint WindowPositions::restoredTopLeft(const QRectF& stored, double screenHeight, double windowHeight)
+QPoint WindowPositions::restoredTopLeft(const QRectF& stored, double screenHeight)
 {
-    return QPoint(bounded(stored.x()), bounded(screenHeight - stored.y() - windowHeight));
-}
-
-QPoint WindowPositions::restoredTopLeft(const QRectF& stored, double screenHeight, double windowHeight, bool visible)
-{
-    return restoredTopLeft(stored, screenHeight, visible ? windowHeight : stored.height());
+    return QPoint(bounded(stored.x()), bounded(screenHeight - stored.y() - stored.height()));
 }
 
 QRectF WindowPositions::frameToStore(const QRect& frameGeometry, bool visible, QPoint pos, double screenHeight,
-                                     const std::optional<Restored>& restored)
+                                     const std::optional<Restored>& restored, QSize size)
 {
     if (!visible && restored && restored->movedTo == pos)
         return restored->stored;
-    return storedFrame(frameGeometry, screenHeight);
+    QRect frame = frameGeometry;
+    if (frame.width() < 1 || frame.height() < 1) {
+        if (size.width() >= 1 && size.height() >= 1)
+            frame.setSize(size);
+        else if (restored && restored->stored.width() >= 1 && restored->stored.height() >= 1)
+            frame.setSize(QSize(bounded(restored->stored.width()), bounded(restored->stored.height())));
+    }
+    return storedFrame(frame, screenHeight);
 }
 
 QPoint WindowPositions::ontoNearestScreen(const QRect& frame, const QList<QRect>& screens)

@@ -2,9 +2,8 @@
 // Stored window positions measure y up from the bottom of the first screen, as the settings keep
 // them ("workspaceInspectorWindow", "inspectorWindow"); widgets measure y down from the top, so
 // the two are flipped here and nowhere else.
-// A window that has not been shown yet has no decorations in its frame: its restored top is the
-// stored frame's top (the stored height includes them), and while it stays hidden it keeps what
-// was restored, so its position never drifts by the height of a title bar.
+// A window is put back by the stored frame's top edge, whatever height it has when it is put
+// there (its content may still be growing, a title bar may be added later), so it never drifts.
 // Any thread.
 #include <QList>
 #include <QPoint>
@@ -21,20 +20,20 @@ public:
 
     // The stored form of a widget frame on a screen of that height.
     static QRectF storedFrame(const QRect& widgetFrame, double screenHeight);
-    // Where a shown window of the given frame height goes for a stored frame (its size is not
-    // restored). Coordinates are bounded so that a damaged setting cannot overflow.
-    static QPoint restoredTopLeft(const QRectF& stored, double screenHeight, double windowHeight);
-    // The same for a window that is shown or not: a hidden one is placed by the stored top edge.
-    static QPoint restoredTopLeft(const QRectF& stored, double screenHeight, double windowHeight, bool visible);
+    // Where a window goes for a stored frame: its top-left corner where the stored one was (its
+    // size is not restored). Coordinates are bounded so that a damaged setting cannot overflow.
+    static QPoint restoredTopLeft(const QRectF& stored, double screenHeight);
 
-    // What a window restored at launch stores at termination: its frame when shown; when hidden
-    // and still where it was put, the frame it was restored from; otherwise its frame as known.
+    // What a window stores at termination: its frame when shown; when hidden and still where it
+    // was restored to, the frame it was restored from; a frame that is no window's (never shown,
+    // empty) takes the size the window has, and that of the frame it was restored from when it
+    // has none either.
     struct Restored {
         QRectF stored;
         QPoint movedTo;
     };
     static QRectF frameToStore(const QRect& frameGeometry, bool visible, QPoint pos, double screenHeight,
-                               const std::optional<Restored>& restored);
+                               const std::optional<Restored>& restored, QSize size = {});
 
     // The top-left that keeps a frame on screen: unchanged when it shows enough on one of the
     // screens, else moved into the nearest screen (the first of equally near ones), all of it

@@ -36,46 +36,64 @@ TEST(WindowPositions, FramesOffEveryScreenComeOntoTheNearest)
 
 namespace {
 
-// One launch under a window manager that adds a title bar: the window is restored while hidden
-// (its frame has no decorations yet), then either shown or left hidden, then saved.
-QRectF launch(const QRectF& stored, bool shownLater, bool fixedRestore)
+constexpr double kScreenHeight = 1080;
+
+// One launch: the window is put back while it is still small (its content is laid out later) and
+// has no title bar; it then grows to its real size (plus a window manager's title bar), is hidden
+// or not, and is saved.
+QRectF launch(const QRectF& stored, bool hiddenLater, int titleBar)
 {
-    constexpr double kScreenHeight = 1080;
-    constexpr int kTitleBar = 30;
-    const QSize client(340, 300);
-    const QPoint p = fixedRestore ? WindowPositions::restoredTopLeft(stored, kScreenHeight, client.height(), false)
-                                  : WindowPositions::restoredTopLeft(stored, kScreenHeight, client.height());
+    const QPoint p = WindowPositions::restoredTopLeft(stored, kScreenHeight);
     const WindowPositions::Restored restored{stored, p};
-    if (shownLater) {
-        // The frame goes where it was put and grows by the title bar.
-        const QRect frame(p, QSize(client.width(), client.height() + kTitleBar));
-        return WindowPositions::frameToStore(frame, true, p, kScreenHeight, restored);
-    }
-    const QRect bare(p, client);
-    return fixedRestore ? WindowPositions::frameToStore(bare, false, p, kScreenHeight, restored)
-                        : WindowPositions::storedFrame(bare, kScreenHeight);
+    const QRect grown(p, QSize(264, 650 + titleBar));
+    return WindowPositions::frameToStore(grown, !hiddenLater, p, kScreenHeight, restored, grown.size());
 }
 
 } // namespace
 
-TEST(WindowPositions, AHiddenWindowKeepsItsPlaceLaunchAfterLaunch)
+TEST(WindowPositions, AWindowKeepsItsPlaceAndSizeLaunchAfterLaunch)
 {
-    const QRectF first(300, 400, 340, 330);   // saved while shown: the frame with its title bar
-    for (bool shownLater : {true, false}) {
-        SCOPED_TRACE(shownLater ? "shown after the restore" : "hidden throughout");
-        QRectF stored = first;
-        for (int i = 0; i < 3; ++i)
-            stored = launch(stored, shownLater, true);
-        EXPECT_EQ(stored, first);
+    for (int titleBar : {0, 30}) {
+        for (bool hidden : {false, true}) {
+            SCOPED_TRACE(std::string(hidden ? "hidden before the quit" : "shown at the quit") + ", title bar "
+                         + std::to_string(titleBar));
+            const QRectF first = WindowPositions::storedFrame(QRect(40, 60, 264, 650 + titleBar), kScreenHeight);
+            QRectF stored = first;
+            for (int i = 0; i < 3; ++i)
+                stored = launch(stored, hidden, titleBar);
+            EXPECT_EQ(stored, first);
+            EXPECT_EQ(WindowPositions::restoredTopLeft(stored, kScreenHeight), QPoint(40, 60));
+        }
     }
-    // What the launch did before: the title bar's height was lost at every launch.
-    QRectF drifting = first;
-    for (int i = 0; i < 3; ++i)
-        drifting = launch(drifting, true, false);
-    EXPECT_EQ(drifting.y(), first.y() - 3 * 30);
-
     // A hidden window moved since the launch stores where it is now.
-    const WindowPositions::Restored restored{first, QPoint(300, 350)};
-    EXPECT_EQ(WindowPositions::frameToStore(QRect(500, 100, 340, 300), false, QPoint(500, 100), 1080, restored),
+    const WindowPositions::Restored restored{QRectF(300, 400, 340, 330), QPoint(300, 350)};
+    EXPECT_EQ(WindowPositions::frameToStore(QRect(500, 100, 340, 300), false, QPoint(500, 100), kScreenHeight, restored),
               QRectF(500, 680, 340, 300));
+}
+
+TEST(WindowPositions, AFrameThatIsNoWindowsStoresARealSize)
+{
+    const WindowPositions::Restored restored{QRectF(10, 400, 340, 330), QPoint(0, 0)};
+    struct Case {
+        const char* name;
+        QRect frame;
+        QSize size;
+        std::optional<WindowPositions::Restored> restored;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        {"never shown: the size it would show at", QRect(0, 0, 0, 0), QSize(340, 300), std::nullopt,
+         QRectF(0, 780, 340, 300)},
+        {"a sliver of a frame", QRect(5, 5, 0, 19), QSize(340, 300), std::nullopt, QRectF(5, 775, 340, 300)},
+        {"no size at all: the restored frame's", QRect(20, 30, 0, 0), QSize(), restored, QRectF(20, 720, 340, 330)},
+        {"nothing to go by: as it is", QRect(20, 30, 0, 0), QSize(), std::nullopt, QRectF(20, 1050, 0, 0)},
+        {"a real frame wins", QRect(20, 30, 200, 100), QSize(340, 300), std::nullopt, QRectF(20, 950, 200, 100)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WindowPositions::frameToStore(c.frame, true, c.frame.topLeft(), kScreenHeight, c.restored, c.size),
+                  c.expected);
+    }
+    // Damaged stored frames cannot overflow the restored position.
+    EXPECT_EQ(WindowPositions::restoredTopLeft(QRectF(1e300, -1e300, 10, 10), kScreenHeight), QPoint(1000000, 1000000));
 }

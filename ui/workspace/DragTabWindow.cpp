@@ -76,13 +76,15 @@ DragTabWindow* DragTabWindow::createWithFrame(const QRect& frame)
     return new DragTabWindow(frame);
 }
 
-DragTabWindow* DragTabWindow::createWithSnapshot(const QVariantMap& snapshot)
+DragTabWindow* DragTabWindow::createWithSnapshot(const QVariantMap& stored)
 {
-    const QRect f = frameFromSnapshot(snapshot);
+    // A stored layout is outside input: a damaged one is mended (and logged), not dropped.
+    const auto snapshot = WindowLayout::repairSnapshot(stored, WorkspaceLayoutHost::currentScreens());
+    const QRect f = snapshot ? frameFromSnapshot(*snapshot) : QRect();
     if (f.isEmpty())
         return nullptr;
     DragTabWindow* w = createWithFrame(f);
-    w->loadSnapshot(snapshot);
+    w->loadSnapshot(*snapshot);
     return w;
 }
 

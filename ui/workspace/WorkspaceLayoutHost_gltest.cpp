@@ -1,5 +1,6 @@
 #include "ui/workspace/WorkspaceLayoutHost.h"
 
+#include "platform/testing/PLLogCapture.h"
 #include "ui/workspace/DragTabDestView.h"
 #include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/tests/DragTabTestTab.h"
@@ -172,5 +173,43 @@ TEST_F(WorkspaceLayoutTest, TheWindowLockRefusesTabDragsAndTheCloseButton)
         w->closeSelectedTab();
         EXPECT_EQ(w->controllers().size(), c.tabsAfterClose) << c.lock;
         closeAll();
+    }
+}
+
+TEST_F(WorkspaceLayoutTest, ACollapsedWindowWithADamagedExpandedSizeComesBackAndFitsItsTab)
+{
+    // As a layer's or plugin's tab snapshot makes its window, and as a preset's layout does.
+    enum Path { FromTab, FromLayout };
+    const WindowLayoutScreens screens = WorkspaceLayoutHost::currentScreens();
+    const QRectF tl = WindowLayout::tlFrameForFrame(QRectF(kA.x(), kA.y(), 400, 15), screens.viableFrame);
+    for (const char* exSz : {"{0, 0}", "{-400, -200}", "window"}) {
+        for (Path path : {FromTab, FromLayout}) {
+            SCOPED_TRACE(std::string(exSz) + (path == FromTab ? " from a tab" : " from a layout"));
+            QVariantMap stored = WindowLayout::createSnapshot(tl, true, QSizeF(400, 200));
+            stored.insert(QStringLiteral("exSz"), QString::fromLatin1(exSz));
+            PLLogCapture log;
+            if (path == FromTab)
+                ASSERT_TRUE(DragTabWindow::createWithSnapshot(stored));
+            else
+                DragTabWindowContentView::loadAllWindowSnapArray(QVariantList{stored});
+            ASSERT_EQ(DragTabWindow::allWindows().size(), 1);
+            DragTabWindow* w = DragTabWindow::allWindows().first();
+            EXPECT_EQ(log.count("expanded size"), 1);
+            EXPECT_EQ(log.count("err:"), 1);
+            ModularWindowContentView* v = w->contentView();
+            EXPECT_TRUE(v->collapsedFlag());
+            EXPECT_EQ(w->geometry(), QRect(kA.x(), kA.y(), 400, 15));
+
+            // Its tab finds it by the snapshot as stored, and the window grows to fit the tab.
+            auto t = std::make_shared<Tab>("T");
+            t->setMinViewSize(QSizeF(420, 260));
+            t->loadSnapshot({{"RestWin", true}, {"wind", stored}});
+            EXPECT_EQ(t->dragTabWindow(), w);
+            v->setCollapsedFlag(false);
+            EXPECT_GE(w->width(), 430);
+            EXPECT_GE(w->height(), 260 + 34);
+            EXPECT_EQ(w->geometry().topLeft(), kA.topLeft());
+            closeAll();
+        }
     }
 }

@@ -180,6 +180,17 @@ std::optional<QVariantMap> WindowLayout::repairSnapshot(const QVariant& stored, 
     QRectF tl = getTLWindowFrameFromSnapDict(in, screens);
     const bool c = collapsedFlag(in);
     QSizeF e = expandedSize(in);
+    if (c) {
+        // Nothing could be made of a collapsed window without a usable expanded size; it comes
+        // back with one a window can have, which its tabs then grow to fit them.
+        const auto exSz = PLSnapshotValue::size(in.value(kExSz));
+        if (!exSz || !(exSz->width() >= 1 && exSz->height() >= 1)) {
+            e = mendedExpandedSize(tl);
+            if (log)
+                PLLog("\t\terr: stored collapsed window has no usable expanded size (%s), restored at %g x %g: %s",
+                      text(in.value(kExSz)).constData(), e.width(), e.height(), text(tlText).constData());
+        }
+    }
 
     const QRectF clamped(tl.x(), tl.y(), clampExtent(tl.width()), clampExtent(tl.height()));
     const QSizeF eClamped(clampExtent(e.width()), clampExtent(e.height()));
@@ -205,10 +216,14 @@ std::optional<QVariantMap> WindowLayout::repairSnapshot(const QVariant& stored, 
         }
     }
 
-    QVariantMap out = createSnapshot(tl, c, e);
-    if (c && !in.contains(kExSz))
-        out.remove(kExSz);   // absent stays absent: it reads as zero either way
-    return out;
+    return createSnapshot(tl, c, e);
+}
+
+QSizeF WindowLayout::mendedExpandedSize(const QRectF& tlFrame)
+{
+    // A collapsed window keeps its width; a width that is no window's takes the default's.
+    const double w = tlFrame.width();
+    return QSizeF(w >= 1 && w <= kMaxWindowExtent ? w : kDefaultExpandedSize.width(), kDefaultExpandedSize.height());
 }
 
 std::optional<QList<QVariantMap>> WindowLayout::repairLayout(const QVariant& stored, const WindowLayoutScreens& screens)

@@ -27,6 +27,8 @@ public:
     static constexpr double kMaxWindowExtent = 16384;   // widest and tallest stored size kept
     static constexpr int kMaxLayoutDepth = 8;           // nested layout lists followed this deep
     static constexpr int kMaxLayoutWindows = 256;       // windows one stored layout may ask for
+    // The expanded size a collapsed window gets when its stored one is missing or unusable.
+    static constexpr QSizeF kDefaultExpandedSize{320, 240};
 
     // ---- making
     static QVariantMap createSnapshot(const QRectF& tlFrame, bool collapsed, const QSizeF& expandedSize);
@@ -70,10 +72,14 @@ public:
     static LoadSteps loadSteps(const QVariantMap& snap, bool collapsedNow, const WindowLayoutScreens& screens);
 
     // ---- repair of stored layouts
-    // The snapshot with only its own keys, "frm" converted, sizes clamped and a window off every
-    // screen moved onto the viable main-screen frame; null for a value that is not a dictionary.
+    // The snapshot with only its own keys, "frm" converted, sizes clamped, a collapsed window's
+    // missing, unreadable or empty expanded size replaced by mendedExpandedSize, and a window off
+    // every screen moved onto the viable main-screen frame; null for a value that is not a
+    // dictionary.
     static std::optional<QVariantMap> repairSnapshot(const QVariant& stored, const WindowLayoutScreens& screens,
                                                      bool log = true);
+    // The collapsed window's own width (the default's when that is unusable), the default height.
+    static QSizeF mendedExpandedSize(const QRectF& tlFrame);
     // The window snapshots of a stored layout: a list of snapshots, nested lists followed to
     // kMaxLayoutDepth, at most kMaxLayoutWindows; anything else dropped, and so are windows under
     // 1 × 1 (silently: no window is ever made for them). Null for a non-list.

@@ -1,5 +1,7 @@
 #include "ui/workspace/windows/WindowLayout.h"
 
+#include "platform/testing/PLLogCapture.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -89,4 +91,57 @@ TEST(WindowLayout, LoadStepsCoverTheFourCollapseCases)
         EXPECT_EQ(steps.frame, c.frame);
     }
     EXPECT_EQ(WindowLayout::loadSteps(collapsed, false, screens()).expandedSize, QSizeF(300, 200));
+}
+
+TEST(WindowLayout, ACollapsedWindowWithADamagedExpandedSizeIsMendedWithOneLogLine)
+{
+    const QString tl = QStringLiteral("{{10, 20}, {300, 15}}");
+    auto collapsed = [&](const QVariant& exSz, const QString& frame) {
+        QVariantMap m = snap({{"tlFrm", frame}, {"clps", true}});
+        if (exSz.isValid())
+            m.insert(QStringLiteral("exSz"), exSz);
+        return m;
+    };
+    const QSizeF mended(300, WindowLayout::kDefaultExpandedSize.height());   // its own width
+    struct Case {
+        const char* name;
+        QVariantMap stored;
+        QSizeF expanded;   // after the repair
+        int lines;
+    };
+    const Case cases[] = {
+        {"sound", collapsed(QStringLiteral("{400, 250}"), tl), QSizeF(400, 250), 0},
+        {"zero", collapsed(QStringLiteral("{0, 0}"), tl), mended, 1},
+        {"zero height", collapsed(QStringLiteral("{300, 0}"), tl), mended, 1},
+        {"negative", collapsed(QStringLiteral("{-300, -200}"), tl), mended, 1},
+        {"under a point", collapsed(QStringLiteral("{0.5, 200}"), tl), mended, 1},
+        {"garbage text", collapsed(QStringLiteral("big"), tl), mended, 1},
+        {"not a number", collapsed(QStringLiteral("{nan, 200}"), tl), mended, 1},
+        {"wrong type", collapsed(12, tl), mended, 1},
+        {"missing", collapsed(QVariant(), tl), mended, 1},
+        {"no width to keep either", collapsed(QStringLiteral("{0, 0}"), QStringLiteral("{{10, 20}, {0, 15}}")),
+         WindowLayout::kDefaultExpandedSize, 1},
+        {"huge: clamped, not mended", collapsed(QStringLiteral("{300, 1e15}"), tl),
+         QSizeF(300, WindowLayout::kMaxWindowExtent), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PLLogCapture log;
+        const auto repaired = WindowLayout::repairSnapshot(c.stored, screens());
+        ASSERT_TRUE(repaired);
+        EXPECT_TRUE(WindowLayout::collapsedFlag(*repaired));
+        EXPECT_EQ(WindowLayout::expandedSize(*repaired), c.expanded);
+        EXPECT_EQ(WindowLayout::getTLWindowFrameFromSnapDict(*repaired, screens()),
+                  WindowLayout::getTLWindowFrameFromSnapDict(c.stored, screens()));
+        EXPECT_EQ(log.count("err:"), c.lines);
+        // Repairing what was repaired changes and says nothing.
+        PLLogCapture again;
+        EXPECT_EQ(WindowLayout::repairSnapshot(*repaired, screens()), repaired);
+        EXPECT_EQ(again.count("err:"), 0);
+    }
+    // An expanded window's stray "exSz" is no damage: it is dropped without a word.
+    PLLogCapture log;
+    EXPECT_EQ(WindowLayout::repairSnapshot(snap({{"tlFrm", tl}, {"exSz", "{0, 0}"}}), screens()),
+              snap({{"tlFrm", tl}}));
+    EXPECT_EQ(log.count("err:"), 0);
 }
