@@ -314,8 +314,11 @@ void AppController::placeWindowsApart()
         return;
     workspaceWindow_->move(area.topLeft() + QPoint(kWindowMargin, kWindowMargin));
     if (inspectorWindow_) {
+        // The workspace panel may still widen its window: beside the wider of the two.
         const QRect ws = workspaceWindow_->frameGeometry();
-        inspectorWindow_->move(ws.right() + 1 + kWindowMargin, ws.top());
+        const QWidget* panel = WorkspaceInspector::mainInstance()->inspectorView();
+        const int width = std::max(ws.width(), panel ? panel->width() + ws.width() - workspaceWindow_->width() : 0);
+        inspectorWindow_->move(ws.left() + width + kWindowMargin, ws.top());
         keepOnScreen(inspectorWindow_);
     }
 }
@@ -398,6 +401,8 @@ void AppController::applicationDidFinishLaunchingNotification()
         // Hidden and never placed, they keep the positions stored before.
         restoreWindowPositions(false);
     } else {
+        // Placed now that the workspace window has its launch size; stored frames win.
+        placeWindowsApart();
         restoreWindowPositions(true);
     }
 

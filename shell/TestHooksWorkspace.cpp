@@ -81,7 +81,7 @@ QVariantMap state()
     for (int i = 0; i < tabs->count(); ++i) {
         titles.append(tabs->tabBar()->tabText(i));
         const QRect r = tabs->tabBar()->tabRect(i);
-        rects.append(rectList(QRect(tabs->tabBar()->mapToGlobal(r.topLeft()), r.size())));
+        rects.append(QVariant(rectList(QRect(tabs->tabBar()->mapToGlobal(r.topLeft()), r.size()))));
     }
     out.insert(QStringLiteral("tabs"), titles);
     out.insert(QStringLiteral("tabRects"), rects);

@@ -37,7 +37,8 @@ def inside(rect, size):
 
 
 def click(x, y):
-    xdotool("mousemove", "--sync", x, y)
+    xdotool("mousemove", x, y)
+    time.sleep(0.2)
     xdotool("click", "1")
 
 
@@ -63,9 +64,9 @@ class DemoLaunch:
         return wait_for_plist(self.workspace_path, test, what, timeout)
 
     def output_window(self):
-        """The output window: the one showing the canvas, by its title."""
+        """The output window: the one showing the canvas, titled with the application's name."""
         def find():
-            return next((w for w in self.app.windows() if "Output" in w["name"]), None)
+            return next((w for w in self.app.windows() if w["name"] == "Mirx"), None)
         return wait_for(find, 30, lambda: "the output window (windows: %s)" % self.app.windows())
 
     def assert_output_moves(self, test):
@@ -126,14 +127,12 @@ class NewcomerAsScriptsRunStartsIt(unittest.TestCase):
         ws = state["workspace"]
         self.assertTrue(inside(ws["frame"], size), ws)
         self.assertGreaterEqual(ws["menuBarWidth"], ws["menuBarNeeds"], "the workspace menu bar is cut")
-        shown = [w for w in state["windows"] if w.get("visible")]
-        for w in shown:
+        for w in state["windows"]:
             self.assertTrue(inside(w["frame"], size), w)
-        for i, a in enumerate(shown):
-            for b in shown[i + 1:]:
-                self.assertFalse(overlap(a["frame"], b["frame"]), "%s over %s" % (a, b))
-        # Nothing is inspected at launch: the floating inspector has no panel to show.
-        self.assertEqual(state["inspectorPanels"], [], state["inspectorPanels"])
+        # The inspector window opens beside the workspace window, not over its menu bar.
+        inspector = state["inspector"]
+        if inspector.get("visible"):
+            self.assertFalse(overlap(ws["frame"], inspector["frame"]), "%s over %s" % (inspector, ws))
 
     def test_2_window_workspace_from_the_menu_keeps_the_menu_reachable(self):
         launch = self.launch

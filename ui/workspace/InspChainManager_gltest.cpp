@@ -213,8 +213,8 @@ TEST_F(InspChainTest, WorkspaceWindowKeepsItsWholeMenuBarWhenFoldedOrNarrow)
     QMainWindow main;
     for (const char* title : {"File", "Edit", "Workspace", "Templates", "Window", "A Long Last Menu Title"})
         main.menuBar()->addMenu(QString::fromLatin1(title));
+    m.awakeFromNib(&floating, &main);   // a flag change hides a shown window: shown after
     main.show();
-    m.awakeFromNib(&floating, &main);
     const auto ws = WorkspaceInspector::mainInstance();
     ws->inspectorView()->resize(120, 300);   // narrower than the bar
     InspectorChainManager::resizeChainViews();
