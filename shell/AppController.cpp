@@ -87,6 +87,7 @@ constexpr int kEnsureWorkspaceMs = 1000;   // after the starting point's deferre
 const QString kInspectorWindowKey = QStringLiteral("inspectorWindow");
 constexpr double kDefaultUIItemPeriod = 0.05;
 constexpr int kDelayedLaunchMs = 250;
+constexpr int kWindowMargin = 24;
 
 std::atomic<AppController*> gMainInstance{nullptr};
 std::atomic<bool> gWindowLock{false};
@@ -297,9 +298,28 @@ void AppController::loadMainInterface()
         NotificationCenter::defaultCenter().post(QStringLiteral("PLRedrawWindowsNotification"));
         NotificationCenter::defaultCenter().post(QStringLiteral("PLRedrawInspectorsNotification"));
     }
+    placeWindowsApart();
     // An installation keeps its windows hidden from the start.
     if (!defaults().boolForKey(kInstallationMode)) {
         workspaceChainWindow_->show();
+    }
+}
+
+// Where the windows open before any stored frame moves them: inside the first screen, the
+// workspace window near its top-left corner and the inspector window beside it, not over it.
+void AppController::placeWindowsApart()
+{
+    const QRect area = screenAreas().value(0);
+    if (area.isEmpty() || !workspaceWindow_)
+        return;
+    workspaceWindow_->move(area.topLeft() + QPoint(kWindowMargin, kWindowMargin));
+    if (inspectorWindow_) {
+        // The workspace panel may still widen its window: beside the wider of the two.
+        const QRect ws = workspaceWindow_->frameGeometry();
+        const QWidget* panel = WorkspaceInspector::mainInstance()->inspectorView();
+        const int width = std::max(ws.width(), panel ? panel->width() + ws.width() - workspaceWindow_->width() : 0);
+        inspectorWindow_->move(ws.left() + width + kWindowMargin, ws.top());
+        keepOnScreen(inspectorWindow_);
     }
 }
 
@@ -381,6 +401,8 @@ void AppController::applicationDidFinishLaunchingNotification()
         // Hidden and never placed, they keep the positions stored before.
         restoreWindowPositions(false);
     } else {
+        // Placed now that the workspace window has its launch size; stored frames win.
+        placeWindowsApart();
         restoreWindowPositions(true);
     }
 
@@ -909,10 +931,14 @@ void AppController::workspaceManagerUsed()
     if (locked() || !workspaceChainWindow_)
         return;
     QWidget* w = workspaceChainWindow_.get();
-    if (w->isVisible()) {
-        w->hide();
+    auto& chains = InspectorChainManager::mainManager();
+    // The window holds the only menu bar: the command folds its workspace away and keeps the
+    // bar up, and a second choice unfolds it.
+    if (w->isVisible() && chains.workspaceChainShown()) {
+        chains.setWorkspaceChainShown(false);
         return;
     }
+    chains.setWorkspaceChainShown(true);
     w->show();
     w->raise();
     w->activateWindow();

@@ -4,7 +4,8 @@
 //   Mirx6 --quit-after SECONDS quits through the normal termination after that time, without
 //                              asking (smoke runs)
 //   Mirx6 --demo-layers        starts with two layers of generated pictures on the canvas
-//   Mirx6 --demo-project       opens the demo project (made from the --play files at first)
+//   Mirx6 --demo-project       opens the demo project (made from the --play files at first, or
+//                              from two counter movies Mirx makes itself)
 //   Mirx6 --play FILE          starts with a layer playing FILE (repeat for more layers, the
 //                              first on top)
 //   Mirx6 FILE...              opens a project (the desktop entry's road), or adds media files
@@ -18,6 +19,7 @@
 #include "shell/ShellWiring.h"
 #include "shell/TerminationSignals.h"
 #include "shell/TestHooks.h"
+#include "shell/TestHooksWorkspace.h"
 #include "app/panels/TheApplicationObject.h"
 #include "audio/PLBuiltInAudioDevicesController.h"
 #include "audio/PLCanvasAudioDevices.h"
@@ -132,8 +134,21 @@ int main(int argc, char** argv)
         LayersSetUp::addDemoLayers();
     if (!playFiles.isEmpty())
         LayersSetUp::addLayersPlayingFiles(playFiles);
-    if (options.demoProject)
+    if (options.demoProject && !demoExists && playFiles.isEmpty()) {
+        // Nothing to open or make it from: Mirx makes the demo's movies first.
+        DemoProject::makeDemoMoviesThen([&controller](const QStringList& movies) {
+            if (movies.isEmpty())
+                PLLog("err: demo project: its movies could not be made; scripts/run makes them with ffmpeg");
+            else
+                LayersSetUp::addLayersPlayingFiles(movies);
+            DemoProject::start(controller, movies);
+            if (!movies.isEmpty())
+                showTopLayerTabs();
+            controller.showWorkspaceWindow();
+        });
+    } else if (options.demoProject) {
         DemoProject::start(controller, playFiles);
+    }
     // Until the layer list comes, the top layer's tabs open in a window of their own, so a new
     // performer has its source, effects and composition at hand.
     if (options.demoLayers || !playFiles.isEmpty())
@@ -145,6 +160,7 @@ int main(int argc, char** argv)
     // The media library lists its sources (the built-in generators, the shader folders) from launch on.
     QTimer::singleShot(0, &controller, [] { PLFileManager::defaultManager(); });
     QTimer::singleShot(0, &controller, [] { TestHooks::applyAtLaunch(); });   // test-only: nothing unless MIRX_TEST_HOOKS=1 (tests/e2e)
+    QTimer::singleShot(0, &controller, [] { TestHooksWorkspace::applyAtLaunch(); });   // test-only, as above
     if (options.quitAfter)
         QTimer::singleShot(int(std::lround(*options.quitAfter * 1000)), &controller,
                            &AppController::terminateWithoutConfirmation);
@@ -153,6 +169,7 @@ int main(int argc, char** argv)
             controller.terminateWithoutConfirmation();
     });
     const int status = app.exec();
+    DemoProject::stopMakingDemoMovies();
     AppController::adHocQueue()->waitForDone(5000);
     PLCanvasAudioDevices::retire();
     PLBuiltInAudioDevicesController::tearDown();

@@ -166,13 +166,13 @@ def screen_size():
 
 class MirxApp:
     """One run of Mirx6. defaults: user defaults written before launch (over a small canvas and the
-    output window placed at OUTPUT_WINDOW); opacity_item: a UI-item snapshot (receivers, senders)
+    output window placed at OUTPUT_WINDOW, unless fresh); opacity_item: a UI-item snapshot (receivers, senders)
     for the top layer's opacity slider, through the test hook (shell/TestHooks.h); volume_item: the
     same for its audio volume slider."""
 
     READY_LINE = "pushDisplaysToCanvas"   # logged once the output window is up
 
-    def __init__(self, args=(), defaults=None, opacity_item=None, display=True, volume_item=None):
+    def __init__(self, args=(), defaults=None, opacity_item=None, display=True, volume_item=None, fresh=False):
         if not MIRX6 or not os.access(MIRX6, os.X_OK):
             raise RuntimeError("MIRX6 must name the Mirx6 binary (got %r)" % MIRX6)
         self.args = list(args)
@@ -180,6 +180,9 @@ class MirxApp:
         self.opacity_item = opacity_item
         self.volume_item = volume_item
         self.display = display
+        # fresh: none of the suite's own defaults (canvas size, output frame, no starting point):
+        # only `defaults` are written, or no file at all, as on a new user's machine.
+        self.fresh = fresh
         self.proc = None
         self.root = tempfile.mkdtemp(prefix="mirx-e2e-")
         self.home = os.path.join(self.root, "home")
@@ -220,6 +223,12 @@ class MirxApp:
         return env
 
     def write_defaults(self):
+        if self.fresh:
+            if self.extra_defaults:
+                os.makedirs(os.path.dirname(self.defaults_path), exist_ok=True)
+                with open(self.defaults_path, "wb") as f:
+                    plistlib.dump(self.extra_defaults, f)
+            return
         x, y, w, h = OUTPUT_WINDOW
         defaults = {
             "defaultCanvasWidth": CANVAS_SIZE[0],

@@ -194,12 +194,17 @@ void InspectorChainManager::inspectorRenderCallback()
 
 namespace {
 
-// The height of a main window's menu bar over its content; 0 for a plain window.
-int menuBarHeight(QWidget* window)
+// The size a main window's menu bar needs over its content; empty for a plain window.
+QSize menuBarSize(QWidget* window)
 {
     const auto* main = qobject_cast<QMainWindow*>(window);
     const QWidget* bar = main ? main->menuWidget() : nullptr;
-    return bar ? bar->sizeHint().height() : 0;
+    return bar ? bar->sizeHint() : QSize(0, 0);
+}
+
+int menuBarHeight(QWidget* window)
+{
+    return menuBarSize(window).height();
 }
 
 } // namespace
@@ -335,9 +340,11 @@ void InspectorChainManager::chainSizeChanged(ObjectChain* chain)
         return;
     // The window keeps its top edge (Qt's geometry is the content's, below the title bar); a menu
     // bar of the window stays above the chain.
-    const int top = menuBarHeight(window);
+    const QSize bar = menuBarSize(window);
+    const int top = bar.height();
     const QRect old = window->geometry();
-    const QRect fitted(old.x(), old.y(), view->width(), view->height() + top);
+    // Never narrower than its menu bar, whose last menus would be cut; a folded chain leaves the bar.
+    const QRect fitted(old.x(), old.y(), std::max(view->width(), bar.width()), (view->isHidden() ? 0 : view->height()) + top);
     if (fitted != old)
         window->setGeometry(fitted);
     if (view->pos() != QPoint(0, top))
@@ -356,6 +363,19 @@ void InspectorChainManager::chainSizeChanged(ObjectChain* chain)
                 window->move(frame.topLeft());
         }
     }
+}
+
+void InspectorChainManager::setWorkspaceChainShown(bool shown)
+{
+    if (!workspaceChainView_ || shown == workspaceChainShown())
+        return;
+    workspaceChainView_->setVisible(shown);
+    chainSizeChanged(workspaceChain_.get());
+}
+
+bool InspectorChainManager::workspaceChainShown() const
+{
+    return workspaceChainView_ && !workspaceChainView_->isHidden();
 }
 
 void InspectorChainManager::_setClockForTests(PLSecondsClock clock)

@@ -87,6 +87,10 @@ public:
     void setInspectorChainWindow(QWidget* window) { inspectorChainWindow_ = window; }
     QWidget* workspaceChainWindow() const { return workspaceChainWindow_.data(); }
     void setWorkspaceChainWindow(QWidget* window) { workspaceChainWindow_ = window; }
+    // Folds the workspace chain away (or back), its window refitted: the window itself stays up,
+    // as it may hold the application's menu bar.
+    void setWorkspaceChainShown(bool shown);
+    bool workspaceChainShown() const;
     bool needToRecalculateChains() const { return needToRecalculate_.load(); }
     void setNeedToRecalculateChains(bool needs) { needToRecalculate_.store(needs); }
     bool needToResizeChains() const { return needToResize_.load(); }

@@ -7,6 +7,8 @@
 #include "ui/controls/PLNSTabView.h"
 
 #include <QImage>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -185,4 +187,56 @@ TEST_F(InspChainTest, WorkspaceInspectorTabsKeepTheirHeightsAndTheTabViewState)
     EXPECT_TRUE(defaults.objectForKey("WITabView").isValid());
     WorkspaceInspector loader(&defaults);
     EXPECT_EQ(loader.tabView()->indexOfSelectedTabViewItem(), int(WorkspaceInspector::LayersTab));
+}
+
+// The launch wires the workspace tabs before the chains exist: the inspector made then must still
+// become the workspace window's first panel, ahead of inspectors routed there later.
+TEST_F(InspChainTest, WorkspaceInspectorMadeBeforeTheChainsBecomesTheWorkspaceWindowsFirstPanel)
+{
+    const auto early = WorkspaceInspector::mainInstance();
+    EXPECT_FALSE(early->chain());
+    m.awakeFromNib(&floating, &workspace);
+    auto routed = panelInspector("Routed", {200, 60}, true);
+    routed->inspectThisObject(thing);
+    InspectorChainManager::refreshInspectorsNow();
+    ASSERT_EQ(m.workspaceChain()->count(), 2);
+    EXPECT_EQ(m.workspaceChain()->objects().first().get(), early.get());
+    EXPECT_EQ(early->inspectorView()->window(), &workspace);
+    EXPECT_EQ(early->inspectorView()->pos(), QPoint(0, 0));
+    EXPECT_EQ(routed->inspectorView()->pos(), QPoint(0, early->inspectorView()->height()));
+}
+
+// The workspace window holds the menu bar: it is never narrower than the bar, and folding the
+// chain away leaves the bar up rather than the window gone.
+TEST_F(InspChainTest, WorkspaceWindowKeepsItsWholeMenuBarWhenFoldedOrNarrow)
+{
+    QMainWindow main;
+    for (const char* title : {"File", "Edit", "Workspace", "Templates", "Window", "A Long Last Menu Title"})
+        main.menuBar()->addMenu(QString::fromLatin1(title));
+    m.awakeFromNib(&floating, &main);   // a flag change hides a shown window: shown after
+    main.show();
+    const auto ws = WorkspaceInspector::mainInstance();
+    ws->inspectorView()->resize(120, 300);   // narrower than the bar
+    InspectorChainManager::resizeChainViews();
+    InspectorChainManager::refreshInspectorsNow();
+    const QSize bar = main.menuBar()->sizeHint();
+    EXPECT_GE(main.width(), bar.width());
+    EXPECT_EQ(main.height(), bar.height() + 300);
+
+    struct Case {
+        bool shown;
+        int height;
+    };
+    for (const auto& c : QList<Case>{{false, bar.height()}, {true, bar.height() + 300}, {false, bar.height()}}) {
+        m.setWorkspaceChainShown(c.shown);
+        EXPECT_EQ(m.workspaceChainShown(), c.shown);
+        EXPECT_EQ(main.height(), c.height) << c.shown;
+        EXPECT_TRUE(main.isVisible());
+        EXPECT_GE(main.width(), bar.width());
+    }
+    // Showing a tab from elsewhere unfolds it.
+    ws->makeVisibleAndShowTab(WorkspaceInspector::LayersTab);
+    InspectorChainManager::refreshInspectorsNow();
+    EXPECT_TRUE(m.workspaceChainShown());
+    EXPECT_EQ(main.height(), bar.height() + ws->inspectorView()->height());
 }

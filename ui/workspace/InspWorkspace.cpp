@@ -34,15 +34,23 @@ std::shared_ptr<WorkspaceInspector> WorkspaceInspector::mainInstance()
     if (!slot) {
         slot = std::make_shared<WorkspaceInspector>();
         InspectorChainManager::registerInspectorObject(slot);
-        // Joins at once, and always as the first panel of the workspace chain.
-        slot->setNeedsRefresh();
-        slot->refresh();
-        if (const auto chain = slot->chain(); chain && chain->itemArray().lockIndexOfIdenticalPtr(slot.get()) > 0) {
-            chain->removeObject(slot.get());
-            chain->insertObject(slot, 0);
-        }
     }
+    // Made before the chains exist (the launch wires its tabs first), it joins as soon as they do.
+    if (!slot->chain())
+        slot->_joinWorkspaceChainFirst();
     return slot;
+}
+
+void WorkspaceInspector::_joinWorkspaceChainFirst()
+{
+    setNeedsRefresh();
+    refresh();
+    // Always the first panel of the workspace chain.
+    const auto self = sharedInspector();
+    if (const auto chain = this->chain(); chain && chain->itemArray().lockIndexOfIdenticalPtr(this) > 0) {
+        chain->removeObject(this);
+        chain->insertObject(self, 0);
+    }
 }
 
 WorkspaceInspector::WorkspaceInspector(UserDefaults* defaults)
@@ -188,6 +196,8 @@ QWidget* WorkspaceInspector::_showWindow()
     if (!panel || panel->window() == panel)
         return nullptr;
     QWidget* window = panel->window();
+    // A window whose chain was folded away shows it again with the tab asked for.
+    InspectorChainManager::mainManager().setWorkspaceChainShown(true);
     if (!window->isVisible()) {
         window->show();
         window->raise();

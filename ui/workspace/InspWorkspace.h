@@ -44,7 +44,8 @@ public:
     static constexpr const char* kTabViewDefaultsKey = "WITabView";
     static constexpr const char* kUnsavedProjectTitle = "<Unsaved Project>";
 
-    // Made, registered and put first in the workspace chain on the first call.
+    // Made and registered on the first call; put first in the workspace chain by every call
+    // while it is in none (the chain may come after the first call).
     static std::shared_ptr<WorkspaceInspector> mainInstance();
     static QString tabIdentifier(Tab tab);
 
@@ -92,6 +93,7 @@ public:
 private:
     // The panel's window, made key and raised when hidden; null when the panel has none.
     QWidget* _showWindow();
+    void _joinWorkspaceChainFirst();
 
     UserDefaults* defaults_;
     QPointer<PLNSTabView> tabView_;

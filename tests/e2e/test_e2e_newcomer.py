@@ -1,0 +1,175 @@
+"""What a new user meets: a clean HOME (no defaults file at all but the read-back hooks'), the demo
+project as scripts/run starts it, and as Mirx6 starts it alone. The workspace window shows its six
+tabs and, on a click of its Layers tab, the demo's layers; the media bin holds the clips; the output
+moves; the windows open inside the screen and apart; Window > Workspace from the real menu leaves
+the menu bar up and a second choice brings the workspace back.
+
+A screenshot of the first launch is saved as newcomer.png in $MIRX_E2E_ARTIFACTS when it is set
+(else in the case's temporary folder)."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from mirx_e2e import (MirxApp, ensure_display, grab, make_counter_movie, run_cases, screen_size, wait_for,
+                      wait_for_plist, xdotool)
+
+SIX_TABS = ["Files", "Vid In", "Assets", "Presets", "Layers", "Plugins"]
+
+
+def centre(rect):
+    x, y, w, h = rect
+    return x + w // 2, y + h // 2
+
+
+def overlap(a, b):
+    ax, ay, aw, ah = a
+    bx, by, bw, bh = b
+    return ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah
+
+
+def inside(rect, size):
+    x, y, w, h = rect
+    return x >= 0 and y >= 0 and x + w <= size[0] and y + h <= size[1]
+
+
+def click(x, y):
+    xdotool("mousemove", x, y)
+    time.sleep(0.2)
+    xdotool("click", "1")
+
+
+def save_screenshot(folder, name):
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, name)
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "x11grab", "-i", ensure_display(),
+                    "-frames:v", "1", path], check=True, timeout=30)
+    return path
+
+
+class DemoLaunch:
+    """One fresh launch of the demo with the workspace and media-bin read-backs."""
+
+    def __init__(self, args):
+        self.folder = tempfile.mkdtemp(prefix="mirx-newcomer-")
+        self.workspace_path = os.path.join(self.folder, "workspace.plist")
+        self.bin_path = os.path.join(self.folder, "bin.plist")
+        self.app = MirxApp(args=args, fresh=True, defaults={"testHookWorkspaceStatePath": self.workspace_path,
+                                                            "testHookMediaBinStatePath": self.bin_path})
+
+    def workspace(self, test, what, timeout=30):
+        return wait_for_plist(self.workspace_path, test, what, timeout)
+
+    def output_window(self):
+        """The output window: the one showing the canvas, titled with the application's name."""
+        def find():
+            return next((w for w in self.app.windows() if w["name"] == "Mirx"), None)
+        return wait_for(find, 30, lambda: "the output window (windows: %s)" % self.app.windows())
+
+    def assert_output_moves(self, test):
+        out = self.output_window()
+        rect = (out["x"], out["y"], out["w"], out["h"])
+
+        def moved():
+            first = grab(rect)
+            time.sleep(0.5)
+            return grab(rect) != first
+        wait_for(moved, 20, "the output to change between two grabs")
+
+    def close(self, failed):
+        self.app.close(failed)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class NewcomerAsScriptsRunStartsIt(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.movies = tempfile.mkdtemp(prefix="mirx-newcomer-movies-")
+        m1 = make_counter_movie(os.path.join(cls.movies, "Counter H.264.mp4"), seconds=10)
+        m2 = make_counter_movie(os.path.join(cls.movies, "Counter Two.mp4"), seconds=10)
+        cls.names = ["Counter H.264.mp4", "Counter Two.mp4"]
+        cls.launch = DemoLaunch(["--demo-project", "--play", m1, "--play", m2])
+        cls.launch.app.start(ready_timeout=60)
+        cls.failed = False
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.launch.close(cls.failed)
+        shutil.rmtree(cls.movies, ignore_errors=True)
+
+    def run(self, result=None):
+        failures = len(result.failures) + len(result.errors) if result else 0
+        out = super().run(result)
+        if result and len(result.failures) + len(result.errors) > failures:
+            type(self).failed = True
+        return out
+
+    def test_1_workspace_tabs_layers_clips_output_and_window_places(self):
+        launch = self.launch
+        state = launch.workspace(lambda s: s.get("tabs") == SIX_TABS and s["workspace"].get("visible"),
+                                 "the workspace window showing its six tabs")
+        # The Layers tab, clicked on the screen, lists the demo's two layers.
+        click(*centre(state["tabRects"][SIX_TABS.index("Layers")]))
+        state = launch.workspace(lambda s: s.get("selectedTab") == SIX_TABS.index("Layers") and len(s.get("rows", [])) >= 2,
+                                 "the Layers tab listing the demo's layers")
+        # The media bin holds the two movies as clips.
+        wait_for_plist(launch.bin_path, lambda s: sorted(os.path.basename(c) for c in s.get("clips", [])) == self.names,
+                       "the media bin's clips", 30)
+        launch.assert_output_moves(self)
+        folder = os.environ.get("MIRX_E2E_ARTIFACTS") or launch.folder
+        save_screenshot(folder, "newcomer.png")
+
+        # The windows open inside the screen, apart, the menu bar whole.
+        size = screen_size()
+        ws = state["workspace"]
+        self.assertTrue(inside(ws["frame"], size), ws)
+        self.assertGreaterEqual(ws["menuBarWidth"], ws["menuBarNeeds"], "the workspace menu bar is cut")
+        for w in state["windows"]:
+            self.assertTrue(inside(w["frame"], size), w)
+        # The inspector window opens beside the workspace window, not over its menu bar.
+        inspector = state["inspector"]
+        if inspector.get("visible"):
+            self.assertFalse(overlap(ws["frame"], inspector["frame"]), "%s over %s" % (inspector, ws))
+
+    def test_2_window_workspace_from_the_menu_keeps_the_menu_reachable(self):
+        launch = self.launch
+        state = launch.workspace(lambda s: "Window" in s["workspace"].get("menus", {}), "the Window menu")
+        window_id = next(w["id"] for w in launch.app.windows() if w["name"] == state["workspace"]["title"])
+
+        def choose_workspace(state):
+            click(*centre(state["workspace"]["menus"]["Window"]))
+            time.sleep(0.5)
+            xdotool("key", "--delay", "100", "Down", "Return")
+
+        choose_workspace(state)
+        state = launch.workspace(lambda s: not s.get("workspaceChainShown"), "the workspace folded away", 10)
+        # The menu bar window is still on the screen, its Window menu where it was.
+        self.assertTrue(any(w["id"] == window_id for w in launch.app.windows()), "the menu bar window is gone")
+        self.assertTrue(state["workspace"]["visible"])
+        self.assertIn("Window", state["workspace"]["menus"])
+        choose_workspace(state)
+        launch.workspace(lambda s: s.get("workspaceChainShown") and s.get("tabs") == SIX_TABS,
+                         "the workspace back with its tabs", 10)
+
+
+class NewcomerDemoWithoutMovies(unittest.TestCase):
+    def test_mirx_alone_makes_the_demo_whole(self):
+        launch = DemoLaunch(["--demo-project"])
+        failed = True
+        try:
+            launch.app.start(ready_timeout=60)
+            wait_for_plist(launch.bin_path, lambda s: len(s.get("clips", [])) == 2 and s.get("topLayerFile"),
+                           "the media bin's two clips and a playing top layer", 90)
+            launch.assert_output_moves(self)
+            movies = os.path.join(launch.app.cache, "Mirx", "Demo Movies")
+            self.assertEqual(sorted(os.listdir(movies)), ["Counter H.264.mp4", "Counter Hap.mov"])
+            failed = False
+        finally:
+            launch.close(failed)
+
+
+if __name__ == "__main__":
+    run_cases(sys.modules[__name__])
