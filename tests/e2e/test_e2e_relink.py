@@ -14,7 +14,7 @@ import tempfile
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, MirxApp, press_keys, wait_for, wait_for_plist, xdotool  # noqa: E402
+from mirx_e2e import OUTPUT_WINDOW, AppCase, MirxApp, grab, wait_for, wait_for_plist, xdotool  # noqa: E402
 from test_e2e_media_bin import make_colour_movie  # noqa: E402
 from test_e2e_projects import ProjectHooks  # noqa: E402
 
@@ -61,8 +61,10 @@ class Relink(AppCase):
         shutil.move(footage, moved)
         want = [os.path.join(moved, os.path.basename(m)) for m in movies]
         again.start()
-        alert = wait_for(lambda: again.windows("Missing Files"), 40, lambda: "the missing-files alert (windows: %r)" % again.windows())[0]
-        self.click_button(alert, "Smart Relink")
+        # The alert is a message box titled with the app's name, as is the output window.
+        alert = wait_for(lambda: [w for w in again.windows("Mirx") if (w["x"], w["y"], w["w"], w["h"]) != OUTPUT_WINDOW], 40,
+                         lambda: "the missing-files alert (windows: %r)" % again.windows())[0]
+        self.click_default_button(alert)
         clips = wait_for_plist(bin_state, lambda s: s.get("clips", [])[:2] == want, "the clips relinked to the moved movies",
                                timeout=40)["clips"]
         self.assertEqual(clips[:2], want)
@@ -73,16 +75,21 @@ class Relink(AppCase):
         self.wait_for_picture((0, 0, 255), tolerance=40)
         self.assertNotIn(PREPPED_TWICE, again.log_text())
 
-    def click_button(self, window, title):
-        """A real click on the alert's button: its buttons are the bottom row, right aligned, in
-        the order the alert names them; the title picks one of the three."""
-        order = ["Smart Relink", "Ignore", "Manual Relink"]
-        xdotool("windowactivate", "--sync", window["id"])
-        # Fixed-size message box: three buttons of about 100 px at the bottom right.
-        index = order.index(title)
-        x = window["x"] + window["w"] - 12 - (len(order) - index - 1) * 106 - 50
-        y = window["y"] + window["h"] - 24
-        xdotool("mousemove", "--sync", x, y, "click", "1")
+    def click_default_button(self, alert):
+        """A real click on the alert's default button, its first ("Smart Relink"), found on the
+        screen by its blue frame in the alert's lower half. With no window manager a window mapped
+        later may cover the alert, so it is raised first, as a performer would bring it to front."""
+        xdotool("windowraise", alert["id"])
+        x, y, w, h = alert["x"], alert["y"] + alert["h"] // 2, alert["w"], alert["h"] - alert["h"] // 2
+
+        def frame():
+            gw, gh, rgb = grab((x, y, w, h))
+            blue = [(i % gw, i // gw) for i in range(gw * gh)
+                    if rgb[3 * i + 2] > rgb[3 * i] + 25 and rgb[3 * i + 2] > rgb[3 * i + 1] + 10]
+            return blue if len(blue) > 40 else None
+        blue = wait_for(frame, 10, "the alert's default button")
+        xs, ys = [p[0] for p in blue], [p[1] for p in blue]
+        xdotool("mousemove", "--sync", x + (min(xs) + max(xs)) // 2, y + (min(ys) + max(ys)) // 2, "click", "1")
 
     def test_layers_torn_down_by_a_new_project_tear_their_pop_ups_down_once(self):
         folder = self.folder()
