@@ -65,6 +65,7 @@ class Relink(AppCase):
         alert = wait_for(lambda: [w for w in again.windows("Mirx") if (w["x"], w["y"], w["w"], w["h"]) != OUTPUT_WINDOW], 40,
                          lambda: "the missing-files alert (windows: %r)" % again.windows())[0]
         self.click_default_button(alert)
+        wait_for(lambda: all(w["id"] != alert["id"] for w in again.windows()), 10, "the alert to close at the click")
         clips = wait_for_plist(bin_state, lambda s: s.get("clips", [])[:2] == want, "the clips relinked to the moved movies",
                                timeout=40)["clips"]
         self.assertEqual(clips[:2], want)
