@@ -1,11 +1,16 @@
-// bench_idle_cpu: CPU seconds per wall second that Mirx6 spends showing an empty canvas in one
-// output window, against a bare GL program that does the same visible work in the same run:
-// renders a frame of the canvas size (1280 x 720, cleared) and presents it scaled into a window
-// of the output window's size (320 x 240), both at the screen's refresh rate, as Mirx does by
-// default (the canvas pass is driven by the display link of the window's screen). Each program is started as its own process, left to
-// settle, and measured from the kernel's accounting of all its threads (/proc/PID/stat) over the
-// same number of wall seconds, in rounds that alternate which program goes first (so a change of
-// the machine's load falls on both alike). The last line is the ratio Mirx6 / bare of the CPU
+// bench_idle_cpu: CPU seconds per wall second that Mirx6 spends showing its demo project with
+// nothing changing (Mirx6 --demo-project: two layers of stills, the top one inverted at half
+// opacity, its 1280 x 720 canvas in one output window of 320 x 240), against a bare GL program
+// that does the same visible work in the same run: renders a frame of the canvas size (cleared)
+// and presents it scaled into a window of the output window's size, both at the screen's refresh
+// rate, as Mirx does by default (the canvas pass is driven by the display link of the window's
+// screen). The run has folders of its own (settings, data, caches): the demo project is made
+// there once from two stills by the launch that makes it (--play), before any round, and every
+// round opens it as a performer's `Mirx6 --demo-project` does, with the output window's frame and
+// no starting-point window set in its settings. Each program is started as its own process, left
+// to settle, and measured from the kernel's accounting of all its threads (/proc/PID/stat) over
+// the same number of wall seconds, in rounds that alternate which program goes first (so a change
+// of the machine's load falls on both alike). The last line is the ratio Mirx6 / bare of the CPU
 // summed over all rounds.
 //
 //     xvfb-run -a build/bench/idle_cpu/bench_idle_cpu [--mirx PATH] [--seconds 15] [--settle 8]
@@ -13,18 +18,26 @@
 // --canvas-fps gives the bare program a canvas rate of its own, for a Mirx whose canvas pass runs
 // on its render thread (canvas settings) instead of the display link.
 // The default Mirx6 is the one of the same build tree (../../Mirx6 from this program).
+#include "bench/common/BenchFolders.h"
 #include "bench/idle_cpu/BenchProcessCpu.h"
 #include "platform/gpu/GLScene.h"
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_4_5_Core>
 #include <QOpenGLVersionFunctionsFactory>
+#include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QThread>
 #include <QWindow>
 
 #include <algorithm>
@@ -32,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -105,6 +119,53 @@ int runBare(int width, int height, double canvasFPS)
     return app.exec();
 }
 
+// The run's settings: no starting-point window, the output window at `width` x `height`.
+bool writeSettings(const QString& configDir, int width, int height)
+{
+    QDir().mkpath(configDir + QStringLiteral("/Mirx"));
+    QFile f(configDir + QStringLiteral("/Mirx/Defaults.plist"));
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QString plist = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\"><dict>\n"
+        "<key>showStartingPointWindow</key><integer>0</integer>\n"
+        "<key>outputWinFrame</key><string>{{0, 0}, {%1, %2}}</string>\n"
+        "</dict></plist>\n").arg(width).arg(height);
+    return f.write(plist.toUtf8()) > 0;
+}
+
+// The demo project of the run's data folder, made once from two stills by a launch that plays
+// them; false when it did not appear.
+bool makeDemoProject(const QString& mirx, const QString& dir, const QString& demoPath)
+{
+    QStringList play;
+    for (const auto& [name, colour] : {std::pair{"top.png", QColor(200, 60, 30)}, std::pair{"bottom.png", QColor(30, 90, 200)}}) {
+        QImage still(kCanvasWidth, kCanvasHeight, QImage::Format_RGB32);
+        still.fill(colour);
+        const QString path = dir + QLatin1Char('/') + QLatin1String(name);
+        if (!still.save(path))
+            return false;
+        play << QStringLiteral("--play") << path;
+    }
+    QProcess maker;
+    maker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    maker.setStandardOutputFile(QProcess::nullDevice());
+    maker.start(mirx, QStringList{QStringLiteral("--demo-project"), QStringLiteral("--quit-after"), QStringLiteral("60")} + play);
+    if (!maker.waitForStarted(10000))
+        return false;
+    for (int i = 0; i < 600 && !QFileInfo::exists(demoPath) && maker.state() == QProcess::Running; ++i)
+        QThread::msleep(100);
+    QThread::msleep(500);   // the write has ended
+    maker.terminate();
+    if (!maker.waitForFinished(15000)) {
+        maker.kill();
+        maker.waitForFinished(5000);
+    }
+    return QFileInfo(demoPath).size() > 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -113,6 +174,10 @@ int main(int argc, char** argv)
         return runBare(std::clamp(std::atoi(argv[2]), 16, 8192), std::clamp(std::atoi(argv[3]), 16, 8192),
                        std::clamp(std::atof(argv[4]), 0.0, 1000.0));
 
+    QTemporaryDir folders;
+    if (!folders.isValid())
+        return 2;
+    benchPrivateFolders(folders);
     QCoreApplication app(argc, argv);
     BenchProcessCpu::RunOptions run;
     run.mirx = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../../Mirx6")).canonicalFilePath();
@@ -133,19 +198,27 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_idle_cpu: no Mirx6 (give --mirx PATH)\n");
         return 2;
     }
-    std::printf("idle CPU, %.0f s after %.0f s to settle; canvas %d x %d at %s, window %d x %d\n", seconds, settle,
+    const QString configDir = qEnvironmentVariable("MIRX_CONFIG_DIR");
+    const QString demoPath = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/mirx/Demo.mirx6");
+    if (!writeSettings(configDir, width, height) || !makeDemoProject(mirx, folders.path(), demoPath)) {
+        std::fprintf(stderr, "bench_idle_cpu: could not make the demo project in %s\n", qPrintable(folders.path()));
+        return 2;
+    }
+    std::printf("idle CPU of the demo project, %.0f s after %.0f s to settle; canvas %d x %d at %s, window %d x %d\n",
+                seconds, settle,
                 kCanvasWidth, kCanvasHeight,
                 canvasFPS > 0 ? qPrintable(QString::number(canvasFPS) + QStringLiteral("/s")) : "the display's rate",
                 width, height);
     std::fflush(stdout);
     const QString quitAfter = QString::number(settle + seconds + 20);
-    const BenchProcessCpu::Program ours{mirx, {QStringLiteral("--quit-after"), quitAfter}};
+    const BenchProcessCpu::Program ours{mirx, {QStringLiteral("--demo-project"), QStringLiteral("--quit-after"), quitAfter}};
     const BenchProcessCpu::Program bare{QCoreApplication::applicationFilePath(),
                                         {QStringLiteral("--bare"), QString::number(width), QString::number(height),
                                          QString::number(canvasFPS)}};
-    std::printf("by hand, on the same X server, each alone, its CPU read over %.0f s after %.0f s:\n"
+    std::printf("by hand, on the same X server, each alone, its CPU read over %.0f s after %.0f s (ours with "
+                "MIRX_CONFIG_DIR, MIRX_SUPPORT_DIR and XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME below %s):\n"
                 "  baseline: %s\n  ours:     %s\n",
-                seconds, settle, qPrintable(BenchProcessCpu::shellLine(bare)), qPrintable(BenchProcessCpu::shellLine(ours)));
+                seconds, settle, qPrintable(folders.path()), qPrintable(BenchProcessCpu::shellLine(bare)), qPrintable(BenchProcessCpu::shellLine(ours)));
     std::fflush(stdout);
     return BenchProcessCpu::alternateRounds({ours}, {bare}, "bare", rounds, settle, seconds, "bench_idle_cpu");
 }

@@ -466,6 +466,8 @@ void PLSearchFile::updateContents()
     }
     for (const PLFilePtr& f : localFilesResults_.lockCreateArrayCopy())
         take(f);
+    for (const PLFilePtr& f : foundFiles_.lockCreateArrayCopy())
+        take(f);
 
     MutLockArray<PLFilePtr>* contents = contentsArray();
     const PLFileArray previous = contents->lockCreateArrayCopy();
@@ -481,6 +483,18 @@ void PLSearchFile::updateContents()
     for (const PLFilePtr& f : removed)
         f->removeDelegate(this);
     manager->purgeFiles(removed);
+}
+
+void PLSearchFile::addFoundFiles(const PLFileArray& files)
+{
+    if (cancelled() || files.isEmpty())
+        return;
+    for (const PLFilePtr& f : files)
+        if (f && !foundFiles_.lockContainsIdenticalPtr(f))
+            foundFiles_.lockAddObject(f);
+    updateContents();
+    if (!cancelled())
+        setStatus(statusLoaded);
 }
 
 void PLSearchFile::addMetadataItemsToContents()

@@ -95,6 +95,9 @@ public:
     // The disk search's results added to the contents as they come (sorted every 21 files).
     void addMetadataItemsToContents();
     PLFileArray localFilesResults() const { return localFilesResults_.lockCreateArrayCopy(); }
+    // Files found on the disk by other means (a walk of folders the index has not crawled), kept
+    // among the results from now on; the contents are rebuilt and the search counts as loaded.
+    void addFoundFiles(const PLFileArray& files);
     QString description() const override;
 
 private:
@@ -116,6 +119,7 @@ private:
     std::shared_ptr<PLMetadataQuery> query_;       // predicate searches
     std::shared_ptr<PLMetadataQuery> diskQuery_;   // query-string and smart-folder searches
     MutLockArray<PLFilePtr> localFilesResults_;
+    MutLockArray<PLFilePtr> foundFiles_;
     std::atomic<bool> doCancel_{false};
     std::atomic<qint32> searchFileScope_{scopeDiskAndLibrary};
     PLObserverToken queryObserver_;

@@ -11,6 +11,7 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLRunAlertPanel.h"
+#include "platform/metadata/PLFolderNameSearch.h"
 #include "platform/metadata/PLMetadataKeys.h"
 #include "project/relink/FileRelinkingOutlineViewController.h"
 #include "ui/controls/views/PLNSOutlineView.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -30,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QSet>
 #include <QTableView>
 #include <QTimer>
@@ -293,6 +296,10 @@ void FileRelinkingController::skipNextLoadingWindow()
 
 void FileRelinkingController::openLoadingProgressWindowForProjectLoad(const QString& projectPath)
 {
+    {
+        std::lock_guard g(walkLock_);
+        projectPath_ = projectPath;
+    }
     if (!isMainThread()) {
         onMain([projectPath](FileRelinkingController& c) { c.openLoadingProgressWindowForProjectLoad(projectPath); });
         return;
@@ -1000,6 +1007,7 @@ void FileRelinkingController::_beginSpotlightFileRelinking(quint64 generation)
     if (!media)
         return;
     searchFallbackStarted_.store(false);
+    folderSearchStarted_.store(false);
     if (media->isDiskBased()) {
         const QString name = QFileInfo(media->filePath()).fileName();
         const QString query = spotlightQueryString(name, PLFile::searchStringForKinds({media->kind()}));
@@ -1075,6 +1083,15 @@ void FileRelinkingController::fileDidLoad(PLFile* file)
     if (!searchStarted_.exchange(true))
         return;
     const qint64 results = search->contentsCount();
+    if (results == 0 && searchFallbackStarted_.load() && !folderSearchStarted_.exchange(true)) {
+        // The index knows nothing of it: look in the likely folders on the disk itself.
+        if (const PLFilePtr media = queueHeadMediaFile(); media && media->isDiskBased()) {
+            startWorker("_threadedSearchFoldersForHead",
+                        [search, generation](FileRelinkingController& c) { c._threadedSearchFoldersForHead(search, generation); },
+                        generation);
+            return;
+        }
+    }
     if (results == 0 && !searchFallbackStarted_.load()) {
         searchStarted_.store(false);
         searchFallbackStarted_.store(true);
@@ -1125,6 +1142,11 @@ void FileRelinkingController::_automaticallyResolveConflict(quint64 generation)
         onMain([generation](FileRelinkingController& c) { c._skipRelinkFile(generation); }, generation);
         return;
     }
+    _resolveAutomaticallyAmong(results, generation);
+}
+
+void FileRelinkingController::_resolveAutomaticallyAmong(const PLFileArray& results, quint64 generation)
+{
     const auto clip = std::dynamic_pointer_cast<PLFileClip>(queueHead());
     const QString missingPath = clip ? clip->mediaFilePath() : QString();
     const qsizetype chosen = chooseResult(results, missingPath);
@@ -1133,6 +1155,85 @@ void FileRelinkingController::_automaticallyResolveConflict(quint64 generation)
         _relinkFilesWithPath(result->filePath(), generation);
     else
         onMain([generation](FileRelinkingController& c) { c._skipRelinkFile(generation); }, generation);
+}
+
+QStringList FileRelinkingController::movedFileSearchFolders() const
+{
+    QStringList folders;
+    {
+        std::lock_guard g(walkLock_);
+        if (!projectPath_.isEmpty())
+            folders << QFileInfo(projectPath_).absolutePath();
+    }
+    if (const auto pages = PLPageController::defaultController())
+        for (const PLFilePtr& page : pages->contents())
+            if (page)
+                for (const PLFilePtr& f : page->contents())
+                    if (const auto other = std::dynamic_pointer_cast<PLFileClip>(f)) {
+                        const QString path = other->mediaFilePath();
+                        if (!path.isEmpty() && QDir::isAbsolutePath(path))
+                            folders << QFileInfo(path).absolutePath();
+                    }
+    for (const auto where : {QStandardPaths::MoviesLocation, QStandardPaths::PicturesLocation,
+                             QStandardPaths::DocumentsLocation, QStandardPaths::HomeLocation})
+        folders << QStandardPaths::writableLocation(where);
+    folders.removeDuplicates();
+    return folders;
+}
+
+void FileRelinkingController::_threadedSearchFoldersForHead(const std::shared_ptr<PLSearchFile>& search, quint64 generation)
+{
+    const auto clip = std::dynamic_pointer_cast<PLFileClip>(queueHead());
+    const PLFilePtr media = clip ? clip->mediaFile() : nullptr;
+    if (!media || !runIsCurrent(generation) || searchFile() != search)
+        return;
+    QStringList found;
+    {
+        std::unique_lock g(walkLock_);
+        if (walkGeneration_ != generation) {
+            g.unlock();
+            // The names of every clip of the run at once: one walk serves them all.
+            QStringList names, bases;
+            for (const PLFilePtr& f : fileRelinkingQueue_.lockCreateArrayCopy())
+                if (const auto c = std::dynamic_pointer_cast<PLFileClip>(f); c && !c->mediaFilePath().isEmpty()) {
+                    names << QFileInfo(c->mediaFilePath()).fileName();
+                    bases << baseName(c->mediaFilePath());
+                }
+            const QStringList folders = movedFileSearchFolders();
+            PLFolderNameSearch::Limits limits;
+            limits.maxResults = 256;
+            const QStringList walked = PLFolderNameSearch::find(names, bases, folders, limits, [this, generation] {
+                return !runIsCurrent(generation) || PLFileManager::isQuitting();
+            });
+            PLLog("\t\trelinking: %lld files named as missing ones in %lld folders", qint64(walked.size()), qint64(folders.size()));
+            g.lock();
+            walkGeneration_ = generation;
+            walkFound_ = walked;
+        }
+        found = walkFound_;
+    }
+    if (!runIsCurrent(generation) || searchFile() != search)
+        return;
+    const QString missing = clip->mediaFilePath();
+    const QStringList names{QFileInfo(missing).fileName()}, bases{baseName(missing)};
+    PLFileArray files;
+    const auto manager = PLFileManager::defaultManager();
+    for (const QString& path : std::as_const(found)) {
+        if (!PLFolderNameSearch::nameMatches(QFileInfo(path).fileName(), names, bases))
+            continue;
+        const PLFilePtr f = manager->fileAtPath(path);
+        if (f && f.get() != media.get() && f->status() != PLFile::statusMissing
+            && (media->kind().isEmpty() || f->kind() == media->kind()))
+            files.append(f);
+    }
+    // The search's own reports of the added files are not a new result.
+    waitingForNext_.store(true);
+    search->addFoundFiles(files);
+    const PLFileArray results = search->contents();
+    if (results.isEmpty() || automaticallyResolveConflicts_.load() || results.size() == 1)
+        _resolveAutomaticallyAmong(results, generation);
+    else
+        onMain([generation](FileRelinkingController& c) { c._resolveConflicts(generation); }, generation);
 }
 
 // ---------------------------------------------------------------------------------------------

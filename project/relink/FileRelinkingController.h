@@ -187,6 +187,10 @@ private:
     void startSearch(const std::shared_ptr<PLSearchFile>& search);
     void stopSearch();
     void _automaticallyResolveConflict(quint64 generation);
+    void _resolveAutomaticallyAmong(const PLFileArray& results, quint64 generation);
+    // The places a moved media folder is looked for when the index knows nothing of it.
+    QStringList movedFileSearchFolders() const;
+    void _threadedSearchFoldersForHead(const std::shared_ptr<PLSearchFile>& search, quint64 generation);
     void _resolveConflicts(quint64 generation);
     void _beginManualDiskBasedFileRelinking(quint64 generation);
     void _skipRelinkFile(quint64 generation);
@@ -243,6 +247,12 @@ private:
     std::atomic<bool> waitingForNext_{false};
     std::atomic<bool> searchStarted_{false};
     std::atomic<bool> searchFallbackStarted_{false};
+    std::atomic<bool> folderSearchStarted_{false};
+    // One walk of the folders per run, for the names of every clip queued then.
+    mutable std::mutex walkLock_;   // a leaf
+    quint64 walkGeneration_ = 0;
+    QStringList walkFound_;
+    QString projectPath_;   // of the last project load; under walkLock_
     std::atomic<bool> resolvingConflicts_{false};
     std::atomic<quint64> runGeneration_{1};
     std::atomic<quint64> finishedRuns_{0};

@@ -155,12 +155,12 @@ def _rect_string(x, y, w, h):
 
 
 def screen_size():
-    """The X screen's size, as ffmpeg's x11grab reports it."""
-    probe = subprocess.run(["ffmpeg", "-hide_banner", "-f", "x11grab", "-i", ensure_display(), "-frames:v", "1",
-                            "-f", "null", "-"], capture_output=True, text=True, timeout=20)
-    m = re.search(r"rawvideo.*?, (\d+)x(\d+)", probe.stderr)
-    if not m:
-        raise RuntimeError("no screen size from x11grab: " + probe.stderr[-400:])
+    """The X screen's size (width, height), asked of the X server itself."""
+    out = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True, timeout=10,
+                         env=dict(os.environ, DISPLAY=ensure_display()))
+    m = re.fullmatch(r"(\d+) (\d+)", out.stdout.strip())
+    if out.returncode != 0 or not m:
+        raise RuntimeError("no screen size from xdotool: " + (out.stdout + out.stderr)[-400:])
     return int(m.group(1)), int(m.group(2))
 
 

@@ -76,10 +76,8 @@ void PopUpButtonUIObject::prepareToBeDeleted()
         return;
     if (nav_)
         nav_->prepareToBeDeleted();
-    walk(buttonMenuRep_, [](const std::shared_ptr<PLMenuItemRep>& item) {
-        item->prepareToBeDeleted();
-        return false;
-    });
+    // The menu tears down its top-level items and each item its own submenu: every item once.
+    buttonMenuRep_->prepareToBeDeleted();
     PLUIObject::prepareToBeDeleted();
 }
 

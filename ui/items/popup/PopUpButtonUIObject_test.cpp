@@ -9,6 +9,7 @@
 #include "control/routing/OSCSender.h"
 #include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/StringNodeReceiver.h"
+#include "platform/testing/PLLogCapture.h"
 #include "tests/ItemTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -523,4 +524,54 @@ TEST_F(PopUpButtonUIObjectTest, ARetitledSelectedItemKeepsTheSelection)
     EXPECT_EQ(popUp->indexOfSelectedItem(), index);
     leafNamed(*popUp, "Offscreen")->setTitle("Off");   // not the selected one
     EXPECT_EQ(popUp->titleOfSelectedItem(), "On screen");
+}
+
+// Every item of the tree is torn down exactly once, however deep it sits, with its receiver.
+TEST(PopUpButtonUIObjectTeardown, EachItemOnceAtAnyDepth)
+{
+    struct Case {
+        const char* name;
+        QStringList titles;
+        QStringList bound;
+    };
+    const Case cases[] = {
+        {"flat", {"A", "B"}, {"A"}},
+        {"one submenu", {"A", "G:x,y,z"}, {"A", "y"}},
+        {"a submenu in a submenu", {"A", "G:x,y"}, {"x", "d2"}},
+    };
+    for (const Case& c : cases) {
+        auto menu = menuOf(c.titles);
+        if (c.bound.contains("d2")) {
+            auto inner = PLMenuRep::create();
+            inner->addItemWithTitle("d1");
+            inner->addItemWithTitle("d2");
+            auto deep = PLMenuItemRep::createWithTitle("Deep");
+            deep->setSubmenu(inner);
+            menu->itemArray().lockObjectAtIndex(1)->submenu()->addItem(deep);
+        }
+        auto p = PopUpButtonUIObject::create();
+        p->updateButtonMenuRepWithContentsOfMenuRep(menu);
+        QList<std::shared_ptr<BoolNodeReceiver>> receivers;
+        for (const QString& t : c.bound)
+            receivers.append(bindLeaf(*p, t, "/" + t));
+        QList<std::shared_ptr<PUBMenuItem>> items;
+        std::function<void(const std::shared_ptr<PLMenuRep>&)> collect = [&](const std::shared_ptr<PLMenuRep>& m) {
+            for (const auto& i : m->itemArray().lockCreateArrayCopy()) {
+                items.append(std::dynamic_pointer_cast<PUBMenuItem>(i));
+                if (i->submenu())
+                    collect(i->submenu());
+            }
+        };
+        collect(p->buttonMenuRep());
+        PLLogCapture log;
+        p->prepareToBeDeleted();
+        p->prepareToBeDeleted();   // a second teardown of the pop-up does nothing
+        EXPECT_EQ(log.count("already prepped for deletion"), 0) << c.name;
+        for (const auto& item : items) {
+            ASSERT_TRUE(item) << c.name;
+            EXPECT_TRUE(item->deleted()) << c.name << " " << qPrintable(item->title());
+        }
+        for (const auto& r : receivers)
+            EXPECT_TRUE(r->deleted()) << c.name;
+    }
 }
