@@ -53,6 +53,7 @@
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObject.h"
 #include "ui/workspace/InspWorkspace.h"
+#include "ui/workspace/models/PLUndoManager.h"
 #include "ui/workspace/windows/WindowsSeams.h"
 
 #include <QAction>
@@ -245,6 +246,7 @@ AppController::~AppController()
     controlInput_->closeForExit();
     UIItemViewSeams::killFullscreenOnMainScreen.set(nullptr);   // it calls this controller
     hardwareLearnObserver_.reset();
+    undoObserver_.reset();   // it touches the Edit menu
     const OSCAddressSpace::Ptr& space = OSCAddressSpace::mainAddressSpace();
     if (space->delegate() == addressSpaceDelegate_)
         space->setDelegate({});
@@ -270,6 +272,22 @@ void AppController::loadMainInterface()
     if (auto* main = qobject_cast<QMainWindow*>(workspaceChainWindow_.get()); main && !editMenuMade_) {
         editMenuMade_ = true;
         QMenu* edit = main->menuBar()->addMenu(QStringLiteral("Edit"));
+        undoAction_ = edit->addAction(QStringLiteral("Undo"));
+        undoAction_->setShortcut(QKeySequence::Undo);
+        connect(undoAction_, &QAction::triggered, this, [this] { undoUsed(); });
+        redoAction_ = edit->addAction(QStringLiteral("Redo"));
+        redoAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+        connect(redoAction_, &QAction::triggered, this, [this] { redoUsed(); });
+        // The one history belongs to the whole application: its keys work in every window. Text
+        // fields take these keys for their own undo before a shortcut sees them.
+        for (QAction* a : {undoAction_.data(), redoAction_.data()})
+            a->setShortcutContext(Qt::ApplicationShortcut);
+        edit->addSeparator();
+        // The floor of an expression being edited moves without telling the history.
+        connect(edit, &QMenu::aboutToShow, this, [this] { updateUndoItems(); });
+        undoObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
+            PLUndoManager::DidChangeNotification, nullptr, [this](const PLNotification&) { updateUndoItems(); }));
+        updateUndoItems();
         QAction* copy = edit->addAction(QStringLiteral("Copy"));
         copy->setShortcut(QKeySequence::Copy);
         connect(copy, &QAction::triggered, this, [this] { copyUsed(); });
@@ -346,6 +364,57 @@ std::shared_ptr<InspectorObject> firstInspectorOfChain()
 }
 
 } // namespace
+
+namespace {
+
+PLUndoManager* applicationUndoManager()
+{
+    const auto workspace = WorkspaceInspector::mainInstance();
+    return workspace ? workspace->undoManager() : nullptr;
+}
+
+// A title for a menu item: an ampersand in a step's name is no mnemonic.
+QString menuText(const QString& title)
+{
+    return QString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
+
+void AppController::updateUndoItems()
+{
+    PLUndoManager* undo = applicationUndoManager();
+    if (undoAction_) {
+        undoAction_->setText(menuText(undo ? undo->undoMenuItemTitle() : QStringLiteral("Undo")));
+        undoAction_->setEnabled(undo && undo->canUndo());
+    }
+    if (redoAction_) {
+        redoAction_->setText(menuText(undo ? undo->redoMenuItemTitle() : QStringLiteral("Redo")));
+        redoAction_->setEnabled(undo && undo->canRedo());
+    }
+}
+
+void AppController::undoUsed()
+{
+    if (QWidget* text = focusedTextWidget()) {
+        QMetaObject::invokeMethod(text, "undo");
+        return;
+    }
+    if (PLUndoManager* undo = applicationUndoManager())
+        undo->undo();
+    updateUndoItems();
+}
+
+void AppController::redoUsed()
+{
+    if (QWidget* text = focusedTextWidget()) {
+        QMetaObject::invokeMethod(text, "redo");
+        return;
+    }
+    if (PLUndoManager* undo = applicationUndoManager())
+        undo->redo();
+    updateUndoItems();
+}
 
 void AppController::copyUsed()
 {

@@ -53,6 +53,10 @@ public:
     void copyUsed();
     void pasteUsed();
     void pasteLocalUsed();
+    // Edit menu: a focused text field undoes or redoes its typing; otherwise the application's
+    // undo history steps back or forth.
+    void undoUsed();
+    void redoUsed();
     QWidget* workspaceWindow() const { return workspaceWindow_; }
     // Shows the workspace window again (not in installation mode): a layer's tabs moved out of it
     // into a window of their own leave it hidden.
@@ -152,6 +156,8 @@ private:
     void ensureLaunchWorkspace();
     void setUpProjectManager();
     void makeApplicationMenu();
+    // The Edit menu's Undo and Redo: the history's titles, enabled when there is a step.
+    void updateUndoItems();
     void addFilesToFirstPage(const QStringList& paths);
     bool locked() const;
 
@@ -159,6 +165,9 @@ private:
     bool quitting_ = false;
     bool terminated_ = false;
     bool editMenuMade_ = false;
+    QPointer<QAction> undoAction_;
+    QPointer<QAction> redoAction_;
+    PLObserverToken undoObserver_;
     QString loadFileOnLaunch_;
     bool launchContentGiven_ = false;
     bool applicationMenuMade_ = false;

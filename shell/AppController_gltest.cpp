@@ -18,8 +18,11 @@
 #include "ui/controls/additions/PLPasteboard.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObject.h"
+#include "ui/workspace/InspWorkspace.h"
+#include "ui/workspace/models/PLUndoManager.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
@@ -28,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -158,6 +162,64 @@ TEST_F(AppControllerLaunch, EditCopyAndPasteGoToTheFirstInspectorOfTheChain)
     inspector->uninspectAll();
     inspector->refresh();
     inspector->prepareToBeDeleted();
+}
+
+TEST_F(AppControllerLaunch, EditUndoAndRedoFollowTheHistoryAndLeaveTextFieldsTheirOwn)
+{
+    AppController controller(shelltest::testManagers());
+    controller.loadMainInterface();
+    auto* main = qobject_cast<QMainWindow*>(controller.workspaceWindow());
+    ASSERT_TRUE(main);
+    QAction* undo = nullptr;
+    QAction* redo = nullptr;
+    for (QAction* top : main->menuBar()->actions())
+        if (top->menu() && top->text() == QLatin1String("Edit"))
+            for (QAction* a : top->menu()->actions()) {
+                if (a->shortcut() == QKeySequence::Undo)
+                    undo = a;
+                else if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z))
+                    redo = a;
+            }
+    ASSERT_TRUE(undo && redo);
+    PLUndoManager* history = WorkspaceInspector::mainInstance()->undoManager();
+    ASSERT_TRUE(history);
+    history->removeAllActions();
+    const auto shown = [&] {
+        return QStringLiteral("%1 %2|%3 %4").arg(undo->text()).arg(int(undo->isEnabled())).arg(redo->text()).arg(int(redo->isEnabled()));
+    };
+    EXPECT_EQ(shown(), QStringLiteral("Undo 0|Redo 0"));
+
+    int value = 0;
+    std::function<void(int)> set = [&](int v) {
+        const int old = value;
+        value = v;
+        history->registerUndoWithTarget(&value, [&set, old] { set(old); });
+        history->setActionName(QStringLiteral("Cut & Fade"));
+    };
+    set(1);
+    EXPECT_EQ(shown(), QStringLiteral("Undo Cut && Fade 1|Redo 0"));
+
+    // A focused text field undoes its own typing; the history stays.
+    QLineEdit field;
+    field.show();
+    field.activateWindow();
+    field.setFocus();
+    ASSERT_TRUE(PLWaitFor([&] { return QApplication::focusWidget() == &field; }));
+    field.insert(QStringLiteral("typed"));
+    controller.undoUsed();
+    EXPECT_EQ(field.text(), QString());
+    EXPECT_EQ(value, 1);
+    field.hide();
+    ASSERT_TRUE(PLWaitFor([&] { return QApplication::focusWidget() != &field; }));
+
+    controller.undoUsed();
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(shown(), QStringLiteral("Undo 0|Redo Cut && Fade 1"));
+    controller.redoUsed();
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(shown(), QStringLiteral("Undo Cut && Fade 1|Redo 0"));
+    history->removeAllActionsWithTarget(&value);
+    EXPECT_EQ(shown(), QStringLiteral("Undo 0|Redo 0"));
 }
 
 TEST_F(AppControllerLaunch, TheRestoredWorkspaceWindowStaysOnAScreenAndCarriesTheMenus)

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 const QString PLUndoManager::WillUndoOrRedoNotification = QStringLiteral("PLUndoManagerWillUndoOrRedoNotification");
+const QString PLUndoManager::DidChangeNotification = QStringLiteral("PLUndoManagerDidChangeNotification");
 const QString PLUndoManager::kUndoManagerSuppressTriggerAlert = QStringLiteral("kUndoManagerSuppressTriggerAlert");
 const QString PLUndoManager::kExpressionEditsActionName = QStringLiteral("Expression Edits");
 
@@ -41,6 +42,14 @@ void PLUndoManager::registerUndoWithTarget(const void* target, Handler handler)
             undoStack_.push_back(Step{});
     }
     currentStep()->actions.append(Action{target, std::move(handler)});
+    changed();
+}
+
+void PLUndoManager::changed()
+{
+    // Inside a group or a running step nothing shows yet: the end of either announces it.
+    if (state_ == State::Idle && groupingLevel_ == 0)
+        NotificationCenter::defaultCenter().post(DidChangeNotification, this);
 }
 
 void PLUndoManager::setActionName(const QString& name)
@@ -48,6 +57,7 @@ void PLUndoManager::setActionName(const QString& name)
     if (Step* step = currentStep()) {
         step->name = name;
         step->named = true;
+        changed();
     }
 }
 
@@ -60,6 +70,19 @@ QString PLUndoManager::redoActionName() const
 {
     return redoStack_.empty() ? QString() : redoStack_.back().name;
 }
+
+namespace {
+
+QString menuItemTitle(const QString& verb, const QString& name)
+{
+    return name.isEmpty() ? verb : verb + QLatin1Char(' ') + name;
+}
+
+} // namespace
+
+QString PLUndoManager::undoMenuItemTitle() const { return menuItemTitle(QStringLiteral("Undo"), undoActionName()); }
+
+QString PLUndoManager::redoMenuItemTitle() const { return menuItemTitle(QStringLiteral("Redo"), redoActionName()); }
 
 void PLUndoManager::beginUndoGrouping()
 {
@@ -79,6 +102,7 @@ void PLUndoManager::endUndoGrouping()
     if (!group_.actions.isEmpty())
         undoStack_.push_back(std::move(group_));
     group_ = Step{};
+    changed();
 }
 
 bool PLUndoManager::_stoppedAtFloor() const
@@ -143,11 +167,12 @@ bool PLUndoManager::run(bool redoing)
     }
     Step inverse = std::move(group_);
     group_ = Step{};
-    if (inverse.actions.isEmpty())
-        return true;
-    if (!inverse.named)
-        inverse.name = running.name;
-    (redoing ? undoStack_ : redoStack_).push_back(std::move(inverse));
+    if (!inverse.actions.isEmpty()) {
+        if (!inverse.named)
+            inverse.name = running.name;
+        (redoing ? undoStack_ : redoStack_).push_back(std::move(inverse));
+    }
+    changed();
     return true;
 }
 
@@ -158,12 +183,14 @@ void PLUndoManager::removeAllActions()
     group_.actions.clear();
     if (running_)
         running_->actions.clear();
+    changed();
 }
 
 void PLUndoManager::removeAllActionsWithTarget(const void* target)
 {
-    const auto drop = [target](Step& step) {
-        step.actions.removeIf([target](const Action& a) { return a.target == target; });
+    bool removed = false;
+    const auto drop = [target, &removed](Step& step) {
+        removed |= step.actions.removeIf([target](const Action& a) { return a.target == target; }) > 0;
     };
     for (std::vector<Step>* stack : {&undoStack_, &redoStack_}) {
         for (Step& step : *stack)
@@ -174,6 +201,9 @@ void PLUndoManager::removeAllActionsWithTarget(const void* target)
     drop(group_);
     if (running_)
         drop(*running_);
+    // Targets drop their actions as they go, mostly with none registered: no news then.
+    if (removed)
+        changed();
 }
 
 bool PLUndoManager::requestApprovalFromUserWithMsg(const QString& message)

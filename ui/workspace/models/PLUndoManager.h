@@ -12,6 +12,9 @@
 // setActionName names the step being made: the open group, the step an undo or redo is making, or
 // else the last one registered. A redo step that was given no name keeps the undone step's.
 //
+// Every change to what can be undone or redone, or to the steps' names, is announced after it
+// (DidChangeNotification), so that menus keep their titles and enabled states current.
+//
 // On top of that: every undo and redo is announced first (WillUndoOrRedoNotification); undo stops
 // at an "Expression Edits" step while the floor owner holds no pending entry; and an undo or redo
 // of a step named with "Trigger Preset" asks the user first (unless told not to ask again).
@@ -41,6 +44,7 @@ public:
     using Handler = std::function<void()>;
 
     static const QString WillUndoOrRedoNotification;   // "PLUndoManagerWillUndoOrRedoNotification"
+    static const QString DidChangeNotification;        // "PLUndoManagerDidChangeNotification"
     static const QString kUndoManagerSuppressTriggerAlert;
     static const QString kExpressionEditsActionName;   // "Expression Edits"
 
@@ -56,6 +60,9 @@ public:
     void setActionName(const QString& name);
     QString undoActionName() const;   // empty when there is nothing to undo
     QString redoActionName() const;
+    // What an Edit menu shows: "Undo" or "Redo", followed by the step's name when it has one.
+    QString undoMenuItemTitle() const;
+    QString redoMenuItemTitle() const;
 
     void beginUndoGrouping();
     void endUndoGrouping();
@@ -95,6 +102,7 @@ private:
     };
 
     bool _stoppedAtFloor() const;
+    void changed();
     bool undoOrRedo(bool redoing);
     bool run(bool redoing);
     // The step that registrations go to now (made when needed), or null.

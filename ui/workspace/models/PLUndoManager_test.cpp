@@ -220,6 +220,46 @@ struct Floor : PLUndoManagerFloorOwner {
     bool hasPendingUndoEntry() const override { return pending; }
 };
 
+// What an Edit menu shows after each announced change: its two titles and enabled states.
+TEST(PLUndoManager, AnnouncesEveryChangeAnEditMenuShows)
+{
+    PLUndoManager um;
+    Value v{um};
+    QStringList shown;
+    PLObserverToken token(NotificationCenter::defaultCenter().addObserver(
+        PLUndoManager::DidChangeNotification, &um, [&](const PLNotification&) {
+            shown.append(QStringLiteral("%1 %2|%3 %4")
+                             .arg(um.undoMenuItemTitle())
+                             .arg(int(um.canUndo()))
+                             .arg(um.redoMenuItemTitle())
+                             .arg(int(um.canRedo())));
+        }));
+    const auto taken = [&] {
+        const QStringList out = shown;
+        shown.clear();
+        return out;
+    };
+    EXPECT_EQ(um.undoMenuItemTitle(), QStringLiteral("Undo"));
+    EXPECT_EQ(um.redoMenuItemTitle(), QStringLiteral("Redo"));
+
+    v.set(1, QStringLiteral("Set 1"));   // the step, then its name
+    EXPECT_EQ(taken(), (QStringList{QStringLiteral("Undo 1|Redo 0"), QStringLiteral("Undo Set 1 1|Redo 0")}));
+    ASSERT_TRUE(um.undo());               // once, after the inverse was made
+    EXPECT_EQ(taken(), QStringList{QStringLiteral("Undo 0|Redo Set 1 1")});
+    um.removeAllActionsWithTarget(&shown);   // nothing of it: no news
+    EXPECT_EQ(taken(), QStringList());
+
+    um.beginUndoGrouping();
+    v.set(2, QStringLiteral("Fade & Cut"));
+    v.set(3, QStringLiteral("Fade & Cut"));
+    EXPECT_EQ(taken(), QStringList());    // nothing shows while the group is open
+    um.endUndoGrouping();
+    EXPECT_EQ(taken(), QStringList{QStringLiteral("Undo Fade & Cut 1|Redo 0")});
+
+    um.removeAllActionsWithTarget(&v);
+    EXPECT_EQ(taken(), QStringList{QStringLiteral("Undo 0|Redo 0")});
+}
+
 TEST(PLUndoManager, UndoStopsAtTheFloorAfterAnnouncing)
 {
     PLUndoManager um;
