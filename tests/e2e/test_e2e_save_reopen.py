@@ -114,7 +114,7 @@ class SaveReopen(AppCase):
         # "Yep" quits through the real menu key.
         project.run("answerAlerts", answers={QUIT_TITLE: 1002})
         press_keys(self.window(app, "show"), "ctrl+q")
-        app.wait_exit(30)
+        self.assertEqual(app.wait_exit(30), 0, "the exit code of the quit")
 
         # Reopened: the clip is on the layer and the bin's window is where it was left.
         app, project, bin_ = self.start(self.folder(), args=[path])
