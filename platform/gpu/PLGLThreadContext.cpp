@@ -8,6 +8,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QThreadStorage>
 
 #include <memory>
 #include <mutex>
@@ -21,6 +22,9 @@ std::mutex& lifetimeLock()
 }
 
 bool closingForExit = false;   // under lifetimeLock
+
+// Trivially destructible, so still readable once the thread's ThreadContext is gone.
+thread_local bool threadContextGone = false;
 
 struct ThreadContext {
     std::weak_ptr<PLMTLDevice> device;
@@ -40,7 +44,8 @@ struct ThreadContext {
         }
         if (context) {
             auto dev = device.lock();
-            if (dev && context->makeCurrent(surface)) {
+            // Current for Qt too, or the GL calls below would go through null function pointers.
+            if (dev && context->makeCurrent(surface) && QOpenGLContext::currentContext() == context) {
                 dev->deletionQueue().drain();
                 if (QOpenGLFunctions* f = context->functions())
                     f->glFinish();   // nothing of ours still in flight when it goes
@@ -58,10 +63,37 @@ struct ThreadContext {
             surface = nullptr;
         }
     }
-    ~ThreadContext() { release(); }
+    ~ThreadContext()
+    {
+        release();
+        threadContextGone = true;
+    }
 };
 
 thread_local ThreadContext tc;
+
+// A QThread (a pool's worker too) tears its Qt state down, and lets wait() return, before the
+// thread's C++ thread-locals go: there the context goes with the thread's Qt storage instead,
+// while Qt still knows the current context and before the waiter moves on to the exit. On other
+// threads the thread-local goes first and this finds nothing left to do.
+struct ReleaseAtQtThreadEnd {
+    ~ReleaseAtQtThreadEnd()
+    {
+        if (!threadContextGone)
+            tc.release();
+    }
+};
+
+QThreadStorage<ReleaseAtQtThreadEnd*>& qtThreadEnds()
+{
+    // Qt ends a thread's storages newest first: made after Qt's own current-context storage,
+    // this one goes while that one is still there. Never destroyed: threads may end after statics.
+    static auto* storage = [] {
+        QOpenGLContext::currentContext();
+        return new QThreadStorage<ReleaseAtQtThreadEnd*>;
+    }();
+    return *storage;
+}
 
 }
 
@@ -101,6 +133,8 @@ bool PLGLThreadContext::makeCurrentForThisThread()
         tc.device = device;
         tc.surface = surface;
         tc.context = ctx;
+        if (!qtThreadEnds().hasLocalData())
+            qtThreadEnds().setLocalData(new ReleaseAtQtThreadEnd);
     }
     return tc.context->makeCurrent(tc.surface);
 }

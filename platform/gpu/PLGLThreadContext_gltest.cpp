@@ -6,9 +6,14 @@
 #include "platform/testing/PLWaitFor.h"
 #include "tests/GpuTestSupport.h"
 
+#include <QOpenGLFunctions_4_5_Core>
+#include <QThread>
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -45,4 +50,38 @@ TEST(PLGLThreadContext, ThreadsStartingTogetherEachGetASurfaceAndGiveItBack)
     for (auto& w : workers)
         w.join();
     EXPECT_GE(device->spareSurfaceCount(), threads) << "every ended thread gave its surface back";
+}
+
+// A Qt thread (QThread, or a pool's worker as the file players' loads run on) that drew ends
+// with its context gone and its surface back by the time its waiter returns: the waiter may be
+// the exit, which closes the display next. Its C++ thread-locals go only after Qt's state for
+// the thread, too late for GL.
+TEST(PLGLThreadContext, AQtThreadThatDrewGivesItsSurfaceBackBeforeItsWaiterReturns)
+{
+    auto device = gputest::device();
+    ASSERT_TRUE(device) << "OpenGL 4.5 core is not available";
+    const auto draw = [] {
+        if (!PLGLThreadContext::makeCurrentForThisThread() || !PLGL::shareGroupIsCurrent())
+            return false;
+        PLGL::functions()->glFlush();
+        return true;
+    };
+    const int spare = device->spareSurfaceCount();
+    {
+        std::atomic<bool> drew{false};
+        std::unique_ptr<QThread> thread(QThread::create([&] { drew = draw(); }));
+        thread->start();
+        ASSERT_TRUE(thread->wait(30000));
+        EXPECT_TRUE(drew.load());
+        EXPECT_GE(device->spareSurfaceCount(), spare) << "a QThread's surface after wait()";
+    }
+    {
+        QThreadPool pool;
+        std::atomic<int> drew{0};
+        for (int i = 0; i < 3; ++i)
+            pool.start([&] { drew += draw() ? 1 : 0; });
+        ASSERT_TRUE(pool.waitForDone(30000));
+        EXPECT_EQ(drew.load(), 3);
+        EXPECT_GE(device->spareSurfaceCount(), spare) << "the pool's surfaces after waitForDone()";
+    }
 }

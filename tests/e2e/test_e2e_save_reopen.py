@@ -11,6 +11,7 @@ import json
 import os
 import plistlib
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -114,7 +115,7 @@ class SaveReopen(AppCase):
         # "Yep" quits through the real menu key.
         project.run("answerAlerts", answers={QUIT_TITLE: 1002})
         press_keys(self.window(app, "show"), "ctrl+q")
-        app.wait_exit(30)
+        self.assertEqual(app.wait_exit(30), 0, "the exit code of the quit")
 
         # Reopened: the clip is on the layer and the bin's window is where it was left.
         app, project, bin_ = self.start(self.folder(), args=[path])
@@ -124,6 +125,9 @@ class SaveReopen(AppCase):
         back = wait_for(lambda: [w for w in app.windows("Media Bin") if (w["w"], w["h"]) == (moved["w"], moved["h"])][:1],
                         20, lambda: "the bin's window at %s (windows: %s)" % (moved, app.windows("Media Bin")))[0]
         self.assertEqual((back["x"], back["y"]), (moved["x"], moved["y"]))
+        # A termination signal ends the reopened show as cleanly as the menu's quit did.
+        app.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(app.wait_exit(30), 0, "the exit code of SIGTERM after the reopen")
 
     def test_a_partly_readable_project_opens_with_one_alert_and_a_full_disk_names_its_errno(self):
         if os.geteuid() != 0 or not shutil.which("unshare"):
