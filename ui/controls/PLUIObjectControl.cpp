@@ -1176,7 +1176,8 @@ QString PLUIObjectControl::keyAddress(int qtKey, Qt::KeyboardModifiers modifiers
 
 void PLUIObjectControl::keyPressed(QKeyEvent* event)
 {
-    if (!event)
+    // A held key repeats as release-press pairs: the key stays down until it is really let go.
+    if (!event || event->isAutoRepeat())
         return;
     const QString address = keyAddress(event->key(), event->modifiers(), event->text());
     if (address.isEmpty())

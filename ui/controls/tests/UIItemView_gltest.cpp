@@ -510,6 +510,10 @@ TEST_F(UIItemViewTest, AReceiverLearnsAKeyNothingListenedToBefore)
     ASSERT_TRUE(node);
     ASSERT_TRUE(node->lastReceivedValue()) << "the press that made the node reached it";
     EXPECT_TRUE(node->lastReceivedValue()->boolValue());
+    // Held down, the key repeats as release-press pairs: they change nothing.
+    QKeyEvent repeatUp(QEvent::KeyRelease, Qt::Key_J, Qt::NoModifier, QStringLiteral("j"), true);
+    PLUIObjectControl::keyPressed(&repeatUp);
+    EXPECT_TRUE(node->lastReceivedValue()->boolValue()) << "a repeat's release is no release";
     QKeyEvent up(QEvent::KeyRelease, Qt::Key_J, Qt::NoModifier, QStringLiteral("j"));
     PLUIObjectControl::keyPressed(&up);
     EXPECT_FALSE(node->lastReceivedValue()->boolValue());
