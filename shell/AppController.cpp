@@ -5,6 +5,7 @@
 #include "plugins/core/ProjPlugins.h"
 #include "app/canvas/CanvasSeams.h"
 #include "app/modes/ProjCanvasWindowController.h"
+#include "app/outputs/CanvasWindowPtr.h"
 #include "app/outputs/PLRectString.h"
 #include "shell/ControlTick.h"
 #include "shell/LaunchOptions.h"
@@ -53,6 +54,7 @@
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObject.h"
 #include "ui/workspace/InspWorkspace.h"
+#include "ui/workspace/windows/ModWinGeometry.h"
 #include "ui/workspace/windows/WindowsSeams.h"
 
 #include <QAction>
@@ -323,6 +325,25 @@ void AppController::placeWindowsApart()
     }
 }
 
+// A first output window opens beside the windows already up, not over them.
+void AppController::placeOutputWindowApart()
+{
+    const auto window = windowOutputController_ ? windowOutputController_->window() : nullptr;
+    const QRect area = screenAreas().value(0);
+    if (!window || area.isEmpty())
+        return;
+    QList<QRect> taken;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isWindow())
+            taken.append(w->frameGeometry());
+    QRectF frame = window->displayFrame();   // y grows upward from the first screen's bottom
+    const auto at = ModWinGeometry::firstFreeSpot(frame.size().toSize(), area, taken, kWindowMargin);
+    if (!at)
+        return;
+    frame.moveTopLeft(QPointF(at->x(), firstScreenHeight() - at->y() - frame.height()));
+    window->setDisplayFrame(frame);
+}
+
 // ---------------------------------------------------------------- edit menu
 
 namespace {
@@ -448,8 +469,11 @@ void AppController::delayedLaunch()
 // Without a starting point, the window output mode shows the canvas in its output window.
 void AppController::restoreOutputMode()
 {
-    if (!windowOutputController_)
+    if (!windowOutputController_) {
         windowOutputController_ = std::make_unique<ProjCanvasWindowController>();
+        if (!windowOutputController_->hasStoredFrame())
+            placeOutputWindowApart();
+    }
     windowOutputController_->recalculate();
     windowOutputController_->pushDisplaysToCanvas();
 }
