@@ -320,6 +320,9 @@ void AppController::placeWindowsApart()
         const QRect ws = workspaceWindow_->frameGeometry();
         const QWidget* panel = WorkspaceInspector::mainInstance()->inspectorView();
         const int width = std::max(ws.width(), panel ? panel->width() + ws.width() - workspaceWindow_->width() : 0);
+        // Already at that width, so that the windows opening next are placed beside it.
+        if (width > ws.width())
+            workspaceWindow_->resize(workspaceWindow_->width() + width - ws.width(), workspaceWindow_->height());
         inspectorWindow_->move(ws.left() + width + kWindowMargin, ws.top());
         keepOnScreen(inspectorWindow_);
     }
