@@ -5,6 +5,7 @@
 #include "plugins/core/ProjPlugins.h"
 #include "app/canvas/CanvasSeams.h"
 #include "app/modes/ProjCanvasWindowController.h"
+#include "app/outputs/CanvasWindowPtr.h"
 #include "app/outputs/PLRectString.h"
 #include "shell/ControlTick.h"
 #include "shell/LaunchOptions.h"
@@ -54,6 +55,7 @@
 #include "ui/workspace/InspObject.h"
 #include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/models/PLUndoManager.h"
+#include "ui/workspace/windows/ModWinGeometry.h"
 #include "ui/workspace/windows/WindowsSeams.h"
 
 #include <QAction>
@@ -336,9 +338,31 @@ void AppController::placeWindowsApart()
         const QRect ws = workspaceWindow_->frameGeometry();
         const QWidget* panel = WorkspaceInspector::mainInstance()->inspectorView();
         const int width = std::max(ws.width(), panel ? panel->width() + ws.width() - workspaceWindow_->width() : 0);
+        // Already at that width, so that the windows opening next are placed beside it.
+        if (width > ws.width())
+            workspaceWindow_->resize(workspaceWindow_->width() + width - ws.width(), workspaceWindow_->height());
         inspectorWindow_->move(ws.left() + width + kWindowMargin, ws.top());
         keepOnScreen(inspectorWindow_);
     }
+}
+
+// A first output window opens beside the windows already up, not over them.
+void AppController::placeOutputWindowApart()
+{
+    const auto window = windowOutputController_ ? windowOutputController_->window() : nullptr;
+    const QRect area = screenAreas().value(0);
+    if (!window || area.isEmpty())
+        return;
+    QList<QRect> taken;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isWindow())
+            taken.append(w->frameGeometry());
+    QRectF frame = window->displayFrame();   // y grows upward from the first screen's bottom
+    const auto at = ModWinGeometry::firstFreeSpot(frame.size().toSize(), area, taken, kWindowMargin);
+    if (!at)
+        return;
+    frame.moveTopLeft(QPointF(at->x(), firstScreenHeight() - at->y() - frame.height()));
+    window->setDisplayFrame(frame);
 }
 
 // ---------------------------------------------------------------- edit menu
@@ -517,8 +541,11 @@ void AppController::delayedLaunch()
 // Without a starting point, the window output mode shows the canvas in its output window.
 void AppController::restoreOutputMode()
 {
-    if (!windowOutputController_)
+    if (!windowOutputController_) {
         windowOutputController_ = std::make_unique<ProjCanvasWindowController>();
+        if (!windowOutputController_->hasStoredFrame())
+            placeOutputWindowApart();
+    }
     windowOutputController_->recalculate();
     windowOutputController_->pushDisplaysToCanvas();
 }

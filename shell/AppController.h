@@ -148,6 +148,7 @@ private:
     void hardwareLearnFlagChanged();
     // The two windows' places on a first launch: on the first screen, side by side.
     void placeWindowsApart();
+    void placeOutputWindowApart();
     // Moves the two windows to their stored positions (place) or only remembers them, so that a
     // window still hidden where it was at termination keeps what was stored.
     void restoreWindowPositions(bool place);

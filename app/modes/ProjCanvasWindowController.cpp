@@ -66,7 +66,8 @@ ProjCanvasWindowController::ProjCanvasWindowController(const std::shared_ptr<Can
         if (frame && !ProjScreens::isRectMostlyOnscreen(*frame))
             frame.reset();
     }
-    if (!frame || frame->width() <= 0 || frame->height() <= 0)
+    hasStoredFrame_ = frame && frame->width() > 0 && frame->height() > 0;
+    if (!hasStoredFrame_)
         frame = kDefaultFrame;
 
     const QSizeF size = currentCanvasSize(this->canvas());

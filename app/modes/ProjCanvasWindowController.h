@@ -35,11 +35,14 @@ public:
 
     // The mode's one window; null when it has none.
     std::shared_ptr<CanvasWindowPtr> window() const;
+    // Whether the window took a frame stored by an earlier run (else the default frame).
+    bool hasStoredFrame() const { return hasStoredFrame_; }
 
 protected:
     const char* className() const override { return "ProjCanvasWindowController"; }
 
 private:
+    bool hasStoredFrame_ = false;
     void observeScreens();
     void observeScreen(class QScreen* screen);
 

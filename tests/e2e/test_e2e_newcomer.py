@@ -1,8 +1,9 @@
 """What a new user meets: a clean HOME (no defaults file at all but the read-back hooks'), the demo
 project as scripts/run starts it, and as Mirx6 starts it alone. The workspace window shows its six
 tabs and, on a click of its Layers tab, the demo's layers; the media bin holds the clips; the output
-moves; the windows open inside the screen and apart; Window > Workspace from the real menu leaves
-the menu bar up and a second choice brings the workspace back.
+moves; nothing is inspected before a click; the windows open inside the screen and apart; Window >
+Workspace from the real menu leaves the menu bar up and a second choice brings the workspace back;
+folded at the quit, the workspace comes back whole at the next launch.
 
 A screenshot of the first launch is saved as newcomer.png in $MIRX_E2E_ARTIFACTS when it is set
 (else in the case's temporary folder)."""
@@ -14,8 +15,8 @@ import tempfile
 import time
 import unittest
 
-from mirx_e2e import (MirxApp, ensure_display, grab, make_counter_movie, run_cases, screen_size, wait_for,
-                      wait_for_plist, xdotool)
+from mirx_e2e import (MirxApp, ensure_display, grab, make_counter_movie, press_keys, run_cases, screen_size,
+                      wait_for, wait_for_plist, xdotool)
 
 SIX_TABS = ["Files", "Vid In", "Assets", "Presets", "Layers", "Plugins"]
 
@@ -59,6 +60,33 @@ class DemoLaunch:
         self.bin_path = os.path.join(self.folder, "bin.plist")
         self.app = MirxApp(args=args, fresh=True, defaults={"testHookWorkspaceStatePath": self.workspace_path,
                                                             "testHookMediaBinStatePath": self.bin_path})
+
+    def relaunch(self, args):
+        """The same user again: the HOME, the defaults and the demo of this launch, a new process."""
+        again = DemoLaunch.__new__(DemoLaunch)
+        again.folder, again.workspace_path, again.bin_path = self.folder, self.workspace_path, self.bin_path
+        for path in (self.workspace_path, self.bin_path):
+            if os.path.exists(path):
+                os.remove(path)
+        old = self.app
+        again.app = MirxApp(args=args, fresh=True, defaults=dict(old.read_defaults()))
+        shutil.rmtree(again.app.root, ignore_errors=True)
+        for name in ("root", "home", "config", "data", "cache"):
+            setattr(again.app, name, getattr(old, name))
+        again.app.log_path = os.path.join(old.root, "mirx-again.log")
+        return again
+
+    def launch_windows(self):
+        """The program's windows on the screen, but the unnamed one that covers the whole screen."""
+        size = screen_size()
+        return [w for w in self.app.windows() if w["name"] or (w["w"], w["h"]) != size]
+
+    def assert_nothing_inspected(self, test):
+        """Nothing was clicked yet: no inspector panel and no Inspector window."""
+        state = self.workspace(lambda s: "inspectorPanels" in s, "the inspector chains")
+        test.assertEqual(state["inspectorPanels"], [], "inspected at launch")
+        test.assertFalse(state["inspector"].get("visible"), state["inspector"])
+        test.assertEqual(self.app.windows("Inspector"), [])
 
     def workspace(self, test, what, timeout=30):
         return wait_for_plist(self.workspace_path, test, what, timeout)
@@ -111,19 +139,29 @@ class NewcomerAsScriptsRunStartsIt(unittest.TestCase):
         launch = self.launch
         state = launch.workspace(lambda s: s.get("tabs") == SIX_TABS and s["workspace"].get("visible"),
                                  "the workspace window showing its six tabs")
-        # The Layers tab, clicked on the screen, lists the demo's two layers.
-        click(*centre(state["tabRects"][SIX_TABS.index("Layers")]))
-        state = launch.workspace(lambda s: s.get("selectedTab") == SIX_TABS.index("Layers") and len(s.get("rows", [])) >= 2,
-                                 "the Layers tab listing the demo's layers")
         # The media bin holds the two movies as clips.
         wait_for_plist(launch.bin_path, lambda s: sorted(os.path.basename(c) for c in s.get("clips", [])) == self.names,
                        "the media bin's clips", 30)
         launch.assert_output_moves(self)
+        # Nothing was clicked yet: nothing is inspected, no Inspector window opened by itself.
+        launch.assert_nothing_inspected(self)
+        # The windows that opened at launch: inside the screen, no two over each other.
+        size = screen_size()
+        shown = launch.launch_windows()
+        self.assertGreaterEqual(len(shown), 4, shown)   # workspace, output, bin, layer source
+        for i, a in enumerate(shown):
+            self.assertTrue(inside((a["x"], a["y"], a["w"], a["h"]), size), a)
+            for b in shown[i + 1:]:
+                self.assertFalse(overlap((a["x"], a["y"], a["w"], a["h"]), (b["x"], b["y"], b["w"], b["h"])),
+                                 "%s over %s" % (a, b))
+        # The Layers tab, clicked on the screen, lists the demo's two layers.
+        click(*centre(state["tabRects"][SIX_TABS.index("Layers")]))
+        state = launch.workspace(lambda s: s.get("selectedTab") == SIX_TABS.index("Layers") and len(s.get("rows", [])) >= 2,
+                                 "the Layers tab listing the demo's layers")
         folder = os.environ.get("MIRX_E2E_ARTIFACTS") or launch.folder
         save_screenshot(folder, "newcomer.png")
 
-        # The windows open inside the screen, apart, the menu bar whole.
-        size = screen_size()
+        # The menu bar whole.
         ws = state["workspace"]
         self.assertTrue(inside(ws["frame"], size), ws)
         self.assertGreaterEqual(ws["menuBarWidth"], ws["menuBarNeeds"], "the workspace menu bar is cut")
@@ -153,6 +191,40 @@ class NewcomerAsScriptsRunStartsIt(unittest.TestCase):
         choose_workspace(state)
         launch.workspace(lambda s: s.get("workspaceChainShown") and s.get("tabs") == SIX_TABS,
                          "the workspace back with its tabs", 10)
+
+    def test_3_a_folded_workspace_comes_back_whole_at_the_next_launch(self):
+        launch = self.launch
+        state = launch.workspace(lambda s: s.get("workspaceChainShown") and "Window" in s["workspace"].get("menus", {}),
+                                 "the workspace with its Window menu")
+        whole = state["workspace"]["frame"]
+        click(*centre(state["workspace"]["menus"]["Window"]))
+        time.sleep(0.5)
+        xdotool("key", "--delay", "100", "Down", "Return")
+        launch.workspace(lambda s: not s.get("workspaceChainShown"), "the workspace folded away", 10)
+        # Quit by the keys and the confirmation's other button.
+        window = next(w for w in launch.app.windows() if w["name"] == state["workspace"]["title"])
+        known = {w["id"] for w in launch.app.windows()}
+        press_keys(window, "ctrl+q")
+        ask = wait_for(lambda: [w for w in launch.app.windows("Mirx") if w["id"] not in known], 10,
+                       "the quit confirmation")[0]
+        press_keys(ask, "Tab", "space")
+        launch.app.wait_exit(30)
+
+        again = launch.relaunch(["--demo-project"])
+        failed = True
+        try:
+            again.app.start(ready_timeout=60)
+            state = again.workspace(lambda s: s.get("tabs") == SIX_TABS and s["workspace"].get("visible"),
+                                    "the workspace window whole again, with its six tabs")
+            self.assertTrue(state["workspaceChainShown"])
+            frame = state["workspace"]["frame"]
+            self.assertEqual(frame[:2], whole[:2], "the workspace window moved")
+            self.assertGreaterEqual(frame[3], whole[3] - 2, "the workspace window came back short: %s" % frame)
+            # The demo's own reopening inspects nothing either.
+            again.assert_nothing_inspected(self)
+            failed = False
+        finally:
+            again.app.close(failed)
 
 
 class NewcomerDemoWithoutMovies(unittest.TestCase):

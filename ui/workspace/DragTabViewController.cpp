@@ -7,9 +7,12 @@
 #include "platform/foundation/UserDefaults.h"
 #include "ui/workspace/DragTabDestView.h"
 #include "ui/workspace/DragTabWindow.h"
+#include "ui/workspace/windows/ModWinGeometry.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 // The tab-select receiver's delegate: a press selects the controller's tab on main.
 class DragTabViewController::ReceiverLink : public BoolReceiverDelegateProtocol {
@@ -193,6 +196,8 @@ QRect roundedFrame(QRectF f)
     return QRect(int(std::round(f.x())), int(std::round(f.y())), int(std::round(f.width())), int(std::round(f.height())));
 }
 
+constexpr int kNewWindowMargin = 24;   // between new windows and from the screen's edges
+
 QRect primaryArea()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -251,6 +256,13 @@ void DragTabViewController::openInNewWindowFromEventCoords(const std::optional<Q
     } else {
         const QSizeF size = defaultViewSize() + QSizeF(10, 34);
         frame = roundedFrame(QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height()));
+        // Nothing stored: beside the windows already up rather than over them.
+        QList<QRect> taken;
+        for (const QWidget* other : QApplication::topLevelWidgets())
+            if (other->isVisible() && other->isWindow() && !other->frameGeometry().contains(a))
+                taken.append(other->frameGeometry());
+        if (const auto at = ModWinGeometry::firstFreeSpot(frame.size(), a, taken, kNewWindowMargin))
+            frame.moveTopLeft(*at);
     }
     frame = validatedFrame(frame);
     DragTabWindow* w = DragTabWindow::findWindowMatchingFrame(frame);

@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -603,6 +604,13 @@ void ProjPresetsTab::selectPreset(const PLMasterPreset::Ptr& preset)
     outline_->scrollTo(i);
 }
 
+void ProjPresetsTab::expandAndSelectPreset(const PLMasterPreset::Ptr& preset)
+{
+    const bool was = std::exchange(selectingForList_, true);
+    selectPreset(preset);
+    selectingForList_ = was;
+}
+
 void ProjPresetsTab::deselectAll()
 {
     if (outline_ && outline_->selectionModel())
@@ -652,6 +660,8 @@ bool ProjPresetsTab::inWindow() const
 void ProjPresetsTab::outlineViewSelectionDidChange()
 {
     if (deleted_ || !inWindow())
+        return;
+    if (selectingForList_ && !PLMasterPreset::firstInspectedObject())
         return;
     TheApplication::uninspectLowLevelUIItems();
     TheApplication::uninspectNumFXChains();

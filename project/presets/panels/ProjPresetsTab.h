@@ -102,7 +102,9 @@ public:
     // ---- ProjPresetsDelegate
     // Rebuilds the outline from the list, keeping expanded groups expanded.
     void reloadOutline() override;
-    void expandAndSelectPreset(const PLMasterPreset::Ptr& preset) override { selectPreset(preset); }
+    // The list's own selection (after a trigger, a new or a loaded preset) moves an inspection the
+    // performer has open, and opens none.
+    void expandAndSelectPreset(const PLMasterPreset::Ptr& preset) override;
     void deselectAll() override;
     void endEditing() override;
     void rowHeightChanged(int rowHeight) override;
@@ -164,4 +166,5 @@ private:
     bool deleted_ = false;
     bool reloading_ = false;
     bool inModelEdit_ = false;   // a name edit is being committed
+    bool selectingForList_ = false;
 };

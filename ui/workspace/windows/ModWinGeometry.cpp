@@ -118,6 +118,32 @@ QRectF moveRectSoWithinRect(QRectF r, const QRectF& b)
     return r;
 }
 
+std::optional<QPoint> firstFreeSpot(const QSize& size, const QRect& area, const QList<QRect>& taken, int margin)
+{
+    if (size.isEmpty() || area.isEmpty())
+        return std::nullopt;
+    // The place lies at the area's edge or beside a taken window.
+    QList<int> xs{area.left() + margin}, ys{area.top() + margin};
+    for (const QRect& t : taken) {
+        xs.append(t.right() + 1 + margin);
+        ys.append(t.bottom() + 1 + margin);
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    const QRect inner = area.adjusted(margin, margin, -margin, -margin);
+    for (int y : ys) {
+        for (int x : xs) {
+            const QRect r(QPoint(x, y), size);
+            if (!inner.contains(r))
+                continue;
+            const QRect near = r.adjusted(-margin + 1, -margin + 1, margin - 1, margin - 1);
+            if (std::none_of(taken.begin(), taken.end(), [&](const QRect& t) { return t.intersects(near); }))
+                return r.topLeft();
+        }
+    }
+    return std::nullopt;
+}
+
 BorderRects borderRectsForFrame(const QRectF& f)
 {
     return {edgeStrip(f, SideLeft), edgeStrip(f, SideBottom), edgeStrip(f, SideRight), edgeStrip(f, SideTop)};

@@ -4,10 +4,14 @@
 // size text forms of stored layouts. All in Qt screen coordinates (y down), so "top" is the
 // smaller y. Pure functions, any thread.
 #include <QList>
+#include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+
+#include <optional>
 
 namespace ModWinGeometry {
 
@@ -34,6 +38,11 @@ QRectF grown(const QRectF& r, double dx, double dy);
 
 // Moved, never resized, into `bounds`; wider ends left-aligned, taller ends top-aligned.
 QRectF moveRectSoWithinRect(QRectF rect, const QRectF& bounds);
+
+// Where a new window of `size` first fits inside `area` without meeting any of `taken` (nor coming
+// nearer than `margin` to them or to the area's edges): rows from the top, left to right. Empty
+// when no such place exists.
+std::optional<QPoint> firstFreeSpot(const QSize& size, const QRect& area, const QList<QRect>& taken, int margin);
 
 // The four border rects of another window, in screen coordinates.
 struct BorderRects {

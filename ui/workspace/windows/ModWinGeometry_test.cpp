@@ -113,3 +113,36 @@ TEST(MirxNSScreenAdditions, StoredFramesComeBackOnScreen)
         EXPECT_EQ(MirxNSScreenAdditions::validateWindowFrame(c.in, c.screens, v, c.lock), c.out) << c.name;
     }
 }
+
+TEST(ModWinGeometry, FirstFreeSpotKeepsNewWindowsApartAndInside)
+{
+    const QRect area(0, 0, 1000, 600);
+    struct Case {
+        const char* what;
+        QSize size;
+        QList<QRect> taken;
+        std::optional<QPoint> want;
+    };
+    const QList<Case> cases = {
+        {"empty screen: the top-left corner", {200, 100}, {}, QPoint(24, 24)},
+        {"beside the one window there", {200, 100}, {{24, 24, 400, 500}}, QPoint(448, 24)},
+        {"no room to the right: under the row", {300, 100}, {{24, 24, 400, 200}, {448, 24, 400, 100}},
+         QPoint(448, 148)},
+        {"a gap narrower than the window is skipped", {200, 100}, {{24, 24, 100, 100}, {250, 24, 700, 100}},
+         QPoint(24, 148)},
+        {"a window already over the corner", {100, 100}, {{0, 0, 50, 50}}, QPoint(74, 24)},
+        {"too large for the area", {2000, 100}, {}, std::nullopt},
+        {"the area is full", {300, 300}, {{0, 0, 1000, 600}}, std::nullopt},
+        {"no size", {0, 0}, {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto at = firstFreeSpot(c.size, area, c.taken, 24);
+        EXPECT_EQ(at, c.want) << c.what;
+        if (!at)
+            continue;
+        const QRect placed(*at, c.size);
+        EXPECT_TRUE(area.contains(placed)) << c.what;
+        for (const QRect& t : c.taken)
+            EXPECT_FALSE(t.intersects(placed)) << c.what;
+    }
+}

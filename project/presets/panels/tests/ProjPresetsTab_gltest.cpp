@@ -405,3 +405,22 @@ TEST_F(PresetsTab, TheSliderSetsTheRowHeight)
 }
 
 } // namespace
+
+TEST_F(PresetsTab, TheListsOwnSelectionOpensNoInspectionButMovesAnOpenOne)
+{
+    const auto a = add("A");
+    // A preset made or triggered by the program: its row is selected, nothing is inspected.
+    list->createNewPreset(false);
+    settle();
+    ASSERT_EQ(list->presets().size(), 2);
+    const auto made = list->presets().constLast();
+    EXPECT_EQ(names(tab->selectedPresets()), QStringList{made->presetName()});
+    EXPECT_EQ(PLMasterPreset::firstInspectedObject(), nullptr);
+
+    // Once the performer inspects a preset, the list's selection takes the inspection along.
+    select({a});
+    ASSERT_EQ(PLMasterPreset::firstInspectedObject(), a);
+    list->setLastPresetName(made->presetName());
+    tab->expandAndSelectPreset(made);
+    EXPECT_EQ(PLMasterPreset::firstInspectedObject(), made);
+}
