@@ -14,7 +14,7 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, run_cases, screen_size, wait_for, xdotool  # noqa: E402
+from mirx_e2e import AppCase, ScreenWidgets, run_cases, screen_size, wait_for, xdotool  # noqa: E402
 from test_e2e_projects import ProjectHooks  # noqa: E402
 
 RECT = re.compile(r"\{\{(-?[\d.e+]+), (-?[\d.e+]+)\}, \{(-?[\d.e+]+), (-?[\d.e+]+)\}\}")
@@ -78,7 +78,7 @@ class WindowFrames(AppCase):
         folder = tempfile.mkdtemp(prefix="mirx-e2e-frames-")
         self.addCleanup(lambda: shutil.rmtree(folder, ignore_errors=True))
         # Set-up: a new project saved as it is, then its Media Bin window stored collapsed to its
-        # title bar with a negative expanded size.
+        # title bar with a negative expanded size; a second preset keeps the window as it was.
         hooks = ProjectHooks(folder)
         app = self.launch(defaults=hooks.defaults())
         hooks.state(lambda s: "MediaBrowser" in s.get("pluginKinds", []), "a new project with its Media Bin")
@@ -88,13 +88,15 @@ class WindowFrames(AppCase):
         with open(saved, "rb") as f:
             project = plistlib.load(f)
         preset = project["_prsts"]["prsts"][0]
+        project["_prsts"]["prsts"].append(dict(preset, name="Expanded"))
         preset["_pluginsSnapData"], stored = collapsed_window(preset["_pluginsSnapData"], "{-400, -200}")
         damaged = os.path.join(folder, "damaged.mirx6")
         with open(damaged, "wb") as f:
             plistlib.dump(project, f)
 
         # Opened from the command line: the window is mapped, inside the screen, at its stored place.
-        app = self.launch(args=[damaged])
+        screen = ScreenWidgets(folder)
+        app = self.launch(args=[damaged], defaults=screen.defaults())
         window = wait_for(lambda: next((w for w in app.windows() if w["name"] == "Media Bin"), None), 20,
                           lambda: "the collapsed Media Bin window (windows: %r)" % app.windows())
         width, height = screen_size()
@@ -105,6 +107,19 @@ class WindowFrames(AppCase):
         mended = [line for line in app.log_text().splitlines() if "no usable expanded size" in line]
         self.assertEqual(len(mended), 1, mended)
         self.assertIn("{-400, -200}", mended[0])
+
+        # Expanded as a performer does it, by triggering the preset that has it expanded from the
+        # Presets tab: the window takes its size again and shows the bin's tab, its grid inside it.
+        screen.click_widget("the Presets tab", **{"class": "tab", "text": "Presets"})
+        screen.click_widget("the Expanded preset's row", name="presetsOutline", text="Expanded")
+        screen.click_widget("the Presets tab's Trigger button", name="triggerButton")
+        window = wait_for(lambda: next((w for w in app.windows() if w["name"] == "Media Bin" and w["h"] > 100), None),
+                          20, lambda: "the Media Bin window expanded (windows: %r)" % app.windows())
+        self.assertEqual((window["x"], window["w"]), (stored[0], stored[2]), window)
+        grid = screen.find("the bin's grid", name="MediaBrowserTriggerScrollView", window="Media Bin")
+        x, y, w, h = grid["rect"]
+        self.assertTrue(h > 100 and window["x"] <= x and x + w <= window["x"] + window["w"] and window["y"] <= y
+                        and y + h <= window["y"] + window["h"], "grid %r in %r" % (grid, window))
 
 
 def collapsed_window(archive, expanded):
