@@ -1,9 +1,11 @@
 #include "media/library/PLMovieAsset.h"
 #include "media/library/PLMovieCodecNames.h"
+#include "media/library/PLThumbnailCache.h"
 
 #include "media/library/tests/PLMediaFixtures.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -200,6 +202,73 @@ TEST_F(MovieAssetTest, PicturesAreDecodedToFitTheAskedSide)
     const QImage frame = hap->imageAtTime(hap->tracksWithMediaType(PLMovieTrack::Video)[0].streamIndex, 0.5, 512);
     ASSERT_FALSE(frame.isNull());
     EXPECT_EQ(frame.size(), QSize(512, 256));
+}
+
+TEST_F(MovieAssetTest, PicturesKeepEachChannelInItsPlace)
+{
+    // Pure colours show a swapped or misplaced channel at once (red as blue or magenta); the
+    // half-transparent mix checks alpha stays straight and out of the colour channels. Each goes
+    // through a planar YUV codec, a packed ARGB one and one with an alpha plane, and then through
+    // the thumbnail cache's JPEG, which keeps the colour (and drops alpha).
+    struct Colour {
+        const char* name;
+        const char* lavfi;
+        const char* alpha;   // the coverage the movie is made with
+        QColor want;
+    };
+    const Colour colours[] = {
+        {"red", "red", "1", QColor(255, 0, 0)},
+        {"lime", "lime", "1", QColor(0, 255, 0)},
+        {"blue", "blue", "1", QColor(0, 0, 255)},
+        {"mix", "0x3366CC", "0.5", QColor(0x33, 0x66, 0xCC, 128)},
+    };
+    struct Codec {
+        const char* name;
+        QStringList args;
+        bool alpha;
+    };
+    const Codec codecs[] = {
+        {"h264", {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv444p"}, false},
+        {"qtrle", {"-c:v", "qtrle", "-pix_fmt", "argb"}, true},
+        {"prores", {"-c:v", "prores_ks", "-profile:v", "4", "-pix_fmt", "yuva444p10le"}, true},
+    };
+    QTemporaryDir cacheDir;
+    PLThumbnailCache cache(cacheDir.path() + "/thumbs", cacheDir.path());
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 12; };
+    for (const Codec& codec : codecs) {
+        for (const Colour& c : colours) {
+            const QString what = QStringLiteral("%1 %2").arg(codec.name, c.name);
+            const QString path = fixtures->make(
+                QStringLiteral("%1_%2.mov").arg(codec.name, c.name),
+                QStringList{"-f", "lavfi", "-i", QStringLiteral("color=c=%1:s=64x36:rate=30:duration=1").arg(c.lavfi),
+                            "-vf", QStringLiteral("format=rgba,colorchannelmixer=aa=%1").arg(c.alpha)}
+                    + codec.args);
+            ASSERT_FALSE(path.isEmpty()) << fixtures->lastError().toStdString();
+            const auto asset = PLMovieAsset::assetWithPath(path);
+            ASSERT_TRUE(asset) << what.toStdString();
+            const QImage picture = asset->imageAtTime(asset->tracksWithMediaType(PLMovieTrack::Video)[0].streamIndex, 0, 64);
+            ASSERT_FALSE(picture.isNull()) << what.toStdString();
+            const QColor got = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+            const int wantAlpha = codec.alpha ? c.want.alpha() : 255;
+            EXPECT_TRUE(near(got.alpha(), wantAlpha)) << what.toStdString() << " alpha " << got.alpha();
+            if (wantAlpha == 255) {
+                EXPECT_TRUE(near(got.red(), c.want.red()) && near(got.green(), c.want.green())
+                            && near(got.blue(), c.want.blue()))
+                    << what.toStdString() << " shown as " << got.name().toStdString();
+            } else {
+                // Straight alpha: the colour as it was made, whatever its coverage.
+                EXPECT_TRUE(near(got.red(), c.want.red()) && near(got.green(), c.want.green())
+                            && near(got.blue(), c.want.blue()))
+                    << what.toStdString() << " shown as " << got.name(QColor::HexArgb).toStdString();
+                continue;   // a JPEG has no alpha to keep
+            }
+            cache.cacheThumb(picture, path);
+            const QColor back = cache.cachedThumbForPath(path).pixelColor(picture.width() / 2, picture.height() / 2);
+            EXPECT_TRUE(near(back.red(), c.want.red()) && near(back.green(), c.want.green())
+                        && near(back.blue(), c.want.blue()))
+                << what.toStdString() << " from the cache as " << back.name().toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -1,16 +1,21 @@
-"""End-to-end cases of the workspace window's stored frame: launched, hidden by the performer from
-the Window menu, quit and launched again, the frame in the defaults stays what it was and the
-window comes back where it was, at its real size.
+"""End-to-end cases of stored window frames: the workspace window, launched, hidden by the performer
+from the Window menu, quit and launched again, keeps the frame in the defaults and comes back where
+it was, at its real size; a saved project whose Media Bin window is stored collapsed with an
+expanded size no window can have opens with that window on the screen and says once what it mended.
 Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_window_frames.py WindowFrames.test_a_hidden_workspace_window_keeps_its_frame_launch_after_launch
 """
 import os
+import plistlib
 import re
+import shutil
 import sys
+import tempfile
 import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, run_cases, screen_size, wait_for, xdotool  # noqa: E402
+from mirx_e2e import AppCase, ScreenWidgets, run_cases, screen_size, wait_for, xdotool  # noqa: E402
+from test_e2e_projects import ProjectHooks  # noqa: E402
 
 RECT = re.compile(r"\{\{(-?[\d.e+]+), (-?[\d.e+]+)\}, \{(-?[\d.e+]+), (-?[\d.e+]+)\}\}")
 
@@ -68,6 +73,76 @@ class WindowFrames(AppCase):
             if "inspectorWindow" in defaults:
                 inspector = rect(defaults["inspectorWindow"])
                 self.assertTrue(inspector[2] >= 1 and inspector[3] >= 1, "inspector frame %r" % (inspector,))
+
+    def test_a_collapsed_window_with_a_damaged_expanded_size_opens_on_the_screen(self):
+        folder = tempfile.mkdtemp(prefix="mirx-e2e-frames-")
+        self.addCleanup(lambda: shutil.rmtree(folder, ignore_errors=True))
+        # Set-up: a new project saved as it is, then its Media Bin window stored collapsed to its
+        # title bar with a negative expanded size; a second preset keeps the window as it was.
+        hooks = ProjectHooks(folder)
+        app = self.launch(defaults=hooks.defaults())
+        hooks.state(lambda s: "MediaBrowser" in s.get("pluginKinds", []), "a new project with its Media Bin")
+        saved = os.path.join(folder, "show.mirx6")
+        self.assertIs(hooks.run("saveAs", path=saved).get("lastResult"), True)
+        app.stop()
+        with open(saved, "rb") as f:
+            project = plistlib.load(f)
+        preset = project["_prsts"]["prsts"][0]
+        project["_prsts"]["prsts"].append(dict(preset, name="Expanded"))
+        preset["_pluginsSnapData"], stored = collapsed_window(preset["_pluginsSnapData"], "{-400, -200}")
+        damaged = os.path.join(folder, "damaged.mirx6")
+        with open(damaged, "wb") as f:
+            plistlib.dump(project, f)
+
+        # Opened from the command line: the window is mapped, inside the screen, at its stored place.
+        screen = ScreenWidgets(folder)
+        app = self.launch(args=[damaged], defaults=screen.defaults())
+        window = wait_for(lambda: next((w for w in app.windows() if w["name"] == "Media Bin"), None), 20,
+                          lambda: "the collapsed Media Bin window (windows: %r)" % app.windows())
+        width, height = screen_size()
+        self.assertTrue(0 <= window["x"] and window["x"] + window["w"] <= width and 0 <= window["y"]
+                        and window["y"] + window["h"] <= height, "%r on a %dx%d screen" % (window, width, height))
+        self.assertEqual((window["x"], window["w"]), (stored[0], stored[2]), window)
+        self.assertLessEqual(window["h"], 20, "collapsed to its title bar: %r" % window)
+        mended = [line for line in app.log_text().splitlines() if "no usable expanded size" in line]
+        self.assertEqual(len(mended), 1, mended)
+        self.assertIn("{-400, -200}", mended[0])
+
+        # Expanded as a performer does it, by triggering the preset that has it expanded from the
+        # Presets tab: the window takes its size again and shows the bin's tab, its grid inside it.
+        screen.click_widget("the Presets tab", **{"class": "tab", "text": "Presets"})
+        screen.click_widget("the Expanded preset's row", name="presetsOutline", text="Expanded")
+        screen.click_widget("the Presets tab's Trigger button", name="triggerButton")
+        window = wait_for(lambda: next((w for w in app.windows() if w["name"] == "Media Bin" and w["h"] > 100), None),
+                          20, lambda: "the Media Bin window expanded (windows: %r)" % app.windows())
+        self.assertEqual((window["x"], window["w"]), (stored[0], stored[2]), window)
+        grid = screen.find("the bin's grid", name="MediaBrowserTriggerScrollView", window="Media Bin")
+        x, y, w, h = grid["rect"]
+        self.assertTrue(h > 100 and window["x"] <= x and x + w <= window["x"] + window["w"] and window["y"] <= y
+                        and y + h <= window["y"] + window["h"], "grid %r in %r" % (grid, window))
+
+
+def collapsed_window(archive, expanded):
+    """The plugins' keyed archive with the first stored window made collapsed (15 points tall) with
+    the expanded size text `expanded`; answers it and the window's stored top-left frame."""
+    a = plistlib.loads(archive)
+    objects = a["$objects"]
+    keys = {name: plistlib.UID(objects.index(name)) for name in ("wind", "tlFrm") if name in objects}
+    if "wind" not in keys:
+        raise AssertionError("no stored window in the archive")
+    holder = next(o for o in objects if isinstance(o, dict) and keys["wind"] in o.get("NS.keys", []))
+    wind = objects[holder["NS.objects"][holder["NS.keys"].index(keys["wind"])].data]
+    frame_at = wind["NS.objects"][wind["NS.keys"].index(keys["tlFrm"])].data
+    x, y, w, _ = rect(objects[frame_at])
+    objects[frame_at] = "{{%g, %g}, {%g, 15}}" % (x, y, w)
+
+    def add(value):
+        objects.append(value)
+        return plistlib.UID(len(objects) - 1)
+
+    wind["NS.keys"] += [add("clps"), add("exSz")]
+    wind["NS.objects"] += [add(True), add(expanded)]
+    return plistlib.dumps(a, fmt=plistlib.FMT_BINARY), (x, y, w, 15)
 
 
 if __name__ == "__main__":
