@@ -1,8 +1,8 @@
-"""End-to-end cases of stored window frames: the workspace window, launched, hidden by the performer
-from the Window menu, quit and launched again, keeps the frame in the defaults and comes back where
-it was, at its real size; a saved project whose Media Bin window is stored collapsed with an
+"""End-to-end cases of stored window frames: the workspace window, launched, folded to its menu bar
+by the performer from the Window menu (it holds the menu, so it never hides), quit and launched
+again, keeps the frame in the defaults and comes back whole where it was; a saved project whose Media Bin window is stored collapsed with an
 expanded size no window can have opens with that window on the screen and says once what it mended.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_window_frames.py WindowFrames.test_a_hidden_workspace_window_keeps_its_frame_launch_after_launch
+Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_window_frames.py WindowFrames.test_a_folded_workspace_window_keeps_its_frame_launch_after_launch
 """
 import os
 import plistlib
@@ -33,8 +33,9 @@ class WindowFrames(AppCase):
         return wait_for(lambda: next((w for w in app.windows() if w["name"] == "<Unsaved Project>"), None), 20,
                         "the workspace window")
 
-    def hide_from_the_window_menu(self, app, window):
-        """Window > Workspace, by keys on the menu bar: Alt, the last menu (Window), its first item."""
+    def fold_from_the_window_menu(self, app, window):
+        """Window > Workspace, by keys on the menu bar: Alt, the last menu (Window), its first item;
+        answers the window folded."""
         xdotool("mousemove", window["x"] + window["w"] // 2, window["y"] + window["h"] // 2)
         xdotool("windowfocus", "--sync", window["id"])
         xdotool("key", "alt")
@@ -44,10 +45,10 @@ class WindowFrames(AppCase):
         xdotool("key", "Down")
         time.sleep(0.5)
         xdotool("key", "Return")
-        wait_for(lambda: not any(w["id"] == window["id"] for w in app.windows()), 10,
-                 "the workspace window to hide")
+        return wait_for(lambda: next((w for w in app.windows() if w["id"] == window["id"] and 0 < w["h"] < 100), None),
+                        10, lambda: "the workspace window to fold (windows: %s)" % app.windows())
 
-    def test_a_hidden_workspace_window_keeps_its_frame_launch_after_launch(self):
+    def test_a_folded_workspace_window_keeps_its_frame_launch_after_launch(self):
         height = screen_size()[1]
         defaults = {}
         first = None
@@ -59,7 +60,9 @@ class WindowFrames(AppCase):
             window = self.workspace_window(app)
             self.assertGreater(window["w"], 100, "launch %d: %r" % (launch, window))
             self.assertGreater(window["h"], 100, "launch %d: %r" % (launch, window))
-            self.hide_from_the_window_menu(app, window)
+            folded = self.fold_from_the_window_menu(app, window)
+            self.assertEqual((folded["x"], folded["y"]), (window["x"], window["y"]), "launch %d: it folds in place" % launch)
+            window = folded
             app.stop()
             defaults = app.read_defaults()
             stored = rect(defaults.get("workspaceInspectorWindow"))
