@@ -106,8 +106,9 @@ void PLNSTabView::updateButtonPositions()
             b->hide();
             continue;
         }
-        // Side by side, never over the next title.
-        const QRect r = title.adjusted(0, -2, 0, 2);
+        // Exactly over the title: never over the next title, nor past the view's edge onto a
+        // neighbour.
+        const QRect r = title;
         if (b->geometry() != r)
             b->setGeometry(r);
         b->show();
