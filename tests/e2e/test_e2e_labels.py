@@ -64,8 +64,8 @@ class Labels(AppCase):
         shown = {t["text"]: t for t in source + composition}
         for clip in CLIPS:
             self.assertTrue(shown[clip]["fits"], "clip name %r shown as %r" % (clip, shown[clip]["shown"]))
-        self.assertNotIn("Slider Name", shown, "a placeholder slider name is shown")
-        self.assertIn("Immediately", shown)
+        self.assertNotIn("Slider Name", sorted(shown), "a placeholder slider name is shown")
+        self.assertIn("Immediately", sorted(shown))
         problems = (faults(source, "Media Bin") + faults(source, layer_window)
                     + ["composition: " + f for f in faults(composition, layer_window)])
         self.assertEqual(problems, [], "\n".join(problems))
