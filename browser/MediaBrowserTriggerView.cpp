@@ -1,5 +1,7 @@
 #include "browser/MediaBrowserTriggerView.h"
 
+#include "ui/controls/ShownText.h"
+
 #include "browser/BrowserReveal.h"
 #include "browser/MBColorManager.h"
 #include "browser/models/MBLayerItem.h"
@@ -425,7 +427,6 @@ QWidget* MediaBrowserTriggerView::pane()
         auto* b = new PLPopUpButton(pane);
         b->setObjectName(QString::fromLatin1(name));
         b->setPreventClickInspect(true);
-        b->setMinimumWidth(80);
         if (item)
             item->addView(b);
         row->addWidget(b, 1);
@@ -757,6 +758,38 @@ void MediaBrowserTriggerView::drawRect(QPainter& painter, const QRectF& dirty)
         rows->updateAllReceiverStates();
 }
 
+QStringList MediaBrowserTriggerView::titleLines(const QString& title, const QFont& font, double width)
+{
+    return ShownText::wrapped(title, QFontMetricsF(font), width, 2);
+}
+
+QList<ShownTextEntry> MediaBrowserTriggerView::shownTexts() const
+{
+    QList<ShownTextEntry> out;
+    const int mode = model_ ? model_->displayMode() : 0;
+    if (deleted() || (mode != 1 && mode != 2))
+        return out;
+    const QFont font = titleFont(_mediaBrowserColorDict());
+    const QFontMetricsF fm(font);
+    for (int i = 0; i < cellFiles_.size(); ++i) {
+        const PLFilePtr& file = cellFiles_[i];
+        if (!file || file->isEmptyFile() || file->fileName().isEmpty())
+            continue;
+        // As drawFileSprite insets the cell.
+        const QRectF r = cellRect(i, layout_).toAlignedRect().adjusted(4, 4, -4, -4);
+        ShownTextEntry e;
+        e.text = mode == 2 ? baseName(file->fileName()) : file->fileName();
+        QStringList shown = mode == 2 ? titleLines(e.text, font, r.width() - 2) : QStringList{e.text};
+        for (QString& line : shown)
+            line = ShownText::fitted(line, fm, r.width() - 2, Qt::ElideMiddle);
+        e.shown = shown.join(QLatin1Char('\n'));
+        e.fits = !e.shown.contains(QChar(0x2026));
+        e.rect = r.toAlignedRect();
+        out.append(e);
+    }
+    return out;
+}
+
 PLFilePtr MediaBrowserTriggerView::cellFile(int index) const
 {
     return index >= 0 && index < cellFiles_.size() ? cellFiles_[index] : nullptr;
@@ -834,24 +867,30 @@ void MediaBrowserTriggerView::drawFile(QPainter& painter, const PLFilePtr& file,
                                   caution);
         }
     };
-    const QRectF stripRect(rect.left(), rect.bottom() - strip, rect.width(), strip);
-    const auto drawTitle = [&](const QString& text, bool centred) {
+    // Icons with titles wrap a name to two lines where one is too short for it.
+    const QStringList lines = mode == 2 ? titleLines(baseName(name), font, rect.width() - 2) : QStringList{name};
+    const double stripHeight = std::min(rect.height(), strip * std::max<qsizetype>(1, lines.size()));
+    const QRectF stripRect(rect.left(), rect.bottom() - stripHeight, rect.width(), stripHeight);
+    const auto drawTitle = [&](bool centred) {
         painter.fillRect(stripRect, dictColor(dict, "titleBG"));
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setFont(font);
         painter.setPen(titleColor.isValid() ? titleColor : QColor(Qt::white));
-        const double tw = QFontMetricsF(font).horizontalAdvance(text);
-        const double x = centred && tw <= rect.width() - 2 ? rect.left() + rect.width() / 2 - tw / 2 : rect.left() + 1;
-        painter.drawText(QRectF(x, stripRect.top(), rect.right() - x, strip), Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetricsF(font).elidedText(text, Qt::ElideMiddle, rect.right() - x));
+        const QFontMetricsF fm(font);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString text = ShownText::fitted(lines[i], fm, rect.width() - 2, Qt::ElideMiddle);
+            const double tw = fm.horizontalAdvance(text);
+            const double x = centred && tw <= rect.width() - 2 ? rect.left() + rect.width() / 2 - tw / 2 : rect.left() + 1;
+            painter.drawText(QRectF(x, stripRect.top() + i * strip, rect.right() - x, strip), Qt::AlignLeft | Qt::AlignVCenter, text);
+        }
     };
     if (mode == 2) {
-        drawIcon(QRectF(rect.left(), rect.top(), rect.width(), rect.height() - strip));
+        drawIcon(QRectF(rect.left(), rect.top(), rect.width(), rect.height() - stripHeight));
         if (!name.isEmpty())
-            drawTitle(baseName(name), true);
+            drawTitle(true);
     } else if (mode == 1) {
         if (!name.isEmpty()) {
-            drawTitle(name, false);
+            drawTitle(false);
             if (warning)
                 painter.fillRect(stripRect, kWarningTint);
         }

@@ -13,6 +13,7 @@
 // operation here runs unless said. The draw pass (the shared sprite draw thread, at most 20 Hz)
 // refreshes the trigger-row states and asks main for a paint. The model's delegate calls may come
 // from any thread; they set atomics or queue work on main.
+#include "ui/controls/ShownText.h"
 #include "ui/controls/render-views/ThreadedCallbackSpriteView.h"
 
 #include "media/library/PLFile.h"
@@ -57,7 +58,7 @@ inline const PLSeam<void(const PLFileArray& files)> inspectFiles{"MediaBrowserGr
 inline const PLSeam<void()> deselectFileInspector{"MediaBrowserGrid.deselectFileInspector"};
 } // namespace MBGridSeams
 
-class MediaBrowserTriggerView : public ThreadedCallbackSpriteView {
+class MediaBrowserTriggerView : public ThreadedCallbackSpriteView, public ShownTextSource {
 public:
     // The drag type of clip paths: a property-list array of path strings.
     static constexpr const char* kFileDragType = "com.palund.PLFileDragType";
@@ -129,6 +130,10 @@ public:
     static QRectF cellRect(int index, const Layout& layout);
     // The title strip's height of a cell.
     static double titleStripHeight(double titlePointSize) { return titlePointSize + 2; }
+    // A clip's title in a cell `width` wide: up to two lines, the second elided in the middle.
+    static QStringList titleLines(const QString& title, const QFont& font, double width);
+    // The clips' titles as the cells draw them (main thread).
+    QList<ShownTextEntry> shownTexts() const override;
     // The point size of the title font of the colour dictionary, 11 without one.
     static double titlePointSize(const QVariantMap& colorDict);
     // The layout pass: columns, cell size, the grid's height and its cells.

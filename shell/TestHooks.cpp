@@ -52,6 +52,7 @@
 #include "render/layers/LayerFXController.h"
 #include "render/layers/LayerSrcController.h"
 #include "ui/controls/PLButton.h"
+#include "ui/controls/ShownText.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
 #include "ui/items/slider/SliderUIObject.h"
 #include "ui/controls/views/PLNSTableView.h"
@@ -59,6 +60,7 @@
 #include "ui/workspace/models/PLMenuRep.h"
 #include "ui/workspace/models/PLUndoManager.h"
 
+#include <QApplication>
 #include <QColumnView>
 #include <QComboBox>
 #include <QFile>
@@ -95,6 +97,7 @@ const QString kPluginListStatePathKey = QStringLiteral("testHookPluginListStateP
 const QString kPluginListCommandsPathKey = QStringLiteral("testHookPluginListCommandsPath");
 const QString kClockStatePathKey = QStringLiteral("testHookClockStatePath");
 const QString kClockCommandsPathKey = QStringLiteral("testHookClockCommandsPath");
+const QString kShownTextsPathKey = QStringLiteral("testHookShownTextsPath");
 
 std::shared_ptr<Layer> topLayer()
 {
@@ -956,6 +959,9 @@ void TestHooks::applyAtLaunch()
     driveStateAndCommands(kMediaBinInspStatePathKey, kMediaBinInspCommandsPathKey, mediaBinInspState, runMediaBinInspCommand);
     driveStateAndCommands(kFileBrowserStatePathKey, kFileBrowserCommandsPathKey, fileBrowserState, runFileBrowserCommand);
     driveStateAndCommands(kFileInspectorStatePathKey, kFileInspectorCommandsPathKey, fileInspectorState, runFileInspectorCommand);
+    driveStateAndCommands(kShownTextsPathKey, QString(),
+                          [] { return QVariantMap{{QStringLiteral("texts"), ShownText::report(QApplication::topLevelWidgets())}}; },
+                          [](const QJsonObject&) {});
     TestHooksProject::applyAtLaunch();
     TestHooksItems::applyAtLaunch();
     TestHooksWidgets::applyAtLaunch();

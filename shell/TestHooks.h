@@ -60,6 +60,10 @@
 //                                      inspected files, whether it describes them, their attributes).
 //   "testHookFileInspectorCommandsPath" JSON lines as above: inspectClip, attribute, apply (see
 //                                      TestHooks.cpp).
+//   "testHookShownTextsPath"           a file the texts the visible windows show are written to
+//                                      when they changed (XML property list: "texts", each with
+//                                      its window, view, whole and drawn text, rectangle, whether
+//                                      it fits and what it overlaps; see ui/controls/ShownText.h).
 //   "testHookItemInspStatePath"        the top layer's opacity slider as the slider inspector
 //                                      shows it, and "testHookItemInspCommandsPath" JSON lines run
 //                                      through its tabs and panes (see TestHooksItems.cpp).

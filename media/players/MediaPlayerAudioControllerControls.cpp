@@ -54,6 +54,7 @@ void MediaPlayerAudioController::_wireControls()
     volumeSlider_->setMaxRange(1.0);
     volumeSlider_->setDefaultValue(1.0);
     volumeSlider_->setValueWithRangedValue(1.0, false);
+    volumeSlider_->setSliderName(QStringLiteral("Volume"));
     muteButton_->setButtonType(1);   // toggle
     muteButton_->setTitle(QStringLiteral("Mute"));
     // The volume follows its controls on the thread that moved them (a receiver's, the render

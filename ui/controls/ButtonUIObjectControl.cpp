@@ -6,6 +6,7 @@
 #include "ui/controls/theme/FormatSupplier.h"
 #include "ui/controls/models/RedrawNotifications.h"
 #include "ui/controls/models/ThemeColorStore.h"
+#include "ui/controls/ShownText.h"
 
 #include <QCursor>
 #include <QFont>
@@ -142,6 +143,20 @@ QSizeF textSize(const QString& text, const QVariantMap& attribs)
     return QSizeF(fm.horizontalAdvance(text), fm.height());
 }
 
+QString shownTitle(const QString& title, const QVariantMap& attribs, double width)
+{
+    return ShownText::fitted(title, QFontMetricsF(fontOf(attribs)), width - 2 * kTitleInset);
+}
+
+QSize titledSize(const QStringList& titles, const QVariantMap& attribs, double extra)
+{
+    const QFontMetricsF fm(fontOf(attribs));
+    double w = 0;
+    for (const QString& t : titles)
+        w = std::max(w, fm.horizontalAdvance(t));
+    return QSize(int(std::ceil(w + extra)), std::max(20, int(std::ceil(fm.height())) + 4));
+}
+
 QPointF centredTextOrigin(const QString& text, const QVariantMap& attribs, const QRectF& in)
 {
     const QSizeF s = textSize(text, attribs);
@@ -195,7 +210,7 @@ void drawBackground(QPainter& painter, const Background& bg)
         }
     }
     // A momentary flash has the value off, so it shows the first title.
-    const QString title = bg.on ? bg.title2 : bg.title;
+    const QString title = shownTitle(bg.on ? bg.title2 : bg.title, c.fontAttribs, bg.rect.width());
     drawText(painter, title, c.fontAttribs, centredTextOrigin(title, c.fontAttribs, bg.rect));
 }
 
@@ -263,6 +278,8 @@ ButtonUIObjectControl::ButtonUIObjectControl(QWidget* parent) : PLUIObjectContro
 {
     setRenderKind(UIItemRenderPass::Button);
     setMinimumHeight(18);
+    // One line of text: a layout widens a button, it never makes it tall (nor turns it).
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setUpTheming({RedrawNotifications::kButtons}, [this](FormatSupplier&) {
         copyTheme();
         setNeedsRender(true);
@@ -377,8 +394,42 @@ QVariantMap ButtonUIObjectControl::colorLeaf(const std::shared_ptr<PLUIObjectPro
     return theme_.colorLeaf(item);
 }
 
+QSize ButtonUIObjectControl::sizeHint() const
+{
+    const QSize s = ButtonLook::titledSize({title(), title2()}, ButtonLook::stateColors(colorLeaf(buttonItem()), false, false).fontAttribs,
+                                           4 * ButtonLook::kTitleInset);
+    return QSize(std::max(40, s.width()), s.height());
+}
+
+QSize ButtonUIObjectControl::minimumSizeHint() const
+{
+    const QSize s = ButtonLook::titledSize({title(), title2()}, ButtonLook::stateColors(colorLeaf(buttonItem()), false, false).fontAttribs,
+                                           2 * ButtonLook::kTitleInset);
+    return QSize(std::max(18, s.width()), s.height());
+}
+
+QList<ShownTextEntry> ButtonUIObjectControl::shownTexts() const
+{
+    const auto item = buttonItem();
+    if (deleted() || !item)
+        return {};
+    const bool on = item->boolValue();
+    const QVariantMap attribs = ButtonLook::stateColors(colorLeaf(item), false, on).fontAttribs;
+    ShownTextEntry e;
+    e.text = on ? item->title2() : item->title();
+    e.rect = rect();
+    e.shown = ButtonLook::shownTitle(e.text, attribs, vertFlag() ? height() : width());
+    e.fits = e.shown == e.text;
+    e.turned = vertFlag();
+    return {e};
+}
+
 void ButtonUIObjectControl::itemDidChange()
 {
+    if (const QStringList titles{title(), title2()}; titles != sizedTitles_) {
+        sizedTitles_ = titles;
+        updateGeometry();
+    }
     copyTheme();
     PLUIObjectControl::itemDidChange();
 }

@@ -11,6 +11,7 @@
 #include "platform/foundation/PLSeam.h"
 #include "ui/controls/models/ButtonUIObjectProtocol.h"
 #include "ui/controls/PLUIObjectControl.h"
+#include "ui/controls/ShownText.h"
 
 #include <QColor>
 #include <QMenu>
@@ -77,6 +78,13 @@ QRectF tileSourceRect(const QSizeF& tileSize, bool flash, bool on);
 void drawText(QPainter& painter, const QString& text, const QVariantMap& attribs, const QPointF& at);
 QSizeF textSize(const QString& text, const QVariantMap& attribs);
 QPointF centredTextOrigin(const QString& text, const QVariantMap& attribs, const QRectF& in);
+// Room kept clear on each side of a title.
+inline constexpr double kTitleInset = 4.0;
+// The title as drawn in a background `width` wide: whole when it fits, else elided at the end.
+QString shownTitle(const QString& title, const QVariantMap& attribs, double width);
+// The size that shows the widest of `titles` whole, with `extra` width around it (at least 20
+// high, and the font's height and a margin).
+QSize titledSize(const QStringList& titles, const QVariantMap& attribs, double extra);
 
 struct PresetButton {
     QRectF rect;
@@ -140,10 +148,15 @@ private:
     bool rightGesture_ = false;   // the sprite gesture began with the secondary button
 };
 
-class ButtonUIObjectControl : public PLUIObjectControl {
+class ButtonUIObjectControl : public PLUIObjectControl, public ShownTextSource {
 public:
     explicit ButtonUIObjectControl(QWidget* parent = nullptr);
     ~ButtonUIObjectControl() override;
+
+    // Wide enough for both titles whole; as high as one line.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    QList<ShownTextEntry> shownTexts() const override;
 
     std::shared_ptr<ButtonUIObjectProtocol> buttonItem() const;
 
@@ -197,4 +210,5 @@ private:
     QPointer<QMenu> shownMenu_;   // main only
 
     ButtonLook::ThemeCopy theme_;
+    QStringList sizedTitles_;   // main only: the titles the size hint was last given for
 };

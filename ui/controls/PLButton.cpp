@@ -182,8 +182,4 @@ void PLButton::resetToDefault(bool andOutput)
     buttonUIObject_->resetToDefault(andOutput);
 }
 
-QSize PLButton::sizeHint() const
-{
-    const QString t = boolValue() ? title2() : title();
-    return QSize(std::max(40, fontMetrics().horizontalAdvance(t) + 16), 20);
-}
+

@@ -43,7 +43,6 @@ public:
     void resetToDefault(bool andOutput = true) override;
     void prepareToBeDeleted() override;
 
-    QSize sizeHint() const override;
 
 private:
     void _generalInit();

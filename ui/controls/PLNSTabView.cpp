@@ -12,6 +12,8 @@
 #include <QStackedWidget>
 #include <QTabBar>
 
+#include <algorithm>
+
 namespace {
 bool tabless(int type)
 {
@@ -28,8 +30,34 @@ bool liesUnder(const QWidget* w, const QWidget* other)
 }
 } // namespace
 
+// Lays each title out as wide as the button drawn over it, so the button shows it whole.
+class PLNSTabView::TitleTabBar : public QTabBar {
+public:
+    explicit TitleTabBar(PLNSTabView* owner) : QTabBar(owner), owner_(owner)
+    {
+        setElideMode(Qt::ElideNone);
+        setUsesScrollButtons(false);   // every title stays in view: the view is as wide as they are
+        setExpanding(false);
+    }
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        QSize s = QTabBar::tabSizeHint(index);
+        if (index >= 0 && index < owner_->buttons_.size())
+            if (const PLButton* b = owner_->buttons_.at(index))
+                s.setWidth(std::max(s.width(), b->sizeHint().width()));
+        return s;
+    }
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+
+private:
+    PLNSTabView* owner_;
+};
+
 PLNSTabView::PLNSTabView(QWidget* parent) : QTabWidget(parent)
 {
+    setTabBar(new TitleTabBar(this));
     setFocusPolicy(Qt::ClickFocus);
     // The tab bar only lays the titles out: it neither draws nor takes clicks.
     tabBar()->installEventFilter(this);
@@ -78,7 +106,9 @@ void PLNSTabView::updateButtonPositions()
             b->hide();
             continue;
         }
-        const QRect r = title.adjusted(-7, -2, 7, 2);
+        // Exactly over the title: never over the next title, nor past the view's edge onto a
+        // neighbour.
+        const QRect r = title;
         if (b->geometry() != r)
             b->setGeometry(r);
         b->show();
@@ -369,6 +399,7 @@ void PLNSTabView::createButtonsForTabs()
         });
         buttons_.append(b);
     }
+    tabBar()->setElideMode(Qt::ElideNone);   // lays the titles out anew, as wide as the buttons
     updateButtonPositions();
 }
 

@@ -92,6 +92,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    class TitleTabBar;
     void createButtonsForTabs();
     void pushSelectedTabStateToButtons();
     void buttonUsed(PLButton* button);

@@ -38,6 +38,8 @@ PLSliderControl::PLSliderControl(const QVariantMap& archive, QWidget* parent) : 
 void PLSliderControl::_generalInit()
 {
     setMinimumHeight(18);
+    // Laid out as a bar: a layout lengthens it, it never makes it tall (nor turns it).
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAttribute(Qt::WA_OpaquePaintEvent);
     colors_ = {palette().base().color(), palette().highlight().color(), palette().text().color(), palette().mid().color()};
     setUpTheming({RedrawNotifications::kSliders, RedrawNotifications::kWaveform}, [this](FormatSupplier& supplier) {
@@ -433,7 +435,7 @@ void PLSliderControl::_drawWaveform(QPainter& painter, const QRectF& bar)
 
 QSize PLSliderControl::sizeHint() const
 {
-    return QSize(160, 20);
+    return QSize(std::max(160, minimumSizeHint().width()), 20);
 }
 
 QVariantMap PLSliderControl::colorDictionary(const SliderUIObjectProtocol& model) const

@@ -82,6 +82,19 @@ QRectF customArrowRect(const QRectF& bgRect)
     return QRectF(bgRect.right() - bgRect.height(), bgRect.y(), bgRect.height(), bgRect.height());
 }
 
+QRectF titleRect(const QRectF& bgRect, bool customArrow)
+{
+    const double left = bgRect.x() + ButtonLook::kTitleInset;
+    const double right = customArrow ? customArrowRect(bgRect).x() : layout(bgRect, 0, 0).arrowCircle.x();
+    return QRectF(left, bgRect.y(), std::max(0.0, right - 2 - left), bgRect.height());
+}
+
+double widthBesideTitle(double height)
+{
+    const QRectF bg(0, 0, 1000, height);
+    return bg.width() - titleRect(bg, false).width();
+}
+
 void drawBackground(QPainter& painter, const Background& bg)
 {
     if (bg.leaf.isEmpty())
@@ -97,9 +110,10 @@ void drawBackground(QPainter& painter, const Background& bg)
     double rgba[4] = {0, 0, 0, 1};
     getDevRGBComponents(fill, rgba);
     drawThreePieceGradientInRect(painter, bg.rect, rgba);
-    const QSizeF text = ButtonLook::textSize(bg.displayString, c.fontAttribs);
-    ButtonLook::drawText(painter, bg.displayString, c.fontAttribs,
-                         QPointF(bg.rect.x() + 4, bg.rect.y() + (bg.rect.height() - text.height()) / 2));
+    const QRectF room = titleRect(bg.rect, !bg.customArrow.isNull());
+    const QString shown = ButtonLook::shownTitle(bg.displayString, c.fontAttribs, room.width() + 2 * ButtonLook::kTitleInset);
+    const QSizeF text = ButtonLook::textSize(shown, c.fontAttribs);
+    ButtonLook::drawText(painter, shown, c.fontAttribs, QPointF(room.x(), bg.rect.y() + (bg.rect.height() - text.height()) / 2));
     if (!bg.customArrow.isNull()) {
         painter.drawImage(customArrowRect(bg.rect), bg.customArrow);
     } else {
@@ -128,6 +142,8 @@ void drawBackground(QPainter& painter, const Background& bg)
 
 PopUpButtonUIObjectControl::PopUpButtonUIObjectControl(QWidget* parent) : PLUIObjectControl(parent)
 {
+    // One line of text: a layout widens a pop-up, it never makes it tall (nor turns it).
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setRenderKind(UIItemRenderPass::PopUpButton);
     setUpTheming({RedrawNotifications::kButtons}, [this](FormatSupplier&) {
         copyTheme();
@@ -267,8 +283,57 @@ QImage PopUpButtonUIObjectControl::customArrowImage() const
     return customArrow_;
 }
 
+namespace {
+constexpr int kPopUpHeight = 20;
+}
+
+QSize PopUpButtonUIObjectControl::sizeHint() const
+{
+    const auto item = popUpItem();
+    QStringList titles = item ? item->leafTitles() : QStringList();
+    if (item)
+        titles.append(item->displayString());
+    const QVariantMap attribs = ButtonLook::stateColors(colorLeaf(item), false, false).fontAttribs;
+    const QSize s = ButtonLook::titledSize(titles, attribs, PopUpLook::widthBesideTitle(kPopUpHeight));
+    return QSize(std::max(40, s.width()), std::max(kPopUpHeight, s.height()));
+}
+
+QSize PopUpButtonUIObjectControl::minimumSizeHint() const
+{
+    const auto item = popUpItem();
+    const QVariantMap attribs = ButtonLook::stateColors(colorLeaf(item), false, false).fontAttribs;
+    const QSize s = ButtonLook::titledSize({item ? item->displayString() : QString()}, attribs,
+                                           PopUpLook::widthBesideTitle(kPopUpHeight));
+    return QSize(std::max(30, s.width()), std::max(kPopUpHeight, s.height()));
+}
+
+QList<ShownTextEntry> PopUpButtonUIObjectControl::shownTexts() const
+{
+    const auto item = popUpItem();
+    if (deleted() || !item)
+        return {};
+    const QVariantMap attribs = ButtonLook::stateColors(colorLeaf(item), false, false).fontAttribs;
+    const QSizeF size = vertFlag() ? QSizeF(height(), width()) : QSizeF(width(), height());
+    const QRectF room = PopUpLook::titleRect(QRectF(QPointF(), size), !customArrowImage().isNull());
+    ShownTextEntry e;
+    e.text = item->displayString();
+    e.shown = ButtonLook::shownTitle(e.text, attribs, room.width() + 2 * ButtonLook::kTitleInset);
+    e.rect = vertFlag() ? rect() : room.toAlignedRect();
+    e.fits = e.shown == e.text;
+    e.turned = vertFlag();
+    return {e};
+}
+
 void PopUpButtonUIObjectControl::itemDidChange()
 {
+    if (const auto item = popUpItem()) {
+        QStringList titles = item->leafTitles();
+        titles.append(item->displayString());
+        if (titles != sizedTitles_) {
+            sizedTitles_ = titles;
+            updateGeometry();
+        }
+    }
     copyTheme();
     // A new display string shows the transition colours once (not the first one seen).
     const auto item = popUpItem();

@@ -9,6 +9,7 @@
 //
 // Threads as ButtonUIObjectControl.
 #include "ui/controls/ButtonUIObjectControl.h"
+#include "ui/controls/ShownText.h"
 #include "ui/controls/models/PopUpButtonUIObjectProtocol.h"
 
 #include <QImage>
@@ -33,6 +34,10 @@ struct Paths {
 Paths layout(const QRectF& bgRect, double strokeWidth, double radius);
 // Where a custom arrow image goes: the square at the right end of the background.
 QRectF customArrowRect(const QRectF& bgRect);
+// Where the shown title goes: from the left inset to the arrow's disc (or the custom arrow).
+QRectF titleRect(const QRectF& bgRect, bool customArrow);
+// The width beside a title that the insets and the arrow of a pop-up `height` high take.
+double widthBesideTitle(double height);
 
 // The background sprite of a pop-up, read once per render.
 struct Background {
@@ -46,10 +51,15 @@ void drawBackground(QPainter& painter, const Background& bg);
 
 } // namespace PopUpLook
 
-class PopUpButtonUIObjectControl : public PLUIObjectControl {
+class PopUpButtonUIObjectControl : public PLUIObjectControl, public ShownTextSource {
 public:
     explicit PopUpButtonUIObjectControl(QWidget* parent = nullptr);
     ~PopUpButtonUIObjectControl() override;
+
+    // Wide enough for every entry's title whole (at least the shown one), one line high.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    QList<ShownTextEntry> shownTexts() const override;
 
     std::shared_ptr<PopUpButtonUIObjectProtocol> popUpItem() const;
 
@@ -109,6 +119,7 @@ private:
     ButtonLikePress press_;   // main only
     QPointer<QMenu> shownMenu_;   // main only: open while set
     QString lastDisplayString_;   // main only
+    QStringList sizedTitles_;     // main only: the titles the size hint was last given for
     bool displayStringSeen_ = false;
 
     mutable std::mutex stateLock_;   // a leaf: the theme copy and the custom arrow

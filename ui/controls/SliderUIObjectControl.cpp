@@ -748,6 +748,55 @@ void SliderUIObjectControl::renderContents(QPainter& painter, const QRectF& boun
         preset->draw(painter);
 }
 
+namespace {
+// The room the name and the value take side by side: both insets and a gap between them.
+constexpr double kSliderTextRoom = 4 + 4 + 8;
+} // namespace
+
+QSize SliderUIObjectControl::minimumSizeHint() const
+{
+    const auto model = sliderModel();
+    const QFontMetricsF fm(font());
+    const QString value = model ? model->displayValueString() : QString();
+    // A value may grow by a digit or a sign as it moves.
+    const double w = fm.horizontalAdvance(model ? model->sliderName() : QString()) + fm.horizontalAdvance(value + QStringLiteral("-0"));
+    return QSize(int(std::ceil(std::max(40.0, w + kSliderTextRoom))), 20);
+}
+
+void SliderUIObjectControl::itemDidChange()
+{
+    if (const auto model = sliderModel()) {
+        if (const QString name = model->sliderName(); name != sizedName_) {
+            sizedName_ = name;
+            updateGeometry();
+        }
+    }
+    PLUIObjectControl::itemDidChange();
+}
+
+QList<ShownTextEntry> SliderUIObjectControl::shownTexts() const
+{
+    const auto model = sliderModel();
+    if (deleted() || !model)
+        return {};
+    const QFontMetricsF fm(font());
+    const QString name = model->sliderName();
+    const QString value = model->displayValueString();
+    const double length = vertFlag() ? height() : width();
+    const bool fits = fm.horizontalAdvance(name) + fm.horizontalAdvance(value) + kSliderTextRoom <= length;
+    QList<ShownTextEntry> out;
+    for (const QString& t : {name, value}) {
+        ShownTextEntry e;
+        e.text = t;
+        e.shown = t;
+        e.rect = rect();
+        e.fits = fits;
+        e.turned = vertFlag();
+        out.append(e);
+    }
+    return out;
+}
+
 void SliderUIObjectControl::drawPresetSprite(PLSprite& sprite, QPainter& painter)
 {
     auto model = sliderModel();

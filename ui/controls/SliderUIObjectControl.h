@@ -11,6 +11,7 @@
 // Threads: pointer handling and display on main; a render reads the model (thread-safe) and the
 // copies the view made of its own state.
 #include "ui/controls/PLUIObjectControl.h"
+#include "ui/controls/ShownText.h"
 #include "ui/controls/models/SliderUIObjectProtocol.h"
 #include "ui/items/slider/SliderUIObjectView.h"
 
@@ -149,10 +150,22 @@ void paintSlider(QPainter& painter, const SliderPaintState& state);
 void paintSliderMark(QPainter& painter, const QRectF& markRect, const QRectF& bg, bool dial, bool marksLocked,
                      const QColor& color, double height);
 
-class SliderUIObjectControl : public PLUIObjectControl, public SliderUIObjectView {
+class SliderUIObjectControl : public PLUIObjectControl, public SliderUIObjectView, public ShownTextSource {
 public:
     explicit SliderUIObjectControl(QWidget* parent = nullptr);
     ~SliderUIObjectControl() override;
+
+    // Long enough for the name and the value side by side; one line high.
+    QSize minimumSizeHint() const override;
+    // The name and the value as drawn: they fit when they stand side by side on the bar.
+    QList<ShownTextEntry> shownTexts() const override;
+
+protected:
+    // A new name asks the layout for room again (item changes are followed on main for it).
+    bool followsItemChangesOnMain() const override { return true; }
+    void itemDidChange() override;
+
+public:
 
     std::shared_ptr<SliderUIObjectProtocol> sliderModel() const;
 
@@ -243,4 +256,5 @@ private:
     QRectF pressRect_;
     bool dsDragStarted_ = false;
     QPointer<QMenu> lastContextualMenu_;
+    QString sizedName_;   // main only: the name the minimum size was last given for
 };

@@ -92,7 +92,6 @@ FilePlayerPanel::FilePlayerPanel(const std::shared_ptr<FilePlayer>& player, QWid
     layout->addLayout(row);
     audioPanel_ = new MediaPlayerAudioControllerPanel(player->audioController(), this);
     layout->addWidget(audioPanel_);
-    setMinimumSize(player->minViewSize().toSize());
 
     player->sourcesPopUpButton()->addView(sourcesPopUp_);
     player->ejectButton()->addView(ejectButton_);
@@ -110,6 +109,13 @@ FilePlayerPanel::FilePlayerPanel(const std::shared_ptr<FilePlayer>& player, QWid
     bridge_ = std::make_shared<Bridge>(this);
     player->setViewDelegate(bridge_);
     _showCurrentSource();
+}
+
+QSize FilePlayerPanel::minimumSizeHint() const
+{
+    // The player's minimum is a floor under what the shown controls need, not a cap on it.
+    const auto player = player_.lock();
+    return QWidget::minimumSizeHint().expandedTo(player ? player->minViewSize().toSize() : QSize());
 }
 
 FilePlayerPanel::~FilePlayerPanel()

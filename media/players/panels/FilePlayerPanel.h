@@ -20,6 +20,8 @@ class PLMenuItemSearch;
 
 class FilePlayerPanel : public QWidget {
 public:
+    // What the shown controls need, at least the player's minimum view size.
+    QSize minimumSizeHint() const override;
     // Null for a missing or deleted player. The panel becomes the player's view delegate.
     static FilePlayerPanel* create(const std::shared_ptr<FilePlayer>& player, QWidget* parent = nullptr);
     // The panel of one source kind's player (the movie transport, the still image's playback

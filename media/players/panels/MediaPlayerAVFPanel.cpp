@@ -12,7 +12,11 @@
 #include "ui/controls/views/PLNSTextField.h"
 #include "ui/controls/views/PLNSTextLabel.h"
 
-#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -31,9 +35,11 @@ MediaPlayerAVFPanel::MediaPlayerAVFPanel(const std::shared_ptr<MediaPlayerAVF>& 
     : QWidget(parent), player_(player)
 {
     setObjectName(QStringLiteral("MediaPlayerAVFPanel"));
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(2, 2, 2, 2);
-    grid->setSpacing(2);
+    // Rows of controls at their own sizes: each row as wide as its texts need, the bars taking
+    // what is left.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(2, 2, 2, 2);
+    column->setSpacing(2);
     const MediaPlayerAVF& p = *player;
 
     timeSlider_ = bound<PLSliderControl>(this, p.timeSlider());
@@ -58,27 +64,19 @@ MediaPlayerAVFPanel::MediaPlayerAVFPanel(const std::shared_ptr<MediaPlayerAVF>& 
     auto* clockSync = bound<PLButton>(this, p.clockSyncButton());
     auto* clockPicker = bound<PLPopUpButton>(this, p.clockPickerButton());
 
-    int row = 0;
-    grid->addWidget(timeSlider_, row, 0, 1, 4);
-    grid->addWidget(setIn, row, 4);
-    grid->addWidget(resetIn, row, 5);
-    grid->addWidget(setOut, row, 6);
-    grid->addWidget(resetOut, row, 7);
-    ++row;
-    grid->addWidget(scratchSlider_, row, 0, 1, 4);
-    grid->addWidget(rateSlider_, row, 4, 1, 4);
-    ++row;
-    grid->addWidget(playPauseButton_, row, 0);
-    grid->addWidget(reverse, row, 1);
-    grid->addWidget(loopModePopUpButton_, row, 2, 1, 2);
-    grid->addWidget(jumpBack, row, 4);
-    grid->addWidget(jumpTime, row, 5);
-    grid->addWidget(jumpUnit, row, 6);
-    grid->addWidget(jumpFwd, row, 7);
-    ++row;
-    grid->addWidget(quantize, row, 0);
-    grid->addWidget(clockSync, row, 1);
-    grid->addWidget(clockPicker, row, 2, 1, 2);
+    const auto row = [column](std::initializer_list<std::pair<QWidget*, int>> views) {
+        auto* r = new QHBoxLayout;
+        r->setSpacing(2);
+        for (const auto& [view, stretch] : views)
+            r->addWidget(view, stretch);
+        column->addLayout(r);
+        return r;
+    };
+    row({{timeSlider_, 1}, {setIn, 0}, {resetIn, 0}, {setOut, 0}, {resetOut, 0}});
+    row({{scratchSlider_, 1}, {rateSlider_, 1}});
+    row({{playPauseButton_, 0}, {reverse, 0}, {loopModePopUpButton_, 1}});
+    row({{jumpBack, 0}, {jumpTime, 1}, {jumpUnit, 0}, {jumpFwd, 0}});
+    QHBoxLayout* syncRow = row({{quantize, 0}, {clockSync, 0}, {clockPicker, 1}});
 
     // The measure count: typed in here, shown as the player keeps it.
     syncUnitsLabel_ = new PLNSTextLabel(this);
@@ -89,8 +87,9 @@ MediaPlayerAVFPanel::MediaPlayerAVFPanel(const std::shared_ptr<MediaPlayerAVF>& 
         if (const auto p = weakPlayer.lock())
             p->durationInMeasuresTextFieldUsed(sender->stringValue());
     });
-    grid->addWidget(syncUnitsLabel_, row, 4);
-    grid->addWidget(durationField_, row, 5, 1, 3);
+    syncRow->addWidget(syncUnitsLabel_);
+    syncRow->addWidget(durationField_, 1);
+    column->addStretch(1);
     const QPointer<MediaPlayerAVFPanel> self(this);
     syncFieldObserver_ = NotificationCenter::defaultCenter().addMainThreadObserver(
         MediaPlayerAVFSyncFieldChangedNotification, player.get(), [self](const PLNotification&) {

@@ -5,16 +5,19 @@
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
 
-#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 
 MediaPlayerAudioControllerPanel::MediaPlayerAudioControllerPanel(const std::shared_ptr<MediaPlayerAudioController>& stage,
                                                                  QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("MediaPlayerAudioControllerPanel"));
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(2, 2, 2, 2);
-    grid->setSpacing(2);
+    // Two rows at the controls' own sizes: the pop-ups side by side under the volume, each as
+    // wide as its title needs.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(2, 2, 2, 2);
+    column->setSpacing(2);
     volumeSlider_ = new PLSliderControl(this);
     volumeSlider_->setObjectName(QStringLiteral("volumeSlider"));
     muteButton_ = new PLButton(this);
@@ -23,11 +26,16 @@ MediaPlayerAudioControllerPanel::MediaPlayerAudioControllerPanel(const std::shar
     outputsPopUp_->setObjectName(QStringLiteral("audioOutputsPopUpButton"));
     channelsPopUp_ = new PLPopUpButton(this);
     channelsPopUp_->setObjectName(QStringLiteral("audioChannelsPopUpButton"));
-    grid->addWidget(volumeSlider_, 0, 0);
-    grid->addWidget(muteButton_, 0, 1);
-    grid->addWidget(outputsPopUp_, 1, 0);
-    grid->addWidget(channelsPopUp_, 1, 1);
-    grid->setColumnStretch(0, 1);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(2);
+    top->addWidget(volumeSlider_, 1);
+    top->addWidget(muteButton_);
+    column->addLayout(top);
+    auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(2);
+    bottom->addWidget(outputsPopUp_, 1);
+    bottom->addWidget(channelsPopUp_, 1);
+    column->addLayout(bottom);
     if (!stage || stage->deleted())
         return;
     stage->volumeSlider()->addView(volumeSlider_);

@@ -119,7 +119,7 @@ void CompositeeControllerPanel::buildInterface()
             c->_cacheTabSnapshots();
     });
     setContentView(content);
-    setMinViewSize(QSizeF(260, 320));
+    followContentMinimum(content, QSizeF(260, 320));
     setDefaultViewSize(QSizeF(320, 420));
 }
 

@@ -74,8 +74,8 @@ void LayerSrcControllerPanel::buildInterface()
     content->setMinimumSize(minSize.toSize());
     content->resize(minSize.toSize());
     setContentView(content);
-    setMinViewSize(minSize);
     setDefaultViewSize(minSize);
+    followContentMinimum(content, minSize);
 }
 
 void LayerSrcControllerPanel::textFieldUsed(QWidget* sender)

@@ -4,6 +4,37 @@
 #include "render/layers/panels/LayerTabPanels.h"
 #include "ui/workspace/DragTabWindow.h"
 
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+// Runs `changed` after each relayout of the watched content.
+class LayoutWatcher : public QObject {
+public:
+    LayoutWatcher(QWidget* content, std::function<void()> changed) : QObject(content), changed_(std::move(changed))
+    {
+        content->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest) {
+            // After the layout has taken the request, so its minimum is the new one.
+            QMetaObject::invokeMethod(this, [this] { changed_(); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> changed_;
+};
+} // namespace
+
 LayerTabPanel::LayerTabPanel(const std::shared_ptr<LayerTabController>& model)
     : LayerWinUIController(model ? model->layer() : nullptr), tabModel_(model)
 {
@@ -13,6 +44,28 @@ LayerTabPanel::~LayerTabPanel()
 {
     if (!deleted())
         prepareToBeDeleted();
+}
+
+void LayerTabPanel::followContentMinimum(QWidget* content, const QSizeF& floor)
+{
+    if (!content)
+        return;
+    const std::weak_ptr<LayerTabPanel> weak = std::static_pointer_cast<LayerTabPanel>(shared_from_this());
+    const QPointer<QWidget> view(content);
+    const auto follow = [weak, view, floor] {
+        const auto self = weak.lock();
+        if (!self || self->deleted() || !view)
+            return;
+        const QSize needs = view->minimumSizeHint();
+        const QSizeF min(std::max(floor.width(), double(needs.width())), std::max(floor.height(), double(needs.height())));
+        if (min == self->minViewSize())
+            return;
+        self->setMinViewSize(min);
+        if (DragTabWindow* w = self->dragTabWindow())
+            w->updateMinControllerSize();
+    };
+    new LayoutWatcher(content, follow);
+    follow();
 }
 
 void LayerTabPanel::attachToModel()

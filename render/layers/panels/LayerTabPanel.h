@@ -40,6 +40,9 @@ public:
     void tabModelDeleted() override { prepareToBeDeleted(); }
 
 protected:
+    // Keeps the tab's minimum at least `floor` and as large as the content's layout needs as its
+    // views get their titles (a loaded clip's name, say), and grows the window around it.
+    void followContentMinimum(QWidget* content, const QSizeF& floor);
     // After the subclass built its content: takes the model's placement (not its window: that is
     // for whoever shows the panel), becomes the model's panel and shows its title.
     void attachToModel();

@@ -88,7 +88,7 @@ TEST_F(TabViewTest, AnIdleTabViewPaintsNoMore)
     tabs->selectTabViewWithTitle("Quad");
     PLWaitFor([] { return false; }, std::chrono::milliseconds(50));
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(tabs->buttonArray().at(i)->geometry(), tabs->titleRectForTabViewItem(i).adjusted(-7, -2, 7, 2)) << i;
+        EXPECT_EQ(tabs->buttonArray().at(i)->geometry(), tabs->titleRectForTabViewItem(i)) << i;
     EXPECT_EQ(atTitle(2), static_cast<QWidget*>(tabs->buttonArray().at(2)));
     const int afterChange = counter.paints;
     PLWaitFor([] { return false; }, std::chrono::milliseconds(300));
@@ -102,7 +102,7 @@ TEST_F(TabViewTest, ButtonsLieOverTheTitlesAndTakeTheClicks)
     for (int i = 0; i < 3; ++i) {
         const QRect title = tabs->titleRectForTabViewItem(i);
         ASSERT_FALSE(title.isEmpty()) << i;
-        EXPECT_EQ(buttons.at(i)->geometry(), title.adjusted(-7, -2, 7, 2)) << i;
+        EXPECT_EQ(buttons.at(i)->geometry(), title) << i;
         EXPECT_TRUE(buttons.at(i)->isVisible()) << i;
         EXPECT_EQ(buttons.at(i)->title(), tabs->tabText(i)) << i;
         EXPECT_EQ(buttons.at(i)->buttonType(), 1) << i;

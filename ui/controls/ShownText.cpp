@@ -1,0 +1,168 @@
+#include "ui/controls/ShownText.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVariantMap>
+#include <QWidget>
+
+namespace ShownText {
+
+QString fitted(const QString& text, const QFontMetricsF& fm, double width, Qt::TextElideMode mode)
+{
+    if (fm.horizontalAdvance(text) <= width)
+        return text;
+    return fm.elidedText(text, mode, std::max(0.0, width));
+}
+
+QStringList wrapped(const QString& text, const QFontMetricsF& fm, double width, int maxLines)
+{
+    QStringList lines;
+    QString rest = text.trimmed();
+    while (!rest.isEmpty() && lines.size() < maxLines - 1 && fm.horizontalAdvance(rest) > width) {
+        // The longest head that fits, ending at a space when there is one.
+        int fit = 0;
+        while (fit < rest.size() && fm.horizontalAdvance(rest.left(fit + 1)) <= width)
+            ++fit;
+        if (fit == 0)
+            fit = 1;
+        const int space = rest.lastIndexOf(QLatin1Char(' '), fit);
+        const int cut = space > 0 ? space : fit;
+        lines.append(rest.left(cut).trimmed());
+        rest = rest.mid(cut).trimmed();
+    }
+    if (!rest.isEmpty() || lines.isEmpty())
+        lines.append(fitted(rest, fm, width, Qt::ElideMiddle));
+    return lines;
+}
+
+namespace {
+
+struct Found {
+    QString window, className, name, text, shown;
+    QRect rect;   // window coordinates
+    bool fits = true;
+    const QWidget* owner = nullptr;
+};
+
+// Control characters (a key's glyph, say) as U+FFFD, so a report always carries as text.
+QString printable(QString s)
+{
+    for (QChar& c : s)
+        if ((c.unicode() < 0x20 && c != QLatin1Char('\n') && c != QLatin1Char('\t')) || c.unicode() >= 0xFFFE || c.isSurrogate())
+            c = QChar(0xFFFD);
+    return s;
+}
+
+QString nameOf(const QWidget* w)
+{
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+// The part of `w` its ancestors leave visible, in window coordinates.
+QRect visibleRect(const QWidget* w, const QWidget* window)
+{
+    QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        r &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+    return r & window->rect();
+}
+
+void add(QList<Found>& out, const QWidget* w, const QWidget* window, const ShownTextEntry& e)
+{
+    if (e.text.isEmpty())
+        return;
+    const QRect inWindow(w->mapTo(window, e.rect.topLeft()), e.rect.size());
+    const QRect seen = visibleRect(w, window) & inWindow;
+    if (seen.isEmpty())
+        return;   // scrolled away or hidden under an edge: not shown at all
+    Found f;
+    f.window = window->windowTitle();
+    f.className = QString::fromLatin1(w->metaObject()->className());
+    f.name = nameOf(w);
+    f.text = e.text;
+    f.shown = e.shown;
+    f.rect = inWindow;
+    f.fits = e.fits && !e.turned && seen == inWindow;
+    f.owner = w;
+    out.append(f);
+}
+
+ShownTextEntry plainEntry(const QWidget* w, const QString& text, const QRect& room)
+{
+    const QFontMetricsF fm(w->font());
+    ShownTextEntry e;
+    e.text = text;
+    e.fits = fm.horizontalAdvance(text) <= room.width() + 0.5;
+    e.shown = fitted(text, fm, room.width());
+    e.rect = room;
+    return e;
+}
+
+} // namespace
+
+QVariantList report(const QList<QWidget*>& windows)
+{
+    QList<Found> found;
+    for (QWidget* window : windows) {
+        if (!window || !window->isVisible())
+            continue;
+        for (const QWidget* w : window->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(window) || w->width() <= 0 || w->height() <= 0)
+                continue;
+            if (const auto* source = dynamic_cast<const ShownTextSource*>(w)) {
+                for (const ShownTextEntry& e : source->shownTexts())
+                    add(found, w, window, e);
+            } else if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
+                const QString text = edit->text().isEmpty() ? edit->placeholderText() : edit->text();
+                // The line edit's own frame and margins around the text.
+                const QRect room = edit->rect().marginsRemoved(edit->textMargins()).adjusted(2, 0, -2, 0);
+                if (edit->hasFocus() || !edit->isReadOnly())
+                    continue;   // a field being typed in scrolls its text by design
+                ShownTextEntry e = plainEntry(w, text, room);
+                add(found, w, window, e);
+            } else if (const auto* label = qobject_cast<const QLabel*>(w)) {
+                if (!label->wordWrap())
+                    add(found, w, window, plainEntry(w, label->text(), label->contentsRect()));
+            } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
+                ShownTextEntry e;
+                e.text = button->text();
+                e.shown = e.text;
+                e.rect = button->rect();
+                // A check box or radio button needs its mark beside the text; a push button only
+                // the text and a margin.
+                const bool marked = button->inherits("QCheckBox") || button->inherits("QRadioButton");
+                e.fits = marked ? button->sizeHint().width() <= button->width() + 1
+                                : QFontMetricsF(button->font()).horizontalAdvance(e.text) + 6 <= button->width();
+                add(found, w, window, e);
+            }
+        }
+    }
+    QVariantList out;
+    for (const Found& f : found) {
+        QStringList overlaps;
+        for (const Found& g : found) {
+            if (&g == &f || g.window != f.window || g.owner == f.owner)
+                continue;
+            if (g.owner->isAncestorOf(f.owner) || f.owner->isAncestorOf(g.owner))
+                continue;
+            // Touching edges are not an overlap.
+            if (f.rect.adjusted(1, 1, -1, -1).intersects(g.rect.adjusted(1, 1, -1, -1)))
+                overlaps.append(g.name + QStringLiteral(" \"") + printable(g.text) + QLatin1Char('"'));
+        }
+        out.append(QVariantMap{{QStringLiteral("window"), printable(f.window)},
+                               {QStringLiteral("class"), f.className},
+                               {QStringLiteral("name"), f.name},
+                               {QStringLiteral("text"), printable(f.text)},
+                               {QStringLiteral("shown"), printable(f.shown)},
+                               {QStringLiteral("x"), f.rect.x()},
+                               {QStringLiteral("y"), f.rect.y()},
+                               {QStringLiteral("w"), f.rect.width()},
+                               {QStringLiteral("h"), f.rect.height()},
+                               {QStringLiteral("fits"), f.fits},
+                               {QStringLiteral("overlaps"), overlaps}});
+    }
+    return out;
+}
+
+} // namespace ShownText
