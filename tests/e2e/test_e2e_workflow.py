@@ -16,8 +16,11 @@ import time
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import (AppCase, JackMidiOut, ScreenWidgets, free_udp_port, grab, key, mean_rgb, near,  # noqa: E402
-                      osc_ports, point_at, read_plist, run_cases, send_osc, type_text, wait_for, wait_for_plist, xdotool)
+                      osc_ports, point_at, read_plist, run_cases, screen_size, send_osc, type_text, wait_for, wait_for_plist, windows_of,
+                      xdotool)
 from test_e2e_media_bin import COLOURS, make_colour_movie  # noqa: E402
+from test_e2e_projects import ProjectHooks  # noqa: E402
+from test_e2e_save_reopen import QUIT_TITLE  # noqa: E402
 
 KEY = "k"            # the key learned for the first clip
 OSC_ADDRESS = "/e2e/clip"
@@ -27,17 +30,20 @@ FADES = [(0.5, 1.0), (2.0, 0.25)]   # (out, in) of the two presets
 
 class Workflow(AppCase):
 
-    def launch_show(self, folder, args=()):
+    def launch_show(self, folder, args=(), kept=None):
+        """Starts Mirx6 with the hooks' files in folder; kept: the user defaults a former launch
+        left, as the same performer's machine keeps them from one launch to the next."""
         self.bin_path = os.path.join(folder, "bin.plist")
-        self.project_path = os.path.join(folder, "project.plist")
+        self.hooks = ProjectHooks(folder)
+        self.project_path = self.hooks.state_path
         for p in (self.bin_path, self.project_path):
             if os.path.exists(p):
                 os.remove(p)
         self.screen = ScreenWidgets(folder)
         if os.path.exists(self.screen.path):
             os.remove(self.screen.path)
-        defaults = dict(osc_ports(self.osc_port), testHookMediaBinStatePath=self.bin_path,
-                        testHookProjectStatePath=self.project_path, **self.screen.defaults())
+        defaults = dict(kept or {}, **osc_ports(self.osc_port), testHookMediaBinStatePath=self.bin_path,
+                        **self.hooks.defaults(), **self.screen.defaults())
         self.app = self.launch(args=list(args), defaults=defaults)
         return self.app
 
@@ -96,7 +102,19 @@ class Workflow(AppCase):
 
     def learn_next(self, row, do, src_test, what):
         """Learns one trigger for the bin's row through its inspector's Learn button."""
-        learn = self.screen.find("the bin inspector's Learn button", text="Learn")
+        # The receiver inspector in the Inspector window has a Learn button of its own.
+        learn = self.screen.find("the bin inspector's Learn button", text="Learn", window=self.workspace_title)
+        if row > 0:
+            # Learn teaches the selected row; "+" beside it adds a row and selects it.
+            plus = self.screen.find("the bin inspector's + button", text="+", window=self.workspace_title,
+                                    rect=lambda r: r[1] == learn["rect"][1])
+            self.screen.click(plus)
+            self.bin(lambda s: len(s.get("rows", [])) == row + 1, "row %d added" % (row + 1))
+            self.screen.click_widget("the triggers table's row %d" % (row + 1), **{
+                "class": "row", "window": self.workspace_title, "text": str(row + 1),
+                "rect": lambda r: learn["rect"][1] - 300 < r[1] < learn["rect"][1]})
+            # The selected row shows in the receiver inspector, whose Learn teaches it.
+            learn = self.screen.find("the receiver inspector's Learn button", text="Learn", window="Inspector")
         self.screen.click(learn)
         wait_for(lambda: do() or src_test((self.bin().get("rows") or [None] * (row + 1))[row:row + 1]), 20,
                  what, interval=0.5)
@@ -143,6 +161,7 @@ class Workflow(AppCase):
 
             # Triggers learned in the bin's inspector: a key, an OSC message, a MIDI note.
             grid = self.screen.find("the bin's grid", name="MediaBrowserTriggerScrollView", window="Media Bin")
+            workspace_at = self.screen.window(self.workspace_title)["rect"][:2]
             self.open_bin_inspector(grid)
             wait_for(midi.connected, 20, "Mirx6 to connect to %s" % midi.port)
             bin_window = self.screen.window("Media Bin")
@@ -156,6 +175,7 @@ class Workflow(AppCase):
             self.learn_next(2, lambda: midi.send(0x90, NOTE, 100) or midi.send(0x80, NOTE, 0),
                             lambda r: r and r[0] and r[0].endswith("note [%d]" % NOTE), "the note learned for clip 3")
             rows = self.bin()["rows"][:3]
+            self.move_window(self.workspace_title, *workspace_at)
 
             press_key()
             self.picture(COLOURS[0][1], "the clip of the learned key")
@@ -192,15 +212,18 @@ class Workflow(AppCase):
             before_bin = self.bin()
             before_project = self.project(lambda s: s.get("path") == show, "the saved path")
             alerts = len(before_project.get("alerts", []))
+            # The quit question's "Yep", as the performer would click it.
+            self.hooks.run("answerAlerts", answers={QUIT_TITLE: 1002})
             key("ctrl+q")
             self.app.wait_exit(30)
             told = read_plist(self.project_path, {}).get("alerts", [])[alerts:]
             self.assertFalse([a for a in told if "Unsaved" in a], "quit right after a save warned: %s" % told)
             saved = plistlib.load(open(show, "rb"))
+            kept = self.app.read_defaults()
             self.app.close()
 
             # Opened again: the file, the bin, the layers, the presets and their fades as they were.
-            self.launch_show(folder, args=[show])
+            self.launch_show(folder, args=[show], kept=kept)
             self.workspace_title = "show"
             after_project = self.project(lambda s: s.get("path") == show and s.get("presets") == presets,
                                          "the show opened with its presets")
@@ -237,7 +260,26 @@ class Workflow(AppCase):
         self.screen.click(grid)
         self.screen.click_widget("the Workspace menu", **{"class": "menubar item", "text": "Workspace"})
         self.menu_item("Hardware Learn Toggle")
-        self.screen.find("the bin inspector's Learn button", text="Learn")
+        self.screen.find("the bin inspector's Learn button", text="Learn", window=self.workspace_title)
+        # The bin's inspector stacks under the workspace tabs and the layer's panels, past the
+        # screen's bottom: once the stack has settled, the window goes up until its bottom is on
+        # the screen.
+        frames = []
+
+        def settled():
+            frames[:] = frames[-1:] + [self.screen.window(self.workspace_title)["rect"]]
+            return len(frames) == 2 and frames[0] == frames[1]
+        wait_for(settled, 20, "the workspace window to settle", interval=1)
+        x, y, _, h = frames[-1]
+        below = y + h + 8 - screen_size()[1]
+        if below > 0:
+            self.move_window(self.workspace_title, x, y - below)
+
+    def move_window(self, title, x, y):
+        """Moves the window, as its title bar dragged would."""
+        wid = next(w["id"] for w in windows_of(self.app.pid) if w["name"] == title)
+        xdotool("windowmove", wid, x, y)
+        wait_for(lambda: self.screen.window(title)["rect"][:2] == [x, y], 20, "the window %r at %d,%d" % (title, x, y))
 
     def what_the_screen_shows(self):
         """The windows' titles and frames, the Layers and Presets tabs' rows and the output's colour."""
