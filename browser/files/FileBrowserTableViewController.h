@@ -143,7 +143,7 @@ private:
 
     std::atomic<bool> deleted_{false};
     QPointer<QTableView> tableView_;
-    FileBrowserTableModel* model_ = nullptr;   // owned by the table view
+    QPointer<FileBrowserTableModel> model_;   // owned by the table view, which may go first
     std::weak_ptr<PLFileBrowserDelegateProtocol> delegate_;
     std::weak_ptr<PLFileBrowserDelegateProtocol> target_;
     std::weak_ptr<PLFile> singleSelectedFile_;
