@@ -6,8 +6,13 @@
 #include "ui/workspace/InspWorkspace.h"
 
 #include <QAbstractItemView>
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTabBar>
@@ -53,6 +58,81 @@ void shownRows(const QAbstractItemView* view, const QModelIndex& parent, QString
     }
 }
 
+// Where the view itself draws into the cell (the ink of its delegate), in the viewport's
+// coordinates; empty when it draws nothing there.
+QRect drawnByView(const QAbstractItemView* view, const QModelIndex& index, const QRect& cell)
+{
+    QAbstractItemDelegate* delegate = view->itemDelegateForIndex(index);
+    if (!delegate || cell.isEmpty())
+        return {};
+    QImage image(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = cell;
+        option.widget = view;
+        option.font = view->font();
+        option.palette = view->palette();
+        option.state = QStyle::State_Enabled;
+        delegate->paint(&painter, option, index);
+    }
+    QRect ink;
+    const QRect within = cell.intersected(image.rect());
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// Every text a shown row draws, by the view or by the cell widgets set on it, with where it is
+// on the screen: rows whose texts overlap are unreadable.
+void shownRowTexts(const QAbstractItemView* view, const QModelIndex& parent, QVariantList& out)
+{
+    const QAbstractItemModel* model = view->model();
+    QWidget* viewport = view->viewport();
+    for (int row = 0; model && row < model->rowCount(parent); ++row) {
+        const QModelIndex first = model->index(row, 0, parent);
+        QRect rowRect;
+        QVariantList texts;
+        for (int column = 0; column < model->columnCount(parent); ++column) {
+            const QModelIndex index = model->index(row, column, parent);
+            const QRect cell = view->visualRect(index);
+            if (!cell.isValid())
+                continue;
+            rowRect |= cell;
+            const QRect ink = drawnByView(view, index, cell);
+            if (!ink.isEmpty())
+                texts.append(QVariantMap{{QStringLiteral("text"), index.data(Qt::DisplayRole).toString()},
+                                         {QStringLiteral("rect"), rectList(QRect(viewport->mapToGlobal(ink.topLeft()), ink.size()))}});
+            QWidget* widget = view->indexWidget(index);
+            if (!widget || !widget->isVisible())
+                continue;
+            QList<QWidget*> shown = widget->findChildren<QWidget*>();
+            shown.prepend(widget);
+            for (QWidget* w : shown) {
+                QString text;
+                if (auto* edit = qobject_cast<QLineEdit*>(w))
+                    text = edit->text();
+                else if (auto* label = qobject_cast<QLabel*>(w))
+                    text = label->text();
+                if (text.isEmpty() || !w->isVisible())
+                    continue;
+                // The text's own width, from the start of the field's text area.
+                const QRect area = w->contentsRect();
+                const QRect drawn(area.left(), area.top(), std::min(area.width(), w->fontMetrics().horizontalAdvance(text)), area.height());
+                texts.append(QVariantMap{{QStringLiteral("text"), text},
+                                         {QStringLiteral("rect"), rectList(QRect(w->mapToGlobal(drawn.topLeft()), drawn.size()))}});
+            }
+        }
+        if (rowRect.isValid())
+            out.append(QVariantMap{{QStringLiteral("rect"), rectList(QRect(viewport->mapToGlobal(rowRect.topLeft()), rowRect.size()))},
+                                   {QStringLiteral("texts"), texts}});
+        shownRowTexts(view, first, out);
+    }
+}
+
 QVariantMap state()
 {
     QVariantMap out;
@@ -87,11 +167,15 @@ QVariantMap state()
     out.insert(QStringLiteral("tabRects"), rects);
     out.insert(QStringLiteral("selectedTab"), tabs->currentIndex());
     QStringList rows;
+    QVariantList rowTexts;
     if (QWidget* page = tabs->currentWidget())
         for (const QAbstractItemView* view : page->findChildren<QAbstractItemView*>())
-            if (view->isVisible())
+            if (view->isVisible()) {
                 shownRows(view, QModelIndex(), rows);
+                shownRowTexts(view, QModelIndex(), rowTexts);
+            }
     out.insert(QStringLiteral("rows"), rows);
+    out.insert(QStringLiteral("rowTexts"), rowTexts);
     return out;
 }
 

@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -614,8 +615,19 @@ void ProjPlugins::createNewProjectPlugins()
         if (const auto plugin = clock())
             pluginArray_.lockAddObject(plugin);
     if (SafePluginClassFromPluginClassName(QStringLiteral("MediaBrowser")))
-        if (const auto bin = createPluginOfClassName(QStringLiteral("MediaBrowser")))
+        if (const auto bin = createPluginOfClassName(QStringLiteral("MediaBrowser"))) {
             bin->openInNewWindow();
+            // At launch the workspace and the layer windows open after it, in steps queued
+            // behind this one: once those ran, it moves beside them (unless a layout or the
+            // user placed it meanwhile).
+            QCoreApplication* app = QCoreApplication::instance();
+            QTimer::singleShot(0, app, [app, weak = std::weak_ptr<PLPlugin>(bin)] {
+                QTimer::singleShot(0, app, [weak] {
+                    if (const auto b = weak.lock())
+                        b->placeWindowApart();
+                });
+            });
+        }
     _reload();
 }
 

@@ -160,6 +160,19 @@ class NewcomerAsScriptsRunStartsIt(unittest.TestCase):
                                  "the Layers tab listing the demo's layers")
         folder = os.environ.get("MIRX_E2E_ARTIFACTS") or launch.folder
         save_screenshot(folder, "newcomer.png")
+        # Each row readable: the texts drawn in it (by the list or its cells) lie in the row and
+        # none is written over another.
+        texts = []
+        for row in state["rowTexts"]:
+            self.assertTrue(row["texts"], "a row shows no text: %s" % row)
+            for t in row["texts"]:
+                x, y, w, h = t["rect"]
+                rx, ry, rw, rh = row["rect"]
+                self.assertTrue(ry <= y and y + h <= ry + rh, "%r drawn outside its row %s" % (t, row["rect"]))
+                texts.append(t)
+        for i, a in enumerate(texts):
+            for b in texts[i + 1:]:
+                self.assertFalse(overlap(a["rect"], b["rect"]), "%r written over %r" % (a, b))
 
         # The menu bar whole.
         ws = state["workspace"]

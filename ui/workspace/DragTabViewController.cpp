@@ -204,6 +204,33 @@ QRect primaryArea()
     return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 720);
 }
 
+// The windows a new one keeps apart from: dialogs, menus and the overlays that take no input pass.
+bool keepsItsPlace(const QWidget* w)
+{
+    if (!w->isVisible() || !w->isWindow() || w->isModal() || w->testAttribute(Qt::WA_TransparentForMouseEvents)
+        || (w->windowFlags() & Qt::WindowTransparentForInput))
+        return false;
+    switch (w->windowType()) {
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::SplashScreen:
+        return false;
+    default:
+        return true;
+    }
+}
+
+std::optional<QPoint> freeSpot(const QSize& size, const QRect& area, const QWidget* self)
+{
+    QList<QRect> taken;
+    for (const QWidget* other : QApplication::topLevelWidgets())
+        if (other != self && keepsItsPlace(other) && !other->frameGeometry().contains(area))
+            taken.append(other->frameGeometry());
+    return ModWinGeometry::firstFreeSpot(size, area, taken, kNewWindowMargin);
+}
+
 // Onto the primary screen when it meets no screen, or always while windows stay on it.
 QRect validatedFrame(QRect f)
 {
@@ -249,6 +276,7 @@ void DragTabViewController::openInNewWindowFromEventCoords(const std::optional<Q
     const QRect a = primaryArea();
     const QPointF centre(a.x() + a.width() / 2.0, a.y() + a.height() / 2.0);
     QRect frame;
+    bool placed = false;
     if (screenPoint) {
         frame = calculateWindowFrameWithStartingPoint(*screenPoint);
     } else if (const QRect last = DragTabWindow::frameFromSnapshot(lastWinFrameSnap()); !last.isEmpty()) {
@@ -257,12 +285,9 @@ void DragTabViewController::openInNewWindowFromEventCoords(const std::optional<Q
         const QSizeF size = defaultViewSize() + QSizeF(10, 34);
         frame = roundedFrame(QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height()));
         // Nothing stored: beside the windows already up rather than over them.
-        QList<QRect> taken;
-        for (const QWidget* other : QApplication::topLevelWidgets())
-            if (other->isVisible() && other->isWindow() && !other->frameGeometry().contains(a))
-                taken.append(other->frameGeometry());
-        if (const auto at = ModWinGeometry::firstFreeSpot(frame.size(), a, taken, kNewWindowMargin))
+        if (const auto at = freeSpot(frame.size(), a, nullptr))
             frame.moveTopLeft(*at);
+        placed = true;
     }
     frame = validatedFrame(frame);
     DragTabWindow* w = DragTabWindow::findWindowMatchingFrame(frame);
@@ -275,6 +300,21 @@ void DragTabViewController::openInNewWindowFromEventCoords(const std::optional<Q
     w->selectController(this);
     w->setAttribute(Qt::WA_ShowWithoutActivating);
     w->show();
+    freeSpotFrame_ = placed ? w->geometry() : QRect();
+}
+
+bool DragTabViewController::placeWindowApart()
+{
+    DragTabWindow* w = dragTabWindow();
+    // A stored frame, a layout or the user moved it since: that place wins.
+    if (deleted() || !w || freeSpotFrame_.isEmpty() || w->geometry().topLeft() != freeSpotFrame_.topLeft())
+        return false;
+    const auto at = freeSpot(w->frameGeometry().size(), primaryArea(), w);
+    if (!at)
+        return false;
+    w->move(*at + w->pos() - w->frameGeometry().topLeft());
+    freeSpotFrame_ = w->geometry();
+    return true;
 }
 
 void DragTabViewController::setTabSpriteReceiverDescription(const QString& description)

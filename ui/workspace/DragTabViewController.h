@@ -80,6 +80,9 @@ public:
     // The frame a new window gets from a screen point: it reaches from the point towards the
     // screen's middle, 50 further inward.
     QRect calculateWindowFrameWithStartingPoint(const QPointF& screenPoint) const;
+    // A window opened without a stored frame and not moved since goes to the first free spot
+    // beside the windows up now (windows that open after it at launch); false when it stays.
+    bool placeWindowApart();
     // After the user closed the tab, and after a snapshot took the controller out of its window.
     virtual void postCloseWindowCallback() {}
 
@@ -118,6 +121,7 @@ private:
     QSizeF minViewSize_;
     QSizeF defaultViewSize_;
     QVariantMap lastWinFrameSnap_;
+    QRect freeSpotFrame_;   // where the window went without a stored frame; empty once placed otherwise
 
     QPointer<QWidget> contentView_;           // owned (deleted by the controller)
     QPointer<DragTabWindow> dragTabWindow_;   // main thread; the window sets it

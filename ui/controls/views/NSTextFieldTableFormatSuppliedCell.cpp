@@ -26,6 +26,9 @@ void NSTextFieldTableFormatSuppliedCell::setUpFieldEditorAttributes(QWidget* edi
 void NSTextFieldTableFormatSuppliedCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    // A cell view set on the index draws the cell itself; text under it would show through.
+    if (view && view->indexWidget(index))
+        return;
     const PLNSTableViewCore* core = PLNSTableViewCore::of(view);
     const QVariant value = core ? core->dataSourceValue(index) : index.data(Qt::DisplayRole);
     if (!value.isValid())

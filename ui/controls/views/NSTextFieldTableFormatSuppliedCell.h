@@ -1,7 +1,7 @@
 #pragma once
 // The default cell of themed tables and outlines: it draws the value as text in the theme's table
 // text colour and font (no cell background: the rows are painted by the table), draws nothing
-// while the table withholds its values, and edits in a line edit coloured from the table's text
+// while the table withholds its values nor where a cell view is set on the index, and edits in a line edit coloured from the table's text
 // attributes first. Main thread only.
 #include <QColor>
 #include <QFont>

@@ -107,3 +107,29 @@ TEST(PLNSOutlineView, ReturnAlwaysBecomesAKeyMessage)
     EXPECT_EQ(counter->count, 2);
     node->removeDelegate(counter);
 }
+
+// A row whose cell is a widget shows only that widget: the model's text is not drawn under it.
+TEST(PLNSOutlineView, ACellViewHidesTheTextUnderIt)
+{
+    Fixture f;
+    f.outline->repaint();
+    const QModelIndex leaf = f.model.index(1, 0);
+    const auto inkIn = [&](const QRect& r) {
+        const QImage image = f.outline->viewport()->grab(r).toImage();
+        const QColor ground = image.pixelColor(image.width() - 1, image.height() / 2);
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ink += image.pixelColor(x, y) != ground;
+        return ink;
+    };
+    const QRect row = f.outline->visualRect(leaf);
+    ASSERT_GT(inkIn(row), 0);   // the text, drawn by the view
+
+    auto* cell = new QWidget;   // draws nothing of its own
+    f.outline->setIndexWidget(leaf, cell);
+    PLWaitFor([&] { return cell->isVisible(); }, std::chrono::seconds(2));
+    f.outline->repaint();
+    EXPECT_EQ(inkIn(f.outline->visualRect(leaf)), 0);
+    EXPECT_GT(inkIn(f.outline->visualRect(f.model.index(0, 0))), 0);   // a row without one keeps its text
+}
