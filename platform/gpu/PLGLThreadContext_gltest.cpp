@@ -7,6 +7,7 @@
 #include "tests/GpuTestSupport.h"
 
 #include <QOpenGLFunctions_4_5_Core>
+#include <QOpenGLContext>
 #include <QThread>
 #include <QThreadPool>
 
@@ -60,28 +61,30 @@ TEST(PLGLThreadContext, AQtThreadThatDrewGivesItsSurfaceBackBeforeItsWaiterRetur
 {
     auto device = gputest::device();
     ASSERT_TRUE(device) << "OpenGL 4.5 core is not available";
-    const auto draw = [] {
+    // Each drawing thread notes when its own context goes: the device's spare count alone cannot
+    // tell, as the main thread refills it and other threads take from it meanwhile.
+    std::atomic<int> drew{0}, released{0};
+    const auto draw = [&] {
         if (!PLGLThreadContext::makeCurrentForThisThread() || !PLGL::shareGroupIsCurrent())
-            return false;
+            return;
         PLGL::functions()->glFlush();
-        return true;
+        QObject::connect(QOpenGLContext::currentContext(), &QObject::destroyed, [&] { ++released; });
+        ++drew;
     };
-    const int spare = device->spareSurfaceCount();
     {
-        std::atomic<bool> drew{false};
-        std::unique_ptr<QThread> thread(QThread::create([&] { drew = draw(); }));
+        std::unique_ptr<QThread> thread(QThread::create(draw));
         thread->start();
         ASSERT_TRUE(thread->wait(30000));
-        EXPECT_TRUE(drew.load());
-        EXPECT_GE(device->spareSurfaceCount(), spare) << "a QThread's surface after wait()";
+        EXPECT_EQ(drew.load(), 1);
+        EXPECT_EQ(released.load(), 1) << "a QThread's context after wait()";
     }
     {
         QThreadPool pool;
-        std::atomic<int> drew{0};
         for (int i = 0; i < 3; ++i)
-            pool.start([&] { drew += draw() ? 1 : 0; });
+            pool.start(draw);
         ASSERT_TRUE(pool.waitForDone(30000));
-        EXPECT_EQ(drew.load(), 3);
-        EXPECT_GE(device->spareSurfaceCount(), spare) << "the pool's surfaces after waitForDone()";
+        // A worker may find no spare surface while the main thread waits here and cannot refill.
+        EXPECT_GT(drew.load(), 1);
+        EXPECT_EQ(released.load(), drew.load()) << "the pool's contexts after waitForDone()";
     }
 }
