@@ -10,6 +10,8 @@
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace {
@@ -253,7 +255,10 @@ TEST(EditorTextView, GutterNumbersVisibleLinesOnceEach)
         return n;
     };
     EXPECT_EQ(numbers(), QList<int>{1});   // empty text
-    view.setPlainText(QString(200, 'w') + "\nb\n");
+    // A line of one and a half widths of the view, in whatever font the machine gives the editor.
+    const QFontMetricsF fm(view.document()->defaultFont());
+    const int perLine = std::max(2, int(view.viewport()->width() / fm.horizontalAdvance(QLatin1Char('w'))));
+    view.setPlainText(QString(perLine * 3 / 2, 'w') + "\nb\n");
     QApplication::processEvents();
     ASSERT_GT(view.document()->firstBlock().layout()->lineCount(), 1);
     EXPECT_EQ(numbers(), (QList<int>{1, 2}));   // wrapped once, final empty line not counted
