@@ -176,6 +176,7 @@ class Workflow(AppCase):
                             lambda r: r and r[0] and r[0].endswith("note [%d]" % NOTE), "the note learned for clip 3")
             rows = self.bin()["rows"][:3]
             self.move_window(self.workspace_title, *workspace_at)
+            self.end_inspection()
 
             press_key()
             self.picture(COLOURS[0][1], "the clip of the learned key")
@@ -208,6 +209,8 @@ class Workflow(AppCase):
             # Ctrl+S asks where, then writes; Ctrl+Q quits without a word of unsaved changes.
             self.save_by_ctrl_s(show)
             self.workspace_title = "show"
+            # An open inspects nothing: the screen before is taken likewise.
+            self.end_inspection()
             before_screen = self.what_the_screen_shows()
             before_bin = self.bin()
             before_project = self.project(lambda s: s.get("path") == show, "the saved path")
@@ -275,6 +278,18 @@ class Workflow(AppCase):
         if below > 0:
             self.move_window(self.workspace_title, x, y - below)
 
+    def end_inspection(self):
+        """Nothing inspected: in the Plugins tab the bin's row clicked, then the list's empty space
+        below the rows, which leaves no plugin, layer or preset inspected."""
+        self.tab("Plugins")
+        row = self.screen.find("the Plugins tab's Media Bin row", **{"class": "row", "window": self.workspace_title,
+                                                                     "text": "Media Bin"})
+        self.screen.click(row)
+        x, y, w, h = row["rect"]
+        point_at(x + w // 2, y + 6 * h)
+        xdotool("click", "1")
+        self.screen.gone(**{"window": self.workspace_title, "text": "Learn"})
+
     def move_window(self, title, x, y):
         """Moves the window, as its title bar dragged would."""
         wid = next(w["id"] for w in windows_of(self.app.pid) if w["name"] == title)
@@ -285,7 +300,10 @@ class Workflow(AppCase):
         """The windows' titles and frames, the Layers and Presets tabs' rows and the output's colour."""
         windows = sorted((w["title"], tuple(w["rect"])) for w in self.screen.now()["windows"])
         self.tab("Layers")
-        layers = [w["text"] for w in self.screen.find_all(**{"class": "row", "window": self.workspace_title})]
+        # The Layers list: the rows above its own plus button, not those of the panels below it.
+        plus = self.screen.find("the Layers tab's plus button", name="plus", window=self.workspace_title)
+        layers = [w["text"] for w in self.screen.find_all(**{"class": "row", "window": self.workspace_title,
+                                                             "rect": lambda r: r[1] < plus["rect"][1]})]
         self.tab("Presets")
         presets = [w["text"] for w in self.screen.find_all(**{"class": "row", "name": "presetsOutline"})]
         colour = tuple(round(c / 32) for c in mean_rgb(grab()))

@@ -289,6 +289,11 @@ void ProjPresetsTab::makeViews()
             list_->setSelectedPresets(selectedPresets());
         outlineViewSelectionDidChange();
     });
+    // A row the list selected by itself (a new preset) opens no inspector; a click on it then must.
+    QObject::connect(outline_.data(), &QAbstractItemView::clicked, outline_.data(), [this] {
+        if (!reloading_ && !deleted_ && !PLMasterPreset::firstInspectedObject() && !selectedPresets().isEmpty())
+            outlineViewSelectionDidChange();
+    });
     column->addWidget(outline_, 1);
 
     auto* grid = new QGridLayout;
