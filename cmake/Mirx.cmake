@@ -166,13 +166,9 @@ endfunction()
 # Python case files (a unittest module whose `--list` prints its cases as Class.test): every case of
 # every file matching GLOB becomes the test PREFIX.Class.test.
 function(mirx_python_cases)
-  cmake_parse_arguments(A "RUN_SERIAL" "PREFIX;GLOB;EXCLUDE;LABELS;TIMEOUT" "ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(A "RUN_SERIAL" "PREFIX;GLOB;LABELS;TIMEOUT" "ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   file(GLOB case_files CONFIGURE_DEPENDS ${A_GLOB})
-  # EXCLUDE: a regular expression of file names left to a call of their own (another timeout).
-  if(A_EXCLUDE)
-    list(FILTER case_files EXCLUDE REGEX "${A_EXCLUDE}")
-  endif()
   foreach(f IN LISTS case_files)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${f})
     execute_process(COMMAND ${Python3_EXECUTABLE} ${f} --list
