@@ -1,7 +1,9 @@
 """End-to-end cases of stored window frames: the workspace window, launched, folded to its menu bar
 by the performer from the Window menu (it holds the menu, so it never hides), quit and launched
 again, keeps the frame in the defaults and comes back whole where it was; a saved project whose Media Bin window is stored collapsed with an
-expanded size no window can have opens with that window on the screen and says once what it mended.
+expanded size no window can have opens with that window on the screen and says once what it mended;
+the workspace window, grown by the media bin's inspector past the screen's height, stays inside the
+screen and scrolls, so the inspector's Learn button is reached by the mouse wheel and clicked.
 Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_window_frames.py WindowFrames.test_a_folded_workspace_window_keeps_its_frame_launch_after_launch
 """
 import os
@@ -14,7 +16,7 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, ScreenWidgets, run_cases, screen_size, wait_for, xdotool  # noqa: E402
+from mirx_e2e import AppCase, ScreenWidgets, key, make_counter_movie, point_at, read_plist, run_cases, screen_size, wait_for, xdotool  # noqa: E402
 from test_e2e_projects import ProjectHooks  # noqa: E402
 
 RECT = re.compile(r"\{\{(-?[\d.e+]+), (-?[\d.e+]+)\}, \{(-?[\d.e+]+), (-?[\d.e+]+)\}\}")
@@ -123,6 +125,63 @@ class WindowFrames(AppCase):
         x, y, w, h = grid["rect"]
         self.assertTrue(h > 100 and window["x"] <= x and x + w <= window["x"] + window["w"] and window["y"] <= y
                         and y + h <= window["y"] + window["h"], "grid %r in %r" % (grid, window))
+
+    def test_the_workspace_window_stays_on_the_screen_and_scrolls_to_the_bin_inspectors_learn(self):
+        folder = tempfile.mkdtemp(prefix="mirx-e2e-frames-")
+        self.addCleanup(lambda: shutil.rmtree(folder, ignore_errors=True))
+        screen = ScreenWidgets(folder)
+        bin_path = os.path.join(folder, "bin.plist")
+        # A movie for the bin's first page: the grid's cells answer clicks.
+        movie = make_counter_movie(os.path.join(folder, "clip.mp4"), seconds=2)
+        app = self.launch(args=[movie], defaults=dict(screen.defaults(), testHookMediaBinStatePath=bin_path))
+        title = "<Unsaved Project>"
+        width, height = screen_size()
+
+        # Hardware learn on from the Workspace menu, a click on the bin's grid inspects the bin.
+        cells = wait_for(lambda: (read_plist(bin_path, {}).get("cells") or [])[:1], 20, "the bin grid's cells")
+        for step in ("on", "off"):
+            if step == "off":
+                point_at(*cells[0])
+                xdotool("click", "1")
+            screen.click_widget("the Workspace menu", **{"class": "menubar item", "text": "Workspace"})
+            screen.click_widget("Hardware Learn Toggle " + step, **{"class": "menu item", "text": "Hardware Learn Toggle",
+                                                                    "enabled": True})
+        screen.find("the bin inspector's Learn button", text="Learn", window=title)
+        frames = []
+
+        def settled():
+            frames[:] = frames[-1:] + [screen.window(title)["rect"]]
+            return len(frames) == 2 and frames[0] == frames[1]
+        wait_for(settled, 20, "the workspace window to settle", interval=1)
+        window = next(w for w in app.windows() if w["name"] == title)
+        self.assertTrue(0 <= window["y"] and window["y"] + window["h"] <= height and window["x"] + window["w"] <= width,
+                        "%r on a %dx%d screen" % (window, width, height))
+
+        # The wheel over the window's lower part scrolls its panels up to the Learn button.
+        x, y, w, h = screen.window(title)["rect"]
+
+        def learn_shown():
+            learn = screen.find("the bin inspector's Learn button", text="Learn", window=title)
+            lx, ly, lw, lh = learn["rect"]
+            return learn if y <= ly and ly + lh <= min(y + h, height) else None
+        for _ in range(60):
+            if learn_shown():
+                break
+            xdotool("mousemove", x + 4, y + h - 40)
+            xdotool("click", "5")
+            time.sleep(0.1)
+        learn = wait_for(learn_shown, 5, lambda: "the Learn button scrolled into the window %r" % ([x, y, w, h],))
+
+        # Clicked on the screen, it teaches the bin's first row the next key pressed over the bin.
+        screen.click(learn)
+        bin_window = screen.window("Media Bin")
+
+        def learned():
+            point_at(*screen.centre(bin_window))
+            key("k")
+            rows = read_plist(bin_path, {}).get("rows") or [None]
+            return rows[0] and rows[0].startswith("/Key")
+        wait_for(learned, 20, "the key learned for the bin's first row", interval=0.5)
 
 
 def collapsed_window(archive, expanded):

@@ -9,8 +9,11 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QEvent>
 #include <QMainWindow>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <exception>
@@ -141,6 +144,17 @@ InspChainView* InspectorChainManager::chainView(const ObjectChain* chain) const
     return nullptr;
 }
 
+QScrollArea* InspectorChainManager::chainScrollArea(const ObjectChain* chain) const
+{
+    if (!chain)
+        return nullptr;
+    if (chain == inspectorChain_.get())
+        return inspectorChainScroll_.data();
+    if (chain == workspaceChain_.get())
+        return workspaceChainScroll_.data();
+    return nullptr;
+}
+
 static bool quietlyAdd(const std::shared_ptr<InspectorObject>& inspector, bool workspace)
 {
     auto& m = InspectorChainManager::mainManager();
@@ -207,6 +221,53 @@ int menuBarHeight(QWidget* window)
     return menuBarSize(window).height();
 }
 
+// The height a window's content may take from its top edge down to the bottom of the available
+// area of its screen (the task bar's and the frame's bottom border left out); 0 without a screen.
+int roomBelowTop(const QWidget* window)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return 0;
+    const QRect geometry = window->geometry();
+    const QScreen* screen = QGuiApplication::screenAt(geometry.topLeft());
+    if (!screen)
+        screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return 0;
+    const QRect area = screen->availableGeometry();
+    const int bottomBorder = window->isVisible() ? std::max(0, window->frameGeometry().bottom() - geometry.bottom()) : 0;
+    return std::max(0, area.bottom() + 1 - std::max(geometry.top(), area.top()) - bottomBorder);
+}
+
+// Refits a chain window after it moved: the room below its top edge changed.
+class RefitOnMove : public QObject {
+public:
+    static constexpr const char* kName = "inspectorChainRefitOnMove";
+    RefitOnMove(QWidget* window, ObjectChain::Ptr chain) : QObject(window), chain_(std::move(chain))
+    {
+        setObjectName(QLatin1String(kName));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Move && watched == parent() && !pending_) {
+            // After the move has settled, not inside the window system's own handling of it.
+            pending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                pending_ = false;
+                if (const auto chain = chain_.lock())
+                    InspectorChainManager::mainManager().chainSizeChanged(chain.get());
+            });
+        }
+        return false;
+    }
+
+private:
+    std::weak_ptr<ObjectChain> chain_;
+    bool pending_ = false;
+};
+
 } // namespace
 
 void InspectorChainManager::awakeFromNib(QWidget* inspectorWindow, QWidget* workspaceWindow)
@@ -220,12 +281,32 @@ void InspectorChainManager::awakeFromNib(QWidget* inspectorWindow, QWidget* work
     workspaceChain_ = createChain();
     workspaceChain_->setChainName(QStringLiteral("workspace chain"));
 
-    for (auto [window, view] : {std::pair{inspectorWindow, &inspectorChainView_}, std::pair{workspaceWindow, &workspaceChainView_}}) {
+    struct Place {
+        QWidget* window;
+        QPointer<InspChainView>* view;
+        QPointer<QScrollArea>* scroll;
+        const ObjectChain::Ptr& chain;
+    };
+    for (const Place& place : {Place{inspectorWindow, &inspectorChainView_, &inspectorChainScroll_, inspectorChain_},
+                               Place{workspaceWindow, &workspaceChainView_, &workspaceChainScroll_, workspaceChain_}}) {
+        QWidget* window = place.window;
         if (!window)
             continue;
-        *view = new InspChainView(window);
-        (*view)->move(0, menuBarHeight(window));
-        (*view)->show();
+        // The window fits its chain while the screen has room; a taller chain scrolls in it.
+        auto* scroll = new QScrollArea(window);
+        scroll->setObjectName(QStringLiteral("inspectorChainScrollArea"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(false);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        auto* view = new InspChainView();
+        scroll->setWidget(view);
+        view->show();
+        scroll->move(0, menuBarHeight(window));
+        scroll->show();
+        *place.view = view;
+        *place.scroll = scroll;
+        window->installEventFilter(new RefitOnMove(window, place.chain));
         const QVariant fill = ThemeColorStore::inspectorObjectColorDict().value(QStringLiteral("fill"));
         if (fill.canConvert<QColor>()) {
             QPalette p = window->palette();
@@ -335,20 +416,32 @@ void InspectorChainManager::chainSizeChanged(ObjectChain* chain)
     if (!chain || !inspectorChainWindow_ || !workspaceChainWindow_)
         return;
     InspChainView* view = chainView(chain);
+    QScrollArea* scroll = chainScrollArea(chain);
     QWidget* window = view ? view->window() : nullptr;
-    if (!view || !window || window == view)
+    if (!view || !scroll || !window || window == view || window == scroll)
         return;
     // The window keeps its top edge (Qt's geometry is the content's, below the title bar); a menu
     // bar of the window stays above the chain.
     const QSize bar = menuBarSize(window);
     const int top = bar.height();
     const QRect old = window->geometry();
-    // Never narrower than its menu bar, whose last menus would be cut; a folded chain leaves the bar.
-    const QRect fitted(old.x(), old.y(), std::max(view->width(), bar.width()), (view->isHidden() ? 0 : view->height()) + top);
+    // A folded chain leaves the bar; a chain taller than the room down to the screen's bottom
+    // scrolls, so that every panel stays reachable.
+    const bool folded = scroll->isHidden();
+    const int room = roomBelowTop(window) - top;
+    int height = folded ? 0 : view->height();
+    int width = view->width();
+    if (room > 0 && height > room) {
+        height = room;
+        width += scroll->verticalScrollBar()->sizeHint().width();
+    }
+    // Never narrower than its menu bar, whose last menus would be cut.
+    const QRect fitted(old.x(), old.y(), std::max(width, bar.width()), height + top);
     if (fitted != old)
         window->setGeometry(fitted);
-    if (view->pos() != QPoint(0, top))
-        view->move(0, top);
+    const QRect area(0, top, fitted.width(), height);
+    if (!folded && scroll->geometry() != area)
+        scroll->setGeometry(area);
 
     if (window == inspectorChainWindow_ && chain->count() > 0 && !window->isVisible() && inspectorChainWindowClosedAutomatically()) {
         window->show();
@@ -367,15 +460,15 @@ void InspectorChainManager::chainSizeChanged(ObjectChain* chain)
 
 void InspectorChainManager::setWorkspaceChainShown(bool shown)
 {
-    if (!workspaceChainView_ || shown == workspaceChainShown())
+    if (!workspaceChainScroll_ || shown == workspaceChainShown())
         return;
-    workspaceChainView_->setVisible(shown);
+    workspaceChainScroll_->setVisible(shown);
     chainSizeChanged(workspaceChain_.get());
 }
 
 bool InspectorChainManager::workspaceChainShown() const
 {
-    return workspaceChainView_ && !workspaceChainView_->isHidden();
+    return workspaceChainScroll_ && !workspaceChainScroll_->isHidden();
 }
 
 void InspectorChainManager::_setClockForTests(PLSecondsClock clock)
@@ -393,8 +486,11 @@ void InspectorChainManager::_resetForTests()
             chain->removeAllObjects();
     m.inspectorChain_.reset();
     m.workspaceChain_.reset();
-    delete m.inspectorChainView_.data();
-    delete m.workspaceChainView_.data();
+    delete m.inspectorChainScroll_.data();   // with the chain views in them
+    delete m.workspaceChainScroll_.data();
+    for (QWidget* window : {m.inspectorChainWindow_.data(), m.workspaceChainWindow_.data()})
+        if (window)
+            delete window->findChild<QObject*>(QLatin1String(RefitOnMove::kName), Qt::FindDirectChildrenOnly);
     m.inspectorChainWindow_ = nullptr;
     m.workspaceChainWindow_ = nullptr;
     m.needToRecalculate_.store(true);

@@ -3,8 +3,9 @@
 // inspector that inspects something) and the "workspace chain" (the workspace inspector and the
 // inspectors routed there), plus the registry of every inspector. A 0.1 s tick on main refreshes
 // the inspectors marked for it (which join or leave their chain), relays out the chain views on
-// request and fits each window to its chain; the floating window opens by itself when its chain
-// gains inspectors, until the user hid it. The canvas's render upkeep calls the render callback,
+// request and fits each window to its chain (keeping its top edge, never reaching below the
+// screen: a taller chain scrolls); the floating window opens by itself when its chain gains
+// inspectors, until the user hid it. The canvas's render upkeep calls the render callback,
 // paced here to 20 a second, which reaches only the inspectors of the workspace chain.
 //
 // Threads: registerInspectorObject, recalculateChainViews, resizeChainViews from any thread; the
@@ -23,10 +24,12 @@
 #include <atomic>
 #include <memory>
 
+class QScrollArea;
 class QTimer;
 
 // A chain's view: its inspectors' panels stacked from the top in chain order, as wide as the
-// widest and as high as all of them.
+// widest and as high as all of them. It sits in a scroll area of its window, which scrolls it when
+// the stack is taller than the screen leaves room for.
 class InspChainView : public QWidget {
 public:
     explicit InspChainView(QWidget* parent = nullptr);
@@ -83,6 +86,8 @@ public:
     const ObjectChain::Ptr& inspectorChain() const { return inspectorChain_; }
     const ObjectChain::Ptr& workspaceChain() const { return workspaceChain_; }
     InspChainView* chainView(const ObjectChain* chain) const;
+    // The scroll area around the chain's view, below the window's menu bar.
+    QScrollArea* chainScrollArea(const ObjectChain* chain) const;
     QWidget* inspectorChainWindow() const { return inspectorChainWindow_.data(); }
     void setInspectorChainWindow(QWidget* window) { inspectorChainWindow_ = window; }
     QWidget* workspaceChainWindow() const { return workspaceChainWindow_.data(); }
@@ -116,6 +121,8 @@ private:
     ObjectChain::Ptr workspaceChain_;
     QPointer<InspChainView> inspectorChainView_;
     QPointer<InspChainView> workspaceChainView_;
+    QPointer<QScrollArea> inspectorChainScroll_;
+    QPointer<QScrollArea> workspaceChainScroll_;
     QTimer* timer_ = nullptr;
     std::shared_ptr<PLFPSAdapt> throttler_;
     std::atomic<bool> needToRecalculate_{true};

@@ -6,9 +6,14 @@
 #include "platform/foundation/UserDefaults.h"
 #include "ui/controls/PLNSTabView.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -239,4 +244,106 @@ TEST_F(InspChainTest, WorkspaceWindowKeepsItsWholeMenuBarWhenFoldedOrNarrow)
     InspectorChainManager::refreshInspectorsNow();
     EXPECT_TRUE(m.workspaceChainShown());
     EXPECT_EQ(main.height(), bar.height() + ws->inspectorView()->height());
+}
+
+namespace {
+// Lets the window system's answers (moves, resizes) arrive until the test holds or 5 s passed.
+bool settles(const std::function<bool()>& test)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!test() && t.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return test();
+}
+
+// Where a panel shows in its window's scrolled chain: its rect in the window's coordinates,
+// cut by the scroll area's viewport.
+QRect shownInWindow(QWidget* panel, QScrollArea* scroll)
+{
+    const QRect viewport(scroll->viewport()->mapTo(scroll->window(), QPoint(0, 0)), scroll->viewport()->size());
+    return QRect(panel->mapTo(panel->window(), QPoint(0, 0)), panel->size()) & viewport;
+}
+} // namespace
+
+// A chain window keeps its top edge and fits its chain while the screen has room below that edge;
+// a taller chain makes it stop at the screen's bottom and scroll, with the last panel reachable.
+TEST_F(InspChainTest, ChainWindowsStopAtTheScreensBottomAndScrollTheRest)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QRect area = screen->availableGeometry();
+    const int top = area.top() + 100;
+    QMainWindow main;
+    main.menuBar()->addMenu(QStringLiteral("File"));
+    main.setGeometry(area.left() + 50, top, 10, 10);
+    floating.setGeometry(area.left() + 700, top, 10, 10);
+    m.awakeFromNib(&floating, &main);
+    main.show();
+    ASSERT_TRUE(settles([&] { return main.geometry().topLeft() == QPoint(area.left() + 50, top); }));
+    const auto ws = WorkspaceInspector::mainInstance();
+    auto last = panelInspector("Last", {200, 60}, true);
+    last->inspectThisObject(thing);
+    auto* scroll = m.chainScrollArea(m.workspaceChain().get());
+    ASSERT_TRUE(scroll);
+    const int bar = main.menuBar()->sizeHint().height();
+    const int room = area.bottom() + 1 - top - (main.frameGeometry().bottom() - main.geometry().bottom());
+
+    struct Case {
+        const char* what;
+        int firstHeight;   // of the workspace inspector's panel, above the last panel
+        bool shown;
+        int height;        // of the window
+        bool scrolls;
+    };
+    const QList<Case> cases = {
+        {"shorter than the screen: fits exactly", 400, true, bar + 460, false},
+        {"as tall as the room: fits, no scroll bar", room - bar - 60, true, room, false},
+        {"taller: stops at the screen's bottom", 2 * area.height(), true, room, true},
+        {"folded: the menu bar only", 2 * area.height(), false, bar, false},
+        {"unfolded: back at the screen's bottom", 2 * area.height(), true, room, true},
+        {"shorter again: fits exactly", 300, true, bar + 360, false},
+    };
+    for (const auto& c : cases) {
+        ws->inspectorView()->resize(300, c.firstHeight);
+        m.setWorkspaceChainShown(c.shown);
+        InspectorChainManager::resizeChainViews();
+        InspectorChainManager::refreshInspectorsNow();
+        ASSERT_TRUE(settles([&] { return main.height() == c.height; })) << c.what << ": " << main.height();
+        EXPECT_EQ(main.geometry().top(), top) << c.what;
+        EXPECT_LE(main.frameGeometry().bottom(), area.bottom()) << c.what;
+        EXPECT_EQ(scroll->isVisible(), c.shown) << c.what;
+        if (!c.shown)
+            continue;
+        EXPECT_TRUE(settles([&] { return scroll->verticalScrollBar()->isVisible() == c.scrolls; })) << c.what;
+        // The chain is never cut across: nothing to scroll sideways, the menu bar above it.
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << c.what;
+        EXPECT_EQ(scroll->geometry().top(), bar) << c.what;
+        EXPECT_EQ(scroll->geometry().bottom(), main.height() - 1) << c.what;
+        // Scrolled to the end, the last panel shows whole inside the window.
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        EXPECT_EQ(shownInWindow(last->inspectorView(), scroll).size(), QSize(200, 60)) << c.what;
+        scroll->verticalScrollBar()->setValue(0);
+        EXPECT_EQ(shownInWindow(ws->inspectorView(), scroll).top(), bar) << c.what;
+    }
+
+    // Moved lower, the window stops at the screen's bottom again; moved back up, it fits once more.
+    ws->inspectorView()->resize(300, area.height() / 2);
+    InspectorChainManager::resizeChainViews();
+    InspectorChainManager::refreshInspectorsNow();
+    ASSERT_TRUE(settles([&] { return main.height() == bar + area.height() / 2 + 60; }));
+    main.move(main.pos() + QPoint(0, area.height() / 2));
+    EXPECT_TRUE(settles([&] { return main.frameGeometry().bottom() == area.bottom(); })) << main.frameGeometry().bottom();
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    main.move(main.pos() - QPoint(0, area.height() / 2));
+    EXPECT_TRUE(settles([&] { return main.height() == bar + area.height() / 2 + 60; })) << main.height();
+
+    // The floating window likewise: opened by itself at the screen's bottom, its chain scrolling.
+    auto tall = panelInspector("Tall", {250, 2 * area.height()});
+    tall->inspectThisObject(thing);
+    InspectorChainManager::refreshInspectorsNow();
+    ASSERT_TRUE(settles([&] { return floating.isVisible() && floating.frameGeometry().bottom() == area.bottom(); }))
+        << floating.frameGeometry().bottom();
+    EXPECT_EQ(floating.geometry().top(), top);
+    EXPECT_TRUE(settles([&] { return m.chainScrollArea(m.inspectorChain().get())->verticalScrollBar()->isVisible(); }));
 }
