@@ -35,7 +35,9 @@ class Labels(AppCase):
         for name in CLIPS:
             movies += ["--play", make_counter_movie(self.media_path(name + (".mp4" if "264" in name else ".mov")), 10)]
         state = self.media_path("texts.plist")
-        app = self.launch(args=["--demo-project"] + movies, defaults={"testHookShownTextsPath": state})
+        workspace = self.media_path("workspace.plist")
+        app = self.launch(args=["--demo-project"] + movies,
+                          defaults={"testHookShownTextsPath": state, "testHookWorkspaceStatePath": workspace})
 
         def texts():
             got = read_plist(state)
@@ -61,7 +63,15 @@ class Labels(AppCase):
         wait_for(lambda: any(t["text"] == "Scratch" for t in texts()), 10, "the source panel again")
         source = texts()
 
-        shown = {t["text"]: t for t in source + composition}
+        # The workspace window's Layers tab, chosen by a click on its title.
+        tabs = wait_for(lambda: (read_plist(workspace) or {}).get("tabRects"), 20, "the workspace window's tabs")
+        x, y, w, h = tabs[4]
+        xdotool("mousemove", "--sync", x + w // 2, y + h // 2, "click", "1")
+        wait_for(lambda: (read_plist(workspace) or {}).get("selectedTab") == 4, 10, "the Layers tab")
+        wait_for(lambda: any(t["text"] == "Canvas" for t in texts()), 10, "the Layers tab's texts")
+        layers = texts()   # every window's, the workspace window's Layers tab now among them
+
+        shown = {t["text"]: t for t in source + composition + layers}
         for clip in CLIPS:
             self.assertTrue(shown[clip]["fits"], "clip name %r shown as %r" % (clip, shown[clip]["shown"]))
         self.assertNotIn("Slider Name", sorted(shown), "a placeholder slider name is shown")

@@ -244,6 +244,7 @@ ProjLayers::ProjLayers()
     masterFader_ = SliderUIObject::create();
     masterFader_->setDefaultValue(1.0);
     masterFader_->setDoubleValue(1.0, false);
+    masterFader_->setSliderName(QStringLiteral("Master Opacity"));
     inspectCanvasButton_ = ButtonUIObject::create();
     inspectCanvasButton_->setTitle(QStringLiteral("Canvas"));
 }
