@@ -420,23 +420,23 @@ void AppController::updateUndoItems()
 
 void AppController::undoUsed()
 {
-    if (QWidget* text = focusedTextWidget()) {
-        QMetaObject::invokeMethod(text, "undo");
-        return;
-    }
-    if (PLUndoManager* undo = applicationUndoManager())
-        undo->undo();
-    updateUndoItems();
+    undoOrRedo(false);
 }
 
 void AppController::redoUsed()
 {
+    undoOrRedo(true);
+}
+
+void AppController::undoOrRedo(bool redo)
+{
+    // A focused text field keeps its own typing history.
     if (QWidget* text = focusedTextWidget()) {
-        QMetaObject::invokeMethod(text, "redo");
+        QMetaObject::invokeMethod(text, redo ? "redo" : "undo");
         return;
     }
     if (PLUndoManager* undo = applicationUndoManager())
-        undo->redo();
+        redo ? undo->redo() : undo->undo();
     updateUndoItems();
 }
 

@@ -159,6 +159,7 @@ private:
     void makeApplicationMenu();
     // The Edit menu's Undo and Redo: the history's titles, enabled when there is a step.
     void updateUndoItems();
+    void undoOrRedo(bool redo);
     void addFilesToFirstPage(const QStringList& paths);
     bool locked() const;
 

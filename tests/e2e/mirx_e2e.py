@@ -941,3 +941,28 @@ def type_text(text):
 def key(*keys):
     """Presses keys in the focused window."""
     xdotool("key", "--delay", "50", *keys)
+
+
+def quietly(check):
+    """check(), or None where it fails its assertion: for a wait that retries a step."""
+    try:
+        return check()
+    except AssertionError:
+        return None
+
+
+def inspect_top_layer_opacity(app, state_path):
+    """Opens the top layer's composition tab (the last of its tab window, by a click on its title)
+    and shift-clicks the opacity slider that heads it until the slider's state at state_path (the
+    item-inspector hook) says it is inspected; answers the composition tab's window."""
+    tabs = wait_for(lambda: [w for w in app.windows() if w["name"].startswith("Layer 1 ")], 10,
+                    "the layer's tab window")[0]
+    xdotool("mousemove", tabs["x"] + tabs["w"] * 3 // 4, tabs["y"] + tabs["h"] - 8, "click", "1")
+    tabs = wait_for(lambda: [w for w in app.windows() if w["name"] == "Layer 1 Composition"], 10,
+                    "the composition tab")[0]
+
+    def inspected():
+        xdotool("mousemove", tabs["x"] + 60, tabs["y"] + 30, "keydown", "shift", "click", "1", "keyup", "shift")
+        return wait_for_plist(state_path, lambda s: s.get("inspected"), "the slider inspected", 2)
+    wait_for(lambda: quietly(inspected), 20, "a shift-click to inspect the opacity slider", interval=0.5)
+    return tabs

@@ -11,8 +11,8 @@ import sys
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, JackMidiOut, OSCDump, free_udp_port, osc_ports, run_cases, wait_for,  # noqa: E402
-                      wait_for_plist, xdotool)
+from mirx_e2e import (AppCase, JackMidiOut, OSCDump, free_udp_port, inspect_top_layer_opacity, osc_ports,  # noqa: E402
+                      quietly, run_cases, wait_for, wait_for_plist)
 
 RED = (255, 0, 0)
 BLACK = (0, 0, 0)
@@ -31,26 +31,9 @@ class SliderInspector(AppCase):
         app = self.launch(args=["--play", self.still("red")], defaults=defaults)
         self.wait_for_picture(RED)
         self.state(lambda s: "value" in s, "the opacity slider's state")
-        # The top layer's tabs open in a window of their own; its third tab is the composition,
-        # headed by the opacity slider. A shift-click on it inspects it.
-        tabs = wait_for(lambda: [w for w in app.windows() if w["name"].startswith("Layer 1 ")], 10,
-                        "the layer's tab window")[0]
-        xdotool("mousemove", tabs["x"] + tabs["w"] * 3 // 4, tabs["y"] + tabs["h"] - 8, "click", "1")
-        tabs = wait_for(lambda: [w for w in app.windows() if w["name"] == "Layer 1 Composition"], 10,
-                        "the composition tab")[0]
-
-        def inspected():
-            xdotool("mousemove", tabs["x"] + 60, tabs["y"] + 30, "keydown", "shift", "click", "1", "keyup", "shift")
-            return wait_for_plist(self.state_path, lambda s: s.get("inspected"), "the slider inspected", 2)
-        wait_for(lambda: self._quietly(inspected), 20, "a shift-click to inspect the opacity slider", interval=0.5)
+        # The top layer's composition tab is headed by the opacity slider: a shift-click inspects it.
+        inspect_top_layer_opacity(app, self.state_path)
         return app
-
-    @staticmethod
-    def _quietly(check):
-        try:
-            return check()
-        except AssertionError:
-            return None
 
     def state(self, test, what, timeout=20):
         return wait_for_plist(self.state_path, test, what, timeout)
@@ -76,7 +59,7 @@ class SliderInspector(AppCase):
                 out.control_change(0, 9, 64)
                 return wait_for_plist(self.state_path, lambda s: (s.get("receivers") or [{}])[0].get("src", "").startswith("/MIDI/"),
                                       "a learned source", 1)
-            state = wait_for(lambda: self._quietly(learned), 20, "control change 9 to be learned", interval=0.3)
+            state = wait_for(lambda: quietly(learned), 20, "control change 9 to be learned", interval=0.3)
             self.assertEqual(state["receivers"][0]["src"], "/MIDI/ch. 1/ctrl [9]")
             self.assertTrue(state["receivers"][0]["enabled"])
 
@@ -86,7 +69,7 @@ class SliderInspector(AppCase):
                     out.control_change(0, 9, value)
                     return wait_for_plist(self.state_path, lambda s: abs(s["value"] - value / 127.0) < 0.01,
                                           "the slider at %d/127" % value, 1)
-                wait_for(lambda: self._quietly(moved), 20, "the slider to follow control change 9", interval=0.3)
+                wait_for(lambda: quietly(moved), 20, "the slider to follow control change 9", interval=0.3)
                 self.wait_for_picture(want)
 
             # Send: an OSC sender on the "e2e out" port, its address and expression typed in the

@@ -12,8 +12,8 @@ import sys
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, ScreenWidgets, key, point_at, run_cases, wait_for, wait_for_plist,  # noqa: E402
-                      xdotool)
+from mirx_e2e import (AppCase, ScreenWidgets, inspect_top_layer_opacity, key, point_at, quietly,  # noqa: E402
+                      run_cases, wait_for, wait_for_plist, xdotool)
 
 RED = (255, 0, 0)
 BLACK = (0, 0, 0)
@@ -32,13 +32,6 @@ class UndoAndKeys(AppCase):
 
     def read(self, name, test, what, timeout=20):
         return wait_for_plist(self.paths[name], test, what, timeout)
-
-    @staticmethod
-    def _quietly(check):
-        try:
-            return check()
-        except AssertionError:
-            return None
 
     def tab(self, title, window=WORKSPACE):
         self.screen.click_widget("the %r tab" % title, **{"class": "tab", "text": title, "window": window})
@@ -103,18 +96,8 @@ class UndoAndKeys(AppCase):
         self.wait_for_picture(RED)
         self.read("item", lambda s: "value" in s, "the opacity slider's state")
 
-        # The top layer's tabs open in a window of their own; its composition tab is headed by the
-        # opacity slider, which a shift-click inspects.
-        tabs = wait_for(lambda: [w for w in app.windows() if w["name"].startswith("Layer 1 ")], 10,
-                        "the layer's tab window")[0]
-        xdotool("mousemove", tabs["x"] + tabs["w"] * 3 // 4, tabs["y"] + tabs["h"] - 8, "click", "1")
-        tabs = wait_for(lambda: [w for w in app.windows() if w["name"] == "Layer 1 Composition"], 10,
-                        "the composition tab")[0]
-
-        def inspected():
-            xdotool("mousemove", tabs["x"] + 60, tabs["y"] + 30, "keydown", "shift", "click", "1", "keyup", "shift")
-            return wait_for_plist(self.paths["item"], lambda s: s.get("inspected"), "the slider inspected", 2)
-        wait_for(lambda: self._quietly(inspected), 20, "a shift-click to inspect the opacity slider", interval=0.5)
+        # The top layer's composition tab is headed by the opacity slider: a shift-click inspects it.
+        inspect_top_layer_opacity(app, self.paths["item"])
 
         # The inspector's Receiving tab, then its Learn button.
         receiving = self.screen.find("the inspector's Receiving tab", **{"class": "tab", "text": "Receiving"})
@@ -136,7 +119,7 @@ class UndoAndKeys(AppCase):
             key(KEY)
             return wait_for_plist(self.paths["item"], lambda s: s["receivers"][0]["src"].startswith("/Key/"),
                                   "a learned key", 1)
-        state = wait_for(lambda: self._quietly(learned), 20, "the key to be learned", interval=0.3)
+        state = wait_for(lambda: quietly(learned), 20, "the key to be learned", interval=0.3)
         self.assertEqual(state["receivers"][0]["src"], "/Key/" + KEY)
         self.assertTrue(state["receivers"][0]["enabled"])
 
