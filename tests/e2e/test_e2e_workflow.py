@@ -16,7 +16,7 @@ import time
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import (AppCase, JackMidiOut, ScreenWidgets, free_udp_port, grab, key, mean_rgb, near,  # noqa: E402
-                      osc_ports, point_at, read_plist, run_cases, screen_size, send_osc, type_text, wait_for, wait_for_plist, windows_of,
+                      osc_ports, point_at, read_plist, run_cases, send_osc, type_text, wait_for, wait_for_plist, windows_of,
                       xdotool)
 from test_e2e_media_bin import COLOURS, make_colour_movie  # noqa: E402
 from test_e2e_projects import ProjectHooks  # noqa: E402
@@ -69,7 +69,8 @@ class Workflow(AppCase):
 
     def tab(self, title):
         """Clicks the workspace window's tab."""
-        self.screen.click_widget("the %r tab" % title, **{"class": "tab", "text": title})
+        # The workspace window may be scrolled down to an inspector below its tabs.
+        self.screen.click(self.screen.scroll_to("the %r tab" % title, self.workspace_title, **{"class": "tab", "text": title}))
         self.screen.find("the %r tab shown" % title, **{"class": "tab", "text": title, "current": True})
 
     def add_movies_by_the_bins_dialog(self, paths):
@@ -262,18 +263,8 @@ class Workflow(AppCase):
         self.menu_item("Hardware Learn Toggle")
         self.screen.find("the bin inspector's Learn button", text="Learn", window=self.workspace_title)
         # The bin's inspector stacks under the workspace tabs and the layer's panels, past the
-        # screen's bottom: once the stack has settled, the window goes up until its bottom is on
-        # the screen.
-        frames = []
-
-        def settled():
-            frames[:] = frames[-1:] + [self.screen.window(self.workspace_title)["rect"]]
-            return len(frames) == 2 and frames[0] == frames[1]
-        wait_for(settled, 20, "the workspace window to settle", interval=1)
-        x, y, _, h = frames[-1]
-        below = y + h + 8 - screen_size()[1]
-        if below > 0:
-            self.move_window(self.workspace_title, x, y - below)
+        # screen's bottom: the window stops there and the wheel scrolls down to the Learn button.
+        self.screen.scroll_to("the bin inspector's Learn button", self.workspace_title, text="Learn")
 
     def move_window(self, title, x, y):
         """Moves the window, as its title bar dragged would."""
