@@ -921,6 +921,25 @@ class ScreenWidgets:
     def click_widget(self, what=None, button=1, **match):
         return self.click(self.find(what, **match), button)
 
+    def scroll_to(self, what, window, tries=60, **match):
+        """Turns the mouse wheel over the window's lower part, down or up, until the widget shows
+        whole inside the window and the screen; answers its entry."""
+        def where():
+            x, y, w, h = self.window(window)["rect"]
+            found = self.find(what, window=window, **match)
+            fx, fy, fw, fh = found["rect"]
+            # The window's menu bar stays over what scrolls.
+            top = max([y] + [m["rect"][1] + m["rect"][3] for m in self.find_all(**{"class": "menubar item", "window": window})])
+            return found, (x, y, w, h), (-1 if fy < top else 1 if fy + fh > min(y + h, screen_size()[1]) else 0)
+        for _ in range(tries):
+            found, (x, y, w, h), off = where()
+            if not off:
+                return found
+            xdotool("mousemove", x + 4, y + h - 40)
+            xdotool("click", "4" if off < 0 else "5")
+            time.sleep(0.1)
+        return wait_for(lambda: where()[2] == 0 and where()[0], 5, "%s scrolled into the window %r" % (what, window))
+
 
 def point_at(x, y):
     """Moves the pointer there (no --sync: xdotool waits forever when it is there already) and

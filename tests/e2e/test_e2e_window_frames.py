@@ -16,7 +16,8 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, ScreenWidgets, key, make_counter_movie, point_at, read_plist, run_cases, screen_size, wait_for, xdotool  # noqa: E402
+from mirx_e2e import (AppCase, ScreenWidgets, key, make_counter_movie, point_at, read_plist, run_cases,  # noqa: E402
+                      screen_size, wait_for, xdotool)
 from test_e2e_projects import ProjectHooks  # noqa: E402
 
 RECT = re.compile(r"\{\{(-?[\d.e+]+), (-?[\d.e+]+)\}, \{(-?[\d.e+]+), (-?[\d.e+]+)\}\}")
@@ -157,20 +158,8 @@ class WindowFrames(AppCase):
         self.assertTrue(0 <= window["y"] and window["y"] + window["h"] <= height and window["x"] + window["w"] <= width,
                         "%r on a %dx%d screen" % (window, width, height))
 
-        # The wheel over the window's lower part scrolls its panels up to the Learn button.
-        x, y, w, h = screen.window(title)["rect"]
-
-        def learn_shown():
-            learn = screen.find("the bin inspector's Learn button", text="Learn", window=title)
-            lx, ly, lw, lh = learn["rect"]
-            return learn if y <= ly and ly + lh <= min(y + h, height) else None
-        for _ in range(60):
-            if learn_shown():
-                break
-            xdotool("mousemove", x + 4, y + h - 40)
-            xdotool("click", "5")
-            time.sleep(0.1)
-        learn = wait_for(learn_shown, 5, lambda: "the Learn button scrolled into the window %r" % ([x, y, w, h],))
+        # The wheel over the window scrolls its panels up to the Learn button.
+        learn = screen.scroll_to("the bin inspector's Learn button", title, text="Learn")
 
         # Clicked on the screen, it teaches the bin's first row the next key pressed over the bin.
         screen.click(learn)
