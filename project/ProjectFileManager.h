@@ -100,7 +100,8 @@ public:
         // presets), else empty; and that preset's update with the workspace (one undo step).
         std::function<QString()> presetBehindChangedWorkspace;
         std::function<void(const QString& name)> updatePresetWithWorkspace;
-        // The live layers and plugins, for telling whether anything changed since the last save.
+        // The live layers and plugins as the performer set them, for telling whether anything
+        // changed since the last save.
         Snapshot workspaceSnapshot;
     };
 

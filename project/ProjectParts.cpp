@@ -110,8 +110,8 @@ ProjectFileManager::Parts application()
         const auto presets = ProjPresets::mainInstance();
         if (!presets->workspace())
             return std::nullopt;
-        return QVariantMap{{QStringLiteral("layers"), presets->workspace()->layersSnapshot()},
-                           {QStringLiteral("plugins"), presets->workspace()->pluginsSnapshot()}};
+        return QVariantMap{{QStringLiteral("layers"), ProjPresets::asPerformerSet(presets->workspace()->layersSnapshot())},
+                           {QStringLiteral("plugins"), ProjPresets::asPerformerSet(presets->workspace()->pluginsSnapshot())}};
     };
     // Older files: each converter writes its copy beside the file and tells the user itself.
     p.convertB7ProjectFile = [](const QString& path) { return ProjectConversion::_convertB7ProjectFile(path); };

@@ -53,6 +53,7 @@
 #include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObject.h"
+#include "ui/workspace/InspObjectView.h"
 #include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/models/PLUndoManager.h"
 #include "ui/workspace/windows/ModWinGeometry.h"
@@ -726,12 +727,14 @@ void AppController::setUpProjectManager()
     ProjectFileManager* manager = ProjectFileManager::mainInstance();
     // What the launch wiring set wins; the rest is the application's.
     ProjectFileManager::Parts parts = manager->parts();
-    // The workspace inspector's window shows the project's name, as the workspace window does.
+    // The workspace window and the workspace panel's title both show the project's name.
     if (!parts.setProjectTitle)
         parts.setProjectTitle = [](const QString& title) {
             AppController* c = AppController::mainInstance();
             if (c && c->workspaceChainWindow_)
                 c->workspaceChainWindow_->setWindowTitle(title);
+            if (const auto workspace = WorkspaceInspector::mainInstance(); workspace && workspace->objectView())
+                workspace->objectView()->setRightJustifiedTitle(title);
         };
     ProjectParts::fillUnset(parts, ProjectParts::application());
     manager->setParts(std::move(parts));

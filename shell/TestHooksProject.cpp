@@ -22,6 +22,7 @@
 #include "render/layers/panels/ProjLayers.h"
 #include "render/layers/panels/ProjLayersOutlineModel.h"
 #include "render/layers/panels/ProjLayersTableCellView.h"
+#include "ui/workspace/InspObjectView.h"
 #include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/models/PLUndoManager.h"
 
@@ -37,10 +38,11 @@
 #include <mutex>
 
 // "testHookProjectStatePath" gets (XML property list, when it changed):
-//   "path" and "title" of the open project, "recent" the recent list, "layers" the top-level layer
-//   names in list order and "layerTree" all of them ({"name", "lyrs"} per group), "plugins" and
-//   "pluginKinds", "pages" of the page list, "presets" the top-level preset names and "presetTree"
-//   ({"name", "prsts"}), "lastPresetName", "restoringPreset", "fadeFactor", "undo" and "redo"
+//   "path" and "title" of the open project, "workspaceTitle" the workspace panel's title, "recent"
+//   the recent list, "layers" the top-level layer names in list order and "layerTree" all of them
+//   ({"name", "lyrs"} per group), "plugins" and "pluginKinds", "pages" of the page list, "presets"
+//   the top-level preset names and "presetTree" ({"name", "prsts"}), "lastPresetName",
+//   "restoringPreset", "fadeFactor", "undo" and "redo"
 //   the undo manager's action names, "loading" and "relinking" what those windows show, "alerts"
 //   every alert told since launch ("title: message"), "commands" how many command lines ran,
 //   "lastResult" what the last one answered (saves: whether the file was written), "saves" the
@@ -124,6 +126,8 @@ QVariantMap projectState()
     state.insert(QStringLiteral("path"), manager->pathToOpenProject());
     state.insert(QStringLiteral("title"), manager->projectTitle());
     state.insert(QStringLiteral("recent"), manager->recentProjects());
+    if (const auto workspace = WorkspaceInspector::mainInstance(); workspace && workspace->objectView())
+        state.insert(QStringLiteral("workspaceTitle"), workspace->objectView()->rightJustifiedTitle());
 
     if (Canvas* canvas = Canvas::mainCanvas()) {
         const QVariantList tree = layerTree(canvas->layerArray());

@@ -617,7 +617,48 @@ QVariantMap asStored(const QVariantMap& snap, const QString& flag)
     return s;
 }
 
+QVariant withoutWhatRunsByItself(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QVariantList) {
+        QVariantList list = value.toList();
+        for (QVariant& v : list)
+            v = withoutWhatRunsByItself(v);
+        return list;
+    }
+    if (value.typeId() != QMetaType::QVariantMap)
+        return value;
+    QVariantMap map = value.toMap();
+    // While a window holds the tab its frame is under "wind"; the remembered one only follows it.
+    if (map.contains(QStringLiteral("wind")))
+        map.remove(QStringLiteral("lastWinFrameSnap"));
+    // A layer's revert record is written by the clip it plays as the clip loads.
+    if (map.contains(QStringLiteral("grp")))
+        map.remove(QStringLiteral("rvt"));
+    // An auto-sized trigger view counts its columns from its width.
+    if (map.value(QStringLiteral("autoSize")).toBool())
+        map.remove(QStringLiteral("columns"));
+    // A movie player that was never paused runs on: its playhead is not what anyone set.
+    const QString time = QStringLiteral("timeSlider");
+    if (map.contains(QStringLiteral("loopMode")) && !map.contains(QStringLiteral("playPauseButton"))
+        && map.value(time).typeId() == QMetaType::QVariantMap) {
+        QVariantMap slider = map.value(time).toMap();
+        slider.remove(QStringLiteral("val"));
+        if (slider.isEmpty())
+            map.remove(time);
+        else
+            map.insert(time, slider);
+    }
+    for (auto it = map.begin(); it != map.end(); ++it)
+        *it = withoutWhatRunsByItself(*it);
+    return map;
+}
+
 } // namespace
+
+QVariantMap ProjPresets::asPerformerSet(const QVariantMap& snapshot)
+{
+    return withoutWhatRunsByItself(snapshot).toMap();
+}
 
 ProjPresets::PresetPtr ProjPresets::presetBehindChangedWorkspace() const
 {
@@ -627,10 +668,12 @@ ProjPresets::PresetPtr ProjPresets::presetBehindChangedWorkspace() const
     if (!p || p->deleted())
         return nullptr;
     const QString restLayers = QStringLiteral("RestLayers"), restPlugins = QStringLiteral("RestPlugins");
-    const QVariantMap heldLayers = asStored(p->layersSnapDict(), restLayers);
-    const QVariantMap heldPlugins = asStored(p->pluginsSnapDict(), restPlugins);
-    const bool layersDiffer = !heldLayers.isEmpty() && asStored(workspace_->layersSnapshot(), restLayers) != heldLayers;
-    const bool pluginsDiffer = !heldPlugins.isEmpty() && asStored(workspace_->pluginsSnapshot(), restPlugins) != heldPlugins;
+    const QVariantMap heldLayers = asPerformerSet(asStored(p->layersSnapDict(), restLayers));
+    const QVariantMap heldPlugins = asPerformerSet(asStored(p->pluginsSnapDict(), restPlugins));
+    const bool layersDiffer =
+        !heldLayers.isEmpty() && asPerformerSet(asStored(workspace_->layersSnapshot(), restLayers)) != heldLayers;
+    const bool pluginsDiffer =
+        !heldPlugins.isEmpty() && asPerformerSet(asStored(workspace_->pluginsSnapshot(), restPlugins)) != heldPlugins;
     return layersDiffer || pluginsDiffer ? p : nullptr;
 }
 

@@ -158,6 +158,10 @@ public:
     // The last triggered preset when the workspace's layers or plugins are no longer what it
     // holds (a save keeps only presets); null when they agree or nothing was triggered.
     PresetPtr presetBehindChangedWorkspace() const;
+    // A layers or plugins snapshot without what changes by itself while the show runs (a running
+    // movie's playhead, a tab's remembered frame while a window holds it, a layer's revert record,
+    // an auto-sized bin's column count), so that two snapshots of what the performer set compare.
+    static QVariantMap asPerformerSet(const QVariantMap& snapshot);
     // The Update button's road for `preset`: selected, then updated with one undo step.
     void updatePresetWithWorkspace(const PresetPtr& preset);
     void deletePresetsNamed(const QStringList& names, const QString& undoActionName);

@@ -571,3 +571,112 @@ TEST_F(ProjPresetsTest, DropOntoAPresetMakesItsFirstSubPresetAndUndoPutsItBack)
 }
 
 } // namespace
+
+namespace {
+
+// A layer playing a movie in a window of its own, and a media bin in another window.
+QVariantMap playingLayers()
+{
+    const QVariantMap movie{{QStringLiteral("loopMode"), QVariantMap{{QStringLiteral("selectedItemName"), QStringLiteral("Loop")}}},
+                            {QStringLiteral("rateSlider"), QVariantMap{{QStringLiteral("val"), 0.5625}}},
+                            {QStringLiteral("timeSlider"), QVariantMap{{QStringLiteral("val"), 0.25}}}};
+    const QVariantMap source{{QStringLiteral("filePlayerSnap"),
+                              QVariantMap{{QStringLiteral("path"), QStringLiteral("PLFileClip:/42")}, {QStringLiteral("srcAVF"), movie}}},
+                             {QStringLiteral("tbIndx"), 0},
+                             {QStringLiteral("wind"), QVariantMap{{QStringLiteral("tlFrm"), QStringLiteral("{{468, 24}, {293, 354}}")}}}};
+    const QVariantMap layer{{QStringLiteral("name"), QStringLiteral("Layer 1")}, {QStringLiteral("grp"), 0},
+                            {QStringLiteral("fdSnp"), false}, {QStringLiteral("SRCCtrlr"), source}};
+    return {{QStringLiteral("name"), QStringLiteral("Canvas/Main Output")},
+            {QStringLiteral("grp"), 1},
+            {QStringLiteral("lyrs"), QVariantList{layer}}};
+}
+
+QVariantMap binPlugins()
+{
+    const QVariantMap bin{{QStringLiteral("kind"), QStringLiteral("MediaBrowser")},
+                          {QStringLiteral("name"), QStringLiteral("Media Bin")},
+                          {QStringLiteral("triggerView"), QVariantMap{{QStringLiteral("autoSize"), true}, {QStringLiteral("columns"), 6}}},
+                          {QStringLiteral("wind"), QVariantMap{{QStringLiteral("tlFrm"), QStringLiteral("{{635, 283}, {650, 514}}")}}}};
+    return {{QStringLiteral("snapArray"), QVariantList{QVariantMap{{QStringLiteral("kind"), QStringLiteral("ClockPlugin")}}, bin}}};
+}
+
+// `root` with the value at a path of keys and list indexes ("lyrs/0/SRCCtrlr") set, removed when
+// `value` is invalid; an index one past the end appends.
+QVariant with(const QVariant& root, const QString& path, const QVariant& value)
+{
+    const qsizetype slash = path.indexOf(QLatin1Char('/'));
+    const QString key = path.left(slash);
+    const QString rest = slash < 0 ? QString() : path.mid(slash + 1);
+    bool index = false;
+    const int i = key.toInt(&index);
+    if (index) {
+        QVariantList list = root.toList();
+        if (i == list.size())
+            list.append(QVariant());   // one more at the end
+        list[i] = rest.isEmpty() ? value : with(list[i], rest, value);
+        return list;
+    }
+    QVariantMap map = root.toMap();
+    if (rest.isEmpty() && !value.isValid())
+        map.remove(key);
+    else
+        map.insert(key, rest.isEmpty() ? value : with(map.value(key), rest, value));
+    return map;
+}
+
+} // namespace
+
+TEST_F(ProjPresetsTest, OnlyWhatThePerformerSetCountsAsAChangeOfTheWorkspace)
+{
+    const QString movie = QStringLiteral("lyrs/0/SRCCtrlr/filePlayerSnap/srcAVF/");
+    const QString source = QStringLiteral("lyrs/0/SRCCtrlr/");
+    const QString bin = QStringLiteral("snapArray/1/");
+    const QVariantMap frame{{QStringLiteral("tlFrm"), QStringLiteral("{{100, 100}, {293, 354}}")}};
+    const QVariant gone;
+    struct Case {
+        const char* what;
+        QList<std::pair<QString, QVariant>> layerEdits, pluginEdits;
+        bool changed;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, {}, false},
+        {"the playing movie's playhead runs on", {{movie + "timeSlider/val", 0.75}}, {}, false},
+        {"the playing movie's playhead back at the start", {{movie + "timeSlider", gone}}, {}, false},
+        {"a tab's remembered frame while a window holds it", {{source + "lastWinFrameSnap", frame}},
+         {{bin + "lastWinFrameSnap", frame}}, false},
+        {"the revert record the clip wrote", {{"lyrs/0/rvt", QByteArray("revert values")}}, {}, false},
+        {"another column count of an auto-sized bin", {}, {{bin + "triggerView/columns", 7}}, false},
+
+        {"a slider moved", {{movie + "rateSlider/val", 0.75}}, {}, true},
+        {"the paused movie's playhead moved", {{movie + "playPauseButton/val", 1}, {movie + "timeSlider/val", 0.75}}, {},
+         true},
+        {"another clip on the layer", {{source + "filePlayerSnap/path", QStringLiteral("PLFileClip:/43")}}, {}, true},
+        {"the layer's window moved", {{source + "wind", frame}}, {}, true},
+        {"the layer's window closed", {{source + "wind", gone}, {source + "lastWinFrameSnap", frame}}, {}, true},
+        {"the bin's window moved", {}, {{bin + "wind", frame}}, true},
+        {"another column count of a bin of fixed size", {},
+         {{bin + "triggerView/autoSize", false}, {bin + "triggerView/columns", 7}}, true},
+        {"a layer added", {{"lyrs/1", QVariantMap{{QStringLiteral("name"), QStringLiteral("Layer 2")}, {QStringLiteral("grp"), 0}}}},
+         {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        list->newProject();
+        ws->layers = playingLayers();
+        ws->plugins = binPlugins();
+        list->updateSelectedPreset(false);   // the workspace becomes the first preset
+        ASSERT_EQ(list->presets().size(), 1);
+        list->_actuallyTriggerPreset(list->presets().first());
+        drain();
+        ASSERT_EQ(list->presetBehindChangedWorkspace(), nullptr);
+
+        QVariant layers = playingLayers(), plugins = binPlugins();
+        for (const auto& [path, value] : c.layerEdits)
+            layers = with(layers, path, value);
+        for (const auto& [path, value] : c.pluginEdits)
+            plugins = with(plugins, path, value);
+        ws->layers = layers.toMap();
+        ws->plugins = plugins.toMap();
+        EXPECT_EQ(list->presetBehindChangedWorkspace() != nullptr, c.changed);
+    }
+}

@@ -1,10 +1,11 @@
-"""End-to-end cases of a show saved with Ctrl+S, quit with Ctrl+Q and opened again: the quit question
-tells the truth about unsaved changes, a change made after the last preset trigger is offered to the
-preset before the save, the Media Bin's window comes back where it was; a project file that is partly
-unreadable opens with one alert naming what was left out, and a save onto a full file system names
-its errno. Set-up (clips, the first save, alert answers) and read-back go through the test hooks
-"testHookProject..." and "testHookMediaBin..." (shell/TestHooks.h); the saves, the quits and the window's
-move are the performer's keys and clicks.
+"""End-to-end cases of a show saved with Ctrl+S, quit with Ctrl+Q and opened again: while a movie
+plays and nothing else changed the save asks nothing and the quit question tells the truth about
+unsaved changes, the workspace window and panel carry the project's name, a change made after the
+last preset trigger is offered to the preset before the save, the Media Bin's window comes back
+where it was; a project file that is partly unreadable opens with one alert naming what was left
+out, and a save onto a full file system names its errno. Set-up (clips, the first save, alert
+answers) and read-back go through the test hooks "testHookProject..." and "testHookMediaBin..."
+(shell/TestHooks.h); the saves, the quits and the window's move are the performer's keys and clicks.
 Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_save_reopen.py SaveReopen.test_save_quit_reopen_keeps_the_show
 """
 import json
@@ -15,6 +16,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -79,12 +81,37 @@ class SaveReopen(AppCase):
         bin_.state(lambda s: s.get("name"), "the new project's media bin")
         bin_.run(op="addFiles", paths=[movie])
         bin_.state(lambda s: s.get("clips", [])[:1] == [movie], "the movie as the bin's clip")
-        # Set-up: the project gets its path (the Save panel is the desktop's) and its first preset.
+        # Set-up: the movie plays on the layer, the project gets its path (the Save panel is the
+        # desktop's) and its first preset.
+        bin_.run(op="trigger", index=0)
+        bin_.state(lambda s: s.get("topLayerFile", {}).get("media") == movie, "the movie playing on the layer")
         s = project.run("saveAs", path=path)
         self.assertIs(s.get("lastResult"), True, s.get("alerts"))
         preset = project.state(lambda s: len(s.get("presets", [])) == 1, "the workspace kept as a preset")["presets"][0]
         self.assertIs(project.run("triggerPreset", name=preset)["lastResult"], True)
         project.state(lambda s: s.get("lastPresetName") == preset and not s.get("restoringPreset"), "the preset triggered")
+        # The workspace window and its panel are titled with the project's name.
+        self.window(app, "show")
+        self.assertEqual(project.now().get("workspaceTitle"), "show")
+
+        # Nothing changed while the movie played: Ctrl+S asks nothing and writes the file, and
+        # the quit question ("Nope", the first, answers) claims no unsaved changes. The pauses let
+        # the playhead run on past where the preset and the save left it.
+        time.sleep(1.5)
+        alerts = len(project.now().get("alerts", []))
+        inode = os.stat(path).st_ino
+        press_keys(self.window(app, "show"), "ctrl+s")
+        wait_for(lambda: os.stat(path).st_ino != inode, 20, "Ctrl+S to write the project")
+        # A command's state comes after the save; it leaves the answers as they were (the first).
+        s = project.run("answerAlerts", answers={})
+        self.assertEqual(s["alerts"][alerts:], [], "Ctrl+S with nothing changed")
+        time.sleep(1.5)
+        press_keys(self.window(app, "show"), "ctrl+q")
+        asked = project.state(lambda s: len(s["alerts"]) > alerts, "the quit question")["alerts"][alerts:]
+        self.assertEqual(len(asked), 1, asked)
+        self.assertTrue(asked[0].startswith(QUIT_TITLE), asked)
+        self.assertNotIn("nsaved", asked[0])
+        self.assertTrue(app.running())
 
         # After the trigger, the bin's window moved and sized by the window manager's road.
         bin_window = self.window(app, "Media Bin")
@@ -121,6 +148,8 @@ class SaveReopen(AppCase):
         app, project, bin_ = self.start(self.folder(), args=[path])
         s = project.state(lambda s: s.get("path") == path, "the saved project opened")
         self.assertEqual(s["alerts"], [])
+        self.window(app, "show")
+        self.assertEqual(s.get("workspaceTitle"), "show")
         bin_.state(lambda s: s.get("clips", [])[:1] == [movie], "the bin's clip again")
         back = wait_for(lambda: [w for w in app.windows("Media Bin") if (w["w"], w["h"]) == (moved["w"], moved["h"])][:1],
                         20, lambda: "the bin's window at %s (windows: %s)" % (moved, app.windows("Media Bin")))[0]
