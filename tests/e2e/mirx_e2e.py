@@ -123,6 +123,7 @@ def ensure_display():
     if not number:
         raise RuntimeError("Xvfb did not start")
     os.environ["DISPLAY"] = ":" + number
+    os.environ["MIRX_E2E_SCREEN_SIZE"] = "1920x1080"
     return os.environ["DISPLAY"]
 
 
@@ -155,7 +156,11 @@ def _rect_string(x, y, w, h):
 
 
 def screen_size():
-    """The X screen's size (width, height), asked of the X server itself."""
+    """The X screen's size (width, height): the one the X server was started with when whoever started
+    it says so in MIRX_E2E_SCREEN_SIZE ("1920x1080"), else asked of the X server itself."""
+    known = re.fullmatch(r"(\d+)x(\d+)", os.environ.get("MIRX_E2E_SCREEN_SIZE", ""))
+    if known:
+        return int(known.group(1)), int(known.group(2))
     out = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True, timeout=10,
                          env=dict(os.environ, DISPLAY=ensure_display()))
     m = re.fullmatch(r"(\d+) (\d+)", out.stdout.strip())
