@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -199,6 +200,14 @@ std::optional<QVariantMap> WindowLayout::repairSnapshot(const QVariant& stored, 
             PLLog("\t\terr: stored window size out of range, clamped: %s", text(tlText).constData());
         tl = clamped;
         e = eClamped;
+    }
+
+    // A position no screen arrangement reaches loses its pixels on the way between the stored and
+    // the window's coordinates: such a window starts from the main screen's corner instead.
+    if (!(std::abs(tl.x()) <= kMaxWindowCoordinate) || !(std::abs(tl.y()) <= kMaxWindowCoordinate)) {
+        if (log)
+            PLLog("\t\terr: stored window off every screen, moved onto the main screen: %s", text(tlText).constData());
+        tl.moveTopLeft(QPointF(0, 0));
     }
 
     const QRectF frame = frameForTLFrame(tl, screens.viableFrame);

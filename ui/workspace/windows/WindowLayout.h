@@ -25,6 +25,7 @@
 class WindowLayout {
 public:
     static constexpr double kMaxWindowExtent = 16384;   // widest and tallest stored size kept
+    static constexpr double kMaxWindowCoordinate = 1e6;  // farthest stored position taken as it is
     static constexpr int kMaxLayoutDepth = 8;           // nested layout lists followed this deep
     static constexpr int kMaxLayoutWindows = 256;       // windows one stored layout may ask for
     // The expanded size a collapsed window gets when its stored one is missing or unusable.

@@ -145,3 +145,21 @@ TEST(WindowLayout, ACollapsedWindowWithADamagedExpandedSizeIsMendedWithOneLogLin
               snap({{"tlFrm", tl}}));
     EXPECT_EQ(log.count("err:"), 0);
 }
+
+TEST(WindowLayout, APositionPastEveryScreenComesBackOnTheMainScreenWithItsSize)
+{
+    // Coordinates this far out lose whole pixels on the way between stored and window coordinates.
+    const char* frames[] = {"{{500, 18446744073709551614}, {240, 300}}", "{{-1e300, 10}, {240, 300}}",
+                            "{{0, 111111111111111111}, {2, 5}}"};
+    for (const char* stored : frames) {
+        SCOPED_TRACE(stored);
+        PLLogCapture log;
+        const auto repaired = WindowLayout::repairSnapshot(snap({{"tlFrm", QString::fromLatin1(stored)}}), screens());
+        ASSERT_TRUE(repaired);
+        const QRectF tl = WindowLayout::getTLWindowFrameFromSnapDict(*repaired, screens());
+        const QRectF f = WindowLayout::getWindowFrameFromSnapDict(*repaired, screens());
+        EXPECT_EQ(tl.size(), WindowLayout::getTLWindowFrameFromSnapDict(snap({{"tlFrm", QString::fromLatin1(stored)}}), screens()).size());
+        EXPECT_TRUE(screens().viableFrame.contains(f)) << f.x() << ", " << f.y();
+        EXPECT_EQ(log.count("moved onto the main screen"), 1);
+    }
+}
