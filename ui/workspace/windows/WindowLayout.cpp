@@ -202,13 +202,11 @@ std::optional<QVariantMap> WindowLayout::repairSnapshot(const QVariant& stored, 
         e = eClamped;
     }
 
-    // A position no screen arrangement reaches loses its pixels on the way between the stored and
-    // the window's coordinates: such a window starts from the main screen's corner instead.
-    if (!(std::abs(tl.x()) <= kMaxWindowCoordinate) || !(std::abs(tl.y()) <= kMaxWindowCoordinate)) {
-        if (log)
-            PLLog("\t\terr: stored window off every screen, moved onto the main screen: %s", text(tlText).constData());
-        tl.moveTopLeft(QPointF(0, 0));
-    }
+    // A position no screen arrangement reaches loses whole pixels on the way between the stored
+    // and the window's coordinates: it is brought in to one that keeps them (its direction kept),
+    // and the move onto a screen below says so.
+    const auto bounded = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, -kMaxWindowCoordinate, kMaxWindowCoordinate); };
+    tl.moveTopLeft(QPointF(bounded(tl.x()), bounded(tl.y())));
 
     const QRectF frame = frameForTLFrame(tl, screens.viableFrame);
     if (frame.width() >= 1 && frame.height() >= 1) {
