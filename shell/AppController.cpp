@@ -56,7 +56,6 @@
 #include "ui/workspace/InspObjectView.h"
 #include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/models/PLUndoManager.h"
-#include "ui/workspace/windows/ModWinGeometry.h"
 #include "ui/workspace/windows/WindowsSeams.h"
 
 #include <QAction>
@@ -354,12 +353,8 @@ void AppController::placeOutputWindowApart()
     const QRect area = screenAreas().value(0);
     if (!window || area.isEmpty())
         return;
-    QList<QRect> taken;
-    for (const QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->isWindow())
-            taken.append(w->frameGeometry());
     QRectF frame = window->displayFrame();   // y grows upward from the first screen's bottom
-    const auto at = ModWinGeometry::firstFreeSpot(frame.size().toSize(), area, taken, kWindowMargin);
+    const auto at = DragTabViewController::freeSpotBesideOpenWindows(frame.size().toSize(), area, nullptr);
     if (!at)
         return;
     frame.moveTopLeft(QPointF(at->x(), firstScreenHeight() - at->y() - frame.height()));

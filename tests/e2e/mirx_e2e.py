@@ -957,11 +957,6 @@ def point_at(x, y):
         time.sleep(0.1)
 
 
-def type_text(text):
-    """Types the text into the focused widget, as a performer would."""
-    xdotool("type", "--delay", "20", text)
-
-
 def key(*keys):
     """Presses keys in the focused window."""
     xdotool("key", "--delay", "50", *keys)

@@ -222,7 +222,10 @@ bool keepsItsPlace(const QWidget* w)
     }
 }
 
-std::optional<QPoint> freeSpot(const QSize& size, const QRect& area, const QWidget* self)
+} // namespace
+
+std::optional<QPoint> DragTabViewController::freeSpotBesideOpenWindows(const QSize& size, const QRect& area,
+                                                                      const QWidget* self)
 {
     QList<QRect> taken;
     for (const QWidget* other : QApplication::topLevelWidgets())
@@ -230,6 +233,8 @@ std::optional<QPoint> freeSpot(const QSize& size, const QRect& area, const QWidg
             taken.append(other->frameGeometry());
     return ModWinGeometry::firstFreeSpot(size, area, taken, kNewWindowMargin);
 }
+
+namespace {
 
 // Onto the primary screen when it meets no screen, or always while windows stay on it.
 QRect validatedFrame(QRect f)
@@ -285,7 +290,7 @@ void DragTabViewController::openInNewWindowFromEventCoords(const std::optional<Q
         const QSizeF size = defaultViewSize() + QSizeF(10, 34);
         frame = roundedFrame(QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height()));
         // Nothing stored: beside the windows already up rather than over them.
-        if (const auto at = freeSpot(frame.size(), a, nullptr))
+        if (const auto at = freeSpotBesideOpenWindows(frame.size(), a, nullptr))
             frame.moveTopLeft(*at);
         placed = true;
     }
@@ -309,7 +314,7 @@ bool DragTabViewController::placeWindowApart()
     // A stored frame, a layout or the user moved it since: that place wins.
     if (deleted() || !w || freeSpotFrame_.isEmpty() || w->geometry().topLeft() != freeSpotFrame_.topLeft())
         return false;
-    const auto at = freeSpot(w->frameGeometry().size(), primaryArea(), w);
+    const auto at = freeSpotBesideOpenWindows(w->frameGeometry().size(), primaryArea(), w);
     if (!at)
         return false;
     w->move(*at + w->pos() - w->frameGeometry().topLeft());

@@ -83,6 +83,9 @@ public:
     // A window opened without a stored frame and not moved since goes to the first free spot
     // beside the windows up now (windows that open after it at launch); false when it stays.
     bool placeWindowApart();
+    // Where a new window of `size` first fits in `area`, apart from the windows up that keep their
+    // place (not `self`, dialogs, menus, overlays or a window covering the area).
+    static std::optional<QPoint> freeSpotBesideOpenWindows(const QSize& size, const QRect& area, const QWidget* self);
     // After the user closed the tab, and after a snapshot took the controller out of its window.
     virtual void postCloseWindowCallback() {}
 
