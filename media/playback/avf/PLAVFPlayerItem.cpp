@@ -202,6 +202,8 @@ std::shared_ptr<PLAVFPlayerItem> PLAVFPlayerItem::create(const QString& path, in
     item->frameBytes_ = frameBytes;
     item->capacity_ = int(std::clamp<qint64>(item->settings_.maxCacheBytes / frameBytes, kMinCacheFrames,
                                              std::max(kMinCacheFrames, item->settings_.maxCacheFrames)));
+    item->reverseCapacity_ = int(std::clamp<qint64>(3 * item->settings_.maxCacheBytes / frameBytes, item->capacity_,
+                                                    std::max(item->capacity_, item->settings_.maxCacheFrames)));
     if (item->settings_.sharedCacheBytes > 0) {
         item->share_ = Share::forBudget(item->settings_.sharedCacheBytes);
         ++item->share_->items;
@@ -239,10 +241,11 @@ PLAVFPlayerItem::~PLAVFPlayerItem()
 
 int PLAVFPlayerItem::capacityLocked() const
 {
+    const int own = rate_ < -kStillRate ? reverseCapacity_ : capacity_;
     if (!share_ || frameBytes_ <= 0)
-        return capacity_;
+        return own;
     const qint64 live = std::max(1, share_->items.load());
-    return int(std::clamp<qint64>(share_->budget / (live * frameBytes_), kMinCacheFrames, capacity_));
+    return int(std::clamp<qint64>(share_->budget / (live * frameBytes_), kMinCacheFrames, own));
 }
 
 int PLAVFPlayerItem::cacheCapacity() const
@@ -470,12 +473,19 @@ PLAVFPlayerItem::Plan PLAVFPlayerItem::planLocked(double playhead)
         if (firstMissing(playhead, hi, fd, &m))
             plan = {true, m, m, hi};
     } else if (rate_ < -kStillRate) {
-        // Refill only once the frames in hand run short, then the whole stretch below the playhead.
+        // Refill only once the frames in hand run short, then a block below them, up to the
+        // highest missing frame. The block reaches down as far as frames are in hand above it (a
+        // few at the start, so that the first frames come soon), and on down to the key frame
+        // before that: the decoder climbs from there anyway.
         if (firstMissing(playhead, playhead - aheadReverse / 2, -fd, &m)) {
-            const double lo = std::max(0.0, playhead - aheadReverse);
+            const double inHand = std::max(0.0, playhead - m);
+            const double reach = std::min(aheadReverse / 2, inHand + 4 * fd);
+            const double key = keyFrameAtOrBefore(m - reach);
+            double lo = std::isfinite(key) ? std::min(key, m - reach) : m - reach;
+            lo = std::clamp(lo, std::max(0.0, playhead - aheadReverse), m);
             double low = m;
-            firstMissing(lo, playhead, fd, &low);
-            plan = {true, low, low, playhead};
+            firstMissing(lo, m, fd, &low);
+            plan = {true, low, low, m};
         }
     } else if (firstMissing(playhead, playhead, fd, &m)) {
         plan = {true, m, m, m};
@@ -528,6 +538,7 @@ void PLAVFPlayerItem::run()
         Plan plan;
         std::function<void()> endHandler;
         quint64 generation = 0;
+        bool inBlock = false;
         {
             std::unique_lock lk(mutex_);
             if (stopping_)
@@ -541,7 +552,25 @@ void PLAVFPlayerItem::run()
             }
             evictLocked(playhead, rate_);
             plan = planLocked(playhead);
-            if (plan.work && generation == stuckGeneration && std::abs(plan.need - stuckNeed) < frameDuration_ * 0.01
+            if (rate_ < -kStillRate) {
+                // Reverse: go on up the block being decoded, as long as the playhead has not passed
+                // below it, the anchor stands and the frames above what is decoded are still ahead.
+                const double eps = frameDuration_ * 0.01;
+                const double top = std::min(block_.hi, playhead);
+                inBlock = block_.active && block_.generation == generation && (haveDecoded_ || positioned_)
+                          && !atEnd_ && playhead > block_.lo - eps
+                          && !(haveDecoded_ && lastDecodedPts_ >= top - eps);
+                if (inBlock) {
+                    plan = {true, block_.lo, block_.lo, top};
+                } else {
+                    block_.active = false;
+                    if (plan.work)
+                        block_ = {true, plan.keepLo, plan.keepHi, generation};
+                }
+            } else {
+                block_.active = false;
+            }
+            if (plan.work && !inBlock && generation == stuckGeneration && std::abs(plan.need - stuckNeed) < frameDuration_ * 0.01
                 && std::chrono::steady_clock::now() - stuckSince < kStuckRetry)
                 plan.work = false;
             if (!plan.work && !endHandler) {
@@ -564,9 +593,10 @@ void PLAVFPlayerItem::run()
         // it lies: a seek again would only land on the same key frame. Nor is a seek worth it when
         // the key frame before `need` is not past what was decoded last.
         const double reach = positioned_ ? std::max(from, lastSeekNeed_) : from;
-        const bool sequential = (haveDecoded_ || positioned_) && !atEnd_ && plan.need > from - eps
-                                && (plan.need - reach < kSequentialLimitSeconds
-                                    || (haveDecoded_ && keyFrameAtOrBefore(plan.need) <= from + eps));
+        const bool sequential = inBlock
+                                || ((haveDecoded_ || positioned_) && !atEnd_ && plan.need > from - eps
+                                    && (plan.need - reach < kSequentialLimitSeconds
+                                        || (haveDecoded_ && keyFrameAtOrBefore(plan.need) <= from + eps)));
         if (!sequential) {
             // Only a seek made for this same anchor proves the file has no frame there: after a new
             // anchor the frame may simply have left the cache since.

@@ -132,6 +132,13 @@ private:
         double need = 0;          // the first time without a frame
         double keepLo = 0, keepHi = 0;
     };
+    // Reverse play decodes the stretch below the playhead as one block: from the key frame
+    // before it up to its top, planned once and held while the playhead crosses its frames.
+    struct Block {
+        bool active = false;
+        double lo = 0, hi = 0;
+        quint64 generation = 0;
+    };
 
     explicit PLAVFPlayerItem(Settings settings);
     void threadMain();
@@ -162,6 +169,10 @@ private:
     double assetDuration_ = 0;
     double frameDuration_ = 1.0 / 30;
     int capacity_ = 8;           // the item's own bound
+    // The bound in reverse play, which climbs a group of pictures for each block it decodes:
+    // more frames a block, fewer climbs (past the item's bytes, within its frames and the
+    // shared budget).
+    int reverseCapacity_ = 8;
     qint64 frameBytes_ = 0;
     struct Share;
     std::shared_ptr<Share> share_;   // the budget shared with other items; null for none
@@ -190,6 +201,7 @@ private:
     bool positioned_ = false;   // a seek landed: the decoder reads from the key frame before it
     bool atEnd_ = false;
     double lastSeekNeed_ = -1;
+    Block block_;
     quint64 lastSeekGeneration_ = ~quint64(0);   // the anchor the last seek was made for
     QByteArray nativePath_;
     FileStamp openedStamp_;

@@ -10,7 +10,10 @@
 #include <QHash>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <optional>
+#include <thread>
 
 using namespace avftest;
 
@@ -187,4 +190,189 @@ TEST(PLAVFPlayerItemGL, TheBackendHandsOutAFrameFarPastItsKeyFrame)
         EXPECT_EQ(barFrameOf(frame), target);
     }
     backend->prepareToBeDeleted();
+}
+
+namespace {
+
+// A real-time run of an item: pulls at about 60 Hz, as the display does, for `seconds` from the
+// first frame handed out (the climb from a key frame to the first one is not the pace); the
+// frames handed out, each checked against the frame the playhead stood on at its pull.
+struct RealTimeRun {
+    int newFrames = 0;
+    int wrongFrames = 0;
+};
+
+// `reanchor(itemTime)` may set a new anchor (a loop's wrap, a palindrome's turn) before a pull.
+RealTimeRun pullInRealTime(const std::shared_ptr<PLAVFPlayerItem>& item, PLAVFNativeVideoOutput& output,
+                           double seconds, const std::function<void(double)>& reanchor = {})
+{
+    RealTimeRun run;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::optional<std::chrono::steady_clock::time_point> until;
+    for (auto now = std::chrono::steady_clock::now(); until ? now < *until : now < giveUp;
+         now = std::chrono::steady_clock::now()) {
+        if (reanchor && until)
+            reanchor(item->itemTimeForHostTime(item->hostSecondsNow()));
+        const PLTime time = output.itemTimeForHostTime(item->hostSecondsNow());
+        const double t = time.seconds();
+        if (auto frame = output.videoFrameForItemTime(time)) {
+            if (!until)
+                until = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(seconds));
+            ++run.newFrames;
+            const int expected = int(std::floor(t * 30.0 + 0.01));
+            if (barFrameOf(frame) != std::min(expected, kLongFrames - 1))
+                ++run.wrongFrames;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(16667));
+    }
+    return run;
+}
+
+struct RealTimeItem {
+    std::shared_ptr<PLAVFPlayerItem> item;
+    std::shared_ptr<PLAVFNativeVideoOutput> output = std::make_shared<PLAVFNativeVideoOutput>();
+    QString message;
+    bool start(const QString& path)
+    {
+        item = PLAVFPlayerItem::create(path, 0, &message);
+        if (!item || !item->start(output, &message))
+            return false;
+        output->attachToPlayerItem(item);
+        return true;
+    }
+    ~RealTimeItem()
+    {
+        if (item)
+            item->stop();
+    }
+};
+
+QString proResMovie()
+{
+    static std::once_flag once;
+    static QString out;
+    std::call_once(once, [] {
+        const QString bit = QStringLiteral("255*mod(floor(N/pow(2,floor(X/16))),2)");
+        const QString src = QStringLiteral("color=black:size=%1x%2:rate=30,format=rgb24,geq="
+                                           "r='if(lt(Y,16),%3,X)':g='if(lt(Y,16),%3,Y+N)':b='if(lt(Y,16),%3,128)'")
+                                .arg(kW)
+                                .arg(kH)
+                                .arg(bit);
+        const QString path = movieDir().filePath(QStringLiteral("prores.mov"));
+        if (runFFmpeg({"-f", "lavfi", "-i", src, "-frames:v", QString::number(kLongFrames), "-c:v", "prores_ks",
+                       "-profile:v", "0", path}))
+            out = path;
+    });
+    return out;
+}
+
+// A 1080p H.264 movie of the same counter (bars over a moving test picture), lossy as movies
+// are, with a key frame every `gop` frames.
+QString hdMovie(int gop)
+{
+    static std::mutex lock;
+    static QHash<int, QString> made;
+    std::lock_guard g(lock);
+    if (made.contains(gop))
+        return made.value(gop);
+    const QString bars = QStringLiteral("color=black:size=%1x16:rate=30,format=rgb24,"
+                                        "geq=r='%2':g='%2':b='%2'")
+                             .arg(kW)
+                             .arg(QStringLiteral("255*mod(floor(N/pow(2,floor(X/16))),2)"));
+    QString out = movieDir().filePath(QStringLiteral("hd-gop-%1.mp4").arg(gop));
+    if (!runFFmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-f", "lavfi", "-i", bars,
+                    "-filter_complex", "[0][1]overlay=0:0", "-frames:v", QString::number(kLongFrames), "-c:v",
+                    "libx264", "-preset", "veryfast", "-crf", "18", "-g", QString::number(gop), "-keyint_min",
+                    QString::number(gop), "-sc_threshold", "0", "-bf", "2", "-pix_fmt", "yuv420p", out}))
+        out.clear();
+    made.insert(gop, out);
+    return out;
+}
+
+} // namespace
+
+// Reverse play on a real-time clock hands out frames at the pace forward play does at the same
+// speed, each the right one, whatever the key frame spacing: the decoder works through each
+// group of pictures below the playhead as a block ahead of it, instead of seeking back again
+// with every frame the playhead crosses.
+TEST(PLAVFPlayerItemGL, ReversePlayKeepsThePaceOfForwardPlay)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    struct Case {
+        const char* name;
+        QString path;
+        std::vector<double> speeds;
+    };
+    // Small pictures decode in no time: those cases show the order of decoding, whatever the
+    // machine's load; the 1080p one that the decoder keeps up at the speed forward play keeps.
+    const std::vector<Case> movies{{"h264 gop 1", gopMovie(1), {1, 0.5, 2}},
+                                   {"h264 gop 30", gopMovie(30), {1, 0.5, 2}},
+                                   {"h264 gop 120", gopMovie(120), {1, 0.5, 2}},
+                                   {"h264 gop 250", gopMovie(250), {1, 0.5, 2}},
+                                   {"prores", proResMovie(), {1, 2}},
+                                   {"1080p h264 gop 30", hdMovie(30), {1}}};
+    for (const Case& movie : movies) {
+        SCOPED_TRACE(movie.name);
+        ASSERT_FALSE(movie.path.isEmpty()) << "the ffmpeg tool could not make the movie";
+        for (const double speed : movie.speeds) {
+            SCOPED_TRACE(testing::Message() << "speed " << speed);
+            const double seconds = 1.0;
+            RealTimeRun forward, reverse;
+            {
+                RealTimeItem f;
+                ASSERT_TRUE(f.start(movie.path)) << f.message.toStdString();
+                f.item->setRate(speed, 0.4, f.item->hostSecondsNow() + 0.1);
+                forward = pullInRealTime(f.item, *f.output, seconds);
+            }
+            {
+                RealTimeItem r;
+                ASSERT_TRUE(r.start(movie.path)) << r.message.toStdString();
+                r.item->setRate(-speed, 9.6, r.item->hostSecondsNow() + 0.1);
+                reverse = pullInRealTime(r.item, *r.output, seconds);
+            }
+            EXPECT_EQ(forward.wrongFrames, 0);
+            EXPECT_EQ(reverse.wrongFrames, 0);
+            EXPECT_GE(reverse.newFrames, forward.newFrames * 0.9)
+                << "forward " << forward.newFrames << " frames, reverse " << reverse.newFrames;
+        }
+    }
+}
+
+// A reverse loop over [2, 3) s and a palindrome over [2, 4) s keep showing frames on every leg.
+TEST(PLAVFPlayerItemGL, ReverseLoopsAndPalindromesKeepTheirPace)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    for (const QString& path : {hdMovie(30), gopMovie(250)}) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_FALSE(path.isEmpty());
+        {
+            SCOPED_TRACE("reverse loop");
+            RealTimeItem r;
+            ASSERT_TRUE(r.start(path)) << r.message.toStdString();
+            r.item->setRate(-1, 2.99, r.item->hostSecondsNow());
+            const RealTimeRun run = pullInRealTime(r.item, *r.output, 3.0, [&](double t) {
+                if (t < 2.0)
+                    r.item->setRate(-1, 2.99, r.item->hostSecondsNow());
+            });
+            EXPECT_EQ(run.wrongFrames, 0);
+            // Each wrap climbs the group of pictures again before its first frame.
+            EXPECT_GE(run.newFrames, int(3.0 * 30 * 0.6)) << run.newFrames;
+        }
+        {
+            SCOPED_TRACE("palindrome");
+            RealTimeItem r;
+            ASSERT_TRUE(r.start(path)) << r.message.toStdString();
+            double rate = 1;
+            r.item->setRate(rate, 2.0, r.item->hostSecondsNow());
+            const RealTimeRun run = pullInRealTime(r.item, *r.output, 4.0, [&](double t) {
+                if ((rate > 0 && t >= 3.99) || (rate < 0 && t <= 2.0)) {
+                    rate = -rate;
+                    r.item->setRate(rate, rate > 0 ? 2.0 : 3.99, r.item->hostSecondsNow());
+                }
+            });
+            EXPECT_EQ(run.wrongFrames, 0);
+            EXPECT_GE(run.newFrames, int(4.0 * 30 * 0.8)) << run.newFrames;
+        }
+    }
 }
