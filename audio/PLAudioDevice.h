@@ -12,7 +12,7 @@
 // former delegate, removes the taps; then the owner unregisters it.
 // Threads: delegates come and go from any thread; the push and pull operations run on the thread
 // the audio arrives or is needed on and neither allocate (but for sample buffers, made only while a
-// CM delegate listens), log (but for a missing buffer) nor hold a lock while a delegate runs.
+// CM delegate listens), log (but for a missing buffer) nor take a lock (the lists are published).
 // Properties: any thread but an audio one (they are copied under a lock). Make devices with
 // std::make_shared: the taps hold them weakly.
 #include "audio/PLAudioDelegateList.h"

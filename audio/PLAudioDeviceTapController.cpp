@@ -189,22 +189,28 @@ void PLAudioDeviceTapController::prepareAudioBackend()
     multiply->setFactor(127.5f);
     chain->addFilter(add);
     chain->addFilter(multiply);
-    std::lock_guard g(objectLock_);
-    backendReady_ = true;
-    inputConverter_.reset();
-    bac_.reset();
-    rawFilterChain_ = std::move(chain);
-    fft_ = std::make_shared<PLAudioFFT>();
+    {
+        std::lock_guard g(objectLock_);
+        backendReady_ = true;
+        rawFilterChain_ = std::move(chain);
+        fft_ = std::make_shared<PLAudioFFT>();
+    }
+    converters_.publish(nullptr);
+    // The device's buffers come in its input format: converters for it are ready before the first.
+    if (const auto owner = ownerDevice_.lock())
+        if (const auto format = owner->inputFormat())
+            prepareAudioConverterForSrcFormat(*format, std::max(owner->expectedMaxInputFrameCount(), PLAudioChannelFoldConverter::kDefaultFrameCapacity));
 }
 
 void PLAudioDeviceTapController::teardownAudioBackend()
 {
-    std::lock_guard g(objectLock_);
-    fft_.reset();
-    backendReady_ = false;
-    inputConverter_.reset();
-    bac_.reset();
-    rawFilterChain_.reset();
+    {
+        std::lock_guard g(objectLock_);
+        fft_.reset();
+        backendReady_ = false;
+        rawFilterChain_.reset();
+    }
+    converters_.publish(nullptr);
 }
 
 bool PLAudioDeviceTapController::prepareAudioConverterForSrcFormat(const PLAudioFormat& format, uint32_t inputFrameCapacity)
@@ -222,45 +228,42 @@ bool PLAudioDeviceTapController::prepareAudioConverterForSrcFormat(const PLAudio
     if (!bac)
         return false;
     bac->setPrerollAmount(0);
-    std::lock_guard g(objectLock_);
-    if (backendReady_) {
-        inputConverter_ = std::move(fold);
-        bac_ = std::move(bac);
-    }
-    return backendReady_;
+    std::lock_guard g(objectLock_);   // a stop in between publishes after this
+    if (!backendReady_)
+        return false;
+    converters_.publish(std::make_shared<const Converters>(Converters{std::move(fold), std::move(bac)}));
+    return true;
 }
 
+// The processing loop: converters for what a device buffer asked for.
+void PLAudioDeviceTapController::buildAskedConverters()
+{
+    const auto asked = askedFormat_.take();
+    if (!asked)
+        return;
+    uint32_t capacity = asked->frames;
+    if (auto owner = ownerDevice_.lock())
+        capacity = std::max(capacity, owner->expectedMaxInputFrameCount());
+    if (!prepareAudioConverterForSrcFormat(asked->format, capacity))
+        PLLog("\t\terr: audio tap cannot convert %s, %s", qUtf8Printable(PLAudioFormatLogText(asked->format)), __func__);
+    askedFormat_.done();
+}
+
+// The device's input thread: no lock, no allocation, no log.
 void PLAudioDeviceTapController::audioDeviceDidReceiveAudioBuffer(PLAudioDevice* device, const PLAudioPCMBuffer& buffer,
                                                                   const PLAudioTime* atTime)
 {
     (void)device;
     if (deleted() || !running())
         return;
-    std::shared_ptr<PLAudioChannelFoldConverter> fold;
-    std::shared_ptr<PLBufferedAVAudioConverter> bac;
-    {
-        std::lock_guard g(objectLock_);
-        if (!backendReady_)
-            return;
-        fold = inputConverter_;
-        bac = bac_;
+    const auto c = converters_.load();
+    if (!c || !PLAudioFormatsMatch(c->fold->sourceFormat(), buffer.format()) || buffer.frameLength() > c->bac->maxInputFrames()
+        || buffer.frameLength() > c->fold->frameCapacity()) {
+        askedFormat_.ask(buffer.format(), buffer.frameCapacity());
+        return;
     }
-    if (!fold || !bac || !PLAudioFormatsMatch(fold->sourceFormat(), buffer.format())
-        || buffer.frameLength() > bac->maxInputFrames() || buffer.frameLength() > fold->frameCapacity()) {
-        // A new format or longer buffers: made once per change, here on the input thread.
-        uint32_t capacity = buffer.frameCapacity();
-        if (auto owner = ownerDevice_.lock())
-            capacity = std::max(capacity, owner->expectedMaxInputFrameCount());
-        if (!prepareAudioConverterForSrcFormat(buffer.format(), capacity))
-            return;
-        std::lock_guard g(objectLock_);
-        fold = inputConverter_;
-        bac = bac_;
-        if (!fold || !bac)
-            return;
-    }
-    if (const PLAudioPCMBuffer* mono = fold->createOutputFromBuffer(buffer))
-        bac->pushAudioBuffer(*mono, atTime);
+    if (const PLAudioPCMBuffer* mono = c->fold->createOutputFromBuffer(buffer))
+        c->bac->pushAudioBuffer(*mono, atTime);
 }
 
 void PLAudioDeviceTapController::waveformRow(const float* shiftedSamples, uint32_t count, uint8_t* into)
@@ -301,15 +304,16 @@ void PLAudioDeviceTapController::doAudioThreadProcAtTime(const PLAudioTime& time
     (void)time;
     if (deleted() || !running())
         return;
+    buildAskedConverters();
+    const auto converters = converters_.load();
+    const auto bac = converters ? converters->bac : nullptr;
     std::shared_ptr<DSPSignalFilterChain> chain;
     std::shared_ptr<PLAudioFFT> fft;
-    std::shared_ptr<PLBufferedAVAudioConverter> bac;
     std::shared_ptr<PLTapSend> raw, spectrum;
     {
         std::lock_guard g(objectLock_);
         chain = rawFilterChain_;
         fft = fft_;
-        bac = bac_;
         raw = rawTap_;
         spectrum = fftTap_;
     }
@@ -352,13 +356,8 @@ void PLAudioDeviceTapController::prepareToBeDeleted()
     if (deleted_.exchange(true))
         return;
     std::lock_guard running(inputRunningLock_);
-    std::shared_ptr<PLBufferedAVAudioConverter> bac;
-    {
-        std::lock_guard g(objectLock_);
-        bac = bac_;
-    }
-    if (bac)
-        bac->prepareToBeDeleted();
+    if (const auto converters = converters_.load())
+        converters->bac->prepareToBeDeleted();
     updateInputRunning();
     std::shared_ptr<PLTapSend> taps[2];
     {

@@ -5,11 +5,15 @@
 // same block, one byte per point. The controller listens to the device (as an input delegate) and
 // renders on the audio processing loop only while one of the taps has receivers.
 // Threads: tap updates and receiver changes from any thread (one recursive lock serialises
-// starting, stopping, tap updates and teardown); device buffers on the device's input thread and
-// rendering on the processing loop's thread read the converters and taps under the object lock.
+// starting, stopping, tap updates and teardown); rendering on the processing loop's thread reads
+// the taps under the object lock. Device buffers on the device's input thread (a real-time one)
+// read the published converters only: a buffer of a format or size they do not take asks for new
+// ones, which the processing loop builds and publishes (starting builds them for the device's
+// input format), and is skipped.
 #include "audio/PLAudioDeviceDelegate.h"
 #include "audio/PLAudioDeviceTaps.h"
 #include "audio/PLAudioProcessingManager.h"
+#include "audio/PLAudioPublished.h"
 #include "control/routing/PLTapSendDelegate.h"
 #include "platform/audio/PLAudioFormatDescription.h"
 
@@ -83,6 +87,12 @@ public:
 
 private:
     void publishRow(const std::shared_ptr<PLTapSend>& tap, const uint8_t* bytes, uint32_t width);
+    // The converters a device buffer goes through, made together for one input format.
+    struct Converters {
+        std::shared_ptr<PLAudioChannelFoldConverter> fold;
+        std::shared_ptr<PLBufferedAVAudioConverter> bac;
+    };
+    void buildAskedConverters();
 
     std::atomic<bool> deleted_{false};
     std::weak_ptr<PLAudioDevice> ownerDevice_;
@@ -94,9 +104,10 @@ private:
     QString baseName_;
     bool backendReady_ = false;
     std::shared_ptr<PLAudioFFT> fft_;
-    std::shared_ptr<PLAudioChannelFoldConverter> inputConverter_;
-    std::shared_ptr<PLBufferedAVAudioConverter> bac_;
     std::shared_ptr<DSPSignalFilterChain> rawFilterChain_;
     std::shared_ptr<PLTapSend> rawTap_;
     std::shared_ptr<PLTapSend> fftTap_;
+
+    PLAudioPublished<const Converters> converters_;   // null while stopped or not built yet
+    PLAudioFormatRequest askedFormat_;
 };

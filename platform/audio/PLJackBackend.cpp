@@ -67,6 +67,7 @@ struct PLJackBackend::Impl {
         std::uint64_t sampleTime = 0;       // process thread only
         // Off the process thread, under the lock:
         bool used = false;
+        bool closing = false;   // being closed: left out of new connections
         QString wantedUID;    // empty: the default device
         QString currentUID;   // what its ports are connected to
         bool movedAway = false;   // its own device is gone, it uses another
@@ -198,7 +199,7 @@ struct PLJackBackend::Impl {
         if (now) {
             with([&] {
                 for (int i = 0; i < kMaxStreams; ++i)
-                    if (streams[i].used)
+                    if (streams[i].used && !streams[i].closing)
                         registerPorts(i);
             });
             jack->setProcessGeneration(processID, now);
@@ -325,21 +326,28 @@ struct PLJackBackend::Impl {
         }
     }
 
-    // Under the lock: waits until a cycle that may hold a stream has ended (a stalled server
-    // is waited for a second at most).
-    void waitForCycle() const
+    // Without our lock: waits until a cycle of that connection that may hold a stream has ended
+    // (a stalled server is waited for a second at most).
+    void waitForCycle(std::uint64_t of) const
     {
         const std::uint64_t started = cycleStart.load(std::memory_order_acquire);
-        for (int i = 0; i < 1000 && connected() && cycleEnd.load(std::memory_order_acquire) < started; ++i)
+        for (int i = 0; i < 1000 && of && jack->generation() == of && cycleEnd.load(std::memory_order_acquire) < started; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
     void close(int index)
     {
-        std::lock_guard g(lock);
         Slot& s = streams[index];
-        s.live.store(false, std::memory_order_release);
-        waitForCycle();
+        std::uint64_t of;
+        {
+            std::lock_guard g(lock);
+            s.live.store(false, std::memory_order_release);
+            s.closing = true;   // no new connection brings its ports back
+            of = generation;
+        }
+        waitForCycle(of);
+        std::lock_guard g(lock);
+        s.closing = false;
         with([&] {   // a connection that went took the ports along
             for (int c = 0; c < s.channels; ++c)
                 if (s.ports[c])

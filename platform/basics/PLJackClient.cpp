@@ -128,25 +128,24 @@ struct PLJackClient::Impl {
         jack_on_shutdown(c, &Impl::shutdown, this);
         jack_set_port_registration_callback(c, &Impl::portRegistered, this);
         jack_set_client_registration_callback(c, &Impl::clientRegistered, this);
+        // Activated outside our lock: its first cycles find no generation and run nobody's work.
+        if (jack_activate(c) != 0) {
+            PLLog("PLJack: the client cannot be activated");
+            Timed timed(this);
+            jack_client_close(c);
+            return false;
+        }
         {
             std::lock_guard g(lock);
             client = c;
             lost.store(false);
             current.store(++counter);
-            if (jack_activate(c) != 0) {
-                PLLog("PLJack: the client cannot be activated");
-                close();
-                return false;
-            }
         }
         if (toldMissing)
             PLLog("PLJack: server \"%s\" is there", PLLogBounded(serverName.isEmpty() ? QStringLiteral("default") : serverName).constData());
         toldMissing = false;
         return true;
     }
-
-    // Under the lock.
-    void close() { closeTaken(take()); }
 
     // Under the lock: the client, no longer anyone's to use.
     jack_client_t* take()
@@ -274,8 +273,12 @@ PLJackClient::~PLJackClient()
         return;
     }
     w.unlock();
-    std::lock_guard g(d_->lock);
-    d_->close();
+    jack_client_t* c;
+    {
+        std::lock_guard g(d_->lock);
+        c = d_->take();
+    }
+    d_->closeTaken(c);   // libjack's waits outside our lock
 }
 
 std::uint64_t PLJackClient::generation() const { return d_->current.load(); }
@@ -336,13 +339,18 @@ void PLJackClient::removeProcess(int process)
 {
     if (process < 0 || process >= kMaxProcesses)
         return;
-    std::lock_guard g(d_->lock);
     Impl::Slot& s = d_->users[process];
-    s.fn.store(nullptr, std::memory_order_release);
-    s.generation.store(0, std::memory_order_release);
+    {
+        std::lock_guard g(d_->lock);
+        s.fn.store(nullptr, std::memory_order_release);
+        s.generation.store(0, std::memory_order_release);
+    }
+    // The cycle under way may still run it: waited for without our lock, which the client's
+    // thread and every user take. The slot stays taken until then.
     const std::uint64_t started = d_->cycleStart.load(std::memory_order_acquire);
     for (int i = 0; i < 1000 && d_->current.load() && d_->cycleEnd.load(std::memory_order_acquire) < started; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard g(d_->lock);
     s.arg = nullptr;
     s.used = false;
 }

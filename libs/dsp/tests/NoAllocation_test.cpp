@@ -1,70 +1,18 @@
 // The processing paths that run on the audio thread and the clock's queue must not allocate once
-// set up. malloc and friends are wrapped here to count calls made by the testing thread.
+// set up. The counter counts the calls made by the testing thread.
 #include "libs/dsp/DSPAddScalarFilter.h"
 #include "libs/dsp/DSPMultiplyByScalarFilter.h"
 #include "libs/dsp/DSPSignalFilterChain.h"
 #include "libs/dsp/DSPTempoTracker.h"
 #include "libs/dsp/tests/DSPTestSupport.h"
 
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
+
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <mutex>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define DSP_COUNTS_ALLOCATIONS 0   // the sanitizers own malloc
-#else
-#define DSP_COUNTS_ALLOCATIONS 1
-
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
-}
-
-namespace {
-__thread bool tCounting = false;
-__thread long tAllocations = 0;
-inline void note()
-{
-    if (tCounting)
-        ++tAllocations;
-}
-} // namespace
-
-extern "C" {
-void* malloc(size_t size)
-{
-    note();
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size)
-{
-    note();
-    return __libc_calloc(count, size);
-}
-void* realloc(void* p, size_t size)
-{
-    note();
-    return __libc_realloc(p, size);
-}
-void* aligned_alloc(size_t alignment, size_t size)
-{
-    note();
-    return __libc_memalign(alignment, size);
-}
-int posix_memalign(void** out, size_t alignment, size_t size)
-{
-    note();
-    *out = __libc_memalign(alignment, size);
-    return *out ? 0 : 12;   // ENOMEM
-}
-void free(void* p)
-{
-    __libc_free(p);
-}
-}
-#endif
+#define DSP_COUNTS_ALLOCATIONS DSP_COUNTS_REAL_TIME
 
 namespace {
 
@@ -72,16 +20,7 @@ namespace {
 template <typename F>
 long allocationsDuring(F fn)
 {
-#if DSP_COUNTS_ALLOCATIONS
-    tAllocations = 0;
-    tCounting = true;
-    fn();
-    tCounting = false;
-    return tAllocations;
-#else
-    fn();
-    return 0;
-#endif
+    return dsptest::realTimeCountsDuring(fn).allocations;
 }
 
 } // namespace
@@ -95,6 +34,22 @@ TEST(NoAllocation, CounterSeesAllocations)
                   std::free(p);
               }),
               1);
+}
+
+TEST(NoAllocation, CounterSeesLocks)
+{
+    if (!DSP_COUNTS_ALLOCATIONS)
+        GTEST_SKIP() << "locks are not counted under a sanitizer";
+    std::mutex plain;
+    std::recursive_mutex recursive;
+    const auto counts = dsptest::realTimeCountsDuring([&] {
+        { std::lock_guard g(plain); }
+        { std::lock_guard g(recursive); }
+        (void)plain.try_lock();
+        plain.unlock();
+    });
+    EXPECT_EQ(counts.locks, 3);
+    EXPECT_EQ(counts.allocations, 0);
 }
 
 TEST(NoAllocation, TapChainOnTheAudioThread)

@@ -235,14 +235,9 @@ void ClockDS::prepareToBeDeleted()
         link_->setDelegate({});
         link_->prepareToBeDeleted();
     }
-    std::shared_ptr<PLBufferedAVAudioConverter> buffered;
-    {
-        std::lock_guard g(d_->converterLock);
-        buffered = std::move(d_->bufferedAudioConverter);
-        d_->inputConverter.reset();
-    }
-    if (buffered)
-        buffered->prepareToBeDeleted();
+    if (const auto converters = d_->tempoConverters.load())
+        converters->buffered->prepareToBeDeleted();
+    d_->tempoConverters.publish(nullptr);
     OSCAddressSpace::mainAddressSpace()->setNode(nullptr, QStringLiteral("/%1").arg(pluginName()));
     setMeasurePositionNode(nullptr);
     setBPMNode(nullptr);

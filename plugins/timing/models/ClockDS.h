@@ -268,6 +268,7 @@ private:
     void _stopTempoTracking();
     void _resetTempoTracking();
     void _updateTempoTracking();
+    void _updateTempoConverters();
     std::shared_ptr<PLMIDIManager> midiManager() const;
     UserDefaults& defaults() const;
     std::unique_ptr<Impl> d_;

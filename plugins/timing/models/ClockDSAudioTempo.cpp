@@ -1,6 +1,7 @@
 // Following the tempo of live audio (mode 3): the input device's buffers are folded to mono,
-// converted to the tracker's 24 kHz and buffered on the audio thread; the tick feeds 512-frame
-// blocks to the tempo tracker and takes its tempo and measure phase, pausing on silence.
+// converted to the tracker's 24 kHz and buffered on the audio thread, by converters the tick
+// builds (the audio thread only asks for them) and publishes; the tick feeds 512-frame blocks to
+// the tempo tracker and takes its tempo and measure phase, pausing on silence.
 #include "plugins/timing/models/ClockDS.h"
 
 #include "plugins/timing/models/ClockDSImpl.h"
@@ -140,7 +141,6 @@ void ClockDS::_resetTempoTracking()
 {
     if (deleted())
         return;
-    std::shared_ptr<PLBufferedAVAudioConverter> buffered;
     {
         std::lock_guard g(d_->stateLock);
         if (d_->mode != ModeAudioTempo || d_->needsInit)
@@ -148,12 +148,8 @@ void ClockDS::_resetTempoTracking()
         d_->beatNeedsRestart = true;
     }
     d_->silenceClock.start();
-    {
-        std::lock_guard g(d_->converterLock);
-        buffered = d_->bufferedAudioConverter;
-    }
-    if (buffered)
-        buffered->clearInputBuffer();
+    if (const auto converters = d_->tempoConverters.load())
+        converters->buffered->clearInputBuffer();
 }
 
 void ClockDS::useChannelSelection(const std::shared_ptr<const PLAudioChannelSelection>& selection)
@@ -163,19 +159,37 @@ void ClockDS::useChannelSelection(const std::shared_ptr<const PLAudioChannelSele
 
 // ---------------------------------------------------------------- the audio thread
 
+// No lock, allocation or log here: what needs one is left to the tick.
 void ClockDS::audioDeviceDidReceiveAudioBuffer(PLAudioDevice* device, const PLAudioPCMBuffer& buffer, const PLAudioTime* atTime)
 {
     if (!device || deleted())
         return;
     if (device != d_->inputDeviceRaw.load()) {
-        PLLog("\t\tERR: audio device did not match desired clock source");
+        d_->buffersOfAnotherDevice.fetch_add(1, std::memory_order_relaxed);
         return;
     }
     const PLAudioFormat& format = buffer.format();
     const std::uint32_t channels = format.streamDescription.channelsPerFrame;
     if (channels == 0)
         return;
-    if (lastInputChannelCount_.exchange(channels) != channels) {
+    lastInputChannelCount_.store(channels);
+    const auto c = d_->tempoConverters.load();
+    if (!c || !PLAudioFormatIsEqual(c->fold->sourceFormat(), format) || c->fold->frameCapacity() < buffer.frameLength()
+        || c->buffered->maxInputFrames() < buffer.frameLength()) {
+        d_->tempoFormatAsked.ask(format, buffer.frameCapacity());
+        return;
+    }
+    if (const PLAudioPCMBuffer* mono = c->fold->createOutputFromBuffer(buffer))
+        c->buffered->pushAudioBuffer(*mono, atTime);
+}
+
+// The tick: tells the inspector of a new channel count, logs buffers of another device, and builds
+// the converters the audio thread asked for or the channel selection needs.
+void ClockDS::_updateTempoConverters()
+{
+    const std::uint32_t channels = lastInputChannelCount_.load();
+    if (channels != d_->toldInputChannelCount) {
+        d_->toldInputChannelCount = channels;
         std::weak_ptr<ClockDS> weak = weak_from_this();
         runOnMain([weak] {
             auto self = weak.lock();
@@ -185,65 +199,42 @@ void ClockDS::audioDeviceDidReceiveAudioBuffer(PLAudioDevice* device, const PLAu
                 owner->clockPluginRefreshInspector();
         });
     }
+    if (d_->buffersOfAnotherDevice.exchange(0, std::memory_order_relaxed))
+        PLLog("\t\tERR: audio device did not match desired clock source");
 
-    std::shared_ptr<PLAudioChannelFoldConverter> fold;
+    const auto current = d_->tempoConverters.load();
     const auto selection = channelSelection();
-    {
-        std::lock_guard g(d_->converterLock);
-        if (d_->inputConverter && PLAudioFormatIsEqual(d_->inputConverter->sourceFormat(), format)
-            && d_->inputConverterSelection == selection && d_->inputConverter->frameCapacity() >= buffer.frameLength())
-            fold = d_->inputConverter;
-    }
-    if (!fold) {
-        fold = monoInputConverter(selection, format,
-                                  std::max(PLAudioChannelFoldConverter::kDefaultFrameCapacity, buffer.frameCapacity()));
-        if (!fold) {
-            PLLog("\t\terr: clock tempo track couldn't fold %s to mono", qUtf8Printable(PLAudioFormatLogText(format)));
-            return;
-        }
-        std::lock_guard g(d_->converterLock);
-        d_->inputConverter = fold;
-        d_->inputConverterSelection = selection;
-    }
-    const PLAudioPCMBuffer* mono = fold->createOutputFromBuffer(buffer);
-    if (!mono)
+    auto asked = d_->tempoFormatAsked.take();
+    const bool fromAsk = asked.has_value();
+    if (!asked && current && current->selection != selection)
+        asked = PLAudioFormatRequest::Asked{current->fold->sourceFormat(), current->fold->frameCapacity()};
+    if (!asked)
         return;
-
-    std::shared_ptr<PLBufferedAVAudioConverter> buffered;
-    {
-        std::lock_guard g(d_->converterLock);
-        buffered = d_->bufferedAudioConverter;
-    }
-    if (!usableFor(buffered, mono->format(), buffer.frameLength())) {
-        if (buffered) {
-            if (buffered->maxInputFrames() < buffer.frameLength())
-                PLLog("\t\tclock tempo track - buffer size not big enough (%u)", buffer.frameLength());
-            else
-                PLLog("\t\tclock tempo track - format %s did not match %s", qUtf8Printable(PLAudioFormatLogText(buffered->inputFormat())),
-                      qUtf8Printable(PLAudioFormatLogText(mono->format())));
-        }
-        PLLog("\t\tconverter needed update");
-        auto made = bufferedConverter(mono->format(), buffer.frameCapacity());
-        std::shared_ptr<PLBufferedAVAudioConverter> discard;
-        {
-            std::lock_guard g(d_->converterLock);
-            if (deleted()) {
-                discard = made;
-                made.reset();
-            } else if (usableFor(d_->bufferedAudioConverter, mono->format(), buffer.frameLength())) {
-                discard = made;
-                made = d_->bufferedAudioConverter;
-            } else {
-                discard = std::move(d_->bufferedAudioConverter);
-                d_->bufferedAudioConverter = made;
+    const PLAudioFormat& format = asked->format;
+    const std::uint32_t frames = asked->frames;
+    auto fold = monoInputConverter(selection, format, std::max(PLAudioChannelFoldConverter::kDefaultFrameCapacity, frames));
+    if (!fold) {
+        PLLog("\t\terr: clock tempo track couldn't fold %s to mono", qUtf8Printable(PLAudioFormatLogText(format)));
+    } else {
+        std::shared_ptr<PLBufferedAVAudioConverter> buffered = current ? current->buffered : nullptr;
+        if (!usableFor(buffered, fold->outputFormat(), frames)) {
+            if (buffered) {
+                if (buffered->maxInputFrames() < frames)
+                    PLLog("\t\tclock tempo track - buffer size not big enough (%u)", frames);
+                else
+                    PLLog("\t\tclock tempo track - format %s did not match %s", qUtf8Printable(PLAudioFormatLogText(buffered->inputFormat())),
+                          qUtf8Printable(PLAudioFormatLogText(fold->outputFormat())));
+                buffered->prepareToBeDeleted();
             }
+            PLLog("\t\tconverter needed update");
+            buffered = bufferedConverter(fold->outputFormat(), frames);
         }
-        if (discard)
-            discard->prepareToBeDeleted();
-        buffered = std::move(made);
+        if (buffered && !deleted())
+            d_->tempoConverters.publish(std::make_shared<const Impl::TempoConverters>(
+                Impl::TempoConverters{std::move(fold), selection, std::move(buffered)}));
     }
-    if (buffered)
-        buffered->pushAudioBuffer(*mono, atTime);
+    if (fromAsk)
+        d_->tempoFormatAsked.done();
 }
 
 // ---------------------------------------------------------------- the tracking step (tick)
@@ -281,13 +272,11 @@ void ClockDS::_updateTempoTracking()
             h->setPreferredHighestBPM(kSnailRanges[snail].highest);
         }
 
-    std::shared_ptr<PLBufferedAVAudioConverter> buffered;
-    {
-        std::lock_guard g(d_->converterLock);
-        buffered = d_->bufferedAudioConverter;
-    }
-    if (!buffered)
+    _updateTempoConverters();
+    const auto converters = d_->tempoConverters.load();
+    if (!converters)
         return;
+    const std::shared_ptr<PLBufferedAVAudioConverter>& buffered = converters->buffered;
     const std::uint32_t available = buffered->numberOfAvailableOutputFrames();
     if (available >= kBlockFrames) {
         if (!d_->block)

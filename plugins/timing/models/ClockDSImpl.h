@@ -4,6 +4,8 @@
 // for the order.
 #include "plugins/timing/models/ClockDS.h"
 
+#include "audio/PLAudioPublished.h"
+
 #include "platform/basics/ObjectHolder.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -131,11 +133,18 @@ struct ClockDS::Impl {
     QString deviceID;
     std::atomic<PLAudioDevice*> inputDeviceRaw{nullptr};   // compared on the audio thread
 
-    // ---- converterLock (a leaf): the audio converters, installed and replaced under it
-    std::mutex converterLock;
-    std::shared_ptr<PLAudioChannelFoldConverter> inputConverter;
-    std::shared_ptr<const PLAudioChannelSelection> inputConverterSelection;
-    std::shared_ptr<PLBufferedAVAudioConverter> bufferedAudioConverter;
+    // ---- the audio converters: built by the tick, published to the audio thread, which asks
+    // for new ones when a buffer does not fit and counts buffers of another device for the tick
+    // to log
+    struct TempoConverters {
+        std::shared_ptr<PLAudioChannelFoldConverter> fold;
+        std::shared_ptr<const PLAudioChannelSelection> selection;
+        std::shared_ptr<PLBufferedAVAudioConverter> buffered;
+    };
+    PLAudioPublished<const TempoConverters> tempoConverters;
+    PLAudioFormatRequest tempoFormatAsked;
+    std::atomic<std::uint64_t> buffersOfAnotherDevice{0};
+    std::uint32_t toldInputChannelCount = 0;   // the tick only
     // the tracking step's gain buffer (the tick only)
     std::shared_ptr<PLAudioPCMBuffer> block;
 

@@ -11,6 +11,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/PLLogCapture.h"
 #include "platform/testing/PLWaitFor.h"
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
 #include "audio/PLAudioChannelSelection.h"
 
 #include <QTemporaryDir>
@@ -130,8 +131,12 @@ TEST_F(AudioTempoTest, BuffersFromAnotherDeviceAreDropped)
     clock->setAudioInputDeviceUniqueID(deviceName, true);
     PLAudioDevice other(QStringLiteral("Other"), QStringLiteral("other-uid"));
     buffer->setFrameLength(kFrame);
+    clock->setMode(ClockDS::ModeAudioTempo);
     PLLogCapture log;
     clock->inputDelegate()->audioDeviceDidReceiveAudioBuffer(&other, *buffer, nullptr);
+    clock->inputDelegate()->audioDeviceDidReceiveAudioBuffer(&other, *buffer, nullptr);
+    EXPECT_EQ(log.count("ERR: audio device did not match desired clock source"), 0);   // not on the audio thread
+    clock->clockDSProc();
     EXPECT_EQ(log.count("ERR: audio device did not match desired clock source"), 1);
     EXPECT_EQ(clock->inputChannelCount(), 0u);
 }
@@ -220,5 +225,41 @@ TEST_F(AudioTempoTest, TheChannelSelectionChoosesWhatIsFolded)
     buffer->setFrameLength(kFrame);
     device->pushAudioBufferToInputDelegates(buffer.get(), nullptr);
     device->pushAudioBufferToInputDelegates(buffer.get(), nullptr);
+    clock->clockDSProc();   // the tick tells, not the audio thread
     EXPECT_TRUE(PLWaitFor([&] { return owner->refreshes.load() == 2; })) << owner->refreshes.load();
+}
+
+// The input device's buffers reach the follower on the audio thread: once its converters are
+// there, nothing it does there allocates or locks; a new format or buffer size is only asked for
+// there and built by the tick.
+TEST_F(AudioTempoTest, TheAudioThreadNeitherAllocatesNorLocks)
+{
+    if (!DSP_COUNTS_REAL_TIME)
+        GTEST_SKIP() << "allocations and locks are not counted under a sanitizer";
+    clock->setAudioInputDeviceUniqueID(deviceName, true);
+    clock->setMode(ClockDS::ModeAudioTempo);
+    auto longer = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(kRate, 2), 4 * kFrame);
+    const struct {
+        const char* what;
+        std::shared_ptr<PLAudioPCMBuffer> buffer;
+        std::uint32_t frames;
+    } cases[] = {{"canvas-frame buffers", buffer, kFrame}, {"then longer ones", longer, 4 * kFrame}};
+    for (const auto& c : cases) {
+        for (std::uint32_t i = 0; i < c.frames; ++i)
+            c.buffer->floatChannelData()[0][i] = c.buffer->floatChannelData()[1][i] = (i % 48) < 24 ? 0.3f : -0.3f;
+        c.buffer->setFrameLength(c.frames);
+        dsptest::RealTimeCounts counted;
+        for (int cycle = 0; cycle < 400; ++cycle) {
+            const auto once = dsptest::realTimeCountsDuring([&] { device->pushAudioBufferToInputDelegates(c.buffer.get(), nullptr); });
+            if (cycle >= 2) {   // the first asks for converters, the tick after it builds them
+                counted.allocations += once.allocations;
+                counted.locks += once.locks;
+            }
+            time.advance(c.frames / kRate);
+            clock->clockDSProc();
+        }
+        EXPECT_EQ(counted.allocations, 0) << c.what;
+        EXPECT_EQ(counted.locks, 0) << c.what;
+        EXPECT_GT(clock->audioLevel(), 0.1) << c.what;   // it was heard
+    }
 }

@@ -1,0 +1,179 @@
+// What the audio system's real-time callbacks call, once warmed up, neither allocates nor takes a
+// lock: each path is driven through its stream callbacks (as the backend's real-time thread calls
+// them) for a few hundred cycles with the counter armed, its non-real-time side running between.
+#include "audio/LayerAudioTap.h"
+#include "audio/PLAudioDeviceTapController.h"
+#include "audio/PLAudioHardwareDevice.h"
+#include "audio/PLAudioPassThru.h"
+#include "audio/PLAudioProcessingManager.h"
+#include "audio/PLLayerAudioDevice.h"
+#include "audio/tests/PLAudioScriptedBackend.h"
+#include "control/routing/PLTapReceive.h"
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
+#include "platform/audio/PLAudioChannelLayout.h"
+#include "platform/audio/PLAudioOutputRouting.h"
+#include "platform/audio/PLAudioPCMBuffer.h"
+#include "platform/audio/PLAudioTime.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kFrames = 256;
+constexpr int kWarmUpCycles = 32;
+constexpr int kCountedCycles = 400;
+
+// One real-time path: `cycle` is what the real-time thread runs, `between` what the other threads
+// do meanwhile (not counted).
+struct Path {
+    std::function<void(int)> cycle;
+    std::function<void()> between = [] {};
+    std::function<void()> teardown = [] {};
+};
+
+struct RealTimePaths : ::testing::Test {
+    std::shared_ptr<PLAudioScriptedBackend> backend = std::make_shared<PLAudioScriptedBackend>();
+    std::shared_ptr<PLAudioHardwareSystem> system = std::make_shared<PLAudioHardwareSystem>(backend);
+    std::vector<float> input = sine(kFrames);
+    std::vector<float> output = std::vector<float>(kFrames * 2);
+
+    static std::vector<float> sine(std::uint32_t frames)
+    {
+        std::vector<float> s(frames * 2);
+        for (std::uint32_t i = 0; i < frames; ++i)
+            s[2 * i] = s[2 * i + 1] = 0.5f * float(std::sin(2 * M_PI * 1000.0 * i / 48000.0));
+        return s;
+    }
+
+    std::shared_ptr<PLAudioHardwareDevice> hardware(const QString& uid)
+    {
+        for (const PLAudioSystemDevice& d : system->allDevices())
+            if (d.info.uid == uid) {
+                auto device = PLAudioHardwareDevice::createWithAudioDeviceID(system, d.deviceID);
+                device->refreshDescription();
+                return device;
+            }
+        return nullptr;
+    }
+
+    // One cycle of the open input and output streams of those devices (either may be empty), as
+    // the backend's thread runs them; the streams are looked up now, outside the counted cycles.
+    std::function<void(int)> streams(const QString& inputUID, const QString& outputUID)
+    {
+        PLAudioScriptedBackend::Stream* in = inputUID.isEmpty() ? nullptr : backend->streamOf(inputUID, false);
+        PLAudioScriptedBackend::Stream* out = outputUID.isEmpty() ? nullptr : backend->streamOf(outputUID, true);
+        EXPECT_EQ(in != nullptr, !inputUID.isEmpty());
+        EXPECT_EQ(out != nullptr, !outputUID.isEmpty());
+        return [this, in, out](int cycle) {
+            const auto time = std::uint64_t(cycle) * kFrames;
+            if (in)
+                in->capture(input.data(), kFrames, time);
+            if (out)
+                out->render(output.data(), kFrames, time);
+        };
+    }
+};
+
+} // namespace
+
+TEST_F(RealTimePaths, CallbacksNeitherAllocateNorLockOnceWarm)
+{
+    if (!DSP_COUNTS_REAL_TIME)
+        GTEST_SKIP() << "allocations and locks are not counted under a sanitizer";
+    backend->deviceList.append(PLScriptedDevice(QStringLiteral("fake:sink"), QStringLiteral("Sink"), 0, 2));
+    const QString mic = QStringLiteral("fake:mic"), sink = QStringLiteral("fake:sink");
+
+    struct Case {
+        const char* what;
+        std::function<Path()> make;
+    };
+    const Case cases[] = {
+        {"device input and output delegates",
+         [&] {
+             auto in = hardware(mic), out = hardware(sink);
+             auto recorder = std::make_shared<PLAudioRecordingDelegate>();
+             in->addInputDelegate(recorder);
+             out->addOutputDelegate(recorder);
+             EXPECT_TRUE(in->inputRunning() && out->outputRunning());
+             return Path{streams(mic, sink), [] {},
+                         [in, out, recorder] {
+                             EXPECT_GT(recorder->buffers.load(), kCountedCycles);
+                             EXPECT_GT(recorder->pulls.load(), kCountedCycles);
+                             in->prepareToBeDeleted();
+                             out->prepareToBeDeleted();
+                         }};
+         }},
+        {"a device's waveform and spectrum taps",
+         [&] {
+             auto in = hardware(mic);
+             auto loop = std::make_shared<PLAudioProcessingManager>();   // ticked by hand
+             auto taps = PLAudioDeviceTapController::create(in, QStringLiteral("Mic RT"), QString(), 1, QImage(), QString(),
+                                                            loop.get());
+             auto receiver = PLTapReceive::create(QStringLiteral("Mic RT-Wave"));
+             EXPECT_TRUE(taps->running() && in->inputRunning());
+             auto tick = std::make_shared<int>(0);
+             return Path{streams(mic, QString()),
+                         [taps, tick] {
+                             const int t = (*tick)++;
+                             taps->doAudioThreadProcAtTime(PLAudioTime::timeWithSampleTime(int64_t(t) * 800, 48000));
+                         },
+                         [in, loop, taps, receiver] {
+                             receiver->prepareToBeDeleted();
+                             taps->prepareToBeDeleted();
+                             in->prepareToBeDeleted();
+                         }};
+         }},
+        {"a layer audio device's tap",
+         [&] {
+             auto tap = std::make_shared<LayerAudioTap>();
+             auto layer = PLLayerAudioDevice::create(QStringLiteral("Layer RT"), false, tap, nullptr);
+             auto recorder = std::make_shared<PLAudioRecordingDelegate>();
+             layer->addInputDelegate(recorder);
+             EXPECT_TRUE(tap->enabled());
+             auto buffer = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(48000, 2), kFrames);
+             for (std::uint32_t c = 0; c < 2; ++c)
+                 for (std::uint32_t i = 0; i < kFrames; ++i)
+                     buffer->floatChannelData()[c][i] = input[2 * i];
+             buffer->setFrameLength(kFrames);
+             auto routing = std::make_shared<PLAudioRoutingMap>();
+             return Path{[tap, buffer, routing](int c) {
+                             tap->ioWriteFromBuffer(buffer.get(), routing.get(), PLChannelLayoutTag::Stereo, 1.0 + c * double(kFrames) / 48000);
+                         },
+                         [] {},
+                         [tap, layer, recorder] {
+                             layer->prepareToBeDeleted();
+                             tap->prepareToBeDeleted();
+                         }};
+         }},
+        {"the pass-through",
+         [&] {
+             auto pass = std::make_shared<PLAudioPassThru>(backend);
+             pass->setAudioInputDeviceUID(mic);
+             pass->setAudioOutputDeviceUID(sink);
+             pass->setActive(true);
+             EXPECT_TRUE(pass->isRunning() && pass->hasInput());
+             return Path{streams(mic, sink), [] {}, [pass] { pass->prepareToBeDeleted(); }};
+         }},
+    };
+    for (const Case& c : cases) {
+        Path path = c.make();
+        for (int i = 0; i < kWarmUpCycles; ++i) {
+            path.cycle(i);
+            path.between();
+        }
+        dsptest::RealTimeCounts counted;
+        for (int i = kWarmUpCycles; i < kWarmUpCycles + kCountedCycles; ++i) {
+            const auto once = dsptest::realTimeCountsDuring([&] { path.cycle(i); });
+            counted.allocations += once.allocations;
+            counted.locks += once.locks;
+            path.between();
+        }
+        EXPECT_EQ(counted.allocations, 0) << c.what;
+        EXPECT_EQ(counted.locks, 0) << c.what;
+        path.teardown();
+    }
+}

@@ -1,0 +1,154 @@
+#pragma once
+// Counts what a real-time path must not do: heap allocations (malloc and friends, which operator
+// new uses) and lock acquisitions (pthread mutexes, which std::mutex and std::recursive_mutex use,
+// read-write locks, semaphore waits), made by one thread while it is armed. The functions are
+// wrapped for the whole test program: include this header in exactly one file of it.
+// Qt's mutexes take their uncontended path inline, without a call, and are not seen.
+#include <pthread.h>
+#include <semaphore.h>
+
+#include <cstdlib>
+#include <dlfcn.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define DSP_COUNTS_REAL_TIME 0   // the sanitizers own malloc and the locks
+#else
+#define DSP_COUNTS_REAL_TIME 1
+#endif
+
+namespace dsptest {
+
+struct RealTimeCounts {
+    long allocations = 0;
+    long locks = 0;
+    bool clean() const { return allocations == 0 && locks == 0; }
+};
+
+#if DSP_COUNTS_REAL_TIME
+inline __thread bool tRealTimeArmed = false;
+inline __thread RealTimeCounts tRealTimeCounts;
+
+// Counting on the thread that calls it, from now until disarm.
+inline void armRealTimeCounter()
+{
+    tRealTimeCounts = {};
+    tRealTimeArmed = true;
+}
+inline RealTimeCounts disarmRealTimeCounter()
+{
+    tRealTimeArmed = false;
+    return tRealTimeCounts;
+}
+#else
+inline void armRealTimeCounter() {}
+inline RealTimeCounts disarmRealTimeCounter() { return {}; }
+#endif
+
+// What fn does on this thread.
+template <typename F>
+RealTimeCounts realTimeCountsDuring(F&& fn)
+{
+    armRealTimeCounter();
+    fn();
+    return disarmRealTimeCounter();
+}
+
+} // namespace dsptest
+
+#if DSP_COUNTS_REAL_TIME
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+}
+
+namespace dsptest::detail {
+inline void noteAllocation()
+{
+    if (tRealTimeArmed)
+        ++tRealTimeCounts.allocations;
+}
+inline void noteLock()
+{
+    if (tRealTimeArmed)
+        ++tRealTimeCounts.locks;
+}
+// The C library's own function of that name (found once; dlsym takes no lock of ours).
+template <typename Fn>
+Fn next(Fn& cache, const char* name)
+{
+    if (!cache)
+        cache = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+    return cache;
+}
+} // namespace dsptest::detail
+
+extern "C" {
+void* malloc(size_t size)
+{
+    dsptest::detail::noteAllocation();
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size)
+{
+    dsptest::detail::noteAllocation();
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, size_t size)
+{
+    dsptest::detail::noteAllocation();
+    return __libc_realloc(p, size);
+}
+void* aligned_alloc(size_t alignment, size_t size)
+{
+    dsptest::detail::noteAllocation();
+    return __libc_memalign(alignment, size);
+}
+void* memalign(size_t alignment, size_t size)
+{
+    dsptest::detail::noteAllocation();
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, size_t alignment, size_t size)
+{
+    dsptest::detail::noteAllocation();
+    *out = __libc_memalign(alignment, size);
+    return *out ? 0 : 12;   // ENOMEM
+}
+void free(void* p)
+{
+    __libc_free(p);
+}
+
+#define DSP_WRAP_LOCK(name, T)                                                                                                                 \
+    int name(T* lock)                                                                                                                          \
+    {                                                                                                                                          \
+        static int (*real)(T*) = nullptr;                                                                                                      \
+        dsptest::detail::noteLock();                                                                                                           \
+        return dsptest::detail::next(real, #name)(lock);                                                                                       \
+    }
+DSP_WRAP_LOCK(pthread_mutex_lock, pthread_mutex_t)
+DSP_WRAP_LOCK(pthread_mutex_trylock, pthread_mutex_t)
+DSP_WRAP_LOCK(pthread_rwlock_rdlock, pthread_rwlock_t)
+DSP_WRAP_LOCK(pthread_rwlock_wrlock, pthread_rwlock_t)
+DSP_WRAP_LOCK(pthread_rwlock_tryrdlock, pthread_rwlock_t)
+DSP_WRAP_LOCK(pthread_rwlock_trywrlock, pthread_rwlock_t)
+DSP_WRAP_LOCK(pthread_spin_lock, pthread_spinlock_t)
+DSP_WRAP_LOCK(sem_wait, sem_t)
+#undef DSP_WRAP_LOCK
+int pthread_mutex_timedlock(pthread_mutex_t* lock, const struct timespec* until)
+{
+    static int (*real)(pthread_mutex_t*, const struct timespec*) = nullptr;
+    dsptest::detail::noteLock();
+    return dsptest::detail::next(real, "pthread_mutex_timedlock")(lock, until);
+}
+int sem_timedwait(sem_t* sem, const struct timespec* until)
+{
+    static int (*real)(sem_t*, const struct timespec*) = nullptr;
+    dsptest::detail::noteLock();
+    return dsptest::detail::next(real, "sem_timedwait")(sem, until);
+}
+}
+#endif
