@@ -102,6 +102,10 @@ TEST(PLAudioPeakLimiter, GainRampsDownBeforeTheFirstPeakAndRecoversToOne)
     limiter->processChannelData(plane, 1, 1, uint32_t(out.size()), 48000);
     // The spike leaves at 1064 limited; the gain falls along the 64 frames before it.
     EXPECT_NEAR(out[1064], 0.944f * 0.9999f, 1e-4);
+    // On the peak's own frame the gain alone must be down to the target: the ceiling's clamp
+    // (0.944, within the tolerance above) would hide a look-ahead one frame short.
+    EXPECT_FLOAT_EQ(out[1064] / in[1000], 0.944f * 0.9999f / 2.0f);
+    EXPECT_LT(out[1064], 0.944f);
     EXPECT_LT(out[1063], 0.25f);
     EXPECT_EQ(out[1064 - 65], 0.25f);
     for (int i = 1064 - 63; i < 1064; ++i)

@@ -25,6 +25,8 @@ public:
     // "CATEGORIES" (a list, whenever the header is a JSON object), "DESCRIPTION" and "CREDIT"
     // (strings, when the header has them as strings); empty when there is no readable header.
     static QVariantMap metadataForISFAtPath(const QString& path);
+    // The same of a shader's text.
+    static QVariantMap metadataForISFText(const QByteArray& text);
     // The description, credit and category lines of the metadata; empty for none.
     static QString extendedDescriptionForISFMetadata(const QVariantMap& metadata);
 

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -615,8 +616,15 @@ QVariant PLPropertyList::readFile(const QString& path, PLError* error, PLPropert
         setError(error, ErrorTooLarge, QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(kMaxInputBytes), path);
         return {};
     }
-    // Read at most one byte past the cap, in case the file grew since it was measured.
-    const QByteArray bytes = f.read(kMaxInputBytes + 1);
+    // The size measured and one byte more; a file that grew since is read on in steps up to one
+    // byte past the cap. A read of the cap at once would take its 256 MiB for every small file.
+    QByteArray bytes = f.read(qint64(st.st_size) + 1);
+    while (bytes.size() > qint64(st.st_size) && bytes.size() <= kMaxInputBytes && f.error() == QFileDevice::NoError) {
+        const QByteArray more = f.read(std::min<qint64>(qint64(1) << 20, kMaxInputBytes + 1 - bytes.size()));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
     if (f.error() != QFileDevice::NoError) {
         setError(error, ErrorFile, QStringLiteral("cannot read %1: %2").arg(path, f.errorString()), path);
         return {};

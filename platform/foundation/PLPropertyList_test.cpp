@@ -11,12 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -672,6 +674,23 @@ TEST(PLPropertyList, FilesAreReplacedWholeOrNotAtAll)
     EXPECT_EQ(error.code, PLPropertyList::ErrorTooLarge);
     EXPECT_FALSE(PLPropertyList::readFile(dir.filePath(QStringLiteral("none.plist")), &error).isValid());
     EXPECT_EQ(error.code, PLPropertyList::ErrorFile);
+
+    // A small file takes about its own size to read, not the cap: with 64 MiB of address space
+    // to spare it still reads.
+    const auto readWithLittleToSpare = [&path] {
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(64) << 20);
+        const struct rlimit r{limit, limit};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &r) != 0)
+            std::_Exit(2);
+        std::_Exit(PLPropertyList::readFile(path).toMap().value(QStringLiteral("v")) == QVariant(qint64(2)) ? 0 : 1);
+    };
+    EXPECT_EXIT(readWithLittleToSpare(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PLPropertyList, ReadsXmlAsOtherWritersWriteIt)

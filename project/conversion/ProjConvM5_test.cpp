@@ -51,6 +51,10 @@ TEST(ProjConvM5, CompositionModeMapping)
         {QStringLiteral("Multiply.fs"), {}, "Addition.metal"},
         {QStringLiteral("Screen"), {QStringLiteral("Screen")}, "Screen"},
         {QStringLiteral("Unknown Mode"), full, "Addition.metal"},
+        // Only an extension: no shader name to look up, neither "" nor ".metal".
+        {QStringLiteral(".fs"), full + QStringList{QString(), QStringLiteral(".metal")}, "Addition.metal"},
+        {QStringLiteral(".fs"), {QStringLiteral(".fs")}, ".fs"},
+        {QStringLiteral("Folder/.fs"), {QStringLiteral(".metal"), QStringLiteral("Folder/")}, "Addition.metal"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ProjConvM5::_convertM5CompMode(c.old, contextWithModes(c.library)), QString::fromUtf8(c.expected))

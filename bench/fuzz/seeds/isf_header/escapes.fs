@@ -1,0 +1,1 @@
+/*{"DESCRIPTION":"\u00e9\ud800"}*/

@@ -1,0 +1,1 @@
+/*{"CATEGORIES": "not a list", "DESCRIPTION": 3}*/
