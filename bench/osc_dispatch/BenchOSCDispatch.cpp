@@ -63,7 +63,8 @@ std::int64_t threadCpuNs()
 }
 
 // What the receiving side reports: how many values arrived, when the last one did, a sum of them
-// so that no work can be skipped, and the receiving thread's CPU time between two marked values.
+// so that no work can be skipped, and the CPU time of the thread that delivers them between two
+// marked values.
 struct Sink {
     std::atomic<std::uint64_t> received{0};
     std::atomic<std::int64_t> lastNs{0};
@@ -466,7 +467,7 @@ int main(int argc, char** argv)
     std::printf("  bare loop:                  %10.0f messages/s (median)\n", bRate);
     const double mCpu = median(managerCpu);
     const double bCpu = median(bareCpu);
-    std::printf("  receiving thread CPU:       %10.2f us/message (manager), %.2f us (bare): %.2fx the bare rate\n",
+    std::printf("  delivering thread CPU:      %10.2f us/message (manager), %.2f us (bare): %.2fx the bare rate\n",
                 mCpu / 1000.0, bCpu / 1000.0, bCpu / mCpu);
     std::printf("  send to value, median:      %10.1f us (manager), %.1f us (bare), %d samples each\n",
                 double(managerLatency) / 1000.0, double(bareLatency) / 1000.0, kLatencySamples);

@@ -67,7 +67,7 @@ struct Doorbell {
 // dispatching one: a 16-byte header (length, sender) and the bytes, padded to 16. A record that
 // would run past the end leaves a wrap mark and starts again at the beginning.
 struct DatagramRing {
-    static constexpr std::size_t kBytes = 16u << 20;
+    static constexpr std::size_t kBytes = 8u << 20;   // some 250,000 small datagrams
     static constexpr std::uint32_t kWrap = 0xffffffffu;
     struct Header {
         std::uint32_t length;
