@@ -1,7 +1,8 @@
 // OSC messages per second from a UDP sender on loopback through the OSC manager (input port,
 // routing under /OSC, nodes) to float receivers bound to those nodes, against a bare loop that
-// only receives the same packets (read the same way: recvmmsg, same receive buffer) and parses
-// them with oscpack; and the median time from a packet's send to its value arriving. The sender keeps a fixed number of packets in flight so
+// receives the same packets (read the same way: recvmmsg, same receive buffer) and does the same
+// work by hand: parses them with oscpack, finds the address in a hash table and sets that
+// address's float; and the median time from a packet's send to its value arriving. The sender keeps a fixed number of packets in flight so
 // that the socket buffer never overflows and the receiving side sets the pace.
 // In process it also times each receiving stage without the kernel (best of several rounds).
 //     build/bench/osc_dispatch/bench_osc_dispatch [--baseline]
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -31,7 +33,10 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <unistd.h>
 #include <vector>
 
@@ -58,7 +63,8 @@ std::int64_t threadCpuNs()
 }
 
 // What the receiving side reports: how many values arrived, when the last one did, a sum of them
-// so that no work can be skipped, and the receiving thread's CPU time between two marked values.
+// so that no work can be skipped, and the CPU time of the thread that delivers them between two
+// marked values.
 struct Sink {
     std::atomic<std::uint64_t> received{0};
     std::atomic<std::int64_t> lastNs{0};
@@ -211,7 +217,48 @@ std::int64_t medianLatencyNs(Sender& sender, Sink& sink, const std::vector<std::
     return samples.empty() ? -1 : samples[samples.size() / 2];
 }
 
-// --- the baseline: receive and parse, nothing else
+// --- the baseline: receive, parse, match the address, set its float
+
+// The work by hand: oscpack's parse, the address found in a hash table, its float set.
+class BareWork {
+public:
+    BareWork() : nodes_(kAddresses)
+    {
+        for (int i = 0; i < kAddresses; ++i) {
+            char address[32];
+            std::snprintf(address, sizeof address, "/bench/ch%02d", i);
+            names_.emplace_back(address);
+        }
+        for (std::size_t i = 0; i < names_.size(); ++i)
+            index_.emplace(names_[i], i);
+    }
+    // The value set, or nothing for a packet that sets none.
+    std::optional<float> handle(const char* bytes, std::size_t length)
+    {
+        try {
+            const osc::ReceivedPacket p(bytes, osc::osc_bundle_element_size_t(length));
+            if (!p.IsMessage())
+                return std::nullopt;
+            const osc::ReceivedMessage m(p);
+            const auto node = index_.find(std::string_view(m.AddressPattern()));
+            if (node == index_.end())
+                return std::nullopt;
+            const auto arg = m.ArgumentsBegin();
+            if (arg == m.ArgumentsEnd() || !arg->IsFloat())
+                return std::nullopt;
+            const float v = arg->AsFloat();
+            nodes_[node->second].store(v, std::memory_order_relaxed);
+            return v;
+        } catch (const osc::Exception&) {
+            return std::nullopt;
+        }
+    }
+
+private:
+    std::vector<std::string> names_;
+    std::unordered_map<std::string_view, std::size_t> index_;   // address to its float
+    std::vector<std::atomic<float>> nodes_;
+};
 
 class BareReceiver {
 public:
@@ -233,9 +280,8 @@ public:
     std::uint16_t port() const { return port_; }
 
 private:
-    // The plain loop reads as the manager's input ports do (poll, then the ports' own batch of
-    // recvmmsg reads, at most 256 before polling again, on a socket with the same large receive
-    // buffer), so that the ratio compares what happens after the read.
+    // The plain loop reads with the ports' own batch of recvmmsg reads (at most 256 before
+    // polling again) on a socket with the same large receive buffer, on one thread.
     void run()
     {
         OSCUDPSocket::DatagramBatch batch;
@@ -260,21 +306,12 @@ private:
 
     void parse(const char* bytes, qsizetype length)
     {
-        try {
-            const osc::ReceivedPacket p(bytes, osc::osc_bundle_element_size_t(length));
-            if (!p.IsMessage())
-                return;
-            const osc::ReceivedMessage m(p);
-            if (std::strncmp(m.AddressPattern(), "/bench/", 7) != 0)
-                return;
-            const auto arg = m.ArgumentsBegin();
-            if (arg != m.ArgumentsEnd() && arg->IsFloat())
-                sink_.value(arg->AsFloat());
-        } catch (const osc::Exception&) {
-        }
+        if (const auto v = work_.handle(bytes, std::size_t(length)))
+            sink_.value(*v);
     }
 
     Sink& sink_;
+    BareWork work_;
     int fd_ = -1;
     int wake_ = -1;
     std::uint16_t port_ = 0;
@@ -292,11 +329,12 @@ private:
     Sink& sink_;
 };
 
-// In-process cost per message of each receiving stage, without the kernel: oscpack's parse alone,
-// the checked parse into messages, and the manager's routing through nodes to the receivers.
+// In-process cost per message of each receiving stage, without the kernel: the bare loop's work
+// (oscpack's parse, the address matched, its float set), the checked parse into messages, and
+// the manager's routing through nodes to the receivers.
 // Best of several rounds, as the machine is shared.
 struct StageCosts {
-    double oscpackNs = 0, parseNs = 0, routeNs = 0;
+    double bareNs = 0, parseNs = 0, routeNs = 0;
 };
 
 template <class F> double bestNsPerCall(int calls, F&& f)
@@ -316,11 +354,10 @@ StageCosts measureStages(const std::vector<std::vector<char>>& packets, M5OSCMan
     constexpr int kCalls = 200000;
     StageCosts c;
     float sink = 0;
-    c.oscpackNs = bestNsPerCall(kCalls, [&](int i) {
+    BareWork bare;
+    c.bareNs = bestNsPerCall(kCalls, [&](int i) {
         const auto& p = packets[std::size_t(i) % packets.size()];
-        const osc::ReceivedPacket rp(p.data(), osc::osc_bundle_element_size_t(p.size()));
-        const osc::ReceivedMessage m(rp);
-        sink += m.ArgumentsBegin()->AsFloat();
+        sink += bare.handle(p.data(), p.size()).value_or(0.0f);
     });
     QList<OSCMessage::Ptr> parsed;
     c.parseNs = bestNsPerCall(kCalls, [&](int i) {
@@ -356,7 +393,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--baseline") == 0)
             baselineOnly = true;
-    std::printf("baseline by hand (the bare oscpack loop alone, same senders): %s --baseline\n", argv[0]);
+    std::printf("baseline by hand (the bare loop alone, same senders): %s --baseline\n", argv[0]);
     std::fflush(stdout);
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath("Defaults.plist"));
@@ -390,7 +427,7 @@ int main(int argc, char** argv)
         for (int run = 0; run < kRuns; ++run)
             rates.push_back(measureThroughput(baseline.port(), bare, packets).perSecond);
         const std::int64_t latency = medianLatencyNs(toBare, bare, packets);
-        std::printf("  bare oscpack loop:          %10.0f messages/s (median of %d runs of %d messages)\n",
+        std::printf("  bare loop:                  %10.0f messages/s (median of %d runs of %d messages)\n",
                     median(rates), kRuns, kMessages);
         std::printf("  send to value, median:      %10.1f us (bare)\n", double(latency) / 1000.0);
         for (const auto& r : receivers)
@@ -427,15 +464,15 @@ int main(int argc, char** argv)
     std::printf("bench_osc_dispatch: %d messages per run, %d runs, %d senders, %d in flight, %d bound float receivers\n",
                 kMessages, kRuns, kSenders, kWindow, kAddresses);
     std::printf("  manager -> float receivers: %10.0f messages/s (median)\n", mRate);
-    std::printf("  bare oscpack loop:          %10.0f messages/s (median)\n", bRate);
+    std::printf("  bare loop:                  %10.0f messages/s (median)\n", bRate);
     const double mCpu = median(managerCpu);
     const double bCpu = median(bareCpu);
-    std::printf("  receiving thread CPU:       %10.2f us/message (manager), %.2f us (bare): %.2fx the bare rate\n",
+    std::printf("  delivering thread CPU:      %10.2f us/message (manager), %.2f us (bare): %.2fx the bare rate\n",
                 mCpu / 1000.0, bCpu / 1000.0, bCpu / mCpu);
     std::printf("  send to value, median:      %10.1f us (manager), %.1f us (bare), %d samples each\n",
                 double(managerLatency) / 1000.0, double(bareLatency) / 1000.0, kLatencySamples);
-    std::printf("  in process, per message:    %10.0f ns oscpack parse, %.0f ns checked parse, %.0f ns routing to the receivers\n",
-                stages.oscpackNs, stages.parseNs, stages.routeNs);
+    std::printf("  in process, per message:    %10.0f ns bare (parse, match, set), %.0f ns checked parse + %.0f ns routing to the receivers\n",
+                stages.bareNs, stages.parseNs, stages.routeNs);
     if (lost)
         std::printf("  packets lost: %llu\n", static_cast<unsigned long long>(lost));
     std::printf("  checksum: %.3f\n", managed.sum.load() + bare.sum.load());

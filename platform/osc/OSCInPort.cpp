@@ -14,7 +14,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <vector>
 
 namespace {
@@ -36,11 +40,101 @@ void enlargeAndReportReceiveBuffer(int fd)
             PLLog("OSC input: receive buffer of %d KB", granted / 1024);
     });
 }
+
+// Wakes a thread that sleeps until another has changed something it watches. ring() costs no
+// system call while nobody sleeps.
+struct Doorbell {
+    std::atomic<std::uint32_t> rings{0};
+    std::atomic<bool> sleeping{false};
+    void ring()
+    {
+        rings.fetch_add(1);
+        if (sleeping.load())
+            rings.notify_all();
+    }
+    // Sleeps until `ready()` holds or the bell rings after it was checked.
+    template <class F> void waitUntil(F&& ready)
+    {
+        const std::uint32_t seen = rings.load();
+        sleeping.store(true);
+        if (!ready())
+            rings.wait(seen);
+        sleeping.store(false);
+    }
+};
+
+// Datagrams as records in one byte ring, written by the draining thread and read by the
+// dispatching one: a 16-byte header (length, sender) and the bytes, padded to 16. A record that
+// would run past the end leaves a wrap mark and starts again at the beginning.
+struct DatagramRing {
+    static constexpr std::size_t kBytes = 8u << 20;   // some 250,000 small datagrams
+    static constexpr std::uint32_t kWrap = 0xffffffffu;
+    struct Header {
+        std::uint32_t length;
+        std::uint32_t fromAddr;
+        std::uint16_t fromPort;
+        std::uint16_t pad[3];
+    };
+    static_assert(sizeof(Header) == 16);
+    static std::size_t recordBytes(std::size_t length) { return sizeof(Header) + ((length + 15) & ~std::size_t(15)); }
+    // Room to take one whole batch of the largest datagrams, with a wrap.
+    static constexpr std::size_t kBatchRoom = (OSCUDPSocket::DatagramBatch::kBatch + 1) * (OSCUDPSocket::DatagramBatch::kSlot + 32);
+
+    std::unique_ptr<char[]> bytes{new char[kBytes]};
+    std::atomic<std::uint64_t> head{0};   // written up to here (draining thread)
+    std::atomic<std::uint64_t> tail{0};   // read up to here (dispatching thread)
+    Doorbell data;                        // rung when head moves or on stop
+    Doorbell space;                       // rung when tail moves or on stop
+
+    std::size_t freeBytes() const { return kBytes - std::size_t(head.load() - tail.load()); }
+    // Writer side: appends at `h` (its own head), answers the new head.
+    std::uint64_t put(std::uint64_t h, const char* d, std::size_t length, std::uint32_t addr, std::uint16_t port)
+    {
+        std::size_t at = std::size_t(h % kBytes);
+        const std::size_t need = recordBytes(length);
+        if (at + need > kBytes) {
+            reinterpret_cast<Header*>(bytes.get() + at)->length = kWrap;
+            h += kBytes - at;
+            at = 0;
+        }
+        auto* hd = reinterpret_cast<Header*>(bytes.get() + at);
+        hd->length = std::uint32_t(length);
+        hd->fromAddr = addr;
+        hd->fromPort = port;
+        std::memcpy(bytes.get() + at + sizeof(Header), d, length);
+        return h + need;
+    }
+};
+inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Spins up to kSpin for the head to move past `tail`; whether it did.
+bool spinUntilData(const DatagramRing& ring, std::uint64_t tail)
+{
+    constexpr auto kSpin = std::chrono::microseconds(50);
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    do {
+        for (int i = 0; i < 64; ++i) {
+            if (ring.head.load(std::memory_order_acquire) != tail)
+                return true;
+            cpuRelax();
+        }
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
 } // namespace
 
 struct OSCInPort::Receiver {
     int fd = -1;
-    int wake = -1;   // eventfd: written to stop the thread
+    int wake = -1;   // eventfd: written to stop the draining thread
+    std::atomic<bool> stopping{false};
+    DatagramRing ring;
     std::weak_ptr<OSCInPort> owner;
     ~Receiver()
     {
@@ -93,33 +187,42 @@ void OSCInPort::start()
     std::lock_guard g(lock_);
     if (deleted_.load() || !receiver_ || thread_.joinable())
         return;
-    thread_ = std::thread(&OSCInPort::_run, receiver_);
+    receiver_->stopping.store(false);
+    dispatchThread_ = std::thread(&OSCInPort::_dispatch, receiver_);
+    thread_ = std::thread(&OSCInPort::_drain, receiver_);
 }
 
 void OSCInPort::stop()
 {
-    std::thread t;
+    std::thread drain, dispatch;
     std::shared_ptr<Receiver> r;
     {
         std::lock_guard g(lock_);
         if (!thread_.joinable())
             return;
-        t = std::move(thread_);
+        drain = std::move(thread_);
+        dispatch = std::move(dispatchThread_);
         r = receiver_;
     }
+    r->stopping.store(true);
     const std::uint64_t one = 1;
     [[maybe_unused]] ssize_t w = ::write(r->wake, &one, sizeof one);
-    if (t.get_id() == std::this_thread::get_id()) {
+    r->ring.data.ring();
+    r->ring.space.ring();
+    drain.join();   // it never calls out, so it never waits on the caller
+    if (dispatch.get_id() == std::this_thread::get_id()) {
         // Stopped from a delegate call: the thread ends by itself and keeps the receiver it holds
         // until then; this port cannot start again.
-        t.detach();
+        dispatch.detach();
         std::lock_guard g(lock_);
         receiver_.reset();
         return;
     }
-    t.join();
+    dispatch.join();
     std::uint64_t drained = 0;
     [[maybe_unused]] ssize_t rd = ::read(r->wake, &drained, sizeof drained);
+    // What the ring still held is let go with the stop, as the socket's queue would be.
+    r->ring.tail.store(r->ring.head.load());
 }
 
 bool OSCInPort::isRunning() const
@@ -230,38 +333,91 @@ void OSCInPort::_handleDatagram(const char* bytes, qsizetype length, std::uint32
     parsed.clear();   // keeps the storage, lets the messages go
 }
 
-void OSCInPort::_run(std::shared_ptr<Receiver> r)
+// Only takes datagrams off the socket into the ring, so that it is back on the socket within
+// microseconds whatever the delegate does; when the ring is full it waits for room, leaving the
+// rest in the kernel's buffer.
+void OSCInPort::_drain(std::shared_ptr<Receiver> r)
 {
+    pthread_setname_np(pthread_self(), "OSCInDrain");
+    DatagramRing& ring = r->ring;
     OSCUDPSocket::DatagramBatch batch;
-    QList<OSCMessage::Ptr> parsed;
     pollfd fds[2] = {{r->fd, POLLIN, 0}, {r->wake, POLLIN, 0}};
+    std::uint64_t head = ring.head.load();
     for (;;) {
+        if (ring.freeBytes() < DatagramRing::kBatchRoom) {
+            ring.space.waitUntil([&] { return r->stopping.load() || ring.freeBytes() >= DatagramRing::kBatchRoom; });
+            if (r->stopping.load())
+                return;
+            continue;
+        }
+        const int got = batch.receive(r->fd);
+        if (got > 0) {
+            for (int i = 0; i < got; ++i)
+                head = ring.put(head, batch.data(i), std::size_t(batch.length(i)), batch.fromAddr(i), batch.fromPort(i));
+            ring.head.store(head);
+            ring.data.ring();
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        // EAGAIN, or an error report from the network: wait for more.
         const int n = ::poll(fds, 2, -1);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             PLLog("\t\terr: OSC input stopped: poll failed: %s", std::strerror(errno));
+            r->stopping.store(true);
+            ring.data.ring();
             return;
         }
-        if (fds[1].revents != 0 || (fds[0].revents & POLLNVAL))
+        if (fds[1].revents != 0 || (fds[0].revents & POLLNVAL) || r->stopping.load())
             return;
-        // Drain what is queued, a bounded number at a time so that a stop is seen promptly.
-        for (int taken = 0; taken < 256;) {
-            const int got = batch.receive(r->fd);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                break;   // EAGAIN, or an error report from the network: back to poll
+    }
+}
+
+// Parses and delivers what the ring holds, a batch at a time, handing room back as it goes.
+void OSCInPort::_dispatch(std::shared_ptr<Receiver> r)
+{
+    pthread_setname_np(pthread_self(), "OSCIn");
+    DatagramRing& ring = r->ring;
+    QList<OSCMessage::Ptr> parsed;
+    std::uint64_t tail = ring.tail.load();
+    for (;;) {
+        const std::uint64_t head = ring.head.load();
+        if (r->stopping.load())
+            return;
+        if (head == tail) {
+            // A stream keeps coming: a short spin catches its next datagrams without the cost of
+            // sleeping and being woken for each.
+            if (spinUntilData(ring, tail))
+                continue;
+            ring.data.waitUntil([&] { return r->stopping.load() || ring.head.load() != tail; });
+            continue;
+        }
+        const auto owner = r->owner.lock();
+        if (!owner)
+            return;
+        int sinceHandback = 0;
+        while (tail != head) {
+            const std::size_t at = std::size_t(tail % DatagramRing::kBytes);
+            const auto* hd = reinterpret_cast<const DatagramRing::Header*>(ring.bytes.get() + at);
+            if (hd->length == DatagramRing::kWrap) {
+                tail += DatagramRing::kBytes - at;
+                continue;
             }
-            const auto owner = r->owner.lock();
-            if (!owner)
-                return;
-            for (int i = 0; i < got; ++i)
-                owner->_handleDatagram(batch.data(i), batch.length(i), batch.fromAddr(i), batch.fromPort(i), parsed);
-            taken += got;
-            if (got < OSCUDPSocket::DatagramBatch::kBatch)
-                break;   // the queue is empty
+            owner->_handleDatagram(ring.bytes.get() + at + sizeof *hd, qsizetype(hd->length), hd->fromAddr, hd->fromPort,
+                                   parsed);
+            tail += DatagramRing::recordBytes(hd->length);
+            if (++sinceHandback == 256) {
+                sinceHandback = 0;
+                ring.tail.store(tail);
+                ring.space.ring();
+                if (r->stopping.load())
+                    return;
+            }
         }
+        ring.tail.store(tail);
+        ring.space.ring();
     }
 }
 

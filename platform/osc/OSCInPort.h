@@ -1,8 +1,10 @@
 #pragma once
-// A UDP port that receives OSC on a thread of its own and hands every message to its delegate,
-// on that thread. With MIRX_NETWORK=loopback it listens on 127.0.0.1 only, else on every
-// interface. Main thread for set-up (create, start, setPort, teardown); label, port, delegate and
-// snapshot reads from any thread; delegate calls on the port's thread.
+// A UDP port that receives OSC and hands every message to its delegate on the port's dispatch
+// thread. A second thread only drains the socket into a large ring, so that a slow delegate or a
+// busy machine never leaves datagrams to overflow the kernel's buffer; the dispatch thread takes
+// what the ring holds in batches. With MIRX_NETWORK=loopback it listens on 127.0.0.1 only, else
+// on every interface. Main thread for set-up (create, start, setPort, teardown); label, port,
+// delegate and snapshot reads from any thread; delegate calls on the port's dispatch thread.
 #include "platform/foundation/MirxObject.h"
 #include "platform/osc/OSCMessage.h"
 
@@ -72,16 +74,18 @@ public:
     static constexpr int kLoggedBadPackets = 10;
 
 private:
-    struct Receiver;   // socket, wake-up descriptor and the thread's buffer, shared with the thread
+    struct Receiver;   // socket, wake-up descriptor and the ring, shared with the threads
     bool _open(std::uint16_t port);
-    static void _run(std::shared_ptr<Receiver> r);
+    static void _drain(std::shared_ptr<Receiver> r);
+    static void _dispatch(std::shared_ptr<Receiver> r);
     // `parsed`: the receiving thread's list, reused from packet to packet (left empty).
     void _handleDatagram(const char* bytes, qsizetype length, std::uint32_t fromAddr, std::uint16_t fromPort,
                          QList<OSCMessage::Ptr>& parsed);
 
     mutable std::mutex lock_;   // guards everything below but the atomics
     std::shared_ptr<Receiver> receiver_;
-    std::thread thread_;
+    std::thread thread_;           // drains the socket
+    std::thread dispatchThread_;   // parses and calls the delegate
     std::uint16_t port_ = 0;
     QString label_;
     std::weak_ptr<OSCInPortDelegateProtocol> delegate_;

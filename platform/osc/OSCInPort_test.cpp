@@ -9,7 +9,12 @@
 #include <QFile>
 #include <QSet>
 #include <QProcess>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <dirent.h>
+#include <thread>
 #include <unistd.h>
 #include <QStandardPaths>
 #include <arpa/inet.h>
@@ -207,6 +212,92 @@ TEST(OSCInPortLifetime, ReleasingThePortFromItsOwnDelegateCallIsSafe)
     for (int i = 0; i < 4000 && !d->done.load(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(d->done.load());
+}
+
+} // namespace
+
+namespace {
+
+// Counts the values that reach its node, in order, and stalls once when told: a delegate that
+// is busy for a while, as on a loaded machine.
+class CountingNode : public OSCNodeDelegateProtocol {
+public:
+    explicit CountingNode(int stallAt, std::chrono::milliseconds stall) : stallAt_(stallAt), stall_(stall) {}
+    void node(const std::shared_ptr<OSCNode>&, const std::shared_ptr<OSCMessage>& m) override
+    {
+        const int v = m->calculateIntValue();
+        if (v != next_)
+            outOfOrder_.store(true);
+        next_ = v + 1;
+        if (v == stallAt_)
+            std::this_thread::sleep_for(stall_);
+        received_.fetch_add(1);
+    }
+    int received() const { return received_.load(); }
+    bool outOfOrder() const { return outOfOrder_.load(); }
+
+private:
+    const int stallAt_;
+    const std::chrono::milliseconds stall_;
+    int next_ = 0;
+    std::atomic<int> received_{0};
+    std::atomic<bool> outOfOrder_{false};
+};
+
+// `count` messages "/rate/v" with the values 0, 1, ... at `perSecond`, in 1 ms slices.
+void sendPaced(std::uint16_t port, int count, int perSecond)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QByteArray packet("/rate/v\0,i\0\0\0\0\0\0", 16);
+    const auto start = std::chrono::steady_clock::now();
+    for (int sent = 0; sent < count;) {
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const int due = std::min(count, int(elapsed * perSecond) + 1);
+        for (; sent < due; ++sent) {
+            const std::uint32_t be = htonl(std::uint32_t(sent));
+            std::memcpy(packet.data() + 12, &be, 4);
+            ::sendto(fd, packet.constData(), size_t(packet.size()), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ::close(fd);
+}
+
+TEST(OSCInPortRate, APacedStreamLosesNothingEvenWhenTheDelegateStalls)
+{
+    // 30,000 messages a second for a second; a stall of half a second holds back far more than
+    // the kernel's buffer keeps for a socket.
+    const struct {
+        const char* what;
+        int stallAt;
+        std::chrono::milliseconds stall;
+    } cases[] = {
+        {"a steady delegate", -1, std::chrono::milliseconds(0)},
+        {"a delegate that stalls for 500 ms", 3000, std::chrono::milliseconds(500)},
+    };
+    constexpr int kRate = 30000, kCount = 30000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto space = OSCAddressSpace::createWithName();
+        const auto counter = std::make_shared<CountingNode>(c.stallAt, c.stall);
+        space->findNodeForAddress("/rate/v", true)->addDelegate(counter);
+        const auto router = std::make_shared<SpaceRouter>(space);
+        const OSCInPort::Ptr p = OSCInPort::createWithPort(0, "rate");
+        ASSERT_NE(p, nullptr);
+        p->setDelegate(router);
+        p->start();
+        sendPaced(p->port(), kCount, kRate);
+        for (int i = 0; i < 2000 && counter->received() < kCount; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(counter->received(), kCount);
+        EXPECT_FALSE(counter->outOfOrder()) << "one sender's messages arrive in its order, none skipped";
+        p->prepareToBeDeleted();
+    }
 }
 
 } // namespace
