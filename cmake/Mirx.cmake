@@ -7,7 +7,8 @@
 #   mirx_tests([DEPS a b])
 #     *_test.cpp (label unit), *_gltest.cpp (label gl) and *_audiotest.cpp (label audio), beside
 #     the code or in tests/, become one test program per label linked to the folder's library.
-#     A test that needs GL or audio gets a Qt GUI application from the shared test main.
+#     A test that needs GL or audio gets a Qt GUI application from the shared test main. Each
+#     runs under scripts/hard-timeout.
 #
 # No absolute path of the checkout goes on a compile line shared by many sources (a define, say):
 # it would keep ccache from reusing their objects in a clone elsewhere. Put it on the one source
@@ -113,6 +114,10 @@ function(mirx_library)
   set(MIRX_FOLDER_LIB ${A_NAME} PARENT_SCOPE)
 endfunction()
 
+# Each test program's run ends for good after this many seconds (scripts/hard-timeout's default).
+set(mirx_test_time_limit 120)
+set(mirx_hard_timeout ${CMAKE_SOURCE_DIR}/scripts/hard-timeout)
+
 function(mirx_tests)
   if(NOT MIRX_BUILD_TESTS)
     return()
@@ -156,17 +161,27 @@ function(mirx_tests)
     if(NOT label STREQUAL "unit")
       list(APPEND env "QT_QPA_PLATFORM=xcb")
     endif()
+    # Every run of the program (its listing too) under the hard stop; ctest's own TIMEOUT, later,
+    # is only the last resort.
+    set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR ${mirx_hard_timeout})
+    math(EXPR ctest_timeout "${mirx_test_time_limit} + 30")
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 30
-      PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT 120 ${lock_props})
+      PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT ${ctest_timeout} ${lock_props})
   endforeach()
 endfunction()
 
 # Python case files (a unittest module whose `--list` prints its cases as Class.test): every case of
-# every file matching GLOB becomes the test PREFIX.Class.test.
+# every file matching GLOB becomes the test PREFIX.Class.test, run under the hard stop of TIMEOUT
+# seconds. OWN_NETWORK: each case in a network namespace of its own (scripts/own-network).
 function(mirx_python_cases)
-  cmake_parse_arguments(A "RUN_SERIAL" "PREFIX;GLOB;LABELS;TIMEOUT" "ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(A "RUN_SERIAL;OWN_NETWORK" "PREFIX;GLOB;LABELS;TIMEOUT" "ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
+  set(launcher ${mirx_hard_timeout})
+  if(A_OWN_NETWORK)
+    list(APPEND launcher ${CMAKE_SOURCE_DIR}/scripts/own-network)
+  endif()
+  math(EXPR ctest_timeout "${A_TIMEOUT} + 30")
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   file(GLOB case_files CONFIGURE_DEPENDS ${A_GLOB})
   foreach(f IN LISTS case_files)
@@ -179,10 +194,10 @@ function(mirx_python_cases)
     string(REPLACE "\n" ";" cases "${cases}")
     foreach(c IN LISTS cases)
       set(t ${A_PREFIX}.${c})
-      add_test(NAME ${t} COMMAND ${Python3_EXECUTABLE} ${f} ${c})
+      add_test(NAME ${t} COMMAND ${launcher} ${Python3_EXECUTABLE} ${f} ${c})
       set_property(TEST ${t} PROPERTY LABELS ${A_LABELS})
-      set_property(TEST ${t} PROPERTY TIMEOUT ${A_TIMEOUT})
-      set_property(TEST ${t} PROPERTY ENVIRONMENT ${A_ENVIRONMENT})
+      set_property(TEST ${t} PROPERTY TIMEOUT ${ctest_timeout})
+      set_property(TEST ${t} PROPERTY ENVIRONMENT ${A_ENVIRONMENT} MIRX_TEST_TIME_LIMIT=${A_TIMEOUT})
       if(A_RESOURCE_LOCK)
         set_property(TEST ${t} PROPERTY RESOURCE_LOCK ${A_RESOURCE_LOCK})
       endif()

@@ -3,6 +3,7 @@
 #include "media/library/MediaLibrarySeams.h"
 
 #include "media/library/PLFileMetadata.h"
+#include "media/library/PLMediaKindSupport.h"
 #include "media/library/PLMediaLoadOperation.h"
 #include "media/library/PLMediaUnloadOperation.h"
 #include "media/library/PLPathProbe.h"
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <thread>
@@ -129,8 +131,21 @@ PLFileManager::~PLFileManager()
 
 namespace {
 std::atomic<bool> gQuitting{false};
-// Long enough for a load under way to finish; a hung one does not hold the exit longer.
-constexpr double kExitWaitSeconds = 5.0;
+// Long enough for a load under way to finish on a machine busy on every core (a shader link in
+// software GL takes seconds then); a hung one does not hold the exit longer.
+constexpr double kExitWaitSeconds = 30.0;
+
+// The last point before the display connection closes or the statics go: a load still running
+// would draw through a closed display or into destroyed statics (a hang in the driver or a crash
+// after the program's work is done), so the process ends here without that teardown.
+void stopQueuesOrEndTheProcess(PLFileManager& manager)
+{
+    if (manager.stopQueuesForExit(kExitWaitSeconds))
+        return;
+    PLLog("err: the media library still runs a load %.0f s into the exit: ending without tearing down", kExitWaitSeconds);
+    std::fflush(nullptr);
+    std::_Exit(70);
+}
 }   // namespace
 
 std::shared_ptr<PLFileManager> PLFileManager::defaultManager()
@@ -142,7 +157,7 @@ std::shared_ptr<PLFileManager> PLFileManager::defaultManager()
         auto* made = new std::shared_ptr<PLFileManager>(new PLFileManager());
         // Made before the hook is registered, so destroyed after it ran.
         NotificationCenter::defaultCenter();
-        std::atexit([] { (*instance)->stopQueuesForExit(kExitWaitSeconds); });
+        std::atexit([] { stopQueuesOrEndTheProcess(**instance); });
         return made;
     }();
     // With an application (once one exists): stop when its event loop ends, while it is still
@@ -153,7 +168,7 @@ std::shared_ptr<PLFileManager> PLFileManager::defaultManager()
         if (QCoreApplication* app = QCoreApplication::instance(); app && !quitHooked.exchange(true)) {
             QObject::connect(app, &QCoreApplication::aboutToQuit, app,
                              [] { (*instance)->stopQueuesForExit(kExitWaitSeconds); });
-            qAddPostRoutine([] { (*instance)->stopQueuesForExit(kExitWaitSeconds); });
+            qAddPostRoutine([] { stopQueuesOrEndTheProcess(**instance); });
         }
     }
     // The root is made once, by the first caller, after the instance exists: making it calls back
@@ -730,8 +745,15 @@ void PLFileManager::drainLoadingQueuesWithTimeout(double seconds)
 
 bool PLFileManager::stopQueuesForExit(double seconds)
 {
-    if (PLMediaOperationQueue::isWorkerThread() || gQuitting.exchange(true))
+    if (PLMediaOperationQueue::isWorkerThread())
         return false;
+    gQuitting.store(true);
+    PLMediaKindSupport::stopLoadersDrawingForExit();
+    // A later call (the application's teardown after its aboutToQuit) waits again for what the
+    // first one gave up on, and joins it; once stopped, every call answers at once.
+    std::lock_guard exitGuard(exitLock_);
+    if (stoppedForExit_)
+        return true;
     if (!std::isfinite(seconds) || seconds < 0)
         seconds = 0;
     PLMediaOperationQueue* queues[] = {&builtInQueue_, &highPriorityQueue_, &fileLoadingQueue_, &directoryLoadingQueue_,
@@ -752,6 +774,7 @@ bool PLFileManager::stopQueuesForExit(double seconds)
             stopped = false;
         }
     }
+    stoppedForExit_ = stopped;
     return stopped;
 }
 

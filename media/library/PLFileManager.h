@@ -9,7 +9,8 @@
 // main. Locks: the registry's reader/writer lock and the watch table's mutex are leaves: nothing
 // is called while either is held, and they are never held together. Nodes are torn down outside
 // them. Teardown: the shared manager lives for the process; when the process quits (the
-// application's aboutToQuit, else exit()) its queues stop and what runs is waited for, bounded.
+// application's aboutToQuit, its teardown before the display closes, else exit()) its queues
+// stop and what runs is waited for, bounded; past the bound the process ends without teardown.
 #include "media/library/PLFile.h"
 #include "media/library/PLMediaOperationQueue.h"
 #include "platform/basics/MutLockDict.h"
@@ -84,9 +85,10 @@ public:
     void endBulkFileLoad();     // main thread
     void cancelLoading();
     void drainLoadingQueuesWithTimeout(double seconds);
-    // The process quits: every queue takes nothing more, what waits is cancelled and what runs is
-    // waited for up to `seconds`, so that no load runs on into static teardown. Once; not from a
-    // queue's worker. Answers whether every queue stopped within the bound.
+    // The process quits: every queue takes nothing more, what waits is cancelled (loaders waiting
+    // to draw draw nothing) and what runs is waited for up to `seconds` and joined, so that no
+    // load runs on into the display's or the statics' teardown. Again, it waits for what is still
+    // running; not from a queue's worker. Answers whether every queue has stopped.
     bool stopQueuesForExit(double seconds);
     // Set by the first stopQueuesForExit: operations then post nothing more.
     static bool isQuitting();
@@ -136,6 +138,8 @@ private:
     PLMediaOperationQueue directoryLoadingQueue_;
     PLMediaOperationQueue fileUnloadingQueue_;
     std::atomic<qint32> pausedCount_{0};
+    std::mutex exitLock_;   // stoppedForExit_; held while the exit waits (never by a worker)
+    bool stoppedForExit_ = false;
     std::unique_ptr<QSet<const PLFile*>> bulkLoadingFileSet_;   // main thread only
     PLFilePtr root_;
 };

@@ -8,6 +8,7 @@
 
 #include <QPainter>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -92,14 +93,27 @@ void setContentTypeRules(PLFileClass& k, bool itemsByExtensionToo)
     k.mdSearchKindString = PLFileClass::mdSearchString(QStringLiteral("kMDItemContentType"), k.supportedUTIs);
 }
 
+namespace {
+std::atomic<bool> loadersStopped{false};
+}
+
+void stopLoadersDrawingForExit()
+{
+    loadersStopped.store(true);
+}
+
 bool withGLContext(const std::function<void()>& render)
 {
     // Loaders draw one at a time: each holds an offscreen surface while it draws, and a burst of
     // them (the generators' icons at launch) must leave some for the render threads.
     static std::mutex oneLoaderAtATime;
     std::unique_lock<std::mutex> turn(oneLoaderAtATime, std::defer_lock);
-    if (!isMainThread())
+    if (!isMainThread()) {
         turn.lock();
+        // Asked again after the wait: a quit that came meanwhile waits for no queue of drawings.
+        if (loadersStopped.load())
+            return false;
+    }
     const bool hadContext = PLGLThreadContext::contextForThisThread() != nullptr;
     {
         PLGLContextGuard context;

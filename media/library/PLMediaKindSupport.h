@@ -42,5 +42,8 @@ QImage flattenedOverBlack(const QImage& image, const QSize& size);
 // one. A loading thread that had no context gives the one made for it back afterwards, so that
 // thumbnails do not keep the few offscreen surfaces the render threads need.
 bool withGLContext(const std::function<void()>& render);
+// The process quits: loading threads draw nothing more (false, nothing run), also those waiting
+// for their turn, so that the last drawing ends before the display connection closes. Main draws on.
+void stopLoadersDrawingForExit();
 
 } // namespace PLMediaKindSupport

@@ -1,5 +1,6 @@
 // main() for the test programs. Each run gets its own config, support and cache folders so that
 // no test reads a developer's settings or another test's leftovers.
+#include <QMetaMethod>
 #include <QTemporaryDir>
 #include <QtGlobal>
 #include <cstdio>
@@ -93,5 +94,10 @@ int main(int argc, char** argv)
 #else
     TestApp app(argc, argv);
 #endif
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // As the application quits: what stops at aboutToQuit (the media library's loading threads,
+    // the players' work) stops here too, before the application object's teardown closes the
+    // display under a thread that still draws, and before the statics go.
+    QMetaMethod::fromSignal(&QCoreApplication::aboutToQuit).invoke(&app, Qt::DirectConnection);
+    return result;
 }

@@ -367,3 +367,37 @@ TEST(PLFileManagerExitTest, ExitStopsTheQueuesBeforeStaticTeardown)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(exitWithLoadsUnderWay(), ::testing::ExitedWithCode(0), "");
 }
+
+namespace {
+// In a child process: a load that outlasts the first, short wait of the exit. The application's
+// teardown after its aboutToQuit asks again: that call waits for the load and joins its worker.
+void stopTwiceWithALoadOutlastingTheFirstWait()
+{
+    ensureFakeKinds();
+    auto manager = PLFileManager::defaultManager();
+    auto node = PLFakeFile::make();
+    PLTestGate gate;
+    node->onLoad = [&](PLFakeFile&) { gate.waitOpen(); };
+    node->setStatus(S::statusLoadQueued);
+    manager->addFileToLoadingQueue(node);
+    if (!gate.waitReached())
+        std::_Exit(4);
+    if (manager->stopQueuesForExit(0.05) || !PLFileManager::isQuitting())
+        std::_Exit(5);   // the load still runs: not stopped
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        gate.open();
+    });
+    const bool stopped = manager->stopQueuesForExit(30);
+    opener.join();
+    if (!stopped || manager->fileLoadingQueue().executingCount() != 0)
+        std::_Exit(6);
+    std::_Exit(manager->stopQueuesForExit(0) ? 0 : 7);   // stopped stays stopped
+}
+} // namespace
+
+TEST(PLFileManagerExitTest, ALaterStopWaitsForTheLoadAnEarlierOneGaveUpOn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(stopTwiceWithALoadOutlastingTheFirstWait(), ::testing::ExitedWithCode(0), "");
+}
