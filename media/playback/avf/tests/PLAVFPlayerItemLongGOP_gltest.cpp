@@ -376,3 +376,47 @@ TEST(PLAVFPlayerItemGL, ReverseLoopsAndPalindromesKeepTheirPace)
         }
     }
 }
+
+// More 1080p layers than the machine decodes: every item still shows frames, in even shares,
+// each the frame of its time or a later one than it showed before, instead of seeking after
+// a playhead it never reaches.
+TEST(PLAVFPlayerItemGL, OverloadedItemsEachKeepShowingFrames)
+{
+    ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
+    const QString path = hdMovie(30);
+    ASSERT_FALSE(path.isEmpty());
+    const int items = 2 * int(std::max(2u, std::thread::hardware_concurrency()));
+    // Each decode thread takes a surface for its context; the main thread makes them (this one
+    // runs no event loop).
+    gpu()->reserveSurfaces(items + 2);
+    std::vector<std::unique_ptr<RealTimeItem>> layers;
+    for (int i = 0; i < items; ++i) {
+        auto layer = std::make_unique<RealTimeItem>();
+        ASSERT_TRUE(layer->start(path)) << layer->message.toStdString();
+        layer->item->setRate(1, 0.2 * (i % 10), layer->item->hostSecondsNow());
+        layers.push_back(std::move(layer));
+    }
+    std::vector<int> shown(items, 0), last(items, -1);
+    int backwards = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (std::chrono::steady_clock::now() < until) {
+        for (int i = 0; i < items; ++i) {
+            auto& layer = *layers[i];
+            if (auto frame = layer.output->videoFrameForItemTime(layer.output->itemTimeForHostTime(layer.item->hostSecondsNow()))) {
+                const int n = barFrameOf(frame);
+                ++shown[i];
+                if (n < last[i])
+                    ++backwards;
+                last[i] = n;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(16667));
+    }
+    const auto [fewest, most] = std::minmax_element(shown.begin(), shown.end());
+    std::string counts;
+    for (int n : shown)
+        counts += std::to_string(n) + " ";
+    EXPECT_GE(*fewest, 8) << counts;
+    EXPECT_GE(*fewest * 3, *most) << counts;
+    EXPECT_EQ(backwards, 0) << counts;
+}
