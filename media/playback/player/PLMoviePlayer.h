@@ -209,6 +209,8 @@ public:
     // Backend delegate.
     void moviePlayerBackendDidPlayToEnd(PLMoviePlayerBackend* backend) override;
     void moviePlayerBackend(PLMoviePlayerBackend* backend, const PLError& encounteredError) override;
+    // An out point at the old end follows the new end; both points are clamped into the new length.
+    void moviePlayerBackendDurationDidChange(PLMoviePlayerBackend* backend, PLTime before) override;
 
     QString description() const override;
 
