@@ -47,6 +47,8 @@ public:
     virtual void moviePlayerFailedToLoadURL(PLMoviePlayer*, const QString& /*url*/, const PLError& /*error*/) {}
     virtual void moviePlayerDidPlayToEnd(PLMoviePlayer*) {}
     virtual void moviePlayerDidLoopWithReverseFlag(PLMoviePlayer*, bool /*reverseFlag*/) {}
+    // The file changed on disk and was opened anew at another length; the points are clamped.
+    virtual void moviePlayerDurationDidChange(PLMoviePlayer*) {}
 };
 
 // A CMTimeRange: a start and a duration.

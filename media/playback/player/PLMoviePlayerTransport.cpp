@@ -580,6 +580,8 @@ void PLMoviePlayer::moviePlayerBackendDurationDidChange(PLMoviePlayerBackend*, P
         if (!isNumeric(start) || start.seconds() > end.seconds())
             start = PLTime::make(0, kPreferredTimescale);
         self->setPlaybackRange(PLTimeRange{start, end - start});
+        if (auto delegate = self->delegate().lock())
+            delegate->moviePlayerDurationDidChange(self.get());
     });
 }
 
