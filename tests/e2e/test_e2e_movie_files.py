@@ -12,8 +12,8 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, grab, make_counter_movie, mean_rgb, read_plist, run_cases, wait_for,  # noqa: E402
-                      wait_for_plist, xdotool)
+from mirx_e2e import (AppCase, grab, make_counter_movie, mean_rgb, run_cases, wait_for, wait_for_plist,  # noqa: E402
+                      xdotool)
 from test_e2e_projects import ProjectHooks  # noqa: E402
 
 # Each frame of a grey counter movie is one grey level: frame n is n x GREY_STEP.
