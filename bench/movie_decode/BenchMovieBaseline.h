@@ -111,10 +111,10 @@ private:
 
 // The baseline over a whole file: FFmpeg's decoder as the ffmpeg tool opens it (thread_count 0:
 // frame threads as FFmpeg picks them), each picture made RGBA by swscale when it is not already,
-// uploaded and drawn by a QuadDrawer. Frames per second; 0 on failure. `frames` gets the count.
+// uploaded and drawn by a QuadDrawer. Frames per second from the first packet read to the last
+// frame drawn; 0 on failure. `frames` gets the count.
 inline double ffmpegPass(const QString& path, int* frames = nullptr)
 {
-    const auto start = Clock::now();
     AVFormatContext* fmt = nullptr;
     if (avformat_open_input(&fmt, path.toUtf8().constData(), nullptr, nullptr) < 0)
         return 0;
@@ -159,6 +159,9 @@ inline double ffmpegPass(const QString& path, int* frames = nullptr)
             av_frame_unref(frame);
         }
     };
+    // Timed from the first packet: the open, the probe and the GL set-up are not the frames', as our
+    // side's time leaves out the layer's load.
+    const auto start = Clock::now();
     while (ok && av_read_frame(fmt, pkt) >= 0) {
         if (pkt->stream_index == stream && avcodec_send_packet(dec, pkt) >= 0)
             drain();

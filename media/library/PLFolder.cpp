@@ -220,12 +220,18 @@ void PLFolder::threadedLoadMethod()
     if (!prefix.endsWith(QLatin1Char('/')))
         prefix += QLatin1Char('/');
     QStringList paths;
-    paths.reserve(std::min(visible, kMaxListedEntries));
-    for (qsizetype i = 0; i < visible && i < kMaxListedEntries; ++i)
-        paths.append(prefix + names.at(keyed[size_t(i)].at));
-    if (visible > kMaxListedEntries)
+    paths.reserve(visible);
+    qsizetype budget = kListingBudgetBytes;
+    for (qsizetype i = 0; i < visible; ++i) {
+        const QString& name = names.at(keyed[size_t(i)].at);
+        budget -= kEntryBytes + (prefix.size() + name.size()) * qsizetype(sizeof(QChar));
+        if (budget < 0)
+            break;
+        paths.append(prefix + name);
+    }
+    if (paths.size() < visible)
         PLLog("\t\terr: folder %s lists its first %lld of %lld entries", PLLogBoundedPath(folderPath).constData(),
-              static_cast<long long>(kMaxListedEntries), static_cast<long long>(visible));
+              static_cast<long long>(paths.size()), static_cast<long long>(visible));
     if (deleted())
         return;
     auto manager = PLFileManager::defaultManager();

@@ -15,8 +15,11 @@
 
 class PLFolder : public PLFile {
 public:
-    // Listings longer than this keep their first entries (logged): memory stays bounded.
-    static constexpr qsizetype kMaxListedEntries = 50000;
+    // What a listing may hold: each entry costs its path and a node (kEntryBytes, a generous
+    // estimate); a listing past the budget keeps its first entries (logged). Bounds the memory,
+    // not the count, so a folder of short names lists hundreds of thousands.
+    static constexpr qsizetype kListingBudgetBytes = qsizetype(512) << 20;
+    static constexpr qsizetype kEntryBytes = 2048;
     static constexpr qsizetype kFirstBatch = 200;
     static constexpr qsizetype kFillBatch = 1000;
 

@@ -1,6 +1,7 @@
 #pragma once
 // The media kind of animated GIFs (kind "GIF", type 36). Its load makes the file's player item
 // (PLGIFPlayerItem) and copies its duration, rate and size; its cache step has the item preload.
+// A GIF whose screen is too large to decode is missing, with the reason.
 // The icon comes from the thumbnail cache, else from a 512 x 512 preview that is then stored.
 // Threads as PLFile; the load runs without the node's write lock, so the item is held under a
 // lock of its own.
@@ -26,13 +27,17 @@ public:
     void threadedLoadMethod() override;
     bool threadedCacheMethod() override;
     void unload() override;
+    // Why the last load refused the file; null after a good load.
+    QString errorDescription() const override;
 
     std::shared_ptr<PLGIFPlayerItem> gifPlayerItem() const;
     void setGIFPlayerItem(std::shared_ptr<PLGIFPlayerItem> item);
 
 private:
     void generalInit();
+    void setLoadFailure(const QString& reason);
 
-    mutable std::mutex itemLock_;   // gifPlayerItem_
+    mutable std::mutex itemLock_;   // gifPlayerItem_, loadFailure_
     std::shared_ptr<PLGIFPlayerItem> gifPlayerItem_;
+    QString loadFailure_;
 };

@@ -84,11 +84,25 @@ void PLGIFFile::threadedLoadMethod()
 {
     PLFile::threadedLoadMethod();
     setGIFPlayerItem(nullptr);
+    setLoadFailure(QString());
     if (deleted())
         return;
     const QString path = filePath();
     // An item without frames is no item: the file keeps what it had and its cache step says no.
     auto item = PLGIFPlayerItem::playerItemWithURL(path);
+    const QSizeF screen = item ? item->presentationSize() : QSizeF();
+    if (item && item->frameCount() > 0 && qint64(screen.width()) * qint64(screen.height()) > PLGIFPlayerItem::kMaxFramePixels) {
+        // Its frames would never be decoded: the node is missing rather than loaded, and says why.
+        const QString reason = QStringLiteral("GIF too large (%1 x %2)").arg(qint64(screen.width())).arg(qint64(screen.height()));
+        PLLog("\t\terr: couldn't load %s: %s, %s", PLLogBoundedPath(path).constData(), qPrintable(reason),
+              "-[PLGIFFile threadedLoadMethod]");
+        setSize(QSizeF(0, 0));
+        setDurationInSeconds(0);
+        setLoadFailure(reason);
+        setStatus(statusMissing);
+        PLMediaKindSupport::postDidFinishLoad(this);
+        return;
+    }
     if (item && item->frameCount() > 0) {
         setGIFPlayerItem(item);
         const double seconds = item->durationSeconds();
@@ -127,10 +141,23 @@ bool PLGIFFile::threadedCacheMethod()
     return true;
 }
 
+QString PLGIFFile::errorDescription() const
+{
+    std::lock_guard g(itemLock_);
+    return loadFailure_;
+}
+
+void PLGIFFile::setLoadFailure(const QString& reason)
+{
+    std::lock_guard g(itemLock_);
+    loadFailure_ = reason;
+}
+
 void PLGIFFile::unload()
 {
     PLFile::unload();
     setGIFPlayerItem(nullptr);
+    setLoadFailure(QString());
     setStatus(statusIdle);
 }
 

@@ -112,6 +112,36 @@ TEST(StaticMediaKinds, AGifWithoutFramesLoadsButDoesNotCache)
     EXPECT_TRUE(log.has("couldn't read the frames"));
 }
 
+TEST(StaticMediaKinds, AGifTooLargeToDecodeIsMissingWithTheReason)
+{
+    PLMediaFixtures fixtures;
+    const QString path = fixtures.folder() + "/huge.gif";
+    // One 1 x 1 frame on a 30000 x 30000 screen (0x7530 each way).
+    QByteArray bytes("GIF89a\x30\x75\x30\x75\x80\x00\x00\x00\x00\x00\xff\xff\xff", 19);
+    bytes += QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b", 16);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    PLLogCapture log;
+    for (const qint64 asked : {qint64(S::statusLoadQueued), qint64(S::statusLoadAndCacheQueued)}) {
+        SCOPED_TRACE(asked);
+        auto file = loadedFile<PLGIFFile>(path, asked);
+        EXPECT_EQ(file->status(), S::statusMissing);
+        EXPECT_EQ(file->errorDescription(), "GIF too large (30000 x 30000)");
+        EXPECT_EQ(file->size(), QSizeF(0, 0));
+        EXPECT_TRUE(file->extendedFileDescription().isEmpty());
+        {
+            auto g = file->writeGuard();
+            file->unload();
+        }
+        EXPECT_TRUE(file->errorDescription().isNull());
+    }
+    EXPECT_TRUE(log.has("GIF too large (30000 x 30000)"));
+    // A GIF that decodes has no reason.
+    EXPECT_TRUE(loadedFile<PLGIFFile>(fixtures.gif(2), S::statusLoadQueued)->errorDescription().isNull());
+}
+
 TEST(StaticMediaKinds, APdfPlaysItsPagesAndShowsItsFirstPage)
 {
     PLMediaFixtures fixtures;

@@ -1,11 +1,11 @@
 #include "media/playback/PLAssetTrack.h"
 
 #include "media/library/PLGuardedMovieOpen.h"
+#include "platform/files/PLNativeFileName.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 
 extern "C" {
@@ -311,8 +311,8 @@ void readMediaHeader(BoxReader& r, qint64 start, qint64 end, TrackEdits& t)
 MovieEdits readMovieEdits(const QString& path)
 {
     MovieEdits movie;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!PLNativeFileName::openForReading(f, path))
         return movie;
     BoxReader r(f);
     r.forEachBox(0, f.size(), [&](uint32_t type, qint64 s, qint64 e) {
@@ -439,7 +439,7 @@ const QString& PLAssetTrack::errorDomain()
 QList<PLAssetTrack> PLAssetTrack::tracksOfMovieAtPath(const QString& path, PLError* error)
 {
     QList<PLAssetTrack> tracks;
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    if (path.isEmpty() || !PLNativeFileName::isFile(path)) {
         if (error)
             *error = PLError(errorDomain(), 1, QStringLiteral("no file at %1").arg(path));
         return tracks;

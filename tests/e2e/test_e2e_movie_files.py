@@ -1,16 +1,53 @@
 """End-to-end cases of the movie files a layer plays: files that change under it, files FFmpeg refuses,
-and decoding without a video device.
+names that are not UTF-8, decoding without a video device, and a quiet launch's log.
 Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_movie_files.py MovieOverwrite.test_overwritten_movie_plays_on
 """
+import json
 import os
 import shutil
 import signal
 import subprocess
 import sys
+import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, grab, make_counter_movie, mean_rgb, run_cases, wait_for  # noqa: E402
+from mirx_e2e import (AppCase, grab, make_counter_movie, mean_rgb, run_cases, wait_for, wait_for_plist,  # noqa: E402
+                      xdotool)
+from test_e2e_projects import ProjectHooks  # noqa: E402
+
+# Each frame of a grey counter movie is one grey level: frame n is n x GREY_STEP.
+GREY_STEP = 8
+GREY_RATE = 10
+
+
+def make_grey_counter_movie(path, seconds):
+    """A movie whose frame number reads from its grey level, so that the picture shown tells the frame."""
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                    "color=c=black:s=64x36:rate=%d:duration=%g" % (GREY_RATE, seconds), "-vf",
+                    "format=rgb24,geq=r='%d*N':g='%d*N':b='%d*N'" % ((GREY_STEP,) * 3), "-c:v", "libx264",
+                    "-preset", "veryfast", "-pix_fmt", "yuv444p", "-g", "10", path], check=True, timeout=60)
+    return path
+
+
+def shown_grey():
+    return sum(mean_rgb(grab())) / 3
+
+
+def make_colour_movie(path, colour, seconds=30):
+    """A movie of one colour; path may be bytes (a name that is not UTF-8)."""
+    subprocess.run([b"ffmpeg", b"-hide_banner", b"-loglevel", b"error", b"-y", b"-f", b"lavfi", b"-i",
+                    b"color=c=%s:s=64x36:rate=30:duration=%d" % (colour.encode(), seconds), b"-c:v", b"libx264",
+                    b"-preset", b"veryfast", b"-pix_fmt", b"yuv444p", b"-g", b"30", path], check=True, timeout=60)
+    return path
+
+
+def as_stored(path):
+    """A name as the app holds it in text: each byte that is not UTF-8 as U+F700 + the byte."""
+    out = ""
+    for ch in os.fsdecode(path):
+        out += chr(0xF700 + (ord(ch) - 0xDC00)) if 0xDC80 <= ord(ch) <= 0xDCFF else ch
+    return out
 
 
 def make_other_movie(path, seconds=12):
@@ -46,6 +83,76 @@ class MovieOverwrite(AppCase):
         self.assertEqual(app.wait_exit(30), 0, "exit code")
 
 
+    def test_a_movie_overwritten_by_a_shorter_one_plays_its_new_length(self):
+        playing = make_grey_counter_movie(self.media_path("long.mov"), 10)
+        short = make_grey_counter_movie(self.media_path("short.mov"), 2.5)
+        app = self.launch(args=["--play", playing])
+        wait_for(lambda: shown_grey() > 3 * GREY_STEP, 20, "the long movie going")
+        with open(short, "rb") as src, open(playing, "r+b") as dst:
+            dst.truncate(0)
+            shutil.copyfileobj(src, dst)
+        wait_for(lambda: "reopened" in app.log_text(), 20, "the movie to be opened anew")
+        # Read the frame shown for a while: the short movie's 25 frames loop every 2.5 s, with no
+        # stretch of its last frame held where the long one's length would have gone on.
+        samples = []
+        end = time.monotonic() + 9
+        while time.monotonic() < end:
+            samples.append((time.monotonic(), shown_grey()))
+        last_frame = 24 * GREY_STEP
+        wraps = sum(1 for (_, a), (_, b) in zip(samples, samples[1:]) if a - b > last_frame / 2)
+        held, since = 0.0, None
+        for t, grey in samples:
+            if grey > last_frame - GREY_STEP * 1.5:
+                since = t if since is None else since
+                held = max(held, t - since)
+            else:
+                since = None
+        self.assertLess(held, 1.5, "the last frame held (seconds)")
+        self.assertGreaterEqual(wraps, 2, "loops back to the first frame in 9 s: %s" % [round(g) for _, g in samples])
+        app.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(app.wait_exit(30), 0, "exit code")
+
+
+class MovieNames(AppCase):
+    def test_a_movie_named_with_bytes_that_are_not_utf8_plays_from_the_command_line_the_bin_and_a_project(self):
+        folder = os.fsencode(os.path.dirname(self.media_path("x")))
+        red = make_colour_movie(folder + b"/caf\xe9 red.mov", "red")
+        green = make_colour_movie(folder + b"/caf\xe9 green.mov", "green")
+        here = os.fsdecode(folder)
+        hooks = ProjectHooks(here)
+        bin_state = os.path.join(here, "bin.plist")
+        bin_commands = os.path.join(here, "bin-commands.jsonl")
+        open(bin_commands, "w").close()
+
+        def bin_command(**command):
+            with open(bin_commands, "a") as f:
+                f.write(json.dumps(command) + "\n")
+
+        app = self.launch(args=["--play", os.fsdecode(red)], defaults=hooks.defaults(
+            testHookMediaBinStatePath=bin_state, testHookMediaBinCommandsPath=bin_commands))
+        self.wait_for_picture((255, 0, 0), tolerance=30)
+
+        # From the media bin: the movie added to its page, its cell clicked.
+        stored = as_stored(green)
+        wait_for_plist(bin_state, lambda s: s.get("name"), "the new project's media bin")
+        bin_command(op="addFiles", paths=[stored])
+        wait_for_plist(bin_state, lambda s: s.get("clips", [])[:1] == [stored], "the movie as the page's clip")
+        bin_command(op="layer", name="Layer 1")
+        wait_for_plist(bin_state, lambda s: s.get("layer") == "Layer 1", "the bin pointed at the layer")
+        x, y = wait_for_plist(bin_state, lambda s: s.get("cells"), "the grid's cells on the screen")["cells"][0]
+        xdotool("mousemove", "--sync", x, y, "click", "1")
+        wait_for_plist(bin_state, lambda s: s.get("topLayerFile", {}).get("media") == stored, "the clicked clip on the layer")
+        self.wait_for_picture((0, 128, 0), tolerance=30)
+        project = os.path.join(here, "show.mirx6")
+        self.assertIs(hooks.run("saveAs", path=project).get("lastResult"), True)
+        app.close()
+
+        # From the project saved with it.
+        app = self.launch(args=[project])
+        self.wait_for_picture((0, 128, 0), tolerance=30)
+        self.assertNotIn("no file at", app.log_text())
+
+
 class MovieRefused(AppCase):
     def test_a_movie_ffmpeg_cannot_open_says_why_and_the_show_goes_on(self):
         broken = self.media_path("broken.mov")
@@ -74,6 +181,17 @@ class MovieDecoding(AppCase):
             self.assertLessEqual(fallbacks, 1, "at most one line for the movie")
         else:
             self.assertEqual(fallbacks, 1, "one line for the movie, naming why")
+
+
+class QuietLaunch(AppCase):
+    def test_a_quiet_machine_flushes_no_movie_pools_for_memory_pressure(self):
+        app = self.launch(args=["--play", make_counter_movie(self.media_path("counter.mov"))])
+        wait_for(lambda: max(mean_rgb(grab())) > 40, 20, "the movie on the output window")
+        # The kernel's pressure trigger fires within its first 2 s window when nothing stalls.
+        time.sleep(5)
+        with open("/proc/pressure/memory") as f:
+            pressure = f.read()
+        self.assertNotIn("memory pressure", app.log_text(), pressure)
 
 
 if __name__ == "__main__":

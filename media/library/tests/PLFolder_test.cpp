@@ -284,6 +284,7 @@ TEST_F(PLFolderTest, ALongListingShowsItsHeadFirstThenFillsInTheRestInOrder)
     };
     const Case cases[] = {
         {"twenty thousand files", 20000, Then::nothing},
+        {"a hundred thousand empty files, past any count a listing was held to", 100000, Then::nothing},
         {"a new listing while it fills", 3000, Then::listAgain},
         {"the loading queue cancelled while it fills", 3000, Then::cancelTheQueue},
     };
@@ -296,7 +297,7 @@ TEST_F(PLFolderTest, ALongListingShowsItsHeadFirstThenFillsInTheRestInOrder)
         for (const QString& sub : expected)
             ASSERT_TRUE(QDir(here.path()).mkdir(sub));
         for (int i = 0; i < c.files; ++i) {
-            const QString name = QStringLiteral("clip %1.fake").arg(i, 5, 10, QLatin1Char('0'));
+            const QString name = QStringLiteral("clip %1.fake").arg(i, 6, 10, QLatin1Char('0'));
             ASSERT_TRUE(QFile(here.filePath(name)).open(QIODevice::WriteOnly));
             expected << name;
         }

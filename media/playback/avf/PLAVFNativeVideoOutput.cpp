@@ -5,6 +5,7 @@
 #include "media/playback/PLMoviePlayerTrackInfo.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
+#include "platform/foundation/PLLogRepeats.h"
 #include "platform/gpu/PLGL.h"
 #include "platform/gpu/PLGLContextGuard.h"
 #include "platform/gpu/PLGLFence.h"
@@ -84,6 +85,18 @@ struct PLAVFNativeHardware {
         return *f;
     }
 };
+
+namespace {
+
+// Every layer of a codec meets the same device and the same reason: the fallback is said once for
+// the program, per codec and reason.
+PLLogRepeats& fallbackLog()
+{
+    static PLLogRepeats* log = new PLLogRepeats(PLLogRepeats::Clock::duration::max(), 64);
+    return *log;
+}
+
+} // namespace
 
 namespace {
 
@@ -176,7 +189,7 @@ bool PLAVFNativeVideoOutput::openHardwareDevice(const AVCodec* codec)
     }
     // A codec that no hardware API of this FFmpeg decodes is simply decoded in software.
     if (!reasons.isEmpty())
-        PLLog("no hardware decoder for %s on %s (%s), decoding in software", codec->name,
+        fallbackLog().log("no hardware decoder for %s on %s (%s), decoding in software", codec->name,
               name.isEmpty() ? "the default device" : PLLogBoundedPath(QString::fromLocal8Bit(name)).constData(),
               reasons.constData());
     return false;
@@ -311,8 +324,8 @@ bool PLAVFNativeVideoOutput::decodePacket(const AVPacket* packet, const PictureS
     int sent = avcodec_send_packet(codec_, packet);
     if (hwRefused_ && decodesInHardware()) {
         // The device turned the stream down when the decoder met its parameters: the same
-        // packet again to a software decoder with FFmpeg's threads. Once per output.
-        PLLog("the %s device cannot decode this %s stream, decoding in software",
+        // packet again to a software decoder with FFmpeg's threads.
+        fallbackLog().log("the %s device cannot decode this %s stream, decoding in software",
               av_hwdevice_get_type_name(reinterpret_cast<AVHWDeviceContext*>(codec_->hw_device_ctx->data)->type),
               avcodec_get_name(codec_->codec_id));
         const AVCodec* codec = codec_->codec;

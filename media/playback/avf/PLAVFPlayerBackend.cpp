@@ -9,6 +9,7 @@
 #include "media/playback/avf/PLAVFHapVideoOutput.h"
 #include "media/playback/avf/PLAVFNativeVideoOutput.h"
 #include "media/playback/avf/PLAVFPlayerItem.h"
+#include "platform/files/PLNativeFileName.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPollUntil.h"
 #include "platform/foundation/PLLogBounded.h"
@@ -314,7 +315,7 @@ void PLAVFPlayerBackend::_reopenChangedFile(const std::weak_ptr<PLAVFPlayerItem>
         return;
     // Opened only once the file holds still between two looks: a copy under way would open half a
     // movie, or fail.
-    const PLAVFPlayerItem::FileStamp look = PLAVFPlayerItem::stampOf(QFile::encodeName(path));
+    const PLAVFPlayerItem::FileStamp look = PLAVFPlayerItem::stampOf(PLNativeFileName::encode(path));
     QString why;
     if (look.valid && look == lastLook) {
         Opened opened;
@@ -323,6 +324,7 @@ void PLAVFPlayerBackend::_reopenChangedFile(const std::weak_ptr<PLAVFPlayerItem>
         // The mixer stays: the player holds it and has configured it.
         if (_openMovie(path, nullptr, false, &opened, &error, &why)) {
             std::shared_ptr<PLAVFPlayerItem> replaced;
+            const PLTime before = duration();
             {
                 std::lock_guard render(_renderLock);
                 if (old == _playerItem && generation == _loadGeneration.load() && !isDeleted()) {
@@ -339,6 +341,10 @@ void PLAVFPlayerBackend::_reopenChangedFile(const std::weak_ptr<PLAVFPlayerItem>
             if (replaced) {
                 replaced->stop();
                 PLLog("\t\treopened %s after it changed", PLLogBoundedPath(path).constData());
+                const PLTime now = duration();
+                if (now.isValid() && (!before.isValid() || now.seconds() != before.seconds()))
+                    if (auto d = delegate().lock())
+                        d->moviePlayerBackendDurationDidChange(this, before);
             } else if (opened.item) {
                 opened.item->stop();
             }

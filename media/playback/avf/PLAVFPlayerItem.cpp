@@ -3,6 +3,7 @@
 #include "media/library/PLGuardedMovieOpen.h"
 #include "media/playback/PLAssetTrack.h"
 #include "media/playback/avf/PLAVFVideoOutput.h"
+#include "platform/files/PLNativeFileName.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLLogRepeats.h"
@@ -208,7 +209,7 @@ std::shared_ptr<PLAVFPlayerItem> PLAVFPlayerItem::create(const QString& path, in
         item->share_ = Share::forBudget(item->settings_.sharedCacheBytes);
         ++item->share_->items;
     }
-    item->nativePath_ = QFile::encodeName(path);
+    item->nativePath_ = PLNativeFileName::encode(path);
     item->openedStamp_ = stampOf(item->nativePath_);
     item->lastStampCheck_ = std::chrono::steady_clock::now();
     item->demux_ = std::move(d);
@@ -682,7 +683,7 @@ void PLAVFPlayerItem::reportFileChanged()
         fileChanged_ = true;
         handler = fileChangedHandler_;
     }
-    PLLog("\t\tmovie file changed while playing: %s", PLLogBoundedPath(QFile::decodeName(nativePath_)).constData());
+    PLLog("\t\tmovie file changed while playing: %s", PLLogBoundedPath(PLNativeFileName::decode(nativePath_)).constData());
     if (handler)
         handler();
 }

@@ -242,6 +242,17 @@ void PLMoviePlayerHolder::moviePlayerFinishedLoadingURL(PLMoviePlayer*, const QS
         delegate->moviePlayerHolderFinishedLoadingFileAtPath(this, path);
 }
 
+void PLMoviePlayerHolder::moviePlayerDurationDidChange(PLMoviePlayer*)
+{
+    std::shared_ptr<PLMoviePlayerHolderDelegate> delegate;
+    {
+        std::lock_guard lock(_propertyLock);
+        delegate = _delegate.lock();
+    }
+    if (delegate)
+        delegate->moviePlayerHolderDurationDidChange(this);
+}
+
 void PLMoviePlayerHolder::moviePlayerFailedToLoadURL(PLMoviePlayer*, const QString& url, const PLError& error)
 {
     const QString path = pathForURL(url);

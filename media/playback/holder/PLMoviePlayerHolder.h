@@ -156,6 +156,7 @@ public:
     // Player delegate (main thread).
     void moviePlayerFinishedLoadingURL(PLMoviePlayer* player, const QString& url) override;
     void moviePlayerFailedToLoadURL(PLMoviePlayer* player, const QString& url, const PLError& error) override;
+    void moviePlayerDurationDidChange(PLMoviePlayer* player) override;
 
     QString description() const override;
 

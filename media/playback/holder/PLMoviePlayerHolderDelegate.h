@@ -31,6 +31,9 @@ public:
     {
     }
 
+    // The loaded file was opened anew at another length (its in and out points clamped into it).
+    virtual void moviePlayerHolderDurationDidChange(PLMoviePlayerHolder* /*holder*/) {}
+
     virtual bool answersFailedToLoadFileAtPathLoadToken() const { return false; }
     virtual void moviePlayerHolderFailedToLoadFileAtPathLoadToken(PLMoviePlayerHolder* /*holder*/,
                                                                   const QString& /*path*/,

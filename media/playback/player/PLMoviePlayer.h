@@ -47,6 +47,8 @@ public:
     virtual void moviePlayerFailedToLoadURL(PLMoviePlayer*, const QString& /*url*/, const PLError& /*error*/) {}
     virtual void moviePlayerDidPlayToEnd(PLMoviePlayer*) {}
     virtual void moviePlayerDidLoopWithReverseFlag(PLMoviePlayer*, bool /*reverseFlag*/) {}
+    // The file changed on disk and was opened anew at another length; the points are clamped.
+    virtual void moviePlayerDurationDidChange(PLMoviePlayer*) {}
 };
 
 // A CMTimeRange: a start and a duration.
@@ -209,6 +211,8 @@ public:
     // Backend delegate.
     void moviePlayerBackendDidPlayToEnd(PLMoviePlayerBackend* backend) override;
     void moviePlayerBackend(PLMoviePlayerBackend* backend, const PLError& encounteredError) override;
+    // An out point at the old end follows the new end; both points are clamped into the new length.
+    void moviePlayerBackendDurationDidChange(PLMoviePlayerBackend* backend, PLTime before) override;
 
     QString description() const override;
 

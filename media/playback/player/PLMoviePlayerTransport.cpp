@@ -556,6 +556,35 @@ void PLMoviePlayer::_queueRealignJob()
     });
 }
 
+void PLMoviePlayer::moviePlayerBackendDurationDidChange(PLMoviePlayerBackend*, PLTime before)
+{
+    // On the main thread, as the performer's own changes of the points are.
+    std::weak_ptr<PLMoviePlayer> weakSelf = weak_from_this();
+    runOnMain([weakSelf, before] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        const PLTime d = self->duration();
+        if (!isNumeric(d) || d.seconds() <= 0)
+            return;
+        PLTime start, end;
+        {
+            std::lock_guard lock(self->_propertyLock);
+            start = self->_startCMTime;
+            end = self->_endCMTime;
+        }
+        const bool endWasTheEnd = !isNumeric(before) || !isNumeric(end) || end.seconds() >= before.seconds() - 1e-6;
+        if (endWasTheEnd || end.seconds() > d.seconds())
+            end = d;
+        // An in point past the new end would leave nothing to play: the movie plays from its start.
+        if (!isNumeric(start) || start.seconds() > end.seconds())
+            start = PLTime::make(0, kPreferredTimescale);
+        self->setPlaybackRange(PLTimeRange{start, end - start});
+        if (auto delegate = self->delegate().lock())
+            delegate->moviePlayerDurationDidChange(self.get());
+    });
+}
+
 void PLMoviePlayer::moviePlayerBackendDidPlayToEnd(PLMoviePlayerBackend*)
 {
     const double n = _hostSecondsNow();

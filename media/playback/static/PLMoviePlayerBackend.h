@@ -36,6 +36,8 @@ public:
     virtual ~PLMoviePlayerBackendDelegate() = default;
     virtual void moviePlayerBackendDidPlayToEnd(PLMoviePlayerBackend*) {}
     virtual void moviePlayerBackend(PLMoviePlayerBackend*, const PLError& /*encounteredError*/) {}
+    // The file was opened anew (changed on disk) and is `duration()` long now, `before` earlier.
+    virtual void moviePlayerBackendDurationDidChange(PLMoviePlayerBackend*, PLTime /*before*/) {}
 };
 
 // Frames a caller prepared (a GIF or PDF player item). Only mediaData is required; an optional

@@ -120,6 +120,8 @@ public:
     bool answersFinishedLoadingFileAtPathLoadToken() const override { return true; }
     void moviePlayerHolderFinishedLoadingFileAtPathLoadToken(PLMoviePlayerHolder* holder, const QString& path,
                                                              const PLMoviePlayerHolderLoadToken& loadToken) override;
+    // The time slider takes the new length and the clamped in and out points.
+    void moviePlayerHolderDurationDidChange(PLMoviePlayerHolder* holder) override;
     bool answersFailedToLoadFileAtPathLoadToken() const override { return true; }
     void moviePlayerHolderFailedToLoadFileAtPathLoadToken(PLMoviePlayerHolder* holder, const QString& path,
                                                           const PLMoviePlayerHolderLoadToken& loadToken,

@@ -298,6 +298,16 @@ void MediaPlayerAVF::setSelection(const QVariantMap& dict)
     }
 }
 
+void MediaPlayerAVF::moviePlayerHolderDurationDidChange(PLMoviePlayerHolder* holder)
+{
+    if (deleted() || !holder || holder != playerHolder().get())
+        return;
+    durationInSeconds_.store(holder->durationInSeconds());
+    const QVariant range = selection();
+    if (range.typeId() == QMetaType::QVariantMap)
+        setSelection(range.toMap());
+}
+
 // ---- The legacy clock index
 
 QVariant MediaPlayerAVF::legacyQuantizedClockIndex() const

@@ -3,12 +3,15 @@
 #include "media/players/movie/MediaPlayerAVF.h"
 
 #include "platform/basics/PLMemoryPressureSource.h"
+#include "platform/files/PLNativeFileName.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QDateTime>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -80,13 +83,13 @@ std::optional<QVariantMap> MediaPlayerAVF::_poolStatForPath(const QString& path)
 {
     if (path.isEmpty())
         return std::nullopt;
-    const QFileInfo info(path);
-    if (!info.exists())
+    // By the real bytes of the name, so that a name that is not UTF-8 is seen too.
+    struct stat st {};
+    if (::stat(PLNativeFileName::encode(path).constData(), &st) != 0)
         return std::nullopt;
-    const QDateTime modDate = info.lastModified();
-    if (!modDate.isValid())
-        return std::nullopt;
-    return QVariantMap{{QStringLiteral("modDate"), modDate}, {QStringLiteral("size"), qint64(info.size())}};
+    const QDateTime modDate =
+        QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+    return QVariantMap{{QStringLiteral("modDate"), modDate}, {QStringLiteral("size"), qint64(st.st_size)}};
 }
 
 void MediaPlayerAVF::_recordStamp(const std::shared_ptr<PLMoviePlayerHolder>& holder, const QVariantMap& stamp)

@@ -261,7 +261,8 @@ TEST(PLAVFNativeVideoOutputGL, AfterASeekEachPictureComesOutOnceInOrder)
 }
 
 // A hardware device that will not open leaves the movie to software decoding: one line saying
-// so and why, FFmpeg's frame threads, and every picture right.
+// so and why for the first of its movies (not one per layer), FFmpeg's frame threads, and every
+// picture right. Another device is another reason, said once again.
 TEST(PLAVFNativeVideoOutputGL, WithoutAHardwareDeviceDecodesInSoftwareAfterOneLine)
 {
     ASSERT_TRUE(gpu()) << "OpenGL 4.5 core is not available";
@@ -277,8 +278,8 @@ TEST(PLAVFNativeVideoOutputGL, WithoutAHardwareDeviceDecodesInSoftwareAfterOneLi
     for (const char* device : {"/dev/null", "/nonexistent/renderD128"}) {
         SCOPED_TRACE(device);
         qputenv(PLAVFNativeVideoOutput::kHardwareDeviceVariable, device);
-        // Twice: the second movie meets the remembered failure and says so again, once.
-        for (int load = 0; load < 2; ++load) {
+        // Several layers: the later ones meet the remembered failure and say nothing more.
+        for (int load = 0; load < 3; ++load) {
             SCOPED_TRACE(load);
             PLLogCapture log;
             AVFormatContext* fmt = nullptr;
@@ -287,15 +288,16 @@ TEST(PLAVFNativeVideoOutputGL, WithoutAHardwareDeviceDecodesInSoftwareAfterOneLi
             QString message;
             ASSERT_TRUE(output.openDecoder(fmt->streams[0], &message)) << message.toStdString();
             EXPECT_FALSE(output.decodesInHardware());
-            EXPECT_EQ(log.count("decoding in software"), hardwareBuild ? 1 : 0);
-            EXPECT_EQ(log.count(device), hardwareBuild ? 1 : 0) << "the line names the device";
+            const int lines = hardwareBuild && load == 0 ? 1 : 0;
+            EXPECT_EQ(log.count("decoding in software"), lines);
+            EXPECT_EQ(log.count(device), lines) << "the line names the device";
             std::vector<int> shown;
             const auto sink = [&](PLAVFVideoOutput::Picture& p) { shown.push_back(frameIndexOf(p.upload())); };
             decodeTheRest(fmt, av_packet_alloc(), output, sink);
             std::vector<int> expected(kFrames);
             std::iota(expected.begin(), expected.end(), 0);
             EXPECT_EQ(shown, expected);
-            EXPECT_EQ(log.count("decoding in software"), hardwareBuild ? 1 : 0) << "one line a movie";
+            EXPECT_EQ(log.count("decoding in software"), lines) << "no line while decoding";
         }
     }
 }

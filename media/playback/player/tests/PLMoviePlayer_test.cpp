@@ -127,8 +127,10 @@ struct RecordingDelegate : PLMoviePlayerDelegate {
     void moviePlayerFailedToLoadURL(PLMoviePlayer*, const QString& url, const PLError&) override { failed.append(url); }
     void moviePlayerDidPlayToEnd(PLMoviePlayer*) override { ++playedToEnd; }
     void moviePlayerDidLoopWithReverseFlag(PLMoviePlayer*, bool reverse) override { loops.append(reverse); }
+    void moviePlayerDurationDidChange(PLMoviePlayer*) override { ++durationChanges; }
     QStringList finished, failed;
     int playedToEnd = 0;
+    int durationChanges = 0;
     QList<bool> loops;
 };
 
@@ -591,6 +593,34 @@ TEST(PLMoviePlayer, playbackRangeMovesTheClockWithoutInvertingIt)
         EXPECT_DOUBLE_EQ(rig.player->startTimeInSeconds(), c.toStart);
         EXPECT_DOUBLE_EQ(rig.player->endTimeInSeconds(), c.toEnd);
         EXPECT_DOUBLE_EQ(rig.player->playbackRange().duration.seconds(), c.toEnd - c.toStart);
+    }
+}
+
+TEST(PLMoviePlayer, aFileOpenedAnewAtAnotherLengthClampsTheInAndOutPointsIntoIt)
+{
+    // A 10 s movie with the points the performer left, then opened anew at another length.
+    struct Case { double in, out, length, wantIn, wantOut; };
+    const Case cases[] = {
+        {0, 10, 2.5, 0, 2.5},   // the whole movie stays the whole movie, shorter
+        {0, 10, 15, 0, 15},     // or longer
+        {1, 4, 2.5, 1, 2.5},    // an out point past the new end comes in
+        {1, 4, 15, 1, 4},       // points inside stay
+        {6, 8, 2.5, 0, 2.5},    // an in point past the new end: the movie plays from its start
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        Rig rig;
+        rig.loadNow(QStringLiteral("/m.mov"));
+        rig.player->setPlaybackRange({secs(c.in), secs(c.out - c.in)});
+        auto b = rig.last();
+        const PLTime before = b->dur;
+        b->dur = secs(c.length);
+        rig.player->moviePlayerBackendDurationDidChange(b.get(), before);
+        EXPECT_TRUE(PLWaitFor([&] { return rig.delegate->durationChanges == 1; }));
+        EXPECT_DOUBLE_EQ(rig.player->startTimeInSeconds(), c.wantIn);
+        EXPECT_DOUBLE_EQ(rig.player->endTimeInSeconds(), c.wantOut);
+        EXPECT_DOUBLE_EQ(rig.player->endTime().seconds(), c.wantOut);
+        EXPECT_DOUBLE_EQ(rig.player->durationInSeconds(), c.length);
     }
 }
 
