@@ -7,10 +7,13 @@
 #include <cmath>
 #include <cstdint>
 
-// Plays a sine of `level` on two output ports.
+// Plays a sine of `level` on two output ports (server empty: the default server).
 class JackSineClient : public PLAudioJackTestClient {
 public:
-    JackSineClient(const char* name, float level) : level_(level) { open(name, QString(), true, &JackSineClient::process, this); }
+    JackSineClient(const char* name, float level, const QString& server = QString()) : level_(level)
+    {
+        open(name, server, true, &JackSineClient::process, this);
+    }
     ~JackSineClient() { close(); }
 
 private:

@@ -17,30 +17,47 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace {
 
-// The engine as its input device sees it: the device holds its delegates strongly, this holds the
-// engine weakly, so a device never keeps a clock alive.
+// The engine as its input device sees it: the device holds its delegates strongly, this never holds
+// the engine so, and a device never keeps a clock alive. Buffers reach it through a plain pointer
+// that its teardown clears, waiting out a buffer under way, so that the audio thread never drops
+// the last reference to a clock (whose release frees and may log); the removal notice (not real
+// time) through a weak one.
 class ClockDSInputDelegate : public PLAudioInputDeviceDelegate {
 public:
-    explicit ClockDSInputDelegate(std::weak_ptr<ClockDS> engine) : engine_(std::move(engine)) {}
+    ClockDSInputDelegate(ClockDS* engine, std::weak_ptr<ClockDS> weak) : engine_(engine), weak_(std::move(weak)) {}
     void audioDeviceDidReceiveAudioBuffer(PLAudioDevice* device, const PLAudioPCMBuffer& buffer,
                                           const PLAudioTime* atTime) override
     {
-        if (auto e = engine_.lock())
+        // Sequentially consistent with detach: either it sees this call or this sees its null.
+        calls_.fetch_add(1);
+        if (ClockDS* e = engine_.load())
             e->audioDeviceDidReceiveAudioBuffer(device, buffer, atTime);
+        calls_.fetch_sub(1);
     }
     void audioDeviceWasRemoved(PLAudioDevice* device) override
     {
-        if (auto e = engine_.lock())
+        if (auto e = weak_.lock())
             e->audioDeviceWasRemoved(device);
+    }
+    // No buffer reaches the engine once this returns. Not from a delivery.
+    void detach()
+    {
+        engine_.store(nullptr);
+        while (calls_.load() != 0)
+            std::this_thread::yield();
     }
 
 private:
-    std::weak_ptr<ClockDS> engine_;
+    std::atomic<ClockDS*> engine_;
+    std::atomic<int> calls_{0};
+    std::weak_ptr<ClockDS> weak_;
 };
 
 bool usableDuration(double d) { return std::isfinite(d) && d > 0.0; }
@@ -150,7 +167,7 @@ void ClockDS::generalInit()
         h->setPreferredLowestBPM(55.0f);
         h->setPreferredHighestBPM(165.0f);
     }
-    inputDelegate_ = std::make_shared<ClockDSInputDelegate>(weak_from_this());
+    inputDelegate_ = std::make_shared<ClockDSInputDelegate>(this, weak_from_this());
 
     midiClockOutController_ = d_->settings.midiManager ? std::make_shared<ClockDSMIDIOutput>(d_->settings.midiManager)
                                                        : std::make_shared<ClockDSMIDIOutput>();
@@ -224,6 +241,8 @@ void ClockDS::generalInit()
 
 void ClockDS::prepareToBeDeleted()
 {
+    if (inputDelegate_)
+        static_cast<ClockDSInputDelegate*>(inputDelegate_.get())->detach();
     if (deleted_.load())
         return;
     _stopTempoTracking();

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 using namespace clocktest;
 
@@ -262,4 +263,68 @@ TEST_F(AudioTempoTest, TheAudioThreadNeitherAllocatesNorLocks)
         EXPECT_EQ(counted.locks, 0) << c.what;
         EXPECT_GT(clock->audioLevel(), 0.1) << c.what;   // it was heard
     }
+}
+
+namespace {
+// Notes the thread it is destroyed on; the engine's time base holds it, so it goes with the engine.
+struct TeardownThread {
+    std::shared_ptr<std::atomic<std::thread::id>> on = std::make_shared<std::atomic<std::thread::id>>();
+    struct Mark {
+        std::shared_ptr<std::atomic<std::thread::id>> on;
+        ~Mark() { on->store(std::this_thread::get_id()); }
+    };
+    PLSecondsClock clock() const
+    {
+        auto mark = std::make_shared<Mark>();
+        mark->on = on;
+        return [mark] { return 0.0; };
+    }
+};
+} // namespace
+
+// A clock released while its input device's thread delivers buffers to it is torn down where it
+// is released, never on the audio thread (the teardown frees and logs), and the buffers that
+// still reach its delegate go nowhere.
+TEST_F(AudioTempoTest, AClockReleasedWhileItsInputDeliversIsTornDownOffTheAudioThread)
+{
+    for (std::uint32_t i = 0; i < kFrame; ++i)
+        buffer->floatChannelData()[0][i] = buffer->floatChannelData()[1][i] = (i % 48) < 24 ? 0.3f : -0.3f;
+    buffer->setFrameLength(kFrame);
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        while (!stop.load())
+            device->pushAudioBufferToInputDelegates(buffer.get(), nullptr);
+    });
+    const struct {
+        const char* what;
+        bool preparedFirst;
+    } cases[] = {{"torn down, then released", true}, {"released as it is", false}};
+    for (const auto& c : cases) {
+        for (int round = 0; round < 50; ++round) {
+            TeardownThread teardown;
+            ClockDSSettings s;
+            s.defaults = defaults.get();
+            s.absClock = teardown.clock();
+            s.midiManager = quietMIDI();
+            auto released = ClockDS::createWithClockPlugin(uniqueName("Released"), {}, std::move(s));
+            released->setAudioInputDeviceUniqueID(deviceName, true);
+            released->setMode(ClockDS::ModeAudioTempo);
+            // Its converters are there (asked for by the audio thread, built by the tick), so each
+            // buffer does its whole work.
+            ASSERT_TRUE(PLWaitFor([&] {
+                released->clockDSProc();
+                return released->inputChannelCount() == 2;
+            }));
+            released->clockDSProc();
+            PLLogCapture quiet;   // "released without prepareToBeDeleted"
+            if (c.preparedFirst)
+                released->prepareToBeDeleted();
+            const auto delegate = released->inputDelegate();
+            released.reset();
+            EXPECT_EQ(teardown.on->load(), std::this_thread::get_id()) << c.what << ", round " << round;
+            delegate->audioDeviceDidReceiveAudioBuffer(device.get(), *buffer, nullptr);   // goes nowhere
+        }
+    }
+    stop.store(true);
+    audio.join();
 }
