@@ -1,5 +1,6 @@
 #include "browser/inspectors/MediaPageInsp.h"
 
+#include "app/services/ApplicationSeams.h"
 #include "browser/inspectors/MBInspAction.h"
 #include "control/routing/panels/CellInspTableModel.h"
 #include "media/library/PLFileManager.h"
@@ -366,6 +367,7 @@ std::shared_ptr<MediaPageInspector> MediaPageInspector::registerInstance()
     static const auto* instance = new std::shared_ptr<MediaPageInspector>(std::make_shared<MediaPageInspector>());
     (*instance)->awakeFromNib();
     InspectorChainManager::registerInspectorObject(*instance);
+    ApplicationSeams::uninspectAll.set(QStringLiteral("PLMediaPage"), [] { PLMediaPage::uninspectAll(); });
     return *instance;
 }
 

@@ -48,7 +48,7 @@ public:
 private:
     MediaPageInspector* inspector_;
     QPointer<PLNSTableView> tableView_;
-    CellInspTableModel* model_ = nullptr;   // owned by the table
+    QPointer<CellInspTableModel> model_;   // owned by the table, which may go first
 };
 
 class MediaPageInspectorSyncFolderController {

@@ -1,5 +1,6 @@
 #include "plugins/core/PLPlugin.h"
 
+#include "app/services/ApplicationSeams.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
@@ -21,6 +22,8 @@ const std::shared_ptr<PLPluginInspector>& theInspector()
     static const std::shared_ptr<PLPluginInspector> inspector = [] {
         auto made = std::make_shared<PLPluginInspector>();
         InspectorChainManager::registerInspectorObject(made);
+        // A save, an open and the other tabs' selections close it through the application's uninspect steps.
+        ApplicationSeams::uninspectAll.set(QStringLiteral("PLPlugin"), [] { PLPlugin::uninspectAll(); });
         return made;
     }();
     return inspector;

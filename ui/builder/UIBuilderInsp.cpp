@@ -1,6 +1,8 @@
 #include "ui/builder/UIBuilderInsp.h"
 
+#include "app/services/ApplicationSeams.h"
 #include "platform/foundation/PLSnapshotValue.h"
+#include "ui/builder/models/UIBuilder.h"
 #include "ui/builder/models/UIBuilderGridOperations.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/additions/PLPasteboard.h"
@@ -62,6 +64,7 @@ std::shared_ptr<UIBuilderInspector> UIBuilderInspector::makeInspectorInstance()
     }
     made->awakeFromNib();
     InspectorChainManager::registerInspectorObject(made);
+    ApplicationSeams::uninspectAll.set(QStringLiteral("UIBuilder"), [] { UIBuilder::uninspectAll(); });
     return made;
 }
 

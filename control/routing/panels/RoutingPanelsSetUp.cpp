@@ -1,6 +1,11 @@
 #include "control/routing/panels/RoutingPanelsSetUp.h"
 
+#include "app/services/ApplicationSeams.h"
+#include "control/routing/BoolNodeReceiver.h"
+#include "control/routing/ColorNodeReceiver.h"
+#include "control/routing/FloatNodeReceiver.h"
 #include "control/routing/RoutingSeams.h"
+#include "control/routing/StringNodeReceiver.h"
 #include "control/routing/panels/BoolNodeReceiverInsp.h"
 #include "control/routing/panels/FloatNodeReceiverInsp.h"
 #include "control/routing/panels/StringColorReceiverInsps.h"
@@ -26,6 +31,12 @@ void setUp()
     static const bool registered = [] {
         for (const auto& pane : panes())
             InspectorChainManager::registerInspectorObject(pane);
+        // A save, an open and the tabs' selections clear the panes through the application's
+        // uninspect steps.
+        ApplicationSeams::uninspectAll.set(QStringLiteral("BoolNodeReceiver"), [] { BoolNodeReceiver::uninspectAll(); });
+        ApplicationSeams::uninspectAll.set(QStringLiteral("FloatNodeReceiver"), [] { FloatNodeReceiver::uninspectAll(); });
+        ApplicationSeams::uninspectAll.set(QStringLiteral("StringNodeReceiver"), [] { StringNodeReceiver::uninspectAll(); });
+        ApplicationSeams::uninspectAll.set(QStringLiteral("ColorNodeReceiver"), [] { ColorNodeReceiver::uninspectAll(); });
         return true;
     }();
     (void)registered;

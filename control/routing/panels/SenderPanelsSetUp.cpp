@@ -2,6 +2,10 @@
 
 #include <QApplication>
 
+#include "app/services/ApplicationSeams.h"
+#include "control/routing/DMXSender.h"
+#include "control/routing/MIDISender.h"
+#include "control/routing/OSCSender.h"
 #include "control/routing/SenderSeams.h"
 #include "control/routing/panels/SenderInsps.h"
 #include "ui/workspace/InspChainManager.h"
@@ -48,6 +52,9 @@ void SenderPanelsSetUp()
         inspector->setUIItemDescription(QString());
         InspectorChainManager::registerInspectorObject(inspector->sharedInspector());
     }
+    ApplicationSeams::uninspectAll.set(QStringLiteral("MIDISender"), [] { MIDISender::uninspectAll(); });
+    ApplicationSeams::uninspectAll.set(QStringLiteral("OSCSender"), [] { OSCSender::uninspectAll(); });
+    ApplicationSeams::uninspectAll.set(QStringLiteral("DMXSender"), [] { DMXSender::uninspectAll(); });
     SenderSeams::inspectorInstance.set([](const QString& name) -> std::shared_ptr<SenderPaneProtocol> {
         SenderInspectorBase* inspector = byName(name);
         return inspector ? inspector->pane() : nullptr;

@@ -1,11 +1,13 @@
 #include "project/presets/panels/PLMasterPresetInsp.h"
 
+#include "app/services/ApplicationSeams.h"
 #include "libs/expression/ExprtkExpression.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLKeyedArchive.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLRunAlertPanel.h"
+#include "project/presets/PLMasterPreset.h"
 #include "project/presets/panels/PLPresetTreeModel.h"
 #include "project/presets/panels/PresetListAccess.h"
 #include "project/presets/panels/ProjPresetsTab.h"
@@ -252,6 +254,8 @@ std::shared_ptr<PLMasterPresetInspector> PLMasterPresetInspector::registerInstan
     static const auto* instance = new std::shared_ptr<PLMasterPresetInspector>(std::make_shared<PLMasterPresetInspector>());
     (*instance)->awakeFromNib();
     InspectorChainManager::registerInspectorObject(*instance);
+    // A save, an open and the other tabs' selections close it through the application's uninspect steps.
+    ApplicationSeams::uninspectAll.set(QStringLiteral("PLMasterPreset"), [] { PLMasterPreset::uninspectAll(); });
     return *instance;
 }
 

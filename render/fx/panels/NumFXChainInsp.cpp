@@ -1,5 +1,6 @@
 #include "render/fx/panels/NumFXChainInsp.h"
 
+#include "app/services/ApplicationSeams.h"
 #include "app/services/TheApplication.h"
 #include "assets/AssetMgrNumFX.h"
 #include "control/routing/NumFXChain.h"
@@ -49,6 +50,7 @@ std::shared_ptr<NumFXChainInspector> NumFXChainInspector::makeInspectorInstance(
     made->awakeFromNib();
     made->setUIItemDescription(QString());
     InspectorChainManager::registerInspectorObject(made);
+    ApplicationSeams::uninspectAll.set(QStringLiteral("NumFXChain"), [] { NumFXChain::uninspectAll(); });
     return made;
 }
 

@@ -1,10 +1,12 @@
 #include "render/layers/panels/LayerPanelsSetUp.h"
 
+#include "app/services/ApplicationSeams.h"
 #include "render/layers/CompositeeController.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayerFXController.h"
 #include "render/layers/LayerGroupController.h"
 #include "render/layers/LayerSeams.h"
+#include "render/layers/LayerSrcController.h"
 #include "render/layers/panels/CompositeeControllerPanel.h"
 #include "render/layers/panels/CompositeeQuadVertexInsp.h"
 #include "render/layers/panels/LayerFXControllerPanel.h"
@@ -71,6 +73,10 @@ void setUpLayerPanels()
     InspectorChainManager::registerInspectorObject(std::make_shared<LayerGroupControllerInspector>());
     InspectorChainManager::registerInspectorObject(std::make_shared<CompositeeControllerInspector>());
     CompositeeQuadVertexInspector::registerInstance();
+    // A save, an open and the tabs' selections clear these through the application's uninspect steps.
+    ApplicationSeams::uninspectAll.set(QStringLiteral("LayerSrcController"), [] { LayerSrcController::uninspectAll(); });
+    ApplicationSeams::uninspectAll.set(QStringLiteral("LayerFXController"), [] { LayerFXController::uninspectAll(); });
+    ApplicationSeams::uninspectAll.set(QStringLiteral("LayerGroupController"), [] { LayerGroupController::uninspectAll(); });
     LayerSeams::selectLayerWindowTabs.set(selectLayerWindowTabs);
     // A tab loaded into a window gets its panel there.
     LayerSeams::showLayerTab.set([](const std::shared_ptr<LayerTabController>& tab, const QVariantMap& placement) {

@@ -1,5 +1,6 @@
 #include "ui/items/views/UIItemViewsSetUp.h"
 
+#include "app/services/ApplicationSeams.h"
 #include "ui/controls/models/ControlsSeams.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/localpreset/LocalPresetUIObject.h"
@@ -29,6 +30,10 @@ void setUp()
         InspectorChainManager::registerInspectorObject(std::make_shared<ButtonPresetInspector>());
         InspectorChainManager::registerInspectorObject(std::make_shared<PUBInspector>());
         InspectorChainManager::registerInspectorObject(std::make_shared<LPInspector>());
+        ApplicationSeams::uninspectAll.set(QStringLiteral("SliderUIObject"), [] { SliderUIObject::uninspectAll(); });
+        ApplicationSeams::uninspectAll.set(QStringLiteral("ButtonUIObject"), [] { ButtonUIObject::uninspectAll(); });
+        ApplicationSeams::uninspectAll.set(QStringLiteral("PopUpButtonUIObject"), [] { PopUpButtonUIObject::uninspectAll(); });
+        ApplicationSeams::uninspectAll.set(QStringLiteral("LocalPresetUIObject"), [] { LocalPresetUIObject::uninspectAll(); });
         LocalPresetControlSeams::presetClickedWhileLearning.set([](LocalPresetUIObject*, qint64 index) {
             if (auto lp = std::dynamic_pointer_cast<LPInspector>(kindInspector(LocalPresetUIObject::kInspectorName)))
                 lp->showPresetRow(index);
