@@ -421,8 +421,7 @@ bool PLAVFPlayerItem::coveredLocked(double t) const
     if (it == cache_.begin())
         return false;
     --it;
-    // A late picture is shown until the next one comes, but leaves the playhead's frame to decode.
-    return t < (it->second.late ? std::min(it->second.coversUntil, it->first + frameDuration_) : it->second.coversUntil);
+    return t < it->second.coversUntil;
 }
 
 PLAVFPlayerItem::Frame PLAVFPlayerItem::newFrameForItemTime(double t)
@@ -474,9 +473,6 @@ PLAVFPlayerItem::Plan PLAVFPlayerItem::planLocked(double playhead)
         const double hi = std::min(playhead + ahead, lastT);
         if (firstMissing(playhead, hi, fd, &m))
             plan = {true, m, m, hi};
-        plan.forward = true;
-        plan.playhead = playhead;
-        plan.skipReach = (capacity / 2) * fd;
     } else if (rate_ < -kStillRate) {
         // Refill only once the frames in hand run short, then a block below them, up to the
         // highest missing frame. The block reaches down as far as frames are in hand above it (a
@@ -598,40 +594,10 @@ void PLAVFPlayerItem::run()
         // it lies: a seek again would only land on the same key frame. Nor is a seek worth it when
         // the key frame before `need` is not past what was decoded last.
         const double reach = positioned_ ? std::max(from, lastSeekNeed_) : from;
-        bool sequential = inBlock
-                          || ((haveDecoded_ || positioned_) && !atEnd_ && plan.need > from - eps
-                              && (plan.need - reach < kSequentialLimitSeconds
-                                  || (haveDecoded_ && keyFrameAtOrBefore(plan.need) <= from + eps)));
-        if (plan.forward && skipGeneration_ == generation && plan.need < skipTo_ - eps) {
-            // Skipped ahead: what lies before the key frame is not decoded.
-            plan.need = plan.keepLo = skipTo_;
-            plan.keepHi = std::max(plan.keepHi, skipTo_);
-            sequential = (haveDecoded_ || positioned_) && !atEnd_;
-        } else if (plan.forward && !sequential && lastSeekGeneration_ == generation && !atEnd_) {
-            // The playhead ran away from the decoder since its seek for this same anchor: the
-            // machine decodes slower than the movie plays. Seeking back before the playhead
-            // again would never reach it: skip to a key frame ahead of it when one is near
-            // enough to keep, else decode on and show each picture late.
-            if (!behind_)
-                PLLogRepeats::shared().logLine(QByteArrayLiteral("PLAVFPlayerItem over budget"),
-                                               QByteArrayLiteral("movies decode slower than they play: the "
-                                                                 "layers show fewer frames (over budget)"));
-            behind_ = true;
-            const double next = keyFrameAfter(plan.playhead + eps);
-            if (std::isfinite(next) && next - plan.playhead <= plan.skipReach) {
-                if (!seekTo(next)) {
-                    stuckNeed = plan.need;
-                    stuckGeneration = generation;
-                    stuckSince = std::chrono::steady_clock::now();
-                    continue;
-                }
-                lastSeekNeed_ = skipTo_ = next;
-                skipGeneration_ = generation;
-                plan.need = plan.keepLo = next;
-                plan.keepHi = std::max(plan.keepHi, next);
-            }
-            sequential = haveDecoded_ || positioned_;
-        }
+        const bool sequential = inBlock
+                                || ((haveDecoded_ || positioned_) && !atEnd_ && plan.need > from - eps
+                                    && (plan.need - reach < kSequentialLimitSeconds
+                                        || (haveDecoded_ && keyFrameAtOrBefore(plan.need) <= from + eps)));
         if (!sequential) {
             // Only a seek made for this same anchor proves the file has no frame there: after a new
             // anchor the frame may simply have left the cache since.
@@ -700,18 +666,6 @@ double PLAVFPlayerItem::keyFrameAtOrBefore(double seconds) const
     return e && (e->flags & AVINDEX_KEYFRAME) ? double(e->timestamp) * tb : std::numeric_limits<double>::infinity();
 }
 
-double PLAVFPlayerItem::keyFrameAfter(double seconds) const
-{
-    AVStream* st = demux_->stream;
-    const double tb = av_q2d(st->time_base);
-    if (!(tb > 0) || !std::isfinite(seconds) || seconds / tb > 9.0e18)
-        return std::numeric_limits<double>::infinity();
-    const AVIndexEntry* e = avformat_index_get_entry_from_timestamp(st, qint64(std::llround(seconds / tb)), 0);
-    return e && (e->flags & AVINDEX_KEYFRAME) && double(e->timestamp) * tb > seconds
-               ? double(e->timestamp) * tb
-               : std::numeric_limits<double>::infinity();
-}
-
 bool PLAVFPlayerItem::seekTo(double seconds)
 {
     AVStream* st = demux_->stream;
@@ -771,19 +725,12 @@ void PLAVFPlayerItem::keepPicture(double pts, const std::function<std::shared_pt
     const double fd = frameDuration_, eps = fd * 0.01;
     if (!std::isfinite(pts))
         return;
-    bool wanted = pts + fd > plan.keepLo + eps && pts <= plan.keepHi + eps;
-    bool cached = false, late = false;
+    const bool wanted = pts + fd > plan.keepLo + eps && pts <= plan.keepHi + eps;
+    bool cached = false;
     {
         std::lock_guard lk(mutex_);
         cached = cache_.count(pts) != 0;
-        const double playhead = itemTimeLocked(hostSecondsNow());
-        if (plan.forward && pts + fd > playhead + eps)
-            behind_ = false;   // on time again
-        // Behind, a picture past what was shown is shown though its time has passed.
-        late = behind_ && plan.forward && rate_ > kStillRate && !(hasVended_ && pts <= lastVendedPts_);
     }
-    if (late)
-        wanted = true;
     std::shared_ptr<PLMTLTextureImage> image;
     if (wanted && !cached && upload)
         image = upload();   // outside the lock: the display thread never waits for an upload
@@ -794,15 +741,9 @@ void PLAVFPlayerItem::keepPicture(double pts, const std::function<std::shared_pt
             prev->second.coversUntil = pts;
     }
     if (image) {
-        // A late picture stays until the next one: the playhead is past it already.
-        const double covers = late ? std::numeric_limits<double>::infinity() : pts + fd;
-        const auto [at, added] = cache_.insert_or_assign(pts, Entry{std::move(image), covers, late});
+        const bool added = cache_.insert_or_assign(pts, Entry{std::move(image), pts + fd}).second;
         if (added && share_ && !leftShare_)
             share_->bytes += frameBytes_;
-        if (at != cache_.begin()) {
-            auto before = std::prev(at);
-            before->second.coversUntil = std::min(before->second.coversUntil, pts);
-        }
     }
     if (!haveDecoded_ || pts > lastDecodedPts_)
         lastDecodedPts_ = pts;

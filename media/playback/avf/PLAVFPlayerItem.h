@@ -126,15 +126,11 @@ private:
     struct Entry {
         std::shared_ptr<PLMTLTextureImage> image;
         double coversUntil = 0;   // the next frame's time, when decoded in sequence
-        bool late = false;        // decoded after its time, shown until the next one
     };
     struct Plan {
         bool work = false;
         double need = 0;          // the first time without a frame
         double keepLo = 0, keepHi = 0;
-        bool forward = false;
-        double playhead = 0;
-        double skipReach = 0;     // how far ahead of the playhead a key frame may be skipped to
     };
     // Reverse play decodes the stretch below the playhead as one block: from the key frame
     // before it up to its top, planned once and held while the playhead crosses its frames.
@@ -154,8 +150,6 @@ private:
     bool seekTo(double seconds);
     // The time of the indexed key frame at or before `seconds`; infinity when the index has none.
     double keyFrameAtOrBefore(double seconds) const;
-    // The time of the indexed key frame after `seconds`; infinity when the index has none.
-    double keyFrameAfter(double seconds) const;
     bool decodeNext(const Plan& plan);
     // Stops decoding for good and calls the file-changed handler.
     void reportFileChanged();
@@ -208,13 +202,6 @@ private:
     bool atEnd_ = false;
     double lastSeekNeed_ = -1;
     Block block_;
-    // Forward play past what the machine decodes: the playhead runs away from the decoder. Then
-    // it skips ahead to a key frame past the playhead when one is near, else decodes on and shows
-    // each picture as it comes (the latest one stays until the next), instead of seeking back
-    // before a playhead that it never reaches.
-    bool behind_ = false;
-    double skipTo_ = -1;         // the key frame skipped to, for the anchor below
-    quint64 skipGeneration_ = ~quint64(0);
     quint64 lastSeekGeneration_ = ~quint64(0);   // the anchor the last seek was made for
     QByteArray nativePath_;
     FileStamp openedStamp_;
