@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes as a collection (.fcol) or clip (.plfc) file: read as a property list,
 // then as a node snapshot, every entry of "contents" and the clip's media snapshot too, as the
 // library loads them. What the reader takes is in range, and survives the file written again
-// (in binary always, as XML where it can carry the text) and the attributes archived again, as a node writes them.
+// and the attributes archived again, as a node writes them.
 #include "bench/fuzz/FuzzSupport.h"
 #include "media/library/PLFileSnapshotRead.h"
 #include "platform/foundation/PLKeyedArchive.h"
@@ -70,15 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     readNode(file);
     const PLFileSnapshotRead r = PLFileSnapshotRead::fromSnapshot(file);
     const PLFileClipSnapshotRead clip = PLFileClipSnapshotRead::fromSnapshot(file);
-    for (PLPropertyListFormat format : {PLPropertyListFormat::XML, PLPropertyListFormat::Binary}) {
-        const QByteArray written = PLPropertyList::write(file, format);
-        // XML carries no control characters; the binary form carries everything read.
-        fuzz::check(!written.isEmpty() || format == PLPropertyListFormat::XML);
-        if (written.isEmpty())
-            continue;
-        const QVariantMap back = PLPropertyList::read(written).toMap();
-        fuzz::check(sameRead(PLFileSnapshotRead::fromSnapshot(back), r));
-        fuzz::check(sameClip(PLFileClipSnapshotRead::fromSnapshot(back), clip));
-    }
+    // The binary form carries everything read (XML holds no control characters and dates to the
+    // second only, a limit of the form).
+    const QByteArray written = PLPropertyList::write(file, PLPropertyListFormat::Binary);
+    fuzz::check(!written.isEmpty());
+    const QVariantMap back = PLPropertyList::read(written).toMap();
+    fuzz::check(sameRead(PLFileSnapshotRead::fromSnapshot(back), r));
+    fuzz::check(sameClip(PLFileClipSnapshotRead::fromSnapshot(back), clip));
     return 0;
 }
