@@ -2,6 +2,7 @@
 
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFileMetadata.h"
+#include "media/library/PLFileSnapshotRead.h"
 #include "media/library/PLLibraryPaths.h"
 #include "media/library/PLMediaOperationQueue.h"
 #include "media/library/PLPathProbe.h"
@@ -617,66 +618,43 @@ void PLFile::loadSnapshot(const QVariantMap& snapshot)
 {
     if (deleted())
         return;
-    if (!isDiskBased())
-        if (const auto name = PLSnapshotValue::string(snapshot.value(QStringLiteral("name"))))
-            setFileName(*name);
-    if (const auto uid = PLSnapshotValue::integer(snapshot.value(QStringLiteral("uniqueID")), 1)) {
-        uniqueFileID_.store(*uid);
-        loadedFileWithUniqueID(*uid);
+    const PLFileSnapshotRead read = PLFileSnapshotRead::fromSnapshot(snapshot);
+    if (!isDiskBased() && read.name)
+        setFileName(*read.name);
+    if (read.uniqueID) {
+        uniqueFileID_.store(*read.uniqueID);
+        loadedFileWithUniqueID(*read.uniqueID);
     }
-    if (const auto lock = PLSnapshotValue::boolean(snapshot.value(QStringLiteral("lock"))))
-        setIsLocked(*lock);
-    setRevertOnEject(PLSnapshotValue::boolean(snapshot.value(QStringLiteral("rvt"))).value_or(false));
-    if (const auto mode = PLSnapshotValue::integer(snapshot.value(QStringLiteral("sizeMode")), -1, 1 << 16))
-        setSizingMode(*mode);
-    auto side = [&](const char* key, double fallback) {
-        const auto v = PLSnapshotValue::number(snapshot.value(QLatin1String(key)));
-        return (v && *v >= 0 && *v <= 1e6) ? *v : fallback;
-    };
-    setSize(QSizeF(side("sizeWidth", 4), side("sizeHeight", 3)));
-    if (!isReadOnly())
-        if (const auto description = PLSnapshotValue::string(snapshot.value(QStringLiteral("description"))))
-            setFileDescription(*description);
+    if (read.locked)
+        setIsLocked(*read.locked);
+    setRevertOnEject(read.revertOnEject);
+    if (read.sizingMode)
+        setSizingMode(*read.sizingMode);
+    setSize(read.size);
+    if (!isReadOnly() && read.description)
+        setFileDescription(*read.description);
 
-    const QVariant attribs = snapshot.value(QStringLiteral("attribs"));
-    QVariant attribMap;
-    if (attribs.typeId() == QMetaType::QByteArray)
-        attribMap = PLKeyedArchive::unarchiveObjectWithData(attribs.toByteArray());
-    else if (attribs.typeId() == QMetaType::QVariantMap)
-        attribMap = attribs;
-    if (attribMap.typeId() == QMetaType::QVariantMap) {
-        const QVariantMap map = attribMap.toMap();
+    if (read.attributes) {
         QHash<QString, QVariant> entries;
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
+        for (auto it = read.attributes->cbegin(); it != read.attributes->cend(); ++it)
             entries.insert(it.key(), it.value());
         auto g = attributes_.writeGuard();
         attributes_.dict() = entries;
     }
 
-    if (snapshot.contains(QStringLiteral("relinkHint"))) {
-        const QVariant data = snapshot.value(QStringLiteral("relinkHint"));
-        setRelinkHint(data.typeId() == QMetaType::QByteArray ? PLKeyedArchive::unarchiveObjectWithData(data.toByteArray())
-                                                              : QVariant());
-    }
+    if (read.relinkHint)
+        setRelinkHint(*read.relinkHint);
 
-    if (snapshot.contains(QStringLiteral("icon"))) {
-        {
-            std::lock_guard guard(iconLock_);
-            icon_ = QImage();
-        }
-        const QVariant data = snapshot.value(QStringLiteral("icon"));
-        if (data.typeId() == QMetaType::QByteArray) {
-            const QImage image = decodeSnapshotIcon(data.toByteArray());
-            std::lock_guard guard(iconLock_);
-            icon_ = image;
-        }
+    if (read.icon) {
+        const QImage image = read.icon->isEmpty() ? QImage() : decodeSnapshotIcon(*read.icon);
+        std::lock_guard guard(iconLock_);
+        icon_ = image;
     }
 
     if (isDirectory() && !isReadOnly() && !contentsArray())
         makeContentsArray();
-    const QVariant children = snapshot.value(QStringLiteral("contents"));
-    if (children.typeId() == QMetaType::QVariantList && contentsArray())
-        loadContentsFromSnapshot(children.toList());
+    if (read.contents && contentsArray())
+        loadContentsFromSnapshot(*read.contents);
 }
 
 void PLFile::loadContentsFromSnapshot(const QVariantList& children)

@@ -4,6 +4,7 @@
 #include "media/library/MediaLibrarySeams.h"
 #include "media/library/PLFileManager.h"
 #include "media/library/PLFileMetadata.h"
+#include "media/library/PLFileSnapshotRead.h"
 #include "media/library/PLLibraryPaths.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
@@ -357,20 +358,19 @@ void PLFileClip::loadSnapshot(const QVariantMap& snapshot)
 {
     if (deleted())
         return;
-    const QVariant mediaSnap = snapshot.value(QStringLiteral("mediaSnap"));
-    if (mediaSnap.typeId() == QMetaType::QVariantMap) {
-        const QVariantMap m = mediaSnap.toMap();
-        PLFilePtr media = PLFileManager::defaultManager()->fileForSnapshot(m);
+    const PLFileClipSnapshotRead read = PLFileClipSnapshotRead::fromSnapshot(snapshot);
+    if (read.mediaSnapshot) {
+        PLFilePtr media = PLFileManager::defaultManager()->fileForSnapshot(*read.mediaSnapshot);
         if (media.get() == this)
             media.reset();
         if (media && !media->isReadOnly())
-            media->loadSnapshot(m);
+            media->loadSnapshot(*read.mediaSnapshot);
         setMediaFile(media);
     } else {
-        setFileWithPath(PLSnapshotValue::string(snapshot.value(QStringLiteral("mediaPath"))).value_or(QString()));
+        setFileWithPath(read.mediaPath);
     }
     PLFile::loadSnapshot(snapshot);
-    setClipDescription(PLSnapshotValue::string(snapshot.value(QStringLiteral("clipDescription"))).value_or(QString()));
+    setClipDescription(read.clipDescription);
     updateRequiredAttributes();
 }
 

@@ -200,6 +200,9 @@ TEST_F(PLFileClipTest, SnapshotsRestoreTheClipAndRefuseBadValues)
          QSizeF(100.5, 50), "", true},
         {"an icon too large to be ours", [](QVariantMap& s) { s["icon"] = pngOf(QSize(5000, 2)); }, QSizeF(100.5, 50), "d",
          true},
+        {"plain attribs beside a value no archive carries",
+         [](QVariantMap& s) { s["attribs"] = QVariantMap{{"kept", 3}, {"uid", QVariant::fromValue(PLPropertyListUID{7})}}; },
+         QSizeF(100.5, 50), "d", true},
     };
     for (const Case& c : cases) {
         QVariantMap snap = good;
@@ -213,6 +216,10 @@ TEST_F(PLFileClipTest, SnapshotsRestoreTheClipAndRefuseBadValues)
         EXPECT_EQ(back->size(), c.size) << c.what;
         EXPECT_EQ(back->clipDescription(), c.description) << c.what;
         EXPECT_EQ(back->attributes().lockObjectForKey("kept").isValid(), c.attributeKept) << c.what;
+        // What was taken survives the clip's own write.
+        auto again = std::make_shared<PLFileClip>();
+        again->loadSnapshot(back->createSnapshot());
+        EXPECT_EQ(again->attributes().lockObjectForKey("kept").isValid(), c.attributeKept) << c.what;
         EXPECT_EQ(back->fileName(), "m") << c.what;
         EXPECT_FALSE(back->hasIcon()) << c.what;
     }

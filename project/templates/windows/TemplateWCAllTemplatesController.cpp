@@ -12,6 +12,7 @@
 #include "platform/osc/OSCStringAdditions.h"
 #include "plugins/core/ProjPlugins.h"
 #include "project/templates/PluginTemplateManager.h"
+#include "project/templates/TemplateSnapshots.h"
 #include "project/templates/WorkspaceTemplateManager.h"
 #include "project/templates/windows/TemplateMetadataEditorController.h"
 #include "project/templates/windows/TemplateWindowController.h"
@@ -146,24 +147,6 @@ QVariant convertOldMidi(const QVariant& value)
     default:
         return value;
     }
-}
-
-// A snapshot stored as a keyed archive (preferred) or as a plain dictionary.
-std::optional<QVariantMap> snapFrom(const QVariantMap& dict, const QString& dataKey, const QString& plainKey)
-{
-    if (dict.contains(dataKey)) {
-        const QVariant data = dict.value(dataKey);
-        if (data.typeId() != QMetaType::QByteArray)
-            return std::nullopt;
-        const QVariant root = PLKeyedArchive::unarchiveObjectWithData(data.toByteArray());
-        if (root.typeId() != QMetaType::QVariantMap)
-            return std::nullopt;
-        return root.toMap();
-    }
-    const QVariant plain = dict.value(plainKey);
-    if (plain.typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    return plain.toMap();
 }
 
 // Folders become submenus; choosing a workspace template calls `chosen` with its URL.
@@ -891,9 +874,8 @@ void TemplateWCAllTemplatesController::_triggerTemplateAtURL(const QUrl& url)
     } else {
         dict = _convertOldMidiChOldTemplateSnap(dict);
     }
-    const std::optional<QVariantMap> layers = snapFrom(dict, QStringLiteral("layerSnapData"), QStringLiteral("layerSnap"));
-    const std::optional<QVariantMap> plugins = snapFrom(dict, QStringLiteral("pluginSnapData"), QStringLiteral("pluginSnap"));
-    if (!layers || !plugins)
+    const std::optional<TemplateSnapshots> snaps = TemplateSnapshots::read(dict);
+    if (!snaps)
         return;
 
     const QString undoName = QStringLiteral("%1 Template").arg(QFileInfo(path).fileName());
@@ -907,7 +889,7 @@ void TemplateWCAllTemplatesController::_triggerTemplateAtURL(const QUrl& url)
         });
         undo->setActionName(undoName);
     }
-    if (!TemplateWindowSeams::triggerTemplateSnapshots(*layers, *plugins))
+    if (!TemplateWindowSeams::triggerTemplateSnapshots(snaps->layers, snaps->plugins))
         PLLog("\t\terr: no preset list to apply the template with %s", "-[TemplateWCAllTemplatesController _triggerTemplateAtURL:]");
 }
 

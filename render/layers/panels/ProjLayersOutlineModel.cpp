@@ -1,11 +1,9 @@
 #include "render/layers/panels/ProjLayersOutlineModel.h"
 
 #include "app/canvas/Canvas.h"
+#include "platform/foundation/PLDragRows.h"
 #include "render/layers/panels/ProjLayers.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMimeData>
 #include <QSize>
 
@@ -17,17 +15,9 @@ constexpr int kMaxTreeDepth = 64;
 
 QList<int> rowsFromMime(const QMimeData* data)
 {
-    QList<int> rows;
     if (!data || !data->hasFormat(kDragType))
-        return rows;
-    const QJsonDocument doc = QJsonDocument::fromJson(data->data(kDragType));
-    const QJsonArray array = doc.object().value(QStringLiteral("rows")).toArray();
-    if (array.size() > kMaxDraggedRows)
-        return rows;
-    for (const QJsonValue& v : array)
-        if (v.isDouble() && v.toDouble() >= 0 && v.toDouble() < double(INT_MAX))
-            rows.append(int(v.toDouble()));
-    return rows;
+        return {};
+    return PLDragRows::read(data->data(kDragType), PLDragRows::Envelope::RowsKey, kMaxDraggedRows).value_or(QList<int>());
 }
 } // namespace
 
@@ -179,20 +169,17 @@ QStringList ProjLayersOutlineModel::mimeTypes() const
 
 QMimeData* ProjLayersOutlineModel::mimeData(const QModelIndexList& indexes) const
 {
-    QJsonArray rows;
-    QList<int> seen;
+    QList<int> rows;
     for (const QModelIndex& index : indexes) {
         const auto item = itemForIndex(index);
         if (!item || item->isCanvas() || !rowForIndex)
             continue;
         const int row = rowForIndex(index.siblingAtColumn(0));
-        if (row < 0 || seen.contains(row))
-            continue;
-        seen.append(row);
-        rows.append(row);
+        if (row >= 0 && !rows.contains(row))
+            rows.append(row);
     }
     auto* data = new QMimeData;
-    data->setData(kDragType, QJsonDocument(QJsonObject{{QStringLiteral("rows"), rows}}).toJson(QJsonDocument::Compact));
+    data->setData(kDragType, PLDragRows::write(rows, PLDragRows::Envelope::RowsKey));
     return data;
 }
 

@@ -2,6 +2,7 @@
 
 #include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/panels/CellInspSupport.h"
+#include "platform/foundation/PLDragRows.h"
 #include "platform/foundation/PLLog.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
@@ -19,8 +20,6 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QMimeData>
 
 #include <algorithm>
@@ -635,31 +634,17 @@ void PUBInspectorItemController::deleteButtonUsed()
 
 QMimeData* PUBInspectorItemController::dragData(const QList<int>& topLevelIndices)
 {
-    QJsonArray rows;
-    for (int i : topLevelIndices)
-        rows.append(i);
     auto* mime = new QMimeData;
-    mime->setData(QString::fromLatin1(kDragType), QJsonDocument(rows).toJson(QJsonDocument::Compact));
+    mime->setData(QString::fromLatin1(kDragType), PLDragRows::write(topLevelIndices, PLDragRows::Envelope::Array));
     return mime;
 }
 
 QList<int> PUBInspectorItemController::draggedIndices(const QMimeData* data)
 {
-    QList<int> out;
     if (!data || !data->hasFormat(QString::fromLatin1(kDragType)))
-        return out;
-    const QJsonDocument doc = QJsonDocument::fromJson(data->data(QString::fromLatin1(kDragType)));
-    if (!doc.isArray() || doc.array().size() > kMaxDraggedRows)
-        return out;
-    for (const auto& v : doc.array()) {
-        // Whole non-negative numbers only: anything else refuses the whole payload.
-        if (!v.isDouble() || v.toDouble() < 0 || v.toDouble() != double(v.toInt()))
-            return {};
-        if (!out.contains(v.toInt()))
-            out.append(v.toInt());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
+        return {};
+    return PLDragRows::read(data->data(QString::fromLatin1(kDragType)), PLDragRows::Envelope::Array, kMaxDraggedRows)
+        .value_or(QList<int>());
 }
 
 void PUBInspectorItemController::_restoreTopLevelOrder(const QList<std::shared_ptr<PLMenuItemRep>>& order)
