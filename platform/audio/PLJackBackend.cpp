@@ -149,9 +149,20 @@ struct PLJackBackend::Impl {
     {
         auto* d = static_cast<Impl*>(arg);
         d->cycleStart.fetch_add(1, std::memory_order_acq_rel);
+        // A port that just went may leave a loop in the server's table: inputs hear silence.
+        const bool readInputs = d->jack->inputsReadable();
         for (Slot& s : d->streams) {
             if (!s.live.load(std::memory_order_acquire))
                 continue;
+            if (!s.output && !readInputs) {
+                if (frames <= kMaxFrames) {
+                    float* scratch = s.scratch.get();
+                    std::fill(scratch, scratch + frames * std::size_t(s.channels), 0.0f);
+                    s.capture(scratch, frames, s.sampleTime);
+                    s.sampleTime += frames;
+                }
+                continue;
+            }
             float* buffers[kMaxChannels];
             bool ok = frames <= kMaxFrames;
             for (int c = 0; c < s.channels && ok; ++c)

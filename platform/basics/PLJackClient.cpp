@@ -21,6 +21,8 @@
 namespace {
 
 constexpr auto kLookAgain = std::chrono::milliseconds(PLJackClient::kLookAgainMs);
+// How soon the table of connections is looked at again after a port went.
+constexpr auto kSettleAgain = std::chrono::milliseconds(5);
 // How long quitting waits for the client's thread when libjack hangs in a call to a stalled
 // server; past that the thread is left to end by itself.
 constexpr auto kQuitWait = std::chrono::seconds(5);
@@ -57,6 +59,8 @@ struct PLJackClient::Impl {
     bool toldMissing = false;   // the client's thread only (and the first look)
     std::atomic<std::int64_t> inLibjackSince{0};   // ms of a call opening or closing the client; 0: none
     std::atomic<bool> closing{false};              // a lost client taken out, not closed yet
+    // Ports gone, and how many of those the table of connections is known to have let go of.
+    std::atomic<std::uint64_t> portsGone{0}, portsSettled{0};
 
     // Opening and closing take libjack's process-wide lock: timed, so that a hang shows.
     struct Timed {
@@ -100,7 +104,43 @@ struct PLJackClient::Impl {
         d->lost.store(true);
         d->poke();
     }
-    static void portRegistered(jack_port_id_t, int, void* arg) { static_cast<Impl*>(arg)->poke(); }
+    static void portRegistered(jack_port_id_t, int registered, void* arg)
+    {
+        auto* d = static_cast<Impl*>(arg);
+        if (!registered)
+            d->portsGone.fetch_add(1, std::memory_order_acq_rel);
+        d->poke();
+    }
+    static int graphOrder(void* arg)
+    {
+        static_cast<Impl*>(arg)->poke();
+        return 0;
+    }
+
+    // The client's thread: whether every connection into one of our input ports comes from an
+    // output port, as it does once the server's table has caught up with ports that went.
+    bool tableSettled()
+    {
+        std::lock_guard g(lock);
+        if (!client || !current.load())
+            return true;
+        bool settled = true;
+        const char** ports = jack_get_ports(client, nullptr, nullptr, JackPortIsInput);
+        for (const char** p = ports; p && *p && settled; ++p) {
+            jack_port_t* port = jack_port_by_name(client, *p);
+            if (!port || !jack_port_is_mine(client, port))
+                continue;
+            const char** from = jack_port_get_all_connections(client, port);
+            for (const char** f = from; f && *f && settled; ++f)
+                if (jack_port_t* src = jack_port_by_name(client, *f))
+                    settled = (jack_port_flags(src) & JackPortIsOutput) != 0;
+            if (from)
+                jack_free(from);
+        }
+        if (ports)
+            jack_free(ports);
+        return settled;
+    }
     static void clientRegistered(const char*, int, void* arg) { static_cast<Impl*>(arg)->poke(); }
 
     // No lock held: opening waits for the server.
@@ -128,6 +168,8 @@ struct PLJackClient::Impl {
         jack_on_shutdown(c, &Impl::shutdown, this);
         jack_set_port_registration_callback(c, &Impl::portRegistered, this);
         jack_set_client_registration_callback(c, &Impl::clientRegistered, this);
+        jack_set_graph_order_callback(c, &Impl::graphOrder, this);
+        portsSettled.store(portsGone.load());
         // Activated outside our lock: its first cycles find no generation and run nobody's work.
         if (jack_activate(c) != 0) {
             PLLog("PLJack: the client cannot be activated");
@@ -183,11 +225,16 @@ struct PLJackClient::Impl {
         pthread_setname_np(pthread_self(), "PLJack");
         std::unique_lock w(wakeLock);
         while (!stopping) {
-            wake.wait_for(w, kLookAgain, [this] { return stopping || graphChanged.load() || lost.load(); });
+            // Looked at again soon while the table may still join a gone port to ours.
+            const bool unsettled = portsSettled.load() != portsGone.load();
+            wake.wait_for(w, unsettled ? kSettleAgain : kLookAgain,
+                          [this] { return stopping || graphChanged.load() || lost.load(); });
             if (stopping)
                 break;
             w.unlock();
             bool tell = graphChanged.exchange(false);
+            if (const std::uint64_t gone = portsGone.load(); portsSettled.load() != gone && tableSettled())
+                portsSettled.store(gone);
             if (lost.load()) {
                 PLLog("PLJack: the server went away; looking for it every %lld ms", static_cast<long long>(kLookAgain.count()));
                 jack_client_t* c;
@@ -301,6 +348,11 @@ bool PLJackClient::isStuck() const
 {
     const std::int64_t since = d_->inLibjackSince.load();
     return since && nowMs() - since > std::chrono::duration_cast<std::chrono::milliseconds>(kStuckAfter).count();
+}
+
+bool PLJackClient::inputsReadable() const
+{
+    return d_->portsSettled.load(std::memory_order_acquire) == d_->portsGone.load(std::memory_order_acquire);
 }
 
 bool PLJackClient::withClient(std::uint64_t generation, const std::function<void(jack_client_t*)>& fn)

@@ -50,6 +50,12 @@ public:
     // Nothing else waits for that call.
     bool isStuck() const;
 
+    // Whether process work may read its input ports in this cycle: not from a port's going until
+    // the server's table has let go of its connections. Its number is free at once, and a new
+    // input port given it while the old table still joins it to one of ours sends libjack's
+    // buffer lookup round that loop until the stack runs out. Process thread: no lock.
+    bool inputsReadable() const;
+
     // Calls fn with the client while that generation is the present one; false (fn not called)
     // otherwise. fn may register ports, connect them, list the graph.
     bool withClient(std::uint64_t generation, const std::function<void(jack_client_t*)>& fn);

@@ -242,11 +242,13 @@ struct PLMIDIJackBackend::Session {
         auto* s = static_cast<Session*>(arg);
         s->cycleStart.fetch_add(1, std::memory_order_acq_rel);
         const CycleWindow window = s->cycleWindow(frames);
+        // A port that just went may leave a loop in the server's table: this cycle's input is let go.
+        const bool readInputs = s->jack->inputsReadable();
         bool wrote = false;
         for (int index = 0; index < kMaxPorts; ++index) {
             Slot& slot = s->ports_[index];
             jack_port_t* port = slot.port.load(std::memory_order_acquire);
-            if (!port)
+            if (!port || (slot.input && !readInputs))
                 continue;
             void* buf = jack_port_get_buffer(port, frames);
             if (!buf)
