@@ -202,6 +202,30 @@ bool PLMIDINode::sendMessages(const QList<PLMIDIMessage::Ptr>& msgs)
     return sent;
 }
 
+bool PLMIDINode::setClockGrid(const PLMIDIClockGrid& grid)
+{
+    if (source_ || !online_.load())
+        return false;
+    std::lock_guard g(lock_);
+    if (grid.serial)
+        _openOutputs();
+    bool all = false;
+    for (Endpoint& e : endpoints_) {
+        if (!e.out)
+            continue;
+        if (!e.out->setClockGrid(grid)) {
+            all = false;
+            break;
+        }
+        all = true;
+    }
+    if (!all && grid.serial)
+        for (Endpoint& e : endpoints_)
+            if (e.out)
+                e.out->setClockGrid({grid.owner});   // stamped ticks reach them all instead
+    return all;
+}
+
 bool PLMIDINode::_noteTimecode(const PLMIDIMessage& msg)
 {
     bool changed = false;

@@ -52,6 +52,9 @@ public:
     // False when nothing was sent: no message, a source, offline, the port cannot be opened.
     bool sendMsg(const PLMIDIMessage::Ptr& msg);
     bool sendMessages(const QList<PLMIDIMessage::Ptr>& msgs);
+    // Destinations: hands a timing clock grid to every connection (see PLMIDIClockGrid); false,
+    // with none of them keeping one, unless every open connection can.
+    bool setClockGrid(const PLMIDIClockGrid& grid);
 
     QString description() const override;
 
