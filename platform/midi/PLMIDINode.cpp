@@ -2,6 +2,8 @@
 
 #include "platform/midi/PLMIDIInputQueue.h"
 
+#include <algorithm>
+
 namespace {
 constexpr int kMaxNameLength = 256;   // JACK's own bound on a full port name
 }
@@ -192,8 +194,8 @@ bool PLMIDINode::sendMessages(const QList<PLMIDIMessage::Ptr>& msgs)
         if (!e.out)
             continue;
         for (const PLMIDIMessage::Ptr& m : msgs) {
-            if (!m)
-                continue;
+            if (!m || (m->type() == 0xF8 && !e.gridOwners.empty()))
+                continue;   // a connection keeping a clock grid sends its ticks itself
             const QByteArray b = m->bytes();
             sent = e.out->sendAt(reinterpret_cast<const unsigned char*>(b.constData()), std::size_t(b.size()), m->timestamp())
                    || sent;
@@ -209,20 +211,19 @@ bool PLMIDINode::setClockGrid(const PLMIDIClockGrid& grid)
     std::lock_guard g(lock_);
     if (grid.serial)
         _openOutputs();
-    bool all = false;
+    bool all = true;
     for (Endpoint& e : endpoints_) {
         if (!e.out)
             continue;
-        if (!e.out->setClockGrid(grid)) {
-            all = false;
-            break;
-        }
-        all = true;
+        const bool kept = e.out->setClockGrid(grid) && grid.serial;
+        auto& owners = e.gridOwners;
+        const auto at = std::find(owners.begin(), owners.end(), grid.owner);
+        if (kept && at == owners.end())
+            owners.push_back(grid.owner);
+        else if (!kept && at != owners.end())
+            owners.erase(at);
+        all = all && kept;
     }
-    if (!all && grid.serial)
-        for (Endpoint& e : endpoints_)
-            if (e.out)
-                e.out->setClockGrid({grid.owner});   // stamped ticks reach them all instead
     return all;
 }
 

@@ -328,11 +328,10 @@ void ClockDSMIDIOutput::fanOut(const Targets& t, const PLMIDIMessage::Ptr& msg) 
 void ClockDSMIDIOutput::handOutGrid(Targets& t, const PLMIDIClockGrid& grid)
 {
     std::vector<std::weak_ptr<PLMIDINode>> now;
+    // A node some of whose connections keep no grid still gets the stamped ticks (for those).
     const auto take = [&](const PLMIDINode::Ptr& node) {
-        if (!node->setClockGrid(grid))
-            return false;
         now.push_back(node);
-        return true;
+        return node->setClockGrid(grid);
     };
     if (t.virtualDest && take(t.virtualDest))
         t.virtualDest.reset();
