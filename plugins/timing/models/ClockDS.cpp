@@ -435,6 +435,8 @@ void ClockDS::clockDSProc()
         updateTime();
         updateTimeNode();
         scheduleMIDIClockOutput();
+    } else {
+        midiClockOutController_->stopTicks();   // no timing clocks while nothing asks for them
     }
 }
 

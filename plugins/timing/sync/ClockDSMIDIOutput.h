@@ -31,9 +31,9 @@ public:
     static constexpr int kTicksPerMeasure = 96;
     static constexpr int kMaxTicksPerCall = 20;
     static constexpr int kSongPositionModulo = 16384;
-    // How long a grid handed to a destination runs on without a call (a control tick that comes
-    // late); the ticks end that long after the engine stopped asking for them.
-    static constexpr std::uint64_t kGridLease = 250000000;
+    // How long a grid handed to a destination runs on without a call (a control tick starved on a
+    // loaded machine); stopTicks ends it at once.
+    static constexpr std::uint64_t kGridLease = 1000000000;
 
     // --- host time
     static std::uint64_t nowInNanoseconds();
@@ -79,6 +79,8 @@ public:
     // Sends every grid tick up to and including the first at or after `time` (host ns), at most
     // kMaxTicksPerCall, skipping those already past.
     void scheduleTicksToTime(std::uint64_t time);
+    // The grids handed out stop now (the clock stopped, or follows another one).
+    void stopTicks() { stopGrids(); }
 
     // --- to every enabled destination (time in host ns; 0 = at once)
     void sendClockStartWithTime(std::uint64_t time);
