@@ -1,19 +1,23 @@
-// MIDI clock out at 120 BPM (ClockDSMIDIOutput over the JACK MIDI backend, driven by a stand-in
-// control tick that schedules a frame ahead every 1/60 s, as the clock engine does) against a bare
-// JACK client that sends the same clocks from its own process callback, on a dummy-driver server
-// this bench starts (or the one JACK_DEFAULT_SERVER names). An outside client (tests/peers' mirx_peer_jackclock) records both streams
-// with the frame each clock arrived at; the jitter of a stream is how far each interval between
-// two clocks lies from the stream's median interval, in host time.
-// Printed: ticks heard and lost, xruns, median and worst jitter of both, and last the ratio of the
-// worst jitters (ours / bare, each at least one frame).
+// MIDI clock out at 120 BPM from a clock engine (ClockDS in the internal mode, its MIDI clock
+// output over the JACK MIDI backend, as in the application) against a bare JACK client that sends
+// the same clocks from its own process callback, on a dummy-driver server this bench starts (or the
+// one JACK_DEFAULT_SERVER names). The engine's control tick comes unevenly, 5 to 60 ms apart, as on
+// a loaded machine. An outside client (tests/peers' mirx_peer_jackclock) records both streams with
+// the frame each clock arrived at; the jitter of a stream is how far each interval between two
+// clocks lies from the stream's median interval, by frames (as a receiver on the server plays it).
+// Printed: ticks heard and lost, xruns, median, p99 and worst jitter of both, and last the ratio of
+// the p99 jitters (ours / bare, each at least one frame).
 //     build/bench/clock_jitter/bench_clock_jitter [--baseline] [seconds, default 60]
 #include "bench/common/BenchArgs.h"
 #include "platform/midi/PLMIDIJackBackend.h"
 #include "platform/midi/PLMIDIManager.h"
+#include "platform/foundation/UserDefaults.h"
+#include "plugins/timing/models/ClockDS.h"
 #include "plugins/timing/sync/ClockDSMIDIOutput.h"
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <jack/jack.h>
@@ -35,7 +39,6 @@ constexpr int kRate = 48000;
 constexpr int kPeriod = 256;
 constexpr std::int64_t kFrameNs = 1000000000 / kRate + 1;
 constexpr std::uint64_t kMeasureNs = 2000000000;   // 120 BPM in 4/4
-constexpr std::uint64_t kFrameAhead = 16666666;   // the engine's target: now + 1/60 s
 
 // A child that ends with this process; its output is read a line at a time. A peer leaves when
 // its input closes; jackd when it is asked to.
@@ -104,7 +107,7 @@ Jitter jitterOf(const QList<QByteArray>& lines, int input)
     for (const QByteArray& l : lines) {
         const QList<QByteArray> f = l.split(' ');
         if (f.size() == 5 && f[0] == "in" && f[1].toInt() == input && f[4] == "f8")
-            times.push_back(f[3].toLongLong());
+            times.push_back(f[2].toLongLong() * 1000000000 / kRate);
     }
     Jitter j;
     j.ticks = int(times.size());
@@ -198,7 +201,13 @@ int main(int argc, char** argv)
         n->setEnabled(false);
     if (!args.baselineOnly && !manager->findDestNodeWithFullName(QString::fromUtf8(recName) + ":clock in"))
         return fail("the recorder is no MIDI destination");
-    ClockDSMIDIOutput out(manager);
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("Defaults.plist")));
+    ClockDSSettings settings;
+    settings.midiManager = manager;
+    settings.defaults = &defaults;
+    const ClockDS::Ptr clock = ClockDS::createWithClockPlugin(QStringLiteral("BenchClock"), {}, settings);
+    ClockDSMIDIOutput& out = *clock->midiClockOutController();
     out.setActiveStateForDeviceNamed(QStringLiteral("clock in"), true);
     if (!args.baselineOnly)
         std::printf("baseline by hand (the bare client alone): %s --baseline [seconds]\n", argv[0]);
@@ -206,24 +215,21 @@ int main(int argc, char** argv)
     std::printf("MIDI clock at 120 BPM for %.0f s on JACK server %s\n", seconds, qgetenv("JACK_DEFAULT_SERVER").constData());
     std::fflush(stdout);
     bare.send("clock 120");
-    out.prepareClockWithMeasureDuration(kMeasureNs, ClockDSMIDIOutput::nowInNanoseconds() + 50000000);
-    // The stand-in control tick: one step every 1/60 s on a steady grid.
+    // A new engine runs at 120 BPM in 4/4 (kMeasureNs): its grid goes on from its creation.
+    // The control tick as on a loaded machine: steps 5 to 60 ms apart in a fixed pattern.
     const auto start = std::chrono::steady_clock::now();
-    const auto frame = std::chrono::nanoseconds(kFrameAhead);
-    auto next = start;
-    int late = 0;
+    int late = 0, step = 0;
     while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) {
-        out.scheduleTicksToTime(ClockDSMIDIOutput::nowInNanoseconds() + kFrameAhead);
-        next += frame;
-        if (std::chrono::steady_clock::now() > next + frame)
+        clock->clockDSProc();
+        const int ms = 5 + (step++ * 37) % 56;
+        if (ms > 34)
             ++late;
-        std::this_thread::sleep_until(next);
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         QCoreApplication::processEvents();
     }
     bare.send("clock 0");
     QThread::msleep(300);
-    out.prepareToBeDeleted();
-    out.setMidiManager(nullptr);
+    clock->prepareToBeDeleted();
     manager->prepareToBeDeleted();
     manager.reset();   // our JACK client leaves before the server stops
 
@@ -233,7 +239,7 @@ int main(int argc, char** argv)
     const int expected = int(seconds * 48);
     std::printf("ticks heard: ours %d, bare %d (about %d due); gaps of a lost clock: ours %d, bare %d\n", ours.ticks,
                 base.ticks, expected, ours.gaps, base.gaps);
-    std::printf("xruns (lost cycles) %d; control ticks more than a frame late %d\n", xruns, late);
+    std::printf("xruns (lost cycles) %d; control ticks more than two frames (at 60 Hz) apart %d\n", xruns, late);
     std::printf("interval: ours %.0f ns, bare %.0f ns (nominal %llu)\n", ours.intervalNs, base.intervalNs,
                 static_cast<unsigned long long>(kMeasureNs / 96));
     std::printf("jitter ours: median %.1f us, p99 %.1f us, worst %.1f us\n", ours.medianNs / 1000, ours.p99Ns / 1000,
@@ -244,7 +250,7 @@ int main(int argc, char** argv)
         return base.ticks < 3 ? fail("too few clocks heard") : 0;
     if (ours.ticks < 3 || base.ticks < 3)
         return fail("too few clocks heard");
-    const double ratio = std::max(ours.worstNs, double(kFrameNs)) / std::max(base.worstNs, double(kFrameNs));
-    benchPrintRatio(ratio, "worst jitter, ours / bare (each at least one frame; aim: 2 or less, ours under 1 ms)");
+    const double ratio = std::max(ours.p99Ns, double(kFrameNs)) / std::max(base.p99Ns, double(kFrameNs));
+    benchPrintRatio(ratio, "p99 jitter, ours / bare (each at least one frame; aim: 2 or less, ours under 1 ms)");
     return 0;
 }

@@ -24,6 +24,13 @@ public:
     virtual ~PLMIDIInputConnection() = default;
 };
 
+// A timing clock a connection keeps itself: ticks at anchor + k × interval (host ns, k from 0) up to
+// `until`, each placed by the system in its own cycle. One grid per owner (not 0; several clocks
+// may share a port); a new serial starts it again at its anchor, serial 0 stops it.
+struct PLMIDIClockGrid {
+    std::uint64_t owner = 0, serial = 0, anchor = 0, interval = 0, until = 0;
+};
+
 // Sends whole messages. Callers serialise the calls of one connection.
 class PLMIDIOutputConnection {
 public:
@@ -35,6 +42,12 @@ public:
     {
         (void)hostNanoseconds;
         return send(bytes, count);
+    }
+    // False where the system cannot keep a clock itself: the caller then sends stamped ticks.
+    virtual bool setClockGrid(const PLMIDIClockGrid& grid)
+    {
+        (void)grid;
+        return false;
     }
 };
 

@@ -8,10 +8,25 @@
 #include <thread>
 #include <vector>
 
+namespace {
+thread_local std::uint64_t tArrival = 0;
+}
+
+std::uint64_t PLMIDIInputQueue::arrivalTime()
+{
+    return tArrival;
+}
+
+void PLMIDIInputQueue::setArrivalTime(std::uint64_t nanoseconds)
+{
+    tArrival = nanoseconds;
+}
+
 struct PLMIDIInputQueue::State {
     struct Packet {
         std::shared_ptr<PLMIDIInputStream> stream;
         std::vector<unsigned char> bytes;
+        std::uint64_t arrival = 0;
     };
     Handler handler;
     std::mutex lock;   // packets, stopped, started
@@ -37,7 +52,9 @@ struct PLMIDIInputQueue::State {
                 p = std::move(s->packets.front());
                 s->packets.pop_front();
             }
+            tArrival = p.arrival;
             s->handler(*p.stream, p.bytes.data(), p.bytes.size());
+            tArrival = 0;
         }
     }
 };
@@ -92,7 +109,7 @@ bool PLMIDIInputQueue::push(const std::shared_ptr<PLMIDIInputStream>& stream, co
             s_->dropped.fetch_add(1);
             return false;
         }
-        s_->packets.push_back({stream, std::vector<unsigned char>(bytes, bytes + count)});
+        s_->packets.push_back({stream, std::vector<unsigned char>(bytes, bytes + count), tArrival});
     }
     s_->wake.notify_one();
     return true;

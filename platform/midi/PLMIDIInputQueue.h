@@ -43,6 +43,13 @@ public:
     std::uint64_t takeDroppedCount();
     bool isInputThread() const;
 
+    // When the bytes being handled arrived, on the delivering system's own steady clock in ns (JACK:
+    // the cycle's frame count, so a server running slow or fast keeps the sender's spacing); 0 when
+    // the system tells none. A backend sets it on its thread around the sink call; push takes it
+    // along, and the input thread shows it while the packet's messages are dispatched.
+    static std::uint64_t arrivalTime();
+    static void setArrivalTime(std::uint64_t nanoseconds);
+
     struct State;
 
 private:

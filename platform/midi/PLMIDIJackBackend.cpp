@@ -4,12 +4,14 @@
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/basics/PLJackClient.h"
 #include "platform/basics/PLLogLimiter.h"
+#include "platform/midi/PLMIDIInputQueue.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
 #include <atomic>
+#include <cmath>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -59,6 +61,7 @@ QString shortPortName(const QString& text)
 struct PLMIDIJackBackend::Session {
     static constexpr int kMaxWaiting = 256;     // stamped messages waiting for their cycle, per port
     static constexpr int kWaitingBytes = 14;    // longer stamped messages go at once
+    static constexpr int kMaxGrids = 8;         // clock grids per port; more clocks send stamped ticks
     struct Slot {
         std::atomic<jack_port_t*> port{nullptr};   // published last, read by the process thread
         bool input = false;
@@ -74,6 +77,21 @@ struct PLMIDIJackBackend::Session {
         };
         Waiting* waiting = nullptr;
         int waitingCount = 0;
+        // Outputs: timing clock grids, one per owner, written by the connection's senders (one at
+        // a time; a sequence lock, odd while it writes), read by the process thread, which keeps
+        // the last whole copy and the index of the next tick.
+        struct Grid {
+            std::atomic<std::uint64_t> owner{0};   // senders only: whose entry this is
+            std::atomic<std::uint32_t> seq{0};
+            std::atomic<std::uint64_t> id{0}, serial{0}, anchor{0}, interval{0}, until{0};
+            // Process thread only: the copy, the index of the next tick, and the grid in frames
+            // (its anchor's frame found once, then stepped at the nominal rate as a bare client
+            // does, so the cycle time estimate's wobble under load never moves a tick).
+            PLMIDIClockGrid copy;
+            std::uint64_t next = 0;
+            double anchorFrame = 0, intervalFrames = 0;
+        };
+        Grid grids[kMaxGrids];
     };
     // A message waiting to be sent: its length and host-time stamp (ns; 0: at once).
     struct OutHeader {
@@ -85,7 +103,9 @@ struct PLMIDIJackBackend::Session {
         std::uint16_t slot;
         std::uint32_t serial;
         std::uint32_t length;
+        std::uint64_t arrival;   // the event's frame, in ns of the server's sample rate
     };
+    static constexpr int kMaxTicksPerCycle = 64;
     static constexpr std::size_t kInputBytes = 1 << 20;
 
     // The program's one client, on the connection this session belongs to.
@@ -94,6 +114,10 @@ struct PLMIDIJackBackend::Session {
     std::atomic<jack_client_t*> rawClient{nullptr};   // of that generation, for the cycle times
     int processID = -1;
     std::atomic<std::uint64_t> cycleStart{0}, cycleEnd{0};
+    // Process thread only: the server's frame count, carried past its 32-bit wrap.
+    std::uint64_t frames64 = 0;
+    jack_nframes_t lastCycleFrame = 0;
+    bool framesKnown = false;
     Slot ports_[kMaxPorts];
     std::mutex lock;   // used, serials, sinks, port registration; the drain thread calls sinks under it
     bool used[kMaxPorts] = {};
@@ -146,6 +170,8 @@ struct PLMIDIJackBackend::Session {
     struct CycleWindow {
         bool known = false;
         std::int64_t start = 0, end = 0;   // host ns
+        double firstFrame = 0;              // the server's frame count at the cycle's start
+        double framesPerNs = 0;             // the nominal sample rate, per ns
     };
 
     CycleWindow cycleWindow(jack_nframes_t cycleFrames) const
@@ -174,6 +200,101 @@ struct PLMIDIJackBackend::Session {
         w.start = hostNow;
         w.end = hostNow + (rate ? std::int64_t(cycleFrames) * 1000000000 / rate : 1);
         return w;
+    }
+
+    static void writeGrid(Slot::Grid& e, const PLMIDIClockGrid& g)
+    {
+        const std::uint32_t seq = e.seq.load(std::memory_order_relaxed);
+        e.seq.store(seq + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        e.id.store(g.owner, std::memory_order_relaxed);
+        e.serial.store(g.serial, std::memory_order_relaxed);
+        e.anchor.store(g.anchor, std::memory_order_relaxed);
+        e.interval.store(g.interval, std::memory_order_relaxed);
+        e.until.store(g.until, std::memory_order_relaxed);
+        e.seq.store(seq + 2, std::memory_order_release);
+    }
+
+    // The owner's entry takes the grid (a free one for a new owner); serial 0 frees it. False
+    // when every entry is taken.
+    static bool publishGrid(Slot& slot, const PLMIDIClockGrid& g)
+    {
+        Slot::Grid* free = nullptr;
+        for (Slot::Grid& e : slot.grids) {
+            const std::uint64_t owner = e.owner.load(std::memory_order_relaxed);
+            if (owner == g.owner) {
+                writeGrid(e, g);
+                if (!g.serial)
+                    e.owner.store(0, std::memory_order_relaxed);
+                return true;
+            }
+            if (!owner && !free)
+                free = &e;
+        }
+        if (!g.serial)
+            return true;
+        if (!free)
+            return false;
+        free->owner.store(g.owner, std::memory_order_relaxed);
+        writeGrid(*free, g);
+        return true;
+    }
+
+    static void resetGrids(Slot& slot)
+    {
+        for (Slot::Grid& e : slot.grids) {
+            writeGrid(e, {});
+            e.owner.store(0, std::memory_order_relaxed);
+            e.copy = {};
+            e.next = 0;
+        }
+    }
+
+    // The grid as last written whole; a copy caught mid-write keeps the one before.
+    static void readGrid(Slot::Grid& e)
+    {
+        const std::uint32_t before = e.seq.load(std::memory_order_acquire);
+        if (before & 1)
+            return;
+        PLMIDIClockGrid g;
+        g.owner = e.id.load(std::memory_order_relaxed);
+        g.serial = e.serial.load(std::memory_order_relaxed);
+        g.anchor = e.anchor.load(std::memory_order_relaxed);
+        g.interval = e.interval.load(std::memory_order_relaxed);
+        g.until = e.until.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (e.seq.load(std::memory_order_relaxed) != before)
+            return;
+        if (g.serial != e.copy.serial || g.owner != e.copy.owner)
+            e.next = 0;   // a new grid starts at its anchor
+        e.copy = g;
+    }
+
+    // The frame in this cycle of the grid's next tick, after stepping over those more than a
+    // cycle past (a lost cycle, a lapse of the sender): dropped, not sent late. The anchor of a
+    // new grid goes out even when past. -1 when there is none in this cycle or the grid has ended.
+    static std::int64_t nextGridTick(Slot::Grid& e, jack_nframes_t frames, const CycleWindow& window)
+    {
+        const PLMIDIClockGrid& g = e.copy;
+        if (!g.serial || !g.interval || window.end <= window.start || window.framesPerNs <= 0)
+            return -1;
+        const double perNs = double(frames) / double(window.end - window.start);
+        if (e.next == 0) {
+            e.anchorFrame = window.firstFrame + (double(std::int64_t(g.anchor) - window.start)) * perNs;
+            e.intervalFrames = double(g.interval) * window.framesPerNs;
+        }
+        if (e.intervalFrames <= 0)
+            return -1;
+        if (e.next > 0) {
+            const double oldest = window.firstFrame - double(frames);
+            if (e.anchorFrame + double(e.next) * e.intervalFrames < oldest)
+                e.next = std::uint64_t(std::ceil((oldest - e.anchorFrame) / e.intervalFrames));
+        }
+        const double at = std::floor(e.anchorFrame + double(e.next) * e.intervalFrames) - window.firstFrame;
+        const double until = (double(std::int64_t(g.until) - window.start)) * perNs;
+        if (at >= double(frames) || at >= until)
+            return -1;
+        return at > 0 ? std::int64_t(at) : 0;
     }
 
     // Writes what is due in this cycle: messages without a stamp at once, in the order given;
@@ -217,15 +338,38 @@ struct PLMIDIJackBackend::Session {
             jack_ringbuffer_read(slot.queue, reinterpret_cast<char*>(slot.waiting[at].bytes), h.length);
             ++slot.waitingCount;
         }
-        int sent = 0;
-        while (sent < slot.waitingCount) {
-            const Slot::Waiting& w = slot.waiting[sent];
-            const std::int64_t at = std::int64_t(w.stamp);
-            if (at >= window.end)
+        const auto frameOf = [&](std::int64_t at) {
+            return at > window.start ? jack_nframes_t((at - window.start) * std::int64_t(frames) / (window.end - window.start)) : 0;
+        };
+        // Stamped messages and the grid's ticks, merged in time order (a buffer takes events in
+        // frame order only).
+        if (window.known)
+            for (Slot::Grid& e : slot.grids)
+                readGrid(e);
+        int sent = 0, ticks = 0;
+        for (;;) {
+            std::int64_t tick = -1;
+            Slot::Grid* from = nullptr;
+            if (window.known && ticks < kMaxTicksPerCycle)
+                for (Slot::Grid& e : slot.grids)
+                    if (const std::int64_t at = nextGridTick(e, frames, window); at >= 0 && (!from || at < tick)) {
+                        tick = at;
+                        from = &e;
+                    }
+            const bool message = sent < slot.waitingCount && std::int64_t(slot.waiting[sent].stamp) < window.end;
+            if (from && (!message || tick <= std::int64_t(frameOf(std::int64_t(slot.waiting[sent].stamp))))) {
+                jack_midi_data_t* room = reserve(jack_nframes_t(tick), 1);
+                if (!room)
+                    break;
+                room[0] = 0xF8;
+                ++from->next;
+                ++ticks;
+                continue;
+            }
+            if (!message)
                 break;
-            const jack_nframes_t frame =
-                at > window.start ? jack_nframes_t((at - window.start) * std::int64_t(frames) / (window.end - window.start)) : 0;
-            jack_midi_data_t* room = reserve(frame, w.length);
+            const Slot::Waiting& w = slot.waiting[sent];
+            jack_midi_data_t* room = reserve(frameOf(std::int64_t(w.stamp)), w.length);
             if (!room)
                 break;
             std::memcpy(room, w.bytes, w.length);
@@ -241,9 +385,19 @@ struct PLMIDIJackBackend::Session {
     {
         auto* s = static_cast<Session*>(arg);
         s->cycleStart.fetch_add(1, std::memory_order_acq_rel);
-        const CycleWindow window = s->cycleWindow(frames);
         // A port that just went may leave a loop in the server's table: this cycle's input is let go.
         const bool readInputs = s->jack->inputsReadable();
+        CycleWindow window = s->cycleWindow(frames);
+        jack_client_t* c = s->rawClient.load(std::memory_order_acquire);
+        const jack_nframes_t rate = c ? jack_get_sample_rate(c) : 0;
+        if (c) {
+            const jack_nframes_t at = jack_last_frame_time(c);
+            s->frames64 += s->framesKnown ? jack_nframes_t(at - s->lastCycleFrame) : at;
+            s->lastCycleFrame = at;
+            s->framesKnown = true;
+        }
+        window.firstFrame = double(s->frames64);
+        window.framesPerNs = double(rate) / 1e9;
         bool wrote = false;
         for (int index = 0; index < kMaxPorts; ++index) {
             Slot& slot = s->ports_[index];
@@ -259,7 +413,10 @@ struct PLMIDIJackBackend::Session {
                     jack_midi_event_t e;
                     if (jack_midi_event_get(&e, buf, i) != 0 || e.size == 0)
                         continue;
-                    const Record r{std::uint16_t(index), slot.serial, std::uint32_t(e.size)};
+                    const std::uint64_t frame = s->frames64 + e.time;
+                    const std::uint64_t arrival =
+                        rate ? frame / rate * 1000000000ull + frame % rate * 1000000000ull / rate : 0;
+                    const Record r{std::uint16_t(index), slot.serial, std::uint32_t(e.size), arrival};
                     if (jack_ringbuffer_write_space(s->input) < sizeof r + e.size) {
                         s->inputDropped.fetch_add(1, std::memory_order_relaxed);
                         continue;
@@ -296,8 +453,11 @@ struct PLMIDIJackBackend::Session {
                     continue;
                 std::lock_guard g(lock);   // closePort waits for a sink call in progress
                 const Slot& slot = ports_[r.slot];
-                if (used[r.slot] && slot.serial == r.serial && slot.sink)
+                if (used[r.slot] && slot.serial == r.serial && slot.sink) {
+                    PLMIDIInputQueue::setArrivalTime(r.arrival);
                     slot.sink(bytes.data(), bytes.size());
+                    PLMIDIInputQueue::setArrivalTime(0);
+                }
             }
             if (const std::uint64_t n = inputDropped.exchange(0)) {
                 const std::string text = std::to_string(n) + " incoming MIDI events dropped: the input ring is full";
@@ -347,6 +507,7 @@ struct PLMIDIJackBackend::Session {
             }
             jack_ringbuffer_reset(slot.queue);
             slot.waitingCount = 0;
+            resetGrids(slot);
         }
         used[index] = true;
         slot.port.store(port, std::memory_order_release);
@@ -411,6 +572,12 @@ public:
     bool sendAt(const unsigned char* bytes, std::size_t count, std::uint64_t hostNanoseconds) override
     {
         return s_->send(slot_, bytes, count, hostNanoseconds);
+    }
+    bool setClockGrid(const PLMIDIClockGrid& grid) override
+    {
+        if (s_->lost())
+            return false;
+        return grid.owner && Session::publishGrid(s_->ports_[slot_], grid);
     }
 
 private:

@@ -13,7 +13,8 @@
 // thread ("PLMIDIJackInput") hands to the ports' sinks, and writes what senders queued for the
 // output ports (at most kQueueBytes waiting per port; more is refused, logged per burst): a message
 // without a host-time stamp in the next cycle, a stamped one in the cycle of its stamp at the frame
-// where the stamp falls (one whose time has passed at once). A port
+// where the stamp falls (one whose time has passed at once), and the ticks of the clock grids
+// handed to the port (up to kMaxGrids), each on the frame of its grid, merged with the rest. A port
 // is closed only after the process thread has left it and no sink call of it is under way.
 #include "platform/midi/PLMIDIBackend.h"
 

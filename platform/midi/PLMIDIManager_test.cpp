@@ -280,6 +280,79 @@ TEST_F(PLMIDIManagerTest, SendingToDestinations)
     EXPECT_EQ(backend->receivedAtDestination(out).size(), 4);
 }
 
+namespace {
+
+// In-process ports whose outputs keep clock grids (as JACK's do), each grid handed over recorded.
+class GridBackend : public PLMIDIVirtualBackend {
+public:
+    GridBackend() : PLMIDIVirtualBackend(QStringLiteral("Grid")) {}
+    std::unique_ptr<PLMIDIOutputConnection> openVirtualDestination(const QString& name) override
+    {
+        return std::make_unique<Output>(PLMIDIVirtualBackend::openVirtualDestination(name), grids);
+    }
+    std::shared_ptr<QList<PLMIDIClockGrid>> grids = std::make_shared<QList<PLMIDIClockGrid>>();
+
+private:
+    struct Output : PLMIDIOutputConnection {
+        Output(std::unique_ptr<PLMIDIOutputConnection> to, std::shared_ptr<QList<PLMIDIClockGrid>> g)
+            : out(std::move(to)), grids(std::move(g)) {}
+        bool send(const unsigned char* b, std::size_t n) override { return out->send(b, n); }
+        bool setClockGrid(const PLMIDIClockGrid& g) override
+        {
+            grids->append(g);
+            return true;
+        }
+        std::unique_ptr<PLMIDIOutputConnection> out;
+        std::shared_ptr<QList<PLMIDIClockGrid>> grids;
+    };
+};
+
+} // namespace
+
+TEST(PLMIDINodeClockGrid, ConnectionsKeepingAGridLeaveOutTheTicksSentAsMessages)
+{
+    // The program's own port reaches both systems: the grid goes to the one that keeps it, the
+    // stamped ticks to the other only; other messages to both. Stopped, both take ticks again.
+    const auto plain = std::make_shared<PLMIDIVirtualBackend>();
+    const auto grid = std::make_shared<GridBackend>();
+    PLMIDIManagerSettings s;
+    s.clientName = QStringLiteral("Test");
+    s.backends = {plain, grid};
+    PLMIDIManager manager(std::move(s));
+    manager.generalInit();
+    const PLMIDINode::Ptr own = manager.virtualDest();
+    ASSERT_TRUE(own);
+    const auto tick = PLMIDIMessage::createWithType(0xF8, 0, 0);
+    const auto start = PLMIDIMessage::createWithType(0xFA, 0, 0);
+    const struct {
+        const char* what;
+        PLMIDIClockGrid grid;
+        bool all;         // setClockGrid's answer
+        QByteArray plainGot, gridGot;
+    } steps[] = {
+        {"a grid", {7, 1, 1000, 20, 5000}, false, "\xf8\xfa", "\xfa"},
+        {"stopped", {7}, false, "\xf8\xfa", "\xf8\xfa"},
+    };
+    for (const auto& c : steps) {
+        const qsizetype before = grid->grids->size();
+        EXPECT_EQ(own->setClockGrid(c.grid), c.all) << c.what;
+        ASSERT_EQ(grid->grids->size(), before + 1) << c.what;
+        EXPECT_EQ(grid->grids->last().serial, c.grid.serial) << c.what;
+        const qsizetype p = plain->receivedFromVirtualDestination("From Test").size();
+        const qsizetype g = grid->receivedFromVirtualDestination("From Test").size();
+        EXPECT_TRUE(own->sendMessages({tick, start})) << c.what;
+        const auto joined = [](const QList<QByteArray>& l, qsizetype from) {
+            QByteArray all;
+            for (qsizetype i = from; i < l.size(); ++i)
+                all += l[i];
+            return all;
+        };
+        EXPECT_EQ(joined(plain->receivedFromVirtualDestination("From Test"), p), c.plainGot) << c.what;
+        EXPECT_EQ(joined(grid->receivedFromVirtualDestination("From Test"), g), c.gridGot) << c.what;
+    }
+    manager.prepareToBeDeleted();
+}
+
 TEST_F(PLMIDIManagerTest, TimecodeIsKeptBeforeEachTimecodeMessageArrives)
 {
     const QString id = backend->addSource("Clock", "Out");

@@ -2,6 +2,8 @@
 
 #include "platform/midi/PLMIDIInputQueue.h"
 
+#include <algorithm>
+
 namespace {
 constexpr int kMaxNameLength = 256;   // JACK's own bound on a full port name
 }
@@ -192,14 +194,37 @@ bool PLMIDINode::sendMessages(const QList<PLMIDIMessage::Ptr>& msgs)
         if (!e.out)
             continue;
         for (const PLMIDIMessage::Ptr& m : msgs) {
-            if (!m)
-                continue;
+            if (!m || (m->type() == 0xF8 && !e.gridOwners.empty()))
+                continue;   // a connection keeping a clock grid sends its ticks itself
             const QByteArray b = m->bytes();
             sent = e.out->sendAt(reinterpret_cast<const unsigned char*>(b.constData()), std::size_t(b.size()), m->timestamp())
                    || sent;
         }
     }
     return sent;
+}
+
+bool PLMIDINode::setClockGrid(const PLMIDIClockGrid& grid)
+{
+    if (source_ || !online_.load())
+        return false;
+    std::lock_guard g(lock_);
+    if (grid.serial)
+        _openOutputs();
+    bool all = true;
+    for (Endpoint& e : endpoints_) {
+        if (!e.out)
+            continue;
+        const bool kept = e.out->setClockGrid(grid) && grid.serial;
+        auto& owners = e.gridOwners;
+        const auto at = std::find(owners.begin(), owners.end(), grid.owner);
+        if (kept && at == owners.end())
+            owners.push_back(grid.owner);
+        else if (!kept && at != owners.end())
+            owners.erase(at);
+        all = all && kept;
+    }
+    return all;
 }
 
 bool PLMIDINode::_noteTimecode(const PLMIDIMessage& msg)

@@ -52,6 +52,10 @@ public:
     // False when nothing was sent: no message, a source, offline, the port cannot be opened.
     bool sendMsg(const PLMIDIMessage::Ptr& msg);
     bool sendMessages(const QList<PLMIDIMessage::Ptr>& msgs);
+    // Destinations: hands a timing clock grid to every connection that keeps one (see
+    // PLMIDIClockGrid); those then leave out timing clocks sent as messages. False when some open
+    // connection keeps none: the caller sends its stamped ticks, which reach only those.
+    bool setClockGrid(const PLMIDIClockGrid& grid);
 
     QString description() const override;
 
@@ -67,6 +71,7 @@ public:
         std::unique_ptr<PLMIDIInputConnection> in;
         std::unique_ptr<PLMIDIOutputConnection> out;
         bool failed = false;   // opening failed in this setup; tried again after the next change
+        std::vector<std::uint64_t> gridOwners;   // whose clock grids `out` keeps
     };
     PLMIDINode(bool source, bool isVirtual, QString name, QString deviceName, QString fullName,
                std::shared_ptr<PLMIDIInputQueue> queue);

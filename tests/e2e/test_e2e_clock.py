@@ -12,6 +12,7 @@ import statistics
 import subprocess
 import sys
 import threading
+import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -176,6 +177,87 @@ class ClockPlugin(AppCase):
         self.assertAlmostEqual(state["nodes"]["MeasurePosition"], 0.25, places=6)
         self.assertFalse(state["running"])
         self.assertAlmostEqual(state["nodes"]["BPM"], 140.0, delta=1.0)
+
+    def test_midi_clock_out_holds_its_frames_beside_a_bare_client_quiet_and_under_load(self):
+        # The app's clock and a bare JACK client's, both at 120 BPM, recorded by one outside client:
+        # the spread of the app's intervals stays within twice the bare one's (at least a frame)
+        # and under 1 ms, with
+        # the machine quiet and with busy loops on every core beside it.
+        rec = self.launch_with_clock_peer("e2e-jitter", "clock in", "midiDestinations")
+        bare = ClockPeer("e2e-bare")
+        self.addCleanup(bare.close)
+        bare.send("connect e2e-bare:clock out -> e2e-jitter:bare in")
+        self.command(op="bpm", value=120)
+        self.state(lambda s: abs(s["nodes"].get("BPM", 0) - 120.0) < 1e-3, "120 BPM")
+        self.command(op="midiClockOut", device="clock in", on=True)
+        bare.send("clock 120")
+        wait_for(lambda: len(rec.received("f8")) >= 20, 20, "timing clocks at the recorder")
+
+        def spread(seconds):
+            start = len(rec.taken())
+            time.sleep(seconds)
+            lines = rec.taken()[start:]
+            out = []
+            for inp in ("0", "1"):
+                # By the frame each clock came on (in ns at 48 kHz), as a receiver on the server
+                # plays it: the host time of a frame on a loaded dummy server wobbles by a period
+                # for the bare client too.
+                t = [int(l.split(" ")[2]) * 1e9 / 48000 for l in lines
+                     if l.startswith("in %s " % inp) and l.endswith(" f8") and len(l.split(" ")) == 5]
+                gaps = [b - a for a, b in zip(t, t[1:])]
+                self.assertGreater(len(gaps), seconds * 40, "clocks on input %s" % inp)
+                median = statistics.median(gaps)
+                # A clock lost with a lost cycle leaves a double gap: no jitter of the sender's.
+                dev = sorted(abs(g - median) for g in gaps if g < median * 1.5)
+                out.append((dev[len(dev) * 99 // 100], dev[-1], median))
+            return out
+
+        frame = 1e9 / 48000
+        for what, load in (("quiet", 0), ("under load", 30)):
+            busy = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(load)]
+            try:
+                (ours, ours_worst, interval), (base, base_worst, _) = spread(12)
+            finally:
+                for p in busy:
+                    p.kill()
+                    p.wait()
+            self.assertAlmostEqual(interval / 1e6, 2000.0 / 96, delta=0.5, msg=what)
+            detail = "%s: p99 ours %.0f us, bare %.0f us; worst ours %.0f us, bare %.0f us" % (
+                what, ours / 1e3, base / 1e3, ours_worst / 1e3, base_worst / 1e3)
+            self.assertLessEqual(ours, 2 * max(base, frame), detail)
+            if not load:
+                # Loaded, the dummy server (no real-time priority) drops whole cycles of the bare
+                # client too: its p99 is then a period.
+                self.assertLess(ours, 1e6, detail)
+
+    def test_a_burst_of_clocks_leaves_the_tempo_in_range_and_internal_sane(self):
+        peer = self.launch_with_clock_peer("e2e-burst", "clock out", "midiSources")
+        self.command(op="mode", value=1, source="clock out")
+        self.state(lambda s: s["mode"] == 1, "the MIDI clock mode")
+        peer.send("clock 140")
+        self.state(lambda s: s["running"] and abs(s["nodes"]["BPM"] - 140.0) < 1.0, "140 BPM from the clock")
+        # Sixty clocks at once beside the steady ones, as a queue let loose would send them: no
+        # tempo of that.
+        for _ in range(3):
+            peer.send("clocks 60")
+            time.sleep(0.4)
+        time.sleep(1)
+        state = self.read_state()
+        self.assertTrue(1.0 <= state["nodes"]["BPM"] <= 999.0, state["nodes"]["BPM"])
+        self.assertAlmostEqual(state["nodes"]["BPM"], 140.0, delta=1.0)
+
+        # Internal goes on at a tempo within range.
+        self.command(op="mode", value=0)
+        state = self.state(lambda s: s["mode"] == 0 and s["running"], "the internal mode")
+        self.assertTrue(1.0 <= state["nodes"]["BPM"] <= 999.0, state["nodes"]["BPM"])
+        first = state["measuresElapsed"]
+        time.sleep(2)
+        self.assertLessEqual(self.read_state()["measuresElapsed"] - first, 2 * 999 / 240.0 + 1)
+
+        # A typed tempo too small to count is the slowest the clock keeps.
+        self.command(op="bpm", value=1e-9)
+        state = self.state(lambda s: abs(s["nodes"]["BPM"] - 1.0) < 1e-6, "the slowest tempo, 1 BPM")
+        self.assertAlmostEqual(state["measureDuration"], 240.0, places=6)
 
     def test_the_clock_follows_and_leads_an_ableton_link_session(self):
         self.assertTrue(os.path.exists(peer_path("mirx_peer_link")), "build the mirx_peer_link target")

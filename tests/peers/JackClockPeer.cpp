@@ -10,7 +10,7 @@
 // destinations by port name, so programs sharing a server give "clock in" a name of their own.
 // Commands on stdin, one a line:
 //   connect <from port> <to port>      clock <bpm>   (start 0xFA, then clocks; 0 stops them)
-//   start | stop | continue | spp <sixteenths> | quit   (EOF quits too)
+//   start | stop | continue | spp <sixteenths> | clocks <n> (a burst in one cycle) | quit   (EOF quits too)
 // Lines on stdout:
 //   ready <client name>
 //   in <input 0|1> <frame> <host ns> <hex bytes>    frame: JACK frame time of the event;
@@ -205,6 +205,16 @@ bool handle(Peer& p, const std::string& line)
         if (!(bpm >= 0) || bpm > 1000)
             return false;
         p.clockBPM.store(bpm);
+        return true;
+    }
+    if (cmd == "clocks") {   // a burst: that many timing clocks at once, in one cycle
+        int n = -1;
+        in >> n;
+        if (n < 1 || n > 512)
+            return false;
+        for (int i = 0; i < n; ++i)
+            if (!p.queue({0xF8}))
+                return false;
         return true;
     }
     if (cmd == "start")

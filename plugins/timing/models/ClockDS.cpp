@@ -449,6 +449,8 @@ void ClockDS::clockDSProc()
         updateTime();
         updateTimeNode();
         scheduleMIDIClockOutput();
+    } else {
+        midiClockOutController_->stopTicks();   // no timing clocks while nothing asks for them
     }
 }
 
@@ -810,7 +812,7 @@ void ClockDS::_setMeasureDuration(double seconds, double position, bool pushToLi
         q -= std::floor(q);
         if (!std::isfinite(q))
             q = 0.0;
-        const double length = std::max(kMinMeasureDuration, seconds);
+        const double length = d_->clampedMeasureDuration(seconds);
         d_->measureEndTime = now + (1.0 - q) * length;
         d_->measureStartTime = d_->measureEndTime - length;
         d_->measureDuration = length;
@@ -956,6 +958,7 @@ void ClockDS::setMode(std::int64_t mode)
         std::lock_guard g(d_->stateLock);
         d_->mode = ModeInternal;
         d_->clockRunning = true;
+        d_->measureDuration = d_->clampedMeasureDuration(d_->measureDuration);
         break;
     }
     case ModeMIDIClock: {

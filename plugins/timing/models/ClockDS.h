@@ -18,8 +18,9 @@
 // audio converters' lock is a leaf. No lock is held while calling another object.
 //
 // Tempo: a measure duration that is not finite or not above 0 is refused wherever it comes from
-// (typed, stored, measured); durations below kMinMeasureDuration are raised to it, so a measure
-// always has a length and no step can loop for ever. Beats per measure and divisions are kept
+// (typed, stored, measured); the rest is brought into kMinBPM ... kMaxBPM at the clock's beats per
+// measure (so a measure always has a length, no step can loop for ever and a measured tempo
+// carries no absurd one into the internal mode). Beats per measure and divisions are kept
 // within 1 ... kMaxBeatsPerMeasure / kMaxDivisions.
 //
 // Teardown: prepareToBeDeleted stops tracking, tears down the MIDI clock output and the Link
@@ -93,6 +94,8 @@ public:
     using Ptr = std::shared_ptr<ClockDS>;
 
     static constexpr double kMinMeasureDuration = 0.001;   // seconds
+    static constexpr double kMinBPM = 1.0;     // what a typed 0 gives
+    static constexpr double kMaxBPM = 999.0;   // as Link's session
     static constexpr int kMaxBeatsPerMeasure = 64;
     static constexpr int kMaxDivisions = 64;
     static constexpr std::uint64_t kMIDIScheduleAhead = 16666666;   // ns, one frame at 60 fps

@@ -12,6 +12,7 @@
 #include <QMetaObject>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -100,6 +101,9 @@ struct ClockDS::Impl {
     double measureStartTime = 0.0;
     double measureEndTime = 2.0;
     double lastBeatTime = 0.0;
+    std::uint64_t lastBeatArrival = 0;   // the MIDI system's time of the division's clock (ns; 0: none)
+    double lastClockTime = 0.0;          // the last clock's, each way
+    std::uint64_t lastClockArrival = 0;
     double measurePosition = 0.0;
     int currentDivision = 0;
     int measuresElapsed = 0;
@@ -154,6 +158,12 @@ struct ClockDS::Impl {
     // Division count, at least 1.
     int divisionCount() const { return beatsPerMeasure * divisions; }
     double bpm() const { return beatsPerMeasure * 60.0 / measureDuration; }
+    // A measure duration within the clock's tempo range at these beats per measure.
+    double clampedMeasureDuration(double seconds) const
+    {
+        const double beats = beatsPerMeasure * 60.0;
+        return std::clamp(seconds, std::max(ClockDS::kMinMeasureDuration, beats / ClockDS::kMaxBPM), beats / ClockDS::kMinBPM);
+    }
     double clockTime() const { return measuresElapsed + measurePosition; }
 };
 

@@ -5,7 +5,9 @@
 #include "plugins/timing/models/ClockDSImpl.h"
 
 #include "control/routing/PLNodeReceiver.h"
+#include "platform/foundation/PLLog.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/midi/PLMIDIInputQueue.h"
 #include "platform/midi/PLMIDIManager.h"
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/osc/OSCMessage.h"
@@ -198,19 +200,34 @@ void ClockDS::incrementMIDIClock()
         }
         const double p = double(clocks) / kMIDIClocksPerMeasure;
         const int n = d_->divisionCount();
+        // Timed by the MIDI system's own clock where it tells one (JACK: the frame the clock came
+        // on), else by when it is handled here; a server running slow keeps the sender's spacing,
+        // and a queue handled late does not squeeze it.
+        const double now = d_->absWatch.time();
+        const std::uint64_t arrival = PLMIDIInputQueue::arrivalTime();
+        const auto since = [&](double wall, std::uint64_t framed) {
+            return arrival && framed ? (double(arrival) - double(framed)) / 1e9 : now - wall;
+        };
+        // Clocks closer than the fastest tempo sends them (a burst, a queue let loose): the
+        // division they fall in measures nothing.
+        if (since(d_->lastClockTime, d_->lastClockArrival) < 60.0 / (kMaxBPM * 2) / 24.0)
+            d_->skipNextMIDIInterval = true;
+        d_->lastClockTime = now;
+        d_->lastClockArrival = arrival;
         const int division = std::min(int(std::floor(double(clocks * n) / kMIDIClocksPerMeasure)), n - 1);
         if (division == d_->currentDivision) {
             fx.zeroIfSet(d_->everyDivNode.object());
         } else {
-            const double now = d_->absWatch.time();
-            const double dt = now - d_->lastBeatTime;
-            // An interval of 0 (two divisions at one reading) or the first after a stop or a jump
-            // measures no tempo.
-            if (!d_->skipNextMIDIInterval && std::isfinite(dt) && dt > 0.0) {
-                const double measured = 240.0 / (dt * n);
+            const double dt = since(d_->lastBeatTime, d_->lastBeatArrival);
+            const double measured = 240.0 / (dt * n);
+            // An interval of 0 (two divisions at one reading), the first after a stop or a jump,
+            // or one no clock within the tempo range sends (a burst, a long lapse) measures no
+            // tempo.
+            const bool real = std::isfinite(measured) && measured >= kMinBPM / 2 && measured <= kMaxBPM * 2;
+            if (!d_->skipNextMIDIInterval && std::isfinite(dt) && dt > 0.0 && real) {
                 const float tenths = std::round(float((measured * 3.0 + 240.0 / d_->measureDuration) * 0.25 * 10.0));
                 if (std::isfinite(tenths) && tenths > 0.0f) {
-                    const double length = std::max(kMinMeasureDuration, 240.0 / (double(tenths) / 10.0));
+                    const double length = d_->clampedMeasureDuration(240.0 / (double(tenths) / 10.0));
                     if (std::isfinite(length) && length != d_->measureDuration) {
                         d_->measureDuration = length;
                         fx.tell(Effects::MeasureDurationChanged);
@@ -220,6 +237,7 @@ void ClockDS::incrementMIDIClock()
             }
             d_->skipNextMIDIInterval = false;
             d_->lastBeatTime = now;
+            d_->lastBeatArrival = arrival;
             _setCurrentDivision(fx, division);
         }
         _setMeasurePosition(fx, p);

@@ -3,6 +3,7 @@
 #include "control/input/M5MIDIManager.h"
 #include "platform/foundation/PLLog.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -65,6 +66,7 @@ ClockDSMIDIOutput::~ClockDSMIDIOutput()
 void ClockDSMIDIOutput::prepareToBeDeleted()
 {
     deleted_.store(true);
+    stopGrids();
     activeDevicesDict_.lockRemoveAllObjects();
 }
 
@@ -145,6 +147,7 @@ void ClockDSMIDIOutput::setMeasureDuration(std::uint64_t measureDuration)
 {
     std::lock_guard g(lock_);
     measureDuration_ = measureDuration;
+    ++gridSerial_;
 }
 
 std::uint64_t ClockDSMIDIOutput::downbeatTime() const
@@ -157,6 +160,7 @@ void ClockDSMIDIOutput::setDownbeatTime(std::uint64_t downbeatTime)
 {
     std::lock_guard g(lock_);
     downbeatTime_ = downbeatTime;
+    ++gridSerial_;
 }
 
 std::uint64_t ClockDSMIDIOutput::lastTickTime() const
@@ -177,6 +181,7 @@ void ClockDSMIDIOutput::prepareClockWithMeasureDuration(std::uint64_t measureDur
     measureDuration_ = measureDuration;
     downbeatTime_ = downbeatTime;
     lastTickTime_ = 0;
+    ++gridSerial_;
 }
 
 void ClockDSMIDIOutput::scheduleTicksToTime(std::uint64_t time)
@@ -187,18 +192,22 @@ void ClockDSMIDIOutput::scheduleTicksToTime(std::uint64_t time)
               static_cast<unsigned long long>(now));
         return;
     }
-    std::uint64_t duration = 0, downbeat = 0, last = 0;
+    std::uint64_t duration = 0, downbeat = 0, last = 0, serial = 0;
     {
         std::lock_guard g(lock_);
         duration = measureDuration_;
         downbeat = downbeatTime_;
         last = lastTickTime_;
+        if (gridSerial_ == 0)
+            gridSerial_ = 1;   // 0 would stop the grid
+        serial = gridSerial_;
     }
     const std::uint64_t interval = duration / kTicksPerMeasure;
     if (interval == 0)
         return;
     const std::uint64_t anchor = downbeat ? downbeat : time;
-    const Targets t = targets();
+    Targets t = targets();
+    handOutGrid(t, {gridOwner(), serial, anchor, interval, std::max(time, now + kGridLease)});
     if (last == 0) {
         fanOut(t, stamped(kTimingClock, anchor));
         last = anchor;
@@ -228,6 +237,7 @@ void ClockDSMIDIOutput::sendClockStartWithTime(std::uint64_t time)
 
 void ClockDSMIDIOutput::sendClockTickWithTime(std::uint64_t time)
 {
+    stopGrids();   // ticks passed on one by one: no grid of ours beside them
     fanOut(stamped(kTimingClock, time));
 }
 
@@ -313,6 +323,40 @@ void ClockDSMIDIOutput::fanOut(const Targets& t, const PLMIDIMessage::Ptr& msg) 
     for (const PLMIDINode::Ptr& dest : t.dests)
         if (dest && t.devices.value(dest->name(), false))
             dest->sendMsg(msg);
+}
+
+void ClockDSMIDIOutput::handOutGrid(Targets& t, const PLMIDIClockGrid& grid)
+{
+    std::vector<std::weak_ptr<PLMIDINode>> now;
+    // A node some of whose connections keep no grid still gets the stamped ticks (for those).
+    const auto take = [&](const PLMIDINode::Ptr& node) {
+        now.push_back(node);
+        return node->setClockGrid(grid);
+    };
+    if (t.virtualDest && take(t.virtualDest))
+        t.virtualDest.reset();
+    for (PLMIDINode::Ptr& dest : t.dests)
+        if (dest && t.devices.value(dest->name(), false) && take(dest))
+            dest.reset();
+    std::lock_guard g(gridLock_);
+    for (const std::weak_ptr<PLMIDINode>& w : gridded_) {
+        const PLMIDINode::Ptr node = w.lock();
+        if (node && std::none_of(now.cbegin(), now.cend(), [&](const std::weak_ptr<PLMIDINode>& n) { return n.lock() == node; }))
+            node->setClockGrid({gridOwner()});
+    }
+    gridded_.swap(now);
+}
+
+void ClockDSMIDIOutput::stopGrids()
+{
+    std::vector<std::weak_ptr<PLMIDINode>> was;
+    {
+        std::lock_guard g(gridLock_);
+        was.swap(gridded_);
+    }
+    for (const std::weak_ptr<PLMIDINode>& w : was)
+        if (const PLMIDINode::Ptr node = w.lock())
+            node->setClockGrid({gridOwner()});
 }
 
 void ClockDSMIDIOutput::fanOut(const PLMIDIMessage::Ptr& msg) const

@@ -3,8 +3,10 @@
 // a downbeat, start, continue, stop and song position pointer (sixteenths of a measure), on
 // channel 0, stamped with host time, to the application's virtual MIDI destination and to every
 // present destination switched on for this clock. It has no thread of its own: the engine asks it
-// on every control tick to schedule the ticks up to a frame ahead, and the MIDI layer delivers
-// each at its stamp (JACK: at that frame of a cycle).
+// on every control tick to schedule the ticks up to a frame ahead. A destination that keeps a
+// clock itself (JACK: the process callback places each tick on its frame) is handed the grid
+// instead, valid for kGridLease past each call, so the ticks never follow the control tick's own
+// timing; the others get stamped ticks, which the MIDI layer delivers at their stamp.
 //
 // Host time is CLOCK_MONOTONIC in nanoseconds; host ticks are nanoseconds too (a timebase of 1/1).
 // Threads: scheduleTicksToTime on the control tick ("DSProc"); the transport and song-position
@@ -22,12 +24,16 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class ClockDSMIDIOutput : public MirxObject {
 public:
     static constexpr int kTicksPerMeasure = 96;
     static constexpr int kMaxTicksPerCall = 20;
     static constexpr int kSongPositionModulo = 16384;
+    // How long a grid handed to a destination runs on without a call (a control tick starved on a
+    // loaded machine); stopTicks ends it at once.
+    static constexpr std::uint64_t kGridLease = 1000000000;
 
     // --- host time
     static std::uint64_t nowInNanoseconds();
@@ -73,6 +79,8 @@ public:
     // Sends every grid tick up to and including the first at or after `time` (host ns), at most
     // kMaxTicksPerCall, skipping those already past.
     void scheduleTicksToTime(std::uint64_t time);
+    // The grids handed out stop now (the clock stopped, or follows another one).
+    void stopTicks() { stopGrids(); }
 
     // --- to every enabled destination (time in host ns; 0 = at once)
     void sendClockStartWithTime(std::uint64_t time);
@@ -101,6 +109,11 @@ private:
     Targets targets() const;
     void fanOut(const Targets& targets, const PLMIDIMessage::Ptr& msg) const;
     void fanOut(const PLMIDIMessage::Ptr& msg) const;
+    // Hands the grid to the targets that keep one and takes them out of `t`; the grid stops on
+    // those that left.
+    void handOutGrid(Targets& t, const PLMIDIClockGrid& grid);
+    void stopGrids();
+    std::uint64_t gridOwner() const { return reinterpret_cast<std::uintptr_t>(this); }
     void sendToDevice(const PLMIDIMessage::Ptr& msg, const QString& device) const;
 
     std::atomic<bool> deleted_{false};
@@ -113,4 +126,8 @@ private:
     std::uint64_t measureDuration_ = 0;
     std::uint64_t downbeatTime_ = 0;
     std::uint64_t lastTickTime_ = 0;
+    std::uint64_t gridSerial_ = 0;   // new with each restart of the grid
+
+    std::mutex gridLock_;   // the destinations that keep the grid now
+    std::vector<std::weak_ptr<PLMIDINode>> gridded_;
 };

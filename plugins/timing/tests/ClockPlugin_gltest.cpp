@@ -173,6 +173,8 @@ TEST_F(ClockPluginTest, RenamingMovesTheClockNodesAndTellsPickersOnce)
 
 TEST_F(ClockPluginTest, TickAdvancesClocksUntilOneThrowsThenRunsTheTimedPlugins)
 {
+    // Passes an earlier test's ticks still have on their way are not this test's.
+    NumFXChainManager::numFXQueue().sync([] {});
     auto counter = std::make_shared<PassCounter>();
     NumFXChainManager::mainManager()->evalCallbackDelegates().lockAddObject(counter);
     QStringList order;
@@ -238,6 +240,7 @@ TEST_F(ClockPluginTest, TicksScheduledFromManyThreadsRunOneAtATime)
     queue->sync([] {});
     EXPECT_EQ(steps.load(), kThreads * kEach) << "no tick skipped or merged";
     EXPECT_EQ(overlaps.load(), 0);
+    NumFXChainManager::numFXQueue().sync([] {});   // the passes these ticks handed on end here
     CanvasSeams::controlTickQueue.reset();
     CanvasSeams::controlTick.reset();
 }

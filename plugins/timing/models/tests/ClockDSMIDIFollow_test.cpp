@@ -5,6 +5,7 @@
 #include "control/input/M5MIDIManager.h"
 #include "control/routing/PLNodeReceiver.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/midi/PLMIDIInputQueue.h"
 #include "platform/midi/PLMIDIVirtualBackend.h"
 #include "platform/testing/PLWaitFor.h"
 #include "plugins/timing/sync/ClockDSMIDIOutput.h"
@@ -213,4 +214,48 @@ TEST_F(MIDIFollowTest, TheDefaultSourceIsUsedWhenNoneIsChosen)
 
     clock->setUIItemDescription("Clock 2");
     EXPECT_EQ(clock->stopMsgReceiver()->receiverDescription(), QStringLiteral("Clock 2 (internal)"));
+}
+
+TEST_F(MIDIFollowTest, TheTempoComesFromTheClocksOwnTimesAndStaysInRange)
+{
+    // 140 BPM from a sender timing its clocks by frames. `handled` is how far apart in wall time
+    // they are handled; `framed` gives each the MIDI system's arrival time (the frame it came on).
+    const double interval = 60.0 / 140 / 24;
+    const struct {
+        const char* what;
+        double handled;   // × interval
+        bool framed;
+        int burst;        // clocks handled at once after the steady ones
+        double bpm;       // followed, and then kept in the internal mode
+    } cases[] = {
+        {"handled on time", 1.0, false, 0, 140.0},
+        {"a server running 3% slow, timed by frames", 1.03, true, 0, 140.0},
+        {"a burst handled at once", 1.0, false, 60, 140.0},
+        {"a burst that came in one cycle", 1.0, true, 60, 140.0},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        const QString src = uniqueName("Src");
+        clock->setMode(ClockDS::ModeMIDIClock);
+        clock->setReceiversWithMIDINodeNamed(src);
+        dispatch(src, "start");
+        std::uint64_t frameTime = 1000000000;
+        const auto one = [&](double wall, std::uint64_t framed) {
+            time.advance(wall);
+            frameTime += framed;
+            PLMIDIInputQueue::setArrivalTime(c.framed ? frameTime : 0);
+            dispatch(src, "clock");
+            PLMIDIInputQueue::setArrivalTime(0);
+        };
+        for (int i = 0; i < 96 * 4; ++i)
+            one(interval * c.handled, std::uint64_t(std::llround(interval * 1e9)));
+        for (int i = 0; i < c.burst; ++i)
+            one(5e-6, 20);
+        EXPECT_NEAR(clock->bpm(), c.bpm, 0.2) << c.what;
+        clock->setMode(ClockDS::ModeInternal);
+        EXPECT_NEAR(clock->bpm(), c.bpm, 0.2) << c.what << ", in the internal mode";
+        EXPECT_GE(clock->bpm(), ClockDS::kMinBPM) << c.what;
+        EXPECT_LE(clock->bpm(), ClockDS::kMaxBPM) << c.what;
+        TearDown();
+    }
 }

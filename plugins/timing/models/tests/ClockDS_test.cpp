@@ -202,7 +202,7 @@ TEST_F(ClockDSTest, BadTempoValuesAreRefusedOrClamped)
         double expected;   // the measure duration afterwards
     } cases[] = {
         {0.0, 2.0}, {-1.0, 2.0}, {std::nan(""), 2.0}, {inf, 2.0}, {-inf, 2.0},
-        {1e-9, ClockDS::kMinMeasureDuration}, {3.0, 3.0},
+        {1e-9, 240.0 / ClockDS::kMaxBPM}, {3.0, 3.0}, {240.0, 240.0}, {2.4e11, 240.0},   // within 1 ... 999 BPM
     };
     for (const auto& c : cases) {
         ManualClock t;

@@ -152,13 +152,15 @@ QStringList offStamps(const QList<Heard>& got, const QList<std::uint64_t>& stamp
 TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
 {
     // Two clocks to one destination, half a tick apart: each clock waits for its own time, also
-    // behind the other's that come later.
+    // behind the other's that come later. The grid runs on for its lease past the last call, so a
+    // control tick that stalls after one call loses no tick and moves none.
     ClockDSMIDIOutput second(manager);
     second.setActiveStateForDeviceNamed(clockIn, true);
     const struct {
         const char* what;
         int clocks;
-    } cases[] = {{"one clock", 1}, {"two clocks", 2}};
+        int calls;
+    } cases[] = {{"one clock", 1, 15}, {"two clocks", 2, 15}, {"one call, then a stalled control tick", 1, 1}};
     for (const auto& c : cases) {
         const std::uint64_t measure = 2 * kSecond;   // 120 BPM in 4/4
         const std::uint64_t interval = measure / 96;
@@ -172,24 +174,27 @@ TEST_F(JackClockOut, TicksArriveOnTheFramesOfTheirGrid)
             std::uint64_t pending = 0;
             for (const ClockDSMIDIOutput* o : outs)
                 pending = std::max(pending, o->lastTickTime());
-            while (ClockDSMIDIOutput::nowInNanoseconds() < pending + kSecond / 10)
+            while (ClockDSMIDIOutput::nowInNanoseconds() < pending + ClockDSMIDIOutput::kGridLease + kSecond / 10)
                 QThread::msleep(10);
             take(&got);
             got.clear();
             const std::uint64_t downbeat = ClockDSMIDIOutput::nowInNanoseconds() + 50000000;
             for (int k = 0; k < c.clocks; ++k)
                 outs[k]->prepareClockWithMeasureDuration(measure, downbeat + std::uint64_t(k) * interval / 2);
-            for (int tick = 0; tick < 15; ++tick) {
-                for (int k = 0; k < c.clocks; ++k)
-                    outs[k]->scheduleTicksToTime(ClockDSMIDIOutput::nowInNanoseconds() + kSecond / 10);
+            std::uint64_t lastCall = 0;
+            for (int tick = 0; tick < c.calls; ++tick) {
+                for (int k = 0; k < c.clocks; ++k) {
+                    lastCall = ClockDSMIDIOutput::nowInNanoseconds();
+                    outs[k]->scheduleTicksToTime(lastCall + kSecond / 10);
+                }
                 QThread::msleep(16);
             }
             QList<std::uint64_t> stamps;
             for (int k = 0; k < c.clocks; ++k)
-                for (std::uint64_t t = outs[k]->downbeatTime(); t <= outs[k]->lastTickTime(); t += interval)
+                for (std::uint64_t t = outs[k]->downbeatTime(); t < lastCall + ClockDSMIDIOutput::kGridLease; t += interval)
                     stamps.append(t);
             std::sort(stamps.begin(), stamps.end());
-            ASSERT_GE(stamps.size(), 10 * c.clocks);
+            ASSERT_GE(stamps.size(), 9 * c.clocks);
             got = waitFor(int(stamps.size()));
             const bool clean = take(&got);
             bad = offStamps(got, stamps);
