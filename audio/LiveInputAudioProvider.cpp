@@ -95,6 +95,7 @@ LiveInputAudioProvider::LiveInputAudioProvider()
 void LiveInputAudioProvider::startUp()
 {
     receiver_->setDelegate(shared_from_this());
+    PLAudioProcessingManager::defaultManager().addProcessor(shared_from_this());
     std::weak_ptr<LiveInputAudioProvider> weak = weak_from_this();
     loopObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
         LiveInputAudioLoopStateChangedNotification, nullptr, [weak](const PLNotification&) {
@@ -116,8 +117,11 @@ void LiveInputAudioProvider::prepareToBeDeleted()
     if (deleted_.exchange(true))
         return;
     loopObserver_.reset();
+    receiver_->setDelegate(nullptr);   // waits out a buffer under way
     receiver_->switchToDeviceMode(PLAudioSourceReceiver::NoDevice);
     receiver_->prepareToBeDeleted();
+    if (auto self = weak_from_this().lock())
+        PLAudioProcessingManager::defaultManager().removeProcessor(self);
     bool hadStages = false;
     {
         auto& guard = loopGuard();
@@ -132,7 +136,8 @@ void LiveInputAudioProvider::prepareToBeDeleted()
     std::shared_ptr<LIAPipeline> old;
     {
         std::lock_guard g(stateLock_);
-        old = std::move(pipeline_);
+        old = pipeline_.load();
+        pipeline_.publish(nullptr);
     }
     if (old)
         old->retire();
@@ -243,6 +248,8 @@ void LiveInputAudioProvider::setAudioOutputFormat(const PLAudioFormat& format)
     if (!outputFormat_ || outputFormat_->streamDescription.sampleRate != format.streamDescription.sampleRate)
         needsRebuild_.store(true);
     outputFormat_ = format;
+    outputRate_.store(format.streamDescription.sampleRate);
+    hasOutputFormat_.store(true);
 }
 
 std::shared_ptr<const PLAudioOutputRouting> LiveInputAudioProvider::audioOutputRouting() const
@@ -257,10 +264,11 @@ void LiveInputAudioProvider::setAudioOutputRouting(const std::shared_ptr<const P
         return;
     std::lock_guard g(stateLock_);
     routing_ = routing;
-    routingMap_ = PLAudioRoutingMapFromRouting(routing.get());
+    routingMap_.publish(std::make_shared<const PLAudioRoutingMap>(PLAudioRoutingMapFromRouting(routing.get())));
     awaitingRoute_.store(false);
     const uint32_t mix = routing ? routing->mixChannelCount() : 2;
-    if (pipeline_ && pipeline_->mixChannelCount() != std::max<uint32_t>(mix, 1))
+    const auto pipeline = pipeline_.load();
+    if (pipeline && pipeline->mixChannelCount() != std::max<uint32_t>(mix, 1))
         needsRebuild_.store(true);
 }
 
@@ -293,8 +301,10 @@ void LiveInputAudioProvider::audioReceiverDeviceChanged(PLAudioSourceReceiver* r
         auto last = lastDevice_.lock();
         same = device && last == device;
         lastDevice_ = device;
-        if (!same)
+        if (!same) {
             seenFormat_.reset();
+            publishedSeenFormat_.publish(nullptr);
+        }
     }
     if (same) {
         resyncPending_.store(true);
@@ -310,35 +320,27 @@ void LiveInputAudioProvider::audioReceiverDeviceChanged(PLAudioSourceReceiver* r
 
 void LiveInputAudioProvider::audioReceiver(PLAudioSourceReceiver* receiver, const PLAudioPCMBuffer& buffer, const PLAudioTime* time)
 {
+    // The device's input thread: no lock, no allocation, no log.
     (void)receiver, (void)time;
     if (deleted_.load(std::memory_order_relaxed) || buffer.frameLength() == 0 || buffer.channelCount() == 0)
         return;
+    // A device the loop guard has not judged yet (the receiver had not reported it) plays nothing
+    // until the processing loop judges it.
+    if (receiver_->boundDeviceIdentity() != loopEvaluatedDevice_.load())
+        return;
     const uint32_t channels = buffer.channelCount();
     const uint32_t oldChannels = seenChannelCount_.exchange(channels);
-    std::shared_ptr<LIAPipeline> pipeline;
-    bool hasOutputFormat = false;
-    bool layoutChanged = false;
-    {
-        std::lock_guard g(stateLock_);
-        pipeline = pipeline_;
-        hasOutputFormat = bool(outputFormat_);
-        if (!seenFormat_ || !PLAudioFormatIsEqual(*seenFormat_, buffer.format())) {
-            layoutChanged = seenFormat_ && seenFormat_->channelLayout != buffer.format().channelLayout;
-            seenFormat_ = buffer.format();
-        }
-    }
-    if (receiver_->boundDeviceIdentity() != loopEvaluatedDevice_.load())
-        _evaluateLoop();   // rare: once after a device change the receiver had not reported yet
-    if (!receivedAudioSinceAttach_.exchange(true))
-        tellDelegateAvailability();
-    else if (oldChannels != channels || layoutChanged)
-        tellDelegateAvailability();
+    const auto seen = publishedSeenFormat_.load();
+    if (!seen || !PLAudioFormatIsEqual(*seen, buffer.format()))
+        seenFormatAsked_.ask(buffer.format(), buffer.frameLength());
+    if (!receivedAudioSinceAttach_.exchange(true) || oldChannels != channels)
+        availabilityAsked_.store(true);
 
-    if (loopBlocked_.load() || !hasOutputFormat || awaitingRoute_.load())
+    if (loopBlocked_.load() || !hasOutputFormat_.load() || awaitingRoute_.load())
         return;
 
-    const bool rebuild = needsRebuild_.load();
-    if (!rebuild && pipeline && PLAudioFormatIsEqual(pipeline->sourceFormat(), buffer.format())
+    const auto pipeline = pipeline_.load();
+    if (!needsRebuild_.load() && pipeline && PLAudioFormatIsEqual(pipeline->sourceFormat(), buffer.format())
         && pipeline->maxInputFrames() >= buffer.frameLength()) {
         if (resyncPending_.exchange(false)) {
             renderedSinceResync_.store(false);
@@ -353,10 +355,43 @@ void LiveInputAudioProvider::audioReceiver(PLAudioSourceReceiver* receiver, cons
         pipeline->pushAudioBuffer(buffer);
         return;
     }
-    uint32_t maxFrames = buffer.frameLength();
-    if (auto d = receiver_->audioDeviceIfUnlocked())
-        maxFrames = std::max(maxFrames, d->expectedMaxInputFrameCount());
-    requestRebuild(buffer.format(), maxFrames, rebuild);
+    rebuildAsked_.ask(buffer.format(), buffer.frameLength());
+}
+
+void LiveInputAudioProvider::doAudioThreadProcAtTime(const PLAudioTime&)
+{
+    takeAudioThreadAsks();
+}
+
+// The processing loop (or a test): what the input thread asked for.
+void LiveInputAudioProvider::takeAudioThreadAsks()
+{
+    if (deleted_.load())
+        return;
+    std::lock_guard asks(askLock_);
+    if (receiver_->boundDeviceIdentity() != loopEvaluatedDevice_.load())
+        _evaluateLoop();
+    if (const auto seen = seenFormatAsked_.take()) {
+        bool layoutChanged = false;
+        {
+            std::lock_guard g(stateLock_);
+            layoutChanged = seenFormat_ && seenFormat_->channelLayout != seen->format.channelLayout;
+            seenFormat_ = seen->format;
+            publishedSeenFormat_.publish(std::make_shared<const PLAudioFormat>(seen->format));
+        }
+        seenFormatAsked_.done();
+        if (layoutChanged)
+            availabilityAsked_.store(true);
+    }
+    if (availabilityAsked_.exchange(false))
+        tellDelegateAvailability();
+    if (const auto asked = rebuildAsked_.take()) {
+        uint32_t maxFrames = asked->frames;
+        if (auto d = receiver_->audioDevice())
+            maxFrames = std::max(maxFrames, d->expectedMaxInputFrameCount());
+        requestRebuild(asked->format, maxFrames, needsRebuild_.load());
+        rebuildAsked_.done();
+    }
 }
 
 // ---- Pipelines
@@ -424,8 +459,8 @@ void LiveInputAudioProvider::build(uint64_t generation, PLAudioFormat inputForma
             if (deleted_.load()) {
                 made->retire();
             } else {
-                old = std::move(pipeline_);
-                pipeline_ = made;
+                old = pipeline_.load();
+                pipeline_.publish(made);
                 renderedSinceResync_.store(false);
             }
         }
@@ -496,6 +531,7 @@ std::shared_ptr<LIAPipeline> LiveInputAudioProvider::makePipeline(const PLAudioF
 
 void LiveInputAudioProvider::waitForBuilds()
 {
+    takeAudioThreadAsks();
     buildQueue().sync([] {});
 }
 
@@ -503,24 +539,12 @@ void LiveInputAudioProvider::waitForBuilds()
 
 bool LiveInputAudioProvider::renderAudioToBuffer(PLAudioPCMBuffer& b, const PLAudioTime* atTime)
 {
+    // The stage's output thread: no lock, no allocation, no log.
     (void)atTime;
     if (deleted_.load(std::memory_order_relaxed))
         return false;
-    std::shared_ptr<LIAPipeline> pipeline;
-    PLAudioRoutingMap map;
-    bool buildQueued = false, buildInFlight = false;
-    double outputRate = 0, inFlightRate = 0;
-    uint32_t inFlightFrames = 0;
-    {
-        std::lock_guard g(stateLock_);
-        pipeline = pipeline_;
-        map = routingMap_;
-        buildQueued = buildQueued_;
-        outputRate = outputFormat_ ? outputFormat_->streamDescription.sampleRate : 0;
-        buildInFlight = buildInFlight_;
-        inFlightRate = inFlightOutputRate_;
-        inFlightFrames = inFlightMaxOutputFrames_;
-    }
+    const auto pipeline = pipeline_.load();
+    const PLAudioRoutingMap map = *routingMap_.load();
     if (!pipeline || needsRebuild_.load())
         return false;
     const uint32_t n = b.frameLength();
@@ -530,7 +554,8 @@ bool LiveInputAudioProvider::renderAudioToBuffer(PLAudioPCMBuffer& b, const PLAu
         ioFrameCapacity_.store(b.frameCapacity());
     const double rate = b.format().streamDescription.sampleRate;
     if (rate != pipeline->mixFormat().streamDescription.sampleRate || n > pipeline->maxOutputFrames()) {
-        const bool coming = (buildInFlight && inFlightRate == rate && inFlightFrames >= n) || (buildQueued && outputRate == rate);
+        const bool coming = (buildInFlight_.load() && inFlightOutputRate_.load() == rate && inFlightMaxOutputFrames_.load() >= n)
+                            || (buildQueued_.load() && outputRate_.load() == rate);
         if (!coming)
             needsRebuild_.store(true);
         return false;

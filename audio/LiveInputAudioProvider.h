@@ -7,13 +7,16 @@
 // ("com.palund.Mirx.LiveInputAudioProvider.build") and never changed once installed.
 // The feedback-loop guard: a provider whose device carries its own stage's audio, directly or
 // through other providers and stages, is blocked: it drops the audio and reports none.
-// Threads: device buffers on the device's input thread, renders on the stage's output thread
-// (neither allocates in the steady state nor waits: a short state lock for copies, atomics for
-// flags); builds on the build queue; the delegate is told on the main thread; the rest on any
-// thread. Retirement: prepareToBeDeleted, then release.
+// Threads: device buffers on the device's input thread, renders on the stage's output thread;
+// neither locks, allocates nor waits: they read the published pipeline and routing and atomics,
+// and what needs more (a new format seen, a pipeline to build, the delegate to tell) they ask for
+// once; the audio processing loop takes the asks. Builds on the build queue; the delegate is told
+// on the main thread; the rest on any thread. Retirement: prepareToBeDeleted, then release.
 #include "audio/LayerAudioStage.h"
 #include "audio/PLAudioChannelSelection.h"
+#include "audio/PLAudioProcessingManager.h"
 #include "audio/PLAudioProvider.h"
+#include "audio/PLAudioPublished.h"
 #include "audio/PLAudioSourceReceiver.h"
 #include "platform/audio/PLAudioOutputRouting.h"
 #include "platform/foundation/MirxObject.h"
@@ -43,6 +46,7 @@ public:
 class LiveInputAudioProvider : public MirxObject,
                                public PLAudioProvider,
                                public PLAudioSourceReceiverDelegate,
+                               public PLAudioProcessorProtocol,
                                public std::enable_shared_from_this<LiveInputAudioProvider> {
 public:
     using StageSet = QList<std::weak_ptr<LayerAudioStage>>;
@@ -106,7 +110,10 @@ public:
     static bool _walkFromStages(const StageSet& start, const LayerAudioStage* target, const LiveInputAudioProvider* ignoringProvider);
     void _evaluateLoop();
 
-    // Waits until the builds queued so far (of every provider) have run (tests).
+    // The processing loop's tick: what the audio threads asked for.
+    void doAudioThreadProcAtTime(const PLAudioTime& time) override;
+    // Takes what the audio threads asked for, then waits until the builds queued so far (of every
+    // provider) have run (tests).
     void waitForBuilds();
 
     QString description() const override;
@@ -115,6 +122,7 @@ private:
     LiveInputAudioProvider();
     void startUp();
     void tellDelegateAvailability();
+    void takeAudioThreadAsks();
     void requestRebuild(const PLAudioFormat& inputFormat, uint32_t maxInputFrames, bool outputSideChanged);
     void build(uint64_t generation, PLAudioFormat inputFormat, uint32_t maxInputFrames);
     std::shared_ptr<LIAPipeline> makePipeline(const PLAudioFormat& inputFormat, uint32_t maxInputFrames,
@@ -126,24 +134,34 @@ private:
     std::atomic<bool> deleted_{false};
     std::shared_ptr<PLAudioSourceReceiver> receiver_;
 
-    mutable std::mutex stateLock_;   // the fields up to the atomics
-    std::shared_ptr<LIAPipeline> pipeline_;
+    // Read by the audio threads; published under stateLock_.
+    PLAudioPublished<LIAPipeline> pipeline_;
+    PLAudioPublished<const PLAudioRoutingMap> routingMap_{std::make_shared<const PLAudioRoutingMap>()};
+    PLAudioPublished<const PLAudioFormat> publishedSeenFormat_;
+    // Asked by the input thread, taken by the processing loop (under askLock_).
+    PLAudioFormatRequest seenFormatAsked_;
+    PLAudioFormatRequest rebuildAsked_;
+    std::atomic<bool> availabilityAsked_{false};
+    std::mutex askLock_;
+
+    mutable std::mutex stateLock_;   // the fields up to the atomics; the atomics among them are written under it
     PLAudioChannelSelection::Ptr channelSelection_;
     std::optional<PLAudioFormat> outputFormat_;
+    std::atomic<bool> hasOutputFormat_{false};
+    std::atomic<double> outputRate_{0};
     std::shared_ptr<const PLAudioOutputRouting> routing_;
-    PLAudioRoutingMap routingMap_;
     QString outputFormatComplaint_;
     std::weak_ptr<PLAudioDevice> lastDevice_;
     bool hadLastDevice_ = false;
     std::optional<PLAudioFormat> seenFormat_;
-    bool buildQueued_ = false;
+    std::atomic<bool> buildQueued_{false};
     PLAudioFormat queuedInputFormat_;
     uint32_t queuedMaxInputFrames_ = 0;
-    bool buildInFlight_ = false;
+    std::atomic<bool> buildInFlight_{false};
     PLAudioFormat inFlightInputFormat_;
     uint32_t inFlightMaxInputFrames_ = 0;
-    double inFlightOutputRate_ = 0;
-    uint32_t inFlightMaxOutputFrames_ = 0;
+    std::atomic<double> inFlightOutputRate_{0};
+    std::atomic<uint32_t> inFlightMaxOutputFrames_{0};
 
     // Loop guard: under the guard's registry lock.
     std::optional<StageSet> loopSourceStages_;

@@ -42,9 +42,10 @@ struct ProviderFixture : ::testing::Test {
     // Pushes until a pipeline is installed and the pre-roll is there.
     void prime(FakeInputDevice& device, uint32_t frames = 256, const TestSample& sample = TestChannelLevel)
     {
-        device.push(frames, sample);   // tells the delegate
+        device.push(frames, sample);   // asks to tell the delegate
+        provider->waitForBuilds();     // which is told on the main thread
         drainMain();                   // which ends the wait for a route
-        device.push(frames, sample);   // requests the pipeline
+        device.push(frames, sample);   // asks for the pipeline
         provider->waitForBuilds();
         for (int i = 0; i < 4; ++i)
             device.push(frames, sample);
@@ -268,6 +269,7 @@ TEST_F(ProviderFixture, NativeLayoutOfSixChannelsWithoutLayoutIsDiscrete)
     RegisteredDevice reg(dev);
     provider->useDeviceWithUID("lia:six", QString());
     dev->push(64);
+    provider->waitForBuilds();   // the format seen is taken off the audio thread
     EXPECT_EQ(provider->nativeAudioLayoutTag(), PLChannelLayoutTag::DiscreteInOrder | 6);
 }
 

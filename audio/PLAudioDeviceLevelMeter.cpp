@@ -23,6 +23,7 @@ std::shared_ptr<PLAudioDeviceLevelMeter> PLAudioDeviceLevelMeter::create(LayerAu
 {
     std::shared_ptr<PLAudioDeviceLevelMeter> m(new PLAudioDeviceLevelMeter(std::move(clock)));
     m->receiver_->setDelegate(m);
+    PLAudioProcessingManager::defaultManager().addProcessor(m);
     return m;
 }
 
@@ -50,14 +51,15 @@ void PLAudioDeviceLevelMeter::prepareToBeDeleted()
 {
     if (deleted_.exchange(true))
         return;
-    receiver_->setDelegate(nullptr);
+    receiver_->setDelegate(nullptr);   // waits out a buffer under way
     receiver_->switchToDeviceMode(PLAudioSourceReceiver::NoDevice);
     receiver_->prepareToBeDeleted();
-    std::shared_ptr<PLAudioChannelFoldConverter> old;
+    if (auto self = weak_from_this().lock())
+        PLAudioProcessingManager::defaultManager().removeProcessor(self);
     {
         std::lock_guard g(stateLock_);
-        old = std::move(converter_);
         ++deviceGeneration_;
+        converter_.publish(nullptr);
     }
     channelCount_.store(0);
 }
@@ -86,15 +88,17 @@ void PLAudioDeviceLevelMeter::audioReceiverDeviceChanged(PLAudioSourceReceiver* 
         return;
     // The receiver calls here holding its own (re-entrant) lock.
     const auto device = receiver->audioDevice();
-    std::shared_ptr<PLAudioChannelFoldConverter> old;
+    bool same = false;
     {
         std::lock_guard g(stateLock_);
-        const bool same = device && lastDevice_.lock() == device;
+        same = device && lastDevice_.lock() == device;
         lastDevice_ = device;
         if (!same) {
-            old = std::move(converter_);
             failedFormat_.reset();
             ++deviceGeneration_;
+            if (askedFormat_.take())   // the earlier device's ask
+                askedFormat_.done();
+            converter_.publish(nullptr);
         }
     }
     channelCount_.store(0);
@@ -102,40 +106,48 @@ void PLAudioDeviceLevelMeter::audioReceiverDeviceChanged(PLAudioSourceReceiver* 
 
 void PLAudioDeviceLevelMeter::audioReceiver(PLAudioSourceReceiver*, const PLAudioPCMBuffer& buffer, const PLAudioTime*)
 {
+    // The device's input thread: no lock, no allocation, no log.
     if (deleted_.load(std::memory_order_relaxed) || buffer.frameLength() == 0 || buffer.channelCount() == 0)
         return;
     channelCount_.store(buffer.channelCount() == 1 ? 1 : 2, std::memory_order_relaxed);
-    std::shared_ptr<PLAudioChannelFoldConverter> converter;
-    {
-        std::lock_guard g(stateLock_);
-        converter = converter_;
-        if (!converter || !PLAudioFormatIsEqual(converter->sourceFormat(), buffer.format())) {
-            requestBuild(buffer.format(), buffer.frameLength());
-            return;
-        }
+    const auto converter = converter_.load();
+    if (!converter || !PLAudioFormatIsEqual(converter->sourceFormat(), buffer.format())
+        || buffer.frameLength() > converter->frameCapacity()) {
+        askedFormat_.ask(buffer.format(), buffer.frameLength());
+        return;
     }
-    // The fold writes the converter's one output buffer: measured under the same tried lock.
-    std::unique_lock busy(measureLock_, std::try_to_lock);
-    if (!busy.owns_lock())
+    // The fold writes the converter's one output buffer: one buffer at a time measures.
+    if (measuring_.exchange(true, std::memory_order_acquire))
         return;
     if (const PLAudioPCMBuffer* stereo = converter->createOutputFromBuffer(buffer))
         meter_.ioMeasureBuffer(stereo, &stereoMap_, &stereoWeights_);
+    measuring_.store(false, std::memory_order_release);
 }
 
-void PLAudioDeviceLevelMeter::requestBuild(const PLAudioFormat& format, uint32_t frames)
+void PLAudioDeviceLevelMeter::doAudioThreadProcAtTime(const PLAudioTime&)
 {
-    if ((buildQueued_ && sameFormat(queuedFormat_, format)) || sameFormat(buildingFormat_, format)
-        || sameFormat(failedFormat_, format))
+    queueAskedBuild();
+}
+
+void PLAudioDeviceLevelMeter::queueAskedBuild()
+{
+    if (deleted_.load())
         return;
-    buildQueued_ = true;
-    queuedFormat_ = format;
+    std::lock_guard g(stateLock_);
+    const auto asked = askedFormat_.take();
+    if (!asked)
+        return;
+    if (sameFormat(failedFormat_, asked->format)) {
+        askedFormat_.done();
+        return;
+    }
     const uint64_t generation = deviceGeneration_;
     // Room for the longest buffer the device announces, and at least for this one.
-    uint32_t capacity = std::max(PLAudioChannelFoldConverter::kDefaultFrameCapacity, frames);
+    uint32_t capacity = std::max(PLAudioChannelFoldConverter::kDefaultFrameCapacity, asked->frames);
     if (auto device = lastDevice_.lock())
         capacity = std::max(capacity, device->expectedMaxInputFrameCount());
     std::weak_ptr<PLAudioDeviceLevelMeter> weak = weak_from_this();
-    buildQueue_.async([weak, generation, format, capacity] {
+    buildQueue_.async([weak, generation, format = asked->format, capacity] {
         if (auto self = weak.lock())
             self->build(generation, format, capacity);
     });
@@ -143,31 +155,22 @@ void PLAudioDeviceLevelMeter::requestBuild(const PLAudioFormat& format, uint32_t
 
 void PLAudioDeviceLevelMeter::build(uint64_t generation, const PLAudioFormat& format, uint32_t frameCapacity)
 {
-    {
-        std::lock_guard g(stateLock_);
-        if (sameFormat(queuedFormat_, format))
-            buildQueued_ = false;
-        buildingFormat_ = format;
-    }
-    if (deleted_.load()) {
-        std::lock_guard g(stateLock_);
-        buildingFormat_.reset();
-        return;
-    }
-    auto made = PLAudioChannelFoldConverter::converterFromFormat(
-        format, PLAudioChannelLayout::withTag(PLChannelLayoutTag::Stereo), 0, frameCapacity);
-    std::shared_ptr<PLAudioChannelFoldConverter> old;
+    std::shared_ptr<PLAudioChannelFoldConverter> made;
+    if (!deleted_.load())
+        made = PLAudioChannelFoldConverter::converterFromFormat(format, PLAudioChannelLayout::withTag(PLChannelLayoutTag::Stereo),
+                                                                0, frameCapacity);
     bool failed = false;
     {
         std::lock_guard g(stateLock_);
-        buildingFormat_.reset();
-        if (!made) {
+        const bool current = !deleted_.load() && deviceGeneration_ == generation;
+        if (!made && !deleted_.load()) {
             failed = true;
-            if (deviceGeneration_ == generation)
+            if (current)
                 failedFormat_ = format;
-        } else if (!deleted_.load() && deviceGeneration_ == generation) {
-            old = std::exchange(converter_, std::move(made));
+        } else if (made && current) {
+            converter_.publish(std::move(made));
         }
+        askedFormat_.done();
     }
     if (failed)
         PLLog("\t\terr: %s couldn't fold %s to stereo", __func__, qPrintable(PLAudioFormatLogText(format)));
@@ -175,6 +178,7 @@ void PLAudioDeviceLevelMeter::build(uint64_t generation, const PLAudioFormat& fo
 
 void PLAudioDeviceLevelMeter::waitForPendingBuilds()
 {
+    queueAskedBuild();
     buildQueue_.sync([] {});
 }
 

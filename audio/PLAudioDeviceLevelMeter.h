@@ -4,11 +4,14 @@
 // ballistics. The fold converter for the device's format is built on the meter's own serial queue
 // ("com.palund.PLAudioDeviceLevelMeter.build"); a converter built for an earlier device is dropped,
 // and a format that cannot be folded is not tried again until the device changes.
-// Threads: buffers on the device's input thread (no wait: the state lock only for a pointer copy,
-// the measurement lock only tried; a new format queues a build); reads on any thread; device
-// changes from the receiver; the rest on any thread. Retirement: prepareToBeDeleted, then release.
+// Threads: buffers on the device's input thread, which neither locks, allocates nor waits: it
+// reads the published converter, and for a format it has none for asks once; the audio processing
+// loop takes the ask and queues the build. Reads on any thread; device changes from the receiver;
+// the rest on any thread. Retirement: prepareToBeDeleted, then release.
 #include "audio/LayerAudioMeter.h"
 #include "audio/LayerAudioMeterWeights.h"
+#include "audio/PLAudioProcessingManager.h"
+#include "audio/PLAudioPublished.h"
 #include "audio/PLAudioSourceReceiver.h"
 #include "platform/audio/PLAudioFormatDescription.h"
 #include "platform/audio/PLAudioOutputRouting.h"
@@ -27,6 +30,7 @@ class PLAudioDevice;
 
 class PLAudioDeviceLevelMeter : public MirxObject,
                                 public PLAudioSourceReceiverDelegate,
+                                public PLAudioProcessorProtocol,
                                 public std::enable_shared_from_this<PLAudioDeviceLevelMeter> {
 public:
     // Bound to no device. `clock` gives the reads' seconds of uptime (tests pass their own).
@@ -49,13 +53,16 @@ public:
     // Left, right, mono in 0..1. After more than half a second without reads the meter starts
     // afresh, so old audio never decays into the display. Nothing for a null array.
     void readLevels(float* levels);
-    // Blocks until every build queued so far has run. Not from the build queue's own tasks.
+    // Queues the build a buffer asked for, then blocks until every build queued so far has run.
+    // Not from the build queue's own tasks.
     void waitForPendingBuilds();
     // The queue builds run on (tests hold it to order a device change against a build).
     SerialQueue& buildQueue() { return buildQueue_; }
 
     void audioReceiverDeviceChanged(PLAudioSourceReceiver* receiver) override;
     void audioReceiver(PLAudioSourceReceiver* receiver, const PLAudioPCMBuffer& buffer, const PLAudioTime* time) override;
+    // The processing loop's tick: queues the build a buffer asked for.
+    void doAudioThreadProcAtTime(const PLAudioTime& time) override;
 
     QString description() const override;
 
@@ -63,24 +70,22 @@ public:
 
 private:
     explicit PLAudioDeviceLevelMeter(LayerAudioMeter::Clock clock);
-    void requestBuild(const PLAudioFormat& format, uint32_t frames);   // under stateLock_
+    void queueAskedBuild();
     void build(uint64_t generation, const PLAudioFormat& format, uint32_t frameCapacity);
 
     std::atomic<bool> deleted_{false};
     const std::shared_ptr<PLAudioSourceReceiver> receiver_;
     const LayerAudioMeter::Clock clock_;
     std::weak_ptr<PLAudioDevice> lastDevice_;   // under stateLock_
-    std::mutex measureLock_;                    // the meter's writer side; only tried
+    std::atomic<bool> measuring_{false};        // the meter's writer side: a buffer that finds it taken is skipped
     LayerAudioMeter meter_;
     const PLAudioRoutingMap stereoMap_;
     LayerAudioMeterWeights stereoWeights_;
 
-    std::mutex stateLock_;   // everything below up to deviceGeneration_
-    std::shared_ptr<PLAudioChannelFoldConverter> converter_;
+    PLAudioPublished<PLAudioChannelFoldConverter> converter_;   // null until built for the device
+    PLAudioFormatRequest askedFormat_;
     SerialQueue buildQueue_;
-    bool buildQueued_ = false;
-    std::optional<PLAudioFormat> queuedFormat_;
-    std::optional<PLAudioFormat> buildingFormat_;
+    std::mutex stateLock_;   // everything below up to deviceGeneration_, and taking the ask
     std::optional<PLAudioFormat> failedFormat_;
     uint64_t deviceGeneration_ = 0;
 

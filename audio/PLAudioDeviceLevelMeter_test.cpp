@@ -1,11 +1,15 @@
 #include "audio/PLAudioDeviceLevelMeter.h"
 
 #include "audio/tests/LiveInputTestDevices.h"
+#include "platform/testing/PLLogCapture.h"
+#include "platform/testing/PLWaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -114,6 +118,54 @@ TEST_F(MeterFixture, DeletedMeterIgnoresEverything)
     EXPECT_EQ(device->totalInputs(), 0u);
     device->push(256);
     EXPECT_EQ(meter->channelCount(), 0u);
+}
+
+// A meter released while its device's thread delivers buffers to it is torn down where it is
+// released, never on the audio thread (the teardown frees and logs).
+TEST_F(MeterFixture, AMeterReleasedWhileItsDeviceDeliversIsTornDownOffTheAudioThread)
+{
+    // Notes the thread it goes on; the meter's clock holds it, so it goes with the meter.
+    struct Mark {
+        std::shared_ptr<std::atomic<std::thread::id>> on;
+        ~Mark() { on->store(std::this_thread::get_id()); }
+    };
+    auto device = std::make_shared<FakeInputDevice>("Busy", "dlm:busy", 8);
+    RegisteredDevice reg(device);
+    // A long buffer, so that most of the audio thread's time is spent inside the meter.
+    const auto buffer = PLAudioPCMBuffer::create(*device->inputFormat(), 4096);
+    for (uint32_t c = 0; c < buffer->channelCount(); ++c)
+        for (uint32_t f = 0; f < 4096; ++f)
+            buffer->floatChannelData()[c][f] = f % 2 ? 0.5f : -0.5f;
+    buffer->setFrameLength(4096);
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        while (!stop.load())
+            device->pushAudioBufferToInputDelegates(buffer.get(), nullptr);
+    });
+    for (const bool preparedFirst : {true, false}) {
+        for (int round = 0; round < 50; ++round) {
+            auto on = std::make_shared<std::atomic<std::thread::id>>();
+            auto mark = std::make_shared<Mark>(Mark{on});
+            auto released = PLAudioDeviceLevelMeter::create([mark] { return 100.0; });
+            mark.reset();
+            released->useDeviceWithUID("dlm:busy", QString());
+            // Its converter is there, so each buffer does its whole work.
+            ASSERT_TRUE(PLWaitFor([&] {
+                released->waitForPendingBuilds();
+                float levels[3] = {0, 0, 0};
+                released->readLevels(levels);
+                return levels[0] > 0;
+            }));
+            PLLogCapture quiet;   // "released without prepareToBeDeleted"
+            if (preparedFirst)
+                released->prepareToBeDeleted();
+            released.reset();
+            EXPECT_EQ(on->load(), std::this_thread::get_id()) << (preparedFirst ? "torn down, then released" : "released as it is")
+                                                             << ", round " << round;
+        }
+    }
+    stop.store(true);
+    audio.join();
 }
 
 } // namespace

@@ -96,7 +96,8 @@ struct MonitorFixture : ::testing::Test {
     // Plays the source until the monitor's output runs and the provider has audio buffered.
     void play()
     {
-        mic->push(256);   // the provider tells the monitor, which starts the output
+        mic->push(256);   // the provider asks to tell the monitor, which starts the output
+        monitor->provider()->waitForBuilds();
         drainMain();
         mic->push(256);
         monitor->provider()->waitForBuilds();

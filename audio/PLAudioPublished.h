@@ -50,6 +50,15 @@ public:
         collect(dropped ? *dropped : mine);
     }
 
+    // Not on a real-time thread: lets go of what no reader holds now, without a new value (a
+    // publish of the current value again would keep two holders of it, each keeping the other).
+    void sweep(std::vector<Ptr>* dropped = nullptr)
+    {
+        std::vector<Ptr> mine;
+        std::lock_guard g(changeLock_);
+        collect(dropped ? *dropped : mine);
+    }
+
 private:
     struct Holder {
         Ptr value;

@@ -3,6 +3,8 @@
 #include "audio/PLAudioDevice.h"
 #include "audio/PLAudioManager.h"
 
+#include <thread>
+
 namespace {
 bool present(const QString& s) { return !s.isEmpty(); }
 } // namespace
@@ -210,6 +212,24 @@ std::shared_ptr<PLAudioDevice> PLAudioSourceReceiver::sourceAudioDevice() const
 
 // ---- Telling
 
+std::shared_ptr<PLAudioSourceReceiverDelegate> PLAudioSourceReceiver::delegate() const
+{
+    std::lock_guard g(delegateLock_);
+    return delegate_.lock();
+}
+
+void PLAudioSourceReceiver::setDelegate(const std::shared_ptr<PLAudioSourceReceiverDelegate>& delegate)
+{
+    std::lock_guard g(delegateLock_);
+    const bool changed = delegateRaw_.load() != delegate.get();
+    delegate_ = delegate;
+    delegateRaw_.store(delegate.get());
+    if (!changed)
+        return;
+    while (deliveries_.load() != 0)
+        std::this_thread::yield();
+}
+
 void PLAudioSourceReceiver::notifyDelegateDeviceDidChange()
 {
     std::shared_ptr<PLAudioSourceReceiverDelegate> d;
@@ -295,8 +315,11 @@ void PLAudioSourceReceiver::audioDeviceDidReceiveAudioBuffer(PLAudioDevice* devi
         return;
     if (!wantsEveryBuffer_.load(std::memory_order_relaxed))
         return;
-    if (auto d = delegate_.load().lock())
+    // Sequentially consistent with setDelegate: either it sees this delivery or this sees its change.
+    deliveries_.fetch_add(1);
+    if (PLAudioSourceReceiverDelegate* d = delegateRaw_.load())
         d->audioReceiver(this, buffer, atTime);
+    deliveries_.fetch_sub(1);
 }
 
 void PLAudioSourceReceiver::audioDeviceStartOfStream(PLAudioDevice* device, const PLAudioTime* atTime)

@@ -5,7 +5,9 @@
 // from outside. The receiver is the bound device's input delegate and forwards every buffer to its
 // own delegate, and tells it whenever the bound device changes.
 // Threads: any thread for the operations (one re-entrant lock). Buffers arrive on the device's
-// input thread and reach the delegate there without a lock. Device-change calls to the delegate
+// input thread and reach the delegate there through a plain pointer, neither locked nor counted:
+// the audio thread must never be the one to release a delegate. So a delegate clears itself
+// (setDelegate(nullptr), which waits out a buffer under way) before it goes. Device-change calls to the delegate
 // are made while the lock is held: a delegate must not wait there for a thread that needs this
 // receiver. List, rename and default-input notifications are handled on the posting thread.
 #include "audio/PLAudioDeviceDelegate.h"
@@ -92,8 +94,9 @@ public:
     void setKeepsMissingDevice(bool keeps) { keepsMissingDevice_.store(keeps); }
     bool wantsEveryBuffer() const { return wantsEveryBuffer_.load(); }
     void setWantsEveryBuffer(bool wants) { wantsEveryBuffer_.store(wants); }
-    std::shared_ptr<PLAudioSourceReceiverDelegate> delegate() const { return delegate_.load().lock(); }
-    void setDelegate(const std::shared_ptr<PLAudioSourceReceiverDelegate>& delegate) { delegate_.store(delegate); }
+    std::shared_ptr<PLAudioSourceReceiverDelegate> delegate() const;
+    // Not from a buffer's delivery: once it returns no buffer reaches the old delegate.
+    void setDelegate(const std::shared_ptr<PLAudioSourceReceiverDelegate>& delegate);
     std::shared_ptr<PLAudioSourceReceiverController> controller() const { return controller_.load().lock(); }
     void setController(const std::shared_ptr<PLAudioSourceReceiverController>& controller) { controller_.store(controller); }
 
@@ -115,7 +118,11 @@ private:
     std::atomic<bool> deleted_{false};
     std::atomic<bool> keepsMissingDevice_{false};
     std::atomic<bool> wantsEveryBuffer_{false};
-    std::atomic<std::weak_ptr<PLAudioSourceReceiverDelegate>> delegate_;
+    // Buffers reach delegateRaw_; device-change calls the weak one (not real time).
+    std::atomic<PLAudioSourceReceiverDelegate*> delegateRaw_{nullptr};
+    std::atomic<int> deliveries_{0};
+    mutable std::mutex delegateLock_;   // delegate_ and a change of delegateRaw_
+    std::weak_ptr<PLAudioSourceReceiverDelegate> delegate_;
     std::atomic<std::weak_ptr<PLAudioSourceReceiverController>> controller_;
     // The bound device's identity, compared on the input thread without the lock.
     std::atomic<const PLAudioDevice*> boundDevice_{nullptr};

@@ -1,9 +1,12 @@
 // The launched audio path on JACK's own process thread (the shared client, the JACK back end, the
 // hardware devices' units and what they call), counted from inside the same process cycles: a
 // step before the back end's work arms the counter and one after it disarms it, on a dummy server
-// of the test's own with an output device, an input device with a delegate and its taps, and a
-// layer audio device fed from the output, all live.
+// of the test's own with an output device, an input device with a delegate, its taps, a level
+// meter and a live input played on the output, and a layer audio device fed from the output, all
+// live.
 #include "audio/LayerAudioTap.h"
+#include "audio/LiveInputAudioProvider.h"
+#include "audio/PLAudioDeviceLevelMeter.h"
 #include "audio/PLAudioDeviceTapController.h"
 #include "audio/PLAudioManager.h"
 #include "audio/PLAudioProcessingManager.h"
@@ -81,6 +84,28 @@ private:
     std::uint64_t frame_ = 0;   // the output's thread
 };
 
+// Renders a provider on each output cycle, as a layer's stage does, into a buffer of its own (the
+// output plays the stage stand-in's sine alone).
+class ProviderPlayer : public PLAudioOutputDeviceDelegate {
+public:
+    ProviderPlayer(std::shared_ptr<PLAudioProvider> provider, const PLAudioFormat& format)
+        : provider_(std::move(provider)), own_(PLAudioPCMBuffer::create(format, 8192))
+    {
+    }
+    void audioDeviceWillOutputAudioBuffer(PLAudioDevice*, PLAudioPCMBuffer& buffer, const PLAudioTime* atTime) override
+    {
+        own_->setFrameLength(std::min<std::uint32_t>(buffer.frameLength(), own_->frameCapacity()));
+        if (provider_->renderAudioToBuffer(*own_, atTime))
+            played.fetch_add(1);
+    }
+    void audioDeviceWasRemoved(PLAudioDevice*) override {}
+    std::atomic<int> played{0};
+
+private:
+    const std::shared_ptr<PLAudioProvider> provider_;
+    const std::shared_ptr<PLAudioPCMBuffer> own_;
+};
+
 QByteArray ownName(const char* base) { return QStringLiteral("%1-%2").arg(QLatin1String(base)).arg(getpid()).toUtf8(); }
 
 std::shared_ptr<PLAudioDevice> deviceWithUID(const QString& uid)
@@ -142,13 +167,24 @@ TEST(JackRealTimePath, ProcessCyclesNeitherAllocateNorLockWithEveryKindOfDeviceL
     auto taps = PLAudioDeviceTapController::create(input, QStringLiteral("Source RT"), QString(), 1, QImage(), QString(), &loop);
     auto wave = PLTapReceive::create(QStringLiteral("Source RT-Wave"));
 
+    // The input's level meter, and the input played on the output as a live source.
+    auto meter = PLAudioDeviceLevelMeter::create();
+    meter->useDeviceWithUID(input->deviceUID(), QString());
+    auto live = LiveInputAudioProvider::create();
+    live->setAudioOutputFormat(*output->outputFormat());
+    live->useDeviceWithUID(input->deviceUID(), QString());
+    auto livePlayer = std::make_shared<ProviderPlayer>(live, *output->outputFormat());
+    output->addOutputDelegate(livePlayer);
+
     // Warm: sound goes both ways, the layer's device hears the stage, the taps were rendered.
-    EXPECT_TRUE(PLWaitFor([&] { return sink->hears(0.25f) && listener->last.first != 0 && layerListener->buffers > 8; }))
-        << sink->peak(0) << " " << layerListener->buffers.load();
+    EXPECT_TRUE(PLWaitFor([&] {
+        return sink->hears(0.25f) && listener->last.first != 0 && layerListener->buffers > 8 && livePlayer->played > 8;
+    })) << sink->peak(0) << " " << layerListener->buffers.load() << " " << livePlayer->played.load();
     PLWaitFor([] { return false; }, std::chrono::milliseconds(300));
 
     counted.wanted.store(kCountedCycles, std::memory_order_release);
     const int listened = listener->buffers, layerListened = layerListener->buffers, pulled = stage->pulls;
+    const int livePlayed = livePlayer->played;
     ASSERT_TRUE(PLWaitFor([&] { return counted.cycles.load() >= kCountedCycles; }, std::chrono::seconds(60))) << counted.cycles.load();
     EXPECT_EQ(counted.allocations.load(), 0);
     EXPECT_EQ(counted.locks.load(), 0);
@@ -156,9 +192,13 @@ TEST(JackRealTimePath, ProcessCyclesNeitherAllocateNorLockWithEveryKindOfDeviceL
     EXPECT_GE(listener->buffers - listened, kCountedCycles);
     EXPECT_GE(stage->pulls - pulled, kCountedCycles);
     EXPECT_GT(layerListener->buffers, layerListened);
+    EXPECT_GT(livePlayer->played, livePlayed);
 
     jack->removeProcess(before);
     jack->removeProcess(after);
+    output->removeOutputDelegate(livePlayer);
+    live->prepareToBeDeleted();
+    meter->prepareToBeDeleted();
     wave->prepareToBeDeleted();
     taps->prepareToBeDeleted();
     output->removeOutputDelegate(stage);

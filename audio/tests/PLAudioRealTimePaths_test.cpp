@@ -2,11 +2,14 @@
 // lock: each path is driven through its stream callbacks (as the backend's real-time thread calls
 // them) for a few hundred cycles with the counter armed, its non-real-time side running between.
 #include "audio/LayerAudioTap.h"
+#include "audio/LiveInputAudioProvider.h"
+#include "audio/PLAudioDeviceLevelMeter.h"
 #include "audio/PLAudioDeviceTapController.h"
 #include "audio/PLAudioHardwareDevice.h"
 #include "audio/PLAudioPassThru.h"
 #include "audio/PLAudioProcessingManager.h"
 #include "audio/PLLayerAudioDevice.h"
+#include "audio/tests/LiveInputTestDevices.h"
 #include "audio/tests/PLAudioScriptedBackend.h"
 #include "control/routing/PLTapReceive.h"
 #include "libs/dsp/tests/DSPRealTimeCounter.h"
@@ -14,6 +17,8 @@
 #include "platform/audio/PLAudioOutputRouting.h"
 #include "platform/audio/PLAudioPCMBuffer.h"
 #include "platform/audio/PLAudioTime.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +38,22 @@ struct Path {
     std::function<void(int)> cycle;
     std::function<void()> between = [] {};
     std::function<void()> teardown = [] {};
+};
+
+// Plays a provider on an output, as a layer's stage does.
+class ProviderPlayer : public PLAudioOutputDeviceDelegate {
+public:
+    explicit ProviderPlayer(std::shared_ptr<PLAudioProvider> provider) : provider_(std::move(provider)) {}
+    void audioDeviceWillOutputAudioBuffer(PLAudioDevice*, PLAudioPCMBuffer& buffer, const PLAudioTime* atTime) override
+    {
+        if (provider_->renderAudioToBuffer(buffer, atTime))
+            played.fetch_add(1);
+    }
+    void audioDeviceWasRemoved(PLAudioDevice*) override {}
+    std::atomic<int> played{0};
+
+private:
+    const std::shared_ptr<PLAudioProvider> provider_;
 };
 
 struct RealTimePaths : ::testing::Test {
@@ -147,6 +168,52 @@ TEST_F(RealTimePaths, CallbacksNeitherAllocateNorLockOnceWarm)
                          [tap, layer, recorder] {
                              layer->prepareToBeDeleted();
                              tap->prepareToBeDeleted();
+                         }};
+         }},
+        {"a device level meter",
+         [&] {
+             auto in = hardware(mic);
+             auto registered = std::make_shared<RegisteredDevice>(in);
+             auto meter = PLAudioDeviceLevelMeter::create();
+             meter->useDeviceWithUID(mic, QString());
+             EXPECT_TRUE(in->inputRunning());
+             return Path{streams(mic, QString()),
+                         [meter] {
+                             meter->waitForPendingBuilds();
+                             float levels[3];
+                             meter->readLevels(levels);
+                         },
+                         [in, registered, meter] {
+                             float levels[3] = {0, 0, 0};
+                             meter->readLevels(levels);
+                             EXPECT_GT(levels[0], 0.1f) << "the meter measured the sine";
+                             meter->prepareToBeDeleted();
+                             registered->unregister();
+                             in->prepareToBeDeleted();
+                         }};
+         }},
+        {"a live input played on an output",
+         [&] {
+             auto in = hardware(mic), out = hardware(sink);
+             auto registered = std::make_shared<RegisteredDevice>(in);
+             auto provider = LiveInputAudioProvider::create();
+             provider->setAudioOutputFormat(PLAudioPCMBuffer::standardFormat(48000, 2));
+             provider->useDeviceWithUID(mic, QString());
+             auto player = std::make_shared<ProviderPlayer>(provider);
+             out->addOutputDelegate(player);
+             EXPECT_TRUE(in->inputRunning() && out->outputRunning());
+             return Path{streams(mic, sink),
+                         [provider] {
+                             provider->waitForBuilds();
+                             QCoreApplication::processEvents();
+                         },
+                         [in, out, registered, provider, player] {
+                             EXPECT_GT(player->played.load(), kCountedCycles / 2) << "the input was heard";
+                             out->removeOutputDelegate(player);
+                             provider->prepareToBeDeleted();
+                             registered->unregister();
+                             in->prepareToBeDeleted();
+                             out->prepareToBeDeleted();
                          }};
          }},
         {"the pass-through",

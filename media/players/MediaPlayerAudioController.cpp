@@ -52,7 +52,7 @@ std::atomic<double> gDeferredStopDelay{MediaPlayerAudioController::kDeferredStop
 
 } // namespace
 
-// What the IO thread copies once per buffer (under providerSwapLock_).
+// What the IO thread reads on every buffer.
 struct MediaPlayerAudioController::IOState {
     PLAudioRoutingMap tapRoutingMap = PLAudioRoutingMapFromRouting(nullptr);
     uint32_t tapLayoutTag = kStereoLayoutTag;
@@ -113,7 +113,7 @@ MediaPlayerAudioController::MediaPlayerAudioController()
       channelsPopUp_(PopUpButtonUIObject::create()),
       audioPassThru_(std::make_shared<AUHALOutput>()),
       internalOutput_(std::make_shared<PLHostClockAudioOutput>()),
-      io_(std::make_unique<IOState>()),
+      records_(std::make_shared<const IOState>()),
       preFaderTap_(std::make_shared<LayerAudioTap>()),
       postFaderTap_(std::make_shared<LayerAudioTap>()),
       outputLimiter_(PLAudioPeakLimiter::createWithChannelCount(8)),
@@ -141,9 +141,10 @@ void MediaPlayerAudioController::prepareToBeDeleted()
     _retireSourceDevices();
     preFaderTap_->prepareToBeDeleted();
     postFaderTap_->prepareToBeDeleted();
+    Dropped dropped;
     {
-        std::lock_guard g(providerSwapLock_);
-        provider_.reset();
+        std::lock_guard g(providerLock_);
+        dropped = _publishProvider(nullptr);
     }
     volumeSlider_->prepareToBeDeleted();
     muteButton_->prepareToBeDeleted();
@@ -155,28 +156,72 @@ void MediaPlayerAudioController::prepareToBeDeleted()
 
 std::shared_ptr<MediaPlayerAudioProviderProtocol> MediaPlayerAudioController::audioProvider() const
 {
-    std::lock_guard g(providerSwapLock_);
-    return provider_;
+    return provider_.load();
+}
+
+MediaPlayerAudioController::Dropped MediaPlayerAudioController::_publishProvider(std::shared_ptr<MediaPlayerAudioProviderProtocol> provider)
+{
+    // The caller releases them after its lock; one a buffer still renders stays for a later sweep.
+    Dropped dropped;
+    provider_.publish(std::move(provider), &dropped);
+    return dropped;
+}
+
+// Main thread, a moment later: lets go of what no buffer holds now; again while a provider swapped
+// out is still held (by a buffer, or for a while by its owner).
+void MediaPlayerAudioController::_releaseSwappedProvidersLater(int attempt)
+{
+    std::weak_ptr<MediaPlayerAudioController> weak = weak_from_this();
+    runOnMain([weak, attempt] {
+        QTimer::singleShot(50, QCoreApplication::instance(), [weak, attempt] {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            bool held = false;
+            {
+                Dropped dropped;
+                std::lock_guard g(self->providerLock_);
+                self->provider_.sweep(&dropped);
+                std::erase_if(self->swappedOut_, [](const auto& w) { return w.expired(); });
+                held = !self->swappedOut_.empty();
+            }
+            if (held && attempt < 20)
+                self->_releaseSwappedProvidersLater(attempt + 1);
+        });
+    });
 }
 
 void MediaPlayerAudioController::setAudioProvider(const std::shared_ptr<MediaPlayerAudioProviderProtocol>& provider)
 {
     if (deleted_.load())
         return;
-    std::lock_guard g(providerSwapLock_);
-    provider_ = provider;
+    Dropped dropped;
+    {
+        std::lock_guard g(providerLock_);
+        const auto old = provider_.load();
+        if (old == provider)
+            return;
+        if (old)
+            swappedOut_.push_back(old);
+        dropped = _publishProvider(provider);
+    }
+    _releaseSwappedProvidersLater();
 }
 
 bool MediaPlayerAudioController::clearAudioProvider(const MediaPlayerAudioProviderProtocol* provider)
 {
     if (!provider)
         return false;
+    Dropped dropped;
     {
-        std::lock_guard g(providerSwapLock_);
-        if (provider_.get() != provider)
+        std::lock_guard g(providerLock_);
+        const auto old = provider_.load();
+        if (old.get() != provider)
             return false;
-        provider_.reset();
+        swappedOut_.push_back(old);
+        dropped = _publishProvider(nullptr);
     }
+    _releaseSwappedProvidersLater();
     _setMeteredChannelCountHasAudio(false, kStereoLayoutTag);
     scheduleDeferredOutputStop();
     return true;
@@ -226,14 +271,10 @@ void MediaPlayerAudioController::_renderOutputBuffer(const std::weak_ptr<MediaPl
             std::memset(buffer.floatChannelData()[c], 0, sizeof(float) * buffer.frameCapacity());
         return;
     }
-    // Copied straight from the stage's records: building a default one first costs a routing map
-    // and meter weights on every buffer.
-    std::shared_ptr<MediaPlayerAudioProviderProtocol> provider;
-    const IOState records = [&] {
-        std::lock_guard g(stage->providerSwapLock_);
-        provider = stage->provider_;
-        return *stage->io_;
-    }();
+    // Published: the last reference to either is never this thread's.
+    const auto provider = stage->provider_.load();
+    const auto published = stage->records_.load();
+    const IOState& records = *published;
     if (!provider || !provider->renderAudioToBuffer(buffer, time))
         for (uint32_t c = 0; c < buffer.channelCount(); ++c)
             std::memset(buffer.floatChannelData()[c], 0, sizeof(float) * buffer.frameCapacity());
@@ -406,19 +447,13 @@ void MediaPlayerAudioController::updateAudioOutput()
     {
         const PLAudioRoutingMap map = PLAudioRoutingMapFromRouting(routing.get());
         const uint32_t tag = routing ? routing->layoutTag() : kStereoLayoutTag;
-        LayerAudioMeterWeights weights;
-        {
-            std::lock_guard g(providerSwapLock_);
-            weights = io_->tapMeterWeights;
-        }
-        // Made outside the lock the IO thread takes: making weights allocates. Only this
-        // function (under audioLock_) writes them.
-        if (weights.layoutTag != tag || weights.channelCount != map.mixChannelCount)
-            LayerAudioMeterWeightsMake(&weights, tag, map.mixChannelCount);
-        std::lock_guard g(providerSwapLock_);
-        io_->tapRoutingMap = map;
-        io_->tapLayoutTag = tag;
-        io_->tapMeterWeights = weights;
+        // Only this function (under audioLock_) publishes them.
+        auto next = std::make_shared<IOState>(*records_.load());
+        if (next->tapMeterWeights.layoutTag != tag || next->tapMeterWeights.channelCount != map.mixChannelCount)
+            LayerAudioMeterWeightsMake(&next->tapMeterWeights, tag, map.mixChannelCount);
+        next->tapRoutingMap = map;
+        next->tapLayoutTag = tag;
+        records_.publish(std::move(next));
     }
 
     // 13, 14.

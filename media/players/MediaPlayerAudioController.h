@@ -10,14 +10,16 @@
 // are in MediaPlayerAudioControllerControls.cpp.
 // An output with no provider and no listener stops 5 s later unless an update comes first.
 //
-// Threads: the output block runs on the output's IO thread; it takes only providerSwapLock_ (for
-// a pointer and two small records), reads atomics and allocates nothing. applyAudioOutput and the
-// requests may come from any thread. Menus, pop-ups, the published devices, the deferred stop and
+// Threads: the output block runs on the output's IO thread; it reads the published provider and
+// records and atomics, and neither locks, allocates nor frees: a provider swapped out is released
+// by the thread that swaps, or, when a buffer was still rendering it, on the main thread shortly
+// after. applyAudioOutput and the requests may come from any thread. Menus, pop-ups, the published devices, the deferred stop and
 // the listener re-evaluation run on the main thread (called elsewhere they queue themselves
 // there). The layer's render pass reads appliedVolume, the levels and meteredChannelCount without
-// blocking. Lock order: valueLock_, then audioLock_, then providerSwapLock_.
+// blocking. Lock order: valueLock_, then audioLock_, then providerLock_.
 // Teardown: prepareToBeDeleted (stops both outputs, retires the devices, drops the provider).
 #include "audio/LayerAudioStage.h"
+#include "audio/PLAudioPublished.h"
 #include "media/players/MediaPlayer.h"
 #include "platform/audio/PLAudioFormatDescription.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -189,6 +191,9 @@ private:
     void _storeSelection(std::shared_ptr<const PLAudioChannelSelection> selection);
     QVariant _valueAtKeyPath(const QString& keyPath) const;
     void _setValueAtKeyPath(const QVariant& value, const QString& keyPath);
+    using Dropped = std::vector<std::shared_ptr<MediaPlayerAudioProviderProtocol>>;
+    Dropped _publishProvider(std::shared_ptr<MediaPlayerAudioProviderProtocol> provider);   // under providerLock_
+    void _releaseSwappedProvidersLater(int attempt = 0);
     std::shared_ptr<MediaPlayerAudioOutput> _outputForInternalOnly(bool internalOnly) const;
 
     std::atomic<bool> deleted_{false};
@@ -203,9 +208,10 @@ private:
     QString lastAudioDeviceUID_;   // under audioLock_
     std::atomic<quint64> audioStopGeneration_{0};
     mutable std::recursive_mutex audioLock_;
-    mutable std::mutex providerSwapLock_;   // provider_ and the records of io_
-    std::shared_ptr<MediaPlayerAudioProviderProtocol> provider_;
-    std::unique_ptr<IOState> io_;
+    mutable std::mutex providerLock_;   // changes of provider_
+    PLAudioPublished<MediaPlayerAudioProviderProtocol> provider_;
+    std::vector<std::weak_ptr<MediaPlayerAudioProviderProtocol>> swappedOut_;   // under providerLock_
+    PLAudioPublished<const IOState> records_;   // written by updateAudioOutput only
     const std::shared_ptr<LayerAudioTap> preFaderTap_;
     const std::shared_ptr<LayerAudioTap> postFaderTap_;
     mutable std::mutex deviceLock_;   // the two published devices

@@ -8,6 +8,7 @@
 #include "audio/PLAudioDevice.h"
 #include "audio/PLAudioManager.h"
 #include "audio/PLAudioPeakLimiter.h"
+#include "libs/dsp/tests/DSPRealTimeCounter.h"
 #include "media/players/MediaPlayerAudioProviderProtocol.h"
 #include "media/players/PLHostClockAudioOutput.h"
 #include "platform/audio/PLAudioOutputRouting.h"
@@ -27,6 +28,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -94,8 +96,8 @@ public:
     }
     void startOutput() override { setOutputRunning(true); }
     void stopOutput() override { setOutputRunning(false); }
-    // One cycle: a cleared buffer filled by the delegates; the samples of channel 0.
-    std::vector<float> pull()
+    // One cycle: a cleared buffer filled by the delegates, as the device's thread runs it.
+    void cycle()
     {
         buffer_->setFrameLength(kFrames);
         for (uint32_t c = 0; c < buffer_->channelCount(); ++c)
@@ -103,6 +105,11 @@ public:
         const PLAudioTime time = PLAudioTime::timeWithHostTime(PLAudioTime::hostTimeNow(), sampleTime_, 48000);
         sampleTime_ += kFrames;
         pullAudioBufferFromOutputDelegates(buffer_.get(), &time);
+    }
+    // One cycle; the samples of channel 0.
+    std::vector<float> pull()
+    {
+        cycle();
         return {buffer_->floatChannelData()[0], buffer_->floatChannelData()[0] + kFrames};
     }
 
@@ -582,4 +589,75 @@ TEST_F(Stage, ClippingProtectionTakesEffectOnTheNextBuffer)
         else
             EXPECT_GT(loudest, 1.0f) << "peaks pass again";
     }
+}
+
+// The road of one buffer, once warm, neither allocates nor locks: with one provider, and with the
+// provider swapped (by another thread) between buffers.
+TEST_F(Stage, TheOutputBufferNeitherAllocatesNorLocks)
+{
+    if (!DSP_COUNTS_REAL_TIME)
+        GTEST_SKIP() << "allocations and locks are not counted under a sanitizer";
+    MediaPlayerAudioController::setAudioClippingProtection(true);
+    const auto a = std::make_shared<ConstantProvider>(0.5f), b = std::make_shared<ConstantProvider>(0.25f);
+    const struct {
+        const char* what;
+        bool swap;
+    } cases[] = {{"one provider", false}, {"providers swapped between buffers", true}};
+    for (const auto& c : cases) {
+        play(a);
+        ASSERT_TRUE(stage->outputRunning()) << c.what;
+        dsptest::RealTimeCounts counted;
+        for (int i = 0; i < 32 + 400; ++i) {
+            if (i < 32) {
+                device->cycle();
+            } else {
+                const auto once = dsptest::realTimeCountsDuring([&] { device->cycle(); });
+                counted.allocations += once.allocations;
+                counted.locks += once.locks;
+            }
+            if (c.swap)
+                std::thread([&] { stage->setAudioProvider(i % 2 ? a : b); }).join();
+        }
+        EXPECT_EQ(counted.allocations, 0) << c.what;
+        EXPECT_EQ(counted.locks, 0) << c.what;
+        EXPECT_GT(a->renders.load(), 200) << c.what;
+    }
+}
+
+// A provider swapped out or cleared while the output's thread renders it is released off that
+// thread (a provider's teardown frees and may log): by the thread that swapped, or on the main
+// thread a moment later.
+TEST_F(Stage, AProviderSwappedOutWhileItRendersIsReleasedOffTheOutputThread)
+{
+    class Marked : public ConstantProvider {
+    public:
+        Marked() : ConstantProvider(0.5f) {}
+        ~Marked() override { on->store(std::this_thread::get_id()); }
+        std::shared_ptr<std::atomic<std::thread::id>> on = std::make_shared<std::atomic<std::thread::id>>();
+    };
+    play(std::make_shared<Marked>());
+    ASSERT_TRUE(stage->outputRunning());
+    std::atomic<bool> stop{false};
+    std::thread output([&] {
+        while (!stop.load())
+            device->cycle();
+    });
+    for (const bool cleared : {false, true}) {
+        for (int round = 0; round < 50; ++round) {
+            auto p = std::make_shared<Marked>();
+            stage->setAudioProvider(p);
+            stage->applyAudioOutput();   // after a clear the output may have stopped
+            ASSERT_TRUE(PLWaitFor([&] { return p->renders.load() > 2; }));
+            if (cleared)
+                stage->clearAudioProvider(p.get());
+            else
+                stage->setAudioProvider(std::make_shared<Marked>());
+            const auto on = p->on;
+            p.reset();
+            ASSERT_TRUE(PLWaitFor([&] { return on->load() != std::thread::id(); })) << (cleared ? "cleared" : "swapped") << ", round " << round;
+            EXPECT_EQ(on->load(), std::this_thread::get_id()) << (cleared ? "cleared" : "swapped") << ", round " << round;
+        }
+    }
+    stop.store(true);
+    output.join();
 }

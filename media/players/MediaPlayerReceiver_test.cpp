@@ -155,6 +155,7 @@ TEST_F(ReceiverPlayerFixture, AChosenDeviceIsPlayedThroughTheStageOnceItHasAudio
     EXPECT_EQ(player->currentLabel(), "<No Src>");
 
     dev->push(256);
+    player->audioProvider()->waitForBuilds();   // the provider is told of the audio off the audio thread
     drainMain();
     EXPECT_TRUE(player->audioProviderPublished());
     EXPECT_EQ(stage->audioProvider(), player->audioProvider());
