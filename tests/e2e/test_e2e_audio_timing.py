@@ -17,7 +17,7 @@ sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import AppCase, PrivateJack, _JackAudioClient, run_cases, wait_for  # noqa: E402
 
-EAR = "e2e-timing-ear"
+EAR = "e2e-timing-ear"   # and the case's name after it
 RATE = 48000
 TONE = 1000.0     # Hz of the movie's sine
 LEVEL = 0.5       # its peak
@@ -123,7 +123,8 @@ class AudioTiming(AppCase):
         log = self.media_path("jackd.log")
         jack = PrivateJack("mirx-e2e-timing-%d-%d" % (os.getpid(), period), period=period, log_path=log).start()
         self.addCleanup(jack.close)
-        ear = JackRecorder(EAR, seconds=10)
+        self.ear_name = "%s-%s" % (EAR, self._testMethodName[5:12])
+        ear = JackRecorder(self.ear_name, seconds=10)
         self.addCleanup(ear.close)
         return jack, ear
 
@@ -131,7 +132,7 @@ class AudioTiming(AppCase):
         args = []
         for _ in range(layers):
             args += ["--play", self.movie]
-        return self.launch(args=args, defaults={"QTAudioDefaultDevice": "jack:" + EAR,
+        return self.launch(args=args, defaults={"QTAudioDefaultDevice": "jack:" + self.ear_name,
                                                 "testHookTopLayerFilePlayer": {"srcAVF": {
                                                     "loopMode": {"selectedItemName": "Loop"}}}})
 
@@ -141,7 +142,7 @@ class AudioTiming(AppCase):
         def loud():
             heard[:] = [max(abs(v) for v in ear.record(0.25, 20))]
             return heard[0] > least
-        wait_for(loud, 60, lambda: "the movie's sine on %s (peak %s)" % (EAR, heard))
+        wait_for(loud, 60, lambda: "the movie's sine on %s (peak %s)" % (self.ear_name, heard))
 
     def test_a_movie_sine_stays_clean_at_small_and_large_periods(self):
         # A callback a little early or late is no seek: a crossfade there would break the sine.
