@@ -1,6 +1,6 @@
 """End-to-end cases of movie sound timing: the real Mirx6 binary plays a movie of a 1 kHz sine on its
-layers into a JACK client of the case's own that records what it hears, on a dummy JACK server of
-a given period. The sound stays clean whatever the callbacks' timing (late or early cycles must
+layers into a JACK client of the case's own, on a dummy JACK server of a given period, and
+jack_rec records what it plays. The sound stays clean whatever the callbacks' timing (late or early cycles must
 not read as seeks), and eight layers in the default pitch mode finish their cycles as often as a
 bare JACK client on the same server.
 Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_audio_timing.py AudioTiming.test_a_movie_sine_stays_clean_at_small_and_large_periods
@@ -12,6 +12,7 @@ import re
 import subprocess
 import sys
 import time
+import wave
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -60,6 +61,28 @@ class JackRecorder(_JackAudioClient):
         wait_for(lambda: self._at >= self._want, timeout, "%.1f s of recording (got %d frames)" % (seconds, self._at),
                  interval=0.05)
         return self._buf[:self._want]
+
+
+def record_port(port, seconds, folder):
+    """`seconds` of what a JACK output port plays, recorded by jack_rec (a C client: it keeps up on a
+    busy machine where a Python one would miss cycles of its own), as floats; the first half second,
+    while jack_rec connects, is left out."""
+    path = os.path.join(folder, "heard.wav")
+    subprocess.run(["jack_rec", "-f", path, "-d", str(seconds + 0.5), "-b", "24", port], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=seconds + 60, check=True)
+    with wave.open(path, "rb") as w:
+        assert w.getsampwidth() == 3 and w.getnchannels() == 1, (w.getsampwidth(), w.getnchannels())
+        raw = w.readframes(w.getnframes())
+    return [int.from_bytes(raw[i:i + 3], "little", signed=True) / 8388608.0 for i in range(RATE // 2 * 3, len(raw) - 2, 3)]
+
+
+def port_playing_into(port):
+    """The output port connected to an input port (jack_lsp -c lists each port, then its connections)."""
+    lines = subprocess.run(["jack_lsp", "-c"], capture_output=True, text=True, timeout=10).stdout.splitlines()
+    for i, line in enumerate(lines):
+        if line.strip() == port and i + 1 < len(lines) and lines[i + 1].startswith((" ", "\t")):
+            return lines[i + 1].strip()
+    raise AssertionError("nothing plays into %s" % port)
 
 
 def thd_n_db(samples, tone=TONE, block=2048):
@@ -153,7 +176,7 @@ class AudioTiming(AppCase):
                                timeout=20, check=True)
                 app = self.play(1)
                 self.wait_for_tone(ear, 0.8 * LEVEL)
-                level = thd_n_db(ear.record(6, 60))
+                level = thd_n_db(record_port(port_playing_into(ear.ports[0]), 6, os.path.dirname(self.movie)))
                 app.stop()
                 self.assertLess(level, -50, "THD+N %.1f dB of the movie's %g Hz at %d frames a cycle"
                                 % (level, TONE, period))
