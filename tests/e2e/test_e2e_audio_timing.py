@@ -138,6 +138,8 @@ def late_cycles(log_path, start, client):
 
 
 class AudioTiming(AppCase):
+    TOOLS = AppCase.TOOLS + ("jack_rec", "jack_simple_client", "jack_bufsize")
+
     def setUp(self):
         super().setUp()
         self.movie = make_sine_movie(self.media_path("sine.mov"))
