@@ -8,6 +8,10 @@
 #include "ui/controls/additions/ImageAdditions.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -79,6 +83,27 @@ std::optional<PLAudioSystemDevice> PLAudioHardwareSystem::systemDeviceWithID(uin
 
 // ---------------------------------------------------------------- units
 
+namespace {
+
+// The first callback on a stream's thread lowers that thread's nice value below the display
+// link's (CanvasDisplayLink asks for -10): a render pass on the same core would otherwise keep the
+// audio thread from its cycle, and a late cycle is a break in the sound. Once per thread, one
+// system call, no lock or allocation; a process that may not lower it keeps what it has.
+void raiseThisAudioThread()
+{
+    thread_local bool raised = false;
+    if (raised)
+        return;
+    raised = true;
+    const id_t tid = id_t(::syscall(SYS_gettid));
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, tid);
+    if (errno == 0 && current > -11)
+        (void)::setpriority(PRIO_PROCESS, tid, -11);
+}
+
+} // namespace
+
 PLAudioHardwareUnit::PLAudioHardwareUnit(std::shared_ptr<PLAudioBackend> backend, QString backendUID, bool input,
                                          const PLAudioFormat& format)
     : backend_(std::move(backend)), uid_(std::move(backendUID)), input_(input),
@@ -98,7 +123,12 @@ bool PLAudioHardwareUnit::startInput(InputBlock block)
     const InputBlock* deliver = &inputBlock_;   // set before the stream, cleared after it
     const double rate = rate_;
     const uint32_t channels = buffer->channelCount();
-    stream_ = backend_->openInput({uid_, int(channels), rate, 0}, [=](const float* samples, uint32_t frames, uint64_t sampleTime) {
+    // Buffers are timed by their samples, the callback's own wake-up only steering the loop.
+    stream_ = backend_->openInput({uid_, int(channels), rate, 0}, [=, clock = PLAudioSampleClock()](const float* samples, uint32_t frames,
+                                                                                                  uint64_t sampleTime) mutable {
+        raiseThisAudioThread();
+        const double start = clock.hostTimeOfBuffer(int64_t(sampleTime), rate, PLAudioTime::hostTimeNow());
+        const double secondsPerFrame = 1.0 / clock.measuredRate();
         for (uint32_t done = 0; done < frames;) {
             const uint32_t n = std::min(frames - done, buffer->frameCapacity());
             float* const* planes = buffer->floatChannelData();
@@ -106,7 +136,7 @@ bool PLAudioHardwareUnit::startInput(InputBlock block)
                 for (uint32_t i = 0; i < n; ++i)
                     planes[c][i] = samples[(done + i) * channels + c];
             buffer->setFrameLength(n);
-            const PLAudioTime time = PLAudioTime::timeWithHostTime(PLAudioTime::hostTimeNow(), int64_t(sampleTime + done), rate);
+            const PLAudioTime time = PLAudioTime::timeWithHostTime(start + done * secondsPerFrame, int64_t(sampleTime + done), rate);
             (*deliver)(*buffer, time);
             done += n;
         }
@@ -126,14 +156,18 @@ bool PLAudioHardwareUnit::startOutput(OutputBlock block)
     const OutputBlock* fill = &outputBlock_;
     const double rate = rate_;
     const uint32_t channels = buffer->channelCount();
-    stream_ = backend_->openOutput({uid_, int(channels), rate, 0}, [=](float* samples, uint32_t frames, uint64_t sampleTime) {
+    stream_ = backend_->openOutput({uid_, int(channels), rate, 0}, [=, clock = PLAudioSampleClock()](float* samples, uint32_t frames,
+                                                                                                    uint64_t sampleTime) mutable {
+        raiseThisAudioThread();
+        const double start = clock.hostTimeOfBuffer(int64_t(sampleTime), rate, PLAudioTime::hostTimeNow());
+        const double secondsPerFrame = 1.0 / clock.measuredRate();
         for (uint32_t done = 0; done < frames;) {
             const uint32_t n = std::min(frames - done, buffer->frameCapacity());
             float* const* planes = buffer->floatChannelData();
             for (uint32_t c = 0; c < channels; ++c)
                 std::fill(planes[c], planes[c] + n, 0.0f);
             buffer->setFrameLength(n);
-            const PLAudioTime time = PLAudioTime::timeWithHostTime(PLAudioTime::hostTimeNow(), int64_t(sampleTime + done), rate);
+            const PLAudioTime time = PLAudioTime::timeWithHostTime(start + done * secondsPerFrame, int64_t(sampleTime + done), rate);
             (*fill)(*buffer, time);
             const uint32_t got = std::min(buffer->frameLength(), n);
             for (uint32_t c = 0; c < channels; ++c)

@@ -5,8 +5,8 @@
 // 512-frame blocks. Printed per rate: each one's CPU time and a quality figure, the mean
 // log-spectral distance of its output to the input at the same musical position (sox's tempo
 // effect measured the same way for scale). Each runs three times per rate, RubberBand and ours
-// taking turns to go first, and the median CPU time counts. Last the ratio of CPU times, ours (high-quality
-// spectral) / RubberBand's, over both rates.
+// taking turns to go first, and the median CPU time counts. Last the ratio of CPU times over both
+// rates of the slower of our two kernels to RubberBand's.
 //     build/bench/stretch/bench_stretch [seconds, default 60] [--baseline: RubberBand alone]
 #include "bench/common/BenchArgs.h"
 #include "libs/dsp/DSPFFTSetup.h"
@@ -379,11 +379,12 @@ int main(int argc, char** argv)
     std::printf("cpu over both rates: spectral HQ %.2f s, overlap-add %.2f s, rubberband %.2f s (overlap-add / "
                 "rubberband %.2f)\n",
                 oursCpu, olaCpu, rbCpu, rbCpu > 0 ? olaCpu / rbCpu : 0.0);
-    char meaning[320];
+    const bool olaSlower = olaCpu > oursCpu;
+    char meaning[360];
     std::snprintf(meaning, sizeof(meaning),
-                  "ratio = CPU time of the time-stretch renderer with its high-quality spectral kernel / of RubberBand "
-                  "(real-time, default engine), rates 0.8 and 1.25; quality: ours %.2f dB, RubberBand %.2f dB",
-                  oursQuality, rbQuality);
-    benchPrintRatio(rbCpu > 0 ? oursCpu / rbCpu : 0.0, meaning);
+                  "ratio = CPU time of the time-stretch renderer with the slower of its kernels (now %s) / of RubberBand "
+                  "(real-time, default engine), rates 0.8 and 1.25; quality: spectral HQ %.2f dB, RubberBand %.2f dB",
+                  olaSlower ? "overlap-add" : "high-quality spectral", oursQuality, rbQuality);
+    benchPrintRatio(rbCpu > 0 ? std::max(oursCpu, olaCpu) / rbCpu : 0.0, meaning);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -42,6 +43,73 @@ TEST(PLAudioTime, OneMonotonicClock)
     const double b = PLAudioTime::hostTimeNow();
     EXPECT_GT(a, 0);
     EXPECT_GE(b, a);
+}
+
+TEST(PLAudioSampleClock, TimesBuffersByTheirSamplesWhateverTheCallbacksWakeUpTime)
+{
+    // Callbacks wake up to 15 ms late (now and then 60 ms) on devices a few per cent off their
+    // nominal rate: once the device is found, every buffer lies its frames apart at the measured
+    // rate give or take 0.2 %, that rate holds within 0.05 % from one buffer to the next (a pitch
+    // that does not waver), and the times stay within 25 ms of the device's own.
+    struct Case {
+        uint32_t frames;
+        double slower;   // the device's real seconds per frame against the nominal
+    } cases[] = {{128, 1.0}, {1024, 1.0}, {256, 1.03}, {1024, 0.98}, {441, 1.0001}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames, " << c.slower);
+        PLAudioSampleClock clock;
+        uint32_t seed = 7;
+        double last = 0, worstStep = 0, worstError = 0, worstRateChange = 0;
+        const int64_t settled = int64_t(20 * 48000);
+        for (int64_t sample = 0; sample < 40 * 48000; sample += c.frames) {
+            seed = seed * 1664525u + 1013904223u;
+            const double u = double(seed >> 8) / double(1u << 24);
+            const double real = 1000.0 + double(sample) / 48000.0 * c.slower;
+            const double late = (seed & 0xFF) == 0 ? 0.06 : u * u * u * 0.015;
+            const double perFrame = 1.0 / clock.measuredRate();
+            const double t = clock.hostTimeOfBuffer(sample, 48000, real + late);
+            if (sample >= settled) {
+                // The bound is a share of the nominal time since the last buffer.
+                worstStep = std::max(worstStep, std::fabs(t - last - c.frames * perFrame) / (c.frames / 48000.0));
+                worstError = std::max(worstError, std::fabs(t - real));
+                worstRateChange = std::max(worstRateChange, std::fabs(clock.measuredRate() * perFrame - 1.0));
+            }
+            last = t;
+        }
+        EXPECT_LE(worstStep, PLAudioSampleClock::kMaxStep * 1.0001);
+        EXPECT_LT(worstError, 0.025);
+        EXPECT_LT(worstRateChange, 0.0005);
+        EXPECT_NEAR(clock.measuredRate(), 48000 / c.slower, 48000 * 0.002);
+    }
+}
+
+TEST(PLAudioSampleClock, StartsAfreshAfterAGapARateChangeOrADrift)
+{
+    struct Case {
+        const char* what;
+        int64_t sample;
+        double rate;
+        double arrived;
+    } cases[] = {
+        {"samples back", 0, 48000, 10.5},
+        {"samples a second and more ahead", 48000 * 2, 48000, 12.5},
+        {"another rate", 48000 / 2, 44100, 10.5},
+        {"a drift past the bound", 48000 / 2, 48000, 10.5 + PLAudioSampleClock::kRelockSeconds * 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PLAudioSampleClock clock;
+        EXPECT_EQ(clock.hostTimeOfBuffer(1000, 48000, 10.0), 10.0);
+        EXPECT_EQ(clock.hostTimeOfBuffer(c.sample, c.rate, c.arrived), c.arrived);
+        EXPECT_EQ(clock.measuredRate(), c.rate);
+    }
+    // A time without both parts passes through; one with them is counted from its samples.
+    PLAudioSampleClock clock;
+    EXPECT_EQ(clock.timeOfBuffer(PLAudioTime::timeWithHostTime(3.0)), PLAudioTime::timeWithHostTime(3.0));
+    clock.timeOfBuffer(PLAudioTime::timeWithHostTime(3.0, 0, 48000));
+    const PLAudioTime late = clock.timeOfBuffer(PLAudioTime::timeWithHostTime(3.02, 480, 48000));
+    EXPECT_NEAR(late.hostTime(), 3.01, 0.01 * PLAudioSampleClock::kMaxStep * 1.0001);
+    EXPECT_EQ(late.sampleTime(), 480);
 }
 
 TEST(PLAudioSampleBuffer, CopiesInterleavedWithItsTiming)

@@ -745,15 +745,22 @@ class PrivateJack:
     """A JACK dummy server of its own name that a case may stop and start again; while it is
     current, this process's new clients and the apps it launches use it."""
 
-    def __init__(self, name):
+    def __init__(self, name, period=256, log_path=None):
         self.name = name
+        self.period = period   # frames of one cycle
+        self.log_path = log_path   # where the server's own messages go (its xruns name the late clients)
         self._proc = None
         self._before = os.environ.get("JACK_DEFAULT_SERVER")
         os.environ["JACK_DEFAULT_SERVER"] = name
 
     def start(self):
-        self._proc = subprocess.Popen(["jackd", "--no-realtime", "-n", self.name, "-d", "dummy", "-r", "48000",
-                                       "-p", "256"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        log = open(self.log_path, "ab") if self.log_path else subprocess.DEVNULL
+        try:
+            self._proc = subprocess.Popen(["jackd", "--no-realtime", "-n", self.name, "-d", "dummy", "-r", "48000",
+                                           "-p", str(self.period)], stdout=log, stderr=subprocess.STDOUT)
+        finally:
+            if self.log_path:
+                log.close()
         _started.append(self._proc)
         wait_for(jack_running, 15, "the JACK server %s" % self.name)
         return self

@@ -696,11 +696,19 @@ bool PLAudioTrackSource::_renderToBuffer(PLAudioPCMBuffer& buffer, const PLAudio
     if (frames == 0 || !(sampleRate > 0))
         return false;
 
-    const double baseSeconds = atTime && atTime->isHostTimeValid() ? atTime->hostTime() : nowSeconds();
-    const double baseTicksD = baseSeconds / kSecondsPerHostTick;
-    const uint64_t baseTicks = baseTicksD > 0 && baseTicksD < 1.8e19 ? uint64_t(std::llround(baseTicksD)) : 0;
     const bool sampleTimeValid = atTime && atTime->isSampleTimeValid();
     const int64_t sampleTime = sampleTimeValid ? atTime->sampleTime() : 0;
+    // The clock is read at times counted from the device's samples: a callback woken early or
+    // late is no move of the transport, and only the transport's own jumps reach the renderers
+    // as seeks. The device's rate as measured in host time keeps the sound on the clock.
+    double baseSeconds = atTime && atTime->isHostTimeValid() ? atTime->hostTime() : nowSeconds();
+    double outRate = sampleRate;
+    if (sampleTimeValid && atTime->isHostTimeValid()) {
+        baseSeconds = _sampleClock.hostTimeOfBuffer(sampleTime, sampleRate, baseSeconds);
+        outRate = _sampleClock.measuredRate();
+    }
+    const double baseTicksD = baseSeconds / kSecondsPerHostTick;
+    const uint64_t baseTicks = baseTicksD > 0 && baseTicksD < 1.8e19 ? uint64_t(std::llround(baseTicksD)) : 0;
 
     uint32_t offset = 0;
     int wraps = 0;
@@ -709,7 +717,7 @@ bool PLAudioTrackSource::_renderToBuffer(PLAudioPCMBuffer& buffer, const PLAudio
     while (offset < frames) {
         const double extra = crossed ? 2.0 : 0.0;
         const uint64_t pieceTicks =
-            baseTicks + uint64_t(std::llround((double(offset) + extra) / sampleRate / kSecondsPerHostTick));
+            baseTicks + uint64_t(std::llround((double(offset) + extra) / outRate / kSecondsPerHostTick));
         double t = clock->timeInSecondsAtHostTime(pieceTicks);
         const double r = clock->effectiveRateAtHostTime(pieceTicks);
         if (crossed) {
@@ -717,7 +725,7 @@ bool PLAudioTrackSource::_renderToBuffer(PLAudioPCMBuffer& buffer, const PLAudio
                 varispeed->resetRateRamp();
             if (stretch)
                 stretch->resetRateRamp();
-            t -= extra / sampleRate * r;
+            t -= extra / outRate * r;
         }
         uint32_t count = frames - offset;
         crossed = false;
@@ -726,14 +734,14 @@ bool PLAudioTrackSource::_renderToBuffer(PLAudioPCMBuffer& buffer, const PLAudio
             const double s = r > 0 ? (boundary - t) / std::fabs(r) : (t - boundary) / std::fabs(r);
             if (clock->loopMode() == PLPlaybackClock::LoopModeLoop && s > 0 && s < kLoopLookAheadSeconds)
                 preloadAroundTimeInSeconds(r > 0 ? clock->startTime() : clock->endTime());
-            const double n = std::floor(s * sampleRate);
+            const double n = std::floor(s * outRate);
             if (n >= kMinWrapPieceFrames && n < double(count)) {
                 count = uint32_t(n);
                 crossed = true;
                 ++wraps;
             }
         }
-        if (!_renderRegionOfBuffer(buffer, offset, count, t, r, sampleTime + offset, sampleTimeValid, routed, true))
+        if (!_renderRegionOfBuffer(buffer, offset, count, t, r, sampleTime + offset, sampleTimeValid, outRate, routed, true))
             ok = false;
         offset += count;
     }
@@ -746,7 +754,8 @@ bool PLAudioTrackSource::_renderToBuffer(PLAudioPCMBuffer& buffer, double assetT
     const uint32_t frames = blockFrames(buffer);
     if (frames == 0 || !(buffer.format().streamDescription.sampleRate > 0))
         return false;
-    return _renderRegionOfBuffer(buffer, 0, frames, assetTimeInSeconds, rate, 0, false, routed, false);
+    return _renderRegionOfBuffer(buffer, 0, frames, assetTimeInSeconds, rate, 0, false,
+                                 buffer.format().streamDescription.sampleRate, routed, false);
 }
 
 bool PLAudioTrackSource::_isRenderableFrame(int64_t frame, PLAudioSampleCache& cache,
@@ -791,7 +800,7 @@ double PLAudioTrackSource::_renderableRunwaySecondsFromTime(double seconds, doub
 
 bool PLAudioTrackSource::_renderRegionOfBuffer(PLAudioPCMBuffer& buffer, uint32_t frameOffset, uint32_t frameCount,
                                                double t, double r, int64_t deviceSampleTime, bool sampleTimeValid,
-                                               bool routed, bool clockDriven)
+                                               double outRate, bool routed, bool clockDriven)
 {
     const uint32_t N = frameCount;
     if (N == 0 || frameOffset + uint64_t(N) > buffer.frameCapacity())
@@ -857,7 +866,6 @@ bool PLAudioTrackSource::_renderRegionOfBuffer(PLAudioPCMBuffer& buffer, uint32_
         _contFadeGain = 1.0f;
     }
 
-    const double outRate = buffer.format().streamDescription.sampleRate;
     if (sampleTimeValid && _contDevValid && outRate > 0) {
         const int64_t g = deviceSampleTime - _contDevSampleTime;
         if (g >= 0 && g != int64_t(_contDevRenderedFrames))

@@ -20,6 +20,7 @@
 #include "media/playback/audio/PLAudioTrackSourceSeams.h"
 #include "media/playback/player/PLMoviePlayerAudioSource.h"
 #include "platform/audio/PLAudioOutputRouting.h"
+#include "platform/audio/PLAudioTime.h"
 #include "platform/basics/PLTime.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/foundation/PLError.h"
@@ -35,7 +36,6 @@ class PLAudioPCMBuffer;
 class PLAudioSampleCache;
 class PLAudioSampleProducer;
 class PLAudioSegmentRenderer;
-class PLAudioTime;
 class PLAudioVarispeedRenderer;
 class PLPlaybackClock;
 
@@ -151,7 +151,7 @@ private:
     bool _renderToBuffer(PLAudioPCMBuffer& buffer, double assetTimeInSeconds, double rate, bool routed);
     bool _renderRegionOfBuffer(PLAudioPCMBuffer& buffer, uint32_t frameOffset, uint32_t frameCount,
                                double assetTimeInSeconds, double rate, int64_t deviceSampleTime,
-                               bool sampleTimeValid, bool routed, bool clockDriven);
+                               bool sampleTimeValid, double outRate, bool routed, bool clockDriven);
     static bool _isRenderableFrame(int64_t frame, PLAudioSampleCache& cache, const PLAudioTrackDecoder& decoder);
     static bool _isRenderableTimeInSeconds(double seconds, PLAudioSampleCache& cache,
                                            const PLAudioTrackDecoder& decoder);
@@ -180,6 +180,7 @@ private:
     double _renderSafetyNetEarliestSeconds = 0;
 
     // Continuation state: render thread only.
+    PLAudioSampleClock _sampleClock;   // the host times of the device's buffers
     uint64_t _contResetCheck = 0;
     bool _contActive = false;
     bool _contTimeValid = false;

@@ -43,7 +43,7 @@ std::unique_ptr<PLAudioOverlapAddKernel> PLAudioOverlapAddKernel::create(uint32_
     k->ola_.assign(channelCount, std::vector<float>(size_t(W)));
     k->grainScratch_.assign(channelCount, std::vector<float>(size_t(W)));
     k->monoTarget_.resize(size_t(Hs));
-    k->monoRegion_.resize(size_t(2 * D + Hs));
+    k->monoRegion_.resize(size_t(2 * D + Hs + kLanes));   // the last lanes read past the region
     k->corr_.resize(size_t(2 * D + 1));
     k->cum_.resize(size_t(2 * D + Hs + 1));
     k->reset();
@@ -166,12 +166,18 @@ int32_t PLAudioOverlapAddKernel::searchOffset(int64_t a, int64_t f, double ratio
     }
     const float* target = monoTarget_.data();
     const float* region = monoRegion_.data();
-    for (int32_t k = 0; k <= 2 * D; ++k) {
-        float sum = 0;
-        const float* r = region + k;
-        for (int32_t j = 0; j < Hs; ++j)
-            sum += r[j] * target[j];
-        corr_[size_t(k)] = sum;
+    // kLanes offsets at once, each summed in the same order as one at a time would be: the lanes
+    // are independent, so they go in vector registers instead of one long chain of additions.
+    for (int32_t k0 = 0; k0 <= 2 * D; k0 += kLanes) {
+        float sum[kLanes] = {};
+        for (int32_t j = 0; j < Hs; ++j) {
+            const float t = target[j];
+            const float* r = region + k0 + j;
+            for (int32_t l = 0; l < kLanes; ++l)
+                sum[l] += r[l] * t;
+        }
+        for (int32_t l = 0; l < kLanes && k0 + l <= 2 * D; ++l)
+            corr_[size_t(k0 + l)] = sum[l];
     }
     float E = 0;
     for (int32_t j = 0; j < Hs; ++j)

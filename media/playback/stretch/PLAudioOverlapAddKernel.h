@@ -35,6 +35,8 @@ public:
     double transposeFactor() const { return transpose_; }
 
 private:
+    static constexpr int32_t kLanes = 32;   // offsets of the similarity search computed together
+
     PLAudioOverlapAddKernel() = default;
     void appendInput(const float* const* input, int32_t frames);
     void prime(const float* const* input, int32_t frames);

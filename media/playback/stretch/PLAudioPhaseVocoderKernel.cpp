@@ -62,7 +62,7 @@ std::unique_ptr<PLAudioSpectralKernel> PLAudioSpectralKernel::createWithFFTSize(
     k->acc_.assign(channelCount, std::vector<float>(size_t(N)));
     for (Channel& c : k->chans_) {
         for (std::vector<float>* v : {&c.re, &c.im, &c.mag, &c.phase, &c.refPhase, &c.synPhase, &c.prevSynPhase,
-                                      &c.synRe, &c.synIm, &c.strongest, &c.instFreq})
+                                      &c.synRe, &c.synIm, &c.strongest, &c.instFreq, &c.passRe, &c.passIm})
             v->assign(size_t(B), 0.0f);
     }
     k->inCap_ = N + 11 * int64_t(H) + 8192;
@@ -100,6 +100,7 @@ void PLAudioSpectralKernel::reset()
     hopsSinceTransient_ = INT32_MAX;
     havePrevMags_ = false;
     fluxCount_ = fluxWrite_ = 0;
+    phasesOwed_ = false;
     for (auto& a : acc_)
         std::fill(a.begin(), a.end(), 0.0f);
     for (Channel& c : chans_) {
@@ -210,14 +211,34 @@ void PLAudioSpectralKernel::analyse(int64_t p)
         C.re[0] = bins[0].real();
         C.im[0] = bins[B].real();   // packed DC and Nyquist
         C.mag[0] = 0;
-        C.phase[0] = 0;
         for (int32_t k = 1; k < B; ++k) {
-            C.re[size_t(k)] = bins[k].real();
-            C.im[size_t(k)] = bins[k].imag();
-            C.mag[size_t(k)] = std::abs(bins[k]);
-            C.phase[size_t(k)] = std::arg(bins[k]);
+            const float re = bins[k].real(), im = bins[k].imag();
+            C.re[size_t(k)] = re;
+            C.im[size_t(k)] = im;
+            C.mag[size_t(k)] = std::sqrt(re * re + im * im);
             curMagSum_[size_t(k)] += C.mag[size_t(k)];
         }
+    }
+}
+
+void PLAudioSpectralKernel::analysePhases()
+{
+    for (Channel& C : chans_) {
+        C.phase[0] = 0;
+        for (int32_t k = 1; k < B_; ++k)
+            C.phase[size_t(k)] = std::atan2(C.im[size_t(k)], C.re[size_t(k)]);
+    }
+}
+
+void PLAudioSpectralKernel::settleOwedPhases()
+{
+    if (!phasesOwed_)
+        return;
+    phasesOwed_ = false;
+    for (Channel& C : chans_) {
+        C.refPhase[0] = C.prevSynPhase[0] = 0;
+        for (int32_t k = 1; k < B_; ++k)
+            C.refPhase[size_t(k)] = C.prevSynPhase[size_t(k)] = std::atan2(C.passIm[size_t(k)], C.passRe[size_t(k)]);
     }
 }
 
@@ -396,15 +417,21 @@ void PLAudioSpectralKernel::runFrame(double x, double q, bool emitting)
 
     bool analysisPhases = false;
     if (passThrough) {
-        // 7. Straight overlap-add of the input.
+        // 7. Straight overlap-add of the input. Its phases are what the next frame continues
+        // from, but only a frame that is not passed through reads them: until one comes, the
+        // spectrum is kept and the phases owed (their arc tangents are most of a frame's cost).
         for (uint32_t c = 0; c < ch_; ++c) {
             Channel& C = chans_[c];
             const float* in = inBuf_[c].data() + (p - inStart_);
             for (int32_t i = 0; i < N; ++i)
                 acc_[c][size_t(i)] += in[i] * passWindow_[size_t(i)];
-            std::copy(C.phase.begin(), C.phase.end(), C.synPhase.begin());
+            C.re.swap(C.passRe);
+            C.im.swap(C.passIm);
         }
+        phasesOwed_ = true;
     } else {
+        settleOwedPhases();
+        analysePhases();
         // 8. Peaks and their regions on the channel sum.
         float maxSum = 0;
         for (int32_t k = 1; k < B; ++k)
@@ -521,6 +548,8 @@ void PLAudioSpectralKernel::runFrame(double x, double q, bool emitting)
     // 11. Bookkeeping.
     const bool newReference = passThrough || analysisPhases || Hr >= N / 32;
     for (Channel& C : chans_) {
+        if (passThrough)
+            break;   // owed
         if (newReference)
             std::copy(C.phase.begin(), C.phase.end(), C.refPhase.begin());
         std::copy(C.synPhase.begin(), C.synPhase.end(), C.prevSynPhase.begin());

@@ -55,6 +55,7 @@ private:
     struct Channel {
         std::vector<float> re, im, mag, phase, refPhase, synPhase, prevSynPhase, synRe, synIm, strongest,
             instFreq;
+        std::vector<float> passRe, passIm;   // the spectrum of the last frame passed through
     };
 
     PLAudioSpectralKernel() = default;
@@ -64,6 +65,9 @@ private:
     void emitHop(bool emitting);
     int32_t findPeaks(float maxSum);
     void analyse(int64_t p);
+    void analysePhases();
+    // The reference and synthesis phases of the frame last passed through, when still owed.
+    void settleOwedPhases();
     int64_t locateOnset(int64_t p) const;
 
     uint32_t ch_ = 0;
@@ -83,6 +87,7 @@ private:
     double clock_ = 0, lead_ = 0, position_ = 0;
     int64_t lastFramePos_ = 0, lastRefPos_ = 0;
     bool havePrev_ = false, resetPending_ = true, prevPassThrough_ = false, primed_ = false;
+    bool phasesOwed_ = false;
     int32_t holdHops_ = 0;
     // An onset being held on its own schedule: frames are cut so that it sounds where the clock
     // puts it (onset_ < 0: none); anchor_ is where the schedule cuts the next frame.

@@ -1,0 +1,203 @@
+"""End-to-end cases of movie sound timing: the real Mirx6 binary plays a movie of a 1 kHz sine on its
+layers into a JACK client of the case's own, on a dummy JACK server of a given period, and
+jack_rec records what it plays. The sound stays clean whatever the callbacks' timing (late or early cycles must
+not read as seeks), and eight layers in the default pitch mode finish their cycles as often as a
+bare JACK client on the same server.
+Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_audio_timing.py AudioTiming.test_a_movie_sine_stays_clean_at_small_and_large_periods
+"""
+import ctypes
+import math
+import os
+import re
+import subprocess
+import sys
+import time
+import wave
+
+sys.dont_write_bytecode = True   # no cache in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from mirx_e2e import AppCase, PrivateJack, _JackAudioClient, run_cases, wait_for  # noqa: E402
+
+EAR = "e2e-timing-ear"   # and the case's name after it
+RATE = 48000
+TONE = 1000.0     # Hz of the movie's sine
+LEVEL = 0.5       # its peak
+MOVIE_SECONDS = 60   # longer than any case plays it: no loop wrap inside a recording
+
+
+def make_sine_movie(path):
+    """A small test pattern with a sine of TONE Hz at LEVEL on both channels, lossless PCM in a
+    QuickTime file, so that what the ear hears carries no codec noise."""
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
+                    "-f", "lavfi", "-i", "testsrc=size=64x36:rate=10:duration=%d" % MOVIE_SECONDS,
+                    "-f", "lavfi", "-i", "aevalsrc=%g*sin(2*PI*%g*t)|%g*sin(2*PI*%g*t):s=%d:d=%d"
+                    % (LEVEL, TONE, LEVEL, TONE, RATE, MOVIE_SECONDS),
+                    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "10",
+                    "-c:a", "pcm_s24le", "-shortest", path], check=True, timeout=120)
+    return path
+
+
+class JackRecorder(_JackAudioClient):
+    """Records its first input port into memory: a copy per cycle and nothing else, so that the
+    recorder itself keeps up on a busy machine."""
+
+    def __init__(self, name, seconds, channels=2):
+        self._buf = (ctypes.c_float * int(seconds * RATE))()
+        self._want = 0
+        self._at = 0
+        super().__init__(name, channels, output=False)
+
+    def _process(self, nframes):
+        n = min(nframes, self._want - self._at)
+        if n > 0:
+            src = self._jack.jack_port_get_buffer(self._ports[0], nframes)
+            ctypes.memmove(ctypes.addressof(self._buf) + 4 * self._at, src, 4 * n)
+            self._at += n
+
+    def record(self, seconds, timeout):
+        """The next `seconds` of samples the server hands over (a slow server takes longer)."""
+        self._at = 0
+        self._want = min(len(self._buf), int(seconds * RATE))
+        wait_for(lambda: self._at >= self._want, timeout, "%.1f s of recording (got %d frames)" % (seconds, self._at),
+                 interval=0.05)
+        return self._buf[:self._want]
+
+
+def record_port(port, seconds, folder):
+    """`seconds` of what a JACK output port plays, recorded by jack_rec (a C client: it keeps up on a
+    busy machine where a Python one would miss cycles of its own), as floats; the first half second,
+    while jack_rec connects, is left out."""
+    path = os.path.join(folder, "heard.wav")
+    subprocess.run(["jack_rec", "-f", path, "-d", str(seconds + 0.5), "-b", "24", port], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=seconds + 60, check=True)
+    with wave.open(path, "rb") as w:
+        assert w.getsampwidth() == 3 and w.getnchannels() == 1, (w.getsampwidth(), w.getnchannels())
+        raw = w.readframes(w.getnframes())
+    return [int.from_bytes(raw[i:i + 3], "little", signed=True) / 8388608.0 for i in range(RATE // 2 * 3, len(raw) - 2, 3)]
+
+
+def port_playing_into(port):
+    """The output port connected to an input port (jack_lsp -c lists each port, then its connections)."""
+    lines = subprocess.run(["jack_lsp", "-c"], capture_output=True, text=True, timeout=10).stdout.splitlines()
+    for i, line in enumerate(lines):
+        if line.strip() == port and i + 1 < len(lines) and lines[i + 1].startswith((" ", "\t")):
+            return lines[i + 1].strip()
+    raise AssertionError("nothing plays into %s" % port)
+
+
+def thd_n_db(samples, tone=TONE, block=2048):
+    """THD+N of a sine in dB: in blocks of `block` frames, the sine (its frequency from the block's
+    zero crossings, amplitude and phase let drift linearly across the block) is fitted by least
+    squares, and what is left over is the noise and distortion. Blocks of silence count in full."""
+    residual = fundamental = 0.0
+    for start in range(0, len(samples) - block + 1, block):
+        x = samples[start:start + block]
+        ups = [i + x[i] / (x[i] - x[i + 1]) for i in range(block - 1) if x[i] < 0.0 <= x[i + 1]]
+        f = (len(ups) - 1) / (ups[-1] - ups[0]) * RATE if len(ups) > 2 else tone
+        w = 2 * math.pi * f / RATE
+        mid = block / 2.0
+        basis = []
+        for i in range(block):
+            c, s, t = math.cos(w * i), math.sin(w * i), (i - mid) / block
+            basis.append((c, s, t * c, t * s))
+        gram = [[sum(b[j] * b[k] for b in basis) for k in range(4)] for j in range(4)]
+        rhs = [sum(b[j] * v for b, v in zip(basis, x)) for j in range(4)]
+        coef = solve(gram, rhs)
+        for b, v in zip(basis, x):
+            fit = sum(cj * bj for cj, bj in zip(coef, b))
+            fundamental += fit * fit
+            residual += (v - fit) ** 2
+    return 10 * math.log10(max(residual, 1e-30) / max(fundamental, 1e-30))
+
+
+def solve(a, b):
+    """Gaussian elimination with partial pivoting (a small system)."""
+    n = len(b)
+    m = [row[:] + [b[i]] for i, row in enumerate(a)]
+    for col in range(n):
+        pivot = max(range(col, n), key=lambda r: abs(m[r][col]))
+        m[col], m[pivot] = m[pivot], m[col]
+        if abs(m[col][col]) < 1e-12:
+            return [0.0] * n
+        for r in range(col + 1, n):
+            f = m[r][col] / m[col][col]
+            for k in range(col, n + 1):
+                m[r][k] -= f * m[col][k]
+    out = [0.0] * n
+    for r in range(n - 1, -1, -1):
+        out[r] = (m[r][n] - sum(m[r][k] * out[k] for k in range(r + 1, n))) / m[r][r]
+    return out
+
+
+def late_cycles(log_path, start, client):
+    """How many cycles the server logged `client` as not finished after byte `start` of its log."""
+    with open(log_path, "rb") as f:
+        f.seek(start)
+        text = f.read().decode("utf-8", "replace")
+    return len(re.findall(r"client = %s was not finished" % re.escape(client), text))
+
+
+class AudioTiming(AppCase):
+    TOOLS = AppCase.TOOLS + ("jack_rec", "jack_simple_client", "jack_bufsize")
+
+    def setUp(self):
+        super().setUp()
+        self.movie = make_sine_movie(self.media_path("sine.mov"))
+
+    def serve(self, period):
+        log = self.media_path("jackd.log")
+        jack = PrivateJack("mirx-e2e-timing-%d-%d" % (os.getpid(), period), period=period, log_path=log).start()
+        self.addCleanup(jack.close)
+        self.ear_name = "%s-%s" % (EAR, self._testMethodName[5:12])
+        ear = JackRecorder(self.ear_name, seconds=10)
+        self.addCleanup(ear.close)
+        return jack, ear
+
+    def play(self, layers):
+        args = []
+        for _ in range(layers):
+            args += ["--play", self.movie]
+        return self.launch(args=args, defaults={"QTAudioDefaultDevice": "jack:" + self.ear_name,
+                                                "testHookTopLayerFilePlayer": {"srcAVF": {
+                                                    "loopMode": {"selectedItemName": "Loop"}}}})
+
+    def wait_for_tone(self, ear, least):
+        heard = []
+
+        def loud():
+            heard[:] = [max(abs(v) for v in ear.record(0.25, 20))]
+            return heard[0] > least
+        wait_for(loud, 60, lambda: "the movie's sine on %s (peak %s)" % (self.ear_name, heard))
+
+    def test_a_movie_sine_stays_clean_at_small_and_large_periods(self):
+        # A callback a little early or late is no seek: a crossfade there would break the sine.
+        jack, ear = self.serve(128)
+        for period in (128, 1024):
+            with self.subTest(period=period):
+                subprocess.run(["jack_bufsize", str(period)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=20, check=True)
+                app = self.play(1)
+                self.wait_for_tone(ear, 0.8 * LEVEL)
+                level = thd_n_db(record_port(port_playing_into(ear.ports[0]), 6, os.path.dirname(self.movie)))
+                app.stop()
+                self.assertLess(level, -50, "THD+N %.1f dB of the movie's %g Hz at %d frames a cycle"
+                                % (level, TONE, period))
+
+    def test_eight_movie_layers_finish_their_cycles_like_a_bare_client(self):
+        jack, ear = self.serve(128)
+        bare = subprocess.Popen(["jack_simple_client"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (bare.terminate(), bare.wait(10)))
+        self.play(8)
+        self.wait_for_tone(ear, 0.1)
+        time.sleep(2)   # the layers' first decoding is over
+        start = os.path.getsize(jack.log_path)
+        began = time.monotonic()
+        ear.record(8, 60)
+        wall = time.monotonic() - began
+        ours, theirs = late_cycles(jack.log_path, start, "Mirx6"), late_cycles(jack.log_path, start, "simple")
+        self.assertLessEqual(ours, theirs, "late cycles in %.1f s: Mirx6 %d, a bare client %d (the recorder got "
+                             "8 s of frames in %.1f s)" % (wall, ours, theirs, wall))
+
+
+if __name__ == "__main__":
+    run_cases(sys.modules[__name__])
