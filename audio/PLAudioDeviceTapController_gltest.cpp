@@ -53,6 +53,11 @@ TEST(PLAudioDeviceTapControllerGL, DeviceAudioBecomesTapRows)
     const Case cases[] = {{"silence", 0, 0, 128}, {"full scale up", 1, 1, 255}, {"full scale down", -1, -1, 0},
                           {"opposite sides cancel", 1, -1, 128}};
     auto buffer = PLAudioPCMBuffer::create(PLAudioPCMBuffer::standardFormat(44100, 2), 441);
+    // The input thread builds no converter: the first buffer of a new format asks the loop for
+    // one and is let go.
+    buffer->setFrameLength(441);
+    device->pushAudioBufferToInputDelegates(buffer.get(), nullptr);
+    loop.threadedCallback();
     for (const Case& c : cases) {
         for (uint32_t i = 0; i < 441; ++i)
             buffer->floatChannelData()[0][i] = c.left, buffer->floatChannelData()[1][i] = c.right;
