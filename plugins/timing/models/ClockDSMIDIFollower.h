@@ -4,6 +4,7 @@
 // a sender chose, so it keeps every result within the clock's range whatever comes. No locks, no
 // nodes: the engine holds its lock around each call and sends what changed afterwards.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 // The clock's tempo range (as Link's session) and the measure lengths it allows.
@@ -12,11 +13,18 @@ inline constexpr double kMinMeasureDuration = 0.001;   // seconds
 inline constexpr double kMinBPM = 1.0;
 inline constexpr double kMaxBPM = 999.0;
 
-// A measure duration within the tempo range at these beats per measure.
+// A measure duration within the tempo range at these beats per measure. The bounds are nudged
+// so that the tempo read back from them (beats × 60 / duration) stays in the range too: at some
+// beat counts 999 BPM's duration rounds to a hair over 999.
 inline double clampedMeasureDuration(double seconds, int beatsPerMeasure)
 {
     const double beats = beatsPerMeasure * 60.0;
-    return std::clamp(seconds, std::max(kMinMeasureDuration, beats / kMaxBPM), beats / kMinBPM);
+    double shortest = std::max(kMinMeasureDuration, beats / kMaxBPM), longest = beats / kMinBPM;
+    while (beats / shortest > kMaxBPM)
+        shortest = std::nextafter(shortest, longest);
+    while (beats / longest < kMinBPM)
+        longest = std::nextafter(longest, shortest);
+    return std::clamp(seconds, shortest, longest);
 }
 } // namespace ClockDSTempo
 
