@@ -970,7 +970,7 @@ void ClockDS::setMode(std::int64_t mode)
         setAbletonLinkEnabled(false);
         std::lock_guard g(d_->stateLock);
         d_->mode = ModeMIDIClock;
-        d_->skipNextMIDIInterval = true;
+        d_->midiFollower.interrupt();
         break;
     }
     case ModeOSCClock:
@@ -1020,7 +1020,7 @@ void ClockDS::setClockRunning(bool running)
 {
     std::lock_guard g(d_->stateLock);
     if (d_->clockRunning && !running)
-        d_->skipNextMIDIInterval = true;
+        d_->midiFollower.interrupt();
     d_->clockRunning = running;
 }
 

@@ -28,6 +28,7 @@
 // observing; every later step returns at once. The destructor runs it when it was skipped.
 #include "control/routing/PLNodeReceiverDelegateProtocol.h"
 #include "platform/basics/PLTime.h"
+#include "plugins/timing/models/ClockDSMIDIFollower.h"
 #include "plugins/timing/sync/ALinkShim.h"
 
 #include <QList>
@@ -93,9 +94,9 @@ class ClockDS : public PLNodeReceiverDelegateProtocol,
 public:
     using Ptr = std::shared_ptr<ClockDS>;
 
-    static constexpr double kMinMeasureDuration = 0.001;   // seconds
-    static constexpr double kMinBPM = 1.0;     // what a typed 0 gives
-    static constexpr double kMaxBPM = 999.0;   // as Link's session
+    static constexpr double kMinMeasureDuration = ClockDSTempo::kMinMeasureDuration;   // seconds
+    static constexpr double kMinBPM = ClockDSTempo::kMinBPM;   // what a typed 0 gives
+    static constexpr double kMaxBPM = ClockDSTempo::kMaxBPM;
     static constexpr int kMaxBeatsPerMeasure = 64;
     static constexpr int kMaxDivisions = 64;
     static constexpr std::uint64_t kMIDIScheduleAhead = 16666666;   // ns, one frame at 60 fps

@@ -3,6 +3,7 @@
 // audio tempo tracking, Link). Locks and what they guard are listed at each group; see ClockDS.h
 // for the order.
 #include "plugins/timing/models/ClockDS.h"
+#include "plugins/timing/models/ClockDSMIDIFollower.h"
 
 #include "audio/PLAudioPublished.h"
 
@@ -101,9 +102,6 @@ struct ClockDS::Impl {
     double measureStartTime = 0.0;
     double measureEndTime = 2.0;
     double lastBeatTime = 0.0;
-    std::uint64_t lastBeatArrival = 0;   // the MIDI system's time of the division's clock (ns; 0: none)
-    double lastClockTime = 0.0;          // the last clock's, each way
-    std::uint64_t lastClockArrival = 0;
     double measurePosition = 0.0;
     int currentDivision = 0;
     int measuresElapsed = 0;
@@ -113,7 +111,7 @@ struct ClockDS::Impl {
     bool extClocksDoResyncAtNextDownbeat = false;
     bool updatingFromLinkCallback = false;
     bool pushLinkOnTaskBeatClock = false;
-    bool skipNextMIDIInterval = true;   // the interval across a stop or a jump measures nothing
+    ClockDSMIDIFollower midiFollower;
     // audio tempo tracking
     double pauseOnSilenceDelay = 0.4;
     double pauseOnSilenceDelayThresh = 0.0;
@@ -159,10 +157,11 @@ struct ClockDS::Impl {
     int divisionCount() const { return beatsPerMeasure * divisions; }
     double bpm() const { return beatsPerMeasure * 60.0 / measureDuration; }
     // A measure duration within the clock's tempo range at these beats per measure.
-    double clampedMeasureDuration(double seconds) const
+    double clampedMeasureDuration(double seconds) const { return ClockDSTempo::clampedMeasureDuration(seconds, beatsPerMeasure); }
+    // The state the MIDI clock follower reads and moves.
+    ClockDSMIDIFollower::Clock followedClock() const
     {
-        const double beats = beatsPerMeasure * 60.0;
-        return std::clamp(seconds, std::max(ClockDS::kMinMeasureDuration, beats / ClockDS::kMaxBPM), beats / ClockDS::kMinBPM);
+        return {beatsPerMeasure, divisions, measureDuration, measurePosition, measuresElapsed, currentDivision, lastBeatTime};
     }
     double clockTime() const { return measuresElapsed + measurePosition; }
 };

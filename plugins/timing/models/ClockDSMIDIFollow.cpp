@@ -1,5 +1,5 @@
-// Following an external MIDI clock (mode 1): five receivers on the source's device-level nodes,
-// 96 clocks to a measure, 16 song-position steps to a measure.
+// Following an external MIDI clock (mode 1): five receivers on the source's device-level nodes;
+// ClockDSMIDIFollower does the counting and the tempo.
 #include "plugins/timing/models/ClockDS.h"
 
 #include "plugins/timing/models/ClockDSImpl.h"
@@ -13,14 +13,7 @@
 #include "platform/osc/OSCMessage.h"
 #include "plugins/timing/sync/ClockDSMIDIOutput.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-
 namespace {
-constexpr double kMIDIClocksPerMeasure = 96.0;
-constexpr int kSongPositionMax = 16383;   // 14 bits
-
 bool isDefaultSourceName(const QString& name)
 {
     return name.isEmpty() || name == QStringLiteral("<Default>") || name == QStringLiteral("MIDI Follow");
@@ -152,20 +145,18 @@ void ClockDS::receivedOSCMessage(const std::shared_ptr<OSCMessage>& msg, PLNodeR
         out->sendClockContinueWithTime(0);
         break;
     case SongPos: {
-        // Outside input: a value that is no number or out of the 14 bits is clamped into them.
-        const double raw = msg->calculateDoubleValue();
-        const int v = std::isfinite(raw) ? int(std::clamp(std::trunc(raw), 0.0, double(kSongPositionMax))) : 0;
+        const double sixteenths = msg->calculateDoubleValue();
         Effects fx;
+        int v;
         {
             std::lock_guard g(d_->stateLock);
-            d_->measuresElapsed = v / 16;
-            const double p = double(float(v % 16) * 0.0625f);
-            _setMeasurePosition(fx, p);
-            _setBarNodes(fx, d_->measuresElapsed + p);
-            _setCurrentDivision(fx, std::min(int(std::floor(d_->divisionCount() * p)), d_->divisionCount() - 1));
+            auto c = d_->followedClock();
+            v = d_->midiFollower.songPosition(c, sixteenths);
+            d_->measuresElapsed = c.measuresElapsed;
+            _setMeasurePosition(fx, c.measurePosition);
+            _setBarNodes(fx, c.measuresElapsed + c.measurePosition);
+            _setCurrentDivision(fx, c.currentDivision);
             _updateTimeNode(fx);
-            // The next division's interval starts at the jump, not at the last clock.
-            d_->skipNextMIDIInterval = true;
         }
         flush(fx);
         if (auto del = delegate()) {
@@ -189,59 +180,22 @@ void ClockDS::incrementMIDIClock()
         std::lock_guard g(d_->stateLock);
         if (d_->mode != ModeMIDIClock)
             return;
-        // Whole clocks, not a sum of 1/96 steps: a sum falls just short of 1 after 96 clocks, so
-        // the bar line would come a clock late and the divisions around it would be 13 and 11
-        // clocks long, which the tempo below takes for a change of rate at every bar.
-        const double at = d_->measurePosition * kMIDIClocksPerMeasure;
-        long long clocks = (std::isfinite(at) ? std::llround(std::clamp(at, 0.0, kMIDIClocksPerMeasure)) : 0) + 1;
-        if (clocks >= std::llround(kMIDIClocksPerMeasure)) {
-            d_->measuresElapsed = d_->measuresElapsed == std::numeric_limits<int>::max() ? 0 : d_->measuresElapsed + 1;
-            clocks -= std::llround(kMIDIClocksPerMeasure);
-        }
-        const double p = double(clocks) / kMIDIClocksPerMeasure;
-        const int n = d_->divisionCount();
-        // Timed by the MIDI system's own clock where it tells one (JACK: the frame the clock came
-        // on), else by when it is handled here; a server running slow keeps the sender's spacing,
-        // and a queue handled late does not squeeze it.
-        const double now = d_->absWatch.time();
-        const std::uint64_t arrival = PLMIDIInputQueue::arrivalTime();
-        const auto since = [&](double wall, std::uint64_t framed) {
-            return arrival && framed ? (double(arrival) - double(framed)) / 1e9 : now - wall;
-        };
-        // Clocks closer than the fastest tempo sends them (a burst, a queue let loose): the
-        // division they fall in measures nothing.
-        if (since(d_->lastClockTime, d_->lastClockArrival) < 60.0 / (kMaxBPM * 2) / 24.0)
-            d_->skipNextMIDIInterval = true;
-        d_->lastClockTime = now;
-        d_->lastClockArrival = arrival;
-        const int division = std::min(int(std::floor(double(clocks * n) / kMIDIClocksPerMeasure)), n - 1);
-        if (division == d_->currentDivision) {
+        auto c = d_->followedClock();
+        const auto step = d_->midiFollower.clock(c, d_->absWatch.time(), PLMIDIInputQueue::arrivalTime());
+        d_->measuresElapsed = c.measuresElapsed;
+        d_->lastBeatTime = c.lastBeatTime;
+        if (!step.newDivision) {
             fx.zeroIfSet(d_->everyDivNode.object());
         } else {
-            const double dt = since(d_->lastBeatTime, d_->lastBeatArrival);
-            const double measured = 240.0 / (dt * n);
-            // An interval of 0 (two divisions at one reading), the first after a stop or a jump,
-            // or one no clock within the tempo range sends (a burst, a long lapse) measures no
-            // tempo.
-            const bool real = std::isfinite(measured) && measured >= kMinBPM / 2 && measured <= kMaxBPM * 2;
-            if (!d_->skipNextMIDIInterval && std::isfinite(dt) && dt > 0.0 && real) {
-                const float tenths = std::round(float((measured * 3.0 + 240.0 / d_->measureDuration) * 0.25 * 10.0));
-                if (std::isfinite(tenths) && tenths > 0.0f) {
-                    const double length = d_->clampedMeasureDuration(240.0 / (double(tenths) / 10.0));
-                    if (std::isfinite(length) && length != d_->measureDuration) {
-                        d_->measureDuration = length;
-                        fx.tell(Effects::MeasureDurationChanged);
-                        fx.send(d_->bpmNode.object(), d_->bpm());
-                    }
-                }
+            if (step.tempoChanged) {
+                d_->measureDuration = c.measureDuration;
+                fx.tell(Effects::MeasureDurationChanged);
+                fx.send(d_->bpmNode.object(), d_->bpm());
             }
-            d_->skipNextMIDIInterval = false;
-            d_->lastBeatTime = now;
-            d_->lastBeatArrival = arrival;
-            _setCurrentDivision(fx, division);
+            _setCurrentDivision(fx, c.currentDivision);
         }
-        _setMeasurePosition(fx, p);
-        _setBarNodes(fx, d_->measuresElapsed + p);
+        _setMeasurePosition(fx, c.measurePosition);
+        _setBarNodes(fx, d_->measuresElapsed + c.measurePosition);
     }
     flush(fx);
 }
