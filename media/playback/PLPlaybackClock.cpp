@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace {
 // Host ticks are nanoseconds: the timebase factor is fixed.
@@ -13,7 +15,10 @@ constexpr double kSecondsPerTick = 1e-9;
 
 PLPlaybackClock::PLPlaybackClock() : PLPlaybackClock(HostTickSource{}) {}
 
-PLPlaybackClock::PLPlaybackClock(HostTickSource now) : now_(now ? std::move(now) : HostTickSource(&hostTimeNow)) {}
+PLPlaybackClock::PLPlaybackClock(HostTickSource now) : now_(now ? std::move(now) : HostTickSource(&hostTimeNow))
+{
+    _publish();
+}
 
 double PLPlaybackClock::hostSecondsForHostTime(uint64_t ticks) { return double(ticks) * kSecondsPerTick; }
 
@@ -26,23 +31,58 @@ uint64_t PLPlaybackClock::hostTimeNow()
 
 double PLPlaybackClock::nowSeconds() const { return hostSecondsForHostTime(now_()); }
 
-PLPlaybackClock::Eval PLPlaybackClock::_evaluateAtHostSeconds(double h) const
+void PLPlaybackClock::_publish()
+{
+    static_assert(std::is_trivially_copyable_v<State>);
+    std::array<uint64_t, Slot::kWords> words{};
+    std::memcpy(words.data(), &_s, sizeof(State));
+    const uint32_t next = 1 - _current.load(std::memory_order_relaxed);
+    Slot& slot = _slots[next];
+    const uint32_t q = slot.sequence.load(std::memory_order_relaxed);
+    slot.sequence.store(q + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    for (size_t i = 0; i < Slot::kWords; ++i)
+        slot.words[i].store(words[i], std::memory_order_relaxed);
+    slot.sequence.store(q + 2, std::memory_order_release);
+    _current.store(next, std::memory_order_release);
+}
+
+PLPlaybackClock::State PLPlaybackClock::snapshot() const
+{
+    std::array<uint64_t, Slot::kWords> words{};
+    for (;;) {
+        const Slot& slot = _slots[_current.load(std::memory_order_acquire)];
+        const uint32_t q = slot.sequence.load(std::memory_order_acquire);
+        if (q & 1)
+            continue;
+        for (size_t i = 0; i < Slot::kWords; ++i)
+            words[i] = slot.words[i].load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (slot.sequence.load(std::memory_order_relaxed) == q)
+            break;
+    }
+    State s;
+    std::memcpy(&s, words.data(), sizeof(State));
+    return s;
+}
+
+PLPlaybackClock::Eval PLPlaybackClock::_evaluate(const State& s, double h)
 {
     Eval e;
-    if (!_hasAnchor)
+    if (!s.hasAnchor)
         return e;
-    if (_rate == 0) {
-        e.time = _rateZeroCurrentTime;
-        e.reverse = _rateZeroReverseFlag;
+    if (s.rate == 0) {
+        e.time = s.rateZeroCurrentTime;
+        e.reverse = s.rateZeroReverseFlag;
         return e;
     }
-    const double S = _startTime, E = _endTime, R = _rate, L = E - S;
+    const double S = s.startTime, E = s.endTime, R = s.rate, L = E - S;
     if (!(L > 0)) {
         e.time = S;
         e.effectiveRate = R;
         return e;
     }
-    const double a = std::fabs(R) * std::max(h - _anchorHostSeconds, 0.0);
+    const double a = std::fabs(R) * std::max(h - s.anchorHostSeconds, 0.0);
     double n = 0, r = 0;
     if (std::isfinite(a)) {
         n = a < L ? 0 : std::floor(a / L);
@@ -53,8 +93,8 @@ PLPlaybackClock::Eval PLPlaybackClock::_evaluateAtHostSeconds(double h) const
     // A count too large for 64 bits saturates rather than wrapping.
     e.loopCount = n >= 18446744073709551615.0 ? UINT64_MAX : uint64_t(n);
     const bool odd = std::isfinite(n) && std::fmod(n, 2.0) == 1.0;
-    e.reverse = _loopMode == LoopModePalindrome && odd;
-    switch (_loopMode) {
+    e.reverse = s.loopMode == LoopModePalindrome && odd;
+    switch (s.loopMode) {
     case LoopModeStopBlack:
     case LoopModeStop:
         if (R > 0)
@@ -79,18 +119,18 @@ PLPlaybackClock::Eval PLPlaybackClock::_evaluateAtHostSeconds(double h) const
     return e;
 }
 
-double PLPlaybackClock::_nearestLoopBoundaryTimeAtHostSeconds(double h) const
+double PLPlaybackClock::_nearestLoopBoundaryTime(const State& s, double h)
 {
-    const double t = _timeAtHostSeconds(h);
-    return std::fabs(_endTime - t) < std::fabs(t - _startTime) ? _endTime : _startTime;
+    const double t = _evaluate(s, h).time;
+    return std::fabs(s.endTime - t) < std::fabs(t - s.startTime) ? s.endTime : s.startTime;
 }
 
-bool PLPlaybackClock::_loopReverseFlagAfterNearestLoopTimeAtHostSeconds(double h) const
+bool PLPlaybackClock::_loopReverseFlagAfterNearestLoopTime(const State& s, double h)
 {
-    const bool F = _loopReverseFlagAtHostSeconds(h);
-    const double t = _timeAtHostSeconds(h);
-    const bool nearestIsStart = !(std::fabs(_endTime - t) < std::fabs(t - _startTime));
-    double d = _rate != 0 ? _rate : _pauseRate;
+    const bool F = _evaluate(s, h).reverse;
+    const double t = _evaluate(s, h).time;
+    const bool nearestIsStart = !(std::fabs(s.endTime - t) < std::fabs(t - s.startTime));
+    double d = s.rate != 0 ? s.rate : s.pauseRate;
     if (F)
         d = -d;
     // Moving toward the boundary reached next flips the direction; one behind the playhead does not.
@@ -131,33 +171,29 @@ double PLPlaybackClock::_anchorHostSecondsForStartTime(double S, double E, doubl
 
 void PLPlaybackClock::_placeAnchor(double time, bool reverse, double h)
 {
-    _anchorHostSeconds =
-        _anchorHostSecondsForStartTime(_startTime, _endTime, time, _rate, _loopMode, reverse, h);
-    _hasAnchor = true;
+    _s.anchorHostSeconds =
+        _anchorHostSecondsForStartTime(_s.startTime, _s.endTime, time, _s.rate, _s.loopMode, reverse, h);
+    _s.hasAnchor = true;
 }
 
 double PLPlaybackClock::timeInSecondsAtHostTime(uint64_t hostTime) const
 {
-    std::lock_guard lock(_propertyLock);
-    return _evaluateAtHostSeconds(hostSecondsForHostTime(hostTime)).time;
+    return _evaluate(snapshot(), hostSecondsForHostTime(hostTime)).time;
 }
 
 double PLPlaybackClock::effectiveRateAtHostTime(uint64_t hostTime) const
 {
-    std::lock_guard lock(_propertyLock);
-    return _evaluateAtHostSeconds(hostSecondsForHostTime(hostTime)).effectiveRate;
+    return _evaluate(snapshot(), hostSecondsForHostTime(hostTime)).effectiveRate;
 }
 
 bool PLPlaybackClock::loopReverseFlagAtHostTime(uint64_t hostTime) const
 {
-    std::lock_guard lock(_propertyLock);
-    return _evaluateAtHostSeconds(hostSecondsForHostTime(hostTime)).reverse;
+    return _evaluate(snapshot(), hostSecondsForHostTime(hostTime)).reverse;
 }
 
 uint64_t PLPlaybackClock::loopCountAtHostTime(uint64_t hostTime) const
 {
-    std::lock_guard lock(_propertyLock);
-    return _evaluateAtHostSeconds(hostSecondsForHostTime(hostTime)).loopCount;
+    return _evaluate(snapshot(), hostSecondsForHostTime(hostTime)).loopCount;
 }
 
 double PLPlaybackClock::calculateCurrentTimeInSeconds() const { return timeInSecondsAtHostTime(now_()); }
@@ -167,54 +203,33 @@ uint64_t PLPlaybackClock::calculateLoopCount() const { return loopCountAtHostTim
 double PLPlaybackClock::calculateNormalizedCurrentTime() const
 {
     const double h = nowSeconds();
-    std::lock_guard lock(_propertyLock);
-    const double L = _endTime - _startTime;
-    return L != 0 ? (_timeAtHostSeconds(h) - _startTime) / L : 0;
+    const State s = snapshot();
+    const double L = s.endTime - s.startTime;
+    return L != 0 ? (_evaluate(s, h).time - s.startTime) / L : 0;
 }
 
 double PLPlaybackClock::calculateLoopDurationInSeconds() const
 {
-    std::lock_guard lock(_propertyLock);
-    return _endTime - _startTime;
+    const State s = snapshot();
+    return s.endTime - s.startTime;
 }
 
 double PLPlaybackClock::calculateNearestLoopBoundaryTime() const
 {
     const double h = nowSeconds();
-    std::lock_guard lock(_propertyLock);
-    return _nearestLoopBoundaryTimeAtHostSeconds(h);
+    return _nearestLoopBoundaryTime(snapshot(), h);
 }
 
 bool PLPlaybackClock::calculateLoopReverseFlagAfterNearestLoopTime() const
 {
     const double h = nowSeconds();
-    std::lock_guard lock(_propertyLock);
-    return _loopReverseFlagAfterNearestLoopTimeAtHostSeconds(h);
+    return _loopReverseFlagAfterNearestLoopTime(snapshot(), h);
 }
 
-double PLPlaybackClock::startTime() const
-{
-    std::lock_guard lock(_propertyLock);
-    return _startTime;
-}
-
-double PLPlaybackClock::endTime() const
-{
-    std::lock_guard lock(_propertyLock);
-    return _endTime;
-}
-
-int64_t PLPlaybackClock::loopMode() const
-{
-    std::lock_guard lock(_propertyLock);
-    return _loopMode;
-}
-
-double PLPlaybackClock::rate() const
-{
-    std::lock_guard lock(_propertyLock);
-    return _rate;
-}
+double PLPlaybackClock::startTime() const { return snapshot().startTime; }
+double PLPlaybackClock::endTime() const { return snapshot().endTime; }
+int64_t PLPlaybackClock::loopMode() const { return snapshot().loopMode; }
+double PLPlaybackClock::rate() const { return snapshot().rate; }
 
 void PLPlaybackClock::setCurrentTime(double time)
 {
@@ -224,66 +239,71 @@ void PLPlaybackClock::setCurrentTime(double time)
     }
     const double N = nowSeconds();
     std::lock_guard lock(_propertyLock);
-    const bool F = _loopReverseFlagAtHostSeconds(N);
+    const bool F = _evaluate(_s, N).reverse;
     _placeAnchor(time, F, N);
-    if (_rate == 0) {
-        _rateZeroCurrentTime = time;
-        _rateZeroReverseFlag = F;
+    if (_s.rate == 0) {
+        _s.rateZeroCurrentTime = time;
+        _s.rateZeroReverseFlag = F;
     }
+    _publish();
 }
 
 void PLPlaybackClock::setStartTime(double X)
 {
     const double N = nowSeconds();
-    std::lock_guard lock(_propertyLock);
-    if (!std::isfinite(X) || X < 0 || X > _endTime) {
-        PLLog("\t\terr: passed invalid time (%0.2f, end was %0.2f) in %s", X, _endTime,
+    std::unique_lock lock(_propertyLock);
+    if (!std::isfinite(X) || X < 0 || X > _s.endTime) {
+        const double end = _s.endTime;
+        lock.unlock();
+        PLLog("\t\terr: passed invalid time (%0.2f, end was %0.2f) in %s", X, end,
               "-[PLPlaybackClock setStartTime:]");
         return;
     }
-    if (X == _startTime || !_hasAnchor) {
-        _startTime = X;
-        return;
-    }
-    _changeKeepingPlace(N, [&] { _startTime = X; });
+    if (X == _s.startTime || !_s.hasAnchor)
+        _s.startTime = X;
+    else
+        _changeKeepingPlace(N, [&] { _s.startTime = X; });
+    _publish();
 }
 
 void PLPlaybackClock::_changeKeepingPlace(double h, const std::function<void()>& change, std::optional<double> pausedCap)
 {
-    const Eval e = _evaluateAtHostSeconds(h);
+    const Eval e = _evaluate(_s, h);
     change();
     _placeAnchor(e.time, e.reverse, h);
-    if (_rate == 0) {
-        _rateZeroCurrentTime = !pausedCap ? e.time : std::isnan(e.time) ? *pausedCap : std::min(e.time, *pausedCap);
-        _rateZeroReverseFlag = e.reverse;
+    if (_s.rate == 0) {
+        _s.rateZeroCurrentTime = !pausedCap ? e.time : std::isnan(e.time) ? *pausedCap : std::min(e.time, *pausedCap);
+        _s.rateZeroReverseFlag = e.reverse;
     }
 }
 
 void PLPlaybackClock::setEndTime(double X)
 {
     const double N = nowSeconds();
-    std::lock_guard lock(_propertyLock);
-    if (!std::isfinite(X) || X < _startTime) {
-        PLLog("\t\terr: passed endTime sooner than startTime (%0.2f vs %0.2f) in %s", X, _startTime,
+    std::unique_lock lock(_propertyLock);
+    if (!std::isfinite(X) || X < _s.startTime) {
+        const double start = _s.startTime;
+        lock.unlock();
+        PLLog("\t\terr: passed endTime sooner than startTime (%0.2f vs %0.2f) in %s", X, start,
               "-[PLPlaybackClock setEndTime:]");
         return;
     }
-    if (X == _endTime || !_hasAnchor) {
-        _endTime = X;
-        return;
-    }
-    _changeKeepingPlace(N, [&] { _endTime = X; }, X);
+    if (X == _s.endTime || !_s.hasAnchor)
+        _s.endTime = X;
+    else
+        _changeKeepingPlace(N, [&] { _s.endTime = X; }, X);
+    _publish();
 }
 
 void PLPlaybackClock::setLoopMode(int64_t mode)
 {
     const double N = nowSeconds();
     std::lock_guard lock(_propertyLock);
-    if (mode == _loopMode || !_hasAnchor) {
-        _loopMode = mode;
-        return;
-    }
-    _changeKeepingPlace(N, [&] { _loopMode = mode; });
+    if (mode == _s.loopMode || !_s.hasAnchor)
+        _s.loopMode = mode;
+    else
+        _changeKeepingPlace(N, [&] { _s.loopMode = mode; });
+    _publish();
 }
 
 void PLPlaybackClock::setRate(double X)
@@ -294,12 +314,13 @@ void PLPlaybackClock::setRate(double X)
     }
     const double N = nowSeconds();
     std::lock_guard lock(_propertyLock);
-    if (X == _rate && _hasAnchor)
+    if (X == _s.rate && _s.hasAnchor)
         return;
     _changeKeepingPlace(N, [&] {
-        _pauseRate = X == 0 ? _rate : 0;
-        _rate = X;
+        _s.pauseRate = X == 0 ? _s.rate : 0;
+        _s.rate = X;
     });
+    _publish();
 }
 
 void PLPlaybackClock::setRate(double rate, double time, bool loopReverseFlag)
@@ -316,21 +337,24 @@ void PLPlaybackClock::setRate(double X, double T, bool F, uint64_t atHostTime)
     }
     const double H = hostSecondsForHostTime(atHostTime);
     std::lock_guard lock(_propertyLock);
-    _pauseRate = X == 0 ? _rate : 0;
-    _rate = X;
+    _s.pauseRate = X == 0 ? _s.rate : 0;
+    _s.rate = X;
     _placeAnchor(T, F, H);
     if (X == 0) {
-        _rateZeroCurrentTime = T;
-        _rateZeroReverseFlag = F;
+        _s.rateZeroCurrentTime = T;
+        _s.rateZeroReverseFlag = F;
     }
+    _publish();
 }
 
 void PLPlaybackClock::pause()
 {
     {
         std::lock_guard lock(_propertyLock);
-        if (_rate != 0)
-            _pauseRate = _rate;
+        if (_s.rate != 0) {
+            _s.pauseRate = _s.rate;
+            _publish();
+        }
     }
     setRate(0);
 }
@@ -340,9 +364,9 @@ void PLPlaybackClock::unpause()
     double resume = 0;
     {
         std::lock_guard lock(_propertyLock);
-        if (_rate != 0)
+        if (_s.rate != 0)
             return;
-        resume = _pauseRate != 0 ? _pauseRate : 1.0;
+        resume = _s.pauseRate != 0 ? _s.pauseRate : 1.0;
     }
     setRate(resume);
 }
@@ -351,24 +375,26 @@ void PLPlaybackClock::resetAndPlayFromStart()
 {
     const double N = nowSeconds();
     std::lock_guard lock(_propertyLock);
-    if (_pauseRate != 0 && _rate == 0) {
-        _rate = _pauseRate;
-        _pauseRate = 0;
+    if (_s.pauseRate != 0 && _s.rate == 0) {
+        _s.rate = _s.pauseRate;
+        _s.pauseRate = 0;
     }
-    _rateZeroCurrentTime = 0;
-    _rateZeroReverseFlag = false;
-    _placeAnchor(_startTime, false, N);
+    _s.rateZeroCurrentTime = 0;
+    _s.rateZeroReverseFlag = false;
+    _placeAnchor(_s.startTime, false, N);
+    _publish();
 }
 
 void PLPlaybackClock::resetToNearestLoopTime()
 {
     const double N = nowSeconds();
     std::lock_guard lock(_propertyLock);
-    const double B = _nearestLoopBoundaryTimeAtHostSeconds(N);
-    const bool F2 = _loopReverseFlagAfterNearestLoopTimeAtHostSeconds(N);
+    const double B = _nearestLoopBoundaryTime(_s, N);
+    const bool F2 = _loopReverseFlagAfterNearestLoopTime(_s, N);
     _placeAnchor(B, F2, N);
-    if (_rate == 0) {
-        _rateZeroCurrentTime = B;
-        _rateZeroReverseFlag = F2;
+    if (_s.rate == 0) {
+        _s.rateZeroCurrentTime = B;
+        _s.rateZeroReverseFlag = F2;
     }
+    _publish();
 }

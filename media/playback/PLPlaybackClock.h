@@ -7,12 +7,14 @@
 //
 // Host time is in host ticks, the nanoseconds of the program's one monotonic clock.
 //
-// Threads: any. One mutex guards every field; each public call holds it for a few arithmetic
-// operations and calls nothing outside the object (the audio thread, the render thread, the main
-// thread and the player's queue all read it). Shared by reference between a player and its audio
-// source.
+// Threads: any. Changes are made one at a time under a mutex and published as a snapshot of the
+// state; every query reads the snapshot without locking or waiting (the audio thread, the render
+// thread, the main thread and the player's queue all read it), so one evaluation always sees one
+// consistent state. Shared by reference between a player and its audio source.
 #include "platform/foundation/MirxObject.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -79,12 +81,32 @@ private:
         bool reverse = false;
         uint64_t loopCount = 0;
     };
-    // Lock held.
-    Eval _evaluateAtHostSeconds(double h) const;
-    double _timeAtHostSeconds(double h) const { return _evaluateAtHostSeconds(h).time; }
-    bool _loopReverseFlagAtHostSeconds(double h) const { return _evaluateAtHostSeconds(h).reverse; }
-    double _nearestLoopBoundaryTimeAtHostSeconds(double h) const;
-    bool _loopReverseFlagAfterNearestLoopTimeAtHostSeconds(double h) const;
+    struct State {
+        double rate = 0;
+        double pauseRate = 1.0;
+        double rateZeroCurrentTime = 0;
+        double startTime = 0;
+        double endTime = 1.0;
+        double anchorHostSeconds = 0;
+        int64_t loopMode = LoopModeLoop;
+        bool rateZeroReverseFlag = false;
+        bool hasAnchor = false;
+    };
+    // Two slots, each with its own sequence count: a change fills the slot readers are not on and
+    // then points them at it, so a reader never waits for a writer stopped half-way (the audio
+    // thread may preempt it); it retries only when two changes passed under it.
+    struct Slot {
+        static constexpr size_t kWords = (sizeof(State) + 7) / 8;
+        std::atomic<uint32_t> sequence{0};
+        std::array<std::atomic<uint64_t>, kWords> words{};
+    };
+    State snapshot() const;
+    void _publish();   // under the lock, after each change of _s
+
+    static Eval _evaluate(const State& s, double h);
+    static double _nearestLoopBoundaryTime(const State& s, double h);
+    static bool _loopReverseFlagAfterNearestLoopTime(const State& s, double h);
+    // Under the lock.
     void _placeAnchor(double time, bool reverse, double h);
     // Under the lock: applies `change` to a range or mode field and keeps the playhead where it
     // was at host second h; a paused clock keeps that time too, capped at `pausedCap` when given.
@@ -93,14 +115,8 @@ private:
 
     HostTickSource now_;
 
-    mutable std::mutex _propertyLock;   // guards everything below
-    double _rate = 0;
-    double _pauseRate = 1.0;
-    double _rateZeroCurrentTime = 0;
-    bool _rateZeroReverseFlag = false;
-    double _startTime = 0;
-    double _endTime = 1.0;
-    int64_t _loopMode = LoopModeLoop;
-    bool _hasAnchor = false;
-    double _anchorHostSeconds = 0;
+    std::mutex _propertyLock;   // one change at a time; guards _s
+    State _s;                   // the writers' copy
+    Slot _slots[2];
+    std::atomic<uint32_t> _current{0};   // the slot readers read
 };

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -323,3 +325,26 @@ TEST(PLPlaybackClock, AnchorPlacementIsTheInverseOfEvaluation)
 }
 
 } // namespace
+
+// A reader on another thread (the audio thread's) sees each change whole, never the rate of one
+// and the anchor of the next.
+TEST(PLPlaybackClock, ReadersSeeEachChangeWhole)
+{
+    ManualClock m;
+    anchor(m, PLPlaybackClock::LoopModeLoop, 1, 2);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int i = 0; !stop.load(); ++i)
+            m.clock.setRate(i % 2 ? -1.0 : 1.0, i % 2 ? 7.0 : 2.0, false, ticks(100));
+    });
+    int seen[2] = {0, 0};
+    for (int i = 0; i < 200000 && (seen[0] < 100 || seen[1] < 100 || i < 20000); ++i) {
+        const double t = m.clock.timeInSecondsAtHostTime(ticks(100));
+        ASSERT_TRUE(t == 2.0 || t == 7.0) << "read " << t;
+        ++seen[t == 7.0];
+    }
+    stop.store(true);
+    writer.join();
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+}

@@ -9,6 +9,11 @@
 #include "audio/PLAudioManager.h"
 #include "audio/PLAudioPeakLimiter.h"
 #include "libs/dsp/tests/DSPRealTimeCounter.h"
+#include "media/library/tests/PLMediaFixtures.h"
+#include "media/playback/PLAssetTrack.h"
+#include "media/playback/PLPlaybackClock.h"
+#include "media/playback/audio/PLAudioSampleCache.h"
+#include "media/playback/audio/PLAudioTrackSource.h"
 #include "media/players/MediaPlayerAudioProviderProtocol.h"
 #include "media/players/PLHostClockAudioOutput.h"
 #include "platform/audio/PLAudioOutputRouting.h"
@@ -621,6 +626,94 @@ TEST_F(Stage, TheOutputBufferNeitherAllocatesNorLocks)
         EXPECT_EQ(counted.allocations, 0) << c.what;
         EXPECT_EQ(counted.locks, 0) << c.what;
         EXPECT_GT(a->renders.load(), 200) << c.what;
+    }
+}
+
+// A movie's audio track as a layer plays it: the stage pulls the track source, which follows
+// its transport clock.
+class TrackSourceProvider : public PLAudioProvider {
+public:
+    explicit TrackSourceProvider(std::shared_ptr<PLAudioTrackSource> source) : source_(std::move(source)) {}
+    std::optional<PLAudioFormat> audioOutputFormat() const override { return source_->audioOutputFormat(); }
+    void setAudioOutputFormat(const PLAudioFormat& format) override { source_->setAudioOutputFormat(format); }
+    std::shared_ptr<const PLAudioOutputRouting> audioOutputRouting() const override
+    {
+        return source_->audioOutputRouting();
+    }
+    void setAudioOutputRouting(const std::shared_ptr<const PLAudioOutputRouting>& routing) override
+    {
+        source_->setAudioOutputRouting(routing);
+    }
+    bool renderAudioToBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* atTime) override
+    {
+        return source_->renderAudioToBuffer(buffer, atTime);
+    }
+    bool hasAudio() const override { return true; }
+    uint32_t nativeAudioLayoutTag() const override { return MediaPlayerAudioController::kStereoLayoutTag; }
+
+private:
+    std::shared_ptr<PLAudioTrackSource> source_;
+};
+
+// The whole road of a playing movie's sound through the stage: clock, track source, renderer,
+// limiter, meter. Short loops make the render split blocks at the wrap and ask for preloads.
+TEST_F(Stage, APlayingMovieLayerNeitherAllocatesNorLocksOnTheOutputThread)
+{
+    if (!DSP_COUNTS_REAL_TIME)
+        GTEST_SKIP() << "allocations and locks are not counted under a sanitizer";
+    MediaPlayerAudioController::setAudioClippingProtection(true);
+    PLMediaFixtures media;
+    const QString path = media.make("sine.mov", {"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000:duration=3",
+                                                 "-ac", "2", "-c:a", "pcm_s16le"});
+    ASSERT_FALSE(path.isEmpty()) << media.lastError().toStdString();
+    PLAssetTrack track;
+    PLError error;
+    for (const PLAssetTrack& t : PLAssetTrack::tracksOfMovieAtPath(path, &error))
+        if (t.mediaType == PLAssetTrack::MediaTypeAudio)
+            track = t;
+    ASSERT_EQ(track.mediaType, PLAssetTrack::MediaTypeAudio) << error.localizedDescription().toStdString();
+    const struct {
+        const char* what;
+        int64_t loopMode;
+        double end;
+        double rate;
+    } cases[] = {
+        {"forward through the track", PLPlaybackClock::LoopModeStop, 3.0, 1.0},
+        {"looping a short range", PLPlaybackClock::LoopModeLoop, 0.3, 1.0},
+        {"back and forth at half speed", PLPlaybackClock::LoopModePalindrome, 0.2, -0.5},
+    };
+    for (const auto& c : cases) {
+        const auto source = PLAudioTrackSource::create(track, &error);
+        ASSERT_NE(source, nullptr) << error.localizedDescription().toStdString();
+        ASSERT_TRUE(PLWaitFor([&] { return source->fullyDecoded(); })) << c.what;
+        const auto clock = std::make_shared<PLPlaybackClock>();
+        clock->setEndTime(c.end);
+        clock->setLoopMode(c.loopMode);
+        source->setTransportClock(clock);
+        const auto provider = std::make_shared<TrackSourceProvider>(source);
+        stage->setAudioProvider(provider);
+        stage->applyAudioOutput();
+        ASSERT_TRUE(stage->outputRunning()) << c.what;
+        clock->setRate(c.rate, c.rate > 0 ? 0.0 : c.end, false, PLPlaybackClock::hostTimeNow());
+        dsptest::RealTimeCounts counted;
+        float peak = 0;
+        for (int i = 0; i < 32 + 400; ++i) {
+            if (i < 32) {
+                device->cycle();
+                continue;
+            }
+            const auto once = dsptest::realTimeCountsDuring([&] { device->cycle(); });
+            counted.allocations += once.allocations;
+            counted.locks += once.locks;
+            const auto heard = device->pull();
+            for (float s : heard)
+                peak = std::max(peak, std::fabs(s));
+        }
+        EXPECT_EQ(counted.allocations, 0) << c.what;
+        EXPECT_EQ(counted.locks, 0) << c.what;
+        EXPECT_GT(peak, 0.05f) << c.what << ": the movie is heard";
+        stage->clearAudioProvider(provider.get());
+        source->prepareToBeDeleted();
     }
 }
 

@@ -174,9 +174,37 @@ bool PLAudioTrackSource::initChain(bool deferDecoding, PLError* error)
         std::lock_guard lock(_propertyLock);
         _renderSafetyNetEarliestSeconds = nowSeconds() + kDeferredDecodingGraceSeconds;
     }
+    _publishRenderState();
     if (!deferDecoding)
         decoder->startDecoding();
     return true;
+}
+
+PLAudioSegmentRenderer* PLAudioTrackSource::RenderState::rendererFor(bool clockDriven) const
+{
+    if (clockDriven && pitchMode >= 1 && pitchMode <= 3 && stretch[pitchMode - 1])
+        return stretch[pitchMode - 1].get();
+    return varispeed.get();
+}
+
+void PLAudioTrackSource::_publishRenderState()
+{
+    // Declared first: what the publish lets go is released after the lock.
+    std::vector<std::shared_ptr<const RenderState>> dropped;
+    std::lock_guard lock(_propertyLock);
+    auto s = std::make_shared<RenderState>();
+    s->clock = _transportClock;
+    s->decoder = _decoder;
+    s->cache = _cache;
+    s->varispeed = _renderer;
+    for (int k = 0; k < 3; ++k)
+        s->stretch[k] = _stretchRenderers[k].renderer;
+    s->pitchMode = _audioPitchMode;
+    s->volume = _volume;
+    s->deleted = _deleted;
+    s->map = _routingMap;
+    s->safetyNetEarliestSeconds = _renderSafetyNetEarliestSeconds;
+    _renderState.publish(std::move(s), &dropped);
 }
 
 void PLAudioTrackSource::_applyCachePolicy()
@@ -305,22 +333,26 @@ void PLAudioTrackSource::setAudioOutputRouting(std::shared_ptr<const PLAudioOutp
     std::shared_ptr<PLAudioSampleCache> oldCache;
     int64_t mode = 0;
     double cents = 0;
+    bool sameLayout = false;
     {
         std::lock_guard lock(_propertyLock);
         if (_deleted)
             return;
         const PLAudioOutputRouting* old = _outputRouting.get();
-        const bool sameLayout = (!copy && !old) || (!copy && old->hasSameMixLayoutAsRouting(nullptr))
+        sameLayout = (!copy && !old) || (!copy && old->hasSameMixLayoutAsRouting(nullptr))
             || (copy && copy->hasSameMixLayoutAsRouting(old));
         if (sameLayout) {
             _outputRouting = copy;
             _routingMap = PLAudioRoutingMapFromRouting(copy.get());
-            return;
         }
         oldDecoder = _decoder;
         oldCache = _cache;
         mode = _audioPitchMode;
         cents = _audioPitchShiftCents;
+    }
+    if (sameLayout) {
+        _publishRenderState();
+        return;
     }
 
     // A new chain for the new mix layout, built outside the lock.
@@ -386,6 +418,7 @@ void PLAudioTrackSource::setAudioOutputRouting(std::shared_ptr<const PLAudioOutp
         decoder->cancelAndWait();
         return;
     }
+    _publishRenderState();
     _contResetCount.fetch_add(1);
     _applyCachePolicy();
     if (oldDecoder->decodingStarted())
@@ -441,6 +474,7 @@ void PLAudioTrackSource::setAudioPitchMode(int64_t mode)
             _playheadResetMask.fetch_or(mode >= 1 && mode <= 3 ? (1u << mode) : 1u);
         _audioPitchMode = mode;
     }
+    _publishRenderState();
     if (discarded)
         PLLog("\t\twarn: routing rebuilt during stretch build in %s- discarded, will lazy-rebuild", __func__);
 }
@@ -495,8 +529,11 @@ std::shared_ptr<PLPlaybackClock> PLAudioTrackSource::transportClock() const
 
 void PLAudioTrackSource::setTransportClock(std::shared_ptr<PLPlaybackClock> clock)
 {
-    std::lock_guard lock(_propertyLock);
-    _transportClock = std::move(clock);
+    {
+        std::lock_guard lock(_propertyLock);
+        _transportClock = std::move(clock);
+    }
+    _publishRenderState();
 }
 
 double PLAudioTrackSource::volume() const
@@ -512,8 +549,11 @@ void PLAudioTrackSource::setVolume(double volume)
         PLLog("\t\terr: invalid volume (%f) in %s", volume, __func__);
         return;
     }
-    std::lock_guard lock(_propertyLock);
-    _volume = volume;
+    {
+        std::lock_guard lock(_propertyLock);
+        _volume = volume;
+    }
+    _publishRenderState();
 }
 
 void PLAudioTrackSource::setColdSeekContinuationEnabled(bool enabled)
@@ -628,6 +668,7 @@ void PLAudioTrackSource::prepareToBeDeleted()
         dec = _decoder;
         c = _cache;
     }
+    _publishRenderState();
     if (dec)
         dec->cancelAndWait();
     if (c)
@@ -678,16 +719,8 @@ void zeroBuffer(PLAudioPCMBuffer& buffer, uint32_t frames)
 bool PLAudioTrackSource::_renderToBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* atTime, bool routed)
 {
     const uint32_t frames = blockFrames(buffer);
-    std::shared_ptr<PLPlaybackClock> clock;
-    std::shared_ptr<PLAudioSegmentRenderer> varispeed;
-    std::shared_ptr<PLAudioSegmentRenderer> stretch;
-    {
-        std::lock_guard lock(_propertyLock);
-        clock = _transportClock;
-        varispeed = _renderer;
-        if (_audioPitchMode >= 1 && _audioPitchMode <= 3)
-            stretch = _stretchRenderers[_audioPitchMode - 1].renderer;
-    }
+    const auto state = _renderState.load();
+    PLPlaybackClock* const clock = state ? state->clock.get() : nullptr;
     if (!clock) {
         zeroBuffer(buffer, frames);
         return true;
@@ -721,10 +754,10 @@ bool PLAudioTrackSource::_renderToBuffer(PLAudioPCMBuffer& buffer, const PLAudio
         double t = clock->timeInSecondsAtHostTime(pieceTicks);
         const double r = clock->effectiveRateAtHostTime(pieceTicks);
         if (crossed) {
-            if (varispeed)
-                varispeed->resetRateRamp();
-            if (stretch)
-                stretch->resetRateRamp();
+            if (state->varispeed)
+                state->varispeed->resetRateRamp();
+            if (state->pitchMode >= 1 && state->pitchMode <= 3 && state->stretch[state->pitchMode - 1])
+                state->stretch[state->pitchMode - 1]->resetRateRamp();
             t -= extra / outRate * r;
         }
         uint32_t count = frames - offset;
@@ -732,8 +765,10 @@ bool PLAudioTrackSource::_renderToBuffer(PLAudioPCMBuffer& buffer, const PLAudio
         if (r != 0 && wraps < kMaxWrapsPerBlock) {
             const double boundary = r > 0 ? clock->endTime() : clock->startTime();
             const double s = r > 0 ? (boundary - t) / std::fabs(r) : (t - boundary) / std::fabs(r);
-            if (clock->loopMode() == PLPlaybackClock::LoopModeLoop && s > 0 && s < kLoopLookAheadSeconds)
-                preloadAroundTimeInSeconds(r > 0 ? clock->startTime() : clock->endTime());
+            int64_t frame = 0;
+            if (clock->loopMode() == PLPlaybackClock::LoopModeLoop && s > 0 && s < kLoopLookAheadSeconds && state->decoder
+                && framesForSeconds(r > 0 ? clock->startTime() : clock->endTime(), state->decoder->nativeSampleRate(), &frame))
+                state->decoder->setPreloadHintFrame(frame);
             const double n = std::floor(s * outRate);
             if (n >= kMinWrapPieceFrames && n < double(count)) {
                 count = uint32_t(n);
@@ -741,7 +776,8 @@ bool PLAudioTrackSource::_renderToBuffer(PLAudioPCMBuffer& buffer, const PLAudio
                 ++wraps;
             }
         }
-        if (!_renderRegionOfBuffer(buffer, offset, count, t, r, sampleTime + offset, sampleTimeValid, outRate, routed, true))
+        if (!_renderRegionOfBuffer(buffer, offset, count, t, r, sampleTime + offset, sampleTimeValid, outRate, routed, true,
+                                   *state))
             ok = false;
         offset += count;
     }
@@ -752,10 +788,11 @@ bool PLAudioTrackSource::_renderToBuffer(PLAudioPCMBuffer& buffer, double assetT
                                          bool routed)
 {
     const uint32_t frames = blockFrames(buffer);
-    if (frames == 0 || !(buffer.format().streamDescription.sampleRate > 0))
+    const auto state = _renderState.load();
+    if (!state || frames == 0 || !(buffer.format().streamDescription.sampleRate > 0))
         return false;
     return _renderRegionOfBuffer(buffer, 0, frames, assetTimeInSeconds, rate, 0, false,
-                                 buffer.format().streamDescription.sampleRate, routed, false);
+                                 buffer.format().streamDescription.sampleRate, routed, false, *state);
 }
 
 bool PLAudioTrackSource::_isRenderableFrame(int64_t frame, PLAudioSampleCache& cache,
@@ -800,36 +837,22 @@ double PLAudioTrackSource::_renderableRunwaySecondsFromTime(double seconds, doub
 
 bool PLAudioTrackSource::_renderRegionOfBuffer(PLAudioPCMBuffer& buffer, uint32_t frameOffset, uint32_t frameCount,
                                                double t, double r, int64_t deviceSampleTime, bool sampleTimeValid,
-                                               double outRate, bool routed, bool clockDriven)
+                                               double outRate, bool routed, bool clockDriven,
+                                               const RenderState& state)
 {
     const uint32_t N = frameCount;
     if (N == 0 || frameOffset + uint64_t(N) > buffer.frameCapacity())
         return false;
 
-    bool deleted = false;
-    double volume = 1.0;
-    std::shared_ptr<PLAudioTrackDecoder> decoder;
-    std::shared_ptr<PLAudioSampleCache> cache;
-    PLAudioRoutingMap map;
-    std::shared_ptr<PLAudioSegmentRenderer> renderer;
-    std::shared_ptr<PLAudioSegmentRenderer> resetTargets[4];
-    double safetyNet = 0;
-    {
-        std::lock_guard lock(_propertyLock);
-        deleted = _deleted;
-        volume = _volume;
-        decoder = _decoder;
-        cache = _cache;
-        map = _routingMap;
-        renderer = _renderer;
-        if (clockDriven && _audioPitchMode >= 1 && _audioPitchMode <= 3 && _stretchRenderers[_audioPitchMode - 1])
-            renderer = _stretchRenderers[_audioPitchMode - 1].renderer;
-        resetTargets[0] = _renderer;
-        for (int k = 0; k < 3; ++k)
-            resetTargets[k + 1] = _stretchRenderers[k].renderer;
-        safetyNet = _renderSafetyNetEarliestSeconds;
-    }
-    if (deleted || !decoder || !renderer)
+    PLAudioTrackDecoder* const decoder = state.decoder.get();
+    PLAudioSampleCache* const cache = state.cache.get();
+    const PLAudioRoutingMap& map = state.map;
+    PLAudioSegmentRenderer* const renderer = state.rendererFor(clockDriven);
+    PLAudioSegmentRenderer* const resetTargets[4] = {state.varispeed.get(), state.stretch[0].get(),
+                                                     state.stretch[1].get(), state.stretch[2].get()};
+    const double volume = state.volume;
+    const double safetyNet = state.safetyNetEarliestSeconds;
+    if (state.deleted || !decoder || !renderer)
         return false;
 
     // Playhead resets and rate limits asked for by other threads, done here so that renderers see

@@ -8,13 +8,14 @@
 // decoded audio lasts, then a 15 ms fade) until the decoder reports where the cold seek landed.
 //
 // Thread affinity: configuration from the movie player's threads (main thread, its queue);
-// renders on the device's audio thread, which allocates nothing but reference counts, never
-// waits for a build or a decoder cancel and takes the property lock only to copy references and
-// flags. The continuation state belongs to the render thread; other threads ask for its reset
+// renders on the device's audio thread, which allocates nothing, never waits for a build or a
+// decoder cancel and takes no lock: what a render reads (chain, clock, flags) is published to it
+// as one snapshot after every change. The continuation state belongs to the render thread; other threads ask for its reset
 // through an atomic counter. Only one render runs at a time per source.
 //
 // Pitch modes: 0 varispeed, 1 overlap-add stretch, 2 spectral stretch, 3 spectral stretch in high
 // quality. Cache modes: 0 automatic, 1 keep the whole track, 2 always stream.
+#include "audio/PLAudioPublished.h"
 #include "media/playback/PLAssetTrack.h"
 #include "media/playback/audio/PLAudioTrackDecoder.h"
 #include "media/playback/audio/PLAudioTrackSourceSeams.h"
@@ -147,11 +148,31 @@ private:
                                                               const std::shared_ptr<PLAudioSampleCache>& cache,
                                                               const std::shared_ptr<PLAudioTrackDecoder>& decoder) const;
 
+    // What a render reads, as it stood after the last change.
+    struct RenderState {
+        std::shared_ptr<PLPlaybackClock> clock;
+        std::shared_ptr<PLAudioTrackDecoder> decoder;
+        std::shared_ptr<PLAudioSampleCache> cache;
+        std::shared_ptr<PLAudioSegmentRenderer> varispeed;
+        std::shared_ptr<PLAudioSegmentRenderer> stretch[3];
+        int64_t pitchMode = 0;
+        double volume = 1.0;
+        bool deleted = false;
+        PLAudioRoutingMap map;
+        double safetyNetEarliestSeconds = 0;
+        // The renderer of the pitch mode, the varispeed one when its stretch renderer is missing.
+        PLAudioSegmentRenderer* rendererFor(bool clockDriven) const;
+    };
+    // Not on the audio thread: publishes the fields as they are now. Call after every change of
+    // one a render reads.
+    void _publishRenderState();
+
     bool _renderToBuffer(PLAudioPCMBuffer& buffer, const PLAudioTime* atTime, bool routed);
     bool _renderToBuffer(PLAudioPCMBuffer& buffer, double assetTimeInSeconds, double rate, bool routed);
     bool _renderRegionOfBuffer(PLAudioPCMBuffer& buffer, uint32_t frameOffset, uint32_t frameCount,
                                double assetTimeInSeconds, double rate, int64_t deviceSampleTime,
-                               bool sampleTimeValid, double outRate, bool routed, bool clockDriven);
+                               bool sampleTimeValid, double outRate, bool routed, bool clockDriven,
+                               const RenderState& state);
     static bool _isRenderableFrame(int64_t frame, PLAudioSampleCache& cache, const PLAudioTrackDecoder& decoder);
     static bool _isRenderableTimeInSeconds(double seconds, PLAudioSampleCache& cache,
                                            const PLAudioTrackDecoder& decoder);
@@ -178,6 +199,7 @@ private:
     std::shared_ptr<const PLAudioOutputRouting> _outputRouting;
     PLAudioRoutingMap _routingMap;
     double _renderSafetyNetEarliestSeconds = 0;
+    PLAudioPublished<const RenderState> _renderState;
 
     // Continuation state: render thread only.
     PLAudioSampleClock _sampleClock;   // the host times of the device's buffers
