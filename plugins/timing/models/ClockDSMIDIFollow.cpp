@@ -131,6 +131,11 @@ void ClockDS::receivedOSCMessage(const std::shared_ptr<OSCMessage>& msg, PLNodeR
         out->sendClockStopWithTime(0);
         break;
     case Start:
+        {
+            // The next division is timed from here, not from one before a pause the sender made.
+            std::lock_guard g(d_->stateLock);
+            d_->midiFollower.interrupt();
+        }
         restart();
         updateTime();
         updateTimeNode();

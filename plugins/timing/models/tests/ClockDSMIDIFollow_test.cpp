@@ -259,3 +259,34 @@ TEST_F(MIDIFollowTest, TheTempoComesFromTheClocksOwnTimesAndStaysInRange)
         TearDown();
     }
 }
+
+// A Start with no Stop before it (a sender that paused, then starts again) times the next
+// division from the Start, not from the last one before the pause.
+TEST_F(MIDIFollowTest, AStartWithoutAStopTimesTheNextDivisionFromItself)
+{
+    const double interval = 60.0 / 120 / 24;
+    for (const bool framed : {false, true}) {
+        SetUp();
+        const QString src = uniqueName("Src");
+        clock->setMode(ClockDS::ModeMIDIClock);
+        clock->setReceiversWithMIDINodeNamed(src);
+        dispatch(src, "start");
+        std::uint64_t frameTime = 1000000000;
+        const auto one = [&](double wall) {
+            time.advance(wall);
+            frameTime += std::uint64_t(std::llround(wall * 1e9));
+            PLMIDIInputQueue::setArrivalTime(framed ? frameTime : 0);
+            dispatch(src, "clock");
+            PLMIDIInputQueue::setArrivalTime(0);
+        };
+        for (int i = 0; i < 96 * 2; ++i)
+            one(interval);
+        time.advance(0.7);
+        frameTime += 700000000;
+        dispatch(src, "start");
+        for (int i = 0; i < 24; ++i)
+            one(interval);
+        EXPECT_NEAR(clock->bpm(), 120.0, 1.0) << (framed ? "timed by frames" : "timed when handled");
+        TearDown();
+    }
+}
