@@ -881,16 +881,22 @@ int ClockDS::beatsPerMeasure() const
 void ClockDS::setBeatsPerMeasure(int beats)
 {
     beats = std::clamp(beats, 1, kMaxBeatsPerMeasure);
+    double duration = 0;
     {
         std::lock_guard g(d_->stateLock);
         if (d_->beatsPerMeasure == beats)
             return;
         d_->beatsPerMeasure = beats;
+        duration = d_->measureDuration;
     }
     if (link_)
         link_->setBeatsPerMeasure(beats);
     updateSubdivisionNodes();
     updateBarNodes();
+    // The measure keeps its length, unless at the new count that puts the tempo out of range.
+    const double clamped = ClockDSTempo::clampedMeasureDuration(duration, beats);
+    if (clamped != duration)
+        _setMeasureDuration(clamped, -1.0, true);
 }
 
 double ClockDS::bpm() const

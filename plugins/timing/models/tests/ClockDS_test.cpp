@@ -238,6 +238,25 @@ TEST_F(ClockDSTest, BadTempoValuesAreRefusedOrClamped)
     }
 }
 
+// A measure keeps its length when its beat count changes, unless the tempo would then leave
+// the clock's range.
+TEST_F(ClockDSTest, ABeatCountChangeKeepsTheTempoInRange)
+{
+    const struct {
+        int beatsFrom;
+        double bpmFrom;
+        int beatsTo;
+        double bpmTo;
+    } cases[] = {{4, 120, 3, 90}, {4, ClockDS::kMaxBPM, ClockDS::kMaxBeatsPerMeasure, ClockDS::kMaxBPM},
+                 {ClockDS::kMaxBeatsPerMeasure, 32, 1, ClockDS::kMinBPM}};
+    for (const auto& c : cases) {
+        clock->setBeatsPerMeasure(c.beatsFrom);
+        clock->setMeasureDuration(c.beatsFrom * 60.0 / c.bpmFrom);
+        clock->setBeatsPerMeasure(c.beatsTo);
+        EXPECT_NEAR(clock->bpm(), c.bpmTo, 1e-6) << c.beatsFrom << " to " << c.beatsTo << " beats";
+    }
+}
+
 TEST_F(ClockDSTest, DownbeatRestartAndRunning)
 {
     runTo(3.0, 0.1);
