@@ -24,6 +24,19 @@ namespace {
 constexpr int kLongFrames = 300;
 constexpr int kW = 160, kH = 90, kBits = 10;
 
+// White where bit X/16 of the frame number N is set.
+const char* const kBitExpression = "255*mod(floor(N/pow(2,floor(X/16))),2)";
+
+// The lavfi source of the counter pictures.
+QString counterSource()
+{
+    return QStringLiteral("color=black:size=%1x%2:rate=30,format=rgb24,geq="
+                          "r='if(lt(Y,16),%3,X)':g='if(lt(Y,16),%3,Y+N)':b='if(lt(Y,16),%3,128)'")
+        .arg(kW)
+        .arg(kH)
+        .arg(QLatin1String(kBitExpression));
+}
+
 QString gopMovie(int gop)
 {
     static std::mutex lock;
@@ -31,12 +44,7 @@ QString gopMovie(int gop)
     std::lock_guard g(lock);
     if (made.contains(gop))
         return made.value(gop);
-    const QString bit = QStringLiteral("255*mod(floor(N/pow(2,floor(X/16))),2)");
-    const QString src = QStringLiteral("color=black:size=%1x%2:rate=30,format=rgb24,geq="
-                                       "r='if(lt(Y,16),%3,X)':g='if(lt(Y,16),%3,Y+N)':b='if(lt(Y,16),%3,128)'")
-                            .arg(kW)
-                            .arg(kH)
-                            .arg(bit);
+    const QString src = counterSource();
     QString out = movieDir().filePath(QStringLiteral("gop-%1.mp4").arg(gop));
     if (!runFFmpeg({"-f", "lavfi", "-i", src, "-frames:v", QString::number(kLongFrames), "-c:v", "libx264", "-qp",
                     "0", "-g", QString::number(gop), "-keyint_min", QString::number(gop), "-sc_threshold", "0",
@@ -253,12 +261,7 @@ QString proResMovie()
     static std::once_flag once;
     static QString out;
     std::call_once(once, [] {
-        const QString bit = QStringLiteral("255*mod(floor(N/pow(2,floor(X/16))),2)");
-        const QString src = QStringLiteral("color=black:size=%1x%2:rate=30,format=rgb24,geq="
-                                           "r='if(lt(Y,16),%3,X)':g='if(lt(Y,16),%3,Y+N)':b='if(lt(Y,16),%3,128)'")
-                                .arg(kW)
-                                .arg(kH)
-                                .arg(bit);
+        const QString src = counterSource();
         const QString path = movieDir().filePath(QStringLiteral("prores.mov"));
         if (runFFmpeg({"-f", "lavfi", "-i", src, "-frames:v", QString::number(kLongFrames), "-c:v", "prores_ks",
                        "-profile:v", "0", path}))
@@ -279,7 +282,7 @@ QString hdMovie(int gop)
     const QString bars = QStringLiteral("color=black:size=%1x16:rate=30,format=rgb24,"
                                         "geq=r='%2':g='%2':b='%2'")
                              .arg(kW)
-                             .arg(QStringLiteral("255*mod(floor(N/pow(2,floor(X/16))),2)"));
+                             .arg(QLatin1String(kBitExpression));
     QString out = movieDir().filePath(QStringLiteral("hd-gop-%1.mp4").arg(gop));
     if (!runFFmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-f", "lavfi", "-i", bars,
                     "-filter_complex", "[0][1]overlay=0:0", "-frames:v", QString::number(kLongFrames), "-c:v",
