@@ -165,10 +165,17 @@ function(mirx_tests)
     # is only the last resort.
     set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR ${mirx_hard_timeout})
     math(EXPR ctest_timeout "${mirx_test_time_limit} + 30")
+    set(test_lock_props ${lock_props})
+    if(label STREQUAL "audio")
+      # One JACK test at a time on the suite's server: programs joining and leaving each other's
+      # ports at once have wedged and crashed the dummy server. (A list would not pass through
+      # the discovery's properties; the audio tests make no Link session.)
+      set(test_lock_props RESOURCE_LOCK jack-server)
+    endif()
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 30
-      PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT ${ctest_timeout} ${lock_props})
+      PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT ${ctest_timeout} ${test_lock_props})
   endforeach()
 endfunction()
 
