@@ -122,7 +122,7 @@ struct PLJackClient::Impl {
     bool tableSettled()
     {
         std::lock_guard g(lock);
-        if (!client || !current.load())
+        if (!client || !current.load() || lost.load())
             return true;
         bool settled = true;
         const char** ports = jack_get_ports(client, nullptr, nullptr, JackPortIsInput);
@@ -233,7 +233,10 @@ struct PLJackClient::Impl {
                 break;
             w.unlock();
             bool tell = graphChanged.exchange(false);
-            if (const std::uint64_t gone = portsGone.load(); portsSettled.load() != gone && tableSettled())
+            // Not against a server that went: libjack then reads its tables from memory that is
+            // being torn down (it has thrown bad_alloc from there).
+            if (const std::uint64_t gone = portsGone.load();
+                portsSettled.load() != gone && !lost.load() && tableSettled())
                 portsSettled.store(gone);
             if (lost.load()) {
                 PLLog("PLJack: the server went away; looking for it every %lld ms", static_cast<long long>(kLookAgain.count()));
