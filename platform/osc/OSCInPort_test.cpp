@@ -24,15 +24,21 @@
 
 namespace {
 
+sockaddr_in loopbackAddress(std::uint16_t port)
+{
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return to;
+}
+
 // Sends raw bytes to 127.0.0.1:port from a socket of its own.
 void sendRaw(std::uint16_t port, const QByteArray& bytes)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(fd, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const sockaddr_in to = loopbackAddress(port);
     ASSERT_EQ(::sendto(fd, bytes.constData(), size_t(bytes.size()), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to), bytes.size());
     ::close(fd);
 }
@@ -249,10 +255,7 @@ void sendPaced(std::uint16_t port, int count, int perSecond)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(fd, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const sockaddr_in to = loopbackAddress(port);
     QByteArray packet("/rate/v\0,i\0\0\0\0\0\0", 16);
     const auto start = std::chrono::steady_clock::now();
     for (int sent = 0; sent < count;) {

@@ -56,6 +56,26 @@ protected:
         msg->addDouble(value);
         OSCAddressSpace::mainAddressSpace()->dispatchMessage(msg);
     }
+    // A source followed from its start, and its clocks: each after `wall` seconds of handling,
+    // `framed` nanoseconds after the one before on the MIDI system's clock, given as the arrival
+    // time when `stamped`.
+    QString startFollowing()
+    {
+        const QString src = uniqueName("Src");
+        clock->setMode(ClockDS::ModeMIDIClock);
+        clock->setReceiversWithMIDINodeNamed(src);
+        dispatch(src, "start");
+        frameTime = 1000000000;
+        return src;
+    }
+    void clockAfter(const QString& src, double wall, std::uint64_t framed, bool stamped)
+    {
+        time.advance(wall);
+        frameTime += framed;
+        PLMIDIInputQueue::setArrivalTime(stamped ? frameTime : 0);
+        dispatch(src, "clock");
+        PLMIDIInputQueue::setArrivalTime(0);
+    }
     QByteArray sentOut() const
     {
         QByteArray all;
@@ -72,6 +92,7 @@ protected:
     ManualClock time;
     QString name;
     ClockDS::Ptr clock;
+    std::uint64_t frameTime = 0;   // the MIDI system's clock, ns
 };
 
 } // namespace
@@ -235,18 +256,8 @@ TEST_F(MIDIFollowTest, TheTempoComesFromTheClocksOwnTimesAndStaysInRange)
     };
     for (const auto& c : cases) {
         SetUp();
-        const QString src = uniqueName("Src");
-        clock->setMode(ClockDS::ModeMIDIClock);
-        clock->setReceiversWithMIDINodeNamed(src);
-        dispatch(src, "start");
-        std::uint64_t frameTime = 1000000000;
-        const auto one = [&](double wall, std::uint64_t framed) {
-            time.advance(wall);
-            frameTime += framed;
-            PLMIDIInputQueue::setArrivalTime(c.framed ? frameTime : 0);
-            dispatch(src, "clock");
-            PLMIDIInputQueue::setArrivalTime(0);
-        };
+        const QString src = startFollowing();
+        const auto one = [&](double wall, std::uint64_t framed) { clockAfter(src, wall, framed, c.framed); };
         for (int i = 0; i < 96 * 4; ++i)
             one(interval * c.handled, std::uint64_t(std::llround(interval * 1e9)));
         for (int i = 0; i < c.burst; ++i)
@@ -267,18 +278,8 @@ TEST_F(MIDIFollowTest, AStartWithoutAStopTimesTheNextDivisionFromItself)
     const double interval = 60.0 / 120 / 24;
     for (const bool framed : {false, true}) {
         SetUp();
-        const QString src = uniqueName("Src");
-        clock->setMode(ClockDS::ModeMIDIClock);
-        clock->setReceiversWithMIDINodeNamed(src);
-        dispatch(src, "start");
-        std::uint64_t frameTime = 1000000000;
-        const auto one = [&](double wall) {
-            time.advance(wall);
-            frameTime += std::uint64_t(std::llround(wall * 1e9));
-            PLMIDIInputQueue::setArrivalTime(framed ? frameTime : 0);
-            dispatch(src, "clock");
-            PLMIDIInputQueue::setArrivalTime(0);
-        };
+        const QString src = startFollowing();
+        const auto one = [&](double wall) { clockAfter(src, wall, std::uint64_t(std::llround(wall * 1e9)), framed); };
         for (int i = 0; i < 96 * 2; ++i)
             one(interval);
         time.advance(0.7);
