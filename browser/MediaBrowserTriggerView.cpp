@@ -1651,7 +1651,7 @@ void MediaBrowserTriggerView::fillContextMenu(QMenu* menu)
     menu->addSeparator();
     add(QStringLiteral("Inspect"), "inspectMenuItem", hasSelection, [this] { inspectSelectedFiles(); });
     add(QStringLiteral("Duplicate"), "duplicateMenuItem", hasSelection, [this] { duplicateSelectedFilesAction(); });
-    add(QStringLiteral("Reveal in File Manager"), "revealMenuItem", hasSelection, [this] { revealInFinder(); });
+    add(QStringLiteral("Show in File Manager"), "revealMenuItem", hasSelection, [this] { revealInFinder(); });
     bool anyErrorLog = false;
     for (const PLFilePtr& f : selectedFiles()) {
         const PLFilePtr s = subjectOf(f);

@@ -999,22 +999,6 @@ void PopUpButtonUIObject::dataSourceDropHappened(const QVariantMap& dict)
     }
 }
 
-bool PopUpButtonUIObject::acceptsOSCSendDrop(const QVariantMap& dict) const
-{
-    if (deleted())
-        return false;
-    const auto value = DataSourceDrag::oscSendValue(dict);
-    if (!value)
-        return false;
-    // The remote node is only looked up for a first value; the decision logs the refusals.
-    DataSourceDrag::RemoteValue remote;
-    if (value->index == 0)
-        if (const auto t = UIItemsSeams::resolveOSCSendDrop(value->serverName, value->snap); t && *t)
-            remote = {(*t)->valueCount, (*t)->valType};
-    // Impulses and colours need bits the pop-up's mask lacks.
-    return DataSourceDrag::oscSendDecision(*value, remote, senderTypesMask(), __func__) == DataSourceDrag::OSCSendRefusal::None;
-}
-
 void PopUpButtonUIObject::viewBecameVisible()
 {
     if (!deleted() && ignoreReceiversIfNotVisible() && !skipReceivedValBecauseNotVisible())

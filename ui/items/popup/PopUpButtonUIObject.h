@@ -120,7 +120,6 @@ public:
     // the item-name, index or float-position receiver); an OSCQuery value of one integer, decimal,
     // text or colour value the sender mask allows (impulses are refused).
     void dataSourceDropHappened(const QVariantMap& dict) override;
-    bool acceptsOSCSendDrop(const QVariantMap& dict) const override;
     // What a changed choice of leaf `index` of `count` makes `sender` send: an int (MIDI data
     // byte, OSC or DMX integer), a double (OSC float) or a string; null for nothing. A one-leaf
     // menu has no position and sends nothing.
