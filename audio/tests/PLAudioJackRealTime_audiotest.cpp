@@ -180,10 +180,8 @@ TEST(JackRealTimePath, ProcessCyclesNeitherAllocateNorLockWithEveryKindOfDeviceL
     EXPECT_TRUE(PLWaitFor([&] {
         return sink->hears(0.25f) && listener->last.first != 0 && layerListener->buffers > 8 && livePlayer->played > 8;
     })) << sink->peak(0) << " " << layerListener->buffers.load() << " " << livePlayer->played.load();
-    // The meter's fold converter is built off the JACK thread, on the build its buffers asked for
-    // (the processing loop's tick asks in the app; this program runs no default loop).
+    // The meter's fold converter is built off the JACK thread, by the processing loop's tick.
     EXPECT_TRUE(PLWaitFor([&] {
-        meter->waitForPendingBuilds();
         float levels[3] = {};
         meter->readLevels(levels);
         return levels[0] > 0.05f && levels[2] > 0.05f;
