@@ -39,10 +39,11 @@ TEST(JackSharedClient, MIDIAndAudioLoseTheirServerOnceAndComeBackTogether)
         PLLogCapture log;
         server.stop();
         EXPECT_TRUE(PLWaitFor([&] { return !audio.isAvailable() && !midi.refreshAvailability(); }));
-        EXPECT_EQ(log.count("the server went away"), 1);
         // Closed once, for both; libjack can hang in that for good (see PLJackClient::isStuck).
+        // Both see the loss before the client's thread has logged it.
         const auto jack = PLJackClient::acquire(QStringLiteral("MirxShared"));
         ASSERT_TRUE(PLWaitFor([&] { return !jack->isOpen() || jack->isStuck(); }));
+        EXPECT_EQ(log.count("the server went away"), 1);
         if (jack->isOpen()) {
             stream.reset();
             port.reset();

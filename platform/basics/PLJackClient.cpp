@@ -15,7 +15,9 @@
 #include <cstring>
 #include <mutex>
 #include <pthread.h>
+#include <semaphore.h>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -73,15 +75,24 @@ struct PLJackClient::Impl {
     QMap<int, std::function<void()>> listeners;
     int nextListener = 1;
 
-    std::mutex wakeLock;
-    std::condition_variable wake;
-    bool stopping = false, finished = false;
+    // libjack's threads wake ours with a post: libjack cancels them asynchronously when the
+    // client closes, and a cancel inside a condition variable's notify would leave its inner
+    // lock held.
+    sem_t wakeUp;
+    std::atomic<bool> stopping{false};
+    std::mutex doneLock;
+    std::condition_variable done;
+    bool finished = false;   // under doneLock
+
+    Impl() { sem_init(&wakeUp, 0, 0); }
+    ~Impl() { sem_destroy(&wakeUp); }
 
     static int process(jack_nframes_t frames, void* arg)
     {
         auto* d = static_cast<Impl*>(arg);
-        d->cycleStart.fetch_add(1, std::memory_order_acq_rel);
-        const std::uint64_t g = d->current.load(std::memory_order_acquire);
+        // Sequentially consistent with the closing thread's reads (see waitForUsersToLeave).
+        d->cycleStart.fetch_add(1);
+        const std::uint64_t g = d->current.load();
         for (Slot& s : d->users) {
             if (g == 0 || s.generation.load(std::memory_order_acquire) != g)
                 continue;
@@ -92,10 +103,11 @@ struct PLJackClient::Impl {
         return 0;
     }
 
+    // libjack's threads: atomics and a post only, so that a cancel anywhere in here is harmless.
     void poke()
     {
         graphChanged.store(true);
-        wake.notify_all();   // JACK's threads: no lock taken
+        sem_post(&wakeUp);
     }
     static void shutdown(void* arg)
     {
@@ -213,6 +225,30 @@ struct PLJackClient::Impl {
         closing.store(false);
     }
 
+    // The client's thread: until a timeout or a post, then takes the posts that came with it.
+    void waitForWake(std::chrono::milliseconds timeout)
+    {
+        timespec deadline{};
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        const long long ns = deadline.tv_nsec + std::chrono::duration_cast<std::chrono::nanoseconds>(timeout).count();
+        deadline.tv_sec += time_t(ns / 1000000000);
+        deadline.tv_nsec = long(ns % 1000000000);
+        while (sem_clockwait(&wakeUp, CLOCK_MONOTONIC, &deadline) != 0 && errno == EINTR) {
+        }
+        while (sem_trywait(&wakeUp) == 0) {
+        }
+    }
+
+    // The client's thread, the server lost: closing cancels the process thread wherever it is,
+    // and our users' work there is not made to be unwound, so a cycle still in it is waited for
+    // (a second at most). Cycles after it find no generation and call nobody.
+    void waitForUsersToLeave()
+    {
+        const std::uint64_t started = cycleStart.load();
+        for (int i = 0; i < 1000 && cycleEnd.load() < started; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
     void tellListeners()
     {
         std::lock_guard g(listenLock);
@@ -223,15 +259,14 @@ struct PLJackClient::Impl {
     void run()
     {
         pthread_setname_np(pthread_self(), "PLJack");
-        std::unique_lock w(wakeLock);
-        while (!stopping) {
+        while (!stopping.load()) {
             // Looked at again soon while the table may still join a gone port to ours.
             const bool unsettled = portsSettled.load() != portsGone.load();
-            wake.wait_for(w, unsettled ? kSettleAgain : kLookAgain,
-                          [this] { return stopping || graphChanged.load() || lost.load(); });
-            if (stopping)
+            if (!graphChanged.load() && !lost.load())
+                waitForWake(unsettled ? kSettleAgain : kLookAgain);
+            if (stopping.load())
                 break;
-            w.unlock();
+            PLJackErrorLogFlush();
             bool tell = graphChanged.exchange(false);
             // Not against a server that went: libjack then reads its tables from memory that is
             // being torn down (it has thrown bad_alloc from there).
@@ -245,6 +280,7 @@ struct PLJackClient::Impl {
                     std::lock_guard g(lock);
                     c = take();
                 }
+                waitForUsersToLeave();
                 closeTaken(c);   // may hang in libjack for good (isStuck); nothing else waits for it
                 tellListeners();
                 toldMissing = true;
@@ -259,11 +295,14 @@ struct PLJackClient::Impl {
                 tell = open() || tell;
             if (tell)
                 tellListeners();
-            w.lock();
+            PLJackErrorLogFlush();
         }
-        finished = true;
-        w.unlock();
-        wake.notify_all();
+        PLJackErrorLogFlush();
+        {
+            std::lock_guard g(doneLock);
+            finished = true;
+        }
+        done.notify_all();
     }
 };
 
@@ -297,6 +336,7 @@ std::shared_ptr<PLJackClient> PLJackClient::acquire(const QString& clientName, c
     d->clientName = clientName.left(jack_client_name_size() - 1);
     d->serverName = serverName;
     d->open();
+    PLJackErrorLogFlush();
     std::thread([d] { d->run(); }).detach();   // ended and waited for (bounded) by the destructor
     std::shared_ptr<PLJackClient> c(new PLJackClient(d));
     registry().insert(serverName, c);
@@ -313,10 +353,10 @@ PLJackClient::~PLJackClient()
         if (it != registry().end() && it->expired())
             registry().erase(it);
     }
-    std::unique_lock w(d_->wakeLock);
-    d_->stopping = true;
-    d_->wake.notify_all();
-    if (!d_->wake.wait_for(w, kQuitWait, [this] { return d_->finished; })) {
+    d_->stopping.store(true);
+    sem_post(&d_->wakeUp);
+    std::unique_lock w(d_->doneLock);
+    if (!d_->done.wait_for(w, kQuitWait, [this] { return d_->finished; })) {
         // libjack hangs in a call to a server that does not answer: the thread keeps its state
         // alive and closes nothing; the process is quitting anyway.
         PLLog("PLJack: the server does not answer; the client is left open");
@@ -329,6 +369,7 @@ PLJackClient::~PLJackClient()
         c = d_->take();
     }
     d_->closeTaken(c);   // libjack's waits outside our lock
+    PLJackErrorLogFlush();
 }
 
 std::uint64_t PLJackClient::generation() const { return d_->current.load(); }
@@ -364,6 +405,7 @@ bool PLJackClient::withClient(std::uint64_t generation, const std::function<void
     if (!d_->client || generation == 0 || d_->current.load() != generation)
         return false;
     fn(d_->client);
+    PLJackErrorLogFlush();   // what libjack said about fn's calls, next to them in the log
     return true;
 }
 
