@@ -15,9 +15,11 @@
 #include <cstring>
 #include <mutex>
 #include <pthread.h>
+#include <csignal>
 #include <semaphore.h>
 #include <thread>
 #include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -32,6 +34,19 @@ constexpr auto kQuitWait = std::chrono::seconds(5);
 // in closing a client whose server stopped: its own lock is left held by a thread of its own
 // that ended).
 constexpr auto kStuckAfter = std::chrono::seconds(5);
+// How long a lost client's threads of libjack's are given to end by themselves before it is
+// closed. One that meets the loss ends within milliseconds of the server; the process thread
+// often never learns of it (it waits for a cycle that never comes) and is cancelled there.
+constexpr auto kThreadsEndWait = std::chrono::seconds(1);
+
+// The calling thread's id, asked of the kernel once (no lock, no allocation).
+pid_t thisThread()
+{
+    static thread_local pid_t self = 0;
+    if (!self)
+        self = gettid();
+    return self;
+}
 
 std::int64_t nowMs()
 {
@@ -63,6 +78,9 @@ struct PLJackClient::Impl {
     std::atomic<bool> closing{false};              // a lost client taken out, not closed yet
     // Ports gone, and how many of those the table of connections is known to have let go of.
     std::atomic<std::uint64_t> portsGone{0}, portsSettled{0};
+    // libjack's threads of the present client, as seen in our callbacks: its process thread and
+    // the one that brings notifications.
+    std::atomic<pid_t> processThread{0}, notifyThread{0};
 
     // Opening and closing take libjack's process-wide lock: timed, so that a hang shows.
     struct Timed {
@@ -92,6 +110,8 @@ struct PLJackClient::Impl {
         auto* d = static_cast<Impl*>(arg);
         // Sequentially consistent with the closing thread's reads (see waitForUsersToLeave).
         d->cycleStart.fetch_add(1);
+        if (d->processThread.load(std::memory_order_relaxed) != thisThread())
+            d->processThread.store(thisThread(), std::memory_order_relaxed);
         const std::uint64_t g = d->current.load();
         for (Slot& s : d->users) {
             if (g == 0 || s.generation.load(std::memory_order_acquire) != g)
@@ -106,6 +126,8 @@ struct PLJackClient::Impl {
     // libjack's threads: atomics and a post only, so that a cancel anywhere in here is harmless.
     void poke()
     {
+        if (processThread.load(std::memory_order_relaxed) != thisThread())
+            notifyThread.store(thisThread(), std::memory_order_relaxed);
         graphChanged.store(true);
         sem_post(&wakeUp);
     }
@@ -182,6 +204,8 @@ struct PLJackClient::Impl {
         jack_set_client_registration_callback(c, &Impl::clientRegistered, this);
         jack_set_graph_order_callback(c, &Impl::graphOrder, this);
         portsSettled.store(portsGone.load());
+        processThread.store(0);
+        notifyThread.store(0);
         // Activated outside our lock: its first cycles find no generation and run nobody's work.
         if (jack_activate(c) != 0) {
             PLLog("PLJack: the client cannot be activated");
@@ -249,6 +273,18 @@ struct PLJackClient::Impl {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
+    // The client's thread, the server lost: libjack's threads of the client meet the loss on their
+    // own and end, the process thread after telling the server it stops, holding a lock of
+    // libjack's. Closing cancels them wherever they are, and one cancelled in there leaves that
+    // lock held and the close waiting for it for good: they are given time to end first.
+    void waitForLibjackThreads()
+    {
+        const auto until = std::chrono::steady_clock::now() + kThreadsEndWait;
+        for (const pid_t tid : {processThread.load(), notifyThread.load()})
+            while (tid && tgkill(getpid(), tid, 0) == 0 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
     void tellListeners()
     {
         std::lock_guard g(listenLock);
@@ -281,6 +317,7 @@ struct PLJackClient::Impl {
                     c = take();
                 }
                 waitForUsersToLeave();
+                waitForLibjackThreads();
                 closeTaken(c);   // may hang in libjack for good (isStuck); nothing else waits for it
                 tellListeners();
                 toldMissing = true;
