@@ -194,7 +194,8 @@ struct PLJackClient::Impl {
         }
         if (!c) {
             if (!toldMissing)
-                PLLog("PLJack: no server runs; looking for one every %lld ms", static_cast<long long>(kLookAgain.count()));
+                PLLog("PLJack: no server runs; looking for one every %lld ms (libjack: status 0x%x)",
+                      static_cast<long long>(kLookAgain.count()), unsigned(status));
             toldMissing = true;
             return false;
         }
