@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -24,8 +25,12 @@ TEST(JackSharedClient, MIDIAndAudioLoseTheirServerOnceAndComeBackTogether)
     const QByteArray was = qgetenv("JACK_DEFAULT_SERVER");
     qputenv("JACK_DEFAULT_SERVER", server.name().toUtf8());
     {
+        // Outlives the backends, whose threads may still log as the test ends.
+        std::optional<PLLogCapture> log;
+        // The first look can miss a server that has only just started (a busy machine): the
+        // client looks again.
         PLMIDIJackBackend midi(QStringLiteral("MirxShared"));
-        ASSERT_TRUE(midi.refreshAvailability());
+        ASSERT_TRUE(PLWaitFor([&] { return midi.refreshAvailability(); }));
         PLJackBackend audio(QStringLiteral("MirxShared"));
         ASSERT_TRUE(audio.isAvailable());
         EXPECT_EQ(audio.jackClientName(), midi.jackClientName());   // one client
@@ -36,13 +41,14 @@ TEST(JackSharedClient, MIDIAndAudioLoseTheirServerOnceAndComeBackTogether)
         ASSERT_TRUE(stream);
         const std::uint64_t generation = midi.generation();
 
-        PLLogCapture log;
+        log.emplace();
         server.stop();
         EXPECT_TRUE(PLWaitFor([&] { return !audio.isAvailable() && !midi.refreshAvailability(); }));
-        EXPECT_EQ(log.count("the server went away"), 1);
         // Closed once, for both; libjack can hang in that for good (see PLJackClient::isStuck).
+        // Both see the loss before the client's thread has logged it.
         const auto jack = PLJackClient::acquire(QStringLiteral("MirxShared"));
         ASSERT_TRUE(PLWaitFor([&] { return !jack->isOpen() || jack->isStuck(); }));
+        EXPECT_EQ(log->count("the server went away"), 1);
         if (jack->isOpen()) {
             stream.reset();
             port.reset();

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <atomic>
 #include <cmath>
 #include <unistd.h>
@@ -171,6 +173,8 @@ TEST(JackAudioServer, AStreamResumesWhenTheServerIsBack)
         GTEST_SKIP() << "jackd cannot be started here";
     auto first = std::make_unique<PLAudioJackTestReader>("MirxAudioReader", server.name());
     ASSERT_TRUE(first->ok());
+    // Outlives the backend, whose thread may still log as the test ends.
+    std::optional<PLLogCapture> log;
     PLJackBackend backend(kClient, server.name());
     std::atomic<int> changes{0};
     backend.setDevicesChangedHandler([&] { ++changes; });
@@ -183,13 +187,13 @@ TEST(JackAudioServer, AStreamResumesWhenTheServerIsBack)
     // crashes), so the reader leaves first: only the program's own client sees the server go.
     first.reset();
     EXPECT_TRUE(PLWaitFor([&] { return stream->currentDeviceUID() == "jack:system"; }));
-    PLLogCapture log;
+    log.emplace();
     server.stop();
     EXPECT_TRUE(PLWaitFor([&] { return !backend.isAvailable(); }));
     EXPECT_FALSE(stream->isRunning());
     EXPECT_TRUE(backend.devices().isEmpty());
     EXPECT_FALSE(backend.openOutput({QString(), 2, 0, 0}, sine(2, &calls)));
-    EXPECT_EQ(log.count("no server; the stream is not opened"), 1);
+    EXPECT_EQ(log->count("no server; the stream is not opened"), 1);
     // libjack keeps one server's state per process: a new server is only met once the lost client
     // is closed. Closing it can hang in libjack for good (its own lock left held by one of its
     // threads that ended); then no client of this process reaches JACK again, and nothing else
@@ -201,7 +205,7 @@ TEST(JackAudioServer, AStreamResumesWhenTheServerIsBack)
         stream.reset();   // bounded: no wait for libjack
         GTEST_SKIP() << "libjack hangs in closing the lost client; the rest cannot be checked in this process";
     }
-    EXPECT_EQ(log.count("the server went away"), 1);   // said before the client was closed
+    EXPECT_EQ(log->count("the server went away"), 1);   // said before the client was closed
 
     ASSERT_TRUE(server.start());
     PLAudioJackTestReader second("MirxAudioReader", server.name());
@@ -212,8 +216,8 @@ TEST(JackAudioServer, AStreamResumesWhenTheServerIsBack)
         << calls.load() << " " << before << " " << second.peak(0) << " " << qPrintable(stream->currentDeviceUID());
     EXPECT_EQ(stream->currentDeviceUID(), "jack:MirxAudioReader");
     EXPECT_GT(changes.load(), 0);
-    EXPECT_EQ(log.count("the server went away"), 1);   // one line for the whole outage
-    EXPECT_FALSE(log.has("no server runs"));
+    EXPECT_EQ(log->count("the server went away"), 1);   // one line for the whole outage
+    EXPECT_FALSE(log->has("no server runs"));
 }
 
 } // namespace

@@ -15,7 +15,11 @@
 #include <cstring>
 #include <mutex>
 #include <pthread.h>
+#include <csignal>
+#include <semaphore.h>
 #include <thread>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -30,6 +34,19 @@ constexpr auto kQuitWait = std::chrono::seconds(5);
 // in closing a client whose server stopped: its own lock is left held by a thread of its own
 // that ended).
 constexpr auto kStuckAfter = std::chrono::seconds(5);
+// How long a lost client's threads of libjack's are given to end by themselves before it is
+// closed. One that meets the loss ends within milliseconds of the server; the process thread
+// often never learns of it (it waits for a cycle that never comes) and is cancelled there.
+constexpr auto kThreadsEndWait = std::chrono::seconds(1);
+
+// The calling thread's id, asked of the kernel once (no lock, no allocation).
+pid_t thisThread()
+{
+    static thread_local pid_t self = 0;
+    if (!self)
+        self = gettid();
+    return self;
+}
 
 std::int64_t nowMs()
 {
@@ -61,6 +78,9 @@ struct PLJackClient::Impl {
     std::atomic<bool> closing{false};              // a lost client taken out, not closed yet
     // Ports gone, and how many of those the table of connections is known to have let go of.
     std::atomic<std::uint64_t> portsGone{0}, portsSettled{0};
+    // libjack's threads of the present client, as seen in our callbacks: its process thread and
+    // the one that brings notifications.
+    std::atomic<pid_t> processThread{0}, notifyThread{0};
 
     // Opening and closing take libjack's process-wide lock: timed, so that a hang shows.
     struct Timed {
@@ -73,15 +93,26 @@ struct PLJackClient::Impl {
     QMap<int, std::function<void()>> listeners;
     int nextListener = 1;
 
-    std::mutex wakeLock;
-    std::condition_variable wake;
-    bool stopping = false, finished = false;
+    // libjack's threads wake ours with a post: libjack cancels them asynchronously when the
+    // client closes, and a cancel inside a condition variable's notify would leave its inner
+    // lock held.
+    sem_t wakeUp;
+    std::atomic<bool> stopping{false};
+    std::mutex doneLock;
+    std::condition_variable done;
+    bool finished = false;   // under doneLock
+
+    Impl() { sem_init(&wakeUp, 0, 0); }
+    ~Impl() { sem_destroy(&wakeUp); }
 
     static int process(jack_nframes_t frames, void* arg)
     {
         auto* d = static_cast<Impl*>(arg);
-        d->cycleStart.fetch_add(1, std::memory_order_acq_rel);
-        const std::uint64_t g = d->current.load(std::memory_order_acquire);
+        // Sequentially consistent with the closing thread's reads (see waitForUsersToLeave).
+        d->cycleStart.fetch_add(1);
+        if (d->processThread.load(std::memory_order_relaxed) != thisThread())
+            d->processThread.store(thisThread(), std::memory_order_relaxed);
+        const std::uint64_t g = d->current.load();
         for (Slot& s : d->users) {
             if (g == 0 || s.generation.load(std::memory_order_acquire) != g)
                 continue;
@@ -92,10 +123,13 @@ struct PLJackClient::Impl {
         return 0;
     }
 
+    // libjack's threads: atomics and a post only, so that a cancel anywhere in here is harmless.
     void poke()
     {
+        if (processThread.load(std::memory_order_relaxed) != thisThread())
+            notifyThread.store(thisThread(), std::memory_order_relaxed);
         graphChanged.store(true);
-        wake.notify_all();   // JACK's threads: no lock taken
+        sem_post(&wakeUp);
     }
     static void shutdown(void* arg)
     {
@@ -160,7 +194,8 @@ struct PLJackClient::Impl {
         }
         if (!c) {
             if (!toldMissing)
-                PLLog("PLJack: no server runs; looking for one every %lld ms", static_cast<long long>(kLookAgain.count()));
+                PLLog("PLJack: no server runs; looking for one every %lld ms (libjack: status 0x%x)",
+                      static_cast<long long>(kLookAgain.count()), unsigned(status));
             toldMissing = true;
             return false;
         }
@@ -170,6 +205,8 @@ struct PLJackClient::Impl {
         jack_set_client_registration_callback(c, &Impl::clientRegistered, this);
         jack_set_graph_order_callback(c, &Impl::graphOrder, this);
         portsSettled.store(portsGone.load());
+        processThread.store(0);
+        notifyThread.store(0);
         // Activated outside our lock: its first cycles find no generation and run nobody's work.
         if (jack_activate(c) != 0) {
             PLLog("PLJack: the client cannot be activated");
@@ -213,6 +250,42 @@ struct PLJackClient::Impl {
         closing.store(false);
     }
 
+    // The client's thread: until a timeout or a post, then takes the posts that came with it.
+    void waitForWake(std::chrono::milliseconds timeout)
+    {
+        timespec deadline{};
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        const long long ns = deadline.tv_nsec + std::chrono::duration_cast<std::chrono::nanoseconds>(timeout).count();
+        deadline.tv_sec += time_t(ns / 1000000000);
+        deadline.tv_nsec = long(ns % 1000000000);
+        while (sem_clockwait(&wakeUp, CLOCK_MONOTONIC, &deadline) != 0 && errno == EINTR) {
+        }
+        while (sem_trywait(&wakeUp) == 0) {
+        }
+    }
+
+    // The client's thread, the server lost: closing cancels the process thread wherever it is,
+    // and our users' work there is not made to be unwound, so a cycle still in it is waited for
+    // (a second at most). Cycles after it find no generation and call nobody.
+    void waitForUsersToLeave()
+    {
+        const std::uint64_t started = cycleStart.load();
+        for (int i = 0; i < 1000 && cycleEnd.load() < started; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    // The client's thread, the server lost: libjack's threads of the client meet the loss on their
+    // own and end, the process thread after telling the server it stops, holding a lock of
+    // libjack's. Closing cancels them wherever they are, and one cancelled in there leaves that
+    // lock held and the close waiting for it for good: they are given time to end first.
+    void waitForLibjackThreads()
+    {
+        const auto until = std::chrono::steady_clock::now() + kThreadsEndWait;
+        for (const pid_t tid : {processThread.load(), notifyThread.load()})
+            while (tid && tgkill(getpid(), tid, 0) == 0 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
     void tellListeners()
     {
         std::lock_guard g(listenLock);
@@ -223,15 +296,14 @@ struct PLJackClient::Impl {
     void run()
     {
         pthread_setname_np(pthread_self(), "PLJack");
-        std::unique_lock w(wakeLock);
-        while (!stopping) {
+        while (!stopping.load()) {
             // Looked at again soon while the table may still join a gone port to ours.
             const bool unsettled = portsSettled.load() != portsGone.load();
-            wake.wait_for(w, unsettled ? kSettleAgain : kLookAgain,
-                          [this] { return stopping || graphChanged.load() || lost.load(); });
-            if (stopping)
+            if (!graphChanged.load() && !lost.load())
+                waitForWake(unsettled ? kSettleAgain : kLookAgain);
+            if (stopping.load())
                 break;
-            w.unlock();
+            PLJackErrorLogFlush();
             bool tell = graphChanged.exchange(false);
             // Not against a server that went: libjack then reads its tables from memory that is
             // being torn down (it has thrown bad_alloc from there).
@@ -245,6 +317,8 @@ struct PLJackClient::Impl {
                     std::lock_guard g(lock);
                     c = take();
                 }
+                waitForUsersToLeave();
+                waitForLibjackThreads();
                 closeTaken(c);   // may hang in libjack for good (isStuck); nothing else waits for it
                 tellListeners();
                 toldMissing = true;
@@ -259,11 +333,14 @@ struct PLJackClient::Impl {
                 tell = open() || tell;
             if (tell)
                 tellListeners();
-            w.lock();
+            PLJackErrorLogFlush();
         }
-        finished = true;
-        w.unlock();
-        wake.notify_all();
+        PLJackErrorLogFlush();
+        {
+            std::lock_guard g(doneLock);
+            finished = true;
+        }
+        done.notify_all();
     }
 };
 
@@ -297,6 +374,7 @@ std::shared_ptr<PLJackClient> PLJackClient::acquire(const QString& clientName, c
     d->clientName = clientName.left(jack_client_name_size() - 1);
     d->serverName = serverName;
     d->open();
+    PLJackErrorLogFlush();
     std::thread([d] { d->run(); }).detach();   // ended and waited for (bounded) by the destructor
     std::shared_ptr<PLJackClient> c(new PLJackClient(d));
     registry().insert(serverName, c);
@@ -313,10 +391,10 @@ PLJackClient::~PLJackClient()
         if (it != registry().end() && it->expired())
             registry().erase(it);
     }
-    std::unique_lock w(d_->wakeLock);
-    d_->stopping = true;
-    d_->wake.notify_all();
-    if (!d_->wake.wait_for(w, kQuitWait, [this] { return d_->finished; })) {
+    d_->stopping.store(true);
+    sem_post(&d_->wakeUp);
+    std::unique_lock w(d_->doneLock);
+    if (!d_->done.wait_for(w, kQuitWait, [this] { return d_->finished; })) {
         // libjack hangs in a call to a server that does not answer: the thread keeps its state
         // alive and closes nothing; the process is quitting anyway.
         PLLog("PLJack: the server does not answer; the client is left open");
@@ -329,6 +407,7 @@ PLJackClient::~PLJackClient()
         c = d_->take();
     }
     d_->closeTaken(c);   // libjack's waits outside our lock
+    PLJackErrorLogFlush();
 }
 
 std::uint64_t PLJackClient::generation() const { return d_->current.load(); }
@@ -364,6 +443,7 @@ bool PLJackClient::withClient(std::uint64_t generation, const std::function<void
     if (!d_->client || generation == 0 || d_->current.load() != generation)
         return false;
     fn(d_->client);
+    PLJackErrorLogFlush();   // what libjack said about fn's calls, next to them in the log
     return true;
 }
 
