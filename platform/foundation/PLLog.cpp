@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 #include <atomic>
+#include <thread>
+#include <utility>
 
 namespace {
 std::mutex sinkLock;
@@ -54,8 +56,15 @@ void PLLog(const char* format, ...)
 
 void PLLogSetSink(PLLogSink newSink)
 {
-    std::lock_guard<std::mutex> g(sinkLock);
-    sink = newSink ? std::make_shared<PLLogSink>(std::move(newSink)) : nullptr;
+    std::shared_ptr<PLLogSink> old;
+    {
+        std::lock_guard<std::mutex> g(sinkLock);
+        old = std::exchange(sink, newSink ? std::make_shared<PLLogSink>(std::move(newSink)) : nullptr);
+    }
+    // Another thread may still be inside the old sink: its owner frees what it captures once this
+    // returns (a test's capture going out of scope while a backend's thread logs).
+    while (old && old.use_count() > 1)
+        std::this_thread::yield();
 }
 
 void PLLogSetEchoToStderr(bool on) { echo.store(on); }

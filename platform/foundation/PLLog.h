@@ -9,6 +9,7 @@ void PLLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Where log lines go besides stderr (the logger's file, a test's capture). Pass nullptr to stop.
 // The sink is called on the logging thread, outside any lock of PLLog's.
 using PLLogSink = std::function<void(const QByteArray& line)>;
+// Returns once no thread is inside the sink it replaced, so the old sink's captures may go.
 void PLLogSetSink(PLLogSink sink);
 // Whether lines still go to stderr while a sink is set (on by default).
 void PLLogSetEchoToStderr(bool echo);
