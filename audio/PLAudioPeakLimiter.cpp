@@ -257,9 +257,21 @@ void PLAudioPeakLimiter::processChunk(float* const* channels, uint32_t c, uint32
             }
         };
         if (quiet) {
-            for (uint32_t ch = 0; ch < c; ++ch)
-                if (channels[ch])
+            for (uint32_t ch = 0; ch < c; ++ch) {
+                if (!channels[ch])
+                    continue;
+                if (stride != 1) {
                     writeOut(ch, [](float v, uint32_t) { return v; });
+                    continue;
+                }
+                float* out = channels[ch] + offset + o;
+                for (uint32_t done = 0; done < b;) {
+                    const uint32_t at = (w - L + done) & kRingMask;
+                    const uint32_t k = std::min(b - done, kRing - at);
+                    std::memcpy(out + done, delay_[ch].data() + at, k * sizeof(float));
+                    done += k;
+                }
+            }
             o += b;
             continue;
         }
