@@ -11,12 +11,16 @@ namespace {
 double dot(const float* a, uint32_t strideA, const float* b, uint32_t strideB, uint32_t frames)
 {
     double sum = 0;
+    uint32_t i = 0;
     if (strideA == 1 && strideB == 1) {
-        for (uint32_t i = 0; i < frames; ++i)
-            sum += double(a[i]) * double(b[i]);
-        return sum;
+        // Four sums of their own: one chain of additions would wait on each add in turn.
+        double lanes[4] = {0, 0, 0, 0};
+        for (; i + 4 <= frames; i += 4)
+            for (uint32_t l = 0; l < 4; ++l)
+                lanes[l] += double(a[i + l]) * double(b[i + l]);
+        sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
     }
-    for (uint32_t i = 0; i < frames; ++i)
+    for (; i < frames; ++i)
         sum += double(a[size_t(i) * strideA]) * double(b[size_t(i) * strideB]);
     return sum;
 }

@@ -8,11 +8,49 @@
 #include <limits>
 
 namespace {
-constexpr uint32_t kHeld = PLAudioPeakLimiter::kMaxChunk + PLAudioPeakLimiter::kMaxLookahead;
-
 uint64_t saturatingAdd(uint64_t a, uint64_t b)
 {
     return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
+}
+
+using Floats4 = float __attribute__((vector_size(16)));
+using Bits4 = uint32_t __attribute__((vector_size(16)));
+
+struct Loudest {
+    float magnitude = 0;   // of the finite samples
+    bool finite = true;
+};
+
+// The loudest of n samples, stride apart; four lanes at a time where they are adjacent.
+Loudest loudestOf(const float* src, uint32_t stride, uint32_t n)
+{
+    Floats4 most = {}, nonFinite = {};   // x - x is 0 for a finite x, NaN otherwise
+    uint32_t i = 0;
+    if (stride == 1)
+        for (; i + 4 <= n; i += 4) {
+            Floats4 v;
+            std::memcpy(&v, src + i, sizeof v);
+            const Floats4 m = Floats4(Bits4(v) & 0x7fffffffu);
+            most = m > most ? m : most;
+            nonFinite += v - v;
+        }
+    for (; i < n; ++i) {
+        const float v = src[size_t(i) * stride];
+        most[0] = std::fabs(v) > most[0] ? std::fabs(v) : most[0];
+        nonFinite[0] += v - v;
+    }
+    Loudest out;
+    for (int l = 0; l < 4; ++l) {
+        out.magnitude = std::max(out.magnitude, most[l]);
+        out.finite = out.finite && nonFinite[l] == 0;
+    }
+    return out;
+}
+
+// Infinity would turn the gain into 0 and the output into NaN.
+float sanitized(float v, float ceiling)
+{
+    return std::isfinite(v) ? v : std::isnan(v) ? 0.0f : std::copysign(ceiling, v);
 }
 } // namespace
 
@@ -32,10 +70,10 @@ std::unique_ptr<PLAudioPeakLimiter> PLAudioPeakLimiter::createWithChannelCount(u
 }
 
 PLAudioPeakLimiter::PLAudioPeakLimiter(uint32_t channelCount)
-    : channelCount_(channelCount), pbuf_(kHeld), need_(kMaxChunk), ebuf_(kHeld), gain_(kMaxChunk)
+    : channelCount_(channelCount), peaks_(kRing + kMaxLookahead + 1), envelope_(kRing), gain_(kBlock)
 {
     for (uint32_t c = 0; c < channelCount_; ++c)
-        delay_[c].assign(kHeld, 0.0f);
+        delay_[c].assign(kRing, 0.0f);
     L_ = lookaheadFramesForSampleRate(48000);
     internalReset();
 }
@@ -54,12 +92,35 @@ void PLAudioPeakLimiter::setReleaseSeconds(double seconds)
 
 void PLAudioPeakLimiter::internalReset()
 {
-    std::fill_n(pbuf_.begin(), L_, 0.0f);
-    for (uint32_t c = 0; c < channelCount_; ++c)
-        std::fill_n(delay_[c].begin(), L_, 0.0f);
-    std::fill_n(ebuf_.begin(), L_ - 1, 1.0f);
+    for (uint32_t c = 0; c < channelCount_; ++c) {
+        for (uint32_t i = 1; i <= L_; ++i)
+            delay_[c][(pos_ - i) & kRingMask] = 0.0f;
+        channelEnd_[c] = pos_;
+    }
+    quietHistory_ = true;
     ePrev_ = 1;
     sinceHot_ = sinceDown_ = std::numeric_limits<uint64_t>::max();
+}
+
+void PLAudioPeakLimiter::catchUpChannel(uint32_t ch)
+{
+    const uint32_t end = channelEnd_[ch];
+    if (end == pos_)
+        return;
+    float* ring = delay_[ch].data();
+    float held[kMaxLookahead];
+    for (uint32_t i = 0; i < L_; ++i)
+        held[i] = ring[(end - L_ + i) & kRingMask];
+    for (uint32_t i = 0; i < L_; ++i)
+        ring[(pos_ - L_ + i) & kRingMask] = held[i];
+    channelEnd_[ch] = pos_;
+}
+
+void PLAudioPeakLimiter::setPeak(uint32_t at, float peak)
+{
+    peaks_[at] = peak;
+    if (at <= kMaxLookahead)
+        peaks_[kRing + at] = peak;   // a window that starts near the end reads on without wrapping
 }
 
 void PLAudioPeakLimiter::processChannelData(float* const* channels, uint32_t channelCount, uint32_t stride,
@@ -122,84 +183,142 @@ void PLAudioPeakLimiter::processChunk(float* const* channels, uint32_t c, uint32
                                       uint32_t n, bool on, float ceiling, float target, float a)
 {
     const uint32_t L = L_;
+    // Whether the chunk may pass unchanged is known before any of it is written.
     float M = 0;
-    std::fill_n(pbuf_.begin() + L, n, 0.0f);
+    bool finite[kMaxChannels] = {};
     for (uint32_t ch = 0; ch < c; ++ch) {
         if (!channels[ch])
             continue;
+        catchUpChannel(ch);
         const float* in = channels[ch] + size_t(offset) * stride;
-        float* d = delay_[ch].data() + L;
-        for (uint32_t j = 0; j < n; ++j) {
-            d[j] = in[size_t(j) * stride];
-            // Infinity would turn the gain into 0 and the output into NaN.
-            if (!std::isfinite(d[j]))
-                d[j] = std::isnan(d[j]) ? 0.0f : std::copysign(ceiling, d[j]);
-            const float m = std::fabs(d[j]);
-            pbuf_[L + j] = std::max(pbuf_[L + j], m);
-            M = std::max(M, m);
+        Loudest loudest = loudestOf(in, stride, n);
+        finite[ch] = loudest.finite;
+        if (!loudest.finite) {
+            loudest.magnitude = 0;
+            for (uint32_t j = 0; j < n; ++j)
+                loudest.magnitude = std::max(loudest.magnitude, std::fabs(sanitized(in[size_t(j) * stride], ceiling)));
         }
+        M = std::max(M, loudest.magnitude);
     }
-    const auto keepDelays = [&] {
-        for (uint32_t ch = 0; ch < c; ++ch)
-            if (channels[ch])
-                std::memmove(delay_[ch].data(), delay_[ch].data() + n, L * sizeof(float));
-    };
-    if (ePrev_ == 1.0f && sinceHot_ >= L && sinceDown_ >= L - 1 && (!on || M <= ceiling)) {
+    const bool quiet = ePrev_ == 1.0f && sinceHot_ >= L && sinceDown_ >= L - 1 && (!on || M <= ceiling);
+    double sum = 0;
+    if (!quiet) {
+        if (quietHistory_) {
+            for (uint32_t i = 1; i <= L; ++i)
+                setPeak((pos_ - i) & kRingMask, 0.0f);
+            for (uint32_t i = 1; i < L; ++i)
+                envelope_[(pos_ - i) & kRingMask] = 1.0f;
+            quietHistory_ = false;
+        }
+        // A moving average over the look-ahead, summed in the same order whatever the ring position.
+        for (uint32_t i = 0; i + 1 < L; ++i)
+            sum += envelope_[(pos_ - (L - 1) + i) & kRingMask];
+    }
+    float e = ePrev_;
+    // In blocks the rings hold with the look-ahead: each block goes in (every channel, since the
+    // output may be the input's own memory) before its delayed frames come out.
+    for (uint32_t o = 0; o < n;) {
+        const uint32_t b = std::min(kBlock, n - o);
+        const uint32_t w = pos_;
         for (uint32_t ch = 0; ch < c; ++ch) {
             if (!channels[ch])
                 continue;
-            float* out = channels[ch] + size_t(offset) * stride;
-            const float* d = delay_[ch].data();
-            for (uint32_t j = 0; j < n; ++j)
-                out[size_t(j) * stride] = d[j];
+            const float* in = channels[ch] + size_t(offset + o) * stride;
+            float* ring = delay_[ch].data();
+            for (uint32_t done = 0; done < b;) {
+                const uint32_t at = (w + done) & kRingMask;
+                const uint32_t k = std::min(b - done, kRing - at);
+                if (!finite[ch])
+                    for (uint32_t j = 0; j < k; ++j)
+                        ring[at + j] = sanitized(in[size_t(done + j) * stride], ceiling);
+                else if (stride == 1)
+                    std::memcpy(ring + at, in + done, k * sizeof(float));
+                else
+                    for (uint32_t j = 0; j < k; ++j)
+                        ring[at + j] = in[size_t(done + j) * stride];
+                done += k;
+            }
+            channelEnd_[ch] = (w + b) & kRingMask;
         }
-        keepDelays();
-        std::fill_n(pbuf_.begin(), L, 0.0f);
+        pos_ = (w + b) & kRingMask;
+        const auto writeOut = [&](uint32_t ch, auto&& sample) {
+            float* out = channels[ch] + size_t(offset + o) * stride;
+            const float* ring = delay_[ch].data();
+            for (uint32_t done = 0; done < b;) {
+                const uint32_t at = (w - L + done) & kRingMask;
+                const uint32_t k = std::min(b - done, kRing - at);
+                if (stride == 1)
+                    for (uint32_t j = 0; j < k; ++j)
+                        out[done + j] = sample(ring[at + j], done + j);
+                else
+                    for (uint32_t j = 0; j < k; ++j)
+                        out[size_t(done + j) * stride] = sample(ring[at + j], done + j);
+                done += k;
+            }
+        };
+        if (quiet) {
+            for (uint32_t ch = 0; ch < c; ++ch) {
+                if (!channels[ch])
+                    continue;
+                if (stride != 1) {
+                    writeOut(ch, [](float v, uint32_t) { return v; });
+                    continue;
+                }
+                float* out = channels[ch] + offset + o;
+                for (uint32_t done = 0; done < b;) {
+                    const uint32_t at = (w - L + done) & kRingMask;
+                    const uint32_t k = std::min(b - done, kRing - at);
+                    std::memcpy(out + done, delay_[ch].data() + at, k * sizeof(float));
+                    done += k;
+                }
+            }
+            o += b;
+            continue;
+        }
+        for (uint32_t j = 0; j < b; ++j) {
+            float p = 0;
+            if (on)
+                for (uint32_t ch = 0; ch < c; ++ch)
+                    if (channels[ch])
+                        p = std::max(p, std::fabs(delay_[ch][(w + j) & kRingMask]));
+            setPeak((w + j) & kRingMask, p);
+        }
+        for (uint32_t j = 0; j < b; ++j) {
+            const uint32_t at = (w + j) & kRingMask;
+            float need = 1.0f;
+            if (on) {
+                const float* window = peaks_.data() + ((w + j - L) & kRingMask);
+                need = target / std::max(target, *std::max_element(window, window + L + 1));
+            }
+            float rise = e + (1 - e) * a;
+            if (rise <= e || 1 - rise < 1e-5f)
+                rise = 1;
+            e = std::min(need, rise);
+            envelope_[at] = e;
+            sinceDown_ = e < 1 ? 0 : saturatingAdd(sinceDown_, 1);
+            sinceHot_ = peaks_[at] > ceiling ? 0 : saturatingAdd(sinceHot_, 1);
+        }
+        for (uint32_t j = 0; j < b; ++j) {
+            sum += envelope_[(w + j) & kRingMask];
+            gain_[j] = float(sum / L);
+            sum -= envelope_[(w + j - (L - 1)) & kRingMask];
+        }
+        for (uint32_t ch = 0; ch < c; ++ch) {
+            if (!channels[ch])
+                continue;
+            if (on)
+                writeOut(ch, [&](float v, uint32_t j) { return std::clamp(v * gain_[j], -ceiling, ceiling); });
+            else
+                writeOut(ch, [&](float v, uint32_t j) { return v * gain_[j]; });
+        }
+        o += b;
+    }
+    if (quiet) {
+        // The peaks of this chunk are forgotten and its envelope was 1 throughout.
+        quietHistory_ = true;
         sinceHot_ = saturatingAdd(sinceHot_, n);
         sinceDown_ = saturatingAdd(sinceDown_, n);
-        return;
-    }
-    if (on) {
-        for (uint32_t j = 0; j < n; ++j) {
-            const float peak = *std::max_element(pbuf_.begin() + j, pbuf_.begin() + j + L + 1);
-            need_[j] = target / std::max(target, peak);
-        }
     } else {
-        std::fill_n(need_.begin(), n, 1.0f);
-        std::fill_n(pbuf_.begin() + L, n, 0.0f);
+        ePrev_ = e;
     }
-    float e = ePrev_;
-    for (uint32_t j = 0; j < n; ++j) {
-        float b = e + (1 - e) * a;
-        if (b <= e || 1 - b < 1e-5f)
-            b = 1;
-        e = std::min(need_[j], b);
-        ebuf_[L - 1 + j] = e;
-        sinceDown_ = e < 1 ? 0 : saturatingAdd(sinceDown_, 1);
-        sinceHot_ = pbuf_[L + j] > ceiling ? 0 : saturatingAdd(sinceHot_, 1);
-    }
-    ePrev_ = e;
-    double sum = 0;
-    for (uint32_t i = 0; i + 1 < L; ++i)
-        sum += ebuf_[i];
-    for (uint32_t j = 0; j < n; ++j) {
-        sum += ebuf_[j + L - 1];
-        gain_[j] = float(sum / L);
-        sum -= ebuf_[j];
-    }
-    for (uint32_t ch = 0; ch < c; ++ch) {
-        if (!channels[ch])
-            continue;
-        float* out = channels[ch] + size_t(offset) * stride;
-        const float* d = delay_[ch].data();
-        for (uint32_t j = 0; j < n; ++j) {
-            float v = d[j] * gain_[j];
-            if (on)
-                v = std::clamp(v, -ceiling, ceiling);
-            out[size_t(j) * stride] = v;
-        }
-    }
-    keepDelays();
-    std::memmove(pbuf_.data(), pbuf_.data() + n, L * sizeof(float));
-    std::memmove(ebuf_.data(), ebuf_.data() + n, (L - 1) * sizeof(float));
 }

@@ -45,10 +45,19 @@ public:
     void processDeviceBuffer(PLAudioPCMBuffer* buffer, const PLAudioRoutingMap* routingMap);
 
 private:
+    // The delayed audio, the peaks and the gains live in rings that hold the look-ahead and a
+    // block, so nothing slides per buffer; a chunk is worked through in blocks.
+    static constexpr uint32_t kRing = 1024;
+    static constexpr uint32_t kRingMask = kRing - 1;
+    static constexpr uint32_t kBlock = kRing - kMaxLookahead;
+
     explicit PLAudioPeakLimiter(uint32_t channelCount);
     void internalReset();
     void processChunk(float* const* channels, uint32_t c, uint32_t stride, uint32_t offset, uint32_t n,
                       bool enabled, float ceiling, float target, float a);
+    // A channel left out of earlier chunks keeps the history it had then.
+    void catchUpChannel(uint32_t ch);
+    void setPeak(uint32_t at, float peak);
 
     const uint32_t channelCount_;
     std::atomic<bool> enabled_{true};
@@ -57,8 +66,15 @@ private:
     std::atomic<bool> resetRequested_{false};
     double sampleRate_ = 0;
     uint32_t L_ = 64;
-    std::vector<float> pbuf_, need_, ebuf_, gain_;
+    std::vector<float> peaks_;   // the loudest channel per frame; the first entries repeated past the end
+    std::vector<float> envelope_;   // the gain before smoothing, per frame
+    std::vector<float> gain_;       // one block's smoothed gain
     std::vector<float> delay_[kMaxChannels];
+    uint32_t pos_ = 0;   // ring index of the next frame
+    uint32_t channelEnd_[kMaxChannels] = {};   // ring index after each channel's last frame
+    // The last look-ahead of peaks_ reads 0 and of envelope_ 1 without having been written: the
+    // quiet path leaves them so.
+    bool quietHistory_ = true;
     float ePrev_ = 1;
     uint64_t sinceHot_ = 0, sinceDown_ = 0;
     PLAudioRoutingMap lastMap_;

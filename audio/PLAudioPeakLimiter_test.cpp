@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -18,7 +20,150 @@ std::vector<float> sine(size_t frames, float amplitude)
     return v;
 }
 
+// The limiter written as plainly as possible: whole-signal arrays indexed by frame, nothing
+// shifted or wrapped. Its per-buffer rules are the limiter's: buffers are taken in chunks of at
+// most kMaxChunk; a chunk passes unchanged while nothing in it or in the look-ahead before it is
+// over the ceiling and the gain is back at 1, and it leaves no peaks behind.
+class ReferenceLimiter {
+public:
+    ReferenceLimiter(uint32_t channels, uint32_t lookahead, float ceiling, double release, double rate)
+        : L_(lookahead), ceiling_(ceiling), target_(0.9999f * ceiling),
+          a_(float(1.0 - std::exp(-1.0 / (rate * release)))), x_(channels, std::vector<float>(lookahead, 0.0f)),
+          p_(lookahead, 0.0f), e_(lookahead - 1, 1.0f)
+    {
+    }
+    // Frame t of channel ch is x_[ch][t + L], its peak p_[t + L], its envelope e_[t + L - 1].
+    void process(std::vector<std::vector<float>>& io, size_t from, size_t n)
+    {
+        for (size_t done = 0; done < n;) {
+            const size_t k = std::min<size_t>(PLAudioPeakLimiter::kMaxChunk, n - done);
+            chunk(io, from + done, k);
+            done += k;
+        }
+    }
+
+private:
+    void chunk(std::vector<std::vector<float>>& io, size_t T, size_t n)
+    {
+        float M = 0;
+        for (size_t ch = 0; ch < x_.size(); ++ch)
+            for (size_t t = T; t < T + n; ++t) {
+                float v = io[ch][t];
+                if (!std::isfinite(v))
+                    v = std::isnan(v) ? 0.0f : std::copysign(ceiling_, v);
+                x_[ch].push_back(v);
+                M = std::max(M, std::fabs(v));
+            }
+        if (ePrev_ == 1.0f && sinceHot_ >= L_ && sinceDown_ >= L_ - 1 && M <= ceiling_) {
+            for (size_t ch = 0; ch < x_.size(); ++ch)
+                for (size_t t = T; t < T + n; ++t)
+                    io[ch][t] = x_[ch][t];
+            p_.resize(T + n + L_, 0.0f);
+            std::fill(p_.end() - L_, p_.end(), 0.0f);
+            e_.resize(T + n + L_ - 1, 1.0f);
+            sinceHot_ += n;
+            sinceDown_ += n;
+            return;
+        }
+        for (size_t t = T; t < T + n; ++t) {
+            float peak = 0;
+            for (const auto& x : x_)
+                peak = std::max(peak, std::fabs(x[t + L_]));
+            p_.push_back(peak);
+            const float need = target_ / std::max(target_, *std::max_element(p_.begin() + long(t), p_.begin() + long(t + L_ + 1)));
+            float rise = ePrev_ + (1 - ePrev_) * a_;
+            if (rise <= ePrev_ || 1 - rise < 1e-5f)
+                rise = 1;
+            ePrev_ = std::min(need, rise);
+            e_.push_back(ePrev_);
+            sinceDown_ = ePrev_ < 1 ? 0 : sinceDown_ + 1;
+            sinceHot_ = peak > ceiling_ ? 0 : sinceHot_ + 1;
+        }
+        double sum = 0;
+        for (size_t t = T; t + 1 < T + L_; ++t)
+            sum += e_[t];
+        for (size_t t = T; t < T + n; ++t) {
+            sum += e_[t + L_ - 1];
+            const float gain = float(sum / L_);
+            sum -= e_[t];
+            for (size_t ch = 0; ch < x_.size(); ++ch)
+                io[ch][t] = std::clamp(x_[ch][t] * gain, -ceiling_, ceiling_);
+        }
+    }
+
+    const size_t L_;
+    const float ceiling_, target_, a_;
+    std::vector<std::vector<float>> x_;
+    std::vector<float> p_, e_;
+    float ePrev_ = 1;
+    uint64_t sinceHot_ = std::numeric_limits<uint32_t>::max(), sinceDown_ = std::numeric_limits<uint32_t>::max();
+};
+
 } // namespace
+
+TEST(PLAudioPeakLimiter, SameOutputAsAPlainReferenceInBuffersOfAnySize)
+{
+    // Stretches of a quiet tone, bursts over the ceiling, lone spikes, samples just under the
+    // ceiling, infinities and NaN: the limiter's fast and limiting paths and their hand-overs.
+    struct Case {
+        const char* name;
+        double rate;
+        std::vector<uint32_t> buffers;   // taken in turn
+        uint32_t stride;                 // 1: planar, 2: interleaved stereo
+    };
+    const Case cases[] = {
+        {"one frame at a time", 48000, {1}, 1},
+        {"7 frames", 48000, {7}, 1},
+        {"128 frames", 48000, {128}, 1},
+        {"1024 frames", 48000, {1024}, 1},
+        {"look-ahead of 256 longer than 128-frame buffers", 192000, {128}, 1},
+        {"mixed sizes across chunks and blocks", 44100, {1, 1024, 7, 5000, 128, 63, 4097}, 1},
+        {"interleaved, mixed sizes", 48000, {7, 128, 1024, 1}, 2},
+    };
+    const size_t frames = 24000;
+    std::vector<std::vector<float>> in(2, std::vector<float>(frames));
+    for (size_t i = 0; i < frames; ++i) {
+        const size_t stretch = i / 1500;
+        const float level = stretch % 3 == 1 ? 1.6f : stretch % 5 == 4 ? 0.94f : 0.3f;
+        in[0][i] = level * float(std::sin(2 * M_PI * 997.0 * double(i) / 48000.0));
+        in[1][i] = -0.7f * in[0][i];
+    }
+    in[0][3333] = 3.0f;
+    in[1][3400] = 0.9439f;
+    in[0][20001] = std::numeric_limits<float>::infinity();
+    in[1][20002] = -std::numeric_limits<float>::infinity();
+    in[0][20003] = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c : cases) {
+        auto limiter = PLAudioPeakLimiter::createWithChannelCount(2);
+        limiter->setReleaseSeconds(0.005);
+        ReferenceLimiter reference(2, PLAudioPeakLimiter::lookaheadFramesForSampleRate(c.rate), limiter->ceiling(), 0.005, c.rate);
+        std::vector<std::vector<float>> expected = in;
+        std::vector<float> data(2 * frames);
+        for (size_t i = 0; i < frames; ++i)
+            for (size_t ch = 0; ch < 2; ++ch)
+                data[c.stride == 1 ? ch * frames + i : i * 2 + ch] = in[ch][i];
+        size_t done = 0;
+        for (size_t k = 0; done < frames; ++k) {
+            const size_t n = std::min<size_t>(c.buffers[k % c.buffers.size()], frames - done);
+            float* planes[2];
+            for (size_t ch = 0; ch < 2; ++ch)
+                planes[ch] = c.stride == 1 ? data.data() + ch * frames + done : data.data() + done * 2 + ch;
+            limiter->processChannelData(planes, 2, c.stride, uint32_t(n), c.rate);
+            reference.process(expected, done, n);
+            done += n;
+        }
+        size_t differing = 0, first = frames;
+        for (size_t i = 0; i < frames; ++i)
+            for (size_t ch = 0; ch < 2; ++ch) {
+                const float got = data[c.stride == 1 ? ch * frames + i : i * 2 + ch];
+                if (std::memcmp(&got, &expected[ch][i], sizeof got) != 0) {
+                    ++differing;
+                    first = std::min(first, i);
+                }
+            }
+        EXPECT_EQ(differing, 0u) << c.name << ", first at frame " << first;
+    }
+}
 
 TEST(PLAudioPeakLimiter, LookaheadFollowsTheRateWithinItsBounds)
 {
