@@ -762,18 +762,14 @@ double PLAVFPlayerItem::skipTargetLocked(double playhead, bool* slower) const
     if (!std::isfinite(key) || key <= next + eps || key >= duration_ - eps)
         return kNone;
     // Media seconds decoded a wall second. A decoder slower than the playhead never reaches it:
-    // every picture it makes behind it is wasted, and the layer would freeze. A faster one skips
-    // when waiting for the key frame is shorter than catching up.
+    // every picture it makes behind it is wasted, and the layer would freeze. Barely faster counts
+    // as slower: its estimate is rough, and it would catch up only after seconds of showing
+    // nothing. A decoder that keeps up decodes on (or climbs), as when the transport jumps.
     const double speed = secondsPerPicture_ > 0 ? fd / secondsPerPicture_ : 0;
-    if (speed <= 0)
-        return behind >= kSequentialLimitSeconds ? key : kNone;
-    // Barely faster counts as slower: its estimate is rough, and it would catch up only after
-    // seconds of showing nothing.
-    if (speed <= rate_ * 1.25) {
-        *slower = true;
-        return key;
-    }
-    return (key - playhead) / rate_ < behind / (speed - rate_) ? key : kNone;
+    if (speed <= 0 || speed > rate_ * 1.25)
+        return kNone;
+    *slower = true;
+    return key;
 }
 
 void PLAVFPlayerItem::noteDecodedPicture()

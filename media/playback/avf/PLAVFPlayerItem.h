@@ -8,8 +8,8 @@
 // to the playhead however long the group of pictures (it seeks no more while it climbs); in
 // reverse it seeks to the key frame before the frames it lacks, decodes the group of pictures
 // up to the playhead and keeps those frames, so that they are handed out backwards from the
-// cache. Forward play whose decoder falls behind the playhead, and would not catch up before
-// the next key frame, skips to that key frame and fills the cache from there, showing its last
+// cache. Forward play whose decoder falls behind the playhead and decodes slower than the movie
+// plays skips to the next key frame and fills the cache from there, showing its last
 // picture meanwhile: a decoder slower than its movie then still shows frames, in an even share
 // with the other layers, where decoding on behind the playhead would show none. The cache is bounded in frames and bytes, and all items together share one budget of
 // bytes (kSharedCacheBytes), so that many layers of large movies do not each keep a full cache.
@@ -163,8 +163,8 @@ private:
     double keyFrameAtOrBefore(double seconds) const;
     bool decodeNext(const Plan& plan);
     double keyFrameAfter(double seconds) const;
-    // Forward play behind the playhead: the key frame to skip to instead of decoding on (or
-    // climbing after a seek) behind it; infinity to decode on.
+    // Forward play behind the playhead with a decoder slower than the movie: the key frame to skip
+    // to instead of decoding on (or climbing after a seek) behind it; infinity to decode on.
     double skipTargetLocked(double playhead, bool* slower) const;
     void noteDecodedPicture();
     // Stops decoding for good and calls the file-changed handler.
