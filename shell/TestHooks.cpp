@@ -28,6 +28,7 @@
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "control/input/M5MIDIManager.h"
 #include "control/routing/PLNodeReceiver.h"
+#include "media/playback/avf/PLAVFPlayerItem.h"
 #include "media/players/FilePlayer.h"
 #include "media/players/MediaPlayerAudioController.h"
 #include "platform/foundation/MainThread.h"
@@ -959,6 +960,15 @@ void TestHooks::applyAtLaunch()
     driveStateAndCommands(kMediaBinInspStatePathKey, kMediaBinInspCommandsPathKey, mediaBinInspState, runMediaBinInspCommand);
     driveStateAndCommands(kFileBrowserStatePathKey, kFileBrowserCommandsPathKey, fileBrowserState, runFileBrowserCommand);
     driveStateAndCommands(kFileInspectorStatePathKey, kFileInspectorCommandsPathKey, fileInspectorState, runFileInspectorCommand);
+    // Read only: how many frames each playing movie has handed to the display, oldest first.
+    driveStateAndCommands(QStringLiteral("testHookMovieFramesPath"), QString(),
+                          [] {
+                              QVariantList counts;
+                              for (const int n : PLAVFPlayerItem::framesHandedOutByLiveItems())
+                                  counts.append(n);
+                              return QVariantMap{{QStringLiteral("framesHandedOut"), counts}};
+                          },
+                          [](const QJsonObject&) {});
     driveStateAndCommands(kShownTextsPathKey, QString(),
                           [] { return QVariantMap{{QStringLiteral("texts"), ShownText::report(QApplication::topLevelWidgets())}}; },
                           [](const QJsonObject&) {});

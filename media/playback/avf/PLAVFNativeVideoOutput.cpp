@@ -20,6 +20,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/cpu.h>
 #include <libavutil/hwcontext.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -158,7 +159,26 @@ int PLAVFNativeVideoOutput::threadCountForSoftwareDecoder(int liveSoftwareDecode
 {
     if (liveSoftwareDecoders <= 1)
         return 0;
-    return std::max(1, cores / liveSoftwareDecoders);
+    // Rounded up: twelve decoders on fifteen cores at one thread each would leave three idle.
+    return std::max(1, (cores + liveSoftwareDecoders - 1) / liveSoftwareDecoders);
+}
+
+int PLAVFNativeVideoOutput::currentSoftwareShare()
+{
+    // The cores this process may run on, as FFmpeg counts them (a CPU set or affinity mask included).
+    return threadCountForSoftwareDecoder(gLiveSoftwareDecoders.load(), std::max(1, av_cpu_count()));
+}
+
+bool PLAVFNativeVideoOutput::rebalanceAtKeyFrame(const PictureSink& sink, QString* message)
+{
+    // What the old decoder holds goes out first: the key frame starts afresh, so nothing after it
+    // needs the old decoder's pictures.
+    if (avcodec_send_packet(codec_, nullptr) >= 0)
+        drain(codec_, sink);
+    const AVCodec* codec = codec_->codec;
+    avcodec_free_context(&codec_);
+    dropUpTo_ = false;
+    return openContext(codec, false, message);
 }
 
 void PLAVFNativeVideoOutput::releaseCoreShare()
@@ -241,8 +261,8 @@ bool PLAVFNativeVideoOutput::openContext(const AVCodec* codec, bool tryHardware,
             sharesCores_ = true;
             ++gLiveSoftwareDecoders;
         }
-        codec_->thread_count = threadCountForSoftwareDecoder(gLiveSoftwareDecoders.load(),
-                                                             int(std::max(1u, std::thread::hardware_concurrency())));
+        requestedThreads_ = currentSoftwareShare();
+        codec_->thread_count = requestedThreads_;
         codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     }
     const int rc = avcodec_open2(codec_, codec, nullptr);
@@ -293,33 +313,45 @@ const AVFrame* PLAVFNativeVideoOutput::pictureInMemory(const AVFrame* frame)
     return downloaded_;
 }
 
+// The pictures of `ctx` go to the sink, but for the threaded decoder's copies of what the key
+// frame decoder handed out.
+void PLAVFNativeVideoOutput::drain(AVCodecContext* ctx, const PictureSink& sink)
+{
+    while (avcodec_receive_frame(ctx, frame_) == 0) {
+        qint64 ts = frame_->best_effort_timestamp;
+        if (ts == AV_NOPTS_VALUE)
+            ts = frame_->pts;
+        const double pts = double(ts) * timeBase_;
+        bool shown = ts != AV_NOPTS_VALUE && !(frame_->flags & AV_FRAME_FLAG_CORRUPT);
+        if (ctx == keyFrameDecoder_ && shown) {
+            dropUpTo_ = true;
+            dropUpToPts_ = pts;
+        } else if (ctx != keyFrameDecoder_ && dropUpTo_) {
+            dropUpTo_ = pts <= dropUpToPts_ + 1e-6;
+            shown = shown && !dropUpTo_;
+        }
+        if (shown) {
+            Picture picture{pts, [this] { return textureForFrame(pictureInMemory(frame_)); }};
+            sink(picture);
+        }
+        av_frame_unref(frame_);
+    }
+}
+
 bool PLAVFNativeVideoOutput::decodePacket(const AVPacket* packet, const PictureSink& sink)
 {
     if (!codec_)
         return false;
-    // The pictures of `ctx` go to the sink, but for the threaded decoder's copies of what the
-    // key frame decoder handed out.
-    const auto drain = [&](AVCodecContext* ctx) {
-        while (avcodec_receive_frame(ctx, frame_) == 0) {
-            qint64 ts = frame_->best_effort_timestamp;
-            if (ts == AV_NOPTS_VALUE)
-                ts = frame_->pts;
-            const double pts = double(ts) * timeBase_;
-            bool shown = ts != AV_NOPTS_VALUE && !(frame_->flags & AV_FRAME_FLAG_CORRUPT);
-            if (ctx == keyFrameDecoder_ && shown) {
-                dropUpTo_ = true;
-                dropUpToPts_ = pts;
-            } else if (ctx != keyFrameDecoder_ && dropUpTo_) {
-                dropUpTo_ = pts <= dropUpToPts_ + 1e-6;
-                shown = shown && !dropUpTo_;
-            }
-            if (shown) {
-                Picture picture{pts, [this] { return textureForFrame(pictureInMemory(frame_)); }};
-                sink(picture);
-            }
-            av_frame_unref(frame_);
+    // Layers come and go: at a key frame a software decoder takes its share of the cores as the
+    // live decoders stand now, so that the first layers opened do not keep the cores from the rest.
+    if (packet && (packet->flags & AV_PKT_FLAG_KEY) && !decodesInHardware() && sharesCores_
+        && requestedThreads_ != currentSoftwareShare()) {
+        QString message;
+        if (!rebalanceAtKeyFrame(sink, &message)) {
+            PLLog("\t\terr: couldn't reopen the decoder in %s: %s", __func__, qPrintable(message));
+            return false;
         }
-    };
+    }
     // Sent to the threaded decoder first, so that its threads work while this one decodes.
     int sent = avcodec_send_packet(codec_, packet);
     if (hwRefused_ && decodesInHardware()) {
@@ -344,10 +376,10 @@ bool PLAVFNativeVideoOutput::decodePacket(const AVPacket* packet, const PictureS
         keyFramePending_ = false;
         if (packet && (packet->flags & AV_PKT_FLAG_KEY) && avcodec_send_packet(keyFrameDecoder_, packet) >= 0
             && avcodec_send_packet(keyFrameDecoder_, nullptr) >= 0)
-            drain(keyFrameDecoder_);
+            drain(keyFrameDecoder_, sink);
         avcodec_flush_buffers(keyFrameDecoder_);
     }
-    drain(codec_);
+    drain(codec_, sink);
     return sent >= 0 || sent == AVERROR_EOF;
 }
 

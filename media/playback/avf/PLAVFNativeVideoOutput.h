@@ -54,9 +54,11 @@ public:
     bool decodesInHardware() const;
     // The open decoder's thread count, as FFmpeg runs it.
     int decoderThreadCount() const;
-    // The thread count a software decoder opened now gets: FFmpeg's own choice while it is the only
-    // one, else an even share of the cores, so that twenty layers do not start hundreds of threads.
+    // The thread count a software decoder gets: FFmpeg's own choice while it is the only one, else
+    // an even share of the cores, so that twenty layers do not start hundreds of threads. A decoder
+    // opened earlier takes the share as it stands now at its next key frame.
     static int threadCountForSoftwareDecoder(int liveSoftwareDecoders, int cores);
+    static int currentSoftwareShare();
     static constexpr const char* kHardwareDeviceVariable = "MIRX_HWDECODE_DEVICE";
 
 private:
@@ -80,7 +82,10 @@ private:
     int hwFormat_ = -1;              // the device's picture layout; -1 in software
     bool hwRefused_ = false;         // the device turned the stream down: software from then on
     bool sharesCores_ = false;       // counted among the live software decoders
+    int requestedThreads_ = 0;       // the share codec_ was opened with
     void releaseCoreShare();
+    void drain(AVCodecContext* ctx, const PictureSink& sink);
+    bool rebalanceAtKeyFrame(const PictureSink& sink, QString* message);
     friend struct PLAVFNativeHardware;
     AVFrame* downloaded_ = nullptr;  // a hardware picture's planes, reused
     SwsContext* sws_ = nullptr;

@@ -86,6 +86,32 @@ struct PLAVFPlayerItem::Share {
 namespace {
 std::atomic<bool> gClosedForExit{false};
 
+// Whether the movie decoders as a whole keep up: over budget from the first item that cannot
+// reach its playhead, within it again once none has fallen behind for a while. Each change is
+// one log line for the process, however many layers it touches.
+constexpr qint64 kWithinBudgetAfterMs = 5000;
+std::atomic<bool> gOverBudget{false};
+std::atomic<qint64> gLastBehindMs{0};
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void noteFellBehind(int playing)
+{
+    gLastBehindMs = steadyMs();
+    if (!gOverBudget.exchange(true))
+        PLLog("\t\tmovie decoding over budget (%d movies playing): layers skip frames evenly", playing);
+}
+
+void noteMaybeWithinBudget()
+{
+    if (gOverBudget.load() && steadyMs() - gLastBehindMs.load() > kWithinBudgetAfterMs && gOverBudget.exchange(false))
+        PLLog("\t\tmovie decoding within budget again");
+}
+
 // The live items, for the stop at quit. Never destroyed: items may outlive the statics.
 struct LiveItems {
     std::mutex lock;
@@ -111,6 +137,22 @@ PLAVFPlayerItem::PLAVFPlayerItem(Settings settings) : settings_(std::move(settin
 std::shared_ptr<PLAVFPlayerItem> PLAVFPlayerItem::create(const QString& path, int streamIndex, QString* message)
 {
     return create(path, streamIndex, message, Settings());
+}
+
+bool PLAVFPlayerItem::overDecodeBudget()
+{
+    return gOverBudget.load();
+}
+
+QList<int> PLAVFPlayerItem::framesHandedOutByLiveItems()
+{
+    QList<int> counts;
+    LiveItems& live = liveItems();
+    std::lock_guard g(live.lock);
+    for (const auto& weak : live.items)
+        if (auto item = weak.lock())
+            counts.append(item->framesHandedOut());
+    return counts;
 }
 
 bool PLAVFPlayerItem::closedForExit()
@@ -439,6 +481,7 @@ PLAVFPlayerItem::Frame PLAVFPlayerItem::newFrameForItemTime(double t)
         return {};
     hasVended_ = true;
     lastVendedPts_ = it->first;
+    handedOut_.fetch_add(1, std::memory_order_relaxed);
     return {it->second.image, it->first};
 }
 
@@ -470,8 +513,9 @@ PLAVFPlayerItem::Plan PLAVFPlayerItem::planLocked(double playhead)
     double m = 0;
     if (rate_ > kStillRate) {
         const double ahead = std::min(aheadForward * std::max(1.0, rate_), (capacity / 2) * fd);
-        const double hi = std::min(playhead + ahead, lastT);
-        if (firstMissing(playhead, hi, fd, &m))
+        const double lo = skipTo_ >= 0 ? std::max(playhead, skipTo_) : playhead;
+        const double hi = std::min(lo + ahead, lastT);
+        if (firstMissing(lo, hi, fd, &m))
             plan = {true, m, m, hi};
     } else if (rate_ < -kStillRate) {
         // Refill only once the frames in hand run short, then a block below them, up to the
@@ -502,7 +546,7 @@ void PLAVFPlayerItem::evictLocked(double playhead, double rate)
     double lo, hi;
     if (rate > kStillRate) {
         lo = playhead - 2 * fd;
-        hi = playhead + (capacity / 2 + 2) * fd;
+        hi = std::max(playhead, skipTo_) + (capacity / 2 + 2) * fd;
     } else if (rate < -kStillRate) {
         lo = playhead - aheadReverse - 2 * fd;
         hi = playhead + 2 * fd;
@@ -540,6 +584,7 @@ void PLAVFPlayerItem::run()
         std::function<void()> endHandler;
         quint64 generation = 0;
         bool inBlock = false;
+        bool skipping = false;   // a skip to a key frame ahead starts now
         {
             std::unique_lock lk(mutex_);
             if (stopping_)
@@ -551,12 +596,26 @@ void PLAVFPlayerItem::run()
                 endReported_ = true;
                 endHandler = didPlayToEnd_;
             }
+            const double eps = frameDuration_ * 0.01;
+            if (skipTo_ >= 0 && (generation != skipGeneration_ || !(rate_ > kStillRate) || playhead >= skipTo_ - eps))
+                skipTo_ = -1;   // reached, or the transport moved the playhead
             evictLocked(playhead, rate_);
             plan = planLocked(playhead);
+            if (plan.work && skipTo_ < 0) {
+                bool slower = false;
+                const double key = skipTargetLocked(playhead, &slower);
+                if (std::isfinite(key)) {
+                    skipTo_ = key;
+                    skipGeneration_ = generation;
+                    skipping = true;
+                    plan = planLocked(playhead);
+                    if (slower)
+                        noteFellBehind(share_ ? share_->items.load() : 1);
+                }
+            }
             if (rate_ < -kStillRate) {
                 // Reverse: go on up the block being decoded, as long as the playhead has not passed
                 // below it, the anchor stands and the frames above what is decoded are still ahead.
-                const double eps = frameDuration_ * 0.01;
                 const double top = std::min(block_.hi, playhead);
                 inBlock = block_.active && block_.generation == generation && (haveDecoded_ || positioned_)
                           && !atEnd_ && playhead > block_.lo - eps
@@ -575,6 +634,7 @@ void PLAVFPlayerItem::run()
                 && std::chrono::steady_clock::now() - stuckSince < kStuckRetry)
                 plan.work = false;
             if (!plan.work && !endHandler) {
+                pictureMarked_ = false;   // a wait is no decoding time
                 const double still = std::abs(rate_) <= kStillRate;
                 const auto wait = still ? std::chrono::milliseconds(50)
                                         : std::chrono::milliseconds(std::clamp(int(frameDuration_ * 250), 1, 10));
@@ -594,10 +654,10 @@ void PLAVFPlayerItem::run()
         // it lies: a seek again would only land on the same key frame. Nor is a seek worth it when
         // the key frame before `need` is not past what was decoded last.
         const double reach = positioned_ ? std::max(from, lastSeekNeed_) : from;
-        const bool sequential = inBlock
+        const bool sequential = !skipping && (inBlock
                                 || ((haveDecoded_ || positioned_) && !atEnd_ && plan.need > from - eps
                                     && (plan.need - reach < kSequentialLimitSeconds
-                                        || (haveDecoded_ && keyFrameAtOrBefore(plan.need) <= from + eps)));
+                                        || (haveDecoded_ && keyFrameAtOrBefore(plan.need) <= from + eps))));
         if (!sequential) {
             // Only a seek made for this same anchor proves the file has no frame there: after a new
             // anchor the frame may simply have left the cache since.
@@ -631,8 +691,10 @@ void PLAVFPlayerItem::run()
             reportFileChanged();
             return;
         }
+        noteMaybeWithinBudget();
         const auto wait = noteDecodeResult(ok || atEnd_);
         if (wait.count() > 0) {
+            pictureMarked_ = false;
             std::unique_lock lk(mutex_);
             wake_.wait_for(lk, wait, [&] { return stopping_; });
         }
@@ -666,6 +728,61 @@ double PLAVFPlayerItem::keyFrameAtOrBefore(double seconds) const
     return e && (e->flags & AVINDEX_KEYFRAME) ? double(e->timestamp) * tb : std::numeric_limits<double>::infinity();
 }
 
+double PLAVFPlayerItem::keyFrameAfter(double seconds) const
+{
+    AVStream* st = demux_->stream;
+    const double tb = av_q2d(st->time_base);
+    if (!(tb > 0) || !std::isfinite(seconds) || seconds / tb > 9.0e18)
+        return std::numeric_limits<double>::infinity();
+    const AVIndexEntry* e = avformat_index_get_entry_from_timestamp(st, qint64(std::llround(seconds / tb)), 0);
+    return e && (e->flags & AVINDEX_KEYFRAME) ? double(e->timestamp) * tb : std::numeric_limits<double>::infinity();
+}
+
+double PLAVFPlayerItem::skipTargetLocked(double playhead, bool* slower) const
+{
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    const double fd = frameDuration_, eps = fd * 0.01;
+    if (!(rate_ > kStillRate) || atEnd_)
+        return kNone;
+    // The time of the next picture the decoder gives: on from the last, or (climbing after a
+    // seek) from the key frame the seek landed on.
+    double next = 0;
+    if (haveDecoded_) {
+        next = lastDecodedPts_ + fd;
+    } else if (positioned_) {
+        const double key = keyFrameAtOrBefore(lastSeekNeed_);
+        next = std::isfinite(key) ? key : lastSeekNeed_;
+    } else {
+        return kNone;
+    }
+    const double behind = playhead - next;
+    if (behind < 2 * fd)
+        return kNone;
+    const double key = keyFrameAfter(playhead);
+    if (!std::isfinite(key) || key <= next + eps || key >= duration_ - eps)
+        return kNone;
+    // Media seconds decoded a wall second. A decoder slower than the playhead never reaches it:
+    // every picture it makes behind it is wasted, and the layer would freeze. Barely faster counts
+    // as slower: its estimate is rough, and it would catch up only after seconds of showing
+    // nothing. A decoder that keeps up decodes on (or climbs), as when the transport jumps.
+    const double speed = secondsPerPicture_ > 0 ? fd / secondsPerPicture_ : 0;
+    if (speed <= 0 || speed > rate_ * 1.25)
+        return kNone;
+    *slower = true;
+    return key;
+}
+
+void PLAVFPlayerItem::noteDecodedPicture()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (pictureMarked_) {
+        const double dt = std::chrono::duration<double>(now - pictureMark_).count();
+        secondsPerPicture_ = secondsPerPicture_ > 0 ? 0.9 * secondsPerPicture_ + 0.1 * dt : dt;
+    }
+    pictureMark_ = now;
+    pictureMarked_ = true;
+}
+
 bool PLAVFPlayerItem::seekTo(double seconds)
 {
     AVStream* st = demux_->stream;
@@ -676,6 +793,7 @@ bool PLAVFPlayerItem::seekTo(double seconds)
     if (rc < 0)
         rc = av_seek_frame(demux_->format.get(), st->index, 0, AVSEEK_FLAG_BACKWARD);
     output_->flushDecoder();
+    pictureMarked_ = false;   // the decoder's threads fill again before the next picture
     haveDecoded_ = false;
     positioned_ = rc >= 0;
     atEnd_ = false;
@@ -725,6 +843,7 @@ void PLAVFPlayerItem::keepPicture(double pts, const std::function<std::shared_pt
     const double fd = frameDuration_, eps = fd * 0.01;
     if (!std::isfinite(pts))
         return;
+    noteDecodedPicture();
     const bool wanted = pts + fd > plan.keepLo + eps && pts <= plan.keepHi + eps;
     bool cached = false;
     {

@@ -8,7 +8,10 @@
 // to the playhead however long the group of pictures (it seeks no more while it climbs); in
 // reverse it seeks to the key frame before the frames it lacks, decodes the group of pictures
 // up to the playhead and keeps those frames, so that they are handed out backwards from the
-// cache. The cache is bounded in frames and bytes, and all items together share one budget of
+// cache. Forward play whose decoder falls behind the playhead and decodes slower than the movie
+// plays skips to the next key frame and fills the cache from there, showing its last
+// picture meanwhile: a decoder slower than its movie then still shows frames, in an even share
+// with the other layers, where decoding on behind the playhead would show none. The cache is bounded in frames and bytes, and all items together share one budget of
 // bytes (kSharedCacheBytes), so that many layers of large movies do not each keep a full cache.
 //
 // A file overwritten in place (the same file, other bytes) is noticed by the decode thread: it
@@ -28,6 +31,7 @@
 #include "platform/basics/PLTime.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -121,6 +125,13 @@ public:
     int cacheCapacity() const;
     // The bytes of frames held by the live items that share that budget.
     static qint64 sharedCacheBytesInUse(qint64 budget = kSharedCacheBytes);
+    // Frames handed out since the start (display thread's count), for tests that look at pacing.
+    int framesHandedOut() const { return handedOut_.load(); }
+    // framesHandedOut() of every live item, oldest first.
+    static QList<int> framesHandedOutByLiveItems();
+    // Whether the process's movie decoders fall behind their playheads now (said once in the log
+    // as it begins, and once as it ends).
+    static bool overDecodeBudget();
 
 private:
     struct Entry {
@@ -151,6 +162,11 @@ private:
     // The time of the indexed key frame at or before `seconds`; infinity when the index has none.
     double keyFrameAtOrBefore(double seconds) const;
     bool decodeNext(const Plan& plan);
+    double keyFrameAfter(double seconds) const;
+    // Forward play behind the playhead with a decoder slower than the movie: the key frame to skip
+    // to instead of decoding on (or climbing after a seek) behind it; infinity to decode on.
+    double skipTargetLocked(double playhead, bool* slower) const;
+    void noteDecodedPicture();
     // Stops decoding for good and calls the file-changed handler.
     void reportFileChanged();
     void keepPicture(double pts, const std::function<std::shared_ptr<PLMTLTextureImage>()>& upload,
@@ -187,6 +203,11 @@ private:
     bool endReported_ = false;
     std::map<double, Entry> cache_;
     double lastVendedPts_ = -1;
+    std::atomic<int> handedOut_{0};
+    // Forward play that fell behind skips to this key frame ahead of the playhead and fills the
+    // cache from it, while the layer shows its last picture; negative when not skipping.
+    double skipTo_ = -1;
+    quint64 skipGeneration_ = 0;
     bool hasVended_ = false;
     std::function<void()> didPlayToEnd_;
     std::function<void()> fileChangedHandler_;
@@ -203,6 +224,11 @@ private:
     double lastSeekNeed_ = -1;
     Block block_;
     quint64 lastSeekGeneration_ = ~quint64(0);   // the anchor the last seek was made for
+    // How fast the decoder turns out pictures while it decodes flat out (seconds of wall time a
+    // picture, smoothed); zero until measured. The mark is cleared by waits and seeks.
+    double secondsPerPicture_ = 0;
+    std::chrono::steady_clock::time_point pictureMark_{};
+    bool pictureMarked_ = false;
     QByteArray nativePath_;
     FileStamp openedStamp_;
     std::chrono::steady_clock::time_point lastStampCheck_{};

@@ -11,6 +11,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/cpu.h>
 #include <libswscale/swscale.h>
 }
 
@@ -302,12 +303,14 @@ TEST(PLAVFNativeVideoOutputGL, WithoutAHardwareDeviceDecodesInSoftwareAfterOneLi
     }
 }
 
-// One software decoder takes FFmpeg's own thread count; several share the cores, so twenty layers
-// of a movie do not start a thread a core each.
+// One software decoder takes FFmpeg's own thread count; several share the cores (rounded up, so
+// that none stay idle), so twenty layers of a movie do not start a thread a core each. A decoder
+// opened first gives up its cores at its next key frame once another opens, and every frame
+// still comes out once across the change.
 TEST(PLAVFNativeVideoOutputGL, SoftwareDecodersShareTheCores)
 {
     struct Case { int live, cores, threads; };
-    for (const Case& c : {Case{0, 8, 0}, Case{1, 8, 0}, Case{2, 8, 4}, Case{3, 8, 2}, Case{20, 8, 1}, Case{2, 1, 1}})
+    for (const Case& c : {Case{0, 8, 0}, Case{1, 8, 0}, Case{2, 8, 4}, Case{3, 8, 3}, Case{12, 15, 2}, Case{20, 8, 1}, Case{2, 1, 1}})
         EXPECT_EQ(PLAVFNativeVideoOutput::threadCountForSoftwareDecoder(c.live, c.cores), c.threads)
             << c.live << " decoders on " << c.cores << " cores";
 
@@ -317,16 +320,33 @@ TEST(PLAVFNativeVideoOutputGL, SoftwareDecodersShareTheCores)
     qputenv(PLAVFNativeVideoOutput::kHardwareDeviceVariable, "/nonexistent/renderD128");
     AVFormatContext* fmt = nullptr;
     ASSERT_GE(avformat_open_input(&fmt, counterMovie().toUtf8().constData(), nullptr, nullptr), 0);
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = std::max(1, av_cpu_count());
     QString message;
     int ownChoice = 0;   // FFmpeg's, for a decoder alone
     {
+        // The first decoder alone is part way into the movie, with pictures in its threads, when
+        // the second opens.
         PLAVFNativeVideoOutput first, second;
         ASSERT_TRUE(first.openDecoder(fmt->streams[0], &message)) << message.toStdString();
         ownChoice = first.decoderThreadCount();
+        std::vector<int> shown;
+        const auto sink = [&](PLAVFVideoOutput::Picture& p) { shown.push_back(frameIndexOf(p.upload())); };
+        AVPacket* pkt = av_packet_alloc();
+        for (int i = 0; i < 20 && av_read_frame(fmt, pkt) >= 0; ++i) {
+            first.decodePacket(pkt, sink);
+            av_packet_unref(pkt);
+        }
         ASSERT_TRUE(second.openDecoder(fmt->streams[0], &message)) << message.toStdString();
-        EXPECT_EQ(second.decoderThreadCount(), PLAVFNativeVideoOutput::threadCountForSoftwareDecoder(2, cores));
+        const int share = PLAVFNativeVideoOutput::threadCountForSoftwareDecoder(2, cores);
+        EXPECT_EQ(second.decoderThreadCount(), share);
+        decodeTheRest(fmt, pkt, first, sink);
+        EXPECT_EQ(first.decoderThreadCount(), share) << "the first decoder kept FFmpeg's count";
+        std::vector<int> expected(kFrames);
+        std::iota(expected.begin(), expected.end(), 0);
+        EXPECT_EQ(shown, expected);
     }
+    fmt = nullptr;
+    ASSERT_GE(avformat_open_input(&fmt, counterMovie().toUtf8().constData(), nullptr, nullptr), 0);
     PLAVFNativeVideoOutput alone;   // the others gave their share back
     ASSERT_TRUE(alone.openDecoder(fmt->streams[0], &message)) << message.toStdString();
     EXPECT_EQ(alone.decoderThreadCount(), ownChoice);
