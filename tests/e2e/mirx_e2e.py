@@ -32,7 +32,10 @@ import threading
 import time
 import unittest
 
-MIRX6 = os.environ.get("MIRX6", "")
+# The program's test build, which carries the hooks (shell/TestHooks.h) that the program a
+# performer runs (build/Mirx6) leaves out.
+MIRX6 = os.environ.get("MIRX6") or os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                                                "build", "Mirx6-test")
 
 # Where the output window goes (Qt coordinates, top-left origin), clear of the other windows.
 OUTPUT_WINDOW = (1400, 700, 320, 180)
@@ -53,6 +56,18 @@ def _stop_started():
 
 
 atexit.register(_stop_started)
+
+
+_has_hooks = {}   # (path, mtime) -> whether that binary carries the test hooks
+
+
+def _binary_has_hooks(path):
+    import mmap
+    key = (path, os.stat(path).st_mtime_ns)
+    if key not in _has_hooks:
+        with open(path, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as m:
+            _has_hooks[key] = m.find(b"testHookWidgetsPath") >= 0
+    return _has_hooks[key]
 
 
 def wait_for(predicate, timeout, what, interval=0.1):
@@ -179,7 +194,7 @@ class MirxApp:
 
     def __init__(self, args=(), defaults=None, opacity_item=None, display=True, volume_item=None, fresh=False):
         if not MIRX6 or not os.access(MIRX6, os.X_OK):
-            raise RuntimeError("MIRX6 must name the Mirx6 binary (got %r)" % MIRX6)
+            raise RuntimeError("MIRX6 must name the Mirx6-test binary (got %r)" % MIRX6)
         self.args = list(args)
         self.extra_defaults = dict(defaults or {})
         self.opacity_item = opacity_item
@@ -225,6 +240,9 @@ class MirxApp:
         if (self.opacity_item is not None or self.volume_item is not None
                 or any(k.startswith("testHook") for k in self.extra_defaults)):
             env["MIRX_TEST_HOOKS"] = "1"
+            if not _binary_has_hooks(MIRX6):
+                raise RuntimeError("%s has no test hooks, which this case needs: MIRX6 must name the test build "
+                                   "(build/Mirx6-test), not the program a performer runs" % MIRX6)
         return env
 
     def write_defaults(self):

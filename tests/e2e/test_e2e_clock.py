@@ -3,7 +3,7 @@ takes a tempo typed into its BPM field, sends MIDI clock to a JACK MIDI client f
 bare peer tests/peers/mirx_peer_jackclock) and follows that peer's MIDI clock, and follows and leads
 an Ableton Link session with a second peer (tests/peers/mirx_peer_link, loopback only), driven and
 read back through the test hooks "testHookClock..." (shell/TestHooks.h).
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_clock.py ClockPlugin.test_the_new_projects_clock_runs_and_takes_a_typed_tempo
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_clock.py ClockPlugin.test_the_new_projects_clock_runs_and_takes_a_typed_tempo
 """
 import json
 import os
@@ -20,7 +20,7 @@ from mirx_e2e import AppCase, _LineReader, ensure_jack, jack_ports, read_plist, 
 
 
 def peer_path(name="mirx_peer_jackclock"):
-    return os.path.join(os.path.dirname(os.environ.get("MIRX6", "build/Mirx6")), "tests", "peers", name)
+    return os.path.join(os.path.dirname(os.environ.get("MIRX6", "build/Mirx6-test")), "tests", "peers", name)
 
 
 class _CommandPeer(_LineReader):
