@@ -66,7 +66,7 @@ def _binary_has_hooks(path):
     key = (path, os.stat(path).st_mtime_ns)
     if key not in _has_hooks:
         with open(path, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as m:
-            _has_hooks[key] = m.find(b"testHookWidgetsPath") >= 0
+            _has_hooks[key] = m.find("testHookWidgetsPath".encode("utf-16-le")) >= 0   # a QStringLiteral
     return _has_hooks[key]
 
 
