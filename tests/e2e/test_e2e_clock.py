@@ -94,20 +94,21 @@ class ClockPlugin(AppCase):
     def type_tempo(self, text):
         """Types a tempo into the clock's BPM field and presses Return, as a performer does: the
         Clock's row in the Plugins tab shows its panel, whose field shows the tempo of now."""
-        bpm = self.read_state()["nodes"]["BPM"]
-
-        def shows_bpm(shown):
+        def shows_bpm(shown, bpm):
             try:
                 return abs(float(shown) - bpm) < 0.01
             except (TypeError, ValueError):
                 return False
-        # The list and the panel may still be settling at first: the row is chosen and the field
-        # typed into again until the field shows what was typed.
+
+        # The list and the panel may still be settling at first, and a tempo that comes from
+        # outside still moving: the row is chosen and the field showing the tempo of now typed
+        # into again until it shows what was typed.
         def typed():
+            bpm = self.read_state()["nodes"]["BPM"]
             self.screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins"})
             self.screen.click_widget("the Clock's row", **{"class": "row", "text": "Clock"})
             field = self.screen.find("the clock's BPM field showing %g" % bpm, timeout=3,
-                                     **{"class": "PLNSTextField", "text": shows_bpm})
+                                     **{"class": "PLNSTextField", "text": lambda shown: shows_bpm(shown, bpm)})
             self.screen.click(field)
             key("ctrl+a")
             if text.startswith("-"):   # xdotool would read "-30" as an option
