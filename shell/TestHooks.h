@@ -1,7 +1,7 @@
 #pragma once
 // Start-up hooks for the end-to-end suite (tests/e2e). Only the program's test build (Mirx6-test)
-// links them, through ShellWiring::setEndToEndHooks; the program a performer runs has none. Even there
-// they do nothing unless the environment has MIRX_TEST_HOOKS=1.
+// links them, handed to main through ShellWiring::setEndToEndHooks; the program a performer runs
+// has none. Even there they do nothing unless the environment has MIRX_TEST_HOOKS=1.
 //
 // They set up state the suite needs before a case (a slider's receivers and senders, a plugin, a
 // file player's snapshot) and write what no screen shows to files the suite reads back. The

@@ -1,5 +1,6 @@
-"""Harness for the end-to-end suite: starts the real Mirx6 binary as a child process and drives it
-from outside, the way a performer's controllers and screens meet it.
+"""Harness for the end-to-end suite: starts the real program as a child process and drives it
+from outside, the way a performer's controllers and screens meet it. The program is its test build,
+build/Mirx6-test (MIRX6 names another), which is Mirx6 with the hooks of shell/TestHooks.h.
 
   MirxApp        one run of Mirx6 with its own HOME and XDG folders, pre-written user defaults,
                  MIRX_NETWORK=loopback; start() waits until the output window is up, stop() and
@@ -34,8 +35,8 @@ import unittest
 
 # The program's test build, which carries the hooks (shell/TestHooks.h) that the program a
 # performer runs (build/Mirx6) leaves out.
-MIRX6 = os.environ.get("MIRX6") or os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
-                                                "build", "Mirx6-test")
+_TREE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+MIRX6 = os.environ.get("MIRX6") or os.path.join(_TREE, "build", "Mirx6-test")
 
 # Where the output window goes (Qt coordinates, top-left origin), clear of the other windows.
 OUTPUT_WINDOW = (1400, 700, 320, 180)
