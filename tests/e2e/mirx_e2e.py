@@ -63,11 +63,17 @@ _has_hooks = {}   # (path, mtime) -> whether that binary carries the test hooks
 
 
 def _binary_has_hooks(path):
+    """Whether the program at path has the hooks; a script that starts one (a case's wrapper) is
+    taken at its word."""
     import mmap
     key = (path, os.stat(path).st_mtime_ns)
     if key not in _has_hooks:
-        with open(path, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as m:
-            _has_hooks[key] = m.find("testHookWidgetsPath".encode("utf-16-le")) >= 0   # a QStringLiteral
+        with open(path, "rb") as f:
+            if f.read(4) != b"\x7fELF":
+                _has_hooks[key] = True
+            else:
+                with mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as m:
+                    _has_hooks[key] = m.find("testHookWidgetsPath".encode("utf-16-le")) >= 0   # a QStringLiteral
     return _has_hooks[key]
 
 
