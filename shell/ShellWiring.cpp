@@ -75,6 +75,22 @@
 
 namespace ShellWiring {
 
+namespace {
+// Constant-initialized, so that a setter running among the static initializers finds it ready.
+void (*endToEndHooks)() = nullptr;
+} // namespace
+
+void setEndToEndHooks(void (*hooks)())
+{
+    endToEndHooks = hooks;
+}
+
+void applyEndToEndHooks()
+{
+    if (endToEndHooks)
+        endToEndHooks();
+}
+
 void setUpSubsystems()
 {
     static std::once_flag once;

@@ -15,4 +15,10 @@ void setSeams();
 // any layer.
 void setUpProjectLists();
 
+// The end-to-end suite's hooks (shell/TestHooks*), linked only into the program's test build
+// (Mirx6-test), which sets them before main runs; the program a performer runs leaves them unset.
+// main runs them once at the first turn of the event loop, when the layers exist.
+void setEndToEndHooks(void (*hooks)());
+void applyEndToEndHooks();
+
 } // namespace ShellWiring

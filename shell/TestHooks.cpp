@@ -5,6 +5,8 @@
 #include "shell/TestHooksWidgets.h"
 #include "shell/TestHooksProject.h"
 #include "shell/TestHooksSupport.h"
+#include "shell/TestHooksWorkspace.h"
+#include "shell/ShellWiring.h"
 
 #include "app/canvas/Canvas.h"
 #include "browser/BrowserSeams.h"
@@ -976,3 +978,11 @@ void TestHooks::applyAtLaunch()
     TestHooksItems::applyAtLaunch();
     TestHooksWidgets::applyAtLaunch();
 }
+
+namespace {
+// Only the test build links this file: it hands main its hooks before main runs.
+[[maybe_unused]] const bool registered = (ShellWiring::setEndToEndHooks([] {
+    TestHooks::applyAtLaunch();
+    TestHooksWorkspace::applyAtLaunch();
+}), true);
+} // namespace

@@ -1,11 +1,13 @@
 #pragma once
-// Test-only start-up hooks for the end-to-end suite (tests/e2e). They do nothing unless the
-// environment has MIRX_TEST_HOOKS=1, so a performer's launch never reaches them.
+// Start-up hooks for the end-to-end suite (tests/e2e). Only the program's test build (Mirx6-test)
+// links them, handed to main through ShellWiring::setEndToEndHooks; the program a performer runs
+// has none. Even there they do nothing unless the environment has MIRX_TEST_HOOKS=1.
 //
-// Why it exists: the launched application cannot yet bind a slider to an input from outside (no
-// control turns hardware learn on, the inspectors that add receivers and the projects that restore
-// them come later), so a suite that drives the real binary needs one way to give a slider its
-// receivers and senders. It takes them from the user defaults the suite writes before launch:
+// They set up state the suite needs before a case (a slider's receivers and senders, a plugin, a
+// file player's snapshot) and write what no screen shows to files the suite reads back. The
+// "…CommandsPath" keys run steps through the application's own controllers: for set-up, not for
+// the step a case proves, which goes through the widgets. They take what they do from the user
+// defaults the suite writes before launch:
 //
 //   "testHookTopLayerOpacityItem"  a dictionary of UI-item snapshot keys ("rcvrs", "sndrs", ...)
 //                                  laid over the top layer's opacity slider's own snapshot and

@@ -18,8 +18,6 @@
 #include "shell/LaunchOptions.h"
 #include "shell/ShellWiring.h"
 #include "shell/TerminationSignals.h"
-#include "shell/TestHooks.h"
-#include "shell/TestHooksWorkspace.h"
 #include "app/panels/TheApplicationObject.h"
 #include "audio/PLBuiltInAudioDevicesController.h"
 #include "audio/PLCanvasAudioDevices.h"
@@ -159,8 +157,7 @@ int main(int argc, char** argv)
     QTimer::singleShot(0, &controller, &AppController::applicationDidFinishLaunchingNotification);
     // The media library lists its sources (the built-in generators, the shader folders) from launch on.
     QTimer::singleShot(0, &controller, [] { PLFileManager::defaultManager(); });
-    QTimer::singleShot(0, &controller, [] { TestHooks::applyAtLaunch(); });   // test-only: nothing unless MIRX_TEST_HOOKS=1 (tests/e2e)
-    QTimer::singleShot(0, &controller, [] { TestHooksWorkspace::applyAtLaunch(); });   // test-only, as above
+    QTimer::singleShot(0, &controller, [] { ShellWiring::applyEndToEndHooks(); });   // only in Mirx6-test (tests/e2e)
     if (options.quitAfter)
         QTimer::singleShot(int(std::lround(*options.quitAfter * 1000)), &controller,
                            &AppController::terminateWithoutConfirmation);

@@ -770,11 +770,13 @@ void ClockPlugin::nextMeasureTextClicked()
 
 void ClockPlugin::setClockWithBPM(double bpm)
 {
-    if (!clockDS_ || !std::isfinite(bpm) || bpm < 0)
+    if (!clockDS_)
         return;
-    if (bpm == 0)
-        bpm = 1;
-    clockDS_->setMeasureDuration(double(clockDS_->beatsPerMeasure() * 60) / bpm);
+    // The field shows the tempo the clock keeps: a refused one or one out of the clock's range
+    // does not stay typed there.
+    if (std::isfinite(bpm) && bpm >= 0)
+        clockDS_->setMeasureDuration(double(clockDS_->beatsPerMeasure() * 60) / (bpm == 0 ? 1 : bpm));
+    updateBPMField();
     updateSecondsField();
 }
 

@@ -1,5 +1,6 @@
-"""Harness for the end-to-end suite: starts the real Mirx6 binary as a child process and drives it
-from outside, the way a performer's controllers and screens meet it.
+"""Harness for the end-to-end suite: starts the real program as a child process and drives it
+from outside, the way a performer's controllers and screens meet it. The program is its test build,
+build/Mirx6-test (MIRX6 names another), which is Mirx6 with the hooks of shell/TestHooks.h.
 
   MirxApp        one run of Mirx6 with its own HOME and XDG folders, pre-written user defaults,
                  MIRX_NETWORK=loopback; start() waits until the output window is up, stop() and
@@ -32,7 +33,10 @@ import threading
 import time
 import unittest
 
-MIRX6 = os.environ.get("MIRX6", "")
+# The program's test build, which carries the hooks (shell/TestHooks.h) that the program a
+# performer runs (build/Mirx6) leaves out.
+_TREE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+MIRX6 = os.environ.get("MIRX6") or os.path.join(_TREE, "build", "Mirx6-test")
 
 # Where the output window goes (Qt coordinates, top-left origin), clear of the other windows.
 OUTPUT_WINDOW = (1400, 700, 320, 180)
@@ -53,6 +57,24 @@ def _stop_started():
 
 
 atexit.register(_stop_started)
+
+
+_has_hooks = {}   # (path, mtime) -> whether that binary carries the test hooks
+
+
+def _binary_has_hooks(path):
+    """Whether the program at path has the hooks; a script that starts one (a case's wrapper) is
+    taken at its word."""
+    import mmap
+    key = (path, os.stat(path).st_mtime_ns)
+    if key not in _has_hooks:
+        with open(path, "rb") as f:
+            if f.read(4) != b"\x7fELF":
+                _has_hooks[key] = True
+            else:
+                with mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as m:
+                    _has_hooks[key] = m.find("testHookWidgetsPath".encode("utf-16-le")) >= 0   # a QStringLiteral
+    return _has_hooks[key]
 
 
 def wait_for(predicate, timeout, what, interval=0.1):
@@ -179,7 +201,7 @@ class MirxApp:
 
     def __init__(self, args=(), defaults=None, opacity_item=None, display=True, volume_item=None, fresh=False):
         if not MIRX6 or not os.access(MIRX6, os.X_OK):
-            raise RuntimeError("MIRX6 must name the Mirx6 binary (got %r)" % MIRX6)
+            raise RuntimeError("MIRX6 must name the Mirx6-test binary (got %r)" % MIRX6)
         self.args = list(args)
         self.extra_defaults = dict(defaults or {})
         self.opacity_item = opacity_item
@@ -225,6 +247,9 @@ class MirxApp:
         if (self.opacity_item is not None or self.volume_item is not None
                 or any(k.startswith("testHook") for k in self.extra_defaults)):
             env["MIRX_TEST_HOOKS"] = "1"
+            if not _binary_has_hooks(MIRX6):
+                raise RuntimeError("%s has no test hooks, which this case needs: MIRX6 must name the test build "
+                                   "(build/Mirx6-test), not the program a performer runs" % MIRX6)
         return env
 
     def write_defaults(self):

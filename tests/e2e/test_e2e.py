@@ -1,6 +1,6 @@
 """End-to-end cases: the real Mirx6 binary driven over OSC, JACK MIDI, Art-Net and its command line,
 read back through oscdump, jack_midi_dump, its output window's pixels and /proc.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e.py Opacity.test_osc_moves_the_picture_and_echoes
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e.py Opacity.test_osc_moves_the_picture_and_echoes
 """
 import os
 import shutil

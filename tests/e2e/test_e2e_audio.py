@@ -1,6 +1,6 @@
 """End-to-end cases of layer audio: the real Mirx6 binary plays another JACK program's sound on a
 layer and sends it to a JACK client of the case's own, which hears it at the layer's volume.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_audio.py LayerAudio.test_a_layer_plays_another_programs_sound_at_its_volume
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_audio.py LayerAudio.test_a_layer_plays_another_programs_sound_at_its_volume
 """
 import os
 import sys

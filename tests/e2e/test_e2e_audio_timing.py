@@ -3,7 +3,7 @@ layers into a JACK client of the case's own, on a dummy JACK server of a given p
 jack_rec records what it plays. The sound stays clean whatever the callbacks' timing (late or early cycles must
 not read as seeks), and eight layers in the default pitch mode finish their cycles as often as a
 bare JACK client on the same server.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_audio_timing.py AudioTiming.test_a_movie_sine_stays_clean_at_small_and_large_periods
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_audio_timing.py AudioTiming.test_a_movie_sine_stays_clean_at_small_and_large_periods
 """
 import ctypes
 import math

@@ -1,7 +1,7 @@
 """End-to-end cases of the panels the UI builder makes: an ISF effect's colour and point inputs get
 a colour element and a position element whose sliders follow OSC, echo what they took, and reach
 the shader on the render thread.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_builder.py BuilderPanel.test_colour_and_position_elements_follow_osc_into_the_picture
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_builder.py BuilderPanel.test_colour_and_position_elements_follow_osc_into_the_picture
 """
 import os
 import sys

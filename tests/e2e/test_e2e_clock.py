@@ -3,7 +3,7 @@ takes a tempo typed into its BPM field, sends MIDI clock to a JACK MIDI client f
 bare peer tests/peers/mirx_peer_jackclock) and follows that peer's MIDI clock, and follows and leads
 an Ableton Link session with a second peer (tests/peers/mirx_peer_link, loopback only), driven and
 read back through the test hooks "testHookClock..." (shell/TestHooks.h).
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_clock.py ClockPlugin.test_the_new_projects_clock_runs_and_takes_a_typed_tempo
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_clock.py ClockPlugin.test_the_new_projects_clock_runs_and_takes_a_typed_tempo
 """
 import json
 import os
@@ -16,11 +16,12 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, _LineReader, ensure_jack, jack_ports, read_plist, run_cases, wait_for, wait_for_plist  # noqa: E402
+from mirx_e2e import (AppCase, ScreenWidgets, _LineReader, ensure_jack, jack_ports, key, quietly, read_plist, run_cases,  # noqa: E402
+                      wait_for, wait_for_plist, xdotool)
 
 
 def peer_path(name="mirx_peer_jackclock"):
-    return os.path.join(os.path.dirname(os.environ.get("MIRX6", "build/Mirx6")), "tests", "peers", name)
+    return os.path.join(os.path.dirname(os.environ.get("MIRX6", "build/Mirx6-test")), "tests", "peers", name)
 
 
 class _CommandPeer(_LineReader):
@@ -85,9 +86,38 @@ class ClockPlugin(AppCase):
         self.state_path = os.path.join(folder, "clock.plist")
         self.commands_path = os.path.join(folder, "clock-commands.jsonl")
         open(self.commands_path, "w").close()
-        self.app = self.launch(defaults={"testHookClockStatePath": self.state_path,
-                                         "testHookClockCommandsPath": self.commands_path})
+        self.screen = ScreenWidgets(folder)
+        self.app = self.launch(defaults=dict(self.screen.defaults(), testHookClockStatePath=self.state_path,
+                                             testHookClockCommandsPath=self.commands_path))
         return self.state(lambda s: s.get("name"), "the new project's Clock")
+
+    def type_tempo(self, text):
+        """Types a tempo into the clock's BPM field and presses Return, as a performer does: the
+        Clock's row in the Plugins tab shows its panel, whose field shows the tempo of now."""
+        def shows_bpm(shown, bpm):
+            try:
+                return abs(float(shown) - bpm) < 0.01
+            except (TypeError, ValueError):
+                return False
+
+        # The list and the panel may still be settling at first, and a tempo that comes from
+        # outside still moving: the row is chosen and the field showing the tempo of now typed
+        # into again until it shows what was typed.
+        def typed():
+            bpm = self.read_state()["nodes"]["BPM"]
+            self.screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins"})
+            self.screen.click_widget("the Clock's row", **{"class": "row", "text": "Clock"})
+            field = self.screen.find("the clock's BPM field showing %g" % bpm, timeout=3,
+                                     **{"class": "PLNSTextField", "text": lambda shown: shows_bpm(shown, bpm)})
+            self.screen.click(field)
+            key("ctrl+a")
+            if text.startswith("-"):   # xdotool would read "-30" as an option
+                key("minus")
+            xdotool("type", "--delay", "20", text.lstrip("-"))
+            return wait_for(lambda: self.screen.find_all(**{"class": "PLNSTextField", "rect": field["rect"], "text": text}),
+                            2, "%r in the BPM field" % text)
+        wait_for(lambda: quietly(typed), 20, "%r typed into the BPM field" % text, interval=0.5)
+        key("Return")
 
     def read_state(self):
         return read_plist(self.state_path)
@@ -112,12 +142,14 @@ class ClockPlugin(AppCase):
         for name in ("Beats/Beat01", "Bars/02 Bars", "MeasurePosition"):
             self.assertIn(name, state["nodes"])
 
-        self.command(op="bpm", value=90)
+        self.type_tempo("90")
         state = self.state(lambda s: abs(s["nodes"]["BPM"] - 90.0) < 1e-3, "90 BPM on /Clock/BPM")
         self.assertAlmostEqual(state["measureDuration"], 4 * 60 / 90.0, places=6)
         # No tempo at all is refused: the clock keeps its own.
-        self.command(op="bpm", value=-30)
-        self.command(op="bpm", value=150)
+        self.type_tempo("-30")
+        self.screen.find("the BPM field showing the kept 90 again", **{"class": "PLNSTextField", "text": "90"})
+        self.assertAlmostEqual(self.read_state()["nodes"]["BPM"], 90.0, places=3)
+        self.type_tempo("150")
         state = self.state(lambda s: abs(s["nodes"]["BPM"] - 150.0) < 1e-3, "150 BPM on /Clock/BPM")
         self.assertAlmostEqual(state["measureDuration"], 1.6, places=6)
 
@@ -257,7 +289,7 @@ class ClockPlugin(AppCase):
         self.assertLessEqual(self.read_state()["measuresElapsed"] - first, 2 * 999 / 240.0 + 1)
 
         # A typed tempo too small to count is the slowest the clock keeps.
-        self.command(op="bpm", value=1e-9)
+        self.type_tempo("0.000000001")
         state = self.state(lambda s: abs(s["nodes"]["BPM"] - 1.0) < 1e-6, "the slowest tempo, 1 BPM")
         self.assertAlmostEqual(state["measureDuration"], 240.0, places=6)
 
@@ -276,7 +308,7 @@ class ClockPlugin(AppCase):
             self.assertAlmostEqual(state["measureDuration"], 4 * 60 / 133.0, delta=0.02)
 
             # A tempo typed into the clock reaches the peer.
-            self.command(op="bpm", value=97)
+            self.type_tempo("97")
             self.state(lambda s: abs(s["nodes"]["BPM"] - 97.0) < 1e-3, "97 BPM on /Clock/BPM")
             wait_for(lambda: any(abs(t - 97.0) < 1e-3 for t in peer.tempos()), 10,
                      lambda: "97 BPM at the peer (got %r)" % peer.tempos())

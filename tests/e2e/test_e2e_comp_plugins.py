@@ -4,7 +4,7 @@ test hook, shell/TestHooks.cpp) keeps every stored setting, writes it back as a 
 second run restoring that writes the same bytes again; the app keeps rendering with them alive.
 A composition in the user plugins folder becomes a plugin named after its file through the Plugins
 tab's plus menu, and a stored plugin finds its file there again.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_comp_plugins.py CompPlugins.test_stored_settings_come_back_byte_for_byte
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_comp_plugins.py CompPlugins.test_stored_settings_come_back_byte_for_byte
 """
 import json
 import os

@@ -1,7 +1,7 @@
 """End-to-end cases of the themed text fields in the launched Mirx6: the layer's source tab shows
 its rate field; clicking into it puts the focus ring over the tab window in the theme's selection
 colour, Escape takes it away again.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_fields.py LayerTabFields.test_the_rate_field_rings_while_focused
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_fields.py LayerTabFields.test_the_rate_field_rings_while_focused
 """
 import os
 import sys

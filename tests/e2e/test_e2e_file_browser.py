@@ -1,7 +1,7 @@
 """End-to-end cases of the file browser window in the launched Mirx6: the media bin's command opens
 and closes it, it shows a generated folder in its columns and folder table, follows the sidebar,
 and finds files by name through the metadata index, special characters matching themselves.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_file_browser.py FileBrowserWindow.test_search_matches_special_characters_literally
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_file_browser.py FileBrowserWindow.test_search_matches_special_characters_literally
 """
 import json
 import os

@@ -1,7 +1,7 @@
 """End-to-end case of the file inspector in the launched Mirx6: a clip of the media bin is inspected
 through the Files tab, an attribute is stored through the attribute outline and applied, and the
 clip's attributes hold it.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_file_insp.py FileInspector.test_attribute_stored_through_the_outline
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_file_insp.py FileInspector.test_attribute_stored_through_the_outline
 """
 import json
 import os

@@ -2,7 +2,7 @@
 ISF submenu, then from the menu's search field (Down+Return, and a click), is added once each
 time; the output shows it, as two Inverts cancel each other. A receiver learning keys takes a key
 pressed in the app's window that nothing listened to before, and the key then drives its item.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_fx_menu.py EffectPopUp.test_each_way_through_the_menu_adds_the_effect_once
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_fx_menu.py EffectPopUp.test_each_way_through_the_menu_adds_the_effect_once
 """
 import os
 import sys

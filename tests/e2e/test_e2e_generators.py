@@ -2,7 +2,7 @@
 and image-filter generators render on the top layer at its size, an ISF input follows OSC through
 its UI item's receiver, and a layer's generator with its controls comes back the same after its
 snapshot is restored in another run.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_generators.py Generators.test_isf_constant_colour
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_generators.py Generators.test_isf_constant_colour
 """
 import os
 import plistlib

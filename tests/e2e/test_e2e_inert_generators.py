@@ -2,7 +2,7 @@
 Vuo, TouchDesigner): played on the top layer, they are held, say that they cannot run, show
 nothing and leave the app running; their stored settings come back unchanged through a save (the
 test hook writes the top layer's snapshot) and a load.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_inert_generators.py InertGenerators.test_each_kind_is_held_and_says_it_cannot_run
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_inert_generators.py InertGenerators.test_each_kind_is_held_and_says_it_cannot_run
 """
 import os
 import plistlib

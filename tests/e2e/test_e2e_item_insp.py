@@ -3,7 +3,7 @@ shift-click on its view, learns its receiver from a control change played by a J
 outside, follows it, and sends its value through an OSC sender set up in its senders tab and the
 OSC sender pane, with the pane's expression applied; read back through the test hooks
 "testHookItemInsp..." (shell/TestHooks.h).
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_item_insp.py SliderInspector.test_learned_control_change_drives_the_slider_and_its_osc_sender
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_item_insp.py SliderInspector.test_learned_control_change_drives_the_slider_and_its_osc_sender
 """
 import json
 import os

@@ -3,7 +3,7 @@ pop-ups and buttons, and the layer window's source, audio and composition panels
 whole (or elided only where the room cannot grow), upright, and over no other text. The tab is
 chosen by a real click (xdotool); what each view draws of its texts is read back through the test
 hook "testHookShownTextsPath" (shell/TestHooks.h), as no screen gives it in a checkable form.
-Run: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_labels.py Labels.test_the_demos_panels_show_their_labels_whole
+Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_labels.py Labels.test_the_demos_panels_show_their_labels_whole
 """
 import os
 import sys

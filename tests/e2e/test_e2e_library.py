@@ -1,5 +1,5 @@
 """End-to-end cases of the media library: files it lists and opens, as the output window shows them.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_library.py LibraryNames.test_a_still_named_with_bytes_that_are_no_utf8_plays
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_library.py LibraryNames.test_a_still_named_with_bytes_that_are_no_utf8_plays
 """
 import hashlib
 import os

@@ -3,7 +3,7 @@ put on the layer by a real click (xdotool) and by an OSC index receiver (and by 
 rows), what a trigger sends to OSC and MIDI peers (oscdump, jack_midi_dump) and the rows' states fed
 back to them, "On Beat" holding a trigger until the clock's beat, and the bin's snapshot out and
 back in (driven and read back through the test hook "testHookMediaBin...", shell/TestHooks.h).
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_media_bin.py MediaBin.test_a_new_projects_bin_adds_and_shows_pages_and_its_rename_moves_its_data_sources
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_media_bin.py MediaBin.test_a_new_projects_bin_adds_and_shows_pages_and_its_rename_moves_its_data_sources
 """
 import json
 import os

@@ -1,7 +1,7 @@
 """End-to-end cases of the media bin's options inspector: trigger items learned from MIDI notes
 played by a JACK client from outside, read back through the test hooks "testHookMediaBinInsp..."
 (shell/TestHooks.h).
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_media_bin_insp.py TriggerLearning.test_range_learning_over_notes_makes_one_row_per_note
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_media_bin_insp.py TriggerLearning.test_range_learning_over_notes_makes_one_row_per_note
 """
 import json
 import os

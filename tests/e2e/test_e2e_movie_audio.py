@@ -1,7 +1,7 @@
 """End-to-end cases of movie audio: the real Mirx6 binary plays a movie with a sound track on a layer
 and sends its sound to a JACK client of the case's own, which hears it at the layer's volume and at
 the pitch the rate and the pitch mode make.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_movie_audio.py MovieAudio.test_a_movie_sounds_at_the_layers_volume
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_movie_audio.py MovieAudio.test_a_movie_sounds_at_the_layers_volume
 """
 import os
 import subprocess

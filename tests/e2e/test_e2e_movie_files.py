@@ -1,6 +1,6 @@
 """End-to-end cases of the movie files a layer plays: files that change under it, files FFmpeg refuses,
 names that are not UTF-8, decoding without a video device, and a quiet launch's log.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_movie_files.py MovieOverwrite.test_overwritten_movie_plays_on
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_movie_files.py MovieOverwrite.test_overwritten_movie_plays_on
 """
 import json
 import os

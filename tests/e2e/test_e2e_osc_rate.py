@@ -2,7 +2,7 @@
 seconds, and every one of them counts. The top layer's opacity slider is bound to /OSC/e2e/enc as
 an endless encoder (each message one step down), so where it ends says how many arrived; read
 back through the test hook "testHookItemInspStatePath" (shell/TestHooksItems.cpp) and the picture.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_osc_rate.py OSCRate.test_a_paced_stream_moves_the_slider_by_every_message
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_osc_rate.py OSCRate.test_a_paced_stream_moves_the_slider_by_every_message
 """
 import os
 import socket

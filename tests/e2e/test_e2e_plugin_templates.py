@@ -1,5 +1,5 @@
 """End-to-end cases of the plugin template folders the launched application keeps.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_plugin_templates.py TemplateFolders.test_every_kind_gets_its_user_template_folder_0755
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_plugin_templates.py TemplateFolders.test_every_kind_gets_its_user_template_folder_0755
 """
 import os
 import stat

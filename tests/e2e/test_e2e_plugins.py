@@ -1,7 +1,7 @@
 """End-to-end cases of the plugin list: the Plugins tab's plus menu as the plugins and template
 folders change on disk, and editing the new project's plugins with undo through the tab's own table
 and menus (driven and read back through the test hook "testHookPluginList...", shell/TestHooks.h).
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_plugins.py PluginsTab.test_plus_menu_follows_the_plugins_and_template_folders
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_plugins.py PluginsTab.test_plus_menu_follows_the_plugins_and_template_folders
 """
 import json
 import os

@@ -1,7 +1,7 @@
 """End-to-end cases of the plain-panel plugin kinds in the launched Mirx6: a Comm Display made by
 its kind lists what arrives from outside, newest first, as the input managers report it; a sticky
 note restored from a snapshot takes typing in its window and saves it as styled text.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_plugins_simple.py CommDisplayInput.test_osc_messages_are_listed_newest_first
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_plugins_simple.py CommDisplayInput.test_osc_messages_are_listed_newest_first
 """
 import os
 import re

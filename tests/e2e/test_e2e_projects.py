@@ -4,7 +4,7 @@ same bytes, a preset triggered over OSC (one undo step; fades out and in), older
 beside themselves, files that are no project, failed saves, a kill -9 during saves, media gone
 missing and the relinking window, the layer list's undo, the demo project and the desktop entry's MIME type. Driven
 and read back through the test hook "testHookProject..." (shell/TestHooks.h).
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_projects.py Projects.test_a_new_project_saved_as_reads_back_in_plistlib
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_projects.py Projects.test_a_new_project_saved_as_reads_back_in_plistlib
 """
 import json
 import os

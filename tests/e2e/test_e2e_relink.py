@@ -4,7 +4,7 @@ the movies where the index never looked and the relinked clips play on the layer
 layers torn down by File > New Project log no second teardown of their pop-up items. The
 set-up (adding movies, saving, making a layer) goes through the test hooks
 ("testHookProject..." and "testHookMediaBin...", shell/TestHooks.h); the steps proven do not.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_relink.py Relink.test_smart_relink_finds_a_media_folder_moved_under_home
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_relink.py Relink.test_smart_relink_finds_a_media_folder_moved_under_home
 """
 import json
 import os

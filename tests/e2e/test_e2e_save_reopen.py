@@ -6,7 +6,7 @@ where it was; a project file that is partly unreadable opens with one alert nami
 out, and a save onto a full file system names its errno. Set-up (clips, the first save, alert
 answers) and read-back go through the test hooks "testHookProject..." and "testHookMediaBin..."
 (shell/TestHooks.h); the saves, the quits and the window's move are the performer's keys and clicks.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_save_reopen.py SaveReopen.test_save_quit_reopen_keeps_the_show
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_save_reopen.py SaveReopen.test_save_quit_reopen_keeps_the_show
 """
 import json
 import os

@@ -1,7 +1,7 @@
 """End-to-end cases of showing a picture that does not move: a canvas pass in which no layer has a
 new frame shows its last composite again and the output window draws only when what it shows
 changed, so a performer's single change is what these cases watch for.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_show.py ShowIdle.test_a_single_change_reaches_a_picture_that_does_not_move
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_show.py ShowIdle.test_a_single_change_reaches_a_picture_that_does_not_move
 """
 import os
 import subprocess

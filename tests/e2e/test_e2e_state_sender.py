@@ -2,7 +2,7 @@
 pads of a MIDI controller on JACK (jack_midi_dump, named like a Launchpad, gets that controller's
 velocities) and to the buttons of an OSC surface (oscdump on loopback), through the test hook
 (shell/TestHooks.cpp) that stands in for the media bin until it comes.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_state_sender.py StateSender.test_osc_surface_buttons_get_their_states
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_state_sender.py StateSender.test_osc_surface_buttons_get_their_states
 """
 import os
 import re

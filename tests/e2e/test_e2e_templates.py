@@ -2,7 +2,7 @@
 template folder (read back by python's plistlib), listed in the Templates menu, applied to a new
 project and undone. Driven and read back through the test hook "testHookProject..."
 (shell/TestHooks.h).
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_templates.py Templates.test_a_workspace_template_is_saved_listed_applied_and_undone
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_templates.py Templates.test_a_workspace_template_is_saved_listed_applied_and_undone
 """
 import os
 import plistlib

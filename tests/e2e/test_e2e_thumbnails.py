@@ -2,7 +2,7 @@
 show their own colour in their cells on the screen (an ffmpeg grab of the bin's window). The movies
 are added and the cells found through the test hook "testHookMediaBin..." (shell/TestHooks.h); the
 colours are read from the screen.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_thumbnails.py Thumbnails.test_each_cell_shows_its_movies_colour
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_thumbnails.py Thumbnails.test_each_cell_shows_its_movies_colour
 """
 import json
 import os

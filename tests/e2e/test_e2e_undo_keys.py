@@ -5,7 +5,7 @@ inspected by a shift-click, learns a key pressed in the workspace window's layer
 inspector's Receiving tab and Learn button, and follows the key afterwards.
 The hooks only read back where the widgets are ("testHookWidgetsPath"), the project's layers
 ("testHookProjectStatePath") and the slider's receivers and value ("testHookItemInspStatePath").
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_undo_keys.py UndoAndKeys.test_ctrl_z_and_edit_redo_take_back_and_bring_back_a_layer
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_undo_keys.py UndoAndKeys.test_ctrl_z_and_edit_redo_take_back_and_bring_back_a_layer
 """
 import os
 import sys

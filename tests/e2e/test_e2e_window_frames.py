@@ -4,7 +4,7 @@ again, keeps the frame in the defaults and comes back whole where it was; a save
 expanded size no window can have opens with that window on the screen and says once what it mended;
 the workspace window, grown by the media bin's inspector past the screen's height, stays inside the
 screen and scrolls, so the inspector's Learn button is reached by the mouse wheel and clicked.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_window_frames.py WindowFrames.test_a_folded_workspace_window_keeps_its_frame_launch_after_launch
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_window_frames.py WindowFrames.test_a_folded_workspace_window_keeps_its_frame_launch_after_launch
 """
 import os
 import plistlib

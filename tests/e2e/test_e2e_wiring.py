@@ -1,5 +1,5 @@
 """End-to-end cases of what the shell joins at launch: calls that cross the folders through seams.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_wiring.py OutputWindowKeys.test_a_key_on_the_output_window_moves_its_slider
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_wiring.py OutputWindowKeys.test_a_key_on_the_output_window_moves_its_slider
 """
 import os
 import sys

@@ -6,7 +6,7 @@ what the file holds and what the screen shows come back equal.
 Every step goes through the real widgets (xdotool); the hooks only read back where the widgets
 are ("testHookWidgetsPath") and what the bin and the project hold ("testHookMediaBinStatePath",
 "testHookProjectStatePath"; shell/TestHooks.h).
-Run: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_workflow.py Workflow.test_a_show_made_by_hand_saves_quits_and_reopens_as_it_was
+Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_workflow.py Workflow.test_a_show_made_by_hand_saves_quits_and_reopens_as_it_was
 """
 import os
 import plistlib
