@@ -147,8 +147,8 @@ int main(int argc, char** argv)
     } else if (options.demoProject) {
         DemoProject::start(controller, playFiles);
     }
-    // Until the layer list comes, the top layer's tabs open in a window of their own, so a new
-    // performer has its source, effects and composition at hand.
+    // The top layer's tabs open in a window of their own, so a new performer has its source,
+    // effects and composition at hand.
     if (options.demoLayers || !playFiles.isEmpty())
         QTimer::singleShot(0, &controller, [&controller] {
             showTopLayerTabs();

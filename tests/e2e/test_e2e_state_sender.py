@@ -1,7 +1,7 @@
 """End-to-end cases of the media-bin state sender in the launched app: clip states sent to the
 pads of a MIDI controller on JACK (jack_midi_dump, named like a Launchpad, gets that controller's
-velocities) and to the buttons of an OSC surface (oscdump on loopback), through the test hook
-(shell/TestHooks.cpp) that stands in for the media bin until it comes.
+velocities) and to the buttons of an OSC surface (oscdump on loopback). The state sender is set up
+by a test hook (shell/TestHooks.cpp) from a plugin snapshot, as an opened project would make it.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_state_sender.py StateSender.test_osc_surface_buttons_get_their_states
 """
 import os
