@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 #include <exception>
 
 namespace {
@@ -457,8 +458,11 @@ void ClockPlugin::_wireControls()
 
     const QPointer<PLNSTextField> bpm = bpmTextField_;
     bpmTextField_->setAction([weak](PLNSTextField* field) {
+        // A typo that is no number is refused like a negative tempo, not read as 0 (1 BPM).
+        bool ok = false;
+        const double typed = field->stringValue().trimmed().toDouble(&ok);
         if (const auto self = weak.lock())
-            self->setClockWithBPM(field->doubleValue());
+            self->setClockWithBPM(ok ? typed : std::numeric_limits<double>::quiet_NaN());
     });
     secTextField_->setAction([weak](PLNSTextField* field) {
         if (const auto self = weak.lock())

@@ -145,10 +145,12 @@ class ClockPlugin(AppCase):
         self.type_tempo("90")
         state = self.state(lambda s: abs(s["nodes"]["BPM"] - 90.0) < 1e-3, "90 BPM on /Clock/BPM")
         self.assertAlmostEqual(state["measureDuration"], 4 * 60 / 90.0, places=6)
-        # No tempo at all is refused: the clock keeps its own.
-        self.type_tempo("-30")
-        self.screen.find("the BPM field showing the kept 90 again", **{"class": "PLNSTextField", "text": "90"})
-        self.assertAlmostEqual(self.read_state()["nodes"]["BPM"], 90.0, places=3)
+        # No tempo at all is refused, and so is a typo that is no number: the clock keeps its own.
+        for refused in ("-30", "abc"):
+            self.type_tempo(refused)
+            self.screen.find("the BPM field showing the kept 90 again after %r" % refused,
+                             **{"class": "PLNSTextField", "text": "90"})
+            self.assertAlmostEqual(self.read_state()["nodes"]["BPM"], 90.0, places=3)
         self.type_tempo("150")
         state = self.state(lambda s: abs(s["nodes"]["BPM"] - 150.0) < 1e-3, "150 BPM on /Clock/BPM")
         self.assertAlmostEqual(state["measureDuration"], 1.6, places=6)
