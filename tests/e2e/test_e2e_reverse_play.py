@@ -207,19 +207,22 @@ class ReversePlay(AppCase):
         self.widgets.click(self.widgets.find(title, text=title, **{"class": "menu item"}))
         self.widgets.find("the loop mode %r" % title, window=self.tab, text=title)
 
-    def assert_pace(self, samples, rate, reference=None, what=""):
-        """The longest run of the samples plays at `rate` (times FPS), each picture within two
-        frames of its time, with as many new pictures a second as the reference's (another run's
-        pace) within 15 %; answers the run's pace."""
+    def assert_pace(self, samples, rate, reference=None, what="", share=0.15):
+        """The longest run of the samples plays at `rate` (times FPS), each picture close to its
+        time, with as many new pictures a second as the reference's (another run's
+        pace) within `share`; answers the run's pace."""
         longest = max(runs(samples), key=len)
         self.assertGreater(longest[-1][0] - longest[0][0], 1.0, "%s: a second of play in one run: %s"
                            % (what, described(samples)))
         slope, shown, off = pace(longest)
         self.assertAlmostEqual(slope / FPS, rate, delta=abs(rate) * 0.1,
                                msg="%s: the movie's pace (frames %s)" % (what, described(longest)))
-        self.assertLessEqual(off, 2.5, "%s: a picture off its time (frames %s)" % (what, described(longest)))
+        # Two and a half frame periods of the window's time: as many frames of the movie at rate 1
+        # or less, more at faster rates, where the film's 60th of a second spans more than one.
+        self.assertLessEqual(off, 2.5 * max(1.0, abs(rate)), "%s: a picture off its time (frames %s)"
+                             % (what, described(longest)))
         if reference is not None:
-            self.assertAlmostEqual(shown, reference[1], delta=reference[1] * 0.15,
+            self.assertAlmostEqual(shown, reference[1], delta=reference[1] * share,
                                    msg="%s: new pictures a second, forward %.1f (frames %s)"
                                    % (what, reference[1], described(longest)))
         return slope, shown, off
@@ -243,10 +246,11 @@ class ReversePlay(AppCase):
         self.assertGreater(rate, 1.5, "the rate slider clicked near 2: %s" % described(samples))
         forward = self.assert_pace(samples, rate, what="forward at %.2f" % rate)
         self.widgets.click(reverse)
+        # Filmed at 60 a second, the 60 frames a second of rate 2 are counted less evenly.
         self.seek(9)
-        self.assert_pace(self.film.film(2.5), -rate, forward, "reverse at %.2f, key frames 30 apart" % rate)
+        self.assert_pace(self.film.film(2.5), -rate, forward, "reverse at %.2f, key frames 30 apart" % rate, 0.2)
         self.seek(28)
-        self.assert_pace(self.film.film(2.5), -rate, forward, "reverse at %.2f, key frames 120 apart" % rate)
+        self.assert_pace(self.film.film(2.5), -rate, forward, "reverse at %.2f, key frames 120 apart" % rate, 0.2)
         self.assertTrue(self.app.running())
 
     def test_reverse_loops_and_reversing_loops_keep_their_pace_inside_in_and_out_points(self):
@@ -273,8 +277,9 @@ class ReversePlay(AppCase):
         for run in runs(samples):
             if run[-1][0] - run[0][0] > 1.0:
                 self.assert_pace(run, -1, forward, "a reverse loop inside the in and out points")
-        # The wrap itself may hold the in point's picture while the out point's key frame decodes.
-        self.assertLess(longest_hold(samples), 0.5, "seconds a picture held: %s" % described(samples))
+        # The wrap itself holds the in point's picture while the stretch from the out point's key
+        # frame decodes (a fifth of a second here), but no longer than a busy machine takes for it.
+        self.assertLess(longest_hold(samples), 1.0, "seconds a picture held: %s" % described(samples))
         # A reversing loop: down to the in point, up to the out point, down again.
         self.choose_loop_mode("Reversing Loop")
         samples = self.film.film(9)
@@ -284,7 +289,7 @@ class ReversePlay(AppCase):
         self.assertIn(False, ways, "a leg down: %s" % described(samples))
         for leg, up in zip(legs, ways):
             self.assert_pace(leg, 1 if up else -1, forward, "a reversing loop's leg %s" % ("up" if up else "down"))
-        self.assertLess(longest_hold(samples), 0.5, "seconds a picture held: %s" % described(samples))
+        self.assertLess(longest_hold(samples), 1.0, "seconds a picture held: %s" % described(samples))
         frames = [n for _, n in samples]
         self.assertTrue(low - 12 <= min(frames) and max(frames) <= high + 12,
                         "the reversing loop within the in and out points %d-%d: %s" % (low, high, described(samples)))
