@@ -31,8 +31,8 @@ def make_bar_counter_movie(path):
     bits = "255*mod(floor(N/pow(2,X)),2)"
     key_frames = "expr:if(lt(n,%d),eq(mod(n,30),0),eq(mod(n-%d,120),0))" % (SPLIT, SPLIT)
     subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
-                    "-f", "lavfi", "-i", "color=black:size=%dx1:rate=%d:duration=%d,format=rgb24,geq=r='%s':g='%s':b='%s',"
-                    "scale=1280:360:flags=neighbor" % (BITS, FPS, SECONDS, bits, bits, bits),
+                    "-f", "lavfi", "-i", "color=black:size=%dx1:rate=%d:duration=%d,format=rgb24,"
+                    "geq=r='%s':g='%s':b='%s',scale=1280:360:flags=neighbor" % (BITS, FPS, SECONDS, bits, bits, bits),
                     "-f", "lavfi", "-i", "testsrc2=size=1280x360:rate=%d:duration=%d" % (FPS, SECONDS),
                     "-filter_complex", "[0][1]vstack,format=yuv420p", "-c:v", "libx264", "-preset", "veryfast",
                     "-crf", "18", "-x264-params", "keyint=120:min-keyint=1:scenecut=0", "-force_key_frames", key_frames,
@@ -55,17 +55,17 @@ def frame_of_row(row):
 
 
 class OutputFilm:
-    """Films one row across the output window (row: its height from the top, as a fraction) at 60 pictures a second (x11grab) and
-    reads the counter of each as it arrives: take() answers the (seconds, frame) seen since the
-    last take."""
+    """Films one row across the output window (row: its height from the top, as a fraction) at 60
+    pictures a second (x11grab) and reads the counter of each as it arrives: take() answers the
+    (seconds, frame) seen since the last take."""
 
-    def __init__(self, row=0.5):
+    def __init__(self, row=0.25):
         x, y, w, h = OUTPUT_WINDOW
         self.width = w
+        where = "%s+%d,%d" % (ensure_display(), x, y + int(h * row))
         self.proc = subprocess.Popen(["ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "x11grab", "-framerate",
-                                      "60", "-video_size", "%dx1" % w, "-i", "%s+%d,%d" % (ensure_display(), x, y + int(h * row)),
-                                      "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL)
+                                      "60", "-video_size", "%dx1" % w, "-i", where, "-f", "rawvideo", "-pix_fmt",
+                                      "rgb24", "-"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.lock = threading.Lock()
         self.seen = []
         self.thread = threading.Thread(target=self._read, daemon=True)
@@ -155,7 +155,7 @@ class ReversePlay(AppCase):
         self.widgets = ScreenWidgets(folder)
         movie = make_bar_counter_movie(os.path.join(folder, "counter.mp4"))
         self.app = self.launch(args=["--play", movie], defaults=self.widgets.defaults())
-        self.film = OutputFilm(0.25)
+        self.film = OutputFilm()
         self.addCleanup(self.film.close)
         self.tab = self.widgets.window("Layer 1 Src: counter")["title"]
         wait_for(lambda: len({n for _, n in self.film.film(0.5)}) > 5, 30, "the movie playing on the output window")
@@ -172,12 +172,13 @@ class ReversePlay(AppCase):
         """The slider at the left of a row of the transport, whose first button is `entry`."""
         x, y = entry["rect"][:2]
         return wait_for(lambda: max((w for w in self.sliders() if w["rect"][1] == y and w["rect"][0] < x),
-                                    key=lambda w: w["rect"][0], default=None), 10, "the slider left of %r" % entry["text"])
+                                    key=lambda w: w["rect"][0], default=None), 10,
+                        "the slider left of %r" % entry["text"])
 
     def slider_right_of(self, entry):
         x, y, w = entry["rect"][:3]
-        return wait_for(lambda: next((s for s in self.sliders() if s["rect"][1] == y and s["rect"][0] > x + w - 4), None),
-                        10, "the slider right of the scratch slider")
+        return wait_for(lambda: next((s for s in self.sliders() if s["rect"][1] == y and s["rect"][0] > x + w - 4),
+                                     None), 10, "the slider right of %r" % entry["name"])
 
     def click_at(self, slider, fraction):
         """A click on a slider's track at that fraction of its width."""
@@ -191,7 +192,8 @@ class ReversePlay(AppCase):
         return self.slider_left_of(self.transport("["))
 
     def rate_slider(self):
-        return self.slider_right_of(self.widgets.find("the scratch slider", window=self.tab, name="ScratchSliderControl"))
+        scratch = self.widgets.find("the scratch slider", window=self.tab, name="ScratchSliderControl")
+        return self.slider_right_of(scratch)
 
     def seek(self, seconds):
         self.click_at(self.time_slider(), seconds / SECONDS)
