@@ -1,7 +1,7 @@
 """End-to-end case of a show with more movie layers than the machine decodes: twenty layers of
 1080p H.264 from repeated --play each go on showing frames, the output window goes on drawing, the
 log says once that decoding is over budget, and the app quits clean.
-Run: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_overload.py Overload.test_twenty_1080p_layers_each_keep_playing
+Run: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_overload.py Overload.test_twenty_1080p_layers_each_keep_playing
 """
 import os
 import signal

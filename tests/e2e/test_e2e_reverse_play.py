@@ -4,7 +4,7 @@ clicked as a performer does, while the output window is filmed and the frame cou
 picture read back. Backwards, a movie shows as many frames a second as forwards at the same rate,
 each the one its time calls for, with key frames close together and far apart, in a loop inside
 in and out points and on both legs of a reversing loop.
-Run one case: MIRX6=build/Mirx6 python3 tests/e2e/test_e2e_reverse_play.py ReversePlay.test_reverse_keeps_the_pace_of_forward_play
+Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_reverse_play.py ReversePlay.test_reverse_keeps_the_pace_of_forward_play
 """
 import os
 import subprocess
