@@ -56,7 +56,8 @@ TEST(PLBackgroundNoticeWindow, ANoticeIsANonModalWindowThatForgetsItselfWhenClos
 TEST(ShaderWarmUpWindow, TheSheetSitsOnAClickThroughWindowThatGoesWithIt)
 {
     setUpAppPanels();
-    const QSet<QWidget*> before(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end());
+    const QWidgetList shown = QApplication::topLevelWidgets();   // one list: begin and end of the same
+    const QSet<QWidget*> before(shown.begin(), shown.end());
     const auto sheet = std::dynamic_pointer_cast<PLModalProgressSheet>(
         CanvasSeams::beginShaderWarmUpSheet(QStringLiteral("Compiling")).value_or(nullptr));
     ASSERT_TRUE(sheet);
