@@ -1,7 +1,9 @@
 # Helpers every folder's CMakeLists.txt uses, so that a folder declares only its name and deps.
 #
-#   mirx_library([NAME n] [SHARED] [NOT_IN_APP] [DEPS a b] [PRIVATE_DEPS c] [EXCLUDE x.cpp])
-#     One library from the folder's *.cpp and *.h (tests, fuzzers and main.cpp left out).
+#   mirx_library([NAME n] [SHARED] [NOT_IN_APP] [DEPS a b] [PRIVATE_DEPS c] [EXCLUDE x.cpp]
+#                [SOURCES y.cpp y.h])
+#     One library from the folder's *.cpp and *.h (tests, fuzzers and main.cpp left out), or from
+#     SOURCES alone.
 #     NAME defaults to mirx_<folder path with _>, e.g. mirx_platform_foundation.
 #     Links into Mirx6 unless NOT_IN_APP.
 #   mirx_tests([DEPS a b])
@@ -18,36 +20,89 @@ function(mirx_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
+# The folders docs/layers.md marks "may not include: QtWidgets" (the models) build without Qt
+# Widgets: their libraries and tests take the models' precompiled header, which has no widget
+# header, no Qt Widgets include folder and no QT_WIDGETS_LIB, so a widget named in a model does not
+# compile. scripts/check-layers reads compile_commands.json to hold them to it.
+file(STRINGS ${CMAKE_SOURCE_DIR}/docs/layers.md mirx_layer_rows REGEX "^\\| *[a-z][^|]* \\|")
+set(mirx_layer_folders "")
+set(mirx_widget_free_folders "")
+foreach(row IN LISTS mirx_layer_rows)
+  string(REGEX MATCH "^\\| *([a-z][A-Za-z0-9_/-]*) *\\|[^|]*\\|(.*)$" m "${row}")
+  if(NOT m OR CMAKE_MATCH_1 STREQUAL "folder")
+    continue()
+  endif()
+  set(folder ${CMAKE_MATCH_1})
+  set(forbids "${CMAKE_MATCH_2}")   # an if(MATCHES) clears CMAKE_MATCH_* first
+  list(APPEND mirx_layer_folders ${folder})
+  if(forbids MATCHES "QtWidgets")
+    list(APPEND mirx_widget_free_folders ${folder})
+  endif()
+endforeach()
+
+# Whether the current source folder's row (the longest table folder that holds it) forbids widgets.
+function(mirx_folder_is_widget_free out)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(best "")
+  foreach(f IN LISTS mirx_layer_folders)
+    string(LENGTH "${f}" n)
+    string(LENGTH "${best}" b)
+    if((rel STREQUAL f OR rel MATCHES "^${f}/") AND n GREATER b)
+      set(best ${f})
+    endif()
+  endforeach()
+  if(best AND best IN_LIST mirx_widget_free_folders)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
 # Precompiled headers: the Qt and standard headers most sources include, compiled once per tree
-# and reused by every library (mirx_pch) and every test program (mirx_pch_tests, with GoogleTest).
+# and reused by every library (mirx_pch, mirx_pch_models) and every test program (mirx_pch_tests,
+# mirx_pch_models_tests, with GoogleTest). The *_models ones, for the widget-free folders, leave out
+# the widget headers and Qt Widgets' include folders.
 # The owners take their defines and flags from Qt6::Core alone: a precompiled header is refused
 # for a define it was built with and the user lacks, while the QT_GUI_LIB, QT_WIDGETS_LIB, ...
 # that other users add are harmless. -Winvalid-pch says when one is refused anyway; the Qt include
 # folders keep such a build working, only slower. MIRX_PCH=OFF builds without them.
 option(MIRX_PCH "Build with precompiled headers" ON)
+set(mirx_pch_model_headers
+  <QString> <QStringList> <QByteArray> <QList> <QHash> <QSet> <QVariant> <QVariantMap> <QObject>
+  <QPointer> <QFile> <QFileInfo> <QDir> <QDateTime> <QTimer> <QCoreApplication> <QRectF> <QSizeF>
+  <QPointF> <QColor> <QImage> <QPainter> <QGuiApplication>
+  <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstdint> <cstring>
+  <functional> <limits> <memory> <mutex> <optional> <string> <thread> <utility> <vector>)
 set(mirx_pch_headers
   <QString> <QStringList> <QByteArray> <QList> <QHash> <QSet> <QVariant> <QVariantMap> <QObject>
   <QPointer> <QFile> <QFileInfo> <QDir> <QDateTime> <QTimer> <QCoreApplication> <QRectF> <QSizeF>
   <QPointF> <QColor> <QImage> <QPainter> <QGuiApplication> <QWidget> <QApplication>
   <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstdint> <cstring>
   <functional> <limits> <memory> <mutex> <optional> <string> <thread> <utility> <vector>)
+set(mirx_pch_model_qt_includes
+  $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>)
 set(mirx_pch_qt_includes
   $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>
   $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
 
-function(mirx_pch_owner name)
+function(mirx_pch_owner name models)
   if(NOT MIRX_PCH OR TARGET ${name})
     return()
   endif()
-  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/mirx_pch.cpp
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/${name}.cpp
        CONTENT "// Owner of the shared precompiled headers.\n")
-  add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/generated/mirx_pch.cpp)
+  add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/generated/${name}.cpp)
   set_target_properties(${name} PROPERTIES AUTOMOC OFF)
   target_link_libraries(${name} PRIVATE Qt6::Core ${ARGN})
-  target_include_directories(${name} SYSTEM PRIVATE ${mirx_pch_qt_includes})
   target_compile_options(${name} PRIVATE -Winvalid-pch)
   mirx_warnings(${name})
-  set(headers ${mirx_pch_headers})
+  if(models)
+    target_include_directories(${name} SYSTEM PRIVATE ${mirx_pch_model_qt_includes})
+    set(headers ${mirx_pch_model_headers})
+  else()
+    target_include_directories(${name} SYSTEM PRIVATE ${mirx_pch_qt_includes})
+    set(headers ${mirx_pch_headers})
+  endif()
   if(ARGN)
     list(APPEND headers <gtest/gtest.h>)
   endif()
@@ -56,18 +111,29 @@ function(mirx_pch_owner name)
   target_precompile_headers(${name} PRIVATE ${headers})
 endfunction()
 
-# Makes target use the shared precompiled headers of its kind (library or tests).
-function(mirx_use_pch target owner)
+# Makes target use the shared precompiled headers of its kind (library or tests), the models' ones
+# in a widget-free folder.
+function(mirx_use_pch target kind)
   if(NOT MIRX_PCH)
     return()
   endif()
-  if(owner STREQUAL "mirx_pch_tests")
-    mirx_pch_owner(${owner} GTest::gtest)
+  mirx_folder_is_widget_free(models)
+  set(owner mirx_pch)
+  if(models)
+    set(owner mirx_pch_models)
+  endif()
+  if(kind STREQUAL "tests")
+    set(owner ${owner}_tests)
+    mirx_pch_owner(${owner} ${models} GTest::gtest)
   else()
-    mirx_pch_owner(${owner})
+    mirx_pch_owner(${owner} ${models})
   endif()
   target_precompile_headers(${target} REUSE_FROM ${owner})
-  target_include_directories(${target} SYSTEM PRIVATE ${mirx_pch_qt_includes})
+  if(models)
+    target_include_directories(${target} SYSTEM PRIVATE ${mirx_pch_model_qt_includes})
+  else()
+    target_include_directories(${target} SYSTEM PRIVATE ${mirx_pch_qt_includes})
+  endif()
   target_compile_options(${target} PRIVATE -Winvalid-pch)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -fpch-preprocess)   # for ccache's preprocessor mode
@@ -82,9 +148,14 @@ function(mirx_folder_target_name out)
 endfunction()
 
 function(mirx_library)
-  cmake_parse_arguments(A "SHARED;NOT_IN_APP" "NAME" "DEPS;PRIVATE_DEPS;EXCLUDE;SUBDIRS" ${ARGN})
+  cmake_parse_arguments(A "SHARED;NOT_IN_APP" "NAME" "DEPS;PRIVATE_DEPS;EXCLUDE;SUBDIRS;SOURCES" ${ARGN})
   if(NOT A_NAME)
     mirx_folder_target_name(A_NAME)
+  endif()
+  mirx_folder_is_widget_free(models)
+  if(models AND ("Qt6::Widgets" IN_LIST A_DEPS OR "Qt6::Widgets" IN_LIST A_PRIVATE_DEPS
+                 OR "Qt6::OpenGLWidgets" IN_LIST A_DEPS OR "Qt6::OpenGLWidgets" IN_LIST A_PRIVATE_DEPS))
+    message(FATAL_ERROR "${A_NAME}: its folder may not include QtWidgets (docs/layers.md), so it may not link Qt Widgets")
   endif()
   # SUBDIRS: folders whose sources and tests belong to this library (a subsystem's kinds kept apart).
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -98,6 +169,9 @@ function(mirx_library)
   foreach(x IN LISTS A_EXCLUDE)
     list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${x})
   endforeach()
+  if(A_SOURCES)
+    list(TRANSFORM A_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE srcs)
+  endif()
   if(A_SHARED)
     add_library(${A_NAME} SHARED ${srcs})
     set_target_properties(${A_NAME} PROPERTIES CXX_VISIBILITY_PRESET default)
@@ -107,7 +181,7 @@ function(mirx_library)
   target_include_directories(${A_NAME} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${A_NAME} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
   mirx_warnings(${A_NAME})
-  mirx_use_pch(${A_NAME} mirx_pch)
+  mirx_use_pch(${A_NAME} library)
   if(NOT A_NOT_IN_APP)
     set_property(GLOBAL APPEND PROPERTY MIRX_APP_LIBS ${A_NAME})
   endif()
@@ -128,6 +202,7 @@ function(mirx_tests)
   if(NOT A_LIB)
     set(A_LIB ${MIRX_FOLDER_LIB})
   endif()
+  mirx_folder_is_widget_free(models)
   set(lock_props "")
   if(A_RESOURCE_LOCK)
     set(lock_props RESOURCE_LOCK ${A_RESOURCE_LOCK})
@@ -150,13 +225,15 @@ function(mirx_tests)
     add_executable(${exe} ${tsrcs})
     if(label STREQUAL "unit")
       target_link_libraries(${exe} PRIVATE mirx_testmain_core)
+    elseif(models)
+      target_link_libraries(${exe} PRIVATE mirx_testmain_models_gui)
     else()
       target_link_libraries(${exe} PRIVATE mirx_testmain_gui)
     endif()
     target_link_libraries(${exe} PRIVATE ${A_LIB} ${A_DEPS} GTest::gtest GTest::gmock)
     target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     mirx_warnings(${exe})
-    mirx_use_pch(${exe} mirx_pch_tests)
+    mirx_use_pch(${exe} tests)
     set(env "MIRX_NETWORK=loopback")
     if(NOT label STREQUAL "unit")
       list(APPEND env "QT_QPA_PLATFORM=xcb")

@@ -5,12 +5,14 @@
 // block; the factories run on the main thread, once per new canvas.
 #include "platform/foundation/PLSeam.h"
 
+#include <QString>
+
 #include <memory>
 
 class Canvas;
 class CanvasCompositor;
 class CanvasThumbGenerator;
-class PLModalProgressSheet;
+class PLProgressSheet;
 class PLRunLoop;
 class SerialQueue;
 
@@ -23,9 +25,9 @@ inline const PLSeam<std::shared_ptr<CanvasThumbGenerator>()> makeLayerThumbGener
 // The canvas's own group tab and effect tab: made and handed to the canvas (setGroupController,
 // setFXController) once by each new canvas at set-up, after its compositor; unset, it has neither.
 inline const PLSeam<void(Canvas& canvas)> makeCanvasControllers{"Canvas.makeCanvasControllers"};
-// The launch's shader warm-up (main thread): begins its progress sheet on the panels' window;
-// false, the sheet not begun, when there is no widget application.
-inline const PLSeam<bool(const std::shared_ptr<PLModalProgressSheet>& sheet)> beginShaderWarmUpSheet{
+// The launch's shader warm-up (main thread): the panels make its progress sheet with this title
+// and begin it on their window; unset (or null), the warm-up runs without a sheet.
+inline const PLSeam<std::shared_ptr<PLProgressSheet>(const QString& title)> beginShaderWarmUpSheet{
     "Canvas.beginShaderWarmUpSheet"};
 // The preset list's fade factor, read for every layer of every pass; 1 when unset.
 inline const PLSeam<double()> presetFadingOpacityModifier{"Canvas.presetFadingOpacityModifier"};

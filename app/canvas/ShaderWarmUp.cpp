@@ -2,7 +2,7 @@
 
 #include "app/canvas/CanvasSeams.h"
 
-#include "platform/basics/PLModalProgressSheet.h"
+#include "platform/basics/PLProgressSheet.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPaths.h"
 #include "platform/foundation/PLSnapshotValue.h"
@@ -132,18 +132,9 @@ QList<ShaderWarmUp::Entry> ShaderWarmUp::builtInEntries(const std::shared_ptr<PL
 
 void ShaderWarmUp::run(const std::shared_ptr<PLMTLDevice>& device)
 {
-    std::shared_ptr<PLModalProgressSheet> sheet = PLModalProgressSheet::create();
-    sheet->setShowTitle(true);
-    sheet->setTitleLabel(kSheetTitle);
-    sheet->setShowTopLabel(true);
-    sheet->setTopLabel(QString());
-    sheet->setShowTopBar(true);
-    sheet->setTopBarIndeterminate(false);
-    sheet->setTopBarValue(0);
-    // The panels put the sheet on its transparent, click-through window; without them (or
-    // without widgets) it goes on its own.
-    if (!CanvasSeams::beginShaderWarmUpSheet(sheet).value_or(false))
-        sheet->beginSheetModalForWindow(nullptr, {});
+    // The panels put the sheet on its transparent, click-through window; without them the
+    // warm-up runs unseen.
+    const std::shared_ptr<PLProgressSheet> sheet = CanvasSeams::beginShaderWarmUpSheet(kSheetTitle).value_or(nullptr);
 
     const ISFCompiler c = compiler();
     if (c.installPrimaryCache)
@@ -163,13 +154,16 @@ void ShaderWarmUp::run(const std::shared_ptr<PLMTLDevice>& device)
     }
     const qsizetype n = entries.size();
     for (qsizetype i = 0; i < n; ++i) {
-        sheet->setTopLabel(entries[i].label);
-        sheet->setTopBarValue(double(i) / double(n));
+        if (sheet) {
+            sheet->setTopLabel(entries[i].label);
+            sheet->setTopBarValue(double(i) / double(n));
+        }
         // Let the main run loop run for a moment, so that the sheet draws and launch work flows.
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         if (entries[i].compile)
             entries[i].compile();
     }
     PLLog("**** Finished caching ISFs");
-    sheet->closeWithReturnCode(kCloseCode);
+    if (sheet)
+        sheet->closeWithReturnCode(kCloseCode);
 }

@@ -44,8 +44,8 @@ public:
     // The GPU layer's own programs, linked with `device`'s share group.
     static QList<Entry> builtInEntries(const std::shared_ptr<PLMTLDevice>& device);
 
-    // The whole warm-up; the sheet's window comes from CanvasSeams::beginShaderWarmUpSheet, and
-    // without a widget application the sheet and window are left out.
+    // The whole warm-up; the sheet and its window come from CanvasSeams::beginShaderWarmUpSheet,
+    // and without the panels they are left out.
     static void run(const std::shared_ptr<PLMTLDevice>& device);
 
     ShaderWarmUp() = delete;

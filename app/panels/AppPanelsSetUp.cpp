@@ -8,5 +8,5 @@
 void setUpAppPanels()
 {
     ApplicationSeams::presentNoticeWindow.set(&PLBackgroundNoticePanel::present);
-    CanvasSeams::beginShaderWarmUpSheet.set(&ShaderWarmUpPanel::beginSheet);
+    CanvasSeams::beginShaderWarmUpSheet.set(&ShaderWarmUpPanel::makeSheet);
 }

@@ -29,3 +29,18 @@ bool ShaderWarmUpPanel::beginSheet(const std::shared_ptr<PLModalProgressSheet>& 
     });
     return true;
 }
+
+std::shared_ptr<PLProgressSheet> ShaderWarmUpPanel::makeSheet(const QString& title)
+{
+    std::shared_ptr<PLModalProgressSheet> sheet = PLModalProgressSheet::create();
+    sheet->setShowTitle(true);
+    sheet->setTitleLabel(title);
+    sheet->setShowTopLabel(true);
+    sheet->setTopLabel(QString());
+    sheet->setShowTopBar(true);
+    sheet->setTopBarIndeterminate(false);
+    sheet->setTopBarValue(0);
+    if (!beginSheet(sheet))
+        sheet->beginSheetModalForWindow(nullptr, {});
+    return sheet;
+}

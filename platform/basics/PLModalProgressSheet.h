@@ -6,6 +6,8 @@
 // called from any thread (off the main thread the change is queued there), so a worker can
 // report progress. Without a widget application nothing is shown, but the state is kept and
 // the completion still runs on close.
+#include "platform/basics/PLProgressSheet.h"
+
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -17,29 +19,29 @@ class QLabel;
 class QProgressBar;
 class QWidget;
 
-class PLModalProgressSheet : public std::enable_shared_from_this<PLModalProgressSheet> {
+class PLModalProgressSheet : public PLProgressSheet, public std::enable_shared_from_this<PLModalProgressSheet> {
 public:
     using CompletionHandler = std::function<void(int returnCode)>;
 
     static std::shared_ptr<PLModalProgressSheet> create();
-    ~PLModalProgressSheet();
+    ~PLModalProgressSheet() override;
     PLModalProgressSheet(const PLModalProgressSheet&) = delete;
     PLModalProgressSheet& operator=(const PLModalProgressSheet&) = delete;
 
     void setShowTitle(bool show);
-    void setTitleLabel(const QString& title);
+    void setTitleLabel(const QString& title) override;
     void setShowTopLabel(bool show);
-    void setTopLabel(const QString& text);
+    void setTopLabel(const QString& text) override;
     void setShowTopBar(bool show);
-    void setTopBarIndeterminate(bool indeterminate);
+    void setTopBarIndeterminate(bool indeterminate) override;
     // 0..1; NaN is ignored, other values are clamped.
-    void setTopBarValue(double value);
+    void setTopBarValue(double value) override;
 
     // Main thread. Shows the dialog modal to window (or on its own for no window). Ignored when
     // the sheet was already begun or closed.
     void beginSheetModalForWindow(QWidget* window, CompletionHandler completion);
     // Hides the dialog and calls the completion with code; later calls do nothing.
-    void closeWithReturnCode(int code);
+    void closeWithReturnCode(int code) override;
 
     // The state as last set (any thread).
     QString titleLabel() const;

@@ -11,10 +11,15 @@
 #include <chrono>
 #include <thread>
 #include <xcb/xcb.h>
-#include <QApplication>
 #include <unistd.h>
 #include <vector>
+#ifdef MIRX_TEST_WIDGETS
+#include <QApplication>
 using TestApp = QApplication;   // widgets too: dialogs and sheets are tested here
+#else
+#include <QGuiApplication>
+using TestApp = QGuiApplication;   // the models' tests, built without Qt Widgets
+#endif
 
 namespace {
 std::vector<char*> originalArgv;   // as the program was started, for a fresh start

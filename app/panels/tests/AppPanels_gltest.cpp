@@ -56,10 +56,13 @@ TEST(PLBackgroundNoticeWindow, ANoticeIsANonModalWindowThatForgetsItselfWhenClos
 TEST(ShaderWarmUpWindow, TheSheetSitsOnAClickThroughWindowThatGoesWithIt)
 {
     setUpAppPanels();
-    const QSet<QWidget*> before(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end());
-    const auto sheet = PLModalProgressSheet::create();
-    ASSERT_EQ(CanvasSeams::beginShaderWarmUpSheet(sheet), std::optional<bool>(true));
+    const QWidgetList shown = QApplication::topLevelWidgets();   // one list: begin and end of the same
+    const QSet<QWidget*> before(shown.begin(), shown.end());
+    const auto sheet = std::dynamic_pointer_cast<PLModalProgressSheet>(
+        CanvasSeams::beginShaderWarmUpSheet(QStringLiteral("Compiling")).value_or(nullptr));
+    ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->isShowing());
+    EXPECT_EQ(sheet->titleLabel(), QStringLiteral("Compiling"));
     QPointer<QWidget> window;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (!before.contains(w) && (w->windowFlags() & Qt::WindowTransparentForInput) && w->isVisible())

@@ -83,6 +83,7 @@ TEST(BottomBarPlusMinus, AMenuTakesTheClickAwayFromTheDelegate)
     bar->setDelegate(rec);
     window.show();
     QApplication::processEvents();
+    bar->grab();   // the buttons are laid out at a draw; a busy X server may not have asked for one yet
 
     click(bar, {10, 10});
     click(bar, {30, 10});
