@@ -18,7 +18,8 @@
 // published values, atomics and the texture lock, and never waits on the pipeline.
 // The player makes no widgets: its controls are UI items, which a panel (FilePlayerPanel,
 // media/players/panels) shows.
-// Parts, each a class of its own that the player owns: FilePlayerTriggers (the trigger queue),
+// Parts, each a class of its own that the player owns: FilePlayerRuntime (where steps run),
+// FilePlayerTriggers (the trigger queue),
 // FilePlayerLoadChain (ejects, claims, teardowns and the load chain), FilePlayerFrameHold (frame
 // delivery), FilePlayerSourceMenu (the source menu); FilePlayerSnapshot and FilePlayerSelection
 // read and write its snapshot and load a selection through them.
@@ -26,6 +27,7 @@
 #include "media/library/FileAttributeDescriptor.h"
 #include "media/library/PLFile.h"
 #include "media/players/FilePlayerDelegate.h"
+#include "media/players/FilePlayerRuntime.h"
 #include "media/players/FilePlayerViewDelegate.h"
 #include "media/players/MediaLoad.h"
 #include "media/players/MediaPlayerAudioController.h"
@@ -57,23 +59,6 @@ class PLMenuItemRep;
 class PLMenuItemSearch;
 class PLMenuRep;
 class PopUpButtonUIObjectProtocol;
-
-// Where the pipeline's steps run and how it tells time. The real one uses the player's serial
-// queue, the shared work queue and the main thread; tests put in a manual one with a manual clock.
-class FilePlayerRuntime {
-public:
-    virtual ~FilePlayerRuntime() = default;
-    virtual void trigger(std::function<void()> fn) = 0;
-    virtual void triggerSync(const std::function<void()>& fn) = 0;   // inline when already there
-    virtual void triggerAfter(double seconds, std::function<void()> fn) = 0;
-    virtual bool onTriggerQueue() const = 0;
-    virtual void work(std::function<void()> fn) = 0;
-    virtual void main(std::function<void()> fn) = 0;
-    virtual bool onMainThread() const = 0;
-    virtual double now() const = 0;              // seconds, monotonic
-    virtual void sleep(double seconds) = 0;      // the online poll's pause
-    static std::shared_ptr<FilePlayerRuntime> createDefault();
-};
 
 // The movie engine's load admission as the pipeline sees it.
 struct FilePlayerEngineGate {
