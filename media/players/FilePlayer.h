@@ -18,11 +18,12 @@
 // published values, atomics and the texture lock, and never waits on the pipeline.
 // The player makes no widgets: its controls are UI items, which a panel (FilePlayerPanel,
 // media/players/panels) shows.
-// Parts, each a class of its own that the player owns: FilePlayerRuntime (where steps run),
-// FilePlayerTriggers (the trigger queue),
+// Parts, each a class of its own: FilePlayerRuntime (where steps run; shared with whoever set it
+// up), and owned by the player, which forwards to them, FilePlayerTriggers (the trigger queue),
 // FilePlayerLoadChain (ejects, claims, teardowns and the load chain), FilePlayerFrameHold (frame
-// delivery), FilePlayerSourceMenu (the source menu); FilePlayerSnapshot and FilePlayerSelection
-// read and write its snapshot and load a selection through them.
+// delivery, the texture lock) and FilePlayerSourceMenu (the source menu); FilePlayerSnapshot and
+// FilePlayerSelection read and write its snapshot and load a selection through them. The parts
+// reach the player's state as friends.
 // Teardown: prepareToBeDeleted (main thread), then release.
 #include "media/library/FileAttributeDescriptor.h"
 #include "media/library/PLFile.h"
