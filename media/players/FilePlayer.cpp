@@ -6,7 +6,13 @@
 #include "media/library/PLFileClip.h"
 #include "media/library/PLFileManager.h"
 #include "media/playback/player/PLMoviePlayer.h"
+#include "media/players/FilePlayerFrameHold.h"
 #include "media/players/FilePlayerInternal.h"
+#include "media/players/FilePlayerLoadChain.h"
+#include "media/players/FilePlayerSelection.h"
+#include "media/players/FilePlayerSnapshot.h"
+#include "media/players/FilePlayerSourceMenu.h"
+#include "media/players/FilePlayerTriggers.h"
 #include "media/players/MediaPlayerAudioController.h"
 #include "media/players/MediaPlayerCI.h"
 #include "media/players/MediaPlayerISF.h"
@@ -17,10 +23,8 @@
 #include "media/players/MediaPlayerVuo.h"
 #include "media/players/MediaPlayersSeams.h"
 #include "media/players/PLGeneratedPictureFile.h"
-#include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLSnapshotValue.h"
-#include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
@@ -28,66 +32,15 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSet>
-#include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
-
-namespace {
-
-// One work queue for all file players: concurrent; the online poll may keep a worker a while.
-QThreadPool& workPool()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool();
-        p->setObjectName(QStringLiteral("com.palund.Mirx.FilePlayer.work"));
-        p->setMaxThreadCount(std::max(8, QThread::idealThreadCount() * 2));
-        return p;
-    }();
-    return *pool;
-}
-
-} // namespace
 
 using namespace FilePlayerDetail;
 
 bool FilePlayer::waitForWorkForExit(double seconds)
 {
-    const double s = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 60.0) : 0.0;
-    return workPool().waitForDone(int(s * 1000));
-}
-
-namespace {
-
-class DefaultRuntime : public FilePlayerRuntime {
-public:
-    // The last owner may let go on the trigger queue itself; the queue then finishes on its own.
-    DefaultRuntime() : trigger_(std::make_unique<SerialQueue>(QStringLiteral("com.palund.Mirx.FilePlayer.trigger"))) {}
-    void trigger(std::function<void()> fn) override { trigger_->async(std::move(fn)); }
-    void triggerSync(const std::function<void()>& fn) override { trigger_->sync(fn); }
-    void triggerAfter(double seconds, std::function<void()> fn) override { trigger_->asyncAfter(seconds, std::move(fn)); }
-    bool onTriggerQueue() const override { return trigger_->isCurrent(); }
-    void work(std::function<void()> fn) override { workPool().start(std::move(fn)); }
-    void main(std::function<void()> fn) override { runOnMain(std::move(fn)); }
-    bool onMainThread() const override { return isMainThread(); }
-    double now() const override
-    {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
-    void sleep(double seconds) override { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
-
-private:
-    std::unique_ptr<SerialQueue> trigger_;
-};
-
-} // namespace
-
-std::shared_ptr<FilePlayerRuntime> FilePlayerRuntime::createDefault()
-{
-    return std::make_shared<DefaultRuntime>();
+    return FilePlayerRuntime::waitForSharedWork(seconds);
 }
 
 std::shared_ptr<MediaPlayer> DefaultMediaPlayerFactory(qint64 sourceType)
@@ -130,10 +83,7 @@ std::shared_ptr<FilePlayer> FilePlayer::create(FilePlayerSetup setup)
         fp->players_[kind] = std::move(player);
     }
     fp->_wireControls();
-    fp->defaultSourceFiles_ = PLFileManager::defaultManager()->limitedBuiltInSourceFiles();
-    for (const auto& folder : fp->defaultSourceFiles_)
-        if (folder)
-            folder->addDelegate(fp->_asFileDelegate(), true);
+    fp->sourceMenu_->watchSourceFolders();
     fp->updateMediaPlayerMenu();
     if (auto* app = QCoreApplication::instance()) {
         std::weak_ptr<FilePlayer> weak = fp;
@@ -148,17 +98,20 @@ std::shared_ptr<FilePlayer> FilePlayer::create(FilePlayerSetup setup)
 
 FilePlayer::FilePlayer(FilePlayerSetup setup)
     : runtime_(setup.runtime ? setup.runtime : FilePlayerRuntime::createDefault()),
-      gate_(setup.gate),
-      pipe_(std::make_unique<Pipeline>()),
+      loadChain_(std::make_unique<FilePlayerLoadChain>(*this)),
+      frames_(std::make_unique<FilePlayerFrameHold>(*this)),
+      sourceMenu_(std::make_unique<FilePlayerSourceMenu>(*this)),
       audioController_(MediaPlayerAudioController::create()),
       throttler_(PLFPSAdapt::create()),
       sourcesPopUp_(PopUpButtonUIObject::create()),
       ejectButton_(ButtonUIObject::create())
 {
-    if (!gate_.admissionHeld)
-        gate_.admissionHeld = [] { return PLMoviePlayer::loadAdmissionHeld(); };
-    if (!gate_.noteDistress)
-        gate_.noteDistress = [] { PLMoviePlayer::noteLoadDistress(); };
+    FilePlayerEngineGate gate = setup.gate;
+    if (!gate.admissionHeld)
+        gate.admissionHeld = [] { return PLMoviePlayer::loadAdmissionHeld(); };
+    if (!gate.noteDistress)
+        gate.noteDistress = [] { PLMoviePlayer::noteLoadDistress(); };
+    triggers_ = std::make_unique<FilePlayerTriggers>(*this, std::move(gate));
     throttler_->setFPS(0.0);
     throttler_->resetBaseTime();
     // The choice is read as it is made (see _wireControls), so the item fires where it chose.
@@ -174,7 +127,7 @@ FilePlayer::~FilePlayer()
         PLLog("\t\tERR: %s- released without prepareToBeDeleted; tearing down from here", qPrintable(description()));
         prepareToBeDeleted();
     }
-    _dropHeldTexture();
+    frames_->dropHeldTexture();
 }
 
 void FilePlayer::prepareToBeDeleted()
@@ -184,26 +137,11 @@ void FilePlayer::prepareToBeDeleted()
     // From the destructor there is no owner left to tell, and no shared self to hand out.
     const bool alive = !weak_from_this().expired();
     if (alive && rt()->onMainThread())
-        _ejectInline();
+        loadChain_->ejectInline();
     deleted_.store(true);
 
     PLFileArray held;
-    auto step = [&] {
-        Pipeline& p = *pipe_;
-        held << p.currentFile << (p.nextTrigger ? p.nextTrigger->file : nullptr) << outgoingClip();
-        {
-            std::lock_guard g(publishLock_);
-            publishedOutgoingClip_.reset();
-        }
-        p.currentFile.reset();
-        if (p.loadInProgress)
-            p.loadInProgress->markDisposed();
-        p.loadInProgress.reset();
-        p.nextTrigger.reset();
-        p.restoreClaimed = false;
-        p.ejectDeferredBehindRestore = false;
-        _republish();
-    };
+    auto step = [&] { held = triggers_->clearForDeletion(); };
     if (rt()->onTriggerQueue())
         step();
     else
@@ -218,11 +156,7 @@ void FilePlayer::prepareToBeDeleted()
 
     sourcesPopUp_->prepareToBeDeleted();
     ejectButton_->prepareToBeDeleted();
-    for (const auto& folder : defaultSourceFiles_)
-        if (folder)
-            folder->removeDelegate(this);
-    if (!defaultSourceFiles_.isEmpty())
-        PLFileManager::defaultManager()->purgeFiles(defaultSourceFiles_);
+    sourceMenu_->releaseSourceFolders();
     for (auto& player : players_)
         if (player)
             player->prepareToBeDeleted();
@@ -348,6 +282,34 @@ void FilePlayer::_publishSource(const std::shared_ptr<MediaPlayer>& player, qint
 {
     std::lock_guard g(publishLock_);
     publishedSource_ = FilePlayerSource{player, type};
+}
+
+FilePlayerSource FilePlayer::_publishedSource() const
+{
+    std::lock_guard g(publishLock_);
+    return publishedSource_;
+}
+
+void FilePlayer::_publishSettled(const std::shared_ptr<PLFile>& settled, bool busy)
+{
+    {
+        std::lock_guard g(publishLock_);
+        publishedSettledFile_ = settled;
+    }
+    publishedBusy_.store(busy);
+}
+
+void FilePlayer::_setOutgoingClip(const std::shared_ptr<PLFile>& clip)
+{
+    std::lock_guard g(publishLock_);
+    publishedOutgoingClip_ = clip;
+}
+
+void FilePlayer::_clearOutgoingClipIf(const std::shared_ptr<PLFile>& clip)
+{
+    std::lock_guard g(publishLock_);
+    if (publishedOutgoingClip_ == clip)
+        publishedOutgoingClip_.reset();
 }
 
 std::shared_ptr<MediaPlayer> FilePlayer::playerForSourceType(qint64 type) const
@@ -753,36 +715,14 @@ void FilePlayer::fileDidChange(PLFile* file)
             });
         }
     }
-    for (const auto& folder : defaultSourceFiles_) {
-        if (!folder)
-            continue;
-        if (folder.get() == file || folder->filePath() == QFileInfo(file->filePath()).path()) {
-            _scheduleMenuRebuild();
-            break;
-        }
-    }
+    sourceMenu_->fileDidChange(file);
 }
 
 void FilePlayer::fileWillBeDeleted(PLFile* file)
 {
     if (!file || deleted_.load())
         return;
-    const void* id = file;
-    std::weak_ptr<FilePlayer> weak = weak_from_this();
-    rt()->trigger([weak, id] {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        Pipeline& p = *self->pipe_;
-        if (p.currentFile.get() == id) {
-            self->_ejectNow();
-        } else if (p.nextTrigger && p.nextTrigger->file.get() == id) {
-            p.nextTrigger.reset();
-            self->_republish();
-        } else {
-            self->_scheduleMenuRebuild();
-        }
-    });
+    triggers_->enqueueFileWillBeDeleted(file);
 }
 
 QString FilePlayer::fileDelegateDisplayName(PLFile* file)
@@ -792,4 +732,102 @@ QString FilePlayer::fileDelegateDisplayName(PLFile* file)
         return {};
     const auto d = delegate();
     return d ? d->layerName() : QString();
+}
+
+// ---------------------------------------------------------------- forwarded to the parts
+
+void FilePlayer::loadFile(const std::shared_ptr<PLFile>& file, bool retrigger)
+{
+    triggers_->enqueueTrigger(file, retrigger);
+}
+
+void FilePlayer::eject()
+{
+    triggers_->enqueueEject();
+}
+
+void FilePlayer::ejectButtonUsed()
+{
+    if (deleted_.load())
+        return;
+    ejectButtonUsed_.store(true);
+    frames_->dropHeldTexture();
+    triggers_->enqueueEject();
+}
+
+void FilePlayer::finishedLoad(const std::shared_ptr<MediaLoad>& load, qint64 outcome)
+{
+    triggers_->enqueueFinishedLoad(load, outcome);
+}
+
+void FilePlayer::applicationWillTerminate()
+{
+    loadChain_->ejectInline();
+}
+
+std::shared_ptr<PLFrame> FilePlayer::allocAndRenderFrameInCommandBuffer(const std::shared_ptr<PLMTLCommandBuffer>& commandBuffer)
+{
+    return frames_->frame(commandBuffer);
+}
+
+void FilePlayer::renderUpkeep()
+{
+    frames_->renderUpkeep();
+}
+
+void FilePlayer::setQuicktimeWantsBlackFrame()
+{
+    frames_->dropHeldTexture();
+}
+
+bool FilePlayer::holdsLastTexture() const
+{
+    return frames_->holdsLastTexture();
+}
+
+QVariantMap FilePlayer::createSnapshot() const
+{
+    return FilePlayerSnapshot::write(*this);
+}
+
+void FilePlayer::loadSnapshot(const QVariantMap& snapshot)
+{
+    FilePlayerSnapshot::read(*this, snapshot);
+}
+
+void FilePlayer::loadFiles(const PLFileArray& files)
+{
+    FilePlayerSelection::load(*this, files);
+}
+
+void FilePlayer::updateMediaPlayerMenu()
+{
+    if (!deleted_.load())
+        sourceMenu_->rebuild();
+}
+
+std::shared_ptr<PLMenuRep> FilePlayer::mediaPlayerMenu() const
+{
+    return sourceMenu_->menu();
+}
+
+void FilePlayer::mediaPlayerMenuUsed(const QVariant& representedObject)
+{
+    if (!deleted_.load())
+        sourceMenu_->used(representedObject);
+}
+
+QList<std::shared_ptr<PLMenuItemRep>> FilePlayer::searchMediaPlayerMenu(const QString& text) const
+{
+    return sourceMenu_->search(text);
+}
+
+QString FilePlayer::selectedMenuPath() const
+{
+    return sourceMenu_->selectedPath();
+}
+
+std::optional<int> FilePlayer::fuzzyMatchScore(const QString& title, const QString& pattern)
+{
+    return FilePlayerSourceMenu::fuzzyMatchScore(title, pattern);
 }

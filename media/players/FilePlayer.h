@@ -18,13 +18,17 @@
 // published values, atomics and the texture lock, and never waits on the pipeline.
 // The player makes no widgets: its controls are UI items, which a panel (FilePlayerPanel,
 // media/players/panels) shows.
-// Files: FilePlayerTriggers.cpp (the trigger queue), FilePlayerLoadChain.cpp (ejects, claims and
-// the load chain), FilePlayerRender.cpp (frame delivery), FilePlayerSnapshot.cpp (snapshot and
-// selections), FilePlayerMenu.cpp (the source menu), FilePlayer.cpp (the rest).
+// Parts, each a class of its own: FilePlayerRuntime (where steps run; shared with whoever set it
+// up), and owned by the player, which forwards to them, FilePlayerTriggers (the trigger queue),
+// FilePlayerLoadChain (ejects, claims, teardowns and the load chain), FilePlayerFrameHold (frame
+// delivery, the texture lock) and FilePlayerSourceMenu (the source menu); FilePlayerSnapshot and
+// FilePlayerSelection read and write its snapshot and load a selection through them. The parts
+// reach the player's state as friends.
 // Teardown: prepareToBeDeleted (main thread), then release.
 #include "media/library/FileAttributeDescriptor.h"
 #include "media/library/PLFile.h"
 #include "media/players/FilePlayerDelegate.h"
+#include "media/players/FilePlayerRuntime.h"
 #include "media/players/FilePlayerViewDelegate.h"
 #include "media/players/MediaLoad.h"
 #include "media/players/MediaPlayerAudioController.h"
@@ -44,6 +48,10 @@
 #include <optional>
 
 class ButtonUIObjectProtocol;
+class FilePlayerFrameHold;
+class FilePlayerLoadChain;
+class FilePlayerSourceMenu;
+class FilePlayerTriggers;
 class PLFPSAdapt;
 class PLFrame;
 class PLMTLCommandBuffer;
@@ -52,23 +60,6 @@ class PLMenuItemRep;
 class PLMenuItemSearch;
 class PLMenuRep;
 class PopUpButtonUIObjectProtocol;
-
-// Where the pipeline's steps run and how it tells time. The real one uses the player's serial
-// queue, the shared work queue and the main thread; tests put in a manual one with a manual clock.
-class FilePlayerRuntime {
-public:
-    virtual ~FilePlayerRuntime() = default;
-    virtual void trigger(std::function<void()> fn) = 0;
-    virtual void triggerSync(const std::function<void()>& fn) = 0;   // inline when already there
-    virtual void triggerAfter(double seconds, std::function<void()> fn) = 0;
-    virtual bool onTriggerQueue() const = 0;
-    virtual void work(std::function<void()> fn) = 0;
-    virtual void main(std::function<void()> fn) = 0;
-    virtual bool onMainThread() const = 0;
-    virtual double now() const = 0;              // seconds, monotonic
-    virtual void sleep(double seconds) = 0;      // the online poll's pause
-    static std::shared_ptr<FilePlayerRuntime> createDefault();
-};
 
 // The movie engine's load admission as the pipeline sees it.
 struct FilePlayerEngineGate {
@@ -236,83 +227,37 @@ public:
     bool deleted() const { return deleted_.load(); }
 
 private:
-    struct Trigger {
-        std::shared_ptr<PLFile> file;
-        bool retrigger = true;
-    };
-    struct Pipeline;   // trigger-queue fields
+    friend class FilePlayerTriggers;
+    friend class FilePlayerLoadChain;
+    friend class FilePlayerFrameHold;
+    friend class FilePlayerSourceMenu;
+    friend class FilePlayerSnapshot;
+    friend class FilePlayerSelection;
 
     std::shared_ptr<FilePlayerRuntime> rt() const { return runtime_; }
-    void _enqueueTrigger(const std::shared_ptr<PLFile>& file, bool retrigger);
-    void _enqueueEject();
-
-    // Trigger queue.
-    void _trigger(const std::shared_ptr<Trigger>& trigger);
-    void _beginLoad(const std::shared_ptr<Trigger>& trigger);
-    void _armBudget(const std::shared_ptr<MediaLoad>& load, qint64 fileType);
-    void _budgetExpired(const std::shared_ptr<MediaLoad>& load);
-    void _finishedLoad(const std::shared_ptr<MediaLoad>& load, qint64 outcome);
-    void _startNextTrigger();
-    void _armAdmissionRecheck();
-    void _disposeOfLoad(const std::shared_ptr<MediaLoad>& load, qint64 outcome);
-    void _ejectNow();
-    std::shared_ptr<PLFile> _takeCurrentClip();
-    void _dropLoadInProgress();
-    std::shared_ptr<PLFile> _clearForEject();
-    bool _loadMayInstall(const std::shared_ptr<MediaLoad>& load);
-    void _republish();
 
     // Main thread.
-    void _ejectInline();
-    void _ejectToBlackInline();
-    void _runLoadChainInline(const std::shared_ptr<PLFile>& file, bool updatesMenuSelection);
-    bool _claimForRestore();
-    void _releaseRestoreClaim();
-    void _tearDownClip(const std::shared_ptr<PLFile>& clip, qint64 toType, bool userEjected, bool ejectingToNothing);
-    void _tearDownClipForLoad(std::shared_ptr<PLFile> clip, const std::shared_ptr<MediaLoad>& load);
-    bool _teardownIsStale(const std::shared_ptr<PLFile>& clip) const;
-    void _announceWillEject(const std::shared_ptr<PLFile>& clip, bool ejectingToNothing);
-    void _swapToSourceType(qint64 type, const std::shared_ptr<PLFile>& clip, bool userEjected, bool ejectingToNothing);
     void _useSourceType(qint64 type);
     void _swapSourceTypeLive(qint64 type);
-    void _applySnapshot(const QVariantMap& snapshot);
-    std::shared_ptr<PLFile> _fileFromSnapshot(const QVariantMap& snapshot) const;
-    // The audio stage's part of a snapshot, also from the older places that carried it.
-    static std::optional<QVariantMap> _audioStageSnapshot(const QVariantMap& snapshot);
-    void _applyPendingMenuSelection();
-    // Shows the item of `path` as selected in the source pop-up (none for an empty or unknown
-    // path), without sending it on.
-    void _showMenuSelection(const QString& path);
-    // Main thread: the panel fills the open menu of `searchItem` with the matches.
-    void _showSearchResults(PLMenuItemSearch* searchItem, const QString& text);
     void _tellViewSourceChanged();
-    void _scheduleMenuRebuild();
 
-    // The load chain: work queue, or the main thread when inline.
-    void _runLoadChain(const std::shared_ptr<MediaLoad>& load, const std::shared_ptr<PLFile>& outgoingClip, bool inlineRun,
-                       bool updatesMenuSelection);
-    qint64 _loadStepRegister(const std::shared_ptr<MediaLoad>& load);
-    qint64 _loadStepResolve(const std::shared_ptr<MediaLoad>& load, bool inlineRun);
-    qint64 _bringFileOnline(const std::shared_ptr<PLFile>& file, const std::shared_ptr<MediaLoad>& load, bool inlineRun);
-    bool _inlineLoadDefersResolve(const std::shared_ptr<MediaLoad>& load) const;
-    void _loadStepInstall(const std::shared_ptr<MediaLoad>& load, const std::shared_ptr<PLFile>& outgoingClip, bool inlineRun,
-                          bool deferringResolve, bool updatesMenuSelection);
-    void _loadStepHandOff(const std::shared_ptr<MediaLoad>& load, bool inlineRun, bool updatesMenuSelection);
-    void _loadStepDeferredResolve(const std::shared_ptr<MediaLoad>& load, bool updatesMenuSelection);
-    void _loadStepResolveFailed(const std::shared_ptr<MediaLoad>& load, const std::shared_ptr<PLFile>& outgoingClip,
-                                bool inlineRun, qint64 outcome);
-
+    // Where a step runs: inline, or queued to the work queue, main thread or trigger queue.
     void _runOnWork(bool inlineRun, std::function<void()> fn);
     void _runOnMain(bool inlineRun, std::function<void()> fn);
     void _runOnTrigger(bool inlineRun, std::function<void()> fn);
+
+    // The published values (any thread; each takes the publish lock only to copy or swap).
     void _publishSource(const std::shared_ptr<MediaPlayer>& player, qint64 type);
-    void _dropHeldTexture();
+    FilePlayerSource _publishedSource() const;
+    void _publishSettled(const std::shared_ptr<PLFile>& settled, bool busy);
+    void _setOutgoingClip(const std::shared_ptr<PLFile>& clip);
+    void _clearOutgoingClipIf(const std::shared_ptr<PLFile>& clip);
+
     void _removeFileDelegate(const std::shared_ptr<PLFile>& file);
     std::shared_ptr<PLFileDelegateProtocol> _asFileDelegate();
     void _wireControls();
 
     const std::shared_ptr<FilePlayerRuntime> runtime_;
-    FilePlayerEngineGate gate_;
 
     std::atomic<bool> deleted_{false};
     std::atomic<bool> layerMode_{false};
@@ -320,10 +265,13 @@ private:
     std::atomic<int> sourceLoadingCount_{0};
     std::atomic<bool> ejectButtonUsed_{false};
     std::atomic<bool> renderedNewFileFirstFrame_{false};
-    std::atomic<bool> menuIsUpdating_{false};
     std::atomic<bool> fileWentMissingWhilePlaying_{false};
 
-    std::unique_ptr<Pipeline> pipe_;   // trigger queue only
+    // The parts; made in the constructor, destroyed with the player.
+    std::unique_ptr<FilePlayerTriggers> triggers_;
+    std::unique_ptr<FilePlayerLoadChain> loadChain_;
+    std::unique_ptr<FilePlayerFrameHold> frames_;
+    std::unique_ptr<FilePlayerSourceMenu> sourceMenu_;
 
     mutable std::mutex publishLock_;   // the published values (held only to copy or swap)
     FilePlayerSource publishedSource_;
@@ -338,19 +286,13 @@ private:
     std::shared_ptr<MediaPlayer> players_[12];
     std::shared_ptr<MediaPlayerAudioController> audioController_;
 
-    mutable std::mutex stateLock_;   // size, aperture, view size, description, menu selection
+    mutable std::mutex stateLock_;   // size, aperture, view size, description
     QSizeF playerSize_{0, 0};
     QRectF cleanAperture_{0, 0, 1, 1};
     QSizeF minViewSize_{200, 60};
     QString uiItemDescription_;
-    QString pendingMenuSelection_;
-    QString selectedMenuPath_;
-    std::shared_ptr<PLMenuRep> menu_;
-    PLFileArray defaultSourceFiles_;
 
     std::shared_ptr<PLFPSAdapt> throttler_;
-    mutable std::mutex lastRenderedTexLock_;
-    std::shared_ptr<PLMTLTextureImage> lastRenderedTex_;
 
     // Made in the constructor; only read afterwards.
     const std::shared_ptr<PopUpButtonUIObjectProtocol> sourcesPopUp_;

@@ -1,6 +1,5 @@
 #pragma once
-// What the files of FilePlayer share: the pipeline's trigger-queue fields and the small rules
-// the steps read. Private to media/players.
+// The small rules FilePlayer's parts read. Private to media/players.
 #include "media/library/PLFile.h"
 #include "media/library/PLFileClip.h"
 #include "media/players/FilePlayer.h"
@@ -10,17 +9,6 @@
 
 #include <memory>
 #include <optional>
-
-struct FilePlayer::Pipeline {
-    std::shared_ptr<PLFile> currentFile;
-    std::shared_ptr<MediaLoad> loadInProgress;
-    std::shared_ptr<Trigger> nextTrigger;
-    bool loadOverBudget = false;
-    bool restoreClaimed = false;
-    bool ejectDeferredBehindRestore = false;
-    bool admissionRecheckArmed = false;
-    bool admissionHoldLogged = false;
-};
 
 namespace FilePlayerDetail {
 

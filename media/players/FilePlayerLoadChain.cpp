@@ -1,11 +1,12 @@
-// The load chain: ejects and restore claims on the main thread, then register, resolve, bring
-// online, install and hand the load to its player.
-#include "media/players/FilePlayer.h"
+#include "media/players/FilePlayerLoadChain.h"
 
 #include "app/pacing/PLFPSAdapt.h"
 #include "media/library/PLFile.h"
 #include "media/library/PLFileManager.h"
+#include "media/players/FilePlayerFrameHold.h"
 #include "media/players/FilePlayerInternal.h"
+#include "media/players/FilePlayerSourceMenu.h"
+#include "media/players/FilePlayerTriggers.h"
 #include "media/players/MediaPlayerIMG.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PLLog.h"
@@ -14,213 +15,187 @@ using namespace FilePlayerDetail;
 
 // ---------------------------------------------------------------- main thread: ejects and claims
 
-void FilePlayer::_ejectInline()
+void FilePlayerLoadChain::ejectInline()
 {
-    if (deleted_.load())
+    if (fp_.deleted_.load())
         return;
     std::shared_ptr<PLFile> clip;
-    rt()->triggerSync([&] { clip = _clearForEject(); });
-    _tearDownClip(clip, MediaSourceType::none, ejectButtonUsed_.load(), true);
+    fp_.rt()->triggerSync([&] { clip = fp_.triggers_->clearForEject(); });
+    tearDownClip(clip, MediaSourceType::none, fp_.ejectButtonUsed_.load(), true);
 }
 
-void FilePlayer::_ejectToBlackInline()
+void FilePlayerLoadChain::ejectToBlackInline()
 {
-    if (deleted_.load())
+    if (fp_.deleted_.load())
         return;
-    ejectButtonUsed_.store(true);
-    _dropHeldTexture();
+    fp_.ejectButtonUsed_.store(true);
+    fp_.frames_->dropHeldTexture();
     std::shared_ptr<PLFile> clip;
-    rt()->triggerSync([&] { clip = _takeCurrentClip(); });
-    _tearDownClip(clip, MediaSourceType::none, true, true);
+    fp_.rt()->triggerSync([&] { clip = fp_.triggers_->takeCurrentClip(); });
+    tearDownClip(clip, MediaSourceType::none, true, true);
 }
 
-bool FilePlayer::_claimForRestore()
+bool FilePlayerLoadChain::claimForRestore()
 {
     bool granted = false;
-    rt()->triggerSync([&] {
-        Pipeline& p = *pipe_;
-        if (p.restoreClaimed) {
-            PLLog("\t\terr: restore claim was already held, %s", "-[FilePlayer _claimForRestore]");
-            return;
-        }
-        p.restoreClaimed = true;
-        p.nextTrigger.reset();
-        _dropLoadInProgress();
-        _republish();
-        granted = true;
-    });
+    fp_.rt()->triggerSync([&] { granted = fp_.triggers_->claimForRestore(); });
     return granted;
 }
 
-void FilePlayer::_releaseRestoreClaim()
+void FilePlayerLoadChain::releaseRestoreClaim()
 {
-    rt()->triggerSync([&] {
-        Pipeline& p = *pipe_;
-        p.restoreClaimed = false;
-        _republish();
-        if (p.ejectDeferredBehindRestore) {
-            p.ejectDeferredBehindRestore = false;
-            _ejectNow();
-        } else {
-            _startNextTrigger();
-        }
-    });
+    fp_.rt()->triggerSync([&] { fp_.triggers_->releaseRestoreClaim(); });
 }
 
-void FilePlayer::_runLoadChainInline(const std::shared_ptr<PLFile>& file, bool updatesMenuSelection)
+void FilePlayerLoadChain::runInline(const std::shared_ptr<PLFile>& file, bool updatesMenuSelection)
 {
-    if (!file || deleted_.load())
+    if (!file || fp_.deleted_.load())
         return;
     auto load = MediaLoad::createWithFile(file, mediaOf(file));
     std::shared_ptr<PLFile> outgoing;
-    rt()->triggerSync([&] {
-        Pipeline& p = *pipe_;
-        p.loadInProgress = load;
-        p.loadOverBudget = false;
-        ejectButtonUsed_.store(false);
-        outgoing = _takeCurrentClip();
-        _republish();
-        _armBudget(load, file->type());
-    });
-    _runLoadChain(load, outgoing, true, updatesMenuSelection);
+    fp_.rt()->triggerSync([&] { outgoing = fp_.triggers_->startLoad(load, file->type()); });
+    run(load, outgoing, true, updatesMenuSelection);
 }
 
-bool FilePlayer::_teardownIsStale(const std::shared_ptr<PLFile>& clip) const
+bool FilePlayerLoadChain::teardownIsStale(const std::shared_ptr<PLFile>& clip) const
 {
-    return clip && clip != outgoingClip();
+    return clip && clip != fp_.outgoingClip();
 }
 
-void FilePlayer::_tearDownClip(const std::shared_ptr<PLFile>& clip, qint64 toType, bool userEjected, bool ejectingToNothing)
+void FilePlayerLoadChain::tearDownClip(const std::shared_ptr<PLFile>& clip, qint64 toType, bool userEjected, bool ejectingToNothing)
 {
-    if (deleted_.load())
+    if (fp_.deleted_.load())
         return;
     auto c = clip;
-    if (_teardownIsStale(c)) {
-        if (!ejectingToNothing || settledFile() || busy()) {
+    if (teardownIsStale(c)) {
+        if (!ejectingToNothing || fp_.settledFile() || fp_.busy()) {
             PLLog("*** stale teardown of %s dropped- a newer taker has the layer", qPrintable(c->filePath()));
             return;
         }
         PLLog("*** stale eject of %s: clip already torn down, emptying the layer", qPrintable(c->filePath()));
         c.reset();
     }
-    _announceWillEject(c, ejectingToNothing);
-    _swapToSourceType(toType, c, userEjected, ejectingToNothing);
+    announceWillEject(c, ejectingToNothing);
+    swapToSourceType(toType, c, userEjected, ejectingToNothing);
 }
 
-void FilePlayer::_tearDownClipForLoad(std::shared_ptr<PLFile> clip, const std::shared_ptr<MediaLoad>& load)
+void FilePlayerLoadChain::tearDownClipForLoad(std::shared_ptr<PLFile> clip, const std::shared_ptr<MediaLoad>& load)
 {
-    if (deleted_.load() || !load)
+    if (fp_.deleted_.load() || !load)
         return;
     const auto outgoing = clip;
-    if (_teardownIsStale(clip)) {
+    if (teardownIsStale(clip)) {
         PLLog("*** stale clip %s already torn down- load installs with no outgoing clip", qPrintable(clip->filePath()));
         clip.reset();
     }
-    _announceWillEject(clip, false);
+    announceWillEject(clip, false);
     const bool sameFile = outgoing && outgoing == load->file();
     if (sameFile)
-        outgoing->addDelegate(_asFileDelegate(), false);
+        outgoing->addDelegate(fp_._asFileDelegate(), false);
     load->captureAttributes(load->file() ? std::optional<QVariantMap>(load->file()->attributesCopy()) : std::nullopt);
-    const qint64 type = sourceTypeForFile(load->mediaFile(), load->attributes());
-    if (!(sameFile && type == MediaSourceType::movie && currentMediaSourceType() == MediaSourceType::movie))
-        _swapToSourceType(type, clip, false, false);
+    const qint64 type = FilePlayer::sourceTypeForFile(load->mediaFile(), load->attributes());
+    if (!(sameFile && type == MediaSourceType::movie && fp_.currentMediaSourceType() == MediaSourceType::movie))
+        swapToSourceType(type, clip, false, false);
 }
 
-void FilePlayer::_announceWillEject(const std::shared_ptr<PLFile>& clip, bool ejectingToNothing)
+void FilePlayerLoadChain::announceWillEject(const std::shared_ptr<PLFile>& clip, bool ejectingToNothing)
 {
     if (clip || ejectingToNothing)
-        if (auto d = delegate())
-            d->filePlayerWillEjectFile(this, clip);
+        if (auto d = fp_.delegate())
+            d->filePlayerWillEjectFile(&fp_, clip);
     if (!clip)
         return;
-    clip->removeDelegate(this);
-    std::lock_guard g(publishLock_);
-    if (publishedOutgoingClip_ == clip)
-        publishedOutgoingClip_.reset();
+    clip->removeDelegate(&fp_);
+    fp_._clearOutgoingClipIf(clip);
 }
 
-void FilePlayer::_swapToSourceType(qint64 type, const std::shared_ptr<PLFile>& clip, bool userEjected, bool ejectingToNothing)
+void FilePlayerLoadChain::swapToSourceType(qint64 type, const std::shared_ptr<PLFile>& clip, bool userEjected, bool ejectingToNothing)
 {
     if (clip || ejectingToNothing) {
-        if (auto d = delegate()) {
-            const auto current = currentSource();
+        if (auto d = fp_.delegate()) {
+            const auto current = fp_.currentSource();
             if (current)
                 current->setClipBeingTornDown(true);
             if (userEjected)
-                d->filePlayerUserEjectedFile(this, clip);
+                d->filePlayerUserEjectedFile(&fp_, clip);
             else
-                d->filePlayerDidEjectFile(this, clip);
+                d->filePlayerDidEjectFile(&fp_, clip);
             if (current)
                 current->setClipBeingTornDown(false);
         }
     }
-    _useSourceType(type);
+    fp_._useSourceType(type);
     if (ejectingToNothing) {
-        {
-            std::lock_guard g(stateLock_);
-            pendingMenuSelection_.clear();
-            selectedMenuPath_.clear();
-        }
-        _showMenuSelection(QString());
+        fp_.sourceMenu_->clearSelection();
         NotificationCenter::defaultCenter().post(QStringLiteral("PLFileEjectedNotification"), clip.get());
     }
 }
 
 // ---------------------------------------------------------------- the load chain
 
-void FilePlayer::_runLoadChain(const std::shared_ptr<MediaLoad>& load, const std::shared_ptr<PLFile>& outgoingClip,
-                               bool inlineRun, bool updatesMenuSelection)
+void FilePlayerLoadChain::run(const std::shared_ptr<MediaLoad>& load, const std::shared_ptr<PLFile>& outgoingClip,
+                              bool inlineRun, bool updatesMenuSelection)
 {
     if (!load)
         return;
-    std::weak_ptr<FilePlayer> weak = weak_from_this();
-    _runOnWork(inlineRun, [weak, load, outgoingClip, inlineRun, updatesMenuSelection] {
+    std::weak_ptr<FilePlayer> weak = fp_.weak_from_this();
+    fp_._runOnWork(inlineRun, [weak, load, outgoingClip, inlineRun, updatesMenuSelection] {
         auto self = weak.lock();
         if (!self)
             return;
-        qint64 result = self->_loadStepRegister(load);
+        FilePlayerLoadChain& c = *self->loadChain_;
+        qint64 result = c.stepRegister(load);
         bool defer = false;
         if (result == LoadOutcome::loaded) {
-            if (inlineRun && self->_inlineLoadDefersResolve(load))
+            if (inlineRun && c.inlineLoadDefersResolve(load))
                 defer = true;
             else
-                result = self->_loadStepResolve(load, inlineRun);
+                result = c.stepResolve(load, inlineRun);
         }
         if (result != LoadOutcome::loaded) {
-            self->_loadStepResolveFailed(load, outgoingClip, inlineRun, result);
+            c.stepResolveFailed(load, outgoingClip, inlineRun, result);
             return;
         }
         if (inlineRun) {
             bool may = false;
-            self->rt()->triggerSync([&] { may = self->_loadMayInstall(load); });
+            self->rt()->triggerSync([&] { may = self->triggers_->loadMayInstall(load); });
             if (may)
-                self->_loadStepInstall(load, outgoingClip, true, defer, updatesMenuSelection);
+                c.stepInstall(load, outgoingClip, true, defer, updatesMenuSelection);
             return;
         }
         self->rt()->trigger([weak, load, outgoingClip, updatesMenuSelection] {
             if (auto s = weak.lock())
-                if (s->_loadMayInstall(load))
-                    s->_loadStepInstall(load, outgoingClip, false, false, updatesMenuSelection);
+                if (s->triggers_->loadMayInstall(load))
+                    s->loadChain_->stepInstall(load, outgoingClip, false, false, updatesMenuSelection);
         });
     });
 }
 
-qint64 FilePlayer::_loadStepRegister(const std::shared_ptr<MediaLoad>& load)
+void FilePlayerLoadChain::finishOnTrigger(bool inlineRun, const std::shared_ptr<MediaLoad>& load, qint64 outcome)
 {
-    if (!load->file() || deleted_.load())
-        return LoadOutcome::cancelled;
-    return load->file()->addDelegate(_asFileDelegate(), true) ? LoadOutcome::loaded : LoadOutcome::cancelled;
+    std::weak_ptr<FilePlayer> weak = fp_.weak_from_this();
+    fp_._runOnTrigger(inlineRun, [weak, load, outcome] {
+        if (auto s = weak.lock())
+            s->triggers_->finishedLoad(load, outcome);
+    });
 }
 
-qint64 FilePlayer::_loadStepResolve(const std::shared_ptr<MediaLoad>& load, bool inlineRun)
+qint64 FilePlayerLoadChain::stepRegister(const std::shared_ptr<MediaLoad>& load)
 {
-    qint64 result = _bringFileOnline(load->file(), load, inlineRun);
+    if (!load->file() || fp_.deleted_.load())
+        return LoadOutcome::cancelled;
+    return load->file()->addDelegate(fp_._asFileDelegate(), true) ? LoadOutcome::loaded : LoadOutcome::cancelled;
+}
+
+qint64 FilePlayerLoadChain::stepResolve(const std::shared_ptr<MediaLoad>& load, bool inlineRun)
+{
+    qint64 result = bringFileOnline(load->file(), load, inlineRun);
     if (result == LoadOutcome::loaded && load->mediaFile() != load->file())
-        result = _bringFileOnline(load->mediaFile(), load, inlineRun);
+        result = bringFileOnline(load->mediaFile(), load, inlineRun);
     return result;
 }
 
-qint64 FilePlayer::_bringFileOnline(const std::shared_ptr<PLFile>& file, const std::shared_ptr<MediaLoad>& load, bool inlineRun)
+qint64 FilePlayerLoadChain::bringFileOnline(const std::shared_ptr<PLFile>& file, const std::shared_ptr<MediaLoad>& load, bool inlineRun)
 {
     if (!file)
         return LoadOutcome::cancelled;
@@ -231,14 +206,15 @@ qint64 FilePlayer::_bringFileOnline(const std::shared_ptr<PLFile>& file, const s
         return fallback;
     if (file->loadIfNeeded())
         return LoadOutcome::loaded;
-    const double deadline = rt()->now() + kInlineOnlineDeadline;
+    const auto rt = fp_.rt();
+    const double deadline = rt->now() + kInlineOnlineDeadline;
     for (;;) {
-        if (inlineRun && rt()->now() > deadline) {
+        if (inlineRun && rt->now() > deadline) {
             PLLog("\t\terr: gave up waiting for %s to come online, %s", qPrintable(file->filePath()),
                   "-[FilePlayer _bringFileOnline:forLoad:runningInline:]");
             return LoadOutcome::cancelled;
         }
-        if (deleted_.load() || file->deleted() || (!inlineRun && load->disposed()))
+        if (fp_.deleted_.load() || file->deleted() || (!inlineRun && load->disposed()))
             return LoadOutcome::cancelled;
         const qint64 s = file->status();
         if (isOnlineStatus(s))
@@ -246,16 +222,16 @@ qint64 FilePlayer::_bringFileOnline(const std::shared_ptr<PLFile>& file, const s
         if (s == PLFile::statusMissing)
             return fallback;
         if (inlineRun || s == PLFile::statusLoading || s == PLFile::statusCaching) {
-            rt()->sleep(kOnlinePollPause);
+            rt->sleep(kOnlinePollPause);
             continue;
         }
         if (file->loadIfNeeded())
             return LoadOutcome::loaded;
-        rt()->sleep(kOnlinePollPause);
+        rt->sleep(kOnlinePollPause);
     }
 }
 
-bool FilePlayer::_inlineLoadDefersResolve(const std::shared_ptr<MediaLoad>& load) const
+bool FilePlayerLoadChain::inlineLoadDefersResolve(const std::shared_ptr<MediaLoad>& load) const
 {
     const auto& media = load->mediaFile();
     if (!media)
@@ -267,24 +243,22 @@ bool FilePlayer::_inlineLoadDefersResolve(const std::shared_ptr<MediaLoad>& load
     return s != PLFile::statusMissing && !isOnlineStatus(s);
 }
 
-void FilePlayer::_loadStepInstall(const std::shared_ptr<MediaLoad>& load, const std::shared_ptr<PLFile>& outgoingClip,
-                                  bool inlineRun, bool deferringResolve, bool updatesMenuSelection)
+void FilePlayerLoadChain::stepInstall(const std::shared_ptr<MediaLoad>& load, const std::shared_ptr<PLFile>& outgoingClip,
+                                      bool inlineRun, bool deferringResolve, bool updatesMenuSelection)
 {
-    sourceLoadingCount_.fetch_add(1);
-    std::weak_ptr<FilePlayer> weak = weak_from_this();
-    _runOnMain(inlineRun, [weak, load, outgoingClip, inlineRun, deferringResolve, updatesMenuSelection] {
+    fp_.sourceLoadingCount_.fetch_add(1);
+    std::weak_ptr<FilePlayer> weak = fp_.weak_from_this();
+    fp_._runOnMain(inlineRun, [weak, load, outgoingClip, inlineRun, deferringResolve, updatesMenuSelection] {
         auto self = weak.lock();
         if (!self)
             return;
+        FilePlayerLoadChain& c = *self->loadChain_;
         if (load->disposed()) {
             self->sourceLoadingCount_.fetch_sub(1);
-            self->_runOnTrigger(inlineRun, [weak, load] {
-                if (auto s = weak.lock())
-                    s->_finishedLoad(load, LoadOutcome::cancelled);
-            });
+            c.finishOnTrigger(inlineRun, load, LoadOutcome::cancelled);
             return;
         }
-        self->_tearDownClipForLoad(outgoingClip, load);
+        c.tearDownClipForLoad(outgoingClip, load);
         self->throttler_->resetBaseTime();
         if (auto d = self->delegate())
             d->filePlayerWillLoadFile(self.get(), load->file());
@@ -292,62 +266,55 @@ void FilePlayer::_loadStepInstall(const std::shared_ptr<MediaLoad>& load, const 
             self->sourceLoadingCount_.fetch_sub(1);
             self->rt()->work([weak, load, updatesMenuSelection] {
                 if (auto s = weak.lock())
-                    s->_loadStepDeferredResolve(load, updatesMenuSelection);
+                    s->loadChain_->stepDeferredResolve(load, updatesMenuSelection);
             });
             return;
         }
         self->_runOnWork(inlineRun, [weak, load, inlineRun, updatesMenuSelection] {
             if (auto s = weak.lock())
-                s->_loadStepHandOff(load, inlineRun, updatesMenuSelection);
+                s->loadChain_->stepHandOff(load, inlineRun, updatesMenuSelection);
         });
     });
 }
 
-void FilePlayer::_loadStepHandOff(const std::shared_ptr<MediaLoad>& load, bool inlineRun, bool updatesMenuSelection)
+void FilePlayerLoadChain::stepHandOff(const std::shared_ptr<MediaLoad>& load, bool inlineRun, bool updatesMenuSelection)
 {
-    std::weak_ptr<FilePlayer> weak = weak_from_this();
-    const auto current = currentSource();
+    const auto current = fp_.currentSource();
     if (!current || load->disposed()) {
-        sourceLoadingCount_.fetch_sub(1);
-        _runOnTrigger(inlineRun, [weak, load] {
-            if (auto s = weak.lock())
-                s->_finishedLoad(load, LoadOutcome::cancelled);
-        });
+        fp_.sourceLoadingCount_.fetch_sub(1);
+        finishOnTrigger(inlineRun, load, LoadOutcome::cancelled);
         return;
     }
     // An image styled by a composition: the still player still makes the picture it draws.
     if (current->sourceType() == MediaSourceType::quartzComposer && load->mediaFile()
         && load->mediaFile()->type() == PLFile::typeImage)
-        if (auto img = std::dynamic_pointer_cast<MediaPlayerIMG>(srcIMG()))
+        if (auto img = std::dynamic_pointer_cast<MediaPlayerIMG>(fp_.srcIMG()))
             img->prepareBufferForFile(load->mediaFile());
     current->performLoad(load);
     // The owner's call is queued before the count drops, so whoever sees the count at 0 finds it
     // queued already.
-    _runOnMain(inlineRun, [weak, load, updatesMenuSelection] {
+    std::weak_ptr<FilePlayer> weak = fp_.weak_from_this();
+    fp_._runOnMain(inlineRun, [weak, load, updatesMenuSelection] {
         auto self = weak.lock();
         if (!self || load->disposed())
             return;
         if (auto d = self->delegate())
             d->filePlayerLoadedNewFile(self.get(), load->file());
         if (updatesMenuSelection)
-            self->_applyPendingMenuSelection();
+            self->sourceMenu_->applyPendingSelection();
     });
-    sourceLoadingCount_.fetch_sub(1);
+    fp_.sourceLoadingCount_.fetch_sub(1);
 }
 
-void FilePlayer::_loadStepDeferredResolve(const std::shared_ptr<MediaLoad>& load, bool updatesMenuSelection)
+void FilePlayerLoadChain::stepDeferredResolve(const std::shared_ptr<MediaLoad>& load, bool updatesMenuSelection)
 {
-    const qint64 result = _loadStepResolve(load, false);
+    const qint64 result = stepResolve(load, false);
     if (result != LoadOutcome::loaded) {
-        _loadStepResolveFailed(load, nullptr, false, result);
+        stepResolveFailed(load, nullptr, false, result);
         return;
     }
-    std::weak_ptr<FilePlayer> weak = weak_from_this();
     if (load->disposed()) {
-        rt()->trigger([weak, load] {
-            if (auto s = weak.lock())
-                s->_finishedLoad(load, LoadOutcome::cancelled);
-        });
+        finishOnTrigger(false, load, LoadOutcome::cancelled);
         return;
     }
     if (load->file()) {
@@ -355,24 +322,21 @@ void FilePlayer::_loadStepDeferredResolve(const std::shared_ptr<MediaLoad>& load
         if (chapters.isValid())
             load->addLateAttribute(chapters, QStringLiteral("chapters"));
     }
-    sourceLoadingCount_.fetch_add(1);
-    _loadStepHandOff(load, false, updatesMenuSelection);
+    fp_.sourceLoadingCount_.fetch_add(1);
+    stepHandOff(load, false, updatesMenuSelection);
 }
 
-void FilePlayer::_loadStepResolveFailed(const std::shared_ptr<MediaLoad>& load, const std::shared_ptr<PLFile>& outgoingClip,
-                                        bool inlineRun, qint64 outcome)
+void FilePlayerLoadChain::stepResolveFailed(const std::shared_ptr<MediaLoad>& load, const std::shared_ptr<PLFile>& outgoingClip,
+                                            bool inlineRun, qint64 outcome)
 {
-    std::weak_ptr<FilePlayer> weak = weak_from_this();
-    _runOnMain(inlineRun, [weak, load, outgoingClip] {
+    std::weak_ptr<FilePlayer> weak = fp_.weak_from_this();
+    fp_._runOnMain(inlineRun, [weak, load, outgoingClip] {
         auto self = weak.lock();
         if (!self || load->disposed())
             return;
         self->sourceLoadingCount_.fetch_add(1);
-        self->_tearDownClip(outgoingClip, MediaSourceType::none, false, false);
+        self->loadChain_->tearDownClip(outgoingClip, MediaSourceType::none, false, false);
         self->sourceLoadingCount_.fetch_sub(1);
     });
-    _runOnTrigger(inlineRun, [weak, load, outcome] {
-        if (auto s = weak.lock())
-            s->_finishedLoad(load, outcome);
-    });
+    finishOnTrigger(inlineRun, load, outcome);
 }

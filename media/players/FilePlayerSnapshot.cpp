@@ -1,23 +1,19 @@
-// The snapshot of a file player and the inline loads of a selection.
-#include "media/players/FilePlayer.h"
+#include "media/players/FilePlayerSnapshot.h"
 
-#include "media/library/PLFile.h"
 #include "media/library/PLFileManager.h"
-#include "media/players/FilePlayerInternal.h"
+#include "media/players/FilePlayer.h"
+#include "media/players/FilePlayerLoadChain.h"
+#include "media/players/FilePlayerSourceMenu.h"
 #include "platform/foundation/PLLog.h"
 #include "ui/controls/models/ButtonUIObjectProtocol.h"
 
-using namespace FilePlayerDetail;
-
-// ---------------------------------------------------------------- snapshot
-
-QVariantMap FilePlayer::createSnapshot() const
+QVariantMap FilePlayerSnapshot::write(const FilePlayer& fp)
 {
-    if (deleted_.load())
+    if (fp.deleted())
         return {};
     QVariantMap snap;
-    const QVariantMap audio = audioController_->createSnapshot();
-    if (auto avf = srcAVF()) {
+    const QVariantMap audio = fp.audioController()->createSnapshot();
+    if (auto avf = fp.srcAVF()) {
         // Older readers find the stage's keys in the movie player's dictionary.
         QVariantMap movie = avf->createSnapshot();
         for (auto it = audio.cbegin(); it != audio.cend(); ++it)
@@ -25,83 +21,80 @@ QVariantMap FilePlayer::createSnapshot() const
         snap.insert(QStringLiteral("srcAVF"), movie);
     }
     snap.insert(QStringLiteral("audioController"), audio);
-    if (auto receiver = srcReceiver())
+    if (auto receiver = fp.srcReceiver())
         snap.insert(QStringLiteral("srcReceiver"), receiver->createSnapshot());
-    const auto current = currentSource();
-    if (current && current != srcAVF())
+    const auto current = fp.currentSource();
+    if (current && current != fp.srcAVF())
         snap.insert(QStringLiteral("currentSource"), current->createSnapshot());
-    if (const auto file = settledFile()) {
+    if (const auto file = fp.settledFile()) {
         snap.insert(QStringLiteral("path"), file->filePath());
         snap.insert(QStringLiteral("type"), file->type());
         const QStringList localized = file->localizedPaths();
         if (!localized.isEmpty())
             snap.insert(QStringLiteral("lPaths"), localized);
         if (file->type() == PLFile::typeText) {
-            const QVariant text = valueForAttributeKey(QStringLiteral("TXTString"));
+            const QVariant text = fp.valueForAttributeKey(QStringLiteral("TXTString"));
             if (text.isValid())
                 snap.insert(QStringLiteral("TXTString"), text);
         }
     }
-    snap.insert(QStringLiteral("sourcesPopUpButton"), QVariantMap{{QStringLiteral("selectedPath"), selectedMenuPath()}});
-    if (!ejectButton_->defaultState())
-        snap.insert(QStringLiteral("ejectButton"), ejectButton_->createSnapshot());
+    snap.insert(QStringLiteral("sourcesPopUpButton"), QVariantMap{{QStringLiteral("selectedPath"), fp.selectedMenuPath()}});
+    const auto eject = fp.ejectButton();
+    if (!eject->defaultState())
+        snap.insert(QStringLiteral("ejectButton"), eject->createSnapshot());
     return snap;
 }
 
-void FilePlayer::loadSnapshot(const QVariantMap& snapshot)
+void FilePlayerSnapshot::read(FilePlayer& fp, const QVariantMap& snapshot)
 {
-    if (deleted_.load())
+    if (fp.deleted())
         return;
-    if (!_claimForRestore())
+    if (!fp.loadChain_->claimForRestore())
         return;
-    _applySnapshot(snapshot);
-    _releaseRestoreClaim();
+    apply(fp, snapshot);
+    fp.loadChain_->releaseRestoreClaim();
 }
 
-void FilePlayer::_applySnapshot(const QVariantMap& snapshot)
+void FilePlayerSnapshot::apply(FilePlayer& fp, const QVariantMap& snapshot)
 {
-    if (snapshot.contains(QStringLiteral("sourcesPopUpButton"))) {
-        const QString path = snapshot.value(QStringLiteral("sourcesPopUpButton")).toMap().value(QStringLiteral("selectedPath")).toString();
-        {
-            std::lock_guard g(stateLock_);
-            selectedMenuPath_ = path;
-        }
-        _showMenuSelection(path);
-    }
+    if (snapshot.contains(QStringLiteral("sourcesPopUpButton")))
+        fp.sourceMenu_->restoreSelection(
+            snapshot.value(QStringLiteral("sourcesPopUpButton")).toMap().value(QStringLiteral("selectedPath")).toString());
+    const auto eject = fp.ejectButton();
     if (snapshot.contains(QStringLiteral("ejectButton")))
-        ejectButton_->loadSnapshot(snapshot.value(QStringLiteral("ejectButton")).toMap(), false);
+        eject->loadSnapshot(snapshot.value(QStringLiteral("ejectButton")).toMap(), false);
     else
-        ejectButton_->resetToDefault(false);   // an output here would eject what is restored
+        eject->resetToDefault(false);   // an output here would eject what is restored
     const QVariant movie = snapshot.contains(QStringLiteral("srcAVF")) ? snapshot.value(QStringLiteral("srcAVF"))
                                                                        : snapshot.value(QStringLiteral("srcQT"));
     if (movie.isValid())
-        if (auto avf = srcAVF())
+        if (auto avf = fp.srcAVF())
             avf->loadSnapshot(movie.toMap());
-    if (const auto audio = _audioStageSnapshot(snapshot))
-        audioController_->loadSnapshot(*audio);
+    if (const auto audio = audioStageSnapshot(snapshot))
+        fp.audioController()->loadSnapshot(*audio);
     if (snapshot.contains(QStringLiteral("srcReceiver")))
-        if (auto receiver = srcReceiver()) {
+        if (auto receiver = fp.srcReceiver()) {
             receiver->setClipBeingTornDown(true);
             receiver->loadSnapshot(snapshot.value(QStringLiteral("srcReceiver")).toMap());
             receiver->setClipBeingTornDown(false);
         }
     if (!snapshot.contains(QStringLiteral("path"))) {
-        _ejectToBlackInline();
+        fp.loadChain_->ejectToBlackInline();
         return;
     }
-    if (const auto file = _fileFromSnapshot(snapshot))
-        _runLoadChainInline(file, false);
+    if (const auto file = fileFromSnapshot(snapshot))
+        fp.loadChain_->runInline(file, false);
     else
-        _ejectToBlackInline();
+        fp.loadChain_->ejectToBlackInline();
     if (snapshot.contains(QStringLiteral("currentSource")))
-        if (auto p = currentSource())
+        if (auto p = fp.currentSource())
             p->loadSnapshot(snapshot.value(QStringLiteral("currentSource")).toMap());
     if (snapshot.contains(QStringLiteral("TXTString")))
-        if (auto qc = srcQC())
+        if (auto qc = fp.srcQC())
             qc->setValue(snapshot.value(QStringLiteral("TXTString")), QStringLiteral("TXTString"));
 }
 
-std::optional<QVariantMap> FilePlayer::_audioStageSnapshot(const QVariantMap& snapshot)
+std::optional<QVariantMap> FilePlayerSnapshot::audioStageSnapshot(const QVariantMap& snapshot)
 {
     const QVariant own = snapshot.value(QStringLiteral("audioController"));
     if (own.typeId() == QMetaType::QVariantMap)
@@ -127,7 +120,7 @@ std::optional<QVariantMap> FilePlayer::_audioStageSnapshot(const QVariantMap& sn
     return assembled;
 }
 
-std::shared_ptr<PLFile> FilePlayer::_fileFromSnapshot(const QVariantMap& snapshot) const
+std::shared_ptr<PLFile> FilePlayerSnapshot::fileFromSnapshot(const QVariantMap& snapshot)
 {
     const QString path = snapshot.value(QStringLiteral("path")).toString();
     if (path.isEmpty())
@@ -148,75 +141,4 @@ std::shared_ptr<PLFile> FilePlayer::_fileFromSnapshot(const QVariantMap& snapsho
     PLLog("err: File could not be found at original path on file player loadSnapshot; Using localized file at path: %s",
           qPrintable(foundPath));
     return lookUp(foundPath);
-}
-
-// ---------------------------------------------------------------- selections
-
-void FilePlayer::loadFiles(const PLFileArray& files)
-{
-    if (deleted_.load())
-        return;
-    if (files.isEmpty() || !files.first()) {
-        _ejectInline();
-        return;
-    }
-    if (files.size() == 1) {
-        if (_claimForRestore()) {
-            _runLoadChainInline(files.first(), true);
-            _releaseRestoreClaim();
-        }
-        return;
-    }
-    const auto effective = [](const PLFilePtr& f) {
-        const auto media = mediaOf(f);
-        return std::make_pair(media ? media->type() : qint64(0), media ? media->filePath() : QString());
-    };
-    const auto [firstType, firstPath] = effective(files.first());
-    bool uniform = true, pathsAgree = true;
-    for (const auto& f : files) {
-        const auto [t, path] = effective(f);
-        // The element of another type still counts for the paths: a movie and an image never
-        // name one thing.
-        if (path != firstPath)
-            pathsAgree = false;
-        if (t != firstType) {
-            uniform = false;
-            break;
-        }
-    }
-    const auto d = delegate();
-    if (!uniform) {
-        _ejectInline();
-        if (!pathsAgree && d)
-            d->filePlayerLoadedNewFile(this, nullptr);
-        return;
-    }
-    const bool isText = firstType == PLFile::typeText;
-    const bool never = firstType == 0 || firstType == 6 || firstType == 9 || firstType == 29;
-    const bool shown = (isText || pathsAgree) && !never;
-    if (!shown)
-        _ejectInline();
-    std::optional<qint64> kind;
-    switch (firstType) {
-    case 1: case 36: case 38: kind = MediaSourceType::movie; break;
-    case 2: case 4: kind = MediaSourceType::quartzComposer; break;
-    case 3: kind = MediaSourceType::image; break;
-    case 8: kind = MediaSourceType::coreImage; break;
-    case 34: kind = MediaSourceType::isf; break;
-    case 37: kind = MediaSourceType::vuo; break;
-    case 45: kind = MediaSourceType::touchDesigner; break;
-    case 0: kind = MediaSourceType::none; break;
-    default:
-        if (isLiveType(firstType))
-            kind = MediaSourceType::receiver;
-        break;
-    }
-    if (kind)
-        _useSourceType(*kind);
-    if (shown && currentSource() && _claimForRestore()) {
-        _runLoadChainInline(files.first(), true);
-        _releaseRestoreClaim();
-    }
-    if (!isText && !pathsAgree && d)
-        d->filePlayerLoadedNewFile(this, nullptr);
 }

@@ -1,296 +1,320 @@
-// The trigger queue: triggers from any thread become one orderly sequence of loads and ejects.
-#include "media/players/FilePlayer.h"
+#include "media/players/FilePlayerTriggers.h"
 
 #include "media/library/PLFile.h"
 #include "media/players/FilePlayerInternal.h"
+#include "media/players/FilePlayerLoadChain.h"
+#include "media/players/FilePlayerSourceMenu.h"
 #include "platform/foundation/PLLog.h"
 
 using namespace FilePlayerDetail;
 
+FilePlayerTriggers::FilePlayerTriggers(FilePlayer& owner, FilePlayerEngineGate gate) : fp_(owner), gate_(std::move(gate)) {}
+
+void FilePlayerTriggers::queue(std::function<void(FilePlayerTriggers&)> fn)
+{
+    std::weak_ptr<FilePlayer> weak = fp_.weak_from_this();
+    fp_.rt()->trigger([weak, fn = std::move(fn)] {
+        if (auto self = weak.lock())
+            fn(*self->triggers_);
+    });
+}
+
+void FilePlayerTriggers::queueAfter(double seconds, std::function<void(FilePlayerTriggers&)> fn)
+{
+    std::weak_ptr<FilePlayer> weak = fp_.weak_from_this();
+    fp_.rt()->triggerAfter(seconds, [weak, fn = std::move(fn)] {
+        if (auto self = weak.lock())
+            fn(*self->triggers_);
+    });
+}
+
 // ---------------------------------------------------------------- entry points
 
-void FilePlayer::loadFile(const std::shared_ptr<PLFile>& file, bool retrigger)
+void FilePlayerTriggers::enqueueTrigger(const std::shared_ptr<PLFile>& file, bool retrigger)
 {
-    _enqueueTrigger(file, retrigger);
-}
-
-void FilePlayer::eject()
-{
-    _enqueueEject();
-}
-
-void FilePlayer::ejectButtonUsed()
-{
-    if (deleted_.load())
+    if (fp_.deleted_.load())
         return;
-    ejectButtonUsed_.store(true);
-    _dropHeldTexture();
-    _enqueueEject();
-}
-
-void FilePlayer::applicationWillTerminate()
-{
-    _ejectInline();
-}
-
-void FilePlayer::_enqueueTrigger(const std::shared_ptr<PLFile>& file, bool retrigger)
-{
-    if (deleted_.load())
-        return;
-    ejectButtonUsed_.store(false);
+    fp_.ejectButtonUsed_.store(false);
     if (!file) {
-        _enqueueEject();
+        enqueueEject();
         return;
     }
-    auto trigger = std::make_shared<Trigger>(Trigger{file, retrigger});
-    std::weak_ptr<FilePlayer> weak = weak_from_this();
-    rt()->trigger([weak, trigger] {
-        if (auto self = weak.lock())
-            self->_trigger(trigger);
-    });
+    auto t = std::make_shared<Trigger>(Trigger{file, retrigger});
+    queue([t](FilePlayerTriggers& q) { q.trigger(t); });
 }
 
-void FilePlayer::_enqueueEject()
+void FilePlayerTriggers::enqueueEject()
 {
-    if (deleted_.load())
+    if (fp_.deleted_.load())
         return;
-    std::weak_ptr<FilePlayer> weak = weak_from_this();
-    rt()->trigger([weak] {
-        if (auto self = weak.lock())
-            self->_ejectNow();
-    });
+    queue([](FilePlayerTriggers& q) { q.ejectNow(); });
 }
 
-void FilePlayer::finishedLoad(const std::shared_ptr<MediaLoad>& load, qint64 outcome)
+void FilePlayerTriggers::enqueueFinishedLoad(const std::shared_ptr<MediaLoad>& load, qint64 outcome)
 {
     if (!load)
         return;
-    std::weak_ptr<FilePlayer> weak = weak_from_this();
-    rt()->trigger([weak, load, outcome] {
-        if (auto self = weak.lock())
-            self->_finishedLoad(load, outcome);
-    });
+    queue([load, outcome](FilePlayerTriggers& q) { q.finishedLoad(load, outcome); });
+}
+
+void FilePlayerTriggers::enqueueFileWillBeDeleted(const void* file)
+{
+    queue([file](FilePlayerTriggers& q) { q.fileWillBeDeleted(file); });
 }
 
 // ---------------------------------------------------------------- trigger queue
 
-void FilePlayer::_trigger(const std::shared_ptr<Trigger>& trigger)
+void FilePlayerTriggers::trigger(const std::shared_ptr<Trigger>& t)
 {
-    if (deleted_.load() || !trigger || !trigger->file)
+    if (fp_.deleted_.load() || !t || !t->file)
         return;
-    Pipeline& p = *pipe_;
-    if (!trigger->retrigger) {
-        const auto pending = p.nextTrigger ? p.nextTrigger->file : p.loadInProgress ? p.loadInProgress->file() : p.currentFile;
-        if (pending == trigger->file)
+    if (!t->retrigger) {
+        const auto pending = nextTrigger_ ? nextTrigger_->file : loadInProgress_ ? loadInProgress_->file() : currentFile_;
+        if (pending == t->file)
             return;
     }
-    if (p.restoreClaimed || p.loadInProgress || p.nextTrigger) {
-        p.nextTrigger = trigger;
-        _republish();
-        if (p.loadInProgress && p.loadOverBudget && !p.restoreClaimed) {
-            const auto over = p.loadInProgress;   // a copy: finishing clears the field
-            _finishedLoad(over, LoadOutcome::superseded);
+    if (restoreClaimed_ || loadInProgress_ || nextTrigger_) {
+        nextTrigger_ = t;
+        republish();
+        if (loadInProgress_ && loadOverBudget_ && !restoreClaimed_) {
+            const auto over = loadInProgress_;   // a copy: finishing clears the field
+            finishedLoad(over, LoadOutcome::superseded);
         }
-        if (!p.loadInProgress && !p.restoreClaimed && p.nextTrigger)
-            _armAdmissionRecheck();
+        if (!loadInProgress_ && !restoreClaimed_ && nextTrigger_)
+            armAdmissionRecheck();
         return;
     }
-    _beginLoad(trigger);
+    beginLoad(t);
 }
 
-void FilePlayer::_beginLoad(const std::shared_ptr<Trigger>& trigger)
+void FilePlayerTriggers::beginLoad(const std::shared_ptr<Trigger>& t)
 {
-    if (!trigger || deleted_.load())
+    if (!t || fp_.deleted_.load())
         return;
-    Pipeline& p = *pipe_;
-    if (!p.restoreClaimed && gate_.admissionHeld()) {
-        if (!p.admissionHoldLogged) {
-            p.admissionHoldLogged = true;
+    if (!restoreClaimed_ && gate_.admissionHeld()) {
+        if (!admissionHoldLogged_) {
+            admissionHoldLogged_ = true;
             PLLog("*** engine distress: holding trigger admission (current clip keeps playing; newest trigger parked)");
         }
-        p.nextTrigger = trigger;
-        _republish();
-        _armAdmissionRecheck();
+        nextTrigger_ = t;
+        republish();
+        armAdmissionRecheck();
         return;
     }
-    if (p.admissionHoldLogged) {
-        p.admissionHoldLogged = false;
+    if (admissionHoldLogged_) {
+        admissionHoldLogged_ = false;
         PLLog("*** engine distress cleared: trigger admission resumed");
     }
-    if (!trigger->file)
+    if (!t->file)
         return;
-    auto load = MediaLoad::createWithFile(trigger->file, mediaOf(trigger->file));
-    p.loadInProgress = load;
-    p.loadOverBudget = false;
-    ejectButtonUsed_.store(false);
-    const auto outgoing = _takeCurrentClip();
-    _republish();
-    _armBudget(load, trigger->file->type());
-    _runLoadChain(load, outgoing, false, true);
+    auto load = MediaLoad::createWithFile(t->file, mediaOf(t->file));
+    const auto outgoing = startLoad(load, t->file->type());
+    fp_.loadChain_->run(load, outgoing, false, true);
 }
 
-void FilePlayer::_armBudget(const std::shared_ptr<MediaLoad>& load, qint64 fileType)
+std::shared_ptr<PLFile> FilePlayerTriggers::startLoad(const std::shared_ptr<MediaLoad>& load, qint64 fileType)
 {
-    std::weak_ptr<FilePlayer> weak = weak_from_this();
-    rt()->triggerAfter(budgetForFileType(fileType), [weak, load] {
-        if (auto self = weak.lock())
-            self->_budgetExpired(load);
-    });
+    loadInProgress_ = load;
+    loadOverBudget_ = false;
+    fp_.ejectButtonUsed_.store(false);
+    const auto outgoing = takeCurrentClip();
+    republish();
+    armBudget(load, fileType);
+    return outgoing;
+}
+
+void FilePlayerTriggers::armBudget(const std::shared_ptr<MediaLoad>& load, qint64 fileType)
+{
+    queueAfter(budgetForFileType(fileType), [load](FilePlayerTriggers& q) { q.budgetExpired(load); });
     if (load->mediaFile() && load->mediaFile()->type() == PLFile::typeMovie) {
-        rt()->triggerAfter(kMovieDistressSeconds, [weak, load] {
-            auto self = weak.lock();
-            if (!self || self->deleted() || self->pipe_->loadInProgress != load)
+        queueAfter(kMovieDistressSeconds, [load](FilePlayerTriggers& q) {
+            if (q.fp_.deleted() || q.loadInProgress_ != load)
                 return;
             PLLog("*** slow AVF load (>%0.1fs in flight)- noting engine distress", kMovieDistressSeconds);
-            self->gate_.noteDistress();
+            q.gate_.noteDistress();
         });
     }
 }
 
-void FilePlayer::_budgetExpired(const std::shared_ptr<MediaLoad>& load)
+void FilePlayerTriggers::budgetExpired(const std::shared_ptr<MediaLoad>& load)
 {
-    Pipeline& p = *pipe_;
-    if (deleted_.load() || !load || p.loadInProgress != load)
+    if (fp_.deleted_.load() || !load || loadInProgress_ != load)
         return;
-    if (!p.nextTrigger || p.restoreClaimed) {
-        p.loadOverBudget = true;
+    if (!nextTrigger_ || restoreClaimed_) {
+        loadOverBudget_ = true;
         return;
     }
-    _finishedLoad(load, LoadOutcome::superseded);
+    finishedLoad(load, LoadOutcome::superseded);
 }
 
-void FilePlayer::_finishedLoad(const std::shared_ptr<MediaLoad>& loadRef, qint64 outcome)
+void FilePlayerTriggers::finishedLoad(const std::shared_ptr<MediaLoad>& loadRef, qint64 outcome)
 {
     const auto load = loadRef;   // callers may pass a field this clears
     if (!load)
         return;
-    Pipeline& p = *pipe_;
-    if (load == p.loadInProgress) {
-        p.loadInProgress.reset();
-        p.loadOverBudget = false;
+    if (load == loadInProgress_) {
+        loadInProgress_.reset();
+        loadOverBudget_ = false;
         if (outcome == LoadOutcome::superseded)
             load->markDisposed();   // its file goes when the player's late report arrives
         else if (outcome == LoadOutcome::loaded)
-            p.currentFile = load->file();
+            currentFile_ = load->file();
         else
-            _disposeOfLoad(load, outcome);
+            disposeOfLoad(load, outcome);
         if (outcome == LoadOutcome::failed || outcome == LoadOutcome::missing)
             PLLog("\t\terr: %s %s, %s", outcome == LoadOutcome::missing ? "missing" : "failed to load",
                   qPrintable(load->file() ? load->file()->filePath() : QString()), "-[FilePlayer _finishedLoad:withOutcome:]");
-        _republish();
-        _startNextTrigger();
+        republish();
+        startNextTrigger();
         return;
     }
     load->markDisposed();
-    _disposeOfLoad(load, outcome);
+    disposeOfLoad(load, outcome);
 }
 
-void FilePlayer::_disposeOfLoad(const std::shared_ptr<MediaLoad>& load, qint64 outcome)
+void FilePlayerTriggers::disposeOfLoad(const std::shared_ptr<MediaLoad>& load, qint64 outcome)
 {
     if (!load || outcome == LoadOutcome::superseded)
         return;
-    const Pipeline& p = *pipe_;
     const auto& file = load->file();
-    if (!file || file == p.currentFile || (p.loadInProgress && file == p.loadInProgress->file())
-        || (p.nextTrigger && file == p.nextTrigger->file))
+    if (!file || file == currentFile_ || (loadInProgress_ && file == loadInProgress_->file())
+        || (nextTrigger_ && file == nextTrigger_->file))
         return;
-    _removeFileDelegate(file);
+    fp_._removeFileDelegate(file);
 }
 
-void FilePlayer::_startNextTrigger()
+void FilePlayerTriggers::startNextTrigger()
 {
-    Pipeline& p = *pipe_;
-    if (deleted_.load() || p.loadInProgress || p.restoreClaimed)
+    if (fp_.deleted_.load() || loadInProgress_ || restoreClaimed_)
         return;
-    auto next = std::move(p.nextTrigger);
-    p.nextTrigger.reset();
+    auto next = std::move(nextTrigger_);
+    nextTrigger_.reset();
     if (next)
-        _beginLoad(next);
+        beginLoad(next);
     else
-        _republish();
+        republish();
 }
 
-void FilePlayer::_armAdmissionRecheck()
+void FilePlayerTriggers::armAdmissionRecheck()
 {
-    Pipeline& p = *pipe_;
-    if (p.admissionRecheckArmed)
+    if (admissionRecheckArmed_)
         return;
-    p.admissionRecheckArmed = true;
-    std::weak_ptr<FilePlayer> weak = weak_from_this();
-    rt()->triggerAfter(kAdmissionRecheckSeconds, [weak] {
-        if (auto self = weak.lock()) {
-            self->pipe_->admissionRecheckArmed = false;
-            self->_startNextTrigger();
-        }
+    admissionRecheckArmed_ = true;
+    queueAfter(kAdmissionRecheckSeconds, [](FilePlayerTriggers& q) {
+        q.admissionRecheckArmed_ = false;
+        q.startNextTrigger();
     });
 }
 
-std::shared_ptr<PLFile> FilePlayer::_takeCurrentClip()
+std::shared_ptr<PLFile> FilePlayerTriggers::takeCurrentClip()
 {
-    Pipeline& p = *pipe_;
-    if (p.currentFile) {
-        {
-            std::lock_guard g(publishLock_);
-            publishedOutgoingClip_ = p.currentFile;
-        }
-        p.currentFile.reset();
-        _republish();
+    if (currentFile_) {
+        fp_._setOutgoingClip(currentFile_);
+        currentFile_.reset();
+        republish();
     }
-    return outgoingClip();
+    return fp_.outgoingClip();
 }
 
-void FilePlayer::_dropLoadInProgress()
+void FilePlayerTriggers::dropLoadInProgress()
 {
-    Pipeline& p = *pipe_;
-    if (p.loadInProgress)
-        p.loadInProgress->markDisposed();
-    p.loadInProgress.reset();
-    p.loadOverBudget = false;
+    if (loadInProgress_)
+        loadInProgress_->markDisposed();
+    loadInProgress_.reset();
+    loadOverBudget_ = false;
 }
 
-std::shared_ptr<PLFile> FilePlayer::_clearForEject()
+std::shared_ptr<PLFile> FilePlayerTriggers::clearForEject()
 {
-    pipe_->nextTrigger.reset();
-    _dropLoadInProgress();
-    auto clip = _takeCurrentClip();
-    _republish();
+    nextTrigger_.reset();
+    dropLoadInProgress();
+    auto clip = takeCurrentClip();
+    republish();
     return clip;
 }
 
-void FilePlayer::_ejectNow()
+void FilePlayerTriggers::ejectNow()
 {
-    if (deleted_.load())
+    if (fp_.deleted_.load())
         return;
-    if (pipe_->restoreClaimed) {
-        pipe_->ejectDeferredBehindRestore = true;
+    if (restoreClaimed_) {
+        ejectDeferredBehindRestore_ = true;
         return;
     }
-    const auto clip = _clearForEject();
-    const bool user = ejectButtonUsed_.load();
-    std::weak_ptr<FilePlayer> weak = weak_from_this();
-    rt()->main([weak, clip, user] {
+    const auto clip = clearForEject();
+    const bool user = fp_.ejectButtonUsed_.load();
+    std::weak_ptr<FilePlayer> weak = fp_.weak_from_this();
+    fp_.rt()->main([weak, clip, user] {
         if (auto self = weak.lock())
-            self->_tearDownClip(clip, MediaSourceType::none, user, true);
+            self->loadChain_->tearDownClip(clip, MediaSourceType::none, user, true);
     });
 }
 
-bool FilePlayer::_loadMayInstall(const std::shared_ptr<MediaLoad>& load)
+bool FilePlayerTriggers::loadMayInstall(const std::shared_ptr<MediaLoad>& load)
 {
-    if (deleted_.load() || pipe_->loadInProgress != load) {
+    if (fp_.deleted_.load() || loadInProgress_ != load) {
         load->markDisposed();
-        _finishedLoad(load, LoadOutcome::cancelled);
+        finishedLoad(load, LoadOutcome::cancelled);
         return false;
     }
     return true;
 }
 
-void FilePlayer::_republish()
+bool FilePlayerTriggers::claimForRestore()
 {
-    const Pipeline& p = *pipe_;
-    const auto settled = p.nextTrigger ? p.nextTrigger->file : p.loadInProgress ? p.loadInProgress->file() : p.currentFile;
-    {
-        std::lock_guard g(publishLock_);
-        publishedSettledFile_ = settled;
+    if (restoreClaimed_) {
+        PLLog("\t\terr: restore claim was already held, %s", "-[FilePlayer _claimForRestore]");
+        return false;
     }
-    publishedBusy_.store(p.nextTrigger || p.loadInProgress || p.restoreClaimed);
+    restoreClaimed_ = true;
+    nextTrigger_.reset();
+    dropLoadInProgress();
+    republish();
+    return true;
+}
+
+void FilePlayerTriggers::releaseRestoreClaim()
+{
+    restoreClaimed_ = false;
+    republish();
+    if (ejectDeferredBehindRestore_) {
+        ejectDeferredBehindRestore_ = false;
+        ejectNow();
+    } else {
+        startNextTrigger();
+    }
+}
+
+PLFileArray FilePlayerTriggers::clearForDeletion()
+{
+    PLFileArray held;
+    held << currentFile_ << (nextTrigger_ ? nextTrigger_->file : nullptr) << fp_.outgoingClip();
+    fp_._setOutgoingClip(nullptr);
+    currentFile_.reset();
+    if (loadInProgress_)
+        loadInProgress_->markDisposed();
+    loadInProgress_.reset();
+    nextTrigger_.reset();
+    restoreClaimed_ = false;
+    ejectDeferredBehindRestore_ = false;
+    republish();
+    return held;
+}
+
+void FilePlayerTriggers::fileWillBeDeleted(const void* file)
+{
+    if (currentFile_.get() == file) {
+        ejectNow();
+    } else if (nextTrigger_ && nextTrigger_->file.get() == file) {
+        nextTrigger_.reset();
+        republish();
+    } else {
+        fp_.sourceMenu_->scheduleRebuild();
+    }
+}
+
+void FilePlayerTriggers::republish()
+{
+    const auto settled = nextTrigger_ ? nextTrigger_->file : loadInProgress_ ? loadInProgress_->file() : currentFile_;
+    fp_._publishSettled(settled, nextTrigger_ || loadInProgress_ || restoreClaimed_);
 }

@@ -9,6 +9,8 @@
 #include "control/routing/NodeReceiverPaneProtocol.h"
 #include "control/routing/SliderFloatNodeReceiver.h"
 #include "ui/items/PLNavigationReceivers.h"
+#include "ui/items/slider/SliderUIObjectColors.h"
+#include "ui/items/slider/SliderUIObjectMarkList.h"
 #include "ui/items/slider/SliderUIObjectPreset.h"
 #include "ui/items/slider/SliderUIObjectView.h"
 #include "platform/basics/PLStopwatch.h"
@@ -77,7 +79,7 @@ std::shared_ptr<SliderUIObject> SliderUIObject::create()
 
 void SliderUIObject::_setUpCreated(const std::shared_ptr<SliderUIObject>& s)
 {
-    s->_makeMarkReceivers();
+    s->marks_->makeReceivers();
     s->generalInit();
     s->_observeRedrawNotification(QString::fromLatin1(RedrawNotifications::kSliders));
     std::lock_guard<std::mutex> lock(gLiveLock);
@@ -120,7 +122,7 @@ void SliderUIObject::setSliderGlobalSmooth(double seconds)
     }
 }
 
-SliderUIObject::SliderUIObject() = default;
+SliderUIObject::SliderUIObject() : marks_(std::make_unique<SliderUIObjectMarkList>(*this)) {}
 
 SliderUIObject::~SliderUIObject()
 {
@@ -494,15 +496,10 @@ QVariantMap SliderUIObject::createLocalSnapshot() const
     if (sliderMode() != 0)
         snap.insert(QStringLiteral("sliderMode"), sliderMode());
     QVariantList marks;
-    {
-        const auto guard = markArray_.readGuard();
-        for (const auto& m : markArray_.array())
-            if (m)
-                m->addSnapshotToArray(marks);
-    }
+    marks_->addSnapshotsTo(marks);
     if (!marks.isEmpty())
         snap.insert(QStringLiteral("markArray"), marks);
-    const QList<PLNodeReceiver*> nav = _markNavReceivers();
+    const QList<PLNodeReceiver*> nav = marks_->navReceivers();
     for (int i = 0; i < nav.size(); ++i)
         if (nav.at(i) && !nav.at(i)->defaultState())
             snap.insert(QString::fromLatin1(kMarkReceiverKeys[i]), nav.at(i)->createSnapshot());
@@ -540,12 +537,8 @@ void SliderUIObject::loadSnapshot(const QVariantMap& snapshot, bool andOutput)
         return;
     setLocalPresetUpdateFlag(63);
     // Stored directly: the marks load below echoes them with the new bytes.
-    echoMarkNoteOnVel_.store(qint32(PLSnapshotValue::integer(snapshot.value(QStringLiteral("echMNOn")), 0, 127).value_or(127)));
-    echoMarkNoteOffVel_.store(qint32(PLSnapshotValue::integer(snapshot.value(QStringLiteral("echMNOff")), 0, 127).value_or(0)));
-    {
-        std::lock_guard<std::mutex> lock(lastMarkLock_);
-        lastMark_.reset();
-    }
+    marks_->loadEchoVelocities(qint32(PLSnapshotValue::integer(snapshot.value(QStringLiteral("echMNOn")), 0, 127).value_or(127)),
+                               qint32(PLSnapshotValue::integer(snapshot.value(QStringLiteral("echMNOff")), 0, 127).value_or(0)));
     PLUIObject::loadSnapshot(snapshot, andOutput);
     setLockUIFlag(PLSnapshotValue::boolean(snapshot.value(QStringLiteral("lck"))).value_or(false));
 }
@@ -617,7 +610,7 @@ void SliderUIObject::loadLocalSnapshot(const QVariantMap& snapshot, bool andOutp
             deleteAllMarks();
             _tellDelegate(3);
         }
-        const QList<PLNodeReceiver*> nav = _markNavReceivers();
+        const QList<PLNodeReceiver*> nav = marks_->navReceivers();
         for (int i = 0; i < nav.size(); ++i) {
             if (!nav.at(i))
                 continue;
@@ -653,14 +646,14 @@ bool SliderUIObject::defaultState() const
 {
     if (!PLUIObject::defaultState())
         return false;
-    const bool noMarks = markArray_.lockCount() == 0;
+    const bool noMarks = marks_->count() == 0;
     const bool noNudges = nudgeArray_.lockCount() == 0;
     {
         std::lock_guard<std::mutex> lock(smoothLock_);
         if (smoothUseGlobalDuration_ || smoothDuration_ != 0.0)
             return false;
     }
-    for (const auto* r : _markNavReceivers())
+    for (const auto* r : marks_->navReceivers())
         if (r && !r->defaultState())
             return false;
     return noMarks && noNudges && nudgeLoopFlag() && minEnv() == 0.0 && maxEnv() == 1.0 && doubleValue() == defaultValue();
@@ -676,7 +669,7 @@ void SliderUIObject::resetToDefault(bool andOutput)
     deleteAllMarks();
     deleteAllNudges();
     setNudgeLoopFlag(true);
-    for (auto* r : _markNavReceivers())
+    for (auto* r : marks_->navReceivers())
         if (r)
             r->resetToDefault();
     minEnv_.store(0.0);
@@ -696,9 +689,9 @@ void SliderUIObject::prepareToBeDeleted()
             return !s || s.get() == this;
         });
     }
-    retireAll(markArray_);
+    marks_->retire();
     retireAll(nudgeArray_);
-    for (auto* r : _markNavReceivers())
+    for (auto* r : marks_->navReceivers())
         if (r && !r->deleted())
             r->prepareToBeDeleted();
     PLUIObject::prepareToBeDeleted();
@@ -1196,7 +1189,7 @@ void SliderUIObject::_pushUIItemDescriptionToReceivers(const QString& descriptio
     if (deleted())
         return;
     PLUIObject::_pushUIItemDescriptionToReceivers(description);
-    const QList<PLNodeReceiver*> nav = _markNavReceivers();
+    const QList<PLNodeReceiver*> nav = marks_->navReceivers();
     static const char* const suffixes[] = {"next mark", "prev mark", "random mark", "mark index", "mark float"};
     for (int i = 0; i < nav.size(); ++i)
         if (nav.at(i))
@@ -1221,4 +1214,210 @@ void SliderUIObject::evalLiveSliders()
         s->evalSmoothing();
         s->evalSoftTakeoverGlide();
     }
+}
+
+// ---- colours: the shared slider theme
+
+QVariantMap SliderUIObject::sliderColorDict()
+{
+    return SliderUIObjectColors::shared().dict();
+}
+
+void SliderUIObject::setSliderColorDict(const QVariantMap& dict)
+{
+    SliderUIObjectColors::shared().set(dict);
+}
+
+QVariantMap& SliderUIObject::liveSliderColorDict()
+{
+    return SliderUIObjectColors::shared().live();
+}
+
+void SliderUIObject::refreshSliderColorDict()
+{
+    SliderUIObjectColors::shared().refresh();
+}
+
+QImage SliderUIObject::badgeImage(char letter) const
+{
+    if (deleted())
+        return {};
+    return SliderUIObjectColors::shared().badge(letter, inspected(), usingAReceiver());
+}
+
+QVariantMap SliderUIObject::partialRelevantColorDict() const
+{
+    return SliderUIObjectColors::shared().partial(inspected());
+}
+
+void SliderUIObject::redrawNotification()
+{
+    if (deleted())
+        return;
+    // The theme changed: the shared colours follow the live dictionary.
+    refreshSliderColorDict();
+    PLUIObject::redrawNotification();
+}
+
+// ---- marks: the mark list
+
+std::shared_ptr<SliderUIObjectMark> SliderUIObject::createNewMark()
+{
+    return createMarkWithRangedValue(SliderValueForNormalizedPosition(sliderMode(), value(), minRange(), maxRange()));
+}
+
+std::shared_ptr<SliderUIObjectMark> SliderUIObject::createMarkWithRangedValue(double ranged)
+{
+    return marks_->createWithRangedValue(ranged);
+}
+
+void SliderUIObject::deleteAllMarks()
+{
+    marks_->deleteAll();
+}
+
+void SliderUIObject::deleteMarkAtIndex(qint64 index)
+{
+    marks_->deleteAtIndex(index);
+}
+
+void SliderUIObject::deleteMark(const std::shared_ptr<SliderUIObjectMark>& mark)
+{
+    marks_->remove(mark);
+}
+
+QList<std::shared_ptr<SliderUIObjectMark>> SliderUIObject::markArray() const
+{
+    return marks_->marks();
+}
+
+void SliderUIObject::sortMarkArray()
+{
+    marks_->sort();
+}
+
+void SliderUIObject::autoSpaceMarks()
+{
+    marks_->autoSpace();
+}
+
+std::shared_ptr<SliderUIObjectMark> SliderUIObject::findMarkToSnapToFromVal(double normalized, double viewWidth) const
+{
+    return marks_->findToSnapTo(normalized, viewWidth);
+}
+
+std::shared_ptr<SliderUIObjectMark> SliderUIObject::findMarkClosestToVal(double normalized, double proximity) const
+{
+    return marks_->findClosest(normalized, proximity);
+}
+
+std::shared_ptr<SliderUIObjectMark> SliderUIObject::findMarkClosestToRangedVal(double ranged, double proximity) const
+{
+    return findMarkClosestToVal(SliderNormalizedPositionForValue(sliderMode(), ranged, minRange(), maxRange()), proximity);
+}
+
+std::shared_ptr<SliderUIObjectMark> SliderUIObject::findNextMarkForVal(double normalized) const
+{
+    return marks_->findNext(normalized);
+}
+
+std::shared_ptr<SliderUIObjectMark> SliderUIObject::findPrevMarkForVal(double normalized) const
+{
+    return marks_->findPrev(normalized);
+}
+
+std::shared_ptr<SliderUIObjectMark> SliderUIObject::_markAtPosition(double x, bool normalized) const
+{
+    return marks_->atPosition(x, normalized);
+}
+
+void SliderUIObject::markValueChanged()
+{
+    marks_->valueChanged();
+}
+
+void SliderUIObject::markUpdated()
+{
+    marks_->updated();
+}
+
+void SliderUIObject::inspectMarkAtIndex(qint64 index)
+{
+    marks_->inspectMarkAtIndex(index);
+}
+
+void SliderUIObject::inspectMarkReceiverAtIndex(qint64 index)
+{
+    marks_->inspectReceiverAtIndex(index);
+}
+
+void SliderUIObject::_markNavReceiverFired(BoolNodeReceiver* receiver)
+{
+    marks_->navReceiverFired(receiver);
+}
+
+void SliderUIObject::echoSliderMarks()
+{
+    marks_->echo();
+}
+
+void SliderUIObject::resendLastEchoMsg()
+{
+    marks_->resendLastEchoMsg();
+}
+
+void SliderUIObject::setEchoMarkNoteOnVel(qint32 v)
+{
+    marks_->setEchoNoteOnVel(v);
+}
+
+void SliderUIObject::setEchoMarkNoteOffVel(qint32 v)
+{
+    marks_->setEchoNoteOffVel(v);
+}
+
+bool SliderUIObject::marksLockedFlag()
+{
+    return SliderUIObjectMarkList::lockedFlag();
+}
+
+void SliderUIObject::lockMarks()
+{
+    SliderUIObjectMarkList::setEveryMarkLocked(true);
+}
+
+void SliderUIObject::unlockMarks()
+{
+    SliderUIObjectMarkList::setEveryMarkLocked(false);
+}
+
+QList<double> SliderUIObject::markRangedValues() const
+{
+    return marks_->rangedValues();
+}
+
+QList<SliderMarkSprite> SliderUIObject::markSpritesForView(const PLUIObjectViewProtocol* view) const
+{
+    return marks_->spritesForView(view);
+}
+
+void SliderUIObject::setMarkRangedValueAt(int index, double ranged)
+{
+    marks_->setRangedValueAt(index, ranged);
+}
+
+void SliderUIObject::addView(PLUIObjectViewProtocol* view)
+{
+    if (!view || deleted())
+        return;
+    PLUIObject::addView(view);
+    marks_->createSprites(view);
+}
+
+void SliderUIObject::removeView(PLUIObjectViewProtocol* view)
+{
+    if (!view || deleted())
+        return;
+    marks_->destroySprites(view);
+    PLUIObject::removeView(view);
 }

@@ -12,13 +12,14 @@
 // "echMNOn", "echMNOff" when not default. A local load applies only the parts whose bit is set
 // in localPresetUpdateFlag (a recalled preset's flags until the next full load; 63 all).
 //
-// Threads: any (see PLUIObject); the value, envelope, range and mode are atomics, the marks a
-// locked list, held while calling out only by the mark echo (after lastMarkLock_, around the
-// mark receivers' echo).
+// Threads: any (see PLUIObject); the value, envelope, range and mode are atomics. The marks are
+// a SliderUIObjectMarkList the slider owns (its lock rules are there); the colours are the shared
+// SliderUIObjectColors.
 #include "ui/controls/models/SliderUIObjectProtocol.h"
 #include "ui/items/PLUIObject.h"
 #include "ui/items/PLUIObjectKindInsp.h"
 #include "ui/items/slider/SliderUIObjectMark.h"
+#include "ui/items/slider/SliderUIObjectMarkList.h"
 #include "ui/items/slider/SliderUIObjectNudge.h"
 
 #include <cmath>
@@ -161,11 +162,11 @@ public:
     void inspectMarkAtIndex(qint64 index);
     // 0 next, 1 previous, 2 random, 3 index, 4 float; any other index hides them all.
     void inspectMarkReceiverAtIndex(qint64 index);
-    std::shared_ptr<BoolNodeReceiver> markNextReceiver() const { return markNextReceiver_; }
-    std::shared_ptr<BoolNodeReceiver> markPrevReceiver() const { return markPrevReceiver_; }
-    std::shared_ptr<BoolNodeReceiver> markRandomReceiver() const { return markRandomReceiver_; }
-    std::shared_ptr<FloatNodeReceiver> markIndexReceiver() const { return markIndexReceiver_; }
-    std::shared_ptr<FloatNodeReceiver> markFloatReceiver() const { return markFloatReceiver_; }
+    std::shared_ptr<BoolNodeReceiver> markNextReceiver() const { return marks_->nextReceiver(); }
+    std::shared_ptr<BoolNodeReceiver> markPrevReceiver() const { return marks_->prevReceiver(); }
+    std::shared_ptr<BoolNodeReceiver> markRandomReceiver() const { return marks_->randomReceiver(); }
+    std::shared_ptr<FloatNodeReceiver> markIndexReceiver() const { return marks_->indexReceiver(); }
+    std::shared_ptr<FloatNodeReceiver> markFloatReceiver() const { return marks_->floatReceiver(); }
     // Performs the navigation of one of the three bool mark receivers.
     void _markNavReceiverFired(BoolNodeReceiver* receiver);
     // Lights the mark nearest the value on its receiver's echo; only changes are sent.
@@ -196,10 +197,10 @@ public:
     // ---- lock and mark echo velocities
     bool lockUIFlag() const override { return lockUIFlag_.load(); }
     void setLockUIFlag(bool lock);
-    qint32 echoMarkNoteOnVel() const { return echoMarkNoteOnVel_.load(); }
+    qint32 echoMarkNoteOnVel() const { return marks_->echoNoteOnVel(); }
     // Each re-echoes every mark with the new byte.
     void setEchoMarkNoteOnVel(qint32 v);
-    qint32 echoMarkNoteOffVel() const { return echoMarkNoteOffVel_.load(); }
+    qint32 echoMarkNoteOffVel() const { return marks_->echoNoteOffVel(); }
     void setEchoMarkNoteOffVel(qint32 v);
     QList<double> markRangedValues() const override;
     QList<SliderMarkSprite> markSpritesForView(const PLUIObjectViewProtocol* view) const override;
@@ -296,17 +297,10 @@ private:
     double _clampedToEnvelope(double v) const;
     void _reapplyInput(bool andOutput);
     void _echoBound(int target, double normalized);
-    void _reechoAllMarks();
     // Every enabled sender sends normalized value v by its kind and type.
     void _sendToSenders(double v) const;
     void _tellDelegate(int property);
-    // The marks-changed notification, held back while a preset loads.
-    void _marksChanged();
-    void _makeMarkReceivers();
-    QList<PLNodeReceiver*> _markNavReceivers() const;
-    class MarkNavDelegate;
-    // The class-wide lock of the marks' sprites, applied to every live slider's marks.
-    static void _setEveryMarkLocked(bool locked);
+    friend class SliderUIObjectMarkList;
     // The sliders alive now (not deleted).
     static std::vector<std::shared_ptr<SliderUIObject>> _liveSliders();
 
@@ -341,20 +335,10 @@ private:
     QString sliderName_ = QStringLiteral("Slider Name");
     std::weak_ptr<PLSliderDelegateProtocol> delegate_;
 
-    MutLockArray<std::shared_ptr<SliderUIObjectMark>> markArray_;
-    std::shared_ptr<MarkNavDelegate> markNavDelegate_;
-    std::shared_ptr<BoolNodeReceiver> markNextReceiver_;
-    std::shared_ptr<BoolNodeReceiver> markPrevReceiver_;
-    std::shared_ptr<BoolNodeReceiver> markRandomReceiver_;
-    std::shared_ptr<FloatNodeReceiver> markIndexReceiver_;
-    std::shared_ptr<FloatNodeReceiver> markFloatReceiver_;
-    mutable std::mutex lastMarkLock_;   // taken before the mark list's lock
-    std::weak_ptr<SliderUIObjectMark> lastMark_;
+    const std::unique_ptr<SliderUIObjectMarkList> marks_;
     MutLockArray<std::shared_ptr<SliderUIObjectNudge>> nudgeArray_;
     std::atomic<bool> nudgeLoopFlag_{true};
     std::atomic<bool> lockUIFlag_{false};
-    std::atomic<qint32> echoMarkNoteOnVel_{127};
-    std::atomic<qint32> echoMarkNoteOffVel_{0};
     std::atomic<qint32> localPresetUpdateFlag_{63};
     std::atomic<bool> SMPTEMode_{false};
     std::atomic<double> SMPTEFPS_{30.0};

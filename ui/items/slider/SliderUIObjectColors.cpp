@@ -1,8 +1,4 @@
-// The slider's colours: the slider theme shared by every slider ("sliderColorDict" of the theme
-// colour store), the badge images tinted from it, and the half of it that applies to one slider.
-// The live dictionary (main thread) is what the colour editor edits; the shared copy, which views
-// read on their render thread, follows it at every redraw of the sliders.
-#include "ui/items/slider/SliderUIObject.h"
+#include "ui/items/slider/SliderUIObjectColors.h"
 
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/UserDefaults.h"
@@ -11,20 +7,12 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QGuiApplication>
-#include <QHash>
 #include <QImage>
 #include <QPainter>
 
 #include <mutex>
 
 namespace {
-struct SharedSliderColors {
-    std::mutex lock;   // a leaf
-    QVariantMap dict;
-    bool taken = false;
-    // Letter -> "selected"/"unselected" -> "sync"/"unsync" -> tinted image.
-    QHash<char, QVariantMap> badges;
-};
 
 constexpr char kBadgeLetters[] = {'T', 'S', 'N'};
 
@@ -85,11 +73,6 @@ QHash<char, QVariantMap> badgesFor(const QVariantMap& colors)
         out.insert(letter, badgeDict(badgeArt(letter), colors));
     return out;
 }
-SharedSliderColors& sharedSliderColors()
-{
-    static SharedSliderColors colors;
-    return colors;
-}
 QVariantMap builtSliderColors()
 {
     return ThemeColorStore::buildColorDict(
@@ -98,94 +81,82 @@ QVariantMap builtSliderColors()
 }
 } // namespace
 
-QVariantMap SliderUIObject::sliderColorDict()
+SliderUIObjectColors& SliderUIObjectColors::shared()
 {
-    auto& c = sharedSliderColors();
+    static SliderUIObjectColors colors;
+    return colors;
+}
+
+QVariantMap SliderUIObjectColors::dict()
+{
     {
-        std::lock_guard<std::mutex> lock(c.lock);
-        if (c.taken)
-            return c.dict;
+        std::lock_guard<std::mutex> lock(lock_);
+        if (taken_)
+            return dict_;
     }
     // Fonts in the theme need a GUI application; without one there is nothing to colour.
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return {};
     const QVariantMap built = builtSliderColors();
     const auto badges = badgesFor(built);
-    std::lock_guard<std::mutex> lock(c.lock);
-    if (!c.taken) {
-        c.dict = built;
-        c.badges = badges;
-        c.taken = true;
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!taken_) {
+        dict_ = built;
+        badges_ = badges;
+        taken_ = true;
     }
-    return c.dict;
+    return dict_;
 }
 
-namespace {
-void takeSliderColors(const QVariantMap& dict)
+void SliderUIObjectColors::take(const QVariantMap& dict)
 {
     const auto badges = badgesFor(dict);
-    auto& c = sharedSliderColors();
-    std::lock_guard<std::mutex> lock(c.lock);
-    c.dict = dict;
-    c.badges = badges;
-    c.taken = true;
+    std::lock_guard<std::mutex> lock(lock_);
+    dict_ = dict;
+    badges_ = badges;
+    taken_ = true;
 }
-} // namespace
 
-void SliderUIObject::setSliderColorDict(const QVariantMap& dict)
+void SliderUIObjectColors::set(const QVariantMap& dict)
 {
     if (isMainThread())
-        liveSliderColorDict() = dict;
-    takeSliderColors(dict);
+        live() = dict;
+    take(dict);
 }
 
-QVariantMap& SliderUIObject::liveSliderColorDict()
+QVariantMap& SliderUIObjectColors::live()
 {
-    static QVariantMap live = sliderColorDict();
+    static QVariantMap live = dict();
     return live;
 }
 
-QImage SliderUIObject::badgeImage(char letter) const
+QImage SliderUIObjectColors::badge(char letter, bool selected, bool sync)
 {
-    if (deleted())
-        return {};
-    sliderColorDict();   // built at first use
-    QVariantMap dict;
+    dict();   // built at first use
+    QVariantMap forLetter;
     {
-        auto& c = sharedSliderColors();
-        std::lock_guard<std::mutex> lock(c.lock);
-        dict = c.badges.value(letter);
+        std::lock_guard<std::mutex> lock(lock_);
+        forLetter = badges_.value(letter);
     }
-    return dict.value(QLatin1String(inspected() ? "selected" : "unselected")).toMap()
-        .value(QLatin1String(usingAReceiver() ? "sync" : "unsync")).value<QImage>();
+    return forLetter.value(QLatin1String(selected ? "selected" : "unselected")).toMap()
+        .value(QLatin1String(sync ? "sync" : "unsync")).value<QImage>();
 }
 
-void SliderUIObject::refreshSliderColorDict()
+void SliderUIObjectColors::refresh()
 {
     if (!isMainThread() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
     // Every slider hears the redraw: only the first one after an edit copies.
-    const QVariantMap& live = liveSliderColorDict();
+    const QVariantMap& l = live();
     {
-        auto& c = sharedSliderColors();
-        std::lock_guard<std::mutex> lock(c.lock);
-        if (c.taken && c.dict == live)
+        std::lock_guard<std::mutex> lock(lock_);
+        if (taken_ && dict_ == l)
             return;
     }
-    takeSliderColors(live);
+    take(l);
 }
 
-QVariantMap SliderUIObject::partialRelevantColorDict() const
+QVariantMap SliderUIObjectColors::partial(bool selected)
 {
-    return sliderColorDict().value(QLatin1String(inspected() ? "selected" : "unselected")).toMap();
+    return dict().value(QLatin1String(selected ? "selected" : "unselected")).toMap();
 }
-
-void SliderUIObject::redrawNotification()
-{
-    if (deleted())
-        return;
-    // The theme changed: the shared colours follow the live dictionary.
-    refreshSliderColorDict();
-    PLUIObject::redrawNotification();
-}
-

@@ -1,53 +1,39 @@
-// Frame delivery on the render thread: the current player's newest frame, or the held last texture.
-#include "media/players/FilePlayer.h"
+#include "media/players/FilePlayerFrameHold.h"
 
 #include "app/canvas/PLFrame.h"
 #include "app/pacing/PLFPSAdapt.h"
-#include "media/players/FilePlayerInternal.h"
+#include "media/players/FilePlayer.h"
 #include "platform/gpu/PLMTLTextureImage.h"
 
-using namespace FilePlayerDetail;
-
-// ---------------------------------------------------------------- render thread
-
-void FilePlayer::_dropHeldTexture()
+void FilePlayerFrameHold::dropHeldTexture()
 {
     std::lock_guard g(lastRenderedTexLock_);
     lastRenderedTex_.reset();
 }
 
-void FilePlayer::setQuicktimeWantsBlackFrame()
-{
-    _dropHeldTexture();
-}
-
-bool FilePlayer::holdsLastTexture() const
+bool FilePlayerFrameHold::holdsLastTexture() const
 {
     std::lock_guard g(lastRenderedTexLock_);
     return lastRenderedTex_ != nullptr;
 }
 
-std::shared_ptr<PLFrame> FilePlayer::allocAndRenderFrameInCommandBuffer(const std::shared_ptr<PLMTLCommandBuffer>& commandBuffer)
+std::shared_ptr<PLFrame> FilePlayerFrameHold::frame(const std::shared_ptr<PLMTLCommandBuffer>& commandBuffer)
 {
-    if (deleted_.load())
+    if (fp_.deleted_.load())
         return nullptr;
-    const int loading = sourceLoadingCount_.load();
-    const bool userEjected = ejectButtonUsed_.load();
-    const bool firstFrameRendered = renderedNewFileFirstFrame_.load();
+    const int loading = fp_.sourceLoadingCount_.load();
+    const bool userEjected = fp_.ejectButtonUsed_.load();
+    const bool firstFrameRendered = fp_.renderedNewFileFirstFrame_.load();
     if (loading > 0) {
         std::lock_guard g(lastRenderedTexLock_);
         return lastRenderedTex_ ? PLFrame::createWithTexture(lastRenderedTex_) : nullptr;
     }
-    FilePlayerSource source;
-    {
-        std::lock_guard g(publishLock_);
-        source = publishedSource_;
-    }
+    const FilePlayerSource source = fp_._publishedSource();
     std::shared_ptr<PLFrame> frame;
     if (source.player) {
         bool ask = true;
         if (source.type != MediaSourceType::movie)
-            ask = throttler_->timeForAnotherFrame();
+            ask = fp_.throttler_->timeForAnotherFrame();
         if (ask)
             frame = source.player->allocAndRenderFrameInCommandBuffer(commandBuffer);
     }
@@ -64,17 +50,17 @@ std::shared_ptr<PLFrame> FilePlayer::allocAndRenderFrameInCommandBuffer(const st
         }
     }
     if (fresh && !firstFrameRendered) {
-        if (auto d = delegate())
-            d->filePlayerRenderingFirstFrameOfNewFile(this);
-        renderedNewFileFirstFrame_.store(true);
+        if (auto d = fp_.delegate())
+            d->filePlayerRenderingFirstFrameOfNewFile(&fp_);
+        fp_.renderedNewFileFirstFrame_.store(true);
     }
     return frame;
 }
 
-void FilePlayer::renderUpkeep()
+void FilePlayerFrameHold::renderUpkeep()
 {
-    if (deleted_.load() || sourceLoadingCount_.load() > 0)
+    if (fp_.deleted_.load() || fp_.sourceLoadingCount_.load() > 0)
         return;
-    if (auto p = currentSource())
+    if (auto p = fp_.currentSource())
         p->renderUpkeep();
 }
