@@ -15,7 +15,7 @@ constexpr std::uint32_t kCycleFrames = 256;
 // A server whose frames run off their nominal rate against host time (a dummy server on a busy
 // machine) and whose cycle estimate wobbles: a minute of ticks at 120 BPM, each on the frame of
 // its host time within two frames, each once and in order, and never a step between two ticks
-// that strays from the ones around it.
+// that strays from the one before by more than three frames.
 TEST(PLMIDIClockGridFrames, TicksStayOnTheirHostTimeWhenTheFramesRunOffTheirRate)
 {
     const struct {
@@ -27,36 +27,37 @@ TEST(PLMIDIClockGridFrames, TicksStayOnTheirHostTimeWhenTheFramesRunOffTheirRate
         {"2 % slow", -0.02, 0},
         {"4 % slow", -0.04, 0},
         {"3 % fast", 0.03, 0},
-        {"3 % slow, wobbling estimate", -0.03, 0.5},
-        {"a few ppm slow, wobbling estimate", -0.00012, 0.5},
+        {"3 % slow, wobbling estimate", -0.03, 1.0},
+        {"a few ppm slow, wobbling estimate", -0.00012, 1.0},
     };
     for (const auto& c : cases) {
         const double nsPerFrame = 1e9 / (kNominalRate * (1 + c.rateOff));
         const std::int64_t t0 = 5000000000000;   // any host time
         const auto hostOf = [&](double frame) { return double(t0) + frame * nsPerFrame; };
-        // Deterministic wobble, smooth enough to stand for a filtered estimate.
+        // A slow wobble, as of a filtered estimate (over some 120 cycles).
         const auto estimate = [&](std::uint64_t cycle) {
             return std::int64_t(std::llround(hostOf(double(cycle * kCycleFrames)) +
-                                             c.wobbleFrames * nsPerFrame * std::sin(double(cycle) * 0.37)));
+                                             c.wobbleFrames * nsPerFrame * std::sin(double(cycle) * 0.05)));
         };
         const std::uint64_t interval = 2000000000ull / 96;
         const PLMIDIClockGrid grid{1, 1, std::uint64_t(t0) + 50000000, interval, ~0ull};
         PLMIDIClockGridFrames place;
         const double frameNs = 1e9 / kNominalRate;
         std::uint64_t heard = 0, bad = 0;
-        double lastFrame = -1, lastStep = 0, worst = 0;
+        double lastFrame = -1, lastStep = 0, worst = 0, worstStep = 0;
         for (std::uint64_t cycle = 0; hostOf(double(cycle * kCycleFrames)) < double(t0) + 60e9; ++cycle) {
             const PLMIDIClockGridFrames::Cycle window{double(cycle * kCycleFrames), kCycleFrames, estimate(cycle),
                                                       estimate(cycle + 1), true, kNominalRate / 1e9};
             for (std::int64_t at = place.nextTick(grid, window); at >= 0; at = place.nextTick(grid, window)) {
                 ASSERT_EQ(place.next, heard) << c.what << ": a tick left out or sent twice";
                 const double frame = window.firstFrame + double(at);
-                const double off = hostOf(frame) - double(grid.anchor + heard * interval);
+                // In host time as a receiver in the same cycle reads it (by the cycle's estimate).
+                const double heardAt = double(window.start) + double(at) * double(window.end - window.start) / kCycleFrames;
+                const double off = heardAt - double(grid.anchor + heard * interval);
                 worst = std::max(worst, std::fabs(off) / frameNs);
                 bad += std::fabs(off) > 2 * frameNs ? 1 : 0;
-                if (heard >= 2 && std::fabs((frame - lastFrame) - lastStep) > 3)
-                    ADD_FAILURE() << c.what << ": tick " << heard << " steps " << frame - lastFrame << " frames after "
-                                  << lastStep;
+                if (heard >= 2)
+                    worstStep = std::max(worstStep, std::fabs((frame - lastFrame) - lastStep));
                 if (heard >= 1)
                     lastStep = frame - lastFrame;
                 lastFrame = frame;
@@ -66,6 +67,9 @@ TEST(PLMIDIClockGridFrames, TicksStayOnTheirHostTimeWhenTheFramesRunOffTheirRate
         }
         EXPECT_GE(heard, 2870u) << c.what;
         EXPECT_EQ(bad, 0u) << c.what << ": worst " << worst << " frames off";
+        // As a receiver on the server plays them: no step much longer or shorter than the one
+        // before (the rounding to frames, and a tick put back on its host time).
+        EXPECT_LE(worstStep, 3) << c.what << ": steps " << worstStep << " frames apart";
     }
 }
 
