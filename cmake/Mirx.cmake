@@ -197,8 +197,9 @@ function(mirx_tests)
     return()
   endif()
   # RESOURCE_LOCK: a shared thing the folder's tests use that other test programs' tests also use
-  # (they then never run at the same time).
-  cmake_parse_arguments(A "" "LIB;RESOURCE_LOCK" "DEPS" ${ARGN})
+  # (they then never run at the same time). OWN_NETWORK: each unit test in a network namespace of
+  # its own (scripts/own-network).
+  cmake_parse_arguments(A "OWN_NETWORK" "LIB;RESOURCE_LOCK" "DEPS" ${ARGN})
   if(NOT A_LIB)
     set(A_LIB ${MIRX_FOLDER_LIB})
   endif()
@@ -240,7 +241,11 @@ function(mirx_tests)
     endif()
     # Every run of the program (its listing too) under the hard stop; ctest's own TIMEOUT, later,
     # is only the last resort.
-    set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR ${mirx_hard_timeout})
+    set(launcher ${mirx_hard_timeout})
+    if(A_OWN_NETWORK AND label STREQUAL "unit")
+      list(APPEND launcher ${CMAKE_SOURCE_DIR}/scripts/own-network)
+    endif()
+    set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
     math(EXPR ctest_timeout "${mirx_test_time_limit} + 30")
     set(test_lock_props ${lock_props})
     if(label STREQUAL "audio")

@@ -4,6 +4,7 @@
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/basics/PLJackClient.h"
 #include "platform/basics/PLLogLimiter.h"
+#include "platform/midi/PLMIDIClockGridFrames.h"
 #include "platform/midi/PLMIDIInputQueue.h"
 
 #include <jack/jack.h>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <algorithm>
@@ -84,12 +86,9 @@ struct PLMIDIJackBackend::Session {
             std::atomic<std::uint64_t> owner{0};   // senders only: whose entry this is
             std::atomic<std::uint32_t> seq{0};
             std::atomic<std::uint64_t> id{0}, serial{0}, anchor{0}, interval{0}, until{0};
-            // Process thread only: the copy, the index of the next tick, and the grid in frames
-            // (its anchor's frame found once, then stepped at the nominal rate as a bare client
-            // does, so the cycle time estimate's wobble under load never moves a tick).
+            // Process thread only: the copy and its place on the frames.
             PLMIDIClockGrid copy;
-            std::uint64_t next = 0;
-            double anchorFrame = 0, intervalFrames = 0;
+            PLMIDIClockGridFrames place;
         };
         Grid grids[kMaxGrids];
     };
@@ -169,6 +168,7 @@ struct PLMIDIJackBackend::Session {
     // This cycle in host time (CLOCK_MONOTONIC ns), where stamped output is placed by frame.
     struct CycleWindow {
         bool known = false;
+        bool timed = false;                 // the server's own cycle times, not a guess from now
         std::int64_t start = 0, end = 0;   // host ns
         double firstFrame = 0;              // the server's frame count at the cycle's start
         double framesPerNs = 0;             // the nominal sample rate, per ns
@@ -180,11 +180,24 @@ struct PLMIDIJackBackend::Session {
         jack_client_t* c = rawClient.load(std::memory_order_acquire);
         if (!c)
             return w;
-        // JACK's clock may not be ours: carry its times over by the distance between the two now.
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        const std::int64_t hostNow = std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-        const std::int64_t shift = hostNow - std::int64_t(jack_get_time()) * 1000;
+        // JACK's clock may not be ours: carry its times over by the distance between the two now,
+        // read between two of ours (the narrowest of a few tries), so that the thread losing the
+        // CPU between the reads does not move the cycle and every tick placed by it.
+        const auto monotonicNs = [] {
+            timespec ts{};
+            clock_gettime(CLOCK_MONOTONIC, &ts);
+            return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+        };
+        std::int64_t hostNow = monotonicNs(), shift = 0, widest = INT64_MAX;
+        for (int i = 0; i < 4 && widest > 5000; ++i) {
+            const std::int64_t before = hostNow;
+            const std::int64_t jackNs = std::int64_t(jack_get_time()) * 1000;
+            hostNow = monotonicNs();
+            if (hostNow - before < widest) {
+                widest = hostNow - before;
+                shift = before + (hostNow - before) / 2 - jackNs;
+            }
+        }
         jack_nframes_t frames = 0;
         jack_time_t current = 0, next = 0;
         float period = 0;
@@ -192,6 +205,7 @@ struct PLMIDIJackBackend::Session {
         if (jack_get_cycle_times(c, &frames, &current, &next, &period) == 0 && next > current) {
             w.start = std::int64_t(current) * 1000 + shift;
             w.end = std::int64_t(next) * 1000 + shift;
+            w.timed = true;
             return w;
         }
         // No cycle times (JACK resets them after a lost cycle): the cycle starts about now. Sending
@@ -246,7 +260,7 @@ struct PLMIDIJackBackend::Session {
             writeGrid(e, {});
             e.owner.store(0, std::memory_order_relaxed);
             e.copy = {};
-            e.next = 0;
+            e.place.next = 0;
         }
     }
 
@@ -266,35 +280,13 @@ struct PLMIDIJackBackend::Session {
         if (e.seq.load(std::memory_order_relaxed) != before)
             return;
         if (g.serial != e.copy.serial || g.owner != e.copy.owner)
-            e.next = 0;   // a new grid starts at its anchor
+            e.place.next = 0;   // a new grid starts at its anchor
         e.copy = g;
     }
 
-    // The frame in this cycle of the grid's next tick, after stepping over those more than a
-    // cycle past (a lost cycle, a lapse of the sender): dropped, not sent late. The anchor of a
-    // new grid goes out even when past. -1 when there is none in this cycle or the grid has ended.
     static std::int64_t nextGridTick(Slot::Grid& e, jack_nframes_t frames, const CycleWindow& window)
     {
-        const PLMIDIClockGrid& g = e.copy;
-        if (!g.serial || !g.interval || window.end <= window.start || window.framesPerNs <= 0)
-            return -1;
-        const double perNs = double(frames) / double(window.end - window.start);
-        if (e.next == 0) {
-            e.anchorFrame = window.firstFrame + (double(std::int64_t(g.anchor) - window.start)) * perNs;
-            e.intervalFrames = double(g.interval) * window.framesPerNs;
-        }
-        if (e.intervalFrames <= 0)
-            return -1;
-        if (e.next > 0) {
-            const double oldest = window.firstFrame - double(frames);
-            if (e.anchorFrame + double(e.next) * e.intervalFrames < oldest)
-                e.next = std::uint64_t(std::ceil((oldest - e.anchorFrame) / e.intervalFrames));
-        }
-        const double at = std::floor(e.anchorFrame + double(e.next) * e.intervalFrames) - window.firstFrame;
-        const double until = (double(std::int64_t(g.until) - window.start)) * perNs;
-        if (at >= double(frames) || at >= until)
-            return -1;
-        return at > 0 ? std::int64_t(at) : 0;
+        return e.place.nextTick(e.copy, {window.firstFrame, frames, window.start, window.end, window.timed, window.framesPerNs});
     }
 
     // Writes what is due in this cycle: messages without a stamp at once, in the order given;
@@ -362,7 +354,7 @@ struct PLMIDIJackBackend::Session {
                 if (!room)
                     break;
                 room[0] = 0xF8;
-                ++from->next;
+                ++from->place.next;
                 ++ticks;
                 continue;
             }

@@ -309,10 +309,11 @@ private:
 
 } // namespace
 
-TEST(PLMIDINodeClockGrid, ConnectionsKeepingAGridLeaveOutTheTicksSentAsMessages)
+TEST(PLMIDINodeClockGrid, ConnectionsKeepingAGridLeaveOutItsOwnersTicksSentAsMessages)
 {
     // The program's own port reaches both systems: the grid goes to the one that keeps it, the
-    // stamped ticks to the other only; other messages to both. Stopped, both take ticks again.
+    // owner's stamped ticks to the other only; other messages to both, and so do the ticks of
+    // another clock on the port (one passed on from outside). Stopped, both take ticks again.
     const auto plain = std::make_shared<PLMIDIVirtualBackend>();
     const auto grid = std::make_shared<GridBackend>();
     PLMIDIManagerSettings s;
@@ -328,10 +329,13 @@ TEST(PLMIDINodeClockGrid, ConnectionsKeepingAGridLeaveOutTheTicksSentAsMessages)
         const char* what;
         PLMIDIClockGrid grid;
         bool all;         // setClockGrid's answer
+        std::uint64_t tickOwner;   // whose ticks are sent
         QByteArray plainGot, gridGot;
     } steps[] = {
-        {"a grid", {7, 1, 1000, 20, 5000}, false, "\xf8\xfa", "\xfa"},
-        {"stopped", {7}, false, "\xf8\xfa", "\xf8\xfa"},
+        {"a grid", {7, 1, 1000, 20, 5000}, false, 7, "\xf8\xfa", "\xfa"},
+        {"another clock's ticks beside the grid", {7, 1, 1000, 20, 5000}, false, 0, "\xf8\xfa", "\xf8\xfa"},
+        {"another grid's ticks beside it", {7, 1, 1000, 20, 5000}, false, 8, "\xf8\xfa", "\xf8\xfa"},
+        {"stopped", {7}, false, 7, "\xf8\xfa", "\xf8\xfa"},
     };
     for (const auto& c : steps) {
         const qsizetype before = grid->grids->size();
@@ -340,7 +344,7 @@ TEST(PLMIDINodeClockGrid, ConnectionsKeepingAGridLeaveOutTheTicksSentAsMessages)
         EXPECT_EQ(grid->grids->last().serial, c.grid.serial) << c.what;
         const qsizetype p = plain->receivedFromVirtualDestination("From Test").size();
         const qsizetype g = grid->receivedFromVirtualDestination("From Test").size();
-        EXPECT_TRUE(own->sendMessages({tick, start})) << c.what;
+        EXPECT_TRUE(own->sendMessages({tick, start}, c.tickOwner)) << c.what;
         const auto joined = [](const QList<QByteArray>& l, qsizetype from) {
             QByteArray all;
             for (qsizetype i = from; i < l.size(); ++i)

@@ -178,12 +178,12 @@ void PLMIDINode::_close()
     }
 }
 
-bool PLMIDINode::sendMsg(const PLMIDIMessage::Ptr& msg)
+bool PLMIDINode::sendMsg(const PLMIDIMessage::Ptr& msg, std::uint64_t gridOwner)
 {
-    return msg && sendMessages({msg});
+    return msg && sendMessages({msg}, gridOwner);
 }
 
-bool PLMIDINode::sendMessages(const QList<PLMIDIMessage::Ptr>& msgs)
+bool PLMIDINode::sendMessages(const QList<PLMIDIMessage::Ptr>& msgs, std::uint64_t gridOwner)
 {
     if (source_ || !online_.load())
         return false;
@@ -193,9 +193,12 @@ bool PLMIDINode::sendMessages(const QList<PLMIDIMessage::Ptr>& msgs)
     for (Endpoint& e : endpoints_) {
         if (!e.out)
             continue;
+        // A connection keeping the owner's grid sends its ticks itself; another clock's ticks (one
+        // passed on from outside, say) still go.
+        const bool gridded = gridOwner && std::find(e.gridOwners.cbegin(), e.gridOwners.cend(), gridOwner) != e.gridOwners.cend();
         for (const PLMIDIMessage::Ptr& m : msgs) {
-            if (!m || (m->type() == 0xF8 && !e.gridOwners.empty()))
-                continue;   // a connection keeping a clock grid sends its ticks itself
+            if (!m || (m->type() == 0xF8 && gridded))
+                continue;
             const QByteArray b = m->bytes();
             sent = e.out->sendAt(reinterpret_cast<const unsigned char*>(b.constData()), std::size_t(b.size()), m->timestamp())
                    || sent;

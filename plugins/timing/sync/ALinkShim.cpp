@@ -2,7 +2,9 @@
 
 #include <ableton/Link.hpp>
 
+#include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -22,8 +24,9 @@ class LinkDelegate {
 public:
     LinkDelegate(ALinkShim* shim, double tempo) : link_(tempo)
     {
-        link_.setNumPeersCallback([shim](std::size_t peers) {
+        link_.setNumPeersCallback([this, shim](std::size_t peers) {
             InCallback in;
+            forgetOwn();
             shim->_setNumPeersCB(peers);
         });
         link_.setTempoCallback([shim](double bpm) {
@@ -66,9 +69,53 @@ public:
         link_.commitAppSessionState(state);
     }
 
+    // The session as this program last set it. Link's thread applies commits after they were made
+    // and rewrites the app's state from each in turn, so until it reaches the last one the state
+    // reads as an older commit: that one is read instead, while it is ours alone (no peer came or
+    // went) and for a second at most.
+    ableton::Link::SessionState state()
+    {
+        const auto captured = link_.captureAppSessionState();
+        const bool peers = link_.numPeers() > 0;
+        std::lock_guard g(ownLock_);
+        if (!own_)
+            return captured;
+        const auto now = link_.clock().micros();
+        const double q = beatsPerMeasure();
+        if (peers || now - ownAt_ > std::chrono::seconds(1) ||
+            (captured.tempo() == own_->tempo() && std::fabs(captured.beatAtTime(now, q) - own_->beatAtTime(now, q)) < 1e-3)) {
+            own_.reset();
+            return captured;
+        }
+        return *own_;
+    }
+    // Commits a timeline set in full on a fresh capture, and keeps it as ours.
+    template <class F>
+    void commitTimeline(F&& set)
+    {
+        std::lock_guard c(commitLock_);
+        auto fresh = link_.captureAppSessionState();
+        set(fresh);
+        {
+            std::lock_guard g(ownLock_);
+            own_ = fresh;
+            ownAt_ = link_.clock().micros();
+        }
+        link_.commitAppSessionState(fresh);
+    }
+    void forgetOwn()
+    {
+        std::lock_guard g(ownLock_);
+        own_.reset();
+    }
+
 private:
     ableton::Link link_;
     std::atomic<double> beatsPerMeasure_{ALinkShim::kDefaultBeatsPerMeasure};
+    std::mutex commitLock_;   // app threads only: the commits in the order they are kept
+    std::mutex ownLock_;      // own_, ownAt_ (Link's thread too)
+    std::optional<ableton::Link::SessionState> own_;
+    std::chrono::microseconds ownAt_{0};
 };
 
 ALinkShim::ALinkShim() : linkObject_(std::make_shared<LinkDelegate>(this, kStartTempo)) {}
@@ -177,7 +224,7 @@ bool ALinkShim::getBeat(double* beat, double* andBPM) const
     if (!l)
         return false;
     const auto now = l->link().clock().micros();
-    const auto state = l->link().captureAppSessionState();
+    const auto state = l->state();
     if (beat)
         *beat = state.phaseAtTime(now, l->beatsPerMeasure());
     if (andBPM)
@@ -196,21 +243,22 @@ void ALinkShim::setBeat(double beat, double andBPM, bool byForce)
     ableton::Link& link = l->link();
     const double quantum = l->beatsPerMeasure();
     const auto now = link.clock().micros();
-    auto state = link.captureAppSessionState();
+    const auto state = l->state();
     if (byForce || andBPM == state.tempo()) {
-        state.setTempo(andBPM, now);
-        state.forceBeatAtTime(beat, now, quantum);
-        link.commitAppSessionState(state);
+        l->commitTimeline([&](ableton::Link::SessionState& s) {
+            s.setTempo(andBPM, now);
+            s.forceBeatAtTime(beat, now, quantum);
+        });
         return;
     }
-    // The tempo changes now; the coming measure boundary keeps its time as far as peers allow.
+    // The tempo changes now; the coming measure boundary keeps its time as far as peers allow. One
+    // commit: Link tells of the tempo when it applies it, and what is read then must be whole.
     const double nextBar = beat - std::fmod(beat, quantum) + quantum;
     const auto barTime = state.timeAtBeat(nextBar, quantum);
-    state.setTempo(andBPM, now);
-    link.commitAppSessionState(state);
-    auto again = link.captureAppSessionState();
-    again.requestBeatAtTime(nextBar, barTime, quantum);
-    link.commitAppSessionState(again);
+    l->commitTimeline([&](ableton::Link::SessionState& s) {
+        s.setTempo(andBPM, now);
+        s.requestBeatAtTime(nextBar, barTime, quantum);
+    });
 }
 
 bool ALinkShim::startStopSyncEnabled() const

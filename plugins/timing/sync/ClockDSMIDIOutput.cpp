@@ -209,7 +209,7 @@ void ClockDSMIDIOutput::scheduleTicksToTime(std::uint64_t time)
     Targets t = targets();
     handOutGrid(t, {gridOwner(), serial, anchor, interval, std::max(time, now + kGridLease)});
     if (last == 0) {
-        fanOut(t, stamped(kTimingClock, anchor));
+        fanOut(t, stamped(kTimingClock, anchor), gridOwner());
         last = anchor;
     }
     // After a long stall, step over the past ticks at once (the loop would drop them one by one).
@@ -220,7 +220,7 @@ void ClockDSMIDIOutput::scheduleTicksToTime(std::uint64_t time)
         last += interval;
         if (last < now)
             continue;   // already past: dropped, not sent late
-        fanOut(t, stamped(kTimingClock, last));
+        fanOut(t, stamped(kTimingClock, last), gridOwner());
         if (++sent >= kMaxTicksPerCall)
             break;
     }
@@ -314,15 +314,15 @@ ClockDSMIDIOutput::Targets ClockDSMIDIOutput::targets() const
     return t;
 }
 
-void ClockDSMIDIOutput::fanOut(const Targets& t, const PLMIDIMessage::Ptr& msg) const
+void ClockDSMIDIOutput::fanOut(const Targets& t, const PLMIDIMessage::Ptr& msg, std::uint64_t gridOwner) const
 {
     if (!msg || deleted())
         return;
     if (t.virtualDest)
-        t.virtualDest->sendMsg(msg);
+        t.virtualDest->sendMsg(msg, gridOwner);
     for (const PLMIDINode::Ptr& dest : t.dests)
         if (dest && t.devices.value(dest->name(), false))
-            dest->sendMsg(msg);
+            dest->sendMsg(msg, gridOwner);
 }
 
 void ClockDSMIDIOutput::handOutGrid(Targets& t, const PLMIDIClockGrid& grid)

@@ -107,7 +107,8 @@ public:
 private:
     struct Targets;   // copies of the choices and the destination list for one fan-out
     Targets targets() const;
-    void fanOut(const Targets& targets, const PLMIDIMessage::Ptr& msg) const;
+    // gridOwner: the message is a tick of that grid (left out where the grid is kept).
+    void fanOut(const Targets& targets, const PLMIDIMessage::Ptr& msg, std::uint64_t gridOwner = 0) const;
     void fanOut(const PLMIDIMessage::Ptr& msg) const;
     // Hands the grid to the targets that keep one and takes them out of `t`; the grid stops on
     // those that left.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -57,6 +58,39 @@ public:
     void linkShimNumPeersUpdated(ALinkShim*) override { peers += std::this_thread::get_id() == owner ? 1 : 0; }
     const std::thread::id owner = std::this_thread::get_id();
     std::atomic<int> properties{0}, peers{0};
+};
+
+// Reads the beat back in each properties notification, as a clock does on Link's thread.
+class PhaseReadingDelegate : public ALinkShimDelegate {
+public:
+    struct Reading {
+        double phase = -1, bpm = -1;
+        std::chrono::steady_clock::time_point at;
+    };
+    void linkShimPropertiesUpdated(ALinkShim* shim) override
+    {
+        Reading r;
+        shim->getBeat(&r.phase, &r.bpm);
+        r.at = std::chrono::steady_clock::now();
+        std::lock_guard g(lock_);
+        last_ = r;
+        ++count_;
+    }
+    int readings() const
+    {
+        std::lock_guard g(lock_);
+        return count_;
+    }
+    Reading last() const
+    {
+        std::lock_guard g(lock_);
+        return last_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    Reading last_;
+    int count_ = 0;
 };
 
 } // namespace
@@ -118,18 +152,30 @@ TEST(ALinkShim, TheSessionsOwnTempoForcesTheBeatEvenUnforced)
 TEST(ALinkShim, AnUnforcedTempoChangeKeepsTheComingMeasureBoundary)
 {
     // From beat 0 at 60 BPM, the old tempo reaches session beat b at b seconds. At 75 BPM the
-    // boundary requested there leaves now at phase (bar - 1.25 * bar) mod 4.
+    // boundary requested there leaves now at phase (bar - 1.25 * bar) mod 4. Read at once, and
+    // by the delegate Link tells of the new tempo on its own thread (a clock takes the beat over
+    // there): Link's thread works through the commits after they were made, and neither may see
+    // the tempo changed without the boundary kept.
     const struct {
         double beat;
         double nextBar;
     } cases[] = {{6.5, 8}, {8, 12}, {0.25, 4}, {3.999, 4}};
+    using Steady = std::chrono::steady_clock;
     for (const auto& c : cases) {
         ALinkShim shim;
+        auto d = std::make_shared<PhaseReadingDelegate>();
+        shim.setDelegate(d);
         shim.setBeat(0, 60, true);
+        const Steady::time_point start = Steady::now();
         shim.setBeat(c.beat, 75, false);
         EXPECT_DOUBLE_EQ(tempoOf(shim), 75.0) << c.beat;
         const double expected = std::fmod(std::fmod(c.nextBar - 1.25 * c.nextBar, 4) + 4, 4);
         EXPECT_LT(phaseDistance(phaseOf(shim), expected, 4), 0.05) << c.beat << " next bar " << c.nextBar;
+        ASSERT_TRUE(PLWaitFor([&] { return d->readings() > 0; }, std::chrono::seconds(5))) << "told of the new tempo";
+        const PhaseReadingDelegate::Reading r = d->last();
+        const double elapsed = std::chrono::duration<double>(r.at - start).count();
+        EXPECT_DOUBLE_EQ(r.bpm, 75.0) << c.beat;
+        EXPECT_LT(phaseDistance(r.phase, expected + 1.25 * elapsed, 4), 0.05) << c.beat << ": read by the delegate";
     }
 }
 

@@ -1,0 +1,77 @@
+#pragma once
+// A timing clock grid (PLMIDIClockGrid, in host time) placed on the frames of a sample clock one
+// cycle at a time, as a process callback does. Ticks are stepped in frames from the last place the
+// grid was put on its host time, so the wobble of a cycle's host-time estimate moves no tick; once
+// the frames have drifted more than kMaxDrift from the host time (a server whose clock runs off its
+// nominal rate, a dummy one under load), the grid is put back on it at the next tick and steps at
+// the rate measured since. No lock, no allocation: safe on the process thread.
+#include "platform/midi/PLMIDIBackend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+struct PLMIDIClockGridFrames {
+    static constexpr double kMaxDrift = 1.0;      // frames
+    static constexpr double kMaxRateOff = 0.1;    // the measured rate stays this close to the nominal one
+
+    // One cycle: its first frame on a count that never wraps, its length, and its host-time window
+    // (ns, [start, end)). `timed`: the window is the server's estimate, not a guess from now, so
+    // the grid may be put on it.
+    struct Cycle {
+        double firstFrame = 0;
+        std::uint32_t frames = 0;
+        std::int64_t start = 0, end = 0;
+        bool timed = false;
+        double nominalFramesPerNs = 0;
+    };
+
+    // The frame in this cycle of the grid's next tick, after stepping over those more than a cycle
+    // past (a lost cycle, a lapse of the sender): dropped, not sent late. The anchor of a new grid
+    // (next == 0) goes out even when past. -1 when there is none in this cycle or the grid has ended.
+    std::int64_t nextTick(const PLMIDIClockGrid& g, const Cycle& c)
+    {
+        if (!g.serial || !g.interval || !c.frames || c.end <= c.start || c.nominalFramesPerNs <= 0)
+            return -1;
+        const double perNs = double(c.frames) / double(c.end - c.start);
+        const auto onHostTime = [&](std::uint64_t k) {
+            return c.firstFrame + double(std::int64_t(g.anchor + k * g.interval) - c.start) * perNs;
+        };
+        const double nominal = double(g.interval) * c.nominalFramesPerNs;
+        if (next == 0) {
+            baseTick = 0;
+            baseFrame = onHostTime(0);
+            intervalFrames = nominal;
+        }
+        const double cycleEnd = c.firstFrame + double(c.frames);
+        if (next > baseTick && c.timed) {
+            // Looked at only when the tick is due about now: the window says little of times further off.
+            const double host = onHostTime(next);
+            if (std::min(host, stepped(next)) < cycleEnd && std::fabs(host - stepped(next)) > kMaxDrift) {
+                const double measured = (host - baseFrame) / double(next - baseTick);
+                intervalFrames = std::clamp(measured, nominal * (1 - kMaxRateOff), nominal * (1 + kMaxRateOff));
+                baseTick = next;
+                baseFrame = host;
+            }
+        }
+        if (next > 0) {
+            const double oldest = c.firstFrame - double(c.frames);
+            if (stepped(next) < oldest)
+                next = baseTick + std::uint64_t(std::ceil((oldest - baseFrame) / intervalFrames));
+        }
+        const double at = std::round(stepped(next)) - c.firstFrame;
+        const double until = (double(g.until) - double(c.start)) * perNs;
+        if (at >= double(c.frames) || at >= until)
+            return -1;
+        return at > 0 ? std::int64_t(at) : 0;
+    }
+
+    std::uint64_t next = 0;   // the index of the next tick; 0 starts the grid again at its anchor
+
+private:
+    double stepped(std::uint64_t k) const { return baseFrame + double(k - baseTick) * intervalFrames; }
+
+    std::uint64_t baseTick = 0;   // the tick last put on its host time, and its frame
+    double baseFrame = 0;
+    double intervalFrames = 0;
+};

@@ -1,0 +1,101 @@
+#include "platform/midi/PLMIDIClockGridFrames.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr double kNominalRate = 48000;
+constexpr std::uint32_t kCycleFrames = 256;
+
+} // namespace
+
+// A server whose frames run off their nominal rate against host time (a dummy server on a busy
+// machine) and whose cycle estimate wobbles: a minute of ticks at 120 BPM, each on the frame of
+// its host time within two frames, each once and in order, and never a step between two ticks
+// that strays from the one before by more than three frames.
+TEST(PLMIDIClockGridFrames, TicksStayOnTheirHostTimeWhenTheFramesRunOffTheirRate)
+{
+    const struct {
+        const char* what;
+        double rateOff;        // the frames' real rate against the nominal one
+        double wobbleFrames;   // how far each cycle's estimate is off, at most
+    } cases[] = {
+        {"nominal", 0, 0},
+        {"2 % slow", -0.02, 0},
+        {"4 % slow", -0.04, 0},
+        {"3 % fast", 0.03, 0},
+        {"3 % slow, wobbling estimate", -0.03, 1.0},
+        {"a few ppm slow, wobbling estimate", -0.00012, 1.0},
+    };
+    for (const auto& c : cases) {
+        const double nsPerFrame = 1e9 / (kNominalRate * (1 + c.rateOff));
+        const std::int64_t t0 = 5000000000000;   // any host time
+        const auto hostOf = [&](double frame) { return double(t0) + frame * nsPerFrame; };
+        // A slow wobble, as of a filtered estimate (over some 120 cycles).
+        const auto estimate = [&](std::uint64_t cycle) {
+            return std::int64_t(std::llround(hostOf(double(cycle * kCycleFrames)) +
+                                             c.wobbleFrames * nsPerFrame * std::sin(double(cycle) * 0.05)));
+        };
+        const std::uint64_t interval = 2000000000ull / 96;
+        const PLMIDIClockGrid grid{1, 1, std::uint64_t(t0) + 50000000, interval, ~0ull};
+        PLMIDIClockGridFrames place;
+        const double frameNs = 1e9 / kNominalRate;
+        std::uint64_t heard = 0, bad = 0;
+        double lastFrame = -1, lastStep = 0, worst = 0, worstStep = 0;
+        for (std::uint64_t cycle = 0; hostOf(double(cycle * kCycleFrames)) < double(t0) + 60e9; ++cycle) {
+            const PLMIDIClockGridFrames::Cycle window{double(cycle * kCycleFrames), kCycleFrames, estimate(cycle),
+                                                      estimate(cycle + 1), true, kNominalRate / 1e9};
+            for (std::int64_t at = place.nextTick(grid, window); at >= 0; at = place.nextTick(grid, window)) {
+                ASSERT_EQ(place.next, heard) << c.what << ": a tick left out or sent twice";
+                const double frame = window.firstFrame + double(at);
+                // In host time as a receiver in the same cycle reads it (by the cycle's estimate).
+                const double heardAt = double(window.start) + double(at) * double(window.end - window.start) / kCycleFrames;
+                const double off = heardAt - double(grid.anchor + heard * interval);
+                worst = std::max(worst, std::fabs(off) / frameNs);
+                bad += std::fabs(off) > 2 * frameNs ? 1 : 0;
+                if (heard >= 2)
+                    worstStep = std::max(worstStep, std::fabs((frame - lastFrame) - lastStep));
+                if (heard >= 1)
+                    lastStep = frame - lastFrame;
+                lastFrame = frame;
+                ++heard;
+                ++place.next;
+            }
+        }
+        EXPECT_GE(heard, 2870u) << c.what;
+        EXPECT_EQ(bad, 0u) << c.what << ": worst " << worst << " frames off";
+        // As a receiver on the server plays them: no step much longer or shorter than the one
+        // before (the rounding to frames, and a tick put back on its host time).
+        EXPECT_LE(worstStep, 3) << c.what << ": steps " << worstStep << " frames apart";
+    }
+}
+
+// A cycle lost (or a sender's lapse) drops the ticks more than a cycle past rather than sending
+// them late, and the grid goes on at its phase; the anchor of a new grid goes out even when past.
+TEST(PLMIDIClockGridFrames, PastTicksAreDroppedAndTheAnchorOfANewGridGoesOut)
+{
+    const double nsPerFrame = 1e9 / kNominalRate;
+    const std::int64_t t0 = 7000000000000;
+    const auto window = [&](double firstFrame) {
+        return PLMIDIClockGridFrames::Cycle{firstFrame, kCycleFrames, t0 + std::llround(firstFrame * nsPerFrame),
+                                            t0 + std::llround((firstFrame + kCycleFrames) * nsPerFrame), true,
+                                            kNominalRate / 1e9};
+    };
+    // A tick every 1000 frames from frame -3000.
+    PLMIDIClockGrid grid{1, 1, std::uint64_t(t0) - 62500000, 20833333, ~0ull};
+    PLMIDIClockGridFrames place;
+    EXPECT_EQ(place.nextTick(grid, window(0)), 0) << "the anchor, though past, at once";
+    ++place.next;
+    EXPECT_EQ(place.nextTick(grid, window(20480)), -1) << "ticks 1-23 are more than a cycle past";
+    EXPECT_EQ(place.next, 24u);
+    EXPECT_EQ(place.nextTick(grid, window(20736)), -1);
+    EXPECT_EQ(place.nextTick(grid, window(20992)), 8) << "tick 24 on frame 21000";
+    grid.until = std::uint64_t(t0) + std::uint64_t(std::llround(20999 * nsPerFrame));
+    EXPECT_EQ(place.nextTick(grid, window(20992)), -1) << "the grid's end";
+    grid.until = ~0ull;
+    grid.serial = 0;
+    EXPECT_EQ(place.nextTick(grid, window(20992)), -1) << "a stopped grid";
+}
