@@ -11,11 +11,12 @@ import plistlib
 import re
 import subprocess
 import sys
+import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, JackMidiDump, JackMidiOut, OSCDump, free_udp_port, osc_ports, read_plist,  # noqa: E402
-                      receiver, run_cases, send_osc, wait_for, wait_for_plist, xdotool)
+from mirx_e2e import (AppCase, JackMidiDump, JackMidiOut, OSCDump, ScreenWidgets, free_udp_port, osc_ports,  # noqa: E402
+                      read_plist, receiver, run_cases, send_osc, wait_for, wait_for_plist, xdotool)
 
 # One solid colour per clip, so the output window tells which clip the layer shows.
 COLOURS = [("red", (255, 0, 0)), ("lime", (0, 255, 0)), ("blue", (0, 0, 255)), ("yellow", (255, 255, 0)),
@@ -105,8 +106,23 @@ class MediaBin(AppCase):
                            "triggerView": grid}, f)
         self.command(op="loadSnapshot", path=path)
 
+    def pages_menu(self):
+        """Clicks the bin's pages pop-up once the window's layout holds still (the launch moves it);
+        answers the open menu's items, top to bottom."""
+        seen = []
+
+        def still():
+            entry = self.screen.find("the bin's pages pop-up", name="pagesPopUpButton", window="Media Bin")
+            seen.append(entry["rect"])
+            return len(seen) >= 3 and seen[-1] == seen[-2] == seen[-3] and entry
+        self.screen.click(wait_for(still, 20, "the bin's pages pop-up to hold still", interval=0.3))
+        wait_for(lambda: self.screen.find_all(**{"class": "menu item"}), 10, "the pages pop-up's menu")
+        time.sleep(0.3)   # the menu's items all laid out
+        return sorted(self.screen.find_all(**{"class": "menu item"}), key=lambda i: i["rect"][1])
+
     def test_a_new_projects_bin_adds_and_shows_pages_and_its_rename_moves_its_data_sources(self):
-        self.launch_bin()
+        self.screen = ScreenWidgets(os.path.dirname(self.media_path("x")))
+        self.launch_bin(**self.screen.defaults())
         state = self.state(lambda s: s.get("nodes") and s.get("shownPage"), "the bin's data sources and its shown page")
         self.assertEqual(state["bins"], ["Media Bin"])
         self.assertEqual(state["name"], "Media Bin")
@@ -116,11 +132,19 @@ class MediaBin(AppCase):
         # The launch's new project makes its bin again, in a window of its own.
         wait_for(lambda: self.app.windows("Media Bin"), 10, "the bin in a window of its own")
 
-        # "Add Page" from the pages pop-up adds a page and shows it in this bin.
-        self.command(op="addPage")
+        # "Add Page", below the page items of the pages pop-up's menu, adds a page and shows it in
+        # this bin.
+        items = self.pages_menu()
+        self.assertEqual([i["text"] for i in items], self.state()["pages"] + ["Add Page"])
+        self.screen.click(items[-1])
         state = self.state(lambda s: len(s["pages"]) == 2 and s.get("shownPage") == s["pages"][1], "the added page, shown")
         self.assertEqual(state["pagesButton"], state["pages"][1])
-        self.command(op="showPage", name=state["pages"][0])
+        self.screen.find("the added page on the pop-up", name="pagesPopUpButton", window="Media Bin",
+                         text=state["pages"][1])
+        # The first page chosen again from the pop-up's menu.
+        items = self.pages_menu()
+        self.assertEqual([i["text"] for i in items], state["pages"] + ["Add Page"])
+        self.screen.click(items[0])
         self.state(lambda s: s.get("shownPage") == s["pages"][0] and s.get("pagesButton") == s["pages"][0],
                    "the first page chosen again in the pop-up")
 
