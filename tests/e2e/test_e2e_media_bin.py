@@ -1,8 +1,10 @@
-"""End-to-end cases of the media bin: the new project's bin, its pages and its data sources, clips
-put on the layer by a real click (xdotool) and by an OSC index receiver (and by learned OSC and MIDI
-rows), what a trigger sends to OSC and MIDI peers (oscdump, jack_midi_dump) and the rows' states fed
-back to them, "On Beat" holding a trigger until the clock's beat, and the bin's snapshot out and
-back in (driven and read back through the test hook "testHookMediaBin...", shell/TestHooks.h).
+"""End-to-end cases of the media bin: the new project's bin, its pages added and chosen from the
+pages pop-up's menu by real clicks (xdotool) and its data sources, clips put on the layer by a real
+click and by an OSC index receiver (and by learned OSC and MIDI rows), what a trigger sends to OSC
+and MIDI peers (oscdump, jack_midi_dump) and the rows' states fed back to them, "On Beat" holding a
+trigger until the clock's beat, and the bin's snapshot through Ctrl+S and File > Revert to Saved.
+The hooks set up clips and rows and read back what the screen does not show ("testHookMediaBin...",
+shell/TestHooks.h; where the widgets are, "testHookWidgetsPath").
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_media_bin.py MediaBin.test_a_new_projects_bin_adds_and_shows_pages_and_its_rename_moves_its_data_sources
 """
 import json
@@ -15,8 +17,9 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, JackMidiDump, JackMidiOut, OSCDump, ScreenWidgets, free_udp_port, osc_ports,  # noqa: E402
-                      read_plist, receiver, run_cases, send_osc, wait_for, wait_for_plist, xdotool)
+from mirx_e2e import (AppCase, JackMidiDump, JackMidiOut, OSCDump, ScreenWidgets, free_udp_port, key,  # noqa: E402
+                      osc_ports, point_at, read_plist, receiver, run_cases, send_osc, wait_for, wait_for_plist,
+                      xdotool)
 
 # One solid colour per clip, so the output window tells which clip the layer shows.
 COLOURS = [("red", (255, 0, 0)), ("lime", (0, 255, 0)), ("blue", (0, 0, 255)), ("yellow", (255, 255, 0)),
@@ -198,11 +201,24 @@ class MediaBin(AppCase):
             self.wait_for_picture(COLOURS[7][1], tolerance=30)
             out.send(0x80, 67, 0)
 
+    def save_by_ctrl_s(self, path):
+        """Ctrl+S over the workspace window, the path typed into the save dialog."""
+        main = self.screen.window("<Unsaved Project>")
+        point_at(main["rect"][0] + 20, main["rect"][1] + 40)
+        key("ctrl+s")
+        field = self.screen.find("the save dialog's file name field", window="Save Project", name="fileNameEdit")
+        self.screen.click(field)
+        key("ctrl+a")
+        xdotool("type", "--delay", "20", path)
+        key("Return")
+        wait_for(lambda: os.path.exists(path), 20, "Ctrl+S to write %s" % path)
+
     def test_the_bins_snapshot_comes_back_equal(self):
-        self.launch_bin()
-        paths = self.movies(3)
-        self.add_clips(paths)
-        folder = os.path.dirname(self.state_path)
+        folder = os.path.dirname(self.media_path("x"))
+        self.screen = ScreenWidgets(folder)
+        self.launch_bin(**self.screen.defaults())
+        paths = self.movies(4)
+        self.add_clips(paths[:3])
         written = []
 
         def write():
@@ -216,21 +232,28 @@ class MediaBin(AppCase):
         wait_for(lambda: len(written) >= 2 and read_plist(written[-1]) == read_plist(written[-2]) or write() and False,
                  20, "two equal snapshots in a row", interval=0.3)
         first = written[-1]
-        self.command(op="loadSnapshot", path=first)
+
+        # Saved by Ctrl+S; a clip added after the save goes again by File > Revert to Saved, which
+        # makes the bin again from the file.
+        self.save_by_ctrl_s(os.path.join(folder, "bin.mirx6"))
+        self.command(op="addFiles", paths=paths[3:])
+        self.state(lambda s: s.get("clips") == paths, "the fourth clip after the save")
+        self.screen.click_widget("the File menu", **{"class": "menubar item", "text": "File"})
+        self.screen.click_widget("Revert to Saved", **{"class": "menu item", "text": "Revert to Saved", "enabled": True})
+        self.state(lambda s: s.get("clips") == paths[:3], "the saved clips back in the bin")
         second = os.path.join(folder, "second.plist")
         self.command(op="writeSnapshot", path=second)
-        wait_for(lambda: os.path.exists(second), 20, "the bin's snapshot after loading it")
+        wait_for(lambda: os.path.exists(second), 20, "the bin's snapshot after the revert")
         a, b = read_plist(first), read_plist(second)
         self.maxDiff = None
         self.assertEqual(a["kind"], "MediaBrowser")
         self.assertTrue(a["triggerView"]["autoSize"])
         for snap in (a, b):   # with auto size on, the column count follows the view's width
             snap["triggerView"].pop("columns")
-        for key in ("name", "triggerView", "pagesButton", "splitView"):
-            self.assertIn(key, a)
-        for key in ("name", "triggerView", "pagesButton", "layersButton", "splitView", "lclPrsts", "selectedPages"):
-            self.assertEqual(a.get(key), b.get(key), key)
-        self.assertEqual(self.state()["clips"][:3], paths, "the page keeps its clips")
+        for key_name in ("name", "triggerView", "pagesButton", "splitView"):
+            self.assertIn(key_name, a)
+        for key_name in ("name", "triggerView", "pagesButton", "layersButton", "splitView", "lclPrsts", "selectedPages"):
+            self.assertEqual(a.get(key_name), b.get(key_name), key_name)
 
     # ---- what the bin sends out: its trigger senders and its rows' states
 
