@@ -151,8 +151,17 @@ class MediaBin(AppCase):
         self.state(lambda s: s.get("shownPage") == s["pages"][0] and s.get("pagesButton") == s["pages"][0],
                    "the first page chosen again in the pop-up")
 
-        self.command(op="rename", to="Drums")
+        # Renamed in the Plugins tab's list: the new name typed over the old one.
+        self.screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins"})
+        row = self.screen.find("the bin's row in the plugin list", window="<Unsaved Project>",
+                               **{"class": "row", "text": "Media Bin"})
+        self.screen.click(row, double=True)
+        time.sleep(0.3)   # the row's editor open
+        key("ctrl+a")
+        xdotool("type", "--delay", "20", "Drums")
+        key("Return")
         state = self.state(lambda s: s.get("name") == "Drums", "the renamed bin")
+        self.screen.find("the renamed bin's row", window="<Unsaved Project>", **{"class": "row", "text": "Drums"})
         self.assertEqual(state["bins"], ["Drums"])
         self.assertEqual(state["nodes"], ["/Drums/Triggered Index", "/Drums/Normalized Triggered Index"])
 
