@@ -447,9 +447,9 @@ void PopUpButtonUIObjectControl::showMenu()
         }
         ++leaf;
     });
+    _appendExtraItems(*m, menu);
     // One connection for the whole menu: it also hears submenus and the entries a search field
     // puts into the menu while it is open.
-    _appendExtraItems(*m, menu);
     QObject::connect(menu, &QMenu::triggered, this, [this](QAction* a) { _menuActionChosen(a); });
     shownMenu_ = menu;
     menu->popup(mapToGlobal(QPoint(0, height())));
