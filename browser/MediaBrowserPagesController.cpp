@@ -94,6 +94,8 @@ void MediaBrowserPagesController::awakeFromNib()
 
 void MediaBrowserPagesController::setPagesPopUpButton(const std::shared_ptr<PopUpButtonUIObjectProtocol>& popUp)
 {
+    if (pagesPopUpButton_ && pagesPopUpButton_ != popUp)
+        pagesPopUpButton_->setShownMenuExtraItems(nullptr);
     pagesPopUpButton_ = popUp;
     if (!popUp)
         return;
@@ -102,6 +104,10 @@ void MediaBrowserPagesController::setPagesPopUpButton(const std::shared_ptr<PopU
     popUp->setAction([weak](const std::shared_ptr<MirxObject>&, const PLUISender&) {
         if (const auto self = weak.lock())
             self->menuUsed();
+    });
+    popUp->setShownMenuExtraItems([weak]() -> std::shared_ptr<PLMenuRep> {
+        const auto self = weak.lock();
+        return self ? self->pagesPopUpExtraItems() : nullptr;
     });
 }
 

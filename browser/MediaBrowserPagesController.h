@@ -56,7 +56,8 @@ public:
     // The table's set-up: the page list listed, the inspect column, the first selection handling.
     void awakeFromNib();
     void setTableView(PLNSTableView* table) override;
-    // The pages pop-up's item (the grid's; the pop-up view binds to it). Its action is menuUsed.
+    // The pages pop-up's item (the grid's; the pop-up view binds to it). Its action is menuUsed;
+    // its shown menu gets pagesPopUpExtraItems below the pages.
     void setPagesPopUpButton(const std::shared_ptr<PopUpButtonUIObjectProtocol>& popUp);
     std::shared_ptr<PopUpButtonUIObjectProtocol> pagesPopUpButton() const { return pagesPopUpButton_; }
     void setBrowserTabView(PLNSTabView* tabView);

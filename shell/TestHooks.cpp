@@ -20,7 +20,6 @@
 #include "browser/inspectors/FileInsp.h"
 #include "browser/inspectors/FilesTab.h"
 #include "browser/MediaBrowser.h"
-#include "browser/MediaBrowserPagesController.h"
 #include "browser/MediaBrowserTriggerView.h"
 #include "browser/inspectors/MediaBrowserInsp.h"
 #include "browser/models/MBTriggerReceiver.h"
@@ -525,8 +524,8 @@ void runClockCommand(const QJsonObject& command)
 // target layer, "pagesButton" its chosen title, "topLayerFile" the top layer's file and its media
 // path, "nodes" the addresses of the bin's data sources) when it changed. "testHookMediaBinCommandsPath"
 // runs JSON lines: {"op": "addFiles", "paths"} into the shown page; {"op": "trigger", "index"};
-// {"op": "layer", "name"} through the layers pop-up; {"op": "rename", "to"}; {"op": "addPage"} as
-// the pop-up's "Add Page"; {"op": "showPage", "name"} through the pages pop-up;
+// {"op": "layer", "name"} through the layers pop-up; {"op": "showPage", "name"} through the pages
+// pop-up;
 // {"op": "writeSnapshot", "path"} and {"op": "loadSnapshot", "path"} (XML property lists).
 // Also "rowStates" the rows' state codes, "cells" the shown cells' centres on the screen,
 // "quantization" the pop-up's title, "clockRunning" and "starts": each file a layer settled on,
@@ -670,13 +669,6 @@ void runMediaBinCommand(const QJsonObject& command)
     } else if (op == QLatin1String("layer")) {
         if (const auto pop = model->layerPopUpButton())
             pop->selectItemWithTitle(command.value(QStringLiteral("name")).toString(), true);
-    } else if (op == QLatin1String("rename")) {
-        const QString to = command.value(QStringLiteral("to")).toString();
-        if (ProjPlugins::nameIsAcceptable(to) && ProjPlugins::isThisNameUnique(to))
-            bin->setPluginName(to);
-    } else if (op == QLatin1String("addPage")) {
-        if (const auto pages = bin->pagesViewController())
-            pages->addPageFromPagesMenu();
     } else if (op == QLatin1String("showPage")) {
         if (const auto pop = model->pagesPopUpButton())
             pop->selectItemWithTitle(command.value(QStringLiteral("name")).toString(), true);

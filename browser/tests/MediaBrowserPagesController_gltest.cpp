@@ -6,9 +6,13 @@
 #include "media/library/PLPageController.h"
 #include "platform/foundation/PLFoundationSeams.h"
 #include "platform/testing/PLWaitFor.h"
+#include "ui/controls/PLPopUpButton.h"
+#include "ui/controls/models/ControlsSeams.h"
 #include "ui/controls/views/PLNSTableView.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
+#include "ui/workspace/PLSystemMenus.h"
 
+#include <QAction>
 #include <QCoreApplication>
 
 #include <cmath>
@@ -152,6 +156,57 @@ TEST_F(MediaBrowserPages, AddPageFromThePopUpShowsItInThisBinEvenWithoutAutoAdd)
     EXPECT_FALSE(grid->active.contains(names().last()));
     ASSERT_TRUE(controller->pagesPopUpExtraItems());
     EXPECT_EQ(controller->pagesPopUpExtraItems()->itemAtIndex(1)->title(), "Add Page");
+}
+
+// The performer's way in: the pop-up's shown menu, not a call.
+TEST_F(MediaBrowserPages, ThePopUpsMenuEndsWithAddPageWhichAddsAndChoosesAPage)
+{
+    ControlsSeams::menuFromMenuRep.set([](const PLMenuRep& menu) { return PLSystemMenus::createNSMenuFromMe(menu); });
+    grid->autoAdd = false;
+    grid->active.insert(names().first());
+    grid->updatePageItems();
+    grid->popUp->selectItemAtIndex(0, true);
+    settle();
+    PLPopUpButton view;
+    grid->popUp->addView(&view);
+    view.resize(120, 20);
+    const auto shownTitles = [&] {
+        view.showMenu();
+        QStringList titles;
+        if (view.shownMenu())
+            for (QAction* a : view.shownMenu()->actions())
+                titles.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+        return titles;
+    };
+
+    const QString first = names().first();
+    ASSERT_EQ(shownTitles(), (QStringList{first, "-", "Add Page"}));
+    QAction* add = view.shownMenu()->actions().at(2);
+    EXPECT_EQ(add->toolTip(), "Adds an empty page and shows it in this Media Bin.");
+    const int updates = grid->updates;
+    add->trigger();
+    EXPECT_EQ(grid->popUp->titleOfSelectedItem(), first) << "the item is no entry of the pop-up";
+    EXPECT_EQ(grid->updates, updates) << "nor does it run the pop-up's action";
+    ASSERT_TRUE(PLWaitFor([&] {
+        QCoreApplication::processEvents();
+        return names().size() == 2;
+    }));
+    settle();
+    EXPECT_FALSE(view.isTrackingMenu()) << "the choice closes the menu";
+    const QString added = names().last();
+    EXPECT_EQ(grid->popUp->titleOfSelectedItem(), added);
+    EXPECT_EQ(grid->shown.last(), pages->fileForName(added));
+    // Made afresh at each opening: the new page is there, "Add Page" once.
+    ASSERT_EQ(shownTitles(), (QStringList{first, added, "-", "Add Page"}));
+    view.shownMenu()->close();
+    settle();
+
+    // A bin gone adds nothing to its pop-up's menu.
+    controller->prepareToBeDeleted();
+    EXPECT_EQ(shownTitles(), (QStringList{first, added}));
+    if (view.shownMenu())
+        view.shownMenu()->close();
+    ControlsSeams::menuFromMenuRep.reset();
 }
 
 TEST_F(MediaBrowserPages, DeletingChoosesThePreviousItemAndIsConfirmed)

@@ -1,8 +1,10 @@
-"""End-to-end cases of the media bin: the new project's bin, its pages and its data sources, clips
-put on the layer by a real click (xdotool) and by an OSC index receiver (and by learned OSC and MIDI
-rows), what a trigger sends to OSC and MIDI peers (oscdump, jack_midi_dump) and the rows' states fed
-back to them, "On Beat" holding a trigger until the clock's beat, and the bin's snapshot out and
-back in (driven and read back through the test hook "testHookMediaBin...", shell/TestHooks.h).
+"""End-to-end cases of the media bin: the new project's bin, its pages added and chosen from the
+pages pop-up's menu by real clicks (xdotool) and its data sources, clips put on the layer by a real
+click and by an OSC index receiver (and by learned OSC and MIDI rows), what a trigger sends to OSC
+and MIDI peers (oscdump, jack_midi_dump) and the rows' states fed back to them, "On Beat" holding a
+trigger until the clock's beat, and the bin's snapshot through Ctrl+S and File > Revert to Saved.
+The hooks set up clips and rows and read back what the screen does not show ("testHookMediaBin...",
+shell/TestHooks.h; where the widgets are, "testHookWidgetsPath").
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_media_bin.py MediaBin.test_a_new_projects_bin_adds_and_shows_pages_and_its_rename_moves_its_data_sources
 """
 import json
@@ -11,11 +13,13 @@ import plistlib
 import re
 import subprocess
 import sys
+import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, JackMidiDump, JackMidiOut, OSCDump, free_udp_port, osc_ports, read_plist,  # noqa: E402
-                      receiver, run_cases, send_osc, wait_for, wait_for_plist, xdotool)
+from mirx_e2e import (AppCase, JackMidiDump, JackMidiOut, OSCDump, ScreenWidgets, free_udp_port, key,  # noqa: E402
+                      osc_ports, point_at, read_plist, receiver, run_cases, send_osc, wait_for, wait_for_plist,
+                      xdotool)
 
 # One solid colour per clip, so the output window tells which clip the layer shows.
 COLOURS = [("red", (255, 0, 0)), ("lime", (0, 255, 0)), ("blue", (0, 0, 255)), ("yellow", (255, 255, 0)),
@@ -105,8 +109,23 @@ class MediaBin(AppCase):
                            "triggerView": grid}, f)
         self.command(op="loadSnapshot", path=path)
 
+    def pages_menu(self):
+        """Clicks the bin's pages pop-up once the window's layout holds still (the launch moves it);
+        answers the open menu's items, top to bottom."""
+        seen = []
+
+        def still():
+            entry = self.screen.find("the bin's pages pop-up", name="pagesPopUpButton", window="Media Bin")
+            seen.append(entry["rect"])
+            return len(seen) >= 3 and seen[-1] == seen[-2] == seen[-3] and entry
+        self.screen.click(wait_for(still, 20, "the bin's pages pop-up to hold still", interval=0.3))
+        wait_for(lambda: self.screen.find_all(**{"class": "menu item"}), 10, "the pages pop-up's menu")
+        time.sleep(0.3)   # the menu's items all laid out
+        return sorted(self.screen.find_all(**{"class": "menu item"}), key=lambda i: i["rect"][1])
+
     def test_a_new_projects_bin_adds_and_shows_pages_and_its_rename_moves_its_data_sources(self):
-        self.launch_bin()
+        self.screen = ScreenWidgets(os.path.dirname(self.media_path("x")))
+        self.launch_bin(**self.screen.defaults())
         state = self.state(lambda s: s.get("nodes") and s.get("shownPage"), "the bin's data sources and its shown page")
         self.assertEqual(state["bins"], ["Media Bin"])
         self.assertEqual(state["name"], "Media Bin")
@@ -116,16 +135,33 @@ class MediaBin(AppCase):
         # The launch's new project makes its bin again, in a window of its own.
         wait_for(lambda: self.app.windows("Media Bin"), 10, "the bin in a window of its own")
 
-        # "Add Page" from the pages pop-up adds a page and shows it in this bin.
-        self.command(op="addPage")
+        # "Add Page", below the page items of the pages pop-up's menu, adds a page and shows it in
+        # this bin.
+        items = self.pages_menu()
+        self.assertEqual([i["text"] for i in items], self.state()["pages"] + ["Add Page"])
+        self.screen.click(items[-1])
         state = self.state(lambda s: len(s["pages"]) == 2 and s.get("shownPage") == s["pages"][1], "the added page, shown")
         self.assertEqual(state["pagesButton"], state["pages"][1])
-        self.command(op="showPage", name=state["pages"][0])
+        self.screen.find("the added page on the pop-up", name="pagesPopUpButton", window="Media Bin",
+                         text=state["pages"][1])
+        # The first page chosen again from the pop-up's menu.
+        items = self.pages_menu()
+        self.assertEqual([i["text"] for i in items], state["pages"] + ["Add Page"])
+        self.screen.click(items[0])
         self.state(lambda s: s.get("shownPage") == s["pages"][0] and s.get("pagesButton") == s["pages"][0],
                    "the first page chosen again in the pop-up")
 
-        self.command(op="rename", to="Drums")
+        # Renamed in the Plugins tab's list: the new name typed over the old one.
+        self.screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins"})
+        row = self.screen.find("the bin's row in the plugin list", window="<Unsaved Project>",
+                               **{"class": "row", "text": "Media Bin"})
+        self.screen.click(row, double=True)
+        time.sleep(0.3)   # the row's editor open
+        key("ctrl+a")
+        xdotool("type", "--delay", "20", "Drums")
+        key("Return")
         state = self.state(lambda s: s.get("name") == "Drums", "the renamed bin")
+        self.screen.find("the renamed bin's row", window="<Unsaved Project>", **{"class": "row", "text": "Drums"})
         self.assertEqual(state["bins"], ["Drums"])
         self.assertEqual(state["nodes"], ["/Drums/Triggered Index", "/Drums/Normalized Triggered Index"])
 
@@ -174,11 +210,24 @@ class MediaBin(AppCase):
             self.wait_for_picture(COLOURS[7][1], tolerance=30)
             out.send(0x80, 67, 0)
 
+    def save_by_ctrl_s(self, path):
+        """Ctrl+S over the workspace window, the path typed into the save dialog."""
+        main = self.screen.window("<Unsaved Project>")
+        point_at(main["rect"][0] + 20, main["rect"][1] + 40)
+        key("ctrl+s")
+        field = self.screen.find("the save dialog's file name field", window="Save Project", name="fileNameEdit")
+        self.screen.click(field)
+        key("ctrl+a")
+        xdotool("type", "--delay", "20", path)
+        key("Return")
+        wait_for(lambda: os.path.exists(path), 20, "Ctrl+S to write %s" % path)
+
     def test_the_bins_snapshot_comes_back_equal(self):
-        self.launch_bin()
-        paths = self.movies(3)
-        self.add_clips(paths)
-        folder = os.path.dirname(self.state_path)
+        folder = os.path.dirname(self.media_path("x"))
+        self.screen = ScreenWidgets(folder)
+        self.launch_bin(**self.screen.defaults())
+        paths = self.movies(4)
+        self.add_clips(paths[:3])
         written = []
 
         def write():
@@ -192,21 +241,28 @@ class MediaBin(AppCase):
         wait_for(lambda: len(written) >= 2 and read_plist(written[-1]) == read_plist(written[-2]) or write() and False,
                  20, "two equal snapshots in a row", interval=0.3)
         first = written[-1]
-        self.command(op="loadSnapshot", path=first)
+
+        # Saved by Ctrl+S; a clip added after the save goes again by File > Revert to Saved, which
+        # makes the bin again from the file.
+        self.save_by_ctrl_s(os.path.join(folder, "bin.mirx6"))
+        self.command(op="addFiles", paths=paths[3:])
+        self.state(lambda s: s.get("clips") == paths, "the fourth clip after the save")
+        self.screen.click_widget("the File menu", **{"class": "menubar item", "text": "File"})
+        self.screen.click_widget("Revert to Saved", **{"class": "menu item", "text": "Revert to Saved", "enabled": True})
+        self.state(lambda s: s.get("clips") == paths[:3], "the saved clips back in the bin")
         second = os.path.join(folder, "second.plist")
         self.command(op="writeSnapshot", path=second)
-        wait_for(lambda: os.path.exists(second), 20, "the bin's snapshot after loading it")
+        wait_for(lambda: os.path.exists(second), 20, "the bin's snapshot after the revert")
         a, b = read_plist(first), read_plist(second)
         self.maxDiff = None
         self.assertEqual(a["kind"], "MediaBrowser")
         self.assertTrue(a["triggerView"]["autoSize"])
         for snap in (a, b):   # with auto size on, the column count follows the view's width
             snap["triggerView"].pop("columns")
-        for key in ("name", "triggerView", "pagesButton", "splitView"):
-            self.assertIn(key, a)
-        for key in ("name", "triggerView", "pagesButton", "layersButton", "splitView", "lclPrsts", "selectedPages"):
-            self.assertEqual(a.get(key), b.get(key), key)
-        self.assertEqual(self.state()["clips"][:3], paths, "the page keeps its clips")
+        for key_name in ("name", "triggerView", "pagesButton", "splitView"):
+            self.assertIn(key_name, a)
+        for key_name in ("name", "triggerView", "pagesButton", "layersButton", "splitView", "lclPrsts", "selectedPages"):
+            self.assertEqual(a.get(key_name), b.get(key_name), key_name)
 
     # ---- what the bin sends out: its trigger senders and its rows' states
 

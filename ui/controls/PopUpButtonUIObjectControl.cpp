@@ -24,6 +24,7 @@
 namespace {
 
 constexpr const char* kLeafIndexProperty = "PLLeafIndex";
+constexpr const char* kExtraItemProperty = "PLPopUpExtraItem";
 
 double finiteOr(const QVariant& v, double fallback)
 {
@@ -161,6 +162,7 @@ void PopUpButtonUIObjectControl::prepareToBeDeleted()
 {
     if (shownMenu_)
         shownMenu_->close();
+    shownExtraItems_.reset();
     PLUIObjectControl::prepareToBeDeleted();
 }
 
@@ -445,6 +447,7 @@ void PopUpButtonUIObjectControl::showMenu()
         }
         ++leaf;
     });
+    _appendExtraItems(*m, menu);
     // One connection for the whole menu: it also hears submenus and the entries a search field
     // puts into the menu while it is open.
     QObject::connect(menu, &QMenu::triggered, this, [this](QAction* a) { _menuActionChosen(a); });
@@ -452,10 +455,40 @@ void PopUpButtonUIObjectControl::showMenu()
     menu->popup(mapToGlobal(QPoint(0, height())));
 }
 
+// Below the entries, with no leaf index; their targets and actions are cleared too, so that a
+// choice reaches the item's action once, from _menuActionChosen.
+void PopUpButtonUIObjectControl::_appendExtraItems(const PopUpButtonUIObjectProtocol& item, QMenu* menu)
+{
+    shownExtraItems_ = item.shownMenuExtraItems();
+    if (!shownExtraItems_ || shownExtraItems_->numberOfItems() == 0)
+        return;
+    QMenu* extra = ControlsSeams::menuFromMenuRep(*shownExtraItems_).value_or(nullptr);
+    if (!extra)
+        return;
+    MirxMenuAdditions::hierNullifyTargetsAndActions(extra);
+    MirxMenuAdditions::forEachLeaf(extra, [](QAction* a) { a->setProperty(kExtraItemProperty, true); });
+    for (QAction* a : extra->actions()) {
+        extra->removeAction(a);
+        a->setParent(menu);
+        if (QMenu* sub = a->menu())
+            sub->setParent(menu, sub->windowFlags());
+        menu->addAction(a);
+    }
+    delete extra;
+}
+
 void PopUpButtonUIObjectControl::_menuActionChosen(QAction* action)
 {
     if (!action || action->isSeparator() || action->menu())
         return;
+    if (action->property(kExtraItemProperty).toBool()) {
+        const auto chosen = PLMenuItemRep::systemItemModel(action);
+        if (shownMenu_)
+            shownMenu_->close();
+        if (const PLMenuAction run = chosen && chosen->enabled() ? chosen->action() : PLMenuAction())
+            run(chosen->target(), PLMenuSender{nullptr, chosen});
+        return;
+    }
     bool ok = false;
     const qint64 index = action->property(kLeafIndexProperty).toLongLong(&ok);
     // An entry added while the menu was open (a search result) has no leaf index: it stands for

@@ -4,7 +4,8 @@
 // on the pop-up render list: the UI-item render pass draws it offscreen and paintEvent only shows
 // the image. A press opens
 // the item's menu, made from its menu model each time (through ControlsSeams::menuFromMenuRep); a choice selects the
-// entry with output. After the display string changes the view shows its transition colours for
+// entry with output. The item's extra items (shownMenuExtraItems) go below the entries; choosing one
+// runs its own action. After the display string changes the view shows its transition colours for
 // one displayed render.
 //
 // Threads as ButtonUIObjectControl.
@@ -115,9 +116,11 @@ protected:
 
 private:
     void _menuActionChosen(QAction* action);
+    void _appendExtraItems(const PopUpButtonUIObjectProtocol& item, QMenu* menu);
 
     ButtonLikePress press_;   // main only
     QPointer<QMenu> shownMenu_;   // main only: open while set
+    std::shared_ptr<PLMenuRep> shownExtraItems_;   // main only: the shown menu's extra items, kept for their actions
     QString lastDisplayString_;   // main only
     QStringList sizedTitles_;     // main only: the titles the size hint was last given for
     bool displayStringSeen_ = false;

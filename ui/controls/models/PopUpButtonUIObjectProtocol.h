@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class PLMenuItemRep;   // ui/workspace
 class PLMenuRep;       // ui/workspace
 
@@ -25,6 +27,12 @@ public:
     virtual qint64 numberOfItems() const = 0;   // leaves
     // Titles of the leaves in index order (separators as empty strings), for a flat widget.
     virtual QStringList leafTitles() const = 0;
+    // Items added below the menu's own each time a view shows the menu to the user; they are no
+    // entries of the pop-up and a choice runs the item's own action, not the pop-up's. The
+    // callback runs on main, under no lock of the item; null, or a null menu, adds nothing.
+    using ShownMenuExtraItems = std::function<std::shared_ptr<PLMenuRep>()>;
+    virtual void setShownMenuExtraItems(ShownMenuExtraItems callback) { (void)callback; }
+    virtual std::shared_ptr<PLMenuRep> shownMenuExtraItems() const { return nullptr; }
 
     // ---- selection
     virtual qint64 indexOfSelectedItem() const = 0;

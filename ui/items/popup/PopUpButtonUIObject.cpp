@@ -74,11 +74,30 @@ void PopUpButtonUIObject::prepareToBeDeleted()
 {
     if (deleted())
         return;
+    setShownMenuExtraItems(nullptr);
     if (nav_)
         nav_->prepareToBeDeleted();
     // The menu tears down its top-level items and each item its own submenu: every item once.
     buttonMenuRep_->prepareToBeDeleted();
     PLUIObject::prepareToBeDeleted();
+}
+
+void PopUpButtonUIObject::setShownMenuExtraItems(ShownMenuExtraItems callback)
+{
+    std::lock_guard g(extraItemsLock_);
+    shownMenuExtraItems_ = std::move(callback);
+}
+
+std::shared_ptr<PLMenuRep> PopUpButtonUIObject::shownMenuExtraItems() const
+{
+    ShownMenuExtraItems callback;
+    {
+        std::lock_guard g(extraItemsLock_);
+        if (deleted())
+            return nullptr;
+        callback = shownMenuExtraItems_;
+    }
+    return callback ? callback() : nullptr;
 }
 
 // ---- presets and colours

@@ -55,6 +55,8 @@ public:
     void loadReceiverSources(const QStringList& sources, const QString& echoOutPortName);
     qint64 numberOfItems() const override;
     QStringList leafTitles() const override;
+    void setShownMenuExtraItems(ShownMenuExtraItems callback) override;
+    std::shared_ptr<PLMenuRep> shownMenuExtraItems() const override;
     // The menu model converted as it stands, submenus as submenus (main thread).
     QList<std::shared_ptr<PLMenuItemRep>> allItemsRecursively() const;
     std::shared_ptr<PLMenuItemRep> itemAtIndex(qint64 index) const;   // leaf index
@@ -203,4 +205,6 @@ private:
     std::atomic<bool> flatItemSnapshots_{false};
     std::atomic<bool> userEditableContents_{false};
     std::shared_ptr<PLNavigationReceivers> nav_;
+    mutable std::mutex extraItemsLock_;   // a leaf; the callback is called outside it
+    ShownMenuExtraItems shownMenuExtraItems_;
 };
