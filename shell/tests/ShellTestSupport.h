@@ -20,8 +20,8 @@ inline ControlInputManagers testManagers()
 }
 
 // The program's launch with the test's managers, as far as its main interface (the controller
-// and everything made before it); the hand-over of desktop files and the canvas's audio mixes are
-// left out: they reach the session's bus and sound server.
+// and everything made before it); the hand-over of desktop files, the built-in audio devices and
+// the canvas's audio mixes are left out: they reach the session's bus and sound server.
 class TestLaunch {
 public:
     static inline const QString kController = QStringLiteral("application controller with the OSC, MIDI and DMX managers");
@@ -33,7 +33,8 @@ public:
                         From from = From::Start)
         : launch_(LaunchOptions{}, std::move(managers))
     {
-        leaveOut_ = QStringList{QStringLiteral("file hand-over"), QStringLiteral("canvas audio mixes")};
+        leaveOut_ = QStringList{QStringLiteral("file hand-over"), QStringLiteral("built-in audio devices"),
+                                QStringLiteral("canvas audio mixes")};
         if (from == From::ControllerClassSetUp) {
             const QStringList names = launch_.table().names();
             leaveOut_ += names.mid(0, names.indexOf(kControllerClassSetUp));
