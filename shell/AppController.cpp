@@ -89,7 +89,6 @@ const QString kWorkspaceWindowKey = QStringLiteral("workspaceInspectorWindow");
 constexpr int kEnsureWorkspaceMs = 1000;   // after the starting point's deferred open has run
 const QString kInspectorWindowKey = QStringLiteral("inspectorWindow");
 constexpr double kDefaultUIItemPeriod = 0.05;
-constexpr int kDelayedLaunchMs = 250;
 constexpr int kWindowMargin = 24;
 
 std::atomic<AppController*> gMainInstance{nullptr};
@@ -193,18 +192,7 @@ AppController::AppController() : AppController(ControlInputManagers{}) {}
 
 AppController::AppController(ControlInputManagers managers)
 {
-    initializeClass();
     gMainInstance.store(this);
-    ShellWiring::setSeams();
-    TheApplication::initialize();
-    // The statistics checker may write the rendering defaults the canvas reads.
-    PLStatChecker::initialize();
-    // The canvas's blend pass and tabs come from the layers library; set it up before the canvas
-    // is made.
-    LayersSetUp::initialize();
-    setUpLayerPanels();
-    Canvas::initialize();
-    ShellWiring::setUpProjectLists();
     finishedLaunching_ = false;
     loadFileOnLaunch_.clear();
 
@@ -216,23 +204,6 @@ AppController::AppController(ControlInputManagers managers)
         managers = ControlInputManagers::application();
     controlInput_ = std::make_unique<ControlInputLaunch>(std::move(managers));
 
-    // Class set-up of the classes that must exist before any project: the UI items, the tab
-    // controllers, the value-effect chains (the receivers' chains and the pass the control tick
-    // drives), and the control tick itself. The layer tabs were set up with the canvas.
-    UIItemsSetUp::classSetUp();
-    UIItemViewsSetUp::setUp();
-    // The receivers' and senders' inspectors, and the arrow window of data-source drags.
-    RoutingPanelsSetUp::setUp();
-    SenderPanels::SenderPanelsSetUp();
-    DataSourceDragWin::setUp();
-    DragTabViewController::classSetUp();
-    controlTick_ = std::make_unique<ControlTick>();
-
-    // What the OSC, MIDI and DMX preference panes load at start-up.
-    controlInput_->loadPreferences();
-
-    if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &AppController::applicationWillTerminateNotification);
     // Posted on any thread; the menu is touched on the main thread only, and the token's removal
     // in the destructor stops a call still queued.
     hardwareLearnObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
@@ -242,9 +213,8 @@ AppController::AppController(ControlInputManagers managers)
 
 AppController::~AppController()
 {
-    CanvasSeams::uiItemRunLoop.reset();   // before its loop goes
-    uiItemRenderLoop_.reset();
-    controlTick_.reset();
+    stopUIItemRenderLoop();
+    stopControlTick();
     controlInput_->closeForExit();
     UIItemViewSeams::killFullscreenOnMainScreen.set(nullptr);   // it calls this controller
     hardwareLearnObserver_.reset();
@@ -468,20 +438,35 @@ void AppController::pasteLocalUsed()
 
 // ---------------------------------------------------------------- launch
 
-void AppController::applicationDidFinishLaunchingNotification()
+void AppController::startControlTick()
 {
-    if (!uiItemRenderLoop_) {
-        uiItemRenderLoop_ = std::make_unique<PLThreadLoop>(uiItemRenderPeriod(defaults()), [this] { _renderAllUIItems(); });
-        uiItemRenderLoop_->start();
-        // The canvas cuts its thumbnail atlases up on this loop's thread.
-        CanvasSeams::uiItemRunLoop.set(
-            [loop = std::weak_ptr<PLRunLoop>(uiItemRenderLoop_->runLoop())] { return loop.lock(); });
-    }
-    ProjectFileManager::mainInstance()->applicationDidFinishLaunching();
-    QTimer::singleShot(kDelayedLaunchMs, this, &AppController::delayedLaunch);
-    // The inspectors' refresh timer and the workspace inspector's stored tab.
-    WorkspaceInspector::mainInstance()->applicationDidFinishLaunching();
+    if (!controlTick_)
+        controlTick_ = std::make_unique<ControlTick>();
+}
 
+void AppController::stopControlTick()
+{
+    controlTick_.reset();
+}
+
+void AppController::startUIItemRenderLoop()
+{
+    if (uiItemRenderLoop_)
+        return;
+    uiItemRenderLoop_ = std::make_unique<PLThreadLoop>(uiItemRenderPeriod(defaults()), [this] { _renderAllUIItems(); });
+    uiItemRenderLoop_->start();
+    // The canvas cuts its thumbnail atlases up on this loop's thread.
+    CanvasSeams::uiItemRunLoop.set([loop = std::weak_ptr<PLRunLoop>(uiItemRenderLoop_->runLoop())] { return loop.lock(); });
+}
+
+void AppController::stopUIItemRenderLoop()
+{
+    CanvasSeams::uiItemRunLoop.reset();   // before its loop goes
+    uiItemRenderLoop_.reset();
+}
+
+void AppController::restoreWindowsAtLaunch()
+{
     if (defaults().boolForKey(kInstallationMode)) {
         if (inspectorWindow_)
             inspectorWindow_->hide();
@@ -494,11 +479,20 @@ void AppController::applicationDidFinishLaunchingNotification()
         placeWindowsApart();
         restoreWindowPositions(true);
     }
+}
 
+void AppController::keepDisplayAwake()
+{
     if (!screenSaver_) {
         screenSaver_ = new ScreenSaverInhibitor(this);
         screenSaver_->inhibit(QStringLiteral("Mirx"), QStringLiteral("Mirx is running."));
     }
+}
+
+void AppController::letDisplaySleep()
+{
+    if (screenSaver_)
+        screenSaver_->release();
 }
 
 void AppController::delayedLaunch()
@@ -628,26 +622,6 @@ void AppController::terminateWithoutConfirmation()
     // exit() rather than quit(): quit() first closes every window, and the main window's close
     // is itself a quit request.
     QCoreApplication::exit(0);
-}
-
-void AppController::applicationWillTerminateNotification()
-{
-    if (terminated_)
-        return;
-    terminated_ = true;
-    M5OSCManager::setOSCQueryServerEnabled(false);
-    // The threaded views' draw thread stops before their widgets go with the windows.
-    ThreadedCallbackSpriteGLView::stopDrawThread();
-    saveWindowPositions();
-    ProjectFileManager::mainInstance()->applicationWillTerminate();
-    WorkspaceInspector::mainInstance()->applicationWillTerminate();
-    controlInput_->stopDMX();
-    PLPasteboard::_saveToDefaults();
-    defaults().synchronize();
-    PLThumbnailCache::global()._save();
-    if (screenSaver_)
-        screenSaver_->release();
-    stopWorkerThreadsForExit();
 }
 
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
-// The application delegate and the skeleton of start-up and shutdown: its set-up brings up the
-// application-wide services and the canvas; when launching has finished it starts the UI-item
-// render loop, keeps the display awake and restores the window positions; a quarter of a second
-// later the delayed launch opens the handed-over file or the starting point. On quit it asks
-// for confirmation and on termination saves what must not be lost.
+// The application delegate: made by the launch table (shell/LaunchTable.h), which also runs its
+// launch and termination steps. Making it starts the OSC, MIDI and DMX managers; the table then
+// starts its control tick, its UI-item render loop, keeps the display awake and restores the
+// window positions, and a quarter of a second later the delayed launch opens the handed-over
+// file or the starting point. On quit it asks for confirmation.
 // Main thread only; the UI-item render tick runs on the render loop's own thread.
 #include <QHash>
 #include <QObject>
@@ -33,7 +33,7 @@ public:
     // With the application's OSC, MIDI and DMX managers, or with the ones given (tests).
     AppController();
     explicit AppController(ControlInputManagers managers);
-    // Stops the control tick and closes the OSC and MIDI managers: the process's last step.
+    // Stops the control tick and closes the OSC and MIDI managers.
     ~AppController() override;
     AppController(const AppController&) = delete;
     AppController& operator=(const AppController&) = delete;
@@ -113,8 +113,19 @@ public:
     ControlInputLaunch& controlInput() { return *controlInput_; }
     ControlTick& controlTick() { return *controlTick_; }
 
-    // ---- Launch
-    void applicationDidFinishLaunchingNotification();
+    // ---- Launch (steps of the launch table, each with its counterpart at quit)
+    static constexpr int kDelayedLaunchMs = 250;
+    void startControlTick();
+    void stopControlTick();
+    // 1/"itemRenderingFPS"; the canvas's thumbnail run loop while it runs.
+    void startUIItemRenderLoop();
+    void stopUIItemRenderLoop();
+    // Installation mode hides both windows; otherwise they go where they were stored.
+    void restoreWindowsAtLaunch();
+    void saveWindowPositions();
+    void keepDisplayAwake();
+    void letDisplaySleep();
+    // The starting point or the handed-over file; re-armed while a launch compile runs.
     void delayedLaunch();
     // The window output mode, made by the delayed launch when no starting point restores the
     // output mode; kept for the process. Null before.
@@ -137,7 +148,6 @@ public:
     bool requestQuit();
     // Quits through the normal termination, without asking (timed smoke runs).
     void terminateWithoutConfirmation();
-    void applicationWillTerminateNotification();
     // The last step of the termination: stops and joins the file watcher's thread, every movie
     // decode thread and the movie and file-player workers (each waited for a bounded time), so
     // that nothing runs while the statics are destroyed.
@@ -152,7 +162,6 @@ private:
     // Moves the two windows to their stored positions (place) or only remembers them, so that a
     // window still hidden where it was at termination keeps what was stored.
     void restoreWindowPositions(bool place);
-    void saveWindowPositions();
     void restoreOutputMode();
     void ensureLaunchWorkspace();
     void setUpProjectManager();
@@ -165,7 +174,6 @@ private:
 
     bool finishedLaunching_ = false;
     bool quitting_ = false;
-    bool terminated_ = false;
     bool editMenuMade_ = false;
     QPointer<QAction> undoAction_;
     QPointer<QAction> redoAction_;

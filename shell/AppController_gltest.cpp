@@ -36,6 +36,8 @@
 namespace {
 
 UserDefaults& standard() { return UserDefaults::standardUserDefaults(); }
+// The controller's launch, each test anew; the subsystems' own set-up is not made twice.
+constexpr auto kFromController = shelltest::TestLaunch::From::ControllerClassSetUp;
 
 using outputstest::unloadOutputs;
 
@@ -63,15 +65,15 @@ TEST_F(AppControllerLaunch, WindowPositionsComeBackAndTheUIItemLoopRuns)
 {
     std::atomic<int> ticks{0};   // outlives the controller, whose loop calls the renderer
     standard().setObject(QStringLiteral("{{120, 300}, {10, 10}}"), QStringLiteral("workspaceInspectorWindow"));
-    AppController controller(shelltest::testManagers());
-    controller.loadMainInterface();
+    shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("canvas audio mixes"), kFromController);
+    AppController& controller = launch.controller();
     QWidget* window = controller.workspaceWindow();
     ASSERT_TRUE(window);
     ASSERT_TRUE(PLWaitFor([&] { return window->isVisible(); }));
     ShellSeams::uiItemRenderer.set(QStringLiteral("SliderUIObject"), [&] { ++ticks; });
     Canvas::mainCanvas()->setRenderLayerThumbsNextPass(false);
 
-    controller.applicationDidFinishLaunchingNotification();
+    ASSERT_TRUE(launch.finishLaunching());
     ASSERT_TRUE(controller.uiItemRenderLoop());
     EXPECT_DOUBLE_EQ(controller.uiItemRenderLoop()->interval(), 0.05);
     const double screenHeight = QGuiApplication::primaryScreen()->geometry().height();
@@ -86,7 +88,7 @@ TEST_F(AppControllerLaunch, WindowPositionsComeBackAndTheUIItemLoopRuns)
     window->move(200, 100);
     window->resize(300, 200);
     ASSERT_TRUE(PLWaitFor([&] { return window->frameGeometry().topLeft() == QPoint(200, 100); }));
-    controller.applicationWillTerminateNotification();
+    launch.quitButKeepTheController();
     const std::optional<QRectF> saved =
         PLRectString::toRect(standard().stringForKey(QStringLiteral("workspaceInspectorWindow")));
     ASSERT_TRUE(saved);
@@ -96,7 +98,8 @@ TEST_F(AppControllerLaunch, WindowPositionsComeBackAndTheUIItemLoopRuns)
 
 TEST_F(AppControllerLaunch, WithoutAStartingPointTheLaunchShowsTheOutputWindow)
 {
-    AppController controller(shelltest::testManagers());
+    shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("main interface"), kFromController);
+    AppController& controller = launch.controller();
     controller.delayedLaunch();
     ASSERT_TRUE(controller.windowOutputController());
     const auto displays = CanvasOutputs::mainOutputs().displayArray().lockCreateArrayCopy();
@@ -110,8 +113,8 @@ TEST_F(AppControllerLaunch, WithoutAStartingPointTheLaunchShowsTheOutputWindow)
 
 TEST_F(AppControllerLaunch, ClosingTheMainWindowAsksBeforeQuitting)
 {
-    AppController controller(shelltest::testManagers());
-    controller.loadMainInterface();
+    shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("canvas audio mixes"), kFromController);
+    AppController& controller = launch.controller();
     QWidget* window = controller.workspaceWindow();
     ASSERT_TRUE(window);
     ASSERT_TRUE(PLWaitFor([&] { return window->isVisible(); }));
@@ -144,8 +147,8 @@ struct Inspected : MirxObject, InspectableObjectProtocol {
 
 TEST_F(AppControllerLaunch, EditCopyAndPasteGoToTheFirstInspectorOfTheChain)
 {
-    AppController controller(shelltest::testManagers());
-    controller.loadMainInterface();
+    shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("canvas audio mixes"), kFromController);
+    AppController& controller = launch.controller();
     controller.copyUsed();   // nothing inspected: nothing happens
     auto inspector = std::make_shared<InspectorObject>(QStringLiteral("Edit menu"));
     auto source = std::make_shared<Inspected>(QVariantMap{{QStringLiteral("value"), 0.75}});
@@ -166,8 +169,8 @@ TEST_F(AppControllerLaunch, EditCopyAndPasteGoToTheFirstInspectorOfTheChain)
 
 TEST_F(AppControllerLaunch, EditUndoAndRedoFollowTheHistoryAndLeaveTextFieldsTheirOwn)
 {
-    AppController controller(shelltest::testManagers());
-    controller.loadMainInterface();
+    shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("canvas audio mixes"), kFromController);
+    AppController& controller = launch.controller();
     auto* main = qobject_cast<QMainWindow*>(controller.workspaceWindow());
     ASSERT_TRUE(main);
     QAction* undo = nullptr;
@@ -228,8 +231,8 @@ TEST_F(AppControllerLaunch, TheRestoredWorkspaceWindowStaysOnAScreenAndCarriesTh
     for (const char* stored : {"{{200, 300}, {10, 700}}", "{{6000, -4000}, {10, 10}}"}) {
         SCOPED_TRACE(stored);
         standard().setObject(QString::fromLatin1(stored), QStringLiteral("workspaceInspectorWindow"));
-        AppController controller(shelltest::testManagers());
-        controller.loadMainInterface();
+        shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("canvas audio mixes"), kFromController);
+        AppController& controller = launch.controller();
         // The workspace window is the main window: the one window with the application menu.
         QWidget* main = controller.workspaceWindow();
         ASSERT_TRUE(main);
@@ -242,10 +245,10 @@ TEST_F(AppControllerLaunch, TheRestoredWorkspaceWindowStaysOnAScreenAndCarriesTh
         EXPECT_TRUE(titles.contains(QStringLiteral("File")) && titles.contains(QStringLiteral("Templates"))) << titles.join(',').toStdString();
         EXPECT_EQ(main->windowTitle(), QStringLiteral("<Unsaved Project>"));
         ASSERT_TRUE(PLWaitFor([&] { return main->isVisible(); }));
-        controller.applicationDidFinishLaunchingNotification();
+        ASSERT_TRUE(launch.finishLaunching());
         ASSERT_TRUE(PLWaitFor([&] { return screen.contains(main->frameGeometry()); }))
             << main->frameGeometry().x() << "," << main->frameGeometry().y();
-        controller.applicationWillTerminateNotification();
+        launch.quitButKeepTheController();
     }
 }
 
@@ -254,16 +257,16 @@ TEST_F(AppControllerLaunch, AHiddenWindowStoresThePositionItWasRestoredTo)
     const QString key = QStringLiteral("inspectorWindow");
     const QString stored = QStringLiteral("{{300, 400}, {340, 330}}");
     standard().setObject(stored, key);
-    for (int launch = 0; launch < 3; ++launch) {
-        SCOPED_TRACE(launch);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
         // The last launch is an installation's: both windows hidden, never placed.
-        standard().setBool(launch == 2, QStringLiteral("installationMode"));
-        AppController controller(shelltest::testManagers());
-        controller.loadMainInterface();
+        standard().setBool(run == 2, QStringLiteral("installationMode"));
+        shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("canvas audio mixes"), kFromController);
+        AppController& controller = launch.controller();
         ASSERT_TRUE(controller.inspectorWindow());
-        controller.applicationDidFinishLaunchingNotification();
+        ASSERT_TRUE(launch.finishLaunching());
         ASSERT_FALSE(controller.inspectorWindow()->isVisible());
-        controller.applicationWillTerminateNotification();
+        launch.quitButKeepTheController();
         EXPECT_EQ(standard().stringForKey(key), stored);
     }
     standard().removeObjectForKey(QStringLiteral("installationMode"));
@@ -276,15 +279,15 @@ TEST_F(AppControllerLaunch, TerminationStopsDMXAndOSCQueryWhileOSCAndMIDIRunUnti
     ControlInputManagers managers = shelltest::testManagers();
     const ControlInputManagers kept = managers;
     {
-        AppController controller(std::move(managers));
-        controller.loadMainInterface();
+        shelltest::TestLaunch launch(std::move(managers), QStringLiteral("canvas audio mixes"), kFromController);
+        AppController& controller = launch.controller();
         EXPECT_TRUE(M5OSCManager::oscQueryServerEnabled()) << "on when unset";
         EXPECT_EQ(kept.dmx->dedicatedInputs().lockCount(), ControlInputLaunch::kFirstLaunchDMXInputs);
         EXPECT_EQ(kept.dmx->status(), PLLightingManager::StatusRunning);
         ASSERT_EQ(kept.osc->inPortArray().lockCount(), 1) << "one default input";
-        controller.applicationDidFinishLaunchingNotification();
+        ASSERT_TRUE(launch.finishLaunching());
 
-        controller.applicationWillTerminateNotification();
+        launch.quitButKeepTheController();
         EXPECT_FALSE(M5OSCManager::oscQueryServerEnabled());
         EXPECT_EQ(kept.dmx->ports().lockCount(), 0);
         EXPECT_EQ(kept.dmx->status(), PLLightingManager::StatusStopped);

@@ -22,6 +22,8 @@
 namespace {
 
 UserDefaults& standard() { return UserDefaults::standardUserDefaults(); }
+// No display here: the launch from the controller on, without the subsystems' panels.
+constexpr auto kFromController = shelltest::TestLaunch::From::ControllerClassSetUp;
 
 class AppControllerTest : public ::testing::Test {
 protected:
@@ -31,12 +33,14 @@ protected:
         static QTemporaryDir dir;
         standard().setObject(dir.path() + QStringLiteral("/user/"), QStringLiteral("UserPath"));
         standard().setObject(dir.path() + QStringLiteral("/rec/"), QStringLiteral("PLCaptureDefaultDestination"));
-        controller_ = new AppController(shelltest::testManagers());
+        launch_ = new shelltest::TestLaunch(shelltest::testManagers(), QStringLiteral("main interface"), kFromController);
+        controller_ = &launch_->controller();
     }
     static void TearDownTestSuite()
     {
-        delete controller_;
         controller_ = nullptr;
+        delete launch_;
+        launch_ = nullptr;
     }
     void TearDown() override
     {
@@ -45,8 +49,10 @@ protected:
         PLSeams::resetAll();
         standard().removeObjectForKey(QStringLiteral("installationMode"));
     }
+    static shelltest::TestLaunch* launch_;
     static AppController* controller_;
 };
+shelltest::TestLaunch* AppControllerTest::launch_ = nullptr;
 AppController* AppControllerTest::controller_ = nullptr;
 
 } // namespace
@@ -115,7 +121,8 @@ TEST_F(AppControllerTest, UIItemRenderPeriod)
 
 TEST_F(AppControllerTest, DelayedLaunchWaitsForTheLaunchCompileAndKeepsTheStartingPointSetting)
 {
-    AppController controller(shelltest::testManagers());   // a fresh one: the suite's may have launched already
+    shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("main interface"), kFromController);   // a fresh one: the suite's may have launched already
+    AppController& controller = launch.controller();
     int compileAsks = 0;
     ShellSeams::launchCompileInProgress.set([&] { return ++compileAsks <= 2; });
     QList<qint64> startingPointSetting;
@@ -138,7 +145,8 @@ TEST_F(AppControllerTest, DelayedLaunchWaitsForTheLaunchCompileAndKeepsTheStarti
 
 TEST_F(AppControllerTest, FilesHandedOverBeforeLaunchWaitAndTheCommandLineKeepsItsLayers)
 {
-    AppController controller(shelltest::testManagers());
+    shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("main interface"), kFromController);
+    AppController& controller = launch.controller();
     EXPECT_FALSE(controller.application_openFile(QString()));
     EXPECT_TRUE(controller.application_openFile(QStringLiteral("/shows/a.mirx6")));
     EXPECT_TRUE(controller.application_openFile(QStringLiteral("/shows/b.MIRX6")));

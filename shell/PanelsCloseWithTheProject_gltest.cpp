@@ -2,7 +2,6 @@
 // new project do: each inspectable class's step is in the uninspect registry from start-up.
 #include "app/outputs/tests/OutputsTestSupport.h"
 #include "shell/AppController.h"
-#include "shell/ShellWiring.h"
 #include "shell/tests/ShellTestSupport.h"
 
 #include "app/services/TheApplication.h"
@@ -51,10 +50,9 @@ TEST(LaunchedProgramInspection, TheUninspectStepsCloseThePresetReceiverPluginAnd
         return {};
     });
     {
-        ShellWiring::setUpSubsystems();
-        AppController controller(shelltest::testManagers());
-        controller.loadMainInterface();
-        controller.applicationDidFinishLaunchingNotification();
+        shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("canvas audio mixes"));
+        AppController& controller = launch.controller();
+        ASSERT_TRUE(launch.finishLaunching());
         ASSERT_TRUE(PLWaitFor([&] { return controller.finishedLaunching(); }));
         // The new project's plugins are made once the event loop runs; an open makes them anew.
         const auto projectReady = [] { return !ProjPlugins::mainInstance()->plugins().isEmpty() && firstSourceTab(); };

@@ -3,7 +3,6 @@
 // here still counts, and checked against what the running program registered.
 #include "app/outputs/tests/OutputsTestSupport.h"
 #include "shell/AppController.h"
-#include "shell/ShellWiring.h"
 #include "shell/tests/ShellTestSupport.h"
 #include "plugins/timing/ClockSettingsController.h"
 #include "plugins/timing/ClockSettingsInsp.h"
@@ -156,10 +155,9 @@ TEST(ShellSeamsScan, FindsDeclarationsOverLinesAndSkipsComments)
 
 TEST_F(LaunchedProgramSeams, EverySeamOfTheLaunchedProgramIsSetOrWaitsForItsSubsystem)
 {
-    ShellWiring::setUpSubsystems();
-    AppController controller(shelltest::testManagers());
-    controller.loadMainInterface();
-    controller.applicationDidFinishLaunchingNotification();
+    shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("canvas audio mixes"));
+    AppController& controller = launch.controller();
+    ASSERT_TRUE(launch.finishLaunching());
     ASSERT_TRUE(PLWaitFor([&] { return controller.finishedLaunching(); }));
 
     QList<Declared> program, tests;
@@ -205,7 +203,7 @@ TEST_F(LaunchedProgramSeams, EverySeamOfTheLaunchedProgramIsSetOrWaitsForItsSubs
 // its menus hold their items and its buttons keep their values.
 TEST_F(LaunchedProgramSeams, ControlsMadeAtSetUpHaveTheirItems)
 {
-    ShellWiring::setUpSubsystems();
+    const shelltest::TestLaunch launch(shelltest::testManagers(), QStringLiteral("built-in audio devices"));
     const auto insp = ClockSettingsController::settingsInspector();
     ASSERT_TRUE(insp);
     ASSERT_TRUE(insp->objectView());

@@ -1,0 +1,453 @@
+#include "shell/LaunchTable.h"
+
+#include "app/canvas/Canvas.h"
+#include "app/canvas/CanvasSeams.h"
+#include "app/services/PLStatChecker.h"
+#include "app/services/TheApplication.h"
+#include "app/outputs/OutputSeams.h"
+#include "audio/PLBuiltInAudioDevicesController.h"
+#include "audio/PLCanvasAudioDevices.h"
+#include "audio/PLRunningAppsAudioCaptureManager.h"
+#include "browser/MediaBrowser.h"
+#include "browser/files/FileBrowser.h"
+#include "browser/inspectors/FileInsp.h"
+#include "browser/inspectors/FilesTab.h"
+#include "browser/inspectors/MediaBrowserInsp.h"
+#include "browser/inspectors/MediaPageInsp.h"
+#include "browser/models/BrowserModelsSeams.h"
+#include "control/input/M5OSCManager.h"
+#include "control/routing/panels/DataSourceDragWin.h"
+#include "control/routing/panels/RoutingPanelsSetUp.h"
+#include "control/routing/panels/SenderPanelsSetUp.h"
+#include "hosts/PLGeneratorSourceFolders.h"
+#include "media/library/PLFileManager.h"
+#include "media/library/PLThumbnailCache.h"
+#include "media/playback/avf/PLMoviePlayerBackendsSetUp.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/PLLog.h"
+#include "platform/foundation/UserDefaults.h"
+#include "plugins/core/PLPlugin.h"
+#include "plugins/core/ProjPlugins.h"
+#include "plugins/core/hosting/PLQCPlugin.h"
+#include "plugins/core/hosting/PLTDPlugin.h"
+#include "plugins/core/hosting/PLVuoPlugin.h"
+#include "plugins/core/kinds/CommDisplay.h"
+#include "plugins/core/kinds/Performance.h"
+#include "plugins/core/kinds/StickyPlugin.h"
+#include "plugins/core/statesender/panels/MBStateSenderInsp.h"
+#include "plugins/timing/ClockPlugin.h"
+#include "project/ProjectFileManager.h"
+#include "project/presets/ProjPresets.h"
+#include "project/presets/panels/ProjPresetsTab.h"
+#include "project/relink/FileRelinkingController.h"
+#include "project/templates/PluginTemplateManager.h"
+#include "project/templates/WorkspaceTemplateManager.h"
+#include "render/fx/VidFXSetUp.h"
+#include "render/fx/panels/NumFXChainInsp.h"
+#include "render/fx/panels/VidFXPanelsSetUp.h"
+#include "render/layers/Layer.h"
+#include "render/layers/LayerFXController.h"
+#include "render/layers/LayerSeams.h"
+#include "render/layers/LayerSrcController.h"
+#include "render/layers/LayersSetUp.h"
+#include "render/layers/CompositeeController.h"
+#include "render/layers/panels/LayerPanelsSetUp.h"
+#include "render/layers/panels/LayerTabPanels.h"
+#include "render/layers/panels/ProjLayers.h"
+#include "shell/AppController.h"
+#include "shell/DemoProject.h"
+#include "shell/FileHandOver.h"
+#include "shell/ShellWiring.h"
+#include "ui/builder/UIBuilderSetUp.h"
+#include "ui/controls/additions/PLPasteboard.h"
+#include "ui/controls/render-views/ThreadedCallbackSpriteGLView.h"
+#include "ui/items/UIItemsSetUp.h"
+#include "ui/items/views/UIItemViewsSetUp.h"
+#include "ui/workspace/DragTabViewController.h"
+#include "ui/workspace/DragTabWindow.h"
+#include "ui/workspace/InspWorkspace.h"
+
+#include <QThreadPool>
+#include <QTimer>
+
+#include <cmath>
+#include <mutex>
+
+// ---------------------------------------------------------------- the table
+
+LaunchTable::LaunchTable(std::vector<Step> steps)
+    : steps_(std::move(steps)), started_(steps_.size(), false), queue_(std::make_unique<QObject>())
+{
+}
+
+LaunchTable::~LaunchTable() = default;
+
+QStringList LaunchTable::names() const
+{
+    QStringList out;
+    for (const Step& s : steps_)
+        out << s.name;
+    return out;
+}
+
+QStringList LaunchTable::stopOrder() const
+{
+    QStringList out;
+    for (auto it = steps_.rbegin(); it != steps_.rend(); ++it)
+        if (it->stop)
+            out << it->name;
+    return out;
+}
+
+void LaunchTable::run(size_t index)
+{
+    started_[index] = true;
+    if (steps_[index].start)
+        steps_[index].start();
+}
+
+void LaunchTable::start(const QString& before, const QStringList& leaveOut)
+{
+    for (; next_ < steps_.size() && steps_[next_].name != before; ++next_) {
+        const Step& step = steps_[next_];
+        if (leaveOut.contains(step.name))
+            continue;
+        const size_t index = next_;
+        switch (step.when) {
+        case When::Now:
+            run(index);
+            break;
+        case When::EventLoopStarted:
+            QTimer::singleShot(0, queue_.get(), [this, index] { run(index); });
+            break;
+        case When::AfterEventLoopDelay:
+            // Armed at the loop's first turn, after the queued steps before it.
+            QTimer::singleShot(0, queue_.get(), [this, index] {
+                QTimer::singleShot(steps_[index].delayMs, queue_.get(), [this, index] { run(index); });
+            });
+            break;
+        }
+    }
+}
+
+bool LaunchTable::hasStarted(const QString& name) const
+{
+    for (size_t i = 0; i < steps_.size(); ++i)
+        if (steps_[i].name == name)
+            return started_[i];
+    return false;
+}
+
+void LaunchTable::stop(const QString& downTo)
+{
+    queue_ = std::make_unique<QObject>();   // drops what has not run yet
+    for (size_t i = steps_.size(); i-- > 0;) {
+        if (steps_[i].name == downTo)
+            break;
+        if (!started_[i])
+            continue;
+        started_[i] = false;
+        if (steps_[i].stop)
+            steps_[i].stop();
+    }
+}
+
+// ---------------------------------------------------------------- the program
+
+namespace {
+
+// The top layer's source, effects and composition tabs in one window of their own.
+void showTopLayerTabs()
+{
+    Canvas* canvas = Canvas::mainCanvas();
+    if (!canvas || !canvas->layerArray())
+        return;
+    const auto nodes = canvas->layerArray()->lockCreateArrayCopy();
+    const auto layer = nodes.isEmpty() ? nullptr : std::dynamic_pointer_cast<Layer>(nodes.first());
+    if (!layer)
+        return;
+    const std::shared_ptr<DragTabViewController> tabs[] = {LayerTabPanels::panelFor(layer->srcController()),
+                                                          LayerTabPanels::panelFor(layer->fxController()),
+                                                          LayerTabPanels::panelFor(layer->compController())};
+    DragTabWindow* window = nullptr;
+    DragTabViewController* first = nullptr;
+    for (const auto& tab : tabs) {
+        if (!tab)
+            continue;
+        if (!window) {
+            tab->openInNewWindow();
+            window = tab->dragTabWindow();
+            first = tab.get();
+        } else {
+            window->addController(tab);
+        }
+    }
+    if (window && first)
+        window->selectController(first);
+}
+
+// A demo project that exists is opened instead of the files it was made from.
+bool demoExists(const LaunchOptions& o)
+{
+    return o.demoProject && !AppController::demoProjectPath().isEmpty();
+}
+
+QStringList playedFiles(const LaunchOptions& o)
+{
+    return demoExists(o) ? QStringList() : o.playFiles;
+}
+
+} // namespace
+
+ProgramLaunch::ProgramLaunch(LaunchOptions options, ControlInputManagers managers)
+    : options_(std::move(options)), managers_(std::move(managers)), table_(std::make_unique<LaunchTable>(steps()))
+{
+}
+
+ProgramLaunch::~ProgramLaunch()
+{
+    table_.reset();   // queued steps use the controller
+    controller_.reset();
+}
+
+std::vector<LaunchTable::Step> ProgramLaunch::steps()
+{
+    using W = LaunchTable::When;
+    auto ctl = [this]() -> AppController& { return *controller_; };
+    return {
+        // ---- Before the event loop
+        {"generator folders and movie backends", "hosts, media/playback", W::Now,
+         [] {
+             static std::once_flag once;
+             std::call_once(once, [] {
+                 // The generator folders before the media library's root first loads.
+                 GeneratorSourceFolders::initialize();
+                 PLMoviePlayerBackendsSetUp();
+             });
+         }},
+        // The controls of the panels made from here on (the clock settings inspector's) get
+        // their items from these seams.
+        {"UI items", "ui/items", W::Now, [] { UIItemsSetUp::classSetUp(); }},
+        // Every layer, group and the canvas gets the real effect chain, and its views.
+        {"video and value effects", "render/fx", W::Now,
+         [] {
+             VidFXSetUp::initialize();
+             VidFXPanelsSetUp::initialize();
+             NumFXPanelsSetUp::initialize();
+         }},
+        {"builders' elements", "ui/builder", W::Now, [] { UIBuilderSetUp::classSetUp(); }},
+        {"plugin kinds", "plugins", W::Now,
+         [] {
+             CommDisplay::classSetUp();
+             StickyPlugin::classSetUp();
+             Performance::classSetUp();
+             // The Clock kind, the clock pickers' and quantising players' seams, its inspector.
+             ClockPlugin::classSetUp();
+             // A new project gets its Media Bin, whose grid quantises "On Beat" and "On
+             // Measure" to the first clock's beat and downbeat sources.
+             MediaBrowser::classSetUp();
+             BrowserModelsSeams::clockTriggerSource.set([](bool downbeat) -> QString {
+                 const auto clock = ClockPlugin::firstClockPluginInstance();
+                 if (!clock)
+                     return QString();
+                 return downbeat ? clock->stringOfDownbeatDataSource()
+                                 : QStringLiteral("/%1/Every Beat").arg(clock->pluginName());
+             });
+             PLPlugin::classSetUp();
+         }},
+        // The Plugins tab; the new project's plugins are made once the event loop runs, when
+        // every kind has registered its factory.
+        {"plugin list", "plugins/core", W::Now,
+         [] {
+             const auto plugins = ProjPlugins::makeMainInstance();
+             WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::PluginsTab, plugins);
+             runOnMain([plugins] {
+                 if (plugins->plugins().isEmpty())
+                     plugins->createNewProjectPlugins();
+             });
+         }},
+        // The canvas and every layer read their fades from the list's first frame on.
+        {"preset list", "project/presets", W::Now, [] { ProjPresets::mainInstance(); }},
+        {"composition-hosting plugins and media bin inspectors", "plugins/core", W::Now,
+         [] {
+             PLQCPlugin::classSetUp();
+             PLVuoPlugin::classSetUp();
+             PLTDPlugin::classSetUp();
+             MBStateSenderInspector::registerInstance();
+             MediaBrowserInspector::registerInstance();
+             MediaPageInspector::registerInstance();
+             // The file inspector's own file player lists the built-in sources, which must not
+             // be read before the canvas and the render properties are up.
+             runOnMain([] {
+                 // The loading-progress window follows the media library's queues from launch on.
+                 FileRelinkingController::mainInstance();
+                 FileInspector::mainInstance();
+                 WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::FilesTab, ProjFiles::create());
+             });
+         }},
+        // In the registry before any window or layer asks for them.
+        {"built-in audio devices", "audio", W::Now, [] { PLBuiltInAudioDevicesController::setUp(); },
+         [] { PLBuiltInAudioDevicesController::tearDown(); }},
+        {"controller class set-up: AdHoc queue and log folder", "shell", W::Now, [] { AppController::initializeClass(); }},
+        {"seams", "shell", W::Now, [] { ShellWiring::setSeams(); }},
+        {"application object", "app/services", W::Now, [] { TheApplication::initialize(); }},
+        // It may write the rendering defaults the canvas reads.
+        {"statistics checker", "app/services", W::Now, [] { PLStatChecker::initialize(); }},
+        // The canvas's blend pass and tabs come from the layers library.
+        {"layers", "render/layers", W::Now,
+         [] {
+             LayersSetUp::initialize();
+             setUpLayerPanels();
+         }},
+        {"canvas", "app/canvas", W::Now, [] { Canvas::initialize(); }},
+        {"layer list, preset tab and template managers", "render/layers, project", W::Now,
+         [] {
+             // Made empty, so layers come only after it.
+             const auto layers = ProjLayers::makeMainInstance();
+             WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::LayersTab, layers);
+             ProjPresetsTab::installOnWorkspaceInspector(*WorkspaceInspector::mainInstance());
+             // A layer's tab window that closed makes the list inspect its selection again.
+             LayerSeams::layerListSelectionDidChange.set([] {
+                 if (const auto list = ProjLayers::mainInstance())
+                     list->outlineViewSelectionDidChange();
+             });
+             CanvasSeams::updateLayerThumbs.set([] {
+                 if (const auto list = ProjLayers::mainInstance())
+                     list->updateLayerThumbs();
+             });
+             // Before any project opens (the plugin kinds came with the plugin base).
+             WorkspaceTemplateManager::global();
+             PluginTemplateManager::global();
+         }},
+        // Making it makes (and so starts) the OSC, MIDI and DMX managers, in this order.
+        {"application controller with the OSC, MIDI and DMX managers", "shell, control/input", W::Now,
+         [this] {
+             controller_ = std::make_unique<AppController>(std::move(managers_));
+             controller_->setLaunchOptions(options_);
+         },
+         [this] { controller_.reset(); }},
+        // Before any project: the item views, the receivers' and senders' inspectors, the arrow
+        // window of data-source drags and the tabs.
+        {"item views, routing panels and tabs", "ui/items/views, control/routing, ui/workspace", W::Now,
+         [] {
+             UIItemViewsSetUp::setUp();
+             RoutingPanelsSetUp::setUp();
+             SenderPanels::SenderPanelsSetUp();
+             DataSourceDragWin::setUp();
+             DragTabViewController::classSetUp();
+         }},
+        {"control tick", "shell", W::Now, [ctl] { ctl().startControlTick(); }, [ctl] { ctl().stopControlTick(); }},
+        // What the OSC, MIDI and DMX preference panes load; at quit the OSCQuery server goes
+        // first and the DMX ports before the OSC and MIDI managers close with the controller.
+        {"control input preferences", "control/input", W::Now, [ctl] { ctl().controlInput().loadPreferences(); },
+         [ctl] {
+             M5OSCManager::setOSCQueryServerEnabled(false);
+             ctl().controlInput().stopDMX();
+         }},
+        {"file hand-over", "shell", W::Now,
+         [this] {
+             FileHandOver::listen([this](const QString& path) {
+                 if (controller_)
+                     controller_->application_openFile(path);
+             });
+         }},
+        {"main interface", "shell, ui/workspace", W::Now, [ctl] { ctl().loadMainInterface(); },
+         [] {
+             // The threaded views' draw thread stops before their widgets go with the windows.
+             ThreadedCallbackSpriteGLView::stopDrawThread();
+             PLPasteboard::_saveToDefaults();
+             UserDefaults::standardUserDefaults().synchronize();
+         }},
+        // The canvas's mixes ("Main Output" and the one with the other programs' sound) once the
+        // Pulse server has answered for the other programs, off main: a server that hangs holds
+        // no launch.
+        {"canvas audio mixes", "audio", W::Now,
+         [] {
+             AppController::adHocQueue()->start([] {
+                 const auto otherApps = PLRunningAppsAudioCaptureManager::defaultManager().otherAppsDevice();
+                 runOnMain([otherApps] {
+                     if (Canvas* canvas = Canvas::mainCanvas())
+                         PLCanvasAudioDevices::publishForCanvas(canvas->shared_from_this(), otherApps);
+                 });
+             });
+         },
+         [] {
+             AppController::adHocQueue()->waitForDone(5000);
+             PLCanvasAudioDevices::retire();
+         }},
+        {"layers from the command line", "render/layers", W::Now,
+         [this] {
+             if (options_.demoLayers)
+                 LayersSetUp::addDemoLayers();
+             if (const QStringList files = playedFiles(options_); !files.isEmpty())
+                 LayersSetUp::addLayersPlayingFiles(files);
+         }},
+        {"demo project", "shell", W::Now,
+         [this, ctl] {
+             const QStringList files = playedFiles(options_);
+             if (options_.demoProject && !demoExists(options_) && files.isEmpty()) {
+                 // Nothing to open or make it from: Mirx makes the demo's movies first.
+                 DemoProject::makeDemoMoviesThen([ctl](const QStringList& movies) {
+                     if (movies.isEmpty())
+                         PLLog("err: demo project: its movies could not be made; scripts/run makes them with ffmpeg");
+                     else
+                         LayersSetUp::addLayersPlayingFiles(movies);
+                     DemoProject::start(ctl(), movies);
+                     if (!movies.isEmpty())
+                         showTopLayerTabs();
+                     ctl().showWorkspaceWindow();
+                 });
+             } else if (options_.demoProject) {
+                 DemoProject::start(ctl(), files);
+             }
+         },
+         [] { DemoProject::stopMakingDemoMovies(); }},
+        {"timed quit", "shell", W::Now,
+         [this, ctl] {
+             if (options_.quitAfter)
+                 QTimer::singleShot(int(std::lround(*options_.quitAfter * 1000)), controller_.get(),
+                                    [ctl] { ctl().terminateWithoutConfirmation(); });
+         }},
+
+        // ---- At the event loop's first turn: launching has finished
+        // The top layer's tabs in a window of their own, so a new performer has its source,
+        // effects and composition at hand.
+        {"top layer's tabs", "render/layers", W::EventLoopStarted,
+         [this, ctl] {
+             if (options_.demoLayers || !playedFiles(options_).isEmpty()) {
+                 showTopLayerTabs();
+                 ctl().showWorkspaceWindow();
+             }
+         }},
+        {"UI-item render thread", "shell", W::EventLoopStarted, [ctl] { ctl().startUIItemRenderLoop(); },
+         [ctl] { ctl().stopUIItemRenderLoop(); }},
+        {"recent projects", "project", W::EventLoopStarted,
+         [] { ProjectFileManager::mainInstance()->applicationDidFinishLaunching(); },
+         [] { ProjectFileManager::mainInstance()->applicationWillTerminate(); }},
+        // The fullscreen outputs and the handed-over file or the starting point.
+        {"delayed launch", "shell", W::AfterEventLoopDelay, [ctl] { ctl().delayedLaunch(); }, {},
+         AppController::kDelayedLaunchMs},
+        // The inspectors' refresh timer and the workspace inspector's stored tab.
+        {"inspectors", "ui/workspace", W::EventLoopStarted,
+         [] { WorkspaceInspector::mainInstance()->applicationDidFinishLaunching(); },
+         [] { WorkspaceInspector::mainInstance()->applicationWillTerminate(); }},
+        {"window frames", "shell", W::EventLoopStarted, [ctl] { ctl().restoreWindowsAtLaunch(); },
+         [ctl] { ctl().saveWindowPositions(); }},
+        {"display awake", "shell", W::EventLoopStarted, [ctl] { ctl().keepDisplayAwake(); },
+         [ctl] { ctl().letDisplaySleep(); }},
+        // It lists its sources (the built-in generators, the shader folders) from launch on. At
+        // quit the thumbnails are kept, then nothing of the library or the players runs on
+        // while the statics go.
+        {"media library", "media/library", W::EventLoopStarted, [] { PLFileManager::defaultManager(); },
+         [] {
+             PLThumbnailCache::global()._save();
+             AppController::stopWorkerThreadsForExit();
+         }},
+        {"end-to-end hooks", "shell", W::EventLoopStarted, [] { ShellWiring::applyEndToEndHooks(); }},
+        {"termination signal at launch", "shell", W::EventLoopStarted,
+         [this, ctl] {
+             if (signalledEarly_)
+                 ctl().terminateWithoutConfirmation();
+         }},
+    };
+}
