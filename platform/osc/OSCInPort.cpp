@@ -10,6 +10,7 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -116,17 +117,12 @@ inline void cpuRelax()
 
 } // namespace
 
-// The delivering thread reads the socket itself and delivers straight from its batch: one thread
-// between the kernel and the delegate, so that a busy machine has one thread to schedule per
-// message, not two. The draining thread only watches: when the delivering thread has not come
-// back to the socket for a tick (a delegate stalls), it takes the socket's datagrams into the
-// ring until the delivering thread has caught up, so that the kernel's buffer never overflows.
-// Whoever reads the socket holds `socketHeld`; the ring is always emptied before the socket is
-// read again, so datagrams keep their order.
+// Two threads read the socket, one at a time (whoever holds `socketHeld`): the delivering thread
+// when the ring is empty, delivering straight from its batch, and the draining thread into the
+// ring whenever it gets there first. Quiet, the two work as a pipeline; on a busy machine the
+// delivering thread never waits for the other to be scheduled. The ring is always emptied before
+// the socket is read again, so datagrams keep their order.
 struct OSCInPort::Receiver {
-    static constexpr int kTickMs = 1;                 // how long the delivering thread may be away
-    static constexpr int kIdleTicksBeforeSleep = 100;   // then the watch sleeps until traffic
-
     int fd = -1;
     int wake = -1;   // eventfd: written to stop both threads
     int kick = -1;   // eventfd: the ring got datagrams while the delivering thread slept
@@ -135,9 +131,7 @@ struct OSCInPort::Receiver {
     std::weak_ptr<OSCInPort> owner;
 
     std::atomic<bool> socketHeld{false};
-    std::atomic<std::uint64_t> socketReads{0};   // the delivering thread's reads of the socket
-    std::atomic<bool> deliveryIdle{false};       // it sleeps until the socket has data
-    Doorbell watch;                              // wakes the watch from its long sleep
+    std::atomic<bool> deliveryIdle{false};   // the delivering thread sleeps until the socket has data
 
     bool takeSocket() { return !socketHeld.exchange(true, std::memory_order_acquire); }
     void releaseSocket() { socketHeld.store(false, std::memory_order_release); }
@@ -227,7 +221,6 @@ void OSCInPort::stop()
     const std::uint64_t one = 1;
     [[maybe_unused]] ssize_t w = ::write(r->wake, &one, sizeof one);
     r->ring.space.ring();
-    r->watch.ring();
     drain.join();   // it never calls out, so it never waits on the caller
     if (dispatch.get_id() == std::this_thread::get_id()) {
         // Stopped from a delegate call: the thread ends by itself and keeps the receiver it holds
@@ -334,6 +327,7 @@ void OSCInPort::handleParsedMessages(const QList<OSCMessage::Ptr>& msgs)
 struct OSCInPort::Delivery {
     QList<OSCMessage::Ptr> parsed;   // reused from packet to packet (left empty)
     OSCMessagePool pool;             // messages refilled once their holders let go
+    std::shared_ptr<OSCInPortDelegateProtocol> delegate;   // looked up once per batch
 };
 
 void OSCInPort::_handleDatagram(const char* bytes, qsizetype length, std::uint32_t fromAddr, std::uint16_t fromPort,
@@ -350,83 +344,75 @@ void OSCInPort::_handleDatagram(const char* bytes, qsizetype length, std::uint32
                   static_cast<unsigned long long>(n));
         return;
     }
-    handleParsedMessages(parsed);
+    if (delivery.delegate && !deleted_.load())
+        for (const OSCMessage::Ptr& m : parsed)
+            delivery.delegate->receivedOSCMessage(m);
     parsed.clear();   // keeps the storage, lets the messages go
 }
 
-// Watches the delivering thread; while it is away from the socket for longer than a tick, takes
-// the socket's datagrams into the ring, and when the ring is full waits for room, leaving the
-// rest in the kernel's buffer. Sleeps without ticking while the delivering thread sleeps.
+// Takes what the socket holds into the ring whenever the delivering thread is not reading it
+// itself, so that a slow delegate never leaves datagrams to overflow the kernel's buffer; when the
+// ring is full it waits for room, leaving the rest in the kernel's buffer. Woken by each arrival
+// (edge-triggered), never by a socket that the delivering thread is about to read anyway.
 void OSCInPort::_drain(std::shared_ptr<Receiver> r)
 {
     pthread_setname_np(pthread_self(), "OSCInDrain");
     DatagramRing& ring = r->ring;
     OSCUDPSocket::DatagramBatch batch;
-    pollfd stopOnly = {r->wake, POLLIN, 0};
-    pollfd socketOrStop[2] = {{r->fd, POLLIN, 0}, {r->wake, POLLIN, 0}};
+    const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event onSocket{}, onStop{};
+    onSocket.events = EPOLLIN | EPOLLET;
+    onSocket.data.fd = r->fd;
+    onStop.events = EPOLLIN;
+    onStop.data.fd = r->wake;
+    if (ep < 0 || ::epoll_ctl(ep, EPOLL_CTL_ADD, r->fd, &onSocket) < 0 || ::epoll_ctl(ep, EPOLL_CTL_ADD, r->wake, &onStop) < 0) {
+        // The delivering thread reads the socket alone: nothing is lost unless a delegate stalls.
+        PLLog("\t\terr: OSC input: no draining thread: %s", std::strerror(errno));
+        OSCUDPSocket::closeQuietly(ep);
+        return;
+    }
     std::uint64_t head = ring.head.load();
-    std::uint64_t readsSeen = r->socketReads.load();
-    bool draining = false;
-    int idleTicks = 0;
     for (;;) {
         if (r->stopping.load())
-            return;
-        if (!draining) {
-            if (!r->deliveryIdle.load()) {
-                idleTicks = 0;
-            } else if (++idleTicks > Receiver::kIdleTicksBeforeSleep) {
-                r->watch.waitUntil([&] { return r->stopping.load() || !r->deliveryIdle.load(); });
-                idleTicks = 0;
-                readsSeen = r->socketReads.load();
-                continue;
-            }
-            if (::poll(&stopOnly, 1, Receiver::kTickMs) > 0)
-                return;
-            const std::uint64_t reads = r->socketReads.load();
-            draining = reads == readsSeen && !r->deliveryIdle.load();
-            readsSeen = reads;
-            continue;
-        }
-        // Draining until the delivering thread reads the socket again (it has emptied the ring).
-        if (r->socketReads.load() != readsSeen) {
-            draining = false;
-            readsSeen = r->socketReads.load();
-            continue;
-        }
+            break;
         if (ring.freeBytes() < DatagramRing::kBatchRoom) {
             ring.space.waitUntil([&] { return r->stopping.load() || ring.freeBytes() >= DatagramRing::kBatchRoom; });
             continue;
         }
-        if (!r->takeSocket()) {
-            cpuRelax();   // the delivering thread is back on the socket
-            continue;
-        }
-        const int got = batch.receive(r->fd);
-        if (got > 0) {
-            for (int i = 0; i < got; ++i)
-                head = ring.put(head, batch.data(i), std::size_t(batch.length(i)), batch.fromAddr(i), batch.fromPort(i));
-            ring.head.store(head);
-        }
-        r->releaseSocket();
-        if (got > 0) {
-            if (r->deliveryIdle.load()) {
-                const std::uint64_t one = 1;
-                [[maybe_unused]] ssize_t w = ::write(r->kick, &one, sizeof one);
+        int got = 0;
+        if (r->takeSocket()) {
+            got = batch.receive(r->fd);
+            if (got > 0) {
+                for (int i = 0; i < got; ++i)
+                    head = ring.put(head, batch.data(i), std::size_t(batch.length(i)), batch.fromAddr(i), batch.fromPort(i));
+                ring.head.store(head);
             }
-            continue;
+            r->releaseSocket();
+            if (got > 0) {
+                if (r->deliveryIdle.load()) {
+                    const std::uint64_t one = 1;
+                    [[maybe_unused]] ssize_t w = ::write(r->kick, &one, sizeof one);
+                }
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
         }
-        if (got < 0 && errno == EINTR)
-            continue;
-        // EAGAIN, or an error report from the network: wait for more, or look again in a tick.
-        const int n = ::poll(socketOrStop, 2, Receiver::kTickMs);
+        // Empty (or an error report from the network), or the delivering thread is reading it:
+        // wait for the next arrival.
+        epoll_event ev[2];
+        const int n = ::epoll_wait(ep, ev, 2, -1);
         if (n < 0 && errno != EINTR) {
-            PLLog("\t\terr: OSC input stopped: poll failed: %s", std::strerror(errno));
-            r->stopping.store(true);
-            return;
+            PLLog("\t\terr: OSC input stopped draining: %s", std::strerror(errno));
+            break;
         }
-        if (n > 0 && (socketOrStop[1].revents != 0 || (socketOrStop[0].revents & POLLNVAL)))
-            return;
+        bool stop = false;
+        for (int i = 0; i < n; ++i)
+            stop = stop || ev[i].data.fd == r->wake || (ev[i].events & (EPOLLERR | EPOLLHUP)) == EPOLLHUP;
+        if (stop)
+            break;
     }
+    OSCUDPSocket::closeQuietly(ep);
 }
 
 // Delivers what the ring holds first, then reads the socket and delivers straight from the batch;
@@ -447,6 +433,7 @@ void OSCInPort::_dispatch(std::shared_ptr<Receiver> r)
             const auto owner = r->owner.lock();
             if (!owner)
                 return;
+            delivery.delegate = owner->delegate();
             const std::uint64_t head = ring.head.load(std::memory_order_acquire);
             int sinceHandback = 0;
             while (tail != head) {
@@ -465,14 +452,16 @@ void OSCInPort::_dispatch(std::shared_ptr<Receiver> r)
                     ring.space.ring();
                     if (r->stopping.load())
                         return;
+                    delivery.delegate = owner->delegate();   // a long backlog follows a new one
                 }
             }
             ring.tail.store(tail);
             ring.space.ring();
+            delivery.delegate.reset();
             continue;
         }
         if (!r->takeSocket()) {
-            // The watch is taking a batch into the ring: a few microseconds, unless it was preempted.
+            // The draining thread is taking a batch into the ring: microseconds, unless preempted.
             if (++busySocket % 64 == 0)
                 std::this_thread::yield();
             else
@@ -481,24 +470,25 @@ void OSCInPort::_dispatch(std::shared_ptr<Receiver> r)
         }
         busySocket = 0;
         if (ring.head.load(std::memory_order_acquire) != tail) {
-            r->releaseSocket();   // the watch took some before this thread came back
+            r->releaseSocket();   // the draining thread took some before this one came back
             continue;
         }
-        r->socketReads.store(r->socketReads.load(std::memory_order_relaxed) + 1);
         const int got = batch.receive(r->fd);
         r->releaseSocket();
         if (got > 0) {
             const auto owner = r->owner.lock();
             if (!owner)
                 return;
+            delivery.delegate = owner->delegate();
             for (int i = 0; i < got; ++i)
                 owner->_handleDatagram(batch.data(i), batch.length(i), batch.fromAddr(i), batch.fromPort(i), delivery);
+            delivery.delegate.reset();
             continue;
         }
         if (got < 0 && errno == EINTR)
             continue;
-        // EAGAIN, or an error report from the network: sleep until more comes. The watch publishes
-        // into the ring before it looks whether this thread sleeps, this one the other way round.
+        // EAGAIN, or an error report from the network: sleep until more comes. The draining thread
+        // publishes into the ring before it looks whether this one sleeps, this one the other way.
         r->deliveryIdle.store(true);
         if (ring.head.load() != tail) {
             r->deliveryIdle.store(false);
@@ -506,8 +496,6 @@ void OSCInPort::_dispatch(std::shared_ptr<Receiver> r)
         }
         const int n = ::poll(fds, 3, -1);
         r->deliveryIdle.store(false);
-        if (r->watch.sleeping.load())
-            r->watch.ring();
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -132,58 +133,79 @@ void OSCMessage::_truncateValues(int count)
 
 // --- the pool
 
+// What the taking thread lets go of comes back without a lock (the common case: a node lets go of
+// its last message when it takes the next one); other threads hand theirs over under the lock.
 struct OSCMessagePool::Core {
     // Room for the shared pointers' control blocks, kept too.
     static constexpr std::size_t kBlockBytes = 64;
-    std::mutex lock;   // a leaf: the two lists
-    std::vector<OSCMessage*> idle;
-    std::vector<void*> blocks;
+    template <class T> struct Kept {
+        std::vector<T*> own;       // the taking thread's only
+        std::vector<T*> handed;    // from other threads, under `lock`
+        std::atomic<bool> anyHanded{false};
+        Kept()
+        {
+            own.reserve(kMaxKept);
+            handed.reserve(kMaxKept);
+        }
+    };
+    const std::thread::id owner = std::this_thread::get_id();
+    std::mutex lock;   // a leaf: the handed lists
+    Kept<OSCMessage> messages;
+    Kept<void> blocks;
 
-    Core()
-    {
-        idle.reserve(kMaxKept);
-        blocks.reserve(kMaxKept);
-    }
     ~Core()
     {
-        for (OSCMessage* m : idle)
-            delete m;
-        for (void* b : blocks)
-            ::operator delete(b);
+        for (auto* list : {&messages.own, &messages.handed})
+            for (OSCMessage* m : *list)
+                delete m;
+        for (auto* list : {&blocks.own, &blocks.handed})
+            for (void* b : *list)
+                ::operator delete(b);
     }
-    void giveBack(OSCMessage* m)
+    // False when the list is full: the caller frees it.
+    template <class T> bool giveBack(Kept<T>& k, T* p)
     {
-        {
-            std::lock_guard g(lock);
-            if (idle.size() < kMaxKept) {
-                idle.push_back(m);
-                return;
-            }
+        if (std::this_thread::get_id() == owner) {
+            if (k.own.size() >= kMaxKept)
+                return false;
+            k.own.push_back(p);
+            return true;
         }
-        delete m;
+        std::lock_guard g(lock);
+        if (k.handed.size() >= kMaxKept)
+            return false;
+        k.handed.push_back(p);
+        k.anyHanded.store(true, std::memory_order_release);
+        return true;
+    }
+    // On the owner's thread; nullptr when none is kept.
+    template <class T> T* take(Kept<T>& k)
+    {
+        if (k.own.empty() && k.anyHanded.load(std::memory_order_acquire)) {
+            std::lock_guard g(lock);
+            k.own.swap(k.handed);   // both keep their reserved room
+            k.anyHanded.store(false, std::memory_order_relaxed);
+        }
+        if (k.own.empty())
+            return nullptr;
+        T* p = k.own.back();
+        k.own.pop_back();
+        return p;
+    }
+    void giveBackMessage(OSCMessage* m)
+    {
+        if (!giveBack(messages, m))
+            delete m;
     }
     void* takeBlock()
     {
-        {
-            std::lock_guard g(lock);
-            if (!blocks.empty()) {
-                void* b = blocks.back();
-                blocks.pop_back();
-                return b;
-            }
-        }
-        return ::operator new(kBlockBytes);
+        void* b = take(blocks);
+        return b ? b : ::operator new(kBlockBytes);
     }
     void giveBlock(void* b)
     {
-        {
-            std::lock_guard g(lock);
-            if (blocks.size() < kMaxKept) {
-                blocks.push_back(b);
-                return;
-            }
-        }
-        ::operator delete(b);
+        if (!giveBack(blocks, b))
+            ::operator delete(b);
     }
 };
 
@@ -192,7 +214,7 @@ using Core = OSCMessagePool::Core;
 
 struct GiveBack {
     std::shared_ptr<Core> core;
-    void operator()(OSCMessage* m) const { core->giveBack(m); }
+    void operator()(OSCMessage* m) const { core->giveBackMessage(m); }
 };
 
 // The control blocks' memory, from the pool when it fits a block.
@@ -226,14 +248,7 @@ OSCMessagePool::~OSCMessagePool() = default;
 
 OSCMessage::Ptr OSCMessagePool::take()
 {
-    OSCMessage* m = nullptr;
-    {
-        std::lock_guard g(core_->lock);
-        if (!core_->idle.empty()) {
-            m = core_->idle.back();
-            core_->idle.pop_back();
-        }
-    }
+    OSCMessage* m = core_->take(core_->messages);
     if (!m)
         m = new OSCMessage(QStringLiteral("/"));
     return OSCMessage::Ptr(m, GiveBack{core_}, BlockAllocator<OSCMessage>(core_));

@@ -79,7 +79,7 @@ private:
 
 // Messages that come back to their pool when the last holder lets go, to be refilled by the
 // thread that reads the wire with their buffers kept: a steady stream then costs no allocations.
-// take() on one thread; messages go back from any thread, and may outlive the pool.
+// take() on the thread that made the pool; messages go back from any thread, and may outlive it.
 class OSCMessagePool {
 public:
     static constexpr std::size_t kMaxKept = 4096;   // idle messages kept; more are freed
