@@ -119,7 +119,7 @@ inline void cpuRelax()
 
 // Two threads read the socket, one at a time (whoever holds `socketHeld`): the delivering thread
 // when the ring is empty, delivering straight from its batch, and the draining thread into the
-// ring whenever it gets there first. Quiet, the two work as a pipeline; on a busy machine the
+// ring when it gets there first while the delivering thread is busy. Quiet, the two work as a pipeline; on a busy machine the
 // delivering thread never waits for the other to be scheduled. The ring is always emptied before
 // the socket is read again, so datagrams keep their order.
 struct OSCInPort::Receiver {
@@ -350,10 +350,10 @@ void OSCInPort::_handleDatagram(const char* bytes, qsizetype length, std::uint32
     parsed.clear();   // keeps the storage, lets the messages go
 }
 
-// Takes what the socket holds into the ring whenever the delivering thread is not reading it
-// itself, so that a slow delegate never leaves datagrams to overflow the kernel's buffer; when the
-// ring is full it waits for room, leaving the rest in the kernel's buffer. Woken by each arrival
-// (edge-triggered), never by a socket that the delivering thread is about to read anyway.
+// Takes what the socket holds into the ring while the delivering thread is busy delivering, so
+// that a slow delegate never leaves datagrams to overflow the kernel's buffer; when the ring is
+// full it waits for room, leaving the rest in the kernel's buffer. Woken by each arrival
+// (edge-triggered), not by a socket that merely still holds data.
 void OSCInPort::_drain(std::shared_ptr<Receiver> r)
 {
     pthread_setname_np(pthread_self(), "OSCInDrain");
@@ -380,7 +380,9 @@ void OSCInPort::_drain(std::shared_ptr<Receiver> r)
             continue;
         }
         int got = 0;
-        if (r->takeSocket()) {
+        // While the delivering thread sleeps, the arrival that woke this one wakes it too: it
+        // reads, and this one stays out of its way.
+        if (!r->deliveryIdle.load() && r->takeSocket()) {
             got = batch.receive(r->fd);
             if (got > 0) {
                 for (int i = 0; i < got; ++i)
@@ -398,8 +400,8 @@ void OSCInPort::_drain(std::shared_ptr<Receiver> r)
             if (got < 0 && errno == EINTR)
                 continue;
         }
-        // Empty (or an error report from the network), or the delivering thread is reading it:
-        // wait for the next arrival.
+        // Empty (or an error report from the network), or the delivering thread reads it: wait
+        // for the next arrival.
         epoll_event ev[2];
         const int n = ::epoll_wait(ep, ev, 2, -1);
         if (n < 0 && errno != EINTR) {
