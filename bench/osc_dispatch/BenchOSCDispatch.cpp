@@ -360,9 +360,10 @@ StageCosts measureStages(const std::vector<std::vector<char>>& packets, M5OSCMan
         sink += bare.handle(p.data(), p.size()).value_or(0.0f);
     });
     QList<OSCMessage::Ptr> parsed;
+    OSCMessagePool pool;   // as the input port parses
     c.parseNs = bestNsPerCall(kCalls, [&](int i) {
         const auto& p = packets[std::size_t(i) % packets.size()];
-        OSCPacket::parseMessagesInto(p.data(), qsizetype(p.size()), 0x7f000001, 9000, parsed);
+        OSCPacket::parseMessagesInto(p.data(), qsizetype(p.size()), 0x7f000001, 9000, parsed, nullptr, &pool);
         sink += float(parsed.size());
     });
     std::vector<OSCMessage::Ptr> msgs;

@@ -36,8 +36,27 @@ std::atomic<bool> g_regexMatching{false};
 std::mutex g_queryPortLock;
 OSCInPort::Ptr g_queryPort;
 
+// Whether anyone observes the detect or non-detect posts: most of the time nobody learns, and a
+// post builds its user info. Asked again only after the observers changed; the answer and the
+// change count it holds for travel in one word, as every input thread updates it.
+std::atomic<std::uint64_t> g_detectListened{~std::uint64_t(0)};   // change count << 1 | listened
+
+bool detectListened()
+{
+    auto& center = NotificationCenter::defaultCenter();
+    const std::uint64_t changes = center.observersChanged();
+    const std::uint64_t known = g_detectListened.load(std::memory_order_acquire);
+    if (known >> 1 == changes)   // (the first value matches no count)
+        return (known & 1) != 0;
+    const bool listened = center.hasObservers(DIZAZDetectNotification) || center.hasObservers(DIZAZNonDetectNotification);
+    g_detectListened.store((changes << 1) | (listened ? 1 : 0), std::memory_order_release);
+    return listened;
+}
+
 void postDetect(const OSCMessage::Ptr& msg, const OSCNode::Ptr& node)
 {
+    if (!detectListened())
+        return;
     // One user-info map per input thread, filled for the post and emptied after it: no map is
     // built per message, and no node is kept alive by it.
     thread_local QVariantMap info{{M5OSCManager::kDetectNodeKey, QVariant()}};
@@ -46,7 +65,11 @@ void postDetect(const OSCMessage::Ptr& msg, const OSCNode::Ptr& node)
     info[M5OSCManager::kDetectNodeKey] = QVariant();
 }
 
-void postNonDetect(const OSCMessage::Ptr& msg) { NotificationCenter::defaultCenter().post(DIZAZNonDetectNotification, msg.get()); }
+void postNonDetect(const OSCMessage::Ptr& msg)
+{
+    if (detectListened())
+        NotificationCenter::defaultCenter().post(DIZAZNonDetectNotification, msg.get());
+}
 
 std::int64_t nowMs()
 {

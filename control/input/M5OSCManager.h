@@ -9,6 +9,7 @@
 //   - with wildcard matching on ("oscRegexEnabled"), a pattern reaches every existing match.
 // Each routed message posts "DIZAZDetectNotification" (object: the OSCMessage; user info: the
 // node under kDetectNodeKey) or "DIZAZNonDetectNotification" (no node); learning follows these.
+// Neither is posted while nobody observes them.
 // It also owns the application's own OSCQuery server, its input port and its address space.
 //
 // Threads: set-up, port edits, defaults and dedicated edits on main; receivedOSCMessage on the

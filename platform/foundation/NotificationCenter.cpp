@@ -35,6 +35,7 @@ NotificationCenter::Token NotificationCenter::add(const QString& name, const voi
     std::lock_guard<std::mutex> g(lock_);
     const Token t = next_++;
     entries_.push_back(Entry{t, name, object, std::move(slot)});
+    changes_.fetch_add(1, std::memory_order_acq_rel);
     return t;
 }
 
@@ -63,6 +64,7 @@ void NotificationCenter::removeObserver(Token token)
             return;
         slot = std::move(it->slot);
         entries_.erase(it);
+        changes_.fetch_add(1, std::memory_order_acq_rel);
     }
     // Released after the locks, in case what it owns posts or removes in its destructor.
     std::shared_ptr<Observer> dropped;
@@ -99,6 +101,12 @@ void NotificationCenter::post(const QString& name, const void* object, const QVa
         else
             deliver(slot, note);
     }
+}
+
+bool NotificationCenter::hasObservers(const QString& name)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.name.isEmpty() || e.name == name; });
 }
 
 void NotificationCenter::deliver(const std::shared_ptr<Slot>& slot, const PLNotification& note)

@@ -22,6 +22,7 @@
 // from inside a call, the observer the other is running wait for each other: don't.
 #include <QString>
 #include <QVariantMap>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +53,12 @@ public:
     void removeObserver(Token token);
     void post(const QString& name, const void* object = nullptr, const QVariantMap& userInfo = {});
 
+    // Whether a post of `name` would reach an observer now (from any object). A poster that
+    // builds its user info per post may skip it when none listens, asking again only when
+    // observersChanged() has moved since it asked.
+    bool hasObservers(const QString& name);
+    std::uint64_t observersChanged() const { return changes_.load(std::memory_order_acquire); }
+
 private:
     struct Slot;   // one observer: its function and the calls of it in flight
     struct Entry {
@@ -66,6 +73,7 @@ private:
     std::mutex lock_;   // entries_ and next_; released before any slot's lock is taken
     std::vector<Entry> entries_;
     Token next_ = 1;
+    std::atomic<std::uint64_t> changes_{0};   // counts additions and removals
 };
 
 // Removes its observer when destroyed; for members of objects that observe.

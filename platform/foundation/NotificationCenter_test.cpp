@@ -65,6 +65,39 @@ TEST(NotificationCenter, FiltersByNameAndObject)
                                           QStringLiteral("all:PresetDoneNotification"), QStringLiteral("all:Other")}));
 }
 
+// A poster that skips posts nobody observes asks again when the change count moves: every
+// addition and removal moves it, and an every-name observer counts for any name.
+TEST(NotificationCenter, TellsWhetherANameHasObserversAndCountsTheirChanges)
+{
+    NotificationCenter c;
+    int object = 0;
+    const auto asked = [&](const char* name) { return c.hasObservers(QString::fromLatin1(name)); };
+    EXPECT_FALSE(asked("N"));
+    std::uint64_t changes = c.observersChanged();
+    const auto moved = [&] {
+        const std::uint64_t now = c.observersChanged();
+        const bool m = now != changes;
+        changes = now;
+        return m;
+    };
+    const NotificationCenter::Token byObject = c.addObserver(QStringLiteral("N"), &object, [](const PLNotification&) {});
+    EXPECT_TRUE(moved());
+    EXPECT_TRUE(asked("N"));   // from one object only, but it may be the one posting
+    EXPECT_FALSE(asked("M"));
+    c.removeObserver(byObject);
+    EXPECT_TRUE(moved());
+    EXPECT_FALSE(asked("N"));
+    const NotificationCenter::Token every = c.addObserver(QString(), nullptr, [](const PLNotification&) {});
+    EXPECT_TRUE(moved());
+    EXPECT_TRUE(asked("N"));
+    EXPECT_TRUE(asked("M"));
+    c.post(QStringLiteral("N"));
+    EXPECT_FALSE(moved());   // posts change nothing
+    c.removeObserver(every);
+    EXPECT_TRUE(moved());
+    EXPECT_FALSE(asked("M"));
+}
+
 TEST(NotificationCenter, TokenRemovesItsObserverFromTheDefaultCenter)
 {
     NotificationCenter& c = NotificationCenter::defaultCenter();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <pthread.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -83,7 +85,6 @@ struct DatagramRing {
     std::unique_ptr<char[]> bytes{new char[kBytes]};
     std::atomic<std::uint64_t> head{0};   // written up to here (draining thread)
     std::atomic<std::uint64_t> tail{0};   // read up to here (dispatching thread)
-    Doorbell data;                        // rung when head moves or on stop
     Doorbell space;                       // rung when tail moves or on stop
 
     std::size_t freeBytes() const { return kBytes - std::size_t(head.load() - tail.load()); }
@@ -114,32 +115,32 @@ inline void cpuRelax()
 #endif
 }
 
-// Spins up to kSpin for the head to move past `tail`; whether it did.
-bool spinUntilData(const DatagramRing& ring, std::uint64_t tail)
-{
-    constexpr auto kSpin = std::chrono::microseconds(50);
-    const auto until = std::chrono::steady_clock::now() + kSpin;
-    do {
-        for (int i = 0; i < 64; ++i) {
-            if (ring.head.load(std::memory_order_acquire) != tail)
-                return true;
-            cpuRelax();
-        }
-    } while (std::chrono::steady_clock::now() < until);
-    return false;
-}
 } // namespace
 
+// Two threads read the socket, one at a time (whoever holds `socketHeld`): the delivering thread
+// when the ring is empty, delivering straight from its batch, and the draining thread into the
+// ring when it gets there first while the delivering thread is busy. Quiet, the two work as a pipeline; on a busy machine the
+// delivering thread never waits for the other to be scheduled. The ring is always emptied before
+// the socket is read again, so datagrams keep their order.
 struct OSCInPort::Receiver {
     int fd = -1;
-    int wake = -1;   // eventfd: written to stop the draining thread
+    int wake = -1;   // eventfd: written to stop both threads
+    int kick = -1;   // eventfd: the ring got datagrams while the delivering thread slept
     std::atomic<bool> stopping{false};
     DatagramRing ring;
     std::weak_ptr<OSCInPort> owner;
+
+    std::atomic<bool> socketHeld{false};
+    std::atomic<bool> deliveryIdle{false};   // the delivering thread sleeps until the socket has data
+
+    bool takeSocket() { return !socketHeld.exchange(true, std::memory_order_acquire); }
+    void releaseSocket() { socketHeld.store(false, std::memory_order_release); }
+
     ~Receiver()
     {
         OSCUDPSocket::closeQuietly(fd);
         OSCUDPSocket::closeQuietly(wake);
+        OSCUDPSocket::closeQuietly(kick);
     }
 };
 
@@ -158,6 +159,24 @@ OSCInPort::~OSCInPort()
 
 QString OSCInPort::description() const { return QStringLiteral("<OSCInPort %1, %2>").arg(portLabel()).arg(port()); }
 
+std::shared_ptr<OSCInPort::Receiver> OSCInPort::_makeReceiver(int fd)
+{
+    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    const int kick = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0 || kick < 0) {
+        OSCUDPSocket::closeQuietly(fd);
+        OSCUDPSocket::closeQuietly(wake);
+        OSCUDPSocket::closeQuietly(kick);
+        return nullptr;
+    }
+    auto r = std::make_shared<Receiver>();
+    r->fd = fd;
+    r->wake = wake;
+    r->kick = kick;
+    r->owner = weak_from_this();
+    return r;
+}
+
 bool OSCInPort::_open(std::uint16_t port)
 {
     std::uint16_t bound = 0;
@@ -167,15 +186,9 @@ bool OSCInPort::_open(std::uint16_t port)
         return false;
     }
     enlargeAndReportReceiveBuffer(fd);
-    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake < 0) {
-        OSCUDPSocket::closeQuietly(fd);
+    auto r = _makeReceiver(fd);
+    if (!r)
         return false;
-    }
-    auto r = std::make_shared<Receiver>();
-    r->fd = fd;
-    r->wake = wake;
-    r->owner = weak_from_this();
     std::lock_guard g(lock_);
     receiver_ = std::move(r);
     port_ = bound;
@@ -207,7 +220,6 @@ void OSCInPort::stop()
     r->stopping.store(true);
     const std::uint64_t one = 1;
     [[maybe_unused]] ssize_t w = ::write(r->wake, &one, sizeof one);
-    r->ring.data.ring();
     r->ring.space.ring();
     drain.join();   // it never calls out, so it never waits on the caller
     if (dispatch.get_id() == std::this_thread::get_id()) {
@@ -223,6 +235,8 @@ void OSCInPort::stop()
     [[maybe_unused]] ssize_t rd = ::read(r->wake, &drained, sizeof drained);
     // What the ring still held is let go with the stop, as the socket's queue would be.
     r->ring.tail.store(r->ring.head.load());
+    r->socketHeld.store(false);
+    r->deliveryIdle.store(false);
 }
 
 bool OSCInPort::isRunning() const
@@ -254,15 +268,9 @@ bool OSCInPort::setPort(std::uint16_t port)
         return false;
     }
     enlargeAndReportReceiveBuffer(fd);
-    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake < 0) {
-        OSCUDPSocket::closeQuietly(fd);
+    auto r = _makeReceiver(fd);
+    if (!r)
         return false;
-    }
-    auto r = std::make_shared<Receiver>();
-    r->fd = fd;
-    r->wake = wake;
-    r->owner = weak_from_this();
     const bool wasRunning = isRunning();
     stop();
     {
@@ -316,11 +324,18 @@ void OSCInPort::handleParsedMessages(const QList<OSCMessage::Ptr>& msgs)
         d->receivedOSCMessage(m);
 }
 
+struct OSCInPort::Delivery {
+    QList<OSCMessage::Ptr> parsed;   // reused from packet to packet (left empty)
+    OSCMessagePool pool;             // messages refilled once their holders let go
+    std::shared_ptr<OSCInPortDelegateProtocol> delegate;   // looked up once per batch
+};
+
 void OSCInPort::_handleDatagram(const char* bytes, qsizetype length, std::uint32_t fromAddr, std::uint16_t fromPort,
-                                QList<OSCMessage::Ptr>& parsed)
+                                Delivery& delivery)
 {
+    QList<OSCMessage::Ptr>& parsed = delivery.parsed;
     QString error;
-    if (!OSCPacket::parseMessagesInto(bytes, length, fromAddr, fromPort, parsed, &error)) {
+    if (!OSCPacket::parseMessagesInto(bytes, length, fromAddr, fromPort, parsed, &error, &delivery.pool)) {
         const std::uint64_t n = ++badPackets_;
         if (n <= std::uint64_t(kLoggedBadPackets) || n % 1000 == 0)
             PLLog("\t\terr: OSC input %s dropped a malformed packet of %lld bytes from %s:%u (%s; %llu so far)",
@@ -329,95 +344,173 @@ void OSCInPort::_handleDatagram(const char* bytes, qsizetype length, std::uint32
                   static_cast<unsigned long long>(n));
         return;
     }
-    handleParsedMessages(parsed);
+    if (delivery.delegate && !deleted_.load())
+        for (const OSCMessage::Ptr& m : parsed)
+            delivery.delegate->receivedOSCMessage(m);
     parsed.clear();   // keeps the storage, lets the messages go
 }
 
-// Only takes datagrams off the socket into the ring, so that it is back on the socket within
-// microseconds whatever the delegate does; when the ring is full it waits for room, leaving the
-// rest in the kernel's buffer.
+// Takes what the socket holds into the ring while the delivering thread is busy delivering, so
+// that a slow delegate never leaves datagrams to overflow the kernel's buffer; when the ring is
+// full it waits for room, leaving the rest in the kernel's buffer. Woken by each arrival
+// (edge-triggered), not by a socket that merely still holds data.
 void OSCInPort::_drain(std::shared_ptr<Receiver> r)
 {
     pthread_setname_np(pthread_self(), "OSCInDrain");
     DatagramRing& ring = r->ring;
     OSCUDPSocket::DatagramBatch batch;
-    pollfd fds[2] = {{r->fd, POLLIN, 0}, {r->wake, POLLIN, 0}};
+    const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event onSocket{}, onStop{};
+    onSocket.events = EPOLLIN | EPOLLET;
+    onSocket.data.fd = r->fd;
+    onStop.events = EPOLLIN;
+    onStop.data.fd = r->wake;
+    if (ep < 0 || ::epoll_ctl(ep, EPOLL_CTL_ADD, r->fd, &onSocket) < 0 || ::epoll_ctl(ep, EPOLL_CTL_ADD, r->wake, &onStop) < 0) {
+        // The delivering thread reads the socket alone: nothing is lost unless a delegate stalls.
+        PLLog("\t\terr: OSC input: no draining thread: %s", std::strerror(errno));
+        OSCUDPSocket::closeQuietly(ep);
+        return;
+    }
     std::uint64_t head = ring.head.load();
     for (;;) {
+        if (r->stopping.load())
+            break;
         if (ring.freeBytes() < DatagramRing::kBatchRoom) {
             ring.space.waitUntil([&] { return r->stopping.load() || ring.freeBytes() >= DatagramRing::kBatchRoom; });
-            if (r->stopping.load())
+            continue;
+        }
+        int got = 0;
+        // While the delivering thread sleeps, the arrival that woke this one wakes it too: it
+        // reads, and this one stays out of its way.
+        if (!r->deliveryIdle.load() && r->takeSocket()) {
+            got = batch.receive(r->fd);
+            if (got > 0) {
+                for (int i = 0; i < got; ++i)
+                    head = ring.put(head, batch.data(i), std::size_t(batch.length(i)), batch.fromAddr(i), batch.fromPort(i));
+                ring.head.store(head);
+            }
+            r->releaseSocket();
+            if (got > 0) {
+                if (r->deliveryIdle.load()) {
+                    const std::uint64_t one = 1;
+                    [[maybe_unused]] ssize_t w = ::write(r->kick, &one, sizeof one);
+                }
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+        }
+        // Empty (or an error report from the network), or the delivering thread reads it: wait
+        // for the next arrival.
+        epoll_event ev[2];
+        const int n = ::epoll_wait(ep, ev, 2, -1);
+        if (n < 0 && errno != EINTR) {
+            PLLog("\t\terr: OSC input stopped draining: %s", std::strerror(errno));
+            break;
+        }
+        bool stop = false;
+        for (int i = 0; i < n; ++i)
+            stop = stop || ev[i].data.fd == r->wake || (ev[i].events & (EPOLLERR | EPOLLHUP)) == EPOLLHUP;
+        if (stop)
+            break;
+    }
+    OSCUDPSocket::closeQuietly(ep);
+}
+
+// Delivers what the ring holds first, then reads the socket and delivers straight from the batch;
+// sleeps when both are empty.
+void OSCInPort::_dispatch(std::shared_ptr<Receiver> r)
+{
+    pthread_setname_np(pthread_self(), "OSCIn");
+    DatagramRing& ring = r->ring;
+    OSCUDPSocket::DatagramBatch batch;
+    Delivery delivery;
+    pollfd fds[3] = {{r->fd, POLLIN, 0}, {r->wake, POLLIN, 0}, {r->kick, POLLIN, 0}};
+    std::uint64_t tail = ring.tail.load();
+    int busySocket = 0;
+    for (;;) {
+        if (r->stopping.load())
+            return;
+        if (ring.head.load(std::memory_order_acquire) != tail) {
+            const auto owner = r->owner.lock();
+            if (!owner)
                 return;
+            delivery.delegate = owner->delegate();
+            const std::uint64_t head = ring.head.load(std::memory_order_acquire);
+            int sinceHandback = 0;
+            while (tail != head) {
+                const std::size_t at = std::size_t(tail % DatagramRing::kBytes);
+                const auto* hd = reinterpret_cast<const DatagramRing::Header*>(ring.bytes.get() + at);
+                if (hd->length == DatagramRing::kWrap) {
+                    tail += DatagramRing::kBytes - at;
+                    continue;
+                }
+                owner->_handleDatagram(ring.bytes.get() + at + sizeof *hd, qsizetype(hd->length), hd->fromAddr,
+                                       hd->fromPort, delivery);
+                tail += DatagramRing::recordBytes(hd->length);
+                if (++sinceHandback == 256) {
+                    sinceHandback = 0;
+                    ring.tail.store(tail);
+                    ring.space.ring();
+                    if (r->stopping.load())
+                        return;
+                    delivery.delegate = owner->delegate();   // a long backlog follows a new one
+                }
+            }
+            ring.tail.store(tail);
+            ring.space.ring();
+            delivery.delegate.reset();
+            continue;
+        }
+        if (!r->takeSocket()) {
+            // The draining thread is taking a batch into the ring: microseconds, unless preempted.
+            if (++busySocket % 64 == 0)
+                std::this_thread::yield();
+            else
+                cpuRelax();
+            continue;
+        }
+        busySocket = 0;
+        if (ring.head.load(std::memory_order_acquire) != tail) {
+            r->releaseSocket();   // the draining thread took some before this one came back
             continue;
         }
         const int got = batch.receive(r->fd);
+        r->releaseSocket();
         if (got > 0) {
+            const auto owner = r->owner.lock();
+            if (!owner)
+                return;
+            delivery.delegate = owner->delegate();
             for (int i = 0; i < got; ++i)
-                head = ring.put(head, batch.data(i), std::size_t(batch.length(i)), batch.fromAddr(i), batch.fromPort(i));
-            ring.head.store(head);
-            ring.data.ring();
+                owner->_handleDatagram(batch.data(i), batch.length(i), batch.fromAddr(i), batch.fromPort(i), delivery);
+            delivery.delegate.reset();
             continue;
         }
         if (got < 0 && errno == EINTR)
             continue;
-        // EAGAIN, or an error report from the network: wait for more.
-        const int n = ::poll(fds, 2, -1);
+        // EAGAIN, or an error report from the network: sleep until more comes. The draining thread
+        // publishes into the ring before it looks whether this one sleeps, this one the other way.
+        r->deliveryIdle.store(true);
+        if (ring.head.load() != tail) {
+            r->deliveryIdle.store(false);
+            continue;
+        }
+        const int n = ::poll(fds, 3, -1);
+        r->deliveryIdle.store(false);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             PLLog("\t\terr: OSC input stopped: poll failed: %s", std::strerror(errno));
             r->stopping.store(true);
-            ring.data.ring();
             return;
         }
         if (fds[1].revents != 0 || (fds[0].revents & POLLNVAL) || r->stopping.load())
             return;
-    }
-}
-
-// Parses and delivers what the ring holds, a batch at a time, handing room back as it goes.
-void OSCInPort::_dispatch(std::shared_ptr<Receiver> r)
-{
-    pthread_setname_np(pthread_self(), "OSCIn");
-    DatagramRing& ring = r->ring;
-    QList<OSCMessage::Ptr> parsed;
-    std::uint64_t tail = ring.tail.load();
-    for (;;) {
-        const std::uint64_t head = ring.head.load();
-        if (r->stopping.load())
-            return;
-        if (head == tail) {
-            // A stream keeps coming: a short spin catches its next datagrams without the cost of
-            // sleeping and being woken for each.
-            if (spinUntilData(ring, tail))
-                continue;
-            ring.data.waitUntil([&] { return r->stopping.load() || ring.head.load() != tail; });
-            continue;
+        if (fds[2].revents != 0) {
+            std::uint64_t kicks = 0;
+            [[maybe_unused]] ssize_t rd = ::read(r->kick, &kicks, sizeof kicks);
         }
-        const auto owner = r->owner.lock();
-        if (!owner)
-            return;
-        int sinceHandback = 0;
-        while (tail != head) {
-            const std::size_t at = std::size_t(tail % DatagramRing::kBytes);
-            const auto* hd = reinterpret_cast<const DatagramRing::Header*>(ring.bytes.get() + at);
-            if (hd->length == DatagramRing::kWrap) {
-                tail += DatagramRing::kBytes - at;
-                continue;
-            }
-            owner->_handleDatagram(ring.bytes.get() + at + sizeof *hd, qsizetype(hd->length), hd->fromAddr, hd->fromPort,
-                                   parsed);
-            tail += DatagramRing::recordBytes(hd->length);
-            if (++sinceHandback == 256) {
-                sinceHandback = 0;
-                ring.tail.store(tail);
-                ring.space.ring();
-                if (r->stopping.load())
-                    return;
-            }
-        }
-        ring.tail.store(tail);
-        ring.space.ring();
     }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // A UDP port that receives OSC and hands every message to its delegate on the port's dispatch
-// thread. A second thread only drains the socket into a large ring, so that a slow delegate or a
-// busy machine never leaves datagrams to overflow the kernel's buffer; the dispatch thread takes
-// what the ring holds in batches. With MIRX_NETWORK=loopback it listens on 127.0.0.1 only, else
-// on every interface. Main thread for set-up (create, start, setPort, teardown); label, port,
+// thread, which reads the socket itself. A second thread watches it: while a delegate stalls, it
+// drains the socket into a large ring, so that a slow delegate never leaves datagrams to overflow
+// the kernel's buffer; the dispatch thread takes what the ring holds first. Messages come from a
+// pool and are refilled once nobody holds them, so a steady stream allocates nothing. With
+// MIRX_NETWORK=loopback it listens on 127.0.0.1 only, else on every interface. Main thread for set-up (create, start, setPort, teardown); label, port,
 // delegate and snapshot reads from any thread; delegate calls on the port's dispatch thread.
 #include "platform/foundation/MirxObject.h"
 #include "platform/osc/OSCMessage.h"
@@ -74,13 +75,14 @@ public:
     static constexpr int kLoggedBadPackets = 10;
 
 private:
-    struct Receiver;   // socket, wake-up descriptor and the ring, shared with the threads
+    struct Receiver;   // socket, wake-up descriptors and the ring, shared with the threads
+    struct Delivery;   // the delivering thread's reused list and message pool
     bool _open(std::uint16_t port);
+    std::shared_ptr<Receiver> _makeReceiver(int fd);   // takes the socket; closes it on failure
     static void _drain(std::shared_ptr<Receiver> r);
     static void _dispatch(std::shared_ptr<Receiver> r);
-    // `parsed`: the receiving thread's list, reused from packet to packet (left empty).
     void _handleDatagram(const char* bytes, qsizetype length, std::uint32_t fromAddr, std::uint16_t fromPort,
-                         QList<OSCMessage::Ptr>& parsed);
+                         Delivery& delivery);
 
     mutable std::mutex lock_;   // guards everything below but the atomics
     std::shared_ptr<Receiver> receiver_;

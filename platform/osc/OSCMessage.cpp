@@ -1,6 +1,11 @@
 #include "platform/osc/OSCMessage.h"
 
 #include <QStringList>
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
 
 namespace {
 void appendTags(const QList<OSCValue::Ptr>& values, QString& out)
@@ -26,16 +31,23 @@ OSCMessage::Ptr OSCMessage::createWithAddress(const QString& address)
 
 OSCMessage::OSCMessage(const QString& address) : address_(address), wildcards_(addressHasWildcards(address)) {}
 
+namespace {
+bool isWildcard(char16_t c)
+{
+    switch (c) {
+    case '?': case '*': case '[': case ']': case '{': case '}':
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 bool OSCMessage::addressHasWildcards(const QString& address)
 {
-    for (const QChar c : address) {
-        switch (c.unicode()) {
-        case '?': case '*': case '[': case ']': case '{': case '}':
+    for (const QChar c : address)
+        if (isWildcard(c.unicode()))
             return true;
-        default:
-            break;
-        }
-    }
     return false;
 }
 
@@ -64,4 +76,180 @@ QString OSCMessage::description() const
     for (const OSCValue::Ptr& v : values_)
         parts.append(v->lengthyDescription());
     return QStringLiteral("<OSCMessage %1 (%2)>").arg(address_, parts.join(QLatin1String(", ")));
+}
+
+void OSCMessage::_refillAddress(const char* utf8, qsizetype length)
+{
+    bool ascii = true;
+    for (qsizetype i = 0; i < length && ascii; ++i)
+        ascii = static_cast<unsigned char>(utf8[i]) < 0x80;
+    if (ascii) {
+        // Written into the string's own buffer: no allocation once it is large enough.
+        address_.resize(length);
+        QChar* d = address_.data();
+        bool wild = false;
+        for (qsizetype i = 0; i < length; ++i) {
+            d[i] = QLatin1Char(utf8[i]);
+            wild = wild || isWildcard(char16_t(utf8[i]));
+        }
+        wildcards_ = wild;
+    } else {
+        address_ = QString::fromUtf8(utf8, length);
+        wildcards_ = addressHasWildcards(address_);
+    }
+    if (!msgInfo_.isNull())
+        msgInfo_ = QString();
+    txAddress_ = 0;
+    txPort_ = 0;
+}
+
+bool OSCMessage::_refillNumberAt(int i, OSCValueType t, std::int64_t integer, double real)
+{
+    if (i < 0 || i >= values_.size())
+        return false;
+    OSCValue::Ptr& v = values_[i];   // a list shared with a copy is copied first: its values are then held twice
+    if (!v || v.use_count() != 1)
+        return false;
+    // The holder that let go last did so with a release: its reads happen before the refill.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return v->_refillNumber(t, integer, real);
+}
+
+void OSCMessage::_placeValue(int i, OSCValue::Ptr&& v)
+{
+    if (!v || i < 0)
+        return;
+    if (i < values_.size())
+        values_[i] = std::move(v);
+    else
+        values_.append(std::move(v));
+}
+
+void OSCMessage::_truncateValues(int count)
+{
+    if (count >= 0 && count < values_.size())
+        values_.resize(count);
+}
+
+// --- the pool
+
+// What the taking thread lets go of comes back without a lock (the common case: a node lets go of
+// its last message when it takes the next one); other threads hand theirs over under the lock.
+struct OSCMessagePool::Core {
+    // Room for the shared pointers' control blocks, kept too.
+    static constexpr std::size_t kBlockBytes = 64;
+    template <class T> struct Kept {
+        std::vector<T*> own;       // the taking thread's only
+        std::vector<T*> handed;    // from other threads, under `lock`
+        std::atomic<bool> anyHanded{false};
+        Kept()
+        {
+            own.reserve(kMaxKept);
+            handed.reserve(kMaxKept);
+        }
+    };
+    const std::thread::id owner = std::this_thread::get_id();
+    std::mutex lock;   // a leaf: the handed lists
+    Kept<OSCMessage> messages;
+    Kept<void> blocks;
+
+    ~Core()
+    {
+        for (auto* list : {&messages.own, &messages.handed})
+            for (OSCMessage* m : *list)
+                delete m;
+        for (auto* list : {&blocks.own, &blocks.handed})
+            for (void* b : *list)
+                ::operator delete(b);
+    }
+    // False when the list is full: the caller frees it.
+    template <class T> bool giveBack(Kept<T>& k, T* p)
+    {
+        if (std::this_thread::get_id() == owner) {
+            if (k.own.size() >= kMaxKept)
+                return false;
+            k.own.push_back(p);
+            return true;
+        }
+        std::lock_guard g(lock);
+        if (k.handed.size() >= kMaxKept)
+            return false;
+        k.handed.push_back(p);
+        k.anyHanded.store(true, std::memory_order_release);
+        return true;
+    }
+    // On the owner's thread; nullptr when none is kept.
+    template <class T> T* take(Kept<T>& k)
+    {
+        if (k.own.empty() && k.anyHanded.load(std::memory_order_acquire)) {
+            std::lock_guard g(lock);
+            k.own.swap(k.handed);   // both keep their reserved room
+            k.anyHanded.store(false, std::memory_order_relaxed);
+        }
+        if (k.own.empty())
+            return nullptr;
+        T* p = k.own.back();
+        k.own.pop_back();
+        return p;
+    }
+    void giveBackMessage(OSCMessage* m)
+    {
+        if (!giveBack(messages, m))
+            delete m;
+    }
+    void* takeBlock()
+    {
+        void* b = take(blocks);
+        return b ? b : ::operator new(kBlockBytes);
+    }
+    void giveBlock(void* b)
+    {
+        if (!giveBack(blocks, b))
+            ::operator delete(b);
+    }
+};
+
+namespace {
+using Core = OSCMessagePool::Core;
+
+struct GiveBack {
+    std::shared_ptr<Core> core;
+    void operator()(OSCMessage* m) const { core->giveBackMessage(m); }
+};
+
+// The control blocks' memory, from the pool when it fits a block.
+template <class T> struct BlockAllocator {
+    using value_type = T;
+    std::shared_ptr<Core> core;
+    explicit BlockAllocator(std::shared_ptr<Core> c) : core(std::move(c)) {}
+    template <class U> BlockAllocator(const BlockAllocator<U>& o) : core(o.core) {}
+    static constexpr bool fits(std::size_t n)
+    {
+        return n == 1 && sizeof(T) <= Core::kBlockBytes && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+    }
+    T* allocate(std::size_t n)
+    {
+        return static_cast<T*>(fits(n) ? core->takeBlock() : ::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n)
+    {
+        if (fits(n))
+            core->giveBlock(p);
+        else
+            ::operator delete(p);
+    }
+    template <class U> bool operator==(const BlockAllocator<U>& o) const { return core == o.core; }
+    template <class U> bool operator!=(const BlockAllocator<U>& o) const { return core != o.core; }
+};
+} // namespace
+
+OSCMessagePool::OSCMessagePool() : core_(std::make_shared<Core>()) {}
+OSCMessagePool::~OSCMessagePool() = default;
+
+OSCMessage::Ptr OSCMessagePool::take()
+{
+    OSCMessage* m = core_->take(core_->messages);
+    if (!m)
+        m = new OSCMessage(QStringLiteral("/"));
+    return OSCMessage::Ptr(m, GiveBack{core_}, BlockAllocator<OSCMessage>(core_));
 }

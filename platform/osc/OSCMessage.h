@@ -57,6 +57,17 @@ public:
 
     explicit OSCMessage(const QString& address);
 
+    // --- for the wire reader refilling a message of its pool (OSCMessagePool), which nobody
+    // else holds: its buffers are reused, so that a steady stream allocates nothing.
+    // Takes the address (UTF-8, starting with "/") and forgets the sender and the info.
+    void _refillAddress(const char* utf8, qsizetype length);
+    // Makes the value at `i` that number in place when only this message holds it (see
+    // OSCValue::_refillNumber); false when it cannot.
+    bool _refillNumberAt(int i, OSCValueType t, std::int64_t integer, double real);
+    // Puts the value at `i` (at most valueCount()), replacing what is there.
+    void _placeValue(int i, OSCValue::Ptr&& v);
+    void _truncateValues(int count);
+
 private:
     QString address_;
     bool wildcards_ = false;
@@ -64,4 +75,25 @@ private:
     QString msgInfo_;
     std::uint32_t txAddress_ = 0;
     std::uint16_t txPort_ = 0;
+};
+
+// Messages that come back to their pool when the last holder lets go, to be refilled by the
+// thread that reads the wire with their buffers kept: a steady stream then costs no allocations.
+// take() on the thread that made the pool; messages go back from any thread, and may outlive it.
+class OSCMessagePool {
+public:
+    static constexpr std::size_t kMaxKept = 4096;   // idle messages kept; more are freed
+
+    OSCMessagePool();
+    ~OSCMessagePool();
+    OSCMessagePool(const OSCMessagePool&) = delete;
+    OSCMessagePool& operator=(const OSCMessagePool&) = delete;
+
+    // A message held by nobody else, with whatever it last held: refill all of it.
+    OSCMessage::Ptr take();
+
+    struct Core;
+
+private:
+    std::shared_ptr<Core> core_;
 };

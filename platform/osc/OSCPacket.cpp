@@ -180,31 +180,61 @@ struct Sender {
     std::uint16_t port;
 };
 
-OSCMessage::Ptr decodeMessage(const char* data, qsizetype size, const Sender& from)
+OSCMessage::Ptr decodeMessage(const char* data, qsizetype size, const Sender& from, OSCMessagePool* pool)
 {
     qsizetype off = 0, addressEnd = 0;
     const auto* d = reinterpret_cast<const unsigned char*>(data);
     if (!skipString(d, size, off, &addressEnd))
         return nullptr;   // the check above should have caught it
     // The address's length is known here: no second scan for its end.
-    OSCMessage::Ptr msg = OSCMessage::createWithAddress(QString::fromUtf8(data, addressEnd));
+    OSCMessage::Ptr msg;
+    if (pool) {
+        msg = pool->take();
+        msg->_refillAddress(data, addressEnd);
+    } else {
+        msg = OSCMessage::createWithAddress(QString::fromUtf8(data, addressEnd));
+    }
     if (!msg)
         return nullptr;
+    int top = 0;   // values placed at the top level
     if (off != size) {
         const osc::ReceivedPacket packet(data, osc::osc_bundle_element_size_t(size));
         const osc::ReceivedMessage m(packet);
         std::vector<OSCValue::Ptr> open;   // arrays being filled, innermost last
+        // A plain number refilled in place into a pooled message's value.
+        const auto refilled = [&](OSCValueType t, std::int64_t i, double r) {
+            if (!open.empty() || !msg->_refillNumberAt(top, t, i, r))
+                return false;
+            ++top;
+            return true;
+        };
         for (auto it = m.ArgumentsBegin(); it != m.ArgumentsEnd(); ++it) {
             const osc::ReceivedMessageArgument& a = *it;
             OSCValue::Ptr v;
             switch (a.TypeTag()) {
-            case 'i': v = OSCValue::createWithInt(a.AsInt32Unchecked()); break;
-            case 'f':
-                if (!std::isfinite(a.AsFloatUnchecked()))
-                    return nullptr;   // the check above should have caught it; never pass one on
-                v = OSCValue::createWithFloat(a.AsFloatUnchecked());
+            case 'i': {
+                const std::int32_t i = a.AsInt32Unchecked();
+                if (refilled(OSCValInt, i, 0))
+                    continue;
+                v = OSCValue::createWithInt(i);
                 break;
-            case 'c': v = OSCValue::createWithChar(static_cast<unsigned char>(a.AsCharUnchecked())); break;
+            }
+            case 'f': {
+                const float f = a.AsFloatUnchecked();
+                if (!std::isfinite(f))
+                    return nullptr;   // the check above should have caught it; never pass one on
+                if (refilled(OSCValFloat, 0, f))
+                    continue;
+                v = OSCValue::createWithFloat(f);
+                break;
+            }
+            case 'c': {
+                const auto c = static_cast<unsigned char>(a.AsCharUnchecked());
+                if (refilled(OSCValChar, c, 0))
+                    continue;
+                v = OSCValue::createWithChar(c);
+                break;
+            }
             case 'r': {
                 const std::uint32_t c = a.AsRgbaColorUnchecked();
                 v = OSCValue::createWithColor(QColor(int(c >> 24), int((c >> 16) & 0xff), int((c >> 8) & 0xff), int(c & 0xff)));
@@ -212,16 +242,34 @@ OSCMessage::Ptr decodeMessage(const char* data, qsizetype size, const Sender& fr
             }
             case 'm': {
                 const std::uint32_t m4 = a.AsMidiMessageUnchecked();
+                if (refilled(OSCValMIDI, std::int64_t(m4), 0))
+                    continue;
                 v = OSCValue::createWithMIDI(std::uint8_t(m4 >> 24), std::uint8_t(m4 >> 16), std::uint8_t(m4 >> 8), std::uint8_t(m4));
                 break;
             }
-            case 'h': v = OSCValue::createWithLongLong(a.AsInt64Unchecked()); break;
-            case 't': v = OSCValue::createWithTimeTag(a.AsTimeTagUnchecked()); break;
-            case 'd':
-                if (!std::isfinite(a.AsDoubleUnchecked()))
-                    return nullptr;
-                v = OSCValue::createWithDouble(a.AsDoubleUnchecked());
+            case 'h': {
+                const std::int64_t h = a.AsInt64Unchecked();
+                if (refilled(OSCValLongLong, h, 0))
+                    continue;
+                v = OSCValue::createWithLongLong(h);
                 break;
+            }
+            case 't': {
+                const std::uint64_t t = a.AsTimeTagUnchecked();
+                if (refilled(OSCValTimeTag, static_cast<std::int64_t>(t), 0))
+                    continue;
+                v = OSCValue::createWithTimeTag(t);
+                break;
+            }
+            case 'd': {
+                const double x = a.AsDoubleUnchecked();
+                if (!std::isfinite(x))
+                    return nullptr;
+                if (refilled(OSCValDouble, 0, x))
+                    continue;
+                v = OSCValue::createWithDouble(x);
+                break;
+            }
             case 's': v = OSCValue::createWithString(QString::fromUtf8(a.AsStringUnchecked())); break;
             case 'S': v = OSCValue::createWithString(QString::fromUtf8(a.AsSymbolUnchecked())); break;
             case 'b': {
@@ -231,10 +279,23 @@ OSCMessage::Ptr decodeMessage(const char* data, qsizetype size, const Sender& fr
                 v = OSCValue::createWithBlob(QByteArray(static_cast<const char*>(bytes), qsizetype(n)));
                 break;
             }
-            case 'T': v = OSCValue::createWithBool(true); break;
-            case 'F': v = OSCValue::createWithBool(false); break;
-            case 'N': v = OSCValue::createWithNil(); break;
-            case 'I': v = OSCValue::createWithInfinity(); break;
+            case 'T': case 'F': {
+                const bool b = a.TypeTag() == 'T';
+                if (refilled(OSCValBool, b ? 1 : 0, 0))
+                    continue;
+                v = OSCValue::createWithBool(b);
+                break;
+            }
+            case 'N':
+                if (refilled(OSCValNil, 0, 0))
+                    continue;
+                v = OSCValue::createWithNil();
+                break;
+            case 'I':
+                if (refilled(OSCValInfinity, 0, 0))
+                    continue;
+                v = OSCValue::createWithInfinity();
+                break;
             case '[':
                 open.push_back(OSCValue::createArray());
                 continue;
@@ -249,29 +310,30 @@ OSCMessage::Ptr decodeMessage(const char* data, qsizetype size, const Sender& fr
                 return nullptr;
             }
             if (open.empty())
-                msg->addValue(std::move(v));
+                msg->_placeValue(top++, std::move(v));
             else
                 open.back()->addValue(v);
         }
         if (!open.empty())
             return nullptr;
     }
+    msg->_truncateValues(top);
     msg->setTxAddress(from.addr);
     msg->setTxPort(from.port);
     return msg;
 }
 
-bool decodeElement(const char* data, qsizetype size, const Sender& from, QList<OSCMessage::Ptr>& out)
+bool decodeElement(const char* data, qsizetype size, const Sender& from, OSCMessagePool* pool, QList<OSCMessage::Ptr>& out)
 {
     if (size >= 8 && std::memcmp(data, kBundleTag, 8) == 0) {
         const osc::ReceivedPacket packet(data, osc::osc_bundle_element_size_t(size));
         const osc::ReceivedBundle bundle(packet);
         for (auto it = bundle.ElementsBegin(); it != bundle.ElementsEnd(); ++it)
-            if (!decodeElement(it->Contents(), qsizetype(it->Size()), from, out))
+            if (!decodeElement(it->Contents(), qsizetype(it->Size()), from, pool, out))
                 return false;
         return true;
     }
-    OSCMessage::Ptr m = decodeMessage(data, size, from);
+    OSCMessage::Ptr m = decodeMessage(data, size, from, pool);
     if (!m)
         return false;
     out.append(std::move(m));
@@ -411,7 +473,7 @@ std::optional<QList<OSCMessage::Ptr>> OSCPacket::parseMessages(const char* bytes
 }
 
 bool OSCPacket::parseMessagesInto(const char* bytes, qsizetype length, std::uint32_t fromAddr, std::uint16_t fromPort,
-                                  QList<OSCMessage::Ptr>& out, QString* error)
+                                  QList<OSCMessage::Ptr>& out, QString* error, OSCMessagePool* pool)
 {
     out.clear();
     auto failed = [&](const char* why) {
@@ -429,7 +491,7 @@ bool OSCPacket::parseMessagesInto(const char* bytes, qsizetype length, std::uint
         return failed(check.error);
     out.reserve(check.messages);
     try {
-        if (!decodeElement(bytes, length, Sender{fromAddr, fromPort}, out))
+        if (!decodeElement(bytes, length, Sender{fromAddr, fromPort}, pool, out))
             return failed("undecodable message");
     } catch (const std::exception& e) {
         out.clear();

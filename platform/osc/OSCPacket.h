@@ -39,9 +39,10 @@ public:
                                                                 std::uint32_t fromAddr, std::uint16_t fromPort,
                                                                 QString* error = nullptr);
     // The same into `out` (emptied first, and left empty on failure), so that a receiving loop
-    // can keep one list's storage from packet to packet.
+    // can keep one list's storage from packet to packet; with a pool, its messages are refilled.
     static bool parseMessagesInto(const char* bytes, qsizetype length, std::uint32_t fromAddr, std::uint16_t fromPort,
-                                  QList<OSCMessage::Ptr>& out, QString* error = nullptr);
+                                  QList<OSCMessage::Ptr>& out, QString* error = nullptr,
+                                  OSCMessagePool* pool = nullptr);
     // Delivers a raw packet's messages as if the port had received them; a bad packet is
     // dropped with one log line.
     static void parseRawBuffer(const char* bytes, qsizetype ofMaxLength, const std::shared_ptr<OSCInPort>& toInPort,

@@ -8,6 +8,7 @@
 #include <QtEndian>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -86,6 +87,79 @@ TEST(OSCPacket, EveryTypeSurvivesTheWire)
     EXPECT_EQ(r->valueAtIndex(13)->valueArray().at(1)->valueArray().at(0)->stringValue(), "in");
     EXPECT_EQ(r->txAddress(), 0x7f000001u);
     EXPECT_EQ(r->txPort(), 9000);
+}
+
+// A receiving loop refills the messages of its pool: each one reads as a fresh parse would, and
+// what anyone still holds of an earlier message (the message, a value, a copy of its list) never
+// changes under them.
+TEST(OSCPacket, PooledMessagesReadAsFreshOnesAndNeverChangeUnderTheirHolders)
+{
+    OSCMessagePool pool;
+    QList<OSCMessage::Ptr> out;
+    const auto pooled = [&](const OSCMessage::Ptr& m, std::uint16_t port) {
+        EXPECT_TRUE(OSCPacket::parseMessagesInto(encoded(m).constData(), encoded(m).size(), 0x7f000001, port, out, nullptr, &pool));
+        EXPECT_EQ(out.size(), 1);
+        OSCMessage::Ptr got = out.isEmpty() ? nullptr : out.first();
+        out.clear();
+        return got;
+    };
+    const auto message = [](const QString& address, const QList<OSCValue::Ptr>& values) {
+        const OSCMessage::Ptr m = OSCMessage::createWithAddress(address);
+        for (const OSCValue::Ptr& v : values)
+            m->addValue(v);
+        return m;
+    };
+    // Each released before the next, so one message object keeps being refilled.
+    const QList<OSCMessage::Ptr> sequence = {
+        everyType(),
+        message("/two/floats", {OSCValue::createWithFloat(2), OSCValue::createWithFloat(3)}),
+        message("/an/int", {OSCValue::createWithInt(7)}),
+        message(QString::fromUtf8("/f\u00e4der/\u00fc"), {OSCValue::createWithString("s")}),
+        message("/wild/*", {OSCValue::createWithDouble(0.5)}),
+        message("/none", {}),
+        everyType(),
+        message("/b", {OSCValue::createWithBool(true), OSCValue::createWithNil()}),
+    };
+    for (int i = 0; i < sequence.size(); ++i) {
+        const OSCMessage::Ptr& sent = sequence[i];
+        SCOPED_TRACE(qPrintable(sent->address()));
+        const OSCMessage::Ptr got = pooled(sent, std::uint16_t(9000 + i));
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->address(), sent->address());
+        EXPECT_EQ(got->wildcardsInAddress(), sent->wildcardsInAddress());
+        EXPECT_EQ(got->typeTagString(), sent->typeTagString());
+        ASSERT_EQ(got->valueCount(), sent->valueCount());
+        for (int k = 0; k < sent->valueCount(); ++k)
+            EXPECT_EQ(got->valueAtIndex(k)->compare(sent->valueAtIndex(k)), 0) << k;
+        EXPECT_EQ(got->txPort(), 9000 + i);
+    }
+
+    // Held in part after the message itself is let go.
+    OSCMessage::Ptr first = pooled(message("/held", {OSCValue::createWithFloat(1.5f)}), 1);
+    const OSCValue::Ptr value = first->value();
+    const QList<OSCValue::Ptr> list = first->valueArray();
+    const std::weak_ptr<OSCMessage> watcher = first;
+    first.reset();
+    EXPECT_TRUE(watcher.expired());
+    const OSCMessage::Ptr next = pooled(message("/next", {OSCValue::createWithFloat(9)}), 2);
+    EXPECT_EQ(next->address(), "/next");
+    EXPECT_FLOAT_EQ(next->value()->floatValue(), 9);
+    EXPECT_FLOAT_EQ(value->floatValue(), 1.5f);
+    EXPECT_FLOAT_EQ(list.first()->floatValue(), 1.5f);
+    EXPECT_EQ(watcher.lock(), nullptr);
+
+    // Let go on another thread, and taken again here.
+    OSCMessage::Ptr elsewhere = pooled(message("/elsewhere", {OSCValue::createWithInt(5)}), 4);
+    std::thread([m = std::move(elsewhere)]() mutable { m.reset(); }).join();
+    const OSCMessage::Ptr back = pooled(message("/back", {OSCValue::createWithInt(6)}), 5);
+    EXPECT_EQ(back->address(), "/back");
+    EXPECT_EQ(back->value()->intValue(), 6);
+
+    // Held whole: never handed out again while held.
+    const OSCMessage::Ptr again = pooled(message("/again", {OSCValue::createWithInt(4)}), 3);
+    EXPECT_NE(again, next);
+    EXPECT_EQ(next->address(), "/next");
+    EXPECT_FLOAT_EQ(next->value()->floatValue(), 9);
 }
 
 TEST(OSCPacket, BundlesNestedAndFlat)

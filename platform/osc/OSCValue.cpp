@@ -111,6 +111,29 @@ OSCValue::Ptr OSCValue::createWithInfinity() { return std::make_shared<OSCValue>
 OSCValue::Ptr OSCValue::createArray() { return std::make_shared<OSCValue>(OSCValArray); }
 OSCValue::Ptr OSCValue::createWithBlob(const QByteArray& v) { auto p = std::make_shared<OSCValue>(OSCValBlob); p->blob_ = v; return p; }
 
+namespace {
+bool isPlainNumber(OSCValueType t)
+{
+    switch (t) {
+    case OSCValInt: case OSCValFloat: case OSCValTimeTag: case OSCValLongLong: case OSCValDouble: case OSCValChar:
+    case OSCValMIDI: case OSCValBool: case OSCValNil: case OSCValInfinity:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+bool OSCValue::_refillNumber(OSCValueType t, std::int64_t i, double r)
+{
+    if (!isPlainNumber(type_) || !isPlainNumber(t))
+        return false;
+    type_ = t;
+    int_ = i;
+    real_ = r;
+    return true;
+}
+
 std::int32_t OSCValue::intValue() const { return type_ == OSCValInt ? static_cast<std::int32_t>(int_) : 0; }
 float OSCValue::floatValue() const { return type_ == OSCValFloat ? static_cast<float>(real_) : 0.0f; }
 QString OSCValue::stringValue() const

@@ -104,6 +104,12 @@ public:
 
     explicit OSCValue(OSCValueType t) : type_(t) {}
 
+    // For the wire reader refilling a value that nobody else holds any more: a value of a plain
+    // number type (int, float, double, long long, char, bool, MIDI, time tag, nil, infinity)
+    // becomes another such value, `i` holding the integer types and `r` float and double, as the
+    // factories store them. False (nothing changed) for other types.
+    bool _refillNumber(OSCValueType t, std::int64_t i, double r);
+
 private:
     OSCValueType type_;
     std::int64_t int_ = 0;      // int, long long, char, bool, time tag (bits), MIDI (packed)
