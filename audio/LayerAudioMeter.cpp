@@ -25,6 +25,29 @@ double dot(const float* a, uint32_t strideA, const float* b, uint32_t strideB, u
     return sum;
 }
 
+// The three products of two planar channels in one pass, each summed as dot() sums it.
+void dotsOfTwo(const float* a, const float* b, uint32_t frames, double& aa, double& ab, double& bb)
+{
+    double laa[4] = {0, 0, 0, 0}, lab[4] = {0, 0, 0, 0}, lbb[4] = {0, 0, 0, 0};
+    uint32_t i = 0;
+    for (; i + 4 <= frames; i += 4)
+        for (uint32_t l = 0; l < 4; ++l) {
+            const double x = a[i + l], y = b[i + l];
+            laa[l] += x * x;
+            lab[l] += x * y;
+            lbb[l] += y * y;
+        }
+    aa = (laa[0] + laa[1]) + (laa[2] + laa[3]);
+    ab = (lab[0] + lab[1]) + (lab[2] + lab[3]);
+    bb = (lbb[0] + lbb[1]) + (lbb[2] + lbb[3]);
+    for (; i < frames; ++i) {
+        const double x = a[i], y = b[i];
+        aa += x * x;
+        ab += x * y;
+        bb += y * y;
+    }
+}
+
 } // namespace
 
 LayerAudioMeter::LayerAudioMeter(Clock clock) : clock_(clock ? std::move(clock) : Clock(&PLHostTimeSecondsNow)) {}
@@ -56,6 +79,15 @@ void LayerAudioMeter::ioMeasureBuffer(const LayerAudioDeviceBuffer& buffer, cons
     const uint32_t frames = buffer.frames;
     if (frames == 0 || buffer.channels == 0 || !buffer.isFloat32)
         return;
+    // No one reads: the sums wait for the next read.
+    const uint64_t reads = reads_.load(std::memory_order_relaxed);
+    if (reads != ioReadsSeen_) {
+        ioReadsSeen_ = reads;
+        ioUnreadSeconds_ = 0;
+    } else if (ioUnreadSeconds_ >= kUnreadSeconds) {
+        return;
+    }
+    ioUnreadSeconds_ += buffer.sampleRate > 0 ? frames / buffer.sampleRate : 0.0;
     if (buffer.planes == nullptr) {
         if (!buffer.interleaved || buffer.interleavedBytes < uint64_t(frames) * buffer.channels * sizeof(float))
             return;
@@ -68,13 +100,19 @@ void LayerAudioMeter::ioMeasureBuffer(const LayerAudioDeviceBuffer& buffer, cons
         if (d >= 0 && uint32_t(d) < buffer.channels)
             start[k] = buffer.channelStart(uint32_t(d), stride[k]);
     }
+    // Two planar channels (stereo, the common case): every product of them in one pass.
+    const bool two = m == 2 && start[0] && start[1] && stride[0] == 1 && stride[1] == 1;
+    double products[2][2] = {};
+    if (two)
+        dotsOfTwo(start[0], start[1], frames, products[0][0], products[0][1], products[1][1]);
+    products[1][0] = products[0][1];
     double left = 0, right = 0, mono = 0;
     const uint32_t pairs = std::min(weights->pairCount, LayerAudioMeterWeights::kMaxPairs);
     for (uint32_t p = 0; p < pairs; ++p) {
         const uint32_t i = weights->firstChannel[p], j = weights->secondChannel[p];
         if (i >= m || j >= m || !start[i] || !start[j])
             continue;
-        const double d = dot(start[i], stride[i], start[j], stride[j], frames);
+        const double d = two ? products[i][j] : dot(start[i], stride[i], start[j], stride[j], frames);
         left += weights->leftWeight[p] * d;
         right += weights->rightWeight[p] * d;
         mono += weights->monoWeight[p] * d;
@@ -97,6 +135,7 @@ void LayerAudioMeter::ioMeasureBuffer(const LayerAudioDeviceBuffer& buffer, cons
 
 void LayerAudioMeter::readLevels(float* levels, double gain, double channelPeak, float* gainedLevels)
 {
+    reads_.fetch_add(1, std::memory_order_relaxed);
     double tl = 0, tr = 0, tm = 0;
     uint64_t tf = 0;
     float pg = 1.0f;

@@ -3,6 +3,8 @@
 // mono levels on a 60 dB scale (-60 dB full-scale power reads 0, 0 dB reads 1) with a fast attack
 // and a 60 ms decay. The audio thread adds weighted pair products into running sums and publishes
 // them through a sequence counter; each read shows the mean power since the previous read.
+// Nobody reading for kUnreadSeconds of audio, the audio thread stops measuring until the next
+// read: that read shows the mean power of the frames measured since the one before.
 // Threads: one writer (ioMeasureBuffer, audio thread: no lock, no allocation); any number of
 // readers on any thread (serialised by the read lock); writer and readers never block each other.
 #include "audio/LayerAudioDeviceBuffer.h"
@@ -40,15 +42,20 @@ public:
     // The level of a mean-square power: clamp((10 log10 p + 60) / 60, 0, 1); 0 for p <= 0.
     static float levelForPower(double power);
 
+    static constexpr double kUnreadSeconds = 2.0;
+
 private:
     Clock clock_;
     std::atomic<uint64_t> seq_{0};
     std::atomic<double> totalLeft_{0}, totalRight_{0}, totalMono_{0};
     std::atomic<uint64_t> totalFrames_{0};
     std::atomic<float> peakGain_{1.0f};
+    std::atomic<uint64_t> reads_{0};    // readLevels calls: the audio thread measures while they go on
     // Audio thread only.
     double ioLeft_ = 0, ioRight_ = 0, ioMono_ = 0;
     uint64_t ioFrames_ = 0;
+    uint64_t ioReadsSeen_ = 0;
+    double ioUnreadSeconds_ = kUnreadSeconds;   // none read yet: nothing to measure for
 
     std::mutex readLock_;   // everything below
     bool rdStarted_ = false;

@@ -206,6 +206,34 @@ TEST_F(LayerAudioMeterFixture, NoNewFramesHoldsThePowerForAQuarterSecond)
     EXPECT_GT(levels[1], 0.0f);
 }
 
+// Read often, the meter measures every buffer; left unread for seconds it pauses, and goes on
+// measuring from the next read.
+TEST_F(LayerAudioMeterFixture, AMeterReadOftenMeasuresOnAndOneLeftUnreadResumesOnTheNextRead)
+{
+    const float full = float((10 * std::log10(0.5) + 60) / 60);
+    const float quiet = float((10 * std::log10(0.5 * 0.1 * 0.1) + 60) / 60);
+    float levels[3];
+    read(1, kInf, nullptr, nullptr);
+    for (int i = 0; i < 40; ++i) {   // 4 s of audio, a read every 0.1 s
+        measureSine(1.0f);
+        now += 0.1;
+        read(1, kInf, levels, nullptr);
+        ASSERT_NEAR(levels[0], full, 1e-3) << i;
+    }
+    for (int i = 0; i < 30; ++i)   // 3 s unread: the mean of what was measured of it
+        measureSine(1.0f);
+    now += 3;
+    read(1, kInf, levels, nullptr);
+    EXPECT_NEAR(levels[0], full, 1e-3);
+    for (int i = 0; i < 10; ++i) {   // then a quiet second, read as before
+        measureSine(0.1f);
+        now += 0.1;
+        read(1, kInf, levels, nullptr);
+    }
+    EXPECT_NEAR(levels[0], quiet, 1e-3);
+    EXPECT_NEAR(levels[2], quiet, 1e-3);
+}
+
 TEST_F(LayerAudioMeterFixture, NonFiniteSamplesCountFramesButNoPower)
 {
     read(1, kInf, nullptr, nullptr);

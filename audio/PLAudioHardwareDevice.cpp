@@ -146,18 +146,20 @@ bool PLAudioHardwareUnit::startInput(InputBlock block)
     return stream_ != nullptr;
 }
 
-bool PLAudioHardwareUnit::startOutput(OutputBlock block)
-{
-    std::lock_guard g(lock_);
-    if (stream_ || !buffer_ || !block || input_)
-        return stream_ != nullptr;
-    outputBlock_ = std::move(block);
-    PLAudioPCMBuffer* buffer = buffer_.get();
-    const OutputBlock* fill = &outputBlock_;
-    const double rate = rate_;
-    const uint32_t channels = buffer->channelCount();
-    stream_ = backend_->openOutput({uid_, int(channels), rate, 0}, [=, clock = PLAudioSampleClock()](float* samples, uint32_t frames,
-                                                                                                    uint64_t sampleTime) mutable {
+namespace {
+
+// One output callback: the delegates fill the unit's buffer piece by piece, each piece handed to
+// `deliver(planes, at, got, n)` (got of its n frames were filled, the rest is silence).
+struct OutputPull {
+    PLAudioPCMBuffer* buffer;
+    const PLAudioHardwareUnit::OutputBlock* fill;
+    double rate;
+    uint32_t channels;
+    PLAudioSampleClock clock;
+
+    template <class Deliver>
+    void operator()(uint32_t frames, uint64_t sampleTime, Deliver&& deliver)
+    {
         raiseThisAudioThread();
         const double start = clock.hostTimeOfBuffer(int64_t(sampleTime), rate, PLAudioTime::hostTimeNow());
         const double secondsPerFrame = 1.0 / clock.measuredRate();
@@ -169,13 +171,42 @@ bool PLAudioHardwareUnit::startOutput(OutputBlock block)
             buffer->setFrameLength(n);
             const PLAudioTime time = PLAudioTime::timeWithHostTime(start + done * secondsPerFrame, int64_t(sampleTime + done), rate);
             (*fill)(*buffer, time);
-            const uint32_t got = std::min(buffer->frameLength(), n);
-            for (uint32_t c = 0; c < channels; ++c)
-                for (uint32_t i = 0; i < got; ++i)
-                    samples[(done + i) * channels + c] = planes[c][i];
+            deliver(static_cast<const float* const*>(planes), done, std::min(buffer->frameLength(), n), n);
             done += n;
         }
-    });
+    }
+};
+
+} // namespace
+
+bool PLAudioHardwareUnit::startOutput(OutputBlock block)
+{
+    std::lock_guard g(lock_);
+    if (stream_ || !buffer_ || !block || input_)
+        return stream_ != nullptr;
+    outputBlock_ = std::move(block);
+    const uint32_t channels = buffer_->channelCount();
+    const PLAudioStreamRequest request{uid_, int(channels), rate_, 0};
+    OutputPull pull{buffer_.get(), &outputBlock_, rate_, channels, PLAudioSampleClock()};
+    if (backend_->rendersPlanar()) {
+        // Planar into planar: one copy per channel.
+        stream_ = backend_->openPlanarOutput(request, [=](float* const* out, uint32_t frames, uint64_t sampleTime) mutable {
+            pull(frames, sampleTime, [&](const float* const* planes, uint32_t at, uint32_t got, uint32_t n) {
+                for (uint32_t c = 0; c < channels; ++c) {
+                    std::copy(planes[c], planes[c] + got, out[c] + at);
+                    std::fill(out[c] + at + got, out[c] + at + n, 0.0f);
+                }
+            });
+        });
+    } else {
+        stream_ = backend_->openOutput(request, [=](float* samples, uint32_t frames, uint64_t sampleTime) mutable {
+            pull(frames, sampleTime, [&](const float* const* planes, uint32_t at, uint32_t got, uint32_t) {
+                for (uint32_t c = 0; c < channels; ++c)
+                    for (uint32_t i = 0; i < got; ++i)
+                        samples[(at + i) * channels + c] = planes[c][i];
+            });
+        });
+    }
     if (!stream_)
         outputBlock_ = nullptr;
     return stream_ != nullptr;

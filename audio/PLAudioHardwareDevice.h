@@ -7,8 +7,9 @@
 // PLAudioHardwareUnit: one stream of a device (the input or the output), made on the device's
 // first start and kept until the device goes; starting opens its stream, stopping closes it. Its
 // buffer is made with the unit, so the stream's callbacks only copy: they turn the backend's
-// interleaved samples into that planar buffer, and call the block on the backend's real-time
-// thread (no allocation, lock, log or wait there).
+// interleaved samples into that planar buffer (or copy its planes straight into a planar
+// backend's), and call the block on the backend's real-time thread (no allocation, lock, log or
+// wait there).
 // PLAudioHardwareDevice: described from its system device (names, UID, formats, frame counts,
 // thumbnail); its input pushes to the input delegates, its output pulls from the output
 // delegates. Threads: any (the units under the device's unit lock); a device stops its units

@@ -47,6 +47,14 @@ Loudest loudestOf(const float* src, uint32_t stride, uint32_t n)
     return out;
 }
 
+// GCC makes a memcpy of a size it knows is bounded (a ring's) into rep movsq, slow to start for
+// the few hundred bytes of a buffer; this stays a vector loop.
+[[gnu::optimize("no-tree-loop-distribute-patterns")]] void copyFloats(float* __restrict dst, const float* __restrict src, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i)
+        dst[i] = src[i];
+}
+
 // Infinity would turn the gain into 0 and the output into NaN.
 float sanitized(float v, float ceiling)
 {
@@ -215,6 +223,34 @@ void PLAudioPeakLimiter::processChunk(float* const* channels, uint32_t c, uint32
             sum += envelope_[(pos_ - (L - 1) + i) & kRingMask];
     }
     float e = ePrev_;
+    // Quiet and planar: the buffer slides by the look-ahead in place and only its last frames go
+    // into the ring (the earlier ones are never read from it), the ring's frames out in front.
+    bool allFinite = true;
+    for (uint32_t ch = 0; ch < c; ++ch)
+        allFinite = allFinite && (finite[ch] || !channels[ch]);
+    if (quiet && stride == 1 && allFinite && n >= L && n <= kBlock) {
+        const uint32_t w = pos_;
+        for (uint32_t ch = 0; ch < c; ++ch) {
+            if (!channels[ch])
+                continue;
+            float* buf = channels[ch] + offset;
+            float* ring = delay_[ch].data();
+            const auto rangeAt = [](uint32_t at, uint32_t k, auto&& copy) {
+                const uint32_t first = std::min(k, kRing - (at & kRingMask));
+                copy(at & kRingMask, 0, first);
+                copy(0, first, k - first);
+            };
+            rangeAt(w + n - L, L, [&](uint32_t at, uint32_t from, uint32_t k) { copyFloats(ring + at, buf + n - L + from, k); });
+            std::memmove(buf + L, buf, (n - L) * sizeof(float));
+            rangeAt(w - L, L, [&](uint32_t at, uint32_t to, uint32_t k) { copyFloats(buf + to, ring + at, k); });
+            channelEnd_[ch] = (w + n) & kRingMask;
+        }
+        pos_ = (w + n) & kRingMask;
+        quietHistory_ = true;
+        sinceHot_ = saturatingAdd(sinceHot_, n);
+        sinceDown_ = saturatingAdd(sinceDown_, n);
+        return;
+    }
     // In blocks the rings hold with the look-ahead: each block goes in (every channel, since the
     // output may be the input's own memory) before its delayed frames come out.
     for (uint32_t o = 0; o < n;) {
@@ -232,7 +268,7 @@ void PLAudioPeakLimiter::processChunk(float* const* channels, uint32_t c, uint32
                     for (uint32_t j = 0; j < k; ++j)
                         ring[at + j] = sanitized(in[size_t(done + j) * stride], ceiling);
                 else if (stride == 1)
-                    std::memcpy(ring + at, in + done, k * sizeof(float));
+                    copyFloats(ring + at, in + done, k);
                 else
                     for (uint32_t j = 0; j < k; ++j)
                         ring[at + j] = in[size_t(done + j) * stride];
@@ -268,7 +304,7 @@ void PLAudioPeakLimiter::processChunk(float* const* channels, uint32_t c, uint32
                 for (uint32_t done = 0; done < b;) {
                     const uint32_t at = (w - L + done) & kRingMask;
                     const uint32_t k = std::min(b - done, kRing - at);
-                    std::memcpy(out + done, delay_[ch].data() + at, k * sizeof(float));
+                    copyFloats(out + done, delay_[ch].data() + at, k);
                     done += k;
                 }
             }

@@ -46,7 +46,8 @@ public:
 
 private:
     // The delayed audio, the peaks and the gains live in rings that hold the look-ahead and a
-    // block, so nothing slides per buffer; a chunk is worked through in blocks.
+    // block, so nothing slides per buffer; a chunk is worked through in blocks. A quiet planar
+    // buffer slides in its own memory instead, with only the look-ahead's frames in the ring.
     static constexpr uint32_t kRing = 1024;
     static constexpr uint32_t kRingMask = kRing - 1;
     static constexpr uint32_t kBlock = kRing - kMaxLookahead;

@@ -86,6 +86,19 @@ TEST_F(HardwareDevicesOverJack, AClientIsADeviceThatPlaysItsDelegatesAndComesBac
     EXPECT_FALSE(second->outputRunning());
 }
 
+TEST_F(HardwareDevicesOverJack, EachChannelOfTheDelegatesPlaysOnItsOwnPort)
+{
+    ASSERT_TRUE(PLWaitFor([&] { return device() && device()->outputFormat() && device()->outputFormat()->streamDescription.channelsPerFrame == 2; }));
+    const auto d = device();
+    auto sound = std::make_shared<PLAudioRecordingDelegate>();
+    sound->level = 0.25f;
+    sound->channelStep = 0.25f;
+    d->addOutputDelegate(sound);
+    EXPECT_TRUE(PLWaitFor([&] { return std::fabs(reader->peak(0) - 0.25f) < 0.01f && std::fabs(reader->peak(1) - 0.5f) < 0.01f; }))
+        << reader->peak(0) << " " << reader->peak(1);
+    d->removeOutputDelegate(sound);
+}
+
 TEST_F(HardwareDevicesOverJack, TheSystemInputIsCapturedThroughThePseudoDevice)
 {
     PLAudioManager& registry = PLAudioManager::defaultManager();

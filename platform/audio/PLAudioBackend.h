@@ -43,6 +43,9 @@ struct PLAudioStreamFormat {
 // Output: fill `frames` frames (the buffer is silence when called). sampleTime counts frames
 // since the stream started.
 using PLAudioRenderCallback = std::function<void(float* samples, std::uint32_t frames, std::uint64_t sampleTime)>;
+// Output one plane per channel, as a system whose own buffers are planar keeps them: write every
+// one of the `frames` frames of each plane (they hold what was there before).
+using PLAudioPlanarRenderCallback = std::function<void(float* const* planes, std::uint32_t frames, std::uint64_t sampleTime)>;
 // Input: the captured frames, valid during the call only.
 using PLAudioCaptureCallback = std::function<void(const float* samples, std::uint32_t frames, std::uint64_t sampleTime)>;
 
@@ -83,6 +86,14 @@ public:
     // no (logged). The callback starts before this returns.
     virtual std::unique_ptr<PLAudioStream> openOutput(const PLAudioStreamRequest& request, PLAudioRenderCallback render) = 0;
     virtual std::unique_ptr<PLAudioStream> openInput(const PLAudioStreamRequest& request, PLAudioCaptureCallback capture) = 0;
+    // A system with planar buffers plays planar renders into them with no interleaved copy in
+    // between; the others open openOutput's streams only.
+    virtual bool rendersPlanar() const { return false; }
+    virtual std::unique_ptr<PLAudioStream> openPlanarOutput(const PLAudioStreamRequest& request, PLAudioPlanarRenderCallback render)
+    {
+        (void)request, (void)render;
+        return nullptr;
+    }
 
     // Programs playing audio, this process left out; none where the system cannot capture them one
     // by one. The change handler is called when they come and go.

@@ -62,6 +62,7 @@ struct PLJackBackend::Impl {
         int channels = 0;
         jack_port_t* ports[kMaxChannels] = {};
         PLAudioRenderCallback render;
+        PLAudioPlanarRenderCallback planarRender;   // renders into the ports themselves
         PLAudioCaptureCallback capture;
         std::unique_ptr<float[]> scratch;   // kMaxFrames × channels
         std::uint64_t sampleTime = 0;       // process thread only
@@ -171,6 +172,11 @@ struct PLJackBackend::Impl {
                 for (int c = 0; c < s.channels && s.output; ++c)
                     if (auto* b = static_cast<float*>(jack_port_get_buffer(s.ports[c], frames)))
                         std::fill(b, b + frames, 0.0f);
+                continue;
+            }
+            if (s.planarRender) {
+                s.planarRender(buffers, frames, s.sampleTime);
+                s.sampleTime += frames;
                 continue;
             }
             float* scratch = s.scratch.get();
@@ -366,6 +372,7 @@ struct PLJackBackend::Impl {
         });
         std::fill(std::begin(s.ports), std::end(s.ports), nullptr);
         s.render = nullptr;
+        s.planarRender = nullptr;
         s.capture = nullptr;
         s.scratch.reset();
         s.used = false;
@@ -373,7 +380,8 @@ struct PLJackBackend::Impl {
         s.connected = 0;
     }
 
-    int open(const PLAudioStreamRequest& r, bool output, PLAudioRenderCallback render, PLAudioCaptureCallback capture)
+    int open(const PLAudioStreamRequest& r, bool output, PLAudioRenderCallback render, PLAudioCaptureCallback capture,
+             PLAudioPlanarRenderCallback planarRender = nullptr)
     {
         std::lock_guard g(lock);
         sync();
@@ -382,7 +390,7 @@ struct PLJackBackend::Impl {
             return -1;
         }
         int index = -1;
-        if (!with([&] { index = openHere(r, output, std::move(render), std::move(capture)); })) {
+        if (!with([&] { index = openHere(r, output, std::move(render), std::move(capture), std::move(planarRender)); })) {
             PLLog("PLAudio: JACK: no server; the stream is not opened");
             return -1;
         }
@@ -390,7 +398,8 @@ struct PLJackBackend::Impl {
     }
 
     // Under the lock, inside with().
-    int openHere(const PLAudioStreamRequest& r, bool output, PLAudioRenderCallback render, PLAudioCaptureCallback capture)
+    int openHere(const PLAudioStreamRequest& r, bool output, PLAudioRenderCallback render, PLAudioCaptureCallback capture,
+                 PLAudioPlanarRenderCallback planarRender)
     {
         if (!r.deviceUID.isEmpty() && devicePorts(r.deviceUID, output).isEmpty() && defaultUID(output).isEmpty()) {
             PLLog("PLAudio: JACK: no device \"%s\" and no default device", PLLogBounded(r.deviceUID).constData());
@@ -411,8 +420,10 @@ struct PLJackBackend::Impl {
         s.output = output;
         s.channels = r.channels;
         s.render = std::move(render);
+        s.planarRender = std::move(planarRender);
         s.capture = std::move(capture);
-        s.scratch.reset(new float[std::size_t(kMaxFrames) * std::size_t(r.channels)]());
+        if (!s.planarRender)
+            s.scratch.reset(new float[std::size_t(kMaxFrames) * std::size_t(r.channels)]());
         s.sampleTime = 0;
         s.wantedUID = r.deviceUID;
         s.currentUID.clear();
@@ -539,6 +550,14 @@ std::unique_ptr<PLAudioStream> PLJackBackend::openOutput(const PLAudioStreamRequ
     if (!render)
         return nullptr;
     const int index = d_->open(request, true, std::move(render), nullptr);
+    return index < 0 ? nullptr : std::make_unique<JackStream>(d_, index);
+}
+
+std::unique_ptr<PLAudioStream> PLJackBackend::openPlanarOutput(const PLAudioStreamRequest& request, PLAudioPlanarRenderCallback render)
+{
+    if (!render)
+        return nullptr;
+    const int index = d_->open(request, true, nullptr, nullptr, std::move(render));
     return index < 0 ? nullptr : std::make_unique<JackStream>(d_, index);
 }
 

@@ -39,6 +39,8 @@ public:
     void setDevicesChangedHandler(std::function<void()> handler) override;
     std::unique_ptr<PLAudioStream> openOutput(const PLAudioStreamRequest& request, PLAudioRenderCallback render) override;
     std::unique_ptr<PLAudioStream> openInput(const PLAudioStreamRequest& request, PLAudioCaptureCallback capture) override;
+    bool rendersPlanar() const override { return true; }
+    std::unique_ptr<PLAudioStream> openPlanarOutput(const PLAudioStreamRequest& request, PLAudioPlanarRenderCallback render) override;
 
     struct Impl;
 

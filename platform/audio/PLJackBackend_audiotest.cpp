@@ -150,6 +150,29 @@ TEST_F(JackAudio, TwoBackendsPlayIntoOneDeviceSideBySide)
     EXPECT_TRUE(PLWaitFor([&] { return reader->hears(0.75f, 0.01f); })) << reader->peak(0) << " " << reader->peak(1);
 }
 
+// A planar render writes the ports themselves: each plane on its own port, every cycle's frames
+// written over what the port held.
+TEST_F(JackAudio, APlanarStreamPlaysEachPlaneOnItsOwnPort)
+{
+    std::atomic<int> calls{0};
+    std::atomic<bool> wrongSize{false};
+    auto stream = backend->openPlanarOutput({readerUID(), 2, 0, 0}, [&](float* const* planes, std::uint32_t frames, std::uint64_t) {
+        wrongSize = wrongSize || frames == 0 || frames > PLJackBackend::kMaxFrames;
+        std::fill(planes[0], planes[0] + frames, calls % 2 ? 0.25f : -0.25f);
+        std::fill(planes[1], planes[1] + frames, 0.5f);
+        ++calls;
+    });
+    ASSERT_TRUE(stream);
+    EXPECT_TRUE(backend->rendersPlanar());
+    EXPECT_EQ(stream->currentDeviceUID(), readerUID());
+    EXPECT_TRUE(PLWaitFor([&] { return std::fabs(reader->peak(0) - 0.25f) < 0.01f && std::fabs(reader->peak(1) - 0.5f) < 0.01f; }))
+        << reader->peak(0) << " " << reader->peak(1);
+    EXPECT_FALSE(wrongSize);
+    const int before = calls;
+    stream.reset();   // no callback after this
+    EXPECT_EQ(calls.load(), before);
+}
+
 TEST_F(JackAudio, AnInputStreamCapturesFromTheDefaultDevice)
 {
     std::atomic<int> calls{0};
