@@ -60,6 +60,14 @@ public:
     static int threadCountForSoftwareDecoder(int liveSoftwareDecoders, int cores);
     static int currentSoftwareShare();
     static constexpr const char* kHardwareDeviceVariable = "MIRX_HWDECODE_DEVICE";
+    // A software decoder's recent time at the cores, by which decoders take turns when there are
+    // more of them than cores (kept under the turns' lock).
+    struct DecodeUsage {
+        double seconds = 0;   // as of `at`, fading since
+        double at = 0;
+        double since = 0;     // the current turn's start
+        bool granted = false;
+    };
 
 private:
     bool openContext(const AVCodec* codec, bool tryHardware, QString* message);
@@ -83,6 +91,7 @@ private:
     bool hwRefused_ = false;         // the device turned the stream down: software from then on
     bool sharesCores_ = false;       // counted among the live software decoders
     int requestedThreads_ = 0;       // the share codec_ was opened with
+    DecodeUsage decodeUsage_;
     void releaseCoreShare();
     void drain(AVCodecContext* ctx, const PictureSink& sink);
     bool rebalanceAtKeyFrame(const PictureSink& sink, QString* message);
