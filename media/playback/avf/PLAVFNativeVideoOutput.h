@@ -19,6 +19,10 @@
 // environment's MIRX_HWDECODE_DEVICE names the device to open (a DRM node for VAAPI, an X
 // display for VDPAU, a GPU index for CUDA); unset, each API opens its default one.
 //
+// With more software decoders than the process has cores, they take turns at the cores a packet
+// (and the pictures it gives) at a time, the one with the least recent time at them first, so
+// that every layer gets an even share however the layers' groups of pictures line up.
+//
 // Threads: as PLAVFVideoOutput. The decoder, the converter and its buffer belong to the decode
 // thread (one thread calls open/flush/decode at a time); they are freed with the output.
 #include "media/playback/avf/PLAVFVideoOutput.h"
