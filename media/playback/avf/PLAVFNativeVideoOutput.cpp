@@ -31,10 +31,14 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 // The process keeps one device per API and device name, opened on first use: opening one takes
 // milliseconds to tens of them, and decoders share a device. A device that would not open is
@@ -113,6 +117,102 @@ QString errorText(int rc)
 
 // Software decoders open in this process, for their share of the cores.
 std::atomic<int> gLiveSoftwareDecoders{0};
+
+// Software decoders take turns at the cores, a picture at a time, the one that has had the least
+// of them lately first. The scheduler alone gives the cores to whichever decode threads are
+// runnable: a layer that skipped ahead waits for its playhead and loses its part, and the layers
+// that reach their key frames first in each group of pictures take the cores from the rest, turn
+// after turn. The time a decoder held the cores counts, fading over a few groups of pictures, so
+// that a layer that waited is served first once it decodes again. With no more decoders than
+// cores no one waits.
+class DecodeTurns {
+public:
+    using Usage = PLAVFNativeVideoOutput::DecodeUsage;
+
+    void take(Usage& usage)
+    {
+        std::unique_lock lk(lock_);
+        const quint64 ticket = next_++;
+        waiting_.push_back({ticket, &usage});
+        grantLocked(now());
+        turn_.wait(lk, [&] { return usage.granted; });
+        usage.granted = false;
+        usage.since = now();
+    }
+    void give(Usage& usage)
+    {
+        {
+            std::lock_guard lk(lock_);
+            const double t = now();
+            usage.seconds = faded(usage, t) + (t - usage.since);
+            usage.at = t;
+            --busy_;
+            grantLocked(t);
+        }
+        turn_.notify_all();
+    }
+
+private:
+    struct Waiter {
+        quint64 ticket;
+        Usage* usage;
+    };
+    static constexpr double kFadeSeconds = 2.0;
+
+    static double now()
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    static double faded(const Usage& u, double t) { return u.seconds * std::exp(-(t - u.at) / kFadeSeconds); }
+
+    void grantLocked(double t)
+    {
+        const int cores = std::max(1, av_cpu_count());
+        bool granted = false;
+        while (busy_ < cores && !waiting_.empty()) {
+            auto best = waiting_.begin();
+            for (auto it = std::next(best); it != waiting_.end(); ++it) {
+                const double a = faded(*it->usage, t), b = faded(*best->usage, t);
+                if (a < b || (a == b && it->ticket < best->ticket))
+                    best = it;
+            }
+            best->usage->granted = true;
+            waiting_.erase(best);
+            ++busy_;
+            granted = true;
+        }
+        if (granted)
+            turn_.notify_all();
+    }
+
+    std::mutex lock_;
+    std::condition_variable turn_;
+    std::vector<Waiter> waiting_;
+    quint64 next_ = 0;
+    int busy_ = 0;
+};
+
+DecodeTurns& decodeTurns()
+{
+    static auto* turns = new DecodeTurns;   // never destroyed: decode threads may outlive statics
+    return *turns;
+}
+
+struct DecodeTurn {
+    PLAVFNativeVideoOutput::DecodeUsage* usage;
+    DecodeTurn(bool take, PLAVFNativeVideoOutput::DecodeUsage& u) : usage(take ? &u : nullptr)
+    {
+        if (usage)
+            decodeTurns().take(*usage);
+    }
+    ~DecodeTurn()
+    {
+        if (usage)
+            decodeTurns().give(*usage);
+    }
+    DecodeTurn(const DecodeTurn&) = delete;
+    DecodeTurn& operator=(const DecodeTurn&) = delete;
+};
 
 // glibc raises its mmap threshold each time a mapped block is freed, up to 32 MB: from then on
 // picture planes come from the per-thread arenas, where the decoders' threads free and make
@@ -342,6 +442,7 @@ bool PLAVFNativeVideoOutput::decodePacket(const AVPacket* packet, const PictureS
 {
     if (!codec_)
         return false;
+    const DecodeTurn turn(!decodesInHardware(), decodeUsage_);
     // Layers come and go: at a key frame a software decoder takes its share of the cores as the
     // live decoders stand now, so that the first layers opened do not keep the cores from the rest.
     if (packet && (packet->flags & AV_PKT_FLAG_KEY) && !decodesInHardware() && sharesCores_

@@ -19,6 +19,10 @@
 // environment's MIRX_HWDECODE_DEVICE names the device to open (a DRM node for VAAPI, an X
 // display for VDPAU, a GPU index for CUDA); unset, each API opens its default one.
 //
+// With more software decoders than the process has cores, they take turns at the cores a packet
+// (and the pictures it gives) at a time, the one with the least recent time at them first, so
+// that every layer gets an even share however the layers' groups of pictures line up.
+//
 // Threads: as PLAVFVideoOutput. The decoder, the converter and its buffer belong to the decode
 // thread (one thread calls open/flush/decode at a time); they are freed with the output.
 #include "media/playback/avf/PLAVFVideoOutput.h"
@@ -60,6 +64,14 @@ public:
     static int threadCountForSoftwareDecoder(int liveSoftwareDecoders, int cores);
     static int currentSoftwareShare();
     static constexpr const char* kHardwareDeviceVariable = "MIRX_HWDECODE_DEVICE";
+    // A software decoder's recent time at the cores, by which decoders take turns when there are
+    // more of them than cores (kept under the turns' lock).
+    struct DecodeUsage {
+        double seconds = 0;   // as of `at`, fading since
+        double at = 0;
+        double since = 0;     // the current turn's start
+        bool granted = false;
+    };
 
 private:
     bool openContext(const AVCodec* codec, bool tryHardware, QString* message);
@@ -83,6 +95,7 @@ private:
     bool hwRefused_ = false;         // the device turned the stream down: software from then on
     bool sharesCores_ = false;       // counted among the live software decoders
     int requestedThreads_ = 0;       // the share codec_ was opened with
+    DecodeUsage decodeUsage_;
     void releaseCoreShare();
     void drain(AVCodecContext* ctx, const PictureSink& sink);
     bool rebalanceAtKeyFrame(const PictureSink& sink, QString* message);

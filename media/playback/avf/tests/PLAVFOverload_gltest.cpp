@@ -144,7 +144,7 @@ TEST(PLAVFOverloadGL, LayersPastWhatTheCoresDecodeShareTheFramesEvenly)
             counts.push_back(l.shown.size());
         SCOPED_TRACE(testing::PrintToString(counts) + " frames a layer in 5 s");
         EXPECT_GE(fewest, 8u) << "every layer goes on showing frames";
-        EXPECT_LE(most, fewest * 4) << "each layer gets a fair share";
+        EXPECT_LE(most, fewest * 3) << "each layer gets a fair share";
         EXPECT_LT(fewest, size_t(5 * 30 * 0.9)) << "the cores were not overloaded: the test shows nothing";
         for (Layer& l : layers)
             l.item->stop();
