@@ -3,6 +3,7 @@
 #include "app/canvas/Canvas.h"
 #include "browser/models/BrowserModelsSeams.h"
 #include "browser/models/MBTriggerRows.h"
+#include "browser/models/MBTriggerSequence.h"
 #include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/PLTapSend.h"
 #include "media/library/PLFileClip.h"
@@ -967,18 +968,7 @@ void MediaBrowserTriggerViewModel::triggerNextOnLayer(const std::shared_ptr<MBLa
         ref = layer->settledFile();
     if (!ref && layer->busy())
         return;
-    qsizetype k = 0;
-    if (ref && ref->parent() == cur)
-        k = indexOfIdentical(clips, ref.get()) + 1;   // 0 when not among them
-    PLFilePtr chosen = clips.at(k % n);
-    if (skipOtherLayers && n >= 2) {
-        for (qsizetype i = 0; i <= n - 2; ++i) {
-            chosen = clips.at((k + i) % n);
-            if (chosen->delegateDisplayNames().isEmpty())
-                break;
-        }
-    }
-    triggerFile(chosen, true, QString(), layer->layerName());
+    triggerFile(MBTriggerSequence::next(clips, ref, cur, skipOtherLayers), true, QString(), layer->layerName());
     requestRedraw();
 }
 
@@ -996,20 +986,7 @@ void MediaBrowserTriggerViewModel::triggerPrevOnLayer(const std::shared_ptr<MBLa
         current = clipForPath(item->filePath());
     if (!current)
         current = layer->settledFile();
-    qsizetype a = n;
-    if (current && current->parent() == cur)
-        if (const qsizetype idx = indexOfIdentical(clips, current.get()); idx >= 1)
-            a = idx;
-    const auto wrap = [n](qsizetype i) { return ((i % n) + n) % n; };
-    PLFilePtr chosen = clips.at(wrap(a - 1));
-    if (skipOtherLayers && n >= 2) {
-        for (qsizetype i = 0; i < n - 1; ++i) {
-            chosen = clips.at(wrap(a - 1 - i));
-            if (chosen->delegateDisplayNames().isEmpty())
-                break;
-        }
-    }
-    triggerFile(chosen, true, QString(), QString());
+    triggerFile(MBTriggerSequence::previous(clips, current, cur, skipOtherLayers), true, QString(), QString());
     requestRedraw();
 }
 
@@ -1019,20 +996,14 @@ void MediaBrowserTriggerViewModel::triggerRandOnLayer(const std::shared_ptr<MBLa
         return;
     const PLFilePtr cur = currentDirectoryFile();
     const PLFileArray clips = cur ? cur->nonEmptyContents() : PLFileArray();
-    PLFileArray bag = clips;
     const PLFilePtr settled = layer->settledFile();
-    if (settled && settled->parent() == cur) {
-        if (const qsizetype i = indexOfIdentical(bag, settled.get()); i >= 0)
-            bag.removeAt(i);
-    } else if (!settled && layer->busy()) {
+    const bool settledOnPage = settled && settled->parent() == cur;
+    if (!settled && layer->busy())
         return;
-    }
     const PLFileArray recent = recentlyTriggeredFiles_.lockCreateArrayCopy();
     if (clips.size() == recent.size() + 1)
         recentlyTriggeredFiles_.lockRemoveAllObjects();
-    for (const PLFilePtr& f : recent)
-        if (const qsizetype i = indexOfIdentical(bag, f.get()); i >= 0)
-            bag.removeAt(i);
+    const PLFileArray bag = MBTriggerSequence::randomCandidates(clips, settledOnPage ? settled : nullptr, recent);
     if (bag.isEmpty())
         return;
     const qsizetype i = static_cast<qsizetype>(QRandomGenerator::global()->bounded(static_cast<quint32>(bag.size())));
