@@ -3,6 +3,7 @@
 #include "ui/controls/ShownText.h"
 
 #include "browser/MBColorManager.h"
+#include "browser/MBTriggerGridInspectorLink.h"
 #include "browser/models/MBTriggerRows.h"
 #include "browser/models/MediaBrowserTriggerViewModel.h"
 
@@ -34,31 +35,6 @@
 #include <cmath>
 
 namespace {
-
-// Class-wide, main thread only: the live grids, the bin the file inspector follows and the files
-// it last sent to or took from the inspector.
-QList<QPointer<MediaBrowserTriggerView>>& liveGrids()
-{
-    static QList<QPointer<MediaBrowserTriggerView>> grids;
-    return grids;
-}
-QPointer<MediaBrowserTriggerView>& followed()
-{
-    static QPointer<MediaBrowserTriggerView> bin;
-    return bin;
-}
-std::optional<QSet<const PLFile*>>& followedFiles()
-{
-    static std::optional<QSet<const PLFile*>> files;
-    return files;
-}
-QSet<const PLFile*> identities(const PLFileArray& files)
-{
-    QSet<const PLFile*> out;
-    for (const PLFilePtr& f : files)
-        out.insert(f.get());
-    return out;
-}
 
 // The bin's shared inspector, once its inspector folder has registered it.
 std::shared_ptr<InspectorPaneProtocol> binInspector()
@@ -210,15 +186,7 @@ MediaBrowserTriggerView::MediaBrowserTriggerView(QWidget* parent)
             rows->setStatesNeedRefresh();
     });
 
-    liveGrids().append(this);
-    // The class-wide observer, for the life of the process.
-    static const bool observing = [] {
-        NotificationCenter::defaultCenter().addMainThreadObserver(
-            QString::fromLatin1(kInspectedFilesDidChangeNotification), nullptr,
-            [](const PLNotification& n) { _inspectedFilesDidChangeNotification(n.userInfo); });
-        return true;
-    }();
-    (void)observing;
+    MBTriggerGridInspectorLink::add(this);
     redrawObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
         QString::fromLatin1(RedrawNotifications::kMB), nullptr, [self = QPointer<MediaBrowserTriggerView>(this)](const PLNotification&) {
             if (self && !self->deleted()) {
@@ -247,12 +215,7 @@ void MediaBrowserTriggerView::prepareToBeDeleted()
         return;
     redrawObserver_ = PLObserverToken();
     delegate_->detach();
-    liveGrids().removeAll(QPointer<MediaBrowserTriggerView>(this));
-    liveGrids().removeAll(QPointer<MediaBrowserTriggerView>());
-    if (followed() == this) {
-        followed() = nullptr;
-        followedFiles().reset();
-    }
+    MBTriggerGridInspectorLink::remove(this);
     for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{
              playNextButton_, playPrevButton_, playRandButton_, quantizedTriggerButton_, pagesPopUpButton_,
              layerPopUpButton_, quantizationPopUpButton_})
@@ -627,7 +590,12 @@ PLFileArray MediaBrowserTriggerView::selectedFiles() const
 // ---- the link to the file inspector
 
 
-MediaBrowserTriggerView* MediaBrowserTriggerView::followedBin() { return followed().data(); }
+MediaBrowserTriggerView* MediaBrowserTriggerView::followedBin() { return MBTriggerGridInspectorLink::followedBin(); }
+
+void MediaBrowserTriggerView::_inspectedFilesDidChangeNotification(const QVariantMap& userInfo)
+{
+    MBTriggerGridInspectorLink::inspectedFilesDidChange(userInfo);
+}
 
 bool MediaBrowserTriggerView::_isInOwnWindow() const
 {
@@ -660,7 +628,7 @@ PLFileArray MediaBrowserTriggerView::_selectedInspectableFiles() const
 
 bool MediaBrowserTriggerView::_isShowingAnyOfFiles(const PLFileArray& files) const
 {
-    const QSet<const PLFile*> wanted = identities(files);
+    const QSet<const PLFile*> wanted = MBTriggerGridInspectorLink::identities(files);
     for (const PLFilePtr& f : model_->sortedFilterArrayCopy())
         if (wanted.contains(f.get()))
             return true;
@@ -669,7 +637,7 @@ bool MediaBrowserTriggerView::_isShowingAnyOfFiles(const PLFileArray& files) con
 
 void MediaBrowserTriggerView::_applyFileInspectorSelection(const PLFileArray& files)
 {
-    const QSet<const PLFile*> wanted = identities(files);
+    const QSet<const PLFile*> wanted = MBTriggerGridInspectorLink::identities(files);
     const PLFileArray shown = model_->sortedFilterArrayCopy();
     selectedIndexes_.clear();
     for (int i = 0; i < shown.size(); ++i)
@@ -692,88 +660,12 @@ void MediaBrowserTriggerView::_clearSelectionQuietly()
 
 void MediaBrowserTriggerView::_becomeFollowedBinWithFiles(const PLFileArray* files)
 {
-    followed() = this;
-    followedFiles() = files ? std::optional(identities(*files)) : std::nullopt;
-    for (const auto& g : liveGrids())
-        if (g && g != this && !g->deleted() && g->_isInOwnWindow() && !g->_selectionGestureInProgress())
-            g->_clearSelectionQuietly();
+    MBTriggerGridInspectorLink::becomeFollowed(*this, files);
 }
 
-void MediaBrowserTriggerView::userSelectionDidChange()
-{
-    if (deleted() || !_isInOwnWindow() || !MBGridSeams::fileInspectorVisible().value_or(false))
-        return;
-    const PLFileArray files = _selectedInspectableFiles();
-    if (!files.isEmpty()) {
-        const PLFileArray inspected = MBGridSeams::inspectedFiles().value_or(PLFileArray());
-        const bool inspectsThem = identities(inspected) == identities(files) && inspected.size() == files.size();
-        if (followed() == this && followedFiles() == identities(files) && inspectsThem)
-            return;
-        _becomeFollowedBinWithFiles(&files);
-        if (!inspectsThem)
-            MBGridSeams::inspectFiles(files);
-        return;
-    }
-    if (followed() == this && followedFiles()) {
-        followedFiles().reset();
-        TheApplication::uninspectFiles();
-        MBGridSeams::deselectFileInspector();
-    }
-}
+void MediaBrowserTriggerView::userSelectionDidChange() { MBTriggerGridInspectorLink::selectionDidChange(*this); }
 
-void MediaBrowserTriggerView::_inspectedFilesDidChangeNotification(const QVariantMap& userInfo)
-{
-    const PLFileArray inspected = MBGridSeams::inspectedFiles().value_or(PLFileArray());
-    QList<MediaBrowserTriggerView*> bins;
-    for (const auto& g : liveGrids())
-        if (g && !g->deleted() && g->_isInOwnWindow())
-            bins.append(g);
-    MediaBrowserTriggerView* const current = followed();
-    if (!inspected.isEmpty()) {
-        const QSet<const PLFile*> ids = identities(inspected);
-        if (current && bins.contains(current) && followedFiles() == ids)
-            return;
-        MediaBrowserTriggerView* target = nullptr;
-        if (current && bins.contains(current) && current->_isInOwnVisibleWindow() && current->_isShowingAnyOfFiles(inspected))
-            target = current;
-        for (MediaBrowserTriggerView* b : bins)
-            if (!target && b->_isInOwnVisibleWindow() && b->_isShowingAnyOfFiles(inspected))
-                target = b;
-        for (MediaBrowserTriggerView* b : bins) {
-            if (b->_selectionGestureInProgress())
-                continue;
-            if (b == target)
-                b->_applyFileInspectorSelection(inspected);
-            else
-                b->_clearSelectionQuietly();
-        }
-        followed() = target;
-        followedFiles() = target ? std::optional(ids) : std::nullopt;
-        return;
-    }
-    followedFiles().reset();
-    if (userInfo.value(QStringLiteral("byInspectorUserAction")).toBool()) {
-        for (MediaBrowserTriggerView* b : bins)
-            if (!b->_selectionGestureInProgress())
-                b->_clearSelectionQuietly();
-        followed() = nullptr;
-    }
-}
-
-void MediaBrowserTriggerView::inspectSelectedFiles()
-{
-    if (deleted() || !model_->currentDirectoryFile())
-        return;
-    MBGridSeams::showFileInspector();
-    const PLFileArray files = selectedFiles();
-    if (files.isEmpty())
-        return;
-    if (_isInOwnWindow()) {
-        const PLFileArray inspectable = _selectedInspectableFiles();
-        _becomeFollowedBinWithFiles(&inspectable);
-    }
-    MBGridSeams::inspectFiles(files);
-}
+void MediaBrowserTriggerView::inspectSelectedFiles() { MBTriggerGridInspectorLink::inspectSelectedFiles(*this); }
 
 // ---- cell actions
 
