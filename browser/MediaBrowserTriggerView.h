@@ -14,6 +14,11 @@
 // refreshes the trigger-row states and asks main for a paint. The model's delegate calls may come
 // from any thread; they set atomics or queue work on main.
 #include "ui/controls/ShownText.h"
+#include "browser/MBTriggerGridDragDrop.h"
+#include "browser/MBTriggerGridMenu.h"
+#include "browser/MBTriggerGridPainter.h"
+#include "browser/models/MBGridGeometry.h"
+#include "browser/models/MBGridPageEdits.h"
 #include "ui/controls/render-views/ThreadedCallbackSpriteView.h"
 
 #include "media/library/PLFile.h"
@@ -61,7 +66,7 @@ inline const PLSeam<void()> deselectFileInspector{"MediaBrowserGrid.deselectFile
 class MediaBrowserTriggerView : public ThreadedCallbackSpriteView, public ShownTextSource {
 public:
     // The drag type of clip paths: a property-list array of path strings.
-    static constexpr const char* kFileDragType = "com.palund.PLFileDragType";
+    static constexpr const char* kFileDragType = MBTriggerGridDragDrop::kFileDragType;
     // The name of the bin's shared inspector (the options inspector registers under it).
     static constexpr const char* kInspectorClassName = "MediaBrowserInspector";
 
@@ -103,90 +108,69 @@ public:
     static void uninspectThisObject(const std::shared_ptr<MirxObject>& object);
     static void uninspectAll();
 
-    // ---- layout
-    struct LayoutInput {
-        double width = 0;            // the view's width
-        double scrollerWidth = 0;    // the vertical scroller's width, 0 without one
-        double visibleHeight = 0;    // the scroll view's content height
-        int fileCount = 0;
-        int receiverCount = 0;       // trigger rows
-        bool autoSize = true;
-        int columns = 6;
-        int displayMode = 2;
-        double iconAspectRatio = 0.64;
-        double titlePointSize = 11;
-        double previousCellHeight = 0;   // kept for an unknown display mode
-    };
-    struct Layout {
-        int columns = 1;
-        double cellWidth = 0;
-        double cellHeight = 15;
-        int rows = 1;
-        double gridHeight = 0;
-        int cellCount = 0;
-    };
-    static Layout computeLayout(const LayoutInput& in);
-    // The cell's rectangle in view coordinates (row 0 at the top).
-    static QRectF cellRect(int index, const Layout& layout);
-    // The title strip's height of a cell.
-    static double titleStripHeight(double titlePointSize) { return titlePointSize + 2; }
-    // A clip's title in a cell `width` wide: up to two lines, the second elided in the middle.
-    static QStringList titleLines(const QString& title, const QFont& font, double width);
+    // ---- layout (MBGridGeometry's, here for the grid's callers)
+    using LayoutInput = MBGridGeometry::LayoutInput;
+    using Layout = MBGridGeometry::Layout;
+    static Layout computeLayout(const LayoutInput& in) { return MBGridGeometry::computeLayout(in); }
+    static QRectF cellRect(int index, const Layout& layout) { return MBGridGeometry::cellRect(index, layout); }
+    static double titleStripHeight(double titlePointSize) { return MBGridGeometry::titleStripHeight(titlePointSize); }
+    static QStringList titleLines(const QString& title, const QFont& font, double width)
+    {
+        return MBTriggerGridPainter::titleLines(title, font, width);
+    }
     // The clips' titles as the cells draw them (main thread).
-    QList<ShownTextEntry> shownTexts() const override;
-    // The point size of the title font of the colour dictionary, 11 without one.
-    static double titlePointSize(const QVariantMap& colorDict);
+    QList<ShownTextEntry> shownTexts() const override { return painter_.shownTexts(); }
+    static double titlePointSize(const QVariantMap& colorDict) { return MBTriggerGridPainter::titlePointSize(colorDict); }
     // The layout pass: columns, cell size, the grid's height and its cells.
     void resizeView();
     Layout currentLayout() const { return layout_; }
 
     // ---- scroll position: 0 the top, 1 the bottom
-    // From the document height, the visible height and the visible top.
-    static double scrollPositionFor(double documentHeight, double clipHeight, double clipTop);
-    // The visible top that shows position p (clamped to 0..1).
-    static double clipTopFor(double documentHeight, double clipHeight, double position);
+    static double scrollPositionFor(double documentHeight, double clipHeight, double clipTop)
+    {
+        return MBGridGeometry::scrollPositionFor(documentHeight, clipHeight, clipTop);
+    }
+    static double clipTopFor(double documentHeight, double clipHeight, double position)
+    {
+        return MBGridGeometry::clipTopFor(documentHeight, clipHeight, position);
+    }
     double scrollPosition() const;
     void setScrollPosition(double position);
 
-    // ---- drawing helpers
-    // What a row receiver's label says: the last component of a key, OSC or MIDI source (a
-    // note's name when natural note names are on), else the whole address.
+    // ---- drawing helpers (the painter's)
     static QString receiverLabelText(int sourceKind, const QString& sourceAddress, int midiStatus,
-                                     bool useNaturalNoteNames);
-    struct LabelBox {
-        QRectF box;
-        double fontSize = 0;
-        double subFontSize = 12;
-        QPointF textOrigin;      // baseline-top of the text line, view coordinates (y down)
-        QPointF subtextOrigin;
-    };
-    // The label box of a row receiver over a cell; `measure` gives the size of the text (or the
-    // subtext) at a font size.
+                                     bool useNaturalNoteNames)
+    {
+        return MBTriggerGridPainter::receiverLabelText(sourceKind, sourceAddress, midiStatus, useNaturalNoteNames);
+    }
+    using LabelBox = MBTriggerGridPainter::LabelBox;
     static LabelBox receiverLabelBox(const QRectF& cell, bool hasText, bool hasSubtext,
-                                     const std::function<QSizeF(double fontSize, bool subtext)>& measure);
-    // The tooltip of a file: its name and the last component of its path.
-    static QString toolTipForFile(const PLFilePtr& file);
+                                     const std::function<QSizeF(double fontSize, bool subtext)>& measure)
+    {
+        return MBTriggerGridPainter::receiverLabelBox(cell, hasText, hasSubtext, measure);
+    }
+    static QString toolTipForFile(const PLFilePtr& file) { return MBTriggerGridPainter::toolTipForFile(file); }
 
     // ---- hit tests and drops
     // The first unlocked cell holding the point, or null (also once deleted).
     std::shared_ptr<PLSprite> fileSpriteAtPoint(const QPointF& point) const;
     int indexOfSprite(const PLSprite* sprite) const;
-    // Where a drop lands in the combined view: the page number among `pageCount` pages and the
-    // index within it, from the boundaries of the pages' cells.
-    struct PageIndex {
-        int page = 0;
-        qint64 index = 0;
-    };
-    static PageIndex pageIndexForGridIndex(const QList<qint64>& lineBreaks, int pageCount, qint64 gridIndex);
-    // The drop index before which a drop at `x` over the cell lands.
-    static qint64 proposedDropIndexFor(int cellIndex, const QRectF& cellRect, double x);
-    qint64 proposedDropIndex() const { return proposedDropIndex_; }
-    bool draggingEntered() const { return draggingEntered_; }
-    // The drag data of clip paths (the drag type and text/uri-list).
-    static QMimeData* mimeDataForPaths(const QStringList& paths);
-    // Paths of a drop: file URLs' paths, else the clip paths, else a URL's text; `ok` false when
-    // a URL was offered but could not be read.
-    static QStringList pathsFromMimeData(const QMimeData* mime, bool* ok);
+    using PageIndex = MBGridGeometry::PageIndex;
+    static PageIndex pageIndexForGridIndex(const QList<qint64>& lineBreaks, int pageCount, qint64 gridIndex)
+    {
+        return MBGridGeometry::pageIndexForGridIndex(lineBreaks, pageCount, gridIndex);
+    }
+    static qint64 proposedDropIndexFor(int cellIndex, const QRectF& cellRect, double x)
+    {
+        return MBGridGeometry::proposedDropIndexFor(cellIndex, cellRect, x);
+    }
+    qint64 proposedDropIndex() const { return dragDrop_.proposedDropIndex(); }
+    bool draggingEntered() const { return dragDrop_.draggingEntered(); }
+    static QMimeData* mimeDataForPaths(const QStringList& paths) { return MBTriggerGridDragDrop::mimeDataForPaths(paths); }
+    static QStringList pathsFromMimeData(const QMimeData* mime, bool* ok)
+    {
+        return MBTriggerGridDragDrop::pathsFromMimeData(mime, ok);
+    }
 
     // ---- selection
     void deselectAll(bool byUser);
@@ -217,28 +201,29 @@ public:
 
     // ---- cell actions (the sprites' action callback) and the context menu
     void actionFileSprite(PLSprite& sprite);
-    QMenu* menuForPoint(const QPointF& point);
+    QMenu* menuForPoint(const QPointF& point) { return menu_.menuForPoint(point); }
     void inspectView();
 
-    // ---- context-menu commands
-    void duplicateSelectedFilesAction();
-    void deletedSelectedFiles();
-    void revealInFinder();
-    void revealErrorLogInFinder();
-    void addToFavoritesUsed();
-    void writeSelectedFilesToDisk();
-    // Writes `files` into a collection file at `path` (".fcol" added when missing); false when
-    // the write failed.
-    static bool writeCollection(const PLFileArray& files, const QString& path, QString* finalPath);
-    void loadFilesFromDiskMenuUsed();
-    void addFilesMenuUsed(const QString& path);
-    void sortByNameAction();
-    void sortByPathAction();
-    void sortByDateAction();
-    void trimAllEmptyFiles();
-    void trimEmptyFilesAtClickedIndex();
+    // ---- context-menu commands (the menu's and the page edits')
+    void duplicateSelectedFilesAction() { menu_.duplicateSelectedFilesAction(); }
+    void deletedSelectedFiles() { menu_.deletedSelectedFiles(); }
+    void revealInFinder() { menu_.revealInFinder(); }
+    void revealErrorLogInFinder() { menu_.revealErrorLogInFinder(); }
+    void addToFavoritesUsed() { menu_.addToFavoritesUsed(); }
+    void writeSelectedFilesToDisk() { menu_.writeSelectedFilesToDisk(); }
+    static bool writeCollection(const PLFileArray& files, const QString& path, QString* finalPath)
+    {
+        return MBGridPageEdits::writeCollection(files, path, finalPath);
+    }
+    void loadFilesFromDiskMenuUsed() { menu_.loadFilesFromDiskMenuUsed(); }
+    void addFilesMenuUsed(const QString& path) { menu_.addFilesMenuUsed(path); }
+    void sortByNameAction() { pageEdits_.sortByName(); }
+    void sortByPathAction() { pageEdits_.sortByPath(); }
+    void sortByDateAction() { pageEdits_.sortByDate(); }
+    void trimAllEmptyFiles() { pageEdits_.trimAllEmptyFiles(); }
+    void trimEmptyFilesAtClickedIndex() { pageEdits_.trimEmptyFilesAt(mouseDownIndex_); }
     // Tag 0: the automatic item; otherwise a column count.
-    void columnsMenuUsed(int tag, bool automatic);
+    void columnsMenuUsed(int tag, bool automatic) { menu_.columnsMenuUsed(tag, automatic); }
 
     // ---- the pane's controls
     void searchFieldUsed(const QString& text);
@@ -259,32 +244,30 @@ public:
     bool hasVisibleView() const;
 
 protected:
-    void drawRect(QPainter& painter, const QRectF& dirty) override;
+    void drawRect(QPainter& painter, const QRectF& dirty) override { painter_.drawRect(painter, dirty); }
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override { dragDrop_.dragEnterEvent(event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { dragDrop_.dragMoveEvent(event); }
+    void dragLeaveEvent(QDragLeaveEvent* event) override { dragDrop_.dragLeaveEvent(event); }
+    void dropEvent(QDropEvent* event) override { dragDrop_.dropEvent(event); }
 
 private:
     class ModelDelegate;
-    void drawFileSprite(PLSprite& sprite, QPainter& painter);
-    void drawFile(QPainter& painter, const PLFilePtr& file, const QRectF& rect);
-    void drawTriggerOverlay(QPainter& painter, const QString& text, const QString& subtext, const QRectF& rect);
-    void startClipDrag(int actionIndex);
+    // Its job classes share the grid's cells, selection and model.
+    friend class MBTriggerGridPainter;
+    friend class MBTriggerGridDragDrop;
+    friend class MBTriggerGridMenu;
+
     void userSelectionDidChange();
-    void clearDropState();
+    // The selection and the drag gestures end with a drag or a drop.
+    void endSelectionGesture();
     void reloadOnMain();
     void updateQuantizedTriggerButtonVisibility();
-    void fillContextMenu(QMenu* menu);
-    QMenu* fileSubmenu(const QString& title, const PLFileArray& folders, qint64 depth, QWidget* parent);
-    void sortMedia(const PLFileLessThan& lessThan);
     bool selectionIsEmpty() const { return selectedIndexes_.isEmpty(); }
     PLFilePtr cellFile(int index) const;
-    PLFileArray selectionOrClickedFiles();
 
     std::shared_ptr<MediaBrowserTriggerViewModel> model_;
     std::shared_ptr<ModelDelegate> delegate_;
@@ -305,9 +288,12 @@ private:
     bool startDragSelect_ = false;
     bool startDragMove_ = false;
     int mouseDownIndex_ = -1;
-    qint64 proposedDropIndex_ = -1;
-    bool draggingEntered_ = false;
     bool contextualMenuInUse_ = false;
     int previousQuantizationMode_ = 0;
     std::atomic<bool> reloadQueued_{false};
+
+    MBGridPageEdits pageEdits_{*model_, [this] { return selectedPages(); }};
+    MBTriggerGridPainter painter_{*this};
+    MBTriggerGridDragDrop dragDrop_{*this};
+    MBTriggerGridMenu menu_{*this};
 };

@@ -3,6 +3,7 @@
 #include "app/canvas/Canvas.h"
 #include "browser/models/BrowserModelsSeams.h"
 #include "browser/models/MBTriggerRows.h"
+#include "browser/models/MBTriggerSequence.h"
 #include "control/routing/BoolNodeReceiver.h"
 #include "control/routing/PLTapSend.h"
 #include "media/library/PLFileClip.h"
@@ -29,87 +30,6 @@
 namespace {
 
 std::atomic<bool> gTriggerLogging{false};
-
-// One live layer of the canvas, held weakly; its identity is kept for notifications that come
-// while the layer is being torn down.
-class CanvasLayerTarget : public MBLayerTarget {
-public:
-    explicit CanvasLayerTarget(const std::shared_ptr<Layer>& layer)
-        : layer_(layer), identity_(static_cast<const void*>(layer.get())), name_(layer->layerName())
-    {
-    }
-    QString layerName() const override
-    {
-        const auto l = layer_.lock();
-        return l ? l->layerName() : name_;
-    }
-    void loadFile(const PLFilePtr& file, bool retrigger) override
-    {
-        if (const auto l = layer_.lock())
-            l->loadFile(file, retrigger);
-    }
-    double duration() const override
-    {
-        const auto p = player();
-        return p ? p->duration() : -1.0;
-    }
-    double timeRemaining() const override
-    {
-        const auto p = player();
-        return p ? p->timeRemaining() : 0.0;
-    }
-    PLFilePtr settledFile() const override
-    {
-        const auto p = player();
-        return p ? p->settledFile() : nullptr;
-    }
-    bool busy() const override
-    {
-        const auto p = player();
-        return p && p->busy();
-    }
-    void ejectButtonUsed() override
-    {
-        if (const auto p = player())
-            p->ejectButtonUsed();
-    }
-    const void* identity() const override { return identity_; }
-
-private:
-    std::shared_ptr<FilePlayer> player() const
-    {
-        const auto l = layer_.lock();
-        const auto src = l ? l->srcController() : nullptr;
-        return src ? src->filePlayer() : nullptr;
-    }
-    std::weak_ptr<Layer> layer_;
-    const void* identity_;
-    QString name_;
-};
-
-class CanvasLayerTargets : public MBLayerTargets {
-public:
-    QStringList layerNames() const override { return PLTapSend::tapNamesMatchingType(2); }
-    std::shared_ptr<MBLayerTarget> findLayerNamed(const QString& name) const override
-    {
-        Canvas* canvas = Canvas::mainCanvas();
-        if (!canvas || name.isEmpty())
-            return nullptr;
-        return targetForLayer(std::dynamic_pointer_cast<Layer>(canvas->findLayerNamed(name)));
-    }
-};
-
-// Case and diacritics folded, for the search filter.
-QString folded(const QString& s)
-{
-    const QString d = s.normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(d.size());
-    for (const QChar c : d)
-        if (c.category() != QChar::Mark_NonSpacing)
-            out.append(c);
-    return out.toCaseFolded();
-}
 
 qsizetype indexOfIdentical(const PLFileArray& list, const PLFile* file)
 {
@@ -195,19 +115,6 @@ QList<std::shared_ptr<Item>> reorderedBySnapshot(QList<std::shared_ptr<Item>> li
 }
 
 }   // namespace
-
-std::shared_ptr<MBLayerTargets> MBLayerTargets::mainCanvasTargets()
-{
-    static const auto targets = std::make_shared<CanvasLayerTargets>();
-    return targets;
-}
-
-std::shared_ptr<MBLayerTarget> MBLayerTargets::targetForLayer(const std::shared_ptr<Layer>& layer)
-{
-    if (!layer)
-        return nullptr;
-    return std::make_shared<CanvasLayerTarget>(layer);
-}
 
 // ---- life cycle
 
@@ -967,18 +874,7 @@ void MediaBrowserTriggerViewModel::triggerNextOnLayer(const std::shared_ptr<MBLa
         ref = layer->settledFile();
     if (!ref && layer->busy())
         return;
-    qsizetype k = 0;
-    if (ref && ref->parent() == cur)
-        k = indexOfIdentical(clips, ref.get()) + 1;   // 0 when not among them
-    PLFilePtr chosen = clips.at(k % n);
-    if (skipOtherLayers && n >= 2) {
-        for (qsizetype i = 0; i <= n - 2; ++i) {
-            chosen = clips.at((k + i) % n);
-            if (chosen->delegateDisplayNames().isEmpty())
-                break;
-        }
-    }
-    triggerFile(chosen, true, QString(), layer->layerName());
+    triggerFile(MBTriggerSequence::next(clips, ref, cur, skipOtherLayers), true, QString(), layer->layerName());
     requestRedraw();
 }
 
@@ -996,20 +892,7 @@ void MediaBrowserTriggerViewModel::triggerPrevOnLayer(const std::shared_ptr<MBLa
         current = clipForPath(item->filePath());
     if (!current)
         current = layer->settledFile();
-    qsizetype a = n;
-    if (current && current->parent() == cur)
-        if (const qsizetype idx = indexOfIdentical(clips, current.get()); idx >= 1)
-            a = idx;
-    const auto wrap = [n](qsizetype i) { return ((i % n) + n) % n; };
-    PLFilePtr chosen = clips.at(wrap(a - 1));
-    if (skipOtherLayers && n >= 2) {
-        for (qsizetype i = 0; i < n - 1; ++i) {
-            chosen = clips.at(wrap(a - 1 - i));
-            if (chosen->delegateDisplayNames().isEmpty())
-                break;
-        }
-    }
-    triggerFile(chosen, true, QString(), QString());
+    triggerFile(MBTriggerSequence::previous(clips, current, cur, skipOtherLayers), true, QString(), QString());
     requestRedraw();
 }
 
@@ -1019,20 +902,14 @@ void MediaBrowserTriggerViewModel::triggerRandOnLayer(const std::shared_ptr<MBLa
         return;
     const PLFilePtr cur = currentDirectoryFile();
     const PLFileArray clips = cur ? cur->nonEmptyContents() : PLFileArray();
-    PLFileArray bag = clips;
     const PLFilePtr settled = layer->settledFile();
-    if (settled && settled->parent() == cur) {
-        if (const qsizetype i = indexOfIdentical(bag, settled.get()); i >= 0)
-            bag.removeAt(i);
-    } else if (!settled && layer->busy()) {
+    const bool settledOnPage = settled && settled->parent() == cur;
+    if (!settled && layer->busy())
         return;
-    }
     const PLFileArray recent = recentlyTriggeredFiles_.lockCreateArrayCopy();
     if (clips.size() == recent.size() + 1)
         recentlyTriggeredFiles_.lockRemoveAllObjects();
-    for (const PLFilePtr& f : recent)
-        if (const qsizetype i = indexOfIdentical(bag, f.get()); i >= 0)
-            bag.removeAt(i);
+    const PLFileArray bag = MBTriggerSequence::randomCandidates(clips, settledOnPage ? settled : nullptr, recent);
     if (bag.isEmpty())
         return;
     const qsizetype i = static_cast<qsizetype>(QRandomGenerator::global()->bounded(static_cast<quint32>(bag.size())));
@@ -1611,27 +1488,6 @@ QString MediaBrowserTriggerViewModel::fileDelegateDisplayName(PLFile* file)
 }
 
 // ---- search, stepping and trigger controls
-
-PLFilePredicate MediaBrowserTriggerViewModel::filterPredicateForSearchText(const QString& text)
-{
-    for (const char* prefix : {":hybrid:=", ":histogram:=", ":features:="})
-        if (text.startsWith(QLatin1String(prefix)))
-            return PLFilePredicate();
-    if (text.isEmpty())
-        return [](const PLFilePtr&) { return true; };
-    const QString needle = folded(text);
-    return [needle](const PLFilePtr& f) {
-        if (!f)
-            return false;
-        if (folded(f->fileName()).contains(needle) || folded(f->fileDescription()).contains(needle))
-            return true;
-        const QVariant keywords = f->metaDataForKey(QStringLiteral("kMDItemKeywords"));
-        for (const QVariant& k : keywords.toList())
-            if (k.typeId() == QMetaType::QString && folded(k.toString()) == needle)
-                return true;
-        return false;
-    };
-}
 
 void MediaBrowserTriggerViewModel::searchFieldUsed(const QString& text)
 {

@@ -15,7 +15,9 @@
 // thread, never waited for. File-delegate calls come on the media library's threads.
 // Teardown: prepareToBeDeleted() (idempotent) stops observing, unhooks from every file, tears down
 // rows and controls, sets `deleted` and leaves the shown container; later calls return at once.
+#include "browser/models/MBGridSearch.h"
 #include "browser/models/MBLayerItem.h"
+#include "browser/models/MBLayerTargets.h"
 #include "browser/models/MBTriggerRowsHost.h"
 #include "media/library/PLFile.h"
 #include "platform/basics/MutLockArray.h"
@@ -38,35 +40,6 @@ class ButtonUIObject;
 class Layer;
 class MBTriggerRows;
 class PopUpButtonUIObject;
-
-// One live layer as the trigger road sees it; made by MBLayerTargets, holding its layer weakly.
-// Any thread.
-class MBLayerTarget {
-public:
-    virtual ~MBLayerTarget() = default;
-    virtual QString layerName() const = 0;
-    virtual void loadFile(const PLFilePtr& file, bool retrigger) = 0;
-    virtual double duration() const = 0;        // -1 without a current source
-    virtual double timeRemaining() const = 0;
-    virtual PLFilePtr settledFile() const = 0;
-    virtual bool busy() const = 0;
-    virtual void ejectButtonUsed() = 0;
-    // The layer object notifications carry, to compare with; null once the layer is gone.
-    virtual const void* identity() const = 0;
-};
-
-// The layers the grid may target: the layer taps' names in tap-list order and the live layer of
-// a name. The default reads the main canvas; tests give their own. Any thread.
-class MBLayerTargets {
-public:
-    virtual ~MBLayerTargets() = default;
-    virtual QStringList layerNames() const = 0;
-    virtual std::shared_ptr<MBLayerTarget> findLayerNamed(const QString& name) const = 0;
-    // The main canvas's layers (PLTapSend::tapNamesMatchingType(2), Canvas::findLayerNamed).
-    static std::shared_ptr<MBLayerTargets> mainCanvasTargets();
-    // A target for a live layer; null for null.
-    static std::shared_ptr<MBLayerTarget> targetForLayer(const std::shared_ptr<Layer>& layer);
-};
 
 // What the grid asks of its media bin plugin (browser/models sits below the plugin). Main thread
 // unless said.
@@ -265,10 +238,8 @@ public:
     QString fileDelegateDisplayName(PLFile* file) override;
 
     // ---- search, stepping and trigger controls
-    // The filter for a search text: none for ":hybrid:=", ":histogram:=", ":features:=" texts, all
-    // for an empty text, else name or description containing it or a keyword equal to it (case and
-    // diacritics ignored; the text is matched literally).
-    static PLFilePredicate filterPredicateForSearchText(const QString& text);
+    // MBGridSearch's filter for a search text.
+    static PLFilePredicate filterPredicateForSearchText(const QString& text) { return MBGridSearch::filterForText(text); }
     void searchFieldUsed(const QString& text);
     void playNextButtonUsed();
     void playPrevButtonUsed();
