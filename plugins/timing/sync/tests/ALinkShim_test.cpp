@@ -160,13 +160,12 @@ TEST(ALinkShim, AnUnforcedTempoChangeKeepsTheComingMeasureBoundary)
         double beat;
         double nextBar;
     } cases[] = {{6.5, 8}, {8, 12}, {0.25, 4}, {3.999, 4}};
-    using Steady = std::chrono::steady_clock;
     for (const auto& c : cases) {
         ALinkShim shim;
         auto d = std::make_shared<PhaseReadingDelegate>();
         shim.setDelegate(d);
         shim.setBeat(0, 60, true);
-        const Steady::time_point start = Steady::now();
+        const auto start = std::chrono::steady_clock::now();
         shim.setBeat(c.beat, 75, false);
         EXPECT_DOUBLE_EQ(tempoOf(shim), 75.0) << c.beat;
         const double expected = std::fmod(std::fmod(c.nextBar - 1.25 * c.nextBar, 4) + 4, 4);
