@@ -17,16 +17,11 @@
 #include "project/StartingPointWindow.h"
 #include "project/templates/windows/TemplateWindowController.h"
 #include "shell/ShellSeams.h"
-#include "shell/ShellWiring.h"
-#include "control/routing/panels/DataSourceDragWin.h"
-#include "control/routing/panels/RoutingPanelsSetUp.h"
-#include "control/routing/panels/SenderPanelsSetUp.h"
 #include "control/routing/panels/WorkspaceDSOutlineViewCtrlr.h"
 #include "shell/ScreenSaverInhibitor.h"
 #include "shell/WindowPositions.h"
 #include "shell/WorkspaceWindow.h"
 #include "app/services/ModalVisibility.h"
-#include "app/services/PLStatChecker.h"
 #include "app/services/TheApplication.h"
 #include "platform/basics/PLLogger.h"
 #include "platform/basics/PLThreadLoop.h"
@@ -34,22 +29,15 @@
 #include "platform/foundation/PLRunAlertPanel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "control/routing/PLNodeReceiver.h"
-#include "media/library/PLThumbnailCache.h"
 #include "media/playback/avf/PLAVFPlayerBackend.h"
 #include "media/playback/avf/PLAVFPlayerItem.h"
 #include "media/playback/player/PLMoviePlayer.h"
 #include "media/players/FilePlayer.h"
 #include "platform/files/PLKQueueCenter.h"
 #include "platform/osc/OSCAddressSpace.h"
-#include "render/layers/LayersSetUp.h"
-#include "render/layers/panels/LayerPanelsSetUp.h"
 #include "ui/controls/PLUIObjectControl.h"
 #include "ui/controls/UIItemRenderPass.h"
 #include "ui/controls/UIItemViewSeams.h"
-#include "ui/controls/additions/PLPasteboard.h"
-#include "ui/controls/render-views/ThreadedCallbackSpriteGLView.h"
-#include "ui/items/UIItemsSetUp.h"
-#include "ui/items/views/UIItemViewsSetUp.h"
 #include "ui/workspace/DragTabViewController.h"
 #include "ui/workspace/InspChainManager.h"
 #include "ui/workspace/InspObject.h"
@@ -80,7 +68,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <mutex>
 
 namespace {
 

@@ -13,7 +13,7 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 const QString kInterface = QStringLiteral("org.freedesktop.ScreenSaver");
-const char* const kWhere = "-[AppController applicationDidFinishLaunchingNotification:]";
+const char* const kWhere = "-[AppController keepDisplayAwake]";
 
 // Only a bus that is announced is used: asking for the session bus otherwise may start one.
 bool sessionBusAnnounced()

@@ -1,6 +1,7 @@
 #include "browser/inspectors/FilesTab.h"
 
 #include "app/canvas/Canvas.h"
+#include "app/services/TheApplication.h"
 #include "browser/inspectors/FileInsp.h"
 #include "media/library/PLFileClip.h"
 #include "media/library/PLFileManager.h"
@@ -210,6 +211,34 @@ TEST_F(FilesTabTest, InspectingPagesAndAddingPages)
     tab->addNewEmptyPage();
     ASSERT_EQ(list->contentsCount(), 3);
     EXPECT_EQ(tab->pagesController()->selectedRows(), QList<int>({2}));
+}
+
+// A second Files tab (set-up run again, a workspace reload) replaces the first; what a new
+// project does to the page list afterwards reaches only the tab that is left.
+TEST_F(PagesTable, AFilesTabThatWentIsNotCalledByTheNextNewProject)
+{
+    const auto pages = PLPageController::defaultController();
+    ASSERT_TRUE(pages);
+    auto gone = ProjFiles::create();
+    std::weak_ptr<ProjFilesPagesTableViewController> gonePages = gone->pagesController();
+    std::weak_ptr<FileBrowserTableViewController> goneClips = gone->browserController();
+    const auto kept = ProjFiles::create();
+    EXPECT_EQ(ProjFiles::mainInstance(), kept);
+    gone.reset();
+    // Nothing the page list or the library holds keeps the old tab's tables alive.
+    EXPECT_TRUE(gonePages.expired());
+    EXPECT_TRUE(goneClips.expired());
+    EXPECT_EQ(ProjFiles::mainInstance(), kept);
+
+    // A new project's steps on the pages: uninspect, empty the list, refresh what is left.
+    TheApplication::uninspectFuckingEverything();
+    pages->removeAllPages();
+    pages->forceUpdateAllPageContentsSync();
+    QCoreApplication::processEvents();
+    kept->pagesController()->setInWindowProbe([] { return true; });
+    kept->refresh();
+    EXPECT_EQ(kept->pagesController()->numberOfRowsInTableView(), 1);
+    EXPECT_EQ(kept->pagesController()->selectedRows(), QList<int>({0}));
 }
 
 } // namespace

@@ -28,12 +28,12 @@ protected:
     void SetUp() override
     {
         UIItemsSetUp::classSetUp();
-        static const auto files = [] {
-            auto f = std::make_shared<RecordingFileInspector>();
-            InspectorChainManager::registerInspectorObject(f);
-            return f;
-        }();
-        fileInspector = files;
+        // The page inspector reaches the file inspector by its class name: the one it finds is
+        // the one to read back, a real one when another test of this program made it first.
+        if (!InspectorChainManager::inspectorNamed(QStringLiteral("FileInspector")))
+            InspectorChainManager::registerInspectorObject(std::make_shared<RecordingFileInspector>());
+        fileInspector = InspectorChainManager::inspectorNamed(QStringLiteral("FileInspector"));
+        ASSERT_TRUE(fileInspector);
         inspector = std::make_shared<MediaPageInspector>();
         inspector->awakeFromNib();
         page = pageWithClips(QStringLiteral("Drums"), {"kick", "snare", "", "hat"});
@@ -60,7 +60,7 @@ protected:
         inspector->refresh();
     }
 
-    std::shared_ptr<RecordingFileInspector> fileInspector;
+    std::shared_ptr<InspectorObject> fileInspector;
     std::shared_ptr<MediaPageInspector> inspector;
     std::shared_ptr<PLMediaPage> page;
     QList<std::shared_ptr<PLMediaPage>> pages;
