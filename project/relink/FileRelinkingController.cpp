@@ -11,7 +11,6 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLRunAlertPanel.h"
-#include "platform/metadata/PLFolderNameSearch.h"
 #include "platform/metadata/PLMetadataKeys.h"
 #include "project/relink/FileRelinkingOutlineViewController.h"
 #include "ui/controls/views/PLNSOutlineView.h"
@@ -32,7 +31,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QSet>
 #include <QTableView>
 #include <QTimer>
@@ -68,7 +66,7 @@ bool fullscreenHidesModal()
 
 QString baseName(const QString& path)
 {
-    return QFileInfo(path).completeBaseName();
+    return FileRelinkSearch::baseName(path);
 }
 
 PLFilePtr strongFile(PLFile* file)
@@ -296,10 +294,7 @@ void FileRelinkingController::skipNextLoadingWindow()
 
 void FileRelinkingController::openLoadingProgressWindowForProjectLoad(const QString& projectPath)
 {
-    {
-        std::lock_guard g(walkLock_);
-        projectPath_ = projectPath;
-    }
+    search_.setProjectPath(projectPath);
     if (!isMainThread()) {
         onMain([projectPath](FileRelinkingController& c) { c.openLoadingProgressWindowForProjectLoad(projectPath); });
         return;
@@ -1106,32 +1101,6 @@ void FileRelinkingController::fileDidLoad(PLFile* file)
     }
 }
 
-qsizetype FileRelinkingController::chooseResult(const PLFileArray& results, const QString& missingPath)
-{
-    if (results.isEmpty())
-        return -1;
-    const QString base = baseName(missingPath);
-    qsizetype remembered = -1;
-    qsizetype rememberedLength = -1;
-    for (qsizetype i = 0; i < results.size(); ++i) {
-        const PLFilePtr& r = results.at(i);
-        if (!r || !r->allowAutomaticRelinking())
-            continue;
-        const QString path = r->filePath();
-        if (baseName(path) == base)
-            return i;
-        qsizetype n = 0;
-        const qsizetype max = std::min(path.size(), missingPath.size());
-        while (n < max && path.at(n) == missingPath.at(n))
-            ++n;
-        if (n > rememberedLength) {
-            remembered = i;
-            rememberedLength = n;
-        }
-    }
-    return remembered >= 0 ? remembered : 0;
-}
-
 void FileRelinkingController::_automaticallyResolveConflict(quint64 generation)
 {
     if (waitingForNext_.exchange(true))
@@ -1149,36 +1118,12 @@ void FileRelinkingController::_resolveAutomaticallyAmong(const PLFileArray& resu
 {
     const auto clip = std::dynamic_pointer_cast<PLFileClip>(queueHead());
     const QString missingPath = clip ? clip->mediaFilePath() : QString();
-    const qsizetype chosen = chooseResult(results, missingPath);
+    const qsizetype chosen = FileRelinkSearch::chooseResult(results, missingPath);
     const PLFilePtr result = chosen >= 0 ? results.at(chosen) : nullptr;
     if (result && result->allowAutomaticRelinking())
         _relinkFilesWithPath(result->filePath(), generation);
     else
         onMain([generation](FileRelinkingController& c) { c._skipRelinkFile(generation); }, generation);
-}
-
-QStringList FileRelinkingController::movedFileSearchFolders() const
-{
-    QStringList folders;
-    {
-        std::lock_guard g(walkLock_);
-        if (!projectPath_.isEmpty())
-            folders << QFileInfo(projectPath_).absolutePath();
-    }
-    if (const auto pages = PLPageController::defaultController())
-        for (const PLFilePtr& page : pages->contents())
-            if (page)
-                for (const PLFilePtr& f : page->contents())
-                    if (const auto other = std::dynamic_pointer_cast<PLFileClip>(f)) {
-                        const QString path = other->mediaFilePath();
-                        if (!path.isEmpty() && QDir::isAbsolutePath(path))
-                            folders << QFileInfo(path).absolutePath();
-                    }
-    for (const auto where : {QStandardPaths::MoviesLocation, QStandardPaths::PicturesLocation,
-                             QStandardPaths::DocumentsLocation, QStandardPaths::HomeLocation})
-        folders << QStandardPaths::writableLocation(where);
-    folders.removeDuplicates();
-    return folders;
 }
 
 void FileRelinkingController::_threadedSearchFoldersForHead(const std::shared_ptr<PLSearchFile>& search, quint64 generation)
@@ -1187,45 +1132,12 @@ void FileRelinkingController::_threadedSearchFoldersForHead(const std::shared_pt
     const PLFilePtr media = clip ? clip->mediaFile() : nullptr;
     if (!media || !runIsCurrent(generation) || searchFile() != search)
         return;
-    QStringList found;
-    {
-        std::unique_lock g(walkLock_);
-        if (walkGeneration_ != generation) {
-            g.unlock();
-            // The names of every clip of the run at once: one walk serves them all.
-            QStringList names, bases;
-            for (const PLFilePtr& f : fileRelinkingQueue_.lockCreateArrayCopy())
-                if (const auto c = std::dynamic_pointer_cast<PLFileClip>(f); c && !c->mediaFilePath().isEmpty()) {
-                    names << QFileInfo(c->mediaFilePath()).fileName();
-                    bases << baseName(c->mediaFilePath());
-                }
-            const QStringList folders = movedFileSearchFolders();
-            PLFolderNameSearch::Limits limits;
-            limits.maxResults = 256;
-            const QStringList walked = PLFolderNameSearch::find(names, bases, folders, limits, [this, generation] {
-                return !runIsCurrent(generation) || PLFileManager::isQuitting();
-            });
-            PLLog("\t\trelinking: %lld files named as missing ones in %lld folders", qint64(walked.size()), qint64(folders.size()));
-            g.lock();
-            walkGeneration_ = generation;
-            walkFound_ = walked;
-        }
-        found = walkFound_;
-    }
+    const QStringList found = search_.namedFilesForRun(fileRelinkingQueue_.lockCreateArrayCopy(), generation, [this, generation] {
+        return !runIsCurrent(generation) || PLFileManager::isQuitting();
+    });
     if (!runIsCurrent(generation) || searchFile() != search)
         return;
-    const QString missing = clip->mediaFilePath();
-    const QStringList names{QFileInfo(missing).fileName()}, bases{baseName(missing)};
-    PLFileArray files;
-    const auto manager = PLFileManager::defaultManager();
-    for (const QString& path : std::as_const(found)) {
-        if (!PLFolderNameSearch::nameMatches(QFileInfo(path).fileName(), names, bases))
-            continue;
-        const PLFilePtr f = manager->fileAtPath(path);
-        if (f && f.get() != media.get() && f->status() != PLFile::statusMissing
-            && (media->kind().isEmpty() || f->kind() == media->kind()))
-            files.append(f);
-    }
+    const PLFileArray files = FileRelinkSearch::candidatesFor(media, clip->mediaFilePath(), found);
     // The search's own reports of the added files are not a new result.
     waitingForNext_.store(true);
     search->addFoundFiles(files);
@@ -1399,22 +1311,6 @@ void FileRelinkingController::_skipRelinkFile(quint64 generation)
 // ---------------------------------------------------------------------------------------------
 // Relinking
 
-QString FileRelinkingController::relatedCandidatePath(const QString& oldPath, const QString& newPath,
-                                                      const QString& otherMissing)
-{
-    qsizetype n = 0;
-    const qsizetype max = std::min(oldPath.size(), otherMissing.size());
-    while (n < max && oldPath.at(n) == otherMissing.at(n))
-        ++n;
-    if (n == 0)
-        return {};
-    const QString rest = otherMissing.mid(n);
-    const QString oldRest = oldPath.mid(n);
-    if (oldRest.size() >= newPath.size())
-        return {};
-    return newPath.left(newPath.size() - oldRest.size()) + rest;
-}
-
 void FileRelinkingController::_relinkFilesWithPath(const QString& path, quint64 generation)
 {
     startWorker("_relinkFilesWithPath",
@@ -1451,7 +1347,7 @@ void FileRelinkingController::_threadedRelinkFilesWithPath(const QString& path, 
                 const auto clip = std::dynamic_pointer_cast<PLFileClip>(other);
                 if (!clip || clip == head)
                     continue;
-                const QString candidate = relatedCandidatePath(oldPath, path, clip->mediaFilePath());
+                const QString candidate = FileRelinkSearch::relatedCandidatePath(oldPath, path, clip->mediaFilePath());
                 if (candidate.isNull())
                     continue;
                 const PLFilePtr related = manager->fileAtPath(candidate);

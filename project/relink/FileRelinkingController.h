@@ -2,6 +2,7 @@
 // The loading-progress panel shown while the media library loads the files of a project or of the
 // media bin, and the relinking of media-bin clips whose media file is missing: automatically
 // through metadata searches, by asking the user to choose among candidates, or by an open panel.
+// The search for moved files itself (folders, walk, candidates, choice) is FileRelinkSearch's.
 // Its window lists every clip of every page with its state (FileRelinkingOutlineViewController).
 //
 // Threads: the loading panel, the relinking window, the conflicts panel and the open panel live on
@@ -22,6 +23,7 @@
 #include "media/library/PLFile.h"
 #include "platform/basics/MutLockArray.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "project/relink/models/FileRelinkSearch.h"
 
 #include <QPointer>
 #include <QString>
@@ -150,13 +152,6 @@ public:
     static QString nameTerm(const QString& name);
     // "(%@||(%@&&%@))" of the full name, the base name and the kind term.
     static QString spotlightQueryString(const QString& fileName, const QString& kindTerm);
-    // The related-files rule: the candidate path for `otherMissing` after `oldPath` was relinked
-    // to `newPath`; null when there is none.
-    static QString relatedCandidatePath(const QString& oldPath, const QString& newPath, const QString& otherMissing);
-    // Automatic resolution's choice among results for the missing path: an exact base name first,
-    // else the longest common prefix, else the first; results that may not be relinked
-    // automatically are passed over. -1 for none.
-    static qsizetype chooseResult(const PLFileArray& results, const QString& missingPath);
 
 private:
     FileRelinkingController();
@@ -188,8 +183,6 @@ private:
     void stopSearch();
     void _automaticallyResolveConflict(quint64 generation);
     void _resolveAutomaticallyAmong(const PLFileArray& results, quint64 generation);
-    // The places a moved media folder is looked for when the index knows nothing of it.
-    QStringList movedFileSearchFolders() const;
     void _threadedSearchFoldersForHead(const std::shared_ptr<PLSearchFile>& search, quint64 generation);
     void _resolveConflicts(quint64 generation);
     void _beginManualDiskBasedFileRelinking(quint64 generation);
@@ -248,11 +241,8 @@ private:
     std::atomic<bool> searchStarted_{false};
     std::atomic<bool> searchFallbackStarted_{false};
     std::atomic<bool> folderSearchStarted_{false};
-    // One walk of the folders per run, for the names of every clip queued then.
-    mutable std::mutex walkLock_;   // a leaf
-    quint64 walkGeneration_ = 0;
-    QStringList walkFound_;
-    QString projectPath_;   // of the last project load; under walkLock_
+    // The folder walk of the run and the project path it starts from.
+    FileRelinkSearch search_;
     std::atomic<bool> resolvingConflicts_{false};
     std::atomic<quint64> runGeneration_{1};
     std::atomic<quint64> finishedRuns_{0};
