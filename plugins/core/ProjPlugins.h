@@ -19,6 +19,7 @@
 // lists' lock and the array's lock are never held together.
 #include "platform/basics/MutLockArray.h"
 #include "platform/foundation/MirxObject.h"
+#include "plugins/core/models/PluginCreationMenu.h"
 #include "plugins/core/models/PluginFileLists.h"
 #include "plugins/core/models/PluginListEdits.h"
 #include "ui/workspace/InspWorkspace.h"
@@ -45,6 +46,7 @@ class PLMenuRep;
 class ProjPlugins : public MirxObject,
                     public WorkspaceTabList,
                     public PluginListStore,
+                    public PluginCreationTarget,
                     public std::enable_shared_from_this<ProjPlugins> {
 public:
     static constexpr const char* kPasteboardName = "copypasta";
@@ -146,8 +148,8 @@ public:
     void tableViewSelectionDidChange();
     // The plus menu's model, also installed on the plus button when the table exists.
     std::shared_ptr<PLMenuRep> createAndApplyPluginsMenu();
-    void createPluginFromBaseClassItem(const QString& classOrFileName);
-    void createPluginFromTemplateItem(const QUrl& url);
+    void createPluginFromBaseClassItem(const QString& classOrFileName) override;
+    void createPluginFromTemplateItem(const QUrl& url) override;
     // The per-plugin menu's template submenu for the selected plugin (null: none).
     std::shared_ptr<PLMenuRep> perPluginTemplateMenu();
     // Cleans a name typed for a plugin of `className` (control surfaces: ASCII, "_" for " ",
