@@ -15,6 +15,7 @@
 #include "plugins/core/models/PLPluginKinds.h"
 #include "plugins/core/models/PluginCreationMenu.h"
 #include "plugins/core/models/PluginNames.h"
+#include "plugins/core/models/PluginSnapshotPlan.h"
 #include "plugins/core/models/PluginTemplateFiles.h"
 #include "project/templates/PluginTemplateManager.h"
 #include "ui/controls/additions/PLPasteboard.h"
@@ -265,39 +266,23 @@ void ProjPlugins::loadSnapshot(const QVariantMap& snapshot)
     bool ok = false;
     if (snapshot.value(kRestPlugins).toLongLong(&ok) != 1 || !ok)
         return;
-    QList<QVariantMap> pending;
-    for (const QVariant& entry : snapshot.value(kSnapArray).toList())
-        if (entry.typeId() == QMetaType::QVariantMap)
-            pending.append(entry.toMap());
-    QList<std::shared_ptr<PLPlugin>> existing = plugins();
+    const QList<std::shared_ptr<PLPlugin>> all = plugins();
+    QList<PluginSnapshotPlan::Existing> existing;
+    for (const auto& plugin : all)
+        existing.append(plugin ? PluginSnapshotPlan::Existing{plugin->pluginClassName(), plugin->pluginName()}
+                               : PluginSnapshotPlan::Existing{});
+    const PluginSnapshotPlan plan = PluginSnapshotPlan::make(existing, snapshot.value(kSnapArray).toList());
+    for (const auto& [index, entry] : plan.reuse)
+        all[index]->loadSnapshot(entry);
 
-    const auto reuse = [&](bool byName) {
-        for (qsizetype i = 0; i < pending.size() && !existing.isEmpty();) {
-            const QString kind = normalizedKind(pending[i].value(kKind).toString());
-            const QString name = pending[i].value(kName).toString();
-            const auto match = std::find_if(existing.begin(), existing.end(), [&](const auto& p) {
-                return p && p->pluginClassName() == kind && (!byName || p->pluginName() == name);
-            });
-            if (match == existing.end()) {
-                ++i;
-                continue;
-            }
-            const auto plugin = *match;
-            existing.erase(match);
-            const QVariantMap entry = pending.takeAt(i);
-            plugin->loadSnapshot(entry);
-        }
-    };
-    if (!pending.isEmpty() && !existing.isEmpty())
-        reuse(true);
-    if (!pending.isEmpty() && !existing.isEmpty())
-        reuse(false);
-
-    for (const auto& plugin : existing)
+    QList<std::shared_ptr<PLPlugin>> doomed;
+    for (const qsizetype index : plan.tearDown)
+        doomed.append(all[index]);
+    for (const auto& plugin : doomed)
         pluginArray_.lockRemoveIdenticalPtr(plugin);
-    _tearDown(existing);
+    _tearDown(doomed);
 
-    for (const QVariantMap& entry : pending) {
+    for (const QVariantMap& entry : plan.create) {
         const QString kind = entry.value(kKind).toString();
         if (kind.isEmpty())
             continue;
