@@ -10,6 +10,7 @@
 #include "ui/workspace/windows/BottomBarPlusMinusSprocket.h"
 
 #include <QAbstractTableModel>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -220,4 +221,13 @@ void PluginListView::menuNeedsUpdate()
     templateMenu_ = menu ? PLSystemMenus::createNSMenuFromMe(*menu) : nullptr;
     loadTemplateItem_->setMenu(templateMenu_);
     loadTemplateItem_->setEnabled(templateMenu_ != nullptr);
+}
+
+std::optional<QString> PluginListView::runTemplateSavePanel(const QString& folder, const QString& suggestedName)
+{
+    const QString chosen = QFileDialog::getSaveFileName(this, QString(), folder + QLatin1Char('/') + suggestedName,
+                                                        QStringLiteral("*.plist"));
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
 }

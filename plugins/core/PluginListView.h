@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class BottomBarPlusMinusSprocket;
 class PLMenuRep;
@@ -39,6 +40,9 @@ public:
     void setPlusMenu(const std::shared_ptr<PLMenuRep>& menu);
     // The per-plugin menu is about to open: its template submenu and the enabled states.
     void menuNeedsUpdate();
+    // "Save as Template...": the file chosen in `folder`, proposing `suggestedName`; nothing
+    // when cancelled.
+    std::optional<QString> runTemplateSavePanel(const QString& folder, const QString& suggestedName);
 
 private:
     class Model;

@@ -1,7 +1,6 @@
 #include "plugins/core/ProjPlugins.h"
 
 #include "app/services/TheApplication.h"
-#include "libs/tdkit/PLTDCache.h"
 #include "platform/basics/GCDThrottle.h"
 #include "platform/files/PLKQueueCenter.h"
 #include "platform/foundation/MainThread.h"
@@ -10,11 +9,14 @@
 #include "platform/foundation/PLLog.h"
 #include "platform/foundation/PLPaths.h"
 #include "platform/foundation/PLPropertyList.h"
-#include "platform/foundation/PLRunAlertPanel.h"
 #include "plugins/core/PLPlugin.h"
 #include "plugins/core/PLPluginInsp.h"
 #include "plugins/core/PluginListView.h"
 #include "plugins/core/models/PLPluginKinds.h"
+#include "plugins/core/models/PluginCreationMenu.h"
+#include "plugins/core/models/PluginNames.h"
+#include "plugins/core/models/PluginSnapshotPlan.h"
+#include "plugins/core/models/PluginTemplateFiles.h"
 #include "project/templates/PluginTemplateManager.h"
 #include "ui/controls/additions/PLPasteboard.h"
 #include "ui/controls/additions/StringAdditions.h"
@@ -27,10 +29,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -53,19 +51,6 @@ std::shared_ptr<ProjPlugins> gInstance;
 std::mutex gFileFactoryLock;
 QHash<QString, ProjPlugins::PluginFileFactory> gFileFactories;
 
-enum FileKind { QCKind, VuoKind, TDKind };
-const char* const kFileKindClass[] = {"PLQCPlugin", "PLVuoPlugin", "PLTDPlugin"};
-
-bool isControlSurfaceClass(const QString& className) { return className == kControlSurface; }
-
-QString fileNameWithoutExtension(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString file = info.fileName();
-    const QString suffix = info.suffix();
-    return suffix.isEmpty() ? file : file.left(file.size() - suffix.size() - 1);
-}
-
 // The window a snapshot sat in: the open one that matches it, else one made from it, raised.
 void ensureWindowForSnapshot(const QVariantMap& snapshot)
 {
@@ -79,44 +64,6 @@ void ensureWindowForSnapshot(const QVariantMap& snapshot)
         window->show();
         window->raise();
     }
-}
-
-QVariant senderValue(const PLMenuSender& sender)
-{
-    if (sender.item)
-        return sender.item->representedObject();
-    return sender.systemItem ? sender.systemItem->data() : QVariant();
-}
-
-// Gives every template item of the tree the list's template action; folders get none.
-void setTemplateTargets(const std::shared_ptr<PLMenuRep>& menu, const std::shared_ptr<MirxObject>& target)
-{
-    if (!menu)
-        return;
-    menu->setAutoenablesItems(false);
-    for (const auto& item : menu->itemArray().lockCreateArrayCopy()) {
-        if (!item || item->isSeparatorItem())
-            continue;
-        if (item->hasSubmenu()) {
-            item->setTarget(nullptr);
-            item->setAction(nullptr);
-            setTemplateTargets(item->submenu(), target);
-            continue;
-        }
-        item->setTarget(target);
-        item->setAction([](const std::shared_ptr<MirxObject>& t, const PLMenuSender& sender) {
-            if (auto list = std::dynamic_pointer_cast<ProjPlugins>(t))
-                list->createPluginFromTemplateItem(senderValue(sender).toUrl());
-        });
-    }
-}
-
-PLMenuAction baseClassAction()
-{
-    return [](const std::shared_ptr<MirxObject>& t, const PLMenuSender& sender) {
-        if (auto list = std::dynamic_pointer_cast<ProjPlugins>(t))
-            list->createPluginFromBaseClassItem(senderValue(sender).toString());
-    };
 }
 
 // Watches the plugins folders; a change goes through the list's throttle to main.
@@ -145,11 +92,6 @@ struct Watching {
 };
 
 } // namespace
-
-QString NamedURL::description() const
-{
-    return QStringLiteral("<NamedURL %1/%2>").arg(name_, url_.toLocalFile());
-}
 
 // ---- Instance
 
@@ -249,9 +191,7 @@ void ProjPlugins::pluginFoldersChanged(const std::weak_ptr<ProjPlugins>& weak)
 
 bool ProjPlugins::isThisNameUnique(const QString& name)
 {
-    if (name.isEmpty())
-        return false;
-    if (name == QLatin1String("Layers") || name == QLatin1String("Mouse"))
+    if (PluginNames::isReservedName(name))
         return false;
     const auto list = mainInstance();
     if (!list)
@@ -268,23 +208,12 @@ QString ProjPlugins::generateUniqueNameForPlugin(const PLPlugin& plugin)
     const QString base = plugin.basePluginName();
     if (isThisNameUnique(base))
         return base;
-    return generateUniqueNameForPluginBaseName(base, isControlSurfaceClass(plugin.pluginClassName()));
+    return generateUniqueNameForPluginBaseName(base, PluginNames::isControlSurfaceClass(plugin.pluginClassName()));
 }
 
 QString ProjPlugins::generateUniqueNameForPluginBaseName(const QString& base, bool formatForControlSurface)
 {
-    if (base.isEmpty())
-        return QString();
-    QString stem = base;
-    if (formatForControlSurface)
-        stem.replace(QLatin1Char(' '), QLatin1Char('_'));
-    const QString format = formatForControlSurface ? QStringLiteral("%1_%2") : QStringLiteral("%1 %2");
-    // The list is finite, so one of count + 1 candidates is free.
-    for (qint64 n = 2;; ++n) {
-        const QString candidate = format.arg(stem).arg(n);
-        if (isThisNameUnique(candidate))
-            return candidate;
-    }
+    return PluginNames::uniqueNameForBaseName(base, formatForControlSurface, &ProjPlugins::isThisNameUnique);
 }
 
 std::shared_ptr<PLPlugin> ProjPlugins::findPluginNamed(const QString& name)
@@ -328,8 +257,7 @@ QVariantMap ProjPlugins::createSnapshot()
 
 QString ProjPlugins::normalizedKind(const QString& kind)
 {
-    // The data looper's older name.
-    return kind == QLatin1String("DataRecorder") ? QStringLiteral("DataLooper") : kind;
+    return PluginNames::normalizedKind(kind);
 }
 
 void ProjPlugins::loadSnapshot(const QVariantMap& snapshot)
@@ -338,39 +266,23 @@ void ProjPlugins::loadSnapshot(const QVariantMap& snapshot)
     bool ok = false;
     if (snapshot.value(kRestPlugins).toLongLong(&ok) != 1 || !ok)
         return;
-    QList<QVariantMap> pending;
-    for (const QVariant& entry : snapshot.value(kSnapArray).toList())
-        if (entry.typeId() == QMetaType::QVariantMap)
-            pending.append(entry.toMap());
-    QList<std::shared_ptr<PLPlugin>> existing = plugins();
+    const QList<std::shared_ptr<PLPlugin>> all = plugins();
+    QList<PluginSnapshotPlan::Existing> existing;
+    for (const auto& plugin : all)
+        existing.append(plugin ? PluginSnapshotPlan::Existing{plugin->pluginClassName(), plugin->pluginName()}
+                               : PluginSnapshotPlan::Existing{});
+    const PluginSnapshotPlan plan = PluginSnapshotPlan::make(existing, snapshot.value(kSnapArray).toList());
+    for (const auto& [index, entry] : plan.reuse)
+        all[index]->loadSnapshot(entry);
 
-    const auto reuse = [&](bool byName) {
-        for (qsizetype i = 0; i < pending.size() && !existing.isEmpty();) {
-            const QString kind = normalizedKind(pending[i].value(kKind).toString());
-            const QString name = pending[i].value(kName).toString();
-            const auto match = std::find_if(existing.begin(), existing.end(), [&](const auto& p) {
-                return p && p->pluginClassName() == kind && (!byName || p->pluginName() == name);
-            });
-            if (match == existing.end()) {
-                ++i;
-                continue;
-            }
-            const auto plugin = *match;
-            existing.erase(match);
-            const QVariantMap entry = pending.takeAt(i);
-            plugin->loadSnapshot(entry);
-        }
-    };
-    if (!pending.isEmpty() && !existing.isEmpty())
-        reuse(true);
-    if (!pending.isEmpty() && !existing.isEmpty())
-        reuse(false);
-
-    for (const auto& plugin : existing)
+    QList<std::shared_ptr<PLPlugin>> doomed;
+    for (const qsizetype index : plan.tearDown)
+        doomed.append(all[index]);
+    for (const auto& plugin : doomed)
         pluginArray_.lockRemoveIdenticalPtr(plugin);
-    _tearDown(existing);
+    _tearDown(doomed);
 
-    for (const QVariantMap& entry : pending) {
+    for (const QVariantMap& entry : plan.create) {
         const QString kind = entry.value(kKind).toString();
         if (kind.isEmpty())
             continue;
@@ -436,36 +348,6 @@ void ProjPlugins::setPluginFoldersForTests(const QStringList& folders)
     folderOverride_ = folders;
 }
 
-QList<NamedURL> ProjPlugins::_scanKind(int kind, const QStringList& folders) const
-{
-    QList<NamedURL> found;
-    for (const QString& folder : folders) {
-        const QDir dir(folder);
-        const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString& entry : entries) {
-            const QString path = dir.filePath(entry);
-            const QString suffix = QFileInfo(path).suffix().toLower();
-            if (kind == QCKind) {
-                if (suffix != QLatin1String("qtz") || path.lastIndexOf(QLatin1String("~.qtz")) >= 0)
-                    continue;
-                found.append(NamedURL(fileNameWithoutExtension(path), QUrl::fromLocalFile(path)));
-            } else if (kind == VuoKind) {
-                if (suffix != QLatin1String("vuo"))
-                    continue;
-                found.append(NamedURL(entry, QUrl::fromLocalFile(path)));
-            } else {
-                if (suffix != QLatin1String("tox"))
-                    continue;
-                const auto cache = PLTDCache::primary();
-                if (!cache || !cache->getCachedObjectAtURL(path))
-                    continue;
-                found.append(NamedURL(entry, QUrl::fromLocalFile(path)));
-            }
-        }
-    }
-    return found;
-}
-
 void ProjPlugins::loadPluginsFromDisk()
 {
     if (!isMainThread()) {
@@ -485,69 +367,37 @@ void ProjPlugins::loadPluginsFromDisk()
         }
         folders = {user, systemPluginsFolder()};
     }
-    QList<NamedURL> lists[3];
-    for (int kind : {QCKind, VuoKind, TDKind})
-        lists[kind] = _scanKind(kind, folders);
-    const char* const logs[] = {"\t\tQC plugins are %s", "\t\tvuo plugins are %s", "\t\tTD plugins are %s"};
-    std::lock_guard lock(fileLock_);
-    qcPluginNames_ = lists[QCKind];
-    vuoPluginNames_ = lists[VuoKind];
-    tdPluginNames_ = lists[TDKind];
-    for (int kind : {QCKind, VuoKind, TDKind}) {
-        QStringList d;
-        for (const NamedURL& n : lists[kind])
-            d.append(n.description());
-        PLLog(logs[kind], qPrintable(QLatin1Char('(') + d.join(QStringLiteral(", ")) + QLatin1Char(')')));
-    }
-}
-
-QString ProjPlugins::_pathForNamed(const QList<NamedURL>& list, const QString& name) const
-{
-    const QString wanted = name.normalized(QString::NormalizationForm_D);
-    QString canonical;
-    for (const NamedURL& entry : list) {
-        if (entry.name() == name)
-            return entry.url().toLocalFile();
-        if (canonical.isNull() && entry.name().normalized(QString::NormalizationForm_D) == wanted)
-            canonical = entry.url().toLocalFile();
-    }
-    return canonical;
+    files_.rescan(folders);
 }
 
 QString ProjPlugins::_pathForQCPluginNamed(const QString& name) const
 {
-    std::lock_guard lock(fileLock_);
-    return _pathForNamed(qcPluginNames_, name);
+    return files_.pathForName(PluginFileLists::QCKind, name);
 }
 
 QString ProjPlugins::_pathForVuoPluginNamed(const QString& name) const
 {
-    std::lock_guard lock(fileLock_);
-    return _pathForNamed(vuoPluginNames_, name);
+    return files_.pathForName(PluginFileLists::VuoKind, name);
 }
 
 QString ProjPlugins::_pathForTDPluginNamed(const QString& name) const
 {
-    std::lock_guard lock(fileLock_);
-    return _pathForNamed(tdPluginNames_, name);
+    return files_.pathForName(PluginFileLists::TDKind, name);
 }
 
 QList<NamedURL> ProjPlugins::qcPluginNames() const
 {
-    std::lock_guard lock(fileLock_);
-    return qcPluginNames_;
+    return files_.names(PluginFileLists::QCKind);
 }
 
 QList<NamedURL> ProjPlugins::vuoPluginNames() const
 {
-    std::lock_guard lock(fileLock_);
-    return vuoPluginNames_;
+    return files_.names(PluginFileLists::VuoKind);
 }
 
 QList<NamedURL> ProjPlugins::tdPluginNames() const
 {
-    std::lock_guard lock(fileLock_);
-    return tdPluginNames_;
+    return files_.names(PluginFileLists::TDKind);
 }
 
 // ---- The list
@@ -654,8 +504,8 @@ std::shared_ptr<PLPlugin> ProjPlugins::createPluginFromTemplateAtURL(const QUrl&
         return nullptr;
     QVariantMap snap = read.toMap();
     snap.insert(kRestWin, false);
-    const bool surface = isControlSurfaceClass(snap.value(kKind).toString());
-    QString fileName = fileNameWithoutExtension(path);
+    const bool surface = PluginNames::isControlSurfaceClass(snap.value(kKind).toString());
+    QString fileName = PluginFileLists::fileNameWithoutExtension(path);
     if (surface)
         fileName.replace(QLatin1Char(' '), QLatin1Char('_'));
     QString name = fileName;
@@ -670,15 +520,8 @@ std::shared_ptr<PLPlugin> ProjPlugins::createPluginFromTemplateAtURL(const QUrl&
         plugin->openInNewWindowFromEventCoords(QPointF(QCursor::pos()));
     const QString made = plugin->pluginName();
     if (!made.isEmpty()) {
-        const std::weak_ptr<ProjPlugins> weak = weak_from_this();
-        _registerUndo([weak, made] {
-            if (const auto l = weak.lock()) {
-                l->deletePluginsNamed({made}, QString());
-                l->_showPluginsTab(QString());
-            }
-        });
-        if (PLUndoManager* undo = undoManager())
-            undo->setActionName(QStringLiteral("New Plugin From Template \"%1\"").arg(fileName));
+        PluginListEdits::registerRemovalUndo(*this, {made}, QString(),
+                                             QStringLiteral("New Plugin From Template \"%1\"").arg(fileName));
     }
     sortList();
     _reload();
@@ -697,13 +540,13 @@ std::shared_ptr<PLPlugin> ProjPlugins::createPluginOfClassName(const QString& cl
     } else {
         const QString paths[] = {_pathForQCPluginNamed(className), _pathForVuoPluginNamed(className),
                                  _pathForTDPluginNamed(className)};
-        for (int kind : {QCKind, VuoKind, TDKind}) {
+        for (const auto kind : {PluginFileLists::QCKind, PluginFileLists::VuoKind, PluginFileLists::TDKind}) {
             if (paths[kind].isEmpty())
                 continue;
             PluginFileFactory make;
             {
                 std::lock_guard lock(gFileFactoryLock);
-                make = gFileFactories.value(QString::fromLatin1(kFileKindClass[kind]));
+                make = gFileFactories.value(PluginFileLists::pluginClassForKind(kind));
             }
             if (make)
                 plugin = make(paths[kind]);
@@ -759,18 +602,6 @@ PLUndoManager* ProjPlugins::undoManager() const
     return workspace ? workspace->undoManager() : nullptr;
 }
 
-void ProjPlugins::_registerUndo(std::function<void()> action)
-{
-    if (PLUndoManager* undo = undoManager())
-        undo->registerUndoWithTarget(this, std::move(action));
-}
-
-void ProjPlugins::_setActionName(const QString& name)
-{
-    if (PLUndoManager* undo = undoManager(); undo && !name.isNull())
-        undo->setActionName(name);
-}
-
 void ProjPlugins::_showPluginsTab(const QString& name)
 {
     const auto workspace = WorkspaceInspector::mainInstance();
@@ -785,120 +616,115 @@ void ProjPlugins::_showPluginsTab(const QString& name)
 void ProjPlugins::createPluginsFromSnapshots(const QVariantList& snaps, const QList<qsizetype>& atIndexes,
                                              const QString& undoActionName)
 {
-    std::set<qsizetype> indexes(atIndexes.begin(), atIndexes.end());
-    if (indexes.empty() || qsizetype(indexes.size()) != snaps.size())
-        return;
-    QStringList names;
-    for (const QVariant& value : snaps) {
-        const QVariantMap snap = value.toMap();
-        const PLPluginFactory factory = SafePluginClassFromPluginClassName(normalizedKind(snap.value(kKind).toString()));
-        const auto plugin = factory ? factory() : nullptr;
-        if (!plugin)
-            continue;
-        ensureWindowForSnapshot(snap);
-        plugin->loadSnapshot(snap);
-        pluginArray_.lockInsertObject(plugin, *indexes.begin());
-        indexes.erase(indexes.begin());
-        names.append(plugin->pluginName());
-    }
-    const std::weak_ptr<ProjPlugins> weak = weak_from_this();
-    _registerUndo([weak, names, undoActionName] {
-        if (const auto l = weak.lock()) {
-            l->deletePluginsNamed(names, undoActionName);
-            l->_showPluginsTab(names.value(0));
-        }
-    });
-    _setActionName(undoActionName);
-    sortList();
-    _reload();
+    PluginListEdits::createFromSnapshots(*this, snaps, atIndexes, undoActionName);
 }
 
 void ProjPlugins::deletePluginsNamed(const QStringList& names, const QString& undoActionName)
 {
-    if (names.isEmpty())
-        return;
-    const QList<std::shared_ptr<PLPlugin>> before = plugins();
-    QVariantList snaps;
-    QList<qsizetype> indexes;
-    for (const QString& name : names) {
-        const auto plugin = _findNamed(name);
-        const qsizetype index = plugin ? before.indexOf(plugin) : -1;
-        if (index < 0)
-            continue;
-        indexes.append(index);
-        snaps.prepend(plugin->createSnapshot());
-        pluginArray_.lockRemoveIdenticalPtr(plugin);
-        plugin->prepareToBeDeleted();
-    }
-    if (snaps.isEmpty())
-        return;
-    const std::weak_ptr<ProjPlugins> weak = weak_from_this();
-    _registerUndo([weak, snaps, indexes, undoActionName] {
-        if (const auto l = weak.lock()) {
-            l->createPluginsFromSnapshots(snaps, indexes, undoActionName);
-            l->_showPluginsTab(snaps.value(0).toMap().value(kName).toString());
-        }
-    });
-    _setActionName(undoActionName);
-    sortList();
-    _reload();
+    PluginListEdits::deleteNamed(*this, names, undoActionName);
 }
 
 void ProjPlugins::applySnapshots(const QVariantList& snaps, const QStringList& names, const QString& undoActionName)
 {
-    if (snaps.isEmpty() || snaps.size() != names.size())
-        return;
-    QList<std::shared_ptr<PLPlugin>> targets;
-    for (const QString& name : names) {
-        const auto plugin = _findNamed(name);
-        if (!plugin)
-            return;
-        targets.append(plugin);
-    }
-    QVariantList kept;
-    for (qsizetype i = 0; i < targets.size(); ++i) {
-        const QVariantMap snap = snaps.at(i).toMap();
-        kept.append(targets[i]->createSnapshot());
-        if (snap.value(kRestWin).toBool())
-            ensureWindowForSnapshot(snap);
-        targets[i]->loadSnapshot(snap);
-    }
-    const std::weak_ptr<ProjPlugins> weak = weak_from_this();
-    _registerUndo([weak, kept, names, undoActionName] {
-        if (const auto l = weak.lock()) {
-            l->applySnapshots(kept, names, undoActionName);
-            l->_showPluginsTab(kept.value(0).toMap().value(kName).toString());
-        }
-    });
-    _setActionName(undoActionName);
-    _reload();
+    PluginListEdits::applySnapshots(*this, snaps, names, undoActionName);
 }
 
 void ProjPlugins::renamePluginFrom(const QString& from, const QString& to, const QString& undoActionName, bool resortList)
 {
-    if (from.isNull() || to.isNull())
-        return;
-    const auto plugin = _findNamed(from);
+    PluginListEdits::rename(*this, from, to, undoActionName, resortList);
+}
+
+// ---- The store of the undo edits
+
+std::weak_ptr<PluginListStore> ProjPlugins::weakStore()
+{
+    if (const auto self = weak_from_this().lock())
+        return std::static_pointer_cast<PluginListStore>(self);
+    return {};
+}
+
+qsizetype ProjPlugins::rowOfPluginNamed(const QString& name) const
+{
+    const auto plugin = _findNamed(name);
+    return plugin ? pluginArray_.lockIndexOfIdenticalPtr(plugin) : -1;
+}
+
+QVariantMap ProjPlugins::snapshotAtRow(qsizetype row) const
+{
+    std::shared_ptr<PLPlugin> plugin;
+    {
+        auto g = pluginArray_.readGuard();
+        plugin = pluginArray_.objectAtIndex(row);
+    }
+    return plugin ? plugin->createSnapshot() : QVariantMap();
+}
+
+QString ProjPlugins::insertPluginFromSnapshot(const QVariantMap& snapshot, qsizetype row)
+{
+    const PLPluginFactory factory = SafePluginClassFromPluginClassName(normalizedKind(snapshot.value(kKind).toString()));
+    const auto plugin = factory ? factory() : nullptr;
+    if (!plugin)
+        return QString();
+    ensureWindowForSnapshot(snapshot);
+    plugin->loadSnapshot(snapshot);
+    pluginArray_.lockInsertObject(plugin, row);
+    const QString name = plugin->pluginName();
+    return name.isNull() ? QStringLiteral("") : name;
+}
+
+void ProjPlugins::removePluginAtRow(qsizetype row)
+{
+    std::shared_ptr<PLPlugin> plugin;
+    {
+        auto g = pluginArray_.readGuard();
+        plugin = pluginArray_.objectAtIndex(row);
+    }
     if (!plugin)
         return;
-    const QString kept = plugin->pluginName();
+    pluginArray_.lockRemoveIdenticalPtr(plugin);
+    plugin->prepareToBeDeleted();
+}
+
+void ProjPlugins::loadSnapshotAtRow(qsizetype row, const QVariantMap& snapshot)
+{
+    std::shared_ptr<PLPlugin> plugin;
+    {
+        auto g = pluginArray_.readGuard();
+        plugin = pluginArray_.objectAtIndex(row);
+    }
+    if (!plugin)
+        return;
+    if (snapshot.value(kRestWin).toBool())
+        ensureWindowForSnapshot(snapshot);
+    plugin->loadSnapshot(snapshot);
+}
+
+QString ProjPlugins::renamePluginAtRow(qsizetype row, const QString& to, bool resort)
+{
+    std::shared_ptr<PLPlugin> plugin;
+    {
+        auto g = pluginArray_.readGuard();
+        plugin = pluginArray_.objectAtIndex(row);
+    }
+    if (!plugin)
+        return QString();
     plugin->setPluginName(to);
     const QString now = plugin->pluginName();
-    if (resortList) {
+    if (resort) {
         sortList();
         _reload();
         selectItemInList(plugin);
     } else {
         _reload();
     }
-    const std::weak_ptr<ProjPlugins> weak = weak_from_this();
-    _registerUndo([weak, now, kept, undoActionName] {
-        if (const auto l = weak.lock()) {
-            l->renamePluginFrom(now, kept, undoActionName, true);
-            l->_showPluginsTab(kept);
-        }
-    });
-    _setActionName(undoActionName);
+    return now;
+}
+
+void ProjPlugins::pluginsChanged(bool resort)
+{
+    if (resort)
+        sortList();
+    _reload();
 }
 
 void ProjPlugins::_flashWorkspace(bool paste)
@@ -974,14 +800,7 @@ void ProjPlugins::pasteIntoNewPlugin()
     _flashWorkspace(true);
     if (names.isEmpty())
         return;
-    const std::weak_ptr<ProjPlugins> weak = weak_from_this();
-    _registerUndo([weak, names] {
-        if (const auto l = weak.lock()) {
-            l->deletePluginsNamed(names, QStringLiteral("Paste Plugin"));
-            l->_showPluginsTab(QString());
-        }
-    });
-    _setActionName(QStringLiteral("Paste Plugin"));
+    PluginListEdits::registerRemovalUndo(*this, names, QStringLiteral("Paste Plugin"), QStringLiteral("Paste Plugin"));
 }
 
 void ProjPlugins::duplicateSelectedPlugin()
@@ -1006,89 +825,17 @@ void ProjPlugins::duplicateSelectedPlugin()
     if (!pluginArray_.lockContainsIdenticalPtr(plugin))
         return;
     const QString name = plugin->pluginName();
-    const std::weak_ptr<ProjPlugins> weak = weak_from_this();
-    _registerUndo([weak, name] {
-        if (const auto l = weak.lock()) {
-            l->deletePluginsNamed({name}, QStringLiteral("Duplicate Plugin"));
-            l->_showPluginsTab(QString());
-        }
-    });
-    _setActionName(QStringLiteral("Duplicate Plugin"));
+    PluginListEdits::registerRemovalUndo(*this, {name}, QStringLiteral("Duplicate Plugin"), QStringLiteral("Duplicate Plugin"));
 }
-
-namespace {
-
-// Makes the folder and its missing parents with exactly `mode` (not subject to the umask).
-bool makeFolders(const QString& folder, QFile::Permissions mode)
-{
-    QStringList missing;
-    for (QString p = QDir::cleanPath(folder); !QFileInfo(p).exists(); p = QFileInfo(p).path()) {
-        missing.prepend(p);
-        if (QFileInfo(p).path() == p)
-            break;
-    }
-    for (const QString& p : missing)
-        if (!QDir().mkdir(p) || !QFile::setPermissions(p, mode))
-            return false;
-    return QFileInfo(folder).isDir();
-}
-
-void templateProblem()
-{
-    PLRunAlertPanel(QStringLiteral("Problem creating template"),
-                    QStringLiteral("Mirx encountered a problem while creating this template- please file a Bug Report "
-                                   "(\"Help\" menu -> \"Report a Bug\") and so we can fix this problem for you!"),
-                    QStringLiteral("OK"));
-}
-
-} // namespace
 
 QString ProjPlugins::templateFolderForPlugin(const PLPlugin& plugin)
 {
-    const QString asset = PluginAssetNameFromPluginClassName(plugin.pluginClassName());
-    if (asset.isEmpty()) {
-        PLLog("ERR: %s, plugin asset name nil for class %s", __PRETTY_FUNCTION__, qPrintable(plugin.pluginClassName()));
-        return QString();
-    }
-    const QString folder = PluginTemplateManager::userLibraryPluginTemplatesURL().toLocalFile() + QLatin1Char('/') + asset;
-    const QFileInfo info(folder);
-    if ((info.exists() || info.isSymLink()) && !info.isDir()) {
-        if (!QFile::moveToTrash(folder)) {
-            PLLog("ERR: %s, non-dir already exists at path %s, cannot delete (%s)", __PRETTY_FUNCTION__,
-                  qPrintable(folder), "moving to the trash failed");
-            templateProblem();
-            return QString();
-        }
-    }
-    if (!QFileInfo(folder).isDir()) {
-        // Owner-writable only: 0755, not world-writable.
-        const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-                          | QFile::ReadOther | QFile::ExeOther;
-        if (!makeFolders(folder, mode)) {
-            PLLog("ERR: %s, unable to create dir (%s) because (%s)", __PRETTY_FUNCTION__, qPrintable(folder),
-                  "the folder could not be made");
-            templateProblem();
-            return QString();
-        }
-    }
-    return folder;
+    return PluginTemplateFiles::templateFolderForPluginClass(plugin.pluginClassName());
 }
 
 bool ProjPlugins::writeTemplateForPlugin(const PLPlugin& plugin, const QString& file)
 {
-    const QVariantMap snap = const_cast<PLPlugin&>(plugin).createSnapshot();
-    if (snap.isEmpty())
-        return false;
-    const QFileInfo info(file);
-    const QString path = info.dir().filePath(fileNameWithoutExtension(file) + QStringLiteral(".plist"));
-    PLError error;
-    if (!PLPropertyList::writeFile(path, snap, PLPropertyListFormat::XML, &error)) {
-        PLLog("ERR: %s, unable to write template to disk (%s) because (%s)", __PRETTY_FUNCTION__, qPrintable(path),
-              qPrintable(error.domain + QLatin1Char(' ') + QString::number(error.code)));
-        templateProblem();
-        return false;
-    }
-    return true;
+    return PluginTemplateFiles::writeTemplate(const_cast<PLPlugin&>(plugin).createSnapshot(), file);
 }
 
 void ProjPlugins::createPluginTemplateUsed()
@@ -1099,16 +846,12 @@ void ProjPlugins::createPluginTemplateUsed()
     const QString folder = templateFolderForPlugin(*plugin);
     if (folder.isEmpty())
         return;
-    TemplateSavePanel panel = templateSavePanel_;
-    if (!panel)
-        panel = [this](const QString& dir, const QString& suggested) -> std::optional<QString> {
-            const QString chosen = QFileDialog::getSaveFileName(view_, QString(), dir + QLatin1Char('/') + suggested,
-                                                                QStringLiteral("*.plist"));
-            if (chosen.isEmpty())
-                return std::nullopt;
-            return chosen;
-        };
-    const std::optional<QString> chosen = panel(folder, plugin->pluginName());
+    // The menu item is the list view's, so the view asks unless a test answers.
+    std::optional<QString> chosen;
+    if (templateSavePanel_)
+        chosen = templateSavePanel_(folder, plugin->pluginName());
+    else if (view_)
+        chosen = view_->runTemplateSavePanel(folder, plugin->pluginName());
     if (chosen && !chosen->isEmpty())
         writeTemplateForPlugin(*plugin, *chosen);
 }
@@ -1271,25 +1014,12 @@ void ProjPlugins::showAndInspectNamed(const QString& kind, const QString& name)
 
 QString ProjPlugins::cleanedNameForPluginClass(const QString& name, const QString& className)
 {
-    if (!isControlSurfaceClass(className))
-        return name;
-    // ASCII, lossy: letters keep their base letter, the rest is dropped.
-    QString ascii;
-    for (const QChar c : name.normalized(QString::NormalizationForm_D))
-        if (c.unicode() < 0x80)
-            ascii.append(c);
-    ascii.replace(QLatin1Char(' '), QLatin1Char('_'));
-    static const QString kStripped = QStringLiteral("#*,/?[]{}");
-    QString out;
-    for (const QChar c : ascii)
-        if (!kStripped.contains(c))
-            out.append(c);
-    return out;
+    return PluginNames::cleanedNameForPluginClass(name, className);
 }
 
 bool ProjPlugins::nameIsAcceptable(const QString& name)
 {
-    return !name.isEmpty() && !::collidesWithDedicatedDS(name) && !name.contains(QLatin1Char('/'));
+    return PluginNames::nameIsAcceptable(name);
 }
 
 bool ProjPlugins::tableViewSetObjectValue(const QString& value, int row)
@@ -1327,86 +1057,7 @@ std::shared_ptr<PLMenuRep> ProjPlugins::createAndApplyPluginsMenu()
         });
         return nullptr;
     }
-    const std::shared_ptr<MirxObject> self = shared_from_this();
-    const auto templates = PluginTemplateManager::global();
-    const auto menu = PLMenuRep::create(QStringLiteral("Plugins"));
-    menu->setAutoenablesItems(false);
-
-    static const QStringList kCompositionNames = {QStringLiteral("QC-based plugins"), QStringLiteral("Vuo-based plugins"),
-                                                  QStringLiteral("TouchDesigner-based plugins")};
-    QStringList displayNames;
-    for (const PLPluginKind& kind : PLPluginKinds())
-        if (!kCompositionNames.contains(kind.displayName))
-            displayNames.append(kind.displayName);
-    std::sort(displayNames.begin(), displayNames.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-
-    const auto kindItem = [&](const QString& className, const QString& displayName) {
-        const auto dir = templates ? templates->templateDirForPluginClassName(className) : nullptr;
-        std::shared_ptr<PLMenuItemRep> item = dir ? dir->createPLMenuItemFromMe() : nullptr;
-        if (!item)
-            item = PLMenuItemRep::createWithTitle(displayName);
-        item->setRepresentedObject(className);
-        item->setTarget(self);
-        item->setAction(baseClassAction());
-        if (item->hasSubmenu()) {
-            const auto sub = item->submenu();
-            setTemplateTargets(sub, self);
-            const auto create = PLMenuItemRep::createWithTitle(QStringLiteral("Create New %1 Plugin").arg(displayName), className);
-            create->setTarget(self);
-            create->setAction(baseClassAction());
-            sub->insertItem(create, 0);
-            sub->insertItem(PLMenuItemRep::createSeparatorItem(), 1);
-        }
-        return item;
-    };
-    for (const QString& displayName : displayNames) {
-        const QString className = PluginClassNameFromHumanReadablePluginName(displayName);
-        if (!className.isEmpty())
-            menu->addItem(kindItem(className, displayName));
-    }
-
-    const QList<NamedURL> files[] = {qcPluginNames(), vuoPluginNames(), tdPluginNames()};
-    for (int kind : {QCKind, VuoKind, TDKind}) {
-        const QString className = QString::fromLatin1(kFileKindClass[kind]);
-        menu->addSeparatorItem();
-        const auto item = PLMenuItemRep::createWithTitle(HumanReadablePluginNameFromPluginClassName(className));
-        const auto sub = PLMenuRep::create();
-        sub->setAutoenablesItems(false);
-        for (const NamedURL& file : files[kind]) {
-            const auto fileItem = PLMenuItemRep::createWithTitle(file.name(), file.name());
-            fileItem->setTarget(self);
-            fileItem->setAction(baseClassAction());
-            sub->addItem(fileItem);
-        }
-        const auto dir = templates ? templates->templateDirForPluginClassName(className) : nullptr;
-        const auto dirItem = dir ? dir->createPLMenuItemFromMe() : nullptr;
-        if (dirItem && dirItem->hasSubmenu()) {
-            setTemplateTargets(dirItem->submenu(), self);
-            sub->addSeparatorItem();
-            sub->addItemsFromMenuRep(dirItem->submenu());
-        }
-        item->setSubmenu(sub);
-        menu->addItem(item);
-    }
-
-    const QStringList assets = PluginAssetNameArray();
-    bool separated = false;
-    const auto root = templates ? templates->pluginTemplates() : nullptr;
-    for (const auto& node : root ? root->contents() : QList<TemplateObject::Ptr>()) {
-        if (!node || !node->isTemplateDir() || assets.contains(node->name()) || node->contents().isEmpty())
-            continue;
-        const auto item = node->createPLMenuItemFromMe();
-        if (!item)
-            continue;
-        setTemplateTargets(item->submenu(), self);
-        if (!separated) {
-            menu->addSeparatorItem();
-            separated = true;
-        }
-        menu->addItem(item);
-    }
-
+    const auto menu = PluginCreationMenu::build(shared_from_this(), files_);
     pluginsMenu_ = menu;
     if (view_)
         view_->setPlusMenu(menu);
@@ -1425,14 +1076,7 @@ void ProjPlugins::createPluginFromBaseClassItem(const QString& classOrFileName)
         return;
     const QString name = plugin->pluginName();
     const QString action = QStringLiteral("Create %1").arg(plugin->basePluginName());
-    const std::weak_ptr<ProjPlugins> weak = weak_from_this();
-    _registerUndo([weak, name, action] {
-        if (const auto l = weak.lock()) {
-            l->deletePluginsNamed({name}, action);
-            l->_showPluginsTab(QString());
-        }
-    });
-    _setActionName(action);
+    PluginListEdits::registerRemovalUndo(*this, {name}, action, action);
 }
 
 void ProjPlugins::createPluginFromTemplateItem(const QUrl& url)
@@ -1454,7 +1098,7 @@ std::shared_ptr<PLMenuRep> ProjPlugins::perPluginTemplateMenu()
             if (sender.item)
                 p->loadStateFromTemplateMenuItem(*sender.item);
             else
-                p->loadStateFromTemplateURL(senderValue(sender).toUrl());
+                p->loadStateFromTemplateURL(PluginCreationMenu::senderValue(sender).toUrl());
         });
     if (!menu || menu->numberOfItems() < 1)
         return nullptr;

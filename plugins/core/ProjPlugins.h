@@ -4,7 +4,9 @@
 // template file or from a composition file in the plugins folders, saves them into one snapshot
 // and reconciles such a snapshot with the plugins that exist (by kind and name, then by kind).
 // Every edit of the set of plugins (create, delete, rename, paste, duplicate, apply a template)
-// is one undo step on the workspace inspector's undo manager; steps name plugins by name.
+// is one undo step on the workspace inspector's undo manager; steps name plugins by name. The
+// steps themselves are PluginListEdits' (widget-free), over this list as their store; the file
+// lists, name rules and template files are models of their own too.
 //
 // It is the WorkspaceInspector's "Plugins" tab list: the table, its plus menu (kinds, plugin
 // files, templates) and the per-plugin menu live in PluginListView, which observes this list.
@@ -12,11 +14,14 @@
 // Threads: main thread for everything that creates, tears down, restores or edits plugins, and
 // for the menus. The name tests and look-ups (isThisNameUnique, findPluginNamed, createSnapshot)
 // may run on any thread: pluginArray_ is a reader/writer-locked array, and the three plugin-file
-// lists sit behind fileLock_. Neither lock is held while a plugin is called into (a copy of the
-// list is taken first), and plugins are torn down outside both. fileLock_ and the array's lock are
-// never held together.
+// lists sit behind their own lock (PluginFileLists). Neither lock is held while a plugin is called
+// into (a copy of the list is taken first), and plugins are torn down outside both. The file
+// lists' lock and the array's lock are never held together.
 #include "platform/basics/MutLockArray.h"
 #include "platform/foundation/MirxObject.h"
+#include "plugins/core/models/PluginCreationMenu.h"
+#include "plugins/core/models/PluginFileLists.h"
+#include "plugins/core/models/PluginListEdits.h"
 #include "ui/workspace/InspWorkspace.h"
 
 #include <QList>
@@ -38,24 +43,11 @@ class PLUndoManager;
 class PluginListView;
 class PLMenuRep;
 
-// A plugin file found on disk: its shown name and its location.
-class NamedURL {
-public:
-    static NamedURL createWithName(const QString& name, const QUrl& url) { return NamedURL(name, url); }
-    NamedURL() = default;
-    NamedURL(const QString& name, const QUrl& url) : name_(name), url_(url) {}
-    QString description() const;   // "<NamedURL %@/%@>"
-    QString name() const { return name_; }
-    void setName(const QString& name) { name_ = name; }
-    QUrl url() const { return url_; }
-    void setUrl(const QUrl& url) { url_ = url; }
-
-private:
-    QString name_;
-    QUrl url_;
-};
-
-class ProjPlugins : public MirxObject, public WorkspaceTabList, public std::enable_shared_from_this<ProjPlugins> {
+class ProjPlugins : public MirxObject,
+                    public WorkspaceTabList,
+                    public PluginListStore,
+                    public PluginCreationTarget,
+                    public std::enable_shared_from_this<ProjPlugins> {
 public:
     static constexpr const char* kPasteboardName = "copypasta";
     static constexpr const char* kGenPluginsPboardKey = "genPluginsPboard";
@@ -156,8 +148,8 @@ public:
     void tableViewSelectionDidChange();
     // The plus menu's model, also installed on the plus button when the table exists.
     std::shared_ptr<PLMenuRep> createAndApplyPluginsMenu();
-    void createPluginFromBaseClassItem(const QString& classOrFileName);
-    void createPluginFromTemplateItem(const QUrl& url);
+    void createPluginFromBaseClassItem(const QString& classOrFileName) override;
+    void createPluginFromTemplateItem(const QUrl& url) override;
     // The per-plugin menu's template submenu for the selected plugin (null: none).
     std::shared_ptr<PLMenuRep> perPluginTemplateMenu();
     // Cleans a name typed for a plugin of `className` (control surfaces: ASCII, "_" for " ",
@@ -172,7 +164,7 @@ public:
     void showAndInspectNamed(const QString& kind, const QString& name) override;
 
     // The undo manager of every plugin edit (the workspace inspector's); tests may set their own.
-    PLUndoManager* undoManager() const;
+    PLUndoManager* undoManager() const override;
     void setUndoManagerForTests(PLUndoManager* manager) { undoManagerOverride_ = manager; }
 
     // Told after every change of the list (rows, names) and of the plus menu, on main.
@@ -185,21 +177,26 @@ public:
     static void pluginFoldersChanged(const std::weak_ptr<ProjPlugins>& list);
 
 private:
+    // PluginListStore (the undo edits of PluginListEdits)
+    std::weak_ptr<PluginListStore> weakStore() override;
+    const void* undoTarget() const override { return this; }
+    qsizetype rowOfPluginNamed(const QString& name) const override;
+    QVariantMap snapshotAtRow(qsizetype row) const override;
+    QString insertPluginFromSnapshot(const QVariantMap& snapshot, qsizetype row) override;
+    void removePluginAtRow(qsizetype row) override;
+    void loadSnapshotAtRow(qsizetype row, const QVariantMap& snapshot) override;
+    QString renamePluginAtRow(qsizetype row, const QString& to, bool resort) override;
+    void pluginsChanged(bool resort) override;
+    void showPluginsTab(const QString& name) override { _showPluginsTab(name); }
+
     void _reload();
     std::shared_ptr<PLPlugin> _findNamed(const QString& name) const;
-    void _registerUndo(std::function<void()> action);
-    void _setActionName(const QString& name);
     void _flashWorkspace(bool paste);
     void _showPluginsTab(const QString& name);
     void _tearDown(const QList<std::shared_ptr<PLPlugin>>& plugins);
-    QList<NamedURL> _scanKind(int kind, const QStringList& folders) const;
-    QString _pathForNamed(const QList<NamedURL>& list, const QString& name) const;
 
     MutLockArray<std::shared_ptr<PLPlugin>> pluginArray_;
-    mutable std::mutex fileLock_;   // guards the three lists below
-    QList<NamedURL> qcPluginNames_;
-    QList<NamedURL> vuoPluginNames_;
-    QList<NamedURL> tdPluginNames_;
+    PluginFileLists files_;
     QStringList folderOverride_;
     bool restorePlugins_ = true;
     QString sortKey_;

@@ -9,10 +9,9 @@
 #include "media/library/PLSearchFile.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/PLLog.h"
-#include "platform/foundation/PLLogBounded.h"
 #include "platform/foundation/PLRunAlertPanel.h"
-#include "platform/metadata/PLFolderNameSearch.h"
 #include "platform/metadata/PLMetadataKeys.h"
+#include "project/relink/FileLoadingProgressPanel.h"
 #include "project/relink/FileRelinkingOutlineViewController.h"
 #include "ui/controls/views/PLNSOutlineView.h"
 
@@ -32,7 +31,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QSet>
 #include <QTableView>
 #include <QTimer>
@@ -68,7 +66,7 @@ bool fullscreenHidesModal()
 
 QString baseName(const QString& path)
 {
-    return QFileInfo(path).completeBaseName();
+    return FileRelinkSearch::baseName(path);
 }
 
 PLFilePtr strongFile(PLFile* file)
@@ -131,7 +129,7 @@ std::shared_ptr<FileRelinkingController> FileRelinkingController::create()
     return c;
 }
 
-FileRelinkingController::FileRelinkingController() = default;
+FileRelinkingController::FileRelinkingController() : loading_(FileLoadingProgressPanel::create()) {}
 
 FileRelinkingController::~FileRelinkingController()
 {
@@ -179,7 +177,8 @@ void FileRelinkingController::prepareToBeDeleted()
     // The widgets go on main (the last reference may be a worker's).
     auto outline = std::move(outline_);
     auto table = std::move(candidateTable_);
-    QList<QPointer<QWidget>> widgets{loadingPanel_.data(), window_.data(), conflictsPanel_.data(), openPanel_.data()};
+    loading_->prepareToBeDeleted();
+    QList<QPointer<QWidget>> widgets{window_.data(), conflictsPanel_.data(), openPanel_.data()};
     runOnMain([outline, table, widgets] {
         if (outline)
             outline->prepareToBeDeleted();
@@ -244,250 +243,36 @@ void FileRelinkingController::setStepHookForTesting(StepHook hook)
 // ---------------------------------------------------------------------------------------------
 // Loading window
 
-void FileRelinkingController::ensureLoadingPanel()
-{
-    if (loadingPanel_)
-        return;
-    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
-    panel->setObjectName(QStringLiteral("FileRelinkingLoadingPanel"));
-    panel->setWindowTitle(QStringLiteral("Loading Files"));
-    auto* layout = new QVBoxLayout(panel);
-    countField_ = new QLabel(panel);
-    countField_->setObjectName(QStringLiteral("countField"));
-    currentFileField_ = new QLabel(panel);
-    currentFileField_->setObjectName(QStringLiteral("currentFileField"));
-    currentFileField_->setMinimumWidth(320);
-    progressIndicator_ = new QProgressBar(panel);
-    progressIndicator_->setObjectName(QStringLiteral("progressIndicator"));
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), panel);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    std::weak_ptr<FileRelinkingController> weak = weak_from_this();
-    QObject::connect(cancel, &QPushButton::clicked, panel, [weak] {
-        if (auto self = weak.lock())
-            self->cancelFileLoading();
-    });
-    layout->addWidget(currentFileField_);
-    layout->addWidget(progressIndicator_);
-    auto* row = new QHBoxLayout();
-    row->addWidget(countField_, 1);
-    row->addWidget(cancel);
-    layout->addLayout(row);
-    loadingPanel_ = panel;
-}
-
-void FileRelinkingController::showLoadingPanel(bool determinate)
-{
-    ensureLoadingPanel();
-    if (determinate) {
-        progressIndicator_->setRange(0, int(std::max<qint64>(loadingCount_.load(), 1)));
-        progressIndicator_->setValue(int(loadedCount_.load()));
-    } else {
-        progressIndicator_->setRange(0, 0);   // indeterminate, animated
-    }
-    timesOpened_.fetch_add(1);
-    loadingPanel_->show();
-    loadingPanel_->raise();
-}
-
 void FileRelinkingController::skipNextLoadingWindow()
 {
-    pauseLoadingWindow_.fetch_add(1);
+    loading_->skipNextLoadingWindow();
 }
 
 void FileRelinkingController::openLoadingProgressWindowForProjectLoad(const QString& projectPath)
 {
-    {
-        std::lock_guard g(walkLock_);
-        projectPath_ = projectPath;
-    }
-    if (!isMainThread()) {
-        onMain([projectPath](FileRelinkingController& c) { c.openLoadingProgressWindowForProjectLoad(projectPath); });
-        return;
-    }
-    if (deleted() || fullscreenHidesModal())
-        return;
-    loadedCount_.store(0);
-    loadingCount_.store(0);
-    ensureLoadingPanel();
-    currentFileField_->setText(projectPath.isEmpty()
-                                   ? QStringLiteral("Opening Project...")
-                                   : QStringLiteral("Opening Project %1").arg(QFileInfo(projectPath).fileName()));
-    countField_->setText(QStringLiteral("Counting Files..."));
-    showLoadingPanel(false);
+    search_.setProjectPath(projectPath);
+    loading_->openForProjectLoad(projectPath);
 }
 
 void FileRelinkingController::closeLoadingProgressWindow()
 {
-    if (!isMainThread()) {
-        onMain([](FileRelinkingController& c) { c.closeLoadingProgressWindow(); });
-        return;
-    }
-    if (loadingPanel_)
-        loadingPanel_->hide();
-    if (progressIndicator_)
-        progressIndicator_->setRange(0, 1);   // stops the animation
-    waitingForProgressUpdate_.store(false);
-    loadingInProgress_.store(false);
-    pauseLoadingWindow_.store(0);
+    loading_->close();
 }
 
 void FileRelinkingController::cancelFileLoading()
 {
-    waitingToClose_.store(false);
-    closeTimerGeneration_.fetch_add(1);
-    PLFileManager::defaultManager()->cancelLoading();
-    closeLoadingProgressWindow();
-    if (const auto pages = PLPageController::defaultController())
-        pages->finishCancelLoad();
-}
-
-void FileRelinkingController::openLoadingWindowForEvent()
-{
-    if (pauseLoadingWindow_.load() > 0) {
-        pauseLoadingWindow_.fetch_sub(1);
-        return;
-    }
-    if (fullscreenHidesModal())
-        return;
-    loadingInProgress_.store(true);
-    loadedCount_.store(0);
-    loadingCount_.store(0);
-    showLoadingPanel(true);
-}
-
-void FileRelinkingController::closeLater()
-{
-    const quint64 generation = closeTimerGeneration_.fetch_add(1) + 1;
-    waitingToClose_.store(true);
-    std::weak_ptr<FileRelinkingController> weak = weak_from_this();
-    QTimer::singleShot(250, [weak, generation] {
-        auto self = weak.lock();
-        if (!self || self->deleted() || self->closeTimerGeneration_.load() != generation)
-            return;
-        if (self->waitingToClose_.load())
-            self->closeLoadingProgressWindow();
-        self->waitingToClose_.store(false);
-    });
-}
-
-void FileRelinkingController::askForUpdate(const PLFilePtr& file)
-{
-    if (!loadingInProgress_.load())
-        return;
-    waitingToClose_.store(false);
-    if (waitingForProgressUpdate_.exchange(true))
-        return;
-    // Queued even on main: the update decides about closing after this event is done.
-    std::weak_ptr<FileRelinkingController> weak = weak_from_this();
-    runOnMain([weak, file] {
-        if (auto self = weak.lock(); self && !self->deleted())
-            self->updateProgress(file);
-    }, false);
-}
-
-void FileRelinkingController::updateProgress(const PLFilePtr& file)
-{
-    waitingForProgressUpdate_.store(false);
-    qint64 clipsLoading = 0;
-    for (const PLFilePtr& f : PLFileManager::defaultManager()->loadingFiles())
-        if (f && f->type() == PLFile::typeClip)
-            ++clipsLoading;
-    const qint64 loaded = loadedCount_.load();
-    if (loaded + clipsLoading > loadingCount_.load())
-        loadingCount_.store(loaded + clipsLoading);
-    const qint64 loading = loadingCount_.load();
-    ensureLoadingPanel();
-    progressIndicator_->setRange(0, int(std::max<qint64>(loading, 1)));
-    progressIndicator_->setValue(int(std::min(loaded, std::max<qint64>(loading, 1))));
-    countField_->setText(QStringLiteral("%1 of %2").arg(loaded).arg(loading));
-    if (clipsLoading > 1)
-        waitingToClose_.store(false);
-    else
-        closeLater();
-    if (file)
-        currentFileField_->setText((file->status() == PLFile::statusCached ? QStringLiteral("Cached: %1")
-                                                                            : QStringLiteral("Loading: %1"))
-                                       .arg(file->fileName()));
+    loading_->cancelFileLoading();
 }
 
 void FileRelinkingController::loadingQueueChanged(const PLFilePtr& file)
 {
-    if (!file || deleted())
-        return;
-    auto manager = PLFileManager::defaultManager();
-    const qint64 queued = manager->loadingFileCount();
-    const bool counting = loadingInProgress_.load();
-    const bool builtIn = manager->isFileBuiltInSource(file);
-    const bool quiet = queued <= 0 || counting || builtIn || !file->isDiskBased();
-    if (file->deleted()) {
-        if (counting) {
-            PLLog("\t\tchanged file ref obj was being deleted during load: %s", PLLogBounded(file->fileName()).constData());
-            if (queued < 2)
-                closeLater();
-        }
-        return;
-    }
-    switch (file->status()) {
-    case PLFile::statusIdle:
-        if (counting) {
-            PLLog("\t\tchanged file ref obj is now offline during load: %s", PLLogBounded(file->fileName()).constData());
-            if (queued < 2)
-                closeLater();
-        }
-        break;
-    case PLFile::statusLoadQueued:
-    case PLFile::statusCacheQueued:
-    case PLFile::statusLoadAndCacheQueued:
-        if (!quiet)
-            openLoadingWindowForEvent();
-        if (file->type() == PLFile::typeClip && !builtIn && pauseLoadingWindow_.load() == 0) {
-            loadingCount_.fetch_add(1);
-            askForUpdate(file);
-        }
-        break;
-    case PLFile::statusLoading:
-    case PLFile::statusCaching:
-        if (!quiet) {
-            openLoadingWindowForEvent();
-            askForUpdate(file);
-        } else if (queued > 0) {
-            askForUpdate(file);
-        }
-        break;
-    case PLFile::statusLoaded:
-    case PLFile::statusCached:
-        if (file->type() == PLFile::typeClip) {
-            askForUpdate(file);
-        } else if (!file->isDirectory()) {
-            loadedCount_.fetch_add(1);
-            askForUpdate(file);
-        }
-        if (queued <= 1 && loadingInProgress_.load()) {
-            closeLater();
-            askForUpdate(file);
-        }
-        break;
-    default:
-        break;
-    }
+    if (!deleted())
+        loading_->loadingQueueChanged(file);
 }
 
 FileRelinkingController::LoadingWindowState FileRelinkingController::loadingWindowState() const
 {
-    LoadingWindowState s;
-    s.loadingInProgress = loadingInProgress_.load();
-    s.loadedCount = loadedCount_.load();
-    s.loadingCount = loadingCount_.load();
-    s.pauseLoadingWindow = pauseLoadingWindow_.load();
-    s.timesOpened = timesOpened_.load();
-    runOnMainSync([&] {
-        s.visible = loadingPanel_ && loadingPanel_->isVisible();
-        if (countField_)
-            s.countText = countField_->text();
-        if (currentFileField_)
-            s.currentFileText = currentFileField_->text();
-    });
-    return s;
+    return loading_->state();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -615,8 +400,7 @@ QWidget* FileRelinkingController::window()
 
 QWidget* FileRelinkingController::loadingPanel()
 {
-    ensureLoadingPanel();
-    return loadingPanel_;
+    return loading_->panel();
 }
 
 QDialog* FileRelinkingController::conflictsPanel()
@@ -1106,32 +890,6 @@ void FileRelinkingController::fileDidLoad(PLFile* file)
     }
 }
 
-qsizetype FileRelinkingController::chooseResult(const PLFileArray& results, const QString& missingPath)
-{
-    if (results.isEmpty())
-        return -1;
-    const QString base = baseName(missingPath);
-    qsizetype remembered = -1;
-    qsizetype rememberedLength = -1;
-    for (qsizetype i = 0; i < results.size(); ++i) {
-        const PLFilePtr& r = results.at(i);
-        if (!r || !r->allowAutomaticRelinking())
-            continue;
-        const QString path = r->filePath();
-        if (baseName(path) == base)
-            return i;
-        qsizetype n = 0;
-        const qsizetype max = std::min(path.size(), missingPath.size());
-        while (n < max && path.at(n) == missingPath.at(n))
-            ++n;
-        if (n > rememberedLength) {
-            remembered = i;
-            rememberedLength = n;
-        }
-    }
-    return remembered >= 0 ? remembered : 0;
-}
-
 void FileRelinkingController::_automaticallyResolveConflict(quint64 generation)
 {
     if (waitingForNext_.exchange(true))
@@ -1149,36 +907,12 @@ void FileRelinkingController::_resolveAutomaticallyAmong(const PLFileArray& resu
 {
     const auto clip = std::dynamic_pointer_cast<PLFileClip>(queueHead());
     const QString missingPath = clip ? clip->mediaFilePath() : QString();
-    const qsizetype chosen = chooseResult(results, missingPath);
+    const qsizetype chosen = FileRelinkSearch::chooseResult(results, missingPath);
     const PLFilePtr result = chosen >= 0 ? results.at(chosen) : nullptr;
     if (result && result->allowAutomaticRelinking())
         _relinkFilesWithPath(result->filePath(), generation);
     else
         onMain([generation](FileRelinkingController& c) { c._skipRelinkFile(generation); }, generation);
-}
-
-QStringList FileRelinkingController::movedFileSearchFolders() const
-{
-    QStringList folders;
-    {
-        std::lock_guard g(walkLock_);
-        if (!projectPath_.isEmpty())
-            folders << QFileInfo(projectPath_).absolutePath();
-    }
-    if (const auto pages = PLPageController::defaultController())
-        for (const PLFilePtr& page : pages->contents())
-            if (page)
-                for (const PLFilePtr& f : page->contents())
-                    if (const auto other = std::dynamic_pointer_cast<PLFileClip>(f)) {
-                        const QString path = other->mediaFilePath();
-                        if (!path.isEmpty() && QDir::isAbsolutePath(path))
-                            folders << QFileInfo(path).absolutePath();
-                    }
-    for (const auto where : {QStandardPaths::MoviesLocation, QStandardPaths::PicturesLocation,
-                             QStandardPaths::DocumentsLocation, QStandardPaths::HomeLocation})
-        folders << QStandardPaths::writableLocation(where);
-    folders.removeDuplicates();
-    return folders;
 }
 
 void FileRelinkingController::_threadedSearchFoldersForHead(const std::shared_ptr<PLSearchFile>& search, quint64 generation)
@@ -1187,45 +921,12 @@ void FileRelinkingController::_threadedSearchFoldersForHead(const std::shared_pt
     const PLFilePtr media = clip ? clip->mediaFile() : nullptr;
     if (!media || !runIsCurrent(generation) || searchFile() != search)
         return;
-    QStringList found;
-    {
-        std::unique_lock g(walkLock_);
-        if (walkGeneration_ != generation) {
-            g.unlock();
-            // The names of every clip of the run at once: one walk serves them all.
-            QStringList names, bases;
-            for (const PLFilePtr& f : fileRelinkingQueue_.lockCreateArrayCopy())
-                if (const auto c = std::dynamic_pointer_cast<PLFileClip>(f); c && !c->mediaFilePath().isEmpty()) {
-                    names << QFileInfo(c->mediaFilePath()).fileName();
-                    bases << baseName(c->mediaFilePath());
-                }
-            const QStringList folders = movedFileSearchFolders();
-            PLFolderNameSearch::Limits limits;
-            limits.maxResults = 256;
-            const QStringList walked = PLFolderNameSearch::find(names, bases, folders, limits, [this, generation] {
-                return !runIsCurrent(generation) || PLFileManager::isQuitting();
-            });
-            PLLog("\t\trelinking: %lld files named as missing ones in %lld folders", qint64(walked.size()), qint64(folders.size()));
-            g.lock();
-            walkGeneration_ = generation;
-            walkFound_ = walked;
-        }
-        found = walkFound_;
-    }
+    const QStringList found = search_.namedFilesForRun(fileRelinkingQueue_.lockCreateArrayCopy(), generation, [this, generation] {
+        return !runIsCurrent(generation) || PLFileManager::isQuitting();
+    });
     if (!runIsCurrent(generation) || searchFile() != search)
         return;
-    const QString missing = clip->mediaFilePath();
-    const QStringList names{QFileInfo(missing).fileName()}, bases{baseName(missing)};
-    PLFileArray files;
-    const auto manager = PLFileManager::defaultManager();
-    for (const QString& path : std::as_const(found)) {
-        if (!PLFolderNameSearch::nameMatches(QFileInfo(path).fileName(), names, bases))
-            continue;
-        const PLFilePtr f = manager->fileAtPath(path);
-        if (f && f.get() != media.get() && f->status() != PLFile::statusMissing
-            && (media->kind().isEmpty() || f->kind() == media->kind()))
-            files.append(f);
-    }
+    const PLFileArray files = FileRelinkSearch::candidatesFor(media, clip->mediaFilePath(), found);
     // The search's own reports of the added files are not a new result.
     waitingForNext_.store(true);
     search->addFoundFiles(files);
@@ -1399,22 +1100,6 @@ void FileRelinkingController::_skipRelinkFile(quint64 generation)
 // ---------------------------------------------------------------------------------------------
 // Relinking
 
-QString FileRelinkingController::relatedCandidatePath(const QString& oldPath, const QString& newPath,
-                                                      const QString& otherMissing)
-{
-    qsizetype n = 0;
-    const qsizetype max = std::min(oldPath.size(), otherMissing.size());
-    while (n < max && oldPath.at(n) == otherMissing.at(n))
-        ++n;
-    if (n == 0)
-        return {};
-    const QString rest = otherMissing.mid(n);
-    const QString oldRest = oldPath.mid(n);
-    if (oldRest.size() >= newPath.size())
-        return {};
-    return newPath.left(newPath.size() - oldRest.size()) + rest;
-}
-
 void FileRelinkingController::_relinkFilesWithPath(const QString& path, quint64 generation)
 {
     startWorker("_relinkFilesWithPath",
@@ -1451,7 +1136,7 @@ void FileRelinkingController::_threadedRelinkFilesWithPath(const QString& path, 
                 const auto clip = std::dynamic_pointer_cast<PLFileClip>(other);
                 if (!clip || clip == head)
                     continue;
-                const QString candidate = relatedCandidatePath(oldPath, path, clip->mediaFilePath());
+                const QString candidate = FileRelinkSearch::relatedCandidatePath(oldPath, path, clip->mediaFilePath());
                 if (candidate.isNull())
                     continue;
                 const PLFilePtr related = manager->fileAtPath(candidate);

@@ -1,7 +1,8 @@
 #pragma once
 // The loading-progress panel shown while the media library loads the files of a project or of the
-// media bin, and the relinking of media-bin clips whose media file is missing: automatically
+// media bin (FileLoadingProgressPanel, which it owns), and the relinking of media-bin clips whose media file is missing: automatically
 // through metadata searches, by asking the user to choose among candidates, or by an open panel.
+// The search for moved files itself (folders, walk, candidates, choice) is FileRelinkSearch's.
 // Its window lists every clip of every page with its state (FileRelinkingOutlineViewController).
 //
 // Threads: the loading panel, the relinking window, the conflicts panel and the open panel live on
@@ -22,6 +23,8 @@
 #include "media/library/PLFile.h"
 #include "platform/basics/MutLockArray.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "project/relink/FileLoadingProgressPanel.h"
+#include "project/relink/models/FileRelinkSearch.h"
 
 #include <QPointer>
 #include <QString>
@@ -38,7 +41,6 @@ class QCheckBox;
 class QDialog;
 class QFileDialog;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QTableView;
 class QWidget;
@@ -99,16 +101,7 @@ public:
     void loadFile(const PLFilePtr& file);
 
     // ---- State (any thread; what a test or the launch's test hooks read) ----
-    struct LoadingWindowState {
-        bool visible = false;          // the panel is shown
-        bool loadingInProgress = false;
-        qint64 loadedCount = 0;
-        qint64 loadingCount = 0;
-        qint64 pauseLoadingWindow = 0;
-        quint64 timesOpened = 0;       // openings since the controller was made
-        QString countText;             // "Counting Files...", "%d of %d"
-        QString currentFileText;       // "Opening Project %@", "Loading: %@", "Cached: %@"
-    };
+    using LoadingWindowState = FileLoadingProgressPanel::State;
     LoadingWindowState loadingWindowState() const;
     struct RelinkingState {
         bool running = false;          // a run has clips queued
@@ -150,13 +143,6 @@ public:
     static QString nameTerm(const QString& name);
     // "(%@||(%@&&%@))" of the full name, the base name and the kind term.
     static QString spotlightQueryString(const QString& fileName, const QString& kindTerm);
-    // The related-files rule: the candidate path for `otherMissing` after `oldPath` was relinked
-    // to `newPath`; null when there is none.
-    static QString relatedCandidatePath(const QString& oldPath, const QString& newPath, const QString& otherMissing);
-    // Automatic resolution's choice among results for the missing path: an exact base name first,
-    // else the longest common prefix, else the first; results that may not be relinked
-    // automatically are passed over. -1 for none.
-    static qsizetype chooseResult(const PLFileArray& results, const QString& missingPath);
 
 private:
     FileRelinkingController();
@@ -168,12 +154,6 @@ private:
     void startWorker(const char* step, std::function<void(FileRelinkingController&)> fn, quint64 generation);
     bool runIsCurrent(quint64 generation) const;
 
-    // Loading window steps.
-    void openLoadingWindowForEvent();
-    void closeLater();
-    void askForUpdate(const PLFilePtr& file);
-    void updateProgress(const PLFilePtr& file);
-    void showLoadingPanel(bool determinate);
 
     // Relinking steps.
     PLFilePtr queueHead() const;
@@ -188,8 +168,6 @@ private:
     void stopSearch();
     void _automaticallyResolveConflict(quint64 generation);
     void _resolveAutomaticallyAmong(const PLFileArray& results, quint64 generation);
-    // The places a moved media folder is looked for when the index knows nothing of it.
-    QStringList movedFileSearchFolders() const;
     void _threadedSearchFoldersForHead(const std::shared_ptr<PLSearchFile>& search, quint64 generation);
     void _resolveConflicts(quint64 generation);
     void _beginManualDiskBasedFileRelinking(quint64 generation);
@@ -201,25 +179,13 @@ private:
     void showStatus();
     void showFinishedStatus();
     void ensureWindow();
-    void ensureLoadingPanel();
     void ensureConflictsPanel();
 
     std::atomic<bool> deleted_{false};
     PLObserverToken loadingObserver_;
 
-    // Loading window (main thread).
-    QPointer<QWidget> loadingPanel_;
-    QPointer<QLabel> countField_;
-    QPointer<QLabel> currentFileField_;
-    QPointer<QProgressBar> progressIndicator_;
-    std::atomic<qint64> loadedCount_{0};
-    std::atomic<qint64> loadingCount_{0};
-    std::atomic<bool> loadingInProgress_{false};
-    std::atomic<bool> waitingForProgressUpdate_{false};
-    std::atomic<qint64> pauseLoadingWindow_{0};
-    std::atomic<bool> waitingToClose_{false};
-    std::atomic<quint64> timesOpened_{0};
-    std::atomic<quint64> closeTimerGeneration_{0};
+    // The loading-progress panel.
+    const std::shared_ptr<FileLoadingProgressPanel> loading_;
 
     // Relinking window (main thread).
     QPointer<FileRelinkingWindow> window_;
@@ -248,11 +214,8 @@ private:
     std::atomic<bool> searchStarted_{false};
     std::atomic<bool> searchFallbackStarted_{false};
     std::atomic<bool> folderSearchStarted_{false};
-    // One walk of the folders per run, for the names of every clip queued then.
-    mutable std::mutex walkLock_;   // a leaf
-    quint64 walkGeneration_ = 0;
-    QStringList walkFound_;
-    QString projectPath_;   // of the last project load; under walkLock_
+    // The folder walk of the run and the project path it starts from.
+    FileRelinkSearch search_;
     std::atomic<bool> resolvingConflicts_{false};
     std::atomic<quint64> runGeneration_{1};
     std::atomic<quint64> finishedRuns_{0};
