@@ -52,7 +52,8 @@
 #include "render/layers/Compositor.h"
 #include "render/layers/LayerFXSeams.h"
 #include "render/layers/LayerSeams.h"
-#include "render/layers/panels/ProjLayers.h"
+#include "render/layers/ProjLayers.h"
+#include "render/layers/panels/ProjLayersPanel.h"
 #include "ui/controls/PLUIObjectControl.h"
 #include "ui/controls/render-views/ThreadedSpriteDrawPass.h"
 #include "ui/workspace/DragTabDestView.h"
@@ -160,7 +161,7 @@ void setUpProjectLists()
     // The layer list is the Layers tab and the one every preset and template restores; it is
     // made empty, so layers come only after it.
     const auto layers = ProjLayers::makeMainInstance();
-    WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::LayersTab, layers);
+    WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::LayersTab, ProjLayersPanel::create(layers));
     // The preset list is the Presets tab, with its preset inspector.
     ProjPresetsTab::installOnWorkspaceInspector(*WorkspaceInspector::mainInstance());
     // A layer's tab window that closed makes the list inspect its selection again.
