@@ -6,6 +6,7 @@
 #include "platform/testing/PLWaitFor.h"
 #include "render/fx/panels/ObjectChainObjectView.h"
 #include "render/fx/panels/VidFXButtonController.h"
+#include "render/fx/panels/VidFXChainViews.h"
 #include "render/fx/VidFXChain.h"
 #include "render/fx/VidFXSetUp.h"
 #include "render/fx/panels/tests/FXPanelGLTestSupport.h"
@@ -17,7 +18,6 @@
 #include "ui/workspace/PLMenuItemSearch.h"
 #include "ui/workspace/models/InspSeams.h"
 #include "ui/workspace/models/PLMenuRep.h"
-#include "render/fx/panels/VidFXChainViews.h"
 
 #include <QApplication>
 #include <QComboBox>

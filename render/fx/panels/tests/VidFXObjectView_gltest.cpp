@@ -17,12 +17,12 @@
 #include "render/fx/lut/M5CubeLUTLibrary.h"
 #include "render/layers/Layer.h"
 #include "render/fx/panels/VidFXScrollView.h"
+#include "render/fx/panels/VidFXChainViews.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/PLSliderControl.h"
 #include "ui/items/popup/PopUpButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
-#include "render/fx/panels/VidFXChainViews.h"
 
 #include <QApplication>
 #include <QDropEvent>
