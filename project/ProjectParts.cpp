@@ -13,7 +13,7 @@
 #include "project/presets/PLMasterPreset.h"
 #include "project/presets/ProjPresets.h"
 #include "project/relink/FileRelinkingController.h"
-#include "render/layers/panels/ProjLayers.h"
+#include "render/layers/ProjLayers.h"
 #include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/models/PLUndoManager.h"
 

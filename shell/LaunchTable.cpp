@@ -53,7 +53,8 @@
 #include "render/layers/CompositeeController.h"
 #include "render/layers/panels/LayerPanelsSetUp.h"
 #include "render/layers/panels/LayerTabPanels.h"
-#include "render/layers/panels/ProjLayers.h"
+#include "render/layers/ProjLayers.h"
+#include "render/layers/panels/ProjLayersPanel.h"
 #include "shell/AppController.h"
 #include "shell/DemoProject.h"
 #include "shell/FileHandOver.h"
@@ -304,7 +305,7 @@ std::vector<LaunchTable::Step> ProgramLaunch::steps()
          [] {
              // Made empty, so layers come only after it.
              const auto layers = ProjLayers::makeMainInstance();
-             WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::LayersTab, layers);
+             WorkspaceInspector::mainInstance()->setTabList(WorkspaceInspector::LayersTab, ProjLayersPanel::create(layers));
              ProjPresetsTab::installOnWorkspaceInspector(*WorkspaceInspector::mainInstance());
              // A layer's tab window that closed makes the list inspect its selection again.
              LayerSeams::layerListSelectionDidChange.set([] {

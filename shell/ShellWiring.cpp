@@ -52,7 +52,7 @@
 #include "render/layers/Compositor.h"
 #include "render/layers/LayerFXSeams.h"
 #include "render/layers/LayerSeams.h"
-#include "render/layers/panels/ProjLayers.h"
+#include "render/layers/ProjLayers.h"
 #include "ui/controls/PLUIObjectControl.h"
 #include "ui/controls/render-views/ThreadedSpriteDrawPass.h"
 #include "ui/workspace/DragTabDestView.h"

@@ -19,7 +19,8 @@
 #include "project/templates/windows/TemplateWCAllTemplatesController.h"
 #include "project/templates/windows/TemplateWindowController.h"
 #include "render/layers/panels/ProjLayersView.h"
-#include "render/layers/panels/ProjLayers.h"
+#include "render/layers/ProjLayers.h"
+#include "render/layers/panels/ProjLayersPanel.h"
 #include "render/layers/panels/ProjLayersOutlineModel.h"
 #include "render/layers/panels/ProjLayersTableCellView.h"
 #include "ui/workspace/InspObjectView.h"
@@ -209,7 +210,9 @@ std::shared_ptr<LayerTreeItem> layerNamed(const QString& name)
 
 void selectLayers(ProjLayers& list, const QStringList& names)
 {
-    ProjLayersView* view = list.view();
+    const auto panel = std::dynamic_pointer_cast<ProjLayersPanel>(
+        WorkspaceInspector::mainInstance()->tabList(WorkspaceInspector::LayersTab));
+    ProjLayersView* view = panel ? panel->view() : nullptr;
     bool first = true;
     for (const QString& name : names) {
         const auto item = layerNamed(name);

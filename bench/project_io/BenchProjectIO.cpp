@@ -41,7 +41,8 @@
 #include "render/layers/LayersSetUp.h"
 #include "render/layers/panels/LayerPanelsSetUp.h"
 #include "render/layers/panels/ProjLayersView.h"
-#include "render/layers/panels/ProjLayers.h"
+#include "render/layers/ProjLayers.h"
+#include "render/layers/panels/ProjLayersPanel.h"
 #include "ui/items/UIItemsSetUp.h"
 #include "ui/workspace/DragTabViewController.h"
 
@@ -219,10 +220,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto layerList = ProjLayers::makeMainInstance();
+    const auto layerPanel = ProjLayersPanel::create(layerList);
     // The list's view sits in a tab of its own, as in the workspace inspector; the tab goes before
     // the application does.
     QWidget layersTab;
-    layerList->listView()->setParent(&layersTab);
+    layerPanel->listView()->setParent(&layersTab);
     const auto presets = ProjPresets::mainInstance();
     ProjectFileManager* manager = ProjectFileManager::mainInstance();
     {

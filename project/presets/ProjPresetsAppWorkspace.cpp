@@ -7,8 +7,7 @@
 #include "platform/foundation/MainThread.h"
 #include "plugins/core/ProjPlugins.h"
 #include "project/presets/PLMasterPreset.h"
-#include "render/layers/panels/ProjLayersView.h"   // before ProjLayers.h, whose view pointer needs it
-#include "render/layers/panels/ProjLayers.h"
+#include "render/layers/ProjLayers.h"
 #include "ui/workspace/DragTabWindow.h"
 #include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/models/InspSeams.h"

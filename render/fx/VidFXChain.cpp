@@ -8,8 +8,6 @@
 #include "render/fx/VidFXSeams.h"
 #include "ui/workspace/models/InspSeams.h"
 
-#include <QObject>
-
 #include <cmath>
 
 VidFXChain::VidFXChain(std::shared_ptr<ObjectChainManager> manager) : ObjectChain(std::move(manager)) {}
@@ -18,9 +16,8 @@ VidFXChain::~VidFXChain()
 {
     if (!deleted())
         VidFXChain::prepareToBeDeleted();
-    // The view is a widget: it goes on the main thread (or now, when nothing runs one).
-    if (QObject* v = view_.data())
-        runOnMain([p = QPointer<QObject>(v)] { delete p.data(); }, true);
+    // Whoever keeps a view of this chain lets it go.
+    VidFXSeams::chainDestroyed();
 }
 
 QString VidFXChain::description() const
@@ -258,19 +255,6 @@ std::shared_ptr<MirxObject> VidFXChain::audioSource() const
 {
     std::lock_guard g(fieldLock_);
     return audioSource_.lock();
-}
-
-QWidget* VidFXChain::chainView()
-{
-    if (!view_) {
-        viewWidget_ = nullptr;
-        const auto made = VidFXSeams::makeChainView(std::static_pointer_cast<VidFXChain>(shared_from_this()));
-        if (!made || !made->object)
-            return nullptr;
-        view_ = made->object;
-        viewWidget_ = made->widget;
-    }
-    return viewWidget_;
 }
 
 void VidFXChain::prepareToBeDeleted()

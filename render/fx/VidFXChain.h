@@ -1,7 +1,8 @@
 #pragma once
 // The chain of video effects a layer, a group, the canvas or a preview runs its frames through:
 // an ObjectChain of the video-effect kind (made by VidFXChainManager::createChain) that is also
-// the chain a layer's effect tab holds (LayerFXChain). Beside the base chain it finds the next
+// the chain a layer's effect tab holds (LayerFXChain). Its view is the effect panels' (render/fx/panels
+// VidFXChainViews); the chain holds none. Beside the base chain it finds the next
 // effect that will act, moves effects before or after another (also across chains), tells the
 // effects that read it the layer's file path, keeps the audio source of its owner, and routes
 // snapshot loads to the main thread. Every membership edit asks for a re-fit of the chain's view
@@ -11,20 +12,16 @@
 //
 // Threads: passPtrThruChain and findEnabledObjectAfterThis on the render thread, each on its own
 // copy of the list (an edit never stalls a pass); loadSnapshot queues itself to main when called
-// elsewhere and returns at once; other edits on main. chainView on main only. Locks: the base's;
+// elsewhere and returns at once; other edits on main. Locks: the base's;
 // fieldLock_ (audio source, inspected; a leaf).
 // Teardown: prepareToBeDeleted (the base's); a queued snapshot load arriving later does nothing.
 #include "control/chains/ObjectChain.h"
 #include "render/layers/LayerFXChain.h"
 #include "render/layers/VidFXScrollDrop.h"
 
-#include <QPointer>
-
 class InspectorPaneProtocol;
 class MirxObject;
 class QMimeData;
-class QObject;
-class QWidget;
 
 class VidFXChain : public ObjectChain, public LayerFXChain, public VidFXAssetRefDropChain {
 public:
@@ -84,7 +81,6 @@ public:
     QString uiItemDescription() const override { return ObjectChain::uiItemDescription(); }
     void setAudioSource(const std::weak_ptr<MirxObject>& source) override;
     std::shared_ptr<MirxObject> audioSource() const override;
-    QWidget* chainView() override;
     void prepareToBeDeleted() override;
     bool deleted() const override { return ObjectChain::deleted(); }
 
@@ -96,8 +92,4 @@ private:
     mutable std::mutex fieldLock_;
     std::weak_ptr<MirxObject> audioSource_;
     bool inspected_ = false;
-    // Main thread; owned here (made through VidFXSeams::makeChainView), shown by the tab's scroll
-    // view. viewWidget_ is the same view, valid while view_ is.
-    QPointer<QObject> view_;
-    QWidget* viewWidget_ = nullptr;
 };

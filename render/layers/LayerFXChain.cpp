@@ -119,8 +119,6 @@ public:
         return audioSource_.lock();
     }
 
-    // No effects to show: the tab's panel shows nothing in its scroll view.
-    QWidget* chainView() override { return nullptr; }
 
     void prepareToBeDeleted() override
     {

@@ -1,14 +1,14 @@
 #pragma once
 // The video-effect chain as a layer's effect tab (and the canvas's) holds it: frames pass
-// through it in place, it rebuilds itself from a snapshot, takes effects at its end, describes
-// its UI items, and shows itself in a view. The effects subsystem sits above this folder and
-// makes the real chain through LayerSeams::makeVidFXChain; without it every chain is the
+// through it in place, it rebuilds itself from a snapshot, takes effects at its end and describes
+// its UI items; its view is the effect panels', never the chain's. The effects subsystem sits
+// above this folder and makes the real chain through LayerSeams::makeVidFXChain; without it every chain is the
 // pass-through one made here, which hands frames on unchanged and keeps the snapshot it was
 // given (so a project saved without the effects keeps its chains).
 //
 // Threads: made, edited and torn down on the main thread; passPtrThruChain on the rendering
 // thread while edits may run (each chain locks itself, and an edit never waits for a pass).
-// chainView() on the main thread only. setLayerFilePath and setAudioSource from any thread.
+// setLayerFilePath and setAudioSource from any thread.
 // Teardown: prepareToBeDeleted first, then release; later calls do nothing.
 #include "control/chains/ObjectChainMessage.h"
 #include "control/chains/ObjectChainObject.h"
@@ -22,7 +22,6 @@
 class MirxObject;
 class PLFrame;
 class PLMTLCommandBuffer;
-class QWidget;
 
 // The message passed along a chain: the frame whose texture each effect replaces, and the
 // command buffer to encode into (none: each effect takes its own).
@@ -70,10 +69,6 @@ public:
     // The layer or canvas whose audio the effects may follow; held weakly.
     virtual void setAudioSource(const std::weak_ptr<MirxObject>& source) = 0;
     virtual std::shared_ptr<MirxObject> audioSource() const = 0;
-    // The chain's stacked view, owned by the chain (made on first use; none for the pass-through
-    // chain); and the view of its last effect, null without one. Main thread.
-    virtual QWidget* chainView() = 0;
-    virtual QWidget* lastObjectView() { return nullptr; }
     virtual void prepareToBeDeleted() = 0;
     virtual bool deleted() const = 0;
 };

@@ -3,6 +3,7 @@
 #include "control/chains/ObjectChain.h"
 #include "platform/foundation/PLLog.h"
 #include "render/fx/panels/VidFXButtonController.h"
+#include "render/fx/panels/VidFXChainViews.h"
 #include "render/fx/VidFXChain.h"
 #include "render/fx/VidFXChainManager.h"
 #include "ui/controls/PLPopUpButton.h"
@@ -66,7 +67,7 @@ std::shared_ptr<VidFXChain> VidFXChainInspector::inspectedChain() const
 QWidget* VidFXChainInspector::_chainViewOf(const std::shared_ptr<MirxObject>& object)
 {
     const auto chain = std::dynamic_pointer_cast<VidFXChain>(object);
-    return chain ? chain->chainView() : nullptr;
+    return VidFXChainViews::viewFor(chain);
 }
 
 void VidFXChainInspector::closeButtonUsed()

@@ -11,6 +11,7 @@
 #include "render/fx/panels/ObjectChainView.h"
 #include "render/fx/panels/VidFXButtonController.h"
 #include "render/fx/panels/VidFXChainInsp.h"
+#include "render/fx/panels/VidFXChainViews.h"
 #include "render/fx/panels/VidFXObjectView.h"
 #include "render/layers/LayerFXSeams.h"
 #include "ui/builder/RectangleElementView.h"
@@ -46,16 +47,7 @@ void VidFXPanelsSetUp::initialize()
 {
     if (!makersAdded.exchange(true))
         addContentViewMakers();
-    VidFXSeams::makeChainView.set([](const std::shared_ptr<VidFXChain>& chain) {
-        VidFXSeams::ChainView made;
-        if (!chain)
-            return made;
-        auto* view = new ObjectChainView;
-        ObjectChainView::setChainView(chain, view);
-        made.widget = view;
-        made.object = view;
-        return made;
-    });
+    VidFXSeams::chainDestroyed.set([] { VidFXChainViews::chainDestroyed(); });
     VidFXSeams::scheduleRefit.set([](const std::shared_ptr<ObjectChain>& chain) { ObjectChainLayout::scheduleRefit(chain); });
     VidFXSeams::inspectedChanged.set([](const std::shared_ptr<VidFXChain>& chain) {
         const bool force = chain && chain->inspected();

@@ -1,6 +1,7 @@
 #include "render/layers/panels/LayerFXControllerPanel.h"
 
 #include "platform/foundation/MainThread.h"
+#include "render/fx/panels/VidFXChainViews.h"
 #include "render/layers/LayerFXChain.h"
 
 #include <QHBoxLayout>
@@ -70,7 +71,7 @@ void LayerFXControllerPanel::showChainView()
 {
     if (deleted() || !scrollView_)
         return;
-    QWidget* view = model_->chain()->chainView();
+    QWidget* view = VidFXChainViews::viewFor(model_->chain());
     VidFXScrollView* scroll = scrollView_.data();
     scroll->setDocumentView(view);
     if (!view)
@@ -101,16 +102,7 @@ void LayerFXControllerPanel::scrollToLastObject()
         return;
     const QRectF v = scrollView_->documentVisibleRect();
     const QRectF cf(0, 0, chainView->width(), chainView->height());
-    if (cf.height() <= v.height()) {
+    // A chain taller than the visible area stays where it is scrolled.
+    if (cf.height() <= v.height())
         scrollView_->scrollToPoint(QPointF(cf.x(), v.height() - (cf.height() + cf.y())));
-        return;
-    }
-    const QWidget* last = model_->chain()->lastObjectView();
-    if (!last)
-        return;
-    // The effect views stack downwards from the top; in y-up terms the last one sits at the
-    // bottom of the chain view.
-    const QRectF lf(last->x(), chainView->height() - (last->y() + last->height()), last->width(), last->height());
-    const double y = lf.height() < v.height() ? lf.y() : lf.y() + lf.height() - v.height();
-    scrollView_->scrollToPoint(QPointF(cf.x(), y));
 }

@@ -7,6 +7,7 @@
 #include "render/layers/LayerFXChain.h"
 #include "render/layers/panels/LayerPanelsSetUp.h"
 #include "ui/items/UIItemsSetUp.h"
+#include "render/fx/panels/VidFXChainViews.h"
 
 #include <QCoreApplication>
 
@@ -50,7 +51,7 @@ TEST_F(EffectPanel, ControlsShowTheTabsItems)
     EXPECT_EQ(panel->assetPopUpButton()->myUIObject(), std::shared_ptr<PLUIObjectProtocol>(tab->assetPopUpItem()));
     EXPECT_EQ(panel->saveAssetButton()->myUIObject(), std::shared_ptr<PLUIObjectProtocol>(tab->saveAssetItem()));
     EXPECT_EQ(panel->showAssetsButton()->myUIObject(), std::shared_ptr<PLUIObjectProtocol>(tab->showAssetsItem()));
-    EXPECT_EQ(panel->scrollView()->documentView(), tab->chain()->chainView());
+    EXPECT_EQ(panel->scrollView()->documentView(), VidFXChainViews::viewFor(tab->chain()));
     EXPECT_EQ(panel->controllerTabTitle(), QStringLiteral("FX Layer FX"));
     EXPECT_EQ(LayerTabPanels::panelFor(tab), panel);   // one panel per tab
 }

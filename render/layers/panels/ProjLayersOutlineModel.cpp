@@ -2,7 +2,7 @@
 
 #include "app/canvas/Canvas.h"
 #include "platform/foundation/PLDragRows.h"
-#include "render/layers/panels/ProjLayers.h"
+#include "render/layers/ProjLayers.h"
 
 #include <QMimeData>
 #include <QSize>

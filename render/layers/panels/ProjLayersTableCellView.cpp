@@ -6,8 +6,9 @@
 #include "render/layers/Layer.h"
 #include "render/layers/LayerFXController.h"
 #include "render/layers/LayerGroupController.h"
-#include "render/layers/panels/ProjLayers.h"
+#include "render/layers/ProjLayers.h"
 #include "render/layers/panels/ProjLayersOutlineModel.h"
+#include "render/layers/panels/ProjLayersView.h"
 #include "ui/controls/additions/ImageAdditions.h"
 #include "ui/controls/additions/StringAdditions.h"
 #include "ui/controls/models/RedrawNotifications.h"
@@ -218,8 +219,11 @@ void ProjLayersTableCellView::clickedShowLayer()
 
 void ProjLayersTableCellView::clickedBurgerMenu()
 {
-    const auto list = ProjLayers::mainInstance();
-    QMenu* menu = list ? list->sprocketMenu() : nullptr;
+    // The layer menu of the list view this cell sits in.
+    QMenu* menu = nullptr;
+    for (QWidget* w = parentWidget(); w && !menu; w = w->parentWidget())
+        if (auto* view = dynamic_cast<ProjLayersView*>(w))
+            menu = view->layerMenu();
     if (menu)
         menu->popup(burgerMenuButton_->mapToGlobal(QPoint(0, burgerMenuButton_->height())));
 }

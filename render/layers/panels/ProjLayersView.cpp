@@ -2,7 +2,7 @@
 
 #include "app/canvas/Canvas.h"
 #include "platform/sprites/PLSprite.h"
-#include "render/layers/panels/ProjLayers.h"
+#include "render/layers/ProjLayers.h"
 #include "render/layers/panels/ProjLayersOutlineModel.h"
 #include "render/layers/panels/ProjLayersTableCellView.h"
 #include "render/layers/panels/ProjLayersTableThumbCellView.h"

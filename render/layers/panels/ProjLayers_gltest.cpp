@@ -1,11 +1,12 @@
 // The layer list on the main canvas, as the Layers tab shows it: the outline, each edit with its
 // undo and redo, a reorder by drag, the list snapshot and the restore by names, and the name cell.
-#include "render/layers/panels/ProjLayers.h"
+#include "render/layers/ProjLayers.h"
 
 #include "app/canvas/Canvas.h"
 #include "render/layers/Layer.h"
 #include "render/layers/LayersSetUp.h"
 #include "render/layers/panels/LayerPanelsSetUp.h"
+#include "render/layers/panels/ProjLayersPanel.h"
 #include "render/layers/panels/ProjLayersOutlineModel.h"
 #include "render/layers/panels/ProjLayersTableCellView.h"
 #include "render/layers/panels/ProjLayersTableThumbCellView.h"
@@ -49,8 +50,9 @@ public:
         ASSERT_NE(canvas, nullptr);
         list = ProjLayers::makeMainInstance();
         list->setUndoManagerForTests(&undo);
-        ASSERT_NE(list->listView(), nullptr);   // set-up runs newProject: an empty tree
-        view = list->view();
+        panel = ProjLayersPanel::create(list);
+        ASSERT_NE(panel->listView(), nullptr);   // set-up runs newProject: an empty tree
+        view = panel->view();
         view->resize(400, 600);
         view->show();
         QCoreApplication::processEvents();
@@ -61,6 +63,7 @@ public:
         undo.removeAllActions();
         canvas->deleteAllLayers();
         ProjLayers::_resetForTests();
+        panel.reset();
         list.reset();
         QCoreApplication::processEvents();
     }
@@ -112,6 +115,7 @@ public:
     Canvas* canvas = nullptr;
     PLUndoManager undo;
     std::shared_ptr<ProjLayers> list;
+    std::shared_ptr<ProjLayersPanel> panel;
     ProjLayersView* view = nullptr;
 };
 

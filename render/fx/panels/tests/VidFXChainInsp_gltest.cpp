@@ -6,6 +6,7 @@
 #include "platform/testing/PLWaitFor.h"
 #include "render/fx/panels/ObjectChainObjectView.h"
 #include "render/fx/panels/VidFXButtonController.h"
+#include "render/fx/panels/VidFXChainViews.h"
 #include "render/fx/VidFXChain.h"
 #include "render/fx/VidFXSetUp.h"
 #include "render/fx/panels/tests/FXPanelGLTestSupport.h"
@@ -110,7 +111,7 @@ TEST_F(ChainInspector, InspectingASecondChainReplacesTheFirst)
     EXPECT_TRUE(b->inspected());
     EXPECT_TRUE(panel->forceCopyOnDrag());   // a drag out of the inspector copies
     inspector->refresh();
-    EXPECT_EQ(inspector->scrollView()->documentView(), b->chainView());
+    EXPECT_EQ(inspector->scrollView()->documentView(), VidFXChainViews::viewFor(b));
     inspector->closeButtonUsed();
     inspector->refresh();
     EXPECT_EQ(inspector->scrollView()->documentView(), nullptr);
@@ -169,7 +170,7 @@ TEST_F(ChainInspector, ANonEditableChainRefusesDropsAndShowsTheFirstTab)
         EXPECT_EQ(inspector->chainEditable(), editable);
         EXPECT_EQ(inspector->saveAsVsAddNewTabView()->currentIndex(),
                   editable ? inspector->saveAsVsAddNewTabView()->count() - 1 : 0);
-        for (auto* panel : chain->chainView()->findChildren<ObjectChainObjectView*>()) {
+        for (auto* panel : VidFXChainViews::viewFor(chain)->findChildren<ObjectChainObjectView*>()) {
             EXPECT_EQ(panel->allowDrop(), editable);
             if (!editable) {
                 EXPECT_FALSE(panel->_concludeAssetRefDrop(*entry, true));

@@ -17,6 +17,7 @@
 #include "render/fx/lut/M5CubeLUTLibrary.h"
 #include "render/layers/Layer.h"
 #include "render/fx/panels/VidFXScrollView.h"
+#include "render/fx/panels/VidFXChainViews.h"
 #include "ui/controls/PLButton.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/PLSliderControl.h"
@@ -121,7 +122,7 @@ protected:
             effects.append(CopyableTint::make(QLatin1String(c)));
             chain->addObject(effects.back());
         }
-        view = dynamic_cast<ObjectChainView*>(chain->chainView());
+        view = dynamic_cast<ObjectChainView*>(VidFXChainViews::viewFor(chain));
         ASSERT_TRUE(view);
         scroll.setDocumentView(view);
         scroll.resize(kWidth, 60);
@@ -297,7 +298,7 @@ TEST_F(VidFXObjectViewGLTest, DropsOnTheScrollViewAppendAndAMoveFromElsewhereRel
     const auto otherChain = std::dynamic_pointer_cast<VidFXChain>(other->fxController()->chain());
     const auto stranger = CopyableTint::make(QStringLiteral("#400000"));
     otherChain->addObject(stranger);
-    auto* otherView = dynamic_cast<ObjectChainView*>(otherChain->chainView());
+    auto* otherView = dynamic_cast<ObjectChainView*>(VidFXChainViews::viewFor(otherChain));
     otherView->setFrameSize(QSizeF(kWidth, 0));
 
     // Own chain, move: to the end.
@@ -438,7 +439,7 @@ TEST_F(VidFXObjectViewGLTest, EditsInCodeRefitTheChainViewOnceTheMainLoopRuns)
     const auto otherChain = std::dynamic_pointer_cast<VidFXChain>(other->fxController()->chain());
     const auto stranger = CopyableTint::make(QStringLiteral("#700000"));
     otherChain->addObject(stranger);
-    auto* otherView = dynamic_cast<ObjectChainView*>(otherChain->chainView());
+    auto* otherView = dynamic_cast<ObjectChainView*>(VidFXChainViews::viewFor(otherChain));
     ASSERT_TRUE(otherView);
     runMainLoop();
     EXPECT_EQ(otherView->height(), kPanel + 1);

@@ -1,4 +1,4 @@
-#include "render/layers/panels/ProjLayers.h"
+#include "render/layers/ProjLayers.h"
 
 #include "app/services/TheApplication.h"
 #include "control/routing/PLTapReceive.h"
@@ -15,21 +15,12 @@
 #include "render/layers/LayerFXController.h"
 #include "render/layers/LayerGroupController.h"
 #include "render/layers/LayerSrcController.h"
-#include "render/layers/panels/LayerTabPanels.h"
-#include "render/layers/panels/ProjLayersOutlineModel.h"
-#include "render/layers/panels/ProjLayersView.h"
 #include "ui/controls/additions/PLPasteboard.h"
 #include "ui/items/button/ButtonUIObject.h"
 #include "ui/items/slider/SliderUIObject.h"
-#include "ui/workspace/DragTabViewController.h"
-#include "ui/workspace/DragTabWindow.h"
-#include "ui/workspace/InspObjectView.h"
 #include "ui/workspace/models/InspSeams.h"
 #include "ui/workspace/models/PLUndoManager.h"
 #include "ui/workspace/models/PLUndoRecords.h"
-
-#include <QItemSelectionModel>
-#include <QMenu>
 
 #include <algorithm>
 #include <mutex>
@@ -124,13 +115,9 @@ void addDictIfNotEqualToContents(QVariantList& array, const QVariantMap& dict)
 }
 
 // The snapshot of the window that holds a tab model's panel, when one does.
-QVariantMap windowSnapshotOf(const std::shared_ptr<LayerTabController>& model)
+QVariantMap windowSnapshotOf(const ProjLayersDisplay* display, const std::shared_ptr<LayerTabController>& model)
 {
-    if (!model)
-        return {};
-    const auto panel = LayerTabPanels::existingPanelFor(model.get());
-    DragTabWindow* window = panel ? panel->dragTabWindow() : nullptr;
-    return window ? window->createSnapshot() : QVariantMap();
+    return display && model ? display->tabWindowSnapshot(*model) : QVariantMap();
 }
 
 std::shared_ptr<LayerTabController> controllerForKey(const std::shared_ptr<Layer>& layer, Canvas* canvas, int key)
@@ -159,20 +146,19 @@ struct InspectResults {
 // A tab already in a window of its own, or a missing one, is not inspected: its class's
 // inspector lets go of everything. Otherwise the class inspects it and the inspector refreshes.
 template <class C>
-void inspectByRule(const std::shared_ptr<C>& controller, InspectResults& results)
+void inspectByRule(ProjLayersDisplay* display, const std::shared_ptr<C>& controller, InspectResults& results)
 {
     if (!controller) {
         C::uninspectAll();
         return;
     }
-    const auto panel = LayerTabPanels::existingPanelFor(controller.get());
-    if (panel && panel->dragTabWindow()) {
+    if (display && display->tabIsInWindow(*controller)) {
         C::uninspectAll();
         return;
     }
     C::inspectThisObject(controller);
-    if (const auto inspector = std::dynamic_pointer_cast<InspectorObject>(C::inspectorInstance()))
-        results.refreshed = inspector->refresh() || results.refreshed;
+    if (const auto inspector = C::inspectorInstance(); inspector && display)
+        results.refreshed = display->refreshInspector(inspector) || results.refreshed;
 }
 
 void uninspectOtherLists()
@@ -253,12 +239,6 @@ ProjLayers::~ProjLayers()
 {
     // The undo steps hold the list weakly and do nothing once it is gone; asking for the
     // workspace's manager here could make a workspace at exit.
-    delete view_.data();
-}
-
-ProjLayersView* ProjLayers::view() const
-{
-    return view_.data();
 }
 
 Canvas* ProjLayers::canvas()
@@ -266,35 +246,24 @@ Canvas* ProjLayers::canvas()
     return Canvas::mainCanvas();
 }
 
-// ---- Tab list and set-up
-
-QWidget* ProjLayers::listView()
-{
-    if (!view_) {
-        view_ = new ProjLayersView(shared_from_this());
-        awakeFromNib();
-    }
-    return view_;
-}
+// ---- Set-up
 
 void ProjLayers::awakeFromNib()
 {
-    if (awokeFromNib_ || !view_)
+    const auto display = display_.lock();
+    if (awokeFromNib_ || !display)
         return;
     awokeFromNib_ = true;
     const std::weak_ptr<ProjLayers> weak = weak_from_this();
     const std::shared_ptr<MirxObject> self = shared_from_this();
 
-    view_->setColumnShown(ProjLayersOutlineModel::RGBThumbColumn, showLayerThumbRGB_);
-    view_->setColumnShown(ProjLayersOutlineModel::AlphaThumbColumn, showLayerThumbAlpha_);
+    display->setThumbColumnShown(ProjLayersDisplay::RGBThumbColumn, showLayerThumbRGB_);
+    display->setThumbColumnShown(ProjLayersDisplay::AlphaThumbColumn, showLayerThumbAlpha_);
 
     const QVariant stored = UserDefaults::standardUserDefaults().objectForKey(kRowHeightKey);
     const qint64 height = stored.isValid() ? stored.toLongLong() : kDefaultStoredRowHeight;
     setOutlineViewLayerRowHeight(height);
-    if (view_->rowHeightSlider()) {
-        const QSignalBlocker block(view_->rowHeightSlider());
-        view_->rowHeightSlider()->setValue(int(std::clamp<qint64>(height, INT_MIN, INT_MAX)));
-    }
+    display->showRowHeight(height);
 
     layersChangedObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
         QStringLiteral("CanvasLayersChangedNotification"), nullptr, [weak](const PLNotification&) {
@@ -327,14 +296,8 @@ void ProjLayers::setUIItemDescription(const QString& description)
 
 void ProjLayers::selectRowIndex(int row)
 {
-    if (!view_)
-        return;
-    const QModelIndex index = view_->outlineView()->indexAtRow(row);
-    if (!index.isValid())
-        return;
-    view_->outlineView()->selectionModel()->select(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    view_->outlineView()->scrollTo(index);
+    if (const auto display = display_.lock())
+        display->selectRow(row);
 }
 
 void ProjLayers::showAndInspectNamed(const QString& kind, const QString& name)
@@ -354,8 +317,8 @@ void ProjLayers::newProject()
     LayerFXController::uninspectAll();
     CompositeeController::uninspectAll();
     LayerGroupController::uninspectAll();
-    if (view_)
-        view_->endEditing();
+    if (const auto display = display_.lock())
+        display->endEditing();
     if (Canvas* c = canvas())
         c->deleteAllLayers();
     reloadOutline();
@@ -370,8 +333,8 @@ void ProjLayers::newProject()
 
 void ProjLayers::reloadOutline()
 {
-    if (view_)
-        view_->reloadData();
+    if (const auto display = display_.lock())
+        display->reloadOutline();
 }
 
 void ProjLayers::canvasLayersChangedNotification()
@@ -396,8 +359,8 @@ PLUndoManager* ProjLayers::undoManager() const
 {
     if (undoManagerOverride_)
         return undoManagerOverride_;
-    const auto workspace = WorkspaceInspector::mainInstance();
-    return workspace ? workspace->undoManager() : nullptr;
+    const auto display = display_.lock();
+    return display ? display->undoManager() : nullptr;
 }
 
 void ProjLayers::_registerUndo(std::function<void()> action, const QString& actionName)
@@ -412,9 +375,8 @@ void ProjLayers::_registerUndo(std::function<void()> action, const QString& acti
 
 void ProjLayers::_showLayerInWorkspace(const QString& name)
 {
-    if (const auto workspace = WorkspaceInspector::mainInstance();
-        workspace && workspace->tabList(WorkspaceInspector::LayersTab).get() == this)
-        workspace->makeVisibleAndShowTab(WorkspaceInspector::LayersTab);
+    if (const auto display = display_.lock())
+        display->showLayersTab();
     if (name.isNull())
         selectItemInList(nullptr);
     else
@@ -534,12 +496,10 @@ void ProjLayers::createLayersFromUndoObjects(const QList<std::shared_ptr<ProjLay
             continue;
         for (const char* key : kControllerKeys) {
             const QVariantMap wind = d.value(QString::fromLatin1(key)).toMap().value(QStringLiteral("wind")).toMap();
-            if (wind.isEmpty() || DragTabWindow::findWindowMatchingSnapshot(wind))
+            if (wind.isEmpty())
                 continue;
-            if (DragTabWindow* window = DragTabWindow::createWithSnapshot(wind)) {
-                window->show();
-                window->raise();
-            }
+            if (const auto display = display_.lock())
+                display->openTabWindow(wind);
         }
         layer->loadSnapshot(d);
     }
@@ -652,10 +612,14 @@ void ProjLayers::deleteSelectedLayer()
     QStringList names;
     for (const auto& l : layers)
         names.append(l->layerName());
-    const int rowBefore = view_ ? view_->outlineView()->rowForIndex(view_->outlineView()->currentIndex()) : -1;
+    const auto currentRow = [this] {
+        const auto display = display_.lock();
+        return display ? display->currentRow() : -1;
+    };
+    const int rowBefore = currentRow();
     deleteLayersNamed(names, {}, QStringLiteral("Delete Layer"));
     selectItemInList(next);
-    const int rowAfter = view_ ? view_->outlineView()->rowForIndex(view_->outlineView()->currentIndex()) : -1;
+    const int rowAfter = currentRow();
     if (rowAfter == rowBefore)
         outlineViewSelectionDidChange();
 }
@@ -770,9 +734,8 @@ void ProjLayers::copyLayerUsed()
     if (data.isEmpty())
         return;
     PLPasteboard::storeObject(data, QString::fromLatin1(kPasteboardKey), PLPasteboardCopypasta);
-    const auto workspace = WorkspaceInspector::mainInstance();
-    if (InspObjectView* view = workspace ? workspace->objectView() : nullptr)
-        view->setNeedsCopyFlashRedraw();
+    if (const auto display = display_.lock())
+        display->flashCopied(false);
 }
 
 void ProjLayers::pasteIntoNewLayer()
@@ -801,15 +764,14 @@ void ProjLayers::pasteIntoNewLayer()
             }
         }, QStringLiteral("Paste Layers"));
     }
-    const auto workspace = WorkspaceInspector::mainInstance();
-    if (InspObjectView* view = workspace ? workspace->objectView() : nullptr)
-        view->setNeedsPasteFlashRedraw();
+    if (const auto display = display_.lock())
+        display->flashCopied(true);
 }
 
 void ProjLayers::inspectCanvasButtonUsed()
 {
-    if (view_)
-        view_->outlineView()->clearSelection();
+    if (const auto display = display_.lock())
+        display->clearSelection();
     selectItemInList(nullptr);
 }
 
@@ -837,62 +799,31 @@ void ProjLayers::barMinusSpriteAction(int lastActionType)
         deleteSelectedLayer();
 }
 
-QMenu* ProjLayers::sprocketMenu() const
-{
-    return sprocketMenu_ ? sprocketMenu_.data() : (view_ ? view_->layerMenu() : nullptr);
-}
-
-void ProjLayers::setSprocketMenu(QMenu* menu)
-{
-    sprocketMenu_ = menu;
-}
-
 // ---- Selection
 
 QList<std::shared_ptr<LayerTreeItem>> ProjLayers::selectedItems() const
 {
-    QList<std::shared_ptr<LayerTreeItem>> items;
-    if (!view_)
-        return items;
-    ProjLayersOutlineView* outline = view_->outlineView();
-    QModelIndexList rows = outline->selectionModel()->selectedRows(0);
-    std::sort(rows.begin(), rows.end(),
-              [outline](const QModelIndex& a, const QModelIndex& b) { return outline->rowForIndex(a) < outline->rowForIndex(b); });
-    for (const QModelIndex& index : rows)
-        if (const auto item = view_->model()->itemForIndex(index))
-            items.append(item);
-    return items;
+    const auto display = display_.lock();
+    return display ? display->selectedItems() : QList<std::shared_ptr<LayerTreeItem>>();
 }
 
 void ProjLayers::selectItemInList(const std::shared_ptr<LayerTreeItem>& item)
 {
-    if (!view_)
+    const auto display = display_.lock();
+    if (!display)
         return;
-    ProjLayersOutlineView* outline = view_->outlineView();
-    ProjLayersOutlineModel* model = view_->model();
-    if (!item || item->isCanvas()) {
-        selectRowIndex(0);
-        return;
-    }
-    // Expand the closed ancestors from the outermost inwards, each without its children.
-    QList<QModelIndex> closed;
-    for (QModelIndex index = model->indexForItem(item.get()).parent(); index.isValid(); index = index.parent())
-        if (!outline->isExpanded(index))
-            closed.prepend(index);
-    for (const QModelIndex& index : closed)
-        outline->expand(index);
-    const QModelIndex index = model->indexForItem(item.get());
-    if (!index.isValid())
-        return;
-    outline->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    outline->scrollTo(index);
+    if (!item || item->isCanvas())
+        display->selectRow(0);
+    else
+        display->selectItem(item);
 }
 
 void ProjLayers::showAndInspectLayerNamed(const QString& name)
 {
-    if (name.isNull() || !view_)
+    const auto display = display_.lock();
+    if (name.isNull() || !display)
         return;
-    view_->outlineView()->clearSelection();
+    display->clearSelection();
     Canvas* c = canvas();
     selectItemInList(c ? c->findLayerNamed(name) : nullptr);
 }
@@ -913,10 +844,12 @@ void ProjLayers::_inspectSelection()
     const auto item = items.first();
     InspectResults results;
     Canvas* c = canvas();
+    const auto displayHeld = display_.lock();
+    ProjLayersDisplay* display = displayHeld.get();
     if (item->isCanvas()) {
         uninspectOtherLists();
-        inspectByRule(c ? std::dynamic_pointer_cast<LayerGroupController>(c->groupController()) : nullptr, results);
-        inspectByRule(c ? std::dynamic_pointer_cast<LayerFXController>(c->fxController()) : nullptr, results);
+        inspectByRule(display, c ? std::dynamic_pointer_cast<LayerGroupController>(c->groupController()) : nullptr, results);
+        inspectByRule(display, c ? std::dynamic_pointer_cast<LayerFXController>(c->fxController()) : nullptr, results);
         CompositeeController::uninspectAll();
         chainViewStep(results);
         selectWindowTabs(item, c);
@@ -927,10 +860,10 @@ void ProjLayers::_inspectSelection()
         return;
     layer->selectMyWindowTabs();
     uninspectOtherLists();
-    inspectByRule(layer->srcController(), results);
-    inspectByRule(layer->groupController(), results);
-    inspectByRule(layer->fxController(), results);
-    inspectByRule(layer->compController(), results);
+    inspectByRule(display, layer->srcController(), results);
+    inspectByRule(display, layer->groupController(), results);
+    inspectByRule(display, layer->fxController(), results);
+    inspectByRule(display, layer->compController(), results);
     chainViewStep(results);
 }
 
@@ -938,23 +871,24 @@ void ProjLayers::_inspectSelection()
 
 void ProjLayers::setShowLayerThumbRGB(bool show)
 {
-    _setThumbColumnShown(showLayerThumbRGB_, ProjLayersOutlineModel::RGBThumbColumn, show);
+    _setThumbColumnShown(showLayerThumbRGB_, ProjLayersDisplay::RGBThumbColumn, show);
 }
 
 void ProjLayers::setShowLayerThumbAlpha(bool show)
 {
-    _setThumbColumnShown(showLayerThumbAlpha_, ProjLayersOutlineModel::AlphaThumbColumn, show);
+    _setThumbColumnShown(showLayerThumbAlpha_, ProjLayersDisplay::AlphaThumbColumn, show);
 }
 
-void ProjLayers::_setThumbColumnShown(bool& shownFlag, int column, bool show)
+void ProjLayers::_setThumbColumnShown(bool& shownFlag, ProjLayersDisplay::ThumbColumn column, bool show)
 {
     if (show == shownFlag)
         return;
     shownFlag = show;
     const std::weak_ptr<ProjLayers> weak = weak_from_this();
     runOnMain([weak, column, show] {
-        if (const auto l = weak.lock(); l && l->view_)
-            l->view_->setColumnShown(column, show);
+        if (const auto l = weak.lock())
+            if (const auto display = l->display_.lock())
+                display->setThumbColumnShown(column, show);
     });
 }
 
@@ -975,10 +909,10 @@ void ProjLayers::setOutlineViewLayerRowHeight(qint64 height)
 void ProjLayers::_applyRowHeightLayout()
 {
     rowLayoutPending_ = false;
-    if (!view_)
+    const auto display = display_.lock();
+    if (!display)
         return;
-    view_->outlineView()->setLayerRowHeight(int(rowHeight_));
-    view_->setThumbColumnWidth(int(rowHeight_ * 160 / 90));
+    display->applyRowHeight(rowHeight_);
     reloadOutline();
 }
 
@@ -992,8 +926,8 @@ void ProjLayers::updateLayerThumbs()
         });
         return;
     }
-    if (view_)
-        view_->reloadCells();
+    if (const auto display = display_.lock())
+        display->reloadCells();
 }
 
 // ---- Snapshots
@@ -1235,6 +1169,7 @@ void ProjLayers::_parseLayerSnapDict(const QVariantMap& snapshot, QVariantList* 
     Canvas* c = canvas();
     if (!windows || snapshot.isEmpty())
         return;
+    const auto display = display_.lock();
     std::function<void(const QVariantMap&, int)> walk = [&](const QVariantMap& d, int depth) {
         const auto item = c ? c->findLayerNamed(d.value(kName).toString()) : nullptr;
         const auto layer = asLayer(item);
@@ -1246,7 +1181,7 @@ void ProjLayers::_parseLayerSnapDict(const QVariantMap& snapshot, QVariantList* 
             if (controller.value(QStringLiteral("RestWin")).toBool())
                 addDictIfNotEqualToContents(*windows, controller.value(QStringLiteral("wind")).toMap());
             else if (item && (layer || item->isCanvas()))
-                addDictIfNotEqualToContents(*windows, windowSnapshotOf(controllerForKey(layer, c, k)));
+                addDictIfNotEqualToContents(*windows, windowSnapshotOf(display.get(), controllerForKey(layer, c, k)));
         }
         if (!isGroupSnap(d) || depth >= kMaxSnapshotDepth)
             return;
@@ -1260,15 +1195,16 @@ void ProjLayers::_parseLayerArray(const std::shared_ptr<CanvasLayerArray>& array
 {
     if (!array || !windows)
         return;
+    const auto display = display_.lock();
     for (const auto& node : array->lockCreateArrayCopy()) {
         const auto layer = std::dynamic_pointer_cast<Layer>(node);
         if (!layer)
             continue;
-        addDictIfNotEqualToContents(*windows, windowSnapshotOf(layer->srcController()));
-        addDictIfNotEqualToContents(*windows, windowSnapshotOf(layer->fxController()));
-        addDictIfNotEqualToContents(*windows, windowSnapshotOf(layer->compController()));
+        addDictIfNotEqualToContents(*windows, windowSnapshotOf(display.get(), layer->srcController()));
+        addDictIfNotEqualToContents(*windows, windowSnapshotOf(display.get(), layer->fxController()));
+        addDictIfNotEqualToContents(*windows, windowSnapshotOf(display.get(), layer->compController()));
         if (layer->groupFlag()) {
-            addDictIfNotEqualToContents(*windows, windowSnapshotOf(layer->groupController()));
+            addDictIfNotEqualToContents(*windows, windowSnapshotOf(display.get(), layer->groupController()));
             _parseLayerArray(layer->layerArray(), windows);
         }
     }
@@ -1279,8 +1215,9 @@ void ProjLayers::_parseCanvasAddingWindowsTo(QVariantList* windows)
     Canvas* c = canvas();
     if (!windows || !c)
         return;
-    addDictIfNotEqualToContents(*windows, windowSnapshotOf(controllerForKey(nullptr, c, 3)));
-    addDictIfNotEqualToContents(*windows, windowSnapshotOf(controllerForKey(nullptr, c, 1)));
+    const auto display = display_.lock();
+    addDictIfNotEqualToContents(*windows, windowSnapshotOf(display.get(), controllerForKey(nullptr, c, 3)));
+    addDictIfNotEqualToContents(*windows, windowSnapshotOf(display.get(), controllerForKey(nullptr, c, 1)));
 }
 
 // ---- Drag and drop
@@ -1307,13 +1244,14 @@ void ProjLayers::outlineViewValidateDrop(std::shared_ptr<LayerTreeItem>& item, i
 bool ProjLayers::outlineViewAcceptDrop(const QList<int>& rows, const std::shared_ptr<LayerTreeItem>& item, int childIndex)
 {
     Canvas* c = canvas();
-    if (!c || !view_)
+    const auto display = display_.lock();
+    if (!c || !display)
         return false;
     QList<int> sorted = rows;
     std::sort(sorted.begin(), sorted.end());
     QList<std::shared_ptr<CanvasLayerNode>> layers;
-    for (int row : sorted)
-        if (const auto node = asNode(view_->model()->itemForIndex(view_->outlineView()->indexAtRow(row))))
+    for (const auto& item : display->itemsAtRows(sorted))
+        if (const auto node = asNode(item))
             if (!layers.contains(node))
                 layers.append(node);
     if (layers.isEmpty())
@@ -1328,7 +1266,7 @@ bool ProjLayers::outlineViewAcceptDrop(const QList<int>& rows, const std::shared
         c->insertLayers(layers, std::max(0, childIndex), group);
     }
     reloadOutline();
-    view_->outlineView()->clearSelection();
+    display->clearSelection();
     selectItemInList(layers.first());
     if (createStructureSnapshot() == before)   // refused by the canvas: nothing to undo
         return true;

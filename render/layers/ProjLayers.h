@@ -1,11 +1,14 @@
 #pragma once
-// The layer list: the "Layers" tab of the workspace inspector. An outline of the layer tree with
-// the canvas as its one root row, colour and alpha thumbnail columns, a row-height slider, an
-// inspect-canvas button, the master fader and a plus/minus/sprocket bar. Every create, delete,
-// group, duplicate, paste, reorder and rename is one step on the workspace inspector's undo
-// manager, built from the undo primitives below; layers are named, never held, by the steps.
-// Selecting a row inspects that layer's (or the canvas's) tabs. The list also carries the layers'
-// part of a preset: its snapshot and the rebuild of the layer tree from one by names.
+// The layer list: the model of the "Layers" tab of the workspace inspector. It owns the master
+// fader and the inspect-canvas button, makes every create, delete, group, duplicate, paste,
+// reorder and rename one step on the workspace inspector's undo manager, built from the undo
+// primitives below (layers are named, never held, by the steps), inspects the selected layer's
+// (or the canvas's) tabs, and carries the layers' part of a preset: its snapshot and the rebuild
+// of the layer tree from one by names.
+//
+// The panel that shows it (render/layers/panels) is its ProjLayersDisplay: the outline's rows and
+// selection, the columns, the workspace's undo manager and the layer tabs' windows. The list holds
+// the display weakly; without one it edits the tree and registers no undo step.
 //
 // There is one list in the process (makeMainInstance; a later one replaces it). The name cell,
 // the canvas's thumbnail step (CanvasSeams::updateLayerThumbs), presets and templates reach it
@@ -13,14 +16,11 @@
 //
 // Threads: main thread for everything, except updateLayerThumbs (any thread: it hops to main)
 // and the read-only name walks over live arrays (any thread; each array is read under its lock).
-// Tree changes go through the canvas's locked operations. The widgets are made on the first
-// listView() and held by Qt parents; the list holds them through QPointer.
+// Tree changes go through the canvas's locked operations.
 #include "app/canvas/Canvas.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "ui/workspace/InspWorkspace.h"
 
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -29,16 +29,53 @@
 #include <functional>
 #include <memory>
 
+class InspectorPaneProtocol;
 class Layer;
+class LayerTabController;
 class LayerTreeItem;
 class PLUndoManager;
 class ProjLayerUndoObject;
-class ProjLayersView;
-class QMenu;
 class SliderUIObject;
 class ButtonUIObject;
 
-class ProjLayers : public MirxObject, public WorkspaceTabList, public std::enable_shared_from_this<ProjLayers> {
+// What the layer list asks of the panel that shows it. Main thread.
+class ProjLayersDisplay {
+public:
+    enum ThumbColumn { RGBThumbColumn, AlphaThumbColumn };
+
+    virtual ~ProjLayersDisplay() = default;
+    // The outline reads the tree again; reloadCells only re-reads each row's cells.
+    virtual void reloadOutline() = 0;
+    virtual void reloadCells() = 0;
+    virtual void endEditing() = 0;
+    virtual void setThumbColumnShown(ThumbColumn column, bool shown) = 0;
+    // Every row that high, the thumbnail columns as wide as a 16:9 picture of it.
+    virtual void applyRowHeight(qint64 height) = 0;
+    virtual void showRowHeight(qint64 height) = 0;   // the row-height slider, without its action
+    // The selected rows' items in row order; the items at outline rows (the canvas is row 0).
+    virtual QList<std::shared_ptr<LayerTreeItem>> selectedItems() const = 0;
+    virtual QList<std::shared_ptr<LayerTreeItem>> itemsAtRows(const QList<int>& rows) const = 0;
+    virtual int currentRow() const = 0;   // -1: none
+    virtual void selectRow(int row) = 0;
+    // Selects the item's row alone, opening its closed groups from the outermost inwards.
+    virtual void selectItem(const std::shared_ptr<LayerTreeItem>& item) = 0;
+    virtual void clearSelection() = 0;
+    // The Layers tab comes forward when it shows this list.
+    virtual void showLayersTab() = 0;
+    virtual void flashCopied(bool pasted) = 0;   // the workspace's copy (or paste) flash
+
+    // The workspace inspector's undo manager, or null.
+    virtual PLUndoManager* undoManager() const = 0;
+    // Layer tabs in windows: whether one is in a window of its own, that window's snapshot (empty
+    // when none), and the window of a snapshot opened unless one like it is open.
+    virtual bool tabIsInWindow(const LayerTabController& tab) const = 0;
+    // The tab inspector re-reads what it shows now; true when that changed its size.
+    virtual bool refreshInspector(const std::shared_ptr<InspectorPaneProtocol>& inspector) = 0;
+    virtual QVariantMap tabWindowSnapshot(const LayerTabController& tab) const = 0;
+    virtual void openTabWindow(const QVariantMap& windowSnapshot) = 0;
+};
+
+class ProjLayers : public MirxObject, public std::enable_shared_from_this<ProjLayers> {
 public:
     static constexpr const char* kDragType = "PLLayerDragType";
     static constexpr const char* kPasteboardKey = "genLayersPboard";
@@ -59,19 +96,19 @@ public:
     // The main canvas, set again when it was not there yet.
     Canvas* canvas();
 
-    // ---- WorkspaceTabList. The first listView makes the view and runs awakeFromNib, which ends
-    // with newProject (an empty tree): install the list before the first layer is made.
-    QWidget* listView() override;
-    void refreshForTab() override { reloadOutline(); }
-    void setUIItemDescription(const QString& description) override;
-    void selectRowIndex(int row) override;
-    // "Layer" selects and inspects the named layer; "Canvas" the canvas row.
-    void showAndInspectNamed(const QString& kind, const QString& name) override;
+    // The panel that shows the list (held weakly; null: none).
+    void setDisplay(const std::weak_ptr<ProjLayersDisplay>& display) { display_ = display; }
+    std::shared_ptr<ProjLayersDisplay> display() const { return display_.lock(); }
 
+    // The display's first showing: columns, row height, the buttons' actions, then newProject
+    // (an empty tree), so the list is installed before the first layer is made.
     void awakeFromNib();
     bool awokeFromNib() const { return awokeFromNib_; }
     void newProject();
-    ProjLayersView* view() const;
+    void setUIItemDescription(const QString& description);
+    void selectRowIndex(int row);
+    // "Layer" selects and inspects the named layer; "Canvas" the canvas row.
+    void showAndInspectNamed(const QString& kind, const QString& name);
 
     // ---- Actions (sender ignored unless noted; `fromSender` stands for a non-nil sender)
     void createLayer(bool fromSender);
@@ -110,8 +147,6 @@ public:
     void updateLayerThumbs();
     void reloadOutline();
 
-    QMenu* sprocketMenu() const;
-    void setSprocketMenu(QMenu* menu);
     std::shared_ptr<SliderUIObject> masterFader() const { return masterFader_; }
     std::shared_ptr<ButtonUIObject> inspectCanvasButton() const { return inspectCanvasButton_; }
 
@@ -154,7 +189,7 @@ public:
     void _parseLayerArray(const std::shared_ptr<CanvasLayerArray>& array, QVariantList* addingWindowsTo);
     void _parseCanvasAddingWindowsTo(QVariantList* addingWindowsTo);
 
-    // The undo manager of every edit (the workspace inspector's); tests may set their own.
+    // The undo manager of every edit (the display's); tests may set their own.
     PLUndoManager* undoManager() const;
     void setUndoManagerForTests(PLUndoManager* manager) { undoManagerOverride_ = manager; }
 
@@ -164,10 +199,10 @@ private:
     void _showLayerInWorkspace(const QString& name);
     QStringList _createdLayerNamesAfter(const std::shared_ptr<CanvasLayerNode>& last, bool allWhenNoneBefore);
     void _applyRowHeightLayout();
-    void _setThumbColumnShown(bool& shownFlag, int column, bool show);
+    void _setThumbColumnShown(bool& shownFlag, ProjLayersDisplay::ThumbColumn column, bool show);
     void _inspectSelection();
 
-    QPointer<ProjLayersView> view_;
+    std::weak_ptr<ProjLayersDisplay> display_;
     bool awokeFromNib_ = false;
     bool restoreLayers_ = true;
     bool showLayerThumbRGB_ = true;
@@ -177,7 +212,6 @@ private:
     bool reloadPending_ = false;   // a reload for tree-change notices is queued
     std::shared_ptr<SliderUIObject> masterFader_;
     std::shared_ptr<ButtonUIObject> inspectCanvasButton_;
-    QPointer<QMenu> sprocketMenu_;
     PLUndoManager* undoManagerOverride_ = nullptr;   // non-owning, tests
     PLObserverToken layersChangedObserver_;
 };
