@@ -1,93 +1,17 @@
 #pragma once
-// A value published to real-time readers. load() neither locks, allocates nor frees, and never
-// waits: it announces itself in a reader count, copies the current pointer and leaves. publish()
-// (any other thread, one at a time under a lock of its own) swaps a new value in and keeps the old
-// ones until no reader can still be copying them (the count was seen at 0 after the swap) and no
-// copy of them is left; those are freed on a later publish, or with the holder. So a real-time
-// reader is never the one to release a value.
+// Audio's name for the published value (platform/basics/PLPublished.h), whose readers may be the
+// JACK thread.
 //
 // PLAudioFormatRequest: a real-time thread asks once for a format it has no converter for; the
 // thread that builds converters takes the request, builds, publishes, then lets the next ask in.
 #include "platform/audio/PLAudioFormatDescription.h"
+#include "platform/basics/PLPublished.h"
 
 #include <atomic>
-#include <memory>
-#include <mutex>
 #include <optional>
-#include <vector>
 
 template <class T>
-class PLAudioPublished {
-public:
-    using Ptr = std::shared_ptr<T>;
-
-    explicit PLAudioPublished(Ptr initial = nullptr) : own_(std::make_unique<Holder>(Holder{std::move(initial)}))
-    {
-        current_.store(own_.get());
-    }
-    PLAudioPublished(const PLAudioPublished&) = delete;
-    PLAudioPublished& operator=(const PLAudioPublished&) = delete;
-
-    // Any thread, a real-time one too.
-    Ptr load() const
-    {
-        readers_.fetch_add(1, std::memory_order_seq_cst);
-        Ptr p = current_.load(std::memory_order_seq_cst)->value;
-        readers_.fetch_sub(1, std::memory_order_release);
-        return p;
-    }
-
-    // Not on a real-time thread. What it lets go is released after its lock, or handed to
-    // `dropped` for the caller to release after its own locks.
-    void publish(Ptr next, std::vector<Ptr>* dropped = nullptr)
-    {
-        std::vector<Ptr> mine;
-        std::lock_guard g(changeLock_);
-        auto fresh = std::make_unique<Holder>(Holder{std::move(next)});
-        current_.store(fresh.get(), std::memory_order_seq_cst);
-        retired_.push_back(std::move(own_));
-        own_ = std::move(fresh);
-        collect(dropped ? *dropped : mine);
-    }
-
-    // Not on a real-time thread: lets go of what no reader holds now, without a new value (a
-    // publish of the current value again would keep two holders of it, each keeping the other).
-    void sweep(std::vector<Ptr>* dropped = nullptr)
-    {
-        std::vector<Ptr> mine;
-        std::lock_guard g(changeLock_);
-        collect(dropped ? *dropped : mine);
-    }
-
-private:
-    struct Holder {
-        Ptr value;
-        bool quiet = false;   // no reader can still be copying it
-    };
-
-    // Under changeLock_.
-    void collect(std::vector<Ptr>& dropped)
-    {
-        // Readers that come after this saw the new value: one still copying a retired one counts.
-        if (readers_.load(std::memory_order_seq_cst) == 0)
-            for (auto& r : retired_)
-                r->quiet = true;
-        for (std::size_t i = retired_.size(); i-- > 0;) {
-            Holder& r = *retired_[i];
-            if (!r.quiet || (r.value && r.value.use_count() > 1))
-                continue;
-            std::atomic_thread_fence(std::memory_order_acquire);   // after the last reader's release
-            dropped.push_back(std::move(r.value));
-            retired_.erase(retired_.begin() + std::ptrdiff_t(i));
-        }
-    }
-
-    mutable std::atomic<int> readers_{0};
-    std::atomic<Holder*> current_{nullptr};
-    std::mutex changeLock_;   // own_, retired_
-    std::unique_ptr<Holder> own_;
-    std::vector<std::unique_ptr<Holder>> retired_;
-};
+using PLAudioPublished = PLPublished<T>;
 
 class PLAudioFormatRequest {
 public:

@@ -57,9 +57,17 @@ M5DedicatedSources::M5DedicatedSources(M5DedicatedSourceKind kind, std::shared_p
 
 QString M5DedicatedSources::_publishedNameForSourceKey(const QString& key) const
 {
-    std::lock_guard g(lock_);
-    const auto it = sources_.constFind(key);
-    return it == sources_.constEnd() ? QString() : it.value();
+    const auto sources = publishedSources_.load();
+    if (!sources)
+        return QString();
+    const auto it = sources->constFind(key);
+    return it == sources->constEnd() ? QString() : it.value();
+}
+
+// Shares the map's data: the next edit copies sources_, never the published one.
+void M5DedicatedSources::publishSources()
+{
+    publishedSources_.publish(std::make_shared<const QMap<QString, QString>>(sources_));
 }
 
 QString M5DedicatedSources::sourceKeyForPublishedNameIgnoringCase(const QString& name) const
@@ -157,6 +165,7 @@ bool M5DedicatedSources::dedicateSourceKey(const QString& key, const QString& as
                 return false;
         }
         sources_.insert(nk, asPublishedName);
+        publishSources();
     }
     placeDedicated(nk, asPublishedName);
     saveDedicatedToDefaults();
@@ -180,6 +189,7 @@ bool M5DedicatedSources::renameDedicatedSourceKey(const QString& key, const QStr
         }
         oldName = it.value();
         it.value() = toPublishedName;
+        publishSources();
     }
     space_->renameAddressArray(dedicatedPath(oldName), dedicatedPath(toPublishedName));
     saveDedicatedToDefaults();
@@ -204,6 +214,7 @@ bool M5DedicatedSources::repointDedicatedPublishedName(const QString& name, cons
             return false;
         sources_.remove(oldKey);
         sources_.insert(nk, name);
+        publishSources();
         const auto note = notes_.find(oldKey);
         if (note != notes_.end()) {
             const QString text = note.value();
@@ -239,6 +250,7 @@ void M5DedicatedSources::removeDedicatedSourceKeys(const QStringList& keys)
                 continue;
             name = it.value();
             sources_.erase(it);
+            publishSources();
             notes_.remove(nk);
         }
         moveDedicatedBackToPlain(nk, name);
@@ -315,6 +327,7 @@ void M5DedicatedSources::applyDedicatedDict(const QVariantMap& sources, const st
     {
         std::lock_guard g(lock_);
         sources_ = newSources;
+        publishSources();
         if (notes)
             notes_ = newNotes;
         for (auto it = notes_.begin(); it != notes_.end();) {

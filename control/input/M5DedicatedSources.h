@@ -6,14 +6,16 @@
 // operations to it.
 //
 // Threads: edits come from the main thread (preferences, editors, file import); the receive paths
-// read it on their input threads (_publishedNameForSourceKey, snapshots). One lock guards both
-// dictionaries and is held only while they are read or written; node moves, defaults writes and
-// any other call out happen after it is released, so an input thread never waits on address-space
-// work. A message may still reach the plain node in the moment between an edit and its node move.
+// read it on their input threads. One lock guards both dictionaries and is held only while they
+// are read or written; node moves, defaults writes and any other call out happen after it is
+// released. Each edit also publishes a copy of the sources that _publishedNameForSourceKey reads
+// without a lock, so an input thread never waits on an edit. A message may still reach the plain node in the moment between an edit and its node move.
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+#include "platform/basics/PLPublished.h"
 
 #include <memory>
 #include <mutex>
@@ -104,7 +106,11 @@ private:
     const std::shared_ptr<OSCAddressSpace> space_;
     UserDefaults* const defaults_;   // non-owning, see the constructor
 
+    // Under lock_, after each change of sources_.
+    void publishSources();
+
     mutable std::mutex lock_;   // sources_, notes_; never held while calling out
     QMap<QString, QString> sources_;
     QMap<QString, QString> notes_;
+    PLPublished<const QMap<QString, QString>> publishedSources_;   // what the input threads read
 };

@@ -365,22 +365,19 @@ void M5OSCManager::_dispatchToExisting(const std::shared_ptr<OSCAddressSpace>& s
 OSCNode::Ptr M5OSCManager::_cachedRoute(const QString& address)
 {
     const std::uint64_t generation = OSCNode::structureGeneration();
-    Route r;
-    {
-        std::shared_lock g(routeLock_);
-        const auto it = routes_.constFind(address);
-        if (it == routes_.constEnd())
-            return nullptr;
-        if (it->generation == generation) {
-            // No node of any tree moved or went since the route was checked: it still holds.
-            OSCNode::Ptr node = it->node.lock();
-            return node && !node->deleted() ? node : nullptr;
-        }
-        r = it.value();
-    }
+    const std::shared_ptr<const RouteTable> table = routes_.load();
+    if (!table)
+        return nullptr;
+    const auto it = table->constFind(address);
+    if (it == table->constEnd())
+        return nullptr;
+    const Route& r = **it;
     const OSCNode::Ptr node = r.node.lock();
     if (!node || node->deleted())
         return nullptr;
+    // No node of any tree moved or went since the route was checked: it still holds.
+    if (r.generation.load(std::memory_order_acquire) == generation)
+        return node;
     OSCNode::Ptr cur = node;
     for (qsizetype k = r.path.size() - 1; k >= 0; --k) {
         if (cur->nodeName() != r.path[k])
@@ -391,13 +388,9 @@ OSCNode::Ptr M5OSCManager::_cachedRoute(const QString& address)
     }
     if (cur != space_)
         return nullptr;
-    {
-        // Checked as of `generation`: until the next edit the walk above need not be repeated.
-        std::unique_lock g(routeLock_);
-        const auto it = routes_.find(address);
-        if (it != routes_.end() && it->node.lock() == node)
-            it->generation = generation;
-    }
+    // Checked as of `generation`: until the next edit the walk above need not be repeated. (An
+    // older generation stored over it by another thread only costs that walk again.)
+    r.generation.store(generation, std::memory_order_release);
     return node;
 }
 
@@ -406,10 +399,14 @@ void M5OSCManager::_cacheRoute(const QString& address, const OSCNode::Ptr& node,
 {
     if (address.size() > kMaxRoutedAddressLength)
         return;
-    std::unique_lock g(routeLock_);
-    if (routes_.size() >= kMaxRoutes && !routes_.contains(address))
-        routes_.clear();
-    routes_.insert(address, Route{node, path, generation});
+    std::shared_ptr<const RouteTable> dropped;   // released after the lock
+    std::lock_guard g(routeEditLock_);
+    dropped = routes_.load();
+    auto next = std::make_shared<RouteTable>();
+    if (dropped && (dropped->size() < kMaxRoutes || dropped->contains(address)))
+        *next = *dropped;
+    next->insert(address, std::make_shared<const Route>(node, path, generation));
+    routes_.publish(std::move(next));
 }
 
 OSCNode::Ptr M5OSCManager::_plainNode(const QStringList& path)

@@ -14,15 +14,16 @@
 //
 // Threads: set-up, port edits, defaults and dedicated edits on main; receivedOSCMessage on the
 // input ports' threads (and wherever an OSCQuery packet is parsed), synchronously through nodes
-// and notification observers. The wildcard flag is an atomic read without a lock; the dedicated
-// registry, the port lists and the memory of routes have their own leaf locks, never held
-// together nor while calling out.
+// and notification observers. The wildcard flag, the dedicated registry's sources and the memory of
+// routes are read without a lock (published tables); the port lists, the registry's edits and
+// the routes' changes have their own leaf locks, never held together nor while calling out.
 // Make it with create() (inputs and the OSCQuery server hold it weakly); mainManager() is the one
 // the application uses.
 #include "control/input/DIZAZQueryServer.h"
 #include "control/input/M5DedicatedSourcesOwner.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/osc/OSCAddressSpace.h"
+#include "platform/basics/PLPublished.h"
 #include "platform/osc/OSCManager.h"
 
 #include <QHash>
@@ -31,7 +32,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <shared_mutex>
+#include <mutex>
 
 class UserDefaults;
 
@@ -154,12 +155,16 @@ private:
     std::atomic<std::uint64_t> longNamesRefused_{0};
 
     struct Route {
-        std::weak_ptr<OSCNode> node;
-        QStringList path;   // "OSC" and the address's components
-        std::uint64_t generation = 0;   // OSCNode::structureGeneration() when last known to hold
+        Route(std::weak_ptr<OSCNode> n, QStringList p, std::uint64_t g) : node(std::move(n)), path(std::move(p)), generation(g) {}
+        const std::weak_ptr<OSCNode> node;
+        const QStringList path;   // "OSC" and the address's components
+        // OSCNode::structureGeneration() when last known to hold; moved on by any input thread.
+        mutable std::atomic<std::uint64_t> generation;
     };
+    // Never changed once published: a new route publishes a new table.
+    using RouteTable = QHash<QString, std::shared_ptr<const Route>>;
     static constexpr int kMaxRoutes = 4096;   // then the cache starts again empty
     static constexpr int kMaxRoutedAddressLength = 512;   // longer addresses are not remembered
-    mutable std::shared_mutex routeLock_;     // routes_; a leaf
-    QHash<QString, Route> routes_;
+    std::mutex routeEditLock_;   // one change of routes_ at a time; a leaf
+    PLPublished<const RouteTable> routes_;
 };

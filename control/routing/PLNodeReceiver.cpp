@@ -223,17 +223,9 @@ void PLNodeReceiver::_setSrcString(const QString& src)
         setEnabled(true);
 }
 
-std::int32_t PLNodeReceiver::srcType() const
-{
-    std::lock_guard g(srcLock_);
-    return srcType_;
-}
+std::int32_t PLNodeReceiver::srcType() const { return srcType_.load(); }
 
-std::int32_t PLNodeReceiver::midiSrcType() const
-{
-    std::lock_guard g(srcLock_);
-    return midiSrcType_;
-}
+std::int32_t PLNodeReceiver::midiSrcType() const { return midiSrcType_.load(); }
 
 std::int32_t PLNodeReceiver::midiChannel() const
 {
@@ -354,6 +346,7 @@ void PLNodeReceiver::_parseSrcString()
             echoOSCPort_.reset();
             echoMIDIDest_.reset();
             echoOutPortName_ = QString();
+            echoNameMissing_.store(echoEnabled_);
         }
         refreshEchoOutPortName();
     }
@@ -368,11 +361,7 @@ void PLNodeReceiver::_parseSrcString()
 
 // ---------------------------------------------------------------- binding
 
-bool PLNodeReceiver::enabled() const
-{
-    std::lock_guard g(enabledLock_);
-    return enabled_;
-}
+bool PLNodeReceiver::enabled() const { return enabled_.load(); }
 
 bool PLNodeReceiver::wantsToBeEnabled() const
 {

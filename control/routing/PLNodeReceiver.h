@@ -312,13 +312,13 @@ private:
     std::weak_ptr<OSCNode> srcNode_;
     OSCNode* srcNodeIdentity_ = nullptr;   // identity only; never dereferenced
 
-    mutable std::mutex enabledLock_;
-    bool enabled_ = false;
+    mutable std::mutex enabledLock_;   // writers; enabled() reads the atomic alone
+    std::atomic<bool> enabled_{false};
     bool wantsToBeEnabled_ = false;
 
-    mutable std::mutex srcLock_;
-    std::int32_t srcType_ = SrcOther;
-    std::int32_t midiSrcType_ = 0;
+    mutable std::mutex srcLock_;   // writers, and readers of more than one field
+    std::atomic<std::int32_t> srcType_{SrcOther};   // read alone without the lock, per message
+    std::atomic<std::int32_t> midiSrcType_{0};
     std::int32_t midiChannel_ = 0;
     std::int32_t midiSrcNum_ = 0;
     QString oscSrcString_;
@@ -337,6 +337,8 @@ private:
     bool echoAllowed_ = true;
     bool echoEnabled_ = false;
     QString echoOutPortName_;
+    // echoEnabled_ with no output name yet: set under echoLock_, read per message without it.
+    std::atomic<bool> echoNameMissing_{false};
     std::weak_ptr<OSCOutPort> echoOSCPort_;
     std::weak_ptr<PLMIDINode> echoMIDIDest_;
 

@@ -111,6 +111,7 @@ void PLNodeReceiver::setEchoEnabled(bool flag)
         if (echoAllowed_) {
             changed = echoEnabled_ != flag;
             echoEnabled_ = flag;
+            echoNameMissing_.store(flag && echoOutPortName_.isEmpty());
             if (flag && echoOSCPort_.expired() && echoMIDIDest_.expired()) {
                 refreshPort = !echoOutPortName_.isEmpty();
                 refreshName = !refreshPort;
@@ -148,6 +149,7 @@ void PLNodeReceiver::setEchoOutPortName(const QString& name)
             echoOSCPort_.reset();
             echoMIDIDest_.reset();
             echoOutPortName_ = name;
+            echoNameMissing_.store(echoEnabled_ && name.isEmpty());
         }
         refresh = echoEnabled_ && echoOSCPort_.expired() && echoMIDIDest_.expired() && !name.isEmpty();
     }
@@ -159,12 +161,7 @@ void PLNodeReceiver::setEchoOutPortName(const QString& name)
 
 void PLNodeReceiver::refreshEchoOutPortNameIfNeeded()
 {
-    bool needed;
-    {
-        std::lock_guard g(echoLock_);
-        needed = echoEnabled_ && echoOutPortName_.isEmpty();
-    }
-    if (needed)
+    if (echoNameMissing_.load())
         refreshEchoOutPortName();
 }
 

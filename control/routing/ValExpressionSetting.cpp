@@ -45,6 +45,8 @@ bool ValExpressionSetting::setString(const QString& text)
 
 std::optional<double> ValExpressionSetting::evaluate(double val, double min, double max)
 {
+    if (!flag_.load())
+        return std::nullopt;
     std::lock_guard g(lock_);
     if (!flag_ || !expr_)
         return std::nullopt;

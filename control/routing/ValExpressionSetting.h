@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,7 +39,7 @@ public:
 
 private:
     mutable std::mutex lock_;
-    bool flag_ = false;
+    std::atomic<bool> flag_{false};   // also read without the lock: most receivers have no expression
     QString string_;
     std::unique_ptr<PLValExpression> expr_;   // null when there is no text or it does not compile
 };

@@ -383,6 +383,7 @@ void OSCNode::_mergeNode(const Ptr& src, const Ptr& dst, QList<Ptr>* moved)
     {
         std::lock_guard g(src->delegateLock_);
         ds.swap(src->delegates_);
+        src->_publishDelegates();
     }
     for (const DelegatePtr& w : ds) {
         if (auto d = w.lock()) {
@@ -425,15 +426,19 @@ void OSCNode::addDelegate(const DelegatePtr& d)
     std::lock_guard g(delegateLock_);
     std::erase_if(delegates_, [](const DelegatePtr& w) { return w.expired(); });
     for (const DelegatePtr& w : delegates_)
-        if (sameOwner(w, d))
+        if (sameOwner(w, d)) {
+            _publishDelegates();
             return;
+        }
     delegates_.push_back(d);
+    _publishDelegates();
 }
 
 void OSCNode::removeDelegate(const DelegatePtr& d)
 {
     std::lock_guard g(delegateLock_);
     std::erase_if(delegates_, [&](const DelegatePtr& w) { return w.expired() || sameOwner(w, d); });
+    _publishDelegates();
 }
 
 void OSCNode::removeDelegate(const OSCNodeDelegateProtocol* d)
@@ -443,6 +448,12 @@ void OSCNode::removeDelegate(const OSCNodeDelegateProtocol* d)
         const auto p = w.lock();
         return !p || p.get() == d;
     });
+    _publishDelegates();
+}
+
+void OSCNode::_publishDelegates()
+{
+    publishedDelegates_.publish(delegates_.empty() ? nullptr : std::make_shared<const std::vector<DelegatePtr>>(delegates_));
 }
 
 QList<OSCNode::DelegatePtr> OSCNode::delegateArray() const
@@ -471,36 +482,30 @@ void OSCNode::dispatchMessage(const OSCMessage::Ptr& msg)
 {
     if (!msg || deleted_.load())
         return;
-    {
-        std::lock_guard g(msgLock_);
-        lastMessage_ = msg;
-    }
+    // The message let go of here goes back to its pool from this thread.
+    (void)lastMessage_.exchange(msg);
     const Ptr self = weak_from_this().lock();
     if (!self)
+        return;
+    const auto delegates = publishedDelegates_.load();
+    if (!delegates)
         return;
     // Nodes mostly have a delegate or two: those live on the stack, more go to the heap.
     constexpr std::size_t kInline = 4;
     std::shared_ptr<OSCNodeDelegateProtocol> inlineLive[kInline];
     std::vector<std::shared_ptr<OSCNodeDelegateProtocol>> moreLive;
+    if (delegates->size() > kInline)
+        moreLive.reserve(delegates->size() - kInline);
     std::size_t count = 0;
-    {
-        std::lock_guard g(delegateLock_);
-        if (delegates_.size() > kInline)
-            moreLive.reserve(delegates_.size() - kInline);
-        bool dead = false;
-        for (const DelegatePtr& w : delegates_) {
-            if (auto d = w.lock()) {
-                if (count < kInline)
-                    inlineLive[count] = std::move(d);
-                else
-                    moreLive.push_back(std::move(d));
-                ++count;
-            } else {
-                dead = true;
-            }
+    // Gone ones are dropped from the list by the next edit.
+    for (const DelegatePtr& w : *delegates) {
+        if (auto d = w.lock()) {
+            if (count < kInline)
+                inlineLive[count] = std::move(d);
+            else
+                moreLive.push_back(std::move(d));
+            ++count;
         }
-        if (dead)
-            std::erase_if(delegates_, [](const DelegatePtr& w) { return w.expired(); });
     }
     for (std::size_t i = 0; i < count && i < kInline; ++i)
         inlineLive[i]->node(self, msg);
@@ -510,8 +515,7 @@ void OSCNode::dispatchMessage(const OSCMessage::Ptr& msg)
 
 OSCMessage::Ptr OSCNode::lastReceivedMessage() const
 {
-    std::lock_guard g(msgLock_);
-    return lastMessage_;
+    return lastMessage_.load();
 }
 
 OSCValue::Ptr OSCNode::lastReceivedValue() const
@@ -550,11 +554,9 @@ void OSCNode::_teardown(bool notify)
     {
         std::lock_guard g(delegateLock_);
         ds.swap(delegates_);
+        _publishDelegates();
     }
-    {
-        std::lock_guard g(msgLock_);
-        lastMessage_.reset();
-    }
+    lastMessage_.store(nullptr);
     if (!notify)
         return;
     const Ptr self = weak_from_this().lock();

@@ -4,9 +4,11 @@
 // outside any space has no full name.
 // Thread-safe: messages arrive on port threads while the main thread edits the tree. Locks, each
 // held only around its own fields and never while calling out: the child list (MutLockArray),
-// then a child's name lock (never the other way); the delegate lock; the message lock; the
-// attribute lock. Delegates are called after every lock is released.
+// then a child's name lock (never the other way); the delegate lock (edits; each publishes the list
+// that dispatch reads without a lock); the attribute lock. The last message is an atomic pointer.
+// Delegates are called after every lock is released.
 #include "platform/basics/MutLockArray.h"
+#include "platform/basics/PLPublished.h"
 #include "platform/foundation/MirxObject.h"
 #include "platform/osc/OSCMessage.h"
 #include "platform/osc/OSCNodeDelegateProtocol.h"
@@ -169,11 +171,14 @@ private:
     // lookup costs one hash probe however many siblings there are. Pattern matching still walks.
     QHash<QString, Ptr> childByName_;
 
+    // Under delegateLock_, after each change of delegates_.
+    void _publishDelegates();
+
     mutable std::mutex delegateLock_;
     std::vector<DelegatePtr> delegates_;
+    PLPublished<const std::vector<DelegatePtr>> publishedDelegates_;   // what dispatch reads
 
-    mutable std::mutex msgLock_;
-    OSCMessage::Ptr lastMessage_;
+    std::atomic<OSCMessage::Ptr> lastMessage_;
 
     mutable std::mutex attrLock_;
     QString oscDescription_;

@@ -141,6 +141,8 @@ TEST(OSCInputAllocations, ASteadyStreamIntoBoundFloatReceiversAllocatesNothingPe
         ASSERT_TRUE(relay->waitCounted(counts)) << relay->seen() << " messages arrived";
 #if DSP_COUNTS_REAL_TIME
         EXPECT_EQ(counts.allocations, 0) << "over " << kCounted << " messages";
+        // Left: the float receiver's settings, values and delegate, two locks each.
+        EXPECT_LE(counts.locks, 7 * kCounted) << "over " << kCounted << " messages";
 #endif
         EXPECT_EQ(sink->count.load(), kWarm + kCounted);
         const int last = kWarm + kCounted - 1;
