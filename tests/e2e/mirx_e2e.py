@@ -135,8 +135,10 @@ def ensure_display():
     if os.environ.get("DISPLAY"):
         return os.environ["DISPLAY"]
     r, w = os.pipe()
+    # Only the abstract socket: with -displayfd no lock file is kept, so a socket file in /tmp/.X11-unix
+    # would take the place of another network namespace's server of the same number.
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                             "+extension", "GLX"], pass_fds=(w,), stdout=subprocess.DEVNULL,
+                             "-nolisten", "unix", "+extension", "GLX"], pass_fds=(w,), stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     os.close(w)
     _started.append(xvfb)
