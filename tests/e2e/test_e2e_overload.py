@@ -14,6 +14,7 @@ sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import AppCase, grab, read_plist, run_cases, wait_for  # noqa: E402
 
+CORES = 3
 LAYERS = 20
 
 
@@ -39,7 +40,14 @@ class Overload(AppCase):
         args = []
         for m in movies:
             args += ["--play", m]
-        app = self.launch(args=args, defaults={"testHookMovieFramesPath": frames_path})
+        # Held to a few cores, so that twenty layers are past what it decodes on any machine; the
+        # program and its threads take the affinity at launch.
+        cores = os.sched_getaffinity(0)
+        os.sched_setaffinity(0, set(sorted(cores)[:CORES]))
+        try:
+            app = self.launch(args=args, defaults={"testHookMovieFramesPath": frames_path})
+        finally:
+            os.sched_setaffinity(0, cores)
 
         def counts():
             return (read_plist(frames_path) or {}).get("framesHandedOut", [])
