@@ -17,19 +17,6 @@
 #include <QPointer>
 #include <QUrl>
 
-namespace {
-
-QStringList filePaths(const PLFileArray& files)
-{
-    QStringList out;
-    for (const PLFilePtr& f : files)
-        if (f && !f->filePath().isEmpty())
-            out.append(f->filePath());
-    return out;
-}
-
-} // namespace
-
 MBTriggerGridDragDrop::MBTriggerGridDragDrop(MediaBrowserTriggerView& view) : view_(view) {}
 
 QMimeData* MBTriggerGridDragDrop::mimeDataForPaths(const QStringList& paths)
@@ -184,4 +171,13 @@ void MBTriggerGridDragDrop::dropEvent(QDropEvent* event)
     event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
     event->accept();
     finish();
+}
+
+QStringList MBTriggerGridDragDrop::filePaths(const PLFileArray& files)
+{
+    QStringList out;
+    for (const PLFilePtr& f : files)
+        if (f && !f->filePath().isEmpty())
+            out.append(f->filePath());
+    return out;
 }

@@ -2,6 +2,8 @@
 // The clip grid's drag and drop: a drag of the selected clips carries their paths out (as clip
 // paths and, for real files, file URLs), files and clip paths dropped on the grid go into the page
 // under the pointer, with a marker where they land. Main thread.
+#include "media/library/PLFile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +26,8 @@ public:
     // Paths of a drop: file URLs' paths, else the clip paths, else a URL's text; `ok` false when
     // a URL was offered but could not be read.
     static QStringList pathsFromMimeData(const QMimeData* mime, bool* ok);
+    // The paths of the files that have one, in order.
+    static QStringList filePaths(const PLFileArray& files);
 
     // Drags the selected clips out, the icon of the cell at `actionIndex` under the pointer.
     void startClipDrag(int actionIndex);

@@ -1,6 +1,7 @@
 #include "browser/MBTriggerGridMenu.h"
 
 #include "browser/BrowserReveal.h"
+#include "browser/MBTriggerGridDragDrop.h"
 #include "browser/MediaBrowserTriggerView.h"
 #include "browser/models/MBGridPageEdits.h"
 #include "browser/models/MediaBrowserTriggerViewModel.h"
@@ -27,15 +28,6 @@
 #include <thread>
 
 namespace {
-
-QStringList filePaths(const PLFileArray& files)
-{
-    QStringList out;
-    for (const PLFilePtr& f : files)
-        if (f && !f->filePath().isEmpty())
-            out.append(f->filePath());
-    return out;
-}
 
 // The file a clip stands for, the file itself otherwise.
 PLFilePtr subjectOf(const PLFilePtr& file)
@@ -206,7 +198,7 @@ void MBTriggerGridMenu::duplicateSelectedFilesAction()
     const PLFilePtr dir = view_.model_->currentDirectoryFile();
     if (!dir)
         return;
-    const QStringList paths = filePaths(selectionOrClickedFiles());
+    const QStringList paths = MBTriggerGridDragDrop::filePaths(selectionOrClickedFiles());
     if (!paths.isEmpty())
         dir->copyFilesAtPaths(paths, -1);
 }

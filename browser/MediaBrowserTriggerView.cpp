@@ -3,7 +3,7 @@
 #include "ui/controls/ShownText.h"
 
 #include "browser/MBColorManager.h"
-#include "browser/MBTriggerGridInspectorLink.h"
+#include "browser/MBTriggerGridInspLink.h"
 #include "browser/models/MBTriggerRows.h"
 #include "browser/models/MediaBrowserTriggerViewModel.h"
 
@@ -186,7 +186,7 @@ MediaBrowserTriggerView::MediaBrowserTriggerView(QWidget* parent)
             rows->setStatesNeedRefresh();
     });
 
-    MBTriggerGridInspectorLink::add(this);
+    MBTriggerGridInspLink::add(this);
     redrawObserver_ = PLObserverToken(NotificationCenter::defaultCenter().addMainThreadObserver(
         QString::fromLatin1(RedrawNotifications::kMB), nullptr, [self = QPointer<MediaBrowserTriggerView>(this)](const PLNotification&) {
             if (self && !self->deleted()) {
@@ -215,7 +215,7 @@ void MediaBrowserTriggerView::prepareToBeDeleted()
         return;
     redrawObserver_ = PLObserverToken();
     delegate_->detach();
-    MBTriggerGridInspectorLink::remove(this);
+    MBTriggerGridInspLink::remove(this);
     for (PLUIObjectControl* c : std::initializer_list<PLUIObjectControl*>{
              playNextButton_, playPrevButton_, playRandButton_, quantizedTriggerButton_, pagesPopUpButton_,
              layerPopUpButton_, quantizationPopUpButton_})
@@ -590,11 +590,11 @@ PLFileArray MediaBrowserTriggerView::selectedFiles() const
 // ---- the link to the file inspector
 
 
-MediaBrowserTriggerView* MediaBrowserTriggerView::followedBin() { return MBTriggerGridInspectorLink::followedBin(); }
+MediaBrowserTriggerView* MediaBrowserTriggerView::followedBin() { return MBTriggerGridInspLink::followedBin(); }
 
 void MediaBrowserTriggerView::_inspectedFilesDidChangeNotification(const QVariantMap& userInfo)
 {
-    MBTriggerGridInspectorLink::inspectedFilesDidChange(userInfo);
+    MBTriggerGridInspLink::inspectedFilesDidChange(userInfo);
 }
 
 bool MediaBrowserTriggerView::_isInOwnWindow() const
@@ -628,7 +628,7 @@ PLFileArray MediaBrowserTriggerView::_selectedInspectableFiles() const
 
 bool MediaBrowserTriggerView::_isShowingAnyOfFiles(const PLFileArray& files) const
 {
-    const QSet<const PLFile*> wanted = MBTriggerGridInspectorLink::identities(files);
+    const QSet<const PLFile*> wanted = MBTriggerGridInspLink::identities(files);
     for (const PLFilePtr& f : model_->sortedFilterArrayCopy())
         if (wanted.contains(f.get()))
             return true;
@@ -637,7 +637,7 @@ bool MediaBrowserTriggerView::_isShowingAnyOfFiles(const PLFileArray& files) con
 
 void MediaBrowserTriggerView::_applyFileInspectorSelection(const PLFileArray& files)
 {
-    const QSet<const PLFile*> wanted = MBTriggerGridInspectorLink::identities(files);
+    const QSet<const PLFile*> wanted = MBTriggerGridInspLink::identities(files);
     const PLFileArray shown = model_->sortedFilterArrayCopy();
     selectedIndexes_.clear();
     for (int i = 0; i < shown.size(); ++i)
@@ -660,12 +660,12 @@ void MediaBrowserTriggerView::_clearSelectionQuietly()
 
 void MediaBrowserTriggerView::_becomeFollowedBinWithFiles(const PLFileArray* files)
 {
-    MBTriggerGridInspectorLink::becomeFollowed(*this, files);
+    MBTriggerGridInspLink::becomeFollowed(*this, files);
 }
 
-void MediaBrowserTriggerView::userSelectionDidChange() { MBTriggerGridInspectorLink::selectionDidChange(*this); }
+void MediaBrowserTriggerView::userSelectionDidChange() { MBTriggerGridInspLink::selectionDidChange(*this); }
 
-void MediaBrowserTriggerView::inspectSelectedFiles() { MBTriggerGridInspectorLink::inspectSelectedFiles(*this); }
+void MediaBrowserTriggerView::inspectSelectedFiles() { MBTriggerGridInspLink::inspectSelectedFiles(*this); }
 
 // ---- cell actions
 

@@ -1,4 +1,4 @@
-#include "browser/MBTriggerGridInspectorLink.h"
+#include "browser/MBTriggerGridInspLink.h"
 
 #include "browser/MediaBrowserTriggerView.h"
 #include "browser/models/MediaBrowserTriggerViewModel.h"
@@ -33,7 +33,7 @@ std::optional<QSet<const PLFile*>>& followedFiles()
 
 } // namespace
 
-void MBTriggerGridInspectorLink::add(MediaBrowserTriggerView* grid)
+void MBTriggerGridInspLink::add(MediaBrowserTriggerView* grid)
 {
     liveGrids().append(grid);
     // The class-wide observer, for the life of the process.
@@ -46,7 +46,7 @@ void MBTriggerGridInspectorLink::add(MediaBrowserTriggerView* grid)
     (void)observing;
 }
 
-void MBTriggerGridInspectorLink::remove(MediaBrowserTriggerView* grid)
+void MBTriggerGridInspLink::remove(MediaBrowserTriggerView* grid)
 {
     liveGrids().removeAll(QPointer<MediaBrowserTriggerView>(grid));
     liveGrids().removeAll(QPointer<MediaBrowserTriggerView>());
@@ -56,7 +56,7 @@ void MBTriggerGridInspectorLink::remove(MediaBrowserTriggerView* grid)
     }
 }
 
-QSet<const PLFile*> MBTriggerGridInspectorLink::identities(const PLFileArray& files)
+QSet<const PLFile*> MBTriggerGridInspLink::identities(const PLFileArray& files)
 {
     QSet<const PLFile*> out;
     for (const PLFilePtr& f : files)
@@ -64,9 +64,9 @@ QSet<const PLFile*> MBTriggerGridInspectorLink::identities(const PLFileArray& fi
     return out;
 }
 
-MediaBrowserTriggerView* MBTriggerGridInspectorLink::followedBin() { return followed().data(); }
+MediaBrowserTriggerView* MBTriggerGridInspLink::followedBin() { return followed().data(); }
 
-void MBTriggerGridInspectorLink::becomeFollowed(MediaBrowserTriggerView& grid, const PLFileArray* files)
+void MBTriggerGridInspLink::becomeFollowed(MediaBrowserTriggerView& grid, const PLFileArray* files)
 {
     followed() = &grid;
     followedFiles() = files ? std::optional(identities(*files)) : std::nullopt;
@@ -75,7 +75,7 @@ void MBTriggerGridInspectorLink::becomeFollowed(MediaBrowserTriggerView& grid, c
             g->_clearSelectionQuietly();
 }
 
-void MBTriggerGridInspectorLink::selectionDidChange(MediaBrowserTriggerView& grid)
+void MBTriggerGridInspLink::selectionDidChange(MediaBrowserTriggerView& grid)
 {
     if (grid.deleted() || !grid._isInOwnWindow() || !MBGridSeams::fileInspectorVisible().value_or(false))
         return;
@@ -97,7 +97,7 @@ void MBTriggerGridInspectorLink::selectionDidChange(MediaBrowserTriggerView& gri
     }
 }
 
-void MBTriggerGridInspectorLink::inspectedFilesDidChange(const QVariantMap& userInfo)
+void MBTriggerGridInspLink::inspectedFilesDidChange(const QVariantMap& userInfo)
 {
     const PLFileArray inspected = MBGridSeams::inspectedFiles().value_or(PLFileArray());
     QList<MediaBrowserTriggerView*> bins;
@@ -136,7 +136,7 @@ void MBTriggerGridInspectorLink::inspectedFilesDidChange(const QVariantMap& user
     }
 }
 
-void MBTriggerGridInspectorLink::inspectSelectedFiles(MediaBrowserTriggerView& grid)
+void MBTriggerGridInspLink::inspectSelectedFiles(MediaBrowserTriggerView& grid)
 {
     if (grid.deleted() || !grid.model()->currentDirectoryFile())
         return;

@@ -9,7 +9,7 @@
 
 class MediaBrowserTriggerView;
 
-class MBTriggerGridInspectorLink {
+class MBTriggerGridInspLink {
 public:
     // A grid made / torn down; the first one starts the class-wide observer.
     static void add(MediaBrowserTriggerView* grid);
