@@ -9,7 +9,6 @@
 #include "shell/ShellWiring.h"
 
 #include "app/canvas/Canvas.h"
-#include "browser/BrowserSeams.h"
 #include "browser/files/FileBrowser.h"
 #include "browser/files/FileBrowserBrowserController.h"
 #include "browser/files/FileBrowserDirectoryController.h"
@@ -825,11 +824,9 @@ void runMediaBinInspCommand(const QJsonObject& command)
 // column, "folderTable" the folder table's names and "itemCount" its label, "sidebar" the
 // selected place's title, "searchPath" and "searchText" of the last search, "preview" the
 // drawer's title, "history" the number of recorded folders, "popUp" the path pop-up's titles)
-// when it changed. "testHookFileBrowserCommandsPath" runs JSON lines through the window's own
-// controls: {"op": "toggle"} as the media bin's command; {"op": "go", "path"} as a click on the
-// sidebar place of that path, else as a path shown by the browser; {"op": "select", "row"} in
-// the first column; {"op": "search", "text", "scope"} typed into the search field with the scope
-// chosen in its pop-up; {"op": "back"}, {"op": "forward"}.
+// when it changed. "testHookFileBrowserCommandsPath" runs JSON lines, for set-up only (the suite
+// drives the window's own buttons, field and sidebar): {"op": "go", "path"} as a click on the
+// sidebar place of that path, else as a path shown by the browser.
 
 const QString kFileBrowserStatePathKey = QStringLiteral("testHookFileBrowserStatePath");
 const QString kFileBrowserCommandsPathKey = QStringLiteral("testHookFileBrowserCommandsPath");
@@ -876,46 +873,18 @@ QVariantMap fileBrowserState()
 
 void runFileBrowserCommand(const QJsonObject& command)
 {
-    const QString op = command.value(QStringLiteral("op")).toString();
-    if (op == QLatin1String("toggle")) {
-        BrowserSeams::openFileBrowser();
-        return;
-    }
     FileBrowser* window = FileBrowser::existingInstance();
-    if (!window)
+    if (!window || command.value(QStringLiteral("op")).toString() != QLatin1String("go"))
         return;
-    if (op == QLatin1String("go")) {
-        const QString path = command.value(QStringLiteral("path")).toString();
-        const auto sidebar = window->sidebarController();
-        const auto places = sidebar->locationsArray();
-        for (int i = 0; i < places.size(); ++i)
-            if (places.at(i).value(QStringLiteral("path")).toString() == path && sidebar->shouldSelectRow(i)) {
-                sidebar->selectRow(i);
-                return;
-            }
-        window->browserController()->loadFileWithPath(path);
-    } else if (op == QLatin1String("select")) {
-        QColumnView* view = window->browserView();
-        const QModelIndex index = view->model()->index(command.value(QStringLiteral("row")).toInt(-1), 0);
-        if (index.isValid())
-            view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    } else if (op == QLatin1String("search")) {
-        QComboBox* scope = window->scopePopUp();
-        const int i = scope->findData(command.value(QStringLiteral("scope")).toInt(0));
-        if (i >= 0 && i != scope->currentIndex()) {
-            scope->setCurrentIndex(i);
-            emit scope->activated(i);
+    const QString path = command.value(QStringLiteral("path")).toString();
+    const auto sidebar = window->sidebarController();
+    const auto places = sidebar->locationsArray();
+    for (int i = 0; i < places.size(); ++i)
+        if (places.at(i).value(QStringLiteral("path")).toString() == path && sidebar->shouldSelectRow(i)) {
+            sidebar->selectRow(i);
+            return;
         }
-        // Typing ends with Return; emptying the field ends the search by itself.
-        const QString text = command.value(QStringLiteral("text")).toString();
-        window->searchField()->setText(text);
-        if (!text.isEmpty())
-            emit window->searchField()->returnPressed();
-    } else if (op == QLatin1String("back")) {
-        window->menuController()->goBackButtonUsed();
-    } else if (op == QLatin1String("forward")) {
-        window->menuController()->goFwdButtonUsed();
-    }
+    window->browserController()->loadFileWithPath(path);
 }
 } // namespace
 

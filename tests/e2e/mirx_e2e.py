@@ -940,6 +940,16 @@ class ScreenWidgets:
                             {(w.get("window"), w.get("class"), w.get("text")) for w in self.now().get("widgets", [])
                              if w.get("text")})[:80]))
 
+    def find_still(self, what=None, timeout=20, **match):
+        """Like find, once the widget has held its place for three reads (the launch moves windows)."""
+        seen = []
+
+        def still():
+            entry = self.find(what, timeout, **match)
+            seen.append(entry["rect"])
+            return len(seen) >= 3 and seen[-1] == seen[-2] == seen[-3] and entry
+        return wait_for(still, timeout, "%s to hold still" % (what or "a widget"), interval=0.3)
+
     def window(self, title, timeout=20):
         return wait_for(lambda: next((w for w in self.now().get("windows", []) if w["title"] == title), None), timeout,
                         lambda: "the window %r; shown: %r" % (title, [w["title"] for w in self.now().get("windows", [])]))

@@ -1,5 +1,5 @@
-"""End-to-end cases of the file browser window in the launched Mirx6: the media bin's command opens
-and closes it, it shows a generated folder in its columns and folder table, follows the sidebar,
+"""End-to-end cases of the file browser window in the launched Mirx6: the media bin's Files button
+opens and closes it, it shows a generated folder in its columns and folder table, follows the sidebar,
 and finds files by name through the metadata index, special characters matching themselves.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_file_browser.py FileBrowserWindow.test_search_matches_special_characters_literally
 """
@@ -13,13 +13,12 @@ import zlib
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, read_plist, run_cases, wait_for  # noqa: E402
+from mirx_e2e import AppCase, ScreenWidgets, key, read_plist, run_cases, wait_for, xdotool  # noqa: E402
 
 ODD = 'odd "*\\[ take.png'        # quote, asterisk, backslash and bracket in one name
 # Found too if the asterisk were a wildcard or the backslash an escape.
 NEAR = 'odd "star[ take.png'
 NAMES = ["Alpha.png", ODD, NEAR]
-HOME_SCOPE = 2
 
 
 def write_png(path, rgb=(200, 40, 40), size=8):
@@ -42,8 +41,9 @@ class FileBrowserWindow(AppCase):
         self.state_path = os.path.join(self.work, "state.plist")
         self.commands_path = os.path.join(self.work, "commands.jsonl")
         open(self.commands_path, "w").close()
-        self.app = self.launch(defaults={"testHookFileBrowserStatePath": self.state_path,
-                                         "testHookFileBrowserCommandsPath": self.commands_path})
+        self.screen = ScreenWidgets(self.work)
+        self.app = self.launch(defaults=dict(self.screen.defaults(), testHookFileBrowserStatePath=self.state_path,
+                                             testHookFileBrowserCommandsPath=self.commands_path))
         self.folder = os.path.join(self.app.home, "Media", "Show")
         os.makedirs(self.folder)
         for i, name in enumerate(NAMES):
@@ -60,9 +60,24 @@ class FileBrowserWindow(AppCase):
         wait_for(lambda: test(self.state()), timeout, lambda: "%s; state %r" % (what, self.state()))
         return self.state()
 
+    def click_files_button(self):
+        """The media bin's Files button, which opens and closes the window. With no window manager
+        the browser may cover the bin, so the bin is raised first, as a performer brings it forward."""
+        for window in self.app.windows("Media Bin"):
+            xdotool("windowraise", window["id"])
+        self.screen.click(self.screen.find_still("the Media Bin's Files button",
+                                                 **{"window": "Media Bin", "class": "QPushButton", "text": "Files"}))
+
     def open_window(self):
-        self.command(op="toggle")
+        self.click_files_button()
         return self.wait_state(lambda s: s.get("visible") is True, "the window to show")
+
+    def history_button(self, index):
+        """Back (0) or forward (1): the two arrow buttons at the window's top left."""
+        buttons = wait_for(lambda: sorted(self.screen.find_all(**{"window": "File Browser", "class": "QToolButton",
+                                                                   "text": ""}), key=lambda w: w["rect"][0]) or None,
+                           10, "the window's back and forward buttons")
+        self.screen.click(buttons[index])
 
     def test_window_toggles_and_shows_a_folder_in_columns_and_table(self):
         state = self.open_window()
@@ -77,37 +92,50 @@ class FileBrowserWindow(AppCase):
         self.assertIn("Show", state["popUp"], "the path pop-up lists the folder")
         self.assertGreaterEqual(state["history"], 2)
 
-        self.command(op="go", path="/Syphon")
+        self.screen.click_widget("the sidebar's Syphon row",
+                                 **{"window": "File Browser", "class": "row", "name": "sidebar", "text": "Syphon"})
         self.wait_state(lambda s: s.get("sidebar") == "Syphon" and s.get("currentPath") == "/Syphon",
                         "the sidebar place shown and selected")
-        self.command(op="back")
+        self.history_button(0)
         self.wait_state(lambda s: s.get("currentPath") == self.folder and "sidebar" not in s,
                         "back to the folder, no place selected")
-        self.command(op="forward")
+        self.history_button(1)
         self.wait_state(lambda s: s.get("currentPath") == "/Syphon", "forward to the place again")
 
-        self.command(op="toggle")
-        self.wait_state(lambda s: s.get("visible") is False, "the second command to close the window")
+        self.click_files_button()
+        self.wait_state(lambda s: s.get("visible") is False, "the second click to close the window")
         self.assertTrue(self.app.running())
+
+    def search_for(self, text):
+        """Types into the window's search field as a performer does: all of it replaced, then Return
+        (an emptied field ends the search as it empties)."""
+        self.screen.click_widget("the search field", window="File Browser", name="searchField")
+        key("ctrl+a")
+        if text:
+            xdotool("type", "--delay", "20", text)
+            key("Return")
+        else:
+            key("BackSpace")
 
     def test_search_matches_special_characters_literally(self):
         self.open_window()
         self.command(op="go", path=self.folder)
         self.wait_state(lambda s: s.get("currentPath") == self.folder, "the folder")
-        self.command(op="search", text='"*\\[', scope=HOME_SCOPE)
+        self.screen.click_widget("the search scope pop-up", window="File Browser", name="scopePopUp")
+        self.screen.click_widget("the scope's Home Folder item", **{"class": "row", "text": "Home Folder"})
+        self.search_for('"*\\[')
         state = self.wait_state(lambda s: s.get("rows") == [ODD], "only the file whose name holds the characters", 60)
         self.assertEqual(state["currentPath"], state["searchPath"], "the results are the search's own node")
         self.assertEqual(state["searchText"], '"*\\[', "showing the results keeps the text")
 
-        self.command(op="search", text="ALPHA", scope=HOME_SCOPE)
+        self.search_for("ALPHA")
         self.wait_state(lambda s: s.get("rows") == ["Alpha.png"], "a name that differs in capitals", 60)
-        self.command(op="search", text="")
+        self.search_for("")
         self.wait_state(lambda s: s.get("rows") == [ODD], "clearing the field shows the search before")
-        self.command(op="back")
+        self.history_button(0)
         self.wait_state(lambda s: s.get("currentPath") == self.folder and s.get("searchText") == "",
                         "the folder again, the field emptied")
         self.assertTrue(self.app.running())
-
 
 if __name__ == "__main__":
     run_cases(sys.modules[__name__])

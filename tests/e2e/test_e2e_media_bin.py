@@ -112,13 +112,7 @@ class MediaBin(AppCase):
     def pages_menu(self):
         """Clicks the bin's pages pop-up once the window's layout holds still (the launch moves it);
         answers the open menu's items, top to bottom."""
-        seen = []
-
-        def still():
-            entry = self.screen.find("the bin's pages pop-up", name="pagesPopUpButton", window="Media Bin")
-            seen.append(entry["rect"])
-            return len(seen) >= 3 and seen[-1] == seen[-2] == seen[-3] and entry
-        self.screen.click(wait_for(still, 20, "the bin's pages pop-up to hold still", interval=0.3))
+        self.screen.click(self.screen.find_still("the bin's pages pop-up", name="pagesPopUpButton", window="Media Bin"))
         wait_for(lambda: self.screen.find_all(**{"class": "menu item"}), 10, "the pages pop-up's menu")
         time.sleep(0.3)   # the menu's items all laid out
         return sorted(self.screen.find_all(**{"class": "menu item"}), key=lambda i: i["rect"][1])
