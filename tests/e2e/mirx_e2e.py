@@ -366,6 +366,18 @@ class MirxApp:
         return len(os.listdir("/proc/%d/task" % self.pid))
 
 
+def end_process(proc, grace=5):
+    """Asks a child to end, and kills it if it has not within `grace` seconds."""
+    if proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
 def process_descendants(pid):
     children = {}
     for entry in os.listdir("/proc"):
@@ -541,13 +553,7 @@ class _LineReader(_Closing):
                         "a line matching %r (got %r)" % (pattern, self.taken()[-5:]))
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        end_process(self.proc)
         self._thread.join(5)
         self.proc.stdout.close()
 
@@ -793,13 +799,8 @@ class PrivateJack:
         return self
 
     def stop(self):
-        if self._proc and self._proc.poll() is None:
-            self._proc.terminate()
-            try:
-                self._proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self._proc.kill()
-                self._proc.wait()
+        if self._proc:
+            end_process(self._proc, 10)
         self._proc = None
 
     def close(self):

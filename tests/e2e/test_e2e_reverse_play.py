@@ -14,7 +14,7 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import OUTPUT_WINDOW, AppCase, ScreenWidgets, ensure_display, run_cases, wait_for, xdotool  # noqa: E402
+from mirx_e2e import OUTPUT_WINDOW, AppCase, ScreenWidgets, end_process, ensure_display, run_cases, wait_for, xdotool  # noqa: E402
 
 FPS = 30
 SECONDS = 30
@@ -93,12 +93,7 @@ class OutputFilm:
         return self.take()
 
     def close(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(5)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        end_process(self.proc)
         self.proc.stdout.close()
 
 
