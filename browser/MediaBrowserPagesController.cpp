@@ -458,11 +458,13 @@ void MediaBrowserPagesController::handleFileDidChange(const PLFilePtr& file)
             MediaBrowserTableViewController::handleFileDidChange(file);
         }
     }
-    if (pagesPopUpButton_ && (!hasChosenItem(*pagesPopUpButton_) || (grid && !grid->currentDirectoryFile()))) {
+    // Pages shown together leave the pop-up with no chosen page: that is no reason to fall back to the first.
+    const PLFileArray selected = selectedPages();
+    if (pagesPopUpButton_ && selected.size() < 2
+        && (!hasChosenItem(*pagesPopUpButton_) || (grid && !grid->currentDirectoryFile()))) {
         pagesPopUpButton_->selectItemAtIndex(0, true);
         menuUsed();
     }
-    const PLFileArray selected = selectedPages();
     if (selected.size() >= 2 && selected.contains(file))
         tableViewSelectionDidChange();
 }

@@ -299,6 +299,26 @@ TEST_F(MediaBrowserPages, SelectingByIDsSkipsWhatNamesNoPage)
     EXPECT_EQ(controller->selectedPages().size(), 2) << "nothing found: the selection stays";
 }
 
+// Two pages shown together leave the pop-up with no chosen page; a change to one of them (a clip added,
+// a file loaded) must rebuild the combined view, not fall back to the first page alone.
+TEST_F(MediaBrowserPages, AChangedPageKeepsTwoSelectedPagesTogether)
+{
+    addPages(2);
+    const PLFileArray both{pages->fileAtIndex(0), pages->fileAtIndex(2)};
+    controller->selectPagesWithUniqueIDs({both.at(0)->uniqueFileID(), both.at(1)->uniqueFileID()});
+    settle();
+    ASSERT_EQ(controller->selectedPages(), both);
+    ASSERT_EQ(grid->popUp->indexOfSelectedItem(), -1);
+    grid->loaded.clear();
+    grid->shown.clear();
+    both.at(1)->notifyDelegatesFileDidChange();
+    settle();
+    EXPECT_EQ(controller->selectedPages(), both);
+    EXPECT_TRUE(grid->shown.isEmpty()) << "the grid was sent to one page";
+    ASSERT_FALSE(grid->loaded.isEmpty());
+    EXPECT_EQ(grid->loaded.last(), both);
+}
+
 TEST_F(MediaBrowserPages, ASingleClickOnTheMagnifyingGlassInspectsThatPage)
 {
     addPages(1);
