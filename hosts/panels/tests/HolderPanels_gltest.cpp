@@ -206,14 +206,20 @@ TEST_F(HolderPanelsGLTest, CoreImagePanelMayGoWhileTheHolderRendersAndChanges)
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(shownKeys(*view), QStringList{QStringLiteral("inputRadius")});
 
+    // A worker rebuilding the rows thousands of times a second keeps any view a rebuild behind, so the
+    // rebuilds pause while the view is checked; values and renders go on throughout.
+    std::atomic<bool> rebuild{true};
     Worker render([&](int round) {
         holder->setUIItemValue(QStringLiteral("inputRadius"), double(round % 50));
-        if (round % 4 == 0)
+        if (round % 4 == 0 && rebuild.load())
             holder->setFilter(std::make_shared<CIFilter>(&radiusFilter()));   // the rows rebuild
         holder->applyFilterToTexture(nullptr, nullptr);
     });
     ASSERT_TRUE(render.runRounds(3));
+    rebuild.store(false);
     ASSERT_TRUE(PLWaitFor([&] { return shownKeys(*view) == QStringList{QStringLiteral("inputRadius")}; }));
+    rebuild.store(true);
+    ASSERT_TRUE(render.runRounds(3));
     widget.reset();
     ASSERT_TRUE(render.runRounds(3));
     render.stop();
