@@ -1,10 +1,13 @@
 #include "render/layers/panels/LayerFXControllerPanel.h"
 
 #include "platform/foundation/MainThread.h"
+#include "render/fx/panels/ObjectChainObjectView.h"
 #include "render/fx/panels/VidFXChainViews.h"
 #include "render/layers/LayerFXChain.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -97,12 +100,38 @@ void LayerFXControllerPanel::scrollToLastObject()
 {
     if (deleted() || !scrollView_)
         return;
+    // The chain view re-stacks its panels in an event of its own after an object is added: the
+    // scroll waits for it.
+    const std::weak_ptr<DragTabViewController> weak = weak_from_this();
+    QTimer::singleShot(0, scrollView_.data(), [weak] {
+        if (const auto self = std::static_pointer_cast<LayerFXControllerPanel>(weak.lock()))
+            self->_scrollToLastObjectNow();
+    });
+}
+
+void LayerFXControllerPanel::_scrollToLastObjectNow()
+{
+    if (deleted() || !scrollView_)
+        return;
+    // The scroll bars the taller chain brings take their room first: the visible height counts without it.
+    QEvent relayout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(scrollView_.data(), &relayout);
     const QWidget* chainView = scrollView_->documentView();
     if (!chainView)
         return;
     const QRectF v = scrollView_->documentVisibleRect();
     const QRectF cf(0, 0, chainView->width(), chainView->height());
-    // A chain taller than the visible area stays where it is scrolled.
-    if (cf.height() <= v.height())
+    if (cf.height() <= v.height()) {
         scrollView_->scrollToPoint(QPointF(cf.x(), v.height() - (cf.height() + cf.y())));
+        return;
+    }
+    // Taller than the tab: the last effect comes into view at the bottom, or its top at the top
+    // when it is taller than the tab itself (frames y up, as the chain lays them out).
+    const auto chain = model_->chain();
+    const QList<ObjectChainObject::Ptr> objects = chain ? chain->objects() : QList<ObjectChainObject::Ptr>();
+    const ObjectChainObjectView* last = objects.isEmpty() ? nullptr : ObjectChainObjectView::viewForObject(objects.last().get());
+    if (!last)
+        return;
+    const QRectF l = last->specFrame();
+    scrollView_->scrollToPoint(QPointF(cf.x(), l.height() < v.height() ? l.y() : l.y() + l.height() - v.height()));
 }

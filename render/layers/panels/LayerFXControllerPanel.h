@@ -42,6 +42,7 @@ public:
 
 private:
     void buildInterface();
+    void _scrollToLastObjectNow();
 
     std::shared_ptr<LayerFXController> model_;
     QPointer<VidFXScrollView> scrollView_;
