@@ -272,10 +272,11 @@ bool TemplateManager::templatePathsChanged(const QStringList& paths)
             const QString parent = parentOf(path);
             if (exists(path)) {
                 if (const TemplateDir::Ptr folder = path != root ? folderAt(tree, parent) : nullptr) {
-                    if (folder->removeTemplateAtURL(url))
-                        changed = true;
+                    // Loaded first and swapped in under the folder's lock: a reader never finds it missing.
                     if (const TemplateObject::Ptr node = LoadTemplateTree(url, kind_)) {
                         folder->insertChildTemplate(node);
+                        changed = true;
+                    } else if (folder->removeTemplateAtURL(url)) {
                         changed = true;
                     }
                     changed = _pruneEmptyAncestorsFromURL(urlOf(parent), tree) || changed;

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -137,6 +138,35 @@ TEST(TemplateManager, APluginTemplateThatStopsBeingOneLeaves)
     writePlist(slow, {{"name", "no kind now"}});
     EXPECT_TRUE(m->templatePathsChanged({slow}));
     EXPECT_TRUE(tree(m->publicTree()).isEmpty());
+}
+
+// A template picked while the watcher reports its file changed (another saved beside it, the file
+// rewritten) is found all along: the changed node is replaced, never missing in between.
+TEST(TemplateManager, ATemplateStaysFoundWhileItsChangeIsTakenIn)
+{
+    Fixture f;
+    const QString slow = f.user + "/LFO/Slow.plist";
+    writePlist(slow, {{"kind", "LFOPlugin"}, {"value", 1}});
+    auto* m = new Manager(f.system, f.user, TemplateLeafKind::Plugin, false);
+    m->begin();
+    const QUrl url = QUrl::fromLocalFile(slow);
+    ASSERT_TRUE(m->publicTree()->findTemplateWithURL(url));
+
+    std::atomic<bool> done{false};
+    std::atomic<int> lookups{0}, misses{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            if (!m->publicTree()->findTemplateWithURL(url))
+                misses.fetch_add(1);
+            lookups.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 300; ++i)
+        m->templatePathsChanged({slow});
+    done.store(true);
+    reader.join();
+    EXPECT_GT(lookups.load(), 0);
+    EXPECT_EQ(misses.load(), 0);
 }
 
 TEST(TemplateManager, TheWatcherSeesFilesAndNewFolders)
