@@ -1,28 +1,21 @@
 #include "ui/controls/PLUIObjectControl.h"
 
 #include "control/routing/DataSourceDrag.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/PLLog.h"
-#include "platform/osc/OSCAddressSpace.h"
-#include "platform/osc/OSCMessage.h"
-#include "platform/osc/OSCStringAdditions.h"
+#include "ui/controls/UIItemDrawing.h"
 #include "ui/controls/UIItemSurface.h"
-#include "ui/controls/UIItemViewSeams.h"
 #include "ui/controls/theme/FormatSupplier.h"
 
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QMetaObject>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QMoveEvent>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QShowEvent>
-#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -31,30 +24,6 @@
 
 const QString PLUIObjectControl::kDataSourceDragType = DataSourceDrag::kPasteboardType;
 const QString PLUIObjectControl::kOSCSendDragValueType = DataSourceDrag::kOSCSendValueType;
-
-namespace {
-
-QString rectToString(const QRectF& r)
-{
-    // The rectangle text form the snapshots have always used: "{{x, y}, {w, h}}".
-    return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
-
-QRectF rectFromString(const QString& text)
-{
-    QString t = text;
-    t.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
-    const QStringList parts = t.split(QLatin1Char(','));
-    double v[4] = {0, 0, 0, 0};
-    for (int i = 0; i < 4 && i < parts.size(); ++i) {
-        bool ok = false;
-        const double d = parts.at(i).trimmed().toDouble(&ok);
-        v[i] = ok && std::isfinite(d) ? d : 0;
-    }
-    return {v[0], v[1], v[2], v[3]};
-}
-
-} // namespace
 
 PLUIObjectControl::PLUIObjectControl(QWidget* parent)
     : PLSpriteControl(parent), slot_(std::make_shared<PLUIRenderSlot>()),
@@ -161,15 +130,12 @@ void PLUIObjectControl::itemDidChange()
 
 QImage PLUIObjectControl::renderedImage() const
 {
-    // A shallow copy: the next render into this buffer detaches from it.
-    std::lock_guard g(imageLock_);
-    return front_;
+    return images_.front();
 }
 
 QSizeF PLUIObjectControl::bitmapSize() const
 {
-    std::lock_guard g(imageLock_);
-    return bitmapSize_;
+    return images_.size();
 }
 
 // ---- offscreen rendering
@@ -196,15 +162,12 @@ void PLUIObjectControl::renderToBitmap()
 
     const double scale = std::max(1.0, localToBackingBoundsMultiplier());
     const QSize pixels(int(std::ceil(w * scale)), int(std::ceil(h * scale)));
-    if (back_.size() != pixels || back_.devicePixelRatio() != scale) {
-        back_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        if (back_.isNull()) {
-            needsRender_.store(true);
-            return;
-        }
-        back_.setDevicePixelRatio(scale);
+    QImage* back = images_.back(pixels, scale);
+    if (!back) {
+        needsRender_.store(true);
+        return;
     }
-    QImage& img = back_;
+    QImage& img = *back;
     img.fill(Qt::transparent);
     const QRectF viewBounds(0, 0, w, h);
     const QColor clear = clearColor();
@@ -229,15 +192,10 @@ void PLUIObjectControl::renderToBitmap()
         const auto item = myUIObject();
         const bool enabled = item && item->enabled();
         if (enabled && !preventClickInspect_.load()) {
-            bool ds = false, osc = false;
-            {
-                std::lock_guard d(dsDropLock_);
-                ds = targetOfDataSourceDrop_;
-                osc = targetOfOSCSendDrop_;
-            }
-            if (ds || osc) {
+            const UIItemDropTarget::Flags drops = drops_.flags();
+            if (drops.dataSource || drops.oscSend) {
                 p.setCompositionMode(QPainter::CompositionMode_Plus);
-                p.fillRect(viewBounds, ds ? QColor(255, 0, 0) : QColor(0, 255, 0));
+                p.fillRect(viewBounds, drops.dataSource ? QColor(255, 0, 0) : QColor(0, 255, 0));
             }
         } else if (!enabled && hasClear) {
             p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
@@ -246,11 +204,7 @@ void PLUIObjectControl::renderToBitmap()
             p.fillRect(viewBounds, veil);
         }
     }
-    {
-        std::lock_guard i(imageLock_);
-        std::swap(front_, back_);
-        bitmapSize_ = QSizeF(w, h);
-    }
+    images_.publish(QSizeF(w, h));
     UIItemRenderPass::finishRender(renderKind_, slot_, needsRender_);
     renderedNeedsDisplay_.store(true);
 }
@@ -278,7 +232,7 @@ void PLUIObjectControl::paintShown(QPainter& p)
     // Its own paint follows an expose; a hosted view's copies follow its events, and a repaint
     // by its surface refreshes them only when the view moved in its window (a scroll).
     const QPoint inWindow = mapTo(window(), QPoint(0, 0));
-    if (!surface_ || inWindow != lastShownAt_) {
+    if (!surface_.surface() || inWindow != lastShownAt_) {
         refreshLocalCopies();
         lastShownAt_ = inWindow;
     }
@@ -299,17 +253,7 @@ void PLUIObjectControl::paintShown(QPainter& p)
         finishedDrawing();
         return;
     }
-    QSizeF size;
-    {
-        // Held for the copy only: the render thread waits here just to swap.
-        std::lock_guard i(imageLock_);
-        if (front_.isNull()) {
-            size = QSizeF();
-        } else {
-            size = bitmapSize_;
-            p.drawImage(QRectF(QPointF(0, 0), size), front_);
-        }
-    }
+    const QSizeF size = images_.paintFront(p);
     if (size.isEmpty()) {
         setNeedsRender(true);
         return;
@@ -507,7 +451,7 @@ void PLUIObjectControl::updateBGAndPresetSprites()
         for (int i = 0; i < count; ++i)
             widths.append(presetLabelWidth(names.at(i), item->presetLabelAttribs(i)));
     const QRectF backing(b.x() * scale, b.y() * scale, b.width() * scale, b.height() * scale);
-    const PresetLayout layout = presetLayout(backing, scale, widths, shown && count > 0);
+    const UIItemGeometry::PresetLayout layout = UIItemGeometry::presetLayout(backing, scale, widths, shown && count > 0);
     for (int i = 0; i < count; ++i) {
         if (i < layout.presets.size()) {
             const QRectF& r = layout.presets.at(i);
@@ -528,98 +472,6 @@ void PLUIObjectControl::updateBGAndPresetSprites()
         bg->setRect(QRectF(bgRect.x() / scale, bgRect.y() / scale, bgRect.width() / scale, bgRect.height() / scale));
 }
 
-namespace {
-
-QRectF integral(const QRectF& r)
-{
-    if (r.width() <= 0 || r.height() <= 0)
-        return {};
-    const double x0 = std::floor(r.left()), y0 = std::floor(r.top());
-    return QRectF(x0, y0, std::ceil(r.right()) - x0, std::ceil(r.bottom()) - y0);
-}
-
-} // namespace
-
-PLUIObjectControl::PresetLayout PLUIObjectControl::presetLayout(const QRectF& B, double m,
-                                                                const QList<double>& labelWidths, bool shown)
-{
-    PresetLayout out;
-    double E = 0;
-    const int n = int(labelWidths.size());
-    if (shown && n > 0 && m > 0) {
-        const double H = B.height();
-        int R = int(std::floor(H / (15.0 * m)));
-        if (R < 2)
-            R = 1;
-        double X = B.x();
-        for (int s = 0; s < n; s += R) {
-            const int k = std::min(R, n - s);
-            const double h = k == 1 ? H : std::floor((H - k) / k);
-            double w = 0;
-            for (int i = s; i < s + k; ++i)
-                w = std::max(w, labelWidths.at(i) * m + 4 * m);
-            // Rows from the top down, m apart.
-            double y = B.y();
-            for (int i = s; i < s + k; ++i) {
-                out.presets.append(QRectF(X, y, w, h));
-                y += h + m;
-            }
-            E = X + w;
-            X = E + m;
-        }
-    }
-    out.background = integral(E != 0 ? QRectF(E + m, B.y(), B.width() - E - m, B.height()) : B);
-    return out;
-}
-
-PLUIObjectControl::OutlineGeometry PLUIObjectControl::outlineGeometry(const QRectF& viewBacking, const QRectF& bgBacking,
-                                                                      double m, double r, int n)
-{
-    OutlineGeometry g;
-    if (n < 1)
-        return g;
-    if (r == 0 || n == 1) {
-        const QRectF R = integral(viewBacking);
-        const double w = R.width() - m, h = R.height() - m;
-        double x0 = R.x(), x1 = R.x() + w, y0 = R.y(), y1 = R.y() + h;
-        if (w < 0)
-            std::swap(x0, x1);
-        if (h < 0)
-            std::swap(y0, y1);
-        const double pts[5][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
-        for (const auto& p : pts)
-            g.stroke.push_back({float(p[0] + 0.5), float(p[1] + 0.5), 0.f});
-        return g;
-    }
-    const QRectF R = integral(bgBacking);
-    const QRectF I = m > 1.0 ? R.adjusted(0.5, 0.5, -0.5, -0.5) : R;
-    const double a = r - 0.5;
-    // y runs down: "top" is the smaller y and the arcs turn the other way round than with y up.
-    struct Corner {
-        double start;
-        QPointF centre, hub, mask;
-    };
-    const Corner corners[4] = {
-        {M_PI, {I.left() + r, I.top() + r}, {R.left(), R.top()}, {R.left() + r, R.top() + r}},
-        {M_PI / 2, {I.right() - r, I.top() + r}, {R.right(), R.top()}, {R.right() - r, R.top() + r}},
-        {2 * M_PI, {I.right() - r, I.bottom() - r}, {R.right(), R.bottom()}, {R.right() - r, R.bottom() - r}},
-        {3 * M_PI / 2, {I.left() + r, I.bottom() - r}, {R.left(), R.bottom()}, {R.left() + r, R.bottom() - r}},
-    };
-    g.stroke.reserve(size_t(4 * n + 1));
-    g.corners.reserve(size_t(4 * (n + 1)));
-    for (const Corner& c : corners) {
-        g.corners.push_back({float(c.hub.x()), float(c.hub.y()), 0.f});
-        for (int k = 0; k < n; ++k) {
-            const double t = c.start - (M_PI / 2) * k / (n - 1);
-            const double dx = a * std::cos(t), dy = -a * std::sin(t);
-            g.stroke.push_back({float(c.centre.x() + dx), float(c.centre.y() + dy), 0.f});
-            g.corners.push_back({float(c.mask.x() + dx), float(c.mask.y() + dy), 0.f});
-        }
-    }
-    g.stroke.push_back(g.stroke.front());
-    return g;
-}
-
 void PLUIObjectControl::populateStrokeAndCornerVertices(double radius, int verticesPerCorner)
 {
     if (deleted())
@@ -632,7 +484,7 @@ void PLUIObjectControl::populateStrokeAndCornerVertices(double radius, int verti
         const QRectF r = bg->rect();
         bgBacking = QRectF(r.x() * m, r.y() * m, r.width() * m, r.height() * m);
     }
-    OutlineGeometry g = outlineGeometry(viewBacking, bgBacking, m, radius, verticesPerCorner);
+    UIItemGeometry::OutlineGeometry g = UIItemGeometry::outlineGeometry(viewBacking, bgBacking, m, radius, verticesPerCorner);
     std::lock_guard l(spriteLock_);
     strokeVerts_ = std::move(g.stroke);
     cornerVerts_ = std::move(g.corners);
@@ -650,46 +502,17 @@ std::vector<PLUIObjectControl::VertTriplet> PLUIObjectControl::cornerVerts() con
     return cornerVerts_;
 }
 
-namespace {
-
-QPolygonF pointsOf(const PLUIObjectControl::VertTriplet* verts, int count, double m)
-{
-    QPolygonF poly;
-    poly.reserve(count);
-    for (int i = 0; i < count; ++i)
-        poly.append(QPointF(verts[i][0] / m, verts[i][1] / m));
-    return poly;
-}
-
-} // namespace
-
 bool PLUIObjectControl::encodeFanVertTriplets(const VertTriplet* verts, int count, QPainter& painter,
                                               const QColor& color) const
 {
-    if (!verts || count <= 2 || !painter.isActive())
-        return false;
-    const double m = std::max(1.0, localToBackingBoundsMultiplier());
-    // A fan from its hub is the polygon hub, arc...: one fill.
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawPolygon(pointsOf(verts, count, m));
-    painter.restore();
-    return true;
+    return UIItemDrawing::fillFan(verts, count, painter, color, std::max(1.0, localToBackingBoundsMultiplier()));
 }
 
 bool PLUIObjectControl::encodeLineStripVertTriplets(const VertTriplet* verts, int count, QPainter& painter,
                                                     double lineWidth, const QColor& color) const
 {
-    if (!verts || count < 2 || !painter.isActive())
-        return false;
-    const double m = std::max(1.0, localToBackingBoundsMultiplier());
-    painter.save();
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(color, lineWidth / m, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-    painter.drawPolyline(pointsOf(verts, count, m));
-    painter.restore();
-    return true;
+    return UIItemDrawing::strokeLineStrip(verts, count, painter, lineWidth, color,
+                                          std::max(1.0, localToBackingBoundsMultiplier()));
 }
 
 void PLUIObjectControl::actionPresetSprite(PLSprite& sprite)
@@ -705,47 +528,16 @@ void PLUIObjectControl::actionPresetSprite(PLSprite& sprite)
     item->triggerPresetAtIndex(sprite.userInfo().toLongLong());
 }
 
-void PLUIObjectControl::drawImage(QPainter& painter, const QImage& image, const QRectF& dest, const QRectF& source,
-                                  int operation, double fraction)
-{
-    if (image.isNull() || !painter.isActive())
-        return;
-    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
-    if (operation == 13)
-        mode = QPainter::CompositionMode_Plus;
-    else if (operation == 5)
-        mode = QPainter::CompositionMode_SourceAtop;
-    else if (operation == 1)
-        mode = QPainter::CompositionMode_Source;
-    painter.save();
-    painter.setCompositionMode(mode);
-    painter.setOpacity(std::clamp(fraction, 0.0, 1.0));
-    const QSizeF imageSize = image.deviceIndependentSize();
-    if (source.isNull()) {
-        painter.drawImage(dest, image);
-    } else if (imageSize.width() > 0 && imageSize.height() > 0 && source.width() > 0 && source.height() > 0) {
-        const double sx = dest.width() / source.width();
-        const double sy = dest.height() / source.height();
-        painter.setClipRect(dest, Qt::IntersectClip);
-        const QRectF whole(dest.x() - source.x() * sx, dest.y() - source.y() * sy, imageSize.width() * sx,
-                           imageSize.height() * sy);
-        painter.drawImage(whole, image);
-    }
-    painter.restore();
-}
-
 // ---- grid frame and snapshots
 
 QRectF PLUIObjectControl::gridFrame() const
 {
-    std::lock_guard g(gridLock_);
-    return gridFrame_;
+    return gridFrame_.frame();
 }
 
 void PLUIObjectControl::setGridFrame(const QRectF& frame)
 {
-    std::lock_guard g(gridLock_);
-    gridFrame_ = frame;
+    gridFrame_.setFrame(frame);
 }
 
 QVariantMap PLUIObjectControl::createSnapshot() const
@@ -754,9 +546,7 @@ QVariantMap PLUIObjectControl::createSnapshot() const
         return {};
     const auto item = myUIObject();
     QVariantMap snap = item ? item->createSnapshot() : QVariantMap();
-    const QRectF grid = gridFrame();
-    if (grid.x() != 0 || grid.y() != 0 || grid.width() != 0 || grid.height() != 0)
-        snap.insert(QStringLiteral("grdFrm"), rectToString(grid));
+    gridFrame_.writeTo(snap);
     return snap;
 }
 
@@ -764,8 +554,7 @@ void PLUIObjectControl::loadSnapshot(const QVariantMap& snapshot, bool andOutput
 {
     if (snapshot.isEmpty() || deleted())
         return;
-    const QVariant g = snapshot.value(QStringLiteral("grdFrm"));
-    setGridFrame(g.typeId() == QMetaType::QString ? rectFromString(g.toString()) : QRectF());
+    gridFrame_.readFrom(snapshot);
     if (auto item = myUIObject())
         item->loadSnapshot(snapshot, andOutput);
 }
@@ -774,8 +563,7 @@ void PLUIObjectControl::loadLocalSnapshot(const QVariantMap& snapshot, bool andO
 {
     if (snapshot.isEmpty() || deleted())
         return;
-    const QVariant g = snapshot.value(QStringLiteral("grdFrm"));
-    setGridFrame(g.typeId() == QMetaType::QString ? rectFromString(g.toString()) : QRectF());
+    gridFrame_.readFrom(snapshot);
     if (auto item = myUIObject())
         item->loadLocalSnapshot(snapshot, andOutput);
 }
@@ -971,7 +759,7 @@ void PLUIObjectControl::prepareToBeDeleted()
 {
     if (retired_.load())
         return;
-    _leaveSurface(true);
+    surface_.leave(true);
     setNeedsRender(false);
     {
         // Waits for a render of this view in flight; no render starts on it after this.
@@ -984,7 +772,7 @@ void PLUIObjectControl::prepareToBeDeleted()
         std::lock_guard<std::mutex> lock(objectLock_);
         item = myObject_.lock();
     }
-    _releaseDragItem();
+    drag_.release();
     if (item)
         item->removeView(this);
     std::weak_ptr<PLUIObjectViewProtocol> handle;
@@ -1011,22 +799,22 @@ void PLUIObjectControl::showEvent(QShowEvent* event)
     PLSpriteControl::showEvent(event);
     _refreshVisible();
     _updateHosting();
-    if (surface_)
-        surface_->updateHostRect(geometry());
+    if (UIItemSurface* s = surface_.surface())
+        s->updateHostRect(geometry());
     setNeedsRender(true);
 }
 
 UIItemSurface* PLUIObjectControl::hostingSurface() const
 {
-    return surface_.data();
+    return surface_.surface();
 }
 
 bool PLUIObjectControl::event(QEvent* event)
 {
     const bool done = PLSpriteControl::event(event);
     // Raised or lowered: the surface stays under the lowest of its items.
-    if (event->type() == QEvent::ZOrderChange && surface_)
-        surface_->placeUnder(this);
+    if (UIItemSurface* s = surface_.surface(); s && event->type() == QEvent::ZOrderChange)
+        s->placeUnder(this);
     return done;
 }
 
@@ -1034,8 +822,8 @@ void PLUIObjectControl::moveEvent(QMoveEvent* event)
 {
     PLSpriteControl::moveEvent(event);
     // The view paints nothing itself while hosted: the surface repaints where it was and is.
-    if (surface_)
-        surface_->itemGeometryChanged(QRect(event->oldPos(), size()), geometry());
+    if (UIItemSurface* s = surface_.surface())
+        s->itemGeometryChanged(QRect(event->oldPos(), size()), geometry());
 }
 
 void PLUIObjectControl::_updateHosting()
@@ -1043,31 +831,7 @@ void PLUIObjectControl::_updateHosting()
     UIItemSurface* wanted = nullptr;
     if (!deleted() && renderKind_ != UIItemRenderPass::None && !isWindow() && parentWidget())
         wanted = UIItemSurface::surfaceFor(parentWidget());
-    if (wanted && wanted == surface_.data())
-        return;
-    _leaveSurface();
-    if (!wanted)
-        return;
-    surface_ = wanted;
-    // Qt's paint pass skips the view now; the surface under it paints it, so the view may not
-    // claim to be opaque (Qt would leave its rectangle out of the surface's paint).
-    hosted_ = true;
-    opaqueWhenUnhosted_ = testAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    setUpdatesEnabled(false);
-    wanted->addItem(this);
-}
-
-void PLUIObjectControl::_leaveSurface(bool tornDown)
-{
-    if (UIItemSurface* s = surface_.data())
-        s->removeItem(this, !tornDown);
-    const bool wasHosted = std::exchange(hosted_, false);
-    surface_.clear();
-    if (wasHosted && !tornDown) {
-        setAttribute(Qt::WA_OpaquePaintEvent, opaqueWhenUnhosted_);
-        setUpdatesEnabled(true);
-    }
+    surface_.join(wanted);
 }
 
 void PLUIObjectControl::hideEvent(QHideEvent* event)
@@ -1079,8 +843,8 @@ void PLUIObjectControl::hideEvent(QHideEvent* event)
 void PLUIObjectControl::resizeEvent(QResizeEvent* event)
 {
     PLSpriteControl::resizeEvent(event);
-    if (surface_)
-        surface_->itemGeometryChanged(QRect(pos(), event->oldSize()), geometry());
+    if (UIItemSurface* s = surface_.surface())
+        s->itemGeometryChanged(QRect(pos(), event->oldSize()), geometry());
     _refreshVisible();
     if (width() > 0 && height() > 0)
         setVertFlag(height() > width());
@@ -1096,7 +860,7 @@ void PLUIObjectControl::changeEvent(QEvent* event)
         if (isVisible())
             _updateHosting();
         else
-            _leaveSurface();
+            surface_.leave();
         formatSupplierMayHaveChanged();
         setNeedsRender(true);
     }
@@ -1150,58 +914,6 @@ void PLUIObjectControl::mouseReleaseEvent(QMouseEvent* event)
         mouseIsDownAtomic_.store(false);
 }
 
-// ---- keys
-
-QString PLUIObjectControl::keyAddress(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text)
-{
-    QString name;
-    switch (qtKey) {
-    case Qt::Key_Return: name = QStringLiteral("Return"); break;
-    case Qt::Key_Slash:
-        name = (modifiers & (Qt::ShiftModifier | Qt::AltModifier)) ? text : QStringLiteral("Slash");
-        break;
-    case Qt::Key_Backspace: name = QStringLiteral("Delete"); break;
-    case Qt::Key_Escape: name = QStringLiteral("Esc"); break;
-    case Qt::Key_Left: name = QStringLiteral("Left"); break;
-    case Qt::Key_Right: name = QStringLiteral("Right"); break;
-    case Qt::Key_Down: name = QStringLiteral("Down"); break;
-    case Qt::Key_Up: name = QStringLiteral("Up"); break;
-    default: name = text; break;
-    }
-    // A modifier pressed alone types nothing: it has no key address.
-    if (name.isEmpty())
-        return {};
-    return stringBySanitizingForOSCPath(QStringLiteral("/Key/") + name);
-}
-
-void PLUIObjectControl::keyPressed(QKeyEvent* event)
-{
-    // A held key repeats as release-press pairs: the key stays down until it is really let go.
-    if (!event || event->isAutoRepeat())
-        return;
-    const QString address = keyAddress(event->key(), event->modifiers(), event->text());
-    if (address.isEmpty())
-        return;
-    const auto msg = OSCMessage::createWithAddress(address);
-    if (!msg) {
-        PLLog("\t\terr: msg was nil for address %s, %s", qPrintable(address), __func__);
-        return;
-    }
-    msg->addValue(OSCValue::createWithBool(event->type() == QEvent::KeyPress));
-    const auto& space = OSCAddressSpace::mainAddressSpace();
-    if (!space)
-        return;
-    // The key's node is made on the way, as the MIDI and OSC inputs make theirs: a receiver that
-    // is learning gets a key nothing listens to yet.
-    const auto node = space->findNodeForAddress(address, true);
-    space->dispatchMessage(msg);
-    if (node)
-        NotificationCenter::defaultCenter().post(QStringLiteral("PLKeyDetectNotification"), nullptr,
-                                                 {{QStringLiteral("node"), QVariant::fromValue(node)}});
-    if (event->key() == Qt::Key_Escape)
-        UIItemViewSeams::killFullscreenOnMainScreen();
-}
-
 // ---- drag and drop
 
 QByteArray PLUIObjectControl::archiveDragDict(const QVariantMap& dict)
@@ -1216,23 +928,17 @@ std::optional<QVariantMap> PLUIObjectControl::unarchiveDragDict(const QByteArray
 
 bool PLUIObjectControl::targetOfDataSourceDrop() const
 {
-    std::lock_guard g(dsDropLock_);
-    return targetOfDataSourceDrop_;
+    return drops_.flags().dataSource;
 }
 
 bool PLUIObjectControl::targetOfOSCSendDrop() const
 {
-    std::lock_guard g(dsDropLock_);
-    return targetOfOSCSendDrop_;
+    return drops_.flags().oscSend;
 }
 
 void PLUIObjectControl::setDropTargets(bool dataSource, bool oscSend)
 {
-    {
-        std::lock_guard g(dsDropLock_);
-        targetOfDataSourceDrop_ = dataSource;
-        targetOfOSCSendDrop_ = oscSend;
-    }
+    drops_.setFlags({dataSource, oscSend});
     setNeedsRender(true);
 }
 
@@ -1249,25 +955,17 @@ bool PLUIObjectControl::dropEntered(const QMimeData* mime)
     if (!mime || refusesDrops())
         return false;
     const auto item = myUIObject();
-    // A data-source drag is judged by its own payload only, whatever else the drag carries.
-    if (mime->hasFormat(kDataSourceDragType)) {
-        const auto dict = DataSourceDrag::dataSourcePayloadOf(mime);
-        if (!dict)
-            return false;
-        for (auto it = dict->cbegin(); it != dict->cend(); ++it) {
-            if (item->acceptsDataSourceReceiverClass(it.key())) {
-                setDropTargets(true, false);
-                return true;
-            }
-        }
+    if (!item)
         return false;
-    }
-    if (mime->hasFormat(kOSCSendDragValueType)) {
-        const auto dict = DataSourceDrag::oscSendPayloadOf(mime);
-        if (!dict || !item->acceptsOSCSendDrop(*dict))
-            return false;
+    switch (UIItemDropTarget::acceptance(*item, *mime)) {
+    case UIItemDropTarget::Kind::DataSource:
+        setDropTargets(true, false);
+        return true;
+    case UIItemDropTarget::Kind::OSCSend:
         setDropTargets(false, true);
         return true;
+    case UIItemDropTarget::Kind::None:
+        break;
     }
     return false;
 }
@@ -1282,26 +980,15 @@ void PLUIObjectControl::dropConcluded(const QMimeData* mime, const QPointF& poin
     if (!mime || refusesDrops())
         return;
     const auto item = myUIObject();
-    if (mime->hasFormat(kDataSourceDragType)) {
-        const auto dict = DataSourceDrag::dataSourcePayloadOf(mime);
-        if (!dict)
-            return;
-        const QPointF local = widgetToDrawPoint(point);
-        qint64 preset = -1;
-        for (const auto& s : presetSprites()) {
-            if (!s->hidden() && s->checkPoint(local)) {
-                preset = s->userInfo().toLongLong();
-                break;
-            }
-        }
-        if (preset >= 0)
-            item->presetDataSourceDropHappened(preset, *dict);
-        else
-            item->dataSourceDropHappened(*dict);
+    if (!item)
         return;
-    }
-    if (const auto dict = DataSourceDrag::oscSendPayloadOf(mime))
-        item->oscSendDropHappened(*dict);
+    UIItemDropTarget::conclude(*item, *mime, [&] {
+        const QPointF local = widgetToDrawPoint(point);
+        for (const auto& sprite : presetSprites())
+            if (!sprite->hidden() && sprite->checkPoint(local))
+                return sprite->userInfo().toLongLong();
+        return qint64(-1);
+    });
 }
 
 void PLUIObjectControl::dragEnterEvent(QDragEnterEvent* event)
@@ -1344,23 +1031,16 @@ void PLUIObjectControl::dropEvent(QDropEvent* event)
 
 void PLUIObjectControl::beginDataSourceDrag()
 {
-    if (deleted() || dragging_.load())
+    if (deleted() || drag_.running())
         return;
-    const auto item = myUIObject();
-    if (!item || item->actingAsDSDragSource())
+    const auto dict = drag_.begin(myUIObject());
+    if (!dict)
         return;
-    const QVariantMap dict = item->dsDragSourceSnapshotsDict();
-    if (dict.isEmpty())
-        return;
-    // Acting from before the session starts, so the item's own views refuse its drag.
-    item->setActingAsDSDragSource(true);
-    dragItem_ = item;
-    dragging_.store(true);
     QPointF start = QCursor::pos();
     if (const auto sprite = spriteManager() ? spriteManager()->spriteInUse() : nullptr)
         start = mapToGlobal(drawToWidgetTransform().map(sprite->mouseDownCoords()));
     const QPointer<PLUIObjectControl> self(this);
-    DataSourceDrag::runSession(this, dict, start, __func__);
+    DataSourceDrag::runSession(this, *dict, start, __func__);
     // Torn down during the drag loop: its teardown released the item.
     if (self)
         endDataSourceDrag();
@@ -1369,19 +1049,10 @@ void PLUIObjectControl::beginDataSourceDrag()
 void PLUIObjectControl::endDataSourceDrag()
 {
     DataSourceDragSeams::hideArrow();
-    _releaseDragItem();
+    drag_.release();
     if (const auto item = myUIObject())
         item->setActingAsDSDragSource(false);
     if (const auto m = spriteManager())
         m->setSpriteInUse(nullptr);
     mouseIsDownAtomic_.store(false);
-}
-
-void PLUIObjectControl::_releaseDragItem()
-{
-    // The item the drag began with, even when the view was unbound from it meanwhile.
-    if (!dragging_.exchange(false))
-        return;
-    if (const auto item = std::exchange(dragItem_, {}).lock())
-        item->setActingAsDSDragSource(false);
 }

@@ -30,17 +30,24 @@
 // widget.
 // Teardown: a kind's destructor calls prepareToBeDeleted first; that leaves the render list and
 // waits for a render of this view in flight, so no render runs on a half-destroyed view.
+// Parts: the images (UIItemImageBuffers), the surface link (UIItemSurfaceLink), the grid frame
+// (UIItemGridFrame), drops (UIItemDropTarget) and drags (UIItemDragSession); the layout geometry
+// (UIItemGeometry), painter helpers (UIItemDrawing) and the key router (UIItemKeyRouter).
 #include "platform/sprites/PLSpriteControl.h"
 #include "ui/controls/models/PLUIObjectProtocol.h"
 #include "ui/controls/models/PLUIObjectViewProtocol.h"
+#include "ui/controls/UIItemDragSession.h"
+#include "ui/controls/UIItemDropTarget.h"
+#include "ui/controls/UIItemGeometry.h"
+#include "ui/controls/UIItemGridFrame.h"
+#include "ui/controls/UIItemImageBuffers.h"
+#include "ui/controls/UIItemKeyRouter.h"
 #include "ui/controls/UIItemRenderPass.h"
+#include "ui/controls/UIItemSurfaceLink.h"
 
 #include <QImage>
-#include <QPolygonF>
-#include <QPointer>
 #include <QTransform>
 
-#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -129,38 +136,16 @@ public:
     std::shared_ptr<PLSprite> bgSprite() const;
     // In preset order; a sprite's userInfo is its preset index.
     QList<std::shared_ptr<PLSprite>> presetSprites() const;
-    // The layout of n preset sprites in `bounds` (backing pixels, y down; m the backing
-    // multiplier): columns from the left edge of floor(H / 15m) rows (1 when below 2), a single
-    // preset of a column as high as the view, columns `labelWidths` * m + 4m wide, 1m apart; and
-    // the background right of them (the whole bounds without shown presets), made integral.
-    struct PresetLayout {
-        QList<QRectF> presets;
-        QRectF background;
-    };
-    static PresetLayout presetLayout(const QRectF& bounds, double m, const QList<double>& labelWidths, bool shown);
 
     // ---- outline and corner masks, in backing pixels of draw coordinates (y down)
-    using VertTriplet = std::array<float, 3>;   // x, y, z (always 0)
-    struct OutlineGeometry {
-        std::vector<VertTriplet> stroke;    // one closed line strip
-        std::vector<VertTriplet> corners;   // four fans of n + 1: hub, then the arc
-    };
-    // r = 0 or n = 1: the rectangle of `viewBacking` (integral) as 5 vertices, each + 0.5, and no
-    // corners. Else a rounded outline of 4n + 1 vertices around `bgBacking` (integral, inset by
-    // 0.5 when m > 1), clockwise on screen from the left end of the top-left arc, the last
-    // repeating the first, arcs of radius r - 0.5; and a fan per corner, top-left, top-right,
-    // bottom-right, bottom-left, each from the square corner over the arc that masks it. n < 1
-    // gives nothing.
-    static OutlineGeometry outlineGeometry(const QRectF& viewBacking, const QRectF& bgBacking, double m, double r,
-                                           int n);
-    // Builds the view's outline and masks for radius r (backing pixels) and n vertices per corner
-    // from its current backing bounds and background sprite; kinds call it from updateSprites.
-    // Nothing once deleted.
+    using VertTriplet = UIItemGeometry::VertTriplet;
+    // Builds the view's outline and masks (UIItemGeometry::outlineGeometry) for radius r (backing
+    // pixels) and n vertices per corner from its current backing bounds and background sprite;
+    // kinds call it from updateSprites. Nothing once deleted.
     void populateStrokeAndCornerVertices(double radius, int verticesPerCorner);
     std::vector<VertTriplet> strokeVerts() const;
     std::vector<VertTriplet> cornerVerts() const;
-    // Draw into a painter set up in draw coordinates (points): the triplets are backing pixels.
-    // A fan needs 3 or more vertices, a strip 2 or more; false otherwise.
+    // UIItemDrawing's fan and strip at this view's backing multiplier.
     bool encodeFanVertTriplets(const VertTriplet* verts, int count, QPainter& painter, const QColor& color) const;
     bool encodeLineStripVertTriplets(const VertTriplet* verts, int count, QPainter& painter, double lineWidth,
                                      const QColor& color) const;
@@ -168,12 +153,6 @@ public:
     QColor clearColor() const { return PLSpriteControl::clearColor(); }
     // Asks for a render when the colour changed. Ignored once deleted.
     void setClearColor(const QColor& color);
-
-    // For kinds drawing images: `operation` 13 adds (plus-lighter), 5 is source-atop, 1 copies, any
-    // other draws over; `fraction` is the alpha. A null `source` draws the whole image into
-    // `dest`; else the part `source` of the image lands on `dest` (clipped there). Any thread.
-    static void drawImage(QPainter& painter, const QImage& image, const QRectF& dest, const QRectF& source,
-                          int operation, double fraction);
 
     // ---- grid frame, in grid cells (zero: unset); stored as "grdFrm" in the snapshot
     QRectF gridFrame() const;
@@ -246,12 +225,8 @@ public:
     // tear their own item down after calling this. Idempotent.
     void prepareToBeDeleted() override;
 
-    // ---- keys (main thread): a key down or up of any window becomes a boolean OSC message under
-    // "/Key" in the main address space (true on key down; the key's node is made when missing),
-    // and "PLKeyDetectNotification" is posted with the node. Escape also ends fullscreen output (UIItemViewSeams).
-    static void keyPressed(QKeyEvent* event);
-    // The address for a key; empty when the key has no address (a modifier alone).
-    static QString keyAddress(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
+    // ---- keys (main thread): the windows' key handlers reach UIItemKeyRouter through here.
+    static void keyPressed(QKeyEvent* event) { UIItemKeyRouter::keyPressed(event); }
 
     // ---- drag and drop (main thread)
     static const QString kDataSourceDragType;      // "com.palund.DataSourceDrag"
@@ -260,9 +235,8 @@ public:
     static QByteArray archiveDragDict(const QVariantMap& dict);
     static std::optional<QVariantMap> unarchiveDragDict(const QByteArray& data);
     // Starts a data-source drag of the item's drag-source snapshots (kinds call it from a drag
-    // that began with a secondary press). Blocks in the system drag loop until the drop. The item
-    // acts as a drag source only while the session runs: it is released when the session ends,
-    // when none could start, and when the view is torn down during the drag.
+    // that began with a secondary press). Blocks in the system drag loop until the drop; the item
+    // is held as the source meanwhile (UIItemDragSession).
     void beginDataSourceDrag();
     void endDataSourceDrag();
     bool targetOfDataSourceDrop() const;
@@ -333,15 +307,12 @@ private:
     void _refreshVisible();
     // Main thread: joins the surface of the parent when shown there, leaves it otherwise.
     void _updateHosting();
-    // `tornDown`: the view paints nothing more, so its updates and opaque flag stay as they are.
-    void _leaveSurface(bool tornDown = false);
     // Main thread: the clear colour from the nearest supplier (none found: unchanged).
     void _takeClearColorFromSupplier();
     // Main thread: a missing clear colour and stale theme colours are read before a render uses them.
     void _themeBeforeRender();
     void _queueItemDidChange();
     void _makeBgSprite();
-    void _releaseDragItem();
     QRectF _drawBoundsFor(const QRectF& widgetBounds) const;
 
     std::shared_ptr<PLUIRenderSlot> slot_;
@@ -358,35 +329,23 @@ private:
     std::atomic<bool> skipBoundsRotation_{false};
     std::atomic<bool> rotated_{false};
     std::atomic<bool> clearColorAsked_{false};
-    std::atomic<bool> dragging_{false};
     std::atomic<double> layoutScale_{1.0};   // the backing multiplier of the last layout
-    std::weak_ptr<PLUIObjectProtocol> dragItem_;   // main thread: the item a running drag holds
+    UIItemDragSession drag_;
     LazyTheming* theming_ = nullptr;   // child object
-    QPointer<UIItemSurface> surface_;  // main thread only
-    bool hosted_ = false;              // main thread only: updates turned off for the surface
-    bool opaqueWhenUnhosted_ = false;  // main thread only: the view's own opaque-paint flag
+    UIItemSurfaceLink surface_{*this}; // main thread only
     QPoint lastShownAt_{-1, -1};       // main thread only: the origin in its window when last shown
     mutable std::mutex objectLock_;    // a leaf: guards myObject_ and selfHandle_ only
     std::weak_ptr<PLUIObjectProtocol> myObject_;
     // Owns nothing (no-op deleter): only gives items a handle that expires at teardown.
     std::shared_ptr<PLUIObjectViewProtocol> selfHandle_;
-    // A leaf lock: the front image (the last finished one, null before the first) and its point
-    // size, swapped whole; paintEvent holds it while it copies the image out.
-    mutable std::mutex imageLock_;
-    QImage front_;
-    QSizeF bitmapSize_{1, 1};
-    // The image being drawn: only under the slot lock (the render, or a press laying out).
-    QImage back_;
-    // A leaf lock each: sprites and layout, grid frame, drop targets.
+    UIItemImageBuffers images_;
+    // A leaf lock: sprites and layout.
     mutable std::mutex spriteLock_;
     std::weak_ptr<PLSprite> bgSprite_;
     QList<std::shared_ptr<PLSprite>> presetSprites_;
     QRectF lastUpdatedBounds_;
     std::vector<VertTriplet> strokeVerts_;
     std::vector<VertTriplet> cornerVerts_;
-    mutable std::mutex gridLock_;
-    QRectF gridFrame_;
-    mutable std::mutex dsDropLock_;
-    bool targetOfDataSourceDrop_ = false;
-    bool targetOfOSCSendDrop_ = false;
+    UIItemGridFrame gridFrame_;
+    UIItemDropTarget drops_;
 };

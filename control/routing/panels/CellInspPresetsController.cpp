@@ -18,7 +18,7 @@
 const QString CellInspectorPresetsController::kPromptTopLeft = QStringLiteral("Detect: Press Top-Left");
 const QString CellInspectorPresetsController::kPromptTopRight = QStringLiteral("Detect: Press Top-Right");
 
-CellInspectorPresetsController::CellInspectorPresetsController(CellInspectorOwner& owner) : owner_(owner)
+CellInspectorPresetsController::CellInspectorPresetsController(CellInspectorOwner& owner) : CellInspRowsTab(owner)
 {
     const std::weak_ptr<void> life = life_;
     run_ = ReceiverDetectionRun::create(QString::fromLatin1(kDetectReceiverDescription), [this, life](const CellPresetDetection& d) {
@@ -54,19 +54,10 @@ std::shared_ptr<PLUIObjectPreset> CellInspectorPresetsController::_presetAtRow(c
 
 // ---------------------------------------------------------------- page
 
-QWidget* CellInspectorPresetsController::tabPage()
+void CellInspectorPresetsController::buildPage(QWidget& pageWidget, QGridLayout& gridLayout)
 {
-    if (!page_)
-        _makePage();
-    return page_;
-}
-
-void CellInspectorPresetsController::_makePage()
-{
-    auto* page = new QWidget;
-    page_ = page;
-    auto* grid = new QGridLayout(page);
-    grid->setContentsMargins(2, 2, 2, 2);
+    QWidget* page = &pageWidget;
+    QGridLayout* grid = &gridLayout;
     const std::weak_ptr<void> life = life_;
 
     tableView_ = new PLNSTableView(page);
@@ -131,10 +122,7 @@ void CellInspectorPresetsController::_makePage()
 void CellInspectorPresetsController::setUIItemDescription(const QString& description)
 {
     (void)description;
-    const QString d = QStringLiteral("%1, 'Presets' Tab").arg(owner_.uiItemDescription());
-    for (PLButton* b : {addButton_.data(), deleteButton_.data(), detectButton_.data(), updateButton_.data()})
-        if (b)
-            b->setUIItemDescription(d);
+    const QString d = describeTab(owner_.uiItemDescription(), "Presets", {addButton_, deleteButton_, detectButton_, updateButton_});
     if (detectStylePUB_)
         detectStylePUB_->setUIItemDescription(QStringLiteral("%1 -> Detect Style").arg(d));
     if (detectKindButton_)
@@ -216,23 +204,12 @@ void CellInspectorPresetsController::setObjectValue(const QVariant& value, int c
     }
 }
 
-int CellInspectorPresetsController::selectedRow() const
-{
-    return CellInspTableModel::selectedRow(tableView_);
-}
-
 void CellInspectorPresetsController::selectRow(int row)
 {
     if (!tableView_)
         return;
     CellInspTableModel::selectRowsQuietly(tableView_, row >= 0 ? QList<int>{row} : QList<int>());
     selectionDidChange();
-}
-
-void CellInspectorPresetsController::reloadTable()
-{
-    if (model_)
-        model_->reload(tableView_);
 }
 
 void CellInspectorPresetsController::selectionDidChange()
@@ -318,15 +295,6 @@ void CellInspectorPresetsController::ignoreReceiversButtonUsed()
 {
     if (const auto item = _firstItem(); item && ignoreReceiversIfNotVisibleButton_)
         item->setIgnoreReceiversIfNotVisible(ignoreReceiversIfNotVisibleButton_->isChecked());
-}
-
-void CellInspectorPresetsController::openContextualMenuAt(const QPoint& globalPosition)
-{
-    const std::weak_ptr<void> life = life_;
-    CellInsp::popUpReceiverMenu(tableView_, globalPosition, [this, life](const QString& address) {
-        if (!life.expired())
-            oscNodeChosen(address);
-    });
 }
 
 void CellInspectorPresetsController::oscNodeChosen(const QString& address)

@@ -10,7 +10,7 @@
 // Threads: main; learn presses come from the shared run (ReceiverDetection.h) on the input thread
 // and are applied here on main.
 #include "control/routing/ReceiverDetection.h"
-#include "control/routing/panels/CellInspTabs.h"
+#include "control/routing/panels/CellInspRowsTab.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -27,7 +27,7 @@ class PLUIObject;
 class PLUIObjectPreset;
 class QMimeData;
 
-class CellInspectorPresetsController : public CellInspectorTab {
+class CellInspectorPresetsController : public CellInspRowsTab {
 public:
     enum Column { PathColumn = 0, NameColumn = 1, EnabledColumn = 2 };
     static constexpr const char* kDragType = "com.Palund.CellPresetDragType";
@@ -40,7 +40,6 @@ public:
 
     // ---- CellInspectorTab
     Kind tabKind() const override { return Kind::Presets; }
-    QWidget* tabPage() override;
     void refresh() override;
     void popLatentTableSelectionIndex() override;
     void pushTableSelectionToInspector() override;
@@ -64,8 +63,7 @@ public:
     void detectButtonUsed();
     void showPresetButtonUsed();
     void ignoreReceiversButtonUsed();
-    void openContextualMenuAt(const QPoint& globalPosition);
-    void oscNodeChosen(const QString& address);   // null: "Clear Receiver"
+    void oscNodeChosen(const QString& address) override;
     // Also the owner's command that creates a preset from its contextual menu.
     void selectAndScrollToNewPreset(const std::shared_ptr<PLUIObjectPreset>& preset);
 
@@ -79,45 +77,30 @@ public:
     bool detectSwitchOn() const;
 
     // ---- controls (null before tabPage)
-    PLNSTableView* tableView() const { return tableView_; }
-    CellInspTableModel* tableModel() const { return model_; }
-    PLButton* addButton() const { return addButton_; }
-    PLButton* deleteButton() const { return deleteButton_; }
     PLButton* updateButton() const { return updateButton_; }
     PLButton* detectButton() const { return detectButton_; }
     PLPopUpButton* detectKindButton() const { return detectKindButton_; }
     PLPopUpButton* detectStylePUB() const { return detectStylePUB_; }
     QCheckBox* showPresetButton() const { return showPresetButton_; }
     QCheckBox* ignoreReceiversIfNotVisibleButton() const { return ignoreReceiversIfNotVisibleButton_; }
-    int selectedRow() const;
     // Selects the row (none when negative or past the end), as a click would.
     void selectRow(int row);
-    void reloadTable();
 
 private:
     std::shared_ptr<PLUIObject> _onlyItem() const;
     std::shared_ptr<PLUIObject> _firstItem() const;
     std::shared_ptr<PLUIObjectPreset> _presetAtRow(const std::shared_ptr<PLUIObject>& item, int row) const;
-    void _makePage();
+    void buildPage(QWidget& page, QGridLayout& grid) override;
     void _setDetectSwitch(bool on);   // without firing
     void _endRun();
 
-    CellInspectorOwner& owner_;
-    std::shared_ptr<char> life_ = std::make_shared<char>(0);
     std::shared_ptr<ReceiverDetectionRun> run_;
-    int latentTableSelectionIndex_ = -1;
-    const void* lastInspectedObj_ = nullptr;   // identity only
     int detectStyle_ = DetectStyleContinuous;   // the pop-ups' choices, also without a page
     int detectKind_ = DetectKindAll;
     bool detectSwitch_ = false;
 
-    QPointer<QWidget> page_;
-    QPointer<PLNSTableView> tableView_;
-    CellInspTableModel* model_ = nullptr;
     QPointer<QCheckBox> ignoreReceiversIfNotVisibleButton_;
     QPointer<QCheckBox> showPresetButton_;
-    QPointer<PLButton> addButton_;
-    QPointer<PLButton> deleteButton_;
     QPointer<PLButton> updateButton_;
     QPointer<PLButton> detectButton_;
     QPointer<PLPopUpButton> detectKindButton_;

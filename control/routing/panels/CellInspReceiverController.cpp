@@ -15,7 +15,7 @@
 #include <QGridLayout>
 #include <QMimeData>
 
-CellInspectorReceiverController::CellInspectorReceiverController(CellInspectorOwner& owner) : owner_(owner) {}
+CellInspectorReceiverController::CellInspectorReceiverController(CellInspectorOwner& owner) : CellInspRowsTab(owner) {}
 
 CellInspectorReceiverController::~CellInspectorReceiverController()
 {
@@ -56,19 +56,10 @@ void CellInspectorReceiverController::configureModel(CellInspTableModel& model)
     model.setCheckColumns({EnabledColumn});
 }
 
-QWidget* CellInspectorReceiverController::tabPage()
+void CellInspectorReceiverController::buildPage(QWidget& pageWidget, QGridLayout& gridLayout)
 {
-    if (!page_)
-        _makePage();
-    return page_;
-}
-
-void CellInspectorReceiverController::_makePage()
-{
-    auto* page = new QWidget;
-    page_ = page;
-    auto* grid = new QGridLayout(page);
-    grid->setContentsMargins(2, 2, 2, 2);
+    QWidget* page = &pageWidget;
+    QGridLayout* grid = &gridLayout;
 
     tableView_ = new PLNSTableView(page);
     tableView_->setObjectName(QStringLiteral("receiverTable"));
@@ -120,10 +111,7 @@ void CellInspectorReceiverController::setAllowsMultipleSelection(bool allows)
 void CellInspectorReceiverController::setUIItemDescription(const QString& description)
 {
     (void)description;
-    const QString d = QStringLiteral("%1, 'Receive' Tab").arg(owner_.uiItemDescription());
-    for (PLButton* b : {addButton_.data(), deleteButton_.data(), detectButton_.data()})
-        if (b)
-            b->setUIItemDescription(d);
+    const QString d = describeTab(owner_.uiItemDescription(), "Receive", {addButton_, deleteButton_, detectButton_});
     if (detectKindButton_)
         detectKindButton_->setUIItemDescription(QStringLiteral("%1 -> Detect Kind").arg(d));
 }
@@ -174,23 +162,12 @@ QList<int> CellInspectorReceiverController::selectedRows() const
     return CellInspTableModel::selectedRows(tableView_);
 }
 
-int CellInspectorReceiverController::selectedRow() const
-{
-    return CellInspTableModel::selectedRow(tableView_);
-}
-
 void CellInspectorReceiverController::selectRows(const QList<int>& rows)
 {
     if (!tableView_)
         return;
     CellInspTableModel::selectRowsQuietly(tableView_, allowsMultipleSelection_ || rows.size() < 2 ? rows : rows.mid(0, 1));
     selectionDidChange();
-}
-
-void CellInspectorReceiverController::reloadTable()
-{
-    if (model_)
-        model_->reload(tableView_);
 }
 
 void CellInspectorReceiverController::selectionDidChange()
@@ -347,15 +324,6 @@ void CellInspectorReceiverController::ignoreReceiversButtonUsed()
 {
     if (const auto item = firstItem(); item && ignoreReceiversIfNotVisibleButton_)
         item->setIgnoreReceiversIfNotVisible(ignoreReceiversIfNotVisibleButton_->isChecked());
-}
-
-void CellInspectorReceiverController::openContextualMenuAt(const QPoint& globalPosition)
-{
-    const std::weak_ptr<void> life = life_;
-    CellInsp::popUpReceiverMenu(tableView_, globalPosition, [this, life](const QString& address) {
-        if (!life.expired())
-            oscNodeChosen(address);
-    });
 }
 
 void CellInspectorReceiverController::oscNodeChosen(const QString& address)

@@ -9,7 +9,7 @@
 // Threads: main, except storeLatentSelectionOfRowsFrom (any thread); latentLock_ is a leaf held only
 // to copy or replace the latent selection.
 #include "control/routing/panels/CellInspReceiverOwner.h"
-#include "control/routing/panels/CellInspTabs.h"
+#include "control/routing/panels/CellInspRowsTab.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -27,7 +27,7 @@ class PLNodeReceiver;
 class PLUIObject;
 class QMimeData;
 
-class CellInspectorReceiverController : public CellInspectorTab {
+class CellInspectorReceiverController : public CellInspRowsTab {
 public:
     enum Column { PathColumn = 0, EnabledColumn = 1, TargetColumn = 2 };
     static constexpr const char* kDragType = "com.Palund.CellReceiverDragType";
@@ -37,7 +37,6 @@ public:
 
     // ---- CellInspectorTab
     Kind tabKind() const override { return Kind::Receivers; }
-    QWidget* tabPage() override;
     void refresh() override;
     void popLatentTableSelectionIndex() override;
     void pushTableSelectionToInspector() override;
@@ -65,22 +64,15 @@ public:
     void deleteButtonUsed();
     void detectButtonUsed();
     void ignoreReceiversButtonUsed();
-    void openContextualMenuAt(const QPoint& globalPosition);
-    void oscNodeChosen(const QString& address);   // null: "Clear Receiver"
+    void oscNodeChosen(const QString& address) override;
 
     // ---- controls (null before tabPage)
-    PLNSTableView* tableView() const { return tableView_; }
-    CellInspTableModel* tableModel() const { return model_; }
-    PLButton* addButton() const { return addButton_; }
-    PLButton* deleteButton() const { return deleteButton_; }
     PLButton* detectButton() const { return detectButton_; }
     PLPopUpButton* detectKindButton() const { return detectKindButton_; }
     QCheckBox* ignoreReceiversIfNotVisibleButton() const { return ignoreReceiversIfNotVisibleButton_; }
     QList<int> selectedRows() const;
-    int selectedRow() const;
     // Selects exactly these rows (none for an empty list), as a click would.
     void selectRows(const QList<int>& rows);
-    void reloadTable();
 
 protected:
     // The inspected item when exactly one is inspected (the rows), or the first one (the actions).
@@ -91,24 +83,14 @@ protected:
     virtual QStringList columnTitles() const;
     virtual void configureModel(CellInspTableModel& model);
 
-    CellInspectorOwner& owner_;
-    // Actions and callbacks of the page run only while the controller lives.
-    std::shared_ptr<char> life_ = std::make_shared<char>(0);
-
 private:
-    void _makePage();
+    void buildPage(QWidget& page, QGridLayout& grid) override;
 
-    mutable std::mutex latentLock_;
-    int latentTableSelectionIndex_ = -1;
+    mutable std::mutex latentLock_;   // also guards the latent index of the base
     QList<int> latentTableSelectionIndices_;
     bool allowsMultipleSelection_ = true;
 
-    QPointer<QWidget> page_;
-    QPointer<PLNSTableView> tableView_;
-    CellInspTableModel* model_ = nullptr;
     QPointer<QCheckBox> ignoreReceiversIfNotVisibleButton_;
-    QPointer<PLButton> addButton_;
-    QPointer<PLButton> deleteButton_;
     QPointer<PLButton> detectButton_;
     QPointer<PLPopUpButton> detectKindButton_;
 };

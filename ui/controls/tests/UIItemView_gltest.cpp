@@ -9,6 +9,9 @@
 #include "platform/osc/OSCAddressSpace.h"
 #include "platform/testing/PLWaitFor.h"
 #include "ui/controls/PLUIObjectControl.h"
+#include "ui/controls/UIItemDrawing.h"
+#include "ui/controls/UIItemGeometry.h"
+#include "ui/controls/UIItemKeyRouter.h"
 #include "ui/controls/UIItemRenderPass.h"
 #include "ui/controls/UIItemSurface.h"
 #include "ui/controls/UIItemViewSeams.h"
@@ -466,7 +469,7 @@ TEST_F(UIItemViewTest, KeysBecomeMessagesUnderKey)
         {Qt::Key_Shift, Qt::ShiftModifier, "", ""},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(PLUIObjectControl::keyAddress(r.key, r.mods, r.text), r.address) << qPrintable(r.address);
+        EXPECT_EQ(UIItemKeyRouter::keyAddress(r.key, r.mods, r.text), r.address) << qPrintable(r.address);
 
     const auto& space = OSCAddressSpace::mainAddressSpace();
     ASSERT_TRUE(space);
@@ -478,16 +481,16 @@ TEST_F(UIItemViewTest, KeysBecomeMessagesUnderKey)
     UIItemViewSeams::killFullscreenOnMainScreen.set([&] { ++kills; });
 
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b");
-    PLUIObjectControl::keyPressed(&down);
+    UIItemKeyRouter::keyPressed(&down);
     ASSERT_TRUE(node->lastReceivedValue());
     EXPECT_TRUE(node->lastReceivedValue()->boolValue());
     QKeyEvent up(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, "\x1b");
-    PLUIObjectControl::keyPressed(&up);
+    UIItemKeyRouter::keyPressed(&up);
     EXPECT_FALSE(node->lastReceivedValue()->boolValue());
     EXPECT_EQ(kills, 2);
     ASSERT_EQ(detected.size(), 2);
     EXPECT_EQ(detected.at(0).value<OSCNode::Ptr>(), node);
-    PLUIObjectControl::keyPressed(nullptr);
+    UIItemKeyRouter::keyPressed(nullptr);
 
     UIItemViewSeams::killFullscreenOnMainScreen.set(nullptr);
     NotificationCenter::defaultCenter().removeObserver(token);
@@ -503,7 +506,7 @@ TEST_F(UIItemViewTest, AReceiverLearnsAKeyNothingListenedToBefore)
     receiver->startKeyDetect();
 
     QKeyEvent down(QEvent::KeyPress, Qt::Key_J, Qt::NoModifier, QStringLiteral("j"));
-    PLUIObjectControl::keyPressed(&down);
+    UIItemKeyRouter::keyPressed(&down);
     PLWaitFor([&] { return receiver->srcString() == address; }, std::chrono::seconds(5));
     EXPECT_EQ(receiver->srcString(), address);
     const auto node = space->findNodeForAddress(address, false);
@@ -512,10 +515,10 @@ TEST_F(UIItemViewTest, AReceiverLearnsAKeyNothingListenedToBefore)
     EXPECT_TRUE(node->lastReceivedValue()->boolValue());
     // Held down, the key repeats as release-press pairs: they change nothing.
     QKeyEvent repeatUp(QEvent::KeyRelease, Qt::Key_J, Qt::NoModifier, QStringLiteral("j"), true);
-    PLUIObjectControl::keyPressed(&repeatUp);
+    UIItemKeyRouter::keyPressed(&repeatUp);
     EXPECT_TRUE(node->lastReceivedValue()->boolValue()) << "a repeat's release is no release";
     QKeyEvent up(QEvent::KeyRelease, Qt::Key_J, Qt::NoModifier, QStringLiteral("j"));
-    PLUIObjectControl::keyPressed(&up);
+    UIItemKeyRouter::keyPressed(&up);
     EXPECT_FALSE(node->lastReceivedValue()->boolValue());
     receiver->prepareToBeDeleted();
 }
@@ -616,7 +619,7 @@ TEST(UIItemViewImages, DrawImageMapsOperationsAndSourceRectangles)
         out.fill(Qt::green);
         {
             QPainter p(&out);
-            PLUIObjectControl::drawImage(p, src, QRectF(0, 0, 10, 10), r.source, r.operation, r.fraction);
+            UIItemDrawing::drawImage(p, src, QRectF(0, 0, 10, 10), r.source, r.operation, r.fraction);
         }
         const QColor c = out.pixelColor(5, 5);
         EXPECT_NEAR(c.red(), r.expected.red(), 2);
@@ -812,7 +815,7 @@ TEST(UIItemViewGeometry, PresetColumnsAndTheBackgroundBesideThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto got = PLUIObjectControl::presetLayout(c.bounds, c.m, c.labels, c.shown);
+        const auto got = UIItemGeometry::presetLayout(c.bounds, c.m, c.labels, c.shown);
         EXPECT_EQ(got.presets, c.presets);
         EXPECT_EQ(got.background, c.background);
     }
@@ -828,12 +831,12 @@ TEST(UIItemViewGeometry, OutlinesAndTheFourCornerMasks)
     using V = PLUIObjectControl::VertTriplet;
     // Plain: the whole view, half a pixel in, whatever the background.
     for (auto [r, n] : {std::pair{0.0, 6}, std::pair{4.0, 1}}) {
-        const auto g = PLUIObjectControl::outlineGeometry({0, 0, 100, 20}, {30, 0, 70, 20}, 1, r, n);
+        const auto g = UIItemGeometry::outlineGeometry({0, 0, 100, 20}, {30, 0, 70, 20}, 1, r, n);
         const std::vector<V> want = {{0.5f, 0.5f, 0}, {99.5f, 0.5f, 0}, {99.5f, 19.5f, 0}, {0.5f, 19.5f, 0}, {0.5f, 0.5f, 0}};
         EXPECT_EQ(g.stroke, want);
         EXPECT_TRUE(g.corners.empty());
     }
-    EXPECT_TRUE(PLUIObjectControl::outlineGeometry({0, 0, 100, 20}, {}, 1, 4, 0).stroke.empty());
+    EXPECT_TRUE(UIItemGeometry::outlineGeometry({0, 0, 100, 20}, {}, 1, 4, 0).stroke.empty());
 
     struct Case {
         double m;
@@ -844,7 +847,7 @@ TEST(UIItemViewGeometry, OutlinesAndTheFourCornerMasks)
         const QRectF bg(30, 0, 70, 20);
         const double r = 4 * c.m, a = r - 0.5;
         const int n = 6;
-        const auto g = PLUIObjectControl::outlineGeometry({0, 0, 100, 20}, bg, c.m, r, n);
+        const auto g = UIItemGeometry::outlineGeometry({0, 0, 100, 20}, bg, c.m, r, n);
         ASSERT_EQ(g.stroke.size(), size_t(4 * n + 1));
         ASSERT_EQ(g.corners.size(), size_t(4 * (n + 1)));
         EXPECT_EQ(g.stroke.front(), g.stroke.back());

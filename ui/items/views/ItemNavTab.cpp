@@ -28,19 +28,18 @@ const QStringList& ItemNavReceiversTab::rowNames()
     return names;
 }
 
-ItemNavReceiversTab::ItemNavReceiversTab(CellInspectorOwner& owner) : owner_(owner) {}
+ItemNavReceiversTab::ItemNavReceiversTab(CellInspectorOwner& owner) : CellInspRowsTab(owner) {}
 
 ItemNavReceiversTab::~ItemNavReceiversTab()
 {
     delete page_.data();
 }
 
-QWidget* ItemNavReceiversTab::tabPage()
+void ItemNavReceiversTab::buildPage(QWidget& pageWidget, QGridLayout& gridLayout)
 {
-    if (page_)
-        return page_;
-    auto* page = new QWidget;
-    auto* grid = new QGridLayout(page);
+    QWidget* page = &pageWidget;
+    QGridLayout* grid = &gridLayout;
+    grid->unsetContentsMargins();   // the style's, unlike the other tabs
     tableView_ = new PLNSTableView(page);
     tableView_->setObjectName(QStringLiteral("navTable"));
     CellInspTableModel::Source source;
@@ -83,17 +82,13 @@ QWidget* ItemNavReceiversTab::tabPage()
     grid->addWidget(detectButton_, 1, 0);
     grid->addWidget(detectKindButton_, 1, 1);
     grid->addWidget(optionButton_, 2, 0, 1, 3);
-    page_ = page;
     setUIItemDescription(description_);
-    return page_;
 }
 
 void ItemNavReceiversTab::setUIItemDescription(const QString& description)
 {
     description_ = description;
-    const QString tab = QStringLiteral("%1, 'Nav' Tab").arg(description);
-    if (detectButton_)
-        detectButton_->setUIItemDescription(tab);
+    const QString tab = describeTab(description, "Nav", {detectButton_});
     if (detectKindButton_)
         detectKindButton_->setUIItemDescription(QStringLiteral("%1 -> Detect Kind").arg(tab));
 }
@@ -151,21 +146,16 @@ void ItemNavReceiversTab::refresh()
         optionButton_->setChecked(optionValue());
 }
 
-int ItemNavReceiversTab::selectedRow() const
-{
-    return tableView_ ? CellInspTableModel::selectedRow(tableView_) : selectedRow_;
-}
-
 void ItemNavReceiversTab::selectRow(int row)
 {
-    selectedRow_ = row;
+    rowWithoutPage_ = row;
     CellInspTableModel::selectRowsQuietly(tableView_, row < 0 ? QList<int>() : QList<int>{row});
     selectionDidChange(selectedRow());
 }
 
 void ItemNavReceiversTab::selectionDidChange(int row)
 {
-    selectedRow_ = row;
+    rowWithoutPage_ = row;
     latentTableSelectionIndex_ = row;
     pushTableSelectionToInspector();
 }
@@ -173,7 +163,7 @@ void ItemNavReceiversTab::selectionDidChange(int row)
 void ItemNavReceiversTab::popLatentTableSelectionIndex()
 {
     const int row = latentTableSelectionIndex_ <= 0 ? 0 : latentTableSelectionIndex_;
-    selectedRow_ = row;
+    rowWithoutPage_ = row;
     CellInspTableModel::selectRowsQuietly(tableView_, {row});
 }
 
@@ -216,11 +206,6 @@ void ItemNavReceiversTab::oscNodeChosen(const QString& address)
     }
     ItemInspEdits::applyChosenNode(r, address);
     _reload();
-}
-
-void ItemNavReceiversTab::openContextualMenuAt(const QPoint& globalPosition)
-{
-    CellInsp::popUpReceiverMenu(tableView_, globalPosition, [this](const QString& address) { oscNodeChosen(address); });
 }
 
 void ItemNavReceiversTab::optionButtonUsed(bool on)

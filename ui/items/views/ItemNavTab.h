@@ -6,7 +6,7 @@
 // show and edit something only while exactly one item is inspected.
 //
 // Main thread only.
-#include "control/routing/panels/CellInspTabs.h"
+#include "control/routing/panels/CellInspRowsTab.h"
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/views/PLNSTableView.h"
 
@@ -25,7 +25,7 @@ class PLNodeReceiver;
 class CellInspTableModel;
 class QWidget;
 
-class ItemNavReceiversTab : public CellInspectorTab {
+class ItemNavReceiversTab : public CellInspRowsTab {
 public:
     enum Column { NameColumn = 0, PathColumn = 1, EnabledColumn = 2 };
     static constexpr int kRowCount = 6;
@@ -37,7 +37,6 @@ public:
 
     // ---- CellInspectorTab
     Kind tabKind() const override { return Kind::Other; }
-    QWidget* tabPage() override;
     // Reloads the table and shows the item's option.
     void refresh() override;
     void popLatentTableSelectionIndex() override;
@@ -50,7 +49,6 @@ public:
     QVariant objectValue(int column, int row) const;
     void setObjectValue(const QVariant& value, int column, int row);
     void selectionDidChange(int row);   // -1: none
-    int selectedRow() const;
     void selectRow(int row);   // -1 deselects; pushes the selection
     int latentTableSelectionIndex() const { return latentTableSelectionIndex_; }
     std::shared_ptr<PLNodeReceiver> receiverAtRow(int row) const;
@@ -58,16 +56,15 @@ public:
     // ---- actions
     void detectButtonUsed();
     void setDetectKind(int kind);
-    void oscNodeChosen(const QString& address);   // null: "Clear Receiver"
-    void openContextualMenuAt(const QPoint& globalPosition);
+    void oscNodeChosen(const QString& address) override;
     void optionButtonUsed(bool on);
 
-    PLNSTableView* tableView() const { return tableView_; }
     QCheckBox* optionButton() const { return optionButton_; }
     PLPopUpButton* detectKindButton() const { return detectKindButton_; }
 
 protected:
     CellInspectorOwner& owner() const { return owner_; }
+    void buildPage(QWidget& page, QGridLayout& grid) override;
     // The navigation receivers of the one inspected item (null for none or several).
     virtual std::shared_ptr<PLNavigationReceivers> navigation() const = 0;
     // The first inspected item inspects that row's receiver (kNotFound: none).
@@ -80,14 +77,8 @@ protected:
 private:
     void _reload();
 
-    CellInspectorOwner& owner_;
-    int latentTableSelectionIndex_ = -1;
-    int selectedRow_ = -1;   // without a page
     int detectKind_ = 0;
     QString description_;
-    QPointer<QWidget> page_;
-    QPointer<PLNSTableView> tableView_;
-    CellInspTableModel* model_ = nullptr;   // owned by the table
     QPointer<PLButton> detectButton_;
     QPointer<PLPopUpButton> detectKindButton_;
     QPointer<QCheckBox> optionButton_;

@@ -94,7 +94,7 @@ void SliderMarksSeparatorCell::paint(QPainter* painter, const QStyleOptionViewIt
     painter->restore();
 }
 
-SliderInspectorMarksController::SliderInspectorMarksController(CellInspectorOwner& owner) : owner_(owner)
+SliderInspectorMarksController::SliderInspectorMarksController(CellInspectorOwner& owner) : CellInspRowsTab(owner)
 {
     std::weak_ptr<char> life = life_;
     run_ = ReceiverDetectionRun::create(QStringLiteral("Slider Mark Inspector 'Detect' Receiver"), [this, life](const SliderMarkDetection& d) {
@@ -114,14 +114,10 @@ std::shared_ptr<SliderUIObject> SliderInspectorMarksController::_slider() const
     return ItemInsp::soleInspected<SliderUIObject>(owner_);
 }
 
-QWidget* SliderInspectorMarksController::tabPage()
+void SliderInspectorMarksController::buildPage(QWidget& pageWidget, QGridLayout& gridLayout)
 {
-    if (page_)
-        return page_;
-    auto* page = new QWidget;
-    page_ = page;
-    auto* grid = new QGridLayout(page);
-    grid->setContentsMargins(2, 2, 2, 2);
+    QWidget* page = &pageWidget;
+    QGridLayout* grid = &gridLayout;
     const std::weak_ptr<void> life = life_;
 
     tableView_ = new PLNSTableView(page);
@@ -137,10 +133,7 @@ QWidget* SliderInspectorMarksController::tabPage()
     tableView_->setItemDelegateForColumn(PathColumn, CellInsp::makeSourceAddressCell(tableView_, [this, life](const PLTextImageCell::ImageClick& click) {
         if (life.expired() || !tableView_)
             return;
-        CellInsp::popUpReceiverMenu(tableView_, click.globalPosition.toPoint(), [this, life](const QString& address) {
-            if (!life.expired())
-                oscNodeChosen(address);
-        });
+        openContextualMenuAt(click.globalPosition.toPoint());
     }));
     tableView_->setItemDelegateForRow(kSeparatorRow, new SliderMarksSeparatorCell(tableView_));
     tableView_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
@@ -184,15 +177,11 @@ QWidget* SliderInspectorMarksController::tabPage()
     grid->addWidget(autoSpaceMarksButton_, 2, 2, 1, 2);
     grid->addWidget(lockMarksButton_, 2, 4);
     setUIItemDescription(owner_.uiItemDescription());
-    return page_;
 }
 
 void SliderInspectorMarksController::setUIItemDescription(const QString& description)
 {
-    const QString d = QStringLiteral("%1, 'Marks' Tab").arg(description);
-    for (PLButton* b : {addButton_.data(), deleteButton_.data(), autoSpaceMarksButton_.data()})
-        if (b)
-            b->setUIItemDescription(d);
+    const QString d = describeTab(description, "Marks", {addButton_, deleteButton_, autoSpaceMarksButton_});
     ItemInsp::describeLearnControls(learn_, d);
 }
 
@@ -313,20 +302,9 @@ void SliderInspectorMarksController::_reloadAfterCommitSelectingMark(const std::
     });
 }
 
-int SliderInspectorMarksController::selectedRow() const
-{
-    return CellInspTableModel::selectedRow(tableView_);
-}
-
 void SliderInspectorMarksController::selectRow(int row)
 {
     ItemInsp::selectTableRow(tableView_, row, numberOfRows());
-}
-
-void SliderInspectorMarksController::reloadTable()
-{
-    if (model_)
-        model_->reload(tableView_);
 }
 
 void SliderInspectorMarksController::selectionDidChange()

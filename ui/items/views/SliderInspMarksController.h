@@ -10,7 +10,7 @@
 #include "ui/controls/PLPopUpButton.h"
 #include "ui/controls/views/PLNSTableView.h"
 #include "ui/items/views/ItemInspControls.h"
-#include "control/routing/panels/CellInspTabs.h"
+#include "control/routing/panels/CellInspRowsTab.h"
 
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -28,7 +28,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-class SliderInspectorMarksController : public CellInspectorTab {
+class SliderInspectorMarksController : public CellInspRowsTab {
 public:
     enum Column { PathColumn = 0, ValColumn = 1, EnabledColumn = 2 };
     static constexpr int kNavigationRows = 5;
@@ -41,7 +41,6 @@ public:
 
     // ---- CellInspectorTab
     Kind tabKind() const override { return Kind::Other; }
-    QWidget* tabPage() override;
     void refresh() override;
     void popLatentTableSelectionIndex() override;
     void pushTableSelectionToInspector() override;
@@ -58,7 +57,6 @@ public:
     bool shouldSelectRow(int row) const { return row != kSeparatorRow; }
     bool shouldEditCell(int column, int row) const;
     void selectionDidChange();
-    int selectedRow() const;
     void selectRow(int row);   // -1: none
     int latentTableSelectionIndex() const { return latentTableSelectionIndex_; }
 
@@ -69,7 +67,7 @@ public:
     void autoSpaceButtonUsed();
     void echoItemsButtonUsed();
     void detectButtonUsed();
-    void oscNodeChosen(const QString& address);   // null: "Clear Receiver"
+    void oscNodeChosen(const QString& address) override;
     void applyDetectionOnMain(const SliderMarkDetection& detection);
 
     static std::shared_ptr<PLNodeReceiver> _receiverForRow(int row, const SliderUIObject& slider);
@@ -77,31 +75,20 @@ public:
     static int _rowForMarkIndex(qint64 index) { return index < 0 ? int(kNotFound) : int(index) + kFirstMarkRow; }
 
     // ---- controls and state, for the inspector and checks
-    PLNSTableView* tableView() const { return tableView_; }
     PLButton* detectButton() const { return learn_.detectButton; }
     PLPopUpButton* detectKindButton() const { return learn_.kindButton; }
     PLPopUpButton* detectStyleButton() const { return learn_.styleButton; }
     MixedStateButton* echoItemsButton() const { return echoItemsButton_; }
     PLButton* lockMarksButton() const { return lockMarksButton_; }
     const std::shared_ptr<ReceiverDetectionRun>& detection() const { return run_; }
-    void reloadTable();
 
 private:
+    void buildPage(QWidget& page, QGridLayout& grid) override;
     std::shared_ptr<SliderUIObject> _slider() const;   // exactly one inspected
     void _stopDetect();
     void _reloadAfterCommitSelectingMark(const std::weak_ptr<SliderUIObjectMark>& mark, int selectionAtEdit);
 
-    CellInspectorOwner& owner_;
-    std::shared_ptr<char> life_ = std::make_shared<char>(0);
     std::shared_ptr<ReceiverDetectionRun> run_;
-    int latentTableSelectionIndex_ = -1;
-    const void* lastInspectedObj_ = nullptr;   // identity only
-
-    QPointer<QWidget> page_;
-    QPointer<PLNSTableView> tableView_;
-    CellInspTableModel* model_ = nullptr;
-    QPointer<PLButton> addButton_;
-    QPointer<PLButton> deleteButton_;
     ItemInsp::LearnControls learn_;
     QPointer<PLButton> lockMarksButton_;
     QPointer<PLButton> autoSpaceMarksButton_;

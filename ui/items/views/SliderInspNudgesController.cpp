@@ -281,7 +281,7 @@ void SliderNudgeCellView::mouseMoveEvent(QMouseEvent* event)
 
 // ---------------------------------------------------------------- the controller
 
-SliderInspectorNudgesController::SliderInspectorNudgesController(CellInspectorOwner& owner) : owner_(owner), dragOrigin_(nextDragOrigin())
+SliderInspectorNudgesController::SliderInspectorNudgesController(CellInspectorOwner& owner) : CellInspRowsTab(owner), dragOrigin_(nextDragOrigin())
 {
     std::weak_ptr<char> life = life_;
     run_ = ReceiverDetectionRun::create(QStringLiteral("Slider Nudge Inspector 'Detect' Receiver"), [this, life](const SliderNudgeDetection& d) {
@@ -304,14 +304,10 @@ std::shared_ptr<SliderUIObject> SliderInspectorNudgesController::_slider() const
     return ItemInsp::soleInspected<SliderUIObject>(owner_);
 }
 
-QWidget* SliderInspectorNudgesController::tabPage()
+void SliderInspectorNudgesController::buildPage(QWidget& pageWidget, QGridLayout& gridLayout)
 {
-    if (page_)
-        return page_;
-    auto* page = new QWidget;
-    page_ = page;
-    auto* grid = new QGridLayout(page);
-    grid->setContentsMargins(2, 2, 2, 2);
+    QWidget* page = &pageWidget;
+    QGridLayout* grid = &gridLayout;
     const std::weak_ptr<void> life = life_;
 
     tableView_ = new PLNSTableView(page);
@@ -351,15 +347,11 @@ QWidget* SliderInspectorNudgesController::tabPage()
     ItemInsp::placeTableAndLearnRow(grid, tableView_, addButton_, deleteButton_, learn_);
     grid->addWidget(loopButton_, 1, 5);
     setUIItemDescription(owner_.uiItemDescription());
-    return page_;
 }
 
 void SliderInspectorNudgesController::setUIItemDescription(const QString& description)
 {
-    const QString d = QStringLiteral("%1, 'Nudge' Tab").arg(description);
-    for (PLButton* b : {addButton_.data(), deleteButton_.data()})
-        if (b)
-            b->setUIItemDescription(d);
+    const QString d = describeTab(description, "Nudge", {addButton_, deleteButton_});
     ItemInsp::describeLearnControls(learn_, d);
 }
 
@@ -371,11 +363,6 @@ int SliderInspectorNudgesController::numberOfRows() const
     if (!slider)
         return 0;
     return run_->detectingRange() ? 1 : int(slider->nudgeArray().size());
-}
-
-int SliderInspectorNudgesController::selectedRow() const
-{
-    return CellInspTableModel::selectedRow(tableView_);
 }
 
 void SliderInspectorNudgesController::selectRow(int row)
@@ -417,14 +404,6 @@ void SliderInspectorNudgesController::_rebuildCells()
         else
             cell->refreshWithNudge(nudges.value(row));
     }
-}
-
-void SliderInspectorNudgesController::reloadTable()
-{
-    if (!model_)
-        return;
-    model_->reload(tableView_);
-    _rebuildCells();
 }
 
 std::shared_ptr<SliderUIObjectNudge> SliderInspectorNudgesController::_nudgeShownInRow(int row) const
@@ -483,7 +462,7 @@ void SliderInspectorNudgesController::selectAndScrollToNewNudge(const std::share
     if (!slider || !nudge)
         return;
     const qint64 index = slider->nudgeArray().indexOf(nudge);
-    latentTableSelectionIndex_ = index;
+    latentTableSelectionIndex_ = int(index);
     owner_.setTablesNeedRefresh(true);
     reloadTable();
     if (tableView_ && index >= 0 && index < numberOfRows())

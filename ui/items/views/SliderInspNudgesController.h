@@ -13,7 +13,7 @@
 #include "ui/controls/views/PLNSTextField.h"
 #include <QToolButton>
 #include <functional>
-#include "control/routing/panels/CellInspTabs.h"
+#include "control/routing/panels/CellInspRowsTab.h"
 #include "ui/items/views/ItemInspControls.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -81,7 +81,7 @@ private:
     QPoint pressAt_;
 };
 
-class SliderInspectorNudgesController : public CellInspectorTab {
+class SliderInspectorNudgesController : public CellInspRowsTab {
 public:
     static constexpr const char* kDragType = "com.Palund.SliderNudgeRowDragType";
     static constexpr qint64 kNotFound = -1;
@@ -91,7 +91,6 @@ public:
 
     // ---- CellInspectorTab
     Kind tabKind() const override { return Kind::Other; }
-    QWidget* tabPage() override;
     // Declines (and asks the owner to try again) while the user types in the table of the same
     // slider; the selection is then left alone too.
     void refresh() override;
@@ -107,10 +106,8 @@ public:
 
     // ---- table
     int numberOfRows() const;
-    int selectedRow() const;
     void selectRow(int row);   // -1: none
     void selectionDidChange();
-    void reloadTable();
     QMimeData* writeRow(int row) const;
     bool acceptDrop(const QMimeData* data, int row);
     SliderNudgeCellView* cellViewForRow(int row) const;
@@ -123,7 +120,6 @@ public:
     void detectButtonUsed();
     void applyDetectionOnMain(const SliderNudgeDetection& detection);
 
-    PLNSTableView* tableView() const { return tableView_; }
     PLButton* detectButton() const { return learn_.detectButton; }
     PLPopUpButton* detectKindButton() const { return learn_.kindButton; }
     PLPopUpButton* detectStyleButton() const { return learn_.styleButton; }
@@ -131,25 +127,19 @@ public:
     const std::shared_ptr<ReceiverDetectionRun>& detection() const { return run_; }
 
 private:
+    void buildPage(QWidget& page, QGridLayout& grid) override;
+    // The cell views follow the rows.
+    void tableReloaded() override { _rebuildCells(); }
     std::shared_ptr<SliderUIObject> _slider() const;   // exactly one inspected
     std::shared_ptr<SliderUIObjectNudge> _nudgeShownInRow(int row) const;
     bool _isEditingInTable() const;
     void _stopDetect();
     void _rebuildCells();
 
-    CellInspectorOwner& owner_;
-    std::shared_ptr<char> life_ = std::make_shared<char>(0);
     std::shared_ptr<ReceiverDetectionRun> run_;
-    qint64 latentTableSelectionIndex_ = -1;
-    const void* lastInspectedObj_ = nullptr;   // identity only
     bool declined_ = false;
     const QByteArray dragOrigin_;   // marks this table's own drags
 
-    QPointer<QWidget> page_;
-    QPointer<PLNSTableView> tableView_;
-    CellInspTableModel* model_ = nullptr;
-    QPointer<PLButton> addButton_;
-    QPointer<PLButton> deleteButton_;
     ItemInsp::LearnControls learn_;
     QPointer<PLButton> loopButton_;
 };
