@@ -1002,6 +1002,21 @@ class ScreenWidgets:
         if enter:
             key("Return")
 
+    def select(self, *entries):
+        """Clicks the first row, ctrl-clicks the others."""
+        self.click(entries[0])
+        for entry in entries[1:]:
+            x, y = self.centre(entry)
+            xdotool("mousemove", x, y, "keydown", "ctrl", "click", "1", "keyup", "ctrl")
+
+    def retype(self, entry, text):
+        """Double-clicks the name cell, types the text over it and takes it with Return."""
+        self.click(entry, double=True)
+        time.sleep(0.3)
+        key("ctrl+a")
+        type_text(text)
+        key("Return")
+
     def file_dialog(self, title, path, timeout=20):
         """Types the path into the open file dialog's name field and takes it with Return; waits
         for the dialog to close."""

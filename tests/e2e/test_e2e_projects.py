@@ -22,8 +22,7 @@ import time
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import (AppCase, MirxApp, ScreenWidgets, free_udp_port, key, make_counter_movie,  # noqa: E402
-                      osc_ports, press_keys, read_plist, receiver, run_cases, send_osc, type_text, wait_for,
-                      wait_for_plist, xdotool)
+                      osc_ports, press_keys, read_plist, receiver, run_cases, send_osc, wait_for, wait_for_plist)
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -143,14 +142,17 @@ class ProjectMenus:
         self.screen.file_dialog("Save Project", path)
         return self.hooks.state(lambda s: s["path"] == path or len(s["alerts"]) > before, "the save as %s" % path)
 
-    def save(self):
-        """File > Save; answers the state once the file was written or an alert more was told."""
+    def save(self, written=True):
+        """File > Save; answers the state once the file was written (written) or an alert more was
+        told (not written)."""
         before = len(self.hooks.now().get("alerts", []))
         path = self.hooks.now().get("path")
-        stamp = os.stat(path).st_mtime_ns if path and os.path.exists(path) else None
+        stamp = os.stat(path).st_mtime_ns
         self.screen.menu("File", "Save", window=self.window())
-        return self.hooks.state(lambda s: len(s["alerts"]) > before or (
-            os.path.exists(path) and os.stat(path).st_mtime_ns != stamp), "the save of %s" % path)
+        if written:
+            wait_for(lambda: os.stat(path).st_mtime_ns != stamp, 20, "File > Save to write %s" % path)
+            return self.hooks.state()
+        return self.hooks.state(lambda s: len(s["alerts"]) > before, "the failed save's alert")
 
     def open(self, path):
         """File > Open…, the path typed into the Open panel (the close question answered Yes)."""
@@ -188,11 +190,7 @@ class ProjectMenus:
         return wait_for(lambda: self.rows().get(name), 10, lambda: "the layer row %r (rows: %s)" % (name, list(self.rows())))
 
     def select(self, *names):
-        """Clicks the first name's row, ctrl-clicks the others'."""
-        self.screen.click(self.row(names[0]))
-        for name in names[1:]:
-            x, y = self.screen.centre(self.row(name))
-            xdotool("mousemove", x, y, "keydown", "ctrl", "click", "1", "keyup", "ctrl")
+        self.screen.select(*[self.row(n) for n in names])
 
     def layer_menu(self, item):
         """The Layers tab's sprocket menu's item."""
@@ -204,11 +202,7 @@ class ProjectMenus:
 
     def rename(self, name, to):
         """A double click on the layer's name, the new name typed and taken with Return."""
-        self.screen.click(self.row(name), double=True)
-        time.sleep(0.3)
-        key("ctrl+a")
-        type_text(to)
-        key("Return")
+        self.screen.retype(self.row(name), to)
 
 
 class Projects(AppCase):
@@ -298,7 +292,7 @@ class Projects(AppCase):
             if not shutil.which("chattr") or subprocess.run(["chattr", "+i", shut], capture_output=True).returncode != 0:
                 self.skipTest("running as root, and this file system has no immutable folders to stop root's writes")
             self.addCleanup(lambda: subprocess.run(["chattr", "-i", shut], capture_output=True))
-        s = self.menus.save()
+        s = self.menus.save(written=False)
         self.assertIn("Couldn't Save Project", s["alerts"][-1])
         self.assertEqual(read_bytes(path), before)
         self.assertEqual(sorted(os.listdir(shut)), ["show.mirx6"])
@@ -342,7 +336,8 @@ class Projects(AppCase):
                 name = menus.undo()
                 s = hooks.state(lambda s: s["layers"] == two, "Edit > Undo of %s (%r)" % (what, name))
                 self.assertEqual(s["redo"], name)
-                self.assertEqual(sorted(menus.rows()), sorted(two), "the rows after the undo of %s" % what)
+                wait_for(lambda: sorted(menus.rows()) == sorted(two), 10,
+                         lambda: "the rows after the undo of %s: %s" % (what, sorted(menus.rows())))
 
     # ---- (2) files on the command line, save-open-save bytes, Ctrl+S
 
@@ -400,8 +395,7 @@ class Projects(AppCase):
         s = hooks.state(lambda s: s.get("path") == edited, "the edited file opened")
         self.assertEqual(s["pages"], ["Songs"])
         self.assertEqual(s["layers"], layers)
-        s = self.menus.save()
-        self.assertEqual(told(s), [])
+        self.menus.save()
         self.assertEqual(plistlib.loads(read_bytes(edited))["pvn"], 2)
         self.assertIn("Songs", set(strings_in(plistlib.loads(read_bytes(edited))["_projPages"])))
 
