@@ -67,7 +67,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -95,7 +94,6 @@ const QString kPluginKey = QStringLiteral("testHookPlugin");
 const QString kPluginSnapshotKey = QStringLiteral("testHookPluginSnapshot");
 const QString kStateSenderKey = QStringLiteral("testHookStateSender");
 const QString kPluginListStatePathKey = QStringLiteral("testHookPluginListStatePath");
-const QString kPluginListCommandsPathKey = QStringLiteral("testHookPluginListCommandsPath");
 const QString kClockStatePathKey = QStringLiteral("testHookClockStatePath");
 const QString kClockCommandsPathKey = QStringLiteral("testHookClockCommandsPath");
 const QString kShownTextsPathKey = QStringLiteral("testHookShownTextsPath");
@@ -352,19 +350,6 @@ void menuTitles(const QMenu* menu, const QString& prefix, QStringList& out)
     }
 }
 
-QAction* menuAction(QMenu* menu, const QStringList& path)
-{
-    QAction* found = nullptr;
-    for (const QString& title : path) {
-        found = nullptr;
-        for (QAction* a : menu ? menu->actions() : QList<QAction*>())
-            if (a->text() == title)
-                found = a;
-        menu = found ? found->menu() : nullptr;
-    }
-    return found;
-}
-
 QVariantMap pluginListState()
 {
     QVariantMap state;
@@ -389,46 +374,6 @@ QVariantMap pluginListState()
     state.insert(QStringLiteral("undo"), undo ? undo->undoActionName() : QString());
     state.insert(QStringLiteral("redo"), undo ? undo->redoActionName() : QString());
     return state;
-}
-
-// One command line of the suite: {"op": "plus" | "menu" | "select" | "rename" | "undo" | "redo", ...}.
-void runPluginListCommand(const QJsonObject& command)
-{
-    const auto list = ProjPlugins::mainInstance();
-    PluginListView* view = pluginListView();
-    if (!list || !view)
-        return;
-    const QString op = command.value(QStringLiteral("op")).toString();
-    const QStringList path = command.value(QStringLiteral("path")).toVariant().toStringList();
-    PLUndoManager* undo = list->undoManager();
-    if (op == QLatin1String("plus") || op == QLatin1String("menu")) {
-        if (op == QLatin1String("menu"))
-            view->menuNeedsUpdate();
-        QAction* action = menuAction(op == QLatin1String("plus") ? view->plusMenu() : view->perPluginSprocketMenu(), path);
-        if (action && action->isEnabled())
-            action->trigger();
-        else
-            PLLog("err: test hook: no enabled menu item %s", qPrintable(path.join(QLatin1Char('/'))));
-    } else if (op == QLatin1String("select")) {
-        const QStringList wanted = command.value(QStringLiteral("names")).toVariant().toStringList();
-        QItemSelection selection;
-        const auto plugins = list->plugins();
-        for (qsizetype row = 0; row < plugins.size(); ++row)
-            if (wanted.contains(plugins[row]->pluginName()))
-                selection.select(view->tableView()->model()->index(int(row), 0),
-                                 view->tableView()->model()->index(int(row), PluginListView::ColumnCount - 1));
-        view->tableView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    } else if (op == QLatin1String("rename")) {
-        const auto plugins = list->plugins();
-        for (qsizetype row = 0; row < plugins.size(); ++row)
-            if (plugins[row]->pluginName() == command.value(QStringLiteral("name")).toString())
-                view->tableView()->model()->setData(view->tableView()->model()->index(int(row), PluginListView::NameColumn),
-                                                    command.value(QStringLiteral("to")).toString());
-    } else if (op == QLatin1String("undo") && undo) {
-        undo->undo();
-    } else if (op == QLatin1String("redo") && undo) {
-        undo->redo();
-    }
 }
 
 // The first clock as its nodes publish it, and what it sends MIDI clock to.
@@ -917,7 +862,7 @@ void TestHooks::applyAtLaunch()
     });
     afterLaunch->start(20);
     sendClipStates();
-    driveStateAndCommands(kPluginListStatePathKey, kPluginListCommandsPathKey, pluginListState, runPluginListCommand);
+    driveStateAndCommands(kPluginListStatePathKey, QString(), pluginListState, [](const QJsonObject&) {});
     driveStateAndCommands(kClockStatePathKey, kClockCommandsPathKey, clockState, runClockCommand);
     driveMediaBin();
     driveStateAndCommands(kMediaBinInspStatePathKey, kMediaBinInspCommandsPathKey, mediaBinInspState, runMediaBinInspCommand);

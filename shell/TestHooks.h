@@ -30,11 +30,6 @@
 //   "testHookPluginListStatePath"      a file the plugin list's state is written to (XML property
 //                                      list: "names", "kinds", "selected", "plusMenu" titles as
 //                                      paths, "undo" and "redo" action names) when it changed.
-//   "testHookPluginListCommandsPath"   a file of JSON lines the suite appends to; each new line is
-//                                      run once, through the Plugins tab's own table and menus:
-//                                      {"op": "plus"|"menu", "path": [titles]}, {"op": "select",
-//                                      "names": [...]}, {"op": "rename", "name", "to"}, {"op":
-//                                      "undo"|"redo"}.
 //   "testHookClockStatePath"           a file the first clock's state is written to (XML property
 //                                      list: "name", "measureDuration", "nodes" with the last
 //                                      values of its BPM, Running, Time, MeasurePosition, first
@@ -77,12 +72,11 @@
 //   "testHookWidgetsPath"              a file where each visible window, button, field, tab,
 //                                      menu item and list row is on the screen (global rects;
 //                                      see TestHooksWidgets.cpp), for xdotool to point at.
-//   "testHookProjectCommandsPath"      JSON lines as above, run through the project file manager,
-//                                      the preset list, the undo manager and the layer list: new,
-//                                      saveAs, save, open, revert, saveRepeatedly, createPreset,
-//                                      triggerPreset, undo, redo, createLayer, selectLayers,
-//                                      groupLayers, duplicateLayer, deleteLayer, renameLayer,
-//                                      saveTemplate and applyTemplate (workspace templates).
+//   "testHookProjectCommandsPath"      JSON lines as above, for set-up through the project file
+//                                      manager, the preset list and the layer list: saveAs,
+//                                      saveRepeatedly, createPreset, triggerPreset, createLayer,
+//                                      answerAlerts (the suite saves, opens, reverts, edits layers
+//                                      and undoes through the menus, dialogs and rows).
 //                                      With either key set, every alert is answered without a
 //                                      box (its first button unless the "answerAlerts" command
 //                                      said otherwise) and kept in the state.

@@ -17,22 +17,15 @@
 #include "project/presets/ProjPresets.h"
 #include "project/relink/FileRelinkingController.h"
 #include "project/templates/windows/TemplateWCAllTemplatesController.h"
-#include "project/templates/windows/TemplateWindowController.h"
-#include "render/layers/panels/ProjLayersView.h"
 #include "render/layers/ProjLayers.h"
-#include "render/layers/panels/ProjLayersPanel.h"
-#include "render/layers/panels/ProjLayersOutlineModel.h"
-#include "render/layers/panels/ProjLayersTableCellView.h"
 #include "ui/workspace/InspObjectView.h"
 #include "ui/workspace/InspWorkspace.h"
 #include "ui/workspace/models/PLUndoManager.h"
 
 #include <QCoreApplication>
-#include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QStringList>
 #include <QTimer>
-#include <QUrl>
 #include <QVariantList>
 
 #include <memory>
@@ -49,17 +42,12 @@
 //   "lastResult" what the last one answered (saves: whether the file was written), "saves" the
 //   number of writes that "saveRepeatedly" finished, "workspaceTemplates" the templates menu's
 //   entries ("Folder/Name").
-// "testHookProjectCommandsPath" runs JSON lines through the application's own objects:
-//   {"op": "new"}, {"op": "saveAs", "path"} (the save road without its panel), {"op": "save"},
-//   {"op": "open", "path"}, {"op": "revert"}, {"op": "saveRepeatedly", "path", "times"} (one
-//   write per event-loop turn), {"op": "createPreset"}, {"op": "triggerPreset", "name"},
-//   {"op": "undo"}, {"op": "redo"}, {"op": "createLayer"}, {"op": "selectLayers", "names"},
-//   {"op": "groupLayers"}, {"op": "duplicateLayer"}, {"op": "deleteLayer"} (of the selection),
-//   {"op": "renameLayer", "from", "to"} (the name cell's rules and undo name),
-//   {"op": "saveTemplate", "path"} the workspace as a template file (the save panel's road),
-//   {"op": "applyTemplate", "path"} as the Templates menu's item of that file,
-//   {"op": "answerAlerts", "answers": {title: button}} how later alerts of those titles are
-//   answered (1000 the first button, 1001 the second, 1002 the third).
+// "testHookProjectCommandsPath" runs JSON lines through the application's own objects, for set-up
+// (the suite saves, opens, reverts, edits layers and undoes through the widgets):
+//   {"op": "saveAs", "path"} (the save road without its panel), {"op": "saveRepeatedly", "path",
+//   "times"} (one write per event-loop turn), {"op": "createPreset"}, {"op": "triggerPreset",
+//   "name"}, {"op": "createLayer"}, {"op": "answerAlerts", "answers": {title: button}} how later
+//   alerts of those titles are answered (1000 the first button, 1001 the second, 1002 the third).
 // While either key is set, alerts are answered without a modal box (the first button unless
 // "answerAlerts" said otherwise) and kept for "alerts".
 
@@ -202,36 +190,6 @@ QVariantMap projectState()
     return state;
 }
 
-std::shared_ptr<LayerTreeItem> layerNamed(const QString& name)
-{
-    Canvas* canvas = Canvas::mainCanvas();
-    return canvas ? canvas->findLayerNamed(name) : nullptr;
-}
-
-void selectLayers(ProjLayers& list, const QStringList& names)
-{
-    const auto panel = std::dynamic_pointer_cast<ProjLayersPanel>(
-        WorkspaceInspector::mainInstance()->tabList(WorkspaceInspector::LayersTab));
-    ProjLayersView* view = panel ? panel->view() : nullptr;
-    bool first = true;
-    for (const QString& name : names) {
-        const auto item = layerNamed(name);
-        if (!item) {
-            PLLog("err: test hook: no layer \"%s\" to select", qPrintable(name));
-            continue;
-        }
-        if (first || !view) {
-            list.selectItemInList(item);
-            first = false;
-            continue;
-        }
-        const QModelIndex index = view->model()->indexForItem(item.get());
-        if (index.isValid())
-            view->outlineView()->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-    list.outlineViewSelectionDidChange();
-}
-
 // Writes the project `times` times, one write per turn of the event loop, so a kill can come
 // between any two.
 void saveRepeatedly(const QString& path, int times)
@@ -258,17 +216,8 @@ void runProjectCommand(const QJsonObject& command)
     const auto presets = ProjPresets::mainInstance();
     const auto layers = ProjLayers::mainInstance();
     QVariant result;
-    if (op == QLatin1String("new")) {
-        manager->newProject();
-    } else if (op == QLatin1String("saveAs")) {
+    if (op == QLatin1String("saveAs")) {
         result = manager->_saveProject(path);
-    } else if (op == QLatin1String("save")) {
-        // Never the Save panel: an unsaved project answers false.
-        result = !manager->pathToOpenProject().isEmpty() && manager->_saveProject(manager->pathToOpenProject());
-    } else if (op == QLatin1String("open")) {
-        manager->openPath(path);
-    } else if (op == QLatin1String("revert")) {
-        manager->revert();
     } else if (op == QLatin1String("saveRepeatedly")) {
         saveRepeatedly(path, command.value(QStringLiteral("times")).toInt(1));
     } else if (op == QLatin1String("createPreset") && presets) {
@@ -278,37 +227,12 @@ void runProjectCommand(const QJsonObject& command)
         result = bool(preset);
         if (preset)
             presets->triggerPreset(preset);
-    } else if (op == QLatin1String("undo")) {
-        PLUndoManager* undo = undoManager();
-        result = undo && undo->undo();
-    } else if (op == QLatin1String("redo")) {
-        PLUndoManager* undo = undoManager();
-        result = undo && undo->redo();
     } else if (op == QLatin1String("createLayer") && layers) {
         layers->createLayer(true);   // as the list's plus button: one undo step
-    } else if (op == QLatin1String("selectLayers") && layers) {
-        selectLayers(*layers, command.value(QStringLiteral("names")).toVariant().toStringList());
-    } else if (op == QLatin1String("groupLayers") && layers) {
-        layers->groupSelectedLayers();
-    } else if (op == QLatin1String("duplicateLayer") && layers) {
-        layers->duplicateSelectedLayer();
-    } else if (op == QLatin1String("deleteLayer") && layers) {
-        layers->deleteSelectedLayer();
-    } else if (op == QLatin1String("renameLayer") && layers) {
-        const QString from = command.value(QStringLiteral("from")).toString();
-        const QString to = command.value(QStringLiteral("to")).toString();
-        result = ProjLayersTableCellView::nameIsAllowed(to) && !layerNamed(to) && layerNamed(from);
-        if (result.toBool())
-            layers->renameLayerFrom(from, to, QStringLiteral("Rename Layer"));
-    } else if (op == QLatin1String("saveTemplate")) {
-        if (auto* all = TemplateWindowController::global()->allTemplatesController())
-            all->createTemplateWriteToPath(path);
     } else if (op == QLatin1String("answerAlerts")) {
         Recorded& rec = recorded();
         std::lock_guard lock(rec.lock);
         rec.answers = command.value(QStringLiteral("answers")).toObject().toVariantMap();
-    } else if (op == QLatin1String("applyTemplate")) {
-        TemplateWindowController::global()->workspaceTemplateItemChosen(QUrl::fromLocalFile(path));
     } else {
         PLLog("err: test hook: project command \"%s\" not run", qPrintable(op));
     }

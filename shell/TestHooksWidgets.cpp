@@ -5,6 +5,7 @@
 #include "ui/controls/ButtonUIObjectControl.h"
 #include "ui/controls/PopUpButtonUIObjectControl.h"
 #include "ui/workspace/windows/BottomBarPlusMinus.h"
+#include "ui/workspace/windows/BottomBarPlusMinusSprocket.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -21,9 +22,9 @@
 // top-level window as {"title", "class", "rect"}, and "widgets": every visible widget that a
 // performer can point at, as {"window" (its window's title), "class", "name" (object name),
 // "text", "rect", "enabled"}; tabs of a tab bar, items of a menu bar or an open menu, the rows an
-// item view shows (column 0, "row" their path of row numbers) and the plus and minus buttons of a
-// list's bottom bar ("plus", "minus") come as entries of their own; any other widget comes with
-// its class and name only. Rectangles are global: [x, y, w, h].
+// item view shows (column 0, "row" their path of row numbers) and the plus, minus and sprocket
+// buttons of a list's bottom bar ("plus", "minus", "sprocket") come as entries of their own; any
+// other widget comes with its class and name only. Rectangles are global: [x, y, w, h].
 
 namespace {
 
@@ -107,7 +108,9 @@ void addWidget(QWidget* w, const QString& window, QVariantList& out)
     } else if (auto* pop = dynamic_cast<PopUpButtonUIObjectControl*>(w)) {
         out.append(entry(w, window, pop->titleOfSelectedItem(), w->rect()));
     } else if (auto* plusMinus = dynamic_cast<BottomBarPlusMinus*>(w)) {
-        for (const auto& [name, sprite] : {std::pair{"plus", plusMinus->newButton()}, {"minus", plusMinus->deleteButton()}})
+        auto* withSprocket = dynamic_cast<BottomBarPlusMinusSprocket*>(w);
+        for (const auto& [name, sprite] : {std::pair{"plus", plusMinus->newButton()}, {"minus", plusMinus->deleteButton()},
+                                           {"sprocket", withSprocket ? withSprocket->sprocket() : nullptr}})
             if (sprite) {
                 QVariantMap button = entry(w, window, QString(), sprite->rect().toAlignedRect());
                 button.insert(QStringLiteral("name"), QString::fromLatin1(name));

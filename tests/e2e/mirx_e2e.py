@@ -971,6 +971,61 @@ class ScreenWidgets:
     def click_widget(self, what=None, button=1, **match):
         return self.click(self.find(what, **match), button)
 
+    def menu(self, *titles, window=None):
+        """Opens the menu bar's menu titles[0] (of that window, when given) and clicks down the
+        rest of the titles (submenus, then the item); answers the last item's entry."""
+        bar = {"class": "menubar item", "text": titles[0]}
+        if window is not None:
+            bar["window"] = window
+        self.click(self.find_still("the %r menu" % titles[0], **bar))
+        return self.menu_items(*titles[1:])
+
+    def menu_items(self, *titles):
+        """Clicks down the open menu's items by title (a callable tests the title)."""
+        entry = None
+        for title in titles:
+            entry = self.find("the menu item %r" % (title,), **{"class": "menu item", "text": title, "enabled": True})
+            self.click(entry)
+        return entry
+
+    def edit(self, verb, window):
+        """Clicks the window's Edit > Undo… or Redo… item (verb "Undo" or "Redo"); answers the
+        step the item named ("Create Layer"), "" where it named none."""
+        item = self.menu("Edit", lambda t: (t or "").startswith(verb), window=window)
+        return item["text"][len(verb):].strip()
+
+    def type_into(self, entry, text, enter=True):
+        """Clicks the field, types the text over what it holds and, by default, presses Return."""
+        self.click(entry)
+        key("ctrl+a")
+        type_text(text)
+        if enter:
+            key("Return")
+
+    def select(self, *entries):
+        """Clicks the first row, ctrl-clicks the others."""
+        self.click(entries[0])
+        for entry in entries[1:]:
+            x, y = self.centre(entry)
+            xdotool("mousemove", x, y, "keydown", "ctrl", "click", "1", "keyup", "ctrl")
+
+    def retype(self, entry, text):
+        """Double-clicks the name cell, types the text over it and takes it with Return."""
+        self.click(entry, double=True)
+        time.sleep(0.3)
+        key("ctrl+a")
+        type_text(text)
+        key("Return")
+
+    def file_dialog(self, title, path, timeout=20):
+        """Types the path into the open file dialog's name field and takes it with Return; waits
+        for the dialog to close."""
+        self.window(title, timeout)
+        field = self.find_still("the %r dialog's name field" % title, timeout, window=title, name="fileNameEdit")
+        self.type_into(field, path)
+        wait_for(lambda: not [w for w in self.now()["windows"] if w["title"] == title], timeout,
+                 "the %r dialog to close" % title)
+
     def scroll_to(self, what, window, tries=60, **match):
         """Turns the mouse wheel over the window's lower part, down or up, until the widget shows
         whole inside the window and the screen; answers its entry."""
@@ -1005,6 +1060,11 @@ def point_at(x, y):
 def key(*keys):
     """Presses keys in the focused window."""
     xdotool("key", "--delay", "50", *keys)
+
+
+def type_text(text):
+    """Types the text into the focused widget, as a performer would."""
+    xdotool("type", "--delay", "20", text)
 
 
 def quietly(check):

@@ -3,10 +3,10 @@ runtimes do not exist on Linux: a plugin of each kind restored from a stored sna
 test hook, shell/TestHooks.cpp) keeps every stored setting, writes it back as a save would, and a
 second run restoring that writes the same bytes again; the app keeps rendering with them alive.
 A composition in the user plugins folder becomes a plugin named after its file through the Plugins
-tab's plus menu, and a stored plugin finds its file there again.
+tab's plus menu (clicked; "testHookWidgetsPath" says where it is), and a stored plugin finds its file
+there again.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_comp_plugins.py CompPlugins.test_stored_settings_come_back_byte_for_byte
 """
-import json
 import os
 import plistlib
 import sys
@@ -14,7 +14,7 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, run_cases, wait_for, wait_for_plist  # noqa: E402
+from mirx_e2e import AppCase, ScreenWidgets, run_cases, wait_for, wait_for_plist  # noqa: E402
 
 KINDS = (("PLQCPlugin", "qtz"), ("PLVuoPlugin", "vuo"), ("PLTDPlugin", "tox"))
 STORED_KEYS = ("name", "kind", "fullPath", "uiBuilder", "wide", "high", "fps", "refresh")
@@ -70,14 +70,13 @@ class CompPlugins(AppCase):
         with open(composition, "wb") as f:
             f.write(b"not run")
         state_path = os.path.join(user, "plugin-list.plist")
-        commands_path = os.path.join(user, "plugin-commands.jsonl")
-        open(commands_path, "w").close()
+        screen = ScreenWidgets(user)
         snapshot_out = os.path.join(user, "restored.plist")
         stored = {"name": "Stored", "kind": "PLQCPlugin", "RestContent": True, "fullPath": "/elsewhere/Tunnel.qtz",
                   "wide": 64, "high": 48}
         app = self.launch(defaults={"UserPath": user + "/", "testHookPluginListStatePath": state_path,
-                                    "testHookPluginListCommandsPath": commands_path,
-                                    "testHookPluginSnapshot": {"snapshot": stored, "outPath": snapshot_out}})
+                                    "testHookPluginSnapshot": {"snapshot": stored, "outPath": snapshot_out},
+                                    **screen.defaults()})
 
         # Restored by name from the plugins folder: the found file's path is what is saved.
         restored = plistlib.loads(self.written(app, snapshot_out))
@@ -88,9 +87,13 @@ class CompPlugins(AppCase):
             return wait_for_plist(state_path, test, what)
 
         state(lambda s: "QC-based plugins/Tunnel" in s["plusMenu"], "Tunnel in the QC submenu")
-        for _ in range(2):
-            with open(commands_path, "a") as f:
-                f.write(json.dumps({"op": "plus", "path": ["QC-based plugins", "Tunnel"]}) + "\n")
+        workspace = "<Unsaved Project>"
+        screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": workspace})
+        for n in (1, 2):
+            screen.click_widget("the Plugins tab's plus button", name="plus", window=workspace)
+            screen.menu_items("QC-based plugins", "Tunnel")
+            state(lambda s, n=n: sum(x.startswith("Tunnel") for x in s["names"]) == n,
+                  "plugin %d made from Tunnel.qtz" % n)
         listed = state(lambda s: "Tunnel.qtz 2" in s["names"], "two plugins made from Tunnel.qtz")
         made = [(n, k) for n, k in zip(listed["names"], listed["kinds"]) if n.startswith("Tunnel")]
         self.assertEqual(sorted(made), [("Tunnel.qtz", "PLQCPlugin"), ("Tunnel.qtz 2", "PLQCPlugin")])

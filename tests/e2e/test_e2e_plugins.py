@@ -1,27 +1,29 @@
 """End-to-end cases of the plugin list: the Plugins tab's plus menu as the plugins and template
-folders change on disk, and editing the new project's plugins with undo through the tab's own table
-and menus (driven and read back through the test hook "testHookPluginList...", shell/TestHooks.h).
+folders change on disk, and editing the new project's plugins with undo by the tab's rows, plus and
+sprocket menus, a double-clicked name and the Edit menu. The hooks read the list back
+("testHookPluginList...", shell/TestHooks.h) and say where the widgets are ("testHookWidgetsPath").
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_plugins.py PluginsTab.test_plus_menu_follows_the_plugins_and_template_folders
 """
-import json
 import os
 import plistlib
 import sys
+import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, read_plist, run_cases, wait_for, wait_for_plist  # noqa: E402
+from mirx_e2e import AppCase, ScreenWidgets, read_plist, run_cases, wait_for, wait_for_plist  # noqa: E402
+
+WORKSPACE = "<Unsaved Project>"
 
 
 class PluginsTab(AppCase):
     def launch_with_list(self, **defaults):
         self.user = os.path.dirname(self.media_path("x"))
         self.state_path = os.path.join(self.user, "plugin-list.plist")
-        self.commands_path = os.path.join(self.user, "plugin-commands.jsonl")
-        open(self.commands_path, "w").close()
         os.makedirs(os.path.join(self.user, "plugins"))   # watched from launch on
-        defaults.update({"UserPath": self.user + "/", "testHookPluginListStatePath": self.state_path,
-                         "testHookPluginListCommandsPath": self.commands_path})
+        self.screen = ScreenWidgets(self.user)
+        defaults.update({"UserPath": self.user + "/", "testHookPluginListStatePath": self.state_path},
+                        **self.screen.defaults())
         self.app = self.launch(defaults=defaults)
         self.state()   # the list is up
         return self.app
@@ -32,9 +34,20 @@ class PluginsTab(AppCase):
     def state(self, test=lambda s: True, what="the plugin list's state"):
         return wait_for_plist(self.state_path, test, what)
 
-    def command(self, **command):
-        with open(self.commands_path, "a") as f:
-            f.write(json.dumps(command) + "\n")
+    # ---- the Plugins tab's widgets
+
+    def row(self, name):
+        return self.screen.find("the plugin row %r" % name, **{"class": "row", "window": WORKSPACE, "text": name})
+
+    def select(self, *names):
+        self.screen.select(*[self.row(n) for n in names])
+
+    def bar_menu(self, button, *items):
+        self.screen.click_widget("the Plugins tab's %s button" % button, name=button, window=WORKSPACE)
+        self.screen.menu_items(*items)
+
+    def rename(self, name, to):
+        self.screen.retype(self.row(name), to)
 
     def test_plus_menu_follows_the_plugins_and_template_folders(self):
         self.launch_with_list()
@@ -73,32 +86,35 @@ class PluginsTab(AppCase):
         def clocks(s):
             return sorted(n for n in s["names"] if n != "Media Bin") if "Media Bin" in s["names"] else None
 
-        self.command(op="select", names=["Clock"])
-        self.command(op="menu", path=["Duplicate"])
+        self.screen.click_widget("the Plugins tab", **{"class": "tab", "text": "Plugins", "window": WORKSPACE})
+        self.select("Clock")
+        self.bar_menu("sprocket", "Duplicate")
         self.state(lambda s: clocks(s) == ["Clock", "Clock 2"] and s["undo"] == "Duplicate Plugin", "the duplicate")
-        self.command(op="rename", name="Clock 2", to="Beat/Bar")   # refused: "/"
-        self.command(op="rename", name="Clock 2", to="MIDI")       # refused: a data-source category
-        self.command(op="rename", name="Clock 2", to="Beat")
+        for refused in ("Beat/Bar", "MIDI"):   # "/", and a data-source category
+            self.rename("Clock 2", refused)
+            time.sleep(0.5)
+            self.assertEqual(clocks(self.read_state()), ["Clock", "Clock 2"], "%r was taken" % refused)
+        self.rename("Clock 2", "Beat")
         self.state(lambda s: clocks(s) == ["Beat", "Clock"], "the rename")
-        self.command(op="undo")
+        self.assertEqual(self.screen.edit("Undo", WORKSPACE), "Rename Clock")
         self.state(lambda s: clocks(s) == ["Clock", "Clock 2"] and s["redo"] == "Rename Clock", "the rename undone")
 
         # Deleting both is one step: undo brings both back, redo removes them again.
-        self.command(op="select", names=["Clock", "Clock 2"])
-        self.command(op="menu", path=["Delete"])
+        self.select("Clock", "Clock 2")
+        self.bar_menu("sprocket", "Delete")
         self.state(lambda s: clocks(s) == [] and s["undo"] == "Delete Plugins", "the delete")
-        self.command(op="undo")
+        self.assertEqual(self.screen.edit("Undo", WORKSPACE), "Delete Plugins")
         self.state(lambda s: clocks(s) == ["Clock", "Clock 2"], "the delete undone")
-        self.command(op="redo")
+        self.assertEqual(self.screen.edit("Redo", WORKSPACE), "Delete Plugins")
         self.state(lambda s: clocks(s) == [], "the delete redone")
-        self.command(op="undo")
+        self.screen.edit("Undo", WORKSPACE)
         self.state(lambda s: clocks(s) == ["Clock", "Clock 2"], "the delete undone again")
 
         # The plus menu makes a plugin of the kind, undone by name.
-        self.command(op="plus", path=["Clock Plugin"])
+        self.bar_menu("plus", "Clock Plugin")
         self.state(lambda s: clocks(s) == ["Clock", "Clock 2", "Clock 3"] and s["undo"] == "Create Clock",
                    "the created Clock")
-        self.command(op="undo")
+        self.assertEqual(self.screen.edit("Undo", WORKSPACE), "Create Clock")
         self.state(lambda s: clocks(s) == ["Clock", "Clock 2"], "the creation undone")
 
 if __name__ == "__main__":

@@ -2,8 +2,11 @@
 files opened from the command line (Mirx's own and one plistlib changed), save-open-save giving the
 same bytes, a preset triggered over OSC (one undo step; fades out and in), older files converted
 beside themselves, files that are no project, failed saves, a kill -9 during saves, media gone
-missing and the relinking window, the layer list's undo, the demo project and the desktop entry's MIME type. Driven
-and read back through the test hook "testHookProject..." (shell/TestHooks.h).
+missing and the relinking window, the layer list's undo, the demo project and the desktop entry's MIME type.
+Saves, opens, reverts, the layer list's edits and undo go through the menu bar, the file dialogs, the
+Layers tab's rows, buttons and menu, and keys; the hooks "testHookProject..." (shell/TestHooks.h) set up
+layers and presets, answer alerts and read the project back, and "testHookWidgetsPath" says where the
+widgets are.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_projects.py Projects.test_a_new_project_saved_as_reads_back_in_plistlib
 """
 import json
@@ -18,8 +21,8 @@ import time
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import (AppCase, MirxApp, free_udp_port, make_counter_movie, osc_ports, press_keys,  # noqa: E402
-                      read_plist, receiver, run_cases, send_osc, wait_for, wait_for_plist)
+from mirx_e2e import (AppCase, MirxApp, ScreenWidgets, free_udp_port, key, make_counter_movie,  # noqa: E402
+                      osc_ports, press_keys, read_plist, receiver, run_cases, send_osc, wait_for, wait_for_plist)
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -112,6 +115,96 @@ class ProjectHooks:
         return read_plist(self.state_path, {})
 
 
+CLOSE_WARNING = "Warning!: This will close the current project"
+
+
+def told(state):
+    """The alerts told, less the question every File > Open… asks first."""
+    return [a for a in state.get("alerts", []) if not a.startswith(CLOSE_WARNING)]
+
+
+class ProjectMenus:
+    """The project's steps as a performer takes them: the workspace window's File and Edit menus,
+    the file dialogs, the Layers tab. screen: the launch's ScreenWidgets."""
+
+    def __init__(self, hooks, screen):
+        self.hooks, self.screen = hooks, screen
+
+    def window(self):
+        """The workspace window's title: the project's."""
+        return self.hooks.now().get("title") or "<Unsaved Project>"
+
+    def save_as(self, path):
+        """File > Save As…, the path typed into the Save panel; answers the state once the
+        project has that path or an alert more was told."""
+        before = len(self.hooks.now().get("alerts", []))
+        self.screen.menu("File", "Save As…", window=self.window())
+        self.screen.file_dialog("Save Project", path)
+        return self.hooks.state(lambda s: s["path"] == path or len(s["alerts"]) > before, "the save as %s" % path)
+
+    def save(self, written=True):
+        """File > Save; answers the state once the file was written (written) or an alert more was
+        told (not written)."""
+        before = len(self.hooks.now().get("alerts", []))
+        path = self.hooks.now().get("path")
+        stamp = os.stat(path).st_mtime_ns
+        self.screen.menu("File", "Save", window=self.window())
+        if written:
+            wait_for(lambda: os.stat(path).st_mtime_ns != stamp, 20, "File > Save to write %s" % path)
+            return self.hooks.state()
+        return self.hooks.state(lambda s: len(s["alerts"]) > before, "the failed save's alert")
+
+    def open(self, path):
+        """File > Open…, the path typed into the Open panel (the close question answered Yes)."""
+        self.screen.menu("File", "Open…", window=self.window())
+        self.screen.file_dialog("Open Project", path)
+
+    def revert(self):
+        self.screen.menu("File", "Revert to Saved", window=self.window())
+
+    def undo(self, verb="Undo"):
+        """Edit > Undo… (or Redo…); answers the step the item named."""
+        return self.screen.edit(verb, self.window())
+
+    def edit_items(self):
+        """The Edit menu's Undo and Redo items as they read, the menu closed again."""
+        self.screen.menu("Edit", window=self.window())
+        items = wait_for(lambda: [w["text"] for w in self.screen.find_all(**{"class": "menu item"})
+                                  if w["text"].startswith(("Undo", "Redo"))] or None, 10, "the Edit menu's items")
+        key("Escape")
+        self.screen.gone(**{"class": "menu item"})
+        return items
+
+    def layers_tab(self):
+        title = self.window()
+        self.screen.click_widget("the Layers tab", **{"class": "tab", "text": "Layers", "window": title})
+        self.screen.find("the Layers tab shown", **{"class": "tab", "text": "Layers", "current": True})
+
+    def rows(self):
+        """The layer rows shown, by name (the canvas's row, "Canvas/…", left out: no layer name has a
+        slash)."""
+        return {w["text"]: w for w in self.screen.find_all(**{"class": "row", "window": self.window()})
+                if "/" not in w["text"]}
+
+    def row(self, name):
+        return wait_for(lambda: self.rows().get(name), 10, lambda: "the layer row %r (rows: %s)" % (name, list(self.rows())))
+
+    def select(self, *names):
+        self.screen.select(*[self.row(n) for n in names])
+
+    def layer_menu(self, item):
+        """The Layers tab's sprocket menu's item."""
+        self.screen.click_widget("the Layers tab's sprocket", name="sprocket", window=self.window())
+        self.screen.menu_items(item)
+
+    def plus(self):
+        self.screen.click_widget("the Layers tab's plus button", name="plus", window=self.window())
+
+    def rename(self, name, to):
+        """A double click on the layer's name, the new name typed and taken with Return."""
+        self.screen.retype(self.row(name), to)
+
+
 class Projects(AppCase):
 
     def folder(self):
@@ -120,7 +213,10 @@ class Projects(AppCase):
         return d
 
     def start(self, hooks, args=(), **defaults):
-        return self.launch(args=list(args), defaults=hooks.defaults(**defaults))
+        """Launches with the hooks' files and the widgets' read-back; self.menus takes the steps."""
+        screen = ScreenWidgets(os.path.dirname(hooks.state_path))
+        self.menus = ProjectMenus(hooks, screen)
+        return self.launch(args=list(args), defaults=hooks.defaults(**screen.defaults(), **defaults))
 
     def new_project_state(self, hooks):
         return hooks.state(lambda s: len(s.get("layers", [])) == 1 and s.get("pages") == ["Page"]
@@ -128,10 +224,10 @@ class Projects(AppCase):
                            "a new project (one layer, a Clock, a Media Bin, page \"Page\")")
 
     def saved_project(self, folder, hooks, name="show.mirx6"):
-        """A new project of this launch saved as name; answers its path."""
+        """The project of this launch saved as name by File > Save As…; answers its path."""
         path = os.path.join(folder, name)
-        s = hooks.run("saveAs", path=path)
-        self.assertIs(s.get("lastResult"), True, s.get("alerts"))
+        s = self.menus.save_as(path)
+        self.assertEqual(s["path"], path, s.get("alerts"))
         return path
 
     # ---- (1) new, save as, plistlib; (8) the layer list's undo; (6) a failed save
@@ -152,22 +248,25 @@ class Projects(AppCase):
         s = hooks.state(lambda s: s["path"] == path, "the saved path")
         self.assertEqual(s["title"], "show")
         self.assertEqual(s["recent"][0], path)
+        self.menus.screen.window("show")
 
         # Layers and plugins live in presets: the workspace saved without one is kept as the first,
         # so the file opens as it was saved.
         self.assertEqual(len(project["_prsts"]["prsts"]), 1)
-        hooks.run("createLayer")
+        self.menus.layers_tab()
+        self.menus.plus()
         hooks.state(lambda s: len(s["layers"]) == 2, "a second layer")
-        hooks.run("open", path=path)
+        self.menus.open(path)
+        s = hooks.state(lambda s: len(s["layers"]) == 1 and s["alerts"], "the saved file opened again")
         s = self.new_project_state(hooks)
         self.assertEqual(s["path"], path)
+        self.assertEqual(told(s), [])
 
         # A save that cannot be written: a folder that is a file. Path, title and recent list stay.
         blocker = os.path.join(folder, "not-a-folder")
         open(blocker, "w").close()
         alerts = len(s["alerts"])
-        s = hooks.run("saveAs", path=os.path.join(blocker, "show.mirx6"))
-        self.assertIs(s.get("lastResult"), False)
+        s = self.menus.save_as(os.path.join(blocker, "show.mirx6"))
         self.assertEqual(len(s["alerts"]), alerts + 1)
         self.assertIn("Couldn't Save Project", s["alerts"][-1])
         self.assertEqual((s["path"], s["title"], s["recent"][0]), (path, "show", path))
@@ -193,8 +292,7 @@ class Projects(AppCase):
             if not shutil.which("chattr") or subprocess.run(["chattr", "+i", shut], capture_output=True).returncode != 0:
                 self.skipTest("running as root, and this file system has no immutable folders to stop root's writes")
             self.addCleanup(lambda: subprocess.run(["chattr", "-i", shut], capture_output=True))
-        s = hooks.run("save")
-        self.assertIs(s.get("lastResult"), False)
+        s = self.menus.save(written=False)
         self.assertIn("Couldn't Save Project", s["alerts"][-1])
         self.assertEqual(read_bytes(path), before)
         self.assertEqual(sorted(os.listdir(shut)), ["show.mirx6"])
@@ -205,38 +303,41 @@ class Projects(AppCase):
         hooks = ProjectHooks(folder)
         self.start(hooks)
         first = self.new_project_state(hooks)["layers"]
+        menus = self.menus
+        menus.layers_tab()
 
-        s = hooks.run("createLayer")
-        self.assertEqual(len(s["layers"]), 2, s["layers"])
+        menus.plus()
+        s = hooks.state(lambda s: len(s["layers"]) == 2, "a layer made by the plus button")
         made = [n for n in s["layers"] if n not in first]
         self.assertEqual(len(made), 1)
-        self.assertTrue(s["undo"])
-        s = hooks.run("undo")
-        self.assertEqual(s["layers"], first)
-        s = hooks.run("redo")
-        self.assertEqual(sorted(s["layers"]), sorted(first + made))
+        menus.row(made[0])
+        self.assertEqual(menus.undo(), "Create Layer")
+        hooks.state(lambda s: s["layers"] == first, "Edit > Undo to take the layer back")
+        self.assertEqual(menus.undo("Redo"), "Create Layer")
+        s = hooks.state(lambda s: sorted(s["layers"]) == sorted(first + made), "Edit > Redo to bring it back")
         two = s["layers"]
 
         steps = [
-            ("duplicate", [("selectLayers", dict(names=[made[0]])), ("duplicateLayer", {})],
+            ("duplicate", lambda: (menus.select(made[0]), menus.layer_menu("Duplicate Layer")),
              lambda s: len(s["layers"]) == 3),
-            ("rename", [("renameLayer", {"from": made[0], "to": "Lead"})],
+            ("rename", lambda: menus.rename(made[0], "Lead"),
              lambda s: "Lead" in s["layers"] and made[0] not in s["layers"]),
-            ("group", [("selectLayers", dict(names=two)), ("groupLayers", {})],
+            ("group", lambda: (menus.select(*two), menus.layer_menu("Group Selected Layers")),
              lambda s: len(s["layers"]) == 1 and sorted(all_layer_names(s["layerTree"][0].get("lyrs", []))) == sorted(two)),
-            ("delete", [("selectLayers", dict(names=[made[0]])), ("deleteLayer", {})],
+            ("delete", lambda: (menus.select(made[0]), menus.layer_menu("Delete Layer")),
              lambda s: s["layers"] == [n for n in two if n != made[0]]),
         ]
-        for what, commands, done in steps:
+        for what, do, done in steps:
             with self.subTest(what):
-                for op, args in commands:
-                    s = hooks.run(op, **args)
-                self.assertTrue(done(s), "%s did not happen: %s" % (what, s["layerTree"]))
-                self.assertTrue(s["undo"], "no undo step for %s" % what)
-                name = s["undo"]
-                s = hooks.run("undo")
-                self.assertEqual(s["layers"], two, "undo of %s (%r)" % (what, name))
+                do()
+                hooks.state(done, "the layer list's %s" % what)
+                items = menus.edit_items()
+                self.assertNotIn("Undo", items, "no undo step for %s" % what)
+                name = menus.undo()
+                s = hooks.state(lambda s: s["layers"] == two, "Edit > Undo of %s (%r)" % (what, name))
                 self.assertEqual(s["redo"], name)
+                wait_for(lambda: sorted(menus.rows()) == sorted(two), 10,
+                         lambda: "the rows after the undo of %s: %s" % (what, sorted(menus.rows())))
 
     # ---- (2) files on the command line, save-open-save bytes, Ctrl+S
 
@@ -249,9 +350,11 @@ class Projects(AppCase):
         for _ in range(15):
             hooks.run("createLayer")
         names = hooks.now()["layers"]
-        hooks.run("renameLayer", **{"from": names[0], "to": "Lead"})
-        hooks.run("selectLayers", names=names[-2:])
-        hooks.run("groupLayers")
+        self.menus.layers_tab()
+        self.menus.rename(names[0], "Lead")
+        hooks.state(lambda s: s["layers"][0] == "Lead", "the first layer renamed")
+        self.menus.select(*names[1:3])
+        self.menus.layer_menu("Group Selected Layers")
         tree = hooks.state(lambda s: len(s["layers"]) == 15, "the grouped layers")["layerTree"]
         # The file keeps the workspace in its presets: the one made here is triggered on open.
         hooks.run("createPreset")
@@ -292,8 +395,7 @@ class Projects(AppCase):
         s = hooks.state(lambda s: s.get("path") == edited, "the edited file opened")
         self.assertEqual(s["pages"], ["Songs"])
         self.assertEqual(s["layers"], layers)
-        s = hooks.run("save")
-        self.assertIs(s["lastResult"], True)
+        self.menus.save()
         self.assertEqual(plistlib.loads(read_bytes(edited))["pvn"], 2)
         self.assertIn("Songs", set(strings_in(plistlib.loads(read_bytes(edited))["_projPages"])))
 
@@ -319,7 +421,7 @@ class Projects(AppCase):
         with open(wired, "wb") as f:
             plistlib.dump(project, f)
 
-        hooks.run("open", path=wired)
+        self.menus.open(wired)
         # Opening triggers the preset too; a trigger while it is busy would be dropped.
         hooks.state(lambda s: s["path"] == wired and s["presets"] == [name] and s["layers"] == layers
                     and not s["restoringPreset"] and s["fadeFactor"] == 1.0, "the wired project opened")
@@ -334,9 +436,9 @@ class Projects(AppCase):
                         "the OSC trigger to restore the preset's layers")
         self.assertEqual(s["lastPresetName"], name)
         self.assertEqual(s["fadeFactor"], 1.0)
-        s = hooks.run("undo")
-        self.assertEqual(len(s["layers"]), len(layers) + 1, "one undo takes the whole trigger back")
-        self.assertEqual((s["undo"], s["redo"]), ("Create Layer", "Trigger Preset"))
+        self.assertEqual(self.menus.undo(), "Trigger Preset")
+        s = hooks.state(lambda s: len(s["layers"]) == len(layers) + 1, "one Edit > Undo to take the whole trigger back")
+        self.assertEqual(self.menus.edit_items(), ["Undo Create Layer", "Redo Trigger Preset"])
         self.assertIn("This undo will trigger a workspace preset", s["alerts"][-1])
 
         # Fades of 1.5 s out and in, every layer fading (its "fdSnp" in the preset's keyed
@@ -348,7 +450,7 @@ class Projects(AppCase):
         faded = os.path.join(folder, "faded.mirx6")
         with open(faded, "wb") as f:
             plistlib.dump(project, f)
-        hooks.run("open", path=faded)
+        self.menus.open(faded)
         hooks.state(lambda s: s["path"] == faded and s["layers"] == layers and not s["restoringPreset"]
                     and s["fadeFactor"] == 1.0, "the faded project opened and its preset restored")
         s = hooks.run("createLayer")
@@ -396,8 +498,8 @@ class Projects(AppCase):
         self.assertIn(plistlib.loads(read_bytes(s["path"])).get("pvn"), (1, 2))
         self.assertEqual(s["pages"], ["Page"])
 
-        s = hooks.run("open", path=v5)
-        self.assertEqual(s["path"], os.path.join(folder, "five-updated.mirx6"))
+        self.menus.open(v5)
+        s = hooks.state(lambda s: s["path"] == os.path.join(folder, "five-updated.mirx6"), "the version 5 file opened")
         self.assertEqual(plistlib.loads(read_bytes(s["path"]))["pvn"], 2)
         self.assertEqual(s["pages"], ["Page"])
         for p, data in originals.items():
@@ -408,11 +510,12 @@ class Projects(AppCase):
         with open(newer, "wb") as f:
             plistlib.dump(dict(current, pvn=3), f)
         data = read_bytes(newer)
-        alerts = len(s["alerts"])
-        s = hooks.run("open", path=newer)
+        alerts = len(told(s))
+        self.menus.open(newer)
+        s = hooks.state(lambda s: len(told(s)) > alerts, "the newer file's alert")
         self.assertEqual((s["path"], s["title"]), ("", "<Unsaved Project>"), "opened unsaved: no save overwrites it")
         self.assertEqual(s["pages"], ["Page"])
-        self.assertEqual(len(s["alerts"]), alerts + 1, s["alerts"])
+        self.assertEqual(len(told(s)), alerts + 1, s["alerts"])
         self.assertIn("newer version of Mirx (format 3)", s["alerts"][-1])
         self.assertEqual(read_bytes(newer), data)
         self.assertFalse([f for f in os.listdir(folder) if f.startswith("newer") and f != "newer.mirx6"])
@@ -430,9 +533,12 @@ class Projects(AppCase):
         for bad in (truncated, text):
             with self.subTest(bad):
                 data = read_bytes(bad)
-                alerts = len(hooks.now()["alerts"])
-                s = hooks.run("open", path=bad)
-                self.assertEqual(len(s["alerts"]), alerts + 1, s["alerts"])
+                alerts = len(told(hooks.now()))
+                self.menus.open(bad)
+                s = hooks.state(lambda s: len(told(s)) > alerts, "the alert about %s" % bad)
+                time.sleep(0.5)
+                s = hooks.now()
+                self.assertEqual(len(told(s)), alerts + 1, s["alerts"])
                 self.assertIn("Couldn't Open Project", s["alerts"][-1])
                 for key in ("path", "title", "layers", "pages", "plugins"):
                     self.assertEqual(s[key], before[key], key)
@@ -507,7 +613,7 @@ class Projects(AppCase):
 
         # Revert, answered "Manual Relink": the relinking window shows the missing still.
         hooks.run("answerAlerts", answers={"Missing Files": 1002})
-        hooks.run("revert")
+        self.menus.revert()
         s = hooks.state(lambda s: s["relinking"]["windowVisible"] and len(s["alerts"]) == 2,
                         "the relinking window offering the missing still")
         self.assertEqual(s["relinking"]["missingCount"], 1)

@@ -3,9 +3,9 @@ plays and nothing else changed the save asks nothing and the quit question tells
 unsaved changes, the workspace window and panel carry the project's name, a change made after the
 last preset trigger is offered to the preset before the save, the Media Bin's window comes back
 where it was; a project file that is partly unreadable opens with one alert naming what was left
-out, and a save onto a full file system names its errno. Set-up (clips, the first save, alert
-answers) and read-back go through the test hooks "testHookProject..." and "testHookMediaBin..."
-(shell/TestHooks.h); the saves, the quits and the window's move are the performer's keys and clicks.
+out, and a save onto a full file system names its errno. Set-up (clips, alert answers) and read-back go through the test hooks "testHookProject..." and "testHookMediaBin..."
+(shell/TestHooks.h); the saves (Save As by the menu bar and the Save panel), the quits and the window's move are the
+performer's keys and clicks.
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_save_reopen.py SaveReopen.test_save_quit_reopen_keeps_the_show
 """
 import json
@@ -21,9 +21,10 @@ import time
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import mirx_e2e  # noqa: E402
-from mirx_e2e import AppCase, press_keys, read_plist, run_cases, wait_for, wait_for_plist, xdotool  # noqa: E402
+from mirx_e2e import (AppCase, ScreenWidgets, press_keys, read_plist, run_cases, wait_for, wait_for_plist,  # noqa: E402
+                      xdotool)
 from test_e2e_media_bin import make_colour_movie  # noqa: E402
-from test_e2e_projects import ProjectHooks, strings_in  # noqa: E402
+from test_e2e_projects import ProjectHooks, ProjectMenus, strings_in  # noqa: E402
 
 QUIT_TITLE = "Hang on a second...."
 SAVE_TITLE = "Save Project"
@@ -63,8 +64,9 @@ class SaveReopen(AppCase):
         return d
 
     def start(self, folder, args=()):
-        project, bin_ = ProjectHooks(folder), BinHooks(folder)
-        defaults = project.defaults()
+        project, bin_, screen = ProjectHooks(folder), BinHooks(folder), ScreenWidgets(folder)
+        self.menus = ProjectMenus(project, screen)
+        defaults = project.defaults(**screen.defaults())
         defaults.update(bin_.defaults())
         app = self.launch(args=list(args), defaults=defaults)
         return app, project, bin_
@@ -85,8 +87,8 @@ class SaveReopen(AppCase):
         # desktop's) and its first preset.
         bin_.run(op="trigger", index=0)
         bin_.state(lambda s: s.get("topLayerFile", {}).get("media") == movie, "the movie playing on the layer")
-        s = project.run("saveAs", path=path)
-        self.assertIs(s.get("lastResult"), True, s.get("alerts"))
+        s = self.menus.save_as(path)
+        self.assertEqual(s["path"], path, s.get("alerts"))
         preset = project.state(lambda s: len(s.get("presets", [])) == 1, "the workspace kept as a preset")["presets"][0]
         self.assertIs(project.run("triggerPreset", name=preset)["lastResult"], True)
         project.state(lambda s: s.get("lastPresetName") == preset and not s.get("restoringPreset"), "the preset triggered")
@@ -168,8 +170,8 @@ class SaveReopen(AppCase):
         project.run("createPreset")
         s = project.run("createPreset")
         path = os.path.join(folder, "whole.mirx6")
-        s = project.run("saveAs", path=path)
-        self.assertIs(s.get("lastResult"), True, s.get("alerts"))
+        s = self.menus.save_as(path)
+        self.assertEqual(s["path"], path, s.get("alerts"))
         app.close()
 
         # Set-up: the file edited by plistlib.

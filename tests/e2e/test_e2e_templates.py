@@ -1,7 +1,8 @@
 """End-to-end cases of workspace templates: the workspace written as a template into the user's
 template folder (read back by python's plistlib), listed in the Templates menu, applied to a new
-project and undone. Driven and read back through the test hook "testHookProject..."
-(shell/TestHooks.h).
+project and undone, each step by the Layers tab, the menu bar and the Save panel. The hooks only
+answer alerts and read the project back ("testHookProject...", shell/TestHooks.h) and say where the
+widgets are ("testHookWidgetsPath").
 Run one case: MIRX6=build/Mirx6-test python3 tests/e2e/test_e2e_templates.py Templates.test_a_workspace_template_is_saved_listed_applied_and_undone
 """
 import os
@@ -11,20 +12,24 @@ import sys
 
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mirx_e2e import AppCase, run_cases  # noqa: E402
-from test_e2e_projects import ProjectHooks, strings_in  # noqa: E402
+from mirx_e2e import AppCase, ScreenWidgets, run_cases, wait_for  # noqa: E402
+from test_e2e_projects import ProjectHooks, ProjectMenus, strings_in  # noqa: E402
 
 
 class Templates(AppCase):
 
     def test_a_workspace_template_is_saved_listed_applied_and_undone(self):
-        hooks = ProjectHooks(self.media_path("x").rsplit("/", 1)[0])
-        app = self.launch(defaults=hooks.defaults())
+        folder = self.media_path("x").rsplit("/", 1)[0]
+        hooks, screen = ProjectHooks(folder), ScreenWidgets(folder)
+        menus = ProjectMenus(hooks, screen)
+        app = self.launch(defaults=hooks.defaults(**screen.defaults()))
         first = hooks.state(lambda s: len(s.get("layers", [])) == 1, "a new project")["layers"]
-        hooks.run("createLayer")
-        hooks.run("createLayer")
-        s = hooks.run("renameLayer", **{"from": first[0], "to": "Backdrop"})
-        three = s["layers"]
+        menus.layers_tab()
+        for n in (2, 3):
+            menus.plus()
+            hooks.state(lambda s, n=n: len(s["layers"]) == n, "layer %d by the plus button" % n)
+        menus.rename(first[0], "Backdrop")
+        three = hooks.state(lambda s: "Backdrop" in s["layers"], "the first layer renamed")["layers"]
         self.assertEqual(len(three), 3)
         self.assertIn("Backdrop", three)
 
@@ -32,7 +37,9 @@ class Templates(AppCase):
         self.assertTrue(os.path.isdir(folder), "no user template folder at %s" % folder)
         self.assertEqual(stat.S_IMODE(os.stat(folder).st_mode), 0o755)
         path = os.path.join(folder, "Three Layers.plist")
-        hooks.run("saveTemplate", path=path)
+        screen.menu("Templates", "Save Workspace as Template…", window=menus.window())
+        screen.file_dialog("Save Workspace Template", path)
+        wait_for(lambda: os.path.exists(path), 20, "the template written to %s" % path)
         with open(path, "rb") as f:
             template = plistlib.load(f)
         self.assertEqual(template["tvn"], 1)
@@ -41,17 +48,18 @@ class Templates(AppCase):
         # The layer snapshot is a keyed archive: its strings hold the layer names.
         archived = plistlib.loads(template["layerSnapData"])
         self.assertIn("Backdrop", set(strings_in(archived)))
-        hooks.state(lambda s: any(n.endswith("Three Layers") for n in s.get("workspaceTemplates", [])),
-                    "the template in the Templates menu")
+        listed = hooks.state(lambda s: any(n.endswith("Three Layers") for n in s.get("workspaceTemplates", [])),
+                             "the template in the Templates menu")["workspaceTemplates"]
+        listed = next(n for n in listed if n.endswith("Three Layers"))
 
-        s = hooks.run("new")
+        screen.menu("File", "New Project", window=menus.window())
         s = hooks.state(lambda s: len(s["layers"]) == 1 and "Backdrop" not in s["layers"], "a new project")
         before = s["layers"]
-        hooks.run("applyTemplate", path=path)
+        screen.menu("Templates", *listed.split("/"), window=menus.window())
         s = hooks.state(lambda s: sorted(s["layers"]) == sorted(three), "the template's layers")
         self.assertTrue(s["undo"], "applying a template is one undo step")
-        hooks.run("undo")
-        hooks.state(lambda s: s["layers"] == before, "the undo of the template")
+        self.assertEqual(menus.undo(), s["undo"])
+        hooks.state(lambda s: s["layers"] == before, "Edit > Undo of the template")
 
 
 if __name__ == "__main__":

@@ -16,7 +16,8 @@ import time
 sys.dont_write_bytecode = True   # no cache in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mirx_e2e import (AppCase, JackMidiOut, ScreenWidgets, free_udp_port, grab, key, mean_rgb, near,  # noqa: E402
-                      osc_ports, point_at, read_plist, run_cases, send_osc, wait_for, wait_for_plist, xdotool)
+                      osc_ports, point_at, read_plist, run_cases, send_osc, type_text, wait_for, wait_for_plist,
+                      xdotool)
 from test_e2e_media_bin import COLOURS, make_colour_movie  # noqa: E402
 from test_e2e_projects import ProjectHooks  # noqa: E402
 from test_e2e_save_reopen import QUIT_TITLE  # noqa: E402
@@ -25,11 +26,6 @@ KEY = "k"            # the key learned for the first clip
 OSC_ADDRESS = "/e2e/clip"
 NOTE = 64            # the note learned for the third clip
 FADES = [(0.5, 1.0), (2.0, 0.25)]   # (out, in) of the two presets
-
-
-def type_text(text):
-    """Types the text into the focused widget, as a performer would."""
-    xdotool("type", "--delay", "20", text)
 
 
 class Workflow(AppCase):

@@ -324,7 +324,17 @@ void ProjLayersTableCellView::_forwardToOutline(QMouseEvent* event)
 
 void ProjLayersTableCellView::mousePressEvent(QMouseEvent* event)
 {
+    // A double click on the name arrives as two plain presses (the presses handed to the outline
+    // keep Qt from pairing them): the cell pairs them itself.
+    const bool second = event->button() == Qt::LeftButton && lastPress_.isValid()
+                        && lastPress_.elapsed() < QApplication::doubleClickInterval();
     _forwardToOutline(event);
+    if (second) {
+        lastPress_.invalidate();
+        beginEditing();
+    } else if (event->button() == Qt::LeftButton) {
+        lastPress_.start();
+    }
 }
 
 void ProjLayersTableCellView::mouseReleaseEvent(QMouseEvent* event)
@@ -339,6 +349,7 @@ void ProjLayersTableCellView::mouseMoveEvent(QMouseEvent* event)
 
 void ProjLayersTableCellView::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    lastPress_.invalidate();
     _forwardToOutline(event);
     beginEditing();
 }

@@ -11,6 +11,7 @@
 // so a cell that outlives its row shows nothing and renames nothing.
 #include "platform/foundation/NotificationCenter.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QAbstractItemView>
 #include <QPointer>
@@ -85,6 +86,7 @@ private:
     QImage origBurgerMenuButtonImage_;
     bool needsColors_ = true;
     bool editing_ = false;
+    QElapsedTimer lastPress_;   // pairs the two presses of a double click
     std::function<void()> editingEnded_;
     PLObserverToken redrawObserver_;
 };
