@@ -1,8 +1,8 @@
 #include "ui/items/PLUIObject.h"
 
-#include "ui/items/PLItemLink.h"
 #include "ui/items/PLItemLists.h"
 #include "ui/items/PLUIObjectPreset.h"
+#include "ui/items/PLUIObjectReceiverLink.h"
 
 #include "control/routing/DataSourceDrag.h"
 #include "control/routing/BoolNodeReceiver.h"
@@ -21,98 +21,6 @@
 
 #include <QDebug>
 
-// The one delegate of all the item's receivers; forwards to the live item.
-class PLUIObject::ReceiverLink : public PLItemLink<PLUIObject>,
-                                 public SliderFloatReceiverDelegateProtocol,
-                                 public BoolReceiverDelegateProtocol,
-                                 public MIDIOSCDMXSenderDelegateProtocol {
-public:
-    using PLItemLink::PLItemLink;
-
-    std::optional<QString> receiverOwnerUIItemDescription() const override
-    {
-        auto o = live();
-        return o ? std::optional<QString>(o->uiItemDescription()) : std::nullopt;
-    }
-
-    void floatReceiverValueReceived(FloatNodeReceiver* r, double v) override
-    {
-        if (auto o = live())
-            o->_floatReceived(r, v);
-    }
-    void floatReceiverEnableFlagChanged(FloatNodeReceiver* r) override
-    {
-        if (auto o = live())
-            o->_receiverEnableFlagChanged(r);
-    }
-    bool floatReceiverIsPathSafe(FloatNodeReceiver* r, const QString& path) override
-    {
-        auto o = live();
-        return o && o->_receiverIsPathSafe(r, path);
-    }
-    std::optional<double> doubleValue() const override
-    {
-        auto o = live();
-        return o ? o->_receiverDoubleValue() : std::nullopt;
-    }
-    std::optional<double> convertRangedToVal(double ranged) const override
-    {
-        auto o = live();
-        return o ? o->_receiverConvertRangedToVal(ranged) : std::nullopt;
-    }
-    std::optional<double> convertValToRanged(double normalized) const override
-    {
-        auto o = live();
-        return o ? o->_receiverConvertValToRanged(normalized) : std::nullopt;
-    }
-    bool isASliderUIObject() const override
-    {
-        auto o = live();
-        return o && o->_receiverOwnerIsSlider();
-    }
-    double minEnv() const override
-    {
-        auto o = live();
-        return o ? o->_receiverMinEnv() : 0.0;
-    }
-    double maxEnv() const override
-    {
-        auto o = live();
-        return o ? o->_receiverMaxEnv() : 1.0;
-    }
-
-    void boolReceiverValueReceived(BoolNodeReceiver* r, bool v) override
-    {
-        if (auto o = live())
-            o->_boolReceived(r, v);
-    }
-    void boolReceiverToggleReceived(BoolNodeReceiver* r) override
-    {
-        if (auto o = live())
-            o->_toggleReceived(r);
-    }
-    void boolReceiverEnableFlagChanged(BoolNodeReceiver* r) override
-    {
-        if (auto o = live())
-            o->_receiverEnableFlagChanged(r);
-    }
-    bool boolReceiverIsPathSafe(BoolNodeReceiver* r, const QString& path) override
-    {
-        auto o = live();
-        return o && o->_receiverIsPathSafe(r, path);
-    }
-    void nodeReceiverNodeDeleted(PLNodeReceiver*, const std::shared_ptr<OSCNode>&) override
-    {
-        if (auto o = live())
-            o->setViewsNeedUpdate();
-    }
-    void senderDetailsChanged(MirxObject* sender) override
-    {
-        if (auto o = live())
-            o->_senderDetailsChanged(dynamic_cast<DataSender*>(sender));
-    }
-};
-
 PLUIObject::PLUIObject() = default;
 
 PLUIObject::~PLUIObject()
@@ -123,7 +31,7 @@ PLUIObject::~PLUIObject()
 
 void PLUIObject::generalInit()
 {
-    receiverLink_ = std::make_shared<ReceiverLink>(weak_from_this());
+    receiverLink_ = std::make_shared<PLUIObjectReceiverLink>(weak_from_this());
 }
 
 std::weak_ptr<PLNodeReceiverDelegateProtocol> PLUIObject::receiverDelegate() const

@@ -44,6 +44,7 @@ class DataSender;
 class FloatNodeReceiver;
 class InspectorPaneProtocol;
 class MIDIOSCDMXSender;
+class PLUIObjectReceiverLink;
 class PLUIObjectPreset;
 
 // Where a dropped OSCQuery value points: the remote server's output port and the value's type and
@@ -290,13 +291,11 @@ protected:
     // A sender's settings, type or output changed (on the thread that changed it).
     virtual void _senderDetailsChanged(DataSender* sender) { (void)sender; }
 
-    // The receivers' delegate: one per item, so that the item's own operations (doubleValue...)
-    // never clash with the delegate protocols' names. Holds the item weakly.
-    class ReceiverLink;
-    std::shared_ptr<ReceiverLink> receiverLink() const { return receiverLink_; }
+    // The receivers' delegate (PLUIObjectReceiverLink): one per item, holding it weakly.
     std::weak_ptr<PLNodeReceiverDelegateProtocol> receiverDelegate() const;
 
 private:
+    friend class PLUIObjectReceiverLink;
     void actualBang();
     // The parts of a sender holder that inspection shows: MIDI, OSC and DMX.
     static QList<std::shared_ptr<MIDIOSCDMXSender>> _inspectableSenderParts(const DataSender& holder);
@@ -317,6 +316,6 @@ private:
     PLUIObjectPresetList presets_;
     PLUIObjectViews views_;
     PLItemRouting routing_;
-    std::shared_ptr<ReceiverLink> receiverLink_;
+    std::shared_ptr<PLUIObjectReceiverLink> receiverLink_;
     PLObserverToken redrawToken_;
 };

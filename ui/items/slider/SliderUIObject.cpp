@@ -263,7 +263,7 @@ void SliderUIObject::setDoubleValue(double v, bool andOutput, bool skipSmoothing
         else
             sr->echoNonNormalizedDouble(ranged);
     }
-    echoSliderMarks();
+    marks_->echo();
 }
 
 double SliderUIObject::_clampedToEnvelope(double v) const
@@ -524,10 +524,10 @@ QVariantMap SliderUIObject::createSnapshot() const
     QVariantMap snap = PLUIObject::createSnapshot();
     if (lockUIFlag())
         snap.insert(QStringLiteral("lck"), true);
-    if (echoMarkNoteOnVel() != 127)
-        snap.insert(QStringLiteral("echMNOn"), echoMarkNoteOnVel());
-    if (echoMarkNoteOffVel() != 0)
-        snap.insert(QStringLiteral("echMNOff"), echoMarkNoteOffVel());
+    if (marks_->echoNoteOnVel() != 127)
+        snap.insert(QStringLiteral("echMNOn"), marks_->echoNoteOnVel());
+    if (marks_->echoNoteOffVel() != 0)
+        snap.insert(QStringLiteral("echMNOff"), marks_->echoNoteOffVel());
     return snap;
 }
 
@@ -603,9 +603,9 @@ void SliderUIObject::loadLocalSnapshot(const QVariantMap& snapshot, bool andOutp
                 if (auto m = createNewMark())
                     m->loadSnapshot(v.toMap());
             }
-            sortMarkArray();
+            marks_->sort();
             _tellDelegate(3);
-            echoSliderMarks();
+            marks_->echo();
         } else if (hadMarks) {
             deleteAllMarks();
             _tellDelegate(3);
@@ -1228,16 +1228,6 @@ void SliderUIObject::setSliderColorDict(const QVariantMap& dict)
     SliderUIObjectColors::shared().set(dict);
 }
 
-QVariantMap& SliderUIObject::liveSliderColorDict()
-{
-    return SliderUIObjectColors::shared().live();
-}
-
-void SliderUIObject::refreshSliderColorDict()
-{
-    SliderUIObjectColors::shared().refresh();
-}
-
 QImage SliderUIObject::badgeImage(char letter) const
 {
     if (deleted())
@@ -1255,7 +1245,7 @@ void SliderUIObject::redrawNotification()
     if (deleted())
         return;
     // The theme changed: the shared colours follow the live dictionary.
-    refreshSliderColorDict();
+    SliderUIObjectColors::shared().refresh();
     PLUIObject::redrawNotification();
 }
 
@@ -1276,34 +1266,9 @@ void SliderUIObject::deleteAllMarks()
     marks_->deleteAll();
 }
 
-void SliderUIObject::deleteMarkAtIndex(qint64 index)
-{
-    marks_->deleteAtIndex(index);
-}
-
-void SliderUIObject::deleteMark(const std::shared_ptr<SliderUIObjectMark>& mark)
-{
-    marks_->remove(mark);
-}
-
 QList<std::shared_ptr<SliderUIObjectMark>> SliderUIObject::markArray() const
 {
     return marks_->marks();
-}
-
-void SliderUIObject::sortMarkArray()
-{
-    marks_->sort();
-}
-
-void SliderUIObject::autoSpaceMarks()
-{
-    marks_->autoSpace();
-}
-
-std::shared_ptr<SliderUIObjectMark> SliderUIObject::findMarkToSnapToFromVal(double normalized, double viewWidth) const
-{
-    return marks_->findToSnapTo(normalized, viewWidth);
 }
 
 std::shared_ptr<SliderUIObjectMark> SliderUIObject::findMarkClosestToVal(double normalized, double proximity) const
@@ -1326,69 +1291,9 @@ std::shared_ptr<SliderUIObjectMark> SliderUIObject::findPrevMarkForVal(double no
     return marks_->findPrev(normalized);
 }
 
-std::shared_ptr<SliderUIObjectMark> SliderUIObject::_markAtPosition(double x, bool normalized) const
-{
-    return marks_->atPosition(x, normalized);
-}
-
-void SliderUIObject::markValueChanged()
-{
-    marks_->valueChanged();
-}
-
-void SliderUIObject::markUpdated()
-{
-    marks_->updated();
-}
-
-void SliderUIObject::inspectMarkAtIndex(qint64 index)
-{
-    marks_->inspectMarkAtIndex(index);
-}
-
-void SliderUIObject::inspectMarkReceiverAtIndex(qint64 index)
-{
-    marks_->inspectReceiverAtIndex(index);
-}
-
-void SliderUIObject::_markNavReceiverFired(BoolNodeReceiver* receiver)
-{
-    marks_->navReceiverFired(receiver);
-}
-
-void SliderUIObject::echoSliderMarks()
-{
-    marks_->echo();
-}
-
 void SliderUIObject::resendLastEchoMsg()
 {
     marks_->resendLastEchoMsg();
-}
-
-void SliderUIObject::setEchoMarkNoteOnVel(qint32 v)
-{
-    marks_->setEchoNoteOnVel(v);
-}
-
-void SliderUIObject::setEchoMarkNoteOffVel(qint32 v)
-{
-    marks_->setEchoNoteOffVel(v);
-}
-
-bool SliderUIObject::marksLockedFlag()
-{
-    return SliderUIObjectMarkList::lockedFlag();
-}
-
-void SliderUIObject::lockMarks()
-{
-    SliderUIObjectMarkList::setEveryMarkLocked(true);
-}
-
-void SliderUIObject::unlockMarks()
-{
-    SliderUIObjectMarkList::setEveryMarkLocked(false);
 }
 
 QList<double> SliderUIObject::markRangedValues() const
