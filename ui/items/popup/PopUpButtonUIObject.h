@@ -122,10 +122,7 @@ public:
     // the item-name, index or float-position receiver); an OSCQuery value of one integer, decimal,
     // text or colour value the sender mask allows (impulses are refused).
     void dataSourceDropHappened(const QVariantMap& dict) override;
-    // What a changed choice of leaf `index` of `count` makes `sender` send: an int (MIDI data
-    // byte, OSC or DMX integer), a double (OSC float) or a string; null for nothing. A one-leaf
-    // menu has no position and sends nothing.
-    static QVariant senderValueForChoice(const DataSender& sender, qint64 index, qint64 count, const QString& display);
+    // A changed choice drives the senders through PUBChoiceOutput.
 
     // ---- presets: made whatever allowPresets says; labels coloured from the button colours by
     // their trigger receivers; every change refreshes the inspector.

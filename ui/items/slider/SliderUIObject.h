@@ -18,6 +18,7 @@
 #include "ui/controls/models/SliderUIObjectProtocol.h"
 #include "ui/items/PLUIObject.h"
 #include "ui/items/PLUIObjectKindInsp.h"
+#include "ui/items/slider/SliderSmoothing.h"
 #include "ui/items/slider/SliderUIObjectMark.h"
 #include "ui/items/slider/SliderUIObjectMarkList.h"
 #include "ui/items/slider/SliderUIObjectNudge.h"
@@ -104,7 +105,7 @@ public:
     void setLastReceivedMouseValue(double value, bool skipSmoothing = false);
 
     // Seconds since an arbitrary origin; the ramp's time base. Tests pass a fake one.
-    using SmoothClock = std::function<double()>;
+    using SmoothClock = SliderSmoothing::Clock;
     void setSmoothClock(SmoothClock clock);
     double smoothDuration() const;
     bool smoothUseGlobalDuration() const;
@@ -275,16 +276,7 @@ private:
     std::atomic<double> lastReceivedMIDIOSCValue_{-1.0};
     std::atomic<double> lastReceivedDSValue_{-1.0};
     std::atomic<double> lastReceivedMouseValue_{-1.0};
-    mutable std::mutex smoothLock_;   // a leaf: never held while setting the value
-    bool smoothFlag_ = false;
-    double smoothStartVal_ = 0.5;
-    double smoothDestVal_ = 0.5;
-    bool smoothUseGlobalDuration_ = false;
-    double smoothDuration_ = 0.0;
-    SmoothClock smoothClock_;
-    bool smoothClockStarted_ = false;
-    double smoothStartTime_ = 0.0;
-    double smoothLastTimeChecked_ = 0.0;
+    SliderSmoothing smoothing_;
     std::atomic<bool> softTakeoverFlag_{false};
     std::atomic<double> minEnv_{0.0};
     std::atomic<double> maxEnv_{1.0};
