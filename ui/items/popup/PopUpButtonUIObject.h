@@ -184,8 +184,6 @@ private:
     void _sendChoice();
     void _echoItems() const;
     void _resyncSelection();
-    void _updateMenu(const std::shared_ptr<PLMenuRep>& a, const std::shared_ptr<PLMenuRep>& b,
-                     QList<std::shared_ptr<PUBMenuItem>>& removed, QList<std::shared_ptr<PUBMenuItem>>& created);
     void _loadMenuItemSnapshots(const QVariant& list);
     void _loadInPlace(const QVariantList& list, const std::shared_ptr<PLMenuRep>& menu,
                       QList<const PLMenuItemRep*>& claimed, QVariantList& displaced);
