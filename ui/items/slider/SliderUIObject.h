@@ -13,8 +13,8 @@
 // in localPresetUpdateFlag (a recalled preset's flags until the next full load; 63 all).
 //
 // Threads: any (see PLUIObject); the value, envelope, range and mode are atomics. The marks are
-// a SliderUIObjectMarkList the slider owns (its lock rules are there); the colours are the shared
-// SliderUIObjectColors.
+// a SliderUIObjectMarkList the slider owns (its lock rules are there), reached through marks();
+// the value ramp is a SliderSmoothing; the colours are the shared SliderUIObjectColors.
 #include "ui/controls/models/SliderUIObjectProtocol.h"
 #include "ui/items/PLUIObject.h"
 #include "ui/items/PLUIObjectKindInsp.h"
